@@ -262,9 +262,8 @@ constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kFirstHeroBone = 0;
 // The fifth hero bone comes from this entry of the player record.
 constexpr uint32_t kPlayerRecordBone = 3;
-constexpr uint32_t kOwnBoneNames[Module::kRagdollBoneCount] = {0x7E00B908, 0x0FEA0ACF, 0x007F0345,
-                                                               0x997652FF, 0xEE716269, 0x213C1D59,
-                                                               0xDB33203A, 0x23619341, 0xD96EAE22};
+constexpr uint32_t kOwnBoneNames[Module::kRagdollBoneCount] = {
+    0x7E00B908, 0x0FEA0ACF, 0x007F0345, 0x997652FF, 0xEE716269, 0x213C1D59, 0xDB33203A, 0x23619341, 0xD96EAE22};
 // The hero's bones in the order the module keeps them (B1 to B4).
 constexpr uint32_t kHeroBoneQueries[] = {Module::kMsgHeroLeanBone, Module::kMsgHeroCarryBone,
                                          Module::kMsgHeroFirstSideBone, Module::kMsgHeroSecondSideBone};
@@ -404,8 +403,7 @@ HumanBackPackModule::~HumanBackPackModule()
 void HumanBackPackModule::InitAnimHandles()
 {
     const auto find = [](uint32_t name) {
-        return name == kNone ? kNoResourceHandle
-                             : gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name);
+        return name == kNone ? kNoResourceHandle : gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name);
     };
     maAnims[ANIM_CARRY_BASE] = find(kCarryBaseCue);
     maAnims[ANIM_GROUND] = find(mpArgs->ReadField<uint32_t>(kArgGroundAnim, kNone));
@@ -656,8 +654,8 @@ void HumanBackPackModule::UpdatePickUp(float dt)
     BXVector3 up;
     BXVector3 at;
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, &at, nullptr);
-    const BXVector3 front = MathUtil::DoZoneAngleInterpolation(dt, at, mWantedFront, kfFaceInnerAngle,
-                                                               kfFaceOuterAngle, kfFaceInnerSpeed, kfFaceOuterSpeed);
+    const BXVector3 front = MathUtil::DoZoneAngleInterpolation(dt, at, mWantedFront, kfFaceInnerAngle, kfFaceOuterAngle,
+                                                               kfFaceInnerSpeed, kfFaceOuterSpeed);
     GLAPIGameObj::SetPosAt(kSelf, nullptr, &up, &front, nullptr);
 }
 
@@ -711,8 +709,7 @@ void HumanBackPackModule::PlayBackpackingAnim(uint32_t anim, uint8_t transition,
 {
     BU_ASSERT(anim < ANIM_COUNT, "backpack anim out of range");
     if (mBodyHelper.GetPlaying(kMainLayer) != maAnims[ANIM_CARRY_BASE]) {
-        mBodyHelper.Play(kMainLayer,
-                         PlayRecord(maAnims[ANIM_CARRY_BASE], kModeLoop, kTransitionBlend, blend, 0.0f));
+        mBodyHelper.Play(kMainLayer, PlayRecord(maAnims[ANIM_CARRY_BASE], kModeLoop, kTransitionBlend, blend, 0.0f));
         PlayAnimProc();
     }
     if (muiCustomAnim != kNoResourceHandle)
@@ -850,16 +847,15 @@ void HumanBackPackModule::ProcAdjustBody(AnimCueProcUser_MsgData& msg)
     mKeptFront = ownAt;
     const float wantedRate = -turnRate * (flag ? kfYawRateFlagScale : 1.0f);
     const float rateLimit = flag ? kfYawRateFlagLimit : kfYawRateLimit;
-    mfYawRate = std::clamp(
-        MathUtil::DoProportionalInterpolation(dt, mfYawRate, wantedRate, kfYawRateFollow, -FLT_MAX, FLT_MAX),
-        -rateLimit, rateLimit);
+    mfYawRate =
+        std::clamp(MathUtil::DoProportionalInterpolation(dt, mfYawRate, wantedRate, kfYawRateFollow, -FLT_MAX, FLT_MAX),
+                   -rateLimit, rateLimit);
 
     if (v.SquaredLength() > kfMaxSpeed * kfMaxSpeed)
         v.SetLength(kfMaxSpeed);
     mSmoothedVelocity = mSmoothedVelocity + (v - mSmoothedVelocity) * std::min(kfVelocitySmoothing * dt, 1.0f);
-    const float bounce =
-        std::clamp(v.y - kfBounceSmoothedScale * mSmoothedVelocity.y, kfBounceMin, kfBounceMax) * kfBounceScale *
-        kfBounceAngle;
+    const float bounce = std::clamp(v.y - kfBounceSmoothedScale * mSmoothedVelocity.y, kfBounceMin, kfBounceMax) *
+                         kfBounceScale * kfBounceAngle;
 
     MoveLean(LeanTarget(heroAxes), dt);
 

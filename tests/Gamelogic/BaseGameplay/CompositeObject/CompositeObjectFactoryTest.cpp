@@ -237,7 +237,8 @@ TEST_F(CompositeObjectFactoryTest, TheGameplayBackpackRowBuildsItsModuleWithFour
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
     GOGameObj* object = Make({Block(Gameplay::kHumanBackpackBlock)});
     EXPECT_EQ(Modules(object).muiCount, 1u);
-    EXPECT_EQ(Modules(object).muiSavedBytes, 4u);
+    // The object's own 4 bytes and the row's 4.
+    EXPECT_EQ(Modules(object).muiSavedBytes, 8u);
 }
 
 } // namespace

@@ -349,7 +349,7 @@ TEST_F(HumanBackPackTest, FromTheGroundOntoTheHerosBackAndDownAgain)
     EXPECT_EQ(BackPack().GetState(), Module::STATE_PICK_UP);
     const std::vector<std::string> pickUp = StepUntil("end main pickUp");
     EXPECT_EQ(pickUp, (std::vector<std::string>{"body 4", "play main pickUp", "end main pickUp", "body 4",
-                                                 "play main carryBase", "play second carried", "move proc none"}));
+                                                "play main carryBase", "play second carried", "move proc none"}));
     EXPECT_TRUE(BackPack().IsAttachPending());
     EXPECT_TRUE(BackPack().IsCarried());
     EXPECT_NEAR((PosOf(mpBackPack) - carryBone.position).SquaredLength(), 0.0f, kfTolerance);
@@ -382,7 +382,7 @@ TEST_F(HumanBackPackTest, FromTheGroundOntoTheHerosBackAndDownAgain)
 
 TEST_F(HumanBackPackTest, AnAttachOnRestoreSkipsTheAttachAnim)
 {
-    MakeBackPack({.start = 0});
+    MakeBackPack({.start = 0, .dropStart = {}, .dropEnd = {}});
     Place(mpBackPack, BXVector3(3.0f, 2.0f, 1.0f));
     Step();
     TakeLog();
@@ -415,7 +415,7 @@ TEST_F(HumanBackPackTest, TheCarriedAnimFollowsTheHerosState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Carry({.second = c.second});
+        Carry({.second = c.second, .dropStart = {}, .dropEnd = {}});
         muiHeroFlags = c.flags;
         Step();
         EXPECT_EQ(BackPack().GetCarriedAnim(), c.anim);
@@ -462,7 +462,7 @@ TEST_F(HumanBackPackTest, ACustomAnimFiresItsListOnceAndChainsBack)
 TEST_F(HumanBackPackTest, TheDropPlaysTheDistanceBehindTheTurnedBody)
 {
     const float d = 0.8f;
-    MakeBackPack({.dropDistance = d});
+    MakeBackPack({.dropDistance = d, .dropStart = {}, .dropEnd = {}});
     Step();
     const BXVector3 start(2.0f, 0.0f, -1.0f);
     const BXVector3 up(0.0f, 1.0f, 0.0f);
@@ -479,7 +479,7 @@ TEST_F(HumanBackPackTest, TheDropPlaysTheDistanceBehindTheTurnedBody)
 
 TEST_F(HumanBackPackTest, TheInteractionIsSwitchedByAction)
 {
-    MakeBackPack({.start = 0});
+    MakeBackPack({.start = 0, .dropStart = {}, .dropEnd = {}});
     ActionContext context(kNoGameObjHandle, 0);
     const BaseArgs enable{BaseArgs::kHeaderSize, Module::kActionEnableInteraction, 1};
     const BaseArgs disable{BaseArgs::kHeaderSize, Module::kActionDisableInteraction, 1};
@@ -505,9 +505,9 @@ TEST_F(HumanBackPackTest, TheBodyIsAdjustedOncePerFrameInAFixedOrder)
     Carry({});
     ProcCallback(0.1f);
     ProcCallback(0.1f);
-    EXPECT_EQ(mProcLog, (std::vector<std::string>{"init 9 from 20", "world 1", "world 0", "local 5", "local 7",
-                                                  "local 6", "local 8", "world 2", "world 3", "world 4",
-                                                  "terminate write"}));
+    EXPECT_EQ(mProcLog,
+              (std::vector<std::string>{"init 9 from 20", "world 1", "world 0", "local 5", "local 7", "local 6",
+                                        "local 8", "world 2", "world 3", "world 4", "terminate write"}));
     mProcLog.clear();
     ++muiFrame;
     ProcCallback(0.1f);
