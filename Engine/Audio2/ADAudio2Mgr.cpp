@@ -429,8 +429,8 @@ bool ADAudio2Mgr::Calculate3DPositionning(float maxDistance, const BUVector3& so
                                           ADVisibleNodes& nodes, BUVector3& position, float& pathFactor,
                                           float& transmission, float& nearness, uint16_t& requests)
 {
-    return GetOcclusionMgr().Calculate3DPositionning(maListeners, maxDistance, sound, radius, listener, nodes,
-                                                     position, pathFactor, transmission, nearness, requests);
+    return GetOcclusionMgr().Calculate3DPositionning(maListeners, maxDistance, sound, radius, listener, nodes, position,
+                                                     pathFactor, transmission, nearness, requests);
 }
 
 void ADAudio2Mgr::EnterPlayingIndex(ADAudioHandle* handle)

@@ -192,8 +192,8 @@ void ADAudioOcclusionMgr::UpdateListenerNodes(uint32_t listener, bool moved, con
     }
 }
 
-uint32_t ADAudioOcclusionMgr::TestOcclusionMapsRayIntersection(const ADRayIntersectionIn& in,
-                                                               ADRayIntersectionOut* out, BUVector3& nearestPoint)
+uint32_t ADAudioOcclusionMgr::TestOcclusionMapsRayIntersection(const ADRayIntersectionIn& in, ADRayIntersectionOut* out,
+                                                               BUVector3& nearestPoint)
 {
     // Triangles start with number 0: no ray takes it.
     if (++muiRayNumber == 0)
@@ -206,8 +206,8 @@ uint32_t ADAudioOcclusionMgr::TestOcclusionMapsRayIntersection(const ADRayInters
     return hits;
 }
 
-bool ADAudioOcclusionMgr::CheckDirectConnection(const BUVector3& listener, const BUVector3& sound,
-                                                float& transmission, BUVector3& nearestPoint)
+bool ADAudioOcclusionMgr::CheckDirectConnection(const BUVector3& listener, const BUVector3& sound, float& transmission,
+                                                BUVector3& nearestPoint)
 {
     transmission = kDirect;
     if (mpFirstMap == nullptr)

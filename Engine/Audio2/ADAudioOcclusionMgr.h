@@ -55,8 +55,8 @@ public:
                                BUVector3& nearestPoint);
     // Among the bound listeners the nearest (ties keep the lower index);
     // index -1 and the largest float when none is bound.
-    static void GetDistanceFromClosestListener(const AD2Listener* listeners, const BUVector3& position,
-                                               uint32_t& index, float& squaredDistance, BUVector3& listenerPosition);
+    static void GetDistanceFromClosestListener(const AD2Listener* listeners, const BUVector3& position, uint32_t& index,
+                                               float& squaredDistance, BUVector3& listenerPosition);
     // The place a sound is heard from and its factors; see the source.
     bool Calculate3DPositionning(const AD2Listener* listeners, float maxDistance, const BUVector3& sound, float radius,
                                  uint32_t& listener, ADVisibleNodes& nodes, BUVector3& position, float& pathFactor,

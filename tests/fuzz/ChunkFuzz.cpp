@@ -131,7 +131,7 @@ void WalkOcclusionMap(ADOcclusionMap& map)
     occlusion.AddMap(&map);
     constexpr float kFar = 500.0f;
     const BUVector3 points[] = {BUVector3(-kFar, -kFar, -kFar), BUVector3(kFar, kFar, kFar), BUVector3(kFar, -3, -kFar),
-                                BUVector3(-kFar, 7, kFar),     BUVector3(1, 2, 3),          BUVector3(0, 0, 0)};
+                                BUVector3(-kFar, 7, kFar),      BUVector3(1, 2, 3),          BUVector3(0, 0, 0)};
     ADRayIntersectionOut hits[ADAudioOcclusionMgr::kMaxHits];
     BUVector3 nearest;
     for (const BUVector3& from : points) {

@@ -116,10 +116,9 @@ protected:
     {
         Heard heard{false, BUVector3(), path, 0.0f, 0.0f, requests, ADAudioOcclusionMgr::kNoListener};
         mOcclusion->ResetVisibleNodes(sound, mNodes, maxDistance, 0);
-        heard.audible =
-            mOcclusion->Calculate3DPositionning(mListeners, maxDistance, sound, radius, heard.listener, mNodes,
-                                                heard.position, heard.path, heard.transmission, heard.nearness,
-                                                heard.requests);
+        heard.audible = mOcclusion->Calculate3DPositionning(mListeners, maxDistance, sound, radius, heard.listener,
+                                                            mNodes, heard.position, heard.path, heard.transmission,
+                                                            heard.nearness, heard.requests);
         return heard;
     }
 
@@ -310,7 +309,7 @@ TEST_F(ADAudioOcclusionMgrTest, TransmissionsMultiplyBeforeThePower)
     BUVector3 nearest;
     EXPECT_FALSE(mOcclusion->CheckDirectConnection(kInside, kBehind, transmission, nearest));
     EXPECT_NEAR(transmission, 0.25f, 1e-6f);
-    EXPECT_NEAR(nearest.z, 1.0f, 1e-4f) << "the wall nearest the sound: z = -1";
+    EXPECT_NEAR(nearest.z, -1.0f, 1e-4f) << "the wall nearest the sound: z = -1";
     mOcclusion->RemoveMap(&twice);
     mOcclusion->RemoveMap(&first);
     mOcclusion->AddMap(&mRoom);
@@ -386,7 +385,8 @@ TEST_F(ADAudioOcclusionMgrTest, GoldenTraceOfASoundWalkedAroundTheRoom)
     sound->Register();
     constexpr float kStep = 0.2f;
     const BUVector3 front(0.0f, 0.0f, 1.0f);
-    const BUVector3 walk[] = {BUVector3(2, 1.5f, 2), kBehind, kBehind, BUVector3(-4, 1.5f, -4), BUVector3(-4, 1.5f, -4)};
+    const BUVector3 walk[] = {BUVector3(2, 1.5f, 2), kBehind, kBehind, BUVector3(-4, 1.5f, -4),
+                              BUVector3(-4, 1.5f, -4)};
     SE::TakeTrace();
     std::vector<std::string> trace;
     for (const BUVector3& at : walk) {

@@ -13,6 +13,15 @@ namespace {
 constexpr uint32_t kTriangleFileSize = 108;
 constexpr uint32_t kLeafFlag = 0x100;
 constexpr uint32_t kUnreadWords = 9;
+// The one-leaf octree's half size around the origin.
+constexpr float kLeafHalfSize = 100.0f;
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
 
 ChunkWriter& Plane(ChunkWriter& chunk, const float (&plane)[4])
 {
@@ -81,14 +90,14 @@ ChunkWriter Graph(const AudioOcclusionMap& map)
 
 std::vector<uint32_t> AudioLeafOctree(uint32_t triangles)
 {
-    std::vector<uint32_t> words = {kLeafFlag, 0, 0, 0, 100, 100, 100, triangles};
+    const uint32_t half = FloatBits(kLeafHalfSize);
+    std::vector<uint32_t> words = {kLeafFlag, 0, 0, 0, half, half, half, triangles};
     for (uint32_t i = 0; i < triangles; ++i)
         words.push_back(i * kTriangleFileSize);
     return words;
 }
 
-AudioOcclusionTriangle AudioTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3],
-                                     uint32_t material)
+AudioOcclusionTriangle AudioTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3], uint32_t material)
 {
     using V = std::array<float, 3>;
     const auto sub = [](const V& p, const V& q) { return V{p[0] - q[0], p[1] - q[1], p[2] - q[2]}; };
@@ -132,14 +141,12 @@ AudioOcclusionMap AudioDoorwayRoom(float wallTransmission, float doorFactor)
     map.materials = {{kRoomWall, 0, wallTransmission}};
     // Left panel x -10..-1, right panel x 1..10, both y 0..4 at z 0.
     map.triangles = {
-        AudioTriangle({-10, 0, 0}, {-1, 0, 0}, {-1, 4, 0}, 0), AudioTriangle({-10, 0, 0}, {-1, 4, 0}, {-10, 4, 0}, 0),
-        AudioTriangle({1, 0, 0}, {10, 0, 0}, {10, 4, 0}, 0),   AudioTriangle({1, 0, 0}, {10, 4, 0}, {1, 4, 0}, 0),
+        AudioTriangle({-10, 0, 0}, {-1, 0, 0}, {-1, 4, 0}, 0),
+        AudioTriangle({-10, 0, 0}, {-1, 4, 0}, {-10, 4, 0}, 0),
+        AudioTriangle({1, 0, 0}, {10, 0, 0}, {10, 4, 0}, 0),
+        AudioTriangle({1, 0, 0}, {10, 4, 0}, {1, 4, 0}, 0),
     };
-    const auto word = [](float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof(bits));
-        return bits;
-    };
+    const auto word = FloatBits;
     // Root (60 bytes), then four leaves of two entries (40 bytes each) for
     // octants 0 and 2 (x < 0: the left panel) and 1 and 3 (the right).
     constexpr uint32_t kRootSize = 60;

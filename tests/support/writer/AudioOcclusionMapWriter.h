@@ -55,12 +55,12 @@ struct AudioOcclusionMap {
     std::optional<uint32_t> nodeCount, connectionCount;
 };
 
-// A one-leaf octree naming every triangle (offsets index x 108).
+// A one-leaf octree (centre 0, half size 100) naming every triangle
+// (offsets index x 108).
 std::vector<uint32_t> AudioLeafOctree(uint32_t triangles);
 // The triangle a, b, c (points as x, y, z): its plane and the edge planes
 // a point of the plane is inside of (all three <= 0).
-AudioOcclusionTriangle AudioTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3],
-                                     uint32_t material);
+AudioOcclusionTriangle AudioTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3], uint32_t material);
 
 // A room with a doorway: the wall z = 0, 20 wide (x -10..10) and 4 high
 // (y 0..4), with a gap at x -1..1 (the doorway). Its left and right panels

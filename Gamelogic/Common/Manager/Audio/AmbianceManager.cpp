@@ -146,8 +146,8 @@ void AmbianceManager::PlayEvent(uint32_t offset)
 {
     const BaseArgs* args = GetArgs();
     const uint32_t event = args != nullptr ? args->ReadField<uint32_t>(offset, kNoName) : kNoName;
-    const AudioHandle sound = AudioUtil::TriggerAudioEventByName(event, InGameListener::GetHandle(),
-                                                                 AudioUtil::kWholeObjectKey);
+    const AudioHandle sound =
+        AudioUtil::TriggerAudioEventByName(event, InGameListener::GetHandle(), AudioUtil::kWholeObjectKey);
     smhPlayingAmbiance = offset == kArgStartEvent ? sound : kInvalidAudioHandle;
 }
 

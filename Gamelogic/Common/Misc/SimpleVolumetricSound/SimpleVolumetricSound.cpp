@@ -25,10 +25,10 @@ constexpr uint32_t kNoPostFlags = 0;
 
 SimpleVolumetricSound::SimpleVolumetricSound(const BaseArgs* args) : BaseLogic(STATE_COUNT, args)
 {
-    SetStateFn(STATE_LOOP, static_cast<StepFn>(&SimpleVolumetricSound::UpdateLoop), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_FADE, static_cast<StepFn>(&SimpleVolumetricSound::UpdateFade), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_LOOP, static_cast<StepFn>(&SimpleVolumetricSound::UpdateLoop), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_FADE, static_cast<StepFn>(&SimpleVolumetricSound::UpdateFade), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
     mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     if (smhNullObj == kNoGameObjHandle)
         smhNullObj = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kEmitterTemplateName);
@@ -76,9 +76,9 @@ BUVector3 SimpleVolumetricSound::TargetPosition() const
 
 GameObjHandle SimpleVolumetricSound::FindShape(uint32_t type, uint32_t name) const
 {
-    const GameObjHandle named =
-        name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(static_cast<GameObjectTypes_e>(type), name)
-                        : kNoGameObjHandle;
+    const GameObjHandle named = name != kNoName
+                                    ? GLAPIGameObj::FindGameObjFromCRC(static_cast<GameObjectTypes_e>(type), name)
+                                    : kNoGameObjHandle;
     if (named != kNoGameObjHandle)
         return named;
     return static_cast<uint32_t>(GLAPIGameObj::GetType(mhSelf, nullptr)) == type ? mhSelf : kNoGameObjHandle;

@@ -39,8 +39,8 @@ protected:
     std::string Stop() { return Played(kStopEvent); }
     std::string Played(uint32_t event)
     {
-        return "post " + Hex(SoundNumber(muiPlayed++)) + " on " + Hex(mListener->GetHandle()) + " event " +
-               Hex(event) + " flags 0";
+        return "post " + Hex(SoundNumber(muiPlayed++)) + " on " + Hex(mListener->GetHandle()) + " event " + Hex(event) +
+               " flags 0";
     }
     static std::string State(uint32_t state) { return "state " + Hex(kGroup) + " " + Hex(state); }
 

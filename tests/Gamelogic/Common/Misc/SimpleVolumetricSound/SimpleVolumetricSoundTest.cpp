@@ -115,8 +115,8 @@ TEST_F(SimpleVolumetricSoundTest, TheEmitterFollowsTheTargetOnTheSphereAndPlaysO
         FlushAll();
     }
     ExpectNear(Where(emitter), BUVector3(0, 0, 2), "on the surface toward the target");
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"post 10001 on " + Hex(emitter) + " event " + Hex(kHum) +
-                                                     " flags 0"}));
+    EXPECT_EQ(TakeTrace(),
+              (std::vector<std::string>{"post 10001 on " + Hex(emitter) + " event " + Hex(kHum) + " flags 0"}));
     Place(mTarget, 1.0f, 0.0f, 0.0f);
     Frame(sphere, 0.1f);
     FlushAll();
