@@ -15,13 +15,13 @@
 #include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
 
@@ -61,16 +61,6 @@ GOGameObj* FindAnyObject(GameObjHandle handle, GetObjParams* params)
     if (gpGameObjMgrPtr == nullptr || handle == kNoGameObjHandle)
         return nullptr;
     return gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false);
-}
-
-bool Differs(const BUVector3& a, const BUVector3& b, float threshold)
-{
-    return std::fabs(a.x - b.x) > threshold || std::fabs(a.y - b.y) > threshold || std::fabs(a.z - b.z) > threshold;
-}
-
-SE::SeVector ToSe(const BUVector3& v)
-{
-    return SE::SeVector{v.x, v.y, v.z};
 }
 
 int FadeMs(float fade)
@@ -424,18 +414,23 @@ void ADAudio2Mgr::ForceResetVisibleNodesForAllAudioObjects()
 
 bool ADAudio2Mgr::GetDistanceFromClosestListener(const BUVector3& position, uint32_t& listener, float& distance) const
 {
-    bool found = false;
-    for (unsigned i = 0; i < kListenerCount; ++i) {
-        if (!maListeners[i].IsBound())
-            continue;
-        const float d = (maListeners[i].mPosition - position).Length();
-        if (!found || d < distance) {
-            found = true;
-            listener = i;
-            distance = d;
-        }
-    }
-    return found;
+    uint32_t index = ADAudioOcclusionMgr::kNoListener;
+    float squared = 0.0f;
+    BUVector3 listenerPosition;
+    ADAudioOcclusionMgr::GetDistanceFromClosestListener(maListeners, position, index, squared, listenerPosition);
+    if (index == ADAudioOcclusionMgr::kNoListener)
+        return false;
+    listener = index;
+    distance = std::sqrt(squared);
+    return true;
+}
+
+bool ADAudio2Mgr::Calculate3DPositionning(float maxDistance, const BUVector3& sound, float radius, uint32_t& listener,
+                                          ADVisibleNodes& nodes, BUVector3& position, float& pathFactor,
+                                          float& transmission, float& nearness, uint16_t& requests)
+{
+    return GetOcclusionMgr().Calculate3DPositionning(maListeners, maxDistance, sound, radius, listener, nodes, position,
+                                                     pathFactor, transmission, nearness, requests);
 }
 
 void ADAudio2Mgr::EnterPlayingIndex(ADAudioHandle* handle)
@@ -601,62 +596,22 @@ void ADAudio2Mgr::UpdateObjectsMaxDistances()
     }
 }
 
+// An engine started without its occlusion manager (the audio layer on its
+// own) hears every line directly: a manager with no maps answers that way.
+ADAudioOcclusionMgr& ADAudio2Mgr::GetOcclusionMgr()
+{
+    if (gpAudioOcclusionMgrPtr != nullptr)
+        return *gpAudioOcclusionMgrPtr;
+    static ADAudioOcclusionMgr direct;
+    return direct;
+}
+
 void ADAudio2Mgr::UpdateListeners(float dt)
 {
-    bool moved = false;
-    for (unsigned i = 0; i < kListenerCount; ++i) {
-        const uint16_t before = maListeners[i].muiMoveCount;
-        UpdateListener(i, dt);
-        moved = moved || maListeners[i].muiMoveCount != before;
-    }
-    if (moved)
+    if (GetOcclusionMgr().UpdateListeners(dt, maListeners))
         muiFlags |= kListenerMoved;
     else
         muiFlags &= ~kListenerMoved;
-}
-
-void ADAudio2Mgr::UpdateListener(unsigned index, float dt)
-{
-    AD2Listener& listener = maListeners[index];
-    if (!listener.IsBound())
-        return;
-    GOGameObj* object =
-        listener.mhObject == ADAudioHandle::kOwnerNobody ? nullptr : FindAnyObject(listener.mhObject, nullptr);
-    if (object == nullptr) {
-        listener.mhObject = kNoGameObjHandle;
-        listener.ResetPlace();
-        ++listener.muiBindingCount;
-        return;
-    }
-    const BUVector3 position = object->worldMatrix.GetRow(3);
-    const bool moved = dt > 0.0f && Differs(listener.mPosition, position, kListenerThreshold);
-    const PSRigidBodyGO* body = object->physicBody;
-    auto setVelocity = [&](const BUVector3& velocity) {
-        if (Differs(listener.mVelocity, velocity, kListenerThreshold)) {
-            listener.mVelocity = velocity;
-            ++listener.muiVelocityCount;
-        }
-    };
-    if (moved) {
-        if (body == nullptr)
-            setVelocity((position - listener.mPosition) * (1.0f / dt));
-        listener.mPosition = position;
-        ++listener.muiMoveCount;
-    } else if (body == nullptr && !(listener.mVelocity == BUVector3(0.0f, 0.0f, 0.0f))) {
-        listener.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
-        ++listener.muiVelocityCount;
-    }
-    if (body != nullptr)
-        setVelocity(body->mLinearVelocity);
-    const BUVector3 front = object->worldMatrix.GetRow(2);
-    const bool turned = Differs(listener.mFront, front, kListenerThreshold);
-    if (turned) {
-        listener.mFront = front;
-        listener.mTop = object->worldMatrix.GetRow(1);
-        ++listener.muiMoveCount;
-    }
-    if (moved || turned)
-        SE::SetListenerPosition(index, ToSe(listener.mPosition), ToSe(listener.mFront), ToSe(listener.mTop));
 }
 
 void ADAudio2Mgr::Update3DObjects(float dt)

@@ -32,6 +32,8 @@
 
 class ADAudioInput;
 class ADAudioObject;
+class ADAudioOcclusionMgr;
+struct ADVisibleNodes;
 class GOGameObj;
 struct GetObjParams;
 
@@ -114,6 +116,11 @@ public:
     void ForceResetVisibleNodesForAllAudioObjects();
     // The closest bound listener and its distance; false when none is bound.
     bool GetDistanceFromClosestListener(const BUVector3& position, uint32_t& listener, float& distance) const;
+    // The occlusion manager's positioning with the two listeners.
+    bool Calculate3DPositionning(float maxDistance, const BUVector3& sound, float radius, uint32_t& listener,
+                                 ADVisibleNodes& nodes, BUVector3& position, float& pathFactor, float& transmission,
+                                 float& nearness, uint16_t& requests);
+    static ADAudioOcclusionMgr& GetOcclusionMgr();
 
     // The playing-id index.
     void EnterPlayingIndex(ADAudioHandle* handle);
@@ -190,7 +197,6 @@ private:
     void RunQueue();
     void UpdateObjectsMaxDistances();
     void UpdateListeners(float dt);
-    void UpdateListener(unsigned index, float dt);
     void ObjectPass(float dt);
     void ApplyMarkers();
     void IdlePass();

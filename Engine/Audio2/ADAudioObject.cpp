@@ -13,7 +13,9 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioMarker_MsgData.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
+#include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -51,10 +53,6 @@ constexpr float kRankMoveSpan = 2.0f;
 constexpr uint32_t kAllListeners = 0xFFFFFFFFu;
 constexpr uint32_t kNoPhonemeIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoAnimationValue = 0xFFFFFFFFu;
-// What positioning answers without occlusion maps: heard directly.
-constexpr float kDirectPathFactor = 1.0f;
-constexpr float kDirectTransmissionFactor = 1.0f;
-constexpr float kDirectNearness = 0.0f;
 
 SE::SeVector ToSe(const BUVector3& v)
 {
@@ -421,8 +419,8 @@ BUVector3 ADAudioObject::ListenerVelocity(uint32_t index) const
     return gpAudio2MgrPtr->GetListener(index).mVelocity;
 }
 
-// Without occlusion maps the sound is heard where it is, with nothing in
-// the way: path and transmission factors 1.
+// A new ray is cast only once the object and its listener moved by a share
+// of their distance; a blocked line rebuilds the nodes the object sees.
 void ADAudioObject::UpdatePosAndOcclusion(float dt)
 {
     if (muiClosestListener == kNoListener) {
@@ -431,6 +429,7 @@ void ADAudioObject::UpdatePosAndOcclusion(float dt)
             return;
         mfListenerDistance = distance;
     }
+    ADAudioOcclusionMgr& occlusion = ADAudio2Mgr::GetOcclusionMgr();
     const BUVector3 listener = ListenerPosition(muiClosestListener);
     const float listenerMove = (listener - mFullUpdateListenerPosition).Length();
     const float objectMove = (mPosition - mFullUpdatePosition).Length();
@@ -438,20 +437,33 @@ void ADAudioObject::UpdatePosAndOcclusion(float dt)
     if (listenerMove * listenerMove + objectMove * objectMove > recast * recast) {
         mFullUpdatePosition = mPosition;
         mFullUpdateListenerPosition = listener;
+        ADRayIntersectionIn ray;
+        ray.mOrigin = mPosition;
+        ray.mVector = listener - mPosition;
+        ray.muiFlags = ADRayIntersectionIn::kFlagFirstHit;
+        ADRayIntersectionOut hit;
+        BUVector3 nearest;
+        if (occlusion.TestOcclusionMapsRayIntersection(ray, &hit, nearest) != 0)
+            occlusion.ResetVisibleNodes(mPosition, mVisibleNodes, mfMaxDistance, muiClosestListener);
+    } else if ((muiRequests & kRequestListener) != 0) {
+        occlusion.UpdateVisibleNodes(mVisibleNodes);
     }
-    // The positioning takes the pending position and listener changes.
-    muiRequests &= uint16_t(~(kRequestPosition | kRequestListener));
-    mfPathFactor = kDirectPathFactor;
-    mfTransmissionFactor = kDirectTransmissionFactor;
-    ClearFlags(kInaudible);
+    const float radius = mfMaxDistance == kNoMaxDistance ? kSearchRadiusUnbounded : mfMaxDistance * kSearchRadiusShare;
+    BUVector3 heard = mPosition;
+    float nearness = 0.0f;
+    if (gpAudio2MgrPtr->Calculate3DPositionning(mfMaxDistance, mPosition, radius, muiClosestListener, mVisibleNodes,
+                                                heard, mfPathFactor, mfTransmissionFactor, nearness, muiRequests))
+        ClearFlags(kInaudible);
+    else
+        SetFlags(kInaudible);
     mfOcclusionTarget = 1.0f - mfPathFactor;
-    mfObstructionTarget = (1.0f - mfTransmissionFactor) * (1.0f - kDirectNearness);
+    mfObstructionTarget = (1.0f - mfTransmissionFactor) * (1.0f - nearness);
     if (muiClosestListener != muiActiveListener) {
         muiActiveListener = muiClosestListener;
         SE::SetActiveListeners(mhHandle, muiClosestListener == kNoListener ? 0 : 1u << muiClosestListener);
     }
     UpdateVelocity(dt);
-    UpdateSoundPosToSnd(mPosition, false);
+    UpdateSoundPosToSnd(heard, false);
     mfTimeSinceFullUpdate -= std::floor(mfTimeSinceFullUpdate * 10.0f) * kFullUpdatePeriod;
 }
 
@@ -569,5 +581,12 @@ void ADAudioObject::UpdateObstruction(float dt)
                                          mfObstruction, mfOcclusion);
 }
 
-// Without occlusion maps there are no propagation nodes to recompute.
-void ADAudioObject::ForceResetVisibleNodes() {}
+void ADAudioObject::ForceResetVisibleNodes()
+{
+    if (mVisibleNodes.IsEmpty())
+        return;
+    if (muiClosestListener == kNoListener)
+        mVisibleNodes.Clear();
+    else
+        ADAudio2Mgr::GetOcclusionMgr().ResetVisibleNodes(mPosition, mVisibleNodes, mfMaxDistance, muiClosestListener);
+}

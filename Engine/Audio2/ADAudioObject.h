@@ -17,6 +17,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/Audio2/ADPhonemeBlock.h"
+#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/GameObj/GameObjHandle.h"
 
 class ADAudioHandle;
@@ -59,6 +60,10 @@ public:
     static constexpr float kRecastShare = 0.05f;
     // Obstruction and occlusion move at most this much per second.
     static constexpr float kSmoothingRate = 2.0f;
+    // Share of the maximum distance searched around a path's last node for
+    // the nearest blocking point; without a maximum distance, this radius.
+    static constexpr float kSearchRadiusShare = 0.1f;
+    static constexpr float kSearchRadiusUnbounded = 1.0f;
 
     // Attached to the owner (key: the bone, kWholeObject for the object).
     ADAudioObject(GOGameObj* owner, uint32_t key, bool positioned);
@@ -140,6 +145,9 @@ public:
     float GetOcclusion() const { return mfOcclusion; }
     void SetOcclusionTargets(float obstruction, float occlusion);
     uint32_t GetClosestListener() const { return muiClosestListener; }
+    float GetPathFactor() const { return mfPathFactor; }
+    float GetTransmissionFactor() const { return mfTransmissionFactor; }
+    const ADVisibleNodes& GetVisibleNodes() const { return mVisibleNodes; }
 
     // The sound whose lip-sync data the object carries, and that data.
     AudioHandle GetLipSyncHandle() const { return mhLipSync; }
@@ -186,6 +194,7 @@ private:
     float mfTransmissionFactor = 1.0f;
     BUVector3 mFullUpdateListenerPosition{0.0f, 0.0f, 0.0f};
     BUVector3 mFullUpdatePosition{0.0f, 0.0f, 0.0f};
+    ADVisibleNodes mVisibleNodes;
     uint32_t muiClosestListener = kNoListener;
     // The listener the sound engine was last told is active for it.
     uint32_t muiActiveListener = kNoListener;

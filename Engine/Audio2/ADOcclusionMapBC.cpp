@@ -1,10 +1,13 @@
 #include "Engine/Audio2/ADOcclusionMapBC.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
+#include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDOctreeBlock.h"
 #include "Engine/Resources/RZCRCSearch.h"
@@ -38,7 +41,144 @@ void ReadPrim(BUStream& stream, ADOcclusionPrim& prim)
     prim.muiRayNumber = stream.ReadInt32();
 }
 
+constexpr unsigned kAxes = 3;
+// Words of an octree node: flags, centre, half size.
+constexpr unsigned kCentreWord = 1;
+constexpr unsigned kHalfSizeWord = 4;
+// A ray component this small is parallel to a triangle's plane.
+constexpr float kParallel = 0.000001f;
+// Where a ray parallel to a child boundary crosses it.
+constexpr float kNoCrossing = 10000.0f;
+
+float Axis(const BUVector3& v, unsigned axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+float WordFloat(uint32_t word)
+{
+    float value;
+    std::memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+float Side(const BUPlane& plane, const BUVector3& point)
+{
+    return plane.mNormal.Dot(point) + plane.mD;
+}
+
 } // namespace
+
+struct ADOcclusionMapBC::RayWalk {
+    const ADRayIntersectionIn& in;
+    ADRayIntersectionOut* out;
+    uint32_t& hits;
+    uint32_t maxHits;
+    uint32_t rayNumber;
+    BUVector3& nearestPoint;
+    float& nearestT;
+    float length;
+};
+
+void ADOcclusionMapBC::CheckRayIntersection(const ADRayIntersectionIn& in, ADRayIntersectionOut* out, uint32_t& hits,
+                                            uint32_t maxHits, uint32_t rayNumber, BUVector3& nearestPoint,
+                                            float& nearestT)
+{
+    if (mpOctree == nullptr || hits >= maxHits)
+        return;
+    RayWalk walk{in, out, hits, maxHits, rayNumber, nearestPoint, nearestT, in.mVector.Length()};
+    WalkNode(0, walk);
+}
+
+// The load checked every link: nodes lie inside the block, children are
+// reached once and the depth is bounded.
+void ADOcclusionMapBC::WalkNode(uint32_t offset, RayWalk& walk)
+{
+    const uint32_t* node = mpOctree + offset / kWordSize;
+    float centre[kAxes];
+    float origin[kAxes];
+    float vector[kAxes];
+    float entry = 0.0f;
+    for (unsigned axis = 0; axis < kAxes; ++axis) {
+        centre[axis] = WordFloat(node[kCentreWord + axis]);
+        origin[axis] = Axis(walk.in.mOrigin, axis);
+        vector[axis] = Axis(walk.in.mVector, axis);
+        const float offsetFromCentre = origin[axis] - centre[axis];
+        const float outside = std::fabs(offsetFromCentre) - WordFloat(node[kHalfSizeWord + axis]);
+        if (outside <= 0.0f)
+            continue;
+        // Outside this slab and not moving toward it: the node is missed.
+        if (vector[axis] == 0.0f || (offsetFromCentre > 0.0f) == (vector[axis] > 0.0f))
+            return;
+        entry = std::max(entry, outside / std::fabs(vector[axis]));
+    }
+    if (entry > 1.0f)
+        return;
+    if ((node[0] & LDOctreeBlock::kFlagLeaf) != 0) {
+        TestLeaf(node, walk);
+        return;
+    }
+    // Children in the order the segment crosses them: from the octant of
+    // the entry point, across the nearest child boundary each time.
+    unsigned octant = 0;
+    float crossing[kAxes];
+    for (unsigned axis = 0; axis < kAxes; ++axis) {
+        const float at = origin[axis] + vector[axis] * entry;
+        if (at > centre[axis] || (at == centre[axis] && vector[axis] > 0.0f))
+            octant |= 1u << axis;
+        const float t = vector[axis] != 0.0f ? (centre[axis] - origin[axis]) / vector[axis] : kNoCrossing;
+        crossing[axis] = t > entry ? t : kNoCrossing;
+    }
+    for (;;) {
+        if ((node[0] & (1u << octant)) != 0) {
+            WalkNode(node[LDOctreeBlock::kBodyWord + octant], walk);
+            if (walk.hits >= walk.maxHits)
+                return;
+        }
+        unsigned next = 0;
+        for (unsigned axis = 1; axis < kAxes; ++axis) {
+            if (crossing[axis] < crossing[next])
+                next = axis;
+        }
+        if (crossing[next] > 1.0f)
+            return;
+        octant ^= 1u << next;
+        crossing[next] = kNoCrossing;
+    }
+}
+
+void ADOcclusionMapBC::TestLeaf(const uint32_t* node, RayWalk& walk)
+{
+    const uint32_t count = node[LDOctreeBlock::kBodyWord];
+    const uint32_t* entries = node + LDOctreeBlock::kBodyWord + 1;
+    const BUVector3& origin = walk.in.mOrigin;
+    const BUVector3& vector = walk.in.mVector;
+    for (uint32_t i = 0; i < count && walk.hits < walk.maxHits; ++i) {
+        ADOcclusionPrim& prim = mpPrims[entries[i] / ADOcclusionPrim::kFileSize];
+        const ADOcclusionMaterial& material = mpMaterials[prim.muiMaterial];
+        // Only this very ray skips the triangle, so a wrapped ray counter
+        // cannot hide it.
+        if ((material.muiFlags & ADOcclusionMaterial::kFlagIgnored) != 0 || prim.muiRayNumber == walk.rayNumber)
+            continue;
+        prim.muiRayNumber = walk.rayNumber;
+        const float d = vector.Dot(prim.mPlane.mNormal);
+        if (std::fabs(d) < kParallel)
+            continue;
+        const float t = -Side(prim.mPlane, origin) / d;
+        if (!(t >= 0.0f && t <= 1.0f))
+            continue;
+        const BUVector3 point = origin + vector * t;
+        if (Side(prim.maEdges[0], point) > 0.0f || Side(prim.maEdges[1], point) > 0.0f ||
+            Side(prim.maEdges[2], point) > 0.0f)
+            continue;
+        walk.out[walk.hits] = ADRayIntersectionOut{walk.length * t, material.mfTransmission, material.muiFlags};
+        if (t <= walk.nearestT) {
+            walk.nearestT = t;
+            walk.nearestPoint = point;
+        }
+        ++walk.hits;
+    }
+}
 
 bool ADOcclusionMapBC::Load(LDChunk& chunk, BUStream& stream)
 {

@@ -13,6 +13,8 @@
 
 class BUStream;
 class LDChunk;
+struct ADRayIntersectionIn;
+struct ADRayIntersectionOut;
 
 struct ADOcclusionMaterial {
     // Flags: a material with this bit is passed over by ray tests.
@@ -64,6 +66,13 @@ public:
     // 0 past the materials.
     uint32_t AudioOcclusionMaterialGetFlags(uint32_t index) const;
 
+    // Walks the octree from its root along the ray, recording hits after
+    // the first `hits` until maxHits; a triangle already tested by this ray
+    // (another leaf holds it too) is skipped. The nearest hit so far (its
+    // parameter along the segment, 0..1) moves the nearest point.
+    void CheckRayIntersection(const ADRayIntersectionIn& in, ADRayIntersectionOut* out, uint32_t& hits,
+                              uint32_t maxHits, uint32_t rayNumber, BUVector3& nearestPoint, float& nearestT);
+
     uint32_t GetMaterialCount() const { return muiMaterialCount; }
     const ADOcclusionMaterial* GetMaterial(uint32_t index) const;
     uint32_t GetPrimCount() const { return muiPrimCount; }
@@ -73,6 +82,7 @@ public:
     const uint32_t* GetOctree() const { return mpOctree; }
     uint32_t GetOctreeSize() const { return muiOctreeSize; }
     const ADPropagationGraph& GetGraph() const { return mGraph; }
+    ADPropagationGraph& GetGraph() { return mGraph; }
 
     // The occlusion manager's list of active maps.
     ADOcclusionMapBC* mpNext = nullptr;
@@ -90,6 +100,9 @@ private:
     bool LoadGeometry(LDChunk& chunk, BUStream& stream, const Header& header);
     bool LoadGraph(LDChunk& chunk, BUStream& stream);
     static bool IsPrimOffset(const uint32_t* entry, const void* context);
+    struct RayWalk;
+    void WalkNode(uint32_t offset, RayWalk& walk);
+    void TestLeaf(const uint32_t* node, RayWalk& walk);
 
     ADOcclusionPrim* mpPrims = nullptr;
     uint32_t muiPrimCount = 0;

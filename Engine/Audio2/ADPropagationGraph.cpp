@@ -63,11 +63,18 @@ bool ADPropagationGraph::Init(const NodeRecord* nodes, uint32_t nodeCount, const
             Push(node, *listenerConnection);
         }
     }
+    for (std::vector<ADPropagationNode*>& sorted : maSorted) {
+        sorted.clear();
+        for (uint32_t i = 0; i < nodeCount; ++i)
+            sorted.push_back(&mpNodes[i]);
+    }
     return true;
 }
 
 void ADPropagationGraph::Clear()
 {
+    for (std::vector<ADPropagationNode*>& sorted : maSorted)
+        sorted.clear();
     delete[] mpNodes;
     mpNodes = nullptr;
     delete[] mpConnections;
@@ -84,4 +91,59 @@ ADPropagationNode* ADPropagationGraph::GetNode(uint32_t index) const
 ADPropagationNode* ADPropagationGraph::GetListenerNode(uint32_t listener) const
 {
     return listener < ADPropagationNode::kListenerCount ? GetNode(muiNodeCount + listener) : nullptr;
+}
+
+// Nodes are few (at most 160): the unsettled node nearest the listener is
+// found by a plain scan.
+void ADPropagationGraph::UpdateNodeDistanceToListener(const BUVector3& listenerPosition, uint32_t listener)
+{
+    ADPropagationNode* start = GetListenerNode(listener);
+    if (start == nullptr)
+        return;
+    start->mPosition = listenerPosition;
+    start->mfFactor = 1.0f;
+    start->mafDistance[listener] = 0.0f;
+    start->mapNextTowardListener[listener] = nullptr;
+    for (uint32_t i = 0; i < muiNodeCount; ++i) {
+        ADPropagationNode& node = mpNodes[i];
+        node.maFlags[listener] &= uint8_t(~ADPropagationNode::kFlagSettled);
+        node.mafDistance[listener] = FLT_MAX;
+        node.mapNextTowardListener[listener] = nullptr;
+    }
+    for (ADPropagationConnection* c = start->mpConnections; c != nullptr; c = c->mpNext) {
+        const bool visible = (c->mpTarget->maFlags[listener] & ADPropagationNode::kFlagVisible) != 0;
+        c->mfLength = visible ? (c->mpTarget->mPosition - listenerPosition).Length() : FLT_MAX;
+    }
+    for (ADPropagationNode* current = start; current != nullptr;) {
+        for (ADPropagationConnection* c = current->mpConnections; c != nullptr; c = c->mpNext) {
+            ADPropagationNode& target = *c->mpTarget;
+            if ((target.maFlags[listener] & ADPropagationNode::kFlagSettled) != 0)
+                continue;
+            const float distance = current->mafDistance[listener] + c->mfLength;
+            if (distance < target.mafDistance[listener]) {
+                target.mafDistance[listener] = distance;
+                target.mapNextTowardListener[listener] = current;
+            }
+        }
+        current->maFlags[listener] |= ADPropagationNode::kFlagSettled;
+        current = nullptr;
+        for (uint32_t i = 0; i < muiNodeCount; ++i) {
+            ADPropagationNode& node = mpNodes[i];
+            if ((node.maFlags[listener] & ADPropagationNode::kFlagSettled) == 0 &&
+                node.mafDistance[listener] < FLT_MAX &&
+                (current == nullptr || node.mafDistance[listener] < current->mafDistance[listener]))
+                current = &node;
+        }
+    }
+}
+
+// Stable, so that nodes at equal distances keep the file's order.
+void ADPropagationGraph::SortNodesByDistanceToListener(uint32_t listener)
+{
+    if (listener >= ADPropagationNode::kListenerCount)
+        return;
+    std::vector<ADPropagationNode*>& sorted = maSorted[listener];
+    std::stable_sort(sorted.begin(), sorted.end(), [listener](const ADPropagationNode* a, const ADPropagationNode* b) {
+        return a->mafDistance[listener] < b->mafDistance[listener];
+    });
 }

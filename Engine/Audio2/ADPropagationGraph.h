@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
@@ -64,6 +65,14 @@ public:
               uint32_t connectionCount);
     void Clear();
 
+    // Shortest distances along the graph from the listener node at that
+    // position: the listener reaches the nodes it sees directly, and each
+    // node learns its next step toward the listener.
+    void UpdateNodeDistanceToListener(const BUVector3& listenerPosition, uint32_t listener);
+    // Rebuilds the listener's list of every graph node, nearest first.
+    void SortNodesByDistanceToListener(uint32_t listener);
+    const std::vector<ADPropagationNode*>& GetSortedNodes(uint32_t listener) const { return maSorted[listener]; }
+
     uint32_t GetNodeCount() const { return muiNodeCount; }
     uint32_t GetConnectionCount() const { return muiConnectionCount; }
     // The graph's nodes, then the listener nodes; null past them.
@@ -71,6 +80,8 @@ public:
     ADPropagationNode* GetListenerNode(uint32_t listener) const;
 
 private:
+    // Per listener, every graph node by its distance to that listener.
+    std::vector<ADPropagationNode*> maSorted[ADPropagationNode::kListenerCount];
     ADPropagationNode* mpNodes = nullptr;
     ADPropagationConnection* mpConnections = nullptr;
     uint32_t muiConnectionCount = 0;

@@ -137,6 +137,8 @@ struct State {
     // the audio frames run so far.
     bool render = false;
     std::vector<Position> positions;
+    // Render mode: the gain each object keeps, 1 - max(obstruction, occlusion).
+    std::vector<std::pair<SeGameObjectID, float>> openness;
     ListenerPlace listeners[kListenerCount];
     double dspOwed = 0.0;
 };
@@ -391,6 +393,10 @@ nn::snd::MixParam MixOf(const State& state, const Playing& sound)
         const float radius = sound.voicing->radius;
         if (radius > 0.0f)
             gain = std::fmax(0.0f, 1.0f - nearestDistance / radius);
+    }
+    for (const std::pair<SeGameObjectID, float>& open : state.openness) {
+        if (open.first == sound.object)
+            gain *= open.second;
     }
     const float angle = (side + 1.0f) * 0.5f * kQuarterTurn;
     nn::snd::MixParam mix = {};
@@ -1074,6 +1080,14 @@ int SetObjectObstructionAndOcclusion(SeGameObjectID object, uint32_t listener, f
     BUScopedLock guard(state.lock);
     Trace(state, "SetObjectObstructionAndOcclusion obj=0x%X listener=%u obstruction=%.3f occlusion=%.3f", object,
           listener, obstruction, occlusion);
+    const float openness = 1.0f - std::fmax(obstruction, occlusion);
+    for (std::pair<SeGameObjectID, float>& open : state.openness) {
+        if (open.first == object) {
+            open.second = openness;
+            return kResultSuccess;
+        }
+    }
+    state.openness.emplace_back(object, openness);
     return kResultSuccess;
 }
 
@@ -1215,6 +1229,7 @@ void Reset()
     std::vector<Playing>().swap(state.playing);
     state.render = false;
     std::vector<Position>().swap(state.positions);
+    std::vector<std::pair<SeGameObjectID, float>>().swap(state.openness);
     for (ListenerPlace& listener : state.listeners)
         listener = ListenerPlace{};
     state.dspOwed = 0.0;

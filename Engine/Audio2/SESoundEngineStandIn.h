@@ -159,7 +159,8 @@ unsigned GetPlayingCount();
 // mono media, 16-bit PCM or DSP-ADPCM, plays it on a host DSP voice (whole,
 // looping when the media names a loop, markers from its labelled cue
 // points), with a linear fall to the event's radius from the nearest
-// listener and an equal-power left/right pan; the sound ends when the voice
+// listener, scaled by 1 - max(obstruction, occlusion) of its object, and an
+// equal-power left/right pan; the sound ends when the voice
 // does (or its media is released). A sample whose media is not held yet
 // (it loads after the post) starts in the first DSP frame after it is. Each audio frame runs the DSP frames of
 // its length (SetFrameMilliseconds), so the output follows the frames, not

@@ -20,7 +20,7 @@ struct RegistryEntry {
     BUILT(StartupControl)                                                                                              \
     BUILT(NoHomeMenuHUD)                                                                                               \
     CLASS(DialogPlayer)                                                                                                \
-    CLASS(SimpleVolumetricSoundSpline)                                                                                 \
+    BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
     CLASS(Light)                                                                                                       \
@@ -71,9 +71,9 @@ struct RegistryEntry {
     BUILT(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
     BUILT(ExternTimer)                                                                                                 \
-    CLASS(SimpleVolumetricSoundZone)                                                                                   \
-    CLASS(SimpleVolumetricSoundCylinder)                                                                               \
-    CLASS(SimpleVolumetricSoundSphere)                                                                                 \
+    BUILT(SimpleVolumetricSoundZone)                                                                                   \
+    BUILT(SimpleVolumetricSoundCylinder)                                                                               \
+    BUILT(SimpleVolumetricSoundSphere)                                                                                 \
     BUILT(RedirectionObj)                                                                                              \
     CLASS(FXEmitter_deprecated)                                                                                        \
     CLASS(FXSplashOnCamera)                                                                                            \
@@ -108,7 +108,7 @@ struct RegistryEntry {
     CLASS(FXMultiMaterialsManager)                                                                                     \
     BUILT(Checkpoint)                                                                                                  \
     BUILT(HUDSettingsMenu_Mid)                                                                                         \
-    CLASS(AmbianceManager)                                                                                             \
+    BUILT(AmbianceManager)                                                                                             \
     CLASS(FXSimpleInZoneSpawner)                                                                                       \
     BUILT(BaseLevelControl)                                                                                            \
     BUILT(HUDButtonHelper)                                                                                             \
@@ -124,7 +124,7 @@ struct RegistryEntry {
     BUILT(SaveGameManager)                                                                                             \
     BUILT(CutscenePlayerRedirector)                                                                                    \
     BUILT(Cursor)                                                                                                      \
-    CLASS(AmbiancePlayer)                                                                                              \
+    BUILT(AmbiancePlayer)                                                                                              \
     BUILT(BaseMenuWithTabs)                                                                                            \
     BUILT(UnlockablesManager)                                                                                          \
     BUILT(SequenceGraph)                                                                                               \

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/Audio2/ADOcclusionMap.h"
+#include "Engine/Audio2/ADRayIntersection.h"
+#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
@@ -119,6 +122,35 @@ void CheckInfos(const PKPackageMgrBC& manager)
     }
 }
 
+// A loaded occlusion map is used as the audio layer uses it: rays through
+// its octree in every direction, the listener's nodes and paths, and the
+// nodes a sound sees.
+void WalkOcclusionMap(ADOcclusionMap& map)
+{
+    ADAudioOcclusionMgr occlusion;
+    occlusion.AddMap(&map);
+    constexpr float kFar = 500.0f;
+    const BUVector3 points[] = {BUVector3(-kFar, -kFar, -kFar), BUVector3(kFar, kFar, kFar), BUVector3(kFar, -3, -kFar),
+                                BUVector3(-kFar, 7, kFar),      BUVector3(1, 2, 3),          BUVector3(0, 0, 0)};
+    ADRayIntersectionOut hits[ADAudioOcclusionMgr::kMaxHits];
+    BUVector3 nearest;
+    for (const BUVector3& from : points) {
+        for (const BUVector3& to : points) {
+            ADRayIntersectionIn ray;
+            ray.mOrigin = from;
+            ray.mVector = to - from;
+            Check(occlusion.TestOcclusionMapsRayIntersection(ray, hits, nearest) <= ADAudioOcclusionMgr::kMaxHits);
+        }
+    }
+    occlusion.UpdateListenerNodes(0, true, points[4]);
+    ADVisibleNodes nodes;
+    occlusion.ResetVisibleNodes(points[5], nodes, 0.0f, 0);
+    float length = 0.0f;
+    float factor = 0.0f;
+    occlusion.FindPathFromCueToListener(points[5], 0, nodes, length, nearest, factor);
+    occlusion.RemoveMap(&map);
+}
+
 // Environment parts that check their own data, read as an environment
 // reads them; a loaded map must answer its lookups inside its tables.
 void LoadEnvironmentPart(LDChunk& chunk, BUStream& stream)
@@ -128,6 +160,7 @@ void LoadEnvironmentPart(LDChunk& chunk, BUStream& stream)
         if (map.Load(chunk, stream)) {
             for (uint32_t i = 0; i < map.GetPrimCount(); ++i)
                 Check(map.GetPrim(i)->muiMaterial < map.GetMaterialCount());
+            WalkOcclusionMap(map);
         }
     } else if (chunk.GetType() == CM_SUBCHUNK_ENV_NAV_MESH_MAP) {
         NMNavMeshMap map(0);

@@ -106,7 +106,8 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
     return std::fclose(file) == 0 && written;
 }
 
-// An audio occlusion map and a navigation-mesh map at the top level, where
+// Audio occlusion maps (one a room with an inner octree and a doorway) and
+// a navigation-mesh map at the top level, where
 // the fuzzer hands them to their readers.
 Bytes EnvironmentMaps()
 {
@@ -124,7 +125,11 @@ Bytes EnvironmentMaps()
     paths.octree = NavLeafOctree({{0, 2}}, 10.0f);
     paths.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{0x5, 1}};
     paths.blocks = {ChunkWriter(0)};
-    return PackageWriter().Add(AudioOcclusionMapChunk(sound)).Add(NavMeshMapChunk(paths)).Build();
+    return PackageWriter()
+        .Add(AudioOcclusionMapChunk(sound))
+        .Add(AudioOcclusionMapChunk(AudioDoorwayRoom(0.1f, 0.8f)))
+        .Add(NavMeshMapChunk(paths))
+        .Build();
 }
 
 } // namespace

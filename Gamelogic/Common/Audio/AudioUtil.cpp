@@ -16,6 +16,7 @@
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/Audio/AmbianceManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -266,6 +267,6 @@ void AudioUtil::SetReverbCollisionFlags(uint32_t flags)
 void AudioUtil::ResetAllCues()
 {
     MusicManager::ClearMusics();
-    GameAudioStandIn::ClearAllAmbiances();
+    AmbianceManager::ClearAllAmbiances();
     GameAudioStandIn::ClearAllVOs(true);
 }

@@ -43,7 +43,6 @@ public:
         virtual void ScheduleVOVariations(const VOVariations&) {}
         virtual void ClearVOs(const ClearVOs&) {}
         virtual void ClearAllVOs(bool) {}
-        virtual void ClearAllAmbiances() {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -62,11 +61,6 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->ClearAllVOs(all);
-    }
-    static void ClearAllAmbiances()
-    {
-        if (spHooks != nullptr)
-            spHooks->ClearAllAmbiances();
     }
 
     // The dialogue manager object (its smhMyHandle); -1 while there is none.

@@ -205,24 +205,28 @@ TEST_F(ADAudio2MgrTest, GoldenTraceOfAScriptedScene)
         "f0 SetRTPCValue id=0x57A7E001 value=0.75 obj=0x10001 ramp=500 curve=4",
         "f0 SetRTPCValue id=0x57A7E001 value=0.75 obj=0x2 ramp=500 curve=4",
         "f0 SetListenerPosition 0 pos=(0.00 0.00 -5.00) front=(0.00 0.00 1.00) top=(1.00 0.00 0.00)",
+        // Nothing lies between (no occlusion map): the foot may be updated
+        // without occlusion until its next full update. The listener's jump
+        // to the camera is a speed of 150 u/s away from it.
+        "f0 SetRTPCValue id=0xD0991E12 value=-2409.36 obj=0x10001 ramp=33 curve=4",
         "f0 RenderAudio",
         "f1 PostEvent ev=0xDEAD0001 obj=0x2 flags=0x10009 -> 0",
+        // The walk: its velocity as doppler (30 u/s across, seen from the
+        // listener), then the new position.
+        "f1 SetRTPCValue id=0xD0991E12 value=-23.35 obj=0x10001 ramp=33 curve=4",
+        "f1 SetPosition obj=0x10001 pos=(1.00 -1.00 10.50) ori=(0.00 0.00 1.00) listeners=0xFFFFFFFF",
         "f1 RenderAudio",
-        // The walk is sent by the new post (a full update first), then
-        // its velocity as doppler: 30 u/s across, seen from the listener.
-        "f2 SetPosition obj=0x10001 pos=(1.00 -1.00 10.50) ori=(0.00 0.00 1.00) listeners=0xFFFFFFFF",
         "f2 PostEvent ev=0xF0075E90 obj=0x10001 flags=0x10009 -> 3",
-        "f2 SetRTPCValue id=0xD0991E12 value=-23.35 obj=0x10001 ramp=33 curve=4",
         "f2 RenderAudio",
         "f2 ~End playing=1",
         "f3 ExecuteActionOnEvent ev=0xF0075E90 action=1 obj=0x10001 fade=0 curve=9 playing=3",
         "f3 RenderAudio",
         "f4 ExecuteActionOnEvent ev=0xA3B1E17C action=0 obj=0x2 fade=500 curve=4 playing=2",
         "f4 SetListenerPosition 0 pos=(0.00 0.00 20.00) front=(0.00 0.00 1.00) top=(1.00 0.00 0.00)",
+        // The listener's jump toward the foot: a doppler factor below 0,
+        // held at the limit.
+        "f4 SetRTPCValue id=0xD0991E12 value=-4800.00 obj=0x10001 ramp=33 curve=4",
         "f4 RenderAudio",
-        // The listener moved: the next full update (0.1 s on) recomputes
-        // the doppler of the now still foot.
-        "f5 SetRTPCValue id=0xD0991E12 value=0.00 obj=0x10001 ramp=33 curve=4",
         "f5 RenderAudio",
         "f6 ExecuteActionOnEvent ev=0xF0075E90 action=2 obj=0x10001 fade=0 curve=9 playing=3",
         "f6 RenderAudio",

@@ -1,6 +1,8 @@
 // The sound-engine stand-in's render mode: posted events play their first
 // held sample on a host DSP voice, panned by where the object lies from the
 // listener, and end (with their markers on the way) when the voice runs out.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,13 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Audio2/AD2Listener.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
+#include "Engine/Audio2/ADOcclusionMap.h"
+#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "host/dsp.h"
 #include "host/host.h"
 #include "support/HostTest.h"
+#include "support/writer/AudioOcclusionMapWriter.h"
 
 namespace {
 
@@ -378,6 +387,71 @@ TEST_F(SESoundEngineStandInRenderTest, IdenticalInputGivesIdenticalOutput)
     }
     ASSERT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+} // namespace
+
+namespace {
+
+// The fixture room of the occlusion tests: a sound behind its wall is
+// heard from where the occlusion manager puts it, with the obstruction and
+// occlusion an audio object derives from the factors; the same sound in the
+// open, as far from the listener, plays at full gain.
+TEST_F(SESoundEngineStandInRenderTest, ASoundBehindTheWallIsQuieterThanInTheOpen)
+{
+    romwriter::Bytes bytes = romwriter::AudioOcclusionMapChunk(romwriter::AudioDoorwayRoom(0.1f, 0.8f)).Build();
+    BUMemStream stream(bytes.data(), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead);
+    LDChunk chunk;
+    ADOcclusionMap room;
+    ASSERT_TRUE(chunk.Read(stream) && room.Load(chunk, stream));
+    ADAudioOcclusionMgr occlusion;
+    occlusion.AddMap(&room);
+    AD2Listener listeners[2];
+    listeners[0].mhObject = 1;
+    listeners[0].mPosition = BUVector3(4.0f, 1.5f, 4.0f);
+    occlusion.UpdateListenerNodes(0, true, listeners[0].mPosition);
+    const BUVector3 behind(6.0f, 1.5f, -4.0f);
+    ADVisibleNodes nodes;
+    occlusion.ResetVisibleNodes(behind, nodes, 0.0f, 0);
+    uint32_t listener = 0;
+    BUVector3 heard;
+    float path = 1.0f, transmission = 1.0f, nearness = 0.0f;
+    uint16_t requests = 0x3;
+    ASSERT_TRUE(occlusion.Calculate3DPositionning(listeners, 1e18f, behind, 1.0f, listener, nodes, heard, path,
+                                                  transmission, nearness, requests));
+    const float obstruction = (1.0f - transmission) * (1.0f - nearness);
+    const float occluded = 1.0f - path;
+    occlusion.RemoveMap(&room);
+
+    SE::Reset();
+    SE::SetRenderMode(true);
+    SE::SetListenerPosition(0, SE::SeVector{4.0f, 1.5f, 4.0f}, SE::SeVector{0.0f, 0.0f, -1.0f},
+                            SE::SeVector{0.0f, 1.0f, 0.0f});
+    constexpr uint32_t kBehind = 0x50000 | 1;
+    constexpr uint32_t kOpen = 0x60000 | 1;
+    const SE::SeVector front{0.0f, 0.0f, 1.0f};
+    SE::RegisterGameObj(kBehind);
+    SE::SetPosition(kBehind, SE::SeVector{heard.x, heard.y, heard.z}, front, 0xFFFFFFFFu);
+    SE::SetObjectObstructionAndOcclusion(kBehind, 0, obstruction, occluded);
+    SE::RegisterGameObj(kOpen);
+    SE::SetPosition(kOpen, SE::SeVector{2.0f, 1.5f, 12.0f}, front, 0xFFFFFFFFu);
+    AddEvent(1, 11, Wave(false, kRate, false));
+    AddEvent(2, 12, Wave(false, kRate, false));
+
+    const auto loudness = [](uint32_t event, uint32_t object) {
+        SE::PostEvent(event, object, kCallbacks, Record, nullptr);
+        SE::RenderAudio();
+        SE::RenderAudio();
+        const auto [left, right] = Energies(4);
+        SE::StopAll(object);
+        SE::RenderAudio();
+        return std::sqrt(left + right);
+    };
+    const double open = loudness(2, kOpen);
+    const double walled = loudness(1, kBehind);
+    ASSERT_GT(open, 0.0);
+    EXPECT_LT(walled, 0.1 * open);
+    EXPECT_NEAR(walled / open, 1.0 - std::max(obstruction, occluded), 0.01);
 }
 
 } // namespace

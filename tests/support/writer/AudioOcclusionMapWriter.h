@@ -55,8 +55,23 @@ struct AudioOcclusionMap {
     std::optional<uint32_t> nodeCount, connectionCount;
 };
 
-// A one-leaf octree naming every triangle (offsets index x 108).
+// A one-leaf octree (centre 0, half size 100) naming every triangle
+// (offsets index x 108).
 std::vector<uint32_t> AudioLeafOctree(uint32_t triangles);
+// The triangle a, b, c (points as x, y, z): its plane and the edge planes
+// a point of the plane is inside of (all three <= 0).
+AudioOcclusionTriangle AudioTriangle(const float (&a)[3], const float (&b)[3], const float (&c)[3], uint32_t material);
+
+// A room with a doorway: the wall z = 0, 20 wide (x -10..10) and 4 high
+// (y 0..4), with a gap at x -1..1 (the doorway). Its left and right panels
+// are two triangles each of material 0 (hash kRoomWall, transmission
+// wallTransmission); an inner octree root (centre 0, 2, 0.5, half size 20)
+// holds them in four leaves, each panel in both leaves of its half, so
+// that a ray may meet a triangle twice. The graph: node 0 in the doorway
+// (0, 1.5, 0) with factor doorFactor, node 1 outside (0, 1.5, -4), joined
+// both ways.
+constexpr uint32_t kRoomWall = 0xC0C0A001;
+AudioOcclusionMap AudioDoorwayRoom(float wallTransmission, float doorFactor);
 ChunkWriter AudioOcclusionMapChunk(const AudioOcclusionMap& map);
 
 } // namespace romwriter

@@ -128,7 +128,7 @@ TEST_F(AudioUtilTest, ResetAllCuesClearsMusicThenAmbiancesThenEveryVoiceOver)
 {
     GOGameObj* music = Make("MusicManager", {0, 0x4A5C, 1, 0x600D, 0, kNone, kNone, kNone, kNone, kNone});
     AudioUtil::ResetAllCues();
-    EXPECT_EQ(mCalls, (std::vector<std::string>{"clear ambiances", "clear all vos 1"}));
+    EXPECT_EQ(mCalls, (std::vector<std::string>{"clear all vos 1"}));
     EXPECT_NE(MusicManager::smuiMyFlags & MusicManager::kFlagCleared, 0u);
     FlushAll();
     // The group goes to -1 once.

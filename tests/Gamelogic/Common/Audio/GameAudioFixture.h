@@ -2,7 +2,7 @@
 // with argument records, an Audio2 family that records each call as the
 // request record the engine would queue (kind, target, body words) and
 // answers the queries from the test's events, audio event resources found
-// by name, the voice-over and ambience stand-ins recording their calls, and
+// by name, the voice-over stand-ins recording their calls, and
 // every static of the game audio classes restored afterwards.
 #pragma once
 
@@ -28,6 +28,7 @@
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Manager/Audio/AmbianceManager.h"
 #include "Gamelogic/Common/Manager/Audio/AudioEvidenceManager.h"
 #include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -117,6 +118,11 @@ protected:
         VolumeManager::smuiCategoryCount = 0;
         for (uint32_t& category : VolumeManager::smphCategoryToPlay)
             category = VolumeManager::kNoCategory;
+        AmbianceManager::smCurrentAmbiances.Clear();
+        AmbianceManager::smuiAmbianceStateGroupCRC = AmbianceManager::kNoState;
+        AmbianceManager::smhMyHandle = kNoGameObjHandle;
+        AmbianceManager::smhPlayingAmbiance = kInvalidAudioHandle;
+        AmbianceManager::smuiMyFlags = 0;
         AudioEvidenceManager::smbPlaying = 0;
         AudioEvidenceManager::smhMyHandle = kNoGameObjHandle;
         AudioEvidenceManager::smhOwner = kNoGameObjHandle;
@@ -321,7 +327,6 @@ protected:
                          std::to_string(clear.mbSameClassType) + std::to_string(clear.mbLowerPriority));
     }
     void ClearAllVOs(bool all) override { mCalls.push_back("clear all vos " + std::to_string(all)); }
-    void ClearAllAmbiances() override { mCalls.push_back("clear ambiances"); }
 
     std::vector<APIAudio2Parameters> mRequests;
     std::vector<std::string> mCalls;
