@@ -1,0 +1,256 @@
+// The hero's machinery level (a ROM of its own, written with the sample
+// ROM): the input script tests/Integration/input/HeroMachinery.txt walks
+// him along the lane; the level's objects do the rest from their data.
+// - The game runs in this process on the virtual clock. Every kTraceEvery
+//   presented frames, before that frame's physics step, a row is taken: his
+//   position and main module, his health and tech points, the scripted
+//   event's part and status, what the level's relays sent and heard (the
+//   messages that passed), the crate's hit points, the photo challenge's
+//   state and the view trigger's. It is compared with
+//   tests/Integration/golden/SampleHeroMachinery.txt: everything but the
+//   position exactly, the position within kTolerance. A run that differs
+//   leaves its trace in SampleHeroMachinery.actual.txt in the test's
+//   working folder; to approve a deliberate change, check that trace and
+//   copy it over the golden file.
+// - Whatever the golden file says, each piece of machinery ran: the zone
+//   started the scripted event and the view its second part, the area
+//   attack hurt him and broke the crate, his health came back, the token
+//   raised his tech points, and the photo challenge started and reported.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
+#include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
+#include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
+#include "GoldenText.h"
+#include "HeroTraceTest.h"
+#include "host/host.h"
+
+namespace {
+
+using namespace samplehero::machinery;
+
+constexpr const char* kScript = "input/HeroMachinery.txt";
+constexpr const char* kGolden = "golden/SampleHeroMachinery.txt";
+constexpr unsigned int kFrames = 420;
+constexpr int64_t kTraceEvery = 5;
+constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
+// Two runs' positions part by this much at most.
+constexpr float kTolerance = 0.05f;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// The relays whose doings the trace shows, in its order.
+constexpr const char* kRelays[] = {kScriptCueName, kScriptListenerName, kBlastCueName,
+                                   kTokenName,     kChallengeName,      kChallengeReportName};
+constexpr size_t kRelayCount = std::size(kRelays);
+
+struct Relayed {
+    uint32_t fired = 0;
+    uint32_t heard = 0;
+};
+
+struct MachineryRow {
+    int64_t frame = 0;
+    BUVector3 at;
+    uint32_t module = herotrace::kNoModule;
+    uint32_t health = 0;
+    uint32_t techPoints = 0;
+    int32_t scriptedPart = -1;
+    uint32_t scriptedStatus = 0;
+    Relayed relays[kRelayCount];
+    uint32_t crateHitPoints = kNone;
+    uint32_t crateActive = 0;
+    uint32_t challengeActive = 0;
+    uint32_t challengeCompleted = 0;
+    uint32_t viewState = kNone;
+};
+
+std::string Text(const MachineryRow& row)
+{
+    std::ostringstream text;
+    char head[160];
+    std::snprintf(head, sizeof head, "frame %lld at %.3f %.3f %.3f module %u health %u tp %u scripted %d %u",
+                  static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.health,
+                  row.techPoints, row.scriptedPart, row.scriptedStatus);
+    text << head << " relays";
+    for (const Relayed& relay : row.relays)
+        text << ' ' << relay.fired << '/' << relay.heard;
+    text << " crate " << static_cast<int64_t>(static_cast<int32_t>(row.crateHitPoints)) << ' ' << row.crateActive
+         << " challenge " << row.challengeActive << ' ' << row.challengeCompleted << " view "
+         << static_cast<int64_t>(static_cast<int32_t>(row.viewState)) << '\n';
+    return text.str();
+}
+
+// The position apart, every word of a row.
+bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
+{
+    long long frame = 0;
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "frame %lld at %f %f %f %n", &frame, &row.at.x, &row.at.y, &row.at.z, &consumed) !=
+        4)
+        return false;
+    row.frame = frame;
+    rest = line.substr(static_cast<size_t>(consumed));
+    return true;
+}
+
+bool Matches(const std::string& actual, const std::string& golden)
+{
+    std::istringstream a(actual), g(golden);
+    std::string lineA, lineG;
+    while (std::getline(a, lineA)) {
+        MachineryRow rowA, rowG;
+        std::string restA, restG;
+        if (!std::getline(g, lineG) || !Parse(lineA, rowA, restA) || !Parse(lineG, rowG, restG))
+            return false;
+        if (rowA.frame != rowG.frame || restA != restG || std::fabs(rowA.at.x - rowG.at.x) > kTolerance ||
+            std::fabs(rowA.at.y - rowG.at.y) > kTolerance || std::fabs(rowA.at.z - rowG.at.z) > kTolerance)
+            return false;
+    }
+    return !std::getline(g, lineG);
+}
+
+template <class Logic>
+Logic* LogicOf(GameObjHandle handle)
+{
+    const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<Logic*>(object->logicInstances->GetLogic());
+}
+
+GameObjHandle Find(const char* name)
+{
+    return GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
+}
+
+class SampleHeroMachineryTest : public HeroTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    std::string RomDir() const override { return GAME_HERO_MACHINERY_DIR; }
+    std::string Script() const override { return kScript; }
+
+    void TearDown() override
+    {
+        // The managers' statics outlive the run's objects.
+        HealthManager::smuiCurrentHealth = 0;
+        HealthManager::smuiMaxHealth = 0;
+        HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
+        HeroTraceTest::TearDown();
+    }
+
+    void OnFrame(int64_t frame) override
+    {
+        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
+            return;
+        MachineryRow row;
+        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
+        Take(row);
+        mRows.push_back(row);
+        mTrace += Text(row);
+    }
+
+    static void Take(MachineryRow& row)
+    {
+        const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
+        if (const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(hero, false))
+            row.at = object->worldMatrix.GetRow(3);
+        if (const Vantor* vantor = LogicOf<Vantor>(hero))
+            row.module = vantor->GetCurrentMainModuleType();
+        row.health = HealthManager::smuiCurrentHealth;
+        row.techPoints = PlayerData::smPlayerInfo.muiTechPoints;
+        if (const SimpleScriptedEvents* scripted = LogicOf<SimpleScriptedEvents>(Find(kScriptedName))) {
+            row.scriptedPart = scripted->GetCurrentEvent();
+            row.scriptedStatus = scripted->GetStatus();
+        }
+        for (size_t i = 0; i < kRelayCount; ++i)
+            if (const SampleRelay* relay = LogicOf<SampleRelay>(Find(kRelays[i])))
+                row.relays[i] = {relay->GetFiredCount(), relay->GetReceivedCount()};
+        const GameObjHandle crate = Find(kCrateName);
+        if (const CompositeObject* composite = LogicOf<CompositeObject>(crate)) {
+            const CompositeObjectModuleData& modules = composite->GetModuleData();
+            if (modules.muiCount != 0)
+                row.crateHitPoints = static_cast<const CompositeObjectDestructible*>(modules.mapModules[0])->GetHitPoints();
+        }
+        row.crateActive = crate != kNoGameObjHandle && GLAPIGameObj::IsActive(crate, nullptr) ? 1 : 0;
+        if (const PhotoChallengeManager* photo = LogicOf<PhotoChallengeManager>(Find(kPhotoManagerName))) {
+            if (photo->GetChallengeCount() != 0) {
+                row.challengeActive = photo->GetTable()[0].mbActive;
+                row.challengeCompleted = photo->GetTable()[0].mbCompleted;
+            }
+        }
+        if (const CameraViewTrigger* view = LogicOf<CameraViewTrigger>(Find(kViewTriggerName)))
+            row.viewState = view->GetCurrentState(0);
+    }
+
+    std::vector<MachineryRow> mRows;
+    std::string mTrace;
+};
+
+TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
+    goldentext::Expect(mTrace, kGolden, "SampleHeroMachinery.actual.txt", Matches);
+
+    // The relays in the trace's order.
+    enum : size_t { SCRIPT_CUE, SCRIPT_LISTENER, BLAST, TOKEN, CHALLENGE, REPORT };
+    const MachineryRow& first = mRows.front();
+    const MachineryRow& last = mRows.back();
+    EXPECT_EQ(first.health, kMaxHealth);
+    EXPECT_EQ(first.crateHitPoints, kCrateHitPoints);
+    EXPECT_EQ(first.scriptedPart, SimpleScriptedEvents::kNoEvent);
+    bool partOneAlone = false, hurt = false, challengeOpen = false;
+    uint32_t lowest = kMaxHealth;
+    for (const MachineryRow& row : mRows) {
+        partOneAlone = partOneAlone || (row.scriptedPart == 0 && row.relays[SCRIPT_LISTENER].heard == 2);
+        hurt = hurt || row.health < kMaxHealth;
+        lowest = std::min(lowest, row.health);
+        challengeOpen = challengeOpen || (row.challengeActive == 1 && row.challengeCompleted == 0);
+    }
+    // The zone played the scripted event's first part to its end, the view
+    // its second: each start and end heard by the listener.
+    EXPECT_TRUE(partOneAlone);
+    EXPECT_EQ(last.scriptedPart, 1);
+    EXPECT_EQ(last.scriptedStatus, SimpleScriptedEvents::STATUS_IDLE);
+    EXPECT_EQ(last.relays[SCRIPT_CUE].fired, 2u);
+    EXPECT_EQ(last.relays[SCRIPT_LISTENER].heard, 4u);
+    // The blast cost him its damage once, which came back; the crate broke.
+    EXPECT_TRUE(hurt);
+    EXPECT_EQ(lowest, kMaxHealth - uint32_t(kBlastDamage));
+    EXPECT_EQ(last.health, kMaxHealth);
+    EXPECT_EQ(last.relays[BLAST].fired, 1u);
+    EXPECT_EQ(last.crateHitPoints, 0u);
+    EXPECT_EQ(last.crateActive, 0u);
+    // The token paid its tech piece once.
+    EXPECT_EQ(last.relays[TOKEN].fired, 1u);
+    EXPECT_EQ(last.techPoints, kTechPiecePoints);
+    // The challenge started, was reported done, and told its object so.
+    EXPECT_TRUE(challengeOpen);
+    EXPECT_EQ(last.challengeCompleted, 1u);
+    EXPECT_EQ(last.challengeActive, 0u);
+    EXPECT_EQ(last.relays[REPORT].fired, 1u);
+    EXPECT_EQ(last.relays[CHALLENGE].heard, 1u);
+    EXPECT_EQ(last.viewState, CameraViewTrigger::STATE_DONE);
+}
+
+} // namespace
