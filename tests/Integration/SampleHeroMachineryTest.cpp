@@ -33,6 +33,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
@@ -57,6 +58,8 @@ constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
 // Two runs' positions part by this much at most.
 constexpr float kTolerance = 0.05f;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// A walker turns for the next node within this of the one it walks to.
+constexpr float kNodeReached = 2.0f;
 
 // The relays whose doings the trace shows, in its order.
 constexpr const char* kRelays[] = {kScriptCueName, kScriptListenerName, kBlastCueName,
@@ -82,6 +85,8 @@ struct MachineryRow {
     uint32_t challengeActive = 0;
     uint32_t challengeCompleted = 0;
     uint32_t viewState = kNone;
+    BUVector3 patrol;
+    uint32_t patrolState = kNone;
 };
 
 std::string Text(const MachineryRow& row)
@@ -96,11 +101,16 @@ std::string Text(const MachineryRow& row)
         text << ' ' << relay.fired << '/' << relay.heard;
     text << " crate " << static_cast<int64_t>(static_cast<int32_t>(row.crateHitPoints)) << ' ' << row.crateActive
          << " challenge " << row.challengeActive << ' ' << row.challengeCompleted << " view "
-         << static_cast<int64_t>(static_cast<int32_t>(row.viewState)) << '\n';
+         << static_cast<int64_t>(static_cast<int32_t>(row.viewState));
+    char patrol[96];
+    std::snprintf(patrol, sizeof patrol, " patrol %.3f %.3f %.3f %d\n", row.patrol.x, row.patrol.y, row.patrol.z,
+                  static_cast<int32_t>(row.patrolState));
+    text << patrol;
     return text.str();
 }
 
-// The position apart, every word of a row.
+// The two positions apart (the hero's, the patroller's), every other word
+// of a row.
 bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
 {
     long long frame = 0;
@@ -110,7 +120,22 @@ bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
         return false;
     row.frame = frame;
     rest = line.substr(static_cast<size_t>(consumed));
+    const size_t patrol = rest.find(" patrol ");
+    if (patrol == std::string::npos)
+        return false;
+    int state = 0;
+    if (std::sscanf(rest.c_str() + patrol, " patrol %f %f %f %d", &row.patrol.x, &row.patrol.y, &row.patrol.z,
+                    &state) != 4)
+        return false;
+    row.patrolState = static_cast<uint32_t>(state);
+    rest.resize(patrol);
     return true;
+}
+
+bool Near(const BUVector3& a, const BUVector3& b)
+{
+    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
+           std::fabs(a.z - b.z) <= kTolerance;
 }
 
 bool Matches(const std::string& actual, const std::string& golden)
@@ -122,8 +147,8 @@ bool Matches(const std::string& actual, const std::string& golden)
         std::string restA, restG;
         if (!std::getline(g, lineG) || !Parse(lineA, rowA, restA) || !Parse(lineG, rowG, restG))
             return false;
-        if (rowA.frame != rowG.frame || restA != restG || std::fabs(rowA.at.x - rowG.at.x) > kTolerance ||
-            std::fabs(rowA.at.y - rowG.at.y) > kTolerance || std::fabs(rowA.at.z - rowG.at.z) > kTolerance)
+        if (rowA.frame != rowG.frame || restA != restG || rowA.patrolState != rowG.patrolState ||
+            !Near(rowA.at, rowG.at) || !Near(rowA.patrol, rowG.patrol))
             return false;
     }
     return !std::getline(g, lineG);
@@ -198,6 +223,14 @@ protected:
                 row.challengeCompleted = photo->GetTable()[0].mbCompleted;
             }
         }
+        const GameObjHandle patroller = Find(kPatrolName);
+        if (const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(patroller, false))
+            row.patrol = object->worldMatrix.GetRow(3);
+        if (CompositeObject* composite = LogicOf<CompositeObject>(patroller)) {
+            const CompositeObjectModuleData& modules = composite->GetModuleData();
+            if (modules.muiCount != 0)
+                row.patrolState = static_cast<CompositeObjectPatrol*>(modules.mapModules[0])->GetPatrol().GetCurrentState(0);
+        }
         if (const CameraViewTrigger* view = LogicOf<CameraViewTrigger>(Find(kViewTriggerName)))
             row.viewState = view->GetCurrentState(0);
     }
@@ -220,12 +253,15 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_EQ(first.crateHitPoints, kCrateHitPoints);
     EXPECT_EQ(first.scriptedPart, SimpleScriptedEvents::kNoEvent);
     bool partOneAlone = false, hurt = false, challengeOpen = false;
+    float patrolFarthestZ = first.patrol.z, patrolFarthestX = first.patrol.x;
     uint32_t lowest = kMaxHealth;
     for (const MachineryRow& row : mRows) {
         partOneAlone = partOneAlone || (row.scriptedPart == 0 && row.relays[SCRIPT_LISTENER].heard == 2);
         hurt = hurt || row.health < kMaxHealth;
         lowest = std::min(lowest, row.health);
         challengeOpen = challengeOpen || (row.challengeActive == 1 && row.challengeCompleted == 0);
+        patrolFarthestZ = std::max(patrolFarthestZ, row.patrol.z);
+        patrolFarthestX = std::max(patrolFarthestX, row.patrol.x);
     }
     // The zone played the scripted event's first part to its end, the view
     // its second: each start and end heard by the listener.
@@ -251,6 +287,14 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_EQ(last.relays[REPORT].fired, 1u);
     EXPECT_EQ(last.relays[CHALLENGE].heard, 1u);
     EXPECT_EQ(last.viewState, CameraViewTrigger::STATE_DONE);
+    // The patroller walked its loop: from the first node to the second,
+    // over to the third and back towards the first, patrolling throughout.
+    EXPECT_NEAR(first.patrol.x, kPatrolNodes[0][0], kNodeReached);
+    EXPECT_NEAR(first.patrol.z, kPatrolNodes[0][2], kNodeReached);
+    EXPECT_GT(patrolFarthestZ, kPatrolNodes[1][2] - kNodeReached);
+    EXPECT_GT(patrolFarthestX, kPatrolNodes[2][0] - kNodeReached);
+    EXPECT_LT(last.patrol.z, patrolFarthestZ - kNodeReached);
+    EXPECT_EQ(last.patrolState, HumanPatrol::STATE_PATROLLING);
 }
 
 } // namespace

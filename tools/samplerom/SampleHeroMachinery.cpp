@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
+#include "Gamelogic/BaseGameplay/Helper/PatrolGraphHelper.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
@@ -43,12 +45,18 @@ constexpr uint16_t kCollisionVersion = 4;
 // Models of the level's objects: the statue's column in their colours.
 constexpr const char* kCrateModel = "MachCrateModel";
 constexpr const char* kStatueModel = "MachStatueModel";
+constexpr const char* kPatrolModel = "MachPatrolModel";
+constexpr uint32_t kPatrolColour = 0x3060C0FFu;
 constexpr const char* kScriptedModel = "MachScriptedModel";
 constexpr const char* kScriptedTree = "MachScriptedTree";
 // The scripted event's two parts: a nod, then a sway.
 constexpr const char* kScriptedCueA = "MachScriptedNod";
 constexpr const char* kScriptedCueB = "MachScriptedSway";
-enum CourseClip_e : uint32_t { CLIP_NOD = CLIP_COUNT, CLIP_SWAY };
+enum CourseClip_e : uint32_t { CLIP_NOD = CLIP_COUNT, CLIP_SWAY, CLIP_PATROL_WALK };
+// The patroller's walk: a stride of this length along its root every clip.
+constexpr const char* kPatrolWalkCue = "MachPatrolWalk";
+constexpr float kPatrolStride = 1.5f;
+constexpr uint32_t kRootBone = 0;
 
 // The hero's bone whose index the player record keeps as his aim point.
 constexpr uint32_t kHeroAimBoneName = 0xA710E6BB;
@@ -59,12 +67,13 @@ constexpr const char* kFireAction = "SampleRelayFire";
 std::vector<AnimDesc> CourseClips()
 {
     return {{"MachNodAnim", {{kTipBone, AXIS_X, {0.0f, 0.5f, 0.0f}}}, 20},
-            {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30}};
+            {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30},
+            {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}}};
 }
 
 std::vector<HeroCue> CourseCues(NameCrcFn crc)
 {
-    return {{crc(kScriptedCueA), CLIP_NOD}, {crc(kScriptedCueB), CLIP_SWAY}};
+    return {{crc(kScriptedCueA), CLIP_NOD}, {crc(kScriptedCueB), CLIP_SWAY}, {crc(kPatrolWalkCue), CLIP_PATROL_WALK}};
 }
 
 std::vector<Piece> CoursePieces()
@@ -367,6 +376,77 @@ std::vector<GameObjRecord> Photo(NameCrcFn crc)
             ZoneTriggerObject(crc, kPhotoZoneName, kPhotoZone, kChallengeName), statue, view};
 }
 
+// The patrol's graph: three nodes in a loop, each with its patrol block
+// (no interaction; the first is where the walk starts), each node's one
+// link to the next.
+GameObjRecord PatrolGraph(NameCrcFn crc)
+{
+    constexpr uint32_t kNodeCount = std::size(kPatrolNodes);
+    GameObjRecord graph = PlacedObject(crc(kPatrolGraphName), kPatrolGraphName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    graph.type = kGameObjGraph;
+    std::vector<GraphNodeRecord> nodes;
+    std::vector<GraphLinkRecord> links;
+    std::vector<ChunkWriter> blocks;
+    for (uint32_t i = 0; i < kNodeCount; ++i) {
+        const std::string name = std::string(kPatrolGraphName) + "Node" + std::to_string(i);
+        GraphNodeRecord node;
+        node.nameCrc = crc(name.c_str());
+        node.paramIndex = i;
+        // The node's links: one, from its index on.
+        node.storedWord = 1;
+        node.linkIndex = i;
+        node.position = {kPatrolNodes[i][0], kPatrolNodes[i][1], kPatrolNodes[i][2]};
+        nodes.push_back(node);
+        links.push_back({i, (i + 1) % kNodeCount});
+        // Interaction chance, prop, start, interactions, custom resource,
+        // loops, arrive and leave lists, interaction kind, look chance, a
+        // spare word, own arrive and leave lists, snap.
+        ArgsRecordWriter block(PatrolGraphHelper::kPatrolNodeArgsId);
+        block.F32(0.0f).U32(kNoName).U32(i == 0 ? 1 : 0).U32(0).U32(kNoName).U32(0).U16(0).U16(0).U16(0).U16(0);
+        block.U32(0).F32(0.0f).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+        blocks.push_back(ParamBlockChunk(node.nameCrc, block.Build()));
+    }
+    graph.typeChunks = {GraphChunk(nodes, links, blocks)};
+    return graph;
+}
+
+// The patroller: a composite of the patrol module on a body of the hero's
+// build, walking the graph from the start at its walk's pace (the stride of
+// its walk clip over the clip's length).
+GameObjRecord Patroller(NameCrcFn crc)
+{
+    constexpr float kRadius = 0.3f, kHalfHeight = 0.6f, kCentreY = 0.9f, kMass = 75.0f;
+    constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+    const auto& at = kPatrolNodes[0];
+    GameObjRecord patroller =
+        Model3d(crc, LogicObject(crc, kPatrolName, "CompositeObject", at[0], at[1], at[2]), kPatrolModel);
+    ArgsRecordWriter args(crc("CompositeObjectArgs"));
+    args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+    patroller.logic->paramBlock = ParamBlockChunk(patroller.nameCrc, args.Build());
+    ArgsRecordWriter module(CompositeObjectPatrol::Args::kTypeId);
+    module.U32(kNoBone).U32(kNoName).U32(crc(kPatrolWalkCue)).U32(crc(kPatrolGraphName)).U32(kNoName).U32(kNoName).U32(kNoName)
+        .U32(1);
+    patroller.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachPatrolArgs"), module.Build())});
+    patroller.references = ChunkWriter(kChunkRefArray)
+                               .U32(kResourceTypeGeometry)
+                               .U32(crc(kPatrolModel))
+                               .U32(kResourceTypeAnimationCue)
+                               .U32(crc(kPatrolWalkCue));
+    ColVolume capsule;
+    capsule.kind = kShapeSweptSphere;
+    capsule.values = {kRadius, kHalfHeight};
+    capsule.transform = Translation({0.0f, kCentreY, 0.0f});
+    capsule.hasMass = true;
+    capsule.mass = kMass;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionVersion;
+    physic.collisionEntries = {{crc(kPatrolName), 0}};
+    physic.collisionData = ColVolumeData({capsule});
+    patroller.physic = physic;
+    return patroller;
+}
+
 // The managers the level's objects talk to.
 std::vector<GameObjRecord> Managers(NameCrcFn crc)
 {
@@ -410,6 +490,8 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     for (auto part : {Scripted(crc), Blast(crc), Token(crc), Photo(crc)})
         objects.insert(objects.end(), part.begin(), part.end());
     objects.push_back(Crate(crc));
+    objects.push_back(PatrolGraph(crc));
+    objects.push_back(Patroller(crc));
     // The package's objects are set up from the last one loaded: the
     // control, whose factory builds the composites' modules, comes last.
     objects.push_back(LogicObject(crc, kGameplayControlName, "BaseGameplayControl"));
@@ -430,7 +512,8 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
     course.cues = CourseCues(crc);
     course.suits = {{crc(kCrateModel), kCrateColour},
                     {crc(kStatueModel), kStatueColour},
-                    {crc(kScriptedModel), kScriptedColour}};
+                    {crc(kScriptedModel), kScriptedColour},
+                    {crc(kPatrolModel), kPatrolColour}};
     course.trees = {ScriptedTree(crc)};
     // His spine carries the name of the bone his code hands the player
     // record as its aim point, where the pickable manager looks from.
