@@ -40,7 +40,7 @@ inline constexpr std::array<float, 3> kCrateAt = {1.5f, 0.0f, 10.5f};
 inline constexpr uint32_t kCrateHitPoints = 10;
 inline constexpr std::array<float, 3> kTokenAt = {0.0f, 1.0f, 15.0f};
 inline constexpr float kPickRadius = 1.5f;
-inline constexpr std::array<float, 3> kScriptedAt = {-4.0f, 0.0f, 6.0f};
+inline constexpr std::array<float, 3> kScriptedAt = {-2.0f, 0.0f, 12.0f};
 inline constexpr std::array<float, 3> kStatueAt = {0.0f, 0.0f, 40.0f};
 // The patrol's graph: a loop of three nodes to the side of the lane.
 inline constexpr std::array<float, 3> kPatrolNodes[3] = {{6.0f, 0.0f, 4.0f}, {6.0f, 0.0f, 14.0f}, {8.0f, 0.0f, 9.0f}};
