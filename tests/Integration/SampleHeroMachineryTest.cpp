@@ -115,8 +115,7 @@ bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
 {
     long long frame = 0;
     int consumed = 0;
-    if (std::sscanf(line.c_str(), "frame %lld at %f %f %f %n", &frame, &row.at.x, &row.at.y, &row.at.z, &consumed) !=
-        4)
+    if (std::sscanf(line.c_str(), "frame %lld at %f %f %f %n", &frame, &row.at.x, &row.at.y, &row.at.z, &consumed) != 4)
         return false;
     row.frame = frame;
     rest = line.substr(static_cast<size_t>(consumed));
@@ -214,7 +213,8 @@ protected:
         if (const CompositeObject* composite = LogicOf<CompositeObject>(crate)) {
             const CompositeObjectModuleData& modules = composite->GetModuleData();
             if (modules.muiCount != 0)
-                row.crateHitPoints = static_cast<const CompositeObjectDestructible*>(modules.mapModules[0])->GetHitPoints();
+                row.crateHitPoints =
+                    static_cast<const CompositeObjectDestructible*>(modules.mapModules[0])->GetHitPoints();
         }
         row.crateActive = crate != kNoGameObjHandle && GLAPIGameObj::IsActive(crate, nullptr) ? 1 : 0;
         if (const PhotoChallengeManager* photo = LogicOf<PhotoChallengeManager>(Find(kPhotoManagerName))) {
@@ -229,7 +229,8 @@ protected:
         if (CompositeObject* composite = LogicOf<CompositeObject>(patroller)) {
             const CompositeObjectModuleData& modules = composite->GetModuleData();
             if (modules.muiCount != 0)
-                row.patrolState = static_cast<CompositeObjectPatrol*>(modules.mapModules[0])->GetPatrol().GetCurrentState(0);
+                row.patrolState =
+                    static_cast<CompositeObjectPatrol*>(modules.mapModules[0])->GetPatrol().GetCurrentState(0);
         }
         if (const CameraViewTrigger* view = LogicOf<CameraViewTrigger>(Find(kViewTriggerName)))
             row.viewState = view->GetCurrentState(0);

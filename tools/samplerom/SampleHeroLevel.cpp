@@ -244,8 +244,8 @@ ChunkWriter ClipLibrary(NameCrcFn crc, const HeroCourse& course, const DataOffse
     library.chunkType = kChunkHAnimLibrary;
     const std::vector<AnimDesc> clips = Clips(course);
     for (uint32_t clip = 0; clip < clips.size(); ++clip)
-        library.records.push_back(
-            samplestatue::AnimRecord(crc, HeroSkeleton(crc, course), clips[clip], offsets[FirstClipRecord(course) + clip]));
+        library.records.push_back(samplestatue::AnimRecord(crc, HeroSkeleton(crc, course), clips[clip],
+                                                           offsets[FirstClipRecord(course) + clip]));
     return ResourceLibraryChunk(library);
 }
 

@@ -6,8 +6,8 @@
 
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
-#include "Gamelogic/BaseGameplay/Helper/PatrolGraphHelper.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/Helper/PatrolGraphHelper.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
@@ -66,9 +66,10 @@ constexpr const char* kFireAction = "SampleRelayFire";
 
 std::vector<AnimDesc> CourseClips()
 {
-    return {{"MachNodAnim", {{kTipBone, AXIS_X, {0.0f, 0.5f, 0.0f}}}, 20},
-            {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30},
-            {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}}};
+    return {
+        {"MachNodAnim", {{kTipBone, AXIS_X, {0.0f, 0.5f, 0.0f}}}, 20},
+        {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30},
+        {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}}};
 }
 
 std::vector<HeroCue> CourseCues(NameCrcFn crc)
@@ -232,18 +233,19 @@ std::vector<GameObjRecord> Blast(NameCrcFn crc)
     constexpr uint32_t kCastTag = 0x4E3F000F;
     constexpr uint32_t kCastSize = 56;
     constexpr uint32_t kAllObjects = 0xFFFFFFFFu;
-    const std::vector<uint32_t> area = {
-        kCastTag, kCastSize, SampleRelay::kSelfName,
-        Bits(kBlastCentre[0]), Bits(kBlastCentre[1]), Bits(kBlastCentre[2]), Bits(kBlastRadius),
-        0, kAllObjects, 0, 0, 0, kNoName, 0,
-        // Growth time, area flags.
-        Bits(0.0f), 0,
-        // The hit: type, element, settings, spare words, damage range,
-        // code, flags, attacker and source.
-        VantorHurt::HIT_DOT, 0, 1, Bits(1.0f), 0, 0, 0, 0, uint32_t(kBlastDamage), uint32_t(kBlastDamage), 0,
-        HitData::kFlagOutOfCombat, kNoName, kNoName,
-        // No skipped group, no group filter, start radius.
-        AoeDataIn::kNoSkippedGroup, 0, Bits(0.0f)};
+    // The cast: tag, size, owner, centre, radius, flags, object mask, a
+    // spare word, disable and exclusion masks, ignored object, user word.
+    const std::vector<uint32_t> area = {kCastTag, kCastSize, SampleRelay::kSelfName, Bits(kBlastCentre[0]),
+                                        Bits(kBlastCentre[1]), Bits(kBlastCentre[2]), Bits(kBlastRadius), 0,
+                                        kAllObjects, 0, 0, 0, kNoName, 0,
+                                        // Growth time, area flags.
+                                        Bits(0.0f), 0,
+                                        // The hit: type, element, settings, spare words, damage range,
+                                        // code, flags, attacker and source.
+                                        VantorHurt::HIT_DOT, 0, 1, Bits(1.0f), 0, 0, 0, 0, uint32_t(kBlastDamage),
+                                        uint32_t(kBlastDamage), 0, HitData::kFlagOutOfCombat, kNoName, kNoName,
+                                        // No skipped group, no group filter, start radius.
+                                        AoeDataIn::kNoSkippedGroup, 0, Bits(0.0f)};
     constexpr uint32_t kOwnerWord = 2;
     return {Relay(crc, kBlastCueName, SampleRelay::kCueAction, kAoeManagerName, AoeManager::kMsgAddArea, area,
                   {kOwnerWord}),
@@ -291,8 +293,14 @@ std::vector<GameObjRecord> Scripted(NameCrcFn crc)
     WordsField listeners(record, {crc(kScriptListenerName)});
     record.PatchU16(events, uint16_t(record.Pos() - events));
     for (const char* cue : {kScriptedCueA, kScriptedCueB})
-        record.U32(kEventSize).U32(crc("ScriptedEventArgs")).U32(kArgsThirdWord).U32(crc(cue)).U32(0)
-            .U32(SimpleScriptedEvents::START_ON_REQUEST).U32(kNoName).U32(0);
+        record.U32(kEventSize)
+            .U32(crc("ScriptedEventArgs"))
+            .U32(kArgsThirdWord)
+            .U32(crc(cue))
+            .U32(0)
+            .U32(SimpleScriptedEvents::START_ON_REQUEST)
+            .U32(kNoName)
+            .U32(0);
     listeners.WriteTail();
     GameObjRecord scripted = Model3d(crc,
                                      WithArgs(LogicObject(crc, kScriptedName, "SimpleScriptedEvents", kScriptedAt[0],
@@ -334,8 +342,8 @@ ResourceRecord ScriptedTree(NameCrcFn crc)
 // up; picked up, it pays a tech piece.
 std::vector<GameObjRecord> Token(NameCrcFn crc)
 {
-    GameObjRecord token = Relay(crc, kTokenName, PickableManager::kMsgPickedUp, kCurrencyManagerName,
-                                CurrencyManager::kMsgTechPiece);
+    GameObjRecord token =
+        Relay(crc, kTokenName, PickableManager::kMsgPickedUp, kCurrencyManagerName, CurrencyManager::kMsgTechPiece);
     token.matrix[12] = kTokenAt[0];
     token.matrix[13] = kTokenAt[1];
     token.matrix[14] = kTokenAt[2];
@@ -365,9 +373,9 @@ std::vector<GameObjRecord> Photo(NameCrcFn crc)
     record.U32(kTargetSize).U32(crc("CameraViewTargetArgs")).U32(kArgsThirdWord).U32(crc(kStatueName)).U32(kNoName);
     done.WriteTail(crc);
     view = WithArgs(view, record.Build());
-    GameObjRecord statue = Model3d(
-        crc, PlacedObject(crc(kStatueName), kStatueName, kNoNameHash, kStatueAt[0], kStatueAt[1], kStatueAt[2]),
-        kStatueModel);
+    GameObjRecord statue =
+        Model3d(crc, PlacedObject(crc(kStatueName), kStatueName, kNoNameHash, kStatueAt[0], kStatueAt[1], kStatueAt[2]),
+                kStatueModel);
     return {Relay(crc, kChallengeName, SampleRelay::kCueAction, kPhotoManagerName,
                   PhotoChallengeManager::kMsgRegisterAndActivate, {SampleRelay::kSelfName, kPhotoChallengeId},
                   {kObjectWord}),
@@ -424,7 +432,13 @@ GameObjRecord Patroller(NameCrcFn crc)
     args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
     patroller.logic->paramBlock = ParamBlockChunk(patroller.nameCrc, args.Build());
     ArgsRecordWriter module(CompositeObjectPatrol::Args::kTypeId);
-    module.U32(kNoBone).U32(kNoName).U32(crc(kPatrolWalkCue)).U32(crc(kPatrolGraphName)).U32(kNoName).U32(kNoName).U32(kNoName)
+    module.U32(kNoBone)
+        .U32(kNoName)
+        .U32(crc(kPatrolWalkCue))
+        .U32(crc(kPatrolGraphName))
+        .U32(kNoName)
+        .U32(kNoName)
+        .U32(kNoName)
         .U32(1);
     patroller.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachPatrolArgs"), module.Build())});
     patroller.references = ChunkWriter(kChunkRefArray)
@@ -474,8 +488,14 @@ std::vector<GameObjRecord> Managers(NameCrcFn crc)
     constexpr uint32_t kLevelChallenge = 3;
     ArgsRecordWriter photo(crc("PhotoChallengeManagerArgs"));
     photo.U16(4).U16(1);
-    photo.U32(kDescriptionSize).U32(crc("PhotoChallengeDescArgs")).U32(kArgsThirdWord).U32(kLevelChallenge)
-        .U32(kPhotoChallengeId).U32(0).U32(kNoName).U32(0);
+    photo.U32(kDescriptionSize)
+        .U32(crc("PhotoChallengeDescArgs"))
+        .U32(kArgsThirdWord)
+        .U32(kLevelChallenge)
+        .U32(kPhotoChallengeId)
+        .U32(0)
+        .U32(kNoName)
+        .U32(0);
     return {WithArgs(LogicObject(crc, kHealthManagerName, "HealthManager"), health),
             LogicObject(crc, kAoeManagerName, "AoeManager"),
             WithArgs(LogicObject(crc, kPickableManagerName, "PickableManager"), pickable),
@@ -518,9 +538,9 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
     // His spine carries the name of the bone his code hands the player
     // record as its aim point, where the pickable manager looks from.
     course.heroSpineName = kHeroAimBoneName;
-    course.logicClasses = {"BaseGameplayControl", "HealthManager",        "AoeManager", "PickableManager",
-                           "CurrencyManager",     "PhotoChallengeManager", "ZoneTrigger", "CameraViewTrigger",
-                           "SimpleScriptedEvents", "CompositeObject",      kRelayClass};
+    course.logicClasses = {"BaseGameplayControl",  "HealthManager",         "AoeManager",  "PickableManager",
+                           "CurrencyManager",      "PhotoChallengeManager", "ZoneTrigger", "CameraViewTrigger",
+                           "SimpleScriptedEvents", "CompositeObject",       kRelayClass};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
     return HeroCoursePackage(crc, colour, course);

@@ -619,7 +619,9 @@ int main(int argc, char** argv)
     constexpr int kFirstCourseArg = 2;
     constexpr int kCourseCount = 4;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
-        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR [HERO_MACHINERY_DIR]]]]\n");
+        std::fprintf(
+            stderr,
+            "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR [HERO_MACHINERY_DIR]]]]\n");
         return 2;
     }
     BUCrcInitTable();

@@ -170,7 +170,8 @@ void PickableManager::Update(float)
             continue;
         if ((slot.muiFlags & PickableObjectData::kFlagMoves) != 0)
             slot.mPosition = PositionOf(slot.mhObject);
-        if ((slot.mPosition - heroPoint).SquaredLength() < radius * radius && !IsBlocked(slot.mPosition, heroPoint, hero))
+        if ((slot.mPosition - heroPoint).SquaredLength() < radius * radius &&
+            !IsBlocked(slot.mPosition, heroPoint, hero))
             Collect(slot);
     }
     if (muiObjectCount == 0)
