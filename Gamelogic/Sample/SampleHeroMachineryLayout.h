@@ -3,11 +3,11 @@
 // managers and objects that run from their data alone as he walks along +z.
 // A zone near the start sets the scripted event going; a second zone sets
 // off an area attack that hurts him and breaks a crate beside him; his
-// health comes back while he waits; a token further on raises his tech
+// health comes back as he runs on; a token further on raises his tech
 // points when he passes it; in the photo zone a challenge starts and, once
 // the camera has kept the statue ahead in view, reports (the same view
 // plays the scripted event's second part); a patrol walks its graph to the
-// side, and a hot plate across the lane hurts him as he crosses it.
+// side.
 #pragma once
 
 #include <array>
@@ -28,8 +28,6 @@ inline constexpr float kLevelMaxZ = 44.0f;
 inline constexpr Area kScriptZone = {-3.0f, 3.0f, 2.0f, 4.0f, 3.0f};
 inline constexpr Area kBlastZone = {-3.0f, 3.0f, 7.0f, 9.0f, 3.0f};
 inline constexpr Area kPhotoZone = {-3.0f, 3.0f, 24.0f, 34.0f, 3.0f};
-// The hot plate: a strip of floor of its own surface kind.
-inline constexpr Area kHotPlate = {-3.0f, 3.0f, 19.0f, 21.0f, 0.0f};
 
 // The area attack: its centre, radius and damage.
 inline constexpr std::array<float, 3> kBlastCentre = {0.0f, 1.0f, 10.0f};
@@ -58,7 +56,6 @@ inline constexpr uint32_t kPhotoChallengeId = 5;
 inline constexpr const char* kGameplayControlName = "MachGameplayControl";
 inline constexpr const char* kHealthManagerName = "MachHealthManager";
 inline constexpr const char* kAoeManagerName = "MachAoeManager";
-inline constexpr const char* kSurfaceManagerName = "MachSurfaceManager";
 inline constexpr const char* kPickableManagerName = "MachPickableManager";
 inline constexpr const char* kCurrencyManagerName = "MachCurrencyManager";
 inline constexpr const char* kPhotoManagerName = "MachPhotoChallengeManager";
@@ -78,11 +75,11 @@ inline constexpr const char* kChallengeReportName = "MachPhotoReport";
 inline constexpr const char* kStatueName = "MachStatue";
 inline constexpr const char* kPatrolName = "MachPatrol";
 inline constexpr const char* kPatrolGraphName = "MachPatrolGraph";
-inline constexpr const char* kHotPlateName = "MachHotPlate";
-// Room for the carried civilian (the backpack composite), set down by the
-// hero later on: its name, where it stands, and its block's type.
+// Room for the carried civilian (a composite of the backpack module), to be
+// picked up and set down by the hero: its name and where it stands.
 inline constexpr const char* kCivilianName = "MachCivilian";
-inline constexpr std::array<float, 3> kCivilianAt = {-2.0f, 0.0f, 12.0f};
+// Beside where he waits short of the blast zone (frames 110 to 180).
+inline constexpr std::array<float, 3> kCivilianAt = {1.0f, 0.0f, 6.5f};
 
 inline constexpr const char* kRelayClass = "SampleRelay";
 

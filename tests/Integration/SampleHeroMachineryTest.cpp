@@ -6,16 +6,20 @@
 //   position and main module, his health and tech points, the scripted
 //   event's part and status, what the level's relays sent and heard (the
 //   messages that passed), the crate's hit points, the photo challenge's
-//   state and the view trigger's. It is compared with
-//   tests/Integration/golden/SampleHeroMachinery.txt: everything but the
-//   position exactly, the position within kTolerance. A run that differs
+//   state, the view trigger's, and the patroller's position and state. It
+//   is compared with tests/Integration/golden/SampleHeroMachinery.txt:
+//   everything but the positions exactly, the positions within
+//   kTolerance. A run that differs
 //   leaves its trace in SampleHeroMachinery.actual.txt in the test's
 //   working folder; to approve a deliberate change, check that trace and
 //   copy it over the golden file.
 // - Whatever the golden file says, each piece of machinery ran: the zone
 //   started the scripted event and the view its second part, the area
 //   attack hurt him and broke the crate, his health came back, the token
-//   raised his tech points, and the photo challenge started and reported.
+//   raised his tech points, the photo challenge started and reported, and
+//   the patroller walked its loop.
+// - The carried civilian (the backpack composite) has its place marked in
+//   the level and the script but is not in the level yet.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
