@@ -14,10 +14,12 @@
 #include "Gamelogic/Sample/SampleHeroHud.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
 #include "Gamelogic/Sample/SamplePhysics.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
 #include "Gamelogic/Sample/SampleStatue.h"
 
 namespace {
@@ -36,6 +38,7 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {samplehero::course4::kLandingClass, &GLInstanciate<SampleGuidedLanding>},
                                     {samplehero::course5::kCueClass, &GLInstanciate<SampleHeroCue>},
                                     {samplehero::course5::kBackpackClass, &GLInstanciate<SampleHeroBackpack>},
+                                    {samplehero::machinery::kRelayClass, &GLInstanciate<SampleRelay>},
                                     {samplehero::hud::kBadgeClass, &GLInstanciate<SampleHeroBadge>},
                                     {samplehero::hud::kScreensClass, &GLInstanciate<SampleHeroHud>}};
 

@@ -251,8 +251,8 @@ ChunkWriter ClipLibrary(NameCrcFn crc, const HeroCourse& course, const DataOffse
     library.chunkType = kChunkHAnimLibrary;
     const std::vector<AnimDesc> clips = Clips(course);
     for (uint32_t clip = 0; clip < clips.size(); ++clip)
-        library.records.push_back(
-            samplestatue::AnimRecord(crc, HeroSkeleton(crc), clips[clip], offsets[FirstClipRecord(course) + clip]));
+        library.records.push_back(samplestatue::AnimRecord(crc, HeroSkeleton(crc, course), clips[clip],
+                                                           offsets[FirstClipRecord(course) + clip]));
     return ResourceLibraryChunk(library);
 }
 
@@ -411,7 +411,7 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        LogicCodeLibrary(crc, course),
                                        ParamBlockLibrary(crc, course),
                                        CurveLibrary(),
-                                       samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
+                                       samplestatue::HierarchyLibrary(HeroSkeleton(crc, course)),
                                        samplestatue::HierarchyLibrary(crc),
                                        samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
     if (course.hud)
@@ -435,6 +435,14 @@ samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc)
     samplestatue::SkeletonNames names;
     names.skeleton = crc(kHeroSkeleton);
     names.bones = {kReferenceBone, crc("HeroSpine"), crc("HeroHead")};
+    return names;
+}
+
+samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc, const HeroCourse& course)
+{
+    samplestatue::SkeletonNames names = HeroSkeleton(crc);
+    if (course.heroSpineName != 0)
+        names.bones[1] = course.heroSpineName;
     return names;
 }
 
@@ -462,7 +470,7 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
     for (const HeroSuit& suit : course.suits)
         records.push_back(GeometryDataRecord(HeroModel(crc, colour, suit.colour), false));
     for (const AnimDesc& clip : Clips(course))
-        records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), clip));
+        records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc, course), clip));
     if (course.hud)
         for (const ChunkWriter& record : HudDataRecords())
             records.push_back(record);

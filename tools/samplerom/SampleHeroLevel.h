@@ -59,6 +59,9 @@ struct HeroCourse {
     std::vector<HeroCue> cues;
     // Further layers of the hero's tree, each a cue slot of its own.
     std::vector<uint32_t> heroLayers;
+    // Another name for his spine bone (0: the usual one), for a course
+    // whose objects look for him by one of his own bone names.
+    uint32_t heroSpineName = 0;
     std::vector<HeroSuit> suits;
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;
@@ -82,6 +85,7 @@ romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);
 // The skeleton the hero's clips are made for, and a parameter block of one
 // record named as its resource.
 samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc);
+samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc, const HeroCourse& course);
 romwriter::ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const romwriter::Bytes& record);
 
 } // namespace samplehero

@@ -215,6 +215,8 @@ ResourceRecord AnimRecord(NameCrcFn crc, const SkeletonNames& names, const AnimD
     header.duration = float(Segments(anim)) * SegmentTime(anim);
     header.period = kFrameStep;
     header.boneTracks = uint32_t(anim.tracks.size());
+    header.moveBone = anim.moveBone;
+    header.movePosition = anim.move;
     ResourceRecord record = HAnimRecord(crc(anim.name), header);
     record.header.name = anim.name;
     record.header.discardableOffset = offset;

@@ -52,6 +52,10 @@ struct AnimDesc {
     const char* name;
     std::vector<BoneTrack> tracks;
     uint8_t segmentFrames = 15;
+    // The bone whose travel over the clip a walker reads (255: none), and
+    // that travel.
+    uint32_t moveBone = 255;
+    std::array<float, 3> move{};
 };
 
 romwriter::ChunkWriter HierarchyLibrary(NameCrcFn crc);

@@ -13,6 +13,7 @@
 #include "SampleCollisionMap.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
+#include "SampleHeroMachinery.h"
 #include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleSounds.h"
@@ -637,13 +638,16 @@ Bytes ColourContext(uint32_t colour)
 } // namespace
 
 // The sample ROM, then each hero course given a folder as the main package
-// of a ROM of its own: the on-foot level, the fourth course, the fifth.
+// of a ROM of its own: the on-foot level, the fourth course, the fifth, the
+// machinery level.
 int main(int argc, char** argv)
 {
     constexpr int kFirstCourseArg = 2;
-    constexpr int kCourseCount = 3;
+    constexpr int kCourseCount = 4;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
-        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR]]]\n");
+        std::fprintf(
+            stderr,
+            "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR [HERO_MACHINERY_DIR]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -656,7 +660,8 @@ int main(int argc, char** argv)
     if (!Write(root, "Data/Main.pak", main) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
-        &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package};
+        &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,
+        &samplehero::HeroMachineryPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

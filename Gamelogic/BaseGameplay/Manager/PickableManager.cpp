@@ -130,7 +130,7 @@ void PickableManager::SetHaloOff(GameObjHandle object)
     gpAPI3dObj->HaloParamsSet(object, nullptr, halo);
 }
 
-bool PickableManager::IsBlocked(const BXVector3& objectPos, const BXVector3& heroPoint)
+bool PickableManager::IsBlocked(const BXVector3& objectPos, const BXVector3& heroPoint, GameObjHandle hero)
 {
     const BXVector3 from = objectPos + BXVector3(0.0f, kfRayRise, 0.0f);
     PSRayIntersectionIn in;
@@ -139,6 +139,8 @@ bool PickableManager::IsBlocked(const BXVector3& objectPos, const BXVector3& her
     in.radius = 0.0f;
     in.objectMask = kWallMask;
     in.environmentMask = kWallMask;
+    // The line ends inside the hero, whose body answers the wall mask too.
+    in.ignoredObject = hero;
     PSRayIntersectionOut out;
     return gpAPIPhysic->RayIntersect(in, out) != PSRayIntersectionOut::kResultNone;
 }
@@ -168,7 +170,8 @@ void PickableManager::Update(float)
             continue;
         if ((slot.muiFlags & PickableObjectData::kFlagMoves) != 0)
             slot.mPosition = PositionOf(slot.mhObject);
-        if ((slot.mPosition - heroPoint).SquaredLength() < radius * radius && !IsBlocked(slot.mPosition, heroPoint))
+        if ((slot.mPosition - heroPoint).SquaredLength() < radius * radius &&
+            !IsBlocked(slot.mPosition, heroPoint, hero))
             Collect(slot);
     }
     if (muiObjectCount == 0)

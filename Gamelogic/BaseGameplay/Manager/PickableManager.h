@@ -56,8 +56,10 @@ public:
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    // Something lies on the line from the object up to the hero's point.
-    static bool IsBlocked(const BXVector3& objectPos, const BXVector3& heroPoint);
+    // Something lies on the line from the object up to the hero's point;
+    // the hero's own body, around that point, does not count.
+    static bool IsBlocked(const BXVector3& objectPos, const BXVector3& heroPoint,
+                          GameObjHandle hero = kNoGameObjHandle);
 
     const PickableObjectData& GetSlot(uint32_t slot) const { return maObjects[slot]; }
     uint32_t GetObjectCount() const { return muiObjectCount; }

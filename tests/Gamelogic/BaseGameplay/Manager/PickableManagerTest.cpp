@@ -88,6 +88,8 @@ TEST_F(PickableManagerTest, ACollectibleBehindAWallIsCollectedOnceTheLineClears)
     ASSERT_FALSE(mRays.empty());
     EXPECT_FLOAT_EQ(mRays.back().start.y, PM::kfRayRise);
     EXPECT_FLOAT_EQ(mRays.back().start.x + mRays.back().rayVector.x, 0.0f);
+    // The line ends inside the hero: his own body is left out of it.
+    EXPECT_EQ(mRays.back().ignoredObject, mhHero);
 
     mWalls.clear();
     Frame(mpPick, 0.1f);

@@ -1,0 +1,305 @@
+// The hero's machinery level (a ROM of its own, written with the sample
+// ROM): the input script tests/Integration/input/HeroMachinery.txt walks
+// him along the lane; the level's objects do the rest from their data.
+// - The game runs in this process on the virtual clock. Every kTraceEvery
+//   presented frames, before that frame's physics step, a row is taken: his
+//   position and main module, his health and tech points, the scripted
+//   event's part and status, what the level's relays sent and heard (the
+//   messages that passed), the crate's hit points, the photo challenge's
+//   state, the view trigger's, and the patroller's position and state. It
+//   is compared with tests/Integration/golden/SampleHeroMachinery.txt:
+//   everything but the positions exactly, the positions within
+//   kTolerance. A run that differs
+//   leaves its trace in SampleHeroMachinery.actual.txt in the test's
+//   working folder; to approve a deliberate change, check that trace and
+//   copy it over the golden file.
+// - Whatever the golden file says, each piece of machinery ran: the zone
+//   started the scripted event and the view its second part, the area
+//   attack hurt him and broke the crate, his health came back, the token
+//   raised his tech points, the photo challenge started and reported, and
+//   the patroller walked its loop.
+// - The carried civilian (the backpack composite) has its place marked in
+//   the level and the script but is not in the level yet.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
+#include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
+#include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
+#include "GoldenText.h"
+#include "HeroTraceTest.h"
+#include "host/host.h"
+
+namespace {
+
+using namespace samplehero::machinery;
+
+constexpr const char* kScript = "input/HeroMachinery.txt";
+constexpr const char* kGolden = "golden/SampleHeroMachinery.txt";
+constexpr unsigned int kFrames = 420;
+constexpr int64_t kTraceEvery = 5;
+constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
+// Two runs' positions part by this much at most.
+constexpr float kTolerance = 0.05f;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// A walker turns for the next node within this of the one it walks to.
+constexpr float kNodeReached = 2.0f;
+
+// The relays whose doings the trace shows, in its order.
+constexpr const char* kRelays[] = {kScriptCueName, kScriptListenerName, kBlastCueName,
+                                   kTokenName,     kChallengeName,      kChallengeReportName};
+constexpr size_t kRelayCount = std::size(kRelays);
+
+struct Relayed {
+    uint32_t fired = 0;
+    uint32_t heard = 0;
+};
+
+struct MachineryRow {
+    int64_t frame = 0;
+    BUVector3 at;
+    uint32_t module = herotrace::kNoModule;
+    uint32_t health = 0;
+    uint32_t techPoints = 0;
+    int32_t scriptedPart = -1;
+    uint32_t scriptedStatus = 0;
+    Relayed relays[kRelayCount];
+    uint32_t crateHitPoints = kNone;
+    uint32_t crateActive = 0;
+    uint32_t challengeActive = 0;
+    uint32_t challengeCompleted = 0;
+    uint32_t viewState = kNone;
+    BUVector3 patrol;
+    uint32_t patrolState = kNone;
+};
+
+std::string Text(const MachineryRow& row)
+{
+    std::ostringstream text;
+    char head[160];
+    std::snprintf(head, sizeof head, "frame %lld at %.3f %.3f %.3f module %u health %u tp %u scripted %d %u",
+                  static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.health,
+                  row.techPoints, row.scriptedPart, row.scriptedStatus);
+    text << head << " relays";
+    for (const Relayed& relay : row.relays)
+        text << ' ' << relay.fired << '/' << relay.heard;
+    text << " crate " << static_cast<int64_t>(static_cast<int32_t>(row.crateHitPoints)) << ' ' << row.crateActive
+         << " challenge " << row.challengeActive << ' ' << row.challengeCompleted << " view "
+         << static_cast<int64_t>(static_cast<int32_t>(row.viewState));
+    char patrol[96];
+    std::snprintf(patrol, sizeof patrol, " patrol %.3f %.3f %.3f %d\n", row.patrol.x, row.patrol.y, row.patrol.z,
+                  static_cast<int32_t>(row.patrolState));
+    text << patrol;
+    return text.str();
+}
+
+// The two positions apart (the hero's, the patroller's), every other word
+// of a row.
+bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
+{
+    long long frame = 0;
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "frame %lld at %f %f %f %n", &frame, &row.at.x, &row.at.y, &row.at.z, &consumed) != 4)
+        return false;
+    row.frame = frame;
+    rest = line.substr(static_cast<size_t>(consumed));
+    const size_t patrol = rest.find(" patrol ");
+    if (patrol == std::string::npos)
+        return false;
+    int state = 0;
+    if (std::sscanf(rest.c_str() + patrol, " patrol %f %f %f %d", &row.patrol.x, &row.patrol.y, &row.patrol.z,
+                    &state) != 4)
+        return false;
+    row.patrolState = static_cast<uint32_t>(state);
+    rest.resize(patrol);
+    return true;
+}
+
+bool Near(const BUVector3& a, const BUVector3& b)
+{
+    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
+           std::fabs(a.z - b.z) <= kTolerance;
+}
+
+bool Matches(const std::string& actual, const std::string& golden)
+{
+    std::istringstream a(actual), g(golden);
+    std::string lineA, lineG;
+    while (std::getline(a, lineA)) {
+        MachineryRow rowA, rowG;
+        std::string restA, restG;
+        if (!std::getline(g, lineG) || !Parse(lineA, rowA, restA) || !Parse(lineG, rowG, restG))
+            return false;
+        if (rowA.frame != rowG.frame || restA != restG || rowA.patrolState != rowG.patrolState ||
+            !Near(rowA.at, rowG.at) || !Near(rowA.patrol, rowG.patrol))
+            return false;
+    }
+    return !std::getline(g, lineG);
+}
+
+template <class Logic>
+Logic* LogicOf(GameObjHandle handle)
+{
+    const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<Logic*>(object->logicInstances->GetLogic());
+}
+
+GameObjHandle Find(const char* name)
+{
+    return GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
+}
+
+class SampleHeroMachineryTest : public HeroTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    std::string RomDir() const override { return GAME_HERO_MACHINERY_DIR; }
+    std::string Script() const override { return kScript; }
+
+    void TearDown() override
+    {
+        // The managers' statics outlive the run's objects.
+        HealthManager::smuiCurrentHealth = 0;
+        HealthManager::smuiMaxHealth = 0;
+        HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
+        HeroTraceTest::TearDown();
+    }
+
+    void OnFrame(int64_t frame) override
+    {
+        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
+            return;
+        MachineryRow row;
+        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
+        Take(row);
+        mRows.push_back(row);
+        mTrace += Text(row);
+    }
+
+    static void Take(MachineryRow& row)
+    {
+        const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
+        if (const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(hero, false))
+            row.at = object->worldMatrix.GetRow(3);
+        if (const Vantor* vantor = LogicOf<Vantor>(hero))
+            row.module = vantor->GetCurrentMainModuleType();
+        row.health = HealthManager::smuiCurrentHealth;
+        row.techPoints = PlayerData::smPlayerInfo.muiTechPoints;
+        if (const SimpleScriptedEvents* scripted = LogicOf<SimpleScriptedEvents>(Find(kScriptedName))) {
+            row.scriptedPart = scripted->GetCurrentEvent();
+            row.scriptedStatus = scripted->GetStatus();
+        }
+        for (size_t i = 0; i < kRelayCount; ++i)
+            if (const SampleRelay* relay = LogicOf<SampleRelay>(Find(kRelays[i])))
+                row.relays[i] = {relay->GetFiredCount(), relay->GetReceivedCount()};
+        const GameObjHandle crate = Find(kCrateName);
+        if (const CompositeObject* composite = LogicOf<CompositeObject>(crate)) {
+            const CompositeObjectModuleData& modules = composite->GetModuleData();
+            if (modules.muiCount != 0)
+                row.crateHitPoints =
+                    static_cast<const CompositeObjectDestructible*>(modules.mapModules[0])->GetHitPoints();
+        }
+        row.crateActive = crate != kNoGameObjHandle && GLAPIGameObj::IsActive(crate, nullptr) ? 1 : 0;
+        if (const PhotoChallengeManager* photo = LogicOf<PhotoChallengeManager>(Find(kPhotoManagerName))) {
+            if (photo->GetChallengeCount() != 0) {
+                row.challengeActive = photo->GetTable()[0].mbActive;
+                row.challengeCompleted = photo->GetTable()[0].mbCompleted;
+            }
+        }
+        const GameObjHandle patroller = Find(kPatrolName);
+        if (const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(patroller, false))
+            row.patrol = object->worldMatrix.GetRow(3);
+        if (CompositeObject* composite = LogicOf<CompositeObject>(patroller)) {
+            const CompositeObjectModuleData& modules = composite->GetModuleData();
+            if (modules.muiCount != 0)
+                row.patrolState =
+                    static_cast<CompositeObjectPatrol*>(modules.mapModules[0])->GetPatrol().GetCurrentState(0);
+        }
+        if (const CameraViewTrigger* view = LogicOf<CameraViewTrigger>(Find(kViewTriggerName)))
+            row.viewState = view->GetCurrentState(0);
+    }
+
+    std::vector<MachineryRow> mRows;
+    std::string mTrace;
+};
+
+TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
+    goldentext::Expect(mTrace, kGolden, "SampleHeroMachinery.actual.txt", Matches);
+
+    // The relays in the trace's order.
+    enum : size_t { SCRIPT_CUE, SCRIPT_LISTENER, BLAST, TOKEN, CHALLENGE, REPORT };
+    const MachineryRow& first = mRows.front();
+    const MachineryRow& last = mRows.back();
+    EXPECT_EQ(first.health, kMaxHealth);
+    EXPECT_EQ(first.crateHitPoints, kCrateHitPoints);
+    EXPECT_EQ(first.scriptedPart, SimpleScriptedEvents::kNoEvent);
+    bool partOneAlone = false, hurt = false, challengeOpen = false;
+    float patrolFarthestZ = first.patrol.z, patrolFarthestX = first.patrol.x;
+    uint32_t lowest = kMaxHealth;
+    for (const MachineryRow& row : mRows) {
+        partOneAlone = partOneAlone || (row.scriptedPart == 0 && row.relays[SCRIPT_LISTENER].heard == 2);
+        hurt = hurt || row.health < kMaxHealth;
+        lowest = std::min(lowest, row.health);
+        challengeOpen = challengeOpen || (row.challengeActive == 1 && row.challengeCompleted == 0);
+        patrolFarthestZ = std::max(patrolFarthestZ, row.patrol.z);
+        patrolFarthestX = std::max(patrolFarthestX, row.patrol.x);
+    }
+    // The zone played the scripted event's first part to its end, the view
+    // its second: each start and end heard by the listener.
+    EXPECT_TRUE(partOneAlone);
+    EXPECT_EQ(last.scriptedPart, 1);
+    EXPECT_EQ(last.scriptedStatus, SimpleScriptedEvents::STATUS_IDLE);
+    EXPECT_EQ(last.relays[SCRIPT_CUE].fired, 2u);
+    EXPECT_EQ(last.relays[SCRIPT_LISTENER].heard, 4u);
+    // The blast cost him its damage once, which came back; the crate broke.
+    EXPECT_TRUE(hurt);
+    EXPECT_EQ(lowest, kMaxHealth - uint32_t(kBlastDamage));
+    EXPECT_EQ(last.health, kMaxHealth);
+    EXPECT_EQ(last.relays[BLAST].fired, 1u);
+    EXPECT_EQ(last.crateHitPoints, 0u);
+    EXPECT_EQ(last.crateActive, 0u);
+    // The token paid its tech piece once.
+    EXPECT_EQ(last.relays[TOKEN].fired, 1u);
+    EXPECT_EQ(last.techPoints, kTechPiecePoints);
+    // The challenge started, was reported done, and told its object so.
+    EXPECT_TRUE(challengeOpen);
+    EXPECT_EQ(last.challengeCompleted, 1u);
+    EXPECT_EQ(last.challengeActive, 0u);
+    EXPECT_EQ(last.relays[REPORT].fired, 1u);
+    EXPECT_EQ(last.relays[CHALLENGE].heard, 1u);
+    EXPECT_EQ(last.viewState, CameraViewTrigger::STATE_DONE);
+    // The patroller walked its loop: from the first node to the second,
+    // over to the third and back towards the first, patrolling throughout.
+    EXPECT_NEAR(first.patrol.x, kPatrolNodes[0][0], kNodeReached);
+    EXPECT_NEAR(first.patrol.z, kPatrolNodes[0][2], kNodeReached);
+    EXPECT_GT(patrolFarthestZ, kPatrolNodes[1][2] - kNodeReached);
+    EXPECT_GT(patrolFarthestX, kPatrolNodes[2][0] - kNodeReached);
+    EXPECT_LT(last.patrol.z, patrolFarthestZ - kNodeReached);
+    EXPECT_EQ(last.patrolState, HumanPatrol::STATE_PATROLLING);
+}
+
+} // namespace

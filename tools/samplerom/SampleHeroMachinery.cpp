@@ -1,0 +1,549 @@
+#include "SampleHeroMachinery.h"
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/Helper/PatrolGraphHelper.h"
+#include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
+#include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
+#include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
+#include "Gamelogic/BaseGameplay/Manager/PickableManager.h"
+#include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurt.h"
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
+#include "support/writer/AnimWriter.h"
+#include "support/writer/ColVolumeWriter.h"
+#include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+using namespace machinery;
+using samplestatue::AnimDesc;
+using samplestatue::AXIS_X;
+using samplestatue::AXIS_Z;
+using samplestatue::kCrownBone;
+using samplestatue::kTipBone;
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kArgsThirdWord = 1;
+constexpr uint32_t kFloorColour = 0x707478FFu;
+constexpr uint32_t kCrateColour = 0xA06020FFu;
+constexpr uint32_t kStatueColour = 0xE0E0E0FFu;
+constexpr uint32_t kScriptedColour = 0x20C040FFu;
+constexpr uint16_t kCollisionVersion = 4;
+
+// Models of the level's objects: the statue's column in their colours.
+constexpr const char* kCrateModel = "MachCrateModel";
+constexpr const char* kStatueModel = "MachStatueModel";
+constexpr const char* kPatrolModel = "MachPatrolModel";
+constexpr uint32_t kPatrolColour = 0x3060C0FFu;
+constexpr const char* kScriptedModel = "MachScriptedModel";
+constexpr const char* kScriptedTree = "MachScriptedTree";
+// The scripted event's two parts: a nod, then a sway.
+constexpr const char* kScriptedCueA = "MachScriptedNod";
+constexpr const char* kScriptedCueB = "MachScriptedSway";
+enum CourseClip_e : uint32_t { CLIP_NOD = CLIP_COUNT, CLIP_SWAY, CLIP_PATROL_WALK };
+// The patroller's walk: a stride of this length along its root every clip.
+constexpr const char* kPatrolWalkCue = "MachPatrolWalk";
+constexpr float kPatrolStride = 1.5f;
+constexpr uint32_t kRootBone = 0;
+
+// The hero's bone whose index the player record keeps as his aim point.
+constexpr uint32_t kHeroAimBoneName = 0xA710E6BB;
+
+// The action every relay answers to (any action that is not an activation).
+constexpr const char* kFireAction = "SampleRelayFire";
+
+std::vector<AnimDesc> CourseClips()
+{
+    return {
+        {"MachNodAnim", {{kTipBone, AXIS_X, {0.0f, 0.5f, 0.0f}}}, 20},
+        {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30},
+        {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}}};
+}
+
+std::vector<HeroCue> CourseCues(NameCrcFn crc)
+{
+    return {{crc(kScriptedCueA), CLIP_NOD}, {crc(kScriptedCueB), CLIP_SWAY}, {crc(kPatrolWalkCue), CLIP_PATROL_WALK}};
+}
+
+std::vector<Piece> CoursePieces()
+{
+    return {{"MachFloor", kFloorColour, {Top(kLevelMinX, kLevelMaxX, kLevelMinZ, kLevelMaxZ, samplehero::kFloorY)}}};
+}
+
+uint32_t Bits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
+
+// One action to the object named: its element, then its record.
+struct Action {
+    const char* target;
+    uint32_t type;
+    uint32_t word = 0;
+};
+
+// Writes the list's field now; WriteTail appends its elements and records
+// once the record's fixed fields are written, and points the field at them.
+class ListField {
+public:
+    ListField(ArgsRecordWriter& record, std::vector<Action> actions)
+        : mRecord(record), mAt(record.Pos()), mActions(std::move(actions))
+    {
+        record.U16(0).U16(uint16_t(mActions.size()));
+    }
+
+    void WriteTail(NameCrcFn crc)
+    {
+        constexpr uint32_t kElementSize = 20;
+        constexpr uint32_t kActionRecordSize = 16;
+        constexpr uint32_t kLinkField = 16;
+        if (mActions.empty())
+            return;
+        mRecord.PatchU16(mAt, uint16_t(mRecord.Pos() - mAt));
+        const uint32_t count = uint32_t(mActions.size());
+        for (uint32_t i = 0; i < count; ++i) {
+            // From the element's link field to its record, after every element.
+            const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
+            mRecord.U32(kElementSize).U32(crc("GLActionArgs")).U32(kArgsThirdWord).U32(crc(mActions[i].target));
+            mRecord.U16(uint16_t(link)).U16(0);
+        }
+        for (const Action& action : mActions)
+            mRecord.U32(kActionRecordSize).U32(action.type).U32(kArgsThirdWord).U32(action.word);
+    }
+
+private:
+    ArgsRecordWriter& mRecord;
+    uint32_t mAt;
+    std::vector<Action> mActions;
+};
+
+// A u32 array field pointed at words appended later.
+class WordsField {
+public:
+    WordsField(ArgsRecordWriter& record, std::vector<uint32_t> words)
+        : mRecord(record), mAt(record.Pos()), mWords(std::move(words))
+    {
+        record.U16(0).U16(uint16_t(mWords.size()));
+    }
+
+    void WriteTail()
+    {
+        if (mWords.empty())
+            return;
+        mRecord.PatchU16(mAt, uint16_t(mRecord.Pos() - mAt));
+        for (const uint32_t word : mWords)
+            mRecord.U32(word);
+    }
+
+private:
+    ArgsRecordWriter& mRecord;
+    uint32_t mAt;
+    std::vector<uint32_t> mWords;
+};
+
+GameObjRecord LogicObject(NameCrcFn crc, const char* name, const char* logicClass, float x = 0.0f, float y = 0.0f,
+                          float z = 0.0f)
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, x, y, z);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+GameObjRecord WithArgs(GameObjRecord object, const Bytes& record)
+{
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, record);
+    return object;
+}
+
+// A 3D object showing one of the level's models on the statue's skeleton.
+GameObjRecord Model3d(NameCrcFn crc, GameObjRecord object, const char* model, const char* tree = nullptr)
+{
+    object.type = kGameObj3d;
+    Obj3dRecord record;
+    record.hierarchyCrc = HeroSkeleton(crc).skeleton;
+    record.geometryCrc = crc(model);
+    if (tree != nullptr)
+        record.animTreeCrc = crc(tree);
+    object.typeRecord = Obj3dTypeRecord(record);
+    object.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(model));
+    return object;
+}
+
+// A zone placed at its footprint's base, rising by its height.
+GameObjRecord Zone(NameCrcFn crc, const char* name, const Area& area)
+{
+    GameObjRecord zone = PlacedObject(crc(name), name, kNoNameHash, 0.0f, samplehero::kFloorY, 0.0f);
+    zone.type = kGameObjZone;
+    ZoneFields fields;
+    fields.height = area.height;
+    zone.typeRecord = ZoneRecord(fields, {{area.minX, 0.0f, area.minZ},
+                                          {area.maxX, 0.0f, area.minZ},
+                                          {area.maxX, 0.0f, area.maxZ},
+                                          {area.minX, 0.0f, area.maxZ}});
+    return zone;
+}
+
+// A zone that fires one relay when the hero walks in, once.
+GameObjRecord ZoneTriggerObject(NameCrcFn crc, const char* name, const Area& area, const char* relay)
+{
+    GameObjRecord zone = Zone(crc, name, area);
+    zone.logic = GameObjLogic{crc("ZoneTrigger")};
+    ArgsRecordWriter record(crc("ZoneTriggerArgs"));
+    record.U32(1).U32(kNoName).U32(1);
+    ListField enter(record, {{relay, crc(kFireAction)}});
+    ListField leave(record, {});
+    record.U32(0).U32(0);
+    enter.WriteTail(crc);
+    zone.logic->paramBlock = ParamBlockChunk(zone.nameCrc, record.Build());
+    return zone;
+}
+
+// A relay: on its cue, the message with its payload to the target; once
+// only unless it is to answer every cue.
+GameObjRecord Relay(NameCrcFn crc, const char* name, uint32_t cue, const char* target, uint32_t message,
+                    std::vector<uint32_t> payload = {}, std::vector<uint32_t> named = {}, bool once = true)
+{
+    ArgsRecordWriter record(crc("SampleRelayArgs"));
+    record.U32(cue).U32(target != nullptr ? crc(target) : kNoName).U32(message);
+    WordsField words(record, std::move(payload));
+    WordsField names(record, std::move(named));
+    record.U32(once ? 1 : 0);
+    words.WriteTail();
+    names.WriteTail();
+    return WithArgs(LogicObject(crc, name, kRelayClass), record.Build());
+}
+
+// The area attack: an immediate sphere around the blast centre, owned by
+// the relay that asks for it, a burn out of combat (it costs him health
+// without throwing him into a flinch).
+std::vector<GameObjRecord> Blast(NameCrcFn crc)
+{
+    constexpr uint32_t kCastTag = 0x4E3F000F;
+    constexpr uint32_t kCastSize = 56;
+    constexpr uint32_t kAllObjects = 0xFFFFFFFFu;
+    // The cast: tag, size, owner, centre, radius, flags, object mask, a
+    // spare word, disable and exclusion masks, ignored object, user word.
+    const std::vector<uint32_t> area = {kCastTag, kCastSize, SampleRelay::kSelfName, Bits(kBlastCentre[0]),
+                                        Bits(kBlastCentre[1]), Bits(kBlastCentre[2]), Bits(kBlastRadius), 0,
+                                        kAllObjects, 0, 0, 0, kNoName, 0,
+                                        // Growth time, area flags.
+                                        Bits(0.0f), 0,
+                                        // The hit: type, element, settings, spare words, damage range,
+                                        // code, flags, attacker and source.
+                                        VantorHurt::HIT_DOT, 0, 1, Bits(1.0f), 0, 0, 0, 0, uint32_t(kBlastDamage),
+                                        uint32_t(kBlastDamage), 0, HitData::kFlagOutOfCombat, kNoName, kNoName,
+                                        // No skipped group, no group filter, start radius.
+                                        AoeDataIn::kNoSkippedGroup, 0, Bits(0.0f)};
+    constexpr uint32_t kOwnerWord = 2;
+    return {Relay(crc, kBlastCueName, SampleRelay::kCueAction, kAoeManagerName, AoeManager::kMsgAddArea, area,
+                  {kOwnerWord}),
+            ZoneTriggerObject(crc, kBlastZoneName, kBlastZone, kBlastCueName)};
+}
+
+// The crate: a composite object made breakable by its one module block,
+// with a box the area's sphere finds.
+GameObjRecord Crate(NameCrcFn crc)
+{
+    constexpr float kHalf = 0.4f;
+    constexpr float kHeight = 1.6f;
+    GameObjRecord crate = Model3d(
+        crc, LogicObject(crc, kCrateName, "CompositeObject", kCrateAt[0], kCrateAt[1], kCrateAt[2]), kCrateModel);
+    ArgsRecordWriter args(crc("CompositeObjectArgs"));
+    args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+    crate.logic->paramBlock = ParamBlockChunk(crate.nameCrc, args.Build());
+    ArgsRecordWriter module(CompositeObjectDestructible::Args::kTypeId);
+    // Its owner goes off when it breaks; no immunities; children stay; no
+    // debris; no stages; its hit points; not a combat target; the hero's
+    // hits do not count; collisions go off; no reminder.
+    module.U32(1).U16(0).U16(0).U32(0).F32(0.0f).U16(0).U16(0).U32(kCrateHitPoints).U32(0).U32(0).U32(1).U32(0);
+    crate.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachCrateBreakable"), module.Build())});
+    ColVolume box;
+    box.kind = kShapeBox;
+    box.values = {kHalf, kHeight / 2, kHalf};
+    box.transform = Translation({0.0f, kHeight / 2, 0.0f});
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionVersion;
+    physic.collisionEntries = {{crc(kCrateName), 0}};
+    physic.collisionData = ColVolumeData({box});
+    crate.physic = physic;
+    return crate;
+}
+
+// The scripted event: two parts played on its own object, each on request;
+// a listener hears them start and end.
+std::vector<GameObjRecord> Scripted(NameCrcFn crc)
+{
+    constexpr uint32_t kEventSize = 32;
+    ArgsRecordWriter record(crc("SimpleScriptedEventsArgs"));
+    const uint32_t events = record.Pos();
+    record.U16(0).U16(2);
+    WordsField listeners(record, {crc(kScriptListenerName)});
+    record.PatchU16(events, uint16_t(record.Pos() - events));
+    for (const char* cue : {kScriptedCueA, kScriptedCueB})
+        record.U32(kEventSize)
+            .U32(crc("ScriptedEventArgs"))
+            .U32(kArgsThirdWord)
+            .U32(crc(cue))
+            .U32(0)
+            .U32(SimpleScriptedEvents::START_ON_REQUEST)
+            .U32(kNoName)
+            .U32(0);
+    listeners.WriteTail();
+    GameObjRecord scripted = Model3d(crc,
+                                     WithArgs(LogicObject(crc, kScriptedName, "SimpleScriptedEvents", kScriptedAt[0],
+                                                          kScriptedAt[1], kScriptedAt[2]),
+                                              record.Build()),
+                                     kScriptedModel, kScriptedTree);
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kScriptedModel));
+    for (const char* cue : {kScriptedCueA, kScriptedCueB})
+        references.U32(kResourceTypeAnimationCue).U32(crc(cue));
+    scripted.references = references;
+    return {scripted,
+            Relay(crc, kScriptCueName, SampleRelay::kCueAction, kScriptedName, SimpleScriptedEvents::kMsgNext, {}, {},
+                  false),
+            Relay(crc, kScriptListenerName, kNoName, nullptr, kNoName),
+            ZoneTriggerObject(crc, kScriptZoneName, kScriptZone, kScriptCueName)};
+}
+
+// The scripted event's tree: its one layer, empty until played, named 0
+// (the events play on the cue their object's queries name 0).
+ResourceRecord ScriptedTree(NameCrcFn crc)
+{
+    constexpr uint32_t kLinkCue = 1;
+    constexpr uint32_t kEventCueName = 0;
+    AnimTree tree;
+    tree.cueNames = {{kEventCueName, 0}};
+    tree.blenderNames = {{crc("MachScriptedBlend"), 0}};
+    tree.cues = {{0, 0, kNoName, 0}};
+    AnimTree::Blender layer;
+    layer.children = 1;
+    tree.blenders = {layer};
+    tree.links = {{0, kLinkCue}};
+    ResourceRecord record = AnimTreeRecord(crc(kScriptedTree), tree);
+    record.header.name = kScriptedTree;
+    return record;
+}
+
+// The token: registered with the pickable manager once the level is set
+// up; picked up, it pays a tech piece.
+std::vector<GameObjRecord> Token(NameCrcFn crc)
+{
+    GameObjRecord token =
+        Relay(crc, kTokenName, PickableManager::kMsgPickedUp, kCurrencyManagerName, CurrencyManager::kMsgTechPiece);
+    token.matrix[12] = kTokenAt[0];
+    token.matrix[13] = kTokenAt[1];
+    token.matrix[14] = kTokenAt[2];
+    constexpr uint32_t kObjectWord = 0;
+    return {token, Relay(crc, kTokenRegisterName, SampleRelay::kCueStart, kPickableManagerName,
+                         PickableManager::kMsgRegisterObject, {crc(kTokenName), 0}, {kObjectWord})};
+}
+
+// The photo challenge: its object registers and activates it on entering
+// the photo zone; once the statue has been in view long enough, the view
+// trigger reports it done and plays the scripted event's second part.
+std::vector<GameObjRecord> Photo(NameCrcFn crc)
+{
+    constexpr uint32_t kObjectWord = 0;
+    constexpr float kVisibleTime = 0.5f;
+    constexpr float kMaxDistance = 30.0f;
+    constexpr uint32_t kTargetSize = 20;
+    GameObjRecord view = LogicObject(crc, kViewTriggerName, "CameraViewTrigger");
+    ArgsRecordWriter record(crc("CameraViewTriggerArgs"));
+    record.F32(kVisibleTime).U32(crc(kPhotoZoneName)).U32(kNoName);
+    const uint32_t targets = record.Pos();
+    record.U16(0).U16(1);
+    record.F32(kMaxDistance).U32(0);
+    ListField done(record, {{kChallengeReportName, crc(kFireAction)}, {kScriptCueName, crc(kFireAction)}});
+    record.U32(1);
+    record.PatchU16(targets, uint16_t(record.Pos() - targets));
+    record.U32(kTargetSize).U32(crc("CameraViewTargetArgs")).U32(kArgsThirdWord).U32(crc(kStatueName)).U32(kNoName);
+    done.WriteTail(crc);
+    view = WithArgs(view, record.Build());
+    GameObjRecord statue =
+        Model3d(crc, PlacedObject(crc(kStatueName), kStatueName, kNoNameHash, kStatueAt[0], kStatueAt[1], kStatueAt[2]),
+                kStatueModel);
+    return {Relay(crc, kChallengeName, SampleRelay::kCueAction, kPhotoManagerName,
+                  PhotoChallengeManager::kMsgRegisterAndActivate, {SampleRelay::kSelfName, kPhotoChallengeId},
+                  {kObjectWord}),
+            Relay(crc, kChallengeReportName, SampleRelay::kCueAction, kPhotoManagerName,
+                  PhotoChallengeManager::kMsgComplete, {crc(kChallengeName)}, {kObjectWord}),
+            ZoneTriggerObject(crc, kPhotoZoneName, kPhotoZone, kChallengeName), statue, view};
+}
+
+// The patrol's graph: three nodes in a loop, each with its patrol block
+// (no interaction; the first is where the walk starts), each node's one
+// link to the next.
+GameObjRecord PatrolGraph(NameCrcFn crc)
+{
+    constexpr uint32_t kNodeCount = std::size(kPatrolNodes);
+    GameObjRecord graph = PlacedObject(crc(kPatrolGraphName), kPatrolGraphName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    graph.type = kGameObjGraph;
+    std::vector<GraphNodeRecord> nodes;
+    std::vector<GraphLinkRecord> links;
+    std::vector<ChunkWriter> blocks;
+    for (uint32_t i = 0; i < kNodeCount; ++i) {
+        const std::string name = std::string(kPatrolGraphName) + "Node" + std::to_string(i);
+        GraphNodeRecord node;
+        node.nameCrc = crc(name.c_str());
+        node.paramIndex = i;
+        // The node's links: one, from its index on.
+        node.storedWord = 1;
+        node.linkIndex = i;
+        node.position = {kPatrolNodes[i][0], kPatrolNodes[i][1], kPatrolNodes[i][2]};
+        nodes.push_back(node);
+        links.push_back({i, (i + 1) % kNodeCount});
+        // Interaction chance, prop, start, interactions, custom resource,
+        // loops, arrive and leave lists, interaction kind, look chance, a
+        // spare word, own arrive and leave lists, snap.
+        ArgsRecordWriter block(PatrolGraphHelper::kPatrolNodeArgsId);
+        block.F32(0.0f).U32(kNoName).U32(i == 0 ? 1 : 0).U32(0).U32(kNoName).U32(0).U16(0).U16(0).U16(0).U16(0);
+        block.U32(0).F32(0.0f).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+        blocks.push_back(ParamBlockChunk(node.nameCrc, block.Build()));
+    }
+    graph.typeChunks = {GraphChunk(nodes, links, blocks)};
+    return graph;
+}
+
+// The patroller: a composite of the patrol module on a body of the hero's
+// build, walking the graph from the start at its walk's pace (the stride of
+// its walk clip over the clip's length).
+GameObjRecord Patroller(NameCrcFn crc)
+{
+    constexpr float kRadius = 0.3f, kHalfHeight = 0.6f, kCentreY = 0.9f, kMass = 75.0f;
+    constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+    const auto& at = kPatrolNodes[0];
+    GameObjRecord patroller =
+        Model3d(crc, LogicObject(crc, kPatrolName, "CompositeObject", at[0], at[1], at[2]), kPatrolModel);
+    ArgsRecordWriter args(crc("CompositeObjectArgs"));
+    args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+    patroller.logic->paramBlock = ParamBlockChunk(patroller.nameCrc, args.Build());
+    ArgsRecordWriter module(CompositeObjectPatrol::Args::kTypeId);
+    module.U32(kNoBone)
+        .U32(kNoName)
+        .U32(crc(kPatrolWalkCue))
+        .U32(crc(kPatrolGraphName))
+        .U32(kNoName)
+        .U32(kNoName)
+        .U32(kNoName)
+        .U32(1);
+    patroller.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachPatrolArgs"), module.Build())});
+    patroller.references = ChunkWriter(kChunkRefArray)
+                               .U32(kResourceTypeGeometry)
+                               .U32(crc(kPatrolModel))
+                               .U32(kResourceTypeAnimationCue)
+                               .U32(crc(kPatrolWalkCue));
+    ColVolume capsule;
+    capsule.kind = kShapeSweptSphere;
+    capsule.values = {kRadius, kHalfHeight};
+    capsule.transform = Translation({0.0f, kCentreY, 0.0f});
+    capsule.hasMass = true;
+    capsule.mass = kMass;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionVersion;
+    physic.collisionEntries = {{crc(kPatrolName), 0}};
+    physic.collisionData = ColVolumeData({capsule});
+    patroller.physic = physic;
+    return patroller;
+}
+
+// The managers the level's objects talk to.
+std::vector<GameObjRecord> Managers(NameCrcFn crc)
+{
+    constexpr float kWeak = 0.5f, kStrong = 0.8f, kNearDeath = 0.2f, kRatio = 1.0f;
+    const Bytes health = ArgsRecordWriter(crc("HealthManagerArgs"))
+                             .U32(kMaxHealth)
+                             .F32(kRegenDelay)
+                             .U32(kRegenStill)
+                             .U32(kRegenMoving)
+                             .F32(kWeak)
+                             .F32(kStrong)
+                             .F32(kNearDeath)
+                             .F32(kRatio)
+                             .Build();
+    constexpr uint32_t kCurrencyFields = 86;
+    constexpr uint32_t kTechField = 67;
+    ArgsRecordWriter currency(crc("CurrencyManagerArgs"));
+    for (uint32_t i = 0; i < kCurrencyFields; ++i)
+        currency.U32(i == kTechField ? kTechPiecePoints : 0);
+    constexpr uint32_t kPickValue = 1;
+    const Bytes pickable =
+        ArgsRecordWriter(crc("PickableManagerArgs")).F32(kPickRadius).U32(kPickValue).U32(0).U32(0).Build();
+    // One photo challenge of the level kind, open on every level.
+    constexpr uint32_t kDescriptionSize = 32;
+    constexpr uint32_t kLevelChallenge = 3;
+    ArgsRecordWriter photo(crc("PhotoChallengeManagerArgs"));
+    photo.U16(4).U16(1);
+    photo.U32(kDescriptionSize)
+        .U32(crc("PhotoChallengeDescArgs"))
+        .U32(kArgsThirdWord)
+        .U32(kLevelChallenge)
+        .U32(kPhotoChallengeId)
+        .U32(0)
+        .U32(kNoName)
+        .U32(0);
+    return {WithArgs(LogicObject(crc, kHealthManagerName, "HealthManager"), health),
+            LogicObject(crc, kAoeManagerName, "AoeManager"),
+            WithArgs(LogicObject(crc, kPickableManagerName, "PickableManager"), pickable),
+            WithArgs(LogicObject(crc, kCurrencyManagerName, "CurrencyManager"), currency.Build()),
+            WithArgs(LogicObject(crc, kPhotoManagerName, "PhotoChallengeManager"), photo.Build())};
+}
+
+// Placed after the hero, so that what watches him finds him.
+std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
+{
+    std::vector<GameObjRecord> objects;
+    for (auto part : {Scripted(crc), Blast(crc), Token(crc), Photo(crc)})
+        objects.insert(objects.end(), part.begin(), part.end());
+    objects.push_back(Crate(crc));
+    objects.push_back(PatrolGraph(crc));
+    objects.push_back(Patroller(crc));
+    // The package's objects are set up from the last one loaded: the
+    // control, whose factory builds the composites' modules, comes last.
+    objects.push_back(LogicObject(crc, kGameplayControlName, "BaseGameplayControl"));
+    // MISSING: the carried civilian (a composite of the backpack module) at
+    // kCivilianAt, picked up and set down by the hero, joins here once its
+    // module class is written; the input script keeps its moment.
+    return objects;
+}
+
+} // namespace
+
+Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course;
+    course.description = "Sample ROM: the hero's machinery level";
+    course.pieces = CoursePieces();
+    course.clips = CourseClips();
+    course.cues = CourseCues(crc);
+    course.suits = {{crc(kCrateModel), kCrateColour},
+                    {crc(kStatueModel), kStatueColour},
+                    {crc(kScriptedModel), kScriptedColour},
+                    {crc(kPatrolModel), kPatrolColour}};
+    course.trees = {ScriptedTree(crc)};
+    // His spine carries the name of the bone his code hands the player
+    // record as its aim point, where the pickable manager looks from.
+    course.heroSpineName = kHeroAimBoneName;
+    course.logicClasses = {"BaseGameplayControl",  "HealthManager",         "AoeManager",  "PickableManager",
+                           "CurrencyManager",      "PhotoChallengeManager", "ZoneTrigger", "CameraViewTrigger",
+                           "SimpleScriptedEvents", "CompositeObject",       kRelayClass};
+    course.objectsBeforeHero = Managers(crc);
+    course.objectsAfterHero = CourseObjects(crc);
+    return HeroCoursePackage(crc, colour, course);
+}
+
+} // namespace samplehero
