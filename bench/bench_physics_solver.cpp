@@ -1,7 +1,9 @@
 // Whole physics steps of two scenes, in our physics world and in Bullet
 // (the reference): 1,000 boxes dropped in a grid onto a floor, and a
 // pyramid of boxes ten levels high, each stepped 600 times at 1/60 s. The
-// time reported is per step; the ratio is ours over Bullet's. Our boxes'
+// ratio and the time per step count the steps only (CPU time of the step
+// loop): building and tearing down a world is not a step. The benchmark's
+// own time column still includes them. Our boxes'
 // primitives are moved with their bodies after every step. Both worlds use
 // the same friction (0.5 a body, so 0.25 a contact) and no restitution;
 // beside the time each reports what its world did at the end: the
@@ -48,6 +50,8 @@ struct WorldTally {
     double contacts = 0;
     double awake = 0;
     double highest = 0;
+    // CPU time of the step loop.
+    double stepNs = 0;
 };
 
 void Report(benchmark::State& state, const WorldTally& tally)
@@ -160,6 +164,7 @@ WorldTally RunOurs(const std::vector<BoxPlace>& places)
     std::vector<std::unique_ptr<OurBox>> boxes;
     for (const BoxPlace& place : places)
         boxes.push_back(std::make_unique<OurBox>(*world, place));
+    const BenchTimer steps;
     world->Update(kStep, 1.0f);
     for (int step = 0; step < kSteps; ++step) {
         world->Update(kStep, 1.0f);
@@ -168,6 +173,7 @@ WorldTally RunOurs(const std::vector<BoxPlace>& places)
     }
     benchmark::DoNotOptimize(boxes.back()->body->mWorld.m[3][1]);
     WorldTally tally;
+    tally.stepNs = steps.ElapsedNs();
     tally.pairs = world->GetBroadPhase()->GetPairCache()->GetCount();
     tally.manifolds = world->GetManifoldMgr()->GetCount();
     for (const PSManifold* m = world->GetManifoldMgr()->GetHead(); m != nullptr; m = m->GetNext())
@@ -212,10 +218,12 @@ WorldTally RunBullet(const std::vector<BoxPlace>& places)
         bodies.push_back(std::make_unique<btRigidBody>(info));
         world.addRigidBody(bodies.back().get());
     }
+    const BenchTimer steps;
     for (int step = 0; step < kSteps; ++step)
         world.stepSimulation(kStep, 1, kStep);
     benchmark::DoNotOptimize(bodies.back()->getWorldTransform().getOrigin().y());
     WorldTally tally;
+    tally.stepNs = steps.ElapsedNs();
     tally.pairs = broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
     tally.manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
@@ -237,25 +245,31 @@ using SceneFn = std::vector<BoxPlace> (*)();
 void BM_BulletSteps(benchmark::State& state, SceneFn scene, const char* key)
 {
     const std::vector<BoxPlace> places = scene();
-    BenchTimer timer;
+    double stepNs = 0;
     WorldTally tally;
-    for (auto _ : state)
+    for (auto _ : state) {
         tally = RunBullet(places);
-    RecordReference(state, key, timer.NsPerIteration(state));
+        stepNs += tally.stepNs;
+    }
+    const double perIteration = stepNs / static_cast<double>(state.iterations());
+    RecordReference(state, key, perIteration);
     Report(state, tally);
-    state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
+    state.counters["ns_per_step"] = perIteration / kSteps;
 }
 
 void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
 {
     const std::vector<BoxPlace> places = scene();
-    BenchTimer timer;
+    double stepNs = 0;
     WorldTally tally;
-    for (auto _ : state)
+    for (auto _ : state) {
         tally = RunOurs(places);
-    ReportRatio(state, "ratio", key, timer.NsPerIteration(state));
+        stepNs += tally.stepNs;
+    }
+    const double perIteration = stepNs / static_cast<double>(state.iterations());
+    ReportRatio(state, "ratio", key, perIteration);
     Report(state, tally);
-    state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
+    state.counters["ns_per_step"] = perIteration / kSteps;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ BUVector3 CubeOfLongBar(const BUVector3& d)
 
 PSColBox::PSColBox() : PSConvexPrim(COLPRIM_BOX)
 {
-    invWorldTransform.SetIdentity();
+    mInvWorldTransform.SetIdentity();
 }
 
 void PSColBox::CalculateAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const
@@ -71,7 +71,7 @@ void PSColBox::PrecalcData(const BUFrame* frame, const BUMatrix* body, const BUM
     }
     boundingRadius = halfExtents.Length();
     innerRadius = std::min({halfExtents.x, halfExtents.y, halfExtents.z});
-    worldTransform.Invert(invWorldTransform);
+    InvalidateInverse();
 }
 
 bool PSColBox::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info)
@@ -110,13 +110,13 @@ void PSColBox::CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector
 BUVector3 PSColBox::PointToBox(const BUVector3& p) const
 {
     BUVector3 out;
-    invWorldTransform.TransformPoint(out, p);
+    GetInvWorldTransform().TransformPoint(out, p);
     return out;
 }
 
 BUVector3 PSColBox::DirToBox(const BUVector3& d) const
 {
-    const auto& m = invWorldTransform.m;
+    const auto& m = GetInvWorldTransform().m;
     return BUVector3(d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0], d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
                      d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]);
 }

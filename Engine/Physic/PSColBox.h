@@ -48,12 +48,26 @@ public:
     // The point of the box nearest to p (p itself inside).
     BUVector3 ClosestPtPointOBB(const BUVector3& p) const;
 
-    BUMatrix invWorldTransform;
+    // The inverse of worldTransform, worked out on first use after the
+    // transform changed: the pair tests never need it, only the environment,
+    // ray and soft-body tests do.
+    const BUMatrix& GetInvWorldTransform() const
+    {
+        if (mbInverseStale) {
+            worldTransform.Invert(mInvWorldTransform);
+            mbInverseStale = false;
+        }
+        return mInvWorldTransform;
+    }
+    // After worldTransform was written.
+    void InvalidateInverse() { mbInverseStale = true; }
 
     BUVector3 halfExtents{0.0f, 0.0f, 0.0f};
     BUVector3 localHalfExtents{0.0f, 0.0f, 0.0f};
 
 private:
+    mutable BUMatrix mInvWorldTransform;
+    mutable bool mbInverseStale = false;
     // The axis the point (box coordinates) is least inside along (x, then y,
     // then z on ties) and how far inside it is.
     int LeastPenetratedAxis(const BUVector3& local, float& inside) const;

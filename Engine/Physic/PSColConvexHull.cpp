@@ -34,7 +34,7 @@ constexpr float kMinRayRadius = 1e-4f;
 
 PSColConvexHull::PSColConvexHull() : PSConvexPrim(COLPRIM_CONVEX_HULL)
 {
-    invWorldTransform.SetIdentity();
+    mInvWorldTransform.SetIdentity();
 }
 
 void PSColConvexHull::CalculateAabb(const BUMatrix& m, BUVector3& min, BUVector3& max) const
@@ -62,7 +62,7 @@ void PSColConvexHull::PrecalcData(const BUFrame* frame, const BUMatrix* body, co
     if (normalise)
         NormalizeAxes(combined);
     local.Multiply(worldTransform, combined);
-    worldTransform.Invert(invWorldTransform);
+    InvalidateInverse();
 }
 
 bool PSColConvexHull::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info)

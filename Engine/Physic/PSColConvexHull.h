@@ -42,12 +42,28 @@ public:
     // otherTransform.
     bool CheckCollisionRB(PSConvexPrim* other, const BUMatrix& otherTransform, PSCheckColPrimVsPrim& info);
 
+    // The inverse of worldTransform, worked out on first use after the
+    // transform changed: the pair tests never need it, only the environment,
+    // ray and soft-body tests do.
+    const BUMatrix& GetInvWorldTransform() const
+    {
+        if (mbInverseStale) {
+            worldTransform.Invert(mInvWorldTransform);
+            mbInverseStale = false;
+        }
+        return mInvWorldTransform;
+    }
+    // After worldTransform was written.
+    void InvalidateInverse() { mbInverseStale = true; }
+
 private:
     BUVector3 WorldSupport(const BUVector3& dir, float margin) const;
 
+    mutable BUMatrix mInvWorldTransform;
+    mutable bool mbInverseStale = false;
+
 public:
     CMConvexHullDef* hullDef = nullptr;
-    BUMatrix invWorldTransform;
     float hullSpare = 0.0f;
     // Byte size of the definition's variable arrays, set by the loader.
     uint32_t hullDataSize = 0;

@@ -27,14 +27,14 @@ unsigned PSColSweptSphere::CheckEnvColRB(PSEnvColTriangle* triangle, float thres
 
 unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
 {
-    const TestBoxStaticColWithEnvData data{halfExtents, worldTransform, invWorldTransform, &triangle->data, threshold};
+    const TestBoxStaticColWithEnvData data{halfExtents, worldTransform, GetInvWorldTransform(), &triangle->data, threshold};
     return TestBoxStaticColWithEnv(data, contacts);
 }
 
 unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
 {
     BU_ASSERT(hullDef != nullptr, "hull shape without its definition");
-    const TestConvexHullStaticColWithEnvData data{worldTransform, invWorldTransform, hullDef, &triangle->data,
+    const TestConvexHullStaticColWithEnvData data{worldTransform, GetInvWorldTransform(), hullDef, &triangle->data,
                                                   threshold};
     return TestConvexHullStaticColWithEnv(data, contacts);
 }

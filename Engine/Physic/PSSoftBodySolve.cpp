@@ -241,7 +241,7 @@ bool PSSoftBody::PrimDistance(const PSObjColPrim& prim, const BUVector3& p, floa
     case COLPRIM_BOX: {
         const auto& box = static_cast<const PSColBox&>(shape);
         BUVector3 q;
-        box.invWorldTransform.TransformPoint(q, p);
+        box.GetInvWorldTransform().TransformPoint(q, p);
         float* qs[3] = {&q.x, &q.y, &q.z};
         const float e[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
         int largest = 0;

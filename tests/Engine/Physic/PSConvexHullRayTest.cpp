@@ -75,7 +75,7 @@ TEST(PSConvexHullRayTest, RaysAgainstACube)
         SCOPED_TRACE(test.name);
         Hull cube(BoxVertices(BUVector3(0.5f, 0.5f, 0.5f)));
         cube.shape.worldTransform = At(BUVector3(0.0f, 0.0f, 5.0f));
-        cube.shape.worldTransform.Invert(cube.shape.invWorldTransform);
+        cube.shape.InvalidateInverse();
         PSRayIntersectIn in;
         in.start = test.start;
         in.rayVector = test.ray;

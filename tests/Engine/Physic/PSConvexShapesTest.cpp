@@ -86,7 +86,7 @@ TEST_F(PSConvexShapesTest, BoxWorldDataAndItsBoxUnderRotation)
     EXPECT_FLOAT_EQ(box->boundingRadius, std::sqrt(5.25f));
     EXPECT_FLOAT_EQ(box->innerRadius, 0.5f);
     BUMatrix product;
-    box->worldTransform.Multiply(product, box->invWorldTransform);
+    box->worldTransform.Multiply(product, box->GetInvWorldTransform());
     EXPECT_TRUE(product.IsIdentical(Identity(), 1e-5f));
 
     BUVector3 min, max;
