@@ -19,13 +19,13 @@ struct RegistryEntry {
 #define GL_LOGIC_CLASSES(CLASS, BUILT)                                                                                 \
     BUILT(StartupControl)                                                                                              \
     BUILT(NoHomeMenuHUD)                                                                                               \
-    CLASS(DialogPlayer)                                                                                                \
+    BUILT(DialogPlayer)                                                                                                 \
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
     CLASS(Light)                                                                                                       \
     CLASS(FXManager_deprecated)                                                                                        \
-    CLASS(VOManager)                                                                                                   \
+    BUILT(VOManager)                                                                                                   \
     CLASS(DebugTimeScaler)                                                                                             \
     BUILT(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
@@ -35,7 +35,7 @@ struct RegistryEntry {
     BUILT(GlobalLevelController)                                                                                       \
     CLASS(FX3dObj)                                                                                                     \
     CLASS(FXMatAnimWorld)                                                                                              \
-    CLASS(VOLoadingPlayer)                                                                                             \
+    BUILT(VOLoadingPlayer)                                                                                             \
     CLASS(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
     BUILT(MenuManager)                                                                                                 \
@@ -46,7 +46,7 @@ struct RegistryEntry {
     BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
     CLASS(FXFogUtil)                                                                                                   \
-    CLASS(DialogManager)                                                                                               \
+    BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
     CLASS(FXDecalManager)                                                                                              \
     CLASS(PathfindingConflictManager)                                                                                  \
@@ -90,7 +90,7 @@ struct RegistryEntry {
     BUILT(CameraHolder)                                                                                                \
     BUILT(CameraManager)                                                                                               \
     BUILT(StressTester)                                                                                                \
-    CLASS(SubtitleManager)                                                                                             \
+    BUILT(SubtitleManager)                                                                                             \
     BUILT(TimeStamp)                                                                                                   \
     BUILT(MenuCustomValueChanger)                                                                                      \
     BUILT(HUDText)                                                                                                     \

@@ -11,10 +11,10 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/ParamGraphView.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -23,7 +23,6 @@ namespace {
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStateCount = 0;
 constexpr unsigned int kActivateOff = 0;
-constexpr uint32_t kNoPriority = 0;
 constexpr uint32_t kHeroStateBitCount = 32;
 
 // The set-graph action's fields.
@@ -297,7 +296,7 @@ void OneLinerManager::PlayLine(GraphInfo& graph, const VOPlayData& line)
 {
     graph.mPlayData = line;
     graph.muiPlayingCount = 1;
-    VOManagerStandIn::ScheduleVO({line.muiVOId, line.mhSpeaker, kNoPriority, kDefaultBone, mhMyHandle});
+    VOManager::ScheduleVO(VO(line.muiVOId, line.mhSpeaker, kDefaultBone, mhMyHandle));
 }
 
 void OneLinerManager::ClearLine(GraphInfo& graph)

@@ -8,11 +8,11 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/ParamGraphView.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStateCount = 0;
-constexpr uint32_t kNoPriority = 0;
 constexpr uint32_t kHeroStateBitCount = 32;
 // The largest draw of the shared generator.
 constexpr float kDrawMax = 32767.0f;
@@ -151,7 +150,7 @@ void VOPickerManager::RecursiveValidateAllNodes(const ParamGraphView& graph, con
         if (id == kNone) {
             const GLArgArray<uint32_t>* variations = ParamGraphView::GetArray(node, kLeafVariations);
             if (variations != nullptr)
-                id = VOManagerStandIn::SelectVariation(speaker, *variations, *node.mpParams);
+                id = VO::SelectVariation(speaker, *variations, *node.mpParams);
         }
         AddCandidate(id, candidates);
         return;
@@ -213,9 +212,8 @@ void VOPickerManager::Schedule(const PlayVOFromGraphActionArgs& args, uint32_t i
     const uint32_t boneName = args.ReadField<uint32_t>(PlayVOFromGraphActionArgs::kBoneOffset, kNone);
     const uint32_t bone =
         boneName != kNone ? GLAPI3dObj::FindBoneIndexFromCRC(speaker, nullptr, boneName) : kDefaultBone;
-    VOManagerStandIn::ScheduleVO(
-        {id, speaker, kNoPriority, bone,
-         FindObject(args.ReadField<uint32_t>(PlayVOFromGraphActionArgs::kNotifiedOffset, kNone)), &args,
-         ActionsAt(args, PlayVOFromGraphActionArgs::kStartActionsOffset),
-         ActionsAt(args, PlayVOFromGraphActionArgs::kEndActionsOffset)});
+    VOManager::ScheduleVO(id, speaker, bone,
+                          FindObject(args.ReadField<uint32_t>(PlayVOFromGraphActionArgs::kNotifiedOffset, kNone)),
+                          &args, ActionsAt(args, PlayVOFromGraphActionArgs::kStartActionsOffset),
+                          ActionsAt(args, PlayVOFromGraphActionArgs::kEndActionsOffset));
 }

@@ -6,7 +6,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kStateCount = 0;
 constexpr float kNever = 0.0f;
 constexpr float kAlways = 1.0f;
-constexpr uint32_t kNoPriority = 0;
 
 } // namespace
 
@@ -85,12 +84,11 @@ void VOTrigger::Play()
                                       ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, speakerName)
                                       : kNoGameObjHandle;
     const uint32_t boneName = args->ReadField<uint32_t>(kBoneOffset, TriggerHelper::kNoName);
-    uint32_t bone = VOManagerStandIn::kNoBone;
+    uint32_t bone = VO::kWholeObjectKey;
     if (speaker != kNoGameObjHandle && boneName != TriggerHelper::kNoName)
         bone = GLAPI3dObj::FindBoneIndexFromCRC(speaker, nullptr, boneName);
-    VOManagerStandIn::VO line{args->ReadField<uint32_t>(kEventOffset, 0), speaker, kNoPriority, bone,
-                              GLAPIGameObj::GetGameObj(TriggerHelper::kSelf, nullptr)};
-    VOManagerStandIn::ScheduleVO(line);
+    VOManager::ScheduleVO(VO(args->ReadField<uint32_t>(kEventOffset, 0), speaker, bone,
+                             GLAPIGameObj::GetGameObj(TriggerHelper::kSelf, nullptr)));
 
     const float maxCooldown = Arg(kMaxCooldownOffset);
     if (std::bit_cast<int32_t>(maxCooldown) <= std::bit_cast<int32_t>(kCooldownThresholdBits))

@@ -15,12 +15,12 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/DecalsMgrStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ void VantorFX::ScheduleVO(uint32_t vo) const
     if (vo == kNone)
         return;
     const Vantor* hero = GetVantor();
-    VOManagerStandIn::ScheduleVO({vo, hero != nullptr ? hero->GetHandle() : kNoGameObjHandle, kPriority});
+    VOManager::ScheduleVO(VO(vo, hero != nullptr ? hero->GetHandle() : kNoGameObjHandle, kPriority));
 }
 
 void VantorFX::SetVariable(uint32_t idOffset, float value, float time) const

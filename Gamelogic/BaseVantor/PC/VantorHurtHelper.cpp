@@ -11,6 +11,7 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -22,7 +23,6 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ void VantorHurtHelper::PlayHurtSound(uint32_t sound, uint32_t vo, GameObjHandle 
     if (sound != kNone && !GameManager::smbIsVNDying)
         AudioUtilStandIn::TriggerAudioEvent(sound, hero, kSoundPriority);
     if (vo != kNone)
-        VOManagerStandIn::ScheduleVO({vo, hero, kSoundPriority});
+        VOManager::ScheduleVO(VO(vo, hero, kSoundPriority));
 }
 
 void VantorHurtHelper::SpawnContactFX(Vantor& hero, GameObjHandle contactFX, const BXVector3& origin)

@@ -12,22 +12,20 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Audio/AudioActionArgs.h"
-#include "Gamelogic/Common/Audio/GameAudioStandIn.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Manager/Audio/AmbianceManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
 
 constexpr uint32_t kNoPostFlags = 0;
-constexpr uint32_t kVOPriority = 0;
 // Draws of the shared generator are 15 bits.
 constexpr float kRandMax = 32767.0f;
 constexpr float kPercent = 100.0f;
@@ -184,22 +182,23 @@ void AudioUtil::PlayVO(const PlayVOActionArgs& args, GameObjHandle actor)
     const GLArgBlockArray<GLActionArgs>* end = FieldIn(args, args.mEndActions);
     const uint32_t event = Word(args, offsetof(PlayVOActionArgs, muiEvent));
     if (event != kNoName) {
-        VOManagerStandIn::ScheduleVO({event, speaker, kVOPriority, key, second, &args.mHeader, start, end});
+        VOManager::ScheduleVO(event, speaker, key, second, &args.mHeader, start, end);
         return;
     }
     const GLArgArray<uint32_t>* variations = FieldIn(args, args.mVariations);
     if (variations != nullptr && variations->GetCount(args.mHeader) != 0)
-        GameAudioStandIn::ScheduleVOVariations({&args.mHeader, variations, speaker, key, second, start, end});
+        VOManager::ScheduleVO(*variations, args.mHeader, speaker, key, second, &args.mHeader, start, end);
 }
 
 void AudioUtil::StopVOs(const StopVOsActionArgs& args, GameObjHandle actor)
 {
-    GameAudioStandIn::ClearVOsOf({NamedObjectOr(Word(args, offsetof(StopVOsActionArgs, muiOwner)), actor),
-                                  Word(args, offsetof(StopVOsActionArgs, muiPriorityType), kNo),
-                                  Word(args, offsetof(StopVOsActionArgs, muiPriorityClass), kNo),
-                                  Word(args, offsetof(StopVOsActionArgs, muiAllOwners), kNo) != kNo,
-                                  Word(args, offsetof(StopVOsActionArgs, muiSameClassAndType), kNo) != kNo,
-                                  Word(args, offsetof(StopVOsActionArgs, muiLowerPriority), kNo) != kNo});
+    VOManager::ClearVOs(
+        NamedObjectOr(Word(args, offsetof(StopVOsActionArgs, muiOwner)), actor),
+        static_cast<Enums::VOPriorityType_e>(Word(args, offsetof(StopVOsActionArgs, muiPriorityType), kNo)),
+        static_cast<Enums::VOPriorityClass_e>(Word(args, offsetof(StopVOsActionArgs, muiPriorityClass), kNo)),
+        Word(args, offsetof(StopVOsActionArgs, muiAllOwners), kNo) != kNo,
+        Word(args, offsetof(StopVOsActionArgs, muiSameClassAndType), kNo) != kNo,
+        Word(args, offsetof(StopVOsActionArgs, muiLowerPriority), kNo) != kNo);
 }
 
 void AudioUtil::PlayGruntVOs(const PlayGruntVOsActionArgs& args, GameObjHandle actor)
@@ -211,12 +210,12 @@ void AudioUtil::PlayGruntVOs(const PlayGruntVOsActionArgs& args, GameObjHandle a
     if (Float(args, offsetof(PlayGruntVOsActionArgs, mfFirstChance)) <= p)
         return;
     const uint32_t first = Word(args, offsetof(PlayGruntVOsActionArgs, muiFirstEvent));
-    VOManagerStandIn::ScheduleVO({first, object, kVOPriority, key, kNoGameObjHandle});
+    VOManager::ScheduleVO(VO(first, object, key));
     // The second grunt is drawn only after the first one was scheduled.
     if (Float(args, offsetof(PlayGruntVOsActionArgs, mfSecondChance)) <= AudioUtil::DrawUnit() * kPercent)
         return;
     const uint32_t second = Word(args, offsetof(PlayGruntVOsActionArgs, muiSecondEvent));
-    VOManagerStandIn::ScheduleVO({second, object, kVOPriority, key, kNoGameObjHandle});
+    VOManager::ScheduleVO(VO(second, object, key));
 }
 
 void AudioUtil::SetAudioVariable(const SetAudioVariableActionArgs& args, GameObjHandle actor)
@@ -268,5 +267,5 @@ void AudioUtil::ResetAllCues()
 {
     MusicManager::ClearMusics();
     AmbianceManager::ClearAllAmbiances();
-    GameAudioStandIn::ClearAllVOs(true);
+    VOManager::ClearAllVOs(true);
 }

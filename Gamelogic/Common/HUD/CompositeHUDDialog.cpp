@@ -5,7 +5,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/HUD/DialogManagerStandIn.h"
+#include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 
 namespace {
 
@@ -17,16 +17,16 @@ constexpr size_t kOffDialogId = 16;
 CompositeHUDDialog::~CompositeHUDDialog()
 {
     // Without a dialogue manager there is nobody to stop.
-    if (muiDialogId == kNoDialog || gpAPILogic == nullptr || DialogManagerStandIn::smhMyHandle == kNoGameObjHandle)
+    if (muiDialogId == kNoDialog || gpAPILogic == nullptr || DialogManager::smhMyHandle == kNoGameObjHandle)
         return;
     const uint32_t id = muiDialogId;
-    gpAPILogic->PostMessage(DialogManagerStandIn::smhMyHandle, nullptr, DialogManagerStandIn::kMsgStopDialog, &id,
-                            sizeof(id), ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(DialogManager::smhMyHandle, nullptr, DialogManager::kMsgStop, &id, sizeof(id),
+                            ENGINE_STATE_CURRENT_PHASE);
 }
 
 uint32_t CompositeHUDDialog::HandleMessage(unsigned int id, void* payload)
 {
-    if (id == DialogManagerStandIn::kMsgDialogEnded && payload != nullptr && muiDialogId != kNoDialog) {
+    if (id == DialogManager::kMsgDialogFinished && payload != nullptr && muiDialogId != kNoDialog) {
         uint32_t ended;
         std::memcpy(&ended, payload, sizeof(ended));
         if (ended == muiDialogId) {

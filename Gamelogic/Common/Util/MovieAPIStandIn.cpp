@@ -94,3 +94,11 @@ float MovieAPIStandIn::GetMovieDuration(MovieHandle handle)
     const MVMovie* movie = Find(handle);
     return movie != nullptr ? movie->GetMovieDuration() : 0.0f;
 }
+
+float MovieAPIStandIn::GetMovieTime(MovieHandle handle)
+{
+    if (spHooks != nullptr)
+        return spHooks->GetMovieTime(handle);
+    const MVMovie* movie = Find(handle);
+    return movie != nullptr ? movie->GetMovieTime() : 0.0f;
+}

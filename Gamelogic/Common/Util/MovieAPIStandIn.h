@@ -23,6 +23,7 @@ public:
         virtual void PauseMovie(MovieHandle) = 0;
         virtual void UnPauseMovie(MovieHandle) = 0;
         virtual float GetMovieDuration(MovieHandle) = 0;
+        virtual float GetMovieTime(MovieHandle) { return 0.0f; }
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -36,6 +37,8 @@ public:
     static void PauseMovie(MovieHandle handle);
     static void UnPauseMovie(MovieHandle handle);
     static float GetMovieDuration(MovieHandle handle);
+    // The play position in seconds; 0 for an unknown handle.
+    static float GetMovieTime(MovieHandle handle);
 
 private:
     static inline Hooks* spHooks = nullptr;

@@ -7,6 +7,7 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleInfo.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -19,7 +20,6 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 // A 15-bit draw scaled into [0, 1).
 constexpr float kDrawScale = 3.05185e-5f;
-constexpr uint32_t kVOPriority = 0;
 
 const ActionArray* ActionsAt(const Cue& cue, size_t offset)
 {
@@ -68,13 +68,22 @@ void CompositeObjectVORandom::BuildVOs(const BaseArgs& record, const CueArray& a
     muiVOCount = 0;
     for (unsigned i = 0; i < count && muiVOCount < kMaxVOs; ++i) {
         const Cue* cue = array.Get(i);
-        VOManagerStandIn::VO& vo = maVOs[muiVOCount++];
-        vo = VOManagerStandIn::VO{cue->ReadField<uint32_t>(Cue::kEventId, 0), mhSpeaker, kVOPriority,
-                                  muiBone == kNoBone ? VOManagerStandIn::kNoBone : muiBone, kNoGameObjHandle};
+        // Kept as fields: the line is built (class, type, time) when scheduled.
+        VO& vo = maVOs[muiVOCount++];
+        vo = VO();
+        vo.muiEvent = cue->ReadField<uint32_t>(Cue::kEventId, 0);
+        vo.mhSpeaker = mhSpeaker;
+        vo.muiValue = muiBone;
         vo.mpActionRecord = cue;
         vo.mpStartActions = ActionsAt(*cue, Cue::kStartActions);
         vo.mpEndActions = ActionsAt(*cue, Cue::kEndActions);
     }
+}
+
+void CompositeObjectVORandom::Schedule(const VO& vo)
+{
+    VOManager::ScheduleVO(vo.muiEvent, vo.mhSpeaker, vo.muiValue, vo.mhSecond, vo.mpActionRecord, vo.mpStartActions,
+                          vo.mpEndActions);
 }
 
 void CompositeObjectVORandom::OnModuleRegistered()
@@ -104,7 +113,7 @@ void CompositeObjectVORandom::UpdateActive(float dt)
                 ++index;
         }
         if (index < static_cast<int32_t>(muiVOCount))
-            VOManagerStandIn::ScheduleVO(maVOs[index]);
+            Schedule(maVOs[index]);
         miLastIndex = index;
     }
     mfTimer = Float(kArgInterval);
@@ -126,7 +135,7 @@ uint32_t CompositeObjectVORandom::HandleAction(const ActionContext* context)
         // A short record reads as an index past the list.
         const uint32_t index = action.ReadField<uint32_t>(kActionPayload, kMaxVOs);
         if (index < muiVOCount)
-            VOManagerStandIn::ScheduleVO(maVOs[index]);
+            Schedule(maVOs[index]);
         return 1;
     }
     case kActionSetCues:

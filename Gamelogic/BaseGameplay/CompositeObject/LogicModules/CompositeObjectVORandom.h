@@ -9,7 +9,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
+#include "Gamelogic/Common/Audio/VO/VO.h"
 
 template <class T>
 struct GLArgBlockArray;
@@ -71,7 +71,7 @@ public:
     uint32_t HandleAction(const ActionContext* context) override;
 
     uint32_t GetVOCount() const { return muiVOCount; }
-    const VOManagerStandIn::VO& GetVO(uint32_t i) const { return maVOs[i]; }
+    const VO& GetVO(uint32_t i) const { return maVOs[i]; }
     int32_t GetLastIndex() const { return miLastIndex; }
     GameObjHandle GetSpeaker() const { return mhSpeaker; }
 
@@ -80,11 +80,12 @@ private:
     void UpdateActive(float dt);
     // Rebuilds the list from the cues of array, which lies inside record.
     void BuildVOs(const BaseArgs& record, const CueArray& array);
+    static void Schedule(const VO& vo);
     float Float(size_t offset) const;
     uint32_t Word(size_t offset) const;
 
     const Args* mpArgs;
-    VOManagerStandIn::VO maVOs[kMaxVOs] = {};
+    VO maVOs[kMaxVOs] = {};
     uint32_t muiVOCount = 0;
     int32_t miLastIndex = kNoIndex;
     GameObjHandle mhSpeaker = kNoGameObjHandle;

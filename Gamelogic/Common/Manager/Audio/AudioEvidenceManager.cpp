@@ -8,8 +8,8 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Audio/GameAudioStandIn.h"
 #include "Gamelogic/Common/Manager/Audio/AudioManager.h"
+#include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -21,8 +21,7 @@ constexpr unsigned int kActivateOff = 0;
 void PostToDialogueManager(uint32_t id, const void* data, uint32_t size)
 {
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(GameAudioStandIn::smhDialogManager, nullptr, id, data, size,
-                                ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(DialogManager::smhMyHandle, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
 }
 
 } // namespace

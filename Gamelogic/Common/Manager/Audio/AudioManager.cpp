@@ -10,8 +10,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Audio/AudioActionArgs.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Audio/GameAudioStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -160,12 +160,12 @@ uint32_t AudioManager::HandleAudioAction(uint32_t id, const BaseArgs* action, Ga
     case kActionStartDialogue:
         if (word3 != kNone) {
             const StartDialogue_MsgData start{word3, kNoGameObjHandle};
-            PostTo(GameAudioStandIn::smhDialogManager, kMsgStartDialogue, &start, sizeof(start));
+            PostTo(DialogManager::smhMyHandle, kMsgStartDialogue, &start, sizeof(start));
         }
         return 1;
     case kActionStopDialogue: {
         const StopDialogue_MsgData stop{word4};
-        PostTo(GameAudioStandIn::smhDialogManager, kMsgStopDialogue, &stop, sizeof(stop));
+        PostTo(DialogManager::smhMyHandle, kMsgStopDialogue, &stop, sizeof(stop));
         return 1;
     }
     case kActionPickVO:

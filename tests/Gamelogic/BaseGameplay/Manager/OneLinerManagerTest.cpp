@@ -115,12 +115,12 @@ protected:
     // The scheduler starts and ends the last scheduled line.
     void StartLast()
     {
-        VOManagerStandIn::EmitCueStart(mLastLine);
+        VOManagerDouble::EmitStart(LastLine());
         Flush();
     }
     void EndLast()
     {
-        VOManagerStandIn::EmitCueEnd(mLastLine, 0x55);
+        VOManagerDouble::EmitEnd(LastLine(), 0x55);
         Flush();
     }
 
@@ -346,10 +346,10 @@ TEST_F(OneLinerManagerTest, CueStartAndEndAreRelayedToTheSpeakerTheGraphObjectAn
     SetGraph(2, kGraphB);
 
     Request();
-    ASSERT_EQ(mLines.size(), 1u);
-    EXPECT_EQ(mLines[0].mhSpeaker, mpCivilian->GetHandle());
-    EXPECT_EQ(mLines[0].muiBone, OLM::kDefaultBone);
-    EXPECT_EQ(mLines[0].mhListener, mpManager->GetHandle());
+    ASSERT_EQ(Scheduled().size(), 1u);
+    EXPECT_EQ(Scheduled()[0].mhSpeaker, mpCivilian->GetHandle());
+    EXPECT_EQ(Scheduled()[0].muiValue, OLM::kDefaultBone);
+    EXPECT_EQ(Scheduled()[0].mhSecond, mpManager->GetHandle());
     StartLast();
     EXPECT_EQ(Sent("civilian", OLM::kMsgOtherSpeaks), 1u);
     EXPECT_EQ(Sent("graph object", OLM::kMsgOtherSpeaks), 1u);
@@ -365,7 +365,7 @@ TEST_F(OneLinerManagerTest, CueStartAndEndAreRelayedToTheSpeakerTheGraphObjectAn
     EXPECT_EQ(Sent("listener", OLM::kMsgHeroSpeaks), 1u);
     EXPECT_EQ(Sent("graph object", OLM::kMsgHeroSpeaks), 1u);
     EXPECT_EQ(Sent("hero", OLM::kMsgHeroSpeaks), 0u);
-    VOManagerStandIn::EmitCueSkip(mLastLine);
+    VOManagerDouble::EmitSkip(LastLine());
     Flush();
     EXPECT_EQ(Sent("listener", OLM::kMsgHeroDone), 1u);
     EXPECT_EQ(Sent("graph object", OLM::kMsgHeroDone), 1u);
@@ -373,7 +373,7 @@ TEST_F(OneLinerManagerTest, CueStartAndEndAreRelayedToTheSpeakerTheGraphObjectAn
 
     // A notice for a line nobody plays changes nothing.
     const size_t logged = mLog.size();
-    VOManagerStandIn::EmitCueEnd(mLastLine, 0x55);
+    VOManagerDouble::EmitEnd(LastLine(), 0x55);
     Flush();
     EXPECT_EQ(Sent("graph object", OLM::kMsgHeroDone), 1u);
     EXPECT_GE(mLog.size(), logged);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../Common/Audio/VO/VOManagerDouble.h"
 #include "../Trigger/TriggerFixture.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -19,7 +20,6 @@
 #include "Engine/Resources/ParamGraphNode.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Common/Util/Managers.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 
 // A parameter graph: nodes with ids 100, 101, ... and their records, and
 // links (from, to) laid out as the resource lays them: each node's edges
@@ -77,7 +77,7 @@ inline TriggerArgs NodeRecord(uint32_t type, const std::vector<uint32_t>& fields
     return record;
 }
 
-class VOGraphFixture : public TriggerFixture, public VOManagerStandIn::Hooks {
+class VOGraphFixture : public TriggerFixture {
 protected:
     static constexpr uint32_t kHeroName = 0x4E20;
 
@@ -94,7 +94,7 @@ protected:
         mfSavedScore = EmotionMatrixData::sfEmotionScore;
         mhSavedPicker = Managers::smManagers[Managers::MANAGER_VOPICKER];
         Managers::smManagers[Managers::MANAGER_VOPICKER] = kNoGameObjHandle;
-        VOManagerStandIn::SetHooks(this);
+        mVO.Install();
         InstallTables();
         mpHero = Recorder("hero", kHeroName);
         Logic(mpHero)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -114,7 +114,7 @@ protected:
         gpAPIResource = mpSavedResource;
         gpAPIAudio2 = mpSavedAudio;
         TriggerFixture::TearDown();
-        VOManagerStandIn::SetHooks(nullptr);
+        mVO.Remove();
         Managers::smManagers[Managers::MANAGER_VOPICKER] = mhSavedPicker;
         EmotionMatrixData::sfEmotionScore = mfSavedScore;
         for (auto& [crc, block] : mBlocks)
@@ -197,18 +197,27 @@ protected:
         block.block->mpData = const_cast<BaseArgs*>(block.record->Args());
     }
 
-    void ScheduleVO(const VOManagerStandIn::VO& vo) override
+    // The lines scheduled so far, taken from the voice-over manager.
+    std::vector<VO>& Scheduled()
     {
-        mLines.push_back(vo);
-        mLastLine = vo;
+        for (const VO& vo : VOManagerDouble::TakeLines()) {
+            mLines.push_back(vo);
+            mLastLine = vo;
+        }
+        return mLines;
+    }
+    const VO& LastLine()
+    {
+        Scheduled();
+        return mLastLine;
     }
 
     // The ids of the lines scheduled since the last call.
     std::vector<uint32_t> Lines()
     {
         std::vector<uint32_t> ids;
-        for (const VOManagerStandIn::VO& vo : mLines)
-            ids.push_back(vo.muiId);
+        for (const VO& vo : Scheduled())
+            ids.push_back(vo.muiEvent);
         mLines.clear();
         return ids;
     }
@@ -239,8 +248,9 @@ protected:
     std::map<uint32_t, uint32_t> mSamples;
     std::map<uint32_t, Block> mBlocks;
     std::map<uint32_t, uint8_t> mHeroAnswers;
-    std::vector<VOManagerStandIn::VO> mLines;
-    VOManagerStandIn::VO mLastLine{VOManagerStandIn::kNoVO, kNoGameObjHandle, 0};
+    VOManagerDouble mVO;
+    std::vector<VO> mLines;
+    VO mLastLine;
     GOGameObj* mpHero = nullptr;
     float mfSavedScore = 0.5f;
     GameObjHandle mhSavedPicker = kNoGameObjHandle;

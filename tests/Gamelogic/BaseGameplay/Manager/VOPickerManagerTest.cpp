@@ -179,19 +179,20 @@ TEST_F(VOPickerManagerTest, ALeafReachedTwiceOrACycleIsVisitedOnce)
     graph.Link(a, leaf);
     graph.Link(b, leaf);
     uint32_t next = 0;
-    SpeakerSays(VOManagerStandIn::kMsgSelectVariation, [&next](void* data) { *static_cast<uint32_t*>(data) = next++; });
+    SpeakerSays(VO::kMsgSelectVariation, [&next](void* data) { *static_cast<uint32_t*>(data) = next++; });
     EXPECT_EQ(Play(Request(1.0f)), std::vector<uint32_t>{40});
-    EXPECT_EQ(mSpeakerAsked[VOManagerStandIn::kMsgSelectVariation], 1u);
+    EXPECT_EQ(mSpeakerAsked[VO::kMsgSelectVariation], 1u);
 }
 
 TEST_F(VOPickerManagerTest, AVariationIndexPastTheListChoosesNoLine)
 {
     VOGraph& graph = NewGraph(kGraph);
     graph.Link(graph.Node(), graph.Node(Leaf(kNone, {40, 41})));
-    SpeakerSaysWord(VOManagerStandIn::kMsgSelectVariation, 1);
+    SpeakerSaysWord(VO::kMsgSelectVariation, 1);
     EXPECT_EQ(Play(Request(1.0f)), std::vector<uint32_t>{41});
-    SpeakerSaysWord(VOManagerStandIn::kMsgSelectVariation, 2);
-    EXPECT_EQ(Play(Request(1.0f)), std::vector<uint32_t>{kNone});
+    // The line has no event: the voice-over manager does not take it.
+    SpeakerSaysWord(VO::kMsgSelectVariation, 2);
+    EXPECT_EQ(Play(Request(1.0f)), std::vector<uint32_t>{});
 }
 
 TEST_F(VOPickerManagerTest, ConditionsOnTheHeroAndTheSpeaker)
@@ -281,19 +282,19 @@ TEST_F(VOPickerManagerTest, TheLineIsScheduledWithTheNamedSpeakerTheNotifiedObje
 
     TriggerArgs args = Request(1.0f);
     Play(args);
-    ASSERT_EQ(mLastLine.muiId, 50u);
-    EXPECT_EQ(mLastLine.mhSpeaker, mpSpeaker->GetHandle());
-    EXPECT_EQ(mLastLine.muiBone, Picker::kDefaultBone);
-    EXPECT_EQ(mLastLine.mhListener, kNoGameObjHandle);
-    ASSERT_NE(mLastLine.mpStartActions, nullptr);
-    ASSERT_NE(mLastLine.mpEndActions, nullptr);
-    EXPECT_EQ(mLastLine.mpStartActions->GetCount(*mLastLine.mpActionRecord), 1u);
-    EXPECT_EQ(mLastLine.mpEndActions->GetCount(*mLastLine.mpActionRecord), 1u);
+    ASSERT_EQ(LastLine().muiEvent, 50u);
+    EXPECT_EQ(LastLine().mhSpeaker, mpSpeaker->GetHandle());
+    EXPECT_EQ(LastLine().muiValue, Picker::kDefaultBone);
+    EXPECT_EQ(LastLine().mhSecond, kNoGameObjHandle);
+    ASSERT_NE(LastLine().mpStartActions, nullptr);
+    ASSERT_NE(LastLine().mpEndActions, nullptr);
+    EXPECT_EQ(LastLine().mpStartActions->GetCount(*LastLine().mpActionRecord), 1u);
+    EXPECT_EQ(LastLine().mpEndActions->GetCount(*LastLine().mpActionRecord), 1u);
 
     args.U32(Args::kSpeakerOffset, kOtherSpeakerName).U32(Args::kNotifiedOffset, kNotifiedName);
     Play(args);
-    EXPECT_EQ(mLastLine.mhSpeaker, other->GetHandle());
-    EXPECT_EQ(mLastLine.mhListener, mpNotified->GetHandle());
+    EXPECT_EQ(LastLine().mhSpeaker, other->GetHandle());
+    EXPECT_EQ(LastLine().mhSecond, mpNotified->GetHandle());
 }
 
 TEST_F(VOPickerManagerTest, ARequestWithoutItsBlockGraphOrRootOrWithTheReservedWordSetDoesNothing)

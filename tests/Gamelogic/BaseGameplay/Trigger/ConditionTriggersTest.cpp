@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "../../Common/Audio/VO/VOManagerDouble.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/BaseGameplay/Trigger/DebugGameText.h"
@@ -15,7 +16,6 @@
 #include "Gamelogic/BaseGameplay/Trigger/RescueChoiceTrigger.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseGameplay/Trigger/VOTrigger.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/RandGen.h"
 #include "TriggerFixture.h"
 
@@ -208,7 +208,7 @@ TEST_F(OnSpawnTriggerTest, WaitsForTheHeroInThePostRespawnGroup)
 
 // --- Voice-over ------------------------------------------------------------------------------------
 
-class VOTriggerTest : public TriggerFixture, public VOManagerStandIn::Hooks {
+class VOTriggerTest : public TriggerFixture {
 protected:
     static constexpr uint32_t kEvent = 0xE7E7;
     static constexpr uint32_t kSpeakerName = 0x5EA;
@@ -216,16 +216,14 @@ protected:
     void SetUp() override
     {
         TriggerFixture::SetUp();
-        VOManagerStandIn::SetHooks(this);
+        mVO.Install();
     }
 
     void TearDown() override
     {
-        VOManagerStandIn::SetHooks(nullptr);
+        mVO.Remove();
         TriggerFixture::TearDown();
     }
-
-    void ScheduleVO(const VOManagerStandIn::VO& vo) override { mLines.push_back(vo); }
 
     GOGameObj* Voice(float chance, float minCooldown, float maxCooldown, uint32_t speaker = kSpeakerName)
     {
@@ -238,7 +236,7 @@ protected:
                                             .F32(VOTrigger::kMaxCooldownOffset, maxCooldown));
     }
 
-    std::vector<VOManagerStandIn::VO> mLines;
+    VOManagerDouble mVO;
 };
 
 TEST_F(VOTriggerTest, AlwaysWithoutCooldownPlaysEveryTime)
@@ -248,16 +246,16 @@ TEST_F(VOTriggerTest, AlwaysWithoutCooldownPlaysEveryTime)
     EXPECT_NE(Groups(voice) & 0x2000u, 0u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Act(voice, VOTrigger::kActionPlay), 1u);
-    ASSERT_EQ(mLines.size(), 3u);
-    EXPECT_EQ(mLines[0].muiId, kEvent);
-    EXPECT_EQ(mLines[0].mhSpeaker, speaker->GetHandle());
-    EXPECT_EQ(mLines[0].muiBone, VOManagerStandIn::kNoBone);
-    EXPECT_EQ(mLines[0].mhListener, voice->GetHandle());
+    ASSERT_EQ(mVO.Scheduled().size(), 3u);
+    EXPECT_EQ(mVO.Scheduled()[0].muiEvent, kEvent);
+    EXPECT_EQ(mVO.Scheduled()[0].mhSpeaker, speaker->GetHandle());
+    EXPECT_EQ(mVO.Scheduled()[0].muiValue, VO::kWholeObjectKey);
+    EXPECT_EQ(mVO.Scheduled()[0].mhSecond, voice->GetHandle());
     EXPECT_EQ(Act(voice, VOTrigger::kActionConsumed), 1u);
 
     GLAPIGameObj::Activate(voice->GetHandle(), nullptr, 0);
     EXPECT_EQ(Act(voice, VOTrigger::kActionPlay), 0u) << "an inactive trigger does not handle it";
-    EXPECT_EQ(mLines.size(), 3u);
+    EXPECT_EQ(mVO.Scheduled().size(), 3u);
 }
 
 TEST_F(VOTriggerTest, ChanceIsDrawnFromTheSharedGenerator)
@@ -265,7 +263,7 @@ TEST_F(VOTriggerTest, ChanceIsDrawnFromTheSharedGenerator)
     GOGameObj* never = Voice(0.0f, 0.0f, 0.0f, 0xFFFFFFFFu);
     MathUtil::smRandGen.SetSeed(5);
     EXPECT_EQ(Act(never, VOTrigger::kActionPlay), 1u);
-    EXPECT_TRUE(mLines.empty());
+    EXPECT_TRUE(mVO.Scheduled().empty());
     EXPECT_EQ(MathUtil::smRandGen.GetState(), 5u) << "chance 0 draws nothing";
 
     GOGameObj* half = Voice(0.5f, 0.0f, 0.0f, 0xFFFFFFFFu);
@@ -274,11 +272,13 @@ TEST_F(VOTriggerTest, ChanceIsDrawnFromTheSharedGenerator)
     for (int i = 0; i < 40; ++i) {
         plays += expected.Randf(0.0f, 1.0f) <= 0.5f ? 1 : 0;
         Act(half, VOTrigger::kActionPlay);
+        // Taken at once: a speaker's waiting list holds 8.
+        mVO.Scheduled();
     }
-    EXPECT_EQ(mLines.size(), plays);
+    EXPECT_EQ(mVO.Scheduled().size(), plays);
     EXPECT_GT(plays, 0u);
     EXPECT_LT(plays, 40u);
-    EXPECT_EQ(mLines[0].mhSpeaker, kNoGameObjHandle);
+    EXPECT_EQ(mVO.Scheduled()[0].mhSpeaker, kNoGameObjHandle);
 }
 
 TEST_F(VOTriggerTest, CooldownIgnoresFiringsUntilTheTimerOrARespawn)
@@ -296,7 +296,7 @@ TEST_F(VOTriggerTest, CooldownIgnoresFiringsUntilTheTimerOrARespawn)
     EXPECT_EQ(Act(voice, VOTrigger::kActionPlay), 0u);
     Send(voice, 0x13E5F310, nullptr);
     EXPECT_EQ(Act(voice, VOTrigger::kActionPlay), 1u) << "a level respawn makes it ready at once";
-    EXPECT_EQ(mLines.size(), 3u);
+    EXPECT_EQ(mVO.Scheduled().size(), 3u);
 }
 
 // --- Text --------------------------------------------------------------------------------------------

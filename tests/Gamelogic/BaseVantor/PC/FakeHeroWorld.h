@@ -38,7 +38,6 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // Fake resource lookups over named parameter blocks (name -> record bytes):
@@ -65,7 +64,6 @@ GLParamBlock* FakeGetParamBlock(const Blocks& blocks, std::map<uint32_t, GLParam
 
 class FakeHeroWorld : public AudioUtilStandIn::Hooks,
                       public AnimEventFXUtilStandIn::Hooks,
-                      public VOManagerStandIn::Hooks,
                       public VFXUtilStandIn::Hooks {
 public:
     struct Message {
@@ -262,7 +260,6 @@ public:
     {
         AudioUtilStandIn::SetHooks(world);
         AnimEventFXUtilStandIn::SetHooks(world);
-        VOManagerStandIn::SetHooks(world);
         VFXUtilStandIn::SetHooks(world);
     }
 
@@ -318,7 +315,6 @@ public:
     {
         mEffects.push_back(params);
     }
-    void ScheduleVO(const VOManagerStandIn::VO& vo) override { mVOs.push_back(vo.muiId); }
     // The statistics events posted to the player manager.
     std::vector<uint32_t> LoggedEvents() const
     {
@@ -376,7 +372,6 @@ public:
     std::vector<Variable> mVariables;
     std::vector<uint32_t> mStopped;
     std::vector<AnimEventFXUtil::FXUtilStartFXParams> mEffects;
-    std::vector<uint32_t> mVOs;
     std::vector<GameManager::KillHeroData> mKills;
     static constexpr GameObjHandle kPlayerManager = 0x91A7;
     static constexpr uint32_t kDefaultHealth = 100;

@@ -107,15 +107,15 @@ TEST_F(AudioUtilTest, TheSecondGruntNeverComesWithoutTheFirst)
         bool anySecond = false;
         for (uint32_t seed = 0; seed < 64; ++seed) {
             MathUtil::smRandGen.SetSeed(seed);
-            mCalls.clear();
             AudioUtil::PlayGruntVOs(args, mObject->GetHandle());
-            ASSERT_LE(mCalls.size(), 2u);
-            if (!mCalls.empty()) {
-                EXPECT_EQ(mCalls[0].substr(0, first.size()), first);
+            const std::vector<std::string> lines = TakeVOLines();
+            ASSERT_LE(lines.size(), 2u);
+            if (!lines.empty()) {
+                EXPECT_EQ(lines[0].substr(0, first.size()), first);
                 anyFirst = true;
             }
-            if (mCalls.size() == 2) {
-                EXPECT_EQ(mCalls[1].substr(0, second.size()), second);
+            if (lines.size() == 2) {
+                EXPECT_EQ(lines[1].substr(0, second.size()), second);
                 anySecond = true;
             }
         }
@@ -127,8 +127,10 @@ TEST_F(AudioUtilTest, TheSecondGruntNeverComesWithoutTheFirst)
 TEST_F(AudioUtilTest, ResetAllCuesClearsMusicThenAmbiancesThenEveryVoiceOver)
 {
     GOGameObj* music = Make("MusicManager", {0, 0x4A5C, 1, 0x600D, 0, kNone, kNone, kNone, kNone, kNone});
+    GOGameObj* speaker = Named(0x5EA);
+    VOManager::ScheduleVO(VO(0x1234, speaker->GetHandle()));
     AudioUtil::ResetAllCues();
-    EXPECT_EQ(mCalls, (std::vector<std::string>{"clear all vos 1"}));
+    EXPECT_TRUE(TakeVOLines().empty());
     EXPECT_NE(MusicManager::smuiMyFlags & MusicManager::kFlagCleared, 0u);
     FlushAll();
     // The group goes to -1 once.

@@ -2,13 +2,15 @@
 // with argument records, an Audio2 family that records each call as the
 // request record the engine would queue (kind, target, body words) and
 // answers the queries from the test's events, audio event resources found
-// by name, the voice-over stand-ins recording their calls, and
-// every static of the game audio classes restored afterwards.
+// by name, the voice-over manager held by its test double (scheduled lines
+// wait and are read back), and every static of the game audio classes restored afterwards.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,25 +23,26 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Audio/GameAudioStandIn.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/Audio/AmbianceManager.h"
 #include "Gamelogic/Common/Manager/Audio/AudioEvidenceManager.h"
+#include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 #include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "VO/VOManagerDouble.h"
 
-class GameAudioFixture : public UtilityObjFixture, public VOManagerStandIn::Hooks, public GameAudioStandIn::Hooks {
+class GameAudioFixture : public UtilityObjFixture {
 protected:
     static constexpr ResourceHandle kFirstEvent = 0x00500001;
     static constexpr AudioHandle kFirstSound = 0x00010001;
@@ -73,9 +76,8 @@ protected:
         InstallAudio();
         InstallResources();
         Install3dObj();
-        VOManagerStandIn::SetHooks(this);
-        GameAudioStandIn::SetHooks(this);
         ResetStatics();
+        mVO.Install();
     }
 
     void TearDown() override
@@ -84,12 +86,14 @@ protected:
             GameStateManager::RemoveBusyFlag(muiBusyKey);
         muiBusyKey = 0;
         UtilityObjFixture::TearDown();
-        VOManagerStandIn::SetHooks(nullptr);
-        GameAudioStandIn::SetHooks(nullptr);
+        mVO.Remove();
         ResetStatics();
         gpAPIAudio2 = mpSavedAudio;
         gpAPIResource = mpSavedResource;
         gpAPI3dObj = mpSaved3dObj;
+        for (auto& [name, block] : mBlocks)
+            block.block->mpData = nullptr;
+        mBlocks.clear();
         MathUtil::smRandGen.SetSeed(mSavedSeed);
         PlayerData::smPlayerInfo = mSavedInfo;
         GameManager::smuiSpawnStatus = mSavedSpawnStatus;
@@ -99,7 +103,7 @@ protected:
     static void ResetStatics()
     {
         AudioUtil::smhAudioManager = kNoGameObjHandle;
-        GameAudioStandIn::smhDialogManager = kNoGameObjHandle;
+        DialogManager::smhMyHandle = kNoGameObjHandle;
         Managers::smManagers[Managers::MANAGER_VOPICKER] = kNoGameObjHandle;
         InGameListener::smhListener = kNoGameObjHandle;
         MusicManager::mMusicStates.Clear();
@@ -223,6 +227,18 @@ protected:
 
     AudioHandle SoundNumber(uint32_t n) const { return kFirstSound + n; }
 
+    // A parameter block of that name hash (its handle) from the words of its
+    // record (the size word is filled in).
+    void AddBlock(uint32_t name, std::vector<uint32_t> words)
+    {
+        words[0] = static_cast<uint32_t>(words.size() * sizeof(uint32_t));
+        Block& block = mBlocks[name];
+        block.words = std::move(words);
+        if (block.block == nullptr)
+            block.block = std::make_unique<GLParamBlock>();
+        block.block->mpData = reinterpret_cast<BaseArgs*>(block.words.data());
+    }
+
     // --- Objects -----------------------------------------------------------
 
     // The class's object built from the words of its argument record (the
@@ -308,25 +324,17 @@ protected:
         muiBusyKey = 0;
     }
 
-    // --- Stand-in hooks ----------------------------------------------------
+    // The lines waiting in the voice-over manager, one line each, taken.
+    static std::vector<std::string> TakeVOLines()
+    {
+        std::vector<std::string> lines;
+        for (const VO& vo : VOManagerDouble::TakeLines())
+            lines.push_back("vo " + Hex(vo.muiEvent) + " by " + Hex(vo.mhSpeaker) + " key " + Hex(vo.muiValue) +
+                            " with " + Hex(vo.mhSecond));
+        return lines;
+    }
 
-    void ScheduleVO(const VOManagerStandIn::VO& vo) override
-    {
-        mCalls.push_back("vo " + Hex(vo.muiId) + " by " + Hex(vo.mhSpeaker) + " key " + Hex(vo.muiBone) + " with " +
-                         Hex(vo.mhListener));
-    }
-    void ScheduleVOVariations(const GameAudioStandIn::VOVariations& vo) override
-    {
-        mCalls.push_back("vo variations " + std::to_string(vo.mpVariations->GetCount(*vo.mpRecord)) + " by " +
-                         Hex(vo.mhSpeaker) + " key " + Hex(vo.muiKey));
-    }
-    void ClearVOs(const GameAudioStandIn::ClearVOs& clear) override
-    {
-        mCalls.push_back("clear vos of " + Hex(clear.mhOwner) + " type " + std::to_string(clear.muiType) + " class " +
-                         std::to_string(clear.muiClass) + " " + std::to_string(clear.mbAllOwners) +
-                         std::to_string(clear.mbSameClassType) + std::to_string(clear.mbLowerPriority));
-    }
-    void ClearAllVOs(bool all) override { mCalls.push_back("clear all vos " + std::to_string(all)); }
+    VOManagerDouble mVO;
 
     std::vector<APIAudio2Parameters> mRequests;
     std::vector<std::string> mCalls;
@@ -440,6 +448,8 @@ private:
         mResource = APIResource{};
         mResource.FillNotInit();
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            if (type == CM_RESOURCE_PARAM_BLOCK)
+                return Current()->mBlocks.count(crc) != 0 ? crc : kNoResourceHandle;
             if (type != CM_RESOURCE_AUDIO_EVENT)
                 return kNoResourceHandle;
             const std::vector<Event>& events = Current()->mEvents;
@@ -449,6 +459,12 @@ private:
             }
             return kNoResourceHandle;
         };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
+            auto it = Current()->mBlocks.find(resource);
+            return it != Current()->mBlocks.end() ? it->second.block.get() : nullptr;
+        };
+        // A block's handle is its name.
+        mResource.GetResourceCRC = [](ResourceHandle resource) -> uint32_t { return resource; };
         gpAPIResource = &mResource;
     }
 
@@ -466,7 +482,13 @@ private:
         gpAPI3dObj = &m3dObj;
     }
 
+    struct Block {
+        std::vector<uint32_t> words;
+        std::unique_ptr<GLParamBlock> block;
+    };
+
     std::deque<std::vector<uint32_t>> mArgs;
+    std::map<uint32_t, Block> mBlocks;
     unsigned int muiBusyKey = 0;
     APIAudio2* mpSavedAudio = nullptr;
     APIResource* mpSavedResource = nullptr;

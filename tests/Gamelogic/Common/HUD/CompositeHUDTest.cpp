@@ -23,8 +23,8 @@
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
 #include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/CompositeHUDVideo.h"
-#include "Gamelogic/Common/HUD/DialogManagerStandIn.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 #include "Gamelogic/Common/Movie/BaseMovieSequence.h"
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
 #include "HUDWorld.h"
@@ -66,7 +66,7 @@ protected:
     {
         if (mpPreviousLogic != nullptr)
             gpAPILogic = mpPreviousLogic;
-        DialogManagerStandIn::smhMyHandle = kNoGameObjHandle;
+        DialogManager::smhMyHandle = kNoGameObjHandle;
         for (GOGameObj* object : mObjects)
             object->paramBlocks = nullptr;
         mObjects.clear();
@@ -210,7 +210,7 @@ protected:
                                 uint32_t size, EngineStates_e phase) {
             const auto* bytes = static_cast<const uint8_t*>(data);
             Current()->mPosts.emplace_back(id, std::vector<uint8_t>(bytes, bytes + size));
-            if (id == DialogManagerStandIn::kMsgStopDialog && size == sizeof(uint32_t)) {
+            if (id == DialogManager::kMsgStop && size == sizeof(uint32_t)) {
                 uint32_t dialog;
                 std::memcpy(&dialog, data, sizeof(dialog));
                 Current()->mStopped.emplace_back(target, dialog);
@@ -524,7 +524,7 @@ TEST_F(CompositeHUDTest, ScriptedCompositeOfAPlainABarAndADialogueBox)
     EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kNoState);
 
     uint32_t ended = 5;
-    Send(object, DialogManagerStandIn::kMsgDialogEnded, &ended);
+    Send(object, DialogManager::kMsgDialogFinished, &ended);
     EXPECT_EQ(static_cast<CompositeHUDDialog*>(As(object)->GetElement(2))->GetDialogId(),
               CompositeHUDDialog::kNoDialog);
 }
@@ -607,7 +607,7 @@ TEST_F(CompositeHUDTest, DialogBoxShowsForItsDialogueAndStopsItWhenDestroyed)
     constexpr uint32_t kDialog = 77;
     constexpr GameObjHandle kManager = 0x00120034u;
     RecordActions();
-    DialogManagerStandIn::smhMyHandle = kManager;
+    DialogManager::smhMyHandle = kManager;
     GOGameObj* object = Composite({Block(CompositeHUD::kTypeDialog, kElemWindow)});
     auto* box = static_cast<CompositeHUDDialog*>(As(object)->GetElement(0));
     ASSERT_NE(box, nullptr);
@@ -620,10 +620,10 @@ TEST_F(CompositeHUDTest, DialogBoxShowsForItsDialogueAndStopsItWhenDestroyed)
     EXPECT_TRUE(mElem.IsVisible());
 
     uint32_t other = kDialog + 1;
-    Send(object, DialogManagerStandIn::kMsgDialogEnded, &other);
+    Send(object, DialogManager::kMsgDialogFinished, &other);
     EXPECT_EQ(box->GetDialogId(), kDialog);
     uint32_t ended = kDialog;
-    Send(object, DialogManagerStandIn::kMsgDialogEnded, &ended);
+    Send(object, DialogManager::kMsgDialogFinished, &ended);
     EXPECT_EQ(box->GetDialogId(), CompositeHUDDialog::kNoDialog);
 
     {

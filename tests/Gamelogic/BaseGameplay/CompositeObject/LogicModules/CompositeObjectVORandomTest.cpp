@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../Common/Audio/VO/VOManagerDouble.h"
 #include "../CompositeObjectFixture.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/API/GLActionArgs.h"
@@ -39,24 +40,22 @@ void WriteCues(romwriter::ArgsRecordWriter& w, uint32_t at, uint32_t count)
         w.U32(kCueSize).U32(0xC0E).U32(1).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0).U32(kFirstEvent + i);
 }
 
-class CompositeObjectVORandomTest : public CompositeObjectFixture, public VOManagerStandIn::Hooks {
+class CompositeObjectVORandomTest : public CompositeObjectFixture {
 protected:
     void SetUp() override
     {
         CompositeObjectFixture::SetUp();
         mSavedSeed = MathUtil::smRandGen.GetState();
         MathUtil::smRandGen.SetSeed(kSeed);
-        VOManagerStandIn::SetHooks(this);
+        mVO.Install();
     }
 
     void TearDown() override
     {
-        VOManagerStandIn::SetHooks(nullptr);
+        mVO.Remove();
         MathUtil::smRandGen.SetSeed(mSavedSeed);
         CompositeObjectFixture::TearDown();
     }
-
-    void ScheduleVO(const VOManagerStandIn::VO& vo) override { mLines.push_back(vo); }
 
     static std::vector<uint8_t> Block(const Fields& f)
     {
@@ -89,10 +88,10 @@ protected:
     {
         std::vector<std::pair<int, uint32_t>> said;
         for (int frame = 1; frame <= count; ++frame) {
-            const size_t before = mLines.size();
+            const size_t before = mVO.Scheduled().size();
             Frame(object, kStep);
-            for (size_t i = before; i < mLines.size(); ++i)
-                said.push_back({frame, mLines[i].muiId});
+            for (size_t i = before; i < mVO.Scheduled().size(); ++i)
+                said.push_back({frame, mVO.Scheduled()[i].muiEvent});
         }
         return said;
     }
@@ -128,7 +127,7 @@ protected:
     }
 
     uint32_t mSavedSeed = 0;
-    std::vector<VOManagerStandIn::VO> mLines;
+    VOManagerDouble mVO;
     std::deque<std::vector<std::vector<uint8_t>>> mBlockLists;
 };
 
@@ -166,9 +165,9 @@ TEST_F(CompositeObjectVORandomTest, ChanceOneSpeaksOnTheFirstUpdateAndEveryInter
     for (const auto& [frame, event] : said)
         frames.push_back(frame);
     EXPECT_EQ(frames, (std::vector<int>{1, 6, 11, 16}));
-    ASSERT_FALSE(mLines.empty());
-    EXPECT_EQ(mLines[0].mhSpeaker, object->GetHandle());
-    EXPECT_EQ(mLines[0].muiBone, VOManagerStandIn::kNoBone);
+    ASSERT_FALSE(mVO.Scheduled().empty());
+    EXPECT_EQ(mVO.Scheduled()[0].mhSpeaker, object->GetHandle());
+    EXPECT_EQ(mVO.Scheduled()[0].muiValue, VORandom::kNoBone);
 
     const BaseArgs stop{BaseArgs::kHeaderSize, VORandom::kActionStop, 1};
     Action(object, &stop);
@@ -194,7 +193,7 @@ TEST_F(CompositeObjectVORandomTest, TwentyCuesKeepSixteenAndPlayIndexOutsideDoes
     GOGameObj* object = MakeVO(f);
     VORandom* module = Module(object);
     ASSERT_EQ(module->GetVOCount(), VORandom::kMaxVOs);
-    EXPECT_EQ(module->GetVO(15).muiId, kFirstEvent + 15);
+    EXPECT_EQ(module->GetVO(15).muiEvent, kFirstEvent + 15);
     // The cue's action lists are read in place.
     const auto* cue = reinterpret_cast<const uint8_t*>(module->GetVO(3).mpActionRecord);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(module->GetVO(3).mpStartActions), cue + 20);
@@ -211,8 +210,8 @@ TEST_F(CompositeObjectVORandomTest, TwentyCuesKeepSixteenAndPlayIndexOutsideDoes
     // A record without its index plays nothing either.
     const BaseArgs bare{BaseArgs::kHeaderSize, VORandom::kActionPlayIndex, 1};
     Action(object, &bare);
-    ASSERT_EQ(mLines.size(), 1u);
-    EXPECT_EQ(mLines[0].muiId, kFirstEvent + 3);
+    ASSERT_EQ(mVO.Scheduled().size(), 1u);
+    EXPECT_EQ(mVO.Scheduled()[0].muiEvent, kFirstEvent + 3);
 }
 
 TEST_F(CompositeObjectVORandomTest, NewCuesReplaceTheListAndSpeakOnTheNextUpdate)
@@ -248,9 +247,9 @@ TEST_F(CompositeObjectVORandomTest, ANamedSpeakerSpeaksFromItsBone)
     GOGameObj* object = MakeVO(f);
     EXPECT_EQ(Module(object)->GetSpeaker(), speaker->GetHandle());
     Run(object, 1);
-    ASSERT_EQ(mLines.size(), 1u);
-    EXPECT_EQ(mLines[0].mhSpeaker, speaker->GetHandle());
-    EXPECT_EQ(mLines[0].muiBone, 6u);
+    ASSERT_EQ(mVO.Scheduled().size(), 1u);
+    EXPECT_EQ(mVO.Scheduled()[0].mhSpeaker, speaker->GetHandle());
+    EXPECT_EQ(mVO.Scheduled()[0].muiValue, 6u);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
                 mDialogues.push_back("stop " + Hex(words[0]));
             return logic.BaseLogic::HandleMessage(id, data);
         };
-        GameAudioStandIn::smhDialogManager = dialogues->GetHandle();
+        DialogManager::smhMyHandle = dialogues->GetHandle();
         mOwner = Built("Screen");
         Logic(mOwner)->mOnMessage = [this](TestLogic& logic, uint32_t id, void* data) {
             if (id == AEM::kMsgEvidenceEnded)

@@ -103,10 +103,6 @@ TEST_F(AudioManagerTest, EachActionGivesItsRequestTrace)
         {"game state without a group", {0, AM::kActionSetGameState, 1, N, 0x6B}, {}, {}},
         {"reverb on", {0, AM::kActionReverbOn, 1}, {}, {"reverb on"}},
         {"reverb off", {0, AM::kActionReverbOff, 1}, {}, {"reverb off"}},
-        {"stop voice-overs of the manager itself",
-         {0, AM::kActionStopVOs, 1, 2, 3, 1, 0, N, 1},
-         {},
-         {"clear vos of " + Hex(manager->GetHandle()) + " type 3 class 2 110"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,15 +129,32 @@ TEST_F(AudioManagerTest, ActingObjectIsAlsoTheSpeakerOfVoiceOversAndGrunts)
         1u);
     // Chance 0 never plays.
     EXPECT_EQ(Act<AM>(manager, {0, AM::kActionPlayVO, 1, N, N, N, Word(0.0f), 0, 0, 0x702, 0}, Actor()), 1u);
-    EXPECT_EQ(mCalls, (std::vector<std::string>{"vo 701 by " + actor + " key 0 with " + Hex(mNamed->GetHandle()),
-                                                "vo variations 2 by " + actor + " key 0"}));
+    // The speaker does not answer the variation query: the first one.
+    EXPECT_EQ(TakeVOLines(), (std::vector<std::string>{"vo 701 by " + actor + " key 0 with " + Hex(mNamed->GetHandle()),
+                                                       "vo 7 by " + actor + " key 0 with ffffffff"}));
+}
+
+TEST_F(AudioManagerTest, StopVOsClearsTheManagersOwnWaitingLinesOfTheClassAndType)
+{
+    GOGameObj* manager = Manager();
+    const GameObjHandle self = manager->GetHandle();
+    constexpr uint32_t kClassBus = 0xB05;
+    AddEvent(0x801, kClassBus);
+    AddEvent(0x802, kClassBus + 1);
+    VOClassAndTypeMapper::AddBusClassAndTypeMapping(Enums::VOPriorityClass_e{2}, Enums::VOPriorityType_e{3}, kClassBus);
+    VOManager::ScheduleVO(VO(0x801, self));
+    VOManager::ScheduleVO(VO(0x802, self));
+    // Class 2, type 3, same class and type, not lower, the acting object
+    // (the manager itself), not all owners.
+    EXPECT_EQ(Act<AM>(manager, {0, AM::kActionStopVOs, 1, 2, 3, 1, 0, kNone, 0}, Actor()), 1u);
+    EXPECT_EQ(TakeVOLines(), (std::vector<std::string>{"vo 802 by " + Hex(self) + " key ff with ffffffff"}));
 }
 
 TEST_F(AudioManagerTest, DialoguesAndPickedVoiceOversGoToTheirManagers)
 {
     GOGameObj* manager = Manager();
     GOGameObj* dialogues = Recorder("Dialogues", AM::kMsgStartDialogue, 2);
-    GameAudioStandIn::smhDialogManager = dialogues->GetHandle();
+    DialogManager::smhMyHandle = dialogues->GetHandle();
     EXPECT_EQ(Act<AM>(manager, {0, AM::kActionStartDialogue, 1, 0xD1A}, Actor()), 1u);
     EXPECT_EQ(Act<AM>(manager, {0, AM::kActionStartDialogue, 1, kNone}, Actor()), 1u);
     EXPECT_TRUE(mReceived.empty());
