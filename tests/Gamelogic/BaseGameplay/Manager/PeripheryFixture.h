@@ -140,12 +140,14 @@ protected:
         gpAPIHUD = &mHUD;
     }
 
+    // The saved families belong to the base fixture's engine: they go back
+    // before it tears down, so nothing is left pointing into its freed memory.
     void TearDown() override
     {
-        DamageManagersFixture::TearDown();
         gpAPIZone = mSavedZone;
         gpAPIHUD = mSavedHUD;
         HUDWindowManager::ResetStatics();
+        DamageManagersFixture::TearDown();
     }
 
     // A recorder object found by its name hash among objects of the type.

@@ -174,12 +174,14 @@ protected:
         // The mask stack first, while the input family is still the test's.
         while (GSM::smInputMask.GetCount() != 0)
             GSM::smInputMask.RemoveMask(GSM::smInputMask.GetTopKey());
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go
+        // back before it tears down.
         gpAPIResource = mPrevious.resource;
         gpAPIEngine = mPrevious.engine;
         gpAPI3DS = mPrevious.ds;
         gpAPIInput = mPrevious.input;
         gpAPILogic = mPrevious.logic;
+        UtilityObjFixture::TearDown();
         for (FlagHelper* flags :
              std::initializer_list<FlagHelper*>{&GSM::smBusyFlag, &GSM::smPauseFlag, &GSM::smHUDManagerFlag})
             flags->Reset();
