@@ -51,6 +51,13 @@ public:
         m_bOpen = open;
         m_changed.notify_all();
     }
+    // Reads waiting at the gate. A blocking device holds its task list
+    // while it reads: a stream made meanwhile would wait for the gate.
+    uint32_t Waiting()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_uWaiting;
+    }
     uint32_t Reads()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -78,7 +85,9 @@ public:
     SERESULT Read(SeFileDesc& desc, const SeIoHeuristics&, void* buffer, SeIOTransferInfo& info) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_uWaiting;
         m_changed.wait(lock, [&] { return m_bOpen; });
+        --m_uWaiting;
         const std::vector<uint8_t>& file = m_files[uint32_t(reinterpret_cast<uintptr_t>(desc.hFile))];
         std::memcpy(buffer, file.data() + info.uFilePosition, info.uRequestedSize);
         ++m_uReads;
@@ -92,6 +101,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_bOpen = false;
+    uint32_t m_uWaiting = 0;
     uint32_t m_uReads = 0;
     std::map<uint32_t, std::vector<uint8_t>> m_files;
     std::map<std::string, uint32_t> m_names;
@@ -274,6 +284,8 @@ protected:
                 return status == SE_NoMoreData || status == SE_Fail;
             }));
         }
+        // Reads of streams already destroyed go through too.
+        EXPECT_TRUE(YieldUntil([&] { return mpFiles->Waiting() == 0; }));
         mpFiles->SetOpen(false);
     }
 
