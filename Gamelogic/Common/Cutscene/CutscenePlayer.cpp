@@ -30,6 +30,7 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
@@ -717,7 +718,7 @@ void CutscenePlayer::EnterPlaying(uint32_t)
         StartHero();
     FireArgList(kArgStartActions);
     if (Arg<uint32_t>(kArgRetainVO, 0) != 0)
-        CutsceneServicesStandIn::RetainVOActivities();
+        VOManager::RetainActivities();
 }
 
 void CutscenePlayer::StartCameraHandOver()
@@ -798,7 +799,7 @@ void CutscenePlayer::ExitPlaying(uint32_t)
     if ((muiOptionFlags & kOptionMusic) != 0)
         CutsceneServicesStandIn::SetCutsceneMusic(false);
     if (Arg<uint32_t>(kArgRetainVO, 0) != 0)
-        CutsceneServicesStandIn::ReleaseVOActivities();
+        VOManager::ReleaseActivities();
     Send(mhPromptObject, kMsgPromptEnd, nullptr);
 }
 

@@ -1,7 +1,6 @@
 // Stand-in: the game-side services the cutscene player calls that are not
-// built yet (the skip-prompt HUD window, the music manager's cutscene state,
-// the voice-over manager's activities and the post-effect fog), until the HUD
-// screens and game audio land. Calls go to a test's hooks; without hooks they
+// built yet (the skip-prompt HUD window, the music manager's cutscene state
+// and the post-effect fog), until the HUD screens and game audio land. Calls go to a test's hooks; without hooks they
 // do nothing.
 #pragma once
 
@@ -23,8 +22,6 @@ public:
         virtual void ShowSkipPrompt(uint32_t, uint32_t) {}
         virtual void HideSkipPrompt(uint32_t) {}
         virtual void SetCutsceneMusic(bool) {}
-        virtual void RetainVOActivities() {}
-        virtual void ReleaseVOActivities() {}
         virtual void SetupFog(const Fog&) {}
     };
 
@@ -45,16 +42,6 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->SetCutsceneMusic(on);
-    }
-    static void RetainVOActivities()
-    {
-        if (spHooks != nullptr)
-            spHooks->RetainVOActivities();
-    }
-    static void ReleaseVOActivities()
-    {
-        if (spHooks != nullptr)
-            spHooks->ReleaseVOActivities();
     }
     static void SetupFog(const Fog& fog)
     {

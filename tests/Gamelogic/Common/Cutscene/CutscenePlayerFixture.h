@@ -28,6 +28,7 @@
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -132,6 +133,7 @@ protected:
         HUDManager::ResetStatics();
         mpScreen = Game("HUDTransitionScreen");
         CutsceneServicesStandIn::SetHooks(this);
+        VOManager::smiRetainCount = 0;
         ResetStatics();
         BuildBlocks();
 
@@ -171,6 +173,7 @@ protected:
         for (GOGameObj* player : mPlayers)
             player->paramBlocks = nullptr;
         CutsceneServicesStandIn::SetHooks(nullptr);
+        VOManager::smiRetainCount = 0;
         ResetStatics();
         gpAPICutscene = mSaved.cutscene;
         gpAPIResource = mSaved.resource;
@@ -560,8 +563,6 @@ protected:
     }
     void HideSkipPrompt(uint32_t) override { mTrace.push_back("HideSkipPrompt"); }
     void SetCutsceneMusic(bool on) override { mTrace.push_back(on ? "Music on" : "Music off"); }
-    void RetainVOActivities() override { mTrace.push_back("RetainVO"); }
-    void ReleaseVOActivities() override { mTrace.push_back("ReleaseVO"); }
     void SetupFog(const CutsceneServicesStandIn::Fog& fog) override { mFog = fog; }
 
     struct PostRecord {

@@ -42,7 +42,8 @@ TEST_F(CutscenePlayerTest, NormalPlayLoadsPlaysHandlesEachObjectAndReleasesEvery
     EXPECT_EQ(Take(),
               (Trace{"Music on", "Play 100 cam 1E45", "camera 2945086D", "camera C0724323", "Post cammgr 1029BC5E",
                      "camobj BC29ED09", "dialog A7C97DFD", "bystander 4CBDF288", "Post timescale BBCC852B",
-                     "InputMask 827", "Post hero 1FE209CA", "hero 5C1F604", "hero 6F36654C", "Action 20", "RetainVO"}));
+                     "InputMask 827", "Post hero 1FE209CA", "hero 5C1F604", "hero 6F36654C", "Action 20"}));
+    EXPECT_EQ(VOManager::smiRetainCount, 1) << "voice-overs wait while the cutscene plays";
     const auto registration = PostedPayload<RegisterCamData>(CameraMsg::kRegister);
     EXPECT_EQ(registration.muiPriority, 12u);
     EXPECT_EQ(registration.muiLayer, 2u);
@@ -77,8 +78,8 @@ TEST_F(CutscenePlayerTest, NormalPlayLoadsPlaysHandlesEachObjectAndReleasesEvery
     EXPECT_EQ(End(kFirstHandle), 1u);
     Step();
     EXPECT_EQ(Take(), (Trace{"HideSkipPrompt", "bystander 2E5C66D6", "InputMask 0", "cammgr 201BB48", "Action 16",
-                             "hero 8DC39EF4", "Post cammgr 43F8A0B6", "camobj BC29ED09", "Music off", "ReleaseVO",
-                             "prompt B9219A2"}));
+                             "hero 8DC39EF4", "Post cammgr 43F8A0B6", "camobj BC29ED09", "Music off", "prompt B9219A2"}));
+    EXPECT_EQ(VOManager::smiRetainCount, 0);
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 0u);
     EXPECT_EQ(GSM::smHUDManagerFlag.GetFlagCount(4), 0u);
     EXPECT_EQ(GSM::smInputMask.GetTopKey(), 0u);
@@ -400,7 +401,7 @@ TEST_F(CutscenePlayerTest, AReplayCutsceneEndingNormallyPlaysItsSecondInstanceAt
     EXPECT_EQ(Player()->GetReplayCutscene(), kFirstHandle + 2) << "a new second instance waits behind";
     const Trace trace = Take();
     const Trace expectedStart{"HideSkipPrompt",  "Prepare 102",      "hero 8DC39EF4", "Post cammgr 43F8A0B6",
-                              "camobj BC29ED09", "Music off",        "ReleaseVO",     "prompt B9219A2",
+                              "camobj BC29ED09", "Music off",        "prompt B9219A2",
                               "Music on",        "Play 101 cam 1E45"};
     ASSERT_GE(trace.size(), expectedStart.size());
     EXPECT_EQ(Trace(trace.begin(), trace.begin() + static_cast<long>(expectedStart.size())), expectedStart);
