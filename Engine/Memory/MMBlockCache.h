@@ -1,8 +1,11 @@
-// Each thread's cache of the small blocks it freed from a small-block chain:
+// A thread's cache of the small blocks it freed from a small-block chain:
 // its next small request of the same rounded size takes one back without a
 // heap lock, a free-list search or the merge with the block's neighbours
 // (at a hundred thousand live blocks those reads of cold headers and list
-// links are most of a free).
+// links are most of a free). Only the chain's tidy thread (the main thread,
+// which makes most requests) keeps one: a cache is given back only by its
+// own thread, and another thread's would leave its blocks' headers unmerged
+// in every figure read meanwhile.
 //
 // A cached block stays a used block of its heap, untouched: its header, its
 // neighbours and the heap's lists do not change, so no heap is deleted or
@@ -34,7 +37,7 @@ public:
     // Blocks kept per rounded size; the next free of that size goes to its heap.
     static constexpr uint32_t kBlocksPerBin = 8;
 
-    // Takes a used block of heap freed by the calling thread; group names
+    // Takes a used block of heap freed by the calling thread (the tidy thread); group names
     // the chain the heap belongs to. False when the block is too large or
     // its size's bin is full: the caller frees it to its heap.
     static bool Put(MMNode* node, MMHeap<MMNode>* heap, const void* group);

@@ -7,6 +7,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Memory/MMBlockCache.h"
 #include "Engine/Memory/MMNode.h"
+#include "nn/os.h"
 
 namespace {
 
@@ -312,7 +313,8 @@ BU_NO_ASAN void MMHeap<T>::Free(void* data)
     if (!node->IsUsed())
         return;
     if constexpr (std::is_same_v<T, MMNode>) {
-        if (heap->mpCacheGroup != nullptr && MMBlockCache::Put(node, heap, heap->mpCacheGroup))
+        if (heap->mpCacheGroup != nullptr && heap->muiCacheThread == nn::os::Thread::GetCurrentId() &&
+            MMBlockCache::Put(node, heap, heap->mpCacheGroup))
             return;
     }
     heap->FreeNode(node);

@@ -78,9 +78,13 @@ protected:
     virtual void OnRoomChanged(bool /*hasRoom*/) {}
     // Room changes are reported from now on.
     void WatchRoom() { mbWatchRoom = true; }
-    // From now on the blocks freed from this heap may wait in the freeing
-    // thread's cache for requests of the chain group.
-    void CacheFreedBlocks(const void* group) { mpCacheGroup = group; }
+    // From now on the blocks that thread cacheThread frees from this heap
+    // may wait in its cache for requests of the chain group.
+    void CacheFreedBlocks(const void* group, uint32_t cacheThread)
+    {
+        mpCacheGroup = group;
+        muiCacheThread = cacheThread;
+    }
     T* FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data);
     // countedFree: the block's rounded size already left used.
     void FreeNode(T* node, bool countedFree = false);
@@ -98,4 +102,6 @@ protected:
     // The small-block chain whose requests may take this heap's freed
     // blocks from a thread's cache; null: frees go straight to the heap.
     const void* mpCacheGroup = nullptr;
+    // The one thread whose frees are cached (the chain's tidy thread).
+    uint32_t muiCacheThread = 0;
 };

@@ -15,12 +15,12 @@ bool MMHeapSmall::IsEmptyAndIdle()
     return GetUsedNow() == kLayoutOverhead;
 }
 
-void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list)
+void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list, uint32_t cacheThread)
 {
     BUScopedLock lock(mCS);
     mpRoomList = list;
     WatchRoom();
-    CacheFreedBlocks(list);
+    CacheFreedBlocks(list, cacheThread);
     list->Adopt(this);
 }
 

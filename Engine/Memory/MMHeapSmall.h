@@ -22,8 +22,9 @@ public:
     // header (and a small block never fills a heap alone), so a heap holding
     // one never reads empty.
     bool IsEmptyAndIdle();
-    // From now on the heap keeps its entry in list true to its room.
-    void JoinRoomList(MMSmallHeapRoomList* list);
+    // From now on the heap keeps its entry in list true to its room, and
+    // the blocks thread cacheThread frees may wait in its cache.
+    void JoinRoomList(MMSmallHeapRoomList* list, uint32_t cacheThread);
     // True when a free block is listed, read under the heap's own lock.
     bool HasRoom();
 

@@ -117,7 +117,7 @@ bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned*
         mpHeaps[MEMHEAP_SMALL] = &mHeap1;
         mpFirstSmallHeap = &mHeap1;
         mpCurrentSmallHeap.store(&mHeap1, std::memory_order_release);
-        mHeap1.JoinRoomList(&mRoomList);
+        mHeap1.JoinRoomList(&mRoomList, muiTidyThreadId);
         map[MEMHEAP_SMALL] = kNoRegion;
     }
     if (map[MEMHEAP_DEVICE_FRONT] != kNoRegion) {
@@ -287,7 +287,7 @@ MMHeapSmall* MMMemoryMgrImp::GetSmallAllocsHeap()
     while (last->GetNext() != nullptr)
         last = last->GetNext();
     last->SetNext(heap);
-    heap->JoinRoomList(&mRoomList);
+    heap->JoinRoomList(&mRoomList, muiTidyThreadId);
     return heap;
 }
 

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -80,28 +79,28 @@ TEST_F(MMBlockCacheTest, ACachedBlockCountsAsFreeAndItsThreadsReadGivesItBack)
     EXPECT_FALSE(MMBlockCache::FlushThisThread());
 }
 
-// Blocks one thread allocated and another freed wait in the freeing
-// thread's cache and go back when it ends.
-TEST_F(MMBlockCacheTest, ThreadEndGivesItsCachedBlocksBack)
+// Only the tidy thread keeps a cache: another thread's frees go straight
+// back to their heaps, merged.
+TEST_F(MMBlockCacheTest, AnotherThreadsFreesGoStraightBack)
 {
     MMHeapBC* heap1 = mpMgr->GetFirstSmallHeap();
     std::vector<void*> blocks;
     for (unsigned size = 16; size <= MMBlockCache::kLargestBlock; size += 16)
         blocks.push_back(AllocSmall(size));
+    uint32_t usedAfterFrees = 0;
     std::thread([&] {
         for (void* p : blocks)
             MMHeap<MMNode>::Free(p);
-        // Still cached: a fresh request of each size gets its block back.
-        void* again = mpMgr->Alloc(32, 16, MEMHEAP_MAIN, 0);
-        EXPECT_EQ(again, blocks[1]);
-        MMHeap<MMNode>::Free(again);
+        usedAfterFrees = heap1->GetUsed();
     }).join();
-    EXPECT_EQ(heap1->GetUsed(), kEmpty);
+    EXPECT_EQ(usedAfterFrees, kEmpty);
+    EXPECT_FALSE(MMBlockCache::FlushThisThread());
 }
 
-// A dynamic heap whose last block waits in another thread's cache is not
-// deleted; once that thread ends, the next tidy deletes it.
-TEST_F(MMBlockCacheTest, AHeapWithACachedBlockOutlivesTheTidyUntilTheBlockGoesBack)
+// A dynamic heap whose last block waits in the tidy thread's cache is not
+// empty to another thread's eyes; the tidy gives the block back first and
+// deletes the heap.
+TEST_F(MMBlockCacheTest, TheTidyGivesCachedBlocksBackBeforeItDeletesEmptyHeaps)
 {
     MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
     std::vector<void*> inHeap1;
@@ -122,23 +121,10 @@ TEST_F(MMBlockCacheTest, AHeapWithACachedBlockOutlivesTheTidyUntilTheBlockGoesBa
     ASSERT_TRUE(heap1->Contains(inHeap1.back()));
     ASSERT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
 
-    std::atomic<bool> freed{false};
-    std::atomic<bool> end{false};
-    std::thread holder([&] {
-        MMHeap<MMNode>::Free(last);
-        freed.store(true);
-        while (!end.load())
-            std::this_thread::yield();
-    });
-    while (!freed.load())
-        std::this_thread::yield();
-    mpMgr->Update();
-    EXPECT_EQ(heap1->GetNext(), dynamic);
-    EXPECT_EQ(dynamic->GetUsed(), kEmpty + kHeader);
-
-    end.store(true);
-    holder.join();
-    EXPECT_EQ(dynamic->GetUsed(), kEmpty);
+    MMHeap<MMNode>::Free(last);
+    uint32_t seenByAnother = 0;
+    std::thread([&] { seenByAnother = dynamic->GetUsed(); }).join();
+    EXPECT_EQ(seenByAnother, kEmpty + kHeader);
     mpMgr->Update();
     EXPECT_EQ(heap1->GetNext(), nullptr);
     for (void* p : inHeap1)
