@@ -12,15 +12,14 @@ MMHeapSmall::MMHeapSmall(MemoryHeaps_e id, bool dynamic) : MMHeapDebug<MMNode>(i
 bool MMHeapSmall::IsEmptyAndIdle()
 {
     BUScopedLock lock(mCS);
-    return GetUsedNow() == kLayoutOverhead;
+    return GetUsed() == kLayoutOverhead;
 }
 
-void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list, uint32_t cacheThread)
+void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list)
 {
     BUScopedLock lock(mCS);
     mpRoomList = list;
     WatchRoom();
-    CacheFreedBlocks(list, cacheThread);
     list->Adopt(this);
 }
 

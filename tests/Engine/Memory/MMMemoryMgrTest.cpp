@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Memory/MMAutoPushHeap.h"
-#include "Engine/Memory/MMBlockCache.h"
 #include "Engine/Memory/MMHeapSmall.h"
 #include "Engine/Memory/MMSmallHeapRoomList.h"
 #include "MemoryTestFixture.h"
@@ -242,8 +241,6 @@ TEST_F(MMMemoryMgrTest, UpdateMovesAFullerDynamicHeapForward)
     void* inSecond = inFirst.back();
     inFirst.pop_back();
     FreeAll(inFirst);
-    // Back in their heap, not waiting in this thread's cache for the fill.
-    MMBlockCache::FlushThisThread();
     std::vector<void*> fill;
     for (int i = 0; i < 8; ++i)
         fill.push_back(mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0));
@@ -321,8 +318,6 @@ TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
     // 1 (first in the chain with room) serves, ahead of a new heap.
     MMHeap<MMNode>::Free(inHeap1.front());
     inHeap1.erase(inHeap1.begin());
-    // Back in heap 1, not waiting in this thread's cache.
-    MMBlockCache::FlushThisThread();
     ExpectRoomListExact(*mpMgr);
     more = FillSmallHeap(second, kBlock);
     ASSERT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
