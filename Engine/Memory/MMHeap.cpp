@@ -1,11 +1,8 @@
 #include "Engine/Memory/MMHeap.h"
 
-#include <type_traits>
-
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "Engine/Memory/MMBlockCache.h"
 #include "Engine/Memory/MMNode.h"
 
 namespace {
@@ -279,7 +276,7 @@ BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffs
 }
 
 template <typename T>
-BU_NO_ASAN void MMHeap<T>::FreeNode(T* node, bool countedFree)
+BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
 {
     BUScopedLock lock(mCS);
     if (!node->IsUsed())
@@ -288,8 +285,7 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node, bool countedFree)
     const uint32_t size = node->GetSize();
     BUPoison(node->GetData(), size);
     const bool hadRoom = !mbWatchRoom || HasFreeBlock();
-    if (!countedFree)
-        SubUsed(RoundUp16(size));
+    SubUsed(RoundUp16(size));
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
     T* merged = T::Free(node, mergedSizes, mergedCount);
@@ -311,17 +307,7 @@ BU_NO_ASAN void MMHeap<T>::Free(void* data)
     // A block freed twice finds its header marked free: ignored.
     if (!node->IsUsed())
         return;
-    if constexpr (std::is_same_v<T, MMNode>) {
-        if (heap->mpCacheGroup != nullptr && MMBlockCache::Put(node, heap, heap->mpCacheGroup))
-            return;
-    }
     heap->FreeNode(node);
-}
-
-template <typename T>
-void MMHeap<T>::FreeCached(T* node)
-{
-    FreeNode(node, true);
 }
 
 template <typename T>

@@ -22,13 +22,8 @@ public:
     // Returns the new block's node (data follows the header) or null; the
     // data address plus alignOffset is a multiple of align.
     T* Alloc(uint32_t size, uint32_t align, uint32_t alignOffset);
-    // Frees a block of any heap, found from its header. Null is ignored. A
-    // small block of a small-block chain's heap may wait in the calling
-    // thread's cache (MMBlockCache) before it goes back to its heap.
+    // Frees a block of any heap, found from its header. Null is ignored.
     static void Free(void* data);
-    // Gives back a block a thread's cache held; its free was counted when
-    // the cache took it.
-    void FreeCached(T* node);
     // Turns the space between the end of node's data and next into a free
     // node when it holds at least 16 data bytes.
     void TryAddFreeNode(T* node, T* next);
@@ -78,12 +73,8 @@ protected:
     virtual void OnRoomChanged(bool /*hasRoom*/) {}
     // Room changes are reported from now on.
     void WatchRoom() { mbWatchRoom = true; }
-    // From now on the blocks freed from this heap may wait in the freeing
-    // thread's cache for requests of the chain group.
-    void CacheFreedBlocks(const void* group) { mpCacheGroup = group; }
     T* FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data);
-    // countedFree: the block's rounded size already left used.
-    void FreeNode(T* node, bool countedFree = false);
+    void FreeNode(T* node);
 
     T* mpFirstNode = nullptr;
     // Heads in the region, one per size class; only the classes from
@@ -95,7 +86,4 @@ protected:
     uint64_t muiFilledLists = 0;
     // Set for the heaps whose room changes are reported.
     bool mbWatchRoom = false;
-    // The small-block chain whose requests may take this heap's freed
-    // blocks from a thread's cache; null: frees go straight to the heap.
-    const void* mpCacheGroup = nullptr;
 };

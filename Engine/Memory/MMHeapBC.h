@@ -27,11 +27,7 @@ public:
 
     uint32_t GetSize() const { return muiSize; }
     uint8_t* GetBase() const { return mpBase; }
-    // Bytes in use. A block in a thread's cache of freed blocks counts as
-    // free; the calling thread's cached blocks go back to their heaps first,
-    // so its own frees are merged as the figure expects. Not to be read while
-    // holding a heap's lock.
-    uint32_t GetUsed() const;
+    uint32_t GetUsed() const { return muiUsed.load(std::memory_order_relaxed); }
     uint32_t GetPeak() const { return muiPeak.load(std::memory_order_relaxed); }
     // The peak starts again from the bytes in use now.
     void ResetPeak() { muiPeak.store(GetUsed(), std::memory_order_relaxed); }
@@ -44,32 +40,27 @@ public:
     // True when the address lies inside this heap's region.
     bool Contains(const void* p) const;
 
-    // A thread's cache took a freed block of this heap (bytes: its rounded
-    // size) or hands it out again: the block stays used in the heap and is
-    // counted as free meanwhile. Without the heap's lock.
-    void NoteCached(uint32_t bytes) { SubUsed(bytes); }
-    void NoteHandedOut(uint32_t bytes) { AddUsed(bytes); }
-
 protected:
-    // Atomic changes: a thread's cache changes used without the heap's lock.
+    // Called under the heap's lock, so a plain read and write suffice.
     void AddUsed(uint32_t bytes)
     {
-        const uint32_t used = muiUsed.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-        uint32_t peak = muiPeak.load(std::memory_order_relaxed);
-        while (used > peak && !muiPeak.compare_exchange_weak(peak, used, std::memory_order_relaxed)) {
-        }
+        const uint32_t used = muiUsed.load(std::memory_order_relaxed) + bytes;
+        muiUsed.store(used, std::memory_order_relaxed);
+        if (used > muiPeak.load(std::memory_order_relaxed))
+            muiPeak.store(used, std::memory_order_relaxed);
     }
-    void SubUsed(uint32_t bytes) { muiUsed.fetch_sub(bytes, std::memory_order_relaxed); }
-    // Used without a look at the caches, for the heap's own code.
-    uint32_t GetUsedNow() const { return muiUsed.load(std::memory_order_relaxed); }
+    void SubUsed(uint32_t bytes)
+    {
+        muiUsed.store(muiUsed.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    }
 
     uint32_t muiSize = 0;
     uint8_t* mpBase = nullptr;
     // Held for one Alloc, Free or Realloc: guards the free lists, the block
     // headers and the counters.
     BUCriticalSection mCS;
-    // Changed under the heap's lock, or by a thread's cache without it;
-    // the chain's tidy reads them without it.
+    // Written under the heap's lock; atomic because the chain's tidy reads
+    // them without it.
     std::atomic<uint32_t> muiUsed{0};
     std::atomic<uint32_t> muiPeak{0};
     uint32_t muiHint = 0;

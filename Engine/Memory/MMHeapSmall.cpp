@@ -12,7 +12,7 @@ MMHeapSmall::MMHeapSmall(MemoryHeaps_e id, bool dynamic) : MMHeapDebug<MMNode>(i
 bool MMHeapSmall::IsEmptyAndIdle()
 {
     BUScopedLock lock(mCS);
-    return GetUsedNow() == kLayoutOverhead;
+    return GetUsed() == kLayoutOverhead;
 }
 
 void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list)
@@ -20,7 +20,6 @@ void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list)
     BUScopedLock lock(mCS);
     mpRoomList = list;
     WatchRoom();
-    CacheFreedBlocks(list);
     list->Adopt(this);
 }
 

@@ -18,9 +18,7 @@ public:
 
     // True when no block is in use, read under the heap's own lock: a free
     // that brought the heap to empty has then also left it, so the heap may
-    // be deleted. A block in a thread's cache counts as free but keeps its
-    // header (and a small block never fills a heap alone), so a heap holding
-    // one never reads empty.
+    // be deleted.
     bool IsEmptyAndIdle();
     // From now on the heap keeps its entry in list true to its room.
     void JoinRoomList(MMSmallHeapRoomList* list);

@@ -61,8 +61,6 @@ public:
 
 protected:
     MMNode* AllocNode(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset);
-    // AllocNode; on failure again after this thread's cached blocks went back.
-    MMNode* AllocNodeOrFlush(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset);
     MMNode* AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset);
     MMNode* AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset);
     // True on the thread that set up the manager, the one that runs Update.

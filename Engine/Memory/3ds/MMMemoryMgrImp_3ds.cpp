@@ -8,7 +8,6 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
-#include "Engine/Memory/MMBlockCache.h"
 #include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -80,7 +79,6 @@ MMMemoryMgrImp::~MMMemoryMgrImp()
         for (std::atomic<MMHeapDefault*>& slot : spDeviceHeaps)
             slot.store(nullptr);
     }
-    MMBlockCache::ForgetAll();
     ReleaseDynamicHeaps();
     mRoomList.Clear();
     BUPoolAbandonPages();
@@ -167,8 +165,6 @@ MMNode* MMMemoryMgrImp::AllocNode(unsigned size, unsigned align, MemoryHeaps_e h
             return mpHeaps[MEMHEAP_MAIN] != nullptr ? mHeap0.Alloc(size, align, alignOffset) : nullptr;
         [[fallthrough]];
     case MEMHEAP_SMALL:
-        if (MMNode* node = MMBlockCache::Take(&mRoomList, size, align, alignOffset))
-            return node;
         if (MMNode* node = AllocFromSmallChain(size, align, alignOffset))
             return node;
         return mpHeaps[MEMHEAP_MAIN] != nullptr ? mHeap0.Alloc(size, align, alignOffset) : nullptr;
@@ -182,19 +178,9 @@ MMNode* MMMemoryMgrImp::AllocNode(unsigned size, unsigned align, MemoryHeaps_e h
     }
 }
 
-MMNode* MMMemoryMgrImp::AllocNodeOrFlush(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset)
-{
-    if (MMNode* node = AllocNode(size, align, heap, alignOffset))
-        return node;
-    // The blocks this thread's cache holds may be what the request needs.
-    if (MMBlockCache::FlushThisThread())
-        return AllocNode(size, align, heap, alignOffset);
-    return nullptr;
-}
-
 void* MMMemoryMgrImp::Alloc(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset)
 {
-    if (MMNode* node = AllocNodeOrFlush(size, align, heap, alignOffset))
+    if (MMNode* node = AllocNode(size, align, heap, alignOffset))
         return node->GetData();
     for (MMHeapBC* entry : mpHeaps) {
         if (entry != nullptr)
@@ -205,7 +191,7 @@ void* MMMemoryMgrImp::Alloc(unsigned size, unsigned align, MemoryHeaps_e heap, u
 
 void* MMMemoryMgrImp::TryAlloc(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset)
 {
-    MMNode* node = AllocNodeOrFlush(size, align, heap, alignOffset);
+    MMNode* node = AllocNode(size, align, heap, alignOffset);
     return node != nullptr ? node->GetData() : nullptr;
 }
 
@@ -248,19 +234,6 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align,
             break;
         }
     }
-    // Before the chain grows, this thread's cached blocks go back: their
-    // heaps may then have room.
-    if (node == nullptr && MMBlockCache::FlushThisThread()) {
-        for (MMHeapSmall* heap = mRoomList.First(); heap != nullptr; heap = mRoomList.NextAfter(heap)) {
-            node = heap->Alloc(size, align, alignOffset);
-            if (node != nullptr) {
-                if (heap != current)
-                    heap->SetHint(kHintReturn);
-                mpCurrentSmallHeap.store(heap, std::memory_order_release);
-                break;
-            }
-        }
-    }
     if (node == nullptr) {
         if (MMHeapSmall* heap = GetSmallAllocsHeap()) {
             node = heap->Alloc(size, align, alignOffset);
@@ -298,8 +271,6 @@ void MMMemoryMgrImp::Update()
         return;
     }
     BU_ASSERT(IsTidyThread(), "the small-heap chain is tidied by the thread that set up the manager");
-    // The tidy sees this thread's frees merged.
-    MMBlockCache::FlushThisThread();
     {
         BUScopedLock lock(mSmallHeapsCS);
         ReturnToFirstSmallHeap();

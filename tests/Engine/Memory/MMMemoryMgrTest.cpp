@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Memory/MMAutoPushHeap.h"
-#include "Engine/Memory/MMBlockCache.h"
 #include "Engine/Memory/MMHeapSmall.h"
 #include "Engine/Memory/MMSmallHeapRoomList.h"
 #include "MemoryTestFixture.h"
@@ -242,8 +241,6 @@ TEST_F(MMMemoryMgrTest, UpdateMovesAFullerDynamicHeapForward)
     void* inSecond = inFirst.back();
     inFirst.pop_back();
     FreeAll(inFirst);
-    // Back in their heap, not waiting in this thread's cache for the fill.
-    MMBlockCache::FlushThisThread();
     std::vector<void*> fill;
     for (int i = 0; i < 8; ++i)
         fill.push_back(mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0));
@@ -321,8 +318,6 @@ TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
     // 1 (first in the chain with room) serves, ahead of a new heap.
     MMHeap<MMNode>::Free(inHeap1.front());
     inHeap1.erase(inHeap1.begin());
-    // Back in heap 1, not waiting in this thread's cache.
-    MMBlockCache::FlushThisThread();
     ExpectRoomListExact(*mpMgr);
     more = FillSmallHeap(second, kBlock);
     ASSERT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
@@ -474,10 +469,9 @@ TEST_F(MMMemoryMgrTest, ThreadsAllocateAndFreeWhileTheChainIsTidied)
     EXPECT_EQ(failures.load(), 0);
     // Rounds made dynamic heaps and the tidy gave them back as it went. A
     // worker may add a heap from heap 0 during the same tidy that deletes
-    // one, which hides that deletion from this count (more often as the
-    // other threads' caches hold freed blocks a worker cannot take), so it
-    // asks for most rounds; that every heap is gone is checked exactly below.
-    EXPECT_GE(returnedToHeap0 / MMMemoryMgr::kDynamicSmallHeapSize, static_cast<uint64_t>(kRounds) * 8 / 10);
+    // one, which hides that deletion from this count, so it asks for most
+    // rounds; that every heap is gone is checked exactly below.
+    EXPECT_GE(returnedToHeap0 / MMMemoryMgr::kDynamicSmallHeapSize, static_cast<uint64_t>(kRounds) * 9 / 10);
     EXPECT_EQ(Heap(MEMHEAP_SMALL)->GetUsed(), kEmpty);
     EXPECT_EQ(ChainLength(), 1u);
     EXPECT_EQ(Heap(MEMHEAP_MAIN)->GetUsed(), kEmpty);
