@@ -4,8 +4,9 @@
 // (`Perform`) and the host DSP's mix (`SendParameterToDsp`); against a plain
 // mix loop over the same samples with the same step, gains and pan: linear
 // resampling, one Q15 gain per output channel, summed into a stereo int32
-// accumulator, no engine objects. DSP-ADPCM media are decoded once by the
-// host when queued, so the reference mixes the decoded samples.
+// accumulator, no engine objects. The host decodes DSP-ADPCM buffers as they
+// are queued, not per sample, so the reference mixes samples decoded in the
+// set-up.
 //
 // Counters: "ratio" (engine over reference), "voices_per_ms" (voices mixed
 // per millisecond of CPU time), "dsp_frame_share" and "game_frame_share"
