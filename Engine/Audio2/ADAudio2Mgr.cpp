@@ -51,11 +51,6 @@ SeDeviceSettings StreamingDeviceSettings(uint32_t ioMemorySize)
     return settings;
 }
 
-bool QuitRequested()
-{
-    return gpEngineMgrPtr != nullptr && gpEngineMgrPtr->IsQuit();
-}
-
 GOGameObj* FindAnyObject(GameObjHandle handle, GetObjParams* params)
 {
     if (gpGameObjMgrPtr == nullptr || handle == kNoGameObjHandle)
@@ -107,6 +102,21 @@ ADAudio2Mgr::~ADAudio2Mgr()
             delete handle;
         delete object;
     }
+}
+
+GEEngineMgrBC* ADAudio2Mgr::smpEngine = nullptr;
+
+const GEEngineMgrBC* ADAudio2Mgr::Engine()
+{
+    if (smpEngine != nullptr)
+        return smpEngine;
+    return gpEngineMgrPtr;
+}
+
+bool ADAudio2Mgr::IsQuitting()
+{
+    const GEEngineMgrBC* engine = Engine();
+    return engine != nullptr && engine->IsQuit();
 }
 
 bool ADAudio2Mgr::Init()
@@ -648,7 +658,7 @@ void ADAudio2Mgr::ObjectPass(float dt)
 
 void ADAudio2Mgr::IdlePass()
 {
-    const bool quit = QuitRequested();
+    const bool quit = IsQuitting();
     ForEachObject([quit](ADAudioObject* object) {
         if (object->IsKilled() || object->GetPendingCount() != 0 || object->HasHandles())
             return;

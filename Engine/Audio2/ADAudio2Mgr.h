@@ -34,6 +34,7 @@ class ADAudioInput;
 class ADAudioObject;
 class ADAudioOcclusionMgr;
 struct ADVisibleNodes;
+class GEEngineMgrBC;
 class GOGameObj;
 struct GetObjParams;
 
@@ -174,6 +175,14 @@ public:
     uint32_t GetFrame() const { return muiFrame.load(); }
     void SetFrame(uint32_t frame) { muiFrame.store(frame); }
     ADGetRadiusThread& GetRadiusThread() { return mRadiusThread; }
+
+    // Test hook: the engine the audio layer asks for its quit flag and time
+    // scale; null asks the engine manager.
+    static GEEngineMgrBC* smpEngine;
+    // The engine asked (null before there is one).
+    static const GEEngineMgrBC* Engine();
+    // The program is ending: no end messages, idle objects die at once.
+    static bool IsQuitting();
 
     // The callback of every posted event (sound engine's thread).
     static void SeCallbackFunc(SESoundEngineStandIn::SeCallbackType type, SESoundEngineStandIn::SeCallbackInfo* info);

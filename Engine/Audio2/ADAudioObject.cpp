@@ -17,7 +17,7 @@
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
-#include "Engine/GEEngineMgr.h"
+#include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -57,11 +57,6 @@ constexpr uint32_t kNoAnimationValue = 0xFFFFFFFFu;
 SE::SeVector ToSe(const BUVector3& v)
 {
     return SE::SeVector{v.x, v.y, v.z};
-}
-
-bool QuitRequested()
-{
-    return gpEngineMgrPtr != nullptr && gpEngineMgrPtr->IsQuit();
 }
 
 GOGameObj* FindObject(GameObjHandle handle)
@@ -319,7 +314,7 @@ void ADAudioObject::DeleteAudioHandleAndSendEndMessage(ADAudioHandle* handle)
             animation->muiVOAudioHandle.store(handle->GetHandle());
         }
     }
-    if (!QuitRequested()) {
+    if (!ADAudio2Mgr::IsQuitting()) {
         if (GOGameObj* receiver = FindObject(handle->GetOwner())) {
             ADSoundEnded_MsgData msg{handle->GetEventId(), handle->GetHandle(), mhOwner};
             receiver->SendMessage(ADSoundEnded_MsgData::kMsgSoundEnded, &msg);
@@ -475,8 +470,8 @@ bool ADAudioObject::Update3DSounds(float dt)
         SetFlags(kWasInaudible);
     else
         ClearFlags(kWasInaudible);
-    const float scale =
-        gpEngineMgrPtr != nullptr && gpEngineMgrPtr->GetTimeScale() > 0.0f ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
+    const GEEngineMgrBC* engine = ADAudio2Mgr::Engine();
+    const float scale = engine != nullptr && engine->GetTimeScale() > 0.0f ? engine->GetTimeScale() : 1.0f;
     mfTimeSinceFullUpdate += dt / scale;
     const uint32_t managerFlags = gpAudio2MgrPtr->GetFlags();
     if ((managerFlags & ADAudio2Mgr::kListenerMoved) != 0)

@@ -20,6 +20,7 @@
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
@@ -80,6 +81,7 @@ protected:
         gpLogicMgrPtr = mLogicMgr.get();
         SE::Reset();
         APIAudio2Parameters::StaticInit();
+        ADAudio2Mgr::smpEngine = &mEngine;
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
         mFamily.Init();
@@ -91,6 +93,7 @@ protected:
         mAudio->Terminate();
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
+        ADAudio2Mgr::smpEngine = nullptr;
         // The sounds' holds on their events' data are carried out while
         // the events live.
         if (gpResourceMgrPtr != nullptr)
@@ -129,6 +132,8 @@ protected:
         return found;
     }
 
+    // The engine the audio layer asks for its quit flag.
+    GEEngineMgrBC mEngine;
     AudioMessageRecorder mRecorder;
     std::unique_ptr<GLFakeLogicMgr> mLogicMgr;
     ADTestAudioEvents mEvents;
@@ -599,6 +604,143 @@ TEST_F(ADAudio2MgrTest, ANewStreamCountReturnsOnceTheStoppedStreamsHaveEnded)
     Frame();
     ASSERT_EQ(mRecorder.mEnded.size(), 1u);
     EXPECT_EQ(mRecorder.mEnded[0].data.mhAudio, stream);
+}
+
+// Once the program ends, a sound that ends is dropped without message 153,
+// and its object, idle, dies in that same update's idle pass although its
+// idle time has barely started; while the program runs the same sound
+// sends its end and the object waits.
+TEST_F(ADAudio2MgrTest, WhenTheProgramEndsSoundsEndSilentlyAndIdleObjectsDieAtOnce)
+{
+    const ResourceHandle event = mEvents.Add(0xE9);
+    SE::ScriptEnd(0xE9, 1);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quitting" : "running");
+        mRecorder.mEnded.clear();
+        GOGameObj* owner = Logical();
+        const AudioHandle sound = mpAPI->TriggerEvent(owner->GetHandle(), nullptr, 1, event, 0, nullptr, 0);
+        ASSERT_NE(owner->soundEmittersHead, nullptr);
+        ADAudioObject* object = owner->soundEmittersHead->mpObject;
+        const AudioObjectHandle objectHandle = object->GetHandle();
+        // Posted, then ended by the sound engine's render of the same update.
+        Frame();
+        ASSERT_TRUE(mAudio->ResolveHandle(sound) != nullptr && mAudio->ResolveHandle(sound)->HasEnded());
+        if (quit)
+            mEngine.Quit();
+        SE::TakeTrace();
+        Frame();
+        EXPECT_EQ(mAudio->ResolveHandle(sound), nullptr) << "the ended sound is deleted either way";
+        ASSERT_EQ(mAudio->ResolveObject(objectHandle), object);
+        EXPECT_GT(object->GetIdleTime(), 1.0f);
+        EXPECT_EQ(object->IsKilled(), quit);
+        EXPECT_EQ(owner->soundEmitterCount, quit ? 0u : 1u) << "a killed object leaves its owner";
+        EXPECT_EQ(mRecorder.mEnded.size(), quit ? 0u : 1u);
+        Frame();
+        EXPECT_EQ(mAudio->ResolveObject(objectHandle) == nullptr, quit);
+        EXPECT_EQ(Lines(SE::TakeTrace(), "UnregisterGameObj obj=" + Hex(objectHandle)).size(), quit ? 1u : 0u);
+        EXPECT_EQ(mRecorder.mEnded.size(), quit ? 0u : 1u);
+    }
+}
+
+// The end of the program as the main loop runs it: every sound killed,
+// then the ending update until no object is left. Playing sounds, a post
+// still queued, an idle object with time to live and one the radius query
+// keeps alive all drain in a few passes, silently, and leave both tables
+// empty.
+TEST_F(ADAudio2MgrTest, TheEndingUpdateDrainsEveryObjectOnceSoundsAreKilled)
+{
+    ASSERT_TRUE(mAudio->Init());
+    const ResourceHandle endless = mEvents.Add(0xEA);
+    const ResourceHandle brief = mEvents.Add(0xEB);
+    SE::ScriptEnd(0xEB, 1);
+    GOGameObj* playing = Logical();
+    GOGameObj* queued = Logical();
+    GOGameObj* idle = Logical();
+    mpAPI->TriggerEvent(playing->GetHandle(), nullptr, 1, endless, 0, nullptr, 0);
+    mpAPI->TriggerEvent(playing->GetHandle(), nullptr, 255, endless, 0, nullptr, 0);
+    mpAPI->TriggerEvent(idle->GetHandle(), nullptr, 1, brief, 0, nullptr, 0);
+    ADAudioObject* keptAlive = new ADAudioObject(true);
+    keptAlive->Register();
+    keptAlive->SetPlacement(BUVector3(0.0f, 0.0f, 4.0f), BUVector3(0.0f, 0.0f, 1.0f), true);
+    Frame();
+    Frame();
+    keptAlive->SetMaxDistanceFromRadius(10.0f);
+    // Posted by game code after the last frame: its request never runs.
+    const AudioHandle late = mpAPI->TriggerEvent(queued->GetHandle(), nullptr, 1, endless, 0, nullptr, 0);
+    ASSERT_NE(late, kInvalidAudioHandle);
+    ASSERT_EQ(SE::GetPlayingCount(), 2u);
+    ASSERT_NE(idle->soundEmittersHead, nullptr);
+    EXPECT_FALSE(idle->soundEmittersHead->mpObject->HasHandles());
+    EXPECT_GT(idle->soundEmittersHead->mpObject->GetIdleTime(), 1.0f);
+    ASSERT_EQ(mRecorder.mEnded.size(), 1u) << "the brief sound ended while the program ran";
+    mRecorder.mEnded.clear();
+
+    mEngine.Quit();
+    mAudio->KillAllSounds();
+    EXPECT_EQ(mAudio->ResolveHandle(late), nullptr) << "a sound never posted is cancelled";
+    ASSERT_TRUE(mAudio->HaveSounds());
+    constexpr int kPassLimit = 100;
+    int passes = 0;
+    while (mAudio->HaveSounds() && passes < kPassLimit) {
+        mAudio->UpdateEndingProcess();
+        ++passes;
+    }
+    ASSERT_FALSE(mAudio->HaveSounds());
+    // Ended sounds and idle objects go in the first pass, killed objects in
+    // the next; the kept-alive object loses its mark first.
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(SE::GetPlayingCount(), 0u);
+    EXPECT_TRUE(mRecorder.mEnded.empty()) << "no end message while the program ends";
+    EXPECT_EQ(mAudio->GetObjectTable().GetFreeCount(), ADHandleTable<ADAudioObject>::kSlots);
+    EXPECT_EQ(mAudio->GetHandleTable().GetFreeCount(), ADHandleTable<ADAudioHandle>::kSlots);
+    // Four objects were registered (the queued post never ran): all leave
+    // the sound engine.
+    const std::vector<std::string> trace = SE::TakeTrace();
+    EXPECT_EQ(Lines(trace, " RegisterGameObj").size(), 4u);
+    EXPECT_EQ(Lines(trace, " UnregisterGameObj").size(), 4u);
+    for (GOGameObj* owner : {playing, queued, idle})
+        EXPECT_EQ(owner->soundEmitterCount, 0u);
+}
+
+// A listener on an object with a physics body hears with the body's
+// velocity, whether or not the object moved this frame; changes below the
+// threshold are noise.
+TEST_F(ADAudio2MgrTest, AListenerOnAPhysicsBodyTakesTheBodysVelocity)
+{
+    GOGameObj* target = Listed();
+    auto* body = new PSRigidBodyGO;
+    target->SetPhysic(body);
+    Place(target, 0.0f, 0.0f, 0.0f);
+    mAudio->SetListener(0, target->GetHandle());
+    Frame();
+    struct Case {
+        const char* what;
+        float moveX;
+        BUVector3 bodyVelocity;
+        BUVector3 expected;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"a move of 1 in a frame is not 30 u/s", 1.0f, BUVector3(3.0f, 0.0f, -4.0f), BUVector3(3.0f, 0.0f, -4.0f),
+         true},
+        {"standing still keeps the body's velocity", 0.0f, BUVector3(3.0f, 0.0f, -4.0f), BUVector3(3.0f, 0.0f, -4.0f),
+         false},
+        {"a change below the threshold", 0.0f, BUVector3(3.00005f, 0.0f, -4.0f), BUVector3(3.0f, 0.0f, -4.0f), false},
+        {"a new velocity while still", 0.0f, BUVector3(0.0f, 2.0f, 0.0f), BUVector3(0.0f, 2.0f, 0.0f), true},
+        {"a body at rest on a moving object", 1.0f, BUVector3(0.0f, 0.0f, 0.0f), BUVector3(0.0f, 0.0f, 0.0f), true},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        x += c.moveX;
+        Place(target, x, 0.0f, 0.0f);
+        body->mLinearVelocity = c.bodyVelocity;
+        const uint16_t before = mAudio->GetListener(0).muiVelocityCount;
+        Frame();
+        const AD2Listener& listener = mAudio->GetListener(0);
+        EXPECT_EQ(listener.mVelocity, c.expected) << c.what;
+        EXPECT_EQ(listener.muiVelocityCount != before, c.counted) << c.what;
+        EXPECT_EQ(listener.mPosition, BUVector3(x, 0.0f, 0.0f)) << c.what;
+    }
 }
 
 } // namespace
