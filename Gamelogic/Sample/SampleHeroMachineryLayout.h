@@ -75,12 +75,21 @@ inline constexpr const char* kChallengeReportName = "MachPhotoReport";
 inline constexpr const char* kStatueName = "MachStatue";
 inline constexpr const char* kPatrolName = "MachPatrol";
 inline constexpr const char* kPatrolGraphName = "MachPatrolGraph";
-// Room for the carried civilian (a composite of the backpack module), to be
-// picked up and set down by the hero: its name and where it stands.
+// The carried civilian (a composite of the backpack module): its name and
+// where it stands, beside where he waits short of the blast zone (frames
+// 110 to 180); the pad buttons (X, Y) that have him take it on his back
+// (his action naming the object he carries) and set it down; how far from
+// him it is set down.
 inline constexpr const char* kCivilianName = "MachCivilian";
-// Beside where he waits short of the blast zone (frames 110 to 180).
 inline constexpr std::array<float, 3> kCivilianAt = {1.0f, 0.0f, 6.5f};
+inline constexpr const char* kPickUpCueName = "MachCarryCue";
+inline constexpr const char* kSetDownCueName = "MachSetDownCue";
+inline constexpr uint32_t kPickUpSlot = 2;
+inline constexpr uint32_t kSetDownSlot = 3;
+inline constexpr uint32_t kActionCarry = 0x3FBC7C34;
+inline constexpr float kCivilianDropDistance = 1.0f;
 
 inline constexpr const char* kRelayClass = "SampleRelay";
+inline constexpr const char* kCueClass = "SampleHeroCue";
 
 } // namespace samplehero::machinery

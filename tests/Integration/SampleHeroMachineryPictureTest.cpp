@@ -1,8 +1,9 @@
 // The game program run on the hero's machinery level with its input script
 // (tests/Integration/input/HeroMachinery.txt) as a player would: the upper
 // screen's 75th frame, where he walks towards the blast zone with the
-// crate beside the lane, the scripted event's figure playing its first part
-// and the patroller on its way, is compared with the approved picture
+// crate and the civilian beside the lane, the scripted event's figure
+// playing its first part and the patroller on its way, is compared with the
+// approved picture
 // tests/Integration/golden/SampleHeroMachinery_upper.png. A pixel may differ
 // by a few steps per channel, and a few pixels along moving edges by more;
 // any larger difference fails the test and leaves, in the test's working

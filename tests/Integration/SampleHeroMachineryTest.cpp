@@ -6,7 +6,8 @@
 //   position and main module, his health and tech points, the scripted
 //   event's part and status, what the level's relays sent and heard (the
 //   messages that passed), the crate's hit points, the photo challenge's
-//   state, the view trigger's, and the patroller's position and state. It
+//   state, the view trigger's, whether he carries the civilian and where
+//   it is, and the patroller's position and state. It
 //   is compared with tests/Integration/golden/SampleHeroMachinery.txt:
 //   everything but the positions exactly, the positions within
 //   kTolerance. A run that differs
@@ -16,10 +17,9 @@
 // - Whatever the golden file says, each piece of machinery ran: the zone
 //   started the scripted event and the view its second part, the area
 //   attack hurt him and broke the crate, his health came back, the token
-//   raised his tech points, the photo challenge started and reported, and
-//   the patroller walked its loop.
-// - The carried civilian (the backpack composite) has its place marked in
-//   the level and the script but is not in the level yet.
+//   raised his tech points, the photo challenge started and reported, the
+//   patroller walked its loop, and he carried the civilian (the backpack
+//   composite) on his back, as his child, and set it down again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +36,9 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
+#include "Gamelogic/BaseGameplay/AI/GameLogic/HumanBackPackModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
@@ -89,6 +91,10 @@ struct MachineryRow {
     uint32_t challengeActive = 0;
     uint32_t challengeCompleted = 0;
     uint32_t viewState = kNone;
+    uint32_t carried = 0;
+    uint32_t civilianOnHero = 0;
+    uint32_t civilianState = kNone;
+    BUVector3 civilian;
     BUVector3 patrol;
     uint32_t patrolState = kNone;
 };
@@ -105,7 +111,12 @@ std::string Text(const MachineryRow& row)
         text << ' ' << relay.fired << '/' << relay.heard;
     text << " crate " << static_cast<int64_t>(static_cast<int32_t>(row.crateHitPoints)) << ' ' << row.crateActive
          << " challenge " << row.challengeActive << ' ' << row.challengeCompleted << " view "
-         << static_cast<int64_t>(static_cast<int32_t>(row.viewState));
+         << static_cast<int64_t>(static_cast<int32_t>(row.viewState)) << " carry " << row.carried << ' '
+         << row.civilianOnHero << ' ' << static_cast<int64_t>(static_cast<int32_t>(row.civilianState));
+    char civilian[96];
+    std::snprintf(civilian, sizeof civilian, " civilian %.3f %.3f %.3f", row.civilian.x, row.civilian.y,
+                  row.civilian.z);
+    text << civilian;
     char patrol[96];
     std::snprintf(patrol, sizeof patrol, " patrol %.3f %.3f %.3f %d\n", row.patrol.x, row.patrol.y, row.patrol.z,
                   static_cast<int32_t>(row.patrolState));
@@ -132,6 +143,12 @@ bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
         return false;
     row.patrolState = static_cast<uint32_t>(state);
     rest.resize(patrol);
+    const size_t civilian = rest.find(" civilian ");
+    if (civilian == std::string::npos ||
+        std::sscanf(rest.c_str() + civilian, " civilian %f %f %f", &row.civilian.x, &row.civilian.y,
+                    &row.civilian.z) != 3)
+        return false;
+    rest.resize(civilian);
     return true;
 }
 
@@ -151,7 +168,7 @@ bool Matches(const std::string& actual, const std::string& golden)
         if (!std::getline(g, lineG) || !Parse(lineA, rowA, restA) || !Parse(lineG, rowG, restG))
             return false;
         if (rowA.frame != rowG.frame || restA != restG || rowA.patrolState != rowG.patrolState ||
-            !Near(rowA.at, rowG.at) || !Near(rowA.patrol, rowG.patrol))
+            !Near(rowA.at, rowG.at) || !Near(rowA.civilian, rowG.civilian) || !Near(rowA.patrol, rowG.patrol))
             return false;
     }
     return !std::getline(g, lineG);
@@ -238,6 +255,19 @@ protected:
         }
         if (const CameraViewTrigger* view = LogicOf<CameraViewTrigger>(Find(kViewTriggerName)))
             row.viewState = view->GetCurrentState(0);
+        const GameObjHandle civilian = Find(kCivilianName);
+        row.carried = PlayerData::smPlayerInfo.mbBackPackOn != 0 && PlayerData::smPlayerInfo.mhBackPack == civilian;
+        row.civilianOnHero =
+            civilian != kNoGameObjHandle && GLAPIGameObj::GetParent(civilian, nullptr) == hero ? 1 : 0;
+        if (const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(civilian, false))
+            row.civilian = object->worldMatrix.GetRow(3);
+        if (CompositeObject* composite = LogicOf<CompositeObject>(civilian)) {
+            const CompositeObjectModuleData& modules = composite->GetModuleData();
+            if (modules.muiCount != 0)
+                row.civilianState = static_cast<CompositeObjectHumanBackPack*>(modules.mapModules[0])
+                                        ->GetModule()
+                                        .GetCurrentState(HumanBackPackModule::kStateSlot);
+        }
     }
 
     std::vector<MachineryRow> mRows;
@@ -300,6 +330,18 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_GT(patrolFarthestX, kPatrolNodes[2][0] - kNodeReached);
     EXPECT_LT(last.patrol.z, patrolFarthestZ - kNodeReached);
     EXPECT_EQ(last.patrolState, HumanPatrol::STATE_PATROLLING);
+    // He took the civilian on his back, as his child, where it rode with
+    // him, and set it down again, off his hierarchy.
+    bool rode = false;
+    for (const MachineryRow& row : mRows)
+        rode = rode || (row.carried == 1 && row.civilianOnHero == 1 &&
+                        row.civilianState == HumanBackPackModule::STATE_BACK_PACKING && Near(row.civilian, row.at));
+    EXPECT_EQ(first.carried, 0u);
+    EXPECT_EQ(first.civilianState, HumanBackPackModule::STATE_GROUND);
+    EXPECT_TRUE(rode);
+    EXPECT_EQ(last.carried, 0u);
+    EXPECT_EQ(last.civilianOnHero, 0u);
+    EXPECT_EQ(last.civilianState, HumanBackPackModule::STATE_GROUND);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Helper/PatrolGraphHelper.h"
@@ -13,7 +14,9 @@
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PickableManager.h"
 #include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
+#include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
+#include "Gamelogic/Sample/SampleHeroCue.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
@@ -461,6 +464,46 @@ GameObjRecord Patroller(NameCrcFn crc)
     return patroller;
 }
 
+// The carried civilian: a composite of the backpack module on a body of the
+// hero's build, waiting on the ground, without animations of its own, an
+// interaction, a drop animation for the hero or actions; the hero takes it
+// on his back and sets it down when the pad says so.
+GameObjRecord Civilian(NameCrcFn crc)
+{
+    constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+    constexpr uint32_t kUnusedWords = 7;
+    const auto& at = kCivilianAt;
+    GameObjRecord civilian =
+        Model3d(crc, LogicObject(crc, kCivilianName, "CompositeObject", at[0], at[1], at[2]), kPatrolModel);
+    ArgsRecordWriter args(crc("CompositeObjectArgs"));
+    args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+    civilian.logic->paramBlock = ParamBlockChunk(civilian.nameCrc, args.Build());
+    // Ground, pick-up, carried and drop anims; the hero's drop anim; drop
+    // distance; bone; interaction; unused words; second carried anim; the
+    // two action lists; face the hero; start on the ground.
+    ArgsRecordWriter module(CompositeObjectHumanBackPack::Args::kTypeId);
+    module.U32(kNoName).U32(kNoName).U32(kNoName).U32(kNoName).U32(kNoName).F32(kCivilianDropDistance);
+    module.U32(kNoBone).U32(kNoName);
+    for (uint32_t i = 0; i < kUnusedWords; ++i)
+        module.U32(0);
+    module.U32(kNoName);
+    ListField dropStart(module, {});
+    ListField dropEnd(module, {});
+    module.U32(0).U32(1);
+    civilian.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachCivilianArgs"), module.Build())});
+    return civilian;
+}
+
+// A pad button that fires one action of the hero's.
+GameObjRecord PadCue(NameCrcFn crc, const char* name, uint32_t slot, uint32_t action, uint32_t word)
+{
+    ArgsRecordWriter record(crc("SampleHeroCueArgs"));
+    record.U32(slot).U32(crc(kHeroName)).U32(SampleHeroCue::kNoMessage).U32(0).U32(kNoName);
+    ListField actions(record, {{kHeroName, action, word}});
+    actions.WriteTail(crc);
+    return WithArgs(LogicObject(crc, name, kCueClass), record.Build());
+}
+
 // The managers the level's objects talk to.
 std::vector<GameObjRecord> Managers(NameCrcFn crc)
 {
@@ -512,12 +555,12 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     objects.push_back(Crate(crc));
     objects.push_back(PatrolGraph(crc));
     objects.push_back(Patroller(crc));
+    objects.push_back(Civilian(crc));
+    objects.push_back(PadCue(crc, kPickUpCueName, kPickUpSlot, kActionCarry, crc(kCivilianName)));
+    objects.push_back(PadCue(crc, kSetDownCueName, kSetDownSlot, VantorGroundMove::kActionBackpackDrop, 0));
     // The package's objects are set up from the last one loaded: the
     // control, whose factory builds the composites' modules, comes last.
     objects.push_back(LogicObject(crc, kGameplayControlName, "BaseGameplayControl"));
-    // MISSING: the carried civilian (a composite of the backpack module) at
-    // kCivilianAt, picked up and set down by the hero, joins here once its
-    // module class is written; the input script keeps its moment.
     return objects;
 }
 
@@ -540,7 +583,8 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
     course.heroSpineName = kHeroAimBoneName;
     course.logicClasses = {"BaseGameplayControl",  "HealthManager",         "AoeManager",  "PickableManager",
                            "CurrencyManager",      "PhotoChallengeManager", "ZoneTrigger", "CameraViewTrigger",
-                           "SimpleScriptedEvents", "CompositeObject",       kRelayClass};
+                           "SimpleScriptedEvents", "CompositeObject",       kRelayClass,
+                           kCueClass};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
     return HeroCoursePackage(crc, colour, course);

@@ -653,8 +653,10 @@ uint32_t VantorInteraction::HandleAnimEvent(AnimEvent_MsgData* data)
     return 1;
 }
 
-// The hero rides the object: as its child, keeping the hero's place when
-// the object sits away from its parent's origin.
+// The object (a carried civilian telling the hero it is attached) becomes
+// the hero's child, keeping its place when it sits away from its own
+// parent's origin so that it can ease onto the hero itself, and the hero
+// records it as the person on his back.
 void VantorInteraction::AttachToObject(const void* data)
 {
     GameObjHandle object = kNoGameObjHandle;
@@ -667,15 +669,11 @@ void VantorInteraction::AttachToObject(const void* data)
     BUVector3 local(0.0f, 0.0f, 0.0f);
     GLAPIGameObj::GetLocalPos(object, nullptr, nullptr, nullptr, nullptr, &local);
     if (BXVector3(local).SquaredLength() > kfSmallSq)
-        GOUtil::AddChildKeepPosOri(object, nullptr, kSelf, nullptr, kNoBone, nullptr, nullptr);
+        GOUtil::AddChildKeepPosOri(kSelf, nullptr, object, nullptr, kNoBone, nullptr, nullptr);
     else
-        GOUtil::SafeAddChild(object, nullptr, kSelf, nullptr, kNoBone);
-    GameObjHandle& carrier = PlayerData::smPlayerInfo.mhCarrier;
-    if (carrier != kNoGameObjHandle)
-        gpAPI3dObj->SetCamVelocityMaskObj(carrier, nullptr, false);
-    carrier = object;
+        GOUtil::SafeAddChild(kSelf, nullptr, object, nullptr, kNoBone);
     mhCarrier = object;
-    gpAPI3dObj->SetCamVelocityMaskObj(object, nullptr, true);
+    PlayerData::SetHumanBackPackOn(true, object, 0);
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;

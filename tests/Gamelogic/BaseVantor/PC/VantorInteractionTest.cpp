@@ -48,9 +48,13 @@ protected:
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
         Down().clear();
-        PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
+        PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
     }
-    void TearDown() override { gpAPIInput = mpSavedInput; }
+    void TearDown() override
+    {
+        PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
+        gpAPIInput = mpSavedInput;
+    }
 
     static std::set<uint32_t>& Down()
     {
@@ -387,14 +391,28 @@ TEST_F(VantorInteractionTest, ASecondPressStopsOnlyWhenTheObjectAgrees)
     EXPECT_EQ(PlaysOf(kOutro), 1u);
 }
 
-TEST_F(VantorInteractionTest, AttachingRecordsTheCarrierAndEndsTheInteraction)
+// A carried civilian tells the hero it is attached: the hero carries it on
+// his back (the drop module later releases it) and only the carrying group
+// of modules may follow.
+TEST_F(VantorInteractionTest, AnAttachedObjectIsCarriedOnTheBackAndEndsTheInteraction)
 {
     StubObject& lift = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
+    StubObject& civilian = AddObject(BXVector3(0.0f, 0.0f, 1.0f));
     Interaction().PreInitInteraction(lift.mhHandle);
-    Interaction().HandleMessage(VantorInteraction::kMsgAttachToObject, nullptr);
-    EXPECT_EQ(PlayerData::smPlayerInfo.mhCarrier, lift.mhHandle);
+    Interaction().HandleMessage(VantorInteraction::kMsgAttachToObject, &civilian.mhHandle);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 1u);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhBackPack, civilian.mhHandle);
     EXPECT_EQ(mHero->GetAllowedGroup(), Vantor::VNALLOWED_GROUP1);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
+}
+
+TEST_F(VantorInteractionTest, WithoutAPayloadTheInteractionObjectIsCarried)
+{
+    StubObject& civilian = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
+    Interaction().PreInitInteraction(civilian.mhHandle);
+    Interaction().HandleMessage(VantorInteraction::kMsgAttachToObject, nullptr);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 1u);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhBackPack, civilian.mhHandle);
 }
 
 TEST_F(VantorInteractionTest, WithoutIntroOrLoopTheHeroSlidesAndTurnsIntoPlace)
