@@ -469,10 +469,10 @@ TEST_F(MMMemoryMgrTest, ThreadsAllocateAndFreeWhileTheChainIsTidied)
     EXPECT_EQ(failures.load(), 0);
     // Rounds made dynamic heaps and the tidy gave them back as it went. A
     // worker may add a heap from heap 0 during the same tidy that deletes
-    // one, which hides that deletion from this count (more often on a busy
-    // machine), so it asks for half the rounds; that every heap is gone is
-    // checked exactly below.
-    EXPECT_GE(returnedToHeap0 / MMMemoryMgr::kDynamicSmallHeapSize, static_cast<uint64_t>(kRounds) / 2);
+    // one, which hides that deletion from this count (on a busy machine a
+    // quarter of the rounds was seen), so it asks for a tenth; that every
+    // heap is gone is checked exactly below.
+    EXPECT_GE(returnedToHeap0 / MMMemoryMgr::kDynamicSmallHeapSize, static_cast<uint64_t>(kRounds) / 10);
     EXPECT_EQ(Heap(MEMHEAP_SMALL)->GetUsed(), kEmpty);
     EXPECT_EQ(ChainLength(), 1u);
     EXPECT_EQ(Heap(MEMHEAP_MAIN)->GetUsed(), kEmpty);
