@@ -50,9 +50,11 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPI3dObj = mpPrevious3dObj;
         gpAPIPhysic = mpPreviousPhysic;
+        UtilityObjFixture::TearDown();
         sTest = nullptr;
     }
 

@@ -62,9 +62,11 @@ protected:
         PlayerData::mbIsWebRushSelectorActive = false;
         ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
         CameraManager::smhMyHandle = kNoGameObjHandle;
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
+        gpAPIInput = mpPreviousInput;
         TriggerFixture::TearDown();
         PlayerHelper::smuiNbShowHudActive = 0;
-        gpAPIInput = mpPreviousInput;
         sPressed = nullptr;
     }
 

@@ -105,8 +105,10 @@ protected:
         GLC::smbRestarting = false;
         GLC::smuiLastSectionReady = GLC::kNoSection;
         mTable.reset();
-        StreamingObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIPackage = mpPreviousPackageApi;
+        StreamingObjFixture::TearDown();
     }
 
     static ArgsRecord Controller(uint32_t context, const std::vector<std::pair<uint32_t, uint32_t>>& ready)

@@ -81,13 +81,15 @@ protected:
 
     void TearDown() override
     {
-        TriggerFixture::TearDown();
-        ClippableSphereStandIn::SetHooks(nullptr);
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIEngine = mSaved.engine;
         gpAPICamera = mSaved.camera;
         gpAPI3dObj = mSaved.object3d;
         gpAPIZone = mSaved.zone;
         gpAPIPhysic = mSaved.physic;
+        TriggerFixture::TearDown();
+        ClippableSphereStandIn::SetHooks(nullptr);
         ResetShared();
         sTest = nullptr;
     }

@@ -51,12 +51,14 @@ protected:
 
     void TearDown() override
     {
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
+        gpAPIInput = mpPreviousInput;
+        gpAPIZone = mpPreviousZone;
         TriggerFixture::TearDown();
         ArkelSenseTingle::ClearRequests();
         ArkelSenseTingle::smuiLastHandle = 0;
         ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
-        gpAPIInput = mpPreviousInput;
-        gpAPIZone = mpPreviousZone;
         sTest = nullptr;
     }
 

@@ -29,12 +29,14 @@ protected:
 
     void TearDown() override
     {
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
+        gpAPIInput = mpPreviousInput;
         TriggerFixture::TearDown();
         UserInputTriggerManager::smhMyHandle = kNoGameObjHandle;
         UserInputTriggerManager::smuiCurrentProfile = 0;
         for (uint8_t& input : UserInputTriggerManager::smuiInputMap)
             input = UserInputTriggerManager::kNoInput;
-        gpAPIInput = mpPreviousInput;
         sHeld = nullptr;
     }
 

@@ -54,9 +54,11 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIResource = mpPreviousResource;
         gpAPI3dObj = mpPrevious3dObj;
+        UtilityObjFixture::TearDown();
         PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
         PlayerData::smPlayerInfo.muiSuitHash = SuitManager::kNoSuitHash;
         PlayerData::smPlayerInfo.muiSuitValue = 0;

@@ -106,8 +106,10 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIResource = mpPreviousResource;
+        UtilityObjFixture::TearDown();
         mParamBlocks.clear();
         ClearGroups();
         for (CompositeObjectFactoryID_e id : {COMPOSITEOBJECTFACTORY_GAMEPLAY, COMPOSITEOBJECTFACTORY_HERO})

@@ -58,9 +58,11 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIAnimation = mpPreviousAnimation;
         gpAPIResource = mpPreviousResource;
+        UtilityObjFixture::TearDown();
         Current() = nullptr;
     }
 

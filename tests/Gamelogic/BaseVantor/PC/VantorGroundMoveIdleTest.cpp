@@ -61,10 +61,12 @@ protected:
         PlayerData::smPlayerInfo.mbInCombat = 0;
         PlayerData::smPlayerInfo.mbBackPackOn = 0;
         PlayerData::muiAnimState = PlayerData::kAnimStateNone;
-        VantorFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIAnimation = mpPreviousAnimation;
         gpAPIResource = mpPreviousResource;
         gpAPICurve = mpPreviousCurve;
+        VantorFixture::TearDown();
     }
 
     VantorGroundMove& Move() { return mpHero->GetGroundMove(); }

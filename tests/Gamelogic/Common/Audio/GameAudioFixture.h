@@ -85,12 +85,14 @@ protected:
         if (muiBusyKey != 0)
             GameStateManager::RemoveBusyFlag(muiBusyKey);
         muiBusyKey = 0;
-        UtilityObjFixture::TearDown();
-        mVO.Remove();
-        ResetStatics();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIAudio2 = mpSavedAudio;
         gpAPIResource = mpSavedResource;
         gpAPI3dObj = mpSaved3dObj;
+        UtilityObjFixture::TearDown();
+        mVO.Remove();
+        ResetStatics();
         for (auto& [name, block] : mBlocks)
             block.block->mpData = nullptr;
         mBlocks.clear();

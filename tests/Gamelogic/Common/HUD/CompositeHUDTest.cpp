@@ -71,9 +71,11 @@ protected:
             object->paramBlocks = nullptr;
         mObjects.clear();
         gpAPIEngine = mpPreviousEngine;
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         if (mpPreviousGameObj != nullptr && gpAPIGameObj == &mGameObj)
             gpAPIGameObj = mpPreviousGameObj;
+        UtilityObjFixture::TearDown();
         HUDManager::ResetStatics();
         mHudWorld.reset();
         Current() = nullptr;

@@ -80,8 +80,10 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIInput = mpPreviousInput;
+        UtilityObjFixture::TearDown();
         InputManager::smPlayerInputData = PlayerInputData();
         GameStateManager::smBusyFlag.Reset();
         GameStateManager::smPauseFlag.Reset();

@@ -64,6 +64,9 @@ protected:
 
     void SetUp() override
     {
+        // The families as they were before the base fixture's engine published
+        // its own: those go with it, so they are not the ones to put back.
+        mPrevious = {gpAPIResource, gpAPIEngine, gpAPIInput, gpAPILogic, gpAPIGameObj, gpAPIString, gpAPIAudio};
         UtilityObjFixture::SetUp();
         Current() = this;
         WM::ResetStatics();
@@ -145,7 +148,6 @@ protected:
 
     void InstallFamilies()
     {
-        mPrevious = {gpAPIResource, gpAPIEngine, gpAPIInput, gpAPILogic, gpAPIGameObj, gpAPIString, gpAPIAudio};
         mResource = *gpAPIResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
             if (type == CM_RESOURCE_PARAM_BLOCK && crc == BaseWindowComponent::kMenuSoundsName)

@@ -142,10 +142,12 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIString = mpPreviousString;
         gpAPIGameObj = mpPreviousGameObj;
         gpAPILogic = mpPreviousLogic;
+        UtilityObjFixture::TearDown();
         Helper::smhMyHandle = kNoGameObjHandle;
         HUDManager::ResetStatics();
         mHudWorld.reset();

@@ -60,8 +60,10 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIEngine = mpPreviousEngine;
+        UtilityObjFixture::TearDown();
         mHudWorld.reset();
         ResetStatics();
         Current() = nullptr;

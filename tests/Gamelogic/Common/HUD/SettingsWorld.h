@@ -119,11 +119,13 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIResource = mPrevious.resource;
         gpAPIEngine = mPrevious.engine;
         gpAPIInput = mPrevious.input;
         gpAPILogic = mPrevious.logic;
+        UtilityObjFixture::TearDown();
         mSoundsBlock.mpData = nullptr;
         ResetStatics();
         AudioUtilStandIn::SetHooks(nullptr);

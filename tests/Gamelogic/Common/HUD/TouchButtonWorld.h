@@ -105,9 +105,11 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPILogic = mpPrevious.logic;
         gpAPIInput = mpPrevious.input;
+        UtilityObjFixture::TearDown();
         mHudWorld.reset();
         ClickableHUDManager::ResetStatics();
         Current() = nullptr;

@@ -94,10 +94,8 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
-        HUDManager::ResetStatics();
-        MusicPlayer::smMusicPriorityData.Clear();
-        VolumeManager::smSoundPriorityData.Clear();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPILogic = mpPrevious.logic;
         gpAPI3DS = mpPrevious.ds;
         gpAPIPackage = mpPrevious.package;
@@ -106,6 +104,10 @@ protected:
         gpAPICutscene = mpPrevious.cutscene;
         gpAPIInput = mpPrevious.input;
         gpAPI3dObj = mpPrevious.obj;
+        UtilityObjFixture::TearDown();
+        HUDManager::ResetStatics();
+        MusicPlayer::smMusicPriorityData.Clear();
+        VolumeManager::smSoundPriorityData.Clear();
         ResetStatics();
         Current() = nullptr;
     }

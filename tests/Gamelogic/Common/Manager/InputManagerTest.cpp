@@ -108,14 +108,16 @@ protected:
 
     void TearDown() override
     {
-        UtilityObjFixture::TearDown();
-        mStrings.reset();
-        gpHUDTxtMgrPtr = nullptr;
-        mTexts.reset();
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
         gpAPIInput = mpPrevious.input;
         gpAPIEngine = mpPrevious.engine;
         gpAPIPackage = mpPrevious.package;
         gpAPIHUD = mpPrevious.hud;
+        UtilityObjFixture::TearDown();
+        mStrings.reset();
+        gpHUDTxtMgrPtr = nullptr;
+        mTexts.reset();
         ResetStatics();
         Current() = nullptr;
     }

@@ -96,9 +96,11 @@ protected:
 
     void TearDown() override
     {
+        // The saved families belong to the base fixture's engine: they go back
+        // before it tears down, so nothing is left pointing into its freed memory.
+        gpAPISaveGame = mpPrevious;
         UtilityObjFixture::TearDown();
         FM::ClearFileData();
-        gpAPISaveGame = mpPrevious;
         mPopupRecorder.Remove();
         DynamicTextureStandIn::SetHooks(nullptr);
         ResetStatics();
