@@ -53,6 +53,13 @@ inline constexpr std::array<float, 3> kSpawn = {0.0f, 0.0f, 0.0f};
 inline constexpr uint32_t kSpawnArgContext = 12;
 inline constexpr uint32_t kKeepPlayerContext = 0xFFFFFFFFu;
 
+// His stride, on a course whose model has legs: each leg lifts its foot
+// over one segment of frames and sets it down over the next, the left leg
+// then the right, so a foot comes down every two segments while he runs.
+inline constexpr uint32_t kStrideSegmentFrames = 4;
+inline constexpr uint32_t kStrideSegments = 4;
+inline constexpr uint32_t kStrideFrames = kStrideSegmentFrames * kStrideSegments;
+
 // Object names and the sample logic classes.
 inline constexpr const char* kHeroName = "Vantor";
 inline constexpr const char* kSpawnName = "HeroSpawn";

@@ -1,5 +1,6 @@
 #include "SampleHeroLevel.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -64,9 +65,34 @@ constexpr float kBodyCentreY = 0.9f;
 constexpr float kBodyMass = 75.0f;
 constexpr uint16_t kCollisionVersion = 4;
 
+// His legs (on a course that gives him them), after the skeleton's three
+// bones: a leg from each hip down to a foot bone just above the ground, so
+// a foot touches the ground while its leg hangs straight. The feet bear
+// the names his code reads his feet by.
+enum LegBone_e : uint32_t { BONE_LEFT_LEG = samplestatue::kBoneCount, BONE_RIGHT_LEG, BONE_LEFT_FOOT, BONE_RIGHT_FOOT };
+constexpr uint32_t kLeftFootBone = 0xC18B6463;
+constexpr uint32_t kRightFootBone = 0x3B845900;
+constexpr float kHipSide = 0.15f;
+constexpr float kHipHeight = 0.9f;
+constexpr float kLegLength = 0.85f;
+// How far a leg swings forward (about x) to lift its foot: the foot rises
+// to about 0.2 above the ground.
+constexpr float kLegSwing = -0.6f;
+
+// The stride: the left leg swings forward and back, then the right.
+AnimDesc StrideClip()
+{
+    static_assert(kStrideSegments == 4, "a lift and a set-down for each leg");
+    return {"HeroStrideAnim",
+            {{BONE_LEFT_LEG, AXIS_X, {0.0f, kLegSwing, 0.0f, 0.0f, 0.0f}},
+             {BONE_RIGHT_LEG, AXIS_X, {0.0f, 0.0f, 0.0f, kLegSwing, 0.0f}}},
+            uint8_t(kStrideSegmentFrames)};
+}
+
 // Short clips on the statue's skeleton, one per move, 30 frames a second:
 // an idle sway that loops, a crouch for the take-off, a stretch in the air,
-// a wobble while falling and a dip on landing; then the course's own.
+// a wobble while falling and a dip on landing; then the course's own, and
+// the stride of a hero with legs.
 std::vector<AnimDesc> Clips(const HeroCourse& course)
 {
     std::vector<AnimDesc> clips = {
@@ -77,10 +103,13 @@ std::vector<AnimDesc> Clips(const HeroCourse& course)
         {"HeroLandAnim", {{kTipBone, AXIS_X, {0.5f, 0.0f}}}, 9},
     };
     clips.insert(clips.end(), course.clips.begin(), course.clips.end());
+    if (course.heroLegs)
+        clips.push_back(StrideClip());
     return clips;
 }
 
-// The cues the on-foot moves play, each on its clip, then the course's.
+// The cues the on-foot moves play, each on its clip, then the course's;
+// with legs, his run (walking or running) strides.
 std::vector<HeroCue> HeroCues(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<HeroCue> cues = {{crc(kIdleCue), CLIP_IDLE},
@@ -91,6 +120,8 @@ std::vector<HeroCue> HeroCues(NameCrcFn crc, const HeroCourse& course)
                                  {VantorFall::kCueDefaultFall, CLIP_FALL},
                                  {VantorFall::kCueDefaultLanding, CLIP_LAND}};
     cues.insert(cues.end(), course.cues.begin(), course.cues.end());
+    if (course.heroLegs)
+        cues.push_back({VantorGroundMove::kCueRun, uint32_t(Clips(course).size() - 1)});
     return cues;
 }
 
@@ -267,27 +298,36 @@ ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
     return ResourceLibraryChunk(library);
 }
 
-// One weight blender over the main layer, which idles until a move plays
-// its cue there, and over the course's further layers, empty until played.
+// One blender over the main layer, which idles until a move plays its cue
+// there, the land layer of a hero with legs and the course's further
+// layers, empty until played. Without legs it is a weight blend whose
+// weight shows the main layer alone; with legs the layers stack, each over
+// those before it, so his stride shows on the idle. The names are looked
+// up sorted.
 ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr uint32_t kCueLoops = 0x1;
     constexpr uint32_t kWeightBlend = 0x2;
+    constexpr uint32_t kLayers = 0x0;
     constexpr uint32_t kLinkCue = 1;
     AnimTree tree;
     tree.cueNames = {{kMainLayer, 0}};
     tree.blenderNames = {{crc(kHeroBlend), 0}};
     tree.cues = {{0, 0, crc(kIdleCue), kCueLoops}};
     tree.links = {{0, kLinkCue}};
-    for (const uint32_t layer : course.heroLayers) {
+    std::vector<uint32_t> layers = course.heroLayers;
+    if (course.heroLegs)
+        layers.insert(layers.begin(), VantorGroundMove::kLandChannel);
+    for (const uint32_t layer : layers) {
         const uint32_t slot = uint32_t(tree.cues.size());
         tree.cueNames.push_back({layer, slot});
         tree.cues.push_back({0, slot, kNoName, 0});
         tree.links.push_back({slot, kLinkCue});
     }
+    std::sort(tree.cueNames.begin(), tree.cueNames.end());
     AnimTree::Blender layer;
     layer.children = uint32_t(tree.cues.size());
-    layer.mode = kWeightBlend;
+    layer.mode = course.heroLegs ? kLayers : kWeightBlend;
     layer.weight = 0.0f;
     tree.blenders = {layer};
     ResourceRecord record = AnimTreeRecord(crc(kHeroTree), tree);
@@ -443,6 +483,13 @@ samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc, const HeroCourse& course
     samplestatue::SkeletonNames names = HeroSkeleton(crc);
     if (course.heroSpineName != 0)
         names.bones[1] = course.heroSpineName;
+    if (course.heroLegs) {
+        const float down = -kLegLength;
+        names.extra = {{crc("HeroLeftLeg"), samplestatue::kRootBone, {-kHipSide, kHipHeight, 0.0f}},
+                       {crc("HeroRightLeg"), samplestatue::kRootBone, {kHipSide, kHipHeight, 0.0f}},
+                       {kLeftFootBone, BONE_LEFT_LEG, {0.0f, down, 0.0f}},
+                       {kRightFootBone, BONE_RIGHT_LEG, {0.0f, down, 0.0f}}};
+    }
     return names;
 }
 

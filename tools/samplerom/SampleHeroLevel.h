@@ -62,6 +62,10 @@ struct HeroCourse {
     // Another name for his spine bone (0: the usual one), for a course
     // whose objects look for him by one of his own bone names.
     uint32_t heroSpineName = 0;
+    // Legs: a leg from each hip with a foot bone at its end (named as his
+    // code reads his feet), and a land layer in his tree on which his run
+    // strides them, each foot lifting and coming down once a stride.
+    bool heroLegs = false;
     std::vector<HeroSuit> suits;
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;

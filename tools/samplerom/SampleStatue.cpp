@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/KFStreamWriter.h"
 #include "support/writer/AnimWriter.h"
 
@@ -161,9 +162,14 @@ ChunkWriter HierarchyLibrary(NameCrcFn crc)
     return HierarchyLibrary(StatueSkeleton(crc));
 }
 
+uint32_t BoneName(const SkeletonNames& names, uint32_t bone)
+{
+    return bone < kBoneCount ? names.bones[bone] : names.extra.at(bone - kBoneCount).name;
+}
+
 ChunkWriter HierarchyLibrary(const SkeletonNames& names)
 {
-    std::array<HierarchyNode, kBoneCount> nodes;
+    std::vector<HierarchyNode> nodes(kBoneCount + names.extra.size());
     for (uint32_t i = 0; i < kBoneCount; ++i)
         nodes[i].nameCRC = names.bones[i];
     nodes[1].parent = 0;
@@ -173,13 +179,29 @@ ChunkWriter HierarchyLibrary(const SkeletonNames& names)
     nodes[2].parent = 1;
     nodes[2].local = TranslationMatrix(0.0f, kCrownHeight, 0.0f);
     nodes[2].inverseBind = TranslationMatrix(0.0f, -(kTipHeight + kCrownHeight), 0.0f);
+    // The added bones, each after its parent; their places at rest in the
+    // model's frame, to bind them.
+    std::vector<std::array<float, 3>> rest = {
+        {0.0f, 0.0f, 0.0f}, {0.0f, kTipHeight, 0.0f}, {0.0f, kTipHeight + kCrownHeight, 0.0f}};
+    for (uint32_t i = 0; i < names.extra.size(); ++i) {
+        const ExtraBone& bone = names.extra[i];
+        const uint32_t index = kBoneCount + i;
+        BU_ASSERT(bone.parent < index, "a bone follows its parent");
+        const std::array<float, 3>& parent = rest[bone.parent];
+        const std::array<float, 3> at = {parent[0] + bone.offset[0], parent[1] + bone.offset[1],
+                                         parent[2] + bone.offset[2]};
+        rest.push_back(at);
+        nodes[index].nameCRC = bone.name;
+        nodes[index].parent = uint16_t(bone.parent);
+        nodes[index].local = TranslationMatrix(bone.offset[0], bone.offset[1], bone.offset[2]);
+        nodes[index].inverseBind = TranslationMatrix(-at[0], -at[1], -at[2]);
+    }
     // The rest pose decomposed: translation, rotation, scale.
-    std::vector<std::array<float, 10>> rest;
+    std::vector<std::array<float, 10>> transforms;
     for (const HierarchyNode& node : nodes)
-        rest.push_back({node.local[12], node.local[13], node.local[14], 0, 0, 0, 1, 1, 1, 1});
+        transforms.push_back({node.local[12], node.local[13], node.local[14], 0, 0, 0, 1, 1, 1, 1});
     const ResourceRecord record =
-        HierarchyRecord(names.skeleton, {HierarchyNodesChunk(std::vector<HierarchyNode>(nodes.begin(), nodes.end())),
-                                         HierarchyTransformsChunk(rest)});
+        HierarchyRecord(names.skeleton, {HierarchyNodesChunk(nodes), HierarchyTransformsChunk(transforms)});
     ResourceLibrary library;
     library.chunkType = kChunkHierarchyLibrary;
     library.records = {record};
@@ -233,7 +255,7 @@ ChunkWriter AnimDataRecord(const SkeletonNames& names, const AnimDesc& anim)
 {
     std::vector<std::pair<uint32_t, uint32_t>> tracks;
     for (const BoneTrack& track : anim.tracks)
-        tracks.push_back({names.bones[track.bone], 0});
+        tracks.push_back({BoneName(names, track.bone), 0});
     ChunkWriter keys(CM_SUBCHUNK_HANIM_DATA);
     keys.Raw(KeyStream(anim));
     return HAnimDataRecord({HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, tracks), keys});

@@ -34,13 +34,26 @@ constexpr uint32_t kTipBone = 1;
 constexpr uint32_t kCrownBone = 2;
 constexpr uint32_t kBoneCount = 3;
 
+// A bone a model standing in on the statue's skeleton adds after its three:
+// its name, its parent's index and its place in the parent's frame (the
+// rest pose turns no bone).
+struct ExtraBone {
+    uint32_t name = 0;
+    uint32_t parent = kRootBone;
+    std::array<float, 3> offset{};
+};
+
 // The names of a skeleton of the statue's shape and of its bones, root
-// first: the statue's own, or another model's standing in on it.
+// first: the statue's own, or another model's standing in on it, with any
+// bones it adds (indexed from kBoneCount on).
 struct SkeletonNames {
     uint32_t skeleton = 0;
     std::array<uint32_t, kBoneCount> bones{};
+    std::vector<ExtraBone> extra;
 };
 SkeletonNames StatueSkeleton(NameCrcFn crc);
+// The name of the skeleton's bone of that index.
+uint32_t BoneName(const SkeletonNames& names, uint32_t bone);
 
 struct BoneTrack {
     uint32_t bone;
