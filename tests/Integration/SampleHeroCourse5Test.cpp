@@ -14,9 +14,14 @@
 // - Whatever the golden file says, each scene happens: the suit manager
 //   dresses him in the costume and back, the base control holds its
 //   factory slot and is switched off, the subjective view plays and stops,
-//   the person is set down and stays behind, and the water takes him over
+//   the person is set down and stays behind, he jumps on the spot and
+//   lands, and the water takes him over
 //   (intro, out of the water, outro) and hands him back to ground movement
 //   at the landing marker.
+// - His sounds: the audio events his effects trigger are watched (and
+//   played on). His feet (the stand-in model's legs) step as he walks and
+//   runs, a step every half stride and never twice for one set-down, and
+//   the jump on the spot lands once.
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -42,11 +47,13 @@
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
+#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "GoldenText.h"
 #include "HeroTraceTest.h"
 #include "host/host.h"
@@ -130,6 +137,69 @@ bool Matches(const std::string& actual, const std::string& golden)
     return !std::getline(g, lineG);
 }
 
+// The named audio events triggered, each with the frame it was triggered
+// in; every call goes on, unwatched, to the game's audio.
+class SoundWatch : public AudioUtilStandIn::Hooks {
+public:
+    struct Event {
+        int64_t frame;
+        uint32_t name;
+    };
+
+    void TriggerAudioEvent(const BaseArgs* record, GameObjHandle object) override
+    {
+        Unwatched([&] { AudioUtilStandIn::TriggerAudioEvent(record, object); });
+    }
+    void PlayVO(const BaseArgs* record, GameObjHandle object) override
+    {
+        Unwatched([&] { AudioUtilStandIn::PlayVO(record, object); });
+    }
+    uint32_t TriggerNamedAudioEvent(uint32_t name, GameObjHandle object, uint32_t key) override
+    {
+        {
+            host::SystemAllocationScope system;
+            mEvents.push_back({host::PresentedFrames(), name});
+        }
+        uint32_t sound = AudioUtilStandIn::kNoAudioHandle;
+        Unwatched([&] { sound = AudioUtilStandIn::TriggerAudioEvent(name, object, key); });
+        return sound;
+    }
+    void SetAudioVariable(uint32_t id, float value, float time, uint32_t curve, GameObjHandle object,
+                          uint32_t key) override
+    {
+        Unwatched([&] { AudioUtilStandIn::SetAudioVariable(id, value, time, curve, object, key); });
+    }
+    void StopSound(uint32_t sound, float fade, uint32_t curve) override
+    {
+        Unwatched([&] { AudioUtilStandIn::StopSound(sound, fade, curve); });
+    }
+    void SetReverbCollisionFlags(unsigned int flags) override
+    {
+        Unwatched([&] { AudioUtilStandIn::SetReverbCollisionFlags(flags); });
+    }
+
+    // The frames the event of that name was triggered in.
+    std::vector<int64_t> Frames(const char* name) const
+    {
+        std::vector<int64_t> frames;
+        for (const Event& event : mEvents)
+            if (event.name == BUCRCGenerate(name))
+                frames.push_back(event.frame);
+        return frames;
+    }
+
+private:
+    template <class Call>
+    void Unwatched(const Call& call)
+    {
+        AudioUtilStandIn::SetHooks(nullptr);
+        call();
+        AudioUtilStandIn::SetHooks(this);
+    }
+
+    std::vector<Event> mEvents;
+};
+
 template <class Logic>
 Logic* LogicOf(GameObjHandle handle)
 {
@@ -155,6 +225,18 @@ protected:
     unsigned Frames() const override { return kFrames; }
     std::string RomDir() const override { return GAME_HERO_COURSE5_DIR; }
     std::string Script() const override { return kScript; }
+
+    void SetUp() override
+    {
+        HeroTraceTest::SetUp();
+        AudioUtilStandIn::SetHooks(&mSounds);
+    }
+
+    void TearDown() override
+    {
+        AudioUtilStandIn::SetHooks(nullptr);
+        HeroTraceTest::TearDown();
+    }
 
     // Every physics step is watched; a row is taken on the first step of
     // every tenth frame.
@@ -251,6 +333,7 @@ protected:
     uint32_t mControlActiveFrames = 0;
     uint32_t mSuitUnregisteredFrames = 0;
     std::set<uint32_t> mStoredDuringCostume;
+    SoundWatch mSounds;
 };
 
 TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
@@ -304,6 +387,51 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_EQ(perched.intro, 1u);
     EXPECT_EQ(perched.module, VantorPerch::kModuleType);
     EXPECT_TRUE(mPerchForced);
+}
+
+TEST_F(SampleHeroCourse5Test, HisFeetStepAsHeWalksAndRunsAndHisJumpLands)
+{
+    // The script's frames: he walks from 30 (and comes to a stop by 70),
+    // stands until he jumps on the spot at 130, stands again from his
+    // landing, and runs from 180 until the pool takes him at about 195.
+    constexpr int64_t kWalk[2] = {30, 70};
+    constexpr int64_t kStanding[2] = {kWalk[1], 180};
+    constexpr int64_t kJump = 130;
+    constexpr int64_t kRun[2] = {180, 200};
+    constexpr int64_t kHalfStride = kStrideFrames / 2;
+    ASSERT_TRUE(RunEngine());
+    const std::vector<int64_t> steps = mSounds.Frames(samplesound::kFootstepEvent);
+    const std::vector<int64_t> landings = mSounds.Frames(samplesound::kLandingEvent);
+    std::string heard = "steps at";
+    for (const int64_t frame : steps)
+        heard += " " + std::to_string(frame);
+    heard += "; landings at";
+    for (const int64_t frame : landings)
+        heard += " " + std::to_string(frame);
+    SCOPED_TRACE(heard);
+    const auto within = [&steps](const int64_t(&span)[2]) {
+        std::vector<int64_t> in;
+        for (const int64_t frame : steps)
+            if (frame >= span[0] && frame < span[1])
+                in.push_back(frame);
+        return in;
+    };
+
+    // A foot comes down every half stride while he walks, and each once.
+    const std::vector<int64_t> walk = within(kWalk);
+    ASSERT_GE(walk.size(), 3u);
+    EXPECT_LE(walk.front() - kWalk[0], kStrideFrames) << "his first step comes within a stride";
+    for (size_t i = 1; i < walk.size(); ++i)
+        EXPECT_NEAR(walk[i] - walk[i - 1], kHalfStride, 1) << "between steps " << i - 1 << " and " << i;
+    // Standing, jumping and landing are no steps; running again is.
+    EXPECT_TRUE(within(kStanding).empty());
+    EXPECT_FALSE(within(kRun).empty());
+    // The jump hands him to his fall, whose landing (a hard one) sounds
+    // once, after the jump.
+    EXPECT_TRUE(mModules.count(Vantor::VNMODULE_JUMP));
+    ASSERT_EQ(landings.size(), 1u);
+    EXPECT_GT(landings.front(), kJump);
+    EXPECT_LT(landings.front(), kStanding[1]);
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 //   run's WAV, check that profile and copy it over the golden file.
 // - Two runs of the same input write identical files.
 // - On the hero's fifth course (its own ROM) the hero's first steps, as he
-//   is switched on at his spawn point, play his course's footstep.
+//   is switched on at his spawn point, play his course's footstep. Driven by
+//   the course's input script, his steps are heard while he walks, a step
+//   every half stride, nothing while he stands, and his jump on the spot
+//   once, as he lands.
 // - In a window (SDL's offscreen video driver) with no audio device to open
 //   (an audio driver that does not exist), the game says so once and runs
 //   its frames to the end; the DSP mixes on, so the WAV still hears the
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "GoldenText.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
@@ -138,6 +142,34 @@ bool ProfilesMatch(const std::string& actual, const std::string& golden)
     return true;
 }
 
+// Where sounds start, in seconds: a window of 10 ms louder than kOnsetLevel
+// in the left channel after one quieter than kQuietLevel.
+std::vector<double> Onsets(const std::vector<int16_t>& samples)
+{
+    constexpr uint32_t kShortWindowsPerSecond = 100;
+    constexpr double kOnsetLevel = 400.0;
+    constexpr double kQuietLevel = 40.0;
+    const uint64_t frames = samples.size() / kChannels;
+    std::vector<double> onsets;
+    bool quiet = true;
+    for (uint64_t window = 0;; ++window) {
+        const uint64_t first = window * kDspRate / kShortWindowsPerSecond;
+        const uint64_t end = (window + 1) * kDspRate / kShortWindowsPerSecond;
+        if (end > frames)
+            return onsets;
+        double sum = 0.0;
+        for (uint64_t frame = first; frame < end; ++frame)
+            sum += double(samples[frame * kChannels]) * double(samples[frame * kChannels]);
+        const double level = std::sqrt(sum / double(end - first));
+        if (quiet && level > kOnsetLevel)
+            onsets.push_back(double(window) / kShortWindowsPerSecond);
+        if (level < kQuietLevel)
+            quiet = true;
+        else if (level > kOnsetLevel)
+            quiet = false;
+    }
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -198,6 +230,44 @@ TEST_F(SampleSoundTest, TheHerosFirstStepsSoundOnHisFifthCourse)
     // Nothing listens on his course: his steps play in the middle.
     EXPECT_GT(levels.front().left, 0) << "his first steps are heard";
     EXPECT_EQ(levels.front().left, levels.front().right);
+}
+
+TEST_F(SampleSoundTest, OnHisFifthCourseHisStepsAreHeardAsHeWalksAndHisJumpAsHeLands)
+{
+    // The script's frames (tests/Integration/input/HeroCourse5.txt): he
+    // walks from 30 to 50 and comes to a stop by 70, stands (the person set
+    // down, the views and suits changed), jumps at 130 and stands again
+    // from his landing until 180.
+    constexpr unsigned int kRun = 175;
+    constexpr double kFrameSeconds = 1.0 / 30.0;
+    constexpr double kWalk[2] = {30 * kFrameSeconds, 70 * kFrameSeconds};
+    constexpr double kStanding[2] = {kWalk[1], 130 * kFrameSeconds};
+    constexpr double kJump[2] = {130 * kFrameSeconds, kRun * kFrameSeconds};
+    // A step every half stride, give or take a frame and a window.
+    constexpr double kHalfStride = samplehero::kStrideFrames / 2 * kFrameSeconds;
+    constexpr double kStepSlack = kFrameSeconds + 0.01;
+    std::vector<uint8_t> wav;
+    const std::string output = Run("herocourse", wav, kRun, "",
+                                   "--input " + goldentext::SourcePath("input/HeroCourse5.txt"), GAME_HERO_COURSE5_DIR);
+    ASSERT_NE(output.find(std::to_string(kRun) + " frames drawn"), std::string::npos) << output;
+    const std::vector<double> onsets = Onsets(Samples(wav));
+    std::string heard = "sounds start at";
+    for (const double at : onsets)
+        heard += " " + std::to_string(at);
+    SCOPED_TRACE(heard);
+    const auto within = [&onsets](const double(&span)[2]) {
+        std::vector<double> in;
+        for (const double at : onsets)
+            if (at >= span[0] && at < span[1])
+                in.push_back(at);
+        return in;
+    };
+    const std::vector<double> walk = within(kWalk);
+    ASSERT_GE(walk.size(), 3u) << "his steps as he walks";
+    for (size_t i = 1; i < walk.size(); ++i)
+        EXPECT_NEAR(walk[i] - walk[i - 1], kHalfStride, kStepSlack) << "step " << i;
+    EXPECT_TRUE(within(kStanding).empty()) << "nothing sounds while he stands";
+    EXPECT_EQ(within(kJump).size(), 1u) << "his landing";
 }
 
 TEST_F(SampleSoundTest, WithoutAnAudioDeviceAWindowedGameRunsOnSilentlyAfterOneLine)

@@ -185,10 +185,13 @@ GameObjRecord Perch(NameCrcFn crc)
 
 // The hero's sound block (the name his effects module looks up in the
 // default context): every sound id absent but the material tables of his
-// footsteps and landings, one entry each, for every ground material.
+// footsteps and landings, one entry each, for every ground material, and
+// his hard landing, the landing that ends every fall (a jump's too), which
+// sounds as his landings do. The tables' entries follow the ids.
 constexpr uint32_t kHeroSoundBlock = 0x2B76335A;
 constexpr uint32_t kFootstepsAt = 40;
 constexpr uint32_t kLandingsAt = 84;
+constexpr uint32_t kHardLandingAt = 168;
 constexpr uint32_t kMaterialEntrySize = 20;
 constexpr uint32_t kAnyMaterial = 0;
 
@@ -203,6 +206,8 @@ ResourceRecord HeroSoundBlock(NameCrcFn crc)
     record.U16(0).U16(1);
     fillTo(kLandingsAt);
     record.U16(0).U16(1);
+    fillTo(kHardLandingAt);
+    record.U32(crc(samplesound::kLandingEvent));
     for (const auto& [table, event] :
          {std::pair{kFootstepsAt, samplesound::kFootstepEvent}, std::pair{kLandingsAt, samplesound::kLandingEvent}}) {
         record.PatchU16(table, uint16_t(record.Pos() - table));
@@ -249,6 +254,8 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     course.clips = CourseClips();
     course.cues = CourseCues(crc);
     course.heroLayers = {VantorFallInWater::kOwnLayer};
+    // His feet step as he walks and runs.
+    course.heroLegs = true;
     course.suits = {{SuitManager::kDefaultSuit, 0xD03020FFu}, {crc(kCostumeSuit), kCostumeColour}};
     course.blocks = {WaterBlock(crc), SuitTable(crc), HeroSoundBlock(crc)};
     course.trees = {ViewTree(crc)};
