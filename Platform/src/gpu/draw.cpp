@@ -282,17 +282,6 @@ Rect ClearRect(const host::DrawRecord& d)
     return r;
 }
 
-// Fills bytes [at, at + count * bytesPerPixel) with the pixel value.
-void FillPixels(uint8_t* at, uint32_t count, uint32_t bytesPerPixel, const uint8_t* value)
-{
-    if (count == 0)
-        return;
-    std::memcpy(at, value, bytesPerPixel);
-    const size_t total = size_t(count) * bytesPerPixel;
-    for (size_t done = bytesPerPixel; done < total; done *= 2)
-        std::memcpy(at + done, at, std::min(done, total - done));
-}
-
 // Fills count four-byte pixels from at with value, only the bytes under
 // mask (a depth clear keeps the stencil byte).
 void FillWordsMasked(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
@@ -326,7 +315,7 @@ void FillRect(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t
             uint8_t* first = strip + r.x0 * kTileSide * bytesPerPixel;
             const uint32_t count = (r.x1 - r.x0) * kTileSide;
             if (everyByte)
-                FillPixels(first, count, bytesPerPixel, value);
+                FillRepeated(first, size_t(count) * bytesPerPixel, value, bytesPerPixel);
             else
                 FillWordsMasked(first, count, wordValue, wordMask);
             y += kTileSide - 1;
