@@ -223,27 +223,32 @@ TEST_F(TransferTest, AClearQuadFillsViewportAndScissorOverlapThroughTheWriteMask
     EXPECT_EQ(wrong, 0u);
 }
 
-// Whole tiles in x with every channel written: the strips the rectangle
-// covers fully are filled as runs, the part-covered strips at its top and
-// bottom pixel by pixel; nothing outside changes.
+// Whole tiles in x: the strips the rectangle covers fully are filled as
+// runs (only the channels the write mask enables, a word at a time where
+// some are off), the part-covered strips at its top and bottom pixel by
+// pixel; nothing outside changes.
 TEST_F(TransferTest, AClearOfWholeTileColumnsFillsExactlyItsRows)
 {
-    std::memset(mColor, 0x11, kTargetBytes);
-    Commands c = DrawState(gpu::kClearEntryAddress);
-    Viewport(c, 8, 107, 96, 200); // rows 107-306: memory rows 205-404, part strips at both ends
-    Scissor(c, false, 0, 0, 1, 1);
-    c.Reg(reg::kDepthColorMask, 15u << 8).Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x40302010);
-    Run(c.Kick());
-    uint32_t wrong = 0;
-    for (uint32_t y = 0; y < kTargetHeight; ++y)
-        for (uint32_t x = 0; x < kTargetWidth; ++x) {
-            const bool inside = x >= 8 && x < 104 && y >= 107 && y < 307;
-            const uint8_t* color = mColor + TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
-            const uint8_t expected[4] = {uint8_t(inside ? 0x10 : 0x11), uint8_t(inside ? 0x20 : 0x11),
-                                         uint8_t(inside ? 0x30 : 0x11), uint8_t(inside ? 0x40 : 0x11)};
-            wrong += std::memcmp(color, expected, 4) != 0;
-        }
-    EXPECT_EQ(wrong, 0u);
+    for (const uint32_t mask : {15u, 5u, 8u}) {
+        std::memset(mColor, 0x11, kTargetBytes);
+        Commands c = DrawState(gpu::kClearEntryAddress);
+        Viewport(c, 8, 107, 96, 200); // rows 107-306: memory rows 205-404, part strips at both ends
+        Scissor(c, false, 0, 0, 1, 1);
+        c.Reg(reg::kDepthColorMask, mask << 8)
+            .Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x40302010);
+        Run(c.Kick());
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < kTargetHeight; ++y)
+            for (uint32_t x = 0; x < kTargetWidth; ++x) {
+                const bool inside = x >= 8 && x < 104 && y >= 107 && y < 307;
+                const uint8_t* color = mColor + TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
+                uint8_t expected[4];
+                for (uint32_t byte = 0; byte < 4; ++byte)
+                    expected[byte] = inside && (mask >> byte & 1u) != 0 ? uint8_t(0x10 * (byte + 1)) : 0x11;
+                wrong += std::memcmp(color, expected, 4) != 0;
+            }
+        EXPECT_EQ(wrong, 0u) << "write mask " << mask;
+    }
 }
 
 TEST_F(TransferTest, AClearWithTheScissorOffCoversTheViewportAndSkipsDepthWhenNotWritten)
@@ -279,12 +284,15 @@ TEST_F(TransferTest, AClearToTheFarEndStoresTheLargestDepth)
             .Reg(reg::kDepthColorMask, 1u << 12)
             .Uniform(gpu::kClearDepthUniform, -1, -1, -1, -1);
         Run(c.Kick());
-        uint32_t stored = 0;
-        std::memcpy(&stored, mDepth, k.bytes == 4 ? 3 : k.bytes);
-        EXPECT_EQ(stored, k.expected) << "format " << k.format;
-        if (k.bytes == 4) {
-            EXPECT_EQ(mDepth[3], 0x22) << "the stencil byte keeps its value";
+        // Every pixel of the target, which the viewport covers.
+        uint32_t wrong = 0;
+        const uint32_t depthBytes = k.bytes == 4 ? 3 : k.bytes;
+        for (uint32_t at = 0; at < kTargetWidth * kTargetHeight * k.bytes; at += k.bytes) {
+            uint32_t stored = 0;
+            std::memcpy(&stored, mDepth + at, depthBytes);
+            wrong += stored != k.expected || (k.bytes == 4 && mDepth[at + 3] != 0x22); // the stencil byte kept
         }
+        EXPECT_EQ(wrong, 0u) << "format " << k.format;
     }
 }
 
