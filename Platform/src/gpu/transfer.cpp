@@ -21,7 +21,8 @@ uint32_t TransferPixelBytes(GLenum format)
 // A block of whole patterns of 1 to 4 bytes, small enough to stay in the
 // first-level cache while a fill copies it out again and again.
 constexpr size_t kFillChunkBytes = 3 * 1024;
-static_assert(kFillChunkBytes % 12 == 0, "whole patterns of 1, 2, 3 and 4 bytes");
+constexpr size_t kPatternLengthsMultiple = 12; // of 1, 2, 3 and 4
+static_assert(kFillChunkBytes % kPatternLengthsMultiple == 0, "whole patterns of every length");
 
 void FillRange(uintptr_t start, uint32_t size, uint32_t value, uint32_t widthBits)
 {
@@ -49,7 +50,7 @@ void TransferRow(const uint8_t* strip, uint32_t memoryRow, uint32_t width, uint8
             at[Out - 1] = 0xFF; // opaque alpha
     };
     // Two adjacent RGBA8 pixels to RGB8: eight bytes stored, the last two
-    // overwritten by the next pair, the row's last pair excepted.
+    // overwritten by the next pair, the last whole tile's last pair excepted.
     const auto pairTo3 = [](const uint8_t* from, uint8_t* at, bool last) {
         constexpr uint64_t kLowRgb = 0xFFFFFFull, kHighRgb = kLowRgb << 24;
         uint64_t two;
