@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "fields.h"
 #include "gpu/tiling.h"
 #include "gpu_internal.h"
@@ -282,22 +284,26 @@ Rect ClearRect(const host::DrawRecord& d)
     return r;
 }
 
-// Fills bytes [at, at + count * bytesPerPixel) with the pixel value.
-void FillPixels(uint8_t* at, uint32_t count, uint32_t bytesPerPixel, const uint8_t* value)
-{
-    if (count == 0)
-        return;
-    std::memcpy(at, value, bytesPerPixel);
-    const size_t total = size_t(count) * bytesPerPixel;
-    for (size_t done = bytesPerPixel; done < total; done *= 2)
-        std::memcpy(at + done, at, std::min(done, total - done));
-}
-
 // Fills count four-byte pixels from at with value, only the bytes under
-// mask (a depth clear keeps the stencil byte).
+// mask (a depth clear keeps the stencil byte). A cache line at a time, the
+// line a kilobyte on asked for ahead: the buffer has mostly left the cache
+// since the last frame, and the reads that keep the other bytes would each
+// wait for it.
 void FillWordsMasked(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
 {
-    for (uint32_t i = 0; i < count; ++i) {
+    constexpr uint32_t kLineBytes = 64, kPrefetchBytes = 1024, kVectorBytes = sizeof(__m128i);
+    constexpr uint32_t kLineWords = kLineBytes / sizeof(uint32_t);
+    const __m128i keep = _mm_set1_epi32(int32_t(~mask)), put = _mm_set1_epi32(int32_t(value & mask));
+    uint32_t i = 0;
+    for (; i + kLineWords <= count; i += kLineWords) {
+        uint8_t* line = at + size_t(i) * sizeof(uint32_t);
+        _mm_prefetch(reinterpret_cast<const char*>(line + kPrefetchBytes), _MM_HINT_T0);
+        for (uint32_t k = 0; k < kLineBytes; k += kVectorBytes) {
+            auto* words = reinterpret_cast<__m128i*>(line + k);
+            _mm_storeu_si128(words, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(words), keep), put));
+        }
+    }
+    for (; i < count; ++i) {
         uint32_t word;
         std::memcpy(&word, at + size_t(i) * sizeof word, sizeof word);
         word = (word & ~mask) | (value & mask);
@@ -326,7 +332,7 @@ void FillRect(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t
             uint8_t* first = strip + r.x0 * kTileSide * bytesPerPixel;
             const uint32_t count = (r.x1 - r.x0) * kTileSide;
             if (everyByte)
-                FillPixels(first, count, bytesPerPixel, value);
+                FillRepeated(first, size_t(count) * bytesPerPixel, value, bytesPerPixel);
             else
                 FillWordsMasked(first, count, wordValue, wordMask);
             y += kTileSide - 1;

@@ -166,6 +166,9 @@ bool ProcessCommands(Library& lib, const uint32_t* words, uint32_t count, const 
 void OnDrawKick(Library& lib, const CommandSource& source);
 
 void ExecuteFill(Library& lib, const FillArgs& args, uint32_t list);
+// Fills total bytes from at with the pattern of 1 to 4 bytes repeated (the
+// last one cut short where total is not a multiple of its length).
+void FillRepeated(uint8_t* at, size_t total, const uint8_t* pattern, uint32_t patternBytes);
 void ExecuteTransfer(Library& lib, const TransferArgs& args, uint32_t list);
 void ExecuteCopy(Library& lib, const CopyArgs& args, uint32_t list);
 

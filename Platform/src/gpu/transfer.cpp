@@ -18,15 +18,89 @@ uint32_t TransferPixelBytes(GLenum format)
     return format == NNGX_FORMAT_RGBA8 ? 4 : format == NNGX_FORMAT_RGB8 ? 3 : 0;
 }
 
+// A block of whole patterns of 1 to 4 bytes, small enough to stay in the
+// first-level cache while a fill copies it out again and again.
+constexpr size_t kFillChunkBytes = 3 * 1024;
+constexpr size_t kPatternLengthsMultiple = 12; // of 1, 2, 3 and 4
+static_assert(kFillChunkBytes % kPatternLengthsMultiple == 0, "whole patterns of every length");
+
 void FillRange(uintptr_t start, uint32_t size, uint32_t value, uint32_t widthBits)
 {
     const uint32_t bytes = widthBits / kBitsPerByte;
-    auto* out = reinterpret_cast<uint8_t*>(start);
-    for (uint32_t i = 0; i < size; ++i)
-        out[i] = uint8_t(value >> (kBitsPerByte * (i % bytes)));
+    uint8_t pattern[sizeof value];
+    for (uint32_t i = 0; i < bytes; ++i)
+        pattern[i] = uint8_t(value >> (kBitsPerByte * i));
+    FillRepeated(reinterpret_cast<uint8_t*>(start), size, pattern, bytes);
+}
+
+// Copies destination row y of a transfer from its memory row of the tiled
+// source, In bytes a pixel in, Out out (a fourth byte out is opaque alpha;
+// a fourth byte in is dropped). Column x of a tile's row is at the row's
+// offset for x % 8 in every tile; an even column and the next are adjacent.
+template <uint32_t In, uint32_t Out>
+void TransferRow(const uint8_t* strip, uint32_t memoryRow, uint32_t width, uint8_t* to)
+{
+    static_assert(TilePixelIndex(1, 0) == TilePixelIndex(0, 0) + 1, "an even column and the next are adjacent");
+    uint32_t offsets[kTileSide];
+    for (uint32_t c = 0; c < kTileSide; ++c)
+        offsets[c] = TilePixelIndex(c, memoryRow) * In;
+    const auto pixel = [](const uint8_t* from, uint8_t* at) {
+        std::memcpy(at, from, std::min(In, Out));
+        if constexpr (Out > In)
+            at[Out - 1] = 0xFF; // opaque alpha
+    };
+    // Two adjacent RGBA8 pixels to RGB8: eight bytes stored, the last two
+    // overwritten by the next pair, the last whole tile's last pair excepted.
+    const auto pairTo3 = [](const uint8_t* from, uint8_t* at, bool last) {
+        constexpr uint64_t kLowRgb = 0xFFFFFFull, kHighRgb = kLowRgb << 24;
+        uint64_t two;
+        std::memcpy(&two, from, sizeof two);
+        two = (two & kLowRgb) | ((two >> 8) & kHighRgb);
+        std::memcpy(at, &two, last ? 2 * Out : sizeof two);
+    };
+    constexpr uint32_t kPairs = kTileSide / 2;
+    const uint32_t wholeTiles = width / kTileSide;
+    for (uint32_t tile = 0; tile < wholeTiles; ++tile, to += kTileSide * Out) {
+        const uint8_t* from = strip + tile * kTilePixels * In;
+        for (uint32_t pair = 0; pair < kPairs; ++pair) {
+            const uint32_t c = 2 * pair;
+            if constexpr (In == 4 && Out == 3) {
+                pairTo3(from + offsets[c], to + c * Out, tile + 1 == wholeTiles && pair + 1 == kPairs);
+            } else if constexpr (In == Out) {
+                std::memcpy(to + c * Out, from + offsets[c], 2 * In);
+            } else {
+                pixel(from + offsets[c], to + c * Out);
+                pixel(from + offsets[c + 1], to + (c + 1) * Out);
+            }
+        }
+    }
+    const uint8_t* from = strip + wholeTiles * kTilePixels * In;
+    for (uint32_t c = 0; c < width % kTileSide; ++c)
+        pixel(from + offsets[c], to + c * Out);
+}
+
+using TransferRowFunction = void (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*);
+
+TransferRowFunction RowFunction(uint32_t inBytes, uint32_t outBytes)
+{
+    if (inBytes == 4)
+        return outBytes == 4 ? TransferRow<4, 4> : TransferRow<4, 3>;
+    return outBytes == 4 ? TransferRow<3, 4> : TransferRow<3, 3>;
 }
 
 } // namespace
+
+void FillRepeated(uint8_t* at, size_t total, const uint8_t* pattern, uint32_t patternBytes)
+{
+    const size_t chunk = std::min(total, kFillChunkBytes);
+    std::memcpy(at, pattern, std::min<size_t>(patternBytes, chunk));
+    // Doubling within the chunk keeps whole patterns in place: each copy
+    // starts at a multiple of the pattern's length.
+    for (size_t done = patternBytes; done < chunk; done *= 2)
+        std::memcpy(at + done, at, std::min(done, chunk - done));
+    for (size_t done = chunk; done < total; done += chunk)
+        std::memcpy(at + done, at, std::min(chunk, total - done));
+}
 
 void ExecuteFill(Library& lib, const FillArgs& args, uint32_t list)
 {
@@ -71,15 +145,11 @@ void ExecuteTransfer(Library& lib, const TransferArgs& t, uint32_t list)
     }
     const auto* in = reinterpret_cast<const uint8_t*>(t.source);
     auto* out = reinterpret_cast<uint8_t*>(t.destination);
+    const TransferRowFunction copyRow = RowFunction(inBytes, outBytes);
     for (uint32_t y = 0; y < t.destinationHeight; ++y) {
         const uint32_t row = t.flipY ? t.sourceHeight - 1 - y : y;
-        for (uint32_t x = 0; x < t.destinationWidth; ++x) {
-            const uint8_t* pixel = in + TiledOffset(x, row, stripBytes, inBytes);
-            uint8_t* to = out + (uint64_t(y) * t.destinationWidth + x) * outBytes;
-            std::memcpy(to, pixel, std::min(inBytes, outBytes));
-            if (outBytes > inBytes)
-                to[outBytes - 1] = 0xFF; // opaque alpha
-        }
+        copyRow(in + uint64_t(row / kTileSide) * stripBytes, row, t.destinationWidth,
+                out + uint64_t(y) * t.destinationWidth * outBytes);
     }
 }
 

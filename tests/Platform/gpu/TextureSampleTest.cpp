@@ -353,6 +353,21 @@ const LinearCase kLinearCases[] = {
 INSTANTIATE_TEST_SUITE_P(Levels, LinearLevels, ::testing::ValuesIn(kLinearCases),
                          [](const ::testing::TestParamInfo<LinearCase>& info) { return std::string(info.param.name); });
 
+// Texels of 0 and 255 side by side give each row's weighed sum its extremes
+// (0 and 255 * 256), which the decoded level's 16-bit sums must still hold.
+TEST_F(LinearLevelTest, BlackAndWhiteTexelsFilterAsTexelByTexel)
+{
+    for (const Level& l : {Level{gpu::kTexRGBA8, 16, 16, kRepeat, kRepeat, 0.1f}, Level{gpu::kTexRGB8, 8, 8, kEdge, kMirror, 0},
+                           Level{gpu::kTexLA8, 8, 16, kBorder, kRepeat, 0.4f}}) {
+        const uint32_t texelBytes = gpu::TextureFormatBits(l.format) / 8;
+        const uint32_t bytes = 2 * l.width * l.height * texelBytes;
+        auto* texture = Device<uint8_t>(bytes);
+        for (uint32_t i = 0; i < bytes; ++i)
+            texture[i] = (i / texelBytes) % 3 == 0 ? 0xFF : 0x00;
+        ExpectTexelByTexel(texture, l, 0xFF00FF00);
+    }
+}
+
 // A level kept from an earlier draw is not read once its bytes, its place
 // or its border colour have changed.
 TEST_F(LinearLevelTest, AKeptLevelGivesWayToWhatTheTextureNowHolds)

@@ -54,6 +54,106 @@ TEST_F(TransferTest, TiledTargetBecomesALinearDisplayPictureCroppedBy16Columns)
     EXPECT_TRUE(host::Gpu().Issues().empty());
 }
 
+// Reads a picture row by row and tile row by tile row, the last tile of a
+// row cut short where the destination's width is not a multiple of 8:
+// each case is checked byte for byte against the layout's pixel-by-pixel
+// arithmetic, and the bytes just past the destination stay as they were.
+struct TransferCase {
+    const char* name;
+    uint32_t sourceWidth, sourceHeight;
+    GLenum sourceFormat;
+    uint32_t width, height; // the destination's
+    GLenum destinationFormat;
+    bool flipY;
+};
+
+class TransferShapes : public TransferTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferShapes, CopyEveryPixelAsTheTiledLayoutPlacesIt)
+{
+    constexpr uint32_t kGuardBytes = 16;
+    constexpr uint8_t kUntouched = 0xEE;
+    const TransferCase& k = GetParam();
+    const uint32_t in = k.sourceFormat == NNGX_FORMAT_RGBA8 ? 4 : 3;
+    const uint32_t out = k.destinationFormat == NNGX_FORMAT_RGBA8 ? 4 : 3;
+    const uint32_t strip = k.sourceWidth * 8 * in;
+    // Whole strips of the source, the last one perhaps partly used.
+    const uint32_t sourceBytes = (k.sourceHeight + 7) / 8 * strip;
+    auto* source = Device(sourceBytes);
+    uint32_t seed = 7;
+    for (uint32_t i = 0; i < sourceBytes; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        source[i] = uint8_t(seed >> 24);
+    }
+    const uint32_t destinationBytes = k.width * k.height * out;
+    auto* destination = Device(destinationBytes + kGuardBytes);
+    std::memset(destination, kUntouched, destinationBytes + kGuardBytes);
+    MakeList();
+    nngxAddB2LTransferCommand(source, GLsizei(k.sourceWidth), GLsizei(k.sourceHeight), k.sourceFormat, destination,
+                              GLsizei(k.width), GLsizei(k.height), k.destinationFormat, NNGX_ANTIALIAS_NONE,
+                              GLboolean(k.flipY), 8);
+    nngxRunCmdlist();
+    ASSERT_TRUE(host::Gpu().Issues().empty());
+
+    uint32_t wrong = 0, first = 0;
+    for (uint32_t y = 0; y < k.height; ++y)
+        for (uint32_t x = 0; x < k.width; ++x) {
+            const uint32_t row = k.flipY ? k.sourceHeight - 1 - y : y;
+            const uint8_t* from = source + TiledOffset(x, row, strip, in);
+            const uint8_t* to = destination + (y * k.width + x) * out;
+            uint8_t expected[4] = {from[0], from[1], from[2], 0xFF};
+            if (in == 4 && out == 4)
+                expected[3] = from[3];
+            if (std::memcmp(to, expected, out) != 0 && wrong++ == 0)
+                first = y * k.width + x;
+        }
+    EXPECT_EQ(wrong, 0u) << "first at pixel " << first;
+    for (uint32_t i = 0; i < kGuardBytes; ++i)
+        EXPECT_EQ(destination[destinationBytes + i], kUntouched) << "byte " << i << " past the end";
+}
+
+const TransferCase kTransferCases[] = {
+    {"Rgba8ToRgb8WholeTiles", 64, 32, NNGX_FORMAT_RGBA8, 64, 32, NNGX_FORMAT_RGB8, false},
+    {"Rgba8ToRgb8CroppedToPartOfATileAndFlipped", 32, 24, NNGX_FORMAT_RGBA8, 21, 16, NNGX_FORMAT_RGB8, true},
+    {"Rgba8ToRgba8Cropped", 24, 16, NNGX_FORMAT_RGBA8, 13, 8, NNGX_FORMAT_RGBA8, false},
+    {"Rgb8ToRgba8Flipped", 16, 16, NNGX_FORMAT_RGB8, 16, 16, NNGX_FORMAT_RGBA8, true},
+    {"Rgb8ToRgb8NarrowerThanATile", 32, 24, NNGX_FORMAT_RGB8, 5, 8, NNGX_FORMAT_RGB8, false},
+    {"Rgba8ToRgb8OneColumn", 8, 8, NNGX_FORMAT_RGBA8, 1, 8, NNGX_FORMAT_RGB8, false},
+    {"Rgba8ToRgb8FlippedFromAHeightOfPartStrips", 16, 20, NNGX_FORMAT_RGBA8, 16, 16, NNGX_FORMAT_RGB8, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TransferShapes, ::testing::ValuesIn(kTransferCases),
+                         [](const ::testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
+
+// Patterns of 16, 24 and 32 bits repeat from the first byte of a range to
+// its last, the last pattern cut short where the size is not a multiple of
+// its length, over ranges shorter and longer than the block a fill copies.
+TEST_F(TransferTest, MemoryFillsOfEverySizeRepeatTheirPatternToTheLastByte)
+{
+    constexpr uint32_t kGuardBytes = 8;
+    constexpr uint8_t kUntouched = 0xEE;
+    struct Case {
+        uint32_t size, width;
+    };
+    const uint32_t value = 0x44332211;
+    for (const Case& k : {Case{1, 16}, Case{7, 24}, Case{10, 32}, Case{3071, 24}, Case{6149, 24}, Case{9001, 16},
+                          Case{12290, 32}}) {
+        auto* block = Device(k.size + kGuardBytes);
+        std::memset(block, kUntouched, k.size + kGuardBytes);
+        MakeList();
+        nngxAddMemoryFillCommand(block, GLsizei(k.size), value, GLsizei(k.width), nullptr, 0, 0, 0);
+        nngxRunCmdlist();
+        const uint32_t bytes = k.width / 8;
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < k.size; ++i)
+            wrong += block[i] != uint8_t(value >> (8 * (i % bytes)));
+        for (uint32_t i = k.size; i < k.size + kGuardBytes; ++i)
+            wrong += block[i] != kUntouched;
+        EXPECT_EQ(wrong, 0u) << k.size << " bytes of a " << k.width << "-bit pattern";
+    }
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
 // Copying the render target's last h columns into a texture: units of
 // h x 32 bytes are h columns of one 8-row strip.
 TEST_F(TransferTest, BlockCopyTakesTheLastColumnsOfEachStrip)
@@ -123,27 +223,32 @@ TEST_F(TransferTest, AClearQuadFillsViewportAndScissorOverlapThroughTheWriteMask
     EXPECT_EQ(wrong, 0u);
 }
 
-// Whole tiles in x with every channel written: the strips the rectangle
-// covers fully are filled as runs, the part-covered strips at its top and
-// bottom pixel by pixel; nothing outside changes.
+// Whole tiles in x: the strips the rectangle covers fully are filled as
+// runs (only the channels the write mask enables, a word at a time where
+// some are off), the part-covered strips at its top and bottom pixel by
+// pixel; nothing outside changes.
 TEST_F(TransferTest, AClearOfWholeTileColumnsFillsExactlyItsRows)
 {
-    std::memset(mColor, 0x11, kTargetBytes);
-    Commands c = DrawState(gpu::kClearEntryAddress);
-    Viewport(c, 8, 107, 96, 200); // rows 107-306: memory rows 205-404, part strips at both ends
-    Scissor(c, false, 0, 0, 1, 1);
-    c.Reg(reg::kDepthColorMask, 15u << 8).Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x40302010);
-    Run(c.Kick());
-    uint32_t wrong = 0;
-    for (uint32_t y = 0; y < kTargetHeight; ++y)
-        for (uint32_t x = 0; x < kTargetWidth; ++x) {
-            const bool inside = x >= 8 && x < 104 && y >= 107 && y < 307;
-            const uint8_t* color = mColor + TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
-            const uint8_t expected[4] = {uint8_t(inside ? 0x10 : 0x11), uint8_t(inside ? 0x20 : 0x11),
-                                         uint8_t(inside ? 0x30 : 0x11), uint8_t(inside ? 0x40 : 0x11)};
-            wrong += std::memcmp(color, expected, 4) != 0;
-        }
-    EXPECT_EQ(wrong, 0u);
+    for (const uint32_t mask : {15u, 5u, 8u}) {
+        std::memset(mColor, 0x11, kTargetBytes);
+        Commands c = DrawState(gpu::kClearEntryAddress);
+        Viewport(c, 8, 107, 96, 200); // rows 107-306: memory rows 205-404, part strips at both ends
+        Scissor(c, false, 0, 0, 1, 1);
+        c.Reg(reg::kDepthColorMask, mask << 8)
+            .Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x40302010);
+        Run(c.Kick());
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < kTargetHeight; ++y)
+            for (uint32_t x = 0; x < kTargetWidth; ++x) {
+                const bool inside = x >= 8 && x < 104 && y >= 107 && y < 307;
+                const uint8_t* color = mColor + TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
+                uint8_t expected[4];
+                for (uint32_t byte = 0; byte < 4; ++byte)
+                    expected[byte] = inside && (mask >> byte & 1u) != 0 ? uint8_t(0x10 * (byte + 1)) : 0x11;
+                wrong += std::memcmp(color, expected, 4) != 0;
+            }
+        EXPECT_EQ(wrong, 0u) << "write mask " << mask;
+    }
 }
 
 TEST_F(TransferTest, AClearWithTheScissorOffCoversTheViewportAndSkipsDepthWhenNotWritten)
@@ -179,12 +284,15 @@ TEST_F(TransferTest, AClearToTheFarEndStoresTheLargestDepth)
             .Reg(reg::kDepthColorMask, 1u << 12)
             .Uniform(gpu::kClearDepthUniform, -1, -1, -1, -1);
         Run(c.Kick());
-        uint32_t stored = 0;
-        std::memcpy(&stored, mDepth, k.bytes == 4 ? 3 : k.bytes);
-        EXPECT_EQ(stored, k.expected) << "format " << k.format;
-        if (k.bytes == 4) {
-            EXPECT_EQ(mDepth[3], 0x22) << "the stencil byte keeps its value";
+        // Every pixel of the target, which the viewport covers.
+        uint32_t wrong = 0;
+        const uint32_t depthBytes = k.bytes == 4 ? 3 : k.bytes;
+        for (uint32_t at = 0; at < kTargetWidth * kTargetHeight * k.bytes; at += k.bytes) {
+            uint32_t stored = 0;
+            std::memcpy(&stored, mDepth + at, depthBytes);
+            wrong += stored != k.expected || (k.bytes == 4 && mDepth[at + 3] != 0x22); // the stencil byte kept
         }
+        EXPECT_EQ(wrong, 0u) << "format " << k.format;
     }
 }
 

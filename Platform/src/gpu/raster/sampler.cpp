@@ -294,12 +294,14 @@ void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_
 // Linear filtering of a small level decoded whole. The texels are decoded
 // into rows from the bottom, each row followed by the texel its right
 // neighbour wraps to and the rows followed by the row the top one's upper
-// neighbour wraps to; from those, each texel is kept interleaved with its
-// right neighbour, so a sample whose first texel lies inside the level
-// reads its four as two pairs. Weights and sums are those of SampleLevel,
-// taken as the two rows weighed across and then together: every product
-// and partial sum is an integer below 2^24, so the floats that add the
-// rows give its results exactly.
+// neighbour wraps to; from those, each texel is kept with its right, upper
+// and upper right neighbours as one quad, so a sample whose first texel
+// lies inside the level reads its four at once. Weights and sums are those
+// of SampleLevel, taken as the two rows weighed across (X, Y) and then
+// together (C X + D Y, C + D = 256) in 16-bit multiply-adds. A quad holds
+// its channels less 128, so that each row's sum comes out as X - 32768,
+// which fits 16 signed bits as X (up to 255 * 256) does not; the bias
+// comes back as 2^23 once the rows are weighed together.
 class DecodedLevel {
 public:
     // Levels of at most this many texels are decoded.
@@ -336,9 +338,11 @@ public:
             mTexels[y * mPitch + t.width] = right < 0 ? mTexels[mBorder] : mTexels[y * mPitch + uint32_t(right)];
         for (uint32_t x = 0; x < mPitch; ++x)
             mTexels[t.height * mPitch + x] = above < 0 ? mTexels[mBorder] : mTexels[uint32_t(above) * mPitch + x];
-        for (uint32_t y = 0; y <= t.height; ++y)
-            for (uint32_t x = 0; x < t.width; ++x)
-                mPairs[y * t.width + x] = Interleave(mTexels[y * mPitch + x], mTexels[y * mPitch + x + 1]);
+        for (uint32_t y = 0; y < t.height; ++y)
+            for (uint32_t x = 0; x < t.width; ++x) {
+                const uint32_t* below = mTexels + y * mPitch + x;
+                Quad(below[0], below[1], below[mPitch], below[mPitch + 1], mQuads[y * t.width + x]);
+            }
     }
 
     // Whether this is the level of a unit it Takes as the unit stands now:
@@ -380,7 +384,11 @@ private:
     static constexpr uint32_t kTableTexels = kTexelsMax + 2 * (kTexelsMax / kTileSide) + 2;
     // Coordinates at most this far from zero (in texels) are floored exactly in lanes.
     static constexpr float kLaneRange = 4194304.0f; // 2^22
-    static constexpr float kRound = float(kWeightRound);
+    // What the rows' biases add up to once weighed together, and the rounding.
+    static constexpr int32_t kBiasAndRound = (1 << 23) + kWeightRound;
+    static constexpr int32_t kChannelBias = 128;
+    // Red and green of a quad, then blue and alpha.
+    static constexpr uint32_t kHalves = 2;
 
     // For a repeating size that is a power of two, the mask that wraps a
     // coordinate (the same as Wrap); else none.
@@ -432,54 +440,61 @@ private:
         return wx < 0 || wy < 0 ? mBorder : uint32_t(wy) * mPitch + uint32_t(wx);
     }
 
-    // Texels a and b as the 16-bit lanes of a pair: red of a, red of b,
-    // green of a, and so on.
-    static __m128i Interleave(uint32_t a, uint32_t b)
+    // Texels a, b (its right neighbour), c (above a) and d (above b) as a
+    // quad: 16-bit lanes red of a, b, c, d less 128, then green, in
+    // quad[0]; blue and alpha in quad[1].
+    static void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, __m128i quad[kHalves])
     {
-        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b))),
-                                 _mm_setzero_si128());
+        const __m128i ab = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b)));
+        const __m128i cd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(c)), _mm_cvtsi32_si128(int32_t(d)));
+        // ab, cd: two bytes a channel; as 16-bit lanes, the pairs of both rows channel by channel.
+        const __m128i channels = _mm_unpacklo_epi16(ab, cd);
+        const __m128i bias = _mm_set1_epi16(kChannelBias);
+        quad[0] = _mm_sub_epi16(_mm_unpacklo_epi8(channels, _mm_setzero_si128()), bias);
+        quad[1] = _mm_sub_epi16(_mm_unpackhi_epi8(channels, _mm_setzero_si128()), bias);
     }
 
-    // The pairs of texels (x, y), (x + 1, y) at rows[0] and of the row
-    // above at rows[1] for each of four samples whose first texels are (x, y).
-    void Gather(__m128i x, __m128i y, __m128i rows[kFour][2]) const
+    // The quads of four samples whose first texels are (x, y).
+    void Gather(__m128i x, __m128i y, __m128i quads[kFour][kHalves]) const
     {
         alignas(16) int32_t xs[kFour], ys[kFour];
         x = RepeatLanes(x, mRepeatMaskX);
         y = RepeatLanes(y, mRepeatMaskY);
-        if (InsideLanes(x, _mm_set1_epi32(int32_t(mUnit.width))) &&
-            InsideLanes(y, _mm_set1_epi32(int32_t(mUnit.height)))) {
+        // A coordinate a mask has wrapped lies inside the level.
+        if ((mRepeatMaskX >= 0 || InsideLanes(x, _mm_set1_epi32(int32_t(mUnit.width)))) &&
+            (mRepeatMaskY >= 0 || InsideLanes(y, _mm_set1_epi32(int32_t(mUnit.height))))) {
             // y * width fits the low sixteen bits of each lane.
             const __m128i at = _mm_add_epi32(_mm_mullo_epi16(y, _mm_set1_epi32(int32_t(mUnit.width))), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
             for (uint32_t i = 0; i < kFour; ++i) {
-                rows[i][0] = mPairs[xs[i]];
-                rows[i][1] = mPairs[uint32_t(xs[i]) + mUnit.width];
+                quads[i][0] = mQuads[xs[i]][0];
+                quads[i][1] = mQuads[xs[i]][1];
             }
             return;
         }
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
-        for (uint32_t i = 0; i < kFour; ++i) {
-            rows[i][0] = Interleave(mTexels[Index(xs[i], ys[i])], mTexels[Index(xs[i] + 1, ys[i])]);
-            rows[i][1] = Interleave(mTexels[Index(xs[i], ys[i] + 1)], mTexels[Index(xs[i] + 1, ys[i] + 1)]);
-        }
+        for (uint32_t i = 0; i < kFour; ++i)
+            Quad(mTexels[Index(xs[i], ys[i])], mTexels[Index(xs[i] + 1, ys[i])], mTexels[Index(xs[i], ys[i] + 1)],
+                 mTexels[Index(xs[i] + 1, ys[i] + 1)], quads[i]);
     }
 
-    // One sample's RGBA from its rows of texel pairs: each row weighed
-    // across by the pair of weights (1 - u, u) into 32-bit sums, then the
-    // two rows by (1 - v, v) in floats; weights in 1/256.
+    // One sample's quad weighed across by (256 - wu, wu), the weights'
+    // lane of across: 16-bit lanes X - 32768 and Y - 32768 channel by
+    // channel, X the lower row's sum and Y the upper's.
     template <int kLane>
-    static __m128i Filter(const __m128i rows[2], __m128i across, __m128 below, __m128 above)
+    static __m128i Across(const __m128i quad[kHalves], __m128i across)
     {
-        constexpr int kBroadcast = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
-        const __m128i weights = _mm_shuffle_epi32(across, kBroadcast);
-        const __m128 low = _mm_cvtepi32_ps(_mm_madd_epi16(rows[0], weights));
-        const __m128 high = _mm_cvtepi32_ps(_mm_madd_epi16(rows[1], weights));
-        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(low, _mm_shuffle_ps(below, below, kBroadcast)),
-                                                 _mm_mul_ps(high, _mm_shuffle_ps(above, above, kBroadcast))),
-                                      _mm_set1_ps(kRound));
-        return _mm_srli_epi32(_mm_cvttps_epi32(sum), 2 * kWeightBits);
+        const __m128i weights = _mm_shuffle_epi32(across, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+        return _mm_packs_epi32(_mm_madd_epi16(quad[0], weights), _mm_madd_epi16(quad[1], weights));
+    }
+
+    // One channel of four samples from their rows' sums (a lane each) and
+    // the weights (256 - wv, wv) as the 16-bit halves of each lane.
+    static __m128i Together(__m128i rows, __m128i upward)
+    {
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(rows, upward), _mm_set1_epi32(kBiasAndRound));
+        return _mm_srli_epi32(sum, 2 * kWeightBits);
     }
 
     // Four pixels from k; false (nothing written) when a coordinate is not
@@ -497,19 +512,22 @@ private:
         const __m128 x0 = FloorLanes(fu), y0 = FloorLanes(fv);
         const __m128 one = _mm_set1_ps(kFixedOne);
         const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, x0), one));
-        const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, y0), one)));
-        // (1 - u, u) as the two 16-bit halves of each lane.
-        const __m128i across =
-            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(int32_t(kFixedOne)), wu), _mm_slli_epi32(wu, 16));
-        const __m128 below = _mm_sub_ps(one, wv);
-        __m128i rows[kFour][2];
-        Gather(_mm_cvttps_epi32(x0), _mm_cvttps_epi32(y0), rows);
-        const __m128i p0 = Filter<0>(rows[0], across, below, wv), p1 = Filter<1>(rows[1], across, below, wv);
-        const __m128i p2 = Filter<2>(rows[2], across, below, wv), p3 = Filter<3>(rows[3], across, below, wv);
-        // Pixel by pixel to channel by channel.
-        const __m128i rg01 = _mm_unpacklo_epi32(p0, p1), rg23 = _mm_unpacklo_epi32(p2, p3);
-        const __m128i ba01 = _mm_unpackhi_epi32(p0, p1), ba23 = _mm_unpackhi_epi32(p2, p3);
-        auto store = [&](uint32_t c, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k), v); };
+        const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, y0), one));
+        // (256 - w, w) as the two 16-bit halves of each lane.
+        const __m128i whole = _mm_set1_epi32(int32_t(kFixedOne));
+        const __m128i across = _mm_or_si128(_mm_sub_epi32(whole, wu), _mm_slli_epi32(wu, 16));
+        const __m128i upward = _mm_or_si128(_mm_sub_epi32(whole, wv), _mm_slli_epi32(wv, 16));
+        __m128i quads[kFour][kHalves];
+        Gather(_mm_cvttps_epi32(x0), _mm_cvttps_epi32(y0), quads);
+        const __m128i q0 = Across<0>(quads[0], across), q1 = Across<1>(quads[1], across);
+        const __m128i q2 = Across<2>(quads[2], across), q3 = Across<3>(quads[3], across);
+        // Sample by sample to channel by channel (a channel's two row sums
+        // are one 32-bit lane).
+        const __m128i rg01 = _mm_unpacklo_epi32(q0, q1), rg23 = _mm_unpacklo_epi32(q2, q3);
+        const __m128i ba01 = _mm_unpackhi_epi32(q0, q1), ba23 = _mm_unpackhi_epi32(q2, q3);
+        auto store = [&](uint32_t c, __m128i rows) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k), Together(rows, upward));
+        };
         store(0, _mm_unpacklo_epi64(rg01, rg23));
         store(1, _mm_unpackhi_epi64(rg01, rg23));
         store(2, _mm_unpacklo_epi64(ba01, ba23));
@@ -524,9 +542,8 @@ private:
     int32_t mRepeatMaskX = -1, mRepeatMaskY = -1;
     uint8_t mStoredCopy[kTexelsMax * sizeof(uint32_t)]; // the level's bytes as decoded
     uint32_t mTexels[kTableTexels];
-    // Texel x of row y with its right neighbour, interleaved, at y * width
-    // + x: the rows and the row above them.
-    __m128i mPairs[kTexelsMax + kTexelsMax / kTileSide];
+    // The quad of texel x of row y at y * width + x.
+    __m128i mQuads[kTexelsMax][kHalves];
 };
 
 // The levels decoded for recent runs on this thread, a few at once (the
