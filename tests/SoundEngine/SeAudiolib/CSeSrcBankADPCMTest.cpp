@@ -185,6 +185,51 @@ TEST_F(CSeSrcBankADPCMTest, StartOffsetAlignsDownToFiftySixFrames)
     EXPECT_TRUE(pbi->m_bDestroyed);
 }
 
+// A start inside the frame waits in silence up to its sample on the
+// ADPCM voice too, then the decoder starts from the record's state: the
+// media played once, with its loop ending the media, or with lead-in, loop
+// passes and a tail (queued once the silence has left the ring).
+TEST_F(CSeSrcBankADPCMTest, StartInsideTheFrameBeginsOnItsSample)
+{
+    constexpr uint32_t kTotal = 1120;
+    constexpr size_t kOnset = 40;
+    struct Case {
+        const char* name;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+        uint32_t loops;
+    };
+    const Case cases[] = {
+        {"plays once", 0, 0, 1},
+        {"loop ends the media", 280, kTotal - 1, 2},
+        {"lead-in, loop and tail", 280, 839, 3},
+    };
+    const std::vector<int16_t> tone = Tone(kTotal, 47.0, 7000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        const AdpcmMedia media = MakeMedia({tone}, c.loopStart, c.loopEnd);
+        const std::vector<int16_t> all = Decoded(media.channels[0], 0, kTotal);
+        CSePBI* pbi = Instance(media.file, c.loops);
+        pbi->m_iFrameOffset = kOnset;
+        ++CSeLEngineCmds::m_ulPlayEventID;
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        const std::vector<int16_t> left = Left(Render(24));
+        const uint32_t loopEnd = c.loopEnd == 0 ? kTotal - 1 : c.loopEnd;
+        std::vector<int16_t> expected(all.begin(), all.begin() + c.loopStart);
+        for (uint32_t p = 0; p < c.loops; ++p)
+            expected.insert(expected.end(), all.begin() + c.loopStart, all.begin() + loopEnd + 1);
+        expected.insert(expected.end(), all.begin() + loopEnd + 1, all.end());
+        expected = Centred(expected, left.size() - kOnset);
+        expected.insert(expected.begin(), kOnset, 0);
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(left[i], expected[i]) << i;
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
 // Planar stereo: each channel's plane is decoded with its own record and
 // reaches its own side.
 TEST_F(CSeSrcBankADPCMTest, StereoMediaDecodesEachPlaneOnItsSide)

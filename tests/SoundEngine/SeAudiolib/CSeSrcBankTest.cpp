@@ -747,8 +747,8 @@ TEST_F(CSeSrcBankTest, SampleAccurateStopEndsALoopingSound)
 }
 
 // A start inside the frame (a sample offset below a frame) waits in silence
-// up to its sample when the media needs at most two buffers; with lead-in,
-// loop and tail the ring has no room and the media starts with the frame.
+// up to its sample; with lead-in, loop and tail the ring has no room for
+// the tail behind the silence, which follows once the silence is played.
 TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
 {
     struct Case {
@@ -756,28 +756,33 @@ TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
         uint32_t loopStart;
         uint32_t loopEnd;
         uint32_t loops;
-        size_t onset;
     };
     const Case cases[] = {
-        {"plays once", 0, 0, 1, 40},
-        {"loop ends the media", 320, 999, 2, 40},
-        {"lead-in, loop and tail", 320, 799, 2, 0},
+        {"plays once", 0, 0, 1},
+        {"loop ends the media", 320, 999, 2},
+        {"lead-in, loop and tail", 320, 799, 2},
+        {"lead-in, three loops and tail", 320, 559, 3},
     };
+    constexpr size_t kOnset = 40;
     const std::vector<int16_t> samples = Pattern(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host::Dsp().Reset();
         const std::vector<uint8_t> media = Media(samples, c.loopStart, c.loopEnd);
         CSePBI* pbi = Instance(media, c.loops);
-        pbi->m_iFrameOffset = 40;
+        pbi->m_iFrameOffset = kOnset;
         ++CSeLEngineCmds::m_ulPlayEventID;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
-        const std::vector<int16_t> left = Render(3);
-        for (size_t i = 0; i < c.onset; ++i)
+        const std::vector<int16_t> left = Render(16);
+        const uint32_t loopEnd = c.loopEnd == 0 ? 999 : c.loopEnd;
+        const std::vector<int16_t> expected = Expected(samples, c.loopStart, loopEnd, c.loops, left.size() - kOnset);
+        for (size_t i = 0; i < kOnset; ++i)
             ASSERT_EQ(left[i], 0) << i;
-        for (size_t i = c.onset; i < left.size(); ++i)
-            ASSERT_EQ(left[i], std::lrint(static_cast<float>(samples[i - c.onset]) * kCentre)) << i;
-        CSeLEngine::Stop();
+        for (size_t i = kOnset; i < left.size(); ++i)
+            ASSERT_EQ(left[i], expected[i - kOnset]) << i;
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
 

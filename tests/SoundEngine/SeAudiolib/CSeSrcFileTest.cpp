@@ -2,6 +2,7 @@
 // reads in-memory files through a hook whose reads wait until the test lets
 // them through, so every frame sees exactly the data the test made ready.
 // Streamed media play sample for sample as the same media from a bank.
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -165,15 +166,32 @@ std::vector<uint8_t> PCMMedia(const std::vector<std::vector<int16_t>>& channels,
     return riff.DataAligned(SeSampleBytes(data), 2 * count).Build();
 }
 
+// The reference decoder's samples of encoded media, from its start.
+std::vector<int16_t> Decoded(const host::DspAdpcmEncoding& encoding, uint32_t count)
+{
+    std::vector<int16_t> out(count);
+    host::AdpcmHistory history = {};
+    host::DecodeDspAdpcm(encoding.bytes.data(), count, encoding.coef, history, out.data());
+    return out;
+}
+
 // DSP-ADPCM media: 8-byte frames of the channels interleaved (streamed) or
-// planes (bank); the data starts on a whole frame group.
-std::vector<uint8_t> ADPCMMedia(const std::vector<std::vector<int16_t>>& channels, bool interleaved)
+// planes (bank); the data starts on a whole frame group. A loop gets each
+// channel's decoder state at its start (the loop start's frame header and
+// the two samples before it).
+std::vector<uint8_t> ADPCMMedia(const std::vector<std::vector<int16_t>>& channels, bool interleaved, Loop loop = {})
 {
     std::vector<host::DspAdpcmEncoding> encoded;
     std::vector<uint8_t> headers;
+    std::vector<std::array<int16_t, 3>> loopStates;
     for (const auto& samples : channels) {
         encoded.push_back(host::EncodeDspAdpcm(samples.data(), samples.size()));
         headers.push_back(encoded.back().firstHeader);
+        if (loop.end > 0 && loop.start >= 2) {
+            const std::vector<int16_t> before = Decoded(encoded.back(), loop.start);
+            const uint8_t header = encoded.back().bytes[loop.start / host::kAdpcmFrameSamples * host::kAdpcmFrameBytes];
+            loopStates.push_back({header, before[loop.start - 1], before[loop.start - 2]});
+        }
     }
     // One coefficient table for every channel (the encoder's is fixed).
     for (const auto& e : encoded)
@@ -191,7 +209,9 @@ std::vector<uint8_t> ADPCMMedia(const std::vector<std::vector<int16_t>>& channel
     }
     SeRiffWriter riff;
     const auto count = static_cast<uint16_t>(channels.size());
-    riff.FmtADPCMMedia(count, kRate, static_cast<uint32_t>(channels[0].size()), encoded[0].coef, headers);
+    riff.FmtADPCMMedia(count, kRate, static_cast<uint32_t>(channels[0].size()), encoded[0].coef, headers, loopStates);
+    if (loop.end > 0)
+        riff.Smpl({{loop.start, loop.end}});
     return riff.DataAligned(data, host::kAdpcmFrameBytes * count).Build();
 }
 
@@ -262,11 +282,15 @@ protected:
         return pbi;
     }
 
+    // The instance's own source, playing or queued in its context.
     static CSeSrcFileBase* FileSource(CSePBI* pbi)
     {
-        if (pbi->m_eSrcType != SrcTypeFile || !pbi->m_pCbx || !pbi->m_pCbx->FirstSource())
+        if (pbi->m_eSrcType != SrcTypeFile || !pbi->m_pCbx)
             return nullptr;
-        return static_cast<CSeSrcFileBase*>(pbi->m_pCbx->FirstSource());
+        for (CSeVPLSrcNode* node : pbi->m_pCbx->m_pSources)
+            if (node && node->m_pCtx == pbi)
+                return static_cast<CSeSrcFileBase*>(node);
+        return nullptr;
     }
 
     // Lets the streams of the instances read until each has everything it
@@ -379,6 +403,238 @@ TEST_F(CSeSrcFileTest, StreamedMediaSoundAsTheSameMediaFromABank)
         EXPECT_TRUE(streamed->m_bDestroyed);
         EXPECT_EQ(streamed->m_eDestroyReason, CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
+// A start inside the frame waits in silence up to its sample, streamed as
+// from a bank, on PCM16 and DSP-ADPCM voices (the streamed start also
+// waits the frame its stream needs to read, which counts against its
+// offset).
+TEST_F(CSeSrcFileTest, StartInsideTheFrameBeginsOnItsSample)
+{
+    constexpr int32_t kOnset = 40;
+    constexpr uint32_t kLength = 3000;
+    struct Case {
+        const char* name;
+        uint32_t codec;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {"mono PCM", SE_CODECID_PCM, 1},
+        {"mono ADPCM", SE_CODECID_ADPCM, 1},
+        {"stereo ADPCM", SE_CODECID_ADPCM, 2},
+    };
+    uint32_t fileID = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<int16_t>> channels = {Tone(kLength, 77.0, 8000.0)};
+        if (c.channels == 2)
+            channels.push_back(Tone(kLength, 31.0, 5000.0));
+        const bool adpcm = c.codec == SE_CODECID_ADPCM;
+        const uint32_t frames = kLength / kFrame + 3;
+        CSePBI* bank = Bank(adpcm ? ADPCMMedia(channels, false) : PCMMedia(channels, false), 1, c.codec);
+        bank->m_iFrameOffset = kOnset;
+        const std::vector<int16_t> expected = Play(bank, frames);
+        CSePBI* streamed =
+            Streamed(adpcm ? ADPCMMedia(channels, true) : PCMMedia(channels, true), ++fileID, 1, c.codec);
+        streamed->m_iFrameOffset = kFrame + kOnset;
+        const std::vector<int16_t> heard = Play(streamed, frames + 1);
+        for (size_t i = 0; i < 2 * kOnset; ++i)
+            ASSERT_EQ(expected[i], 0) << i;
+        ASSERT_NE(expected[2 * (kOnset + 2)], 0);
+        for (size_t i = 0; i < 2 * kFrame; ++i)
+            ASSERT_EQ(heard[i], 0) << i;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(heard[2 * kFrame + i], expected[i]) << i;
+        EXPECT_TRUE(streamed->m_bDestroyed);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
+// Two sounds of one sample-accurate sequence, the second streamed: once the
+// first has queued its last data, the second queues its stream's data
+// behind it on the same voices, so it follows the first one's last sample
+// with no gap, as the two media played one after the other from a bank.
+TEST_F(CSeSrcFileTest, StreamedSuccessorContinuesOnTheSameVoices)
+{
+    constexpr uint32_t kSequence = 17;
+    constexpr uint32_t kHeadLength = 2000;
+    constexpr uint32_t kTailLength = 1500;
+    struct Case {
+        const char* name;
+        bool headStreamed;
+        uint32_t codec;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {"mono PCM after a bank sound", false, SE_CODECID_PCM, 1},
+        {"mono PCM after a streamed sound", true, SE_CODECID_PCM, 1},
+        {"stereo PCM after a streamed sound", true, SE_CODECID_PCM, 2},
+        {"mono ADPCM after a streamed sound", true, SE_CODECID_ADPCM, 1},
+        {"stereo ADPCM after a bank sound", false, SE_CODECID_ADPCM, 2},
+    };
+    uint32_t fileID = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool adpcm = c.codec == SE_CODECID_ADPCM;
+        std::vector<std::vector<int16_t>> head = {Tone(kHeadLength, 53.0, 7000.0)};
+        std::vector<std::vector<int16_t>> tail = {Pattern(kTailLength, 173)};
+        if (c.channels == 2) {
+            head.push_back(Tone(kHeadLength, 23.0, 4000.0));
+            tail.push_back(Tone(kTailLength, 41.0, 6000.0));
+        }
+        auto media = [&](const std::vector<std::vector<int16_t>>& channels, bool interleaved) {
+            return adpcm ? ADPCMMedia(channels, interleaved) : PCMMedia(channels, interleaved);
+        };
+        // The reference: each media alone from a bank, one after the other.
+        std::vector<int16_t> expected = Play(Bank(media(head, false), 1, c.codec), kHeadLength / kFrame + 2);
+        expected.resize(2 * kHeadLength);
+        const std::vector<int16_t> after = Play(Bank(media(tail, false), 1, c.codec), kTailLength / kFrame + 2);
+        expected.insert(expected.end(), after.begin(), after.end());
+
+        CSePBI* first = c.headStreamed ? Streamed(media(head, true), ++fileID, 1, c.codec)
+                                       : Bank(media(head, false), 1, c.codec);
+        first->m_SeqID = kSequence;
+        CSePBI* second = Streamed(media(tail, true), ++fileID, 1, c.codec);
+        second->m_SeqID = kSequence;
+        std::vector<int16_t> heard = Play(first, 2);
+        // The new stream may wait for a read in flight: the gate opens.
+        mpFiles->SetOpen(true);
+        SeLECmd join = {second, LEStatePlay, CSeLEngineCmds::m_ulPlayEventID, false};
+        ASSERT_EQ(CSeLEngine::AddSound(join), SE_AlreadyConnected);
+        mpFiles->SetOpen(false);
+        const std::vector<int16_t> more = Render(static_cast<uint32_t>(expected.size() / (2 * kFrame)) + 2);
+        heard.insert(heard.end(), more.begin(), more.end());
+        // A streamed first sound waited a frame for its stream.
+        const size_t onset = c.headStreamed ? 2 * kFrame : 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(heard[onset + i], expected[i]) << i;
+        EXPECT_TRUE(first->m_bDestroyed);
+        EXPECT_EQ(first->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(second->m_bDestroyed);
+        EXPECT_EQ(second->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
+// A successor queued on the first sound's voices, streamed or from a bank,
+// lets go of them when the first one gives them up before the successor
+// takes over: the context stopped (the voices are freed once, not once per
+// source), or the first sound stopped sample-accurately (the successor
+// starts on voices of its own from its first sample, not on stopped voices).
+TEST_F(CSeSrcFileTest, SuccessorLetsGoOfSharedVoicesTheFirstSoundGivesUp)
+{
+    constexpr uint32_t kSequence = 23;
+    const std::vector<int16_t> head = Pattern(2000);
+    const std::vector<int16_t> tail = Pattern(1500, 173);
+    struct Case {
+        const char* name;
+        bool stopAll;
+        bool streamed;
+    };
+    const Case cases[] = {
+        {"context stopped, streamed successor", true, true},
+        {"context stopped, bank successor", true, false},
+        {"first stopped sample-accurately, streamed successor", false, true},
+        {"first stopped sample-accurately, bank successor", false, false},
+    };
+    uint32_t fileID = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSePBI* first = Bank(PCMMedia({head}, false), 1);
+        first->m_SeqID = kSequence;
+        CSePBI* second = c.streamed ? Streamed(PCMMedia({tail}, true), ++fileID, 1) : Bank(PCMMedia({tail}, false), 1);
+        second->m_SeqID = kSequence;
+        Play(first, 1);
+        // The new stream may wait for a read in flight: the gate opens.
+        mpFiles->SetOpen(true);
+        SeLECmd join = {second, LEStatePlay, CSeLEngineCmds::m_ulPlayEventID, false};
+        ASSERT_EQ(CSeLEngine::AddSound(join), SE_AlreadyConnected);
+        mpFiles->SetOpen(false);
+        Render(2);
+        const CSeVPLSrcNode* successor = first->m_pCbx->m_pSources[1];
+        ASSERT_NE(successor, nullptr);
+        ASSERT_TRUE(successor->m_bSharesVoices);
+        ASSERT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
+        if (c.stopAll) {
+            ++CSeLEngineCmds::m_ulPlayEventID;
+            ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateStop, first), SE_Success);
+            Render(1);
+            EXPECT_TRUE(first->m_bDestroyed);
+            EXPECT_TRUE(second->m_bDestroyed);
+            EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+            continue;
+        }
+        first->m_iStopOffset = 0;
+        const std::vector<int16_t> left = Side(Render(14), 0);
+        EXPECT_TRUE(first->m_bDestroyed);
+        EXPECT_TRUE(second->m_bDestroyed);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+        // The successor's media whole, from its first sample, after the stop.
+        size_t onset = 0;
+        while (onset < left.size() && left[onset] == 0)
+            ++onset;
+        ASSERT_LT(onset + tail.size(), left.size());
+        for (size_t i = 0; i < tail.size(); ++i)
+            ASSERT_EQ(left[onset + i], std::lrint(static_cast<float>(tail[i]) * kCentre)) << i;
+    }
+}
+
+// Streamed DSP-ADPCM loops whose end + 1 is not a multiple of 14 samples:
+// every pass ends on the loop end's sample (inside its 8-byte frame) and the
+// next starts at the loop start from the decoder state there, so the sound
+// is the reference decoder's media with the loop region repeated, as the
+// bank's hardware loop plays it through the last pass (the bank's tail
+// starts on the 56-frame boundary before the loop end + 1, and its loop from
+// the media's start goes on from the lead-in's decoder state).
+TEST_F(CSeSrcFileTest, StreamedADPCMLoopsEndOnTheirSample)
+{
+    struct Case {
+        const char* name;
+        uint32_t channels;
+        uint32_t total;
+        Loop loop;
+        uint32_t loops;
+    };
+    const Case cases[] = {
+        {"mono, loop end inside a frame", 1, 5600, {1120, 2000}, 3},
+        {"mono, loop over several stream buffers", 1, 16800, {560, 12000}, 2},
+        {"stereo, loop end inside a frame", 2, 5600, {1120, 2000}, 3},
+        {"stereo, loop over several stream buffers", 2, 16800, {560, 12000}, 2},
+        {"stereo, loops shorter than a wave buffer", 2, 5600, {2240, 2400}, 6},
+        {"stereo, loop from the start", 2, 5600, {0, 1004}, 3},
+    };
+    uint32_t fileID = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<int16_t>> channels = {Tone(c.total, 87.0, 9000.0)};
+        if (c.channels == 2)
+            channels.push_back(Tone(c.total, 29.0, 5000.0));
+        const uint32_t loopLength = c.loop.end - c.loop.start + 1;
+        const uint32_t passesEnd = c.loop.end + 1 + (c.loops - 1) * loopLength;
+        const uint32_t length = c.total + (c.loops - 1) * loopLength;
+        const uint32_t frames = length / kFrame + 3;
+        // The reference: the media once, straight through, from a bank.
+        const std::vector<int16_t> once = Play(Bank(ADPCMMedia(channels, false), 1, SE_CODECID_ADPCM), frames);
+        std::vector<int16_t> expected(once.begin(), once.begin() + 2 * c.loop.start);
+        for (uint32_t p = 0; p < c.loops; ++p)
+            expected.insert(expected.end(), once.begin() + 2 * c.loop.start, once.begin() + 2 * (c.loop.end + 1));
+        expected.insert(expected.end(), once.begin() + 2 * (c.loop.end + 1), once.begin() + 2 * c.total);
+        expected.resize(2 * size_t{frames} * kFrame, 0);
+        const std::vector<int16_t> looped =
+            Play(Bank(ADPCMMedia(channels, false, c.loop), c.loops, SE_CODECID_ADPCM), frames);
+        CSePBI* streamed = Streamed(ADPCMMedia(channels, true, c.loop), ++fileID, c.loops, SE_CODECID_ADPCM);
+        std::vector<int16_t> heard = Play(streamed, frames + 1);
+        // The stream's start waited a frame.
+        heard.erase(heard.begin(), heard.begin() + 2 * kFrame);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(heard[i], expected[i]) << i;
+        if (c.loop.start > 0) {
+            for (size_t i = 0; i < 2 * size_t{passesEnd}; ++i)
+                ASSERT_EQ(heard[i], looped[i]) << i;
+        }
+        EXPECT_TRUE(streamed->m_bDestroyed);
+        EXPECT_EQ(streamed->m_eDestroyReason, CtxDestroyReasonFinished);
     }
 }
 

@@ -2,6 +2,7 @@
 // media headers), with the RIFF media header writer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -75,9 +76,11 @@ public:
     }
     // A DSP-ADPCM "fmt " chunk for playable media: the total frames and each
     // channel's decoder record {coefficients, gain 0, the first frame's
-    // header as predictor/scale, history 0, no loop state}.
+    // header as predictor/scale, history 0, the loop state {predictor/scale,
+    // history 1, history 2} given for the channel or none}.
     SeRiffWriter& FmtADPCMMedia(uint16_t channels, uint32_t rate, uint32_t total, const int16_t (&coef)[16],
-                                const std::vector<uint8_t>& firstHeaders)
+                                const std::vector<uint8_t>& firstHeaders,
+                                const std::vector<std::array<int16_t, 3>>& loopStates = {})
     {
         SeTestBytes f;
         f.U16(kTagADPCM).U16(channels).U32(rate).U32(rate * channels * 8 / 14).U16(static_cast<uint16_t>(8 * channels));
@@ -86,7 +89,10 @@ public:
         for (uint16_t c = 0; c < channels; ++c) {
             for (int16_t k : coef)
                 f.U16(static_cast<uint16_t>(k));
-            f.U16(0).U16(firstHeaders[c]).U16(0).U16(0).U16(0).U16(0).U16(0);
+            const std::array<int16_t, 3> loop = c < loopStates.size() ? loopStates[c] : std::array<int16_t, 3>{};
+            f.U16(0).U16(firstHeaders[c]).U16(0).U16(0);
+            for (int16_t v : loop)
+                f.U16(static_cast<uint16_t>(v));
         }
         return Chunk("fmt ", f.Take());
     }

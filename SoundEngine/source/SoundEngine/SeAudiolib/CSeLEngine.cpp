@@ -348,7 +348,10 @@ SERESULT CSeLEngine::AddSound(SeLECmd& io_cmd)
             CSePBI* first = cbx->FirstInstance();
             if (!first || first->m_SeqID != pbi->m_SeqID || cbx->m_pSources[1])
                 continue;
-            if (cbx->AddSrc(pbi, false) != SE_Success)
+            // A streamed source whose stream is not ready yet is queued as
+            // well: the context starts its stream ahead each frame.
+            const SERESULT added = cbx->AddSrc(pbi, false);
+            if (added != SE_Success && added != SE_FormatNotReady && added != SE_NoDataReady)
                 return SE_Fail;
             pbi->NotifAddedAsSA();
             return SE_AlreadyConnected;

@@ -42,8 +42,11 @@ CSeSrcBankBase::CSeSrcBankBase(CSePBI* pbi) : CSeSrcBaseEx(pbi) {}
 SERESULT CSeSrcBankBase::StopLooping()
 {
     if (m_uLoopCnt != 1) {
-        if (HasVoice())
+        if (HasVoice()) {
+            // The tail must be queued before the loop lets go.
+            SubmitPendingTail();
             BreakHWLoop();
+        }
         m_uLoopCnt = 1;
     }
     return SE_Success;
@@ -179,15 +182,12 @@ SERESULT CSeSrcBankBase::SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_
 
 void CSeSrcBankBase::QueueMedia(uint32_t align, int32_t frameOffset)
 {
+    m_bTailPending = false;
     // Past the loop end only the tail is left to play.
     if (m_uCurSample > m_uLoopEndSample)
         m_uLoopCnt = 1;
-    // A start inside the frame waits in silence when the ring has room for
-    // it: the media takes one buffer on its last pass, two when the loop
-    // ends the media, else three.
-    const bool loopIsLast = m_uLoopEndSample + 1 == m_uTotalNumSamples;
-    if (m_uLoopCnt == 1 || loopIsLast)
-        SubmitStartSilence(frameOffset);
+    // A start inside the frame first waits in silence, a buffer of its own.
+    const bool silence = SubmitStartSilence(frameOffset) > 0;
     const uint32_t start = AlignDown(m_uCurSample, align);
     // The DSP plays from the aligned frame: positions read back from it
     // start there, not below the current sample (which would read as a wrap).
@@ -199,18 +199,39 @@ void CSeSrcBankBase::QueueMedia(uint32_t align, int32_t frameOffset)
     const uint32_t leadIn = m_uCurSample < m_uLoopStartSample ? m_uLoopStartSample - start : m_uLoopEndSample - start + 1;
     SubmitFrames(start, leadIn, true, false, false);
     const uint32_t loopStart = AlignDown(m_uLoopStartSample, align);
+    const bool loopIsLast = m_uLoopEndSample + 1 == m_uTotalNumSamples;
     SubmitFrames(loopStart, m_uLoopEndSample - loopStart + 1, false, loopIsLast, true);
-    if (!loopIsLast) {
-        const uint32_t tail = AlignDown(m_uLoopEndSample + 1, align);
-        SubmitFrames(tail, m_uTotalNumSamples - tail, false, true, false);
+    if (loopIsLast)
+        return;
+    // Behind the silence the ring has no room for the tail: it follows once
+    // the silence is played, while the loop buffer repeats.
+    if (silence) {
+        m_bTailPending = true;
+        return;
     }
+    SubmitTail(align);
+}
+
+void CSeSrcBankBase::SubmitTail(uint32_t align)
+{
+    const uint32_t tail = AlignDown(m_uLoopEndSample + 1, align);
+    SubmitFrames(tail, m_uTotalNumSamples - tail, false, true, false);
+}
+
+void CSeSrcBankBase::SubmitPendingTail()
+{
+    ReleaseData();
+    if (!m_bTailPending || m_uNumBuffer >= SE_NUM_WAVE_BUFFERS)
+        return;
+    m_bTailPending = false;
+    SubmitTail(StartAlign());
 }
 
 SERESULT CSeSrcBankBase::FollowPlayPosition()
 {
-    ReleaseData();
+    SubmitPendingTail();
     if (m_pCtx->GetAndClearStopOffset() != -1)
-        StopSampleAccurate();
+        StopVoicesSampleAccurate();
     const void* base = nullptr;
     const uint32_t played = GetCurPosition(base);
     uint32_t position = m_uCurSample;
@@ -241,17 +262,12 @@ SERESULT CSeSrcBankBase::AcquireVoice(int32_t frameOffset)
     return SE_Success;
 }
 
-bool CSeSrcBankBase::ContinueOnVoices(const CSeVPLSrcNode& previous)
+void CSeSrcBankBase::ContinueOnVoices(const CSeVPLSrcNode& previous)
 {
-    if (previous.m_uNumChannels != m_uNumChannels || previous.VoiceFormat() != VoiceFormat() ||
-        previous.m_pCtx->m_uDataRate != m_pCtx->m_uDataRate)
-        return false;
-    for (uint32_t c = 0; c < SE_MAX_VOICE_CHANNELS; ++c)
-        m_pHwVoice[c] = previous.m_pHwVoice[c];
-    m_uCurrentPriority = previous.m_uCurrentPriority;
+    if (!ShareVoicesOf(previous))
+        return;
     PrepareVoices();
     QueueMedia(StartAlign());
-    return true;
 }
 
 // ---- 16-bit PCM ----

@@ -24,7 +24,7 @@ public:
     SERESULT AcquireVoice(int32_t frameOffset) override;
     // Queues the media behind the last data of the source before it, on
     // its voices, when they play the same format at the same rate.
-    bool ContinueOnVoices(const CSeVPLSrcNode& previous) override;
+    void ContinueOnVoices(const CSeVPLSrcNode& previous) override;
 
     // Follows the DSP to newPosition: loop wraps, markers passed, position
     // reports; SE_NoMoreData once everything queued has been played.
@@ -42,8 +42,14 @@ public:
     // the file, then a pending seek.
     SERESULT SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_t dataSize, uint32_t dataOffset);
     // Queues the media from the current sample aligned down to align:
-    // everything on the last pass, else lead-in, hardware loop and tail.
+    // everything on the last pass, else lead-in, hardware loop and tail;
+    // behind silence up to a start inside the frame when frameOffset > 0.
     void QueueMedia(uint32_t align, int32_t frameOffset = 0);
+    // The tail from the loop end + 1 aligned down, the last buffer.
+    void SubmitTail(uint32_t align);
+    // Gives back what the DSP has played, then queues a tail left waiting
+    // for room in the ring.
+    void SubmitPendingTail();
     // Readies voices that are about to get this media's buffers.
     virtual void PrepareVoices() {}
     // The frame boundary starts are aligned down to.
@@ -59,6 +65,8 @@ public:
     uint32_t m_ulDataSize = 0;
     const uint8_t* m_pucDataStart = nullptr;
     uint32_t m_uTotalNumSamples = 0;
+    // The tail waits for the start's silence to leave the ring.
+    bool m_bTailPending = false;
 };
 
 class CSeSrcBankPCM : public CSeSrcBankBase {

@@ -211,6 +211,10 @@ uint32_t CSeSrcFileBase::PassEnd() const
 
 SERESULT CSeSrcFileBase::ProcessStreamBuffer(const uint8_t* buffer, uint32_t size, uint32_t& roundingError)
 {
+    // A buffer read after a loop-back begins the next pass: mono DSP-ADPCM
+    // queues it with the loop context (stereo cuts its planes instead).
+    if (m_bIsNextStmRefillAtLoopStart && m_uNumChannels == 1 && VoiceFormat() == nn::snd::SAMPLE_FORMAT_ADPCM)
+        m_bNextSubmitStartsPass = true;
     const uint32_t end = PassEnd();
     const uint32_t frames = BytesToSampleOffset(size);
     const uint32_t begin = m_uFileOffset;
@@ -277,6 +281,13 @@ void CSeSrcFileBase::ReleaseStreamBuffer()
         m_pStream->ReleaseBuffer();
 }
 
+void CSeSrcFileBase::FreePlanes()
+{
+    m_doubleBuffer.Free();
+    m_uFirstCut = 0;
+    m_uNumCuts = 0;
+}
+
 void CSeSrcFileBase::ReleaseHeldBuffers()
 {
     m_bSkipBufferRelease = false;
@@ -293,7 +304,7 @@ void CSeSrcFileBase::StopStream()
         m_pStream = nullptr;
     }
     m_bFormatReady = false;
-    m_doubleBuffer.Free();
+    FreePlanes();
     CSeSrcBaseEx::StopStream();
 }
 
@@ -338,6 +349,29 @@ SERESULT CSeSrcFileBase::AcquireVoice(int32_t frameOffset)
     SetPitch(rate);
     SetHwState(nn::snd::Voice::STATE_PLAY);
     return SE_Success;
+}
+
+void CSeSrcFileBase::ContinueOnVoices(const CSeVPLSrcNode& previous)
+{
+    if (m_uNumChannels > 1 && !m_doubleBuffer.m_pDoubleBuffer[0] &&
+        m_doubleBuffer.Alloc(DoubleBufferSize(), m_uNumChannels) != SE_Success)
+        return;
+    if (!ShareVoicesOf(previous))
+        return;
+    PrepareVoices();
+    // A stream that fails here fails again at this source's first update,
+    // which stops the context.
+    if (m_uNumChannels > 1)
+        DSPControlStereo();
+    else
+        DSPControlMono();
+}
+
+void CSeSrcFileBase::OnSharedVoicesLost()
+{
+    // What was queued on them is read again from where this source starts.
+    VirtualOn(SeVirtualQueueBehavior_Resume);
+    VirtualOff(SeVirtualQueueBehavior_Resume, false);
 }
 
 SERESULT CSeSrcFileBase::FetchStreamBuffer()
@@ -397,9 +431,46 @@ SERESULT CSeSrcFileBase::DSPControlMono()
     return SE_Success;
 }
 
+void CSeSrcFileBase::CutPlanesAtPassEnd(uint16_t writtenEnd)
+{
+    // DSP-ADPCM passes may end inside a frame, and a loop pass starts again
+    // from the loop context: both need a wave buffer to end there.
+    if (VoiceFormat() != nn::snd::SAMPLE_FORMAT_ADPCM || m_uNumStmSamplesLeft != 0 ||
+        !(m_bIsNextStmRefillAtLoopStart || m_bIsLastStmBuffer))
+        return;
+    BU_ASSERT(m_uNumCuts < SE_MAX_PLANE_CUTS, "plane cut ring overrun");
+    SePlaneCut& cut = m_aCuts[(m_uFirstCut + m_uNumCuts) % SE_MAX_PLANE_CUTS];
+    cut.uPos = static_cast<uint16_t>(writtenEnd % m_doubleBuffer.m_Bufferallocsize);
+    cut.uPad = static_cast<uint16_t>(m_uTailPad);
+    cut.bLoopBack = m_bIsNextStmRefillAtLoopStart;
+    ++m_uNumCuts;
+}
+
+bool CSeSrcFileBase::SubmitToCut(uint16_t bytes)
+{
+    if (m_uNumCuts == 0)
+        return false;
+    const SePlaneCut cut = m_aCuts[m_uFirstCut];
+    const uint16_t size = m_doubleBuffer.m_Bufferallocsize;
+    uint32_t toCut = (cut.uPos + size - m_doubleBuffer.m_uSubmitPos) % size;
+    // A cut at the submit position lies a whole plane ahead.
+    if (toCut == 0)
+        toCut = size;
+    if (toCut > bytes || PlaneBytesToFrames(toCut) > kMaxWaveBufferFrames)
+        return false;
+    const uint32_t frames = PlaneBytesToFrames(toCut) - cut.uPad;
+    SubmitFrames(m_doubleBuffer.m_pDoubleBuffer[0] + m_doubleBuffer.m_uSubmitPos, frames, size, toCut,
+                 !cut.bLoopBack);
+    m_doubleBuffer.AdvanceSubmitPos(static_cast<uint16_t>(toCut));
+    m_uFirstCut = static_cast<uint8_t>((m_uFirstCut + 1) % SE_MAX_PLANE_CUTS);
+    --m_uNumCuts;
+    m_bNextSubmitStartsPass = cut.bLoopBack;
+    return true;
+}
+
 SERESULT CSeSrcFileBase::DSPControlStereo()
 {
-    while (m_doubleBuffer.GetWriteAvail() > 0) {
+    while (m_doubleBuffer.GetWriteAvail() > 0 && m_uNumCuts < SE_MAX_PLANE_CUTS) {
         if (FetchStreamBuffer() != SE_Success)
             return SE_Fail;
         if (m_uNumStmSamplesLeft == 0)
@@ -410,6 +481,7 @@ SERESULT CSeSrcFileBase::DSPControlStereo()
         for (uint32_t c = 0; c < m_uNumChannels; ++c)
             nn::snd::FlushDataCache(reinterpret_cast<uintptr_t>(m_doubleBuffer.m_pDoubleBuffer[c] + at), written);
         m_uNumStmSamplesLeft -= used;
+        CutPlanesAtPassEnd(static_cast<uint16_t>(at + written));
         if (m_uNumStmSamplesLeft == 0)
             ReleaseStreamBuffer();
         m_doubleBuffer.AdvanceWritePos(written);
@@ -417,15 +489,18 @@ SERESULT CSeSrcFileBase::DSPControlStereo()
     while (m_uNumBuffer < SE_NUM_WAVE_BUFFERS) {
         const bool end = m_bIsLastStmBuffer && m_uNumStmSamplesLeft == 0;
         const uint16_t bytes = m_doubleBuffer.GetSubmitAvail();
+        if (SubmitToCut(bytes))
+            continue;
+        // Data past the end of the plane: what lies before it goes now.
+        const bool wraps = m_doubleBuffer.m_bFull || m_doubleBuffer.m_uWritePos < m_doubleBuffer.m_uSubmitPos;
         const uint32_t available = PlaneBytesToFrames(bytes);
-        if (available == 0 || (available < kMaxWaveBufferFrames && !end))
+        if (available == 0 || (available < kMaxWaveBufferFrames && !end && !wraps))
             break;
-        uint32_t n = std::min(available, kMaxWaveBufferFrames);
+        const uint32_t n = std::min(available, kMaxWaveBufferFrames);
         const uint16_t advance = static_cast<uint16_t>(FramesToPlaneBytes(n));
-        const bool last = end && (m_doubleBuffer.m_uSubmitPos + advance) % m_doubleBuffer.m_Bufferallocsize ==
-                                     m_doubleBuffer.m_uWritePos;
-        if (last)
-            n -= std::min(n - 1, m_uTailPad);
+        const bool last = end && m_uNumCuts == 0 &&
+                          (m_doubleBuffer.m_uSubmitPos + advance) % m_doubleBuffer.m_Bufferallocsize ==
+                              m_doubleBuffer.m_uWritePos;
         SubmitFrames(m_doubleBuffer.m_pDoubleBuffer[0] + m_doubleBuffer.m_uSubmitPos, n,
                      m_doubleBuffer.m_Bufferallocsize, advance, last);
         m_doubleBuffer.AdvanceSubmitPos(advance);
@@ -468,7 +543,7 @@ SERESULT CSeSrcFileBase::GetBuffer(uint32_t frames)
     if (m_uNumBuffer == 0 && !m_bLastBuffer && !AllQueued())
         return SE_NoDataReady;
     if (m_pCtx->GetAndClearStopOffset() != -1)
-        StopSampleAccurate();
+        StopVoicesSampleAccurate();
     return UpdateMarkersAndPosition(static_cast<uint32_t>(ratio * static_cast<float>(frames)));
 }
 
@@ -565,7 +640,7 @@ SERESULT CSeSrcFileBase::VirtualOn(SeVirtualQueueBehavior behavior)
     } else {
         m_uFileOffset = DataOffsetFrames() + m_uCurSample;
     }
-    m_doubleBuffer.Free();
+    FreePlanes();
     return SE_Success;
 }
 
@@ -601,7 +676,7 @@ SERESULT CSeSrcFileBase::ChangeSourcePosition()
     const bool heldVoices = HasVoice();
     if (heldVoices)
         FreeVoices(false);
-    m_doubleBuffer.Free();
+    FreePlanes();
     m_pStream->Stop();
     ReleaseHeldBuffers();
     m_uNumStmSamplesLeft = 0;
@@ -836,15 +911,27 @@ uint32_t CSeSrcFileADPCM::FramesToPlaneBytes(uint32_t frames) const
 void CSeSrcFileADPCM::PrepareVoices()
 {
     m_bFirstSubmit = true;
-    for (uint32_t c = 0; c < m_uNumChannels; ++c)
-        PrepareADPCMVoice(m_pHwVoice[c], m_WiiADPCMDecodingInfo[c], m_adpcmContext[c]);
+    for (uint32_t c = 0; c < m_uNumChannels; ++c) {
+        const SeADPCMDecodingInfo& info = m_WiiADPCMDecodingInfo[c];
+        nn::snd::AdpcmContext& start = m_adpcmContext[kStartContext][c];
+        PrepareADPCMVoice(m_pHwVoice[c], info, start);
+        // A loop from the media's start begins from the start state; any
+        // other from the decoder state the record gives for the loop start.
+        m_adpcmContext[kLoopContext][c] =
+            m_uLoopStartSample == 0 ? start : nn::snd::AdpcmContext{info.loopPredScale, info.loopYn1, info.loopYn2};
+    }
 }
 
 void CSeSrcFileADPCM::SubmitFrames(const uint8_t* address, uint32_t frames, uint32_t channelOffset,
                                    uintptr_t userParam, bool last)
 {
     const uint8_t* voiceAddress = ADPCMSampleOffsetToVoiceAddr(address, 0);
-    SubmitFirstADPCMData(voiceAddress, frames, channelOffset, m_bFirstSubmit ? m_adpcmContext : nullptr, userParam,
-                         last, false);
+    nn::snd::AdpcmContext* contexts = nullptr;
+    if (m_bFirstSubmit)
+        contexts = m_adpcmContext[kStartContext];
+    else if (m_bNextSubmitStartsPass)
+        contexts = m_adpcmContext[kLoopContext];
+    SubmitFirstADPCMData(voiceAddress, frames, channelOffset, contexts, userParam, last, false);
     m_bFirstSubmit = false;
+    m_bNextSubmitStartsPass = false;
 }

@@ -14,6 +14,18 @@ namespace SE {
 class ISeAutoStream;
 }
 
+// Where a pass of DSP-ADPCM media ends in the de-interleaving planes: its
+// last 8-byte frame holds pad samples past the end, and the next pass starts
+// on a wave buffer of its own.
+struct SePlaneCut {
+    uint16_t uPos = 0;
+    uint16_t uPad = 0;
+    // The stream went back to the loop start (else the media ends here).
+    bool bLoopBack = false;
+};
+// Pass ends the planes hold at once; de-interleaving waits beyond them.
+inline constexpr uint32_t SE_MAX_PLANE_CUTS = 4;
+
 class CSeSrcFileBase : public CSeSrcBaseEx {
 public:
     explicit CSeSrcFileBase(CSePBI* pbi);
@@ -28,6 +40,10 @@ public:
     uint32_t GetDuration() const override;
     uint32_t GetDurationNoLoop() const override;
     SERESULT AcquireVoice(int32_t frameOffset) override;
+    // Queues the stream's first data behind the last data of the source
+    // before it, on its voices.
+    void ContinueOnVoices(const CSeVPLSrcNode& previous) override;
+    void OnSharedVoicesLost() override;
     SERESULT GetBuffer(uint32_t frames) override;
     SERESULT TimeSkip(uint32_t frames) override;
 
@@ -69,6 +85,14 @@ public:
     void ReleaseStreamBuffer();
     // Gives back every stream buffer held.
     void ReleaseHeldBuffers();
+    // Frees the de-interleaving planes and forgets the pass ends in them.
+    void FreePlanes();
+    // Notes a pass end at the write position of the planes when the data
+    // just written ended a pass of DSP-ADPCM media.
+    void CutPlanesAtPassEnd(uint16_t writtenEnd);
+    // Queues the planes' data up to the next pass end when it lies within
+    // a wave buffer; false when there is none.
+    bool SubmitToCut(uint16_t bytes);
     // Header and loop checks both codecs share; SE_InvalidFile when the
     // header does not describe playable media.
     SERESULT ReadFormat(const uint8_t* buffer, uint32_t size, uint16_t formatTag, uint32_t& dataSize,
@@ -101,8 +125,14 @@ public:
     // Loop bytes of the stream while the sound loops.
     uint32_t m_uStmLoopStart = 0;
     uint32_t m_uStmLoopEnd = 0;
-    // Samples of the last de-interleaved ADPCM frame past the media's end.
+    // Samples of the last de-interleaved ADPCM frame past the pass's end.
     uint32_t m_uTailPad = 0;
+    // Pass ends in the planes, oldest first.
+    SePlaneCut m_aCuts[SE_MAX_PLANE_CUTS];
+    uint8_t m_uFirstCut = 0;
+    uint8_t m_uNumCuts = 0;
+    // The next wave buffer starts a loop pass at the loop start.
+    bool m_bNextSubmitStartsPass = false;
 };
 
 class CSeSrcFilePCM : public CSeSrcFileBase {
@@ -142,7 +172,10 @@ public:
     void PrepareVoices() override;
     nn::snd::SampleFormat VoiceFormat() const override { return nn::snd::SAMPLE_FORMAT_ADPCM; }
 
+    // Contexts of the channels' first buffer, and of the first buffer of
+    // each later loop pass.
+    enum ContextKind : uint32_t { kStartContext = 0, kLoopContext = 1, kContextKinds = 2 };
     SeADPCMDecodingInfo m_WiiADPCMDecodingInfo[SE_MAX_VOICE_CHANNELS] = {};
-    nn::snd::AdpcmContext m_adpcmContext[SE_MAX_VOICE_CHANNELS] = {};
+    nn::snd::AdpcmContext m_adpcmContext[kContextKinds][SE_MAX_VOICE_CHANNELS] = {};
     bool m_bFirstSubmit = true;
 };

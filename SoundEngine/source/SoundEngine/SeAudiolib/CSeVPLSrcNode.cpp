@@ -55,8 +55,14 @@ constexpr float kPanScale = 0.005f;
 // A pan value no instance has: the stored 2D parameters are stale.
 constexpr float kStalePan = 101.0f;
 
-// Silence that delays a voice's start to its sample within the frame.
-const int16_t kSilence[nn::snd::NN_SND_SAMPLES_PER_FRAME] = {};
+// Most media samples of silence before a start inside the frame (a frame
+// at the highest pitch of 48 kHz media, rounded up).
+constexpr uint32_t kMaxStartSilence = 1024;
+// Silence that delays a voice's start to its sample within the frame: zero
+// PCM16 samples, or DSP-ADPCM frames of zero nibbles, which decode to zero
+// from a zero history whatever the coefficients.
+const uint8_t kSilence[kMaxStartSilence * sizeof(int16_t)] = {};
+nn::snd::AdpcmContext kSilenceContext[SE_MAX_VOICE_CHANNELS] = {};
 
 // Clamps and converts, NaN to 0.
 uint16_t SaturateU16(float value)
@@ -353,17 +359,59 @@ SERESULT CSeVPLSrcNode::GetHardwareVoices(nn::snd::SampleFormat format, uint32_t
     return SE_Success;
 }
 
-void CSeVPLSrcNode::SubmitStartSilence(int32_t frameOffset)
+uint32_t CSeVPLSrcNode::SubmitStartSilence(int32_t frameOffset)
 {
-    if (frameOffset <= 0 || VoiceFormat() != nn::snd::SAMPLE_FORMAT_PCM16)
-        return;
-    const auto frames = static_cast<uint32_t>(std::min<int32_t>(frameOffset, nn::snd::NN_SND_SAMPLES_PER_FRAME));
+    if (frameOffset <= 0)
+        return 0;
+    // The offset counts output samples; the voice plays media samples.
+    const int32_t offset = std::min<int32_t>(frameOffset, nn::snd::NN_SND_SAMPLES_PER_FRAME);
+    const float media = GetPitchSRRatio(m_pCtx->m_uDataRate) * static_cast<float>(offset);
+    const auto frames = static_cast<uint32_t>(std::min<long>(std::lround(media), kMaxStartSilence));
+    if (frames == 0)
+        return 0;
     // Every channel reads the same silence.
-    SubmitData(kSilence, frames, 0, 0, false, false);
+    if (VoiceFormat() == nn::snd::SAMPLE_FORMAT_ADPCM)
+        SubmitFirstADPCMData(ADPCMSampleOffsetToVoiceAddr(kSilence, 0), frames, 0, kSilenceContext, 0, false, false);
+    else
+        SubmitData(kSilence, frames, 0, 0, false, false);
+    return frames;
+}
+
+bool CSeVPLSrcNode::ShareVoicesOf(const CSeVPLSrcNode& previous)
+{
+    if (previous.m_uNumChannels != m_uNumChannels || previous.VoiceFormat() != VoiceFormat() ||
+        previous.m_pCtx->m_uDataRate != m_pCtx->m_uDataRate)
+        return false;
+    for (uint32_t c = 0; c < SE_MAX_VOICE_CHANNELS; ++c)
+        m_pHwVoice[c] = previous.m_pHwVoice[c];
+    m_uCurrentPriority = previous.m_uCurrentPriority;
+    m_bSharesVoices = true;
+    return true;
+}
+
+void CSeVPLSrcNode::ReleaseSharingSuccessor()
+{
+    if (!m_pCbx || m_pCbx->m_pSources[0] != this)
+        return;
+    CSeVPLSrcNode* next = m_pCbx->m_pSources[1];
+    if (!next || !next->m_bSharesVoices)
+        return;
+    for (nn::snd::Voice*& voice : next->m_pHwVoice)
+        voice = nullptr;
+    next->m_bSharesVoices = false;
+    next->ResetPlayback();
+    next->OnSharedVoicesLost();
+}
+
+void CSeVPLSrcNode::StopVoicesSampleAccurate()
+{
+    ReleaseSharingSuccessor();
+    StopSampleAccurate();
 }
 
 void CSeVPLSrcNode::FreeVoices(bool termination)
 {
+    ReleaseSharingSuccessor();
     for (nn::snd::Voice*& voice : m_pHwVoice) {
         if (!voice)
             continue;
@@ -383,6 +431,10 @@ void CSeVPLSrcNode::OnVoiceKicked(nn::snd::Voice* voice)
         if (held != voice)
             continue;
         held = nullptr;
+        // The source before owns shared voices: it counts the drop, and its
+        // handling of the drop releases this source.
+        if (m_bSharesVoices)
+            continue;
         BU_ASSERT(CSeLEngine::m_uNumHWVoices > 0, "voice count below zero");
         --CSeLEngine::m_uNumHWVoices;
         m_bDeferredDropVoices = true;
@@ -910,8 +962,12 @@ SERESULT CSeVPLSrcCbxNode::Update(uint16_t frames, uint32_t& budget, bool& pause
 {
     pause = false;
     CSeVPLSrcNode* next = m_pSources[1];
-    if (next && !next->HasVoice() && next->m_bIOReady && m_pSources[0]->HasVoice() && m_pSources[0]->m_bLastBuffer)
-        next->m_bSharesVoices = next->ContinueOnVoices(*m_pSources[0]);
+    const CSeVPLSrcNode* first = m_pSources[0];
+    // Voices still playing the first source's last data take the next
+    // source's data behind it.
+    if (next && !next->HasVoice() && next->m_bIOReady && first->HasVoice() && first->m_bLastBuffer &&
+        !first->m_bWasStoppedSampleAccurately && !first->m_bDeferredDropVoices)
+        next->ContinueOnVoices(*first);
     SERESULT r = m_pSources[0]->Update(frames, budget, pause, this);
     if (r == SE_Fail || m_bDoKillVoice)
         return SE_Fail;

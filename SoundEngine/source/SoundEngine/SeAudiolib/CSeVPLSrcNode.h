@@ -154,12 +154,13 @@ public:
     virtual SERESULT VirtualOff(SeVirtualQueueBehavior behavior, bool useSourceOffset) = 0;
     // A queued successor takes the voices of the source before it once that
     // one has queued its last data, and queues its own behind it, so that it
-    // starts on the sample after the last one. False when it cannot.
-    virtual bool ContinueOnVoices(const CSeVPLSrcNode& previous)
-    {
-        (void)previous;
-        return false;
-    }
+    // starts on the sample after the last one (m_bSharesVoices set). Sources
+    // that cannot keep their own voices.
+    virtual void ContinueOnVoices(const CSeVPLSrcNode& previous) { (void)previous; }
+    // The voices shared with the source before went (freed, dropped or
+    // stopped) before this source took over: it readies its data to queue
+    // again on voices of its own.
+    virtual void OnSharedVoicesLost() {}
 
     void Stop();
     void Pause();
@@ -174,10 +175,19 @@ public:
     bool IsInitiallyUnderThreshold() const;
 
     SERESULT GetHardwareVoices(nn::snd::SampleFormat format, uint32_t sampleRate);
-    // PCM16 voices starting inside the frame: silence up to the start's
-    // sample (at most a frame), as a buffer of its own.
-    void SubmitStartSilence(int32_t frameOffset);
+    // Voices starting inside the frame: silence up to the start's sample
+    // (at most a frame), as a buffer of its own; the media samples queued.
+    uint32_t SubmitStartSilence(int32_t frameOffset);
     void FreeVoices(bool termination);
+    // Takes the voices of previous (and its voice priority) when they decode
+    // this source's format at its rate, one per channel.
+    bool ShareVoicesOf(const CSeVPLSrcNode& previous);
+    // A successor queued on this source's voices lets go of them, before
+    // they are freed or stopped.
+    void ReleaseSharingSuccessor();
+    // Stops the voices at once, the end of the data: a successor sharing
+    // them lets go first.
+    void StopVoicesSampleAccurate();
     void OnVoiceKicked(nn::snd::Voice* voice);
     float GetPitchSRRatio(uint32_t sampleRate);
     void SetPitch(uint32_t sampleRate);
