@@ -1,5 +1,6 @@
 #include "SampleHeroLevel.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -285,6 +286,8 @@ ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
         tree.cues.push_back({0, slot, kNoName, 0});
         tree.links.push_back({slot, kLinkCue});
     }
+    // The tree's names are looked up by halves: in the order of their hashes.
+    std::sort(tree.cueNames.begin(), tree.cueNames.end());
     AnimTree::Blender layer;
     layer.children = uint32_t(tree.cues.size());
     layer.mode = kWeightBlend;
@@ -305,8 +308,8 @@ ChunkWriter TreeLibrary(NameCrcFn crc, const HeroCourse& course)
 ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
 {
     Environment level;
-    level.header.nameCRC = crc("HeroLevel");
-    level.header.name = "HeroLevel";
+    level.header.nameCRC = crc(kHeroEnvironment);
+    level.header.name = kHeroEnvironment;
     level.parts = {PiecesCollisionMap(crc, course.pieces)};
     return EnvironmentsChunk({level});
 }
