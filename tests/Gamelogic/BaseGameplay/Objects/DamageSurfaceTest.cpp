@@ -127,22 +127,21 @@ protected:
         gpAPIResource = &mResource;
     }
 
+    static SubRecordLayout Entry(uint32_t material, uint32_t environment, uint32_t damage)
+    {
+        constexpr uint32_t kEntrySize = 28;
+        return {kEntrySize,
+                {{DS::kMaterialOffset, material}, {DS::kEnvironmentOffset, environment}, {DS::kDamageOffset, damage}},
+                {}};
+    }
+
     // Surfaces: the damaging material, one in an unknown environment, and a
     // material found without a damage block.
     GOGameObj* Surface(uint32_t startEnabled, float anticipation, uint32_t name = kTriggerName)
     {
-        const std::vector<SubRecordLayout> entries = {{28,
-                                                       {{DS::kMaterialOffset, kMaterialName},
-                                                        {DS::kEnvironmentOffset, kEnvName},
-                                                        {DS::kDamageOffset, kDamageName}}},
-                                                      {28,
-                                                       {{DS::kMaterialOffset, kMaterialName},
-                                                        {DS::kEnvironmentOffset, kMissingName},
-                                                        {DS::kDamageOffset, kDamageName}}},
-                                                      {28,
-                                                       {{DS::kMaterialOffset, kPlainMaterialName},
-                                                        {DS::kEnvironmentOffset, kEnvName},
-                                                        {DS::kDamageOffset, kMissingName}}}};
+        const std::vector<SubRecordLayout> entries = {Entry(kMaterialName, kEnvName, kDamageName),
+                                                      Entry(kMaterialName, kMissingName, kDamageName),
+                                                      Entry(kPlainMaterialName, kEnvName, kMissingName)};
         return MakeTrigger("DamageSurface",
                            TriggerArgs(52)
                                .Records(DS::kSurfacesOffset, entries)
