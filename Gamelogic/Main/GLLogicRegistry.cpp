@@ -201,7 +201,7 @@ struct RegistryEntry {
     BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
-    CLASS(Collectible)                                                                                                 \
+    BUILT(Collectible)                                                                                                 \
     CLASS(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
     BUILT(CameraViewTrigger)                                                                                           \

@@ -4,8 +4,9 @@
 // A zone near the start sets the scripted event going; the floor where he
 // waits burns him; a second zone sets off an area attack that hurts him
 // (he flinches) and breaks a crate beside him; his
-// health comes back as he runs on; a token further on raises his tech
-// points when he passes it; in the photo zone a challenge starts and, once
+// health comes back as he runs on; a token further on (a pickable) and a
+// page after it (a collectible) raise his tech points when he passes them;
+// in the photo zone a challenge starts and, once
 // the camera has kept the statue ahead in view, reports (the same view
 // plays the scripted event's second part); a patrol walks its graph to the
 // side.
@@ -47,6 +48,8 @@ inline constexpr std::array<float, 3> kCrateAt = {1.5f, 0.0f, 10.5f};
 inline constexpr uint32_t kCrateHitPoints = 10;
 inline constexpr std::array<float, 3> kTokenAt = {0.0f, 1.0f, 15.0f};
 inline constexpr float kPickRadius = 1.5f;
+// A collectible page further on, worth a tech piece too.
+inline constexpr std::array<float, 3> kPageAt = {0.0f, 1.0f, 19.0f};
 inline constexpr std::array<float, 3> kScriptedAt = {-2.0f, 0.0f, 12.0f};
 inline constexpr std::array<float, 3> kStatueAt = {0.0f, 0.0f, 40.0f};
 // The patrol's graph: a loop of three nodes to the side of the lane.
@@ -82,6 +85,7 @@ inline constexpr const char* kBlastCueName = "MachBlastCue";
 inline constexpr const char* kCrateName = "MachCrate";
 inline constexpr const char* kTokenName = "MachToken";
 inline constexpr const char* kTokenRegisterName = "MachTokenRegister";
+inline constexpr const char* kPageName = "MachPage";
 inline constexpr const char* kChallengeName = "MachPhotoChallenge";
 inline constexpr const char* kChallengeReportName = "MachPhotoReport";
 inline constexpr const char* kChallengeDoneName = "MachPhotoDone";

@@ -19,7 +19,8 @@
 //   started the scripted event and the view its second part, the hot
 //   strip burned him while he waited on it, the area attack hurt him (he
 //   flinched, and ran on) and broke the crate, his health came back, the token
-//   raised his tech points, the photo challenge started and reported, the
+//   (a pickable) and the page (a collectible) raised his tech points, the
+//   photo challenge started and reported, the
 //   patroller walked its loop, and he carried the civilian (the backpack
 //   composite) on his back, as his child, and set it down again.
 #include <algorithm>
@@ -49,6 +50,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
 #include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
@@ -208,6 +211,9 @@ protected:
         HealthManager::smuiCurrentHealth = 0;
         HealthManager::smuiMaxHealth = 0;
         HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
+        // The page the run took is recorded in the save slot.
+        if (AllGameSaveData* slot = SaveGameManager::GetCurSlotData())
+            slot->mCollectibleSaveData = CollectibleSaveData();
         HeroTraceTest::TearDown();
     }
 
@@ -338,9 +344,11 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_EQ(last.relays[BLAST].fired, 1u);
     EXPECT_EQ(last.crateHitPoints, 0u);
     EXPECT_EQ(last.crateActive, 0u);
-    // The token paid its tech piece once.
+    // The token and the page paid their tech pieces once, the page taken
+    // for good.
     EXPECT_EQ(last.relays[TOKEN].fired, 1u);
-    EXPECT_EQ(last.techPoints, kTechPiecePoints);
+    EXPECT_EQ(last.techPoints, 2 * kTechPiecePoints);
+    EXPECT_TRUE(SaveDataManager::WasCollectiblePickedUp(BUCRCGenerate(kPageName)));
     // The challenge started, was reported done, and told its object so.
     EXPECT_TRUE(challengeOpen);
     EXPECT_EQ(last.challengeCompleted, 1u);

@@ -14,6 +14,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PickableManager.h"
+#include "Gamelogic/BaseGameplay/Objects/Collectible.h"
 #include "Gamelogic/BaseGameplay/Objects/PhotoChallenge.h"
 #include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
@@ -415,6 +416,19 @@ std::vector<GameObjRecord> Token(NameCrcFn crc)
                          PickableManager::kMsgRegisterObject, {crc(kTokenName), 0}, {kObjectWord})};
 }
 
+// The page: a collectible, active from the start, worth a tech piece.
+GameObjRecord Page(NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("CollectibleArgs"));
+    record.U32(1);
+    ListField pickedUp(record, {});
+    record.U32(0).U32(Collectible::TYPE_TECH_PIECE).U32(0);
+    ListField active(record, {});
+    ListField inactive(record, {});
+    record.F32(kPickRadius);
+    return WithArgs(LogicObject(crc, kPageName, "Collectible", kPageAt[0], kPageAt[1], kPageAt[2]), record.Build());
+}
+
 // The photo challenge's object: one rule (a prop in the picture); told it
 // is done, it fires its completion at a listener.
 GameObjRecord Challenge(NameCrcFn crc)
@@ -642,6 +656,7 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     for (auto part : {Scripted(crc), Blast(crc), Token(crc), Photo(crc)})
         objects.insert(objects.end(), part.begin(), part.end());
     objects.push_back(HotFloor(crc));
+    objects.push_back(Page(crc));
     objects.push_back(Crate(crc));
     objects.push_back(PatrolGraph(crc));
     objects.push_back(Patroller(crc));
@@ -690,6 +705,7 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
                            "CompositeObject",
                            "DamageSurface",
                            "PhotoChallenge",
+                           "Collectible",
                            kRelayClass,
                            kCueClass};
     course.objectsBeforeHero = Managers(crc);
