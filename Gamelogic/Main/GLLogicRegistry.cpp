@@ -180,7 +180,7 @@ struct RegistryEntry {
     CLASS(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
     BUILT(QTETrigger)                                                                                                  \
-    CLASS(DamageSurface)                                                                                               \
+    BUILT(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
     CLASS(HUDLevelSelectionMap)                                                                                        \
@@ -201,7 +201,7 @@ struct RegistryEntry {
     BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
-    CLASS(Collectible)                                                                                                 \
+    BUILT(Collectible)                                                                                                 \
     CLASS(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
     BUILT(CameraViewTrigger)                                                                                           \
@@ -271,7 +271,7 @@ struct RegistryEntry {
     CLASS(HUDButtonPrompts)                                                                                            \
     BUILT(CameraWallCrawlSpline180)                                                                                    \
     CLASS(HUDGoalReminder)                                                                                             \
-    CLASS(PhotoChallenge)                                                                                              \
+    BUILT(PhotoChallenge)                                                                                              \
     CLASS(NumPad_MiniGame)                                                                                             \
     CLASS(SimpleProjectile)                                                                                            \
     CLASS(DestructibleChunk)                                                                                           \

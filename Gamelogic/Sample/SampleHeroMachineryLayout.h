@@ -1,10 +1,12 @@
 // The hero's machinery level, shared by the sample ROM (which writes it),
 // the sample logic and the test that follows him: level-placed gameplay
 // managers and objects that run from their data alone as he walks along +z.
-// A zone near the start sets the scripted event going; a second zone sets
-// off an area attack that hurts him and breaks a crate beside him; his
-// health comes back as he runs on; a token further on raises his tech
-// points when he passes it; in the photo zone a challenge starts and, once
+// A zone near the start sets the scripted event going; the floor where he
+// waits burns him; a second zone sets off an area attack that hurts him
+// (he flinches) and breaks a crate beside him; his
+// health comes back as he runs on; a token further on (a pickable) and a
+// page after it (a collectible) raise his tech points when he passes them;
+// in the photo zone a challenge starts and, once
 // the camera has kept the statue ahead in view, reports (the same view
 // plays the scripted event's second part); a patrol walks its graph to the
 // side.
@@ -28,6 +30,14 @@ inline constexpr float kLevelMaxZ = 44.0f;
 inline constexpr Area kScriptZone = {-3.0f, 3.0f, 2.0f, 4.0f, 3.0f};
 inline constexpr Area kBlastZone = {-3.0f, 3.0f, 7.0f, 9.0f, 3.0f};
 inline constexpr Area kPhotoZone = {-3.0f, 3.0f, 24.0f, 34.0f, 3.0f};
+// A strip of hot floor across the lane where he waits short of the blast
+// zone: a damage surface burns him every tick while he stands on it, and
+// for a moment after he leaves.
+inline constexpr float kHotMinZ = 5.0f;
+inline constexpr float kHotMaxZ = 6.8f;
+inline constexpr float kHotTick = 0.5f;
+inline constexpr float kHotLeaveDelay = 0.25f;
+inline constexpr int32_t kHotDamage = 4;
 
 // The area attack: its centre, radius and damage.
 inline constexpr std::array<float, 3> kBlastCentre = {0.0f, 1.0f, 10.0f};
@@ -38,6 +48,8 @@ inline constexpr std::array<float, 3> kCrateAt = {1.5f, 0.0f, 10.5f};
 inline constexpr uint32_t kCrateHitPoints = 10;
 inline constexpr std::array<float, 3> kTokenAt = {0.0f, 1.0f, 15.0f};
 inline constexpr float kPickRadius = 1.5f;
+// A collectible page further on, worth a tech piece too.
+inline constexpr std::array<float, 3> kPageAt = {0.0f, 1.0f, 19.0f};
 inline constexpr std::array<float, 3> kScriptedAt = {-2.0f, 0.0f, 12.0f};
 inline constexpr std::array<float, 3> kStatueAt = {0.0f, 0.0f, 40.0f};
 // The patrol's graph: a loop of three nodes to the side of the lane.
@@ -56,6 +68,9 @@ inline constexpr uint32_t kPhotoChallengeId = 5;
 inline constexpr const char* kGameplayControlName = "MachGameplayControl";
 inline constexpr const char* kHealthManagerName = "MachHealthManager";
 inline constexpr const char* kAoeManagerName = "MachAoeManager";
+inline constexpr const char* kDamageSurfaceManagerName = "MachDamageSurfaceManager";
+inline constexpr const char* kDoTManagerName = "MachDoTManager";
+inline constexpr const char* kHotFloorName = "MachHotFloor";
 inline constexpr const char* kPickableManagerName = "MachPickableManager";
 inline constexpr const char* kCurrencyManagerName = "MachCurrencyManager";
 inline constexpr const char* kPhotoManagerName = "MachPhotoChallengeManager";
@@ -70,8 +85,10 @@ inline constexpr const char* kBlastCueName = "MachBlastCue";
 inline constexpr const char* kCrateName = "MachCrate";
 inline constexpr const char* kTokenName = "MachToken";
 inline constexpr const char* kTokenRegisterName = "MachTokenRegister";
+inline constexpr const char* kPageName = "MachPage";
 inline constexpr const char* kChallengeName = "MachPhotoChallenge";
 inline constexpr const char* kChallengeReportName = "MachPhotoReport";
+inline constexpr const char* kChallengeDoneName = "MachPhotoDone";
 inline constexpr const char* kStatueName = "MachStatue";
 inline constexpr const char* kPatrolName = "MachPatrol";
 inline constexpr const char* kPatrolGraphName = "MachPatrolGraph";

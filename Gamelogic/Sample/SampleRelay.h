@@ -1,6 +1,6 @@
 // A level object of the machinery fixture that stands in for the game
 // objects its gameplay managers hear from but that are not written yet (a
-// collectible, a photo-challenge object, an area attack's source): on its
+// pickable, an area attack's source, the photo mode's judging): on its
 // cue (one message it receives, or any action fired at it) it sends one
 // message to the object it names, with a payload written in its record.
 // Payload words listed as names are sent as the handles of those objects.

@@ -1,7 +1,8 @@
 // The game program run on the hero's machinery level with its input script
 // (tests/Integration/input/HeroMachinery.txt) as a player would: the upper
-// screen's 75th frame, where he walks towards the blast zone with the
-// crate and the civilian beside the lane, the scripted event's figure
+// screen's 75th frame, where he walks towards the blast zone, over the hot
+// strip across the lane, with the crate and the civilian beside it, the
+// scripted event's figure
 // playing its first part and the patroller on its way, is compared with the
 // approved picture
 // tests/Integration/golden/SampleHeroMachinery_upper.png. A pixel may differ

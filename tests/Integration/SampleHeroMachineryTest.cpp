@@ -5,7 +5,8 @@
 //   presented frames, before that frame's physics step, a row is taken: his
 //   position and main module, his health and tech points, the scripted
 //   event's part and status, what the level's relays sent and heard (the
-//   messages that passed), the crate's hit points, the photo challenge's
+//   messages that passed), whether the hot strip's damage surface is on and
+//   burns him, the crate's hit points, the photo challenge's
 //   state, the view trigger's, whether he carries the civilian and where
 //   it is, and the patroller's position and state. It
 //   is compared with tests/Integration/golden/SampleHeroMachinery.txt:
@@ -15,9 +16,11 @@
 //   working folder; to approve a deliberate change, check that trace and
 //   copy it over the golden file.
 // - Whatever the golden file says, each piece of machinery ran: the zone
-//   started the scripted event and the view its second part, the area
-//   attack hurt him and broke the crate, his health came back, the token
-//   raised his tech points, the photo challenge started and reported, the
+//   started the scripted event and the view its second part, the hot
+//   strip burned him while he waited on it, the area attack hurt him (he
+//   flinched, and ran on) and broke the crate, his health came back, the token
+//   (a pickable) and the page (a collectible) raised his tech points, the
+//   photo challenge started and reported, the
 //   patroller walked its loop, and he carried the civilian (the backpack
 //   composite) on his back, as his child, and set it down again.
 #include <algorithm>
@@ -35,16 +38,20 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanBackPackModule.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
+#include "Gamelogic/BaseGameplay/Objects/DamageSurface.h"
 #include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
 #include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
@@ -58,7 +65,7 @@ using namespace samplehero::machinery;
 
 constexpr const char* kScript = "input/HeroMachinery.txt";
 constexpr const char* kGolden = "golden/SampleHeroMachinery.txt";
-constexpr unsigned int kFrames = 420;
+constexpr unsigned int kFrames = 480;
 constexpr int64_t kTraceEvery = 5;
 constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
 // Two runs' positions part by this much at most.
@@ -69,7 +76,7 @@ constexpr float kNodeReached = 2.0f;
 
 // The relays whose doings the trace shows, in its order.
 constexpr const char* kRelays[] = {kScriptCueName, kScriptListenerName, kBlastCueName,
-                                   kTokenName,     kChallengeName,      kChallengeReportName};
+                                   kTokenName,     kChallengeDoneName,  kChallengeReportName};
 constexpr size_t kRelayCount = std::size(kRelays);
 
 struct Relayed {
@@ -86,6 +93,10 @@ struct MachineryRow {
     int32_t scriptedPart = -1;
     uint32_t scriptedStatus = 0;
     Relayed relays[kRelayCount];
+    // The hot strip's surfaces are registered; the damage-surface manager
+    // holds him as touching one.
+    uint32_t hotRegistered = 0;
+    uint32_t burning = 0;
     uint32_t crateHitPoints = kNone;
     uint32_t crateActive = 0;
     uint32_t challengeActive = 0;
@@ -109,6 +120,7 @@ std::string Text(const MachineryRow& row)
     text << head << " relays";
     for (const Relayed& relay : row.relays)
         text << ' ' << relay.fired << '/' << relay.heard;
+    text << " hot " << row.hotRegistered << ' ' << row.burning;
     text << " crate " << static_cast<int64_t>(static_cast<int32_t>(row.crateHitPoints)) << ' ' << row.crateActive
          << " challenge " << row.challengeActive << ' ' << row.challengeCompleted << " view "
          << static_cast<int64_t>(static_cast<int32_t>(row.viewState)) << " carry " << row.carried << ' '
@@ -144,9 +156,8 @@ bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
     row.patrolState = static_cast<uint32_t>(state);
     rest.resize(patrol);
     const size_t civilian = rest.find(" civilian ");
-    if (civilian == std::string::npos ||
-        std::sscanf(rest.c_str() + civilian, " civilian %f %f %f", &row.civilian.x, &row.civilian.y,
-                    &row.civilian.z) != 3)
+    if (civilian == std::string::npos || std::sscanf(rest.c_str() + civilian, " civilian %f %f %f", &row.civilian.x,
+                                                     &row.civilian.y, &row.civilian.z) != 3)
         return false;
     rest.resize(civilian);
     return true;
@@ -200,6 +211,9 @@ protected:
         HealthManager::smuiCurrentHealth = 0;
         HealthManager::smuiMaxHealth = 0;
         HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
+        // The page the run took is recorded in the save slot.
+        if (AllGameSaveData* slot = SaveGameManager::GetCurSlotData())
+            slot->mCollectibleSaveData = CollectibleSaveData();
         HeroTraceTest::TearDown();
     }
 
@@ -230,6 +244,10 @@ protected:
         for (size_t i = 0; i < kRelayCount; ++i)
             if (const SampleRelay* relay = LogicOf<SampleRelay>(Find(kRelays[i])))
                 row.relays[i] = {relay->GetFiredCount(), relay->GetReceivedCount()};
+        if (const DamageSurface* hot = LogicOf<DamageSurface>(Find(kHotFloorName)))
+            row.hotRegistered = hot->IsRegistered() ? 1 : 0;
+        for (const DamagedObjectData& damaged : DamageSurfaceManager::smpDamagedObjects)
+            row.burning = row.burning || (hero != kNoGameObjHandle && damaged.mhObject == hero);
         const GameObjHandle crate = Find(kCrateName);
         if (const CompositeObject* composite = LogicOf<CompositeObject>(crate)) {
             const CompositeObjectModuleData& modules = composite->GetModuleData();
@@ -257,8 +275,7 @@ protected:
             row.viewState = view->GetCurrentState(0);
         const GameObjHandle civilian = Find(kCivilianName);
         row.carried = PlayerData::smPlayerInfo.mbBackPackOn != 0 && PlayerData::smPlayerInfo.mhBackPack == civilian;
-        row.civilianOnHero =
-            civilian != kNoGameObjHandle && GLAPIGameObj::GetParent(civilian, nullptr) == hero ? 1 : 0;
+        row.civilianOnHero = civilian != kNoGameObjHandle && GLAPIGameObj::GetParent(civilian, nullptr) == hero ? 1 : 0;
         if (const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(civilian, false))
             row.civilian = object->worldMatrix.GetRow(3);
         if (CompositeObject* composite = LogicOf<CompositeObject>(civilian)) {
@@ -281,22 +298,30 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     goldentext::Expect(mTrace, kGolden, "SampleHeroMachinery.actual.txt", Matches);
 
     // The relays in the trace's order.
-    enum : size_t { SCRIPT_CUE, SCRIPT_LISTENER, BLAST, TOKEN, CHALLENGE, REPORT };
+    enum : size_t { SCRIPT_CUE, SCRIPT_LISTENER, BLAST, TOKEN, CHALLENGE_DONE, REPORT };
     const MachineryRow& first = mRows.front();
     const MachineryRow& last = mRows.back();
     EXPECT_EQ(first.health, kMaxHealth);
     EXPECT_EQ(first.crateHitPoints, kCrateHitPoints);
     EXPECT_EQ(first.scriptedPart, SimpleScriptedEvents::kNoEvent);
-    bool partOneAlone = false, hurt = false, challengeOpen = false;
-    float patrolFarthestZ = first.patrol.z, patrolFarthestX = first.patrol.x;
+    bool partOneAlone = false, hurt = false, challengeOpen = false, burnedWaiting = false, flinched = false;
+    float patrolFarthestZ = first.patrol.z, patrolFarthestX = first.patrol.x, patrolBackZ = first.patrol.z;
     uint32_t lowest = kMaxHealth;
     for (const MachineryRow& row : mRows) {
         partOneAlone = partOneAlone || (row.scriptedPart == 0 && row.relays[SCRIPT_LISTENER].heard == 2);
         hurt = hurt || row.health < kMaxHealth;
+        burnedWaiting = burnedWaiting || (row.burning == 1 && row.relays[BLAST].fired == 0 && row.health < kMaxHealth &&
+                                          (kMaxHealth - row.health) % uint32_t(kHotDamage) == 0);
+        flinched = flinched || row.module == Vantor::VNMODULE_HURT;
         lowest = std::min(lowest, row.health);
         challengeOpen = challengeOpen || (row.challengeActive == 1 && row.challengeCompleted == 0);
         patrolFarthestZ = std::max(patrolFarthestZ, row.patrol.z);
-        patrolFarthestX = std::max(patrolFarthestX, row.patrol.x);
+        // The nearest it came back to the first node since it was farthest out.
+        if (row.patrol.x > patrolFarthestX) {
+            patrolFarthestX = row.patrol.x;
+            patrolBackZ = row.patrol.z;
+        }
+        patrolBackZ = std::min(patrolBackZ, row.patrol.z);
     }
     // The zone played the scripted event's first part to its end, the view
     // its second: each start and end heard by the listener.
@@ -305,22 +330,31 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_EQ(last.scriptedStatus, SimpleScriptedEvents::STATUS_IDLE);
     EXPECT_EQ(last.relays[SCRIPT_CUE].fired, 2u);
     EXPECT_EQ(last.relays[SCRIPT_LISTENER].heard, 4u);
-    // The blast cost him its damage once, which came back; the crate broke.
+    // The hot strip burned him, by its damage a tick, while he waited on it
+    // before the blast; the blast cost him more and threw him into a flinch,
+    // out of which he ran on; all of it came back; the crate broke.
+    EXPECT_EQ(first.hotRegistered, 1u);
+    EXPECT_TRUE(burnedWaiting);
+    EXPECT_EQ(last.burning, 0u);
     EXPECT_TRUE(hurt);
-    EXPECT_EQ(lowest, kMaxHealth - uint32_t(kBlastDamage));
+    EXPECT_TRUE(flinched);
+    EXPECT_NE(last.module, static_cast<uint32_t>(Vantor::VNMODULE_HURT));
+    EXPECT_LT(lowest, kMaxHealth - uint32_t(kBlastDamage));
     EXPECT_EQ(last.health, kMaxHealth);
     EXPECT_EQ(last.relays[BLAST].fired, 1u);
     EXPECT_EQ(last.crateHitPoints, 0u);
     EXPECT_EQ(last.crateActive, 0u);
-    // The token paid its tech piece once.
+    // The token and the page paid their tech pieces once, the page taken
+    // for good.
     EXPECT_EQ(last.relays[TOKEN].fired, 1u);
-    EXPECT_EQ(last.techPoints, kTechPiecePoints);
+    EXPECT_EQ(last.techPoints, 2 * kTechPiecePoints);
+    EXPECT_TRUE(SaveDataManager::WasCollectiblePickedUp(BUCRCGenerate(kPageName)));
     // The challenge started, was reported done, and told its object so.
     EXPECT_TRUE(challengeOpen);
     EXPECT_EQ(last.challengeCompleted, 1u);
     EXPECT_EQ(last.challengeActive, 0u);
     EXPECT_EQ(last.relays[REPORT].fired, 1u);
-    EXPECT_EQ(last.relays[CHALLENGE].heard, 1u);
+    EXPECT_EQ(last.relays[CHALLENGE_DONE].fired, 1u);
     EXPECT_EQ(last.viewState, CameraViewTrigger::STATE_DONE);
     // The patroller walked its loop: from the first node to the second,
     // over to the third and back towards the first, patrolling throughout.
@@ -328,7 +362,8 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_NEAR(first.patrol.z, kPatrolNodes[0][2], kNodeReached);
     EXPECT_GT(patrolFarthestZ, kPatrolNodes[1][2] - kNodeReached);
     EXPECT_GT(patrolFarthestX, kPatrolNodes[2][0] - kNodeReached);
-    EXPECT_LT(last.patrol.z, patrolFarthestZ - kNodeReached);
+    EXPECT_LT(patrolBackZ, patrolFarthestZ - kNodeReached);
+    EXPECT_NEAR(patrolBackZ, kPatrolNodes[0][2], kNodeReached);
     EXPECT_EQ(last.patrolState, HumanPatrol::STATE_PATROLLING);
     // He took the civilian on his back, as his child, where it rode with
     // him, and set it down again, off his hierarchy.

@@ -345,8 +345,8 @@ ChunkWriter TreeLibrary(NameCrcFn crc, const HeroCourse& course)
 ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
 {
     Environment level;
-    level.header.nameCRC = crc("HeroLevel");
-    level.header.name = "HeroLevel";
+    level.header.nameCRC = crc(kHeroEnvironment);
+    level.header.name = kHeroEnvironment;
     level.parts = {PiecesCollisionMap(crc, course.pieces)};
     return EnvironmentsChunk({level});
 }

@@ -82,6 +82,9 @@ struct HeroCourse {
     std::vector<romwriter::GameObjRecord> objectsAfterHero;
 };
 
+// The level environment every course's pieces make, by its name.
+inline constexpr const char* kHeroEnvironment = "HeroLevel";
+
 romwriter::Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course);
 // The on-foot lane: a ramp up to a ledge, a platform, a wall.
 romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);

@@ -97,7 +97,7 @@ GeomLOD PieceLOD(const Piece& piece)
 }
 
 // The material of each kind of surface: the ground first, water after it
-// when a piece is water.
+// when a piece is water, then the pieces' own.
 std::vector<CollisionMaterial> Materials(NameCrcFn crc, const std::vector<Piece>& pieces)
 {
     CollisionMaterial ground;
@@ -112,14 +112,24 @@ std::vector<CollisionMaterial> Materials(NameCrcFn crc, const std::vector<Piece>
             materials.push_back(water);
             break;
         }
+    for (const Piece& piece : pieces)
+        if (piece.material != nullptr) {
+            CollisionMaterial own;
+            own.crc = crc(piece.material);
+            own.collisionFlags = piece.collisionFlags;
+            materials.push_back(own);
+        }
     return materials;
 }
 
-uint16_t MaterialIndex(const std::vector<CollisionMaterial>& materials, uint32_t flags)
+uint16_t MaterialIndex(NameCrcFn crc, const std::vector<CollisionMaterial>& materials, const Piece& piece)
 {
-    for (uint16_t i = 0; i < materials.size(); ++i)
-        if (materials[i].collisionFlags == flags)
+    for (uint16_t i = 0; i < materials.size(); ++i) {
+        const bool found = piece.material != nullptr ? materials[i].crc == crc(piece.material)
+                                                     : materials[i].collisionFlags == piece.collisionFlags;
+        if (found)
             return i;
+    }
     return 0;
 }
 
@@ -162,7 +172,7 @@ ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)
     for (const Piece& piece : pieces)
         for (const Quad& q : piece.quads) {
             const uint32_t flags = IsUpright(q) ? kTwoSided : 0;
-            const uint16_t material = MaterialIndex(map.materials, piece.collisionFlags);
+            const uint16_t material = MaterialIndex(crc, map.materials, piece);
             map.triangles.push_back(CollisionTriangle{material, {q[0], q[1], q[2]}, flags});
             map.triangles.push_back(CollisionTriangle{material, {q[0], q[2], q[3]}, flags});
         }

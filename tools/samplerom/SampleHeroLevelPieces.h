@@ -33,6 +33,9 @@ struct Piece {
     uint32_t colour; // 0xRRGGBBAA
     std::vector<Quad> quads;
     uint32_t collisionFlags = kGroundCollision;
+    // A collision material of its own, by this name (null: the material of
+    // its kind of surface), for level objects that change its flags.
+    const char* material = nullptr;
 };
 
 // A horizontal quad facing up.

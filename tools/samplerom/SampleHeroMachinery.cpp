@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Physic/PSObjColPrim.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
@@ -13,6 +14,8 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PickableManager.h"
+#include "Gamelogic/BaseGameplay/Objects/Collectible.h"
+#include "Gamelogic/BaseGameplay/Objects/PhotoChallenge.h"
 #include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
@@ -40,6 +43,10 @@ using samplestatue::kTipBone;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kArgsThirdWord = 1;
 constexpr uint32_t kFloorColour = 0x707478FFu;
+constexpr uint32_t kHotColour = 0xC04018FFu;
+// The hot strip's collision material, and the block of its damage.
+constexpr const char* kHotMaterial = "MachHotFloorMaterial";
+constexpr const char* kHotDamageBlock = "MachHotFloorDamage";
 constexpr uint32_t kCrateColour = 0xA06020FFu;
 constexpr uint32_t kStatueColour = 0xE0E0E0FFu;
 constexpr uint32_t kScriptedColour = 0x20C040FFu;
@@ -55,7 +62,7 @@ constexpr const char* kScriptedTree = "MachScriptedTree";
 // The scripted event's two parts: a nod, then a sway.
 constexpr const char* kScriptedCueA = "MachScriptedNod";
 constexpr const char* kScriptedCueB = "MachScriptedSway";
-enum CourseClip_e : uint32_t { CLIP_NOD = CLIP_COUNT, CLIP_SWAY, CLIP_PATROL_WALK };
+enum CourseClip_e : uint32_t { CLIP_NOD = CLIP_COUNT, CLIP_SWAY, CLIP_PATROL_WALK, CLIP_FLINCH };
 // The patroller's walk: a stride of this length along its root every clip.
 constexpr const char* kPatrolWalkCue = "MachPatrolWalk";
 constexpr float kPatrolStride = 1.5f;
@@ -72,17 +79,31 @@ std::vector<AnimDesc> CourseClips()
     return {
         {"MachNodAnim", {{kTipBone, AXIS_X, {0.0f, 0.5f, 0.0f}}}, 20},
         {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30},
-        {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}}};
+        {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}},
+        {"MachFlinchAnim", {{kTipBone, AXIS_X, {0.0f, -0.4f, 0.0f}}}, 9}};
 }
 
 std::vector<HeroCue> CourseCues(NameCrcFn crc)
 {
-    return {{crc(kScriptedCueA), CLIP_NOD}, {crc(kScriptedCueB), CLIP_SWAY}, {crc(kPatrolWalkCue), CLIP_PATROL_WALK}};
+    std::vector<HeroCue> cues = {
+        {crc(kScriptedCueA), CLIP_NOD}, {crc(kScriptedCueB), CLIP_SWAY}, {crc(kPatrolWalkCue), CLIP_PATROL_WALK}};
+    // His flinch from whichever side a hit comes: one clip for all four.
+    for (const uint8_t flinch : VantorHurt::skmuiGenericAnim)
+        cues.push_back({VantorHurt::skuiAnimNames[flinch], CLIP_FLINCH});
+    return cues;
 }
 
+// The floor, cut across by the hot strip with its own material.
 std::vector<Piece> CoursePieces()
 {
-    return {{"MachFloor", kFloorColour, {Top(kLevelMinX, kLevelMaxX, kLevelMinZ, kLevelMaxZ, samplehero::kFloorY)}}};
+    constexpr float y = samplehero::kFloorY;
+    return {{"MachFloorNear", kFloorColour, {Top(kLevelMinX, kLevelMaxX, kLevelMinZ, kHotMinZ, y)}},
+            {kHotFloorName,
+             kHotColour,
+             {Top(kLevelMinX, kLevelMaxX, kHotMinZ, kHotMaxZ, y)},
+             kGroundCollision,
+             kHotMaterial},
+            {"MachFloor", kFloorColour, {Top(kLevelMinX, kLevelMaxX, kHotMaxZ, kLevelMaxZ, y)}}};
 }
 
 uint32_t Bits(float value)
@@ -198,14 +219,16 @@ GameObjRecord Zone(NameCrcFn crc, const char* name, const Area& area)
     return zone;
 }
 
-// A zone that fires one relay when the hero walks in, once.
-GameObjRecord ZoneTriggerObject(NameCrcFn crc, const char* name, const Area& area, const char* relay)
+// A zone that fires one action (a relay's, when none is given) at an object
+// when the hero walks in, once.
+GameObjRecord ZoneTriggerObject(NameCrcFn crc, const char* name, const Area& area, const char* relay,
+                                uint32_t action = 0)
 {
     GameObjRecord zone = Zone(crc, name, area);
     zone.logic = GameObjLogic{crc("ZoneTrigger")};
     ArgsRecordWriter record(crc("ZoneTriggerArgs"));
     record.U32(1).U32(kNoName).U32(1);
-    ListField enter(record, {{relay, crc(kFireAction)}});
+    ListField enter(record, {{relay, action != 0 ? action : crc(kFireAction)}});
     ListField leave(record, {});
     record.U32(0).U32(0);
     enter.WriteTail(crc);
@@ -229,13 +252,15 @@ GameObjRecord Relay(NameCrcFn crc, const char* name, uint32_t cue, const char* t
 }
 
 // The area attack: an immediate sphere around the blast centre, owned by
-// the relay that asks for it, a burn out of combat (it costs him health
-// without throwing him into a flinch).
+// the relay that asks for it, an ordinary hit out of combat (it costs him
+// health and throws him into a flinch away from the centre).
 std::vector<GameObjRecord> Blast(NameCrcFn crc)
 {
     constexpr uint32_t kCastTag = 0x4E3F000F;
     constexpr uint32_t kCastSize = 56;
     constexpr uint32_t kAllObjects = 0xFFFFFFFFu;
+    // A hit type without a reaction of its own: the flinch by direction.
+    constexpr uint32_t kHitOrdinary = 0;
     // The cast: tag, size, owner, centre, radius, flags, object mask, a
     // spare word, disable and exclusion masks, ignored object, user word.
     const std::vector<uint32_t> area = {kCastTag, kCastSize, SampleRelay::kSelfName, Bits(kBlastCentre[0]),
@@ -245,7 +270,7 @@ std::vector<GameObjRecord> Blast(NameCrcFn crc)
                                         Bits(0.0f), 0,
                                         // The hit: type, element, settings, spare words, damage range,
                                         // code, flags, attacker and source.
-                                        VantorHurt::HIT_DOT, 0, 1, Bits(1.0f), 0, 0, 0, 0, uint32_t(kBlastDamage),
+                                        kHitOrdinary, 0, 1, Bits(1.0f), 0, 0, 0, 0, uint32_t(kBlastDamage),
                                         uint32_t(kBlastDamage), 0, HitData::kFlagOutOfCombat, kNoName, kNoName,
                                         // No skipped group, no group filter, start radius.
                                         AoeDataIn::kNoSkippedGroup, 0, Bits(0.0f)};
@@ -283,6 +308,42 @@ GameObjRecord Crate(NameCrcFn crc)
     physic.collisionData = ColVolumeData({box});
     crate.physic = physic;
     return crate;
+}
+
+// The hot strip's damage: a burn (damage over time, no flinch) of its
+// damage at every difficulty, every tick while he touches it.
+ResourceRecord HotDamageBlock(NameCrcFn crc)
+{
+    // From the damage field to the three values after the record's words.
+    constexpr uint16_t kDamageValuesAt = 20;
+    constexpr uint32_t kNoCode = 0xFFFFFFFFu;
+    ArgsRecordWriter record(crc("DamageSurfaceDamageArgs"));
+    record.U32(VantorHurt::HIT_DOT).U32(0).U32(1).F32(1.0f).U32(0).U16(kDamageValuesAt).U16(0);
+    record.F32(kHotLeaveDelay).F32(kHotTick).U32(0).U32(kNoCode);
+    record.U32(uint32_t(kHotDamage)).U32(uint32_t(kHotDamage)).U32(uint32_t(kHotDamage));
+    return TuningBlock(crc(kHotDamageBlock), kHotDamageBlock, record.Build());
+}
+
+// The damage surface: the hot strip's material of the level's environment,
+// on from the start.
+GameObjRecord HotFloor(NameCrcFn crc)
+{
+    constexpr uint32_t kEntrySize = 28;
+    ArgsRecordWriter record(crc("DamageSurfaceArgs"));
+    const uint32_t surfaces = record.Pos();
+    record.U16(0).U16(1);
+    ListField onEnabled(record, {});
+    ListField onDisabled(record, {});
+    record.U32(1).U32(0);
+    ListField onOtherDamaged(record, {});
+    ListField onHeroDamaged(record, {});
+    ListField onAnticipationStart(record, {});
+    ListField onAnticipationEnd(record, {});
+    record.F32(0.0f);
+    record.PatchU16(surfaces, uint16_t(record.Pos() - surfaces));
+    record.U32(kEntrySize).U32(crc("DamageSurfaceEntryArgs")).U32(kArgsThirdWord).U32(crc(kHotMaterial)).U32(0);
+    record.U32(crc(kHeroEnvironment)).U32(crc(kHotDamageBlock));
+    return WithArgs(LogicObject(crc, kHotFloorName, "DamageSurface"), record.Build());
 }
 
 // The scripted event: two parts played on its own object, each on request;
@@ -355,9 +416,48 @@ std::vector<GameObjRecord> Token(NameCrcFn crc)
                          PickableManager::kMsgRegisterObject, {crc(kTokenName), 0}, {kObjectWord})};
 }
 
-// The photo challenge: its object registers and activates it on entering
-// the photo zone; once the statue has been in view long enough, the view
-// trigger reports it done and plays the scripted event's second part.
+// The page: a collectible, active from the start, worth a tech piece.
+GameObjRecord Page(NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("CollectibleArgs"));
+    record.U32(1);
+    ListField pickedUp(record, {});
+    record.U32(0).U32(Collectible::TYPE_TECH_PIECE).U32(0);
+    ListField active(record, {});
+    ListField inactive(record, {});
+    record.F32(kPickRadius);
+    return WithArgs(LogicObject(crc, kPageName, "Collectible", kPageAt[0], kPageAt[1], kPageAt[2]), record.Build());
+}
+
+// The photo challenge's object: one rule (a prop in the picture); told it
+// is done, it fires its completion at a listener.
+GameObjRecord Challenge(NameCrcFn crc)
+{
+    constexpr uint32_t kChallengeSetting = 3;
+    constexpr uint32_t kConditionsSize = 20;
+    constexpr uint32_t kProps = 1;
+    ArgsRecordWriter record(crc("PhotoChallengeArgs"));
+    record.U32(kChallengeSetting).U32(kPhotoChallengeId).U32(1);
+    ListField completed(record, {{kChallengeDoneName, crc(kFireAction)}});
+    completed.WriteTail(crc);
+    GameObjRecord challenge = WithArgs(LogicObject(crc, kChallengeName, "PhotoChallenge"), record.Build());
+    // The rule: how many props, its conditions (any animation, facing
+    // either way), no prop value.
+    ArgsRecordWriter rule(PhotoChallenge::kRuleProps);
+    rule.U32(kProps);
+    const uint32_t conditions = rule.Pos();
+    rule.U16(0).U16(1).U32(0);
+    rule.PatchU16(conditions, uint16_t(rule.Pos() - conditions));
+    rule.U32(kConditionsSize).U32(crc("PhotoChallengeConditionsArgs")).U32(kArgsThirdWord).U32(kNoName).U32(0);
+    challenge.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachPhotoRule"), rule.Build())});
+    return challenge;
+}
+
+// The photo challenge: its object registers it, open, once the level is
+// set up, and entering the photo zone activates it again (nothing more to
+// do); once the statue has been in view long enough, the view trigger
+// reports it done, standing in for the photo mode's judging, and plays the
+// scripted event's second part.
 std::vector<GameObjRecord> Photo(NameCrcFn crc)
 {
     constexpr uint32_t kObjectWord = 0;
@@ -379,12 +479,13 @@ std::vector<GameObjRecord> Photo(NameCrcFn crc)
     GameObjRecord statue =
         Model3d(crc, PlacedObject(crc(kStatueName), kStatueName, kNoNameHash, kStatueAt[0], kStatueAt[1], kStatueAt[2]),
                 kStatueModel);
-    return {Relay(crc, kChallengeName, SampleRelay::kCueAction, kPhotoManagerName,
-                  PhotoChallengeManager::kMsgRegisterAndActivate, {SampleRelay::kSelfName, kPhotoChallengeId},
-                  {kObjectWord}),
+    return {Challenge(crc),
+            Relay(crc, kChallengeDoneName, SampleRelay::kCueAction, nullptr, kNoName),
             Relay(crc, kChallengeReportName, SampleRelay::kCueAction, kPhotoManagerName,
                   PhotoChallengeManager::kMsgComplete, {crc(kChallengeName)}, {kObjectWord}),
-            ZoneTriggerObject(crc, kPhotoZoneName, kPhotoZone, kChallengeName), statue, view};
+            ZoneTriggerObject(crc, kPhotoZoneName, kPhotoZone, kChallengeName, PhotoChallenge::kActionActivate),
+            statue,
+            view};
 }
 
 // The patrol's graph: three nodes in a loop, each with its patrol block
@@ -541,6 +642,8 @@ std::vector<GameObjRecord> Managers(NameCrcFn crc)
         .U32(0);
     return {WithArgs(LogicObject(crc, kHealthManagerName, "HealthManager"), health),
             LogicObject(crc, kAoeManagerName, "AoeManager"),
+            LogicObject(crc, kDoTManagerName, "DoTManager"),
+            LogicObject(crc, kDamageSurfaceManagerName, "DamageSurfaceManager"),
             WithArgs(LogicObject(crc, kPickableManagerName, "PickableManager"), pickable),
             WithArgs(LogicObject(crc, kCurrencyManagerName, "CurrencyManager"), currency.Build()),
             WithArgs(LogicObject(crc, kPhotoManagerName, "PhotoChallengeManager"), photo.Build())};
@@ -552,6 +655,8 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     std::vector<GameObjRecord> objects;
     for (auto part : {Scripted(crc), Blast(crc), Token(crc), Photo(crc)})
         objects.insert(objects.end(), part.begin(), part.end());
+    objects.push_back(HotFloor(crc));
+    objects.push_back(Page(crc));
     objects.push_back(Crate(crc));
     objects.push_back(PatrolGraph(crc));
     objects.push_back(Patroller(crc));
@@ -571,6 +676,9 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course;
     course.description = "Sample ROM: the hero's machinery level";
     course.pieces = CoursePieces();
+    // He reports what he touches of the level, the hot strip among it.
+    course.heroPrimFlags = PSObjColPrim::kFlagReportEnvContacts;
+    course.blocks = {HotDamageBlock(crc)};
     course.clips = CourseClips();
     course.cues = CourseCues(crc);
     course.suits = {{crc(kCrateModel), kCrateColour},
@@ -578,12 +686,27 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
                     {crc(kScriptedModel), kScriptedColour},
                     {crc(kPatrolModel), kPatrolColour}};
     course.trees = {ScriptedTree(crc)};
+    // The layer his hurt plays its reactions on.
+    course.heroLayers = {VantorHurt::kHurtCue};
     // His spine carries the name of the bone his code hands the player
     // record as its aim point, where the pickable manager looks from.
     course.heroSpineName = kHeroAimBoneName;
-    course.logicClasses = {"BaseGameplayControl",  "HealthManager",         "AoeManager",  "PickableManager",
-                           "CurrencyManager",      "PhotoChallengeManager", "ZoneTrigger", "CameraViewTrigger",
-                           "SimpleScriptedEvents", "CompositeObject",       kRelayClass,
+    course.logicClasses = {"BaseGameplayControl",
+                           "HealthManager",
+                           "AoeManager",
+                           "DoTManager",
+                           "DamageSurfaceManager",
+                           "PickableManager",
+                           "CurrencyManager",
+                           "PhotoChallengeManager",
+                           "ZoneTrigger",
+                           "CameraViewTrigger",
+                           "SimpleScriptedEvents",
+                           "CompositeObject",
+                           "DamageSurface",
+                           "PhotoChallenge",
+                           "Collectible",
+                           kRelayClass,
                            kCueClass};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);

@@ -30,11 +30,6 @@ namespace {
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTreeIndex = 0;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kAnimNames[VantorHurt::VNHURTANIM_COUNT] = {
-    0x15DC7309, 0xE221AED8, 0x3146ED91, 0xCC350BA7, 0x15DC7309, 0xE221AED8, 0x3146ED91, 0xCC350BA7, 0x64E6504A,
-    0x379DE500, 0x3A14B9AF, 0x0E37D74C, 0xCE669D79, 0xCD70DBE8, 0x2717E5AC, 0xFA111133, 0x9EE1CC0A, 0x8C84B42D,
-    0x74A11D54, 0xB017AF12, 0xBB41E8C2, 0xCC350BA7, 0x15DC7309, 0x96A27D3A, 0xDCBF87BD,
-};
 
 // The hero state flags the hurt reads.
 constexpr uint32_t kHeroFlagsNoHurt = 0x04 | 0x20 | 0x40;
@@ -129,9 +124,6 @@ float HorizontalTravel(ResourceHandle anim)
 
 } // namespace
 
-const uint8_t VantorHurt::skmuiGenericAnim[kDirectionClassCount] = {0, 3, 1, 2};
-const uint8_t VantorHurt::skmuiBulletAnim[kDirectionClassCount] = {4, 7, 5, 6};
-
 VantorHurt::VantorHurt() : VantorModule(VNHURT_COUNT, 1), mAnimTree(kTreeIndex, kSelf)
 {
     for (ResourceHandle& anim : mahAnims)
@@ -200,7 +192,7 @@ void VantorHurt::RestartTimer(uint32_t timer, float interval)
 void VantorHurt::InitAnimHandle()
 {
     for (uint32_t anim = 0; anim < VNHURTANIM_COUNT; ++anim)
-        mahAnims[anim] = VantorHurtHelper::FindAnim(kAnimNames[anim]);
+        mahAnims[anim] = VantorHurtHelper::FindAnim(skuiAnimNames[anim]);
     mhOverlay = VantorHurtHelper::FindAnim(kOverlayName);
     mfKnockbackTravel = HorizontalTravel(mahAnims[VNHURTANIM_KNOCKBACK]);
     mfStrongKnockbackTravel = HorizontalTravel(mahAnims[VNHURTANIM_STRONG_KNOCKBACK]);

@@ -77,8 +77,15 @@ public:
     // The states a new hit may interrupt: generic flinch, bullet flinch, stun.
     static constexpr uint32_t kVNHurtInterruptible = 35;
     static constexpr uint32_t kDirectionClassCount = 4;
-    static const uint8_t skmuiGenericAnim[kDirectionClassCount];
-    static const uint8_t skmuiBulletAnim[kDirectionClassCount];
+    // The reaction animations' names (animation cues), by VNHurtAnims_e.
+    static constexpr uint32_t skuiAnimNames[VNHURTANIM_COUNT] = {
+        0x15DC7309, 0xE221AED8, 0x3146ED91, 0xCC350BA7, 0x15DC7309, 0xE221AED8, 0x3146ED91, 0xCC350BA7, 0x64E6504A,
+        0x379DE500, 0x3A14B9AF, 0x0E37D74C, 0xCE669D79, 0xCD70DBE8, 0x2717E5AC, 0xFA111133, 0x9EE1CC0A, 0x8C84B42D,
+        0x74A11D54, 0xB017AF12, 0xBB41E8C2, 0xCC350BA7, 0x15DC7309, 0x96A27D3A, 0xDCBF87BD,
+    };
+    // The reactions by hit direction class.
+    static constexpr uint8_t skmuiGenericAnim[kDirectionClassCount] = {0, 3, 1, 2};
+    static constexpr uint8_t skmuiBulletAnim[kDirectionClassCount] = {4, 7, 5, 6};
 
     static constexpr uint32_t kMsgHit = HitData::kMsgHit;
     static constexpr uint32_t kMsgCustomHit = 0x191B9DA4;

@@ -1,6 +1,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 // VantorWebSwing: stand-in checks.
 
@@ -186,6 +187,12 @@ bool VantorWallIdle::CheckWallIdle(float)
 }
 
 // VantorCombat: stand-in checks.
+
+VantorCombat::VantorCombat() : VantorModule(1, 1)
+{
+    PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ACTIVE, true);
+    PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ATTACKABLE, true);
+}
 
 bool VantorCombat::Passed()
 {

@@ -335,7 +335,8 @@ class VantorCombat : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 11;
 
-    VantorCombat() : VantorModule(1, 1) {}
+    // As the module's own reset would: the hero may fight and be attacked.
+    VantorCombat();
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckCombat(float dt);
     bool CheckDodgeAttack(float dt);
@@ -476,4 +477,3 @@ private:
     uint32_t muiTargetingState = 0;
     uint8_t mbLastAllowThird = 0;
 };
-

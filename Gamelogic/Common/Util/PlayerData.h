@@ -23,10 +23,12 @@ enum PlayerDataCamLense_e : uint32_t {
 };
 
 // A bit of PlayerData::smHeroCombatStateFlags (bit 0: combat allowed,
-// cleared while a module holds combat off; bit 1: no hurt).
+// cleared while a module holds combat off; bit 1: no hurt; bit 3, with bit
+// 0: enemies may attack him).
 enum VNCombatStateFlag_e : uint32_t {
     VNCOMBATSTATEFLAG_ACTIVE = 0,
     VNCOMBATSTATEFLAG_NOHURT = 1,
+    VNCOMBATSTATEFLAG_ATTACKABLE = 3,
     VNCOMBATSTATEFLAG_COUNT = 8,
 };
 
