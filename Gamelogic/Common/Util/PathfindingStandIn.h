@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -53,9 +54,29 @@ struct PathfindingStandInCall {
     bool mbFlag;
 };
 
-inline std::vector<PathfindingStandInCall>& PathfindingStandInLog()
+// The log outlives every game run in a process, while the game's heaps are
+// torn down and rebuilt between runs: its storage comes from the C library
+// so it never points into a heap that is gone.
+template <typename T> struct StandInLogAllocator {
+    using value_type = T;
+    StandInLogAllocator() = default;
+    template <typename U> StandInLogAllocator(const StandInLogAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count)
+    {
+        void* block = std::malloc(count * sizeof(T));
+        if (block == nullptr)
+            std::abort(); // a test log with no memory left: nothing sensible to record
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { std::free(block); }
+    template <typename U> bool operator==(const StandInLogAllocator<U>&) const noexcept { return true; }
+};
+
+using PathfindingStandInCalls = std::vector<PathfindingStandInCall, StandInLogAllocator<PathfindingStandInCall>>;
+
+inline PathfindingStandInCalls& PathfindingStandInLog()
 {
-    static std::vector<PathfindingStandInCall> log;
+    static PathfindingStandInCalls log;
     return log;
 }
 

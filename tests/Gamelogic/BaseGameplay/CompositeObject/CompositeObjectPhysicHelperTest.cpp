@@ -294,7 +294,7 @@ TEST_F(CompositeObjectPhysicHelperTest, AnAvoidanceAgentRegistersAndTakesContext
         EXPECT_EQ(data.mpPathfinding->GetRadiusPrimitive(), c.radiusPrimitive);
         EXPECT_EQ(data.mpPathfinding->IsRadiusFromBoundingBox(), c.fromBox);
         EXPECT_EQ(data.mpAvoidance->GetOwner(), object->GetHandle());
-        const std::vector<PathfindingStandInCall>& log = PathfindingStandInLog();
+        const PathfindingStandInCalls& log = PathfindingStandInLog();
         ASSERT_GE(log.size(), 2u);
         EXPECT_EQ(log[0].meKind, PathfindingStandInCall::REGISTER_AGENT);
         EXPECT_EQ(log[0].mhObject, object->GetHandle());
@@ -349,7 +349,7 @@ TEST_F(CompositeObjectPhysicHelperTest, ADynamicObstacleWithABodyIsUnregisteredA
         HelperOf(object).SetDynamicObstacle(true);
         const GameObjHandle handle = object->GetHandle();
         Instance(object)->Terminate();
-        const std::vector<PathfindingStandInCall>& log = PathfindingStandInLog();
+        const PathfindingStandInCalls& log = PathfindingStandInLog();
         ASSERT_EQ(log.size(), physic ? 1u : 0u);
         if (physic) {
             EXPECT_EQ(log[0].meKind, PathfindingStandInCall::UNREGISTER_DYNAMIC_OBSTACLE);
