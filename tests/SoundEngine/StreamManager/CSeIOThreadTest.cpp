@@ -1,6 +1,7 @@
 // The I/O thread's scheduling: which stream each wake-up serves, the gate
 // on transfers in flight, the wait for I/O memory, and stopping with
 // transfers in flight.
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -159,8 +160,19 @@ TEST_F(CSeIOThreadStopTest, StoppingWithTransfersInFlightEndsWithoutLeaks)
     Hook().WaitForReads(5);
     automatic->Destroy();
     std::thread client([&] { standard->Destroy(); });
-    std::thread shutdown([&] { DestroyManager(); });
-    Hook().WaitForCancels(2);
+    // The reads stay in flight until both streams have cancelled them (one
+    // Cancel each, for all of the stream's reads at once), and the stop waits
+    // for them. The fixture's DestroyManager completes reads as they come,
+    // which could leave the standard stream nothing to cancel: the manager
+    // is destroyed directly.
+    std::atomic<bool> stopped{false};
+    std::thread shutdown([&] {
+        SE::ISeStreamMgr::m_pStreamMgr->Destroy();
+        stopped.store(true);
+    });
+    EXPECT_TRUE(Hook().WaitForCancels(2));
+    EXPECT_FALSE(stopped.load());
+    EXPECT_EQ(Hook().CancelAllFlags(), (std::vector<bool>{true, true}));
     Hook().CompleteAll(SE_Cancelled);
     client.join();
     shutdown.join();

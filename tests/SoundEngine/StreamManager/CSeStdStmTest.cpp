@@ -166,7 +166,7 @@ TEST_F(CSeStdStmTest, DestroyWaitsForTransfersInFlightThenTheTaskIsFreed)
     Hook().WaitForReads(2);
     std::thread destroyer([&] { stream->Destroy(); });
     // Every transfer of the stream is cancelled: the hook hears of the first.
-    Hook().WaitForCancels(1);
+    EXPECT_TRUE(Hook().WaitForCancels(1));
     Hook().CompleteAll(SE_Cancelled);
     destroyer.join();
     EXPECT_EQ(Hook().Cancels(), 1u);

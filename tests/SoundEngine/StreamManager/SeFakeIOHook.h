@@ -6,6 +6,7 @@
 // and records the number of reads that were in flight when each read came.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,8 @@ public:
     // Room for the records of a test, so that their growth does not show as
     // engine-heap use in the middle of a test.
     static constexpr size_t kRecordRoom = 256;
+    // Far beyond the time any cancel takes to come.
+    static constexpr std::chrono::seconds kCancelWaitLimit{30};
 
     SeFakeIOHook()
     {
@@ -119,10 +122,12 @@ public:
         m_changed.notify_all();
     }
 
-    void WaitForCancels(uint32_t count)
+    // False when fewer cancels came within the limit: a lost cancel fails
+    // the test instead of hanging it (the test then completes the reads).
+    bool WaitForCancels(uint32_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_uCancels >= count; });
+        return m_changed.wait_for(lock, kCancelWaitLimit, [&] { return m_uCancels >= count; });
     }
 
     // Waits until count reads were queued in all.
@@ -184,6 +189,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_opens;
+    }
+    // The all-at-once flag of every Cancel, in order.
+    std::vector<bool> CancelAllFlags()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_cancelAll;
     }
     std::vector<uint32_t> InFlightAtRead()
     {
