@@ -130,6 +130,10 @@ public:
     int32_t ListsRun() const;
     // V-sync callbacks delivered.
     int32_t VSyncs() const;
+    // Whether the rasteriser uses its vector span paths (the default, and
+    // again after Reset) or only its plain per-stage code, which must leave
+    // the same pixels.
+    void SetVectorSpans(bool on);
 };
 
 GpuHost& Gpu();

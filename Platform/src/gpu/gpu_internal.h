@@ -135,6 +135,7 @@ struct Library {
     uint64_t drawsRun = 0;     // draws carried out (clears not counted) since the last reset
     uint64_t trianglesRun = 0; // the triangles those draws assembled
     bool errorPending = false;
+    bool vectorSpans = true; // the rasteriser's vector span paths are used
 };
 
 Library& Lib();

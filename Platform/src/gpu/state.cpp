@@ -131,6 +131,13 @@ void GpuHost::Reset()
     lib.issueCount = 0;
     lib.drawsRun = lib.trianglesRun = 0;
     lib.errorPending = false;
+    lib.vectorSpans = true;
+}
+
+void GpuHost::SetVectorSpans(bool on)
+{
+    std::lock_guard guard(Lib().lock);
+    Lib().vectorSpans = on;
 }
 
 std::vector<GpuIssue> GpuHost::Issues() const

@@ -754,6 +754,108 @@ void StoredDepths(const float* depth, uint32_t count, uint32_t bytes, uint32_t* 
     }
 }
 
+// The vertex colours of a run's first count pixels packed as bytes (red in
+// the low byte) from out on: the same values PrimaryColor gives, four
+// pixels at a time, the lanes of a last partial group computed too.
+void PackedPrimary(const Pipeline& p, const FragmentRun& run, uint32_t count, uint32_t* out)
+{
+    const __m128 scale = _mm_set1_ps(float(kColorMax)), half = _mm_set1_ps(0.5f);
+    const float* r = run.varyings[p.colorSlot];
+    const float* g = run.varyings[p.colorSlot + 1];
+    const float* b = run.varyings[p.colorSlot + 2];
+    const float* a = run.varyings[p.colorSlot + 3];
+    auto bytes = [&](const float* v, uint32_t k) {
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v + k), scale), half));
+    };
+    for (uint32_t k = 0; k < count; k += kGroup) {
+        // Saturating to 16 bits, then to bytes, clamps every int32 as ClampColor does.
+        const __m128i rg = _mm_packs_epi32(bytes(r, k), bytes(g, k)); // r0-r3 g0-g3
+        const __m128i ba = _mm_packs_epi32(bytes(b, k), bytes(a, k)); // b0-b3 a0-a3
+        const __m128i rb = _mm_unpacklo_epi16(rg, ba);
+        const __m128i ga = _mm_unpackhi_epi16(rg, ba);
+        const __m128i pixels = _mm_packus_epi16(_mm_unpacklo_epi16(rb, ga), _mm_unpackhi_epi16(rb, ga));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), pixels);
+    }
+}
+
+// A run of texture 0 times the vertex colour (per pixel, or flat over the
+// triangle) written plainly into RGBA8 through an early test of D24S8:
+// the depth test and write, the texels, the product and the colour write
+// of four columns at a time from a multiple of four, in one pass. Lane
+// g + i of the arrays is pixel g + i - lead; in a group the run covers in
+// part, the pixels outside it are written back as the targets hold them.
+template <typename PassesFour>
+void ModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+                       const FlatShade& flat, PassesFour passesFour)
+{
+    const RunGroups groups(run);
+    const uint32_t lead = groups.lead, n = run.count;
+    alignas(16) uint32_t depths[kRunPixels + kGroup];
+    alignas(16) uint32_t colors[kRunPixels + kGroup];
+    alignas(16) uint32_t texels[kRunPixels + kGroup];
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
+    // The lanes before the first pixel are never drawn; they are set so
+    // that no lane reads what was never written.
+    _mm_store_si128(reinterpret_cast<__m128i*>(depths), zero);
+    _mm_store_si128(reinterpret_cast<__m128i*>(colors), zero);
+    if (flat.depthFlat)
+        std::fill_n(depths + lead, n, flat.depth[0]);
+    else
+        StoredDepths(run.depth, n, p.depthBytes, depths + lead);
+    const bool primaryFlat = flat.primaryFlat;
+    __m128i flatPrimary = zero;
+    if (primaryFlat) {
+        auto channel = [&](uint32_t c) { return int16_t(flat.primary.c[c][0]); };
+        flatPrimary = _mm_set_epi16(channel(3), channel(2), channel(1), channel(0), channel(3), channel(2), channel(1),
+                                    channel(0));
+    } else {
+        PackedPrimary(p, run, n, colors + lead);
+    }
+    const uint32_t slot = p.coordSlot[0];
+    SampleDirectPacked(p.units[0], run.varyings[slot], run.varyings[slot + 1], lead, n, texels);
+    const bool write = p.depthWrite, over = p.alphaOver;
+    for (uint32_t g = 0; g < groups.end; g += kGroup) {
+        const int32_t x = run.x - int32_t(lead) + int32_t(g);
+        const __m128i covered = groups.Whole(g) ? all : groups.Covered(g);
+        uint8_t* depthAt = depthRow.At(x);
+        const __m128i value = _mm_load_si128(reinterpret_cast<const __m128i*>(depths + g));
+        // No branch on the test's outcome: over a scene's overdraw it is
+        // no better than chance.
+        const __m128i pass = TestDepthGroup(depthAt, depthRow.PairAfter(depthAt), value, covered, write, passesFour);
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + g));
+        __m128i low, high;
+        if (primaryFlat) {
+            low = ModulateLanes(_mm_unpacklo_epi8(v, zero), flatPrimary);
+            high = ModulateLanes(_mm_unpackhi_epi8(v, zero), flatPrimary);
+        } else {
+            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(colors + g));
+            low = ModulateLanes(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(c, zero));
+            high = ModulateLanes(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(c, zero));
+        }
+        uint8_t* first = colorRow.At(x);
+        uint8_t* second = colorRow.PairAfter(first);
+        const __m128i dst = LoadGroup(first, second);
+        if (over) {
+            low = OverPair(low, _mm_unpacklo_epi8(dst, zero));
+            high = OverPair(high, _mm_unpackhi_epi8(dst, zero));
+        }
+        StoreGroup(first, second, Select(pass, _mm_packus_epi16(low, high), dst));
+    }
+}
+
+// ModulatedDepthRun for the comparisons it takes; false for the others.
+bool WriteModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow,
+                            const TargetRow& depthRow, const FlatShade& flat)
+{
+    if (!p.vectorSpans || !p.modulatedTexture || flat.colorFlat || !FlatRunFits(p))
+        return false;
+    if (p.depthFunction == kCompareLess)
+        ModulatedDepthRun(p, run, colorRow, depthRow, flat, kLessFour);
+    else
+        ModulatedDepthRun(p, run, colorRow, depthRow, flat, kLessEqualFour);
+    return true;
+}
+
 // The fragment stages' colours of a run's pixels before the per-fragment
 // operations; primary is the vertex colour when already known.
 struct Shading {
@@ -838,6 +940,8 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
         return;
     }
     const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
+    if (WriteModulatedDepthRun(p, run, colorRow, depthRow, flat))
+        return;
     uint32_t stored[kRunPixels];
     const uint32_t* depthValue = stored;
     bool alive[kRunPixels];
@@ -849,8 +953,7 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
         StoredDepths(run.depth, n, p.depthBytes, stored);
     // A flat depth is the same in every lane: FlatRun broadcasts it.
     if (flat.colorFlat && FlatRunFits(p) &&
-        WriteFlatRun(p, run.x, n, colorRow, depthRow, flat.depthFlat ? nullptr : depthValue, depthValue[0],
-                     flat.color))
+        WriteFlatRun(p, run.x, n, colorRow, depthRow, flat.depthFlat ? nullptr : depthValue, depthValue[0], flat.color))
         return;
     const bool depthWritten = p.earlyDepth && p.plainWrite && p.depthWrite;
     if (!p.earlyDepth)

@@ -373,6 +373,7 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
     p.plainWrite = !p.fog && !p.alphaTest && (!p.depthTest || p.earlyDepth || p.depthBytes == 0) &&
                    p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);
     p.modulatedTexture = ModulatesTexture0(p);
+    p.vectorSpans = lib.vectorSpans;
     return p.colorBytes != 0;
 }
 

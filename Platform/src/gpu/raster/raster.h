@@ -180,6 +180,10 @@ struct Pipeline {
     // The combiners' result is texture 0 times the vertex colour (a single
     // modulating stage), and texture 0 is read straight from memory.
     bool modulatedTexture = false;
+    // Spans are interpolated and shaded four pixels at a time where a
+    // vector path takes them; off, only by the plain per-stage code (the
+    // tests compare the two).
+    bool vectorSpans = true;
     bool blend = false;
     bool alphaOver = false; // blending is the usual source-alpha over
     uint8_t rgbEquation = 0, alphaEquation = 0, srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "gpu/regs.h"
 #include "raster.h"
 
@@ -143,6 +145,89 @@ void StepPlanes(const Setup& s, const uint32_t* index, float* const* out, int32_
     }
 }
 
+// The stepped planes four to a register (a lane each), for stepping them
+// side by side: the same additions, in the same order, as StepPlanes.
+constexpr uint32_t kLanes = 4;
+constexpr uint32_t kMaxQuads = (kMaxPlanes + kLanes - 1) / kLanes;
+constexpr uint32_t kMinQuadPlanes = 3;
+
+struct PlaneQuads {
+    uint32_t count = 0;
+    __m128 base[kMaxQuads], dx[kMaxQuads], dy[kMaxQuads];
+    float* out[kMaxQuads][kLanes]; // a lane past the last plane goes to scratch
+    float scratch[kRunPixels];
+};
+
+// Steps Q quads of planes along pixels [x0, x0 + count) of row y into
+// their output arrays, restarting at every eighth column: each pixel's
+// lanes are stepped, then each four pixels' quads turned into four
+// pixels of each plane. The outputs are written up to a multiple of four
+// pixels.
+template <uint32_t Q>
+void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
+{
+    alignas(16) float values[Q][kRunPixels][kLanes];
+    const __m128 py = _mm_set1_ps(float(y) + 0.5f - s.originY);
+    __m128 base[Q], dx[Q], dyy[Q], v[Q];
+    for (uint32_t q = 0; q < Q; ++q) {
+        base[q] = quads.base[q];
+        dx[q] = quads.dx[q];
+        dyy[q] = _mm_mul_ps(quads.dy[q], py);
+    }
+    for (uint32_t k = 0; k < count;) {
+        const int32_t x = x0 + int32_t(k);
+        const uint32_t end = std::min(count, k + uint32_t(kBlock - (x & (kBlock - 1))));
+        const __m128 px = _mm_set1_ps(float(x) + 0.5f - s.originX);
+        for (uint32_t q = 0; q < Q; ++q)
+            v[q] = _mm_add_ps(_mm_add_ps(base[q], _mm_mul_ps(dx[q], px)), dyy[q]);
+        for (; k < end; ++k)
+            for (uint32_t q = 0; q < Q; ++q) {
+                _mm_store_ps(values[q][k], v[q]);
+                v[q] = _mm_add_ps(v[q], dx[q]);
+            }
+    }
+    // Lanes past the run's last pixel are never drawn: zero, so that none
+    // reads what was never written.
+    for (uint32_t k = count; k % kLanes != 0; ++k)
+        for (uint32_t q = 0; q < Q; ++q)
+            _mm_store_ps(values[q][k], _mm_setzero_ps());
+    for (uint32_t q = 0; q < Q; ++q) {
+        float* const* out = quads.out[q];
+        for (uint32_t k = 0; k < count; k += kLanes) {
+            __m128 r0 = _mm_load_ps(values[q][k]), r1 = _mm_load_ps(values[q][k + 1]);
+            __m128 r2 = _mm_load_ps(values[q][k + 2]), r3 = _mm_load_ps(values[q][k + 3]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(out[0] + k, r0);
+            _mm_storeu_ps(out[1] + k, r1);
+            _mm_storeu_ps(out[2] + k, r2);
+            _mm_storeu_ps(out[3] + k, r3);
+        }
+    }
+}
+
+void StepAllQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
+{
+    switch (quads.count) {
+    case 1:
+        return StepQuads<1>(s, quads, x0, y, count);
+    case 2:
+        return StepQuads<2>(s, quads, x0, y, count);
+    case 3:
+        return StepQuads<3>(s, quads, x0, y, count);
+    case 4:
+        return StepQuads<4>(s, quads, x0, y, count);
+    case 5:
+        return StepQuads<5>(s, quads, x0, y, count);
+    case 6:
+        return StepQuads<6>(s, quads, x0, y, count);
+    case 7:
+        return StepQuads<7>(s, quads, x0, y, count);
+    default:
+        return;
+    }
+}
+static_assert(kMaxQuads == 7, "StepAllQuads takes every quad count");
+
 // Where a triangle's planes go in a run, and which of them are stepped
 // pixel by pixel: the same for every run of the triangle.
 struct PlaneOutputs {
@@ -154,6 +239,9 @@ struct PlaneOutputs {
     // not wait on each other.
     uint32_t stepped[kMaxPlanes], steppedCount = 0;
     uint32_t filled[kMaxPlanes], filledCount = 0;
+    // The stepped planes in quads, when stepped side by side.
+    bool quadStepped = false;
+    PlaneQuads quads;
 };
 
 void PreparePlaneOutputs(const Pipeline& p, const Setup& s, FragmentRun& run, PlaneOutputs& o)
@@ -170,6 +258,30 @@ void PreparePlaneOutputs(const Pipeline& p, const Setup& s, FragmentRun& run, Pl
         else if (s.perspective)
             o.filled[o.filledCount++] = i;
     }
+    // Two planes step as fast one by one as a quad's turning costs.
+    o.quadStepped = p.vectorSpans && o.steppedCount >= kMinQuadPlanes;
+    if (!o.quadStepped)
+        return;
+    PlaneQuads& q = o.quads;
+    q.count = (o.steppedCount + kLanes - 1) / kLanes;
+    for (uint32_t j = 0; j < q.count; ++j) {
+        alignas(16) float base[kLanes] = {}, dx[kLanes] = {}, dy[kLanes] = {};
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
+            const uint32_t at = j * kLanes + lane;
+            if (at >= o.steppedCount) {
+                q.out[j][lane] = q.scratch;
+                continue;
+            }
+            const Plane& plane = s.planes[o.stepped[at]];
+            base[lane] = plane.base;
+            dx[lane] = plane.dx;
+            dy[lane] = plane.dy;
+            q.out[j][lane] = o.out[o.stepped[at]];
+        }
+        q.base[j] = _mm_load_ps(base);
+        q.dx[j] = _mm_load_ps(dx);
+        q.dy[j] = _mm_load_ps(dy);
+    }
 }
 
 // Fills the run's varyings, depth and per-pixel level of detail for pixels
@@ -184,11 +296,15 @@ void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0,
     const float* depth = o.depth;
     for (uint32_t i = 0; i < o.filledCount; ++i)
         std::fill(o.out[o.filled[i]], o.out[o.filled[i]] + count, PlaneAt(s.planes[o.filled[i]], s, x0, y));
-    uint32_t j = 0;
-    for (; j + 1 < o.steppedCount; j += 2)
-        StepPlanes<2>(s, &o.stepped[j], o.out, x0, y, count);
-    if (j < o.steppedCount)
-        StepPlanes<1>(s, &o.stepped[j], o.out, x0, y, count);
+    if (o.quadStepped) {
+        StepAllQuads(s, o.quads, x0, y, count);
+    } else {
+        uint32_t j = 0;
+        for (; j + 1 < o.steppedCount; j += 2)
+            StepPlanes<2>(s, &o.stepped[j], o.out, x0, y, count);
+        if (j < o.steppedCount)
+            StepPlanes<1>(s, &o.stepped[j], o.out, x0, y, count);
+    }
     // Times a w of one leaves every value as it is.
     const bool scaled = s.perspective || s.constantW != 1.0f;
     float w[kRunPixels];

@@ -1,0 +1,194 @@
+// The rasteriser's vector span paths (planes stepped four to a register,
+// texture times vertex colour through the depth test four pixels at a
+// time) against its plain per-stage code: the same draws over the same
+// patterned targets, once each way, must leave the same bytes in the
+// colour and depth targets. The triangles are shaded (a colour of their
+// own at each corner), depth-sloped, small, large, slivers, and reach past
+// the viewport's edges; some cases draw in perspective (w varies).
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "RasterTest.h"
+
+namespace {
+
+using namespace raster;
+
+constexpr uint32_t kEntryDecal = 12;
+constexpr uint32_t kTriangles = 90;
+constexpr uint32_t kTextureSide = 16;
+constexpr uint32_t kDepthLess = 4;
+constexpr uint32_t kLinearFilters = 1u << 1 | 1u << 2; // magnification and minification
+// The shapes' sizes in pixels: a third small, a third large, a third slivers.
+constexpr float kSmall = 4.0f, kLarge = 300.0f, kSliverLength = 120.0f, kSliverWidth = 1.5f;
+// Large shapes' centres reach this far past the target's edges.
+constexpr float kOverhang = 40.0f;
+
+struct SpanCase {
+    const char* name;
+    bool textured;    // texture 0 times the vertex colour; else the vertex colour alone
+    bool linear;      // textured: linear filtering (sampled by the general texture path)
+    bool perspective; // w grows with depth
+    bool blended;     // source-alpha over
+    uint32_t depthFunction;
+    bool flatColor; // one colour at every corner of a triangle
+    bool flatDepth; // one depth at every corner of a triangle
+};
+
+const SpanCase kSpanCases[] = {
+    {"TexturedShadedLessEqual", true, false, false, false, kDepthLessEqual, false, false},
+    {"TexturedShadedLessBlended", true, false, false, true, kDepthLess, false, false},
+    {"TexturedShadedPerspective", true, false, true, false, kDepthLessEqual, false, false},
+    {"TexturedLinearPerspective", true, true, true, true, kDepthLess, false, false},
+    {"TexturedFlatColourSlopedDepth", true, false, false, false, kDepthLess, true, false},
+    {"TexturedShadedFlatDepth", true, false, false, true, kDepthLessEqual, false, true},
+    {"ShadedLessEqual", false, false, false, false, kDepthLessEqual, false, false},
+    {"ShadedPerspectiveBlended", false, false, true, true, kDepthLess, false, false},
+    {"ShadedAlwaysPasses", false, false, false, false, kDepthAlways, false, false},
+};
+
+void PrintTo(const SpanCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SpanPathTest : public RasterTest, public ::testing::WithParamInterface<SpanCase> {
+protected:
+    struct Random {
+        uint32_t seed;
+        uint32_t Next()
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        }
+        float Unit() { return float(Next()) / float(1u << 24); }
+        uint8_t Byte() { return uint8_t(Next()); }
+    };
+
+    struct Vertex {
+        float x, y, z;
+        uint8_t color[4];
+        float u, v;
+    };
+
+    void Pattern()
+    {
+        Random r{5};
+        for (uint32_t i = 0; i < kTargetBytes; ++i) {
+            mColor[i] = r.Byte();
+            mDepth[i] = r.Byte();
+        }
+    }
+
+    static float ClipX(float x) { return x / (float(kTargetWidth) / 2) - 1; }
+    static float ClipY(float y) { return y / (float(kTargetHeight) / 2) - 1; }
+
+    static std::vector<Vertex> Triangles(const SpanCase& sc)
+    {
+        Random r{17};
+        std::vector<Vertex> vertices;
+        for (uint32_t t = 0; t < kTriangles; ++t) {
+            const uint32_t kind = t % 3;
+            const float size = kind == 0 ? kSmall : kind == 1 ? kLarge : kSliverLength;
+            const float span = float(kTargetWidth) + 2 * kOverhang;
+            const float cx = r.Unit() * span - kOverhang,
+                        cy = r.Unit() * (float(kTargetHeight) + 2 * kOverhang) - kOverhang;
+            const float depth = -r.Unit();
+            uint8_t color[4] = {r.Byte(), r.Byte(), r.Byte(), r.Byte()};
+            // A sliver: two corners side by side across its thin direction.
+            const float angle = r.Unit() * 6.2831853f;
+            const float along[2] = {std::cos(angle), std::sin(angle)};
+            for (uint32_t corner = 0; corner < 3; ++corner) {
+                float x = cx + (r.Unit() - 0.5f) * size, y = cy + (r.Unit() - 0.5f) * size;
+                if (kind == 2) {
+                    const float at = (corner == 0 ? -0.5f : 0.5f) * kSliverLength;
+                    const float across = corner == 2 ? kSliverWidth : 0.0f;
+                    x = cx + along[0] * at - along[1] * across;
+                    y = cy + along[1] * at + along[0] * across;
+                }
+                if (!sc.flatColor)
+                    for (uint8_t& c : color)
+                        c = r.Byte();
+                vertices.push_back({ClipX(x),
+                                    ClipY(y),
+                                    sc.flatDepth ? depth : -r.Unit(),
+                                    {color[0], color[1], color[2], color[3]},
+                                    r.Unit() * 2 - 0.5f,
+                                    r.Unit() * 2 - 0.5f});
+            }
+        }
+        return vertices;
+    }
+
+    Commands Scene(const SpanCase& sc)
+    {
+        Commands c = Base(kEntryDecal, {kMapPosition, kMapColor, kMapTex0});
+        // Identity model-view (rows c5-c7, chosen by c0.x) and projection
+        // (c1-c4); in perspective w = 1 - z, which keeps z / w in the depth range.
+        c.Uniform(0, 5, 0, 0, 0)
+            .Uniform(1, 1, 0, 0, 0)
+            .Uniform(2, 0, 1, 0, 0)
+            .Uniform(3, 0, 0, 1, 0)
+            .Uniform(4, 0, 0, sc.perspective ? -1.0f : 0.0f, 1)
+            .Uniform(5, 1, 0, 0, 0)
+            .Uniform(6, 0, 1, 0, 0)
+            .Uniform(7, 0, 0, 1, 0);
+        c.Reg(reg::kDepthColorMask, 1u | sc.depthFunction << 4 | 0xFu << 8 | 1u << 12);
+        const std::vector<Vertex> vertices = Triangles(sc);
+        std::vector<uint16_t> indices;
+        for (uint32_t i = 0; i < vertices.size(); ++i)
+            indices.push_back(uint16_t(i));
+        Vertices(c, {kFloat3, kUByte4, kFloat2}, vertices, indices, gpu::kPrimitiveTriangles);
+        if (sc.textured) {
+            Random r{23};
+            std::vector<Rgba> texels;
+            for (uint32_t i = 0; i < kTextureSide * kTextureSide; ++i)
+                texels.push_back({r.Byte(), r.Byte(), r.Byte(), r.Byte()});
+            Texture(c, 0, TiledRgba8(texels, kTextureSide, kTextureSide), kTextureSide, kTextureSide, gpu::kTexRGBA8,
+                    sc.linear ? kLinearFilters : 0);
+            Stage modulate = Sources(kSrcTexture0, kSrcPrimary);
+            modulate.rgbMode = modulate.alphaMode = kModulate;
+            SetStage(c, 0, modulate);
+        }
+        if (sc.blended)
+            Blend(c, kSrcAlpha, kOneMinusSrcAlpha);
+        return c;
+    }
+
+    // The targets' bytes after the case's draw, the vector paths on or off.
+    std::vector<uint8_t> Draw(bool vector)
+    {
+        Pattern();
+        host::Gpu().SetVectorSpans(vector);
+        Run(Scene(GetParam()).Kick());
+        host::Gpu().SetVectorSpans(true);
+        EXPECT_TRUE(host::Gpu().Issues().empty());
+        std::vector<uint8_t> bytes(mColor, mColor + kTargetBytes);
+        bytes.insert(bytes.end(), mDepth, mDepth + kTargetBytes);
+        return bytes;
+    }
+};
+
+TEST_P(SpanPathTest, VectorSpansLeaveTheSameBytesAsThePlainCode)
+{
+    const std::vector<uint8_t> vector = Draw(true);
+    const std::vector<uint8_t> plain = Draw(false);
+    ASSERT_EQ(vector.size(), plain.size());
+    uint32_t differing = 0, first = 0;
+    for (uint32_t i = 0; i < vector.size(); ++i)
+        if (vector[i] != plain[i] && differing++ == 0)
+            first = i;
+    EXPECT_EQ(differing, 0u) << "first at byte " << first << (first < kTargetBytes ? " of colour" : " of depth");
+    // The draw covered a good part of the target: the pattern changed widely.
+    Pattern();
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kTargetBytes; i += 4)
+        changed += std::memcmp(mColor + i, vector.data() + i, 4) != 0 ? 1u : 0u;
+    EXPECT_GT(changed, kTargetWidth * kTargetHeight / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipelines, SpanPathTest, ::testing::ValuesIn(kSpanCases),
+                         [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+
+} // namespace
