@@ -115,7 +115,7 @@ void BM_ColModelEnvReference(benchmark::State& state)
 {
     Scene scene(Resting(static_cast<int>(state.range(0))));
     PSShape* shape = scene.model.GetPrim(0)->shape;
-    const float threshold = scene.body.mpEnvManifolds[0]->GetContactBreakingThreshold();
+    const float threshold = scene.body.GetEnvContactThreshold();
     PSColTestContactInfo contacts[PSShape::kMaxEnvContacts];
     BenchTimer timer;
     for (auto _ : state) {
@@ -136,7 +136,7 @@ void BM_ColModelEnv(benchmark::State& state)
     Scene scene(Resting(static_cast<int>(state.range(0))));
     BenchTimer timer;
     for (auto _ : state) {
-        scene.model.CheckRBEnvCol(scene.cache, scene.body.mpEnvManifolds);
+        scene.model.CheckRBEnvCol(scene.cache, scene.body);
         benchmark::ClobberMemory();
     }
     ReportRatio(state, "ratio", Key(static_cast<int>(state.range(0))), timer.NsPerIteration(state));

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchCubeHull.h"
 #include "BenchRatio.h"
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "Engine/Physic/PSColBox.h"
@@ -25,61 +26,6 @@ namespace {
 constexpr int kTriangleCount = 256;
 constexpr float kMargin = 0.1f;
 constexpr float kHalf = 0.5f;
-
-// A unit cube hull definition stored as the collision data holds it.
-class CubeDef {
-public:
-    CubeDef()
-    {
-        const uint16_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                      {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-        const uint16_t counts[4] = {8, 6, 24, 0};
-        mWords.assign(CMConvexHullDef::StoredSize(8, 6, 24, 0) / 4, 0u);
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(mWords.data());
-        std::memcpy(bytes, counts, sizeof(counts));
-        const uint16_t starts[6] = {0, 1, 2, 3, 4, 5};
-        std::memcpy(bytes + 8, starts, sizeof(starts));
-        const BUVector3 half(kHalf, kHalf, kHalf);
-        std::memcpy(bytes + 32, &half, 12);
-        BUVector3 v[8];
-        for (int i = 0; i < 8; ++i) {
-            v[i] = BUVector3(i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHalf : -kHalf);
-            std::memcpy(bytes + 72 + 12 * i, &v[i], 12);
-            std::memcpy(bytes + 72 + 96 + 12 * i, &v[i], 12);
-        }
-        CMConvexHullFace* faceOut = reinterpret_cast<CMConvexHullFace*>(bytes + 72 + 192);
-        CMConvexHullEdge* edgeOut = reinterpret_cast<CMConvexHullEdge*>(bytes + 72 + 192 + 6 * 20);
-        for (uint16_t f = 0; f < 6; ++f) {
-            BUVector3 n(0.0f, 0.0f, 0.0f);
-            (f / 2 == 0 ? n.x : (f / 2 == 1 ? n.y : n.z)) = f % 2 == 0 ? -1.0f : 1.0f;
-            faceOut[f] = CMConvexHullFace{BUPlane(n, -kHalf), 4, static_cast<uint16_t>(4 * f)};
-            for (uint16_t j = 0; j < 4; ++j) {
-                const uint16_t a = faces[f][j];
-                const uint16_t b = faces[f][(j + 1) % 4];
-                BUVector3 side = (v[b] - v[a]) ^ n;
-                side.SetLength(1.0f);
-                edgeOut[4 * f + j] = CMConvexHullEdge{BUPlane(side, -side.Dot(v[a])), a, Neighbour(faces, b, a)};
-            }
-        }
-        CMConvexHullDef::Read(bytes, mWords.size() * 4, def);
-    }
-
-    CMConvexHullDef def;
-
-private:
-    static uint16_t Neighbour(const uint16_t (&faces)[6][4], uint16_t a, uint16_t b)
-    {
-        for (uint16_t f = 0; f < 6; ++f) {
-            for (int j = 0; j < 4; ++j) {
-                if (faces[f][j] == a && faces[f][(j + 1) % 4] == b)
-                    return f;
-            }
-        }
-        return 0;
-    }
-
-    std::vector<uint32_t> mWords;
-};
 
 struct Scene {
     Scene()
@@ -104,7 +50,7 @@ struct Scene {
     }
 
     PSEnvColTriangle triangles[kTriangleCount];
-    CubeDef cube;
+    BenchCubeHull cube{kHalf};
     PSColSphere sphere;
     PSColBox box;
     PSColConvexHull hull;

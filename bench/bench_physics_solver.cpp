@@ -9,17 +9,28 @@
 // beside the time each reports what its world did at the end: the
 // broad-phase pairs, the manifolds, the contact points, the boxes awake and
 // the highest box's centre.
+// Beside them, our world alone: 200 mixed bodies (boxes, spheres, capsules
+// and cube hulls) dropped on the sample street's collision map, and columns
+// of ten boxes on a ground map at 100, 1,000 and 4,000 bodies, whose time
+// per body and step should stay about the same as the bodies grow.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "BaseUtils/Math/BUDbvtNodePool.h"
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "BenchCubeHull.h"
 #include "BenchRatio.h"
+#include "Engine/Loading/LDChunk.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
@@ -28,7 +39,10 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSShape.h"
+#include "SampleCollisionMap.h"
+#include "SampleStreet.h"
 #include "support/writer/ColVolumeWriter.h"
+#include "support/writer/CollisionMapWriter.h"
 
 namespace {
 
@@ -42,6 +56,16 @@ constexpr float kGridSpacing = 1.5f;
 constexpr int kPyramidLevels = 10;
 constexpr uint32_t kMask = 0x1;
 constexpr float kFriction = 0.5f;
+// The mixed scene: bodies in a lattice of 10 x 10 x 2 over the street.
+constexpr int kMixedSide = 10;
+constexpr int kMixedLayers = 2;
+constexpr float kSphereRadius = 0.5f;
+constexpr float kCapsuleRadius = 0.35f;
+constexpr float kCapsuleHalfHeight = 0.4f;
+// The growing scene: columns this high, on a ground quad this wide.
+constexpr int kColumnHeight = 10;
+constexpr float kGroundHalf = 100.0f;
+constexpr uint32_t kGroundFlags = 0x1;
 
 // What a world did, read after its last step.
 struct WorldTally {
@@ -63,9 +87,12 @@ void Report(benchmark::State& state, const WorldTally& tally)
     state.counters["highest"] = tally.highest;
 }
 
+enum class Shape { kBox, kSphere, kCapsule, kHull };
+
 struct BoxPlace {
     BUVector3 at;
     float mass;
+    Shape shape = Shape::kBox;
 };
 
 // A floor (mass 0) whose top is at y = 0, then the boxes.
@@ -78,6 +105,40 @@ std::vector<BoxPlace> GridScene()
                 places.push_back({BUVector3((x - kGridSide / 2) * kGridSpacing, 2.0f + y * kGridSpacing,
                                             (z - kGridSide / 2) * kGridSpacing),
                                   1.0f});
+    return places;
+}
+
+// Boxes, spheres, capsules and hulls in turn, over the street's floor.
+std::vector<BoxPlace> MixedScene()
+{
+    constexpr Shape kShapes[] = {Shape::kBox, Shape::kSphere, Shape::kCapsule, Shape::kHull};
+    const float cx = samplestreet::kFloorCenter[0];
+    const float cz = samplestreet::kFloorCenter[2];
+    std::vector<BoxPlace> places;
+    int n = 0;
+    for (int y = 0; y < kMixedLayers; ++y)
+        for (int x = 0; x < kMixedSide; ++x)
+            for (int z = 0; z < kMixedSide; ++z, ++n)
+                places.push_back({BUVector3(cx + (x - 0.5f * (kMixedSide - 1)) * kGridSpacing, 2.0f + y * kGridSpacing,
+                                            cz + (z - 0.5f * (kMixedSide - 1)) * kGridSpacing),
+                                  1.0f, kShapes[n % 4]});
+    return places;
+}
+
+// count boxes in columns of ten on a square lattice (no floor body: the
+// ground is a collision map).
+std::vector<BoxPlace> ColumnsScene(int count)
+{
+    const int columns = (count + kColumnHeight - 1) / kColumnHeight;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(columns))));
+    std::vector<BoxPlace> places;
+    for (int i = 0; i < count; ++i) {
+        const int column = i / kColumnHeight;
+        const int level = i % kColumnHeight;
+        places.push_back({BUVector3((column % side - side / 2) * kGridSpacing, 2.0f + level * kGridSpacing,
+                                    (column / side - side / 2) * kGridSpacing),
+                          1.0f});
+    }
     return places;
 }
 
@@ -110,9 +171,28 @@ struct OurBox {
         owner->UpdateFrame();
         const BUVector3 half = HalfExtents(place);
         romwriter::ColVolume volume;
-        volume.kind = romwriter::kShapeBox;
-        volume.values = {half.x, half.y, half.z};
+        switch (place.shape) {
+        case Shape::kBox:
+            volume.kind = romwriter::kShapeBox;
+            volume.values = {half.x, half.y, half.z};
+            break;
+        case Shape::kSphere:
+            volume.kind = romwriter::kShapeSphere;
+            volume.values = {kSphereRadius};
+            break;
+        case Shape::kCapsule:
+            volume.kind = romwriter::kShapeSweptSphere;
+            volume.values = {kCapsuleRadius, kCapsuleHalfHeight};
+            break;
+        case Shape::kHull: {
+            static const BenchCubeHull hull(kHalf);
+            volume.kind = romwriter::kShapeHull;
+            volume.hull.assign(hull.Bytes(), hull.Bytes() + hull.Size());
+            break;
+        }
+        }
         volume.collisionMask = kMask;
+        volume.typeMask = kGroundFlags;
         data = romwriter::ColVolumeData({volume});
         model.InitCollisionVolumes(1, data.data(), data.size(), nullptr, 0, false, nullptr, nullptr, nullptr);
         model.boundRadius = half.Length();
@@ -154,13 +234,47 @@ struct OurBox {
     PSRigidBodyGO* body;
 };
 
-WorldTally RunOurs(const std::vector<BoxPlace>& places)
+// A collision map from its chunk, or null when it does not load.
+std::unique_ptr<PSCollisionMap> LoadMap(const romwriter::Bytes& bytes)
 {
-    static const bool pools = (GOGameObj::StaticInit(), true);
+    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
+                       BUStream::kAccRead);
+    LDChunk chunk;
+    auto map = std::make_unique<PSCollisionMap>();
+    if (!chunk.Read(stream) || !map->Load(chunk, stream))
+        return nullptr;
+    return map;
+}
+
+// One ground quad at height 0, facing up.
+romwriter::Bytes GroundMap()
+{
+    romwriter::CollisionMap map;
+    romwriter::CollisionMaterial ground;
+    ground.collisionFlags = kGroundFlags;
+    map.materials.push_back(ground);
+    const float g = kGroundHalf;
+    const romwriter::Vec3 a{-g, 0.0f, -g}, b{-g, 0.0f, g}, c{g, 0.0f, g}, d{g, 0.0f, -g};
+    romwriter::CollisionTriangle first;
+    first.vertices = {a, b, c};
+    romwriter::CollisionTriangle second;
+    second.vertices = {a, c, d};
+    map.triangles.push_back(first);
+    map.triangles.push_back(second);
+    return romwriter::CollisionMapChunk(map).Build();
+}
+
+// ground: a collision-map chunk the bodies fall on, or empty for none.
+WorldTally RunOurs(const std::vector<BoxPlace>& places, const romwriter::Bytes& ground = {})
+{
+    static const bool pools = (GOGameObj::StaticInit(), BUDbvtNodePool::StaticInit(), true);
     (void)pools;
     auto world = std::make_unique<PSPhysicMgr>();
     gpPhysicMgrPtr = world.get();
     world->Init();
+    std::unique_ptr<PSCollisionMap> map = ground.empty() ? nullptr : LoadMap(ground);
+    if (map != nullptr)
+        world->Register(map.get());
     std::vector<std::unique_ptr<OurBox>> boxes;
     for (const BoxPlace& place : places)
         boxes.push_back(std::make_unique<OurBox>(*world, place));
@@ -187,6 +301,8 @@ WorldTally RunOurs(const std::vector<BoxPlace>& places)
         tally.highest = std::max(tally.highest, double(body.mWorld.m[3][1]));
     }
     boxes.clear();
+    if (map != nullptr)
+        world->Unregister(map.get());
     gpPhysicMgrPtr = nullptr;
     return tally;
 }
@@ -272,6 +388,35 @@ void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
     state.counters["ns_per_step"] = perIteration / kSteps;
 }
 
+// Our world alone on a collision map: the time per step, and per body and step.
+void BM_OurMapSteps(benchmark::State& state, const std::vector<BoxPlace>& places, const romwriter::Bytes& ground)
+{
+    double stepNs = 0;
+    WorldTally tally;
+    for (auto _ : state) {
+        tally = RunOurs(places, ground);
+        stepNs += tally.stepNs;
+    }
+    const double perStep = stepNs / static_cast<double>(state.iterations()) / kSteps;
+    Report(state, tally);
+    state.counters["ns_per_step"] = perStep;
+    state.counters["ns_per_body_step"] = perStep / static_cast<double>(places.size());
+}
+
+void BM_OurMixedSteps(benchmark::State& state)
+{
+    static const std::vector<BoxPlace> places = MixedScene();
+    static const romwriter::Bytes street = SampleCollisionMap().Build();
+    BM_OurMapSteps(state, places, street);
+}
+
+void BM_OurColumnSteps(benchmark::State& state)
+{
+    const std::vector<BoxPlace> places = ColumnsScene(static_cast<int>(state.range(0)));
+    static const romwriter::Bytes ground = GroundMap();
+    BM_OurMapSteps(state, places, ground);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_BulletSteps, boxes_1000, GridScene, "steps/boxes")->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -280,3 +425,5 @@ BENCHMARK_CAPTURE(BM_BulletSteps, pyramid_10, PyramidScene, "steps/pyramid")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OurSteps, pyramid_10, PyramidScene, "steps/pyramid")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurMixedSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurColumnSteps)->Arg(100)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);

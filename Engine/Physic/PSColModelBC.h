@@ -88,8 +88,9 @@ public:
     // bounding sphere (kept when no primitive is active).
     void PreCalcData(const BUMatrix* bodyMatrix);
     // The cached environment against the active primitives into the body's
-    // six direction manifolds (manifolds[0] gives the bodies and threshold).
-    void CheckRBEnvCol(PSColPrimCache& cache, PSManifold* const* manifolds);
+    // six direction manifolds (each made with its first contact); nothing
+    // for a body without environment manifolds.
+    void CheckRBEnvCol(PSColPrimCache& cache, PSRigidBody& body);
     // Every active pair of this model's and other's primitives into manifold.
     void CheckRBObjCol(PSColModelBC& other, PSManifold* manifold);
     // The ray against the primitives of mask; fraction is the best hit so far.
@@ -134,9 +135,9 @@ private:
     struct EnvContact;
     // Stores (and reports) one environment contact of primitive index;
     // false when the owner's handler removed the body.
-    bool TakeEnvContact(unsigned index, const EnvContact& contact, PSManifold* const* manifolds) const;
-    bool TestTriangles(unsigned index, PSColPrimCache& cache, PSManifold* const* manifolds) const;
-    bool TestEnvPrims(unsigned index, PSColPrimCache& cache, PSManifold* const* manifolds) const;
+    bool TakeEnvContact(unsigned index, const EnvContact& contact, PSRigidBody& body) const;
+    bool TestTriangles(unsigned index, PSColPrimCache& cache, PSRigidBody& body) const;
+    bool TestEnvPrims(unsigned index, PSColPrimCache& cache, PSRigidBody& body) const;
 
     PSObjColPrim* prims = nullptr;
     // All primitives and shapes of a model with two or more primitives.

@@ -46,24 +46,24 @@ struct PSColModelBC::EnvContact {
     PSEnvColMaterial* material;
 };
 
-void PSColModelBC::CheckRBEnvCol(PSColPrimCache& cache, PSManifold* const* manifolds)
+void PSColModelBC::CheckRBEnvCol(PSColPrimCache& cache, PSRigidBody& body)
 {
-    if (manifolds == nullptr || manifolds[0] == nullptr || !cache.IsValid())
+    if (!body.HasEnvManifolds() || !cache.IsValid())
         return;
     const unsigned addressable = std::min(primCount, kMaxActivePrims);
     for (unsigned i = 0; i < addressable; ++i) {
         const PSObjColPrim& prim = prims[i];
         if (!(activeMask & (1u << i)) || prim.typeMask == 0 || prim.shape == nullptr)
             continue;
-        if (!TestTriangles(i, cache, manifolds) || !TestEnvPrims(i, cache, manifolds))
+        if (!TestTriangles(i, cache, body) || !TestEnvPrims(i, cache, body))
             return;
     }
 }
 
-bool PSColModelBC::TestTriangles(unsigned index, PSColPrimCache& cache, PSManifold* const* manifolds) const
+bool PSColModelBC::TestTriangles(unsigned index, PSColPrimCache& cache, PSRigidBody& body) const
 {
     const PSObjColPrim& prim = prims[index];
-    const float threshold = manifolds[0]->GetContactBreakingThreshold();
+    const float threshold = body.GetEnvContactThreshold();
     PSColTestContactInfo records[PSShape::kMaxEnvContacts];
     for (uint32_t t = 0; t < cache.triangleCount; ++t) {
         PSEnvColTriangle* triangle = cache.triangles[t];
@@ -75,7 +75,7 @@ bool PSColModelBC::TestTriangles(unsigned index, PSColPrimCache& cache, PSManifo
             const EnvContact contact{
                 records[r].normal, records[r].depth, records[r].position, triangle->data.plane.mNormal,
                 triangle,          triangle->attrib};
-            if (!TakeEnvContact(index, contact, manifolds))
+            if (!TakeEnvContact(index, contact, body))
                 return false;
         }
     }
@@ -84,7 +84,7 @@ bool PSColModelBC::TestTriangles(unsigned index, PSColPrimCache& cache, PSManifo
 
 // Each environment primitive is tested into a scratch manifold whose raw
 // points are then sorted into the direction manifolds.
-bool PSColModelBC::TestEnvPrims(unsigned index, PSColPrimCache& cache, PSManifold* const* manifolds) const
+bool PSColModelBC::TestEnvPrims(unsigned index, PSColPrimCache& cache, PSRigidBody& body) const
 {
     const PSObjColPrim& prim = prims[index];
     const uint32_t total = cache.plainCount + cache.instanceCount;
@@ -95,8 +95,8 @@ bool PSColModelBC::TestEnvPrims(unsigned index, PSColPrimCache& cache, PSManifol
         if (k >= cache.plainCount)
             cache.PrepareInstanceCopy(k - cache.plainCount);
         PSManifold scratch;
-        scratch.SetBodies(manifolds[0]->GetBody0(), manifolds[0]->GetBody1());
-        scratch.SetContactBreakingThreshold(manifolds[0]->GetContactBreakingThreshold());
+        scratch.SetBodies(&body, body.GetEnvBody());
+        scratch.SetContactBreakingThreshold(body.GetEnvContactThreshold());
         PSCheckColPrimVsPrim record;
         record.manifold = &scratch;
         record.primIndexA = PSManifold::kRawContact;
@@ -108,25 +108,25 @@ bool PSColModelBC::TestEnvPrims(unsigned index, PSColPrimCache& cache, PSManifol
             const PSManifoldPoint& point = scratch.GetContactPoint(p);
             const EnvContact contact{point.normal, point.distance, point.localPointB,
                                      point.normal, nullptr,        envPrim.attrib};
-            if (!TakeEnvContact(index, contact, manifolds))
+            if (!TakeEnvContact(index, contact, body))
                 return false;
         }
     }
     return true;
 }
 
-bool PSColModelBC::TakeEnvContact(unsigned index, const EnvContact& contact, PSManifold* const* manifolds) const
+// A direction's manifold is made only for a contact it keeps.
+bool PSColModelBC::TakeEnvContact(unsigned index, const EnvContact& contact, PSRigidBody& owner) const
 {
     const PSObjColPrim& prim = prims[index];
-    PSRigidBody* body = manifolds[0]->GetBody0();
+    PSRigidBody* body = &owner;
     const BUVector3 bodyPoint = contact.position + contact.normal * contact.depth;
     BUVector3 local;
     body->mInvWorld.TransformPoint(local, bodyPoint);
-    PSManifold* manifold = manifolds[DirectionManifold(contact.normal)];
-    if (manifold == nullptr)
-        return true;
+    const unsigned direction = DirectionManifold(contact.normal);
+    PSManifold* manifold = body->mpEnvManifolds[direction];
     const bool response = prim.HasContactResponse(contact.material);
-    if (!response || manifold->GetNumContacts() == 0) {
+    if (!response || manifold == nullptr || manifold->GetNumContacts() == 0) {
         if ((prim.primFlags & PSObjColPrim::kFlagReportEnvContacts) && body->mpOwner != nullptr) {
             PhysicPrimCollisionWithEnv_MsgData message{contact.normal,
                                                        PSManifoldMgr::GetPrimitiveId(body, index),
@@ -142,6 +142,10 @@ bool PSColModelBC::TakeEnvContact(unsigned index, const EnvContact& contact, PSM
         if (!response)
             return true;
     }
+    if (manifold == nullptr)
+        manifold = body->TakeEnvManifold(direction);
+    if (manifold == nullptr)
+        return true;
     PSManifoldPoint* point = manifold->GetNewEnvContactPoint(local, contact.normal, contact.depth);
     if (point == nullptr)
         return true;

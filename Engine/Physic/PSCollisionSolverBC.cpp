@@ -31,7 +31,7 @@ void PSCollisionSolverBC::ComputeEnvCollision(PSCollidable* const* collidables, 
             continue;
         body->RefreshEnvManifolds();
         if (body->GetCollisionFlagsEnv() != 0 && body->mpColModel != nullptr)
-            body->mpColModel->CheckRBEnvCol(body->GetColPrimCache(false), body->mpEnvManifolds);
+            body->mpColModel->CheckRBEnvCol(body->GetColPrimCache(false), *body);
         for (PSManifold* manifold : body->mpEnvManifolds) {
             if (manifold != nullptr)
                 manifold->RefreshEnvDepth();
@@ -53,7 +53,7 @@ void PSCollisionSolverBC::ComputeGroupEnvCollision(PSPrimGroup& group)
         prim->RefreshEnvManifolds();
         if ((prim->muiPhysicFlags & PSRigidBody::kPhysicStatic) || prim->mpColModel == nullptr)
             continue;
-        prim->mpColModel->CheckRBEnvCol(prim->mSubCache, prim->mpEnvManifolds);
+        prim->mpColModel->CheckRBEnvCol(prim->mSubCache, *prim);
         for (PSManifold* manifold : prim->mpEnvManifolds) {
             if (manifold != nullptr)
                 manifold->RefreshEnvDepth();

@@ -6,6 +6,7 @@
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSCollisionWorldBC.h"
 #include "Engine/Physic/PSConstraint.h"
+#include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSPair.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBody.h"
@@ -297,6 +298,9 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
             const uint16_t id = tag != kNoTag ? tag : other->GetIslandTag();
             for (uint32_t m = 0; m < pair.GetManifoldCount(); ++m)
                 AppendManifold(pair.GetManifold(m), id);
+            // The place of a manifold put off (dropped after the sort).
+            if (pair.IsManifoldDeferred())
+                AppendManifold(nullptr, id);
         }
         if (!isStatic)
             AppendOwnManifolds(c, tag);
@@ -306,20 +310,38 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
         mSortedManifolds.QuickSort(
             [](const PSSortedManifold& a, const PSSortedManifold& b) { return a.islandId < b.islandId; }, 0,
             static_cast<int>(mSortedManifolds.GetCount()) - 1);
+    DropEmptyManifolds();
+}
+
+// A manifold without points gives the solver nothing. They leave only after
+// the sort, which is not stable: sorting without them would reorder the
+// others within their islands, and with them the solver's equations.
+void PSIslandMgr::DropEmptyManifolds()
+{
+    PSSortedManifold* items = mSortedManifolds.GetItems();
+    const unsigned count = mSortedManifolds.GetCount();
+    unsigned kept = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (items[i].manifold != nullptr && items[i].manifold->GetNumContacts() != 0)
+            items[kept++] = items[i];
+    }
+    mSortedManifolds.SetCount(kept);
 }
 
 // Environment manifolds of every body, then a group's manifolds between its
-// own primitives.
+// own primitives. A body with environment manifolds has a place for each
+// of the six directions, made or not: the sort then orders the others as it
+// would with all six made.
 void PSIslandMgr::AppendOwnManifolds(PSCollidable& collidable, uint16_t tag)
 {
     for (unsigned b = 0;; ++b) {
         PSRigidBody* body = collidable.GetRigidBody(b);
         if (body == nullptr)
             break;
-        for (PSManifold* manifold : body->mpEnvManifolds) {
-            if (manifold != nullptr)
-                AppendManifold(manifold, tag);
-        }
+        if (!body->HasEnvManifolds())
+            continue;
+        for (PSManifold* manifold : body->mpEnvManifolds)
+            AppendManifold(manifold, tag);
     }
     if (collidable.GetKind() != PSCollidable::kKindPrimGroup)
         return;

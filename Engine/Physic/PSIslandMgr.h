@@ -62,6 +62,9 @@ protected:
 private:
     bool AppendManifold(PSManifold* manifold, uint32_t islandId);
     void AppendOwnManifolds(PSCollidable& collidable, uint16_t tag);
+    // Takes the manifolds without points (or placeholders of manifolds not
+    // made) out of the sorted array, keeping the order of the others.
+    void DropEmptyManifolds();
     // Puts one island (elements first..last of the sorted array) to sleep
     // or keeps it awake.
     void UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsigned last);

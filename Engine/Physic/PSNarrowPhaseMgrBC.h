@@ -15,6 +15,12 @@ class PSRigidBodyGO;
 
 class PSNarrowPhaseMgrBC : public PSCollisionSolverBC {
 public:
+    // Whether two rigid bodies out of each other's reach (PSRigidBody::
+    // WithinReach) skip the pair tests (on by default): the tests could
+    // find no contact, so the contacts, messages and solver stay the same.
+    static void SetReachTest(bool on) { sbReachTest = on; }
+    static bool HasReachTest() { return sbReachTest; }
+
     // Each pair once, from its first collidable's side.
     void DoObjCollisionDetection(PSCollisionWorldBC* world);
     // One manifold per overlapping (body, group primitive) couple of the pair.
@@ -25,6 +31,8 @@ public:
                                            PSManifoldMgr* manifolds);
 
 private:
+    static bool sbReachTest;
+
     static bool MayCollide(const PSCollidable& a, const PSCollidable& b);
     void CollidePair(PSPair* pair, PSCollidable* a, PSCollidable* b, PSManifoldMgr* manifolds);
     void CollideRigidBodies(PSPair* pair, PSRigidBodyGO* a, PSRigidBodyGO* b, PSManifoldMgr* manifolds);

@@ -15,6 +15,7 @@
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSConstraint.h"
+#include "Engine/Physic/PSConvexPrim.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSManifoldPoint.h"
@@ -270,14 +271,77 @@ void PSRigidBody::UpdateDeactivation(float h, float timeScale)
     mfDeactivationTimer = 0.0f;
 }
 
+bool PSRigidBody::GetReachBox(BUVector3& min, BUVector3& max) const
+{
+    if (mpColModel == nullptr || (muiPhysicFlags & kPhysicPrimsOutOfDate))
+        return false;
+    bool any = false;
+    const unsigned count = std::min(mpColModel->GetCount(), PSColModelBC::kMaxActivePrims);
+    for (unsigned i = 0; i < count; ++i) {
+        const PSObjColPrim& prim = *mpColModel->GetPrim(i);
+        if (!(mpColModel->activeMask & (1u << i)) || prim.shape == nullptr)
+            continue;
+        const PSObjColPrimDynamicData& box = *prim.dynamicData;
+        if (!any) {
+            min = box.aabbMin;
+            max = box.aabbMax;
+            any = true;
+            continue;
+        }
+        min.Min(box.aabbMin);
+        max.Max(box.aabbMax);
+    }
+    if (!any)
+        return false;
+    const float reach = std::min(PSManifoldMgr::kMaxBreakingThreshold,
+                                 PSManifoldMgr::kThresholdRadiusFactor * mpColModel->boundRadius) +
+                        PSConvexPrim::kCollisionMargin;
+    const BUVector3 grow(reach, reach, reach);
+    min -= grow;
+    max += grow;
+    return true;
+}
+
+bool PSRigidBody::WithinReach(const PSRigidBody& other) const
+{
+    BUVector3 minA;
+    BUVector3 maxA;
+    BUVector3 minB;
+    BUVector3 maxB;
+    if (!GetReachBox(minA, maxA) || !other.GetReachBox(minB, maxB))
+        return true;
+    return minA.x <= maxB.x && minB.x <= maxA.x && minA.y <= maxB.y && minB.y <= maxA.y && minA.z <= maxB.z &&
+           minB.z <= maxA.z;
+}
+
 void PSRigidBody::AllocEnvManifold(PSRigidBody* envBody)
 {
     PSManifoldMgr* manager = gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr;
-    if (manager == nullptr || mpEnvManifolds[0] != nullptr)
+    if (manager == nullptr || mpEnvBody != nullptr || envBody == nullptr)
         return;
+    mpEnvBody = envBody;
+    const float radius = mpColModel != nullptr ? mpColModel->boundRadius : PSColModelBC::kDefaultBoundRadius;
+    mfEnvContactThreshold =
+        std::min(PSManifoldMgr::kMaxBreakingThreshold, PSManifoldMgr::kThresholdRadiusFactor * radius);
+    mfEnvContactLimit = mParams.contactLimit;
+}
+
+PSManifold* PSRigidBody::TakeEnvManifold(unsigned direction)
+{
+    BU_ASSERT(direction < kEnvManifoldCount, "no such environment direction");
+    PSManifold*& slot = mpEnvManifolds[direction];
+    if (slot != nullptr || mpEnvBody == nullptr)
+        return slot;
+    PSManifoldMgr* manager = gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr;
+    if (manager == nullptr)
+        return nullptr;
     BUScopedLock lock(manager->GetLock());
-    for (PSManifold*& manifold : mpEnvManifolds)
-        manifold = manager->GetNewManifold(this, envBody);
+    slot = manager->GetNewManifold(this, mpEnvBody);
+    if (slot != nullptr) {
+        slot->SetContactBreakingThreshold(mfEnvContactThreshold);
+        slot->SetContactLimit(mfEnvContactLimit);
+    }
+    return slot;
 }
 
 void PSRigidBody::ReleaseEnvManifold()
@@ -285,6 +349,7 @@ void PSRigidBody::ReleaseEnvManifold()
     PSManifoldMgr* manager = gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr;
     if (manager == nullptr)
         return;
+    mpEnvBody = nullptr;
     BUScopedLock lock(manager->GetLock());
     for (PSManifold*& manifold : mpEnvManifolds) {
         manager->ReleaseManifoldNoCS(manifold);
@@ -307,6 +372,10 @@ void PSRigidBody::RefreshEnvManifolds()
 void PSRigidBody::ChangeEnvManifoldContactThreshold(float r)
 {
     const float threshold = std::min(r * PSManifoldMgr::kThresholdRadiusFactor, PSManifoldMgr::kMaxBreakingThreshold);
+    if (mpEnvBody != nullptr) {
+        mfEnvContactThreshold = threshold;
+        mfEnvContactLimit = mParams.contactLimit;
+    }
     for (PSManifold* manifold : mpEnvManifolds) {
         if (manifold == nullptr)
             continue;

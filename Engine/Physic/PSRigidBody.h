@@ -125,11 +125,21 @@ public:
     // when the body moved.
     bool UpdateNewTransform(float h);
     void UpdateDeactivation(float h, float timeScale);
-    // Takes the six environment manifolds against envBody from the world's
-    // manifold manager, unless the body has them.
+    // Gives the body its six environment manifolds against envBody (unless
+    // it has them): each is taken from the world's manifold manager with
+    // the first contact in its direction (TakeEnvManifold), so a body that
+    // never touches the environment holds none.
     void AllocEnvManifold(PSRigidBody* envBody);
-    // Gives the environment manifolds back; the slots are then empty.
+    // Gives the environment manifolds back; the slots are then empty and
+    // the body has none until allocated again.
     void ReleaseEnvManifold();
+    bool HasEnvManifolds() const { return mpEnvBody != nullptr; }
+    // The environment manifold of a direction (PSColModelBC::DirectionManifold),
+    // taken from the manifold manager when it does not exist yet; null when
+    // the body has no environment manifolds or the pool is out.
+    PSManifold* TakeEnvManifold(unsigned direction);
+    PSRigidBody* GetEnvBody() const { return mpEnvBody; }
+    float GetEnvContactThreshold() const { return mfEnvContactThreshold; }
     // Drops the points of primitives that moved (with kPhysicPrimsMoved),
     // then refreshes the rest from the transforms.
     void RefreshEnvManifolds();
@@ -159,6 +169,14 @@ public:
     void RemoveConstraintReference(PSConstraint* constraint);
     unsigned GetConstraintCount() const { return mConstraints.GetCount(); }
     PSConstraint* GetConstraint(unsigned index) const { return mConstraints[index]; }
+    // The box a contact with this body can come from: the enabled
+    // primitives' boxes grown by the body's share of the contact breaking
+    // threshold and a collision margin. False (no box known) while the
+    // primitives are out of date or none is enabled.
+    bool GetReachBox(BUVector3& min, BUVector3& max) const;
+    // Neither body's reach box is apart from the other's (true when either
+    // is unknown): only then can the pair tests find a contact between them.
+    bool WithinReach(const PSRigidBody& other) const;
     // The world boxes touch or overlap on all three axes.
     bool WorldBoxOverlaps(const PSRigidBody& other) const
     {
@@ -261,6 +279,11 @@ public:
     BUVector3 mAabbMin{0.0f, 0.0f, 0.0f};
     BUVector3 mAabbMax{0.0f, 0.0f, 0.0f};
     PSManifold* mpEnvManifolds[kEnvManifoldCount] = {};
+    // What the environment manifolds pair with (null: none allocated), and
+    // the breaking threshold and contact limit a new one takes.
+    PSRigidBody* mpEnvBody = nullptr;
+    float mfEnvContactThreshold = 0.0f;
+    float mfEnvContactLimit = 0.0f;
     // Deepest environment penetration of the step (0 or negative).
     float mfDeepestEnvPenetration = 0.0f;
     // Where the key primitive's centre was at the start of the step, and at

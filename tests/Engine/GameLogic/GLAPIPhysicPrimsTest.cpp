@@ -31,7 +31,7 @@ protected:
     // An environment contact of own primitive 0, which a refresh drops.
     PSManifold& EnvContactOfPrim0(GOGameObj* object)
     {
-        PSManifold* manifold = object->physicBody->mpEnvManifolds[0];
+        PSManifold* manifold = object->physicBody->TakeEnvManifold(0);
         EXPECT_NE(manifold, nullptr);
         PSManifoldPoint point;
         point.Clear();

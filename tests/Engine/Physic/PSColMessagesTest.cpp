@@ -197,7 +197,7 @@ TEST_F(PSColMessagesTest, ReportingPrimitiveHearsOfItsEnvironmentContacts)
         PSColPrimCache cache;
         cache.Update(built.model.boundCentre, built.model.boundRadius, nullptr, 0xFFFFFFFFu);
         for (unsigned pass = 0; pass < c.passes; ++pass)
-            built.model.CheckRBEnvCol(cache, body.mpEnvManifolds);
+            built.model.CheckRBEnvCol(cache, body);
         const auto messages =
             mRecorder.Of<PhysicPrimCollisionWithEnv_MsgData>(PhysicPrimCollisionWithEnv_MsgData::kMsgId);
         ASSERT_EQ(messages.size(), c.messages) << c.name;
@@ -207,7 +207,7 @@ TEST_F(PSColMessagesTest, ReportingPrimitiveHearsOfItsEnvironmentContacts)
         EXPECT_EQ(messages[0].primitiveId, 0u) << c.name;
         EXPECT_EQ(messages[0].collisionFlags, kSurfaceFlags) << c.name;
         EXPECT_EQ(messages[0].material, kSurfaceNumber) << c.name;
-        EXPECT_EQ(body.mpEnvManifolds[3]->GetNumContacts() != 0, c.stored) << c.name;
+        EXPECT_EQ(body.mpEnvManifolds[3] != nullptr && body.mpEnvManifolds[3]->GetNumContacts() != 0, c.stored) << c.name;
         body.ReleaseEnvManifold();
     }
 }

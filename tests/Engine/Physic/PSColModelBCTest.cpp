@@ -425,13 +425,13 @@ protected:
         mBody.AllocEnvManifold(&mPhysics.GetEnvBody());
         built.model.PreCalcData(&mBody.mWorld);
         mCache.Update(built.model.boundCentre, built.model.boundRadius, nullptr, 0xFFFFFFFFu);
-        built.model.CheckRBEnvCol(mCache, mBody.mpEnvManifolds);
+        built.model.CheckRBEnvCol(mCache, mBody);
     }
     unsigned TotalPoints() const
     {
         unsigned total = 0;
         for (const PSManifold* m : mBody.mpEnvManifolds)
-            total += m->GetNumContacts();
+            total += m != nullptr ? m->GetNumContacts() : 0;
         return total;
     }
 

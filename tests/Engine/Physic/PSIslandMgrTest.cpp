@@ -15,6 +15,7 @@
 #include "Engine/Physic/PSIslandMgr.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSManifoldPoint.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPair.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -61,6 +62,15 @@ struct Contact {
         PSArrayAppend(b.body.GetPairs(), &pair);
         manifold = manifolds.GetNewManifold(&a.body, &b.body);
         pair.AddManifold(manifold);
+        Touch();
+    }
+    // One point, as a contact has; the sorted manifolds leave out those
+    // without.
+    void Touch()
+    {
+        PSManifoldPoint point;
+        point.Clear();
+        manifold->AddNewContactPoint(point);
     }
     ~Contact() { pair.Clean(&mgr); }
 
@@ -196,6 +206,59 @@ TEST_F(PSIslandMgrTest, StaticFloorJoinsNoIslandButItsContactsDo)
     // The elements come sorted by island.
     for (unsigned i = 1; i < mIslands.GetElementCount(); ++i)
         EXPECT_LE(mIslands.GetElement(i - 1).second, mIslands.GetElement(i).second);
+}
+
+// Manifolds without points, and the places of manifolds a pair has put off,
+// leave the sorted manifolds only after the sort: the others keep the order
+// the sort gives them with every manifold touching. Several islands of
+// bodies over a static floor, whose pairs and environment manifolds mix the
+// islands in the fetch, so that the sort moves manifolds within islands.
+TEST_F(PSIslandMgrTest, EmptyManifoldsLeaveTheSortWithoutReorderingTheOthers)
+{
+    constexpr int kBodies = 9;
+    std::vector<std::unique_ptr<Body>> bodies;
+    auto floor = Add(S::kStateActive, true);
+    for (int i = 0; i < kBodies; ++i)
+        bodies.push_back(Add(S::kStateActive));
+    std::vector<std::unique_ptr<Contact>> contacts;
+    for (int i = 0; i < kBodies; ++i) {
+        contacts.push_back(std::make_unique<Contact>(Manifolds(), *floor, *bodies[i]));
+        if (i % 3 != 2)
+            contacts.push_back(std::make_unique<Contact>(Manifolds(), *bodies[i], *bodies[i + 1]));
+    }
+    Contact deferred(Manifolds(), *bodies[0], *bodies[2]);
+    deferred.pair.Clean(&Manifolds());
+    deferred.pair.SetManifoldDeferred(true);
+    for (int i = 0; i < kBodies; ++i)
+        bodies[i]->body.AllocEnvManifold(&mPhysics->GetEnvBody());
+    PSManifoldPoint point;
+    point.Clear();
+    for (unsigned d = 0; d < PSRigidBody::kEnvManifoldCount; d += 5)
+        bodies[4]->body.TakeEnvManifold(d)->AddNewContactPoint(point);
+    const auto fetched = [&] {
+        // Each step starts with every element's own tag.
+        floor->body.SetIslandTag(0);
+        for (int i = 0; i < kBodies; ++i)
+            bodies[i]->body.SetIslandTag(static_cast<uint16_t>(i + 1));
+        Build(kBodies + 1);
+        std::vector<const PSManifold*> order;
+        for (unsigned i = 0; i < mIslands.GetSortedManifoldCount(); ++i)
+            order.push_back(mIslands.GetSortedManifolds()[i].manifold);
+        return order;
+    };
+    const std::vector<const PSManifold*> full = fetched();
+    ASSERT_EQ(full.size(), contacts.size() + 2);
+    // Every other contact emptied.
+    std::vector<const PSManifold*> kept;
+    for (size_t i = 0; i < contacts.size(); ++i)
+        if (i % 2 == 1)
+            contacts[i]->manifold->RemoveContactPoint(0);
+    for (const PSManifold* manifold : full)
+        if (manifold->GetNumContacts() != 0)
+            kept.push_back(manifold);
+    EXPECT_EQ(fetched(), kept);
+    for (int i = 0; i < kBodies; ++i)
+        bodies[i]->body.ReleaseEnvManifold();
 }
 
 // The manifold pass wakes a sleeping body that an awake static body

@@ -354,9 +354,11 @@ TEST_F(PSRigidBodyGOTest, EnvironmentBodyIsFixedOutsideTheSimulationWithTheDefau
     EXPECT_EQ(env.mParams.restitutionYield, 1.0f);
 }
 
-// A body with primitives gets six environment manifolds against the
-// environment body when registered (once), and gives them back when it
-// leaves; one without primitives is only marked.
+// A body with primitives gets its environment manifolds against the
+// environment body when registered (once): each of the six directions'
+// manifold is taken from the manager with its first contact, with the
+// body's breaking threshold and contact limit, and all are given back when
+// it leaves; one without primitives is only marked.
 TEST_F(PSRigidBodyGOTest, RegistrationTakesAndGivesBackTheEnvironmentManifolds)
 {
     PSManifoldMgr& manifolds = *mPhysics->GetManifoldMgr();
@@ -364,6 +366,7 @@ TEST_F(PSRigidBodyGOTest, RegistrationTakesAndGivesBackTheEnvironmentManifolds)
     mPhysics->Register(&bare, true);
     EXPECT_TRUE(bare.IsRegistered());
     EXPECT_EQ(bare.GetBroadPhaseHandle(), nullptr);
+    EXPECT_FALSE(bare.HasEnvManifolds());
     EXPECT_EQ(manifolds.GetCount(), 0u);
 
     OnePrimModel model(2.0f);
@@ -372,22 +375,29 @@ TEST_F(PSRigidBodyGOTest, RegistrationTakesAndGivesBackTheEnvironmentManifolds)
     body.mParams.contactLimit = 0.25f;
     mPhysics->Register(&body, true);
     mPhysics->Register(&body, true);
-    ASSERT_EQ(manifolds.GetCount(), PSRigidBody::kEnvManifoldCount);
+    EXPECT_TRUE(body.HasEnvManifolds());
+    EXPECT_EQ(manifolds.GetCount(), 0u) << "none before a contact";
     EXPECT_NE(body.GetBroadPhaseHandle(), nullptr);
-    for (const PSManifold* manifold : body.mpEnvManifolds) {
+    for (unsigned d = 0; d + 1 < PSRigidBody::kEnvManifoldCount; ++d) {
+        const PSManifold* manifold = body.TakeEnvManifold(d);
         ASSERT_NE(manifold, nullptr);
+        EXPECT_EQ(body.TakeEnvManifold(d), manifold);
         EXPECT_EQ(manifold->GetBody0(), &body);
         EXPECT_EQ(manifold->GetBody1(), &mPhysics->GetEnvBody());
         EXPECT_FLOAT_EQ(manifold->GetContactBreakingThreshold(), 0.2f);
         EXPECT_EQ(manifold->GetContactLimit(), 0.25f);
     }
+    ASSERT_EQ(manifolds.GetCount(), PSRigidBody::kEnvManifoldCount - 1);
     body.ChangeEnvManifoldContactThreshold(500.0f);
-    EXPECT_EQ(body.mpEnvManifolds[5]->GetContactBreakingThreshold(), PSManifoldMgr::kMaxBreakingThreshold);
+    EXPECT_EQ(body.mpEnvManifolds[4]->GetContactBreakingThreshold(), PSManifoldMgr::kMaxBreakingThreshold);
+    EXPECT_EQ(body.TakeEnvManifold(5)->GetContactBreakingThreshold(), PSManifoldMgr::kMaxBreakingThreshold);
 
     mPhysics->Unregister(&body);
     EXPECT_EQ(manifolds.GetCount(), 0u);
+    EXPECT_FALSE(body.HasEnvManifolds());
     for (const PSManifold* manifold : body.mpEnvManifolds)
         EXPECT_EQ(manifold, nullptr);
+    EXPECT_EQ(body.TakeEnvManifold(0), nullptr);
     mPhysics->Unregister(&bare);
 }
 
