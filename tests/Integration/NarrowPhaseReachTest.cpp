@@ -12,7 +12,6 @@
 //   moves the hero in a later run in the same process (by about 0.1 at frame
 //   300, with the same kind of test both times), so two of its runs cannot
 //   be set side by side here; its golden trace covers it.
-#include <new>
 #include <string>
 #include <vector>
 
@@ -133,25 +132,12 @@ protected:
             mShot = TakeSnapshot();
     }
 
-    // The path-finding stand-ins' records outlive a run. Storage a run grew
-    // lies in that run's heap, gone by the next run: it is forgotten (not
-    // freed into a heap that no longer exists), and room enough for a run
-    // is taken from the system, where it stays from run to run.
-    template <class T>
-    static void KeepRoomFromTheSystem(std::vector<T>& records)
-    {
-        constexpr size_t kRoom = 4096;
-        records.clear();
-        if (records.capacity() >= kRoom)
-            return;
-        new (&records) std::vector<T>();
-        host::SystemAllocationScope system;
-        records.reserve(kRoom);
-    }
+    // The path-finding stand-ins' records outlive a run: each run starts
+    // with none.
     static void ForgetPathfindingRecords()
     {
-        KeepRoomFromTheSystem(PathfindingStandInLog());
-        KeepRoomFromTheSystem(PathfindingConflictManagerStandIn::smRecords);
+        PathfindingStandInLog().clear();
+        PathfindingConflictManagerStandIn::smRecords.clear();
     }
 
     // One run of the scene with the given boxes, from a fresh start.

@@ -86,7 +86,8 @@ public:
     static void UnregisterObject(PathfindingConflictRegisteredObject& record) { Note(record, false); }
 
     // The records handed over, in call order.
-    static inline std::vector<PathfindingConflictRegisteredObject> smRecords;
+    static inline std::vector<PathfindingConflictRegisteredObject, StandInLogAllocator<PathfindingConflictRegisteredObject>>
+        smRecords;
 
 private:
     static void Note(const PathfindingConflictRegisteredObject& record, bool registering)
