@@ -58,13 +58,10 @@ public:
     enum Flags : uint8_t { kOwnsFirstPage = 0x01 };
 
     // Static construction: empty, no page size; allocation gives null until StaticInit.
-    BUPool() : BUPoolCacheHost(&FlushThreadCache) {}
+    BUPool() = default;
 
     // The form of the hash-entry pools: grows by growthPageSize and owns its first page.
-    explicit BUPool(unsigned growthPageSize)
-        : BUPoolCacheHost(&FlushThreadCache), mGrowthPageSize(growthPageSize), mFlags(kOwnsFirstPage)
-    {
-    }
+    explicit BUPool(unsigned growthPageSize) : mGrowthPageSize(growthPageSize), mFlags(kOwnsFirstPage) {}
 
     BUPool(const BUPool&) = delete;
     BUPool& operator=(const BUPool&) = delete;
@@ -141,7 +138,7 @@ public:
             }
         }
         if (cache == nullptr && index < kCacheThreads)
-            cache = CreateCache(index, mLock, BUPoolPageEpoch().load(std::memory_order_relaxed));
+            cache = CreateCache(index, mLock, BUPoolPageEpoch().load(std::memory_order_relaxed), &FlushThreadCache);
         BUScopedLock lock(mLock);
         if (ForgetAbandonedPages()) {
             if (cache != nullptr)

@@ -46,11 +46,12 @@ public:
         mIndexInUse[index] = false;
     }
 
-    void Register(BUPoolCacheHost* host)
+    void Register(BUPoolCacheHost* host, BUPoolCacheHost::FlushFn flush)
     {
         BUScopedLock lock(mLock);
         if (host->mbRegistered)
             return;
+        host->mFlush = flush;
         host->mPrevHost = nullptr;
         host->mNextHost = mHosts;
         if (mHosts != nullptr)
@@ -118,9 +119,10 @@ unsigned BUPoolCacheHost::AssignThreadIndex()
     return index;
 }
 
-BUPoolSlotCache* BUPoolCacheHost::CreateCache(unsigned threadIndex, BUCriticalSection& poolLock, uint32_t epoch)
+BUPoolSlotCache* BUPoolCacheHost::CreateCache(unsigned threadIndex, BUCriticalSection& poolLock, uint32_t epoch,
+                                              FlushFn flush)
 {
-    BUPoolCacheRegistry::Get().Register(this);
+    BUPoolCacheRegistry::Get().Register(this, flush);
     // The C library's memory: the caches are the pools' bookkeeping, not
     // engine data, and must not show in the heaps' figures.
     void* memory = std::malloc(sizeof(BUPoolSlotCache));

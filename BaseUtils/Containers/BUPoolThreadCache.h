@@ -40,7 +40,7 @@ protected:
     // Gives the slots of the cache of one thread index back to their pages.
     using FlushFn = void (*)(BUPoolCacheHost* pool, unsigned threadIndex);
 
-    explicit BUPoolCacheHost(FlushFn flush) : mFlush(flush) {}
+    BUPoolCacheHost() = default;
     ~BUPoolCacheHost() = default;
 
     // The calling thread's index, or kCacheThreads when it keeps no caches.
@@ -53,8 +53,10 @@ protected:
     }
 
     // Makes the cache of a thread index; null when no memory is left. The
-    // pool's lock (poolLock) guards the table of caches.
-    BUPoolSlotCache* CreateCache(unsigned threadIndex, BUCriticalSection& poolLock, uint32_t epoch);
+    // pool's lock (poolLock) guards the table of caches; flush is the
+    // pool's own, given here rather than at construction, where the pooled
+    // type may not be complete yet.
+    BUPoolSlotCache* CreateCache(unsigned threadIndex, BUCriticalSection& poolLock, uint32_t epoch, FlushFn flush);
 
     // Leaves the registry and frees every cache, dropping the slots they
     // hold: called by the pool's destructor before its pages go.
@@ -76,7 +78,7 @@ private:
     }
     static unsigned AssignThreadIndex();
 
-    FlushFn mFlush;
+    FlushFn mFlush = nullptr; // set with the first cache, under the registry's lock
     // The registry's list of pools with caches; guarded by the registry's lock.
     BUPoolCacheHost* mNextHost = nullptr;
     BUPoolCacheHost* mPrevHost = nullptr;
