@@ -13,12 +13,19 @@
 // one, else in the page cache after an untimed pass, and the destination is
 // one buffer for the whole run, touched before the first pass. (A fresh
 // 64 MiB destination per case had the first pass take every page fault,
-// about ten times the time of the read itself.)
+// about ten times the time of the read itself.) Before each pass the
+// destination leaves the processor's caches: the checking thread has just
+// cleared it, and a read into it by the same thread (the plain side) would
+// otherwise find it in that core's cache while the streaming worker, on
+// another core, would not.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <nn/fs.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -179,6 +186,19 @@ private:
     unsigned char* mBytes;
 };
 
+constexpr size_t kCacheLine = 64;
+
+// Clears the destination for the next pass and writes it out of every cache.
+void ClearForNextPass(const Destination& dst)
+{
+    std::memset(dst.data(), 0, kFileSize);
+#if defined(__x86_64__) || defined(__i386__)
+    for (size_t at = 0; at < kFileSize; at += kCacheLine)
+        _mm_clflush(dst.data() + at);
+    _mm_mfence();
+#endif
+}
+
 bool Matches(const Destination& dst)
 {
     return dst.data() != nullptr && std::memcmp(dst.data(), TheCard().expected.data(), kFileSize) == 0;
@@ -193,11 +213,12 @@ void BM_SequentialRead(benchmark::State& state)
         state.SkipWithError("cannot build the card");
         return;
     }
+    ClearForNextPass(dst);
     for (auto _ : state) {
         const bool read = Pass(dst.data(), static_cast<uint32_t>(state.range(0)));
         state.PauseTiming();
         const bool good = read && Matches(dst);
-        std::memset(dst.data(), 0, kFileSize);
+        ClearForNextPass(dst);
         state.ResumeTiming();
         if (!good) {
             state.SkipWithError("the bytes read differ from the file");
@@ -221,6 +242,7 @@ void BM_StreamOverPlainRead(benchmark::State& state)
         state.SkipWithError("cannot build the card");
         return;
     }
+    ClearForNextPass(dst);
     const auto chunk = static_cast<uint32_t>(state.range(0));
     double plain = 0.0;
     double streamed = 0.0;
@@ -237,7 +259,7 @@ void BM_StreamOverPlainRead(benchmark::State& state)
                 state.SkipWithError("the bytes read differ from the file");
                 return;
             }
-            std::memset(dst.data(), 0, kFileSize);
+            ClearForNextPass(dst);
         }
         streamFirst = !streamFirst;
         streamed += streamedNow;
