@@ -84,7 +84,9 @@ public:
         mPartialPages = nullptr;
     }
 
-    // Sets the growth page size and adds the first page.
+    // Sets the growth page size and adds the first page. Live starts at 0:
+    // the slots that threads keep stay counted inside, as their release to
+    // the pages will take them off.
     void StaticInit(const BUPoolPageSizes& sizes)
     {
         BUScopedLock lock(mLock);
@@ -93,7 +95,8 @@ public:
         if (sizes.firstPage != 0)
             AddPage(sizes.firstPage);
         mFlags |= kOwnsFirstPage;
-        mLive = 0;
+        FlushOwnCache();
+        mLive = KeptSlots();
     }
 
     // One slot of sizeof(T) bytes, or null. Constant time: the last slot the
@@ -175,12 +178,7 @@ public:
         BUScopedLock lock(mLock);
         ForgetAbandonedPages();
         FlushOwnCache();
-        uint32_t kept = 0;
-        for (BUPoolSlotCache* cache : mCaches) {
-            if (cache != nullptr && cache->epoch == mPageEpoch)
-                kept += cache->count.load(std::memory_order_relaxed);
-        }
-        return mLive - kept;
+        return mLive - KeptSlots();
     }
 
     // Slots over all pages, the calling thread's kept slots having gone
@@ -301,6 +299,17 @@ private:
             ReleaseToPage(cache.slots[i]);
         }
         cache.count.store(0, std::memory_order_relaxed);
+    }
+
+    // The slots the threads keep for the current pages; under the lock.
+    uint32_t KeptSlots() const
+    {
+        uint32_t kept = 0;
+        for (BUPoolSlotCache* cache : mCaches) {
+            if (cache != nullptr && cache->epoch == mPageEpoch)
+                kept += cache->count.load(std::memory_order_relaxed);
+        }
+        return kept;
     }
 
     void FlushOwnCache()

@@ -202,6 +202,22 @@ TEST(BUPoolTest, ThreadReusesItsOwnReleasesLastFirst)
     EXPECT_EQ(pool.GetCapacity(), 2u);
 }
 
+// A second StaticInit (an engine set up again over the same heaps) starts
+// live at 0 while the thread still keeps a released slot: giving that slot
+// back later must not take live below 0.
+TEST(BUPoolTest, StaticInitAgainLeavesLiveExactWhileSlotsAreKept)
+{
+    ItemPool pool;
+    pool.StaticInit(Sizes(4, 4));
+    pool.Free(pool.Alloc());
+    pool.StaticInit(Sizes(4, 4));
+    EXPECT_EQ(pool.GetLive(), 0u);
+    void* again = pool.Alloc();
+    EXPECT_EQ(pool.GetLive(), 1u);
+    pool.Free(again);
+    EXPECT_EQ(pool.GetLive(), 0u);
+}
+
 TEST(BUPoolTest, NullIsIgnoredOnRelease)
 {
     ItemPool pool;

@@ -122,6 +122,26 @@ TEST(BUPoolThreadCacheTest, EndingThreadGivesItsSlotsBackToTheirPages)
     EXPECT_EQ(pool.GetLive(), 1u);
 }
 
+// StaticInit runs again while another thread keeps a released slot: live
+// stays 0 then, and when that thread ends.
+TEST(BUPoolThreadCacheTest, StaticInitAgainCountsNoSlotAnotherThreadKeeps)
+{
+    ItemPool pool;
+    pool.StaticInit(Sizes(4, 4));
+    std::barrier step(2);
+    std::thread worker([&] {
+        pool.Free(pool.Alloc());
+        step.arrive_and_wait(); // slot kept
+        step.arrive_and_wait(); // set up again
+    });
+    step.arrive_and_wait();
+    pool.StaticInit(Sizes(4, 4));
+    EXPECT_EQ(pool.GetLive(), 0u);
+    step.arrive_and_wait();
+    worker.join();
+    EXPECT_EQ(pool.GetLive(), 0u);
+}
+
 // The pool goes while a thread still keeps some of its slots; the thread
 // ends afterwards without touching it.
 TEST(BUPoolThreadCacheTest, PoolMayGoBeforeAThreadThatKeptItsSlots)
