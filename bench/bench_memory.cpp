@@ -4,7 +4,8 @@
 // mixed-size heap blocks replaced one at a time among 1,000, 16,000 and
 // 100,000 live ones. Each case reports "ratio", its time over
 // malloc's; the pool also "over_locks", its time over two empty holds of an
-// engine lock, the least a pair costs while each call takes the pool's lock.
+// engine lock, what a pair would cost at least if each call took the pool's
+// lock (the thread's cache of released slots spares it).
 // Every case runs with a second thread alive, as in the game.
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,25 @@
 // checked against the file's pattern after each timed pass.
 // BM_StreamOverPlainRead times both passes in each iteration and reports
 // their ratio (stream time over plain time; 1.0 is parity).
+//
+// Both sides must read memory, not the disk, and write into memory already
+// mapped: the file lies on a memory file system (/dev/shm) where there is
+// one, else in the page cache after an untimed pass, and the destination is
+// one buffer for the whole run, touched before the first pass. (A fresh
+// 64 MiB destination per case had the first pass take every page fault,
+// about ten times the time of the read itself.) Before each pass the
+// destination leaves the processor's caches: the checking thread has just
+// cleared it, and a read into it by the same thread (the plain side) would
+// otherwise find it in that core's cache while the streaming worker, on
+// another core, would not.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <nn/fs.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +46,9 @@ constexpr int64_t kPartialBlockChunk = 64 * 1024;
 constexpr int64_t kWholeBlocksChunk = 1024 * 1024;
 constexpr uint32_t kStreamBuffers = 2;
 constexpr size_t kPageSize = 4096;
+// A memory file system: a file there is read from memory whatever the page
+// cache has dropped.
+constexpr const char* kMemoryFolder = "/dev/shm";
 
 uint8_t PatternByte(uint32_t position)
 {
@@ -44,13 +61,47 @@ struct Card {
     STStreamMgr* mgr = nullptr;
 };
 
+// The host's temporary folders go where the temporary-folder variable
+// says: on the memory file system while the card is made.
+std::string StartUpInMemory()
+{
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    std::error_code error;
+    const bool inMemory = std::filesystem::is_directory(kMemoryFolder, error);
+    if (inMemory)
+        setenv("TMPDIR", kMemoryFolder, 1);
+    const std::string root = host::TestStartUp();
+    if (inMemory && previous != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else if (inMemory)
+        unsetenv("TMPDIR");
+    return root;
+}
+
+std::string& CardRoot()
+{
+    static std::string root;
+    return root;
+}
+
+// The card's file would otherwise stay behind, in memory on a memory file system.
+void RemoveCard()
+{
+    std::error_code error;
+    if (!CardRoot().empty())
+        std::filesystem::remove_all(CardRoot(), error);
+}
+
 // A temporary card with one 64 MiB file and a running stream manager, for
 // the whole run.
 const Card& TheCard()
 {
     static Card card = [] {
         Card made;
-        const std::string root = host::TestStartUp();
+        const std::string root = StartUpInMemory();
+        CardRoot() = root;
+        std::atexit(RemoveCard);
         std::filesystem::create_directories(root + "/rom/Data");
         made.path = root + "/rom/Data/Big.bin";
         made.expected.resize(kFileSize);
@@ -114,16 +165,39 @@ bool PlainPass(unsigned char* dst, uint32_t chunk)
 }
 
 // Page-aligned, as engine blocks are: the worker reads whole blocks straight
-// into 32-byte aligned memory only.
-struct Destination {
-    Destination() : bytes(static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kFileSize))) {}
-    ~Destination() { std::free(bytes); }
-    Destination(const Destination&) = delete;
-    Destination& operator=(const Destination&) = delete;
-    unsigned char* data() const { return bytes; }
+// into 32-byte aligned memory only. One for the whole run, every page
+// touched once before any pass, so that no pass takes its page faults.
+class Destination {
+public:
+    static const Destination& Get()
+    {
+        static Destination destination;
+        return destination;
+    }
+    unsigned char* data() const { return mBytes; }
 
-    unsigned char* bytes;
+private:
+    Destination() : mBytes(static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kFileSize)))
+    {
+        if (mBytes != nullptr)
+            std::memset(mBytes, 0, kFileSize);
+    }
+
+    unsigned char* mBytes;
 };
+
+constexpr size_t kCacheLine = 64;
+
+// Clears the destination for the next pass and writes it out of every cache.
+void ClearForNextPass(const Destination& dst)
+{
+    std::memset(dst.data(), 0, kFileSize);
+#if defined(__x86_64__) || defined(__i386__)
+    for (size_t at = 0; at < kFileSize; at += kCacheLine)
+        _mm_clflush(dst.data() + at);
+    _mm_mfence();
+#endif
+}
 
 bool Matches(const Destination& dst)
 {
@@ -134,16 +208,17 @@ bool Matches(const Destination& dst)
 template <bool (*Pass)(unsigned char*, uint32_t)>
 void BM_SequentialRead(benchmark::State& state)
 {
-    Destination dst;
+    const Destination& dst = Destination::Get();
     if (TheCard().mgr == nullptr || dst.data() == nullptr) {
         state.SkipWithError("cannot build the card");
         return;
     }
+    ClearForNextPass(dst);
     for (auto _ : state) {
         const bool read = Pass(dst.data(), static_cast<uint32_t>(state.range(0)));
         state.PauseTiming();
         const bool good = read && Matches(dst);
-        std::memset(dst.data(), 0, kFileSize);
+        ClearForNextPass(dst);
         state.ResumeTiming();
         if (!good) {
             state.SkipWithError("the bytes read differ from the file");
@@ -162,11 +237,12 @@ double Seconds(std::chrono::steady_clock::duration span)
 // that both meet the same state of the machine; the ratio of their totals.
 void BM_StreamOverPlainRead(benchmark::State& state)
 {
-    Destination dst;
+    const Destination& dst = Destination::Get();
     if (TheCard().mgr == nullptr || dst.data() == nullptr) {
         state.SkipWithError("cannot build the card");
         return;
     }
+    ClearForNextPass(dst);
     const auto chunk = static_cast<uint32_t>(state.range(0));
     double plain = 0.0;
     double streamed = 0.0;
@@ -183,7 +259,7 @@ void BM_StreamOverPlainRead(benchmark::State& state)
                 state.SkipWithError("the bytes read differ from the file");
                 return;
             }
-            std::memset(dst.data(), 0, kFileSize);
+            ClearForNextPass(dst);
         }
         streamFirst = !streamFirst;
         streamed += streamedNow;

@@ -5,6 +5,9 @@
 // Under the address sanitizer, slots not handed out are poisoned, so a use
 // of a released object is reported.
 // Every pool has its own lock, so pooled objects may be made on any thread.
+// Each thread also keeps a few of the slots it released and hands them out
+// again without the lock (BUPoolThreadCache.h); GetLive and GetCapacity give
+// the calling thread's kept slots back first and count no thread's as live.
 //
 //   class GOTimer {
 //       BU_DECLARE_POOL(GOTimer, 16)
@@ -26,6 +29,7 @@
 #include <new>
 
 #include "BaseUtils/Containers/BUPoolPageSizes.h"
+#include "BaseUtils/Containers/BUPoolThreadCache.h"
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
@@ -49,7 +53,7 @@ inline void BUPoolAbandonPages()
 }
 
 template <class T, unsigned N, bool kPagesOnMainHeap = true>
-class BUPool {
+class BUPool : private BUPoolCacheHost {
 public:
     enum Flags : uint8_t { kOwnsFirstPage = 0x01 };
 
@@ -65,6 +69,7 @@ public:
     // Objects still alive are not destroyed; their slots go with the pages.
     ~BUPool()
     {
+        DetachCaches();
         ForgetAbandonedPages();
         Page* page = mFirstPage;
         if (!(mFlags & kOwnsFirstPage) && page != nullptr)
@@ -79,7 +84,9 @@ public:
         mPartialPages = nullptr;
     }
 
-    // Sets the growth page size and adds the first page.
+    // Sets the growth page size and adds the first page. Live starts at 0:
+    // the slots that threads keep stay counted inside, as their release to
+    // the pages will take them off.
     void StaticInit(const BUPoolPageSizes& sizes)
     {
         BUScopedLock lock(mLock);
@@ -88,44 +95,101 @@ public:
         if (sizes.firstPage != 0)
             AddPage(sizes.firstPage);
         mFlags |= kOwnsFirstPage;
-        mLive = 0;
+        FlushOwnCache();
+        mLive = KeptSlots();
     }
 
-    // One slot of sizeof(T) bytes, or null. Constant time: the last released
-    // slot of the page that most recently got one, else the next fresh slot.
+    // One slot of sizeof(T) bytes, or null. Constant time: the last slot the
+    // calling thread kept, else the last released slot of the page that most
+    // recently got one, else the next fresh slot.
     void* Alloc()
     {
+        const unsigned index = ThreadIndex();
+        BUPoolSlotCache* cache = index < kCacheThreads ? mCaches[index] : nullptr;
+        if (cache != nullptr && IsCurrent(*cache)) {
+            const uint32_t count = cache->count.load(std::memory_order_relaxed);
+            if (count != 0) {
+                void* slot = cache->slots[count - 1];
+                cache->count.store(count - 1, std::memory_order_relaxed);
+                BUUnpoison(slot, sizeof(T));
+                return slot;
+            }
+        }
         BUScopedLock lock(mLock);
         ForgetAbandonedPages();
         void* slot = TakeReleasedSlot();
         return slot != nullptr ? slot : TakeFreshSlot();
     }
 
-    // Returns a slot; null is ignored. The page goes back to the heap it came from.
+    // Returns a slot; null is ignored. The calling thread keeps it while its
+    // cache has room; once full, the older half goes back to the pages. An
+    // emptied page goes back to the heap it came from.
     void Free(void* object)
     {
         if (object == nullptr)
             return;
+        const unsigned index = ThreadIndex();
+        BUPoolSlotCache* cache = index < kCacheThreads ? mCaches[index] : nullptr;
+        if (cache != nullptr && IsCurrent(*cache)) {
+            const uint32_t count = cache->count.load(std::memory_order_relaxed);
+            if (count < BUPoolSlotCache::kSlots) {
+                CheckReleased(object);
+                BUPoison(object, sizeof(T));
+                cache->slots[count] = object;
+                cache->count.store(count + 1, std::memory_order_relaxed);
+                return;
+            }
+        }
+        if (cache == nullptr && index < kCacheThreads)
+            cache = CreateCache(index, mLock, BUPoolPageEpoch().load(std::memory_order_relaxed), &FlushThreadCache);
         BUScopedLock lock(mLock);
-        if (ForgetAbandonedPages())
+        if (ForgetAbandonedPages()) {
+            if (cache != nullptr)
+                Resync(*cache);
             return;
-        Page* page = ReadPage(object);
-        BU_ASSERT(page->owner == this, "slot released to a pool it does not come from");
-        BU_ASSERT(IsSlotOf(page, object), "released pointer is not a slot of its page");
-        BU_ASSERT(page->used > 0, "slot released to a page with none in use");
-        if (page->freeList == nullptr)
-            LinkPartial(page);
-        WritePointer(object, page->freeList);
+        }
+        if (cache == nullptr) {
+            ReleaseToPage(object);
+            return;
+        }
+        Resync(*cache);
+        uint32_t count = cache->count.load(std::memory_order_relaxed);
+        if (count == BUPoolSlotCache::kSlots) {
+            // The older half goes back in the order it was released.
+            constexpr uint32_t kReturned = BUPoolSlotCache::kSlots / 2;
+            for (uint32_t i = 0; i < kReturned; ++i) {
+                BUUnpoison(cache->slots[i], sizeof(T));
+                ReleaseToPage(cache->slots[i]);
+            }
+            for (uint32_t i = kReturned; i < count; ++i)
+                cache->slots[i - kReturned] = cache->slots[i];
+            count -= kReturned;
+        }
+        CheckReleased(object);
         BUPoison(object, sizeof(T));
-        page->freeList = object;
-        --page->used;
-        --mLive;
-        if (page->used == 0 && page != mFirstPage && mCapacity - page->slots > mLive)
-            RemovePage(page);
+        cache->slots[count] = object;
+        cache->count.store(count + 1, std::memory_order_relaxed);
     }
 
-    unsigned GetLive() const { return mLive; }
-    unsigned GetCapacity() const { return mCapacity; }
+    // Objects handed out and not released, the calling thread's kept slots
+    // having gone back to their pages first.
+    unsigned GetLive()
+    {
+        BUScopedLock lock(mLock);
+        ForgetAbandonedPages();
+        FlushOwnCache();
+        return mLive - KeptSlots();
+    }
+
+    // Slots over all pages, the calling thread's kept slots having gone
+    // back to their pages first (which may free an emptied page).
+    unsigned GetCapacity()
+    {
+        BUScopedLock lock(mLock);
+        ForgetAbandonedPages();
+        FlushOwnCache();
+        return mCapacity;
+    }
     unsigned GetGrowthPageSize() const { return mGrowthPageSize; }
 
     static constexpr size_t SlotSize()
@@ -176,6 +240,93 @@ private:
     }
 
     static void FreePage(Page* page) { delete[] reinterpret_cast<unsigned char*>(page); }
+
+    // Under the address sanitizer, a second release of a slot reads its
+    // poisoned object and is reported.
+    void CheckReleased(void* object) const
+    {
+#ifdef BU_WITH_ASAN
+        (void)*static_cast<volatile unsigned char*>(object);
+#endif
+        Page* page = ReadPage(object);
+        BU_ASSERT(page->owner == this, "slot released to a pool it does not come from");
+        BU_ASSERT(IsSlotOf(page, object), "released pointer is not a slot of its page");
+        (void)page;
+    }
+
+    // Puts a released slot on its page's free list; under the lock.
+    void ReleaseToPage(void* object)
+    {
+        Page* page = ReadPage(object);
+        CheckReleased(object);
+        BU_ASSERT(page->used > 0, "slot released to a page with none in use");
+        if (page->freeList == nullptr)
+            LinkPartial(page);
+        WritePointer(object, page->freeList);
+        BUPoison(object, sizeof(T));
+        page->freeList = object;
+        --page->used;
+        --mLive;
+        if (page->used == 0 && page != mFirstPage && mCapacity - page->slots > mLive)
+            RemovePage(page);
+    }
+
+    // Whether a cache's slots belong to the pages of the latest epoch; the
+    // owning thread's check before it uses the cache without the lock.
+    static bool IsCurrent(const BUPoolSlotCache& cache)
+    {
+        return cache.epoch == BUPoolPageEpoch().load(std::memory_order_relaxed);
+    }
+
+    // A cache of abandoned pages drops its slots unread; under the lock,
+    // after ForgetAbandonedPages.
+    void Resync(BUPoolSlotCache& cache) const
+    {
+        if (cache.epoch != mPageEpoch) {
+            cache.count.store(0, std::memory_order_relaxed);
+            cache.epoch = mPageEpoch;
+        }
+    }
+
+    // Gives a cache's slots back to their pages in the order they were
+    // released; under the lock, by the cache's thread.
+    void ReturnCache(BUPoolSlotCache& cache)
+    {
+        Resync(cache);
+        const uint32_t count = cache.count.load(std::memory_order_relaxed);
+        for (uint32_t i = 0; i < count; ++i) {
+            BUUnpoison(cache.slots[i], sizeof(T));
+            ReleaseToPage(cache.slots[i]);
+        }
+        cache.count.store(0, std::memory_order_relaxed);
+    }
+
+    // The slots the threads keep for the current pages; under the lock.
+    uint32_t KeptSlots() const
+    {
+        uint32_t kept = 0;
+        for (BUPoolSlotCache* cache : mCaches) {
+            if (cache != nullptr && cache->epoch == mPageEpoch)
+                kept += cache->count.load(std::memory_order_relaxed);
+        }
+        return kept;
+    }
+
+    void FlushOwnCache()
+    {
+        const unsigned index = ThreadIndex();
+        if (index < kCacheThreads && mCaches[index] != nullptr)
+            ReturnCache(*mCaches[index]);
+    }
+
+    // The registry's call for a thread that ends (BUPoolThreadCache.cpp).
+    static void FlushThreadCache(BUPoolCacheHost* host, unsigned threadIndex)
+    {
+        auto* pool = static_cast<BUPool*>(host);
+        BUScopedLock lock(pool->mLock);
+        pool->ForgetAbandonedPages();
+        pool->ReturnCache(*pool->mCaches[threadIndex]);
+    }
 
     // Pages taken from the C library before the memory manager existed are
     // still readable: they go back; pages from the heaps are only forgotten.

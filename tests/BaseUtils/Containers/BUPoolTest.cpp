@@ -126,6 +126,8 @@ TEST(BUPoolTest, FreeingTheNewestPageForgetsItsFreshSlots)
 
 // Released slots come back before fresh ones, last released first, from
 // the page that most recently got a released slot: no walk over the pages.
+// (Reading the live count first gives the thread's kept slots back to
+// their pages.)
 TEST(BUPoolTest, ReleasedSlotsAreReusedFromThePageThatGotOneLast)
 {
     ItemPool pool;
@@ -137,6 +139,7 @@ TEST(BUPoolTest, ReleasedSlotsAreReusedFromThePageThatGotOneLast)
     pool.Free(a);
     pool.Free(d);
     pool.Free(b);
+    EXPECT_EQ(pool.GetLive(), 1u);
     EXPECT_EQ(pool.Alloc(), d);
     EXPECT_EQ(pool.Alloc(), b);
     EXPECT_EQ(pool.Alloc(), a);
@@ -165,6 +168,53 @@ TEST(BUPoolTest, EmptyMiddlePageGoesAndTheOthersStayUsable)
     EXPECT_EQ(pool.GetCapacity(), 4u);
     for (void* slot : {slots[1], slots[4], again[0], again[1]})
         pool.Free(slot);
+    EXPECT_EQ(pool.GetLive(), 0u);
+}
+
+// A thread hands its own released slots out again, last released first,
+// before any page is searched; once its cache is full, the older half goes
+// back to the pages, where the counters see it.
+TEST(BUPoolTest, ThreadReusesItsOwnReleasesLastFirst)
+{
+    ItemPool pool;
+    pool.StaticInit(Sizes(2, 2));
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    void* c = pool.Alloc();
+    pool.Free(a);
+    pool.Free(c);
+    pool.Free(b);
+    EXPECT_EQ(pool.Alloc(), b);
+    EXPECT_EQ(pool.Alloc(), c);
+    EXPECT_EQ(pool.Alloc(), a);
+    EXPECT_EQ(pool.GetCapacity(), 4u);
+
+    constexpr unsigned kMany = 3 * BUPoolSlotCache::kSlots;
+    std::vector<void*> slots;
+    for (unsigned i = 0; i < kMany; ++i)
+        slots.push_back(pool.Alloc());
+    for (void* slot : slots)
+        pool.Free(slot);
+    EXPECT_EQ(pool.GetLive(), 3u);
+    for (void* slot : {a, b, c})
+        pool.Free(slot);
+    EXPECT_EQ(pool.GetLive(), 0u);
+    EXPECT_EQ(pool.GetCapacity(), 2u);
+}
+
+// A second StaticInit (an engine set up again over the same heaps) starts
+// live at 0 while the thread still keeps a released slot: giving that slot
+// back later must not take live below 0.
+TEST(BUPoolTest, StaticInitAgainLeavesLiveExactWhileSlotsAreKept)
+{
+    ItemPool pool;
+    pool.StaticInit(Sizes(4, 4));
+    pool.Free(pool.Alloc());
+    pool.StaticInit(Sizes(4, 4));
+    EXPECT_EQ(pool.GetLive(), 0u);
+    void* again = pool.Alloc();
+    EXPECT_EQ(pool.GetLive(), 1u);
+    pool.Free(again);
     EXPECT_EQ(pool.GetLive(), 0u);
 }
 
