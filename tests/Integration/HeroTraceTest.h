@@ -25,6 +25,7 @@
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "GoldenText.h"
 #include "SampleRomTraceTest.h"
 #include "host/applet.h"
@@ -113,6 +114,10 @@ protected:
         CameraManager::smhMyHandle = kNoGameObjHandle;
         BaseCameraController::ResetAlternateInput();
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
+        // The shared generator carries on from where the run left it (a
+        // fixture level has no start-up to seed it): the next run starts
+        // from the state a fresh process has.
+        MathUtil::smRandGen.SetSeed(0);
         nn::hid::Finalize();
         host::SetInputSource(nullptr);
         SampleRomTraceTest::TearDown();

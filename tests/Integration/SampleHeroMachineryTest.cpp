@@ -211,9 +211,15 @@ protected:
         HealthManager::smuiCurrentHealth = 0;
         HealthManager::smuiMaxHealth = 0;
         HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
-        // The page the run took is recorded in the save slot.
-        if (AllGameSaveData* slot = SaveGameManager::GetCurSlotData())
-            slot->mCollectibleSaveData = CollectibleSaveData();
+        // The save slot records what the run did (the page taken, the photo
+        // challenge completed); the level has no save manager to renew it,
+        // so the next run would start with both done. Renewed as a new game
+        // would, its guard word kept.
+        if (AllGameSaveData* slot = SaveGameManager::GetCurSlotData()) {
+            const uint32_t guard = slot->muiGuard;
+            *slot = AllGameSaveData{};
+            slot->muiGuard = guard;
+        }
         HeroTraceTest::TearDown();
     }
 
