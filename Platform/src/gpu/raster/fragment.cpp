@@ -862,16 +862,21 @@ struct Shading {
     RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
 };
 
-const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const RunColor* primary, Shading& s)
+// With alive, only the pixels it sets are drawn.
+const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const RunColor* primary, const bool* alive,
+                            Shading& s)
 {
     const uint32_t n = run.count;
     if (primary == nullptr) {
         PrimaryColor(p, run, n, s.primary);
         primary = &s.primary;
     }
+    // A normal map's texels of every pixel reach the lighting's arithmetic.
+    if (p.lit && p.lighting.normalMap)
+        alive = nullptr;
     for (uint32_t u = 0; u < kTextureUnits; ++u)
         if (p.sampled[u])
-            SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], s.textures[u]);
+            SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], alive, s.textures[u]);
     // Lighting off: white and black leave what the stages modulate or add as it is.
     static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     CombinerInputs in{n, primary, &kWhite, &kBlack, {&s.textures[0], &s.textures[1], &s.textures[2]}, &kBlack};
@@ -899,7 +904,7 @@ void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat
     if (flat.colorFlat) {
         // Every pixel's inputs are the first pixel's.
         Shading s;
-        Broadcast(ShadeColors(p, run, nullptr, s), flat.color);
+        Broadcast(ShadeColors(p, run, nullptr, nullptr, s), flat.color);
     } else if (flat.primaryFlat) {
         PrimaryColor(p, run, kRunPixels, flat.primary);
     }
@@ -962,7 +967,8 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
         return;
     Shading s;
     const RunColor& color =
-        flat.colorFlat ? flat.color : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, s);
+        flat.colorFlat ? flat.color
+                       : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, p.earlyDepth ? alive : nullptr, s);
     if (WritesPlainly(p)) {
         WritePlain(p, run, colorRow, depthRow, depthValue, depthWritten, alive, color);
         return;

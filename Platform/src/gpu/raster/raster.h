@@ -353,9 +353,10 @@ void ShadeFlatRowPair(const Pipeline& p, const FlatShade& flat, int32_t y, const
 void SampleTexture(const TextureUnit& unit, float s, float t, float r, float lod, uint8_t out[4]);
 // Samples a unit for every pixel of a run: its coordinates are the run's
 // varyings from slot on (and wSlot for a cube map's third), lod its level
-// of detail per pixel.
+// of detail per pixel. With alive, the pixels it does not set are not
+// drawn: they may be given zero without sampling.
 void SampleRun(const TextureUnit& unit, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
-               RunColor& out);
+               const bool* alive, RunColor& out);
 // Whether a unit samples only the nearest texel of one RGBA8 level made of
 // whole tiles, which SampleDirectPacked reads straight from memory.
 bool DirectNearest(const TextureUnit& unit);

@@ -273,19 +273,43 @@ private:
     __m128i mColumns, mRows, mTopRow, mTileSteps;
 };
 
-void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
+// Whether a pixel of [k, k + 4) within count is drawn (every pixel is
+// without an alive array).
+bool AnyAlive(const bool* alive, uint32_t k, uint32_t count)
+{
+    if (alive == nullptr)
+        return true;
+    for (uint32_t i = k; i < std::min(k + 4, count); ++i)
+        if (alive[i])
+            return true;
+    return false;
+}
+
+// Texels of pixels nobody draws: zero, a value the stages take like any other.
+void ClearFour(uint32_t k, RunColor& out)
+{
+    for (auto& channel : out.c)
+        std::fill_n(channel + k, 4, 0);
+}
+
+void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, const bool* alive,
+                  RunColor& out)
 {
     const DirectTexels texels(t);
     const __m128i byte = _mm_set1_epi32(0xFF);
     uint32_t k = 0;
     for (; k + 4 <= count; k += 4) {
+        if (!AnyAlive(alive, k, count)) {
+            ClearFour(k, out);
+            continue;
+        }
         const __m128i v = texels.Four(_mm_loadu_ps(s + k), _mm_loadu_ps(tc + k));
         for (uint32_t c = 0; c < 4; ++c)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
                              _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
     }
     for (; k < count; ++k) {
-        const uint32_t texel = texels.One(s[k], tc[k]);
+        const uint32_t texel = alive != nullptr && !alive[k] ? 0 : texels.One(s[k], tc[k]);
         for (uint32_t c = 0; c < 4; ++c)
             out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
     }
@@ -357,7 +381,7 @@ public:
     }
 
     void Sample(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
-                RunColor& out) const
+                const bool* alive, RunColor& out) const
     {
         const float* s = run.varyings[slot];
         const float* tc = run.varyings[slot + 1];
@@ -370,6 +394,10 @@ public:
             lastT[i] = tc[std::min(whole + i, run.count - 1)];
         }
         for (uint32_t k = 0; k < run.count; k += kFour) {
+            if (!AnyAlive(alive, k, run.count)) {
+                ClearFour(k, out);
+                continue;
+            }
             const bool last = k == whole;
             const __m128 groupS = last ? _mm_load_ps(lastS) : _mm_loadu_ps(s + k);
             const __m128 groupT = last ? _mm_load_ps(lastT) : _mm_loadu_ps(tc + k);
@@ -604,21 +632,23 @@ void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, u
 }
 
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
-               RunColor& out)
+               const bool* alive, RunColor& out)
 {
     const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
     if (DirectNearest(t)) {
-        SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, out);
+        SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, alive, out);
         return;
     }
     if (DecodedLevel::Takes(t)) {
-        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, out);
+        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, out);
         return;
     }
     for (uint32_t k = 0; k < run.count; ++k) {
         uint8_t texel[4];
         int32_t x, y;
-        if (!nearestOnly)
+        if (alive != nullptr && !alive[k])
+            std::fill_n(texel, 4, 0);
+        else if (!nearestOnly)
             SampleTexture(t, run.varyings[slot][k], run.varyings[slot + 1][k], run.varyings[wSlot][k], lod[k], texel);
         else if (NearestTexel(t, run.varyings[slot][k], run.varyings[slot + 1][k], x, y))
             DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), texel);
