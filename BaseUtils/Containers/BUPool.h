@@ -154,6 +154,7 @@ public:
         }
         Resync(*cache);
         uint32_t count = cache->count.load(std::memory_order_relaxed);
+        BU_ASSERT(count <= BUPoolSlotCache::kSlots, "a thread's kept slots overran its cache");
         if (count == BUPoolSlotCache::kSlots) {
             // The older half goes back in the order it was released.
             constexpr uint32_t kReturned = BUPoolSlotCache::kSlots / 2;
@@ -294,6 +295,7 @@ private:
     {
         Resync(cache);
         const uint32_t count = cache.count.load(std::memory_order_relaxed);
+        BU_ASSERT(count <= BUPoolSlotCache::kSlots, "a thread's kept slots overran its cache");
         for (uint32_t i = 0; i < count; ++i) {
             BUUnpoison(cache.slots[i], sizeof(T));
             ReleaseToPage(cache.slots[i]);

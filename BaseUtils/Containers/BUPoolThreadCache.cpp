@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
@@ -130,6 +131,7 @@ BUPoolSlotCache* BUPoolCacheHost::CreateCache(unsigned threadIndex, BUCriticalSe
         return nullptr;
     auto* cache = new (memory) BUPoolSlotCache;
     BUScopedLock lock(poolLock);
+    BU_ASSERT(threadIndex < kCacheThreads && mCaches[threadIndex] == nullptr, "a thread's cache made twice");
     cache->epoch = epoch;
     mCaches[threadIndex] = cache;
     return cache;

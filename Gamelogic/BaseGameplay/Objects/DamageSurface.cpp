@@ -39,6 +39,19 @@ bool FindSurface(const BaseArgs& entry, Surface& out)
     return true;
 }
 
+// Calls visit(entry, surface) for each entry whose environment and material
+// are found.
+template <typename Visit> void ForEachSurface(const BaseArgs* args, Visit visit)
+{
+    const unsigned count = TriggerHelper::SubRecordCount(args, DamageSurface::kSurfacesOffset);
+    for (unsigned i = 0; i < count; ++i) {
+        const BaseArgs* entry = TriggerHelper::SubRecord(args, DamageSurface::kSurfacesOffset, i);
+        Surface surface;
+        if (entry != nullptr && FindSurface(*entry, surface))
+            visit(*entry, surface);
+    }
+}
+
 // The first block of the parameter-block resource the entry names.
 const ParamDescBlocks::DamageSurfaceDamageArgs* DamageBlock(const BaseArgs& entry)
 {
@@ -191,20 +204,15 @@ void DamageSurface::RegisterAllSurfaces()
         return;
     const BaseArgs* args = GetArgs();
     const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    const unsigned count = TriggerHelper::SubRecordCount(args, kSurfacesOffset);
-    for (unsigned i = 0; i < count; ++i) {
-        const BaseArgs* entry = TriggerHelper::SubRecord(args, kSurfacesOffset, i);
-        Surface surface;
-        if (entry == nullptr || !FindSurface(*entry, surface))
-            continue;
+    ForEachSurface(args, [self](const BaseArgs& entry, const Surface& surface) {
         gpAPIPhysic->ColMaterialAddCollisionFlags(surface.environment, surface.material, kCollisionFlagDamaging);
         gpAPIPhysic->ColMaterialRemoveCollisionFlags(surface.environment, surface.material, kCollisionFlagCleared);
-        const ParamDescBlocks::DamageSurfaceDamageArgs* block = DamageBlock(*entry);
+        const ParamDescBlocks::DamageSurfaceDamageArgs* block = DamageBlock(entry);
         if (block == nullptr)
-            continue;
+            return;
         const DamageSurfaceDamage damage(block);
         DamageSurfaceManager::RegisterSurface(self, surface.environment, surface.material, &damage);
-    }
+    });
     TriggerHelper::Fire(args, kOnEnabledOffset);
     mbRegistered = true;
 }
@@ -216,15 +224,10 @@ void DamageSurface::UnregisterAllSurfaces()
         return;
     const BaseArgs* args = GetArgs();
     const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    const unsigned count = TriggerHelper::SubRecordCount(args, kSurfacesOffset);
-    for (unsigned i = 0; i < count; ++i) {
-        const BaseArgs* entry = TriggerHelper::SubRecord(args, kSurfacesOffset, i);
-        Surface surface;
-        if (entry == nullptr || !FindSurface(*entry, surface))
-            continue;
+    ForEachSurface(args, [self](const BaseArgs&, const Surface& surface) {
         gpAPIPhysic->ColMaterialRemoveCollisionFlags(surface.environment, surface.material, kCollisionFlagDamaging);
         DamageSurfaceManager::UnregisterAllSurfaces(self);
-    }
+    });
     TriggerHelper::Fire(args, kOnDisabledOffset);
     mbRegistered = false;
 }
