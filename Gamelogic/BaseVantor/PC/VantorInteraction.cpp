@@ -159,20 +159,20 @@ bool VantorInteraction::CheckAvailableInteraction(GameObjHandle* object)
 void VantorInteraction::PreInitInteraction(GameObjHandle object)
 {
     mbRootMotion = 0;
-    mData = VNInteractionData();
+    mData = InteractionParams();
     mData.mhObject = object;
     gpAPILogic->SendMessage(object, nullptr, kMsgDescribe, &mData);
     mfDistanceSq = (GetObjectPos(object, nullptr, nullptr) - GetObjectPos(kSelf, nullptr, nullptr)).SquaredLength();
     DetectRootMotion();
     Vantor* hero = GetVantor();
-    if (mData.mucType == VNInteractionData::kTypeWebSensor) {
+    if (mData.mucType == InteractionParams::kTypeWebSensor) {
         if (hero == nullptr)
             return;
         hero->GetWebSensor().SetInteraction(mData.mhObject, mData.muiValue);
         hero->SafeSetNextMainModule(&hero->GetWebSensor());
         return;
     }
-    if (mData.mucType == VNInteractionData::kTypeObjectOnly) {
+    if (mData.mucType == InteractionParams::kTypeObjectOnly) {
         PostToObject(kMsgObjectStart, &kObjectStartEnabled, sizeof(kObjectStartEnabled));
         return;
     }
@@ -207,7 +207,7 @@ void VantorInteraction::InitInteraction()
     mStartUp = up;
     const BXVector3 objectPos = GetObjectPos(mData.mhObject, &mTargetForward, nullptr);
     mTargetPos = objectPos;
-    if (mData.muiPlacementKind == VNInteractionData::kPlacementSurface)
+    if (mData.muiPlacementKind == InteractionParams::kPlacementSurface)
         PlaceOnSurface(objectPos);
     else
         PlaceObjectSpot(objectPos);
@@ -220,7 +220,7 @@ void VantorInteraction::PlaceObjectSpot(const BXVector3& objectPos)
     SendToObject(kMsgFacesObject, &alongForward);
     const float distance = mData.mfDistance;
     if (alongForward != 0) {
-        const bool farSide = mData.mucType == VNInteractionData::kTypeFarSide;
+        const bool farSide = mData.mucType == InteractionParams::kTypeFarSide;
         mTargetPos = objectPos + mTargetForward * (farSide ? -distance : distance);
         if (!farSide && distance > 0.0f)
             mTargetForward = -mTargetForward;
@@ -251,11 +251,11 @@ void VantorInteraction::StartInteraction()
     RegisterInteractionCamera();
     const bool arrived = mbApproach != 0;
     mbApproach = 0;
-    if ((mData.muiFlags & VNInteractionData::kFlagWeb) != 0) {
+    if ((mData.muiFlags & InteractionParams::kFlagWeb) != 0) {
         SetNextState(STATE_WEBINTERACTING, kExecutingSlot);
         return;
     }
-    if (!arrived && mData.muiPlacementKind == VNInteractionData::kPlacementObjectSpot &&
+    if (!arrived && mData.muiPlacementKind == InteractionParams::kPlacementObjectSpot &&
         mfDistanceSq > kfSlideReachSq) {
         StartAutoMove();
         return;
@@ -273,7 +273,7 @@ void VantorInteraction::RegisterInteractionCamera()
     if (hero == nullptr)
         return;
     const uint32_t type =
-        mData.muiPlacementKind == VNInteractionData::kPlacementSurface ? kCameraSurface : kCameraGround;
+        mData.muiPlacementKind == InteractionParams::kPlacementSurface ? kCameraSurface : kCameraGround;
     mhCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(type));
     uint8_t land = 0;
     if (mhCamera != kNoGameObjHandle)
@@ -340,7 +340,7 @@ void VantorInteraction::EnterSlide(uint32_t)
     mfElapsed = 0.0f;
     const bool hasIntro = mData.mhIntroAnim != kNoResourceHandle;
     const float introLength = hasIntro ? gpAPIAnimation->AnimationGetDuration(mData.mhIntroAnim) : 0.0f;
-    if (mData.muiPlacementKind == VNInteractionData::kPlacementSurface) {
+    if (mData.muiPlacementKind == InteractionParams::kPlacementSurface) {
         mbSlideMode = 0;
         mfMoveDuration = introLength;
         PlayInteractionInAnim(nullptr, nullptr, kfIntroBlend);
@@ -366,7 +366,7 @@ void VantorInteraction::UpdateSlide(float dt)
         const float t = mfMoveDuration > 0.0f ? std::min(mfElapsed / mfMoveDuration, 1.0f) : 1.0f;
         const BXVector3 position = mStartPos + (mTargetPos - mStartPos) * t;
         const BXVector3 forward = Normalized(mStartForward + (mTargetForward - mStartForward) * t);
-        const BXVector3 up = mData.muiPlacementKind == VNInteractionData::kPlacementSurface ? mStartUp : kWorldUp;
+        const BXVector3 up = mData.muiPlacementKind == InteractionParams::kPlacementSurface ? mStartUp : kWorldUp;
         GLAPIGameObj::SetPos(kSelf, nullptr, &up, &forward, &position);
     } else {
         HoldAtTarget();
@@ -380,7 +380,7 @@ void VantorInteraction::ExitSlide(uint32_t)
     if (mData.mhIntroAnim != kNoResourceHandle || mData.mhLoopAnim != kNoResourceHandle)
         return;
     PlayInteractionInAnim(nullptr, nullptr, kfIntroBlend);
-    if (mData.mucType == VNInteractionData::kTypeAnimDriven)
+    if (mData.mucType == InteractionParams::kTypeAnimDriven)
         gpAPILogic->SendMessage(GetRopeTarget(), nullptr, kMsgSlideEnded, nullptr);
 }
 
@@ -402,8 +402,8 @@ void VantorInteraction::EnterInteracting(uint32_t)
 
 void VantorInteraction::UpdateInteracting(float)
 {
-    if (mData.muiPlacementKind != VNInteractionData::kPlacementObjectSpot ||
-        mData.mucType == VNInteractionData::kTypeAnimDriven)
+    if (mData.muiPlacementKind != InteractionParams::kPlacementObjectSpot ||
+        mData.mucType == InteractionParams::kTypeAnimDriven)
         return;
     if (mbRootMotion == 0)
         HoldAtTarget();
@@ -426,7 +426,7 @@ void VantorInteraction::PlayInteractionInAnim(const BXMatrix3* orientation, cons
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
-    if (mData.mucType == VNInteractionData::kTypeAnimDriven) {
+    if (mData.mucType == InteractionParams::kTypeAnimDriven) {
         VantorHurtHelper::SetContext(kContextAnimDriven);
         VantorHurtHelper::SetMoveByAnimScale(*hero, kfMoveByAnimScale);
     }
@@ -466,7 +466,7 @@ uint32_t VantorInteraction::HandleAnimEnd(AnimCueEnd_MsgData* data)
     }
     if (ended == mData.mhIntroAnim) {
         SendToObject(kMsgIntroEnded, nullptr);
-        if (mData.mucType != VNInteractionData::kTypeAnimDriven)
+        if (mData.mucType != InteractionParams::kTypeAnimDriven)
             AfterIntro();
         return 1;
     }
@@ -497,13 +497,13 @@ void VantorInteraction::AfterIntro()
 
 void VantorInteraction::PlayLoop()
 {
-    const bool endless = muiLoopsLeft == VNInteractionData::kEndlessLoop;
+    const bool endless = muiLoopsLeft == InteractionParams::kEndlessLoop;
     PlayOnHero(mData.mhLoopAnim, endless ? kFlagsLoop : kFlagsOnce, 0.0f);
 }
 
 void VantorInteraction::AfterLoop()
 {
-    if (muiLoopsLeft == VNInteractionData::kEndlessLoop)
+    if (muiLoopsLeft == InteractionParams::kEndlessLoop)
         return;
     if (muiLoopsLeft > 0)
         --muiLoopsLeft;
@@ -541,7 +541,7 @@ void VantorInteraction::EndInteraction()
 {
     Vantor* hero = GetVantor();
     if (hero != nullptr) {
-        if (mData.muiPlacementKind == VNInteractionData::kPlacementSurface)
+        if (mData.muiPlacementKind == InteractionParams::kPlacementSurface)
             hero->GetCrawl().SetForceCrawl(true, 0);
         else
             hero->SafeSetNextMainModule(&hero->GetGroundMove());
@@ -575,7 +575,7 @@ void VantorInteraction::Activate(LogicModuleEnabled_MsgData&)
         hero->GetCrawl().SetStateTimer(0.0f);
     if (mbApproach == 0)
         InitInteraction();
-    if ((mData.muiFlags & VNInteractionData::kFlagWaitForGo) == 0 || mbApproach != 0)
+    if ((mData.muiFlags & InteractionParams::kFlagWaitForGo) == 0 || mbApproach != 0)
         StartInteraction();
     PlayerData::smHeroCombatStateFlags &= ~kCombatFlagActive;
 }
@@ -590,7 +590,7 @@ void VantorInteraction::Deactivate(LogicModuleDisabled_MsgData&)
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
     gpAPIPhysic->SetAngularVelocity(kSelf, nullptr, BXVector3::sZero);
     KillWebRopes();
-    mhCarrier = kNoGameObjHandle;
+    PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
     SetNextState(kNoState, kExecutingSlot);
     PlayerData::smHeroCombatStateFlags |= kCombatFlagActive;
 }
@@ -637,7 +637,7 @@ uint32_t VantorInteraction::HandleMessageWhenActive(uint32_t id, void* data)
         SendToObject(kMsgHitDuringInteraction, nullptr);
         return 0;
     case kMsgGo:
-        mData.muiFlags &= ~VNInteractionData::kFlagWaitForGo;
+        mData.muiFlags &= ~InteractionParams::kFlagWaitForGo;
         StartInteraction();
         return 1;
     default:
@@ -656,7 +656,8 @@ uint32_t VantorInteraction::HandleAnimEvent(AnimEvent_MsgData* data)
 // The object (a carried civilian telling the hero it is attached) becomes
 // the hero's child, keeping its place when it sits away from its own
 // parent's origin so that it can ease onto the hero itself, and the hero
-// records it as the person on his back.
+// records it as his carrier (ground movement does not follow it as ground)
+// and as the person on his back.
 void VantorInteraction::AttachToObject(const void* data)
 {
     GameObjHandle object = kNoGameObjHandle;
@@ -672,7 +673,7 @@ void VantorInteraction::AttachToObject(const void* data)
         GOUtil::AddChildKeepPosOri(kSelf, nullptr, object, nullptr, kNoBone, nullptr, nullptr);
     else
         GOUtil::SafeAddChild(kSelf, nullptr, object, nullptr, kNoBone);
-    mhCarrier = object;
+    PlayerData::smPlayerInfo.mhCarrier = object;
     PlayerData::SetHumanBackPackOn(true, object, 0);
     Vantor* hero = GetVantor();
     if (hero == nullptr)

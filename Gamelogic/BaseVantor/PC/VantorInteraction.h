@@ -10,7 +10,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
-#include "Gamelogic/BaseVantor/PC/VNInteractionData.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -109,7 +109,7 @@ public:
     void EnableFriction(bool on);
     void PlayInteractionInAnim(const BXMatrix3* orientation, const BXVector3* position, float blend);
 
-    const VNInteractionData& GetData() const { return mData; }
+    const InteractionParams& GetData() const { return mData; }
     float GetDistanceSq() const { return mfDistanceSq; }
     const BXVector3& GetTargetPos() const { return mTargetPos; }
     const BXVector3& GetTargetForward() const { return mTargetForward; }
@@ -149,7 +149,7 @@ private:
     void PostToObject(uint32_t id, const void* data, uint32_t size);
 
     GameObjHandle mhCamera = kNoGameObjHandle;
-    VNInteractionData mData;
+    InteractionParams mData;
     BXVector3 mStartPos;
     BXVector3 mStartForward;
     BXVector3 mStartUp;
@@ -160,7 +160,6 @@ private:
     float mfDistanceSq = 0.0f;
     float mfSavedFriction = kfNoSavedFriction;
     uint32_t muiLoopsLeft = 0;
-    GameObjHandle mhCarrier = kNoGameObjHandle;
     uint8_t mbSlideMode = 0;
     uint8_t mbRootMotion = 0;
     uint8_t mbApproach = 0;

@@ -436,7 +436,10 @@ void HumanBackPackModule::Init(const BaseArgs* args)
     }
     mInteraction.RegisterOwner(this, nullptr, kSelf);
     SetNextModule(&mInteraction, kInteractionLayer);
-    mInteraction.Init(config, &startOnGround);
+    // Without an interaction resource nothing is offered (a null record
+    // would have the module kill the body).
+    if (config != nullptr)
+        mInteraction.Init(config, &startOnGround);
     mSmoothedVelocity = BXVector3();
 }
 

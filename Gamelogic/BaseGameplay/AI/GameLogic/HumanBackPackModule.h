@@ -12,7 +12,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/InteractiveObjectModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -202,7 +202,7 @@ public:
     const BXVector3& GetSmoothedVelocity() const { return mSmoothedVelocity; }
     float GetYawRate() const { return mfYawRate; }
     uint32_t GetLastAdjustedFrame() const { return muiLastAdjustedFrame; }
-    InteractiveObjectModuleStandIn& GetInteraction() { return mInteraction; }
+    InteractiveObjectModule& GetInteraction() { return mInteraction; }
 
     FakeRagdollBone maRagdollBones[kRagdollBoneCount];
     FakeRagdollBone* mpRagdollRoot = nullptr;
@@ -231,7 +231,7 @@ private:
     bool mbCarried = false;
     bool mbAttachPending = false;
     const BaseArgs* mpArgs = nullptr;
-    InteractiveObjectModuleStandIn mInteraction;
+    InteractiveObjectModule mInteraction;
     AnimTreeHelper mBodyHelper;
     AnimTreeHelper mOverlayHelper;
     ResourceHandle maAnims[ANIM_COUNT];

@@ -8,7 +8,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/InteractiveObjectModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 
 namespace ParamDescBlocks {
 
@@ -40,11 +40,11 @@ public:
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    const InteractiveObjectModuleStandIn& GetObjModule() const { return mModule; }
+    const InteractiveObjectModule& GetObjModule() const { return mModule; }
 
 private:
     const Args* mpArgs;
-    InteractiveObjectModuleStandIn mModule;
+    InteractiveObjectModule mModule;
 };
 
 uint32_t CompositeObjectInteractiveCreate(uint8_t* buffer, const BaseArgs* args);

@@ -30,7 +30,7 @@ constexpr uint32_t kMainCue = VantorHurtHelper::kHeroMainCue;
 // the messages it received.
 struct StubObject {
     GameObjHandle mhHandle = kNoGameObjHandle;
-    VNInteractionData mData;
+    InteractionParams mData;
     uint8_t mbAvailable = 1;
     uint8_t mbAlongForward = 1;
     uint8_t mbAgreesToStop = 0;
@@ -49,10 +49,12 @@ protected:
         gpAPIInput = &mInput;
         Down().clear();
         PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
+        PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
     }
     void TearDown() override
     {
         PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
+        PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
         gpAPIInput = mpSavedInput;
     }
 
@@ -219,7 +221,7 @@ TEST_F(VantorInteractionTest, ANearObjectIsReachedBySlidingAFarOneByTheApproach)
 TEST_F(VantorInteractionTest, ForcedOnAnObjectItWaitsForTheGoWhenAsked)
 {
     StubObject& gate = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
-    gate.mData.muiFlags = VNInteractionData::kFlagWaitForGo;
+    gate.mData.muiFlags = InteractionParams::kFlagWaitForGo;
     Interaction().ForceInteraction(gate.mhHandle);
     EXPECT_EQ(mHero.NextMain(), &Interaction());
     Activate();
@@ -227,7 +229,7 @@ TEST_F(VantorInteractionTest, ForcedOnAnObjectItWaitsForTheGoWhenAsked)
     Interaction().AddFlags(BaseObject::kFlagActive);
     Interaction().HandleMessage(VantorInteraction::kMsgGo, nullptr);
     EXPECT_EQ(NextState(), static_cast<uint32_t>(VantorInteraction::STATE_SLIDE));
-    EXPECT_EQ(Interaction().GetData().muiFlags & VNInteractionData::kFlagWaitForGo, 0u);
+    EXPECT_EQ(Interaction().GetData().muiFlags & InteractionParams::kFlagWaitForGo, 0u);
 }
 
 TEST_F(VantorInteractionTest, TheSpotFollowsThePlacementKind)
@@ -244,7 +246,7 @@ TEST_F(VantorInteractionTest, TheSpotFollowsThePlacementKind)
     };
     const Case cases[] = {
         {"in front, facing back", 0, 0, 1, 1.0f, {0, 0, 5}, {0, 0, 6}, {0, 0, -1}},
-        {"far side", 0, VNInteractionData::kTypeFarSide, 1, 1.0f, {0, 0, 5}, {0, 0, 4}, {0, 0, 1}},
+        {"far side", 0, InteractionParams::kTypeFarSide, 1, 1.0f, {0, 0, 5}, {0, 0, 4}, {0, 0, 1}},
         {"toward the hero", 0, 0, 0, 1.0f, {0, 2, 5}, {0, 0, 4}, {0, 0, 1}},
         {"surface, at the object", 7, 0, 1, 0.0f, {3, 2, 4}, {3, 0, 4}, {0, 0, 1}},
         {"surface, pulled back", 7, 0, 1, 1.0f, {3, 2, 4}, {2.4f, 0, 3.2f}, {0.6f, 0, 0.8f}},
@@ -307,7 +309,7 @@ TEST_F(VantorInteractionTest, AnEndlessLoopRunsUntilStopped)
     wheel.mData.mhIntroAnim = kIntro;
     wheel.mData.mhLoopAnim = kLoop;
     wheel.mData.mhOutroAnim = kOutro;
-    wheel.mData.muiLoopCount = VNInteractionData::kEndlessLoop;
+    wheel.mData.muiLoopCount = InteractionParams::kEndlessLoop;
     Interaction().PreInitInteraction(wheel.mhHandle);
     EndOf(kIntro);
     ASSERT_EQ(PlaysOf(kLoop), 1u);
@@ -342,7 +344,7 @@ TEST_F(VantorInteractionTest, AHitDuringTheInteractionTellsTheObjectAndGoesOn)
 TEST_F(VantorInteractionTest, TypesFourAndFiveLeaveTheHeroToOthers)
 {
     StubObject& console = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
-    console.mData.mucType = VNInteractionData::kTypeObjectOnly;
+    console.mData.mucType = InteractionParams::kTypeObjectOnly;
     Interaction().PreInitInteraction(console.mhHandle);
     EXPECT_EQ(mHero.NextMain(), nullptr);
     const auto started = mWorld.Of(VantorInteraction::kMsgObjectStart);
@@ -350,7 +352,7 @@ TEST_F(VantorInteractionTest, TypesFourAndFiveLeaveTheHeroToOthers)
     EXPECT_EQ(FakeHeroWorld::PayloadAs<uint32_t>(started[0]), 1u);
 
     StubObject& web = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
-    web.mData.mucType = VNInteractionData::kTypeWebSensor;
+    web.mData.mucType = InteractionParams::kTypeWebSensor;
     web.mData.muiValue = 77;
     Interaction().PreInitInteraction(web.mhHandle);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetWebSensor());
@@ -380,7 +382,7 @@ TEST_F(VantorInteractionTest, ASecondPressStopsOnlyWhenTheObjectAgrees)
     StubObject& crank = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
     crank.mData.mhLoopAnim = kLoop;
     crank.mData.mhOutroAnim = kOutro;
-    crank.mData.muiLoopCount = VNInteractionData::kEndlessLoop;
+    crank.mData.muiLoopCount = InteractionParams::kEndlessLoop;
     Interaction().PreInitInteraction(crank.mhHandle);
     Down().insert(VantorInteraction::kInputInteract);
     FakeHero::Update(Interaction(), VantorInteraction::STATE_INTERACTING, 0.016f);
@@ -406,6 +408,20 @@ TEST_F(VantorInteractionTest, AnAttachedObjectIsCarriedOnTheBackAndEndsTheIntera
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 }
 
+// The attached object is the carrier the player record names (ground
+// movement does not take it for ground under him) until the module stops.
+TEST_F(VantorInteractionTest, TheAttachedObjectIsTheHerosCarrierUntilTheModuleStops)
+{
+    StubObject& civilian = AddObject(BXVector3(0.0f, 0.0f, 1.0f));
+    Interaction().PreInitInteraction(civilian.mhHandle);
+    Activate();
+    Interaction().HandleMessage(VantorInteraction::kMsgAttachToObject, &civilian.mhHandle);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhCarrier, civilian.mhHandle);
+    LogicModuleDisabled_MsgData disabled{nullptr};
+    Interaction().Deactivate(disabled);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhCarrier, kNoGameObjHandle);
+}
+
 TEST_F(VantorInteractionTest, WithoutAPayloadTheInteractionObjectIsCarried)
 {
     StubObject& civilian = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
@@ -421,7 +437,7 @@ TEST_F(VantorInteractionTest, WithoutIntroOrLoopTheHeroSlidesAndTurnsIntoPlace)
     StubObject& switchBox = AddObject(BXVector3(0.0f, 0.0f, 2.0f));
     switchBox.mData.mhOutroAnim = kOutro;
     switchBox.mData.mhRopeTarget = 0x7A7;
-    switchBox.mData.mucType = VNInteractionData::kTypeAnimDriven;
+    switchBox.mData.mucType = InteractionParams::kTypeAnimDriven;
     Interaction().PreInitInteraction(switchBox.mhHandle);
     Interaction().InitInteraction();
     FakeHero::Enter(Interaction(), VantorInteraction::STATE_SLIDE);

@@ -39,6 +39,10 @@ constexpr uint32_t kDropValue = 0xD20B;
 constexpr uint32_t kDropStarts = 0xE1;
 constexpr uint32_t kDropEnds = 0xE2;
 constexpr uint32_t kWaveEnds = 0xE3;
+// The interaction resource (its first block the interactive module's
+// arguments) and the interaction block those name.
+constexpr uint32_t kInteraction = 0x1A7E;
+constexpr uint32_t kInteractionBlock = 0x4BB1FF66;
 constexpr uint32_t kOwnBone = 0xB0E;
 constexpr uint32_t kOwnBoneIndex = 7;
 // The hero's bones: B1 to B4 as it answers them, B5 from the player record.
@@ -223,7 +227,7 @@ protected:
     {
         romwriter::ArgsRecordWriter w(0xBAC7);
         w.U32(kGround).U32(kPickUp).U32(kCarried).U32(kDrop).U32(kDropValue).F32(f.dropDistance).U32(kOwnBone);
-        w.U32(kNone);
+        w.U32(kInteraction);
         for (int i = 0; i < 6; ++i)
             w.U32(0);
         w.U16(0).U16(0).U32(f.second).U16(0).U16(0).U16(0).U16(0).U32(f.face).U32(f.start);
@@ -236,6 +240,11 @@ protected:
     GOGameObj* MakeBackPack(const BackPackFields& fields)
     {
         mArgs = Record(fields);
+        romwriter::ArgsRecordWriter interaction(0x1A7E5);
+        interaction.U32(kInteractionBlock);
+        AddBlock(kInteraction, interaction.Build());
+        romwriter::ArgsRecordWriter block(0xB10C);
+        AddBlock(kInteractionBlock, block.Build());
         mpBackPack = Object("HumanBackPack");
         gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()), Instance(mpBackPack)->mpParamBlock);
         Instance(mpBackPack)->Constructor();
@@ -333,8 +342,11 @@ protected:
 TEST_F(HumanBackPackTest, FromTheGroundOntoTheHerosBackAndDownAgain)
 {
     MakeBackPack({.dropDistance = 1.0f, .dropStart = {kDropStarts}, .dropEnd = {kDropEnds}});
-    EXPECT_EQ(BackPack().GetInteraction().GetInits(), 1u);
-    EXPECT_TRUE(BackPack().GetInteraction().GetStartFlag());
+    // Set up from the interaction resource, enabled as the body starts on
+    // the ground, a pick-up.
+    EXPECT_TRUE(BackPack().GetInteraction().IsEnabled());
+    EXPECT_EQ(BackPack().GetInteraction().GetState(), InteractiveObjectModule::STATE_CANNOT_INTERACT);
+    EXPECT_EQ(BackPack().GetInteraction().GetInteractionType(), InteractiveObjectModule::kTypeAnimDriven);
     Step();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"body 0", "play main ground"}));
     EXPECT_EQ(BackPack().GetState(), Module::STATE_GROUND);
@@ -387,7 +399,7 @@ TEST_F(HumanBackPackTest, AnAttachOnRestoreSkipsTheAttachAnim)
     Step();
     TakeLog();
     SendToBackPack(Module::kMsgRestoreOnHero);
-    EXPECT_FALSE(BackPack().GetInteraction().IsHaloOn());
+    EXPECT_EQ(BackPack().GetNextModule(Module::kInteractionLayer), nullptr);
     // Posted to itself and handled at the flush: no message 118 is waited for.
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"body 4", "play main carryBase", "move proc none",
                                                    "play second carried", "hero attached"}));
@@ -487,13 +499,13 @@ TEST_F(HumanBackPackTest, TheInteractionIsSwitchedByAction)
     SendToBackPack(BaseLogic::kMsgDoAction, &context);
     Step();
     EXPECT_EQ(BackPack().GetState(), Module::STATE_GROUND);
-    EXPECT_TRUE(BackPack().GetInteraction().IsHaloOn());
+    EXPECT_EQ(BackPack().GetCurrentModule(Module::kInteractionLayer), &BackPack().GetInteraction());
+    EXPECT_EQ(BackPack().GetInteraction().GetState(), InteractiveObjectModule::STATE_CANNOT_INTERACT);
     context.mpAction = &disable;
     SendToBackPack(BaseLogic::kMsgDoAction, &context);
     Step();
-    EXPECT_FALSE(BackPack().GetInteraction().IsHaloOn());
+    EXPECT_EQ(BackPack().GetCurrentModule(Module::kInteractionLayer), nullptr);
     EXPECT_EQ(BackPack().GetState(), BaseObject::kNoState);
-    EXPECT_EQ(BackPack().GetInteraction().GetResets(), 2u);
 
     uint8_t faces = 0;
     SendToBackPack(Module::kMsgFacesObject, &faces);

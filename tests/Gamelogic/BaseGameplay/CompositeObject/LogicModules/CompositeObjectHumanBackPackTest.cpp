@@ -67,8 +67,9 @@ TEST_F(CompositeObjectHumanBackPackTest, RunsTheBackpackInLayerOneSetUpFromItsBl
     EXPECT_EQ(backpack.GetOwner(), module);
     EXPECT_EQ(module->GetCurrentModule(BackPack::kModuleLayer), &backpack);
     EXPECT_EQ(backpack.GetCurrentModule(Module::kInteractionLayer), &backpack.GetInteraction());
-    EXPECT_EQ(backpack.GetInteraction().GetInits(), 1u);
-    EXPECT_TRUE(backpack.GetInteraction().GetStartFlag());
+    // Without an interaction resource the body offers none.
+    EXPECT_EQ(backpack.GetInteraction().GetArgs(), nullptr);
+    EXPECT_EQ(backpack.GetInteraction().GetState(), BaseObject::kNoState);
     EXPECT_EQ(backpack.GetAnim(Module::ANIM_GROUND), kGround | kHandleBit);
     EXPECT_EQ(backpack.GetState(), Module::STATE_GROUND);
 
@@ -83,7 +84,6 @@ TEST_F(CompositeObjectHumanBackPackTest, WithoutTheGroundFlagItWaitsInNoState)
     GOGameObj* object = MakeBackPack(0);
     Module& backpack = ModuleOf(object)->GetModule();
     EXPECT_EQ(backpack.GetState(), BaseObject::kNoState);
-    EXPECT_FALSE(backpack.GetInteraction().GetStartFlag());
 }
 
 } // namespace

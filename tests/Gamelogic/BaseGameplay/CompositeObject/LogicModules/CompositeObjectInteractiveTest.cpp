@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "../CompositeObjectFixture.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
 using Interactive = CompositeObjectInteractive;
+using ObjModule = InteractiveObjectModule;
 constexpr float kStep = 0.1f;
+// The interaction block the objects name (a radius, nothing else).
+constexpr uint32_t kInteractionBlock = 0x1B10C;
+constexpr float kRadius = 2.0f;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 class CompositeObjectInteractiveTest : public CompositeObjectFixture {
 protected:
@@ -21,10 +28,26 @@ protected:
         mSavedInfo = PlayerData::smPlayerInfo;
         mpHero = Built("hero");
         PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
+        romwriter::ArgsRecordWriter block(kInteractionBlock);
+        while (block.Pos() < ObjModule::kBlockRadius)
+            block.U32(0);
+        block.F32(kRadius);
+        smBlockBytes = block.Build();
+        smBlock.SetParamBlock(reinterpret_cast<const BaseArgs*>(smBlockBytes.data()));
+        mpSavedResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t name) -> ResourceHandle {
+            return type == CM_RESOURCE_PARAM_BLOCK && name == kInteractionBlock ? name : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle handle, uint32_t index) -> GLParamBlock* {
+            return handle == kInteractionBlock && index == 0 ? &smBlock : nullptr;
+        };
+        gpAPIResource = &mResource;
     }
 
     void TearDown() override
     {
+        gpAPIResource = mpSavedResource;
         PlayerData::smPlayerInfo = mSavedInfo;
         CompositeObjectFixture::TearDown();
     }
@@ -33,6 +56,15 @@ protected:
     GOGameObj* MakeInteractive(uint32_t hittable)
     {
         romwriter::ArgsRecordWriter w(Gameplay::kInteractiveBlock);
+        // Its block, no zone, no loops, empty lists, no halo object; enabled,
+        // no confirmation, mini game, prompt object, puzzle or own text.
+        w.U32(kInteractionBlock).U32(kNone).U32(0).F32(0.0f);
+        while (w.Pos() < ObjModule::kArgHaloObject)
+            w.U32(0);
+        w.U32(kNone);
+        while (w.Pos() < ObjModule::kArgStartEnabled)
+            w.U32(0);
+        w.U32(1).U32(0).U32(kNone).U32(kNone).U32(0).U32(kNone);
         while (w.Pos() < Interactive::kArgHittable)
             w.U32(0);
         w.U32(hittable);
@@ -50,6 +82,10 @@ protected:
         return (GLAPIGameObj::GetGroupMask(object->GetHandle(), nullptr) & Interactive::kGroupCanBeHit) != 0;
     }
 
+    static inline std::vector<uint8_t> smBlockBytes;
+    static inline GLParamBlock smBlock;
+    APIResource mResource{};
+    APIResource* mpSavedResource = nullptr;
     PlayerData::PlayerInfo mSavedInfo;
     GOGameObj* mpHero = nullptr;
     std::deque<std::vector<std::vector<uint8_t>>> mBlockLists;
@@ -59,12 +95,13 @@ TEST_F(CompositeObjectInteractiveTest, SetsUpItsModuleFromThePostedMessageAndRun
 {
     GOGameObj* object = MakeInteractive(1);
     Interactive* module = Module(object);
-    EXPECT_EQ(module->GetObjModule().GetInits(), 1u);
-    // It is set up with the block's own arguments.
+    // It is set up with the block's own arguments, waiting for the hero.
     ASSERT_NE(module->GetObjModule().GetArgs(), nullptr);
     EXPECT_EQ(module->GetObjModule().GetArgs()->muiTypeId, Gameplay::kInteractiveBlock);
     EXPECT_EQ(module->GetObjModule().GetArgs()->ReadField<uint32_t>(Interactive::kArgHittable, 0), 1u);
-    EXPECT_EQ(module->GetObjModule().GetExtra(), nullptr);
+    EXPECT_EQ(module->GetObjModule().GetState(), ObjModule::STATE_CANNOT_INTERACT);
+    EXPECT_FLOAT_EQ(module->GetObjModule().GetRadiusSq(), kRadius * kRadius);
+    EXPECT_TRUE(module->GetObjModule().IsEnabled());
     EXPECT_EQ(module->GetObjModule().GetOwner(), module);
     EXPECT_EQ(module->GetCurrentModule(Interactive::kModuleLayer), &module->GetObjModule());
     EXPECT_TRUE(CanBeHit(object));
@@ -95,25 +132,32 @@ TEST_F(CompositeObjectInteractiveTest, OnlyAHeroHitThroughAGroup24SourceForcesTh
         hit.attacker = c.attacker;
         hit.source = c.source;
         EXPECT_EQ(Send(object, HitData::kMsgHit, &hit), 1u) << c.what;
-        EXPECT_EQ(Module(object)->GetObjModule().GetForcedStarts(), c.forced) << c.what;
+        const uint32_t state = c.forced != 0 ? ObjModule::STATE_INTERACTING : ObjModule::STATE_CANNOT_INTERACT;
+        EXPECT_EQ(Module(object)->GetObjModule().GetState(), state) << c.what;
         EXPECT_EQ(CanBeHit(object), c.forced == 0) << c.what;
     }
 }
 
-TEST_F(CompositeObjectInteractiveTest, TheObjectModuleKeepsItsFourCheckpointBytes)
+// The module keeps one checkpoint word: -1 once done, else 0; a non-zero
+// word restores the done state.
+TEST_F(CompositeObjectInteractiveTest, TheObjectModuleKeepsItsDoneStateInOneWord)
 {
     GOGameObj* object = MakeInteractive(1);
-    auto& objModule = const_cast<InteractiveObjectModuleStandIn&>(Module(object)->GetObjModule());
-    objModule.muiSaved = 0xA1B2C3D4;
-    uint8_t bytes[8] = {};
-    uint8_t* cursor = bytes;
+    const ObjModule& objModule = Module(object)->GetObjModule();
+    uint32_t words[2] = {0xA1B2C3D4u, 0xA1B2C3D4u};
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(words);
     Send(object, CompositeObject::kMsgSaveCursor, &cursor);
-    EXPECT_EQ(cursor, bytes + InteractiveObjectModuleStandIn::kSavedBytes);
-    objModule.muiSaved = 0;
-    cursor = bytes;
+    EXPECT_EQ(cursor, reinterpret_cast<uint8_t*>(words + 1));
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[1], 0xA1B2C3D4u);
+    words[0] = 1;
+    cursor = reinterpret_cast<uint8_t*>(words);
     Send(object, CompositeObject::kMsgRestoreCursor, &cursor);
-    EXPECT_EQ(cursor, bytes + InteractiveObjectModuleStandIn::kSavedBytes);
-    EXPECT_EQ(objModule.muiSaved, 0xA1B2C3D4u);
+    EXPECT_EQ(cursor, reinterpret_cast<uint8_t*>(words + 1));
+    EXPECT_EQ(objModule.GetState(), ObjModule::STATE_DONE);
+    cursor = reinterpret_cast<uint8_t*>(words);
+    Send(object, CompositeObject::kMsgSaveCursor, &cursor);
+    EXPECT_EQ(words[0], ObjModule::kSavedDone);
 }
 
 } // namespace

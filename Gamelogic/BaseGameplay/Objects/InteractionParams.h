@@ -1,7 +1,8 @@
 // What an interactive object answers when the hero asks it to describe its
-// interaction: the animations, where and how the hero stands, the camera,
-// the repetitions of the loop and the web-rope target. Pointer-free: it is
-// copied whole.
+// interaction: the hero's animations, where and how he stands, the object
+// he looks at (a camera), the repetitions of the loop, the object web ropes
+// attach to, the interaction type and flags. Pointer-free: it is copied
+// whole.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
-struct VNInteractionData {
-    // Placement kinds.
+struct InteractionParams {
+    // Placement kinds (the object's hero-state bit index).
     static constexpr uint32_t kPlacementObjectSpot = 0;
     static constexpr uint32_t kPlacementSurface = 7;
     // Interaction types.
@@ -39,4 +40,4 @@ struct VNInteractionData {
     uint32_t muiValue = 0;
 };
 
-static_assert(sizeof(VNInteractionData) == 48);
+static_assert(sizeof(InteractionParams) == 48);
