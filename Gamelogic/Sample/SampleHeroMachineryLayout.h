@@ -94,16 +94,13 @@ inline constexpr const char* kPatrolName = "MachPatrol";
 inline constexpr const char* kPatrolGraphName = "MachPatrolGraph";
 // The carried civilian (a composite of the backpack module): its name and
 // where it stands, beside where he waits short of the blast zone (frames
-// 110 to 180); the pad buttons (X, Y) that have him take it on his back
-// (his action naming the object he carries) and set it down; how far from
-// him it is set down.
+// 110 to 190), near enough for him to take it up where he stands: the pad
+// button (X) that is his interaction button has him pick it up, the one
+// (Y) that sets it down; how far from him it is set down.
 inline constexpr const char* kCivilianName = "MachCivilian";
-inline constexpr std::array<float, 3> kCivilianAt = {1.0f, 0.0f, 6.5f};
-inline constexpr const char* kPickUpCueName = "MachCarryCue";
+inline constexpr std::array<float, 3> kCivilianAt = {0.8f, 0.0f, 6.5f};
 inline constexpr const char* kSetDownCueName = "MachSetDownCue";
-inline constexpr uint32_t kPickUpSlot = 2;
 inline constexpr uint32_t kSetDownSlot = 3;
-inline constexpr uint32_t kActionCarry = 0x3FBC7C34;
 inline constexpr float kCivilianDropDistance = 1.0f;
 
 inline constexpr const char* kRelayClass = "SampleRelay";

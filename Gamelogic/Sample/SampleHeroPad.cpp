@@ -41,6 +41,7 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[kInputMoveX] = pad[INInputMgrImp::kSlotStickX];
     input.mpLogicInputs[kInputMoveY] = pad[INInputMgrImp::kSlotStickY];
     input.mpLogicInputs[kInputJump] = pad[INInputMgrImp::kSlotA];
+    input.mpLogicInputs[kInputInteract] = pad[INInputMgrImp::kSlotX];
     input.mpLogicInputs[kInputCameraX] = pad[INInputMgrImp::kSlotDPadX];
     input.mpLogicInputs[kInputCameraY] = pad[INInputMgrImp::kSlotDPadY];
 }

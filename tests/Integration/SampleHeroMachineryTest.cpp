@@ -8,7 +8,8 @@
 //   messages that passed), whether the hot strip's damage surface is on and
 //   burns him, the crate's hit points, the photo challenge's
 //   state, the view trigger's, whether he carries the civilian and where
-//   it is, and the patroller's position and state. It
+//   it is, what its interaction offers him, and the patroller's position
+//   and state. It
 //   is compared with tests/Integration/golden/SampleHeroMachinery.txt:
 //   everything but the positions exactly, the positions within
 //   kTolerance. A run that differs
@@ -21,8 +22,9 @@
 //   flinched, and ran on) and broke the crate, his health came back, the token
 //   (a pickable) and the page (a collectible) raised his tech points, the
 //   photo challenge started and reported, the
-//   patroller walked its loop, and he carried the civilian (the backpack
-//   composite) on his back, as his child, and set it down again.
+//   patroller walked its loop, and he walked up to the civilian (the
+//   backpack composite), pressed his interaction button, lifted it onto his
+//   back, as his child, and set it down again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +48,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/BaseGameplay/Objects/DamageSurface.h"
 #include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
 #include "Gamelogic/BaseGameplay/Trigger/SimpleScriptedEvents.h"
@@ -105,6 +108,8 @@ struct MachineryRow {
     uint32_t carried = 0;
     uint32_t civilianOnHero = 0;
     uint32_t civilianState = kNone;
+    // What its interaction offers him (the interactive module's state).
+    uint32_t offer = kNone;
     BUVector3 civilian;
     BUVector3 patrol;
     uint32_t patrolState = kNone;
@@ -124,7 +129,8 @@ std::string Text(const MachineryRow& row)
     text << " crate " << static_cast<int64_t>(static_cast<int32_t>(row.crateHitPoints)) << ' ' << row.crateActive
          << " challenge " << row.challengeActive << ' ' << row.challengeCompleted << " view "
          << static_cast<int64_t>(static_cast<int32_t>(row.viewState)) << " carry " << row.carried << ' '
-         << row.civilianOnHero << ' ' << static_cast<int64_t>(static_cast<int32_t>(row.civilianState));
+         << row.civilianOnHero << ' ' << static_cast<int64_t>(static_cast<int32_t>(row.civilianState)) << ' '
+         << static_cast<int64_t>(static_cast<int16_t>(row.offer));
     char civilian[96];
     std::snprintf(civilian, sizeof civilian, " civilian %.3f %.3f %.3f", row.civilian.x, row.civilian.y,
                   row.civilian.z);
@@ -286,10 +292,12 @@ protected:
             row.civilian = object->worldMatrix.GetRow(3);
         if (CompositeObject* composite = LogicOf<CompositeObject>(civilian)) {
             const CompositeObjectModuleData& modules = composite->GetModuleData();
-            if (modules.muiCount != 0)
-                row.civilianState = static_cast<CompositeObjectHumanBackPack*>(modules.mapModules[0])
-                                        ->GetModule()
-                                        .GetCurrentState(HumanBackPackModule::kStateSlot);
+            if (modules.muiCount != 0) {
+                HumanBackPackModule& backpack =
+                    static_cast<CompositeObjectHumanBackPack*>(modules.mapModules[0])->GetModule();
+                row.civilianState = backpack.GetCurrentState(HumanBackPackModule::kStateSlot);
+                row.offer = backpack.GetInteraction().GetCurrentState(InteractiveObjectModule::kStateSlot);
+            }
         }
     }
 
@@ -371,18 +379,32 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_LT(patrolBackZ, patrolFarthestZ - kNodeReached);
     EXPECT_NEAR(patrolBackZ, kPatrolNodes[0][2], kNodeReached);
     EXPECT_EQ(last.patrolState, HumanPatrol::STATE_PATROLLING);
-    // He took the civilian on his back, as his child, where it rode with
-    // him, and set it down again, off his hierarchy.
-    bool rode = false;
-    for (const MachineryRow& row : mRows)
-        rode = rode || (row.carried == 1 && row.civilianOnHero == 1 &&
+    // The civilian offered him its interaction once he stood beside it;
+    // his press had him turn to it (his interaction module) and it was
+    // lifted (its pick-up) onto his back, as his child, where it rode with
+    // him; set down (his drop module, its own drop) off his hierarchy, it
+    // stood on the ground again, offering itself once more.
+    bool offered = false, interacted = false, liftedAfter = false, rode = false, setDown = false;
+    for (const MachineryRow& row : mRows) {
+        offered = offered || (row.offer == InteractiveObjectModule::STATE_CAN_INTERACT && row.carried == 0);
+        interacted = interacted || (offered && row.module == Vantor::VNMODULE_INTERACTION);
+        liftedAfter = liftedAfter || (interacted && row.civilianState == HumanBackPackModule::STATE_PICK_UP);
+        rode = rode || (liftedAfter && row.carried == 1 && row.civilianOnHero == 1 &&
                         row.civilianState == HumanBackPackModule::STATE_BACK_PACKING && Near(row.civilian, row.at));
+        setDown = setDown || (rode && row.module == Vantor::VNMODULE_BACKPACKDROP && row.civilianOnHero == 0 &&
+                              row.civilianState == HumanBackPackModule::STATE_DROP);
+    }
     EXPECT_EQ(first.carried, 0u);
     EXPECT_EQ(first.civilianState, HumanBackPackModule::STATE_GROUND);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(interacted);
+    EXPECT_TRUE(liftedAfter);
     EXPECT_TRUE(rode);
+    EXPECT_TRUE(setDown);
     EXPECT_EQ(last.carried, 0u);
     EXPECT_EQ(last.civilianOnHero, 0u);
     EXPECT_EQ(last.civilianState, HumanBackPackModule::STATE_GROUND);
+    EXPECT_NE(last.offer, static_cast<uint32_t>(InteractiveObjectModule::STATE_DONE));
 }
 
 } // namespace

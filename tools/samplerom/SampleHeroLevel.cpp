@@ -490,6 +490,7 @@ samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc, const HeroCourse& course
                        {kLeftFootBone, BONE_LEFT_LEG, {0.0f, down, 0.0f}},
                        {kRightFootBone, BONE_RIGHT_LEG, {0.0f, down, 0.0f}}};
     }
+    names.extra.insert(names.extra.end(), course.heroBones.begin(), course.heroBones.end());
     return names;
 }
 

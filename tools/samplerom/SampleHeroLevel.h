@@ -66,6 +66,9 @@ struct HeroCourse {
     // code reads his feet), and a land layer in his tree on which his run
     // strides them, each foot lifting and coming down once a stride.
     bool heroLegs = false;
+    // Further bones of his (after the legs), for a course whose objects ask
+    // him for one of his bones by the name his code reads it by.
+    std::vector<samplestatue::ExtraBone> heroBones;
     std::vector<HeroSuit> suits;
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;

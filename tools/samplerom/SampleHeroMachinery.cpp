@@ -1,11 +1,13 @@
 #include "SampleHeroMachinery.h"
 
+#include <array>
 #include <bit>
 #include <string>
 #include <vector>
 
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/AI/GameLogic/HumanBackPackModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -62,7 +64,17 @@ constexpr const char* kScriptedTree = "MachScriptedTree";
 // The scripted event's two parts: a nod, then a sway.
 constexpr const char* kScriptedCueA = "MachScriptedNod";
 constexpr const char* kScriptedCueB = "MachScriptedSway";
-enum CourseClip_e : uint32_t { CLIP_NOD = CLIP_COUNT, CLIP_SWAY, CLIP_PATROL_WALK, CLIP_FLINCH };
+enum CourseClip_e : uint32_t {
+    CLIP_NOD = CLIP_COUNT,
+    CLIP_SWAY,
+    CLIP_PATROL_WALK,
+    CLIP_FLINCH,
+    CLIP_CIVILIAN_GROUND,
+    CLIP_CIVILIAN_PICK_UP,
+    CLIP_CIVILIAN_CARRY,
+    CLIP_CIVILIAN_DROP,
+    CLIP_HERO_SET_DOWN
+};
 // The patroller's walk: a stride of this length along its root every clip.
 constexpr const char* kPatrolWalkCue = "MachPatrolWalk";
 constexpr float kPatrolStride = 1.5f;
@@ -70,6 +82,31 @@ constexpr uint32_t kRootBone = 0;
 
 // The hero's bone whose index the player record keeps as his aim point.
 constexpr uint32_t kHeroAimBoneName = 0xA710E6BB;
+// His bone a carried civilian rides on (as his code names it), between his
+// shoulders, a little behind.
+constexpr uint32_t kHeroCarryBoneName = 0xEE716269;
+constexpr std::array<float, 3> kHeroCarryBoneAt = {0.0f, 1.2f, -0.25f};
+
+// The carried civilian's cues (the carrying cue every carried body plays
+// is the game's own name), and his as he sets it down.
+constexpr const char* kCivilianTree = "MachCivilianTree";
+constexpr const char* kCivilianGroundCue = "MachCivilianGround";
+constexpr const char* kCivilianPickUpCue = "MachCivilianPickUp";
+constexpr const char* kCivilianCarriedCue = "MachCivilianCarried";
+constexpr const char* kCivilianDropCue = "MachCivilianDrop";
+constexpr const char* kHeroSetDownCue = "MachHeroSetDown";
+// Each a single stretch of this many frames.
+constexpr uint8_t kCivilianPickUpFrames = 12;
+constexpr uint8_t kCivilianDropFrames = 12;
+constexpr uint8_t kHeroSetDownFrames = 12;
+// The civilian's interaction: its arguments (a resource of their own) name
+// the interaction block by the hash that makes it a pick-up; it is offered
+// within this radius of him standing on the ground.
+constexpr const char* kCivilianInteraction = "MachCivilianInteraction";
+constexpr const char* kPickUpBlockName = "MachPickUpBlock";
+constexpr uint32_t kPickUpBlock = 0x4BB1FF66;
+constexpr float kCivilianReach = 1.5f;
+constexpr uint32_t kOnGroundStateBit = 0;
 
 // The action every relay answers to (any action that is not an activation).
 constexpr const char* kFireAction = "SampleRelayFire";
@@ -80,13 +117,27 @@ std::vector<AnimDesc> CourseClips()
         {"MachNodAnim", {{kTipBone, AXIS_X, {0.0f, 0.5f, 0.0f}}}, 20},
         {"MachSwayAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.4f, 0.0f, -0.4f, 0.0f}}}, 30},
         {"MachPatrolWalkAnim", {{kTipBone, AXIS_Z, {0.0f, 0.2f, 0.0f}}}, 15, kRootBone, {0.0f, 0.0f, kPatrolStride}},
-        {"MachFlinchAnim", {{kTipBone, AXIS_X, {0.0f, -0.4f, 0.0f}}}, 9}};
+        {"MachFlinchAnim", {{kTipBone, AXIS_X, {0.0f, -0.4f, 0.0f}}}, 9},
+        // The civilian: it sways waiting, straightens up to be lifted, leans
+        // on his back, and steps down again; he bends to set it down.
+        {"MachCivilianGroundAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.1f, 0.0f, -0.1f, 0.0f}}}, 30},
+        {"MachCivilianPickUpAnim", {{kTipBone, AXIS_X, {0.6f, 0.0f}}}, kCivilianPickUpFrames},
+        {"MachCivilianCarryAnim", {{kTipBone, AXIS_X, {0.5f, 0.5f}}}, 10},
+        {"MachCivilianDropAnim", {{kTipBone, AXIS_X, {0.5f, 0.0f}}}, kCivilianDropFrames},
+        {"MachHeroSetDownAnim", {{kTipBone, AXIS_X, {0.5f, 0.0f}}}, kHeroSetDownFrames}};
 }
 
 std::vector<HeroCue> CourseCues(NameCrcFn crc)
 {
-    std::vector<HeroCue> cues = {
-        {crc(kScriptedCueA), CLIP_NOD}, {crc(kScriptedCueB), CLIP_SWAY}, {crc(kPatrolWalkCue), CLIP_PATROL_WALK}};
+    std::vector<HeroCue> cues = {{crc(kScriptedCueA), CLIP_NOD},
+                                 {crc(kScriptedCueB), CLIP_SWAY},
+                                 {crc(kPatrolWalkCue), CLIP_PATROL_WALK},
+                                 {crc(kCivilianGroundCue), CLIP_CIVILIAN_GROUND},
+                                 {crc(kCivilianPickUpCue), CLIP_CIVILIAN_PICK_UP},
+                                 {HumanBackPackModule::kCarryBaseCue, CLIP_CIVILIAN_CARRY},
+                                 {crc(kCivilianCarriedCue), CLIP_CIVILIAN_CARRY},
+                                 {crc(kCivilianDropCue), CLIP_CIVILIAN_DROP},
+                                 {crc(kHeroSetDownCue), CLIP_HERO_SET_DOWN}};
     // His flinch from whichever side a hit comes: one clip for all four.
     for (const uint8_t flinch : VantorHurt::skmuiGenericAnim)
         cues.push_back({VantorHurt::skuiAnimNames[flinch], CLIP_FLINCH});
@@ -566,33 +617,87 @@ GameObjRecord Patroller(NameCrcFn crc)
 }
 
 // The carried civilian: a composite of the backpack module on a body of the
-// hero's build, waiting on the ground, without animations of its own, an
-// interaction, a drop animation for the hero or actions; the hero takes it
-// on his back and sets it down when the pad says so.
+// hero's build, waiting on the ground with its own anims and offering him
+// its interaction: he walks up and presses the interaction button, it turns
+// to him, is lifted (its pick-up anim) and rides on his back; set down (his
+// drop anim, its own), it offers itself again.
 GameObjRecord Civilian(NameCrcFn crc)
 {
     constexpr uint32_t kNoBone = 0xFFFFFFFFu;
     constexpr uint32_t kUnusedWords = 7;
     const auto& at = kCivilianAt;
-    GameObjRecord civilian =
-        Model3d(crc, LogicObject(crc, kCivilianName, "CompositeObject", at[0], at[1], at[2]), kPatrolModel);
+    GameObjRecord civilian = Model3d(crc, LogicObject(crc, kCivilianName, "CompositeObject", at[0], at[1], at[2]),
+                                     kPatrolModel, kCivilianTree);
     ArgsRecordWriter args(crc("CompositeObjectArgs"));
     args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
     civilian.logic->paramBlock = ParamBlockChunk(civilian.nameCrc, args.Build());
     // Ground, pick-up, carried and drop anims; the hero's drop anim; drop
     // distance; bone; interaction; unused words; second carried anim; the
-    // two action lists; face the hero; start on the ground.
+    // two action lists (set down, it offers itself again); face the hero;
+    // start on the ground.
     ArgsRecordWriter module(CompositeObjectHumanBackPack::Args::kTypeId);
-    module.U32(kNoName).U32(kNoName).U32(kNoName).U32(kNoName).U32(kNoName).F32(kCivilianDropDistance);
-    module.U32(kNoBone).U32(kNoName);
+    module.U32(crc(kCivilianGroundCue))
+        .U32(crc(kCivilianPickUpCue))
+        .U32(crc(kCivilianCarriedCue))
+        .U32(crc(kCivilianDropCue))
+        .U32(crc(kHeroSetDownCue))
+        .F32(kCivilianDropDistance);
+    module.U32(kNoBone).U32(crc(kCivilianInteraction));
     for (uint32_t i = 0; i < kUnusedWords; ++i)
         module.U32(0);
     module.U32(kNoName);
     ListField dropStart(module, {});
-    ListField dropEnd(module, {});
-    module.U32(0).U32(1);
+    ListField dropEnd(module, {{kCivilianName, HumanBackPackModule::kActionEnableInteraction}});
+    module.U32(1).U32(1);
+    dropEnd.WriteTail(crc);
     civilian.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachCivilianArgs"), module.Build())});
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kPatrolModel));
+    for (const char* cue : {kCivilianGroundCue, kCivilianPickUpCue, kCivilianCarriedCue, kCivilianDropCue})
+        references.U32(kResourceTypeAnimationCue).U32(crc(cue));
+    references.U32(kResourceTypeAnimationCue).U32(HumanBackPackModule::kCarryBaseCue);
+    civilian.references = references;
     return civilian;
+}
+
+// The civilian's tree: its body's one layer, empty until played.
+ResourceRecord CivilianTree(NameCrcFn crc)
+{
+    constexpr uint32_t kLinkCue = 1;
+    AnimTree tree;
+    tree.cueNames = {{HumanBackPackModule::kMainLayer, 0}};
+    tree.blenderNames = {{crc("MachCivilianBlend"), 0}};
+    tree.cues = {{0, 0, kNoName, 0}};
+    AnimTree::Blender layer;
+    layer.children = 1;
+    tree.blenders = {layer};
+    tree.links = {{0, kLinkCue}};
+    ResourceRecord record = AnimTreeRecord(crc(kCivilianTree), tree);
+    record.header.name = kCivilianTree;
+    return record;
+}
+
+// The civilian's interaction: its arguments name the pick-up block, no
+// zone, loops, halo object, mini game, prompt object or text of their own;
+// on from the start, without confirmation. The block: none of his own anims
+// (the civilian plays its own), the reach, on the ground, no object he
+// looks at, no cues of the body's own, no extra, no rope points, no text.
+std::vector<ResourceRecord> CivilianInteraction(NameCrcFn crc)
+{
+    // The words from the first action list to the last: four lists, the
+    // halo object, five lists.
+    constexpr uint32_t kListWords = 10;
+    constexpr uint32_t kHaloWord = 4;
+    ArgsRecordWriter args(crc("CompositeObjectInteractiveArgs"));
+    args.U32(kPickUpBlock).U32(kNoName).U32(0).F32(0.0f);
+    for (uint32_t i = 0; i < kListWords; ++i)
+        args.U32(i == kHaloWord ? kNoName : 0);
+    args.U32(1).U32(0).U32(kNoName).U32(kNoName).U32(0).U32(kNoName);
+    ArgsRecordWriter block(crc("InteractionBlockArgs"));
+    block.U32(kNoName).U32(kNoName).U32(kNoName).F32(kCivilianReach).U32(kOnGroundStateBit).U32(kNoName);
+    block.U32(kNoName).U32(kNoName).U32(0).U32(0).U32(0).U32(kNoName);
+    return {TuningBlock(crc(kCivilianInteraction), kCivilianInteraction, args.Build()),
+            TuningBlock(kPickUpBlock, kPickUpBlockName, block.Build())};
 }
 
 // A pad button that fires one action of the hero's.
@@ -661,7 +766,6 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     objects.push_back(PatrolGraph(crc));
     objects.push_back(Patroller(crc));
     objects.push_back(Civilian(crc));
-    objects.push_back(PadCue(crc, kPickUpCueName, kPickUpSlot, kActionCarry, crc(kCivilianName)));
     objects.push_back(PadCue(crc, kSetDownCueName, kSetDownSlot, VantorGroundMove::kActionBackpackDrop, 0));
     // The package's objects are set up from the last one loaded: the
     // control, whose factory builds the composites' modules, comes last.
@@ -679,18 +783,21 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
     // He reports what he touches of the level, the hot strip among it.
     course.heroPrimFlags = PSObjColPrim::kFlagReportEnvContacts;
     course.blocks = {HotDamageBlock(crc)};
+    for (const ResourceRecord& block : CivilianInteraction(crc))
+        course.blocks.push_back(block);
     course.clips = CourseClips();
     course.cues = CourseCues(crc);
     course.suits = {{crc(kCrateModel), kCrateColour},
                     {crc(kStatueModel), kStatueColour},
                     {crc(kScriptedModel), kScriptedColour},
                     {crc(kPatrolModel), kPatrolColour}};
-    course.trees = {ScriptedTree(crc)};
+    course.trees = {ScriptedTree(crc), CivilianTree(crc)};
     // The layer his hurt plays its reactions on.
     course.heroLayers = {VantorHurt::kHurtCue};
     // His spine carries the name of the bone his code hands the player
     // record as its aim point, where the pickable manager looks from.
     course.heroSpineName = kHeroAimBoneName;
+    course.heroBones = {{kHeroCarryBoneName, samplestatue::kRootBone, kHeroCarryBoneAt}};
     course.logicClasses = {"BaseGameplayControl",
                            "HealthManager",
                            "AoeManager",

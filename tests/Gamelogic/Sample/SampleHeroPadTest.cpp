@@ -1,5 +1,5 @@
-// The hero level's pad: pad 0's stick (with its own signs) and A become the
-// logic inputs the hero reads, its +Control Pad the camera stick's; a frame
+// The hero level's pad: pad 0's stick (with its own signs), A and X become
+// the logic inputs the hero reads, its +Control Pad the camera stick's; a frame
 // without room for them or without a pad leaves the logic inputs as they are.
 #include <array>
 
@@ -25,6 +25,7 @@ struct Frame {
         pad[INInputMgrImp::kSlotStickX] = 0.25f;
         pad[INInputMgrImp::kSlotStickY] = -1.0f;
         pad[INInputMgrImp::kSlotA] = 1.0f;
+        pad[INInputMgrImp::kSlotX] = 0.5f;
         pad[INInputMgrImp::kSlotDPadX] = -1.0f;
         pad[INInputMgrImp::kSlotDPadY] = 1.0f;
         message.mppPadValues = pads;
@@ -33,13 +34,14 @@ struct Frame {
     }
 };
 
-TEST(SampleHeroPadTest, StickAndJumpBecomeTheHerosLogicInputs)
+TEST(SampleHeroPadTest, StickJumpAndInteractionBecomeTheHerosLogicInputs)
 {
     Frame frame;
     SampleHeroPad::FillLogicInputs(frame.message);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveX], 0.25f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveY], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputInteract], 0.5f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraY], 1.0f);
 }
