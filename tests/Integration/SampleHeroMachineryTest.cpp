@@ -407,4 +407,21 @@ TEST_F(SampleHeroMachineryTest, TheMachineryFollowsTheGoldenTrace)
     EXPECT_NE(last.offer, static_cast<uint32_t>(InteractiveObjectModule::STATE_DONE));
 }
 
+// Run again in the same process, as the next test would be (set up anew,
+// what a new process would start with renewed by the fixture: the shared
+// generator, the save slot), the level follows the same trace, row for row:
+// nothing of the first run's game state leads the second astray.
+TEST_F(SampleHeroMachineryTest, ASecondRunInTheSameProcessFollowsTheSameTrace)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_EQ(mRows.size(), kTraceRows);
+    const std::string first = mTrace;
+    TearDown();
+    SetUp();
+    mRows.clear();
+    mTrace.clear();
+    ASSERT_TRUE(RunEngine());
+    EXPECT_EQ(mTrace, first);
+}
+
 } // namespace

@@ -179,6 +179,10 @@ Vantor::~Vantor()
 
 void Vantor::Init()
 {
+    // A new hero detects his ground afresh: the frame counter starts again
+    // with each run, and the last hero's cached ground (another run's level)
+    // would otherwise be taken for his at the frame it was cached.
+    VantorModule::smuiCachedGroundDetectFrame = VantorModule::kNoCachedFrame;
     RegisterModules();
     GLAPIGameObj::Activate(kSelf, nullptr, 0);
     PlayerData::smPlayerInfo.mhHero = mHandle;

@@ -126,8 +126,9 @@ public:
     static uint32_t ReadParamWord(const BaseArgs* record, uint32_t offset, uint32_t fallback);
 
     // The once-per-frame ground cache shared by every module.
+    static constexpr uint32_t kNoCachedFrame = 0xFFFFFFFFu;
     static inline GroundDetectionResult smCachedGroundDetection;
-    static inline uint32_t smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
+    static inline uint32_t smuiCachedGroundDetectFrame = kNoCachedFrame;
 
 protected:
     // The shared hero-module block: word 3 turn rate (deg/s), word 4 speed

@@ -82,6 +82,16 @@ TEST_F(VantorTest, LevelDataCreatesAndPostInitialisesTheHero)
     EXPECT_EQ(hero->GetCurrentMainModuleType(), Vantor::VNMODULE_NONE);
 }
 
+// The ground cached by the last hero (of another run, whose frame count
+// started again) is not taken for the new one's.
+TEST_F(VantorTest, ANewHeroForgetsTheCachedGround)
+{
+    constexpr uint32_t kLastRunFrame = 480;
+    VantorModule::smuiCachedGroundDetectFrame = kLastRunFrame;
+    ASSERT_NE(CreateHero(), nullptr);
+    EXPECT_EQ(VantorModule::smuiCachedGroundDetectFrame, VantorModule::kNoCachedFrame);
+}
+
 TEST_F(VantorTest, ActivationSetsTheBodyAndFillsTheSlots)
 {
     Vantor* hero = CreateHero();
