@@ -454,20 +454,22 @@ void InteractiveObjectModule::EnterCanceling(uint32_t)
         gpAPIAnimation->AnimCueSetTime(kSelf, nullptr, mAnimTree.GetCueQuery(), left);
 }
 
-void InteractiveObjectModule::HandleAnimEnd(const AnimCueEnd_MsgData& end)
+// The end of another cue is not its own: it is left to the owner's others.
+bool InteractiveObjectModule::HandleAnimEnd(const AnimCueEnd_MsgData& end)
 {
     if (end.muiCue == kNoResourceHandle)
-        return;
+        return false;
     if (end.muiCue == mhCue2) {
         Fire(GetNextState(kStateSlot) == STATE_RESETTING ? kArgResetEndList : kArgCancelEndList);
         Reset(true);
-        return;
+        return true;
     }
     if (end.muiCue != mhCue1)
-        return;
+        return false;
     Fire(kArgCue1EndList);
     if (mucType == kTypeReturnAtOnce && mhCue2 != kNoResourceHandle)
         PlayCue(mhCue2, kFlagsReturnAtOnce, kTransitionReturnAtOnce);
+    return true;
 }
 
 void InteractiveObjectModule::HandleStartMessage(const void* data)
@@ -529,10 +531,7 @@ uint32_t InteractiveObjectModule::HandleMessage(uint32_t id, void* data)
     const uint32_t next = GetNextState(kStateSlot);
     switch (id) {
     case kMsgAnimEnd:
-        if (data == nullptr)
-            return 0;
-        HandleAnimEnd(*static_cast<const AnimCueEnd_MsgData*>(data));
-        return 1;
+        return data != nullptr && HandleAnimEnd(*static_cast<const AnimCueEnd_MsgData*>(data)) ? 1 : 0;
     case kMsgStartInteraction:
         HandleStartMessage(data);
         return 1;

@@ -171,7 +171,7 @@ private:
     void EnterCanceling(uint32_t previous);
 
     void ReadBlock();
-    void HandleAnimEnd(const AnimCueEnd_MsgData& end);
+    bool HandleAnimEnd(const AnimCueEnd_MsgData& end);
     void HandleStartMessage(const void* data);
     void BeginMiniGame();
     bool HasMiniGame() const;

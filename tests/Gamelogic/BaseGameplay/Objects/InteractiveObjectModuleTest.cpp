@@ -249,8 +249,7 @@ TEST_F(InteractiveObjectModuleTest, TheStartMessageAsksForAConfirmationWhenWante
         uint8_t keep = c.keep;
         Send(object, ObjModule::kMsgStartInteraction, c.payload ? &keep : nullptr);
         EXPECT_EQ(Obj(object).GetState(), c.state) << c.confirm << c.payload;
-        if (c.state != ObjModule::STATE_CONFIRMATION)
-            EXPECT_FALSE(Obj(object).IsEnabled());
+        EXPECT_EQ(Obj(object).IsEnabled(), c.state == ObjModule::STATE_CONFIRMATION) << c.confirm << c.payload;
     }
 }
 
