@@ -269,7 +269,9 @@ void ExecuteDraw(Library& lib, const CommandSource& source, const host::DrawReco
             d.maps[r][c] = uint8_t(lib.state.regs[reg::kOutputMap0 + r] >> (8 * c));
     PrepareCache(record);
     const uint32_t mode = (lib.state.regs[reg::kPrimitiveMode] >> kPrimitiveModeShift) & kPrimitiveModeBits;
+    BeginDrawSampling(pipeline);
     Assemble(d, record, mode);
+    EndDrawSampling();
 }
 
 } // namespace gpu::detail
