@@ -63,6 +63,9 @@ struct ShadedVertex {
 class VertexFetcher {
 public:
     explicit VertexFetcher(const host::GpuState& state);
+    // The registers no element writes, set once for the draw's vertices.
+    void Start(ShaderInput& in) const;
+    // The registers the elements write, for vertex index (in Started).
     void Fetch(uint32_t index, ShaderInput& in) const;
 
 private:
