@@ -65,7 +65,7 @@ struct DrawContext {
     EntryFunction entry;
     UniformFile uniforms;
     VertexFetcher fetcher;
-    ShaderInput input;                                              // Started once, then fetched vertex by vertex
+    ShaderInput input;                                               // Started once, then fetched vertex by vertex
     OutputMapping mappings[kOutputRegisters * kOutputMapBytes] = {}; // in register and component order
     uint32_t mappingCount = 0;
 };

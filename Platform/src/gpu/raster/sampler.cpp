@@ -613,8 +613,7 @@ private:
     {
         const __m256i weights = _mm256_shuffle_epi32(across, kLanes);
         const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][0]), mQuads[at[i + 4]][0], 1);
-        const __m256i high =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][1]), mQuads[at[i + 4]][1], 1);
+        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][1]), mQuads[at[i + 4]][1], 1);
         return _mm256_packs_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
     }
 
@@ -739,9 +738,8 @@ private:
     {
         const uint8_t* begin = t.faces[0];
         const uint8_t* end = begin + mLevels[i].StoredBytes();
-        const bool written = std::any_of(mTargets, mTargets + 2, [&](const Range& r) {
-            return r.begin < end && begin < r.end;
-        });
+        const bool written =
+            std::any_of(mTargets, mTargets + 2, [&](const Range& r) { return r.begin < end && begin < r.end; });
         mChecked[i] = written ? 0 : mDraw;
         mCheckedAt[i] = begin;
         return mLevels[i];
