@@ -2,7 +2,9 @@
 // frame loop for a number of frames under the virtual clock, and the same
 // harness runs a ROM whose main package holds nothing (the engine's bare
 // frame loop) as the reference. Reports the time per frame of both, their
-// ratio, and the share of the 1/60 s frame budget the sample ROM takes.
+// ratio, and the share of the 1/60 s frame budget the sample ROM takes;
+// and the sample ROM's frame with the GPU only recording its draws, so the
+// software rasteriser's share of the frame is the difference.
 // Time is the CPU time of every thread of the process: the frame pacing's
 // waits, which take real time under the virtual clock, do not count.
 #include <benchmark/benchmark.h>
@@ -43,13 +45,15 @@ double ProcessCpuSeconds()
 
 // One run of the engine on a ROM folder until the close order after kFrames
 // presented frames, from the host's start-up to the memory manager brought
-// down again. Returns the CPU seconds of the engine's run alone. An empty ROM
-// folder gets a main package with nothing in it.
-double RunFrames(const char* romDir)
+// down again, the GPU in the given mode. Returns the CPU seconds of the
+// engine's run alone. An empty ROM folder gets a main package with nothing
+// in it.
+double RunFrames(const char* romDir, const char* gpuMode = host::kGpuModeSoft)
 {
     host::TestOptions options;
     options.mapMemory = true;
     const std::string root = host::TestStartUp(options);
+    host::Config().gpuMode = gpuMode;
     if (romDir != nullptr)
         host::Config().romDir = romDir;
     else
@@ -105,9 +109,11 @@ void BM_FrameSampleRomAgainstEmptyLoop(benchmark::State& state)
 
     double sampleSeconds = 0.0;
     double emptySeconds = 0.0;
+    double recordSeconds = 0.0;
     for (auto _ : state) {
         const double empty = RunFrames(nullptr);
         const double sample = RunFrames(GAME_SAMPLE_ROM_DIR);
+        recordSeconds += RunFrames(GAME_SAMPLE_ROM_DIR, host::kGpuModeRecord);
         emptySeconds += empty;
         sampleSeconds += sample;
         state.SetIterationTime(sample / kFrames);
@@ -117,6 +123,7 @@ void BM_FrameSampleRomAgainstEmptyLoop(benchmark::State& state)
     const double emptyPerFrame = emptySeconds / runs / kFrames;
     state.counters["frame_us"] = samplePerFrame * 1e6;
     state.counters["empty_loop_frame_us"] = emptyPerFrame * 1e6;
+    state.counters["record_only_frame_us"] = recordSeconds / runs / kFrames * 1e6;
     state.counters["ratio_to_empty_loop"] = emptyPerFrame > 0.0 ? samplePerFrame / emptyPerFrame : 0.0;
     state.counters["share_of_budget"] = samplePerFrame / kFrameBudgetSeconds;
 }

@@ -78,6 +78,11 @@ bool MapVram()
     void* got = mmap(wanted, bytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
     if (got == wanted) {
+        // The banks are filled whole at start-up and then drawn into every
+        // frame: large pages take one fault where small ones take hundreds,
+        // and fewer translation misses. Only advice: without it the banks
+        // work the same.
+        madvise(got, bytes, MADV_HUGEPAGE);
         gVramMapped.store(true);
         return true;
     }

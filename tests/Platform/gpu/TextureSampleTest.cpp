@@ -304,16 +304,28 @@ protected:
         }
     }
 
+    // The decoded level, sampled in the widest lanes and (vector spans off)
+    // four pixels at once, leaves the bytes sampling texel by texel leaves.
     void ExpectTexelByTexel(const uint8_t* texture, const Level& l, uint32_t border = 0x80402010)
     {
-        const std::vector<uint8_t> decoded = DrawSkewed(texture, l, 0, border);
+        const std::vector<uint8_t> wide = DrawSkewed(texture, l, 0, border);
+        host::Gpu().SetVectorSpans(false);
+        const std::vector<uint8_t> four = DrawSkewed(texture, l, 0, border);
+        host::Gpu().SetVectorSpans(true);
         const std::vector<uint8_t> texelByTexel = DrawSkewed(texture, l, kMaxLevelOne, border);
+        ExpectSame(wide, texelByTexel, "widest lanes");
+        ExpectSame(four, texelByTexel, "four lanes");
+        EXPECT_NE(wide, std::vector<uint8_t>(kTargetBytes, 0));
+    }
+
+    static void ExpectSame(const std::vector<uint8_t>& decoded, const std::vector<uint8_t>& texelByTexel,
+                           const char* path)
+    {
         uint32_t differing = 0, first = 0;
         for (uint32_t i = 0; i < kTargetBytes; ++i)
             if (decoded[i] != texelByTexel[i] && differing++ == 0)
                 first = i;
-        EXPECT_EQ(differing, 0u) << "first at byte " << first;
-        EXPECT_NE(decoded, std::vector<uint8_t>(kTargetBytes, 0));
+        EXPECT_EQ(differing, 0u) << path << ": first at byte " << first;
     }
 };
 
@@ -348,6 +360,9 @@ const LinearCase kLinearCases[] = {
     {"La4Repeated", {gpu::kTexLA4, 8, 32, kRepeat, kRepeat, 0}},
     {"L4Repeated", {gpu::kTexL4, 8, 8, kRepeat, kRepeat, 0}},
     {"Rgba8LargerThanDecodedRepeated", {gpu::kTexRGBA8, 32, 16, kRepeat, kRepeat, 0}},
+    {"Rgb565SixteenSquareRepeated", {gpu::kTexRGB565, 16, 16, kRepeat, kRepeat, 0.35f}},
+    {"Rgb565RepeatedAcrossAndClampedUp", {gpu::kTexRGB565, 16, 16, kRepeat, kEdge, -0.45f}},
+    {"Rgba8SixteenSquareRepeatedFarAbove", {gpu::kTexRGBA8, 16, 16, kRepeat, kRepeat, 3000.25f}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, LinearLevels, ::testing::ValuesIn(kLinearCases),
@@ -379,6 +394,84 @@ TEST_F(LinearLevelTest, AKeptLevelGivesWayToWhatTheTextureNowHolds)
     ExpectTexelByTexel(texture, l);
     ExpectTexelByTexel(texture, l, 0xFF00FF00); // another border colour
     ExpectTexelByTexel(Noise(l, 23), l);        // another texture of the same state
+}
+
+// A level decoded for one draw and then rewritten by the GPU (a memory
+// fill, a block copy, a tiled-to-linear transfer) is decoded again for the
+// next draw.
+struct GpuWriteCase {
+    const char* name;
+    void (*write)(uint8_t* texture, uint32_t bytes);
+};
+
+class GpuWrites : public LinearLevelTest, public ::testing::WithParamInterface<GpuWriteCase> {};
+
+TEST_P(GpuWrites, ALevelRewrittenBetweenDrawsIsDecodedAgain)
+{
+    const Level l = {gpu::kTexRGBA8, 16, 16, kRepeat, kRepeat, 0.2f};
+    const uint32_t bytes = l.width * l.height * 4;
+    uint8_t* texture = Noise(l, 31);
+    DrawSkewed(texture, l, 0, 0);
+    const std::vector<uint8_t> before(texture, texture + bytes);
+    MakeList();
+    GetParam().write(texture, bytes);
+    nngxRunCmdlist();
+    ASSERT_TRUE(host::Gpu().Issues().empty());
+    ASSERT_NE(std::vector<uint8_t>(texture, texture + bytes), before);
+    ExpectTexelByTexel(texture, l);
+}
+
+const GpuWriteCase kGpuWriteCases[] = {
+    {"MemoryFill",
+     [](uint8_t* texture, uint32_t bytes) {
+         nngxAddMemoryFillCommand(texture, GLsizei(bytes), 0x80C01040, 32, nullptr, 0, 0, 0);
+     }},
+    {"BlockCopy",
+     [](uint8_t* texture, uint32_t bytes) {
+         uint8_t* source = LinearLevelTest::Device<uint8_t>(bytes);
+         for (uint32_t i = 0; i < bytes; ++i)
+             source[i] = uint8_t(i * 7);
+         nngxAddBlockImageCopyCommand(source, 0, 0, texture, 0, 0, GLsizei(bytes));
+     }},
+    {"TiledToLinearTransfer",
+     [](uint8_t* texture, uint32_t bytes) {
+         uint8_t* source = LinearLevelTest::Device<uint8_t>(bytes);
+         for (uint32_t i = 0; i < bytes; ++i)
+             source[i] = uint8_t(i * 13 + 5);
+         nngxAddB2LTransferCommand(source, 16, 16, NNGX_FORMAT_RGBA8, texture, 16, 16, NNGX_FORMAT_RGBA8,
+                                   NNGX_ANTIALIAS_NONE, 0, 8);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, GpuWrites, ::testing::ValuesIn(kGpuWriteCases),
+                         [](const ::testing::TestParamInfo<GpuWriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A draw into the very texture it samples reads, further on, what it has
+// written there: the level lies in the draw's colour target (its first
+// tiles), so the decoded level is checked against memory run by run.
+TEST_F(LinearLevelTest, ADrawIntoTheLevelItSamplesReadsItsOwnWrites)
+{
+    const Level l = {gpu::kTexRGBA8, 16, 16, kRepeat, kRepeat, 0};
+    const uint32_t bytes = l.width * l.height * 4;
+    auto draw = [&](uint32_t lod) {
+        Fill(mColor, kTargetBytes, 41);
+        const std::vector<QuadVertex> quad = {{1, 1, 9.3f, 17.1f}, {1, -1, 9.3f, 0}, {-1, 1, 0, 17.1f}, {-1, -1, 0, 0}};
+        Commands c = Base(11, {kMapPosition, kMapTex0});
+        Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+        Texture(c, 0, mColor, l.width, l.height, l.format, kParamLinear | kRepeat << 12 | kRepeat << 8, lod);
+        SetStage(c, 0, Sources(kSrcTexture0));
+        Run(c.Kick());
+        EXPECT_TRUE(host::Gpu().Issues().empty());
+        return std::vector<uint8_t>(mColor, mColor + kTargetBytes);
+    };
+    Fill(mColor, kTargetBytes, 41);
+    const std::vector<uint8_t> level(mColor, mColor + bytes);
+    const std::vector<uint8_t> decoded = draw(0);
+    const std::vector<uint8_t> texelByTexel = draw(kMaxLevelOne);
+    ASSERT_NE(std::vector<uint8_t>(decoded.begin(), decoded.begin() + bytes), level);
+    ExpectSame(decoded, texelByTexel, "drawn into its own level");
 }
 
 } // namespace

@@ -54,29 +54,35 @@ VertexCache& Cache()
     return cache;
 }
 
+// An output component the output maps give a semantic: its place in the
+// output registers (register times four plus component) and the semantic.
+struct OutputMapping {
+    uint8_t component, semantic;
+};
+
 struct DrawContext {
     const Pipeline& pipeline;
     EntryFunction entry;
     UniformFile uniforms;
     VertexFetcher fetcher;
-    uint8_t maps[kOutputRegisters][kOutputMapBytes];
+    ShaderInput input;                                               // Started once, then fetched vertex by vertex
+    OutputMapping mappings[kOutputRegisters * kOutputMapBytes] = {}; // in register and component order
+    uint32_t mappingCount = 0;
 };
 
-void Shade(const DrawContext& d, uint32_t index, ClipVertex& out)
+void Shade(DrawContext& d, uint32_t index, ClipVertex& out)
 {
-    ShaderInput in;
-    d.fetcher.Fetch(index, in);
+    d.fetcher.Fetch(index, d.input);
     ShaderOutput o{};
-    d.entry(d.uniforms, in, o);
+    d.entry(d.uniforms, d.input, o);
     std::memset(out.s, 0, sizeof out.s);
     out.s[kSemPosition + 3] = 1.0f;
-    for (uint32_t r = 0; r < kOutputRegisters; ++r)
-        for (uint32_t c = 0; c < kComponents; ++c)
-            if (d.maps[r][c] < kSemanticCount)
-                out.s[d.maps[r][c]] = o.o[r][c];
+    const float* components = &o.o[0][0];
+    for (uint32_t i = 0; i < d.mappingCount; ++i)
+        out.s[d.mappings[i].semantic] = components[d.mappings[i].component];
 }
 
-const ClipVertex& Vertex(const DrawContext& d, uint32_t index)
+const ClipVertex& Vertex(DrawContext& d, uint32_t index)
 {
     VertexCache& cache = Cache();
     if (cache.stamps[index] != cache.stamp) {
@@ -147,17 +153,10 @@ bool Inside(const ClipVertex& v)
            band + y >= 0.0f;
 }
 
-// Clips a triangle; returns the vertex count of the polygon left in out.
-// A triangle inside every plane is kept as it is, as the passes would
-// keep it.
+// Clips a triangle that crosses a plane; returns the vertex count of the
+// polygon left in out.
 uint32_t Clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, ClipVertex* out)
 {
-    if (Inside(a) && Inside(b) && Inside(c)) {
-        out[0] = a;
-        out[1] = b;
-        out[2] = c;
-        return kTriangle;
-    }
     ClipVertex buffers[2][kMaxClipVertices] = {{a, b, c}};
     uint32_t count = kTriangle, from = 0;
     auto pass = [&](auto plane) {
@@ -174,16 +173,25 @@ uint32_t Clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, Cli
     return count;
 }
 
+// A triangle inside every plane is kept as it is, as the clipping passes
+// would keep it.
 void DrawTriangle(const DrawContext& d, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
-    ClipVertex visible[kMaxClipVertices];
-    const uint32_t count = Clip(a, b, c, visible);
-    if (count < kTriangle)
-        return;
     const Pipeline& p = d.pipeline;
     WindowVertex window[kMaxClipVertices];
-    for (uint32_t i = 0; i < count; ++i)
-        window[i] = ToWindow(p, visible[i]);
+    uint32_t count = kTriangle;
+    if (Inside(a) && Inside(b) && Inside(c)) {
+        window[0] = ToWindow(p, a);
+        window[1] = ToWindow(p, b);
+        window[2] = ToWindow(p, c);
+    } else {
+        ClipVertex visible[kMaxClipVertices];
+        count = Clip(a, b, c, visible);
+        if (count < kTriangle)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            window[i] = ToWindow(p, visible[i]);
+    }
     if (Culled(p, window[0], window[1], window[2]))
         return;
     for (uint32_t i = 1; i + 1 < count; ++i)
@@ -216,7 +224,7 @@ void PrepareCache(const host::DrawRecord& record)
     }
 }
 
-void Assemble(const DrawContext& d, const host::DrawRecord& record, uint32_t mode)
+void Assemble(DrawContext& d, const host::DrawRecord& record, uint32_t mode)
 {
     const uint32_t count = record.count;
     if (count < kTriangle)
@@ -264,12 +272,18 @@ void ExecuteDraw(Library& lib, const CommandSource& source, const host::DrawReco
         return;
     DrawContext d{
         pipeline, entry, {lib.state.floatUniforms, lib.state.regs[reg::kVertexBools]}, VertexFetcher(lib.state), {}};
+    d.fetcher.Start(d.input);
     for (uint32_t r = 0; r < kOutputRegisters; ++r)
-        for (uint32_t c = 0; c < kComponents; ++c)
-            d.maps[r][c] = uint8_t(lib.state.regs[reg::kOutputMap0 + r] >> (8 * c));
+        for (uint32_t c = 0; c < kComponents; ++c) {
+            const uint8_t semantic = uint8_t(lib.state.regs[reg::kOutputMap0 + r] >> (8 * c));
+            if (semantic < kSemanticCount)
+                d.mappings[d.mappingCount++] = {uint8_t(r * kComponents + c), semantic};
+        }
     PrepareCache(record);
     const uint32_t mode = (lib.state.regs[reg::kPrimitiveMode] >> kPrimitiveModeShift) & kPrimitiveModeBits;
+    BeginDrawSampling(pipeline);
     Assemble(d, record, mode);
+    EndDrawSampling();
 }
 
 } // namespace gpu::detail

@@ -63,6 +63,9 @@ struct ShadedVertex {
 class VertexFetcher {
 public:
     explicit VertexFetcher(const host::GpuState& state);
+    // The registers no element writes, set once for the draw's vertices.
+    void Start(ShaderInput& in) const;
+    // The registers the elements write, for vertex index (in Started).
     void Fetch(uint32_t index, ShaderInput& in) const;
 
 private:
@@ -348,6 +351,12 @@ void ShadeFlatRow(const Pipeline& p, const FlatShade& flat, int32_t x, uint32_t 
 // row y + i, a row empty when first[i] >= last[i].
 void ShadeFlatRowPair(const Pipeline& p, const FlatShade& flat, int32_t y, const int32_t* first, const int32_t* last);
 
+// Bracket the sampling of a draw on this thread: within them, a texture
+// level decoded and found unchanged in memory is not compared again for the
+// draw (unless it lies in the draw's targets), and runs are sampled in the
+// widest lanes the processor has, unless the pipeline's vector spans are off.
+void BeginDrawSampling(const Pipeline& p);
+void EndDrawSampling();
 // Samples a texture unit at (s, t) (a cube map at the direction (s, t, r))
 // with level of detail lod into RGBA bytes.
 void SampleTexture(const TextureUnit& unit, float s, float t, float r, float lod, uint8_t out[4]);

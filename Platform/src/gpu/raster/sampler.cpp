@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "gpu/tiling.h"
 #include "raster.h"
@@ -374,40 +374,32 @@ public:
     // memory.
     bool Holds(const TextureUnit& t) const
     {
-        const bool state = mStoredBytes != 0 && t.width == mUnit.width && t.height == mUnit.height &&
-                           t.format == mUnit.format && t.wrapS == mUnit.wrapS && t.wrapT == mUnit.wrapT &&
-                           std::equal(t.border, t.border + 4, mUnit.border);
-        return state && std::memcmp(t.faces[0], mStoredCopy, mStoredBytes) == 0;
+        return SameState(t) && std::memcmp(t.faces[0], mStoredCopy, mStoredBytes) == 0;
     }
 
-    void Sample(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
-                const bool* alive, RunColor& out) const
+    // Whether the unit's state is the one decoded (its bytes not compared).
+    bool SameState(const TextureUnit& t) const
     {
-        const float* s = run.varyings[slot];
-        const float* tc = run.varyings[slot + 1];
-        // The last group's lanes past the run take its last pixel's
-        // coordinates (their colours, within the run's arrays, are not used).
-        alignas(16) float lastS[kFour], lastT[kFour];
-        const uint32_t whole = run.count & ~(kFour - 1);
-        for (uint32_t i = 0; whole < run.count && i < kFour; ++i) {
-            lastS[i] = s[std::min(whole + i, run.count - 1)];
-            lastT[i] = tc[std::min(whole + i, run.count - 1)];
-        }
-        for (uint32_t k = 0; k < run.count; k += kFour) {
-            if (!AnyAlive(alive, k, run.count)) {
-                ClearFour(k, out);
-                continue;
-            }
-            const bool last = k == whole;
-            const __m128 groupS = last ? _mm_load_ps(lastS) : _mm_loadu_ps(s + k);
-            const __m128 groupT = last ? _mm_load_ps(lastT) : _mm_loadu_ps(tc + k);
-            if (!Four(groupS, groupT, k, out))
-                OneByOne(t, run, slot, wSlot, lod, k, std::min(kFour, run.count - k), out);
-        }
+        return mStoredBytes != 0 && t.width == mUnit.width && t.height == mUnit.height && t.format == mUnit.format &&
+               t.wrapS == mUnit.wrapS && t.wrapT == mUnit.wrapT && std::equal(t.border, t.border + 4, mUnit.border);
+    }
+
+    // Bytes of the level in memory.
+    uint32_t StoredBytes() const { return mStoredBytes; }
+
+    // Samples a run, eight pixels at once where wide is set (the processor
+    // has the lanes), else four.
+    void Sample(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+                const bool* alive, bool wide, RunColor& out) const
+    {
+        if (wide)
+            SampleEights(t, run, slot, wSlot, lod, alive, out);
+        else
+            SampleFours(t, run, slot, wSlot, lod, alive, out);
     }
 
 private:
-    static constexpr uint32_t kFour = 4;
+    static constexpr uint32_t kFour = 4, kEight = 8;
     // Room for the level, its extra column and row, and the border colour.
     static constexpr uint32_t kTableTexels = kTexelsMax + 2 * (kTexelsMax / kTileSide) + 2;
     // Coordinates at most this far from zero (in texels) are floored exactly in lanes.
@@ -417,6 +409,56 @@ private:
     static constexpr int32_t kChannelBias = 128;
     // Red and green of a quad, then blue and alpha.
     static constexpr uint32_t kHalves = 2;
+
+    // The coordinates of a run's group of n pixels from k: those of the run,
+    // or, for the last group, copied to last with the lanes past the run
+    // taking its last pixel's (their colours, within the run's arrays, are
+    // not used).
+    static const float* Group(const float* v, uint32_t k, uint32_t n, uint32_t count, float* last)
+    {
+        if (k + n <= count)
+            return v + k;
+        for (uint32_t i = 0; i < n; ++i)
+            last[i] = v[std::min(k + i, count - 1)];
+        return last;
+    }
+
+    void SampleFours(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+                     const bool* alive, RunColor& out) const
+    {
+        alignas(16) float lastS[kFour], lastT[kFour];
+        for (uint32_t k = 0; k < run.count; k += kFour) {
+            if (!AnyAlive(alive, k, run.count)) {
+                ClearFour(k, out);
+                continue;
+            }
+            const float* s = Group(run.varyings[slot], k, kFour, run.count, lastS);
+            const float* tc = Group(run.varyings[slot + 1], k, kFour, run.count, lastT);
+            if (!Four(_mm_loadu_ps(s), _mm_loadu_ps(tc), k, out))
+                OneByOne(t, run, slot, wSlot, lod, k, std::min(kFour, run.count - k), out);
+        }
+    }
+
+    // As SampleFours, eight pixels at once; a group the eight lanes do not
+    // take goes four by four, and a group of four nobody draws is zero as
+    // there.
+    __attribute__((target("avx2"))) void SampleEights(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
+                                                      uint32_t wSlot, const float* lod, const bool* alive,
+                                                      RunColor& out) const
+    {
+        alignas(32) float lastS[kEight], lastT[kEight];
+        for (uint32_t k = 0; k < run.count; k += kEight) {
+            const float* s = Group(run.varyings[slot], k, kEight, run.count, lastS);
+            const float* tc = Group(run.varyings[slot + 1], k, kEight, run.count, lastT);
+            const bool eight = Eight(s, tc, k, out);
+            for (uint32_t h = k; h < std::min(k + kEight, run.count); h += kFour) {
+                if (!AnyAlive(alive, h, run.count))
+                    ClearFour(h, out);
+                else if (!eight && !Four(_mm_loadu_ps(s + h - k), _mm_loadu_ps(tc + h - k), h, out))
+                    OneByOne(t, run, slot, wSlot, lod, h, std::min(kFour, run.count - h), out);
+            }
+        }
+    }
 
     // For a repeating size that is a power of two, the mask that wraps a
     // coordinate (the same as Wrap); else none.
@@ -563,6 +605,66 @@ private:
         return true;
     }
 
+    // Eight samples' quads weighed across: as Across for the samples of
+    // kLanes' lane in each half of the weights (sample i of the four in the
+    // low half, i + 4 in the high).
+    template <int kLanes>
+    __attribute__((target("avx2"))) __m256i AcrossEight(const int32_t* at, uint32_t i, __m256i across) const
+    {
+        const __m256i weights = _mm256_shuffle_epi32(across, kLanes);
+        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][0]), mQuads[at[i + 4]][0], 1);
+        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][1]), mQuads[at[i + 4]][1], 1);
+        return _mm256_packs_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
+    }
+
+    // As Together, one channel of eight samples, stored at to.
+    __attribute__((target("avx2"))) static void TogetherEight(__m256i rows, __m256i upward, int32_t* to)
+    {
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(rows, upward), _mm256_set1_epi32(kBiasAndRound));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_srli_epi32(sum, 2 * kWeightBits));
+    }
+
+    // As Four, eight pixels from k at coordinates s and t, for a level both
+    // of whose wrap masks apply (false, nothing written, for any other, or
+    // when a coordinate is not finite or too far out). The floor of a
+    // coordinate within the lanes' range is the one FloorLanes takes.
+    __attribute__((target("avx2"))) bool Eight(const float* s, const float* tc, uint32_t k, RunColor& out) const
+    {
+        if (mRepeatMaskX < 0 || mRepeatMaskY < 0)
+            return false;
+        const __m256 half = _mm256_set1_ps(0.5f), range = _mm256_set1_ps(kLaneRange);
+        const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s), _mm256_set1_ps(float(mUnit.width))), half);
+        const __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(tc), _mm256_set1_ps(float(mUnit.height))), half);
+        const __m256 sign = _mm256_set1_ps(-0.0f);
+        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, fu), range, _CMP_LT_OQ),
+                                             _mm256_cmp_ps(_mm256_andnot_ps(sign, fv), range, _CMP_LT_OQ));
+        if (_mm256_movemask_ps(inRange) != (1 << kEight) - 1)
+            return false;
+        const __m256 x0 = _mm256_floor_ps(fu), y0 = _mm256_floor_ps(fv);
+        const __m256 one = _mm256_set1_ps(kFixedOne);
+        const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, x0), one));
+        const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, y0), one));
+        const __m256i whole = _mm256_set1_epi32(int32_t(kFixedOne));
+        const __m256i across = _mm256_or_si256(_mm256_sub_epi32(whole, wu), _mm256_slli_epi32(wu, 16));
+        const __m256i upward = _mm256_or_si256(_mm256_sub_epi32(whole, wv), _mm256_slli_epi32(wv, 16));
+        const __m256i x = _mm256_and_si256(_mm256_cvttps_epi32(x0), _mm256_set1_epi32(mRepeatMaskX));
+        const __m256i y = _mm256_and_si256(_mm256_cvttps_epi32(y0), _mm256_set1_epi32(mRepeatMaskY));
+        alignas(32) int32_t at[kEight];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi32(_mm256_mullo_epi16(y, _mm256_set1_epi32(int32_t(mUnit.width))), x));
+        const __m256i q0 = AcrossEight<_MM_SHUFFLE(0, 0, 0, 0)>(at, 0, across);
+        const __m256i q1 = AcrossEight<_MM_SHUFFLE(1, 1, 1, 1)>(at, 1, across);
+        const __m256i q2 = AcrossEight<_MM_SHUFFLE(2, 2, 2, 2)>(at, 2, across);
+        const __m256i q3 = AcrossEight<_MM_SHUFFLE(3, 3, 3, 3)>(at, 3, across);
+        const __m256i rg01 = _mm256_unpacklo_epi32(q0, q1), rg23 = _mm256_unpacklo_epi32(q2, q3);
+        const __m256i ba01 = _mm256_unpackhi_epi32(q0, q1), ba23 = _mm256_unpackhi_epi32(q2, q3);
+        TogetherEight(_mm256_unpacklo_epi64(rg01, rg23), upward, out.c[0] + k);
+        TogetherEight(_mm256_unpackhi_epi64(rg01, rg23), upward, out.c[1] + k);
+        TogetherEight(_mm256_unpacklo_epi64(ba01, ba23), upward, out.c[2] + k);
+        TogetherEight(_mm256_unpackhi_epi64(ba01, ba23), upward, out.c[3] + k);
+        return true;
+    }
+
     TextureUnit mUnit;         // as it was decoded
     uint32_t mStoredBytes = 0; // of the level in memory; 0 before the first Build
     uint32_t mPitch = 0;       // texels from a row to the next
@@ -577,30 +679,86 @@ private:
 // The levels decoded for recent runs on this thread, a few at once (the
 // units of a draw). An entry serves a unit only while it Holds it, so a
 // texture written since it was decoded (by a draw, a transfer, a copy or
-// the CPU) is decoded again.
+// the CPU) is decoded again. Within a draw nothing but the draw writes
+// memory, so an entry found to hold a level there serves the rest of the
+// draw without its bytes compared again, unless they lie in the draw's
+// colour or depth target.
 class DecodedLevels {
 public:
+    void BeginDraw(const Pipeline& p)
+    {
+        ++mDraw;
+        mInDraw = true;
+        const size_t pixels = size_t(p.width) * p.height;
+        mTargets[0] = {p.color, p.color == nullptr ? nullptr : p.color + pixels * p.colorBytes};
+        mTargets[1] = {p.depth, p.depth == nullptr ? nullptr : p.depth + pixels * p.depthBytes};
+        mWide = p.vectorSpans && WideLanes();
+    }
+
+    void EndDraw()
+    {
+        ++mDraw;
+        mInDraw = false;
+        mWide = WideLanes();
+    }
+
+    bool Wide() const { return mWide; }
+
     const DecodedLevel& For(const TextureUnit& t)
     {
-        for (const DecodedLevel& level : mLevels)
-            if (level.Holds(t))
-                return level;
-        DecodedLevel& level = mLevels[mNext];
+        for (uint32_t i = 0; i < kLevels; ++i)
+            if (mInDraw && mChecked[i] == mDraw && mCheckedAt[i] == t.faces[0] && mLevels[i].SameState(t))
+                return mLevels[i];
+        for (uint32_t i = 0; i < kLevels; ++i)
+            if (mLevels[i].Holds(t))
+                return Checked(i, t);
+        const uint32_t i = mNext;
         mNext = (mNext + 1) % kLevels;
-        level.Build(t);
-        return level;
+        mLevels[i].Build(t);
+        return Checked(i, t);
     }
 
 private:
     static constexpr uint32_t kLevels = kTextureUnits;
+
+    struct Range {
+        const uint8_t *begin, *end;
+    };
+
+    // Whether the processor has the lanes of the eight-wide paths.
+    static bool WideLanes()
+    {
+        static const bool wide = __builtin_cpu_supports("avx2");
+        return wide;
+    }
+
+    // Entry i, just found to hold unit t's level, serves the rest of the
+    // draw when no target of the draw overlaps its bytes.
+    const DecodedLevel& Checked(uint32_t i, const TextureUnit& t)
+    {
+        const uint8_t* begin = t.faces[0];
+        const uint8_t* end = begin + mLevels[i].StoredBytes();
+        const bool written =
+            std::any_of(mTargets, mTargets + 2, [&](const Range& r) { return r.begin < end && begin < r.end; });
+        mChecked[i] = written ? 0 : mDraw;
+        mCheckedAt[i] = begin;
+        return mLevels[i];
+    }
+
     DecodedLevel mLevels[kLevels];
-    uint32_t mNext = 0; // the entry the next level replaces
+    uint32_t mNext = 0;                      // the entry the next level replaces
+    uint64_t mDraw = 1;                      // counts draw starts and ends; never 0
+    bool mInDraw = false;                    // between BeginDraw and EndDraw
+    bool mWide = WideLanes();                // runs are sampled eight pixels at once
+    uint64_t mChecked[kLevels] = {};         // the draw in which entry i was found to hold its level, 0 for none
+    const uint8_t* mCheckedAt[kLevels] = {}; // and where in memory
+    Range mTargets[2] = {};                  // the draw's colour and depth targets
 };
 
 thread_local DecodedLevels tDecodedLevels;
 
 static_assert(kTileColumnBits[1] == kTileColumnBits[0] + 1, "an even column and the next are adjacent in a tile");
-static_assert(kRunPixels % 4 == 0, "a run's last group of four lies within its arrays");
+static_assert(kRunPixels % 8 == 0, "a run's last group of eight lies within its arrays");
 
 } // namespace
 
@@ -640,7 +798,7 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
         return;
     }
     if (DecodedLevel::Takes(t)) {
-        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, out);
+        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, tDecodedLevels.Wide(), out);
         return;
     }
     for (uint32_t k = 0; k < run.count; ++k) {
@@ -656,6 +814,16 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
             std::copy(t.border, t.border + 4, texel);
         Store(texel, k, out);
     }
+}
+
+void BeginDrawSampling(const Pipeline& p)
+{
+    tDecodedLevels.BeginDraw(p);
+}
+
+void EndDrawSampling()
+{
+    tDecodedLevels.EndDraw();
 }
 
 void SampleTexture(const TextureUnit& t, float s, float tc, float r, float lod, uint8_t out[4])

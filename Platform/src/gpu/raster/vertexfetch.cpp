@@ -45,6 +45,26 @@ float Component(const uint8_t* at, uint32_t type)
     }
 }
 
+// count (1 to 4) floats from at, each count a copy of its own size (a
+// copy of a size known only at run time is a slow string move).
+void CopyFloats(const uint8_t* at, uint32_t count, float* out)
+{
+    switch (count) {
+    case 1:
+        std::memcpy(out, at, sizeof(float));
+        break;
+    case 2:
+        std::memcpy(out, at, 2 * sizeof(float));
+        break;
+    case 3:
+        std::memcpy(out, at, 3 * sizeof(float));
+        break;
+    default:
+        std::memcpy(out, at, kComponents * sizeof(float));
+        break;
+    }
+}
+
 } // namespace
 
 VertexFetcher::VertexFetcher(const host::GpuState& s)
@@ -92,16 +112,22 @@ VertexFetcher::VertexFetcher(const host::GpuState& s)
     }
 }
 
-void VertexFetcher::Fetch(uint32_t index, ShaderInput& in) const
+void VertexFetcher::Start(ShaderInput& in) const
 {
     std::memcpy(&in, &mFixed, sizeof in);
+}
+
+// Each element writes all four components of its register, so what a
+// vertex leaves there is never read for the next.
+void VertexFetcher::Fetch(uint32_t index, ShaderInput& in) const
+{
     for (uint32_t i = 0; i < mElementCount; ++i) {
         const Element& e = mElements[i];
         const uint8_t* at = e.base + size_t(index) * e.stride;
         float* out = in.v[e.reg];
         const uint32_t size = kComponentBytes[e.type];
         if (e.type == kTypeFloat) {
-            std::memcpy(out, at, size_t(e.count) * sizeof(float));
+            CopyFloats(at, e.count, out);
         } else {
             for (uint32_t c = 0; c < e.count; ++c)
                 out[c] = Component(at + c * size, e.type);
