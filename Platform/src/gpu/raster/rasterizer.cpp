@@ -179,6 +179,12 @@ void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_
 {
     const uint32_t lead = uint32_t(x0) & (kLanes - 1);
     float(*values)[kRunLanes][kLanes] = quads.lanes;
+    // Lanes around the run's pixels are never drawn: zero, so that none
+    // reads what was never written. The first group's before the pixels
+    // overwrite some of it; the turned quads are read from the first pixel.
+    for (uint32_t q = 0; q < quads.firstTurned; ++q)
+        for (uint32_t k = 0; k < kLanes; ++k)
+            _mm_store_ps(values[q][k], _mm_setzero_ps());
     const __m128 py = _mm_set1_ps(float(y) + 0.5f - s.originY);
     __m128 base[Q], dx[Q], dyy[Q], v[Q];
     for (uint32_t q = 0; q < Q; ++q) {
@@ -198,14 +204,9 @@ void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_
                 v[q] = _mm_add_ps(v[q], dx[q]);
             }
     }
-    // Lanes around the run's pixels are never drawn: zero, so that none
-    // reads what was never written.
-    for (uint32_t q = 0; q < Q; ++q) {
-        for (uint32_t k = 0; k < lead; ++k)
-            _mm_store_ps(values[q][k], _mm_setzero_ps());
+    for (uint32_t q = 0; q < Q; ++q)
         for (uint32_t k = 0; k < kPadLanes; ++k)
             _mm_store_ps(values[q][lead + count + k], _mm_setzero_ps());
-    }
     for (uint32_t q = quads.firstTurned; q < Q; ++q) {
         float* const* out = quads.out[q];
         const float(*from)[kLanes] = values[q] + lead;
