@@ -181,8 +181,9 @@ protected:
             c.Reg(reg::kAlphaTest, kAlphaAlways);
         Run(c.Kick());
         EXPECT_TRUE(host::Gpu().Issues().empty());
-        std::vector<uint8_t> bytes(mColor, mColor + kTargetBytes);
-        bytes.insert(bytes.end(), mDepth, mDepth + kTargetBytes);
+        std::vector<uint8_t> bytes(2 * kTargetBytes);
+        std::memcpy(bytes.data(), mColor, kTargetBytes);
+        std::memcpy(bytes.data() + kTargetBytes, mDepth, kTargetBytes);
         return bytes;
     }
 };

@@ -24,6 +24,7 @@ constexpr uint32_t kLinearFilters = 1u << 1 | 1u << 2; // magnification and mini
 constexpr float kSmall = 4.0f, kLarge = 300.0f, kSliverLength = 120.0f, kSliverWidth = 1.5f;
 // Large shapes' centres reach this far past the target's edges.
 constexpr float kOverhang = 40.0f;
+constexpr uint8_t kOpaque = 255;
 
 struct SpanCase {
     const char* name;
@@ -34,6 +35,7 @@ struct SpanCase {
     uint32_t depthFunction;
     bool flatColor; // one colour at every corner of a triangle
     bool flatDepth; // one depth at every corner of a triangle
+    bool opaque = false; // alpha 255 at every corner: one colour plane flat, the others not
 };
 
 const SpanCase kSpanCases[] = {
@@ -43,6 +45,8 @@ const SpanCase kSpanCases[] = {
     {"TexturedLinearPerspective", true, true, true, true, kDepthLess, false, false},
     {"TexturedFlatColourSlopedDepth", true, false, false, false, kDepthLess, true, false},
     {"TexturedShadedFlatDepth", true, false, false, true, kDepthLessEqual, false, true},
+    {"TexturedShadedOpaque", true, false, false, false, kDepthLessEqual, false, false, true},
+    {"TexturedShadedOpaquePerspective", true, false, true, true, kDepthLess, false, false, true},
     {"ShadedLessEqual", false, false, false, false, kDepthLessEqual, false, false},
     {"ShadedPerspectiveBlended", false, false, true, true, kDepthLess, false, false},
     {"ShadedAlwaysPasses", false, false, false, false, kDepthAlways, false, false},
@@ -110,6 +114,8 @@ protected:
                 if (!sc.flatColor)
                     for (uint8_t& c : color)
                         c = r.Byte();
+                if (sc.opaque)
+                    color[3] = kOpaque;
                 vertices.push_back({ClipX(x),
                                     ClipY(y),
                                     sc.flatDepth ? depth : -r.Unit(),
@@ -164,8 +170,9 @@ protected:
         Run(Scene(GetParam()).Kick());
         host::Gpu().SetVectorSpans(true);
         EXPECT_TRUE(host::Gpu().Issues().empty());
-        std::vector<uint8_t> bytes(mColor, mColor + kTargetBytes);
-        bytes.insert(bytes.end(), mDepth, mDepth + kTargetBytes);
+        std::vector<uint8_t> bytes(2 * kTargetBytes);
+        std::memcpy(bytes.data(), mColor, kTargetBytes);
+        std::memcpy(bytes.data() + kTargetBytes, mDepth, kTargetBytes);
         return bytes;
     }
 };

@@ -736,21 +736,31 @@ bool FlatRunFits(const Pipeline& p)
            (p.depthFunction == kCompareLess || p.depthFunction == kCompareLessEqual);
 }
 
-// The run's depths as a depth buffer of that pixel size stores them: the
-// same conversion as DepthToStored (clamp, then through double), four
-// pixels at a time.
+// The run's depths as a depth buffer of that pixel size stores them, four
+// pixels at a time: the same values as DepthToStored (clamp, then
+// d (2^b - 1) + 0.5 rounded down through double), worked out in float.
+// With n = d 2^b (exact) = i + r, i its integer part, d (2^b - 1) + 0.5 =
+// i + (r - d + 0.5), whose last term is below 0 exactly when d > r + 0.5
+// and at least 1 exactly when r - 0.5 >= d; both sides of each comparison
+// are exact floats (where r - 0.5 is not, it is negative). The double
+// sum's rounding never carries it over an integer for a float in 0..1
+// (checked over every one of them), so the two agree bit for bit.
 void StoredDepths(const float* depth, uint32_t count, uint32_t bytes, uint32_t* out)
 {
-    const __m128d max = _mm_set1_pd(bytes == 2 ? double(0xFFFF) : double(kDepth24Mask));
-    const __m128d half = _mm_set1_pd(0.5);
+    constexpr float kDepth16Scale = 65536.0f, kDepth24Scale = 16777216.0f;
+    const __m128 scale = _mm_set1_ps(bytes == 2 ? kDepth16Scale : kDepth24Scale);
+    const __m128 half = _mm_set1_ps(0.5f);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     for (uint32_t k = 0; k < count; k += 4) {
         // min(1, d) keeps a NaN, max(NaN, 0) gives 0: a NaN stores 0.
-        const __m128 clamped = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(depth + k)), zero);
-        const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), max), half);
-        const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), max), half);
-        const __m128i values = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), values);
+        const __m128 d = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(depth + k)), zero);
+        const __m128 n = _mm_mul_ps(d, scale);
+        const __m128i whole = _mm_cvttps_epi32(n);
+        const __m128 r = _mm_sub_ps(n, _mm_cvtepi32_ps(whole));
+        // All ones (minus one) where the value rounds up to the next integer or down to the previous.
+        const __m128i up = _mm_castps_si128(_mm_cmpge_ps(_mm_sub_ps(r, half), d));
+        const __m128i down = _mm_castps_si128(_mm_cmpgt_ps(d, _mm_add_ps(r, half)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_add_epi32(_mm_sub_epi32(whole, up), down));
     }
 }
 
@@ -776,6 +786,17 @@ void PackedPrimary(const Pipeline& p, const FragmentRun& run, uint32_t count, ui
         const __m128i pixels = _mm_packus_epi16(_mm_unpacklo_epi16(rb, ga), _mm_unpackhi_epi16(rb, ga));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), pixels);
     }
+}
+
+// The vertex colours of pixels g..g + 3 of a run's lanes packed as bytes:
+// the same values PackedPrimary gives.
+__m128i PackedLanes(const float (*lanes)[kComponents], uint32_t g)
+{
+    const __m128 scale = _mm_set1_ps(float(kColorMax)), half = _mm_set1_ps(0.5f);
+    auto pixel = [&](uint32_t i) {
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_load_ps(lanes[g + i]), scale), half));
+    };
+    return _mm_packus_epi16(_mm_packs_epi32(pixel(0), pixel(1)), _mm_packs_epi32(pixel(2), pixel(3)));
 }
 
 // A run of texture 0 times the vertex colour (per pixel, or flat over the
@@ -808,9 +829,10 @@ void ModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRo
         auto channel = [&](uint32_t c) { return int16_t(flat.primary.c[c][0]); };
         flatPrimary = _mm_set_epi16(channel(3), channel(2), channel(1), channel(0), channel(3), channel(2), channel(1),
                                     channel(0));
-    } else {
+    } else if (run.primary == nullptr) {
         PackedPrimary(p, run, n, colors + lead);
     }
+    const float(*primaryLanes)[kComponents] = run.primary;
     const uint32_t slot = p.coordSlot[0];
     SampleDirectPacked(p.units[0], run.varyings[slot], run.varyings[slot + 1], lead, n, texels);
     const bool write = p.depthWrite, over = p.alphaOver;
@@ -828,7 +850,8 @@ void ModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRo
             low = ModulateLanes(_mm_unpacklo_epi8(v, zero), flatPrimary);
             high = ModulateLanes(_mm_unpackhi_epi8(v, zero), flatPrimary);
         } else {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(colors + g));
+            const __m128i c = primaryLanes != nullptr ? PackedLanes(primaryLanes, g)
+                                                      : _mm_load_si128(reinterpret_cast<const __m128i*>(colors + g));
             low = ModulateLanes(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(c, zero));
             high = ModulateLanes(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(c, zero));
         }
@@ -843,11 +866,16 @@ void ModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRo
     }
 }
 
+bool TakesModulatedDepthRun(const Pipeline& p, const FlatShade& flat)
+{
+    return p.vectorSpans && p.modulatedTexture && !flat.colorFlat && FlatRunFits(p);
+}
+
 // ModulatedDepthRun for the comparisons it takes; false for the others.
 bool WriteModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow,
                             const TargetRow& depthRow, const FlatShade& flat)
 {
-    if (!p.vectorSpans || !p.modulatedTexture || flat.colorFlat || !FlatRunFits(p))
+    if (!TakesModulatedDepthRun(p, flat))
         return false;
     if (p.depthFunction == kCompareLess)
         ModulatedDepthRun(p, run, colorRow, depthRow, flat, kLessFour);
@@ -908,6 +936,12 @@ void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat
     } else if (flat.primaryFlat) {
         PrimaryColor(p, run, kRunPixels, flat.primary);
     }
+}
+
+bool ReadsPrimaryLanes(const Pipeline& p, const FlatShade& flat)
+{
+    // A vertex colour flat over the triangle is read from flat.primary.
+    return !flat.primaryFlat && TakesModulatedDepthRun(p, flat);
 }
 
 bool ShadesRowsFlat(const Pipeline& p, const FlatShade& flat)

@@ -285,7 +285,13 @@ struct FragmentRun {
     float varyings[kSemanticCount][kRunPixels];
     float depth[kRunPixels];
     float lod[kTextureUnits][kRunPixels];
+    // The vertex colour as the rasteriser steps it, when it leaves it so
+    // (null: it is in the varyings): r g b a of pixel k at lead + k, lead
+    // the first column's place in its group of four; the lanes before the
+    // first pixel and the three past the last are zero.
+    const float (*primary)[kComponents] = nullptr;
 };
+
 
 // Colours are bytes held in int32 while the fragment stages work on them.
 constexpr int32_t kColorMax = 255;
@@ -336,6 +342,9 @@ struct FlatShade {
 // colour is shaded from the run's first count pixels (one is enough).
 void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat);
 
+// Whether ShadeRun reads the vertex colour of a triangle with these flat
+// parts from FragmentRun::primary when the rasteriser gives it.
+bool ReadsPrimaryLanes(const Pipeline& p, const FlatShade& flat);
 // Shades the run's pixels and writes them through the per-fragment
 // operations (the depth test included).
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);

@@ -151,22 +151,40 @@ constexpr uint32_t kLanes = 4;
 constexpr uint32_t kMaxQuads = (kMaxPlanes + kLanes - 1) / kLanes;
 constexpr uint32_t kMinQuadPlanes = 3;
 
+// A run's pixels as lanes: the first column's place in its group of four,
+// the run, and three zero pixels past it.
+constexpr uint32_t kRunLanes = kRunPixels + 2 * kLanes;
+constexpr uint32_t kPadLanes = kLanes - 1;
+
 struct PlaneQuads {
     uint32_t count = 0;
+    // The quads before this one are kept as stepped (the vertex colour's,
+    // which the span pass reads so); the others are turned into arrays.
+    uint32_t firstTurned = 0;
     __m128 base[kMaxQuads], dx[kMaxQuads], dy[kMaxQuads];
     float* out[kMaxQuads][kLanes]; // a lane past the last plane goes to scratch
     float scratch[kRunPixels];
+    // Each quad's lanes of pixel k of the last run stepped at lead + k
+    // (FragmentRun::primary).
+    alignas(16) float lanes[kMaxQuads][kRunLanes][kLanes];
 };
 
-// Steps Q quads of planes along pixels [x0, x0 + count) of row y into
-// their output arrays, restarting at every eighth column: each pixel's
-// lanes are stepped, then each four pixels' quads turned into four
-// pixels of each plane. The outputs are written up to a multiple of four
+// Steps Q quads of planes along pixels [x0, x0 + count) of row y,
+// restarting at every eighth column: each pixel's lanes are stepped, then
+// each four pixels' quads turned into four pixels of each plane (from the
+// first turned quad on). The outputs are written up to a multiple of four
 // pixels.
 template <uint32_t Q>
 void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
 {
-    alignas(16) float values[Q][kRunPixels][kLanes];
+    const uint32_t lead = uint32_t(x0) & (kLanes - 1);
+    float(*values)[kRunLanes][kLanes] = quads.lanes;
+    // Lanes around the run's pixels are never drawn: zero, so that none
+    // reads what was never written. The first group's before the pixels
+    // overwrite some of it; the turned quads are read from the first pixel.
+    for (uint32_t q = 0; q < quads.firstTurned; ++q)
+        for (uint32_t k = 0; k < kLanes; ++k)
+            _mm_store_ps(values[q][k], _mm_setzero_ps());
     const __m128 py = _mm_set1_ps(float(y) + 0.5f - s.originY);
     __m128 base[Q], dx[Q], dyy[Q], v[Q];
     for (uint32_t q = 0; q < Q; ++q) {
@@ -182,20 +200,19 @@ void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_
             v[q] = _mm_add_ps(_mm_add_ps(base[q], _mm_mul_ps(dx[q], px)), dyy[q]);
         for (; k < end; ++k)
             for (uint32_t q = 0; q < Q; ++q) {
-                _mm_store_ps(values[q][k], v[q]);
+                _mm_store_ps(values[q][lead + k], v[q]);
                 v[q] = _mm_add_ps(v[q], dx[q]);
             }
     }
-    // Lanes past the run's last pixel are never drawn: zero, so that none
-    // reads what was never written.
-    for (uint32_t k = count; k % kLanes != 0; ++k)
-        for (uint32_t q = 0; q < Q; ++q)
-            _mm_store_ps(values[q][k], _mm_setzero_ps());
-    for (uint32_t q = 0; q < Q; ++q) {
+    for (uint32_t q = 0; q < Q; ++q)
+        for (uint32_t k = 0; k < kPadLanes; ++k)
+            _mm_store_ps(values[q][lead + count + k], _mm_setzero_ps());
+    for (uint32_t q = quads.firstTurned; q < Q; ++q) {
         float* const* out = quads.out[q];
+        const float(*from)[kLanes] = values[q] + lead;
         for (uint32_t k = 0; k < count; k += kLanes) {
-            __m128 r0 = _mm_load_ps(values[q][k]), r1 = _mm_load_ps(values[q][k + 1]);
-            __m128 r2 = _mm_load_ps(values[q][k + 2]), r3 = _mm_load_ps(values[q][k + 3]);
+            __m128 r0 = _mm_load_ps(from[k]), r1 = _mm_load_ps(from[k + 1]);
+            __m128 r2 = _mm_load_ps(from[k + 2]), r3 = _mm_load_ps(from[k + 3]);
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
             _mm_storeu_ps(out[0] + k, r0);
             _mm_storeu_ps(out[1] + k, r1);
@@ -241,33 +258,62 @@ struct PlaneOutputs {
     uint32_t filled[kMaxPlanes], filledCount = 0;
     // The stepped planes in quads, when stepped side by side.
     bool quadStepped = false;
+    // The vertex colour's four planes are the first quad, kept as stepped
+    // (FragmentRun::primary): flat ones too, which step to the value
+    // they are filled with.
+    bool primaryLanes = false;
     PlaneQuads quads;
+    // Whether plane i is one of the vertex colour's kept as stepped.
+    bool InPrimaryLanes(const Pipeline& p, uint32_t i) const
+    {
+        return primaryLanes && i >= p.colorSlot && i < p.colorSlot + kComponents;
+    }
 };
 
-void PreparePlaneOutputs(const Pipeline& p, const Setup& s, FragmentRun& run, PlaneOutputs& o)
+void PreparePlaneOutputs(const Pipeline& p, const Setup& s, bool pixelLod, const FlatShade& flat, FragmentRun& run,
+                         PlaneOutputs& o)
 {
     for (uint32_t i = 0; i < s.planeCount; ++i)
         o.out[i] = i < p.varyingCount    ? run.varyings[i]
                    : i == p.varyingCount ? (p.wBuffer ? o.depth : run.depth)
                                          : o.invW;
+    // The per-pixel level of detail reads every varying from its array.
+    o.primaryLanes = p.vectorSpans && p.primaryUsed && !pixelLod && ReadsPrimaryLanes(p, flat);
     // An affine triangle needs no 1/w per pixel, and depth only when read.
     const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
     for (uint32_t i = 0; i < planes; ++i) {
+        if (o.InPrimaryLanes(p, i))
+            continue;
         if (!s.flat[i])
             o.stepped[o.steppedCount++] = i;
         else if (s.perspective)
             o.filled[o.filledCount++] = i;
     }
     // Two planes step as fast one by one as a quad's turning costs.
-    o.quadStepped = p.vectorSpans && o.steppedCount >= kMinQuadPlanes;
+    o.quadStepped = o.primaryLanes || (p.vectorSpans && o.steppedCount >= kMinQuadPlanes);
     if (!o.quadStepped)
         return;
     PlaneQuads& q = o.quads;
-    q.count = (o.steppedCount + kLanes - 1) / kLanes;
-    for (uint32_t j = 0; j < q.count; ++j) {
+    q.firstTurned = o.primaryLanes ? 1 : 0;
+    q.count = q.firstTurned + (o.steppedCount + kLanes - 1) / kLanes;
+    if (o.primaryLanes) {
+        alignas(16) float base[kLanes], dx[kLanes], dy[kLanes];
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
+            const Plane& plane = s.planes[p.colorSlot + lane];
+            base[lane] = plane.base;
+            dx[lane] = plane.dx;
+            dy[lane] = plane.dy;
+            q.out[0][lane] = q.scratch;
+        }
+        q.base[0] = _mm_load_ps(base);
+        q.dx[0] = _mm_load_ps(dx);
+        q.dy[0] = _mm_load_ps(dy);
+        run.primary = q.lanes[0];
+    }
+    for (uint32_t j = q.firstTurned; j < q.count; ++j) {
         alignas(16) float base[kLanes] = {}, dx[kLanes] = {}, dy[kLanes] = {};
         for (uint32_t lane = 0; lane < kLanes; ++lane) {
-            const uint32_t at = j * kLanes + lane;
+            const uint32_t at = (j - q.firstTurned) * kLanes + lane;
             if (at >= o.steppedCount) {
                 q.out[j][lane] = q.scratch;
                 continue;
@@ -318,11 +364,18 @@ void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0,
     if (p.depthRead && p.wBuffer && (s.perspective || !s.flat[p.varyingCount]))
         for (uint32_t k = 0; k < count; ++k)
             run.depth[k] = depth[k] * w[k];
-    if (scaled)
+    if (scaled) {
         for (uint32_t i = 0; i < p.varyingCount; ++i)
-            if (s.perspective || !s.flat[i])
+            if ((s.perspective || !s.flat[i]) && !o.InPrimaryLanes(p, i))
                 for (uint32_t k = 0; k < count; ++k)
                     run.varyings[i][k] *= w[k];
+        if (o.primaryLanes) {
+            // Flat planes too: FillFlatPlanes scales them by the same w.
+            float(*lanes)[kLanes] = o.quads.lanes[0] + (uint32_t(x0) & (kLanes - 1));
+            for (uint32_t k = 0; k < count; ++k)
+                _mm_store_ps(lanes[k], _mm_mul_ps(_mm_load_ps(lanes[k]), _mm_set1_ps(w[k])));
+        }
+    }
     if (!pixelLod || !s.perspective)
         return;
     for (uint32_t k = 0; k < count; ++k) {
@@ -571,7 +624,7 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
         return;
     }
     PlaneOutputs outputs;
-    PreparePlaneOutputs(p, s, run, outputs);
+    PreparePlaneOutputs(p, s, pixelLod, flat, run, outputs);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
         rows.Row(x0, x1, first, last);
