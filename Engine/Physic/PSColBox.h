@@ -54,7 +54,7 @@ public:
     const BUMatrix& GetInvWorldTransform() const
     {
         if (mbInverseStale) {
-            worldTransform.Invert(mInvWorldTransform);
+            InvertTransform(worldTransform, mInvWorldTransform);
             mbInverseStale = false;
         }
         return mInvWorldTransform;

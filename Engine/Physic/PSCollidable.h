@@ -60,8 +60,12 @@ public:
     // Sets or clears the registered entity flag.
     virtual void SetRegistered(bool registered);
     bool IsRegistered() const { return (muiEntityFlags & kEntityRegistered) != 0; }
-    // The box the broad phase keeps for this collidable; false without one.
+    // The collidable's world box (kept in a rigid body for other tests);
+    // false without one.
     virtual bool GetAabb(BUVector3&, BUVector3&) { return false; }
+    // The box the broad phase keeps for this collidable: its world box
+    // unless the collidable has a closer one; false without one.
+    virtual bool GetBroadPhaseBox(BUVector3& min, BUVector3& max) { return GetAabb(min, max); }
     // Neither asleep nor outside the simulation.
     virtual bool IsActive() const { return false; }
     // Forces and velocities of one step; k is the step's time factor.

@@ -160,7 +160,7 @@ void PSCollisionWorld::PreCollisionStep(PSCollidable& collidable, unsigned index
     collidable.RemoveFlagsSafe(PSRigidBody::kPhysicBoxOutOfDate);
     BUVector3 min;
     BUVector3 max;
-    if (mpBroadPhase != nullptr && collidable.GetAabb(min, max))
+    if (mpBroadPhase != nullptr && collidable.GetBroadPhaseBox(min, max))
         mpBroadPhase->UpdateAabb(collidable.GetBroadPhaseHandle(), min, max);
     collidable.RemoveBodyFlags(PSBody::kBodyFlagMoved);
 }

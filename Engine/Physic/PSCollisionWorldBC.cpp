@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSConstraint.h"
 #include "Engine/Physic/PSConstraintSolver.h"
 
 void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
@@ -39,6 +40,8 @@ bool PSCollisionWorldBC::Init()
 
 bool PSCollisionWorldBC::AddConstraint(PSConstraint* constraint)
 {
+    if (constraint != nullptr)
+        constraint->muiWorldOrder = muiConstraintsAdded++;
     return PSArrayAppend(mConstraints, constraint);
 }
 

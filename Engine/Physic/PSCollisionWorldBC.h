@@ -96,6 +96,8 @@ protected:
     PSManifoldMgr* mpManifoldMgr = nullptr;
     PSConstraintSolver* mpSolver = nullptr;
     BUArray<PSConstraint*> mConstraints{kConstraintListCapacity, kConstraintListGrowth, false};
+    // Joints added so far, each one's muiWorldOrder.
+    uint32_t muiConstraintsAdded = 0;
     BUArray<uint8_t> mIslandAwake{kIslandAwakeCapacity, kIslandAwakeGrowth, false};
     BUArray<PSSoftBody*> mActiveSoftBodies{kSoftBodyListCapacity, kSoftBodyListGrowth, false};
     BUArray<PSSoftBody*> mQuickSoftBodies{kSoftBodyListCapacity, kSoftBodyListGrowth, false};

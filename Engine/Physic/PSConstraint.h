@@ -57,6 +57,9 @@ public:
     uint16_t muiActive = 0;
     // Set by the owner.
     uint16_t muiEnabled = 1;
+    // When the joint joined its world (a count the world keeps): the order
+    // of joints within an island.
+    uint32_t muiWorldOrder = 0;
     bool mbDrawEnabled = false;
     float mfDrawSize = kDefaultDrawSize;
 

@@ -408,24 +408,33 @@ unsigned PSConstraintSolver::IterateOnGroup()
     unsigned budget = iterations;
     if (mJointRows.GetCount() == 0)
         budget = contactTally > kSmallGroupTallyLimit ? iterations : kSmallGroupIterations[contactTally];
+    // The arrays do not change while the rows are solved: their items are
+    // read once, not after every row's writes.
+    PSSolverBody* const bodies = mSolverBodies.GetItems();
+    PSSolverConstraint* const jointRows = mJointRows.GetItems();
+    PSSolverConstraint* const contactRows = mContactRows.GetItems();
+    PSSolverConstraint* const frictionRows = mFrictionRows.GetItems();
+    const unsigned jointCount = mJointRows.GetCount();
+    const unsigned contactCount = mContactRows.GetCount();
+    const unsigned frictionCount = mFrictionRows.GetCount();
     for (unsigned pass = 0; pass < budget; ++pass) {
         bool changed = false;
-        for (unsigned i = 0; i < mJointRows.GetCount(); ++i) {
-            PSSolverConstraint& row = mJointRows[i];
-            changed |= ResolveSingleConstraintGeneric(BodyOf(row.solverBodyA), BodyOf(row.solverBodyB), row);
+        for (unsigned i = 0; i < jointCount; ++i) {
+            PSSolverConstraint& row = jointRows[i];
+            changed |= ResolveSingleConstraintGeneric(bodies[row.solverBodyA], bodies[row.solverBodyB], row);
         }
-        for (unsigned i = 0; i < mContactRows.GetCount(); ++i) {
-            PSSolverConstraint& row = mContactRows[i];
-            changed |= ResolveSingleConstraintRowLowerLimit(BodyOf(row.solverBodyA), BodyOf(row.solverBodyB), row);
+        for (unsigned i = 0; i < contactCount; ++i) {
+            PSSolverConstraint& row = contactRows[i];
+            changed |= ResolveSingleConstraintRowLowerLimit(bodies[row.solverBodyA], bodies[row.solverBodyB], row);
         }
-        for (unsigned i = 0; i < mFrictionRows.GetCount(); ++i) {
-            PSSolverConstraint& row = mFrictionRows[i];
-            const float normalImpulse = mContactRows[static_cast<unsigned>(row.linkedRow)].appliedImpulse;
+        for (unsigned i = 0; i < frictionCount; ++i) {
+            PSSolverConstraint& row = frictionRows[i];
+            const float normalImpulse = contactRows[row.linkedRow].appliedImpulse;
             if (normalImpulse <= 0.0f)
                 continue;
             row.lowerLimit = -row.friction * normalImpulse;
             row.upperLimit = row.friction * normalImpulse;
-            changed |= ResolveSingleConstraintGeneric(BodyOf(row.solverBodyA), BodyOf(row.solverBodyB), row);
+            changed |= ResolveSingleConstraintGeneric(bodies[row.solverBodyA], bodies[row.solverBodyB], row);
         }
         if (!changed)
             break;
@@ -433,9 +442,9 @@ unsigned PSConstraintSolver::IterateOnGroup()
     if (splitImpulse && budget > 0) {
         for (unsigned pass = 0; pass < budget; ++pass) {
             bool changed = false;
-            for (unsigned i = 0; i < mContactRows.GetCount(); ++i) {
-                PSSolverConstraint& row = mContactRows[i];
-                changed |= ResolveSplitImpulse(BodyOf(row.solverBodyA), BodyOf(row.solverBodyB), row);
+            for (unsigned i = 0; i < contactCount; ++i) {
+                PSSolverConstraint& row = contactRows[i];
+                changed |= ResolveSplitImpulse(bodies[row.solverBodyA], bodies[row.solverBodyB], row);
             }
             if (!changed)
                 break;

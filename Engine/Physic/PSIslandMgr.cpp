@@ -1,5 +1,7 @@
 #include "Engine/Physic/PSIslandMgr.h"
 
+#include <algorithm>
+
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSBroadPhaseHandle.h"
@@ -11,6 +13,7 @@
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBody.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Engine/Physic/PSSoftBody.h"
 
 namespace {
@@ -65,6 +68,18 @@ PSCollidable* ElementCollidable(const PSCollisionWorldBC& world, unsigned e)
     return e - frameCount < world.GetActiveSoftBodyCount() ? world.GetActiveSoftBody(e - frameCount) : nullptr;
 }
 
+// Orders the manifolds of one pair: by the primitives of the two bodies in
+// their groups (0 for a body that is not a group primitive).
+uint32_t CoupleKey(const PSManifold& manifold)
+{
+    const auto place = [](const PSRigidBody* body) -> uint32_t {
+        return body != nullptr && body->mKind == PSRigidBody::kKindGroupPrim
+                   ? static_cast<const PSRigidBodyPrim*>(body)->muiGroupIndex
+                   : 0u;
+    };
+    return place(manifold.GetBody0()) << 16 | place(manifold.GetBody1());
+}
+
 } // namespace
 
 void PSIslandMgr::ResetElements(unsigned n)
@@ -109,18 +124,59 @@ void PSIslandMgr::BuildIslandsStart(PSCollisionWorldBC* world, PSRigidBody*)
     UpdatePhysicsObjects(world);
     for (uint16_t i = 0; i < muiElementCount; ++i)
         mElements[i] = Element{i, Find(i)};
-    if (muiElementCount >= 2)
+    SortElementsByIsland();
+}
+
+// Stable counting sort: the members of an island stay in index order.
+void PSIslandMgr::SortElementsByIsland()
+{
+    const unsigned count = muiElementCount;
+    if (count < 2)
+        return;
+    mIslandStarts.SetCount(count + 1);
+    mElementScratch.SetCount(count);
+    if (mIslandStarts.GetCount() != count + 1 || mElementScratch.GetCount() != count) {
+        // Without room for the counts: grouped all the same, in no set order.
         mElements.QuickSort([](const Element& a, const Element& b) { return a.second < b.second; }, 0,
-                            muiElementCount - 1);
+                            static_cast<int>(count) - 1);
+        return;
+    }
+    uint32_t* starts = mIslandStarts.GetItems();
+    std::fill(starts, starts + count + 1, 0u);
+    for (unsigned i = 0; i < count; ++i)
+        ++starts[mElements[i].second + 1];
+    for (unsigned b = 0; b < count; ++b)
+        starts[b + 1] += starts[b];
+    Element* sorted = mElementScratch.GetItems();
+    for (unsigned i = 0; i < count; ++i)
+        sorted[starts[mElements[i].second]++] = mElements[i];
+    std::copy(sorted, sorted + count, mElements.GetItems());
 }
 
 void PSIslandMgr::BuildIslandsEnd(PSCollisionWorldBC* world, PSRigidBody*)
 {
     UpdatePhysicsObjectActivationState(world);
-    BUArray<PSConstraint*>& joints = world->GetConstraints();
-    if (joints.GetCount() >= 2)
-        joints.QuickSort([](PSConstraint* a, PSConstraint* b) { return a->GetIslandTag() < b->GetIslandTag(); }, 0,
-                         static_cast<int>(joints.GetCount()) - 1);
+    SortJointsByIsland(world->GetConstraints());
+}
+
+// By island, and within an island in the order the joints joined the world,
+// whatever order earlier steps left them in. The list comes mostly sorted
+// from the step before, so an insertion sort.
+void PSIslandMgr::SortJointsByIsland(BUArray<PSConstraint*>& joints)
+{
+    const auto before = [](const PSConstraint* a, const PSConstraint* b) {
+        const uint16_t islandA = a->GetIslandTag();
+        const uint16_t islandB = b->GetIslandTag();
+        return islandA != islandB ? islandA < islandB : a->muiWorldOrder < b->muiWorldOrder;
+    };
+    PSConstraint** items = joints.GetItems();
+    for (unsigned i = 1; i < joints.GetCount(); ++i) {
+        PSConstraint* joint = items[i];
+        unsigned at = i;
+        for (; at > 0 && before(joint, items[at - 1]); --at)
+            items[at] = items[at - 1];
+        items[at] = joint;
+    }
 }
 
 void PSIslandMgr::FindUnionInPairs(PSCollisionWorldBC* world)
@@ -268,6 +324,11 @@ bool PSIslandMgr::AppendManifold(PSManifold* manifold, uint32_t islandId)
     return true;
 }
 
+// The manifolds of each island reach the solver in an order that depends
+// only on which manifolds there are, not on when their pairs were made: the
+// frame collidables in order, each one's pairs by the other side's handle,
+// a pair's manifolds by their primitives, then its own manifolds by body and
+// direction; a stable counting sort then groups them by island.
 void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
 {
     mSortedManifolds.SetCount(mSortedManifolds.GetCapacity());
@@ -277,14 +338,10 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
         const uint16_t tag = c.GetIslandTag();
         const uint8_t state = c.GetActivationState();
         const bool isStatic = c.IsStatic();
-        BUArray<PSPair*>& pairs = c.GetPairs();
-        for (unsigned p = 0; p < pairs.GetCount(); ++p) {
-            PSPair& pair = *pairs[p];
-            if (!OnHandle0(pair, c))
-                continue;
+        const unsigned ownPairs = GatherOwnPairs(c);
+        for (unsigned p = 0; p < ownPairs; ++p) {
+            PSPair& pair = *mPairScratch[p];
             PSCollidable* other = OtherOf(pair);
-            if (other == nullptr)
-                continue;
             const uint8_t otherState = other->GetActivationState();
             if (otherState == PSBody::kStateOutside || OwnerExcluded(other->GetOwner()) ||
                 (state == PSBody::kStateSleeping && otherState == PSBody::kStateSleeping))
@@ -295,43 +352,95 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
                 c.SetActivationState(PSBody::kStateActive, true);
             if (isStatic && other->IsStatic())
                 continue;
-            const uint16_t id = tag != kNoTag ? tag : other->GetIslandTag();
-            for (uint32_t m = 0; m < pair.GetManifoldCount(); ++m)
-                AppendManifold(pair.GetManifold(m), id);
-            // The place of a manifold put off (dropped after the sort).
-            if (pair.IsManifoldDeferred())
-                AppendManifold(nullptr, id);
+            AppendPairManifolds(pair, tag != kNoTag ? tag : other->GetIslandTag());
         }
         if (!isStatic)
             AppendOwnManifolds(c, tag);
     }
     mSortedManifolds.SetCount(muiManifoldFill);
-    if (mSortedManifolds.GetCount() >= 2)
-        mSortedManifolds.QuickSort(
-            [](const PSSortedManifold& a, const PSSortedManifold& b) { return a.islandId < b.islandId; }, 0,
-            static_cast<int>(mSortedManifolds.GetCount()) - 1);
-    DropEmptyManifolds();
+    SortManifoldsByIsland();
 }
 
-// A manifold without points gives the solver nothing. They leave only after
-// the sort, which is not stable: sorting without them would reorder the
-// others within their islands, and with them the solver's equations.
-void PSIslandMgr::DropEmptyManifolds()
+// The pairs of c seen from its side (c on handle 0) into the pair scratch,
+// ordered by the other side's handle id; returns how many.
+unsigned PSIslandMgr::GatherOwnPairs(PSCollidable& c)
 {
-    PSSortedManifold* items = mSortedManifolds.GetItems();
-    const unsigned count = mSortedManifolds.GetCount();
-    unsigned kept = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        if (items[i].manifold != nullptr && items[i].manifold->GetNumContacts() != 0)
-            items[kept++] = items[i];
+    BUArray<PSPair*>& pairs = c.GetPairs();
+    mPairScratch.SetCount(pairs.GetCount());
+    if (mPairScratch.GetCount() < pairs.GetCount())
+        return 0;
+    unsigned n = 0;
+    for (unsigned p = 0; p < pairs.GetCount(); ++p) {
+        PSPair* pair = pairs[p];
+        if (!OnHandle0(*pair, c) || OtherOf(*pair) == nullptr)
+            continue;
+        const uint32_t id = pair->mpHandle1->uniqueId;
+        unsigned at = n++;
+        for (; at > 0 && mPairScratch[at - 1]->mpHandle1->uniqueId > id; --at)
+            mPairScratch[at] = mPairScratch[at - 1];
+        mPairScratch[at] = pair;
     }
-    mSortedManifolds.SetCount(kept);
+    return n;
 }
 
-// Environment manifolds of every body, then a group's manifolds between its
-// own primitives. A body with environment manifolds has a place for each
-// of the six directions, made or not: the sort then orders the others as it
-// would with all six made.
+// A pair's manifolds with points, ordered by their primitives in their
+// groups (a pair with a primitive group holds one per couple).
+void PSIslandMgr::AppendPairManifolds(const PSPair& pair, uint32_t islandId)
+{
+    const uint32_t count = pair.GetManifoldCount();
+    if (count == 1) {
+        PSManifold* manifold = pair.GetManifold(0);
+        if (manifold->GetNumContacts() != 0)
+            AppendManifold(manifold, islandId);
+        return;
+    }
+    const unsigned first = muiManifoldFill;
+    for (uint32_t m = 0; m < count; ++m) {
+        PSManifold* manifold = pair.GetManifold(m);
+        if (manifold->GetNumContacts() == 0 || !AppendManifold(manifold, islandId))
+            continue;
+        const uint32_t key = CoupleKey(*manifold);
+        unsigned at = muiManifoldFill - 1;
+        for (; at > first && CoupleKey(*mSortedManifolds[at - 1].manifold) > key; --at)
+            mSortedManifolds[at] = mSortedManifolds[at - 1];
+        mSortedManifolds[at] = PSSortedManifold{manifold, islandId};
+    }
+}
+
+// Stable: the manifolds of an island keep the order they were fetched in.
+// Ids past the elements (no island) go last.
+void PSIslandMgr::SortManifoldsByIsland()
+{
+    const unsigned count = mSortedManifolds.GetCount();
+    if (count < 2)
+        return;
+    const unsigned buckets = muiElementCount + 1u;
+    mIslandStarts.SetCount(buckets + 1);
+    mManifoldScratch.SetCount(count);
+    if (mIslandStarts.GetCount() != buckets + 1 || mManifoldScratch.GetCount() != count) {
+        mSortedManifolds.QuickSort(
+            [this](const PSSortedManifold& a, const PSSortedManifold& b) {
+                return Bucket(a.islandId) < Bucket(b.islandId);
+            },
+            0, static_cast<int>(count) - 1);
+        return;
+    }
+    uint32_t* starts = mIslandStarts.GetItems();
+    std::fill(starts, starts + buckets + 1, 0u);
+    const PSSortedManifold* items = mSortedManifolds.GetItems();
+    for (unsigned i = 0; i < count; ++i)
+        ++starts[Bucket(items[i].islandId) + 1];
+    for (unsigned b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    PSSortedManifold* sorted = mManifoldScratch.GetItems();
+    for (unsigned i = 0; i < count; ++i)
+        sorted[starts[Bucket(items[i].islandId)]++] = items[i];
+    std::copy(sorted, sorted + count, mSortedManifolds.GetItems());
+}
+
+// Environment manifolds of every body by direction, then a group's
+// manifolds between its own primitives; those without points give the
+// solver nothing and are left out.
 void PSIslandMgr::AppendOwnManifolds(PSCollidable& collidable, uint16_t tag)
 {
     for (unsigned b = 0;; ++b) {
@@ -340,12 +449,17 @@ void PSIslandMgr::AppendOwnManifolds(PSCollidable& collidable, uint16_t tag)
             break;
         if (!body->HasEnvManifolds())
             continue;
-        for (PSManifold* manifold : body->mpEnvManifolds)
-            AppendManifold(manifold, tag);
+        for (PSManifold* manifold : body->mpEnvManifolds) {
+            if (manifold != nullptr && manifold->GetNumContacts() != 0)
+                AppendManifold(manifold, tag);
+        }
     }
     if (collidable.GetKind() != PSCollidable::kKindPrimGroup)
         return;
     const auto& group = static_cast<const PSPrimGroup&>(collidable);
-    for (unsigned m = 0; m < group.GetSelfManifoldCount(); ++m)
-        AppendManifold(group.GetSelfManifold(m), tag);
+    for (unsigned m = 0; m < group.GetSelfManifoldCount(); ++m) {
+        PSManifold* manifold = group.GetSelfManifold(m);
+        if (manifold->GetNumContacts() != 0)
+            AppendManifold(manifold, tag);
+    }
 }

@@ -11,6 +11,8 @@
 
 class PSCollidable;
 class PSCollisionWorldBC;
+class PSConstraint;
+class PSPair;
 class PSRigidBody;
 
 class PSIslandMgr {
@@ -19,6 +21,8 @@ public:
     static constexpr unsigned kElementGrowth = 32;
     static constexpr unsigned kManifoldCapacity = 1024;
     static constexpr unsigned kManifoldGrowth = 256;
+    static constexpr unsigned kPairScratchCapacity = 32;
+    static constexpr unsigned kPairScratchGrowth = 32;
 
     // During the unions {size, parent}; once the islands are built
     // {element index, island id}, sorted by island id.
@@ -62,9 +66,14 @@ protected:
 private:
     bool AppendManifold(PSManifold* manifold, uint32_t islandId);
     void AppendOwnManifolds(PSCollidable& collidable, uint16_t tag);
-    // Takes the manifolds without points (or placeholders of manifolds not
-    // made) out of the sorted array, keeping the order of the others.
-    void DropEmptyManifolds();
+    unsigned GatherOwnPairs(PSCollidable& collidable);
+    void AppendPairManifolds(const PSPair& pair, uint32_t islandId);
+    void SortElementsByIsland();
+    static void SortJointsByIsland(BUArray<PSConstraint*>& joints);
+    void SortManifoldsByIsland();
+    // The counting sort's bucket of an island id; ids past the elements
+    // (no island) share the last one.
+    unsigned Bucket(uint32_t islandId) const { return islandId < muiElementCount ? islandId : muiElementCount; }
     // Puts one island (elements first..last of the sorted array) to sleep
     // or keeps it awake.
     void UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsigned last);
@@ -75,4 +84,10 @@ private:
     // Both keep their room from step to step.
     BUArray<Element> mElements{kElementCapacity, kElementGrowth, false};
     BUArray<PSSortedManifold> mSortedManifolds{kManifoldCapacity, kManifoldGrowth, false};
+    // Work areas of the sorts, kept from step to step: where each island's
+    // run starts, the sorted copies, and one collidable's pairs in order.
+    BUArray<uint32_t> mIslandStarts{kElementCapacity, kElementGrowth, false};
+    BUArray<Element> mElementScratch{kElementCapacity, kElementGrowth, false};
+    BUArray<PSSortedManifold> mManifoldScratch{kManifoldCapacity, kManifoldGrowth, false};
+    BUArray<PSPair*> mPairScratch{kPairScratchCapacity, kPairScratchGrowth, false};
 };

@@ -74,20 +74,16 @@ bool PSNarrowPhaseMgrBC::sbReachTest = true;
 // Two rigid bodies keep one manifold while their pair exists. Bodies out of
 // each other's reach are not tested while their manifold is empty (testing
 // could add nothing and refreshing has nothing to drop); a pair that never
-// came within reach gets its manifold only when it does, and meanwhile is
-// marked as if it had one, for the sorted manifolds.
+// came within reach gets its manifold only when it does.
 void PSNarrowPhaseMgrBC::CollideRigidBodies(PSPair* pair, PSRigidBodyGO* a, PSRigidBodyGO* b, PSManifoldMgr* manifolds)
 {
     if (!a->ShouldCollideWithOverride(b))
         return;
     if (pair->GetManifoldCount() == 0) {
-        if (sbReachTest && !a->WithinReach(*b)) {
-            pair->SetManifoldDeferred(true);
+        if (sbReachTest && !a->WithinReach(*b))
             return;
-        }
         if (!AddNewManifold(pair, a, b, manifolds))
             return;
-        pair->SetManifoldDeferred(false);
     } else if (sbReachTest && pair->GetManifold(0)->GetNumContacts() == 0 && !a->WithinReach(*b)) {
         return;
     } else if (a->muiPhysicFlags & PSRigidBody::kPhysicPrimsMoved) {

@@ -31,7 +31,6 @@ void PSPair::FreeManifolds()
     mInlineManifolds[0] = nullptr;
     muiManifoldCapacity = kManifoldInitialCapacity;
     muiManifoldCount = 0;
-    mbManifoldDeferred = false;
 }
 
 void PSPair::MoveFrom(PSPair& source)
@@ -42,7 +41,6 @@ void PSPair::MoveFrom(PSPair& source)
     mpHandle1 = source.mpHandle1;
     muiManifoldCount = source.muiManifoldCount;
     muiManifoldCapacity = source.muiManifoldCapacity;
-    mbManifoldDeferred = source.mbManifoldDeferred;
     if (source.OnHeap()) {
         mpManifolds = source.mpManifolds;
         source.mpManifolds = source.mInlineManifolds;

@@ -32,11 +32,6 @@ public:
     PSManifold* GetManifold(uint32_t index) const { return mpManifolds[index]; }
     // Takes a manifold out of the list; the last one takes its place.
     void RemoveManifold(uint32_t index);
-    // Two rigid bodies out of each other's reach get their manifold only
-    // when they come within it: until then the pair holds its place (see
-    // PSNarrowPhaseMgrBC). Cleared with the manifold list.
-    bool IsManifoldDeferred() const { return mbManifoldDeferred; }
-    void SetManifoldDeferred(bool deferred) { mbManifoldDeferred = deferred; }
 
     PSBroadPhaseHandle* mpHandle0 = nullptr;
     PSBroadPhaseHandle* mpHandle1 = nullptr;
@@ -49,5 +44,4 @@ private:
     uint32_t muiManifoldCount = 0;
     PSManifold** mpManifolds = mInlineManifolds;
     PSManifold* mInlineManifolds[kManifoldInitialCapacity] = {};
-    bool mbManifoldDeferred = false;
 };

@@ -152,7 +152,7 @@ void PSPhysicMgr::Register(PSCollidable* collidable, bool precompute)
     collidable->PrepareForWorld(&mEnvBody, precompute);
     BUVector3 min;
     BUVector3 max;
-    if (mpBroadPhase != nullptr && collidable->GetAabb(min, max))
+    if (mpBroadPhase != nullptr && collidable->GetBroadPhaseBox(min, max))
         collidable->SetBroadPhaseHandle(mpBroadPhase->CreateHandle(min, max, collidable));
 }
 

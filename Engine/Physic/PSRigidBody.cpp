@@ -271,7 +271,7 @@ void PSRigidBody::UpdateDeactivation(float h, float timeScale)
     mfDeactivationTimer = 0.0f;
 }
 
-bool PSRigidBody::GetReachBox(BUVector3& min, BUVector3& max) const
+bool PSRigidBody::GetPrimitivesBox(BUVector3& min, BUVector3& max) const
 {
     if (mpColModel == nullptr || (muiPhysicFlags & kPhysicPrimsOutOfDate))
         return false;
@@ -291,11 +291,21 @@ bool PSRigidBody::GetReachBox(BUVector3& min, BUVector3& max) const
         min.Min(box.aabbMin);
         max.Max(box.aabbMax);
     }
-    if (!any)
+    return any;
+}
+
+float PSRigidBody::GetBreakingThresholdShare() const
+{
+    return std::min(PSManifoldMgr::kMaxBreakingThreshold, PSManifoldMgr::kThresholdRadiusFactor * mpColModel->boundRadius);
+}
+
+// A manifold between two bodies breaks at the smaller of their shares, so
+// half of each share (with a margin each) covers it whatever the other body.
+bool PSRigidBody::GetReachBox(BUVector3& min, BUVector3& max) const
+{
+    if (!GetPrimitivesBox(min, max))
         return false;
-    const float reach = std::min(PSManifoldMgr::kMaxBreakingThreshold,
-                                 PSManifoldMgr::kThresholdRadiusFactor * mpColModel->boundRadius) +
-                        PSConvexPrim::kCollisionMargin;
+    const float reach = kReachShareOfThreshold * GetBreakingThresholdShare() + PSConvexPrim::kCollisionMargin;
     const BUVector3 grow(reach, reach, reach);
     min -= grow;
     max += grow;
@@ -308,8 +318,13 @@ bool PSRigidBody::WithinReach(const PSRigidBody& other) const
     BUVector3 maxA;
     BUVector3 minB;
     BUVector3 maxB;
-    if (!GetReachBox(minA, maxA) || !other.GetReachBox(minB, maxB))
+    if (!GetPrimitivesBox(minA, maxA) || !other.GetPrimitivesBox(minB, maxB))
         return true;
+    const float reach = std::min(GetBreakingThresholdShare(), other.GetBreakingThresholdShare()) +
+                        2.0f * PSConvexPrim::kCollisionMargin;
+    const BUVector3 grow(reach, reach, reach);
+    minA -= grow;
+    maxA += grow;
     return minA.x <= maxB.x && minB.x <= maxA.x && minA.y <= maxB.y && minB.y <= maxA.y && minA.z <= maxB.z &&
            minB.z <= maxA.z;
 }

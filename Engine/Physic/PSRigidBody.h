@@ -74,6 +74,8 @@ public:
 
     // Environment manifolds of a body, one per axis direction of a contact normal.
     static constexpr unsigned kEnvManifoldCount = 6;
+    // The part of its breaking threshold share a body's reach box grows by.
+    static constexpr float kReachShareOfThreshold = 0.5f;
 
     explicit PSRigidBody(Kind kind);
     // Deletes the joints the body is in, taking them out of the world.
@@ -169,13 +171,20 @@ public:
     void RemoveConstraintReference(PSConstraint* constraint);
     unsigned GetConstraintCount() const { return mConstraints.GetCount(); }
     PSConstraint* GetConstraint(unsigned index) const { return mConstraints[index]; }
-    // The box a contact with this body can come from: the enabled
-    // primitives' boxes grown by the body's share of the contact breaking
-    // threshold and a collision margin. False (no box known) while the
-    // primitives are out of date or none is enabled.
+    // The enabled primitives' boxes together; false (no box known) while
+    // the primitives are out of date or none is enabled.
+    bool GetPrimitivesBox(BUVector3& min, BUVector3& max) const;
+    // The contact breaking threshold the body's collision model allows a
+    // manifold (the manifold takes the smaller of its two bodies' shares).
+    float GetBreakingThresholdShare() const;
+    // The box a contact with this body can come from, whatever the other
+    // body: the primitives' boxes grown by half the body's threshold share
+    // and a collision margin. False when the primitives' box is unknown.
     bool GetReachBox(BUVector3& min, BUVector3& max) const;
-    // Neither body's reach box is apart from the other's (true when either
-    // is unknown): only then can the pair tests find a contact between them.
+    // The two bodies' primitives' boxes lie within the pair's breaking
+    // threshold and two collision margins of each other (true when either
+    // box is unknown): only then can the pair tests find a contact between
+    // them.
     bool WithinReach(const PSRigidBody& other) const;
     // The world boxes touch or overlap on all three axes.
     bool WorldBoxOverlaps(const PSRigidBody& other) const

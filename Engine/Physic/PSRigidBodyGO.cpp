@@ -106,6 +106,17 @@ bool PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max)
     return true;
 }
 
+bool PSRigidBodyGO::sbFittedBoxes = true;
+
+bool PSRigidBodyGO::GetBroadPhaseBox(BUVector3& min, BUVector3& max)
+{
+    if (!GetAabb(min, max))
+        return false;
+    if (sbFittedBoxes)
+        GetReachBox(min, max);
+    return true;
+}
+
 void PSRigidBodyGO::AdjustVelocitiesFromTimescale(float k)
 {
     PSCollidable::AdjustVelocitiesFromTimescale(k);

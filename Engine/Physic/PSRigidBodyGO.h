@@ -77,6 +77,17 @@ public:
     // The model's bounding sphere around the centre of mass, kept as the
     // body's box; false without primitives.
     bool GetAabb(BUVector3& min, BUVector3& max) override;
+    // Fitted to the shapes: the enabled primitives' boxes (a box's or a
+    // hull's from its rotated extents, a capsule's from its segment and
+    // radius) grown by the body's reach (PSRigidBody::GetReachBox), so
+    // every pair the narrow phase could find a contact for overlaps. The
+    // world box when the primitives are out of date or fitted boxes are
+    // off. The world box is kept either way.
+    bool GetBroadPhaseBox(BUVector3& min, BUVector3& max) override;
+    // Whether the broad phase takes fitted boxes (on by default) or the
+    // bound-radius world boxes; for side-by-side tests.
+    static void SetFittedBoxes(bool on) { sbFittedBoxes = on; }
+    static bool HasFittedBoxes() { return sbFittedBoxes; }
     // The enabled primitives' boxes placed on matrix (the owner's world
     // matrix, say); a zero box without primitives. The body's box is kept.
     void GetAabb(const BUMatrix& matrix, BUVector3& min, BUVector3& max) const;
@@ -169,6 +180,7 @@ public:
 private:
     // The centre of a primitive's shape in the body's own space.
     static BUVector3 PrimCentre(const PSObjColPrim& prim);
+    static bool sbFittedBoxes;
     unsigned int BuildColModel();
     void WakeAfterPrimitivesMoved();
     void TakeOwnerRotation(bool checkScale);

@@ -14,6 +14,9 @@ constexpr float kDegenerateSegmentSq = 1e-12f;
 constexpr float kLineInPlane = 1e-8f;
 // An axis row shorter than this (squared) cannot be orthonormalised.
 constexpr float kDegenerateAxisSq = 1e-12f;
+// How far the axes of a rigid transform may stray from orthonormal (dot
+// products) for its inverse to be its rotation transposed.
+constexpr float kRigidTolerance = 1e-5f;
 
 float Clamp01(float v)
 {
@@ -135,6 +138,28 @@ void PSShape::NormalizeAxes(BUMatrix& m)
     if ((y ^ z).LengthSq() < kDegenerateAxisSq)
         return;
     m.Normalize();
+}
+
+void PSShape::InvertTransform(const BUMatrix& m, BUMatrix& out)
+{
+    bool rigid = m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+    for (int i = 0; i < 3 && rigid; ++i)
+        for (int j = i; j < 3 && rigid; ++j) {
+            const float expected = i == j ? 1.0f : 0.0f;
+            rigid = std::fabs(m.GetRow(i).Dot(m.GetRow(j)) - expected) <= kRigidTolerance;
+        }
+    if (!rigid) {
+        m.Invert(out);
+        return;
+    }
+    const BUVector3 t = m.GetRow(3);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            out.m[i][j] = m.m[j][i];
+        out.m[i][3] = 0.0f;
+        out.m[3][i] = -t.Dot(m.GetRow(i));
+    }
+    out.m[3][3] = 1.0f;
 }
 
 void PSShape::CopyBaseFrom(const PSShape& source)

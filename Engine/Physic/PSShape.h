@@ -89,5 +89,9 @@ protected:
     static void CombineFrameAndBody(BUMatrix& out, const BUFrame* frame, const BUMatrix* body);
     // Orthonormalises unless an axis the process divides by has no length.
     static void NormalizeAxes(BUMatrix& m);
+    // The inverse of m: by transposing its rotation when m moves rigidly (its
+    // axes orthonormal to within rounding, its last column 0, 0, 0, 1), else
+    // by a full inversion.
+    static void InvertTransform(const BUMatrix& m, BUMatrix& out);
     void CopyBaseFrom(const PSShape& source);
 };

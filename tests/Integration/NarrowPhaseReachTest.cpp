@@ -1,10 +1,16 @@
-// The narrow phase's reach test (rigid bodies out of each other's reach are
-// not tested and get no manifold until they come within it) against testing
-// every broad-phase pair, side by side on every traced scene: each scene
-// runs in this process twice on the virtual clock, once each way, and 300
-// physics steps after its start every body of the world must stand exactly
-// where the other run left it, the same bodies must be asleep and the
-// manifolds must hold the same number of contact points.
+// Two departures from testing every broad-phase pair of bounding-radius
+// cubes, each side by side with the way it departs from, on every traced
+// scene: each scene runs in this process twice on the virtual clock, once
+// each way, and 300 physics steps after its start the two runs are compared.
+// - The narrow phase's reach test (rigid bodies out of each other's reach
+//   are not tested and get no manifold until they come within it) against
+//   testing every pair: every body must stand exactly where the other run
+//   left it, the same bodies must be asleep and the manifolds must hold the
+//   same number of contact points.
+// - Broad-phase boxes fitted to the shapes against bounding-radius cubes:
+//   pairs are made at other times and islands join over fewer pairs, so
+//   bodies may stand apart by rounding (within 1e-3), and the same bodies
+//   must be asleep.
 // - The hero's scenes start at the first presented frame (his script's frame
 //   numbers); the sample physics scene starts with its drop, as its trace
 //   does.
@@ -12,6 +18,8 @@
 //   moves the hero in a later run in the same process (by about 0.1 at frame
 //   300, with the same kind of test both times), so two of its runs cannot
 //   be set side by side here; its golden trace covers it.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,6 +34,7 @@
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBody.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -36,6 +45,9 @@
 namespace {
 
 constexpr uint32_t kSteps = 300;
+// How far apart fitted boxes may leave a body: rounding, through another
+// solver order within islands.
+constexpr float kFittedTolerance = 1e-3f;
 // The sample physics scene: the drop comes within the first few seconds.
 constexpr unsigned int kPhysicsSceneFrames = 480;
 
@@ -77,6 +89,38 @@ void ExpectSame(const Snapshot& all, const Snapshot& reach)
     EXPECT_EQ(all.contacts, reach.contacts);
     for (size_t i = 0; i < all.positions.size(); ++i)
         EXPECT_TRUE(all.positions[i] == reach.positions[i]) << "body " << i;
+}
+
+void ExpectClose(const Snapshot& cubes, const Snapshot& fitted)
+{
+    ASSERT_TRUE(cubes.taken);
+    ASSERT_TRUE(fitted.taken);
+    ASSERT_EQ(cubes.positions.size(), fitted.positions.size());
+    EXPECT_EQ(cubes.asleep, fitted.asleep);
+    for (size_t i = 0; i < cubes.positions.size(); ++i) {
+        const BUVector3 d = cubes.positions[i] - fitted.positions[i];
+        const float apart = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+        EXPECT_LE(apart, kFittedTolerance) << "body " << i;
+    }
+}
+
+// Which way a run goes: the reach test, and fitted broad-phase boxes.
+struct Mode {
+    bool reach;
+    bool fitted;
+};
+
+// Both switches back to their defaults.
+void DefaultMode()
+{
+    PSNarrowPhaseMgrBC::SetReachTest(true);
+    PSRigidBodyGO::SetFittedBoxes(true);
+}
+
+void SetMode(Mode mode)
+{
+    PSNarrowPhaseMgrBC::SetReachTest(mode.reach);
+    PSRigidBodyGO::SetFittedBoxes(mode.fitted);
 }
 
 struct HeroScene {
@@ -123,7 +167,7 @@ protected:
         HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
         HeroTraceTest::TearDown();
         mKeeper.Restore();
-        PSNarrowPhaseMgrBC::SetReachTest(true);
+        DefaultMode();
     }
 
     void OnFrame(int64_t frame) override
@@ -140,11 +184,11 @@ protected:
         PathfindingConflictManagerStandIn::smRecords.clear();
     }
 
-    // One run of the scene with the given boxes, from a fresh start.
-    Snapshot Run(bool reachTest)
+    // One run of the scene the given way, from a fresh start.
+    Snapshot Run(Mode mode)
     {
         ForgetPathfindingRecords();
-        PSNarrowPhaseMgrBC::SetReachTest(reachTest);
+        SetMode(mode);
         mShot = Snapshot();
         EXPECT_TRUE(RunEngine());
         return mShot;
@@ -156,12 +200,22 @@ protected:
 
 TEST_P(HeroSceneReachTest, TheReachTestLeavesEveryBodyWhereTestingEveryPairDoes)
 {
-    const Snapshot all = Run(false);
+    const Snapshot all = Run({false, true});
     TearDown();
     SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    const Snapshot reach = Run(true);
+    const Snapshot reach = Run({true, true});
     ExpectSame(all, reach);
+}
+
+TEST_P(HeroSceneReachTest, FittedBoxesLeaveEveryBodyWhereCubesDoAndTheSameBodiesAsleep)
+{
+    const Snapshot cubes = Run({true, false});
+    TearDown();
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    const Snapshot fitted = Run({true, true});
+    ExpectClose(cubes, fitted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, HeroSceneReachTest, ::testing::ValuesIn(kHeroScenes),
@@ -175,7 +229,7 @@ protected:
     void TearDown() override
     {
         SampleRomTraceTest::TearDown();
-        PSNarrowPhaseMgrBC::SetReachTest(true);
+        DefaultMode();
     }
 
     // The drop is seen as the first body awake; the snapshot is taken
@@ -196,9 +250,9 @@ protected:
             mShot = TakeSnapshot();
     }
 
-    Snapshot Run(bool reachTest)
+    Snapshot Run(Mode mode)
     {
-        PSNarrowPhaseMgrBC::SetReachTest(reachTest);
+        SetMode(mode);
         mShot = Snapshot();
         mbDropped = false;
         EXPECT_TRUE(RunEngine());
@@ -212,12 +266,22 @@ protected:
 
 TEST_F(PhysicsSceneReachTest, TheReachTestLeavesEveryBodyWhereTestingEveryPairDoes)
 {
-    const Snapshot all = Run(false);
+    const Snapshot all = Run({false, true});
     TearDown();
     SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    const Snapshot reach = Run(true);
+    const Snapshot reach = Run({true, true});
     ExpectSame(all, reach);
+}
+
+TEST_F(PhysicsSceneReachTest, FittedBoxesLeaveEveryBodyWhereCubesDoAndTheSameBodiesAsleep)
+{
+    const Snapshot cubes = Run({true, false});
+    TearDown();
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    const Snapshot fitted = Run({true, true});
+    ExpectClose(cubes, fitted);
 }
 
 } // namespace

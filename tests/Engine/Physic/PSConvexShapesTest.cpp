@@ -106,6 +106,10 @@ TEST_F(PSConvexShapesTest, BoxScalesItsHalfExtentsOnlyWithTheFlag)
     EXPECT_TRUE(IsOrthonormal(box->worldTransform));
     box->PrecalcData(&frame, nullptr, Identity(), false);
     ExpectNear(box->halfExtents, BUVector3(1.0f, 2.0f, 3.0f));
+    // The scale stays in the transform: its inverse is not the transpose.
+    BUMatrix product;
+    box->worldTransform.Multiply(product, box->GetInvWorldTransform());
+    EXPECT_TRUE(product.IsIdentical(Identity(), 1e-5f));
 }
 
 // The hull's box is its definition's box, centre included, placed by the world matrix.

@@ -208,55 +208,72 @@ TEST_F(PSIslandMgrTest, StaticFloorJoinsNoIslandButItsContactsDo)
         EXPECT_LE(mIslands.GetElement(i - 1).second, mIslands.GetElement(i).second);
 }
 
-// Manifolds without points, and the places of manifolds a pair has put off,
-// leave the sorted manifolds only after the sort: the others keep the order
-// the sort gives them with every manifold touching. Several islands of
-// bodies over a static floor, whose pairs and environment manifolds mix the
-// islands in the fetch, so that the sort moves manifolds within islands.
-TEST_F(PSIslandMgrTest, EmptyManifoldsLeaveTheSortWithoutReorderingTheOthers)
+// The manifolds of an island come in an order set by the contacts alone:
+// making the same contacts' pairs in another order (so that each body's pair
+// list is in another order) gives the same order, island by island.
+// Manifolds without points are left out. Several islands of bodies over a
+// static floor, whose pairs and environment manifolds mix the islands.
+TEST_F(PSIslandMgrTest, TheOrderWithinIslandsDependsOnTheContactsNotOnWhenPairsWereMade)
 {
     constexpr int kBodies = 9;
     std::vector<std::unique_ptr<Body>> bodies;
     auto floor = Add(S::kStateActive, true);
     for (int i = 0; i < kBodies; ++i)
         bodies.push_back(Add(S::kStateActive));
-    std::vector<std::unique_ptr<Contact>> contacts;
+    std::vector<std::pair<Body*, Body*>> couples;
     for (int i = 0; i < kBodies; ++i) {
-        contacts.push_back(std::make_unique<Contact>(Manifolds(), *floor, *bodies[i]));
+        couples.emplace_back(floor.get(), bodies[i].get());
         if (i % 3 != 2)
-            contacts.push_back(std::make_unique<Contact>(Manifolds(), *bodies[i], *bodies[i + 1]));
+            couples.emplace_back(bodies[i].get(), bodies[i + 1].get());
     }
-    Contact deferred(Manifolds(), *bodies[0], *bodies[2]);
-    deferred.pair.Clean(&Manifolds());
-    deferred.pair.SetManifoldDeferred(true);
+    // Handle ids follow the frame order, as registration gives them.
+    const auto id = [&](const Body* body) {
+        if (body == floor.get())
+            return 1u;
+        for (int i = 0; i < kBodies; ++i)
+            if (body == bodies[i].get())
+                return static_cast<uint32_t>(i + 2);
+        return 0u;
+    };
     for (int i = 0; i < kBodies; ++i)
         bodies[i]->body.AllocEnvManifold(&mPhysics->GetEnvBody());
     PSManifoldPoint point;
     point.Clear();
     for (unsigned d = 0; d < PSRigidBody::kEnvManifoldCount; d += 5)
         bodies[4]->body.TakeEnvManifold(d)->AddNewContactPoint(point);
-    const auto fetched = [&] {
-        // Each step starts with every element's own tag.
+    using Order = std::vector<std::pair<const PSRigidBody*, const PSRigidBody*>>;
+    const auto fetched = [&](bool reversed, bool emptyEveryOther) {
+        std::vector<std::unique_ptr<Contact>> contacts(couples.size());
+        for (size_t n = 0; n < couples.size(); ++n) {
+            const size_t i = reversed ? couples.size() - 1 - n : n;
+            contacts[i] = std::make_unique<Contact>(Manifolds(), *couples[i].first, *couples[i].second);
+            contacts[i]->h0.uniqueId = id(couples[i].first);
+            contacts[i]->h1.uniqueId = id(couples[i].second);
+            if (emptyEveryOther && i % 2 == 1)
+                contacts[i]->manifold->RemoveContactPoint(0);
+        }
         floor->body.SetIslandTag(0);
         for (int i = 0; i < kBodies; ++i)
             bodies[i]->body.SetIslandTag(static_cast<uint16_t>(i + 1));
         Build(kBodies + 1);
-        std::vector<const PSManifold*> order;
-        for (unsigned i = 0; i < mIslands.GetSortedManifoldCount(); ++i)
-            order.push_back(mIslands.GetSortedManifolds()[i].manifold);
+        Order order;
+        for (unsigned i = 0; i < mIslands.GetSortedManifoldCount(); ++i) {
+            const PSManifold& manifold = *mIslands.GetSortedManifolds()[i].manifold;
+            EXPECT_NE(manifold.GetNumContacts(), 0u);
+            order.emplace_back(manifold.GetBody0(), manifold.GetBody1());
+        }
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            PSArraySwapRemove(couples[i].first->body.GetPairs(), &contacts[i]->pair);
+            PSArraySwapRemove(couples[i].second->body.GetPairs(), &contacts[i]->pair);
+        }
         return order;
     };
-    const std::vector<const PSManifold*> full = fetched();
-    ASSERT_EQ(full.size(), contacts.size() + 2);
-    // Every other contact emptied.
-    std::vector<const PSManifold*> kept;
-    for (size_t i = 0; i < contacts.size(); ++i)
-        if (i % 2 == 1)
-            contacts[i]->manifold->RemoveContactPoint(0);
-    for (const PSManifold* manifold : full)
-        if (manifold->GetNumContacts() != 0)
-            kept.push_back(manifold);
-    EXPECT_EQ(fetched(), kept);
+    const Order forward = fetched(false, false);
+    ASSERT_EQ(forward.size(), couples.size() + 2);
+    EXPECT_EQ(fetched(true, false), forward);
+    const Order halved = fetched(false, true);
+    EXPECT_EQ(halved.size(), (couples.size() + 1) / 2 + 2);
+    EXPECT_EQ(fetched(true, true), halved);
     for (int i = 0; i < kBodies; ++i)
         bodies[i]->body.ReleaseEnvManifold();
 }

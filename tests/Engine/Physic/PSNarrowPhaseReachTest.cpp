@@ -10,6 +10,7 @@
 // bounding-sphere boxes meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -72,12 +73,21 @@ struct Outcome {
     uint32_t manifolds = 0;
 };
 
+// The scenes both comparisons run.
+struct Scene {
+    const char* name;
+    std::function<void()> build;
+    // Cubes join bodies into one island that fitted boxes leave apart.
+    bool splitsIslands = false;
+};
+
 class PSNarrowPhaseReachTest : public GOGameObjPhysicFixture {
 protected:
     void TearDown() override
     {
         mSolids.clear();
         PSNarrowPhaseMgrBC::SetReachTest(true);
+        PSRigidBodyGO::SetFittedBoxes(true);
         GOGameObjPhysicFixture::TearDown();
     }
 
@@ -123,13 +133,14 @@ protected:
     // Top at y = 0.
     void Floor() { Box(BUVector3(0.0f, -0.5f, 0.0f), BUVector3(20.0f, 0.5f, 20.0f), 0.0f); }
 
-    Outcome Run(bool reachTest, const std::function<void()>& scene)
+    Outcome Run(bool reachTest, bool fittedBoxes, const std::function<void()>& scene)
     {
         mSolids.clear();
         mPhysics = std::make_unique<PSPhysicMgr>();
         gpPhysicMgrPtr = mPhysics.get();
         EXPECT_TRUE(mPhysics->Init());
         PSNarrowPhaseMgrBC::SetReachTest(reachTest);
+        PSRigidBodyGO::SetFittedBoxes(fittedBoxes);
         scene();
         Outcome out;
         for (unsigned i = 0; i < kSteps; ++i) {
@@ -150,6 +161,51 @@ protected:
         return out;
     }
 
+    // Each scene keeps what it needs: it runs after this returns.
+    std::vector<Scene> Scenes()
+    {
+        const BUMatrix turned = TurnedAboutY(0.6f);
+        const BUMatrix lying = LyingAlongX();
+        return {
+            {"column of ten",
+             [=, this] {
+                 Floor();
+                 for (int i = 0; i < 10; ++i)
+                     Box(BUVector3(0.0f, 2.0f + 1.5f * i, 0.0f), kHalf, 1.0f);
+             }},
+            {"pyramid",
+             [=, this] {
+                 Floor();
+                 for (int level = 0; level < 4; ++level)
+                     for (int i = 0; i < 4 - level; ++i)
+                         Box(BUVector3(1.05f * (i - 0.5f * (3 - level)), 0.55f + 1.05f * level, 0.0f), kHalf, 1.0f);
+             }},
+            // Each couple a few hundredths apart, inside the breaking threshold.
+            {"shapes side by side",
+             [=, this] {
+                 Floor();
+                 Box(BUVector3(0.0f, 0.5f, 0.0f), kHalf, 1.0f);
+                 Ball(BUVector3(1.03f, 0.5f, 0.0f), 0.5f);
+                 Hull(BUVector3(0.0f, 0.5f, 1.03f));
+                 Capsule(BUVector3(0.0f, 0.3f, -0.83f), 0.3f, 0.5f, &lying);
+                 Box(BUVector3(2.3f, 0.5f, 0.0f), kHalf, 1.0f, &turned);
+                 Ball(BUVector3(0.0f, 1.53f, 0.0f), 0.5f);
+                 Hull(BUVector3(0.0f, 1.53f, 1.03f), &turned);
+             }},
+            // Towers 1.5 apart, one dropped beside one standing: the bounding-
+            // sphere boxes pair them (one island), the shapes never touch.
+            {"towers apart",
+             [=, this] {
+                 Floor();
+                 for (int i = 0; i < 3; ++i) {
+                     Box(BUVector3(0.0f, 0.5f + 1.0f * i, 0.0f), kHalf, 1.0f);
+                     Box(BUVector3(1.5f, 1.5f + 1.5f * i, 0.0f), kHalf, 1.0f);
+                 }
+             },
+             true},
+        };
+    }
+
     std::vector<std::unique_ptr<PSWorldSolid>> mSolids;
 };
 
@@ -157,53 +213,11 @@ protected:
 
 TEST_F(PSNarrowPhaseReachTest, BodiesOutOfReachAreLeftUntestedWithoutChangingTheSteps)
 {
-    const BUMatrix turned = TurnedAboutY(0.6f);
-    const BUMatrix lying = LyingAlongX();
-    struct Scene {
-        const char* name;
-        std::function<void()> build;
-    };
-    const Scene scenes[] = {
-        {"column of ten",
-         [&] {
-             Floor();
-             for (int i = 0; i < 10; ++i)
-                 Box(BUVector3(0.0f, 2.0f + 1.5f * i, 0.0f), kHalf, 1.0f);
-         }},
-        {"pyramid",
-         [&] {
-             Floor();
-             for (int level = 0; level < 4; ++level)
-                 for (int i = 0; i < 4 - level; ++i)
-                     Box(BUVector3(1.05f * (i - 0.5f * (3 - level)), 0.55f + 1.05f * level, 0.0f), kHalf, 1.0f);
-         }},
-        // Each couple a few hundredths apart, inside the breaking threshold.
-        {"shapes side by side",
-         [&] {
-             Floor();
-             Box(BUVector3(0.0f, 0.5f, 0.0f), kHalf, 1.0f);
-             Ball(BUVector3(1.03f, 0.5f, 0.0f), 0.5f);
-             Hull(BUVector3(0.0f, 0.5f, 1.03f));
-             Capsule(BUVector3(0.0f, 0.3f, -0.83f), 0.3f, 0.5f, &lying);
-             Box(BUVector3(2.3f, 0.5f, 0.0f), kHalf, 1.0f, &turned);
-             Ball(BUVector3(0.0f, 1.53f, 0.0f), 0.5f);
-             Hull(BUVector3(0.0f, 1.53f, 1.03f), &turned);
-         }},
-        // Towers 1.5 apart, one dropped beside one standing: the bounding-
-        // sphere boxes pair them (one island), the shapes never touch.
-        {"towers apart",
-         [&] {
-             Floor();
-             for (int i = 0; i < 3; ++i) {
-                 Box(BUVector3(0.0f, 0.5f + 1.0f * i, 0.0f), kHalf, 1.0f);
-                 Box(BUVector3(1.5f, 1.5f + 1.5f * i, 0.0f), kHalf, 1.0f);
-             }
-         }},
-    };
-    for (const Scene& scene : scenes) {
+    // Bounding-radius cubes, so that the broad phase pairs bodies out of reach.
+    for (const Scene& scene : Scenes()) {
         SCOPED_TRACE(scene.name);
-        const Outcome all = Run(false, scene.build);
-        const Outcome reach = Run(true, scene.build);
+        const Outcome all = Run(false, false, scene.build);
+        const Outcome reach = Run(true, false, scene.build);
         EXPECT_EQ(reach.pairs, all.pairs);
         EXPECT_LT(reach.manifolds, all.manifolds);
         EXPECT_EQ(reach.contacts, all.contacts);
@@ -211,5 +225,30 @@ TEST_F(PSNarrowPhaseReachTest, BodiesOutOfReachAreLeftUntestedWithoutChangingThe
         ASSERT_EQ(reach.positions.size(), all.positions.size());
         for (size_t i = 0; i < all.positions.size(); ++i)
             EXPECT_TRUE(reach.positions[i] == all.positions[i]) << i;
+    }
+}
+
+// Broad-phase boxes fitted to the shapes pair fewer bodies than bounding-
+// radius cubes; the contacts are the same, so every body stands where it
+// does with cubes (within rounding: the solver takes the same equations in
+// the same order) and the same bodies sleep. The towers apart are one island
+// with cubes and two with fitted boxes: the dropped tower's island stops
+// iterating once its own rows settle, not once both towers' do, so it lands
+// up to a little over a centimetre away.
+TEST_F(PSNarrowPhaseReachTest, FittedBoxesPairFewerBodiesWithoutChangingTheSteps)
+{
+    constexpr float kTowersApartTolerance = 0.02f;
+    for (const Scene& scene : Scenes()) {
+        SCOPED_TRACE(scene.name);
+        const float tolerance = scene.splitsIslands ? kTowersApartTolerance : kTolerance;
+        const Outcome cubes = Run(true, false, scene.build);
+        const Outcome fitted = Run(true, true, scene.build);
+        EXPECT_LT(fitted.pairs, cubes.pairs);
+        EXPECT_EQ(fitted.asleep, cubes.asleep);
+        ASSERT_EQ(fitted.positions.size(), cubes.positions.size());
+        for (size_t i = 0; i < cubes.positions.size(); ++i) {
+            const BUVector3 d = fitted.positions[i] - cubes.positions[i];
+            EXPECT_LE(std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}), tolerance) << i;
+        }
     }
 }
