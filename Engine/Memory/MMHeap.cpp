@@ -152,7 +152,7 @@ BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
     T* head = mpFreeLists[kClassCount - 1];
     head->SetListNext(big);
     big->SetListPrev(head);
-    muiFilledLists = uint64_t{1} << (kListCount - 1);
+    SetFilledLists(uint64_t{1} << (kListCount - 1));
 
     mpFirstNode = first;
     muiUsed = kLayoutOverhead;
@@ -172,24 +172,40 @@ BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
     if (first != nullptr)
         first->SetListPrev(node);
     head->SetListNext(node);
-    muiFilledLists |= uint64_t{1} << list;
+    SetFilledLists(GetFilledLists() | uint64_t{1} << list);
 }
 
 template <typename T>
 BU_NO_ASAN void MMHeap<T>::NoteUnlinked(uint32_t size)
 {
     const uint32_t list = GetListOf(size);
+    uint64_t lists = GetFilledLists();
     if (GetListHead(list)->GetListNext() == nullptr)
-        muiFilledLists &= ~(uint64_t{1} << list);
+        lists &= ~(uint64_t{1} << list);
     // The big block of a fresh heap sits in the last list whatever its size.
     if (size > kLargestRangedSize && GetListHead(kListCount - 1)->GetListNext() == nullptr)
-        muiFilledLists &= ~(uint64_t{1} << (kListCount - 1));
+        lists &= ~(uint64_t{1} << (kListCount - 1));
+    SetFilledLists(lists);
 }
 
 template <typename T>
 bool MMHeap<T>::HasFreeBlock() const
 {
-    return muiFilledLists != 0;
+    return GetFilledLists() != 0;
+}
+
+template <typename T>
+uint32_t MMHeap<T>::GetSearchStart(uint32_t size)
+{
+    return size <= kLargestRangedSize ? GetListOf(size) : kRangeCount + GetSearchClass(size) - kFirstBestFitClass;
+}
+
+template <typename T>
+bool MMHeap<T>::MayServe(uint32_t size) const
+{
+    if (size > kMaxRequest)
+        return false;
+    return (GetFilledLists() & (~uint64_t{0} << GetSearchStart(size))) != 0;
 }
 
 template <typename T>
@@ -214,10 +230,8 @@ BU_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOf
     uint32_t bestSize = kNoBest;
     T* best = nullptr;
     T* skipped = nullptr;
-    const uint32_t start = size <= kLargestRangedSize
-                               ? GetListOf(size)
-                               : kRangeCount + GetSearchClass(size) - kFirstBestFitClass;
-    uint64_t lists = muiFilledLists & (~uint64_t{0} << start);
+    const uint32_t start = GetSearchStart(size);
+    uint64_t lists = GetFilledLists() & (~uint64_t{0} << start);
     while (lists != 0) {
         const uint32_t list = static_cast<uint32_t>(__builtin_ctzll(lists));
         lists &= lists - 1;
@@ -265,9 +279,12 @@ BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffs
     T* node = FindFit(size, align, alignOffset, data);
     if (node == nullptr)
         return nullptr;
+    // The list's bit is cleared only once the remainder is listed, so that
+    // a look without the lock (MayServe) never finds a heap with room empty.
+    const uint32_t freeSize = node->GetSize();
     Unlink(node);
-    NoteUnlinked(node->GetSize());
     T* header = T::SetUsed(node, data, size, this);
+    NoteUnlinked(freeSize);
     AddUsed(RoundUp16(size));
     BUUnpoison(data, size);
     if (mbWatchRoom && !HasFreeBlock())
@@ -289,10 +306,10 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
     T* merged = T::Free(node, mergedSizes, mergedCount);
+    PushFree(merged);
     for (unsigned i = 0; i < mergedCount; ++i)
         NoteUnlinked(mergedSizes[i]);
     SubUsed(mergedCount * T::kHeaderSize);
-    PushFree(merged);
     if (!hadRoom)
         OnRoomChanged(true);
 }
@@ -323,6 +340,8 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
     unsigned mergedCount = 0;
     int usedDelta = 0;
     T* free = T::Realloc(node, newSize, mergedSizes, mergedCount, usedDelta, heap);
+    if (free != nullptr)
+        heap->PushFree(free);
     for (unsigned i = 0; i < mergedCount; ++i)
         heap->NoteUnlinked(mergedSizes[i]);
     if (node->GetSize() < oldSize)
@@ -331,8 +350,6 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
         heap->SubUsed(static_cast<uint32_t>(-usedDelta));
     else
         heap->AddUsed(static_cast<uint32_t>(usedDelta));
-    if (free != nullptr)
-        heap->PushFree(free);
     if (!hadRoom && heap->HasFreeBlock())
         heap->OnRoomChanged(true);
 }

@@ -5,6 +5,7 @@
 // layout (sentinels, list heads and the big free node).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Engine/Memory/MMHeapBC.h"
@@ -66,6 +67,10 @@ public:
     void NoteUnlinked(uint32_t size);
     // True when at least one free block is listed; read under the heap's lock.
     bool HasFreeBlock() const;
+    // False when no free block here can be large enough for a request of
+    // size bytes. Read without the heap's lock, so only a hint for skipping
+    // a heap: the search under the lock decides.
+    bool MayServe(uint32_t size) const;
 
 protected:
     // Called under the heap's lock when the heap runs out of free blocks
@@ -74,6 +79,10 @@ protected:
     // Room changes are reported from now on.
     void WatchRoom() { mbWatchRoom = true; }
     T* FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data);
+    // The first list a search for size bytes looks at.
+    static uint32_t GetSearchStart(uint32_t size);
+    uint64_t GetFilledLists() const { return muiFilledLists.load(std::memory_order_relaxed); }
+    void SetFilledLists(uint64_t lists) { muiFilledLists.store(lists, std::memory_order_relaxed); }
     void FreeNode(T* node);
 
     T* mpFirstNode = nullptr;
@@ -83,7 +92,8 @@ protected:
     T mRangeHeads[kRangeCount] = {};
     // Bit l is set exactly while list l is not empty, so a search skips
     // empty lists and the heap knows at once whether it has a free block.
-    uint64_t muiFilledLists = 0;
+    // Written under the heap's lock; MayServe reads it without.
+    std::atomic<uint64_t> muiFilledLists{0};
     // Set for the heaps whose room changes are reported.
     bool mbWatchRoom = false;
 };

@@ -1,5 +1,6 @@
 #include "Engine/Memory/MMNode.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Memory/MMHeap.h"
 
 namespace {
@@ -39,8 +40,8 @@ BU_NO_ASAN MMNode* MMNode::SetUsed(MMNode* freeNode, uint8_t* data, uint32_t siz
         heap->TryAddFreeNode(prev, header);
     }
     header->SetNextNode(end);
-    end->SetPrevNode(header);
     header->SetSize(size, true);
+    end->SetPrevNode(header);
     header->SetHeap(heap);
     heap->TryAddFreeNode(header, end);
     return header;
@@ -59,7 +60,8 @@ BU_NO_ASAN MMNode* MMNode::Free(MMNode* node, unsigned* mergedSizes, unsigned& m
         end = end->GetNextNode();
     }
     MMNode* prev = node->GetPrevNode();
-    if (prev != nullptr && !prev->IsUsed()) {
+    BU_ASSERT(node->IsPrevFree() == (prev != nullptr && !prev->IsUsed()), "previous node's state not recorded");
+    if (node->IsPrevFree()) {
         Unlink(prev);
         mergedSizes[mergedCount++] = prev->GetSize();
         start = prev;

@@ -5,6 +5,9 @@
 //   free node: next in its free list, previous node, previous in its free
 //              list (the list head for the first element), size << 1
 // A free node has no slack: the next node lies 16 + size bytes after it.
+// Node addresses are multiples of 4, so the previous-node word keeps in its
+// bit 0 whether that node is free: a free looks at its neighbour's header
+// only when there is a merge to make.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +34,14 @@ public:
         return reinterpret_cast<MMNode*>(reinterpret_cast<uintptr_t>(this) + kHeaderSize + GetSize());
     }
     BU_NO_ASAN void SetNextNode(MMNode* node) { muiWord0 = ToWord(node); }
-    BU_NO_ASAN MMNode* GetPrevNode() const { return FromWord<MMNode>(muiPrev); }
-    BU_NO_ASAN void SetPrevNode(MMNode* node) { muiPrev = ToWord(node); }
+    BU_NO_ASAN MMNode* GetPrevNode() const { return FromWord<MMNode>(muiPrev & ~kPrevFreeBit); }
+    // Records the previous node and whether it is free: its used bit must
+    // already be final.
+    BU_NO_ASAN void SetPrevNode(MMNode* node)
+    {
+        muiPrev = ToWord(node) | (node != nullptr && !node->IsUsed() ? kPrevFreeBit : 0u);
+    }
+    BU_NO_ASAN bool IsPrevFree() const { return (muiPrev & kPrevFreeBit) != 0; }
     BU_NO_ASAN MMHeap<MMNode>* GetHeap() const { return FromWord<MMHeap<MMNode>>(muiWord2); }
     BU_NO_ASAN void SetHeap(MMHeap<MMNode>* heap) { muiWord2 = ToWord(heap); }
 
@@ -72,6 +81,8 @@ public:
     }
 
 private:
+    static constexpr uint32_t kPrevFreeBit = 1;
+
     uint32_t muiWord0;
     uint32_t muiPrev;
     uint32_t muiWord2;

@@ -56,6 +56,20 @@ MMHeapSmall* MMSmallHeapRoomList::First()
 MMHeapSmall* MMSmallHeapRoomList::NextAfter(MMHeapSmall* heap)
 {
     BUScopedLock lock(mCS);
+    return NextAfterLocked(heap);
+}
+
+MMHeapSmall* MMSmallHeapRoomList::NextThatMayServe(MMHeapSmall* heap, uint32_t size, const MMHeapSmall* skip)
+{
+    BUScopedLock lock(mCS);
+    MMHeapSmall* next = heap != nullptr ? NextAfterLocked(heap) : mpHead;
+    while (next != nullptr && (next == skip || !next->MayServe(size)))
+        next = next->mpRoomNext;
+    return next;
+}
+
+MMHeapSmall* MMSmallHeapRoomList::NextAfterLocked(MMHeapSmall* heap) const
+{
     if (heap->mbListed)
         return heap->mpRoomNext;
     // The heap has just run out of room: its chain successors are still in

@@ -28,6 +28,10 @@ public:
     // The first listed heap after heap in chain order; the caller holds the
     // chain lock, so heap is still in the chain.
     MMHeapSmall* NextAfter(MMHeapSmall* heap);
+    // As NextAfter (from the front when heap is null), passing over skip and
+    // the heaps whose free blocks are all too small for size bytes, with one
+    // hold of the list's lock.
+    MMHeapSmall* NextThatMayServe(MMHeapSmall* heap, uint32_t size, const MMHeapSmall* skip);
     bool IsListed(MMHeapSmall* heap);
     // Forgets every heap (the manager is torn down).
     void Clear();
@@ -38,6 +42,7 @@ private:
     // Links heap after prev (null: at the front).
     void LinkAfter(MMHeapSmall* heap, MMHeapSmall* prev);
     void Unlink(MMHeapSmall* heap);
+    MMHeapSmall* NextAfterLocked(MMHeapSmall* heap) const;
 
     // Guards the list's links, the heaps' listed flags and chain orders.
     // Taken inside a heap's lock, never around one.

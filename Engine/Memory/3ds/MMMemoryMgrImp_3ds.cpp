@@ -206,9 +206,12 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsig
         return nullptr;
     // Only the tidy thread deletes dynamic heaps, so on that thread the
     // current heap stays alive without the chain lock: the heap's own lock
-    // is all a request it can serve needs.
+    // is all a request it can serve needs. A heap whose free blocks are all
+    // too small is not locked for it.
     if (IsTidyThread()) {
-        if (MMNode* node = GetCurrentSmallHeap()->Alloc(size, align, alignOffset))
+        MMHeapSmall* current = GetCurrentSmallHeap();
+        MMNode* node = current->MayServe(size) ? current->Alloc(size, align, alignOffset) : nullptr;
+        if (node != nullptr)
             return node;
     }
     BUScopedLock lock(mSmallHeapsCS);
@@ -220,13 +223,12 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align,
     MMHeapSmall* current = GetCurrentSmallHeap();
     MMNode* node = current->Alloc(size, align, alignOffset);
     // A heap without a free block serves no request: only the listed heaps
-    // are tried, in chain order, so the first that can still serves it.
-    // The search stops at the heap that serves: that heap may just have
-    // left the list.
-    for (MMHeapSmall* heap = node == nullptr ? mRoomList.First() : nullptr; heap != nullptr;
-         heap = mRoomList.NextAfter(heap)) {
-        if (heap == current)
-            continue;
+    // are tried, in chain order, so the first that can still serves it;
+    // those whose free blocks are all too small are passed over without
+    // their locks. The search stops at the heap that serves: that heap may
+    // just have left the list.
+    for (MMHeapSmall* heap = node == nullptr ? mRoomList.NextThatMayServe(nullptr, size, current) : nullptr;
+         heap != nullptr; heap = mRoomList.NextThatMayServe(heap, size, current)) {
         node = heap->Alloc(size, align, alignOffset);
         if (node != nullptr) {
             heap->SetHint(kHintReturn);

@@ -42,12 +42,18 @@ BUPool<pooled::GLModuleStateArrayEntry, 32> pooled::GLModuleStateArrayEntry::sPo
 
 namespace {
 
+// The pools are static: a repeated run finds them with the pages of the
+// runs before, so each StaticInit is judged by the first page it adds.
 TEST(BUPoolPageSizesTest, EachClassHasItsOwnPoolWithItsPageSizes)
 {
+    const unsigned fontsBefore = pooled::RZFont::sPool.GetCapacity();
+    const unsigned lightsBefore = pooled::GOLight::sPool.GetCapacity();
     pooled::RZFont::StaticInit();
     pooled::GOLight::StaticInit();
-    EXPECT_EQ(pooled::RZFont::sPool.GetCapacity(), 4u);
-    EXPECT_EQ(pooled::GOLight::sPool.GetCapacity(), 12u);
+    EXPECT_EQ(pooled::RZFont::sPool.GetCapacity() - fontsBefore, 4u);
+    EXPECT_EQ(pooled::GOLight::sPool.GetCapacity() - lightsBefore, 12u);
+    EXPECT_EQ(pooled::RZFont::sPool.GetGrowthPageSize(), 4u);
+    EXPECT_EQ(pooled::GOLight::sPool.GetGrowthPageSize(), 4u);
 
     auto* font = new pooled::RZFont;
     auto* light = new pooled::GOLight;
@@ -64,10 +70,11 @@ TEST(BUPoolPageSizesTest, EachClassHasItsOwnPoolWithItsPageSizes)
 // Module state array entries must be available: the logic runtime writes into them.
 TEST(BUPoolPageSizesTest, ModuleStateArrayEntriesCanBeMade)
 {
+    const unsigned before = pooled::GLModuleStateArrayEntry::sPool.GetCapacity();
     pooled::GLModuleStateArrayEntry::StaticInit();
     auto* entry = new pooled::GLModuleStateArrayEntry;
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(pooled::GLModuleStateArrayEntry::sPool.GetCapacity(), 64u);
+    EXPECT_EQ(pooled::GLModuleStateArrayEntry::sPool.GetCapacity() - before, 64u);
     delete entry;
 }
 

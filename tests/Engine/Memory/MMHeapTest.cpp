@@ -202,6 +202,28 @@ TEST_F(MMHeapTest, BestFitPrefersTheSmallestFittingBlockAbove4096)
     EXPECT_EQ(Alloc(4800), snug);
 }
 
+// The lock-free hint that lets the small-heap chain pass over a heap: false
+// only when no free block of the heap can be large enough.
+TEST_F(MMHeapTest, MayServeIsFalseOnlyWhenNoFreeBlockIsLargeEnough)
+{
+    EXPECT_TRUE(mpHeap->MayServe(16));
+    uint8_t* a = Alloc(100);
+    ASSERT_NE(Alloc(16), nullptr);
+    const std::vector<uint32_t> rest = FreeList(11);
+    ASSERT_EQ(rest.size(), 1u);
+    ASSERT_NE(Alloc(rest[0]), nullptr);
+    EXPECT_FALSE(mpHeap->MayServe(1));
+    EXPECT_FALSE(mpHeap->MayServe(16));
+
+    MMHeap<MMNode>::Free(a);
+    EXPECT_TRUE(mpHeap->MayServe(16));
+    EXPECT_TRUE(mpHeap->MayServe(100));
+    EXPECT_FALSE(mpHeap->MayServe(200));
+    EXPECT_FALSE(mpHeap->MayServe(5000));
+    EXPECT_EQ(Alloc(100), a);
+    EXPECT_FALSE(mpHeap->MayServe(16));
+}
+
 TEST_F(MMHeapTest, ASizeClassFoundEmptyIsSearchedAgainOnceRefilled)
 {
     uint8_t* a = Alloc(100);
