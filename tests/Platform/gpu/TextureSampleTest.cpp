@@ -271,20 +271,65 @@ public:
 protected:
     static constexpr uint32_t kSide = 64;
 
-    std::vector<uint8_t> DrawSkewed(const uint8_t* texture, const Level& l, uint32_t lod, uint32_t border)
+    // What a draw covers: vertices, indices and how they make triangles.
+    struct Shape {
+        std::vector<QuadVertex> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t mode = gpu::kPrimitiveTriangles;
+    };
+
+    // A quad over most of the target, skewed, its coordinates running
+    // offset - 0.2 .. offset + 1.2.
+    static Shape Skewed(const Level& l)
+    {
+        const float lo = l.offset - 0.2f, hi = l.offset + 1.2f;
+        return {{{1, 0.9f, hi, hi}, {0.9f, -1, hi, lo}, {-0.8f, 1, lo, hi}, {-1, -0.8f, lo, lo}},
+                {0, 1, 2, 3},
+                gpu::kPrimitiveStrip};
+    }
+
+    // Runs one row high, one a row, starting at every column mod 8 with
+    // every length mod 8 (one to three groups of eight), the coordinates
+    // running as over the skewed quad.
+    static Shape Runs(const Level& l)
+    {
+        constexpr uint32_t kLanes = 8, kLongerEvery = 3, kShiftedEvery = 5;
+        const float lo = l.offset - 0.2f, span = 1.4f, side = float(kSide);
+        Shape shape;
+        auto corner = [&](float x, float y) {
+            const float u = lo + span * (x + 0.3f * y) / (1.3f * side), v = lo + span * y / side;
+            shape.vertices.push_back({2 * x / side - 1, 2 * y / side - 1, u, v});
+        };
+        for (uint32_t row = 0; row < kSide; ++row) {
+            const uint32_t first = row % kLanes + kLanes * (row % kShiftedEvery);
+            const uint32_t length = 1 + row / kLanes + kLanes * (row % kLongerEvery);
+            const auto at = uint16_t(shape.vertices.size());
+            corner(float(first), float(row));
+            corner(float(first + length), float(row));
+            corner(float(first), float(row + 1));
+            corner(float(first + length), float(row + 1));
+            for (uint16_t i : {0, 1, 2, 1, 3, 2})
+                shape.indices.push_back(uint16_t(at + i));
+        }
+        return shape;
+    }
+
+    std::vector<uint8_t> Draw(const uint8_t* texture, const Level& l, uint32_t lod, uint32_t border, const Shape& shape)
     {
         std::memset(mColor, 0, kTargetBytes);
-        const float lo = l.offset - 0.2f, hi = l.offset + 1.2f;
-        const std::vector<QuadVertex> quad = {
-            {1, 0.9f, hi, hi}, {0.9f, -1, hi, lo}, {-0.8f, 1, lo, hi}, {-1, -0.8f, lo, lo}};
         Commands c = Base(11, {kMapPosition, kMapTex0});
         Viewport(c, 0, 0, kSide, kSide);
-        Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+        Vertices(c, {kFloat2, kFloat2}, shape.vertices, shape.indices, shape.mode);
         Texture(c, 0, texture, l.width, l.height, l.format, kParamLinear | l.wrapS << 12 | l.wrapT << 8, lod, border);
         SetStage(c, 0, Sources(kSrcTexture0));
         Run(c.Kick());
         EXPECT_TRUE(host::Gpu().Issues().empty());
         return std::vector<uint8_t>(mColor, mColor + kTargetBytes);
+    }
+
+    std::vector<uint8_t> DrawSkewed(const uint8_t* texture, const Level& l, uint32_t lod, uint32_t border)
+    {
+        return Draw(texture, l, lod, border, Skewed(l));
     }
 
     // Level 0 and room for level 1, filled with noise.
@@ -308,11 +353,16 @@ protected:
     // four pixels at once, leaves the bytes sampling texel by texel leaves.
     void ExpectTexelByTexel(const uint8_t* texture, const Level& l, uint32_t border = 0x80402010)
     {
-        const std::vector<uint8_t> wide = DrawSkewed(texture, l, 0, border);
+        ExpectTexelByTexel(texture, l, border, Skewed(l));
+    }
+
+    void ExpectTexelByTexel(const uint8_t* texture, const Level& l, uint32_t border, const Shape& shape)
+    {
+        const std::vector<uint8_t> wide = Draw(texture, l, 0, border, shape);
         host::Gpu().SetVectorSpans(false);
-        const std::vector<uint8_t> four = DrawSkewed(texture, l, 0, border);
+        const std::vector<uint8_t> four = Draw(texture, l, 0, border, shape);
         host::Gpu().SetVectorSpans(true);
-        const std::vector<uint8_t> texelByTexel = DrawSkewed(texture, l, kMaxLevelOne, border);
+        const std::vector<uint8_t> texelByTexel = Draw(texture, l, kMaxLevelOne, border, shape);
         ExpectSame(wide, texelByTexel, "widest lanes");
         ExpectSame(four, texelByTexel, "four lanes");
         EXPECT_NE(wide, std::vector<uint8_t>(kTargetBytes, 0));
@@ -344,6 +394,14 @@ TEST_P(LinearLevels, LeaveTheSameBytesAsSamplingTexelByTexel)
     ExpectTexelByTexel(Noise(l, 5), l);
 }
 
+// Runs of every start and length mod 8: the last group of a run, partly
+// covered, reads only the coordinates the run wrote.
+TEST_P(LinearLevels, RunsOfEveryStartAndLengthLeaveTheSameBytes)
+{
+    const LinearLevelTest::Level& l = GetParam().level;
+    ExpectTexelByTexel(Noise(l, 7), l, 0x80402010, Runs(l));
+}
+
 const LinearCase kLinearCases[] = {
     {"Rgb565Repeated", {gpu::kTexRGB565, 8, 8, kRepeat, kRepeat, 0}},
     {"Rgb565RepeatedFarBelowZero", {gpu::kTexRGB565, 8, 8, kRepeat, kRepeat, -7.6f}},
@@ -372,8 +430,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, LinearLevels, ::testing::ValuesIn(kLinearCases)
 // (0 and 255 * 256), which the decoded level's 16-bit sums must still hold.
 TEST_F(LinearLevelTest, BlackAndWhiteTexelsFilterAsTexelByTexel)
 {
-    for (const Level& l : {Level{gpu::kTexRGBA8, 16, 16, kRepeat, kRepeat, 0.1f}, Level{gpu::kTexRGB8, 8, 8, kEdge, kMirror, 0},
-                           Level{gpu::kTexLA8, 8, 16, kBorder, kRepeat, 0.4f}}) {
+    for (const Level& l :
+         {Level{gpu::kTexRGBA8, 16, 16, kRepeat, kRepeat, 0.1f}, Level{gpu::kTexRGB8, 8, 8, kEdge, kMirror, 0},
+          Level{gpu::kTexLA8, 8, 16, kBorder, kRepeat, 0.4f}}) {
         const uint32_t texelBytes = gpu::TextureFormatBits(l.format) / 8;
         const uint32_t bytes = 2 * l.width * l.height * texelBytes;
         auto* texture = Device<uint8_t>(bytes);

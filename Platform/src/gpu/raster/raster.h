@@ -381,8 +381,9 @@ bool DirectNearest(const TextureUnit& unit);
 // The texels of count pixels at coordinates (s, t) of such a unit, packed
 // as stored (red in the low byte), the border colour where it applies, in
 // groups of four from lead lanes before the first pixel: out (16-byte
-// aligned) holds lead + count texels rounded up to four, and s and t may be
-// read up to three past count within kRunPixels.
+// aligned) holds lead + count texels rounded up to four, the lanes before
+// the first pixel that pixel's texel and those past the last the last's.
+// Only s and t of the count pixels are read.
 void SampleDirectPacked(const TextureUnit& unit, const float* s, const float* t, uint32_t lead, uint32_t count,
                         uint32_t* out);
 // Decodes the fragment-lighting registers and tables.

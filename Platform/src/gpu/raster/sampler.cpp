@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <immintrin.h>
 
@@ -171,43 +172,35 @@ bool InsideLanes(__m128i i, __m128i size)
 class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
-        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4),
-          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max), mWidth(_mm_set1_ps(float(t.width))),
-          mHeight(_mm_set1_ps(float(t.height))), mColumns(_mm_set1_epi32(int32_t(t.width))),
-          mRows(_mm_set1_epi32(int32_t(t.height))), mTopRow(_mm_set1_epi32(int32_t(t.height - 1))),
+        : mUnit(t), mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max),
+          mWidth(_mm_set1_ps(float(t.width))), mHeight(_mm_set1_ps(float(t.height))),
+          mColumnsFlipped(_mm_set1_epi32(int32_t(t.width ^ kSignBit))),
+          mRowsFlipped(_mm_set1_epi32(int32_t(t.height ^ kSignBit))), mTopRow(_mm_set1_epi32(int32_t(t.height - 1))),
           mTileSteps(_mm_set1_epi32(int32_t(kTilePixels | (t.width * kTileSide) << 16)))
     {}
 
+    // The unit it samples.
+    const TextureUnit& Unit() const { return mUnit; }
+
     // The texel at (s, t), or the border colour.
-    uint32_t One(float s, float tc) const
-    {
-        int32_t x, y;
-        if (!NearestTexel(mUnit, s, tc, x, y))
-            return uint32_t(mUnit.border[0]) | uint32_t(mUnit.border[1]) << 8 | uint32_t(mUnit.border[2]) << 16 |
-                   uint32_t(mUnit.border[3]) << 24;
-        return Texel(x, y);
-    }
+    uint32_t One(float s, float tc) const { return One(mUnit, s, tc); }
 
     // The texels of four pixels at once: the floor is taken as FloorToInt
     // does; where a texel falls outside the level (or a coordinate is not
     // finite), the four go one by one.
-    __m128i Four(__m128 s, __m128 tc) const
+    __attribute__((always_inline)) __m128i Four(__m128 s, __m128 tc) const
     {
         const __m128i x = Floor(_mm_mul_ps(s, mWidth));
         const __m128i y = Floor(_mm_mul_ps(tc, mHeight));
-        if (!InsideLanes(x, mColumns) || !InsideLanes(y, mRows)) {
-            alignas(16) float ss[kFour], ts[kFour];
-            _mm_store_ps(ss, s);
-            _mm_store_ps(ts, tc);
-            return Lanes([&](uint32_t i) { return One(ss[i], ts[i]); });
-        }
-        alignas(16) int32_t at[kFour];
-        if (mWideStrips) {
-            alignas(16) int32_t ys[kFour];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), x);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
-            return Lanes([&](uint32_t i) { return Texel(at[i], ys[i]); });
-        }
+        // Both inside in one unsigned comparison each (negative lanes flip high).
+        const __m128i sign = _mm_set1_epi32(int32_t(kSignBit));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(mColumnsFlipped, _mm_xor_si128(x, sign)),
+                                             _mm_cmpgt_epi32(mRowsFlipped, _mm_xor_si128(y, sign)));
+        if (_mm_movemask_epi8(inside) != 0xFFFF)
+            return Slow(mUnit, s, tc);
+        if (mWideStrips)
+            return Wide(mUnit, x, y);
+        alignas(16) uint32_t at[kFour];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), Offsets(x, y));
         return Lanes([&](uint32_t i) {
             uint32_t texel;
@@ -219,6 +212,7 @@ public:
 private:
     static constexpr uint32_t kFour = 4;
     static constexpr uint32_t kInt16Max = 0x7FFF;
+    static constexpr uint32_t kSignBit = 0x80000000u;
     // Three bits b2 b1 b0 spread to b2 0 b1 0 b0 in two steps: bits 0, 1, 4
     // first, then bits 0, 2, 4.
     static constexpr int16_t kSpreadFirst = 0x13, kSpreadEven = 0x15;
@@ -228,6 +222,34 @@ private:
     static __m128i Lanes(Texel texel)
     {
         return _mm_set_epi32(int32_t(texel(3)), int32_t(texel(2)), int32_t(texel(1)), int32_t(texel(0)));
+    }
+
+    // Four pixels some texel of which lies outside the level, or whose
+    // coordinates are not finite: one by one.
+    __attribute__((noinline)) static __m128i Slow(const TextureUnit& t, __m128 s, __m128 tc)
+    {
+        alignas(16) float ss[kFour], ts[kFour];
+        _mm_store_ps(ss, s);
+        _mm_store_ps(ts, tc);
+        return Lanes([&](uint32_t i) { return One(t, ss[i], ts[i]); });
+    }
+
+    static uint32_t One(const TextureUnit& t, float s, float tc)
+    {
+        int32_t x, y;
+        if (!NearestTexel(t, s, tc, x, y))
+            return uint32_t(t.border[0]) | uint32_t(t.border[1]) << 8 | uint32_t(t.border[2]) << 16 |
+                   uint32_t(t.border[3]) << 24;
+        return Texel(t, x, y);
+    }
+
+    // Texels (x, y), inside the level, whose offsets do not fit the lanes.
+    __attribute__((noinline)) static __m128i Wide(const TextureUnit& t, __m128i x, __m128i y)
+    {
+        alignas(16) int32_t xs[kFour], ys[kFour];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+        return Lanes([&](uint32_t i) { return Texel(t, xs[i], ys[i]); });
     }
 
     static __m128i Floor(__m128 v)
@@ -254,23 +276,24 @@ private:
     }
 
     // Texel (x, y) of the level, y from the bottom, both inside it.
-    uint32_t Texel(int32_t x, int32_t y) const
+    static uint32_t Texel(const TextureUnit& t, int32_t x, int32_t y)
     {
-        const uint32_t row = mUnit.height - 1 - uint32_t(y);
+        const uint32_t row = t.height - 1 - uint32_t(y);
         const uint32_t index =
             (uint32_t(x) / kTileSide) * kTilePixels + (kTileColumnBits[x & 7] | kTileRowBits[row & 7]);
+        const size_t stripBytes = size_t(t.width) * kTileSide * 4;
         uint32_t texel;
-        std::memcpy(&texel, mUnit.faces[0] + (row / kTileSide) * mStripBytes + index * 4, sizeof texel);
+        std::memcpy(&texel, t.faces[0] + (row / kTileSide) * stripBytes + index * 4, sizeof texel);
         return texel;
     }
 
     const TextureUnit& mUnit;
-    size_t mStripBytes;
     bool mWideStrips; // a strip's pixels or a row do not fit 16 bits: offsets one by one
-    // The level's size in every lane, as floats and as integers; its top
-    // row; the texels of a tile (low half) and of a strip of tiles (high).
+    // The level's size in every lane, as floats and as integers with the
+    // sign bit flipped (for unsigned comparisons); its top row; the texels
+    // of a tile (low half) and of a strip of tiles (high).
     __m128 mWidth, mHeight;
-    __m128i mColumns, mRows, mTopRow, mTileSteps;
+    __m128i mColumnsFlipped, mRowsFlipped, mTopRow, mTileSteps;
 };
 
 // Whether a pixel of [k, k + 4) within count is drawn (every pixel is
@@ -279,6 +302,12 @@ bool AnyAlive(const bool* alive, uint32_t k, uint32_t count)
 {
     if (alive == nullptr)
         return true;
+    if (k + 4 <= count) {
+        static_assert(sizeof(bool) == 1, "four pixels' flags are four bytes");
+        uint32_t four;
+        std::memcpy(&four, alive + k, sizeof four);
+        return four != 0;
+    }
     for (uint32_t i = k; i < std::min(k + 4, count); ++i)
         if (alive[i])
             return true;
@@ -410,6 +439,15 @@ private:
     // Red and green of a quad, then blue and alpha.
     static constexpr uint32_t kHalves = 2;
 
+    // What the eight-wide lanes take from the level, set up once a run: its
+    // size in every lane as floats, its wrap masks, its width as integers,
+    // and its quads.
+    struct EightLanes {
+        __m256 width, height;
+        __m256i maskX, maskY, columns;
+        const __m128i (*quads)[kHalves];
+    };
+
     // The coordinates of a run's group of n pixels from k: those of the run,
     // or, for the last group, copied to last with the lanes past the run
     // taking its last pixel's (their colours, within the run's arrays, are
@@ -441,21 +479,41 @@ private:
 
     // As SampleFours, eight pixels at once; a group the eight lanes do not
     // take goes four by four, and a group of four nobody draws is zero as
-    // there.
+    // there. The last group's lanes past the run take its last pixel's
+    // coordinates, read from what the run wrote.
     __attribute__((target("avx2"))) void SampleEights(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
                                                       uint32_t wSlot, const float* lod, const bool* alive,
                                                       RunColor& out) const
     {
-        alignas(32) float lastS[kEight], lastT[kEight];
-        for (uint32_t k = 0; k < run.count; k += kEight) {
-            const float* s = Group(run.varyings[slot], k, kEight, run.count, lastS);
-            const float* tc = Group(run.varyings[slot + 1], k, kEight, run.count, lastT);
-            const bool eight = Eight(s, tc, k, out);
-            for (uint32_t h = k; h < std::min(k + kEight, run.count); h += kFour) {
-                if (!AnyAlive(alive, h, run.count))
+        const uint32_t count = run.count;
+        const float* s = run.varyings[slot];
+        const float* tc = run.varyings[slot + 1];
+        const bool masked = mRepeatMaskX >= 0 && mRepeatMaskY >= 0;
+        const EightLanes lanes{_mm256_set1_ps(float(mUnit.width)),      _mm256_set1_ps(float(mUnit.height)),
+                               _mm256_set1_epi32(mRepeatMaskX),         _mm256_set1_epi32(mRepeatMaskY),
+                               _mm256_set1_epi32(int32_t(mUnit.width)), mQuads};
+        const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (uint32_t k = 0; k < count; k += kEight) {
+            __m256 groupS, groupT;
+            if (k + kEight <= count) {
+                groupS = _mm256_loadu_ps(s + k);
+                groupT = _mm256_loadu_ps(tc + k);
+            } else {
+                const __m256i left = _mm256_set1_epi32(int32_t(count - k));
+                const __m256i read = _mm256_cmpgt_epi32(left, index);
+                const __m256i from = _mm256_min_epi32(index, _mm256_sub_epi32(left, _mm256_set1_epi32(1)));
+                groupS = _mm256_permutevar8x32_ps(_mm256_maskload_ps(s + k, read), from);
+                groupT = _mm256_permutevar8x32_ps(_mm256_maskload_ps(tc + k, read), from);
+            }
+            const bool eight = masked && Eight(groupS, groupT, k, out, lanes);
+            const uint32_t end = std::min(k + kEight, count);
+            for (uint32_t h = k; h < end; h += kFour) {
+                if (!AnyAlive(alive, h, count))
                     ClearFour(h, out);
-                else if (!eight && !Four(_mm_loadu_ps(s + h - k), _mm_loadu_ps(tc + h - k), h, out))
-                    OneByOne(t, run, slot, wSlot, lod, h, std::min(kFour, run.count - h), out);
+                else if (!eight &&
+                         !Four(h == k ? _mm256_castps256_ps128(groupS) : _mm256_extractf128_ps(groupS, 1),
+                               h == k ? _mm256_castps256_ps128(groupT) : _mm256_extractf128_ps(groupT, 1), h, out))
+                    OneByOne(t, run, slot, wSlot, lod, h, std::min(kFour, count - h), out);
             }
         }
     }
@@ -609,11 +667,12 @@ private:
     // kLanes' lane in each half of the weights (sample i of the four in the
     // low half, i + 4 in the high).
     template <int kLanes>
-    __attribute__((target("avx2"))) __m256i AcrossEight(const int32_t* at, uint32_t i, __m256i across) const
+    __attribute__((target("avx2"))) static __m256i AcrossEight(const __m128i (*quads)[kHalves], const int32_t* at,
+                                                               uint32_t i, __m256i across)
     {
         const __m256i weights = _mm256_shuffle_epi32(across, kLanes);
-        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][0]), mQuads[at[i + 4]][0], 1);
-        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(mQuads[at[i]][1]), mQuads[at[i + 4]][1], 1);
+        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(quads[at[i]][0]), quads[at[i + 4]][0], 1);
+        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(quads[at[i]][1]), quads[at[i + 4]][1], 1);
         return _mm256_packs_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
     }
 
@@ -628,13 +687,12 @@ private:
     // of whose wrap masks apply (false, nothing written, for any other, or
     // when a coordinate is not finite or too far out). The floor of a
     // coordinate within the lanes' range is the one FloorLanes takes.
-    __attribute__((target("avx2"))) bool Eight(const float* s, const float* tc, uint32_t k, RunColor& out) const
+    __attribute__((target("avx2"))) static bool Eight(__m256 s, __m256 tc, uint32_t k, RunColor& out,
+                                                      const EightLanes& level)
     {
-        if (mRepeatMaskX < 0 || mRepeatMaskY < 0)
-            return false;
         const __m256 half = _mm256_set1_ps(0.5f), range = _mm256_set1_ps(kLaneRange);
-        const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s), _mm256_set1_ps(float(mUnit.width))), half);
-        const __m256 fv = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(tc), _mm256_set1_ps(float(mUnit.height))), half);
+        const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(s, level.width), half);
+        const __m256 fv = _mm256_sub_ps(_mm256_mul_ps(tc, level.height), half);
         const __m256 sign = _mm256_set1_ps(-0.0f);
         const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, fu), range, _CMP_LT_OQ),
                                              _mm256_cmp_ps(_mm256_andnot_ps(sign, fv), range, _CMP_LT_OQ));
@@ -647,15 +705,14 @@ private:
         const __m256i whole = _mm256_set1_epi32(int32_t(kFixedOne));
         const __m256i across = _mm256_or_si256(_mm256_sub_epi32(whole, wu), _mm256_slli_epi32(wu, 16));
         const __m256i upward = _mm256_or_si256(_mm256_sub_epi32(whole, wv), _mm256_slli_epi32(wv, 16));
-        const __m256i x = _mm256_and_si256(_mm256_cvttps_epi32(x0), _mm256_set1_epi32(mRepeatMaskX));
-        const __m256i y = _mm256_and_si256(_mm256_cvttps_epi32(y0), _mm256_set1_epi32(mRepeatMaskY));
+        const __m256i x = _mm256_and_si256(_mm256_cvttps_epi32(x0), level.maskX);
+        const __m256i y = _mm256_and_si256(_mm256_cvttps_epi32(y0), level.maskY);
         alignas(32) int32_t at[kEight];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                           _mm256_add_epi32(_mm256_mullo_epi16(y, _mm256_set1_epi32(int32_t(mUnit.width))), x));
-        const __m256i q0 = AcrossEight<_MM_SHUFFLE(0, 0, 0, 0)>(at, 0, across);
-        const __m256i q1 = AcrossEight<_MM_SHUFFLE(1, 1, 1, 1)>(at, 1, across);
-        const __m256i q2 = AcrossEight<_MM_SHUFFLE(2, 2, 2, 2)>(at, 2, across);
-        const __m256i q3 = AcrossEight<_MM_SHUFFLE(3, 3, 3, 3)>(at, 3, across);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi16(y, level.columns), x));
+        const __m256i q0 = AcrossEight<_MM_SHUFFLE(0, 0, 0, 0)>(level.quads, at, 0, across);
+        const __m256i q1 = AcrossEight<_MM_SHUFFLE(1, 1, 1, 1)>(level.quads, at, 1, across);
+        const __m256i q2 = AcrossEight<_MM_SHUFFLE(2, 2, 2, 2)>(level.quads, at, 2, across);
+        const __m256i q3 = AcrossEight<_MM_SHUFFLE(3, 3, 3, 3)>(level.quads, at, 3, across);
         const __m256i rg01 = _mm256_unpacklo_epi32(q0, q1), rg23 = _mm256_unpacklo_epi32(q2, q3);
         const __m256i ba01 = _mm256_unpackhi_epi32(q0, q1), ba23 = _mm256_unpackhi_epi32(q2, q3);
         TogetherEight(_mm256_unpacklo_epi64(rg01, rg23), upward, out.c[0] + k);
@@ -676,6 +733,18 @@ private:
     __m128i mQuads[kTexelsMax][kHalves];
 };
 
+// Whether the processor has the lanes of the wide paths (AVX2).
+const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+// Whether the draw under way on this thread has its vector spans off.
+thread_local bool tNarrowSpans = false;
+
+// Whether runs are sampled in the wide lanes: eight pixels at once for a
+// decoded level, and a group a run covers in part read in one permute.
+bool WideSpans()
+{
+    return kWideLanes && !tNarrowSpans;
+}
+
 // The levels decoded for recent runs on this thread, a few at once (the
 // units of a draw). An entry serves a unit only while it Holds it, so a
 // texture written since it was decoded (by a draw, a transfer, a copy or
@@ -692,23 +761,28 @@ public:
         const size_t pixels = size_t(p.width) * p.height;
         mTargets[0] = {p.color, p.color == nullptr ? nullptr : p.color + pixels * p.colorBytes};
         mTargets[1] = {p.depth, p.depth == nullptr ? nullptr : p.depth + pixels * p.depthBytes};
-        mWide = p.vectorSpans && WideLanes();
+        tNarrowSpans = !p.vectorSpans;
     }
 
     void EndDraw()
     {
         ++mDraw;
         mInDraw = false;
-        mWide = WideLanes();
+        tNarrowSpans = false;
     }
-
-    bool Wide() const { return mWide; }
 
     const DecodedLevel& For(const TextureUnit& t)
     {
+        // The unit of the draw's last run, unchanged within the draw.
+        if (mLastDraw == mDraw && mLastUnit == &t)
+            return mLevels[mLast];
         for (uint32_t i = 0; i < kLevels; ++i)
-            if (mInDraw && mChecked[i] == mDraw && mCheckedAt[i] == t.faces[0] && mLevels[i].SameState(t))
+            if (mInDraw && mChecked[i] == mDraw && mCheckedAt[i] == t.faces[0] && mLevels[i].SameState(t)) {
+                mLastDraw = mDraw;
+                mLastUnit = &t;
+                mLast = i;
                 return mLevels[i];
+            }
         for (uint32_t i = 0; i < kLevels; ++i)
             if (mLevels[i].Holds(t))
                 return Checked(i, t);
@@ -724,13 +798,6 @@ private:
     struct Range {
         const uint8_t *begin, *end;
     };
-
-    // Whether the processor has the lanes of the eight-wide paths.
-    static bool WideLanes()
-    {
-        static const bool wide = __builtin_cpu_supports("avx2");
-        return wide;
-    }
 
     // Entry i, just found to hold unit t's level, serves the rest of the
     // draw when no target of the draw overlaps its bytes.
@@ -749,13 +816,20 @@ private:
     uint32_t mNext = 0;                      // the entry the next level replaces
     uint64_t mDraw = 1;                      // counts draw starts and ends; never 0
     bool mInDraw = false;                    // between BeginDraw and EndDraw
-    bool mWide = WideLanes();                // runs are sampled eight pixels at once
     uint64_t mChecked[kLevels] = {};         // the draw in which entry i was found to hold its level, 0 for none
     const uint8_t* mCheckedAt[kLevels] = {}; // and where in memory
     Range mTargets[2] = {};                  // the draw's colour and depth targets
+    // The entry that served unit mLastUnit of draw mLastDraw without its
+    // bytes compared (0: none).
+    uint64_t mLastDraw = 0;
+    const TextureUnit* mLastUnit = nullptr;
+    uint32_t mLast = 0;
 };
 
 thread_local DecodedLevels tDecodedLevels;
+// The direct texels of the first unit of the draw under way on this
+// thread, set up once for its runs; and those of a run sampled outside it.
+thread_local std::optional<DirectTexels> tDrawTexels, tRunTexels;
 
 static_assert(kTileColumnBits[1] == kTileColumnBits[0] + 1, "an even column and the next are adjacent in a tile");
 static_assert(kRunPixels % 8 == 0, "a run's last group of eight lies within its arrays");
@@ -768,25 +842,76 @@ bool DirectNearest(const TextureUnit& t)
     return nearestOnly && t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
 }
 
+namespace {
+
+constexpr uint32_t kGroupLanes = 4;
+
+// SampleDirectPacked in plain lanes: in a group the run covers in part,
+// each lane's coordinates are read one by one.
+void DirectPackedPlain(const DirectTexels& texels, const float* s, const float* tc, uint32_t lead, uint32_t count,
+                       uint32_t* out)
+{
+    const uint32_t end = lead + count;
+    const int32_t last = int32_t(count) - 1;
+    for (uint32_t g = 0; g < end; g += kGroupLanes) {
+        const int32_t first = int32_t(g) - int32_t(lead);
+        __m128 groupS, groupT;
+        if (first >= 0 && g + kGroupLanes <= end) {
+            groupS = _mm_loadu_ps(s + first);
+            groupT = _mm_loadu_ps(tc + first);
+        } else {
+            auto pixel = [&](int32_t i) { return std::max(std::min(first + i, last), 0); };
+            const int32_t i0 = pixel(0), i1 = pixel(1), i2 = pixel(2), i3 = pixel(3);
+            groupS = _mm_setr_ps(s[i0], s[i1], s[i2], s[i3]);
+            groupT = _mm_setr_ps(tc[i0], tc[i1], tc[i2], tc[i3]);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), texels.Four(groupS, groupT));
+    }
+}
+
+// As DirectPackedPlain, a group the run covers in part read as the four
+// pixels about it that the run has (fewer for a shorter run, the lanes
+// past it not read), the lanes then placed by one permute.
+__attribute__((target("avx2"))) void DirectPackedWide(const DirectTexels& texels, const float* s, const float* tc,
+                                                      uint32_t lead, uint32_t count, uint32_t* out)
+{
+    const uint32_t end = lead + count;
+    const int32_t last = int32_t(count) - 1;
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    for (uint32_t g = 0; g < end; g += kGroupLanes) {
+        const int32_t first = int32_t(g) - int32_t(lead);
+        __m128 groupS, groupT;
+        if (first >= 0 && g + kGroupLanes <= end) {
+            groupS = _mm_loadu_ps(s + first);
+            groupT = _mm_loadu_ps(tc + first);
+        } else {
+            const int32_t base = std::max(std::min(first, last - int32_t(kGroupLanes - 1)), 0);
+            const __m128i read =
+                _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(count)), _mm_add_epi32(_mm_set1_epi32(base), lanes));
+            const __m128i from =
+                _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(_mm_set1_epi32(first - base), lanes), _mm_setzero_si128()),
+                              _mm_set1_epi32(last - base));
+            groupS = _mm_permutevar_ps(_mm_maskload_ps(s + base, read), from);
+            groupT = _mm_permutevar_ps(_mm_maskload_ps(tc + base, read), from);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), texels.Four(groupS, groupT));
+    }
+}
+
+} // namespace
+
 void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, uint32_t lead, uint32_t count,
                         uint32_t* out)
 {
-    constexpr uint32_t kFour = 4;
-    const DirectTexels texels(t);
-    uint32_t g = 0;
-    if (lead != 0) {
-        // Lanes before the first pixel take its coordinates.
-        auto pixel = [&](uint32_t i) { return std::min(i > lead ? i - lead : 0u, count - 1); };
-        const __m128 firstS = _mm_set_ps(s[pixel(3)], s[pixel(2)], s[pixel(1)], s[pixel(0)]);
-        const __m128 firstT = _mm_set_ps(tc[pixel(3)], tc[pixel(2)], tc[pixel(1)], tc[pixel(0)]);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), texels.Four(firstS, firstT));
-        g = kFour;
-    }
-    // A group past the run's end reads coordinates the run has not set
-    // (within its arrays): those lanes are not drawn.
-    for (; g < lead + count; g += kFour)
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + g),
-                        texels.Four(_mm_loadu_ps(s + g - lead), _mm_loadu_ps(tc + g - lead)));
+    // A group the run covers in part takes, in the lanes before its first
+    // pixel, that pixel's coordinates and, past its last, the last's: only
+    // what the run wrote is read.
+    const bool drawn = tDrawTexels.has_value() && &tDrawTexels->Unit() == &t;
+    const DirectTexels& texels = drawn ? *tDrawTexels : tRunTexels.emplace(t);
+    if (WideSpans())
+        DirectPackedWide(texels, s, tc, lead, count, out);
+    else
+        DirectPackedPlain(texels, s, tc, lead, count, out);
 }
 
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
@@ -798,7 +923,7 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
         return;
     }
     if (DecodedLevel::Takes(t)) {
-        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, tDecodedLevels.Wide(), out);
+        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, WideSpans(), out);
         return;
     }
     for (uint32_t k = 0; k < run.count; ++k) {
@@ -819,11 +944,16 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
 void BeginDrawSampling(const Pipeline& p)
 {
     tDecodedLevels.BeginDraw(p);
+    if (DirectNearest(p.units[0]))
+        tDrawTexels.emplace(p.units[0]);
+    else
+        tDrawTexels.reset();
 }
 
 void EndDrawSampling()
 {
     tDecodedLevels.EndDraw();
+    tDrawTexels.reset();
 }
 
 void SampleTexture(const TextureUnit& t, float s, float tc, float r, float lod, uint8_t out[4])
