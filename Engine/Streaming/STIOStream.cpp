@@ -210,7 +210,6 @@ STIOTask* STIOStream::QueueRead(STIOBuffer* buffer, uint64_t offset, bool keep)
     if (keep) {
         task->AddRef();
         mpPendingTask = task;
-        mbPendingReadAhead = true;
     }
     Submit(task);
     return task;
@@ -386,95 +385,34 @@ unsigned int STIOStream::ReadNotInline(void* destination, unsigned int length)
     return ReadThroughTask(static_cast<unsigned char*>(destination), position, length);
 }
 
-// Whether a buffer will hold the block it announces once its read ends: a
-// buffer at rest does, and so does one that a read of its own block fills.
-// A read that fills caller memory too may move its buffer on block by block.
-bool STIOStream::WillHoldItsBlock(STIOBuffer* buffer) const
+// Copies what the buffers already hold from the start of the request, then
+// has one task fill the rest of the caller's memory block by block, and
+// reads ahead past the request while it runs.
+unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, uint32_t length)
 {
-    if (buffer->IsReady() || mpPendingTask == nullptr || mpPendingTask->GetTargetBuffer() != buffer)
-        return true;
-    return mbPendingReadAhead;
-}
-
-// The start of the request that the buffers hold or are being filled with,
-// stamping each buffer of it; returns where it ends.
-uint64_t STIOStream::FindLeadingPart(uint64_t offset, uint64_t end, uint32_t& count, STIOBuffer*& last)
-{
+    const uint64_t end = offset + length;
     uint64_t position = offset;
-    count = 0;
-    STIOBuffer* holder = nullptr;
-    while (position < end && GetBufferWithOffsetOrLessUsed(holder, position)) {
-        if (!WillHoldItsBlock(holder)) {
-            holder->Wait();
-            if (!holder->HoldsOffset(position))
-                break;
-        }
-        Stamp(holder);
-        const uint64_t held = holder->GetOffset() + holder->GetValidSize();
-        position = held < end ? held : end;
-        last = holder;
-        ++count;
-    }
-    return position;
-}
-
-// Copies the leading part once each of its buffers has its block; false
-// when one has not (its read failed).
-bool STIOStream::CopyLeadingPart(unsigned char* dst, uint64_t offset, uint64_t end)
-{
-    uint64_t position = offset;
+    uint32_t leading = 0;
+    STIOBuffer* last = nullptr;
     STIOBuffer* holder = nullptr;
     while (position < end && GetBufferWithOffsetOrLessUsed(holder, position)) {
         holder->Wait();
         if (!holder->HoldsOffset(position))
-            return false;
+            break;
+        Stamp(holder);
         const uint64_t held = holder->GetOffset() + holder->GetValidSize();
         const uint64_t n = (held < end ? held : end) - position;
         std::memcpy(dst + (position - offset), holder->GetMemory() + (position - holder->GetOffset()), n);
         position += n;
+        last = holder;
+        ++leading;
     }
-    return position == end;
-}
-
-// A request that could not be delivered: the stream fails with the file's
-// error (a read error when the file has none), and stays at its start.
-unsigned int STIOStream::FailRequest(uint64_t offset)
-{
-    TakeFileError();
-    if (mucError == STIOERROR_NONE)
-        mucError = STIOERROR_READ_FAILED;
-    mFailed = 1;
-    EmptyCurrent(offset);
-    return 0;
-}
-
-// Has one task fill the part of the request that no buffer holds (whole
-// blocks straight into the caller's memory with one read, a partial last
-// block through a buffer), copies what the buffers hold from the start of
-// the request while the task runs, and reads ahead past the request.
-unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, uint32_t length)
-{
-    const uint64_t end = offset + length;
-    uint32_t leading = 0;
-    STIOBuffer* last = nullptr;
-    const uint64_t position = FindLeadingPart(offset, end, leading, last);
     if (position == end)
-        return CopyLeadingPart(dst, offset, end) && MakeCurrent(last, end) ? length : FailRequest(offset);
+        return MakeCurrent(last, end) ? length : 0;
 
-    // The task goes into a buffer of its own when there is one, so that the
-    // leading part can be copied while it runs; else the leading part is
-    // copied first and its buffer (or the least recently used) takes the task.
-    bool copied = true;
-    STIOBuffer* chosen = nullptr;
-    if (leading < muiBufferCount) {
+    STIOBuffer* chosen = last;
+    if (leading != 1) {
         chosen = GetLessUsedBuffer();
-        copied = false;
-    } else if (!CopyLeadingPart(dst, offset, position)) {
-        return FailRequest(offset);
-    } else {
-        chosen = leading == 1 ? last : GetLessUsedBuffer();
-    }
-    if (chosen != last) {
         CancelAsyncRead(chosen);
         chosen->Wait();
     }
@@ -483,34 +421,25 @@ unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, ui
     if (task == nullptr) {
         chosen->SetValidSize(0);
         chosen->Signal();
-        return FailRequest(offset);
+        mFailed = 1;
+        EmptyCurrent(offset);
+        return 0;
     }
     task->SetFinalTargetBuffer(dst + (position - offset), static_cast<uint32_t>(end - position));
-    // Held until the end of the request: its state tells whether it
-    // delivered everything.
-    task->AddRef();
     Submit(task);
     Stamp(chosen);
-    const bool leadingCopied = copied || CopyLeadingPart(dst, offset, position);
 
     const uint64_t lastBlock = (end - 1) & kBlockMask;
     if (end < GetStreamEnd())
         ReadNextBufferOffset(lastBlock, GetBlockReadSize(lastBlock), false);
 
     chosen->Wait();
-    const bool delivered = task->GetState() == STIOTask::STATE_DONE;
-    task->Release();
-    if (!delivered || !leadingCopied)
-        return FailRequest(offset);
-    // A request ending in a partial block leaves that block in the buffer;
-    // one read whole went past every buffer.
-    if (!chosen->HoldsOffset(end - 1)) {
-        if (!TakeFileError())
-            return FailRequest(offset);
-        EmptyCurrent(end);
-        return length;
+    if (!MakeCurrent(chosen, end)) {
+        mFailed = 1;
+        EmptyCurrent(offset);
+        return 0;
     }
-    return MakeCurrent(chosen, end) ? length : FailRequest(offset);
+    return length;
 }
 
 void STIOStream::SetPos(unsigned long long offset)
@@ -556,7 +485,6 @@ uint32_t STIOStream::ReadAsync(void* dst, uint32_t length, uint64_t offset, bool
         }
         task->AddRef();
         mpPendingTask = task;
-        mbPendingReadAhead = false;
     }
     // A task carries a few destinations only: a full one goes now, and this
     // one is refused, to be asked again once the task has ended.
@@ -643,7 +571,6 @@ void STIOStream::StartCache(uint64_t offset, uint64_t size)
     task->SetEndOffset(size != 0 ? offset + size : mpFile->GetSize());
     task->AddRef();
     mpPendingTask = task;
-    mbPendingReadAhead = false;
     Submit(task);
 }
 
