@@ -143,10 +143,13 @@ void PSIslandMgr::SortElementsByIsland()
     }
     uint32_t* starts = mIslandStarts.GetItems();
     std::fill(starts, starts + count + 1, 0u);
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = 0; i < count; ++i) {
+        BU_ASSERT(mElements[i].second < count, "an island id is the index of one of the elements");
         ++starts[mElements[i].second + 1];
+    }
     for (unsigned b = 0; b < count; ++b)
         starts[b + 1] += starts[b];
+    BU_ASSERT(starts[count] == count, "every element counted in one island");
     Element* sorted = mElementScratch.GetItems();
     for (unsigned i = 0; i < count; ++i)
         sorted[starts[mElements[i].second]++] = mElements[i];
@@ -432,6 +435,7 @@ void PSIslandMgr::SortManifoldsByIsland()
         ++starts[Bucket(items[i].islandId) + 1];
     for (unsigned b = 0; b < buckets; ++b)
         starts[b + 1] += starts[b];
+    BU_ASSERT(starts[buckets] == count, "every manifold counted in one bucket");
     PSSortedManifold* sorted = mManifoldScratch.GetItems();
     for (unsigned i = 0; i < count; ++i)
         sorted[starts[Bucket(items[i].islandId)]++] = items[i];
