@@ -58,10 +58,17 @@ void STStreamMgr::RequestFileOperation(STIOTask* task)
     mWorkers[worker < kWorkerCount ? worker : 0].PushTask(task);
 }
 
+// A task cancelled after its block was read, before it was queued again,
+// still owes its waiter the signal.
 void STStreamMgr::OnTaskCompleted(STIOTask* task)
 {
-    if (task->GetState() == STIOTask::STATE_TO_RUN) {
+    const uint8_t state = task->GetState();
+    if (state == STIOTask::STATE_TO_RUN) {
         RequestFileOperation(task);
+        return;
+    }
+    if (state == STIOTask::STATE_CANCELLED) {
+        OnTaskCancelled(task);
         return;
     }
     task->Release();
