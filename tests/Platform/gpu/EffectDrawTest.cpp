@@ -42,9 +42,7 @@ protected:
     {
         Commands c = Base(entry, maps);
         Viewport(c, 0, 0, kSide, kSide);
-        c.Uniform(0, 5, 0, 0, 0);
-        c.Uniform(1, 1, 0, 0, 0).Uniform(2, 0, 1, 0, 0).Uniform(3, 0, 0, 1, 0).Uniform(4, 0, 0, 0, 1);
-        c.Uniform(5, 1, 0, 0, 0).Uniform(6, 0, 1, 0, 0).Uniform(7, 0, 0, 1, 0);
+        c.IdentityTransforms();
         return c;
     }
 

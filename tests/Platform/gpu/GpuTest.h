@@ -47,6 +47,19 @@ public:
         Reg(gpu::reg::kFloatUniformIndex, index | gpu::kFloatUniform32Bit);
         return Write(gpu::reg::kFloatUniformData, {Bits(w), Bits(z), Bits(y), Bits(x)}, 0xF, true);
     }
+    // The mesh shader's constants with identity projection and model-view
+    // (uniforms 0 to 7).
+    Commands& IdentityTransforms()
+    {
+        return Uniform(0, 5, 0, 0, 0)
+            .Uniform(1, 1, 0, 0, 0)
+            .Uniform(2, 0, 1, 0, 0)
+            .Uniform(3, 0, 0, 1, 0)
+            .Uniform(4, 0, 0, 0, 1)
+            .Uniform(5, 1, 0, 0, 0)
+            .Uniform(6, 0, 1, 0, 0)
+            .Uniform(7, 0, 0, 1, 0);
+    }
     static uint32_t Bits(float value)
     {
         uint32_t bits = 0;

@@ -151,16 +151,7 @@ protected:
             }
         }
         Commands c = Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor});
-        // Identity projection and model-view.
-        c.Uniform(0, 5, 0, 0, 0)
-            .Uniform(1, 1, 0, 0, 0)
-            .Uniform(2, 0, 1, 0, 0)
-            .Uniform(3, 0, 0, 1, 0)
-            .Uniform(4, 0, 0, 0, 1)
-            .Uniform(5, 1, 0, 0, 0)
-            .Uniform(6, 0, 1, 0, 0)
-            .Uniform(7, 0, 0, 1, 0)
-            .Uniform(14, 0, 0, 0, 0);
+        c.IdentityTransforms().Uniform(14, 0, 0, 0, 0);
         c.Reg(reg::kDepthColorMask, 1u | pc.depthFunction << 4 | pc.colorMask << 8 | 1u << 12);
         Vertices(c, {kFloat3, kUByte4}, vertices, indices, gpu::kPrimitiveTriangles);
         return c;

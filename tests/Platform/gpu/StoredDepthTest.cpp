@@ -109,16 +109,7 @@ TEST_P(StoredDepthTest, StoresEachDepthAsTheDepthClearConvertsIt)
             indices.push_back(uint16_t(first + k));
     }
     Commands c = Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor});
-    // Identity projection and model-view.
-    c.Uniform(0, 5, 0, 0, 0)
-        .Uniform(1, 1, 0, 0, 0)
-        .Uniform(2, 0, 1, 0, 0)
-        .Uniform(3, 0, 0, 1, 0)
-        .Uniform(4, 0, 0, 0, 1)
-        .Uniform(5, 1, 0, 0, 0)
-        .Uniform(6, 0, 1, 0, 0)
-        .Uniform(7, 0, 0, 1, 0)
-        .Uniform(14, 0, 0, 0, 0);
+    c.IdentityTransforms().Uniform(14, 0, 0, 0, 0);
     c.Reg(reg::kDepthFormat, fc.format).Reg(reg::kDepthColorMask, 1u | kDepthAlways << 4 | 0xFu << 8 | 1u << 12);
     Vertices(c, {kFloat3, kUByte4}, vertices, indices, gpu::kPrimitiveTriangles);
     Run(c.Kick());
