@@ -195,10 +195,14 @@ public:
         mBase = target == nullptr ? nullptr : target + size_t(row / kTileSide) * p.width * kTileSide * bytes;
         mRowBits = kTileRowBits[row % kTileSide];
     }
-    uint8_t* At(int32_t x) const
+    uint8_t* At(int32_t x) const { return mBase + PixelIndex(x) * mBytes; }
+    // Pixel x's place from the row's base in pixels, the same in every
+    // target of the same size.
+    uint32_t PixelIndex(int32_t x) const
     {
-        return mBase + ((uint32_t(x) / kTileSide) * kTilePixels + (kTileColumnBits[x & 7] | mRowBits)) * mBytes;
+        return (uint32_t(x) / kTileSide) * kTilePixels + (kTileColumnBits[x & 7] | mRowBits);
     }
+    uint8_t* Base() const { return mBase; }
     // Pixel x + 2 for an x that is a multiple of four.
     uint8_t* PairAfter(uint8_t* at) const { return at + kPairGap * mBytes; }
 
@@ -736,22 +740,27 @@ bool FlatRunFits(const Pipeline& p)
            (p.depthFunction == kCompareLess || p.depthFunction == kCompareLessEqual);
 }
 
-// The run's depths as a depth buffer of that pixel size stores them, four
-// pixels at a time: the same values as DepthToStored (clamp, then
-// d (2^b - 1) + 0.5 rounded down through double), worked out in float.
+// The run's depths as a depth buffer of that pixel size stores them, eight
+// pixels a turn in fours (a short run's pixels mostly take one turn, whose
+// end is then predicted), into out up to count rounded up to eight: the
+// same values as DepthToStored (clamp, then d (2^b - 1) + 0.5 rounded down
+// through double), worked out in float.
 // With n = d 2^b (exact) = i + r, i its integer part, d (2^b - 1) + 0.5 =
 // i + (r - d + 0.5), whose last term is below 0 exactly when d > r + 0.5
 // and at least 1 exactly when r - 0.5 >= d; both sides of each comparison
 // are exact floats (where r - 0.5 is not, it is negative). The double
 // sum's rounding never carries it over an integer for a float in 0..1
 // (checked over every one of them), so the two agree bit for bit.
-void StoredDepths(const float* depth, uint32_t count, uint32_t bytes, uint32_t* out)
+constexpr uint32_t kStoredDepthTurn = 2 * kGroup;
+
+__attribute__((always_inline)) inline void StoredDepths(const float* depth, uint32_t count, uint32_t bytes,
+                                                        uint32_t* out)
 {
     constexpr float kDepth16Scale = 65536.0f, kDepth24Scale = 16777216.0f;
     const __m128 scale = _mm_set1_ps(bytes == 2 ? kDepth16Scale : kDepth24Scale);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    for (uint32_t k = 0; k < count; k += 4) {
+    auto four = [&](uint32_t k) __attribute__((always_inline)) {
         // min(1, d) keeps a NaN, max(NaN, 0) gives 0: a NaN stores 0.
         const __m128 d = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(depth + k)), zero);
         const __m128 n = _mm_mul_ps(d, scale);
@@ -761,8 +770,13 @@ void StoredDepths(const float* depth, uint32_t count, uint32_t bytes, uint32_t* 
         const __m128i up = _mm_castps_si128(_mm_cmpge_ps(_mm_sub_ps(r, half), d));
         const __m128i down = _mm_castps_si128(_mm_cmpgt_ps(d, _mm_add_ps(r, half)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_add_epi32(_mm_sub_epi32(whole, up), down));
+    };
+    for (uint32_t k = 0; k < count; k += kStoredDepthTurn) {
+        four(k);
+        four(k + kGroup);
     }
 }
+static_assert(kRunPixels % kStoredDepthTurn == 0, "a run's depths fill whole turns");
 
 // The vertex colours of a run's first count pixels packed as bytes (red in
 // the low byte) from out on: the same values PrimaryColor gives, four
@@ -793,11 +807,74 @@ void PackedPrimary(const Pipeline& p, const FragmentRun& run, uint32_t count, ui
 __m128i PackedLanes(const float (*lanes)[kComponents], uint32_t g)
 {
     const __m128 scale = _mm_set1_ps(float(kColorMax)), half = _mm_set1_ps(0.5f);
+    const float(*group)[kComponents] = lanes + size_t(g);
     auto pixel = [&](uint32_t i) {
-        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_load_ps(lanes[g + i]), scale), half));
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_load_ps(group[i]), scale), half));
     };
     return _mm_packus_epi16(_mm_packs_epi32(pixel(0), pixel(1)), _mm_packs_epi32(pixel(2), pixel(3)));
 }
+
+// Where ModulatedGroups finds a group's vertex colours: flat over the
+// triangle, the rasteriser's lanes, or packed in an array.
+enum class PrimaryFrom { kFlat, kLanes, kPacked };
+
+// What ModulatedGroups reads, lane g + i of the arrays pixel g + i - lead.
+struct ModulatedInputs {
+    const uint32_t* depths;
+    const uint32_t* texels;
+    const uint32_t* colors;
+    const float (*primaryLanes)[kComponents];
+    __m128i flatPrimary;
+};
+
+// ModulatedDepthRun's groups, with what stays the same over a triangle
+// (source-alpha over, where the vertex colour comes from) fixed: no
+// branch on them per group. The groups, inputs and targets are taken as
+// copies: stores through the targets could otherwise alias them, to be
+// read again at every group.
+template <bool Over, PrimaryFrom From, typename PassesFour>
+void ModulatedGroups(const RunGroups groups, int32_t x0, const TargetRow colorRow, const TargetRow depthRow,
+                     const ModulatedInputs in, bool write, PassesFour passesFour)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Both targets four bytes a pixel: a pixel is at the same offset in each.
+    constexpr uint32_t kBytes = kDepthStencilBytes, kPairBytes = kPairGap * kBytes;
+    uint8_t* const depthBase = depthRow.Base();
+    uint8_t* const colorBase = colorRow.Base();
+    for (uint32_t g = 0; g < groups.end; g += kGroup) {
+        const int32_t x = x0 + int32_t(g);
+        // Worked out for whole groups too: a branch on it would be no
+        // better than chance on a short run.
+        const __m128i covered = groups.Covered(g);
+        const uint32_t offset = depthRow.PixelIndex(x) * kBytes;
+        uint8_t* depthAt = depthBase + offset;
+        const __m128i value = _mm_load_si128(reinterpret_cast<const __m128i*>(in.depths + g));
+        // No branch on the test's outcome: over a scene's overdraw it is
+        // no better than chance.
+        const __m128i pass = TestDepthGroup(depthAt, depthAt + kPairBytes, value, covered, write, passesFour);
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in.texels + g));
+        __m128i low, high;
+        if constexpr (From == PrimaryFrom::kFlat) {
+            low = ModulateLanes(_mm_unpacklo_epi8(v, zero), in.flatPrimary);
+            high = ModulateLanes(_mm_unpackhi_epi8(v, zero), in.flatPrimary);
+        } else {
+            const __m128i c = From == PrimaryFrom::kLanes
+                                  ? PackedLanes(in.primaryLanes, g)
+                                  : _mm_load_si128(reinterpret_cast<const __m128i*>(in.colors + g));
+            low = ModulateLanes(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(c, zero));
+            high = ModulateLanes(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(c, zero));
+        }
+        uint8_t* first = colorBase + offset;
+        uint8_t* second = first + kPairBytes;
+        const __m128i dst = LoadGroup(first, second);
+        if constexpr (Over) {
+            low = OverPair(low, _mm_unpacklo_epi8(dst, zero));
+            high = OverPair(high, _mm_unpackhi_epi8(dst, zero));
+        }
+        StoreGroup(first, second, Select(pass, _mm_packus_epi16(low, high), dst));
+    }
+}
+static_assert(kDepthStencilBytes == 4, "D24S8 and RGBA8 pixels are as large");
 
 // A run of texture 0 times the vertex colour (per pixel, or flat over the
 // triangle) written plainly into RGBA8 through an early test of D24S8:
@@ -814,7 +891,7 @@ void ModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRo
     alignas(16) uint32_t depths[kRunPixels + kGroup];
     alignas(16) uint32_t colors[kRunPixels + kGroup];
     alignas(16) uint32_t texels[kRunPixels + kGroup];
-    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
+    const __m128i zero = _mm_setzero_si128();
     // The lanes before the first pixel are never drawn; they are set so
     // that no lane reads what was never written.
     _mm_store_si128(reinterpret_cast<__m128i*>(depths), zero);
@@ -823,47 +900,37 @@ void ModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const TargetRo
         std::fill_n(depths + lead, n, flat.depth[0]);
     else
         StoredDepths(run.depth, n, p.depthBytes, depths + lead);
-    const bool primaryFlat = flat.primaryFlat;
-    __m128i flatPrimary = zero;
-    if (primaryFlat) {
+    ModulatedInputs in{depths, texels, colors, run.primary, zero};
+    PrimaryFrom from = PrimaryFrom::kLanes;
+    if (flat.primaryFlat) {
         auto channel = [&](uint32_t c) { return int16_t(flat.primary.c[c][0]); };
-        flatPrimary = _mm_set_epi16(channel(3), channel(2), channel(1), channel(0), channel(3), channel(2), channel(1),
-                                    channel(0));
+        in.flatPrimary = _mm_set_epi16(channel(3), channel(2), channel(1), channel(0), channel(3), channel(2),
+                                       channel(1), channel(0));
+        from = PrimaryFrom::kFlat;
     } else if (run.primary == nullptr) {
         PackedPrimary(p, run, n, colors + lead);
+        from = PrimaryFrom::kPacked;
     }
-    const float(*primaryLanes)[kComponents] = run.primary;
     const uint32_t slot = p.coordSlot[0];
     SampleDirectPacked(p.units[0], run.varyings[slot], run.varyings[slot + 1], lead, n, texels);
-    const bool write = p.depthWrite, over = p.alphaOver;
-    for (uint32_t g = 0; g < groups.end; g += kGroup) {
-        const int32_t x = run.x - int32_t(lead) + int32_t(g);
-        const __m128i covered = groups.Whole(g) ? all : groups.Covered(g);
-        uint8_t* depthAt = depthRow.At(x);
-        const __m128i value = _mm_load_si128(reinterpret_cast<const __m128i*>(depths + g));
-        // No branch on the test's outcome: over a scene's overdraw it is
-        // no better than chance.
-        const __m128i pass = TestDepthGroup(depthAt, depthRow.PairAfter(depthAt), value, covered, write, passesFour);
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + g));
-        __m128i low, high;
-        if (primaryFlat) {
-            low = ModulateLanes(_mm_unpacklo_epi8(v, zero), flatPrimary);
-            high = ModulateLanes(_mm_unpackhi_epi8(v, zero), flatPrimary);
-        } else {
-            const __m128i c = primaryLanes != nullptr ? PackedLanes(primaryLanes, g)
-                                                      : _mm_load_si128(reinterpret_cast<const __m128i*>(colors + g));
-            low = ModulateLanes(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(c, zero));
-            high = ModulateLanes(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(c, zero));
+    const int32_t x0 = run.x - int32_t(lead);
+    const bool write = p.depthWrite;
+    auto groupsFrom = [&](auto over) {
+        constexpr bool kOver = decltype(over)::value;
+        switch (from) {
+        case PrimaryFrom::kFlat:
+            return ModulatedGroups<kOver, PrimaryFrom::kFlat>(groups, x0, colorRow, depthRow, in, write, passesFour);
+        case PrimaryFrom::kLanes:
+            return ModulatedGroups<kOver, PrimaryFrom::kLanes>(groups, x0, colorRow, depthRow, in, write, passesFour);
+        case PrimaryFrom::kPacked:
+            return ModulatedGroups<kOver, PrimaryFrom::kPacked>(groups, x0, colorRow, depthRow, in, write,
+                                                                passesFour);
         }
-        uint8_t* first = colorRow.At(x);
-        uint8_t* second = colorRow.PairAfter(first);
-        const __m128i dst = LoadGroup(first, second);
-        if (over) {
-            low = OverPair(low, _mm_unpacklo_epi8(dst, zero));
-            high = OverPair(high, _mm_unpackhi_epi8(dst, zero));
-        }
-        StoreGroup(first, second, Select(pass, _mm_packus_epi16(low, high), dst));
-    }
+    };
+    if (p.alphaOver)
+        groupsFrom(std::true_type{});
+    else
+        groupsFrom(std::false_type{});
 }
 
 bool TakesModulatedDepthRun(const Pipeline& p, const FlatShade& flat)
@@ -936,6 +1003,31 @@ void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat
     } else if (flat.primaryFlat) {
         PrimaryColor(p, run, kRunPixels, flat.primary);
     }
+}
+
+namespace {
+
+// ShadeRun of a triangle it gives to ModulatedDepthRun, without its checks.
+template <uint32_t Function>
+void ShadeModulatedDepthRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
+{
+    const TargetRow colorRow(p, p.color, run.y, p.colorBytes), depthRow(p, p.depth, run.y, p.depthBytes);
+    if constexpr (Function == kCompareLess)
+        ModulatedDepthRun(p, run, colorRow, depthRow, flat, kLessFour);
+    else
+        ModulatedDepthRun(p, run, colorRow, depthRow, flat, kLessEqualFour);
+}
+
+} // namespace
+
+RunShader ChooseRunShader(const Pipeline& p, const FlatShade& flat)
+{
+    // ShadeRun's own first choice comes before ModulatedDepthRun.
+    const bool textureRun = p.modulatedTexture && p.plainWrite && !p.depthRead && flat.primaryFlat && !flat.colorFlat;
+    if (textureRun || !TakesModulatedDepthRun(p, flat))
+        return ShadeRun;
+    return p.depthFunction == kCompareLess ? ShadeModulatedDepthRun<kCompareLess>
+                                           : ShadeModulatedDepthRun<kCompareLessEqual>;
 }
 
 bool ReadsPrimaryLanes(const Pipeline& p, const FlatShade& flat)

@@ -348,6 +348,10 @@ bool ReadsPrimaryLanes(const Pipeline& p, const FlatShade& flat);
 // Shades the run's pixels and writes them through the per-fragment
 // operations (the depth test included).
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);
+// ShadeRun, or the one of its paths that takes every run of a triangle
+// with these flat parts, chosen once for the triangle.
+using RunShader = void (*)(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);
+RunShader ChooseRunShader(const Pipeline& p, const FlatShade& flat);
 // Whether every pixel of a triangle with these flat parts has one colour
 // and one stored depth that ShadeFlatRow writes: then a row's pixels need
 // no run of their own.

@@ -152,9 +152,12 @@ constexpr uint32_t kMaxQuads = (kMaxPlanes + kLanes - 1) / kLanes;
 constexpr uint32_t kMinQuadPlanes = 3;
 
 // A run's pixels as lanes: the first column's place in its group of four,
-// the run, and three zero pixels past it.
+// the run, and three zero pixels past it. A run lies within the eight
+// blocks of eight columns from its first column's, so the last block's
+// eight steps from its restart end within them too.
 constexpr uint32_t kRunLanes = kRunPixels + 2 * kLanes;
 constexpr uint32_t kPadLanes = kLanes - 1;
+static_assert(kRunLanes >= (kLanes - 1) + kRunPixels + kPadLanes, "a run's lanes and its padding fit");
 
 struct PlaneQuads {
     uint32_t count = 0;
@@ -172,52 +175,75 @@ struct PlaneQuads {
 // Steps Q quads of planes along pixels [x0, x0 + count) of row y,
 // restarting at every eighth column: each pixel's lanes are stepped, then
 // each four pixels' quads turned into four pixels of each plane (from the
-// first turned quad on). The outputs are written up to a multiple of four
-// pixels.
+// first turned quad on). Every block is stepped eight pixels long,
+// whatever its length: a loop of the block's own length would mispredict
+// its exit on a run's few pixels, while the pixels past the block are
+// stepped again by the next block (from its own restart) or lie past the
+// run. The outputs are written up to a multiple of eight pixels.
 template <uint32_t Q>
 void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
 {
     const uint32_t lead = uint32_t(x0) & (kLanes - 1);
     float(*values)[kRunLanes][kLanes] = quads.lanes;
-    // Lanes around the run's pixels are never drawn: zero, so that none
-    // reads what was never written. The first group's before the pixels
-    // overwrite some of it; the turned quads are read from the first pixel.
+    // Lanes around the run's pixels in the quads kept as stepped are never
+    // drawn: zero, so that none reads what was never written. The first
+    // group's before the pixels overwrite some of it; the turned quads are
+    // read from the first pixel, in turns of eight.
     for (uint32_t q = 0; q < quads.firstTurned; ++q)
         for (uint32_t k = 0; k < kLanes; ++k)
             _mm_store_ps(values[q][k], _mm_setzero_ps());
     const __m128 py = _mm_set1_ps(float(y) + 0.5f - s.originY);
     __m128 base[Q], dx[Q], dyy[Q], v[Q];
+    // The outputs in locals: stores through them could otherwise alias them.
+    float* out[Q][kLanes];
     for (uint32_t q = 0; q < Q; ++q) {
         base[q] = quads.base[q];
         dx[q] = quads.dx[q];
         dyy[q] = _mm_mul_ps(quads.dy[q], py);
+        for (uint32_t lane = 0; lane < kLanes; ++lane)
+            out[q][lane] = quads.out[q][lane];
     }
     for (uint32_t k = 0; k < count;) {
         const int32_t x = x0 + int32_t(k);
-        const uint32_t end = std::min(count, k + uint32_t(kBlock - (x & (kBlock - 1))));
         const __m128 px = _mm_set1_ps(float(x) + 0.5f - s.originX);
         for (uint32_t q = 0; q < Q; ++q)
             v[q] = _mm_add_ps(_mm_add_ps(base[q], _mm_mul_ps(dx[q], px)), dyy[q]);
-        for (; k < end; ++k)
+        // The block's lanes from a pointer: the steps' stores are then at
+        // fixed offsets from it.
+        float(*at[Q])[kLanes];
+        for (uint32_t q = 0; q < Q; ++q)
+            at[q] = values[q] + size_t(lead + k);
+        for (uint32_t i = 0; i < uint32_t(kBlock); ++i)
             for (uint32_t q = 0; q < Q; ++q) {
-                _mm_store_ps(values[q][lead + k], v[q]);
+                _mm_store_ps(at[q][i], v[q]);
                 v[q] = _mm_add_ps(v[q], dx[q]);
             }
+        k += uint32_t(kBlock - (x & (kBlock - 1)));
     }
-    for (uint32_t q = 0; q < Q; ++q)
+    for (uint32_t q = 0; q < quads.firstTurned; ++q)
         for (uint32_t k = 0; k < kPadLanes; ++k)
             _mm_store_ps(values[q][lead + count + k], _mm_setzero_ps());
+    // Turned eight pixels a turn from the first, in fours that do not
+    // overlap: a reader's loads of four pixels each take one store whole
+    // (a load from two stores waits for both to reach memory).
     for (uint32_t q = quads.firstTurned; q < Q; ++q) {
-        float* const* out = quads.out[q];
         const float(*from)[kLanes] = values[q] + lead;
-        for (uint32_t k = 0; k < count; k += kLanes) {
-            __m128 r0 = _mm_load_ps(from[k]), r1 = _mm_load_ps(from[k + 1]);
-            __m128 r2 = _mm_load_ps(from[k + 2]), r3 = _mm_load_ps(from[k + 3]);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_storeu_ps(out[0] + k, r0);
-            _mm_storeu_ps(out[1] + k, r1);
-            _mm_storeu_ps(out[2] + k, r2);
-            _mm_storeu_ps(out[3] + k, r3);
+        float *to0 = out[q][0], *to1 = out[q][1], *to2 = out[q][2], *to3 = out[q][3];
+        for (uint32_t k = 0; k < count; k += kBlock) {
+            for (uint32_t i = 0; i < uint32_t(kBlock); i += kLanes) {
+                __m128 r0 = _mm_load_ps(from[i]), r1 = _mm_load_ps(from[i + 1]);
+                __m128 r2 = _mm_load_ps(from[i + 2]), r3 = _mm_load_ps(from[i + 3]);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                _mm_storeu_ps(to0 + i, r0);
+                _mm_storeu_ps(to1 + i, r1);
+                _mm_storeu_ps(to2 + i, r2);
+                _mm_storeu_ps(to3 + i, r3);
+            }
+            from += kBlock;
+            to0 += kBlock;
+            to1 += kBlock;
+            to2 += kBlock;
+            to3 += kBlock;
         }
     }
 }
@@ -625,6 +651,7 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     }
     PlaneOutputs outputs;
     PreparePlaneOutputs(p, s, pixelLod, flat, run, outputs);
+    const RunShader shade = ChooseRunShader(p, flat);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
         rows.Row(x0, x1, first, last);
@@ -638,7 +665,7 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
             } else {
                 Interpolate(p, s, outputs, x, y, uint32_t(next - x), pixelLod, run);
             }
-            ShadeRun(p, run, flat);
+            shade(p, run, flat);
         }
     }
 }
