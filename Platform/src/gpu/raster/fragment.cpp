@@ -3,6 +3,7 @@
 // test, depth test and write, blending, colour write mask) into the tiled
 // render targets. Colours are bytes throughout.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -182,7 +183,6 @@ void Blend(const Pipeline& p, const int32_t* src, const int32_t* dst, int32_t* o
 // Pixels of a run written four at a time: four columns from a multiple of
 // four are two pairs of adjacent pixels in a tile, eight bytes each.
 constexpr uint32_t kGroup = 4;
-constexpr int32_t kPairStride = 2;
 constexpr uint32_t kPairGap = kTileColumnBits[2] - kTileColumnBits[0];
 static_assert(kTileColumnBits[6] - kTileColumnBits[4] == kPairGap, "the second pair of a group is as far on");
 
@@ -366,7 +366,11 @@ void WriteGroup(bool over, uint32_t kept, const RunColor& color, uint32_t k, uin
 
 bool AllAlive(const bool* alive)
 {
-    return alive[0] && alive[1] && alive[2] && alive[3];
+    // The four flags' bytes at once: each is 0 or 1.
+    constexpr uint32_t kAllAlive = 0x01010101;
+    uint32_t flags;
+    std::memcpy(&flags, alive, sizeof flags);
+    return flags == kAllAlive;
 }
 
 // Pixels k and k + 1 of a plain write, an even column and the next, which
@@ -466,7 +470,8 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
     for (uint32_t k = 0; k < run.count;) {
         const int32_t x = run.x + int32_t(k);
         if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count && AllAlive(alive + k)) {
-            WriteGroup(p.alphaOver, kept, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
+            uint8_t* at = colorRow.At(x);
+            WriteGroup(p.alphaOver, kept, color, k, at, colorRow.PairAfter(at));
             k += kGroup;
             continue;
         }
@@ -513,6 +518,17 @@ __m128i TestDepthGroup(uint8_t* first, uint8_t* second, __m128i value, __m128i c
     return pass;
 }
 
+// The four alive flags of a group's lanes from the bits of the lanes that
+// pass, one byte each.
+constexpr auto kAliveLanes = [] {
+    std::array<uint32_t, 1u << kGroup> lanes{};
+    for (uint32_t bits = 0; bits < lanes.size(); ++bits)
+        for (uint32_t i = 0; i < kGroup; ++i)
+            lanes[bits] |= ((bits >> i) & 1u) << (8 * i);
+    return lanes;
+}();
+static_assert(sizeof(bool) == 1, "an alive flag is one byte, 1 when set");
+
 // PassesFour is null for a comparison tested pixel by pixel only.
 template <typename Passes, typename PassesFour>
 bool TestDepth(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes, const uint32_t* depthValue,
@@ -524,10 +540,10 @@ bool TestDepth(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes
         if constexpr (!std::is_null_pointer_v<PassesFour>) {
             if (bytes == kDepthStencilBytes && (x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count) {
                 const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthValue + k));
-                const int32_t bits = _mm_movemask_ps(_mm_castsi128_ps(TestDepthGroup(
-                    depthRow.At(x), depthRow.At(x + kPairStride), value, _mm_set1_epi32(-1), write, passesFour)));
-                for (uint32_t i = 0; i < kGroup; ++i)
-                    alive[k + i] = ((bits >> i) & 1) != 0;
+                uint8_t* at = depthRow.At(x);
+                const int32_t bits = _mm_movemask_ps(_mm_castsi128_ps(
+                    TestDepthGroup(at, depthRow.PairAfter(at), value, _mm_set1_epi32(-1), write, passesFour)));
+                std::memcpy(alive + k, &kAliveLanes[bits], kGroup);
                 any = any || bits != 0;
                 k += kGroup;
                 continue;
