@@ -836,11 +836,14 @@ private:
 
 // Whether the processor has the lanes of the wide paths (AVX2).
 const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-// Whether the draw under way on this thread has its vector spans off.
+// Whether the draw under way on this thread has its vector spans or its
+// widest lanes off.
 thread_local bool tNarrowSpans = false;
 
 // Whether runs are sampled in the wide lanes: eight pixels at once for a
-// decoded level, and a group a run covers in part read in one permute.
+// decoded level and for nearest texels read straight from memory, the
+// places in a tile by table, and a group a run covers in part read in one
+// permute.
 bool WideSpans()
 {
     return kWideLanes && !tNarrowSpans;
@@ -862,7 +865,7 @@ public:
         const size_t pixels = size_t(p.width) * p.height;
         mTargets[0] = {p.color, p.color == nullptr ? nullptr : p.color + pixels * p.colorBytes};
         mTargets[1] = {p.depth, p.depth == nullptr ? nullptr : p.depth + pixels * p.depthBytes};
-        tNarrowSpans = !p.vectorSpans;
+        tNarrowSpans = !p.vectorSpans || !p.wideLanes;
     }
 
     void EndDraw()
