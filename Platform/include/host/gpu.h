@@ -134,6 +134,10 @@ public:
     // again after Reset) or only its plain per-stage code, which must leave
     // the same pixels.
     void SetVectorSpans(bool on);
+    // Whether the vector paths use the processor's widest lanes (AVX2)
+    // where it has them (the default, and again after Reset), or only their
+    // plain four-lane code, which must leave the same pixels.
+    void SetWideLanes(bool on);
 };
 
 GpuHost& Gpu();

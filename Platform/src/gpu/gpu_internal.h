@@ -136,6 +136,7 @@ struct Library {
     uint64_t trianglesRun = 0; // the triangles those draws assembled
     bool errorPending = false;
     bool vectorSpans = true; // the rasteriser's vector span paths are used
+    bool wideLanes = true;   // and those of the processor's widest lanes
 };
 
 Library& Lib();

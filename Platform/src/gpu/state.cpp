@@ -132,12 +132,19 @@ void GpuHost::Reset()
     lib.drawsRun = lib.trianglesRun = 0;
     lib.errorPending = false;
     lib.vectorSpans = true;
+    lib.wideLanes = true;
 }
 
 void GpuHost::SetVectorSpans(bool on)
 {
     std::lock_guard guard(Lib().lock);
     Lib().vectorSpans = on;
+}
+
+void GpuHost::SetWideLanes(bool on)
+{
+    std::lock_guard guard(Lib().lock);
+    Lib().wideLanes = on;
 }
 
 std::vector<GpuIssue> GpuHost::Issues() const

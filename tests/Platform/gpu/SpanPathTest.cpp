@@ -1,8 +1,9 @@
 // The rasteriser's vector span paths (planes stepped four to a register,
 // texture times vertex colour through the depth test four pixels at a
-// time) against its plain per-stage code: the same draws over the same
-// patterned targets, once each way, must leave the same bytes in the
-// colour and depth targets. The triangles are shaded (a colour of their
+// time), in the processor's widest lanes and in plain four-lane code,
+// against its plain per-stage code: the same draws over the same patterned
+// targets, once each way, must leave the same bytes in the colour and
+// depth targets. The triangles are shaded (a colour of their
 // own at each corner), depth-sloped, small, large, slivers, and reach past
 // the viewport's edges; some cases draw in perspective (w varies).
 #include <cmath>
@@ -36,7 +37,10 @@ struct SpanCase {
     bool flatColor; // one colour at every corner of a triangle
     bool flatDepth; // one depth at every corner of a triangle
     bool opaque = false; // alpha 255 at every corner: one colour plane flat, the others not
+    uint32_t wrap = 0;   // textured: the wrap modes (texture parameter bits)
 };
+
+constexpr uint32_t kRepeatBoth = 2u << 12 | 2u << 8, kMirrorAndBorder = 3u << 12 | 1u << 8;
 
 const SpanCase kSpanCases[] = {
     {"TexturedShadedLessEqual", true, false, false, false, kDepthLessEqual, false, false},
@@ -50,7 +54,14 @@ const SpanCase kSpanCases[] = {
     {"ShadedLessEqual", false, false, false, false, kDepthLessEqual, false, false},
     {"ShadedPerspectiveBlended", false, false, true, true, kDepthLess, false, false},
     {"ShadedAlwaysPasses", false, false, false, false, kDepthAlways, false, false},
+    {"TexturedRepeatedPerspective", true, false, true, false, kDepthLessEqual, false, false, false, kRepeatBoth},
+    {"TexturedMirroredAndBordered", true, false, false, true, kDepthLess, false, false, false, kMirrorAndBorder},
+    {"TexturedLinearRepeated", true, true, false, false, kDepthLessEqual, false, false, false, kRepeatBoth},
 };
+
+// How a draw is shaded: by the vector paths in the widest lanes the
+// processor has, by them in four lanes, or by the plain code.
+enum class Path { kWidest, kFourLanes, kPlain };
 
 void PrintTo(const SpanCase& c, std::ostream* out)
 {
@@ -152,7 +163,7 @@ protected:
             for (uint32_t i = 0; i < kTextureSide * kTextureSide; ++i)
                 texels.push_back({r.Byte(), r.Byte(), r.Byte(), r.Byte()});
             Texture(c, 0, TiledRgba8(texels, kTextureSide, kTextureSide), kTextureSide, kTextureSide, gpu::kTexRGBA8,
-                    sc.linear ? kLinearFilters : 0);
+                    (sc.linear ? kLinearFilters : 0) | sc.wrap);
             Stage modulate = Sources(kSrcTexture0, kSrcPrimary);
             modulate.rgbMode = modulate.alphaMode = kModulate;
             SetStage(c, 0, modulate);
@@ -162,13 +173,15 @@ protected:
         return c;
     }
 
-    // The targets' bytes after the case's draw, the vector paths on or off.
-    std::vector<uint8_t> Draw(bool vector)
+    // The targets' bytes after the case's draw along a path.
+    std::vector<uint8_t> Draw(Path path)
     {
         Pattern();
-        host::Gpu().SetVectorSpans(vector);
+        host::Gpu().SetVectorSpans(path != Path::kPlain);
+        host::Gpu().SetWideLanes(path == Path::kWidest);
         Run(Scene(GetParam()).Kick());
         host::Gpu().SetVectorSpans(true);
+        host::Gpu().SetWideLanes(true);
         EXPECT_TRUE(host::Gpu().Issues().empty());
         std::vector<uint8_t> bytes(2 * kTargetBytes);
         std::memcpy(bytes.data(), mColor, kTargetBytes);
@@ -179,14 +192,18 @@ protected:
 
 TEST_P(SpanPathTest, VectorSpansLeaveTheSameBytesAsThePlainCode)
 {
-    const std::vector<uint8_t> vector = Draw(true);
-    const std::vector<uint8_t> plain = Draw(false);
-    ASSERT_EQ(vector.size(), plain.size());
-    uint32_t differing = 0, first = 0;
-    for (uint32_t i = 0; i < vector.size(); ++i)
-        if (vector[i] != plain[i] && differing++ == 0)
-            first = i;
-    EXPECT_EQ(differing, 0u) << "first at byte " << first << (first < kTargetBytes ? " of colour" : " of depth");
+    const std::vector<uint8_t> vector = Draw(Path::kWidest);
+    const std::vector<uint8_t> fourLanes = Draw(Path::kFourLanes);
+    const std::vector<uint8_t> plain = Draw(Path::kPlain);
+    for (const auto* lanes : {&vector, &fourLanes}) {
+        ASSERT_EQ(lanes->size(), plain.size());
+        uint32_t differing = 0, first = 0;
+        for (uint32_t i = 0; i < plain.size(); ++i)
+            if ((*lanes)[i] != plain[i] && differing++ == 0)
+                first = i;
+        EXPECT_EQ(differing, 0u) << (lanes == &vector ? "widest lanes" : "four lanes") << ": first at byte " << first
+                                 << (first < kTargetBytes ? " of colour" : " of depth");
+    }
     // The draw covered a good part of the target: the pattern changed widely.
     Pattern();
     uint32_t changed = 0;

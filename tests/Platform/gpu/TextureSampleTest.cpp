@@ -349,8 +349,9 @@ protected:
         }
     }
 
-    // The decoded level, sampled in the widest lanes and (vector spans off)
-    // four pixels at once, leaves the bytes sampling texel by texel leaves.
+    // The decoded level, sampled in the widest lanes and four pixels at
+    // once (the widest lanes off, and the vector spans off), leaves the
+    // bytes sampling texel by texel leaves.
     void ExpectTexelByTexel(const uint8_t* texture, const Level& l, uint32_t border = 0x80402010)
     {
         ExpectTexelByTexel(texture, l, border, Skewed(l));
@@ -359,12 +360,16 @@ protected:
     void ExpectTexelByTexel(const uint8_t* texture, const Level& l, uint32_t border, const Shape& shape)
     {
         const std::vector<uint8_t> wide = Draw(texture, l, 0, border, shape);
-        host::Gpu().SetVectorSpans(false);
+        host::Gpu().SetWideLanes(false);
         const std::vector<uint8_t> four = Draw(texture, l, 0, border, shape);
+        host::Gpu().SetWideLanes(true);
+        host::Gpu().SetVectorSpans(false);
+        const std::vector<uint8_t> plainSpans = Draw(texture, l, 0, border, shape);
         host::Gpu().SetVectorSpans(true);
         const std::vector<uint8_t> texelByTexel = Draw(texture, l, kMaxLevelOne, border, shape);
         ExpectSame(wide, texelByTexel, "widest lanes");
         ExpectSame(four, texelByTexel, "four lanes");
+        ExpectSame(plainSpans, texelByTexel, "plain spans");
         EXPECT_NE(wide, std::vector<uint8_t>(kTargetBytes, 0));
     }
 

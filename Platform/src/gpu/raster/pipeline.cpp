@@ -374,6 +374,7 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
                    p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);
     p.modulatedTexture = ModulatesTexture0(p);
     p.vectorSpans = lib.vectorSpans;
+    p.wideLanes = lib.wideLanes;
     return p.colorBytes != 0;
 }
 

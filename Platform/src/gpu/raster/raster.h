@@ -187,6 +187,9 @@ struct Pipeline {
     // vector path takes them; off, only by the plain per-stage code (the
     // tests compare the two).
     bool vectorSpans = true;
+    // The vector paths use the processor's widest lanes (AVX2) where it
+    // has them; off, only their plain four-lane code.
+    bool wideLanes = true;
     bool blend = false;
     bool alphaOver = false; // blending is the usual source-alpha over
     uint8_t rgbEquation = 0, alphaEquation = 0, srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0;

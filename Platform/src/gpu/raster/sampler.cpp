@@ -168,14 +168,15 @@ bool InsideLanes(__m128i i, __m128i size)
 
 // Nearest sampling of a level made of whole tiles of RGBA8, whose bytes
 // are the colour: each texel read straight from memory, packed as stored
-// (red in the low byte).
+// (red in the low byte). Four pixels at once in plain lanes, or (Wide
+// and Eight, on a processor with AVX2) four or eight with the places in a
+// tile looked up by table; both give the texels One gives.
 class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
-        : mUnit(t), mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max),
+        : mUnit(t), mLevel(t.faces[0]), mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max),
           mWidth(_mm_set1_ps(float(t.width))), mHeight(_mm_set1_ps(float(t.height))),
-          mColumnsFlipped(_mm_set1_epi32(int32_t(t.width ^ kSignBit))),
-          mRowsFlipped(_mm_set1_epi32(int32_t(t.height ^ kSignBit))), mTopRow(_mm_set1_epi32(int32_t(t.height - 1))),
+          mTopRow(_mm_set1_epi32(int32_t(t.height - 1))),
           mTileSteps(_mm_set1_epi32(int32_t(kTilePixels | (t.width * kTileSide) << 16)))
     {}
 
@@ -185,43 +186,97 @@ public:
     // The texel at (s, t), or the border colour.
     uint32_t One(float s, float tc) const { return One(mUnit, s, tc); }
 
-    // The texels of four pixels at once: the floor is taken as FloorToInt
-    // does; where a texel falls outside the level (or a coordinate is not
-    // finite), the four go one by one.
+    // The texels of four pixels at once; where a texel falls outside the
+    // level (or a coordinate is not finite), the four go one by one.
     __attribute__((always_inline)) __m128i Four(__m128 s, __m128 tc) const
     {
-        const __m128i x = Floor(_mm_mul_ps(s, mWidth));
-        const __m128i y = Floor(_mm_mul_ps(tc, mHeight));
-        // Both inside in one unsigned comparison each (negative lanes flip high).
-        const __m128i sign = _mm_set1_epi32(int32_t(kSignBit));
-        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(mColumnsFlipped, _mm_xor_si128(x, sign)),
-                                             _mm_cmpgt_epi32(mRowsFlipped, _mm_xor_si128(y, sign)));
-        if (_mm_movemask_epi8(inside) != 0xFFFF)
+        const __m128 u = _mm_mul_ps(s, mWidth), v = _mm_mul_ps(tc, mHeight);
+        if (!Inside(u, v))
             return Slow(mUnit, s, tc);
+        // Inside the level the floor of a coordinate is its truncation.
+        const __m128i x = _mm_cvttps_epi32(u), y = _mm_cvttps_epi32(v);
         if (mWideStrips)
             return Wide(mUnit, x, y);
-        alignas(16) uint32_t at[kFour];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), Offsets(x, y));
-        return Lanes([&](uint32_t i) {
-            uint32_t texel;
-            std::memcpy(&texel, mUnit.faces[0] + at[i], sizeof texel);
-            return texel;
-        });
+        const __m128i both = Both(x, y);
+        return Load(_mm_add_epi32(Tiles(both), SpreadPlaces(both)));
+    }
+
+    // As Four, the places in a tile by table.
+    __attribute__((target("avx2"))) __m128i FourWide(__m128 s, __m128 tc) const
+    {
+        const __m128 u = _mm_mul_ps(s, mWidth), v = _mm_mul_ps(tc, mHeight);
+        if (!Inside(u, v))
+            return Slow(mUnit, s, tc);
+        const __m128i x = _mm_cvttps_epi32(u), y = _mm_cvttps_epi32(v);
+        if (mWideStrips)
+            return Wide(mUnit, x, y);
+        const __m128i both = Both(x, y);
+        const __m128i places = _mm_or_si128(_mm_and_si128(both, _mm_set1_epi16(kTileSide - 1)),
+                                            _mm_set1_epi32(int32_t(kRowEntries << 16)));
+        const __m128i inTile = _mm_madd_epi16(_mm_shuffle_epi8(PlaceTable(), places), _mm_set1_epi16(1));
+        return Load(_mm_add_epi32(Tiles(both), inTile));
+    }
+
+    // What Eight takes from the level, in eight lanes: set up once a run.
+    struct EightLanes {
+        __m256 width, height;
+        __m256i topRow, tileSteps, table;
+    };
+
+    __attribute__((target("avx2"))) EightLanes Eights() const
+    {
+        return {_mm256_broadcast_ps(&mWidth), _mm256_broadcast_ps(&mHeight), _mm256_broadcastsi128_si256(mTopRow),
+                _mm256_broadcastsi128_si256(mTileSteps), _mm256_broadcastsi128_si256(PlaceTable())};
+    }
+
+    // As FourWide, the texels of eight pixels; false (nothing given) where
+    // a texel falls outside the level, a coordinate is not finite or the
+    // offsets do not fit the lanes.
+    __attribute__((target("avx2"))) bool Eight(__m256 s, __m256 tc, const EightLanes& l, __m256i& texels) const
+    {
+        const __m256 u = _mm256_mul_ps(s, l.width), v = _mm256_mul_ps(tc, l.height);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 inside = _mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(u, l.width, _CMP_LT_OQ)),
+            _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, l.height, _CMP_LT_OQ)));
+        if (_mm256_movemask_ps(inside) != kEightLanes || mWideStrips)
+            return false;
+        const __m256i x = _mm256_cvttps_epi32(u), y = _mm256_cvttps_epi32(v);
+        const __m256i both = _mm256_or_si256(x, _mm256_slli_epi32(_mm256_sub_epi32(l.topRow, y), 16));
+        const __m256i tiles = _mm256_madd_epi16(_mm256_srli_epi16(both, 3), l.tileSteps);
+        const __m256i places = _mm256_or_si256(_mm256_and_si256(both, _mm256_set1_epi16(kTileSide - 1)),
+                                               _mm256_set1_epi32(int32_t(kRowEntries << 16)));
+        const __m256i inTile = _mm256_madd_epi16(_mm256_shuffle_epi8(l.table, places), _mm256_set1_epi16(1));
+        texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(mLevel), _mm256_add_epi32(tiles, inTile),
+                                        sizeof(uint32_t));
+        return true;
     }
 
 private:
     static constexpr uint32_t kFour = 4;
+    static constexpr int32_t kEightLanes = 0xFF;
     static constexpr uint32_t kInt16Max = 0x7FFF;
-    static constexpr uint32_t kSignBit = 0x80000000u;
     // Three bits b2 b1 b0 spread to b2 0 b1 0 b0 in two steps: bits 0, 1, 4
     // first, then bits 0, 2, 4.
     static constexpr int16_t kSpreadFirst = 0x13, kSpreadEven = 0x15;
+    // PlaceTable's entries for rows follow those for columns.
+    static constexpr uint32_t kRowEntries = kTileSide;
 
     // The four values of texel(i) as one register, built in registers.
     template <typename Texel>
     static __m128i Lanes(Texel texel)
     {
         return _mm_set_epi32(int32_t(texel(3)), int32_t(texel(2)), int32_t(texel(1)), int32_t(texel(0)));
+    }
+
+    // Whether texel coordinates u and v (before the floor) of four pixels
+    // all lie inside the level (false for any not finite).
+    bool Inside(__m128 u, __m128 v) const
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmplt_ps(u, mWidth)),
+                                         _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, mHeight)));
+        return _mm_movemask_ps(inside) == (1 << kFour) - 1;
     }
 
     // Four pixels some texel of which lies outside the level, or whose
@@ -252,27 +307,48 @@ private:
         return Lanes([&](uint32_t i) { return Texel(t, xs[i], ys[i]); });
     }
 
-    static __m128i Floor(__m128 v)
+    // The places of a tile's columns in its pixel order (entries 0-7) and
+    // of its rows (entries 8-15), as bytes.
+    static __m128i PlaceTable()
     {
-        const __m128i i = _mm_cvttps_epi32(v);
-        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
+        static_assert(kRowEntries + kTileSide == sizeof(__m128i), "a column and a row entry for each of the tile's");
+        return _mm_setr_epi8(kTileColumnBits[0], kTileColumnBits[1], kTileColumnBits[2], kTileColumnBits[3],
+                             kTileColumnBits[4], kTileColumnBits[5], kTileColumnBits[6], kTileColumnBits[7],
+                             kTileRowBits[0], kTileRowBits[1], kTileRowBits[2], kTileRowBits[3], kTileRowBits[4],
+                             kTileRowBits[5], kTileRowBits[6], kTileRowBits[7]);
     }
 
-    // Byte offsets of texels (x, y) (y from the bottom, inside the level)
-    // as Texel finds them. The column and the memory row share each lane as
-    // two 16-bit halves, so one multiply-add gives the tile's start and
-    // another the pixel's place in the tile (column bits to even bits, row
-    // bits to odd).
-    __m128i Offsets(__m128i x, __m128i y) const
+    // Texels (x, y) (y from the bottom, inside the level) as the column and
+    // the memory row, the two 16-bit halves of each lane.
+    __m128i Both(__m128i x, __m128i y) const
     {
-        const __m128i row = _mm_sub_epi32(mTopRow, y);
-        const __m128i both = _mm_or_si128(x, _mm_slli_epi32(row, 16));
-        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3), mTileSteps);
+        return _mm_or_si128(x, _mm_slli_epi32(_mm_sub_epi32(mTopRow, y), 16));
+    }
+
+    // The index of the first texel of the tile of each lane of Both (one
+    // multiply-add of the tile's column and strip).
+    __m128i Tiles(__m128i both) const { return _mm_madd_epi16(_mm_srli_epi16(both, 3), mTileSteps); }
+
+    // The place in its tile of each lane of Both, in plain lanes: column
+    // bits to even bits, row bits to odd.
+    static __m128i SpreadPlaces(__m128i both)
+    {
         __m128i spread = _mm_and_si128(both, _mm_set1_epi16(kTileSide - 1));
         spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 2)), _mm_set1_epi16(kSpreadFirst));
         spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 1)), _mm_set1_epi16(kSpreadEven));
-        const __m128i inTile = _mm_madd_epi16(spread, _mm_set1_epi32(1 | 2 << 16));
-        return _mm_slli_epi32(_mm_add_epi32(tiles, inTile), 2);
+        return _mm_madd_epi16(spread, _mm_set1_epi32(1 | 2 << 16));
+    }
+
+    // The texels at four indices of the level.
+    __m128i Load(__m128i index) const
+    {
+        alignas(16) uint32_t at[kFour];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        return Lanes([&](uint32_t i) {
+            uint32_t texel;
+            std::memcpy(&texel, mLevel + size_t(at[i]) * sizeof texel, sizeof texel);
+            return texel;
+        });
     }
 
     // Texel (x, y) of the level, y from the bottom, both inside it.
@@ -288,12 +364,12 @@ private:
     }
 
     const TextureUnit& mUnit;
-    bool mWideStrips; // a strip's pixels or a row do not fit 16 bits: offsets one by one
-    // The level's size in every lane, as floats and as integers with the
-    // sign bit flipped (for unsigned comparisons); its top row; the texels
-    // of a tile (low half) and of a strip of tiles (high).
+    const uint8_t* mLevel; // its texels
+    bool mWideStrips;      // a strip's pixels or a row do not fit 16 bits: offsets one by one
+    // The level's size in every lane; its top row; the texels of a tile
+    // (low half) and of a strip of tiles (high).
     __m128 mWidth, mHeight;
-    __m128i mColumnsFlipped, mRowsFlipped, mTopRow, mTileSteps;
+    __m128i mTopRow, mTileSteps;
 };
 
 // Whether a pixel of [k, k + 4) within count is drawn (every pixel is
@@ -438,6 +514,9 @@ private:
     static constexpr int32_t kChannelBias = 128;
     // Red and green of a quad, then blue and alpha.
     static constexpr uint32_t kHalves = 2;
+    // A quad's bytes, as a shift.
+    static constexpr uint32_t kQuadShift = 5;
+    static_assert(sizeof(__m128i[kHalves]) == 1u << kQuadShift, "a quad is two registers");
 
     // What the eight-wide lanes take from the level, set up once a run: its
     // size in every lane as floats, its wrap masks, its width as integers,
@@ -506,15 +585,31 @@ private:
                 groupT = _mm256_permutevar8x32_ps(_mm256_maskload_ps(tc + k, read), from);
             }
             const bool eight = masked && Eight(groupS, groupT, k, out, lanes);
-            const uint32_t end = std::min(k + kEight, count);
-            for (uint32_t h = k; h < end; h += kFour) {
-                if (!AnyAlive(alive, h, count))
-                    ClearFour(h, out);
-                else if (!eight &&
-                         !Four(h == k ? _mm256_castps256_ps128(groupS) : _mm256_extractf128_ps(groupS, 1),
-                               h == k ? _mm256_castps256_ps128(groupT) : _mm256_extractf128_ps(groupT, 1), h, out))
-                    OneByOne(t, run, slot, wSlot, lod, h, std::min(kFour, count - h), out);
+            if (!eight || alive != nullptr)
+                FoursOfEight(t, run, slot, wSlot, lod, alive, k, eight, out);
+        }
+    }
+
+    // The two groups of four of the group of eight from k as SampleFours
+    // takes them, the lanes past the run as SampleEights fills them; with
+    // sampled set, the eight lanes have sampled the group and only the
+    // pixels nobody draws are left (zero).
+    __attribute__((noinline)) void FoursOfEight(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
+                                                uint32_t wSlot, const float* lod, const bool* alive, uint32_t k,
+                                                bool sampled, RunColor& out) const
+    {
+        alignas(16) float lastS[kFour], lastT[kFour];
+        for (uint32_t h = k; h < std::min(k + kEight, run.count); h += kFour) {
+            if (!AnyAlive(alive, h, run.count)) {
+                ClearFour(h, out);
+                continue;
             }
+            if (sampled)
+                continue;
+            const float* s = Group(run.varyings[slot], h, kFour, run.count, lastS);
+            const float* tc = Group(run.varyings[slot + 1], h, kFour, run.count, lastT);
+            if (!Four(_mm_loadu_ps(s), _mm_loadu_ps(tc), h, out))
+                OneByOne(t, run, slot, wSlot, lod, h, std::min(kFour, run.count - h), out);
         }
     }
 
@@ -667,12 +762,15 @@ private:
     // kLanes' lane in each half of the weights (sample i of the four in the
     // low half, i + 4 in the high).
     template <int kLanes>
-    __attribute__((target("avx2"))) static __m256i AcrossEight(const __m128i (*quads)[kHalves], const int32_t* at,
-                                                               uint32_t i, __m256i across)
+    __attribute__((target("avx2"))) static __m256i AcrossEight(const uint8_t* quads, const uint32_t* at, uint32_t i,
+                                                               __m256i across)
     {
+        auto half = [&](uint32_t sample, uint32_t h) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(quads + at[sample]) + h);
+        };
         const __m256i weights = _mm256_shuffle_epi32(across, kLanes);
-        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(quads[at[i]][0]), quads[at[i + 4]][0], 1);
-        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(quads[at[i]][1]), quads[at[i + 4]][1], 1);
+        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(half(i, 0)), half(i + 4, 0), 1);
+        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(half(i, 1)), half(i + 4, 1), 1);
         return _mm256_packs_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
     }
 
@@ -707,12 +805,15 @@ private:
         const __m256i upward = _mm256_or_si256(_mm256_sub_epi32(whole, wv), _mm256_slli_epi32(wv, 16));
         const __m256i x = _mm256_and_si256(_mm256_cvttps_epi32(x0), level.maskX);
         const __m256i y = _mm256_and_si256(_mm256_cvttps_epi32(y0), level.maskY);
-        alignas(32) int32_t at[kEight];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi16(y, level.columns), x));
-        const __m256i q0 = AcrossEight<_MM_SHUFFLE(0, 0, 0, 0)>(level.quads, at, 0, across);
-        const __m256i q1 = AcrossEight<_MM_SHUFFLE(1, 1, 1, 1)>(level.quads, at, 1, across);
-        const __m256i q2 = AcrossEight<_MM_SHUFFLE(2, 2, 2, 2)>(level.quads, at, 2, across);
-        const __m256i q3 = AcrossEight<_MM_SHUFFLE(3, 3, 3, 3)>(level.quads, at, 3, across);
+        // The quads' byte offsets, read back one by one as addresses.
+        alignas(32) uint32_t at[kEight];
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi16(y, level.columns), x);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(index, kQuadShift));
+        const auto* quads = reinterpret_cast<const uint8_t*>(level.quads);
+        const __m256i q0 = AcrossEight<_MM_SHUFFLE(0, 0, 0, 0)>(quads, at, 0, across);
+        const __m256i q1 = AcrossEight<_MM_SHUFFLE(1, 1, 1, 1)>(quads, at, 1, across);
+        const __m256i q2 = AcrossEight<_MM_SHUFFLE(2, 2, 2, 2)>(quads, at, 2, across);
+        const __m256i q3 = AcrossEight<_MM_SHUFFLE(3, 3, 3, 3)>(quads, at, 3, across);
         const __m256i rg01 = _mm256_unpacklo_epi32(q0, q1), rg23 = _mm256_unpacklo_epi32(q2, q3);
         const __m256i ba01 = _mm256_unpackhi_epi32(q0, q1), ba23 = _mm256_unpackhi_epi32(q2, q3);
         TogetherEight(_mm256_unpacklo_epi64(rg01, rg23), upward, out.c[0] + k);
@@ -735,11 +836,14 @@ private:
 
 // Whether the processor has the lanes of the wide paths (AVX2).
 const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-// Whether the draw under way on this thread has its vector spans off.
+// Whether the draw under way on this thread has its vector spans or its
+// widest lanes off.
 thread_local bool tNarrowSpans = false;
 
 // Whether runs are sampled in the wide lanes: eight pixels at once for a
-// decoded level, and a group a run covers in part read in one permute.
+// decoded level and for nearest texels read straight from memory, the
+// places in a tile by table, and a group a run covers in part read in one
+// permute.
 bool WideSpans()
 {
     return kWideLanes && !tNarrowSpans;
@@ -761,7 +865,7 @@ public:
         const size_t pixels = size_t(p.width) * p.height;
         mTargets[0] = {p.color, p.color == nullptr ? nullptr : p.color + pixels * p.colorBytes};
         mTargets[1] = {p.depth, p.depth == nullptr ? nullptr : p.depth + pixels * p.depthBytes};
-        tNarrowSpans = !p.vectorSpans;
+        tNarrowSpans = !p.vectorSpans || !p.wideLanes;
     }
 
     void EndDraw()
@@ -846,6 +950,46 @@ namespace {
 
 constexpr uint32_t kGroupLanes = 4;
 
+// How a unit's runs are sampled: straight from memory (DirectNearest), from
+// its decoded level (DecodedLevel::Takes), or texel by texel.
+enum class RunSampling : uint8_t { kDirect, kDecoded, kTexelByTexel };
+
+RunSampling SamplingOf(const TextureUnit& t)
+{
+    if (DirectNearest(t))
+        return RunSampling::kDirect;
+    return DecodedLevel::Takes(t) ? RunSampling::kDecoded : RunSampling::kTexelByTexel;
+}
+
+// The sampling of each unit of the draw under way on this thread, chosen
+// once for its runs (the units do not change within a draw).
+class DrawUnits {
+public:
+    void Begin(const TextureUnit (&units)[kTextureUnits])
+    {
+        mUnits = units;
+        for (uint32_t u = 0; u < kTextureUnits; ++u)
+            mSampling[u] = detail::SamplingOf(units[u]);
+    }
+
+    void End() { mUnits = nullptr; }
+
+    RunSampling SamplingOf(const TextureUnit& t) const
+    {
+        if (mUnits != nullptr)
+            for (uint32_t u = 0; u < kTextureUnits; ++u)
+                if (&t == mUnits + u)
+                    return mSampling[u];
+        return detail::SamplingOf(t);
+    }
+
+private:
+    const TextureUnit* mUnits = nullptr; // the draw's, or none outside a draw
+    RunSampling mSampling[kTextureUnits] = {};
+};
+
+thread_local DrawUnits tDrawUnits;
+
 // SampleDirectPacked in plain lanes: in a group the run covers in part,
 // each lane's coordinates are read one by one.
 void DirectPackedPlain(const DirectTexels& texels, const float* s, const float* tc, uint32_t lead, uint32_t count,
@@ -869,32 +1013,48 @@ void DirectPackedPlain(const DirectTexels& texels, const float* s, const float* 
     }
 }
 
-// As DirectPackedPlain, a group the run covers in part read as the four
-// pixels about it that the run has (fewer for a shorter run, the lanes
-// past it not read), the lanes then placed by one permute.
+void StoreFour(__m128i texels, uint32_t* to)
+{
+    _mm_store_si128(reinterpret_cast<__m128i*>(to), texels);
+}
+
+// As DirectPackedPlain, with the places in a tile by table; a group the
+// run covers in part read as the four pixels about it that the run has
+// (fewer for a shorter run, the lanes past it not read), the lanes then
+// placed by one permute; two groups the run covers whole go eight lanes
+// at once.
 __attribute__((target("avx2"))) void DirectPackedWide(const DirectTexels& texels, const float* s, const float* tc,
                                                       uint32_t lead, uint32_t count, uint32_t* out)
 {
     const uint32_t end = lead + count;
     const int32_t last = int32_t(count) - 1;
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const DirectTexels::EightLanes eight = texels.Eights();
     for (uint32_t g = 0; g < end; g += kGroupLanes) {
         const int32_t first = int32_t(g) - int32_t(lead);
-        __m128 groupS, groupT;
-        if (first >= 0 && g + kGroupLanes <= end) {
-            groupS = _mm_loadu_ps(s + first);
-            groupT = _mm_loadu_ps(tc + first);
+        if (first >= 0 && g + 2 * kGroupLanes <= end) {
+            __m256i both;
+            if (texels.Eight(_mm256_loadu_ps(s + first), _mm256_loadu_ps(tc + first), eight, both)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g), both);
+            } else {
+                StoreFour(texels.FourWide(_mm_loadu_ps(s + first), _mm_loadu_ps(tc + first)), out + g);
+                StoreFour(texels.FourWide(_mm_loadu_ps(s + first + kGroupLanes), _mm_loadu_ps(tc + first + kGroupLanes)),
+                          out + g + kGroupLanes);
+            }
+            g += kGroupLanes;
+        } else if (first >= 0 && g + kGroupLanes <= end) {
+            StoreFour(texels.FourWide(_mm_loadu_ps(s + first), _mm_loadu_ps(tc + first)), out + g);
         } else {
             const int32_t base = std::max(std::min(first, last - int32_t(kGroupLanes - 1)), 0);
             const __m128i read =
                 _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(count)), _mm_add_epi32(_mm_set1_epi32(base), lanes));
-            const __m128i from =
-                _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(_mm_set1_epi32(first - base), lanes), _mm_setzero_si128()),
-                              _mm_set1_epi32(last - base));
-            groupS = _mm_permutevar_ps(_mm_maskload_ps(s + base, read), from);
-            groupT = _mm_permutevar_ps(_mm_maskload_ps(tc + base, read), from);
+            const __m128i from = _mm_min_epi32(
+                _mm_max_epi32(_mm_add_epi32(_mm_set1_epi32(first - base), lanes), _mm_setzero_si128()),
+                _mm_set1_epi32(last - base));
+            StoreFour(texels.FourWide(_mm_permutevar_ps(_mm_maskload_ps(s + base, read), from),
+                                      _mm_permutevar_ps(_mm_maskload_ps(tc + base, read), from)),
+                      out + g);
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), texels.Four(groupS, groupT));
     }
 }
 
@@ -917,15 +1077,16 @@ void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, u
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
                const bool* alive, RunColor& out)
 {
-    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
-    if (DirectNearest(t)) {
+    const RunSampling sampling = tDrawUnits.SamplingOf(t);
+    if (sampling == RunSampling::kDirect) {
         SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, alive, out);
         return;
     }
-    if (DecodedLevel::Takes(t)) {
+    if (sampling == RunSampling::kDecoded) {
         tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, WideSpans(), out);
         return;
     }
+    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
     for (uint32_t k = 0; k < run.count; ++k) {
         uint8_t texel[4];
         int32_t x, y;
@@ -943,6 +1104,7 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
 
 void BeginDrawSampling(const Pipeline& p)
 {
+    tDrawUnits.Begin(p.units);
     tDecodedLevels.BeginDraw(p);
     if (DirectNearest(p.units[0]))
         tDrawTexels.emplace(p.units[0]);
@@ -952,6 +1114,7 @@ void BeginDrawSampling(const Pipeline& p)
 
 void EndDrawSampling()
 {
+    tDrawUnits.End();
     tDecodedLevels.EndDraw();
     tDrawTexels.reset();
 }
