@@ -176,6 +176,9 @@ ANAnimationMgr::~ANAnimationMgr()
         delete resource;
         resource = nullptr;
     }
+    // The stop records' pages live in the main heap: they must not outlive
+    // the manager that set them up (a later engine would walk freed pages).
+    CutSceneObjectStop_MsgDataIntern::StaticRelease();
 }
 
 bool ANAnimationMgr::Init()

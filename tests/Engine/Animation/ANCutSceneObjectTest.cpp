@@ -234,7 +234,14 @@ TEST_F(ANCutSceneObjectTest, TheApiFindsTheCutscenePlayingOnAnObjectAndABoneAtTh
     EXPECT_EQ(api->GetPlayingOnObj(actor), kNoCutsceneHandle);
 }
 
-TEST(CutSceneObjectStopPoolTest, LaterPagesComeAndGoWithDemand)
+// The pool's pages live in the main heap: none may outlive the test, or a
+// later test that builds a new memory manager leaves them dangling.
+class CutSceneObjectStopPoolTest : public ::testing::Test {
+protected:
+    void TearDown() override { CutSceneObjectStop_MsgDataIntern::StaticRelease(); }
+};
+
+TEST_F(CutSceneObjectStopPoolTest, LaterPagesComeAndGoWithDemand)
 {
     CutSceneObjectStop_MsgDataIntern::StaticRelease();
     CutSceneObjectStop_MsgDataIntern::StaticInit();
@@ -260,7 +267,7 @@ TEST(CutSceneObjectStopPoolTest, LaterPagesComeAndGoWithDemand)
     }
 }
 
-TEST(CutSceneObjectStopPoolTest, ThreadsTakingAndReturningNeverShareARecord)
+TEST_F(CutSceneObjectStopPoolTest, ThreadsTakingAndReturningNeverShareARecord)
 {
     constexpr int kThreads = 4;
     constexpr int kRounds = 2500;
