@@ -334,9 +334,10 @@ BU_NO_ASAN void MMHeap<T>::Free(void* data)
     // A block freed twice finds its header marked free: ignored.
     if (!node->IsUsed())
         return;
-    // The merge reads the next node's header: its line comes in while the
-    // lock is taken.
-    __builtin_prefetch(node->GetNextNode(), 1);
+    // The merge reads the next node's header, which mostly starts where the
+    // data ends: its line comes in while the lock is taken. (The next-node
+    // word itself may change under the lock, the size of a used block not.)
+    __builtin_prefetch(node->GetData() + node->GetSize(), 1);
     heap->FreeNode(node);
 }
 
