@@ -153,6 +153,7 @@ BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
     head->SetListNext(big);
     big->SetListPrev(head);
     SetFilledLists(uint64_t{1} << (kListCount - 1));
+    NoteSummary();
 
     mpFirstNode = first;
     muiUsed = kLayoutOverhead;
@@ -186,6 +187,18 @@ BU_NO_ASAN void MMHeap<T>::NoteUnlinked(uint32_t size)
     if (size > kLargestRangedSize && GetListHead(kListCount - 1)->GetListNext() == nullptr)
         lists &= ~(uint64_t{1} << (kListCount - 1));
     SetFilledLists(lists);
+}
+
+template <typename T>
+void MMHeap<T>::NoteSummary()
+{
+    const uint64_t lists = GetFilledLists();
+    const uint8_t summary = lists == 0 ? 0 : static_cast<uint8_t>(64 - __builtin_clzll(lists));
+    if (summary == mucSummary)
+        return;
+    mucSummary = summary;
+    if (mbWatchRoom)
+        OnSummaryChanged(summary);
 }
 
 template <typename T>
@@ -287,8 +300,7 @@ BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffs
     NoteUnlinked(freeSize);
     AddUsed(RoundUp16(size));
     BUUnpoison(data, size);
-    if (mbWatchRoom && !HasFreeBlock())
-        OnRoomChanged(false);
+    NoteSummary();
     return header;
 }
 
@@ -301,7 +313,6 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     BU_ASSERT(node->GetHeap() == this && Contains(node), "block header names another heap");
     const uint32_t size = node->GetSize();
     BUPoison(node->GetData(), size);
-    const bool hadRoom = !mbWatchRoom || HasFreeBlock();
     SubUsed(RoundUp16(size));
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
@@ -310,8 +321,7 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     for (unsigned i = 0; i < mergedCount; ++i)
         NoteUnlinked(mergedSizes[i]);
     SubUsed(mergedCount * T::kHeaderSize);
-    if (!hadRoom)
-        OnRoomChanged(true);
+    NoteSummary();
 }
 
 template <typename T>
@@ -324,6 +334,10 @@ BU_NO_ASAN void MMHeap<T>::Free(void* data)
     // A block freed twice finds its header marked free: ignored.
     if (!node->IsUsed())
         return;
+    // The merge reads the next node's header, which mostly starts where the
+    // data ends: its line comes in while the lock is taken. (The next-node
+    // word itself may change under the lock, the size of a used block not.)
+    __builtin_prefetch(node->GetData() + node->GetSize(), 1);
     heap->FreeNode(node);
 }
 
@@ -335,7 +349,6 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
     BUScopedLock lock(heap->mCS);
     BU_ASSERT(node->IsUsed() && heap->Contains(node), "reallocated block is not in use");
     const uint32_t oldSize = node->GetSize();
-    const bool hadRoom = !heap->mbWatchRoom || heap->HasFreeBlock();
     unsigned mergedSizes[1];
     unsigned mergedCount = 0;
     int usedDelta = 0;
@@ -350,8 +363,7 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
         heap->SubUsed(static_cast<uint32_t>(-usedDelta));
     else
         heap->AddUsed(static_cast<uint32_t>(usedDelta));
-    if (!hadRoom && heap->HasFreeBlock())
-        heap->OnRoomChanged(true);
+    heap->NoteSummary();
 }
 
 template class MMHeap<MMNode>;

@@ -71,29 +71,39 @@ public:
     // size bytes. Read without the heap's lock, so only a hint for skipping
     // a heap: the search under the lock decides.
     bool MayServe(uint32_t size) const;
-
-protected:
-    // Called under the heap's lock when the heap runs out of free blocks
-    // (false) or gets one again (true), once room watching is switched on.
-    virtual void OnRoomChanged(bool /*hasRoom*/) {}
-    // Room changes are reported from now on.
-    void WatchRoom() { mbWatchRoom = true; }
-    T* FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data);
     // The first list a search for size bytes looks at.
     static uint32_t GetSearchStart(uint32_t size);
+    // What a heap tells of its free blocks in one byte: 0 without one, else
+    // 1 + its highest list that is not empty. A request of size bytes may be
+    // served only when the summary exceeds GetSearchStart(size). The value
+    // last reported, under the heap's lock.
+    uint8_t GetSummary() const { return mucSummary; }
+
+protected:
+    // Called under the heap's lock when the heap's summary changes, once
+    // room watching is switched on.
+    virtual void OnSummaryChanged(uint8_t /*summary*/) {}
+    // Summary changes are reported from now on.
+    void WatchRoom() { mbWatchRoom = true; }
+    T* FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data);
     uint64_t GetFilledLists() const { return muiFilledLists.load(std::memory_order_relaxed); }
     void SetFilledLists(uint64_t lists) { muiFilledLists.store(lists, std::memory_order_relaxed); }
+    // Reports the summary when the free lists changed it; under the lock.
+    void NoteSummary();
     void FreeNode(T* node);
 
-    T* mpFirstNode = nullptr;
-    // Heads in the region, one per size class; only the classes from
-    // kFirstBestFitClass up hold blocks.
-    T* mpFreeLists[kClassCount] = {};
-    T mRangeHeads[kRangeCount] = {};
+    // The fields every allocation and free reads come first, beside the
+    // lock and the counters.
     // Bit l is set exactly while list l is not empty, so a search skips
     // empty lists and the heap knows at once whether it has a free block.
     // Written under the heap's lock; MayServe reads it without.
     std::atomic<uint64_t> muiFilledLists{0};
-    // Set for the heaps whose room changes are reported.
+    T* mpFirstNode = nullptr;
+    uint8_t mucSummary = 0;
+    // Set for the heaps whose summary changes are reported.
     bool mbWatchRoom = false;
+    // Heads in the region, one per size class; only the classes from
+    // kFirstBestFitClass up hold blocks.
+    T* mpFreeLists[kClassCount] = {};
+    T mRangeHeads[kRangeCount] = {};
 };

@@ -1,7 +1,7 @@
 #include "Engine/Memory/MMHeapSmall.h"
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "Engine/Memory/MMSmallHeapRoomList.h"
+#include "Engine/Memory/MMSmallHeapTable.h"
 
 MMHeapSmall::MMHeapSmall(MemoryHeaps_e id, bool dynamic) : MMHeapDebug<MMNode>(id)
 {
@@ -15,12 +15,11 @@ bool MMHeapSmall::IsEmptyAndIdle()
     return GetUsed() == kLayoutOverhead;
 }
 
-void MMHeapSmall::JoinRoomList(MMSmallHeapRoomList* list)
+void MMHeapSmall::JoinTable(MMSmallHeapTable* table)
 {
     BUScopedLock lock(mCS);
-    mpRoomList = list;
     WatchRoom();
-    list->Adopt(this);
+    table->Adopt(this);
 }
 
 bool MMHeapSmall::HasRoom()
@@ -29,10 +28,10 @@ bool MMHeapSmall::HasRoom()
     return HasFreeBlock();
 }
 
-void MMHeapSmall::OnRoomChanged(bool hasRoom)
+void MMHeapSmall::OnSummaryChanged(uint8_t summary)
 {
-    if (mpRoomList != nullptr)
-        mpRoomList->SetHasRoom(this, hasRoom);
+    if (mpTable != nullptr)
+        mpTable->Publish(muiPlace, summary);
 }
 
 void MMHeapSmall::operator delete(void* block)

@@ -8,7 +8,7 @@
 #include "Engine/Memory/MMHeapDebug.h"
 #include "Engine/Memory/MMNode.h"
 
-class MMSmallHeapRoomList;
+class MMSmallHeapTable;
 
 class MMHeapSmall : public MMHeapDebug<MMNode> {
 public:
@@ -20,26 +20,27 @@ public:
     // that brought the heap to empty has then also left it, so the heap may
     // be deleted.
     bool IsEmptyAndIdle();
-    // From now on the heap keeps its entry in list true to its room.
-    void JoinRoomList(MMSmallHeapRoomList* list);
+    // The heap joins the chain's table (which is not full): from now on it
+    // keeps its summary there true. Called under the chain lock.
+    void JoinTable(MMSmallHeapTable* table);
     // True when a free block is listed, read under the heap's own lock.
     bool HasRoom();
+    // The heap's place in the chain's table; MMSmallHeapTable::kNoPlace
+    // before it joins.
+    uint32_t GetPlace() const { return muiPlace; }
 
     MMHeapSmall* GetNext() const { return mpNext; }
     void SetNext(MMHeapSmall* next) { mpNext = next; }
 
 protected:
-    void OnRoomChanged(bool hasRoom) override;
+    void OnSummaryChanged(uint8_t summary) override;
 
 private:
-    friend class MMSmallHeapRoomList;
+    friend class MMSmallHeapTable;
 
     MMHeapSmall* mpNext = nullptr; // under the manager's chain lock
-    MMSmallHeapRoomList* mpRoomList = nullptr;
-    // Under the room list's lock: links of the list, whether the heap is on
-    // it, and its place in the chain (larger is further back).
-    MMHeapSmall* mpRoomPrev = nullptr;
-    MMHeapSmall* mpRoomNext = nullptr;
-    bool mbListed = false;
-    uint32_t muiChainOrder = 0;
+    // Written under both the chain lock and the heap's own lock, so either
+    // suffices to read them.
+    MMSmallHeapTable* mpTable = nullptr;
+    uint32_t muiPlace = 0xFFFFFFFFu;
 };

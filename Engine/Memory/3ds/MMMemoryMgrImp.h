@@ -10,7 +10,7 @@
 #include "Engine/Memory/MMHeapSmall.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Memory/MMMemoryMgrBC.h"
-#include "Engine/Memory/MMSmallHeapRoomList.h"
+#include "Engine/Memory/MMSmallHeapTable.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 
 class MMMemoryMgrImp : public MMMemoryMgrBC {
@@ -56,8 +56,8 @@ public:
     bool Owns(const void* p) const;
     MMHeapSmall* GetFirstSmallHeap() const { return mpFirstSmallHeap; }
     MMHeapSmall* GetCurrentSmallHeap() const { return mpCurrentSmallHeap.load(std::memory_order_acquire); }
-    // The chain's heaps that have room, in chain order.
-    MMSmallHeapRoomList& GetSmallHeapRoomList() { return mRoomList; }
+    // The chain's heaps with their summaries, in chain order.
+    const MMSmallHeapTable& GetSmallHeapTable() const { return mSmallHeapTable; }
 
 protected:
     MMNode* AllocNode(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset);
@@ -82,7 +82,8 @@ protected:
     // Guards the chain's links, the current heap and the creation and
     // deletion of dynamic heaps; taken before any heap's own lock.
     BUCriticalSection mSmallHeapsCS;
-    MMSmallHeapRoomList mRoomList;
+    // Under the chain lock, but for the summaries (see there).
+    MMSmallHeapTable mSmallHeapTable;
     MMWorkBuffer mWorkBuffers[kWorkBufferCount];
     MMHeapDefault mHeap3;
     MMHeapDefault mHeap2;

@@ -80,7 +80,7 @@ MMMemoryMgrImp::~MMMemoryMgrImp()
             slot.store(nullptr);
     }
     ReleaseDynamicHeaps();
-    mRoomList.Clear();
+    mSmallHeapTable.Clear();
     BUPoolAbandonPages();
 }
 
@@ -90,7 +90,7 @@ void MMMemoryMgrImp::ReleaseDynamicHeaps()
         return;
     while (MMHeapSmall* heap = mpFirstSmallHeap->GetNext()) {
         mpFirstSmallHeap->SetNext(heap->GetNext());
-        mRoomList.Release(heap);
+        mSmallHeapTable.Release(heap);
         delete heap;
     }
 }
@@ -115,7 +115,7 @@ bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned*
         mpHeaps[MEMHEAP_SMALL] = &mHeap1;
         mpFirstSmallHeap = &mHeap1;
         mpCurrentSmallHeap.store(&mHeap1, std::memory_order_release);
-        mHeap1.JoinRoomList(&mRoomList);
+        mHeap1.JoinTable(&mSmallHeapTable);
         map[MEMHEAP_SMALL] = kNoRegion;
     }
     if (map[MEMHEAP_DEVICE_FRONT] != kNoRegion) {
@@ -221,14 +221,13 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsig
 MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset)
 {
     MMHeapSmall* current = GetCurrentSmallHeap();
-    MMNode* node = current->Alloc(size, align, alignOffset);
-    // A heap without a free block serves no request: only the listed heaps
-    // are tried, in chain order, so the first that can still serves it;
-    // those whose free blocks are all too small are passed over without
-    // their locks. The search stops at the heap that serves: that heap may
-    // just have left the list.
-    for (MMHeapSmall* heap = node == nullptr ? mRoomList.NextThatMayServe(nullptr, size, current) : nullptr;
-         heap != nullptr; heap = mRoomList.NextThatMayServe(heap, size, current)) {
+    MMNode* node = current->MayServe(size) ? current->Alloc(size, align, alignOffset) : nullptr;
+    // The heaps are tried in chain order, so the first that can serves it;
+    // the table's summaries pass over those whose free blocks are all too
+    // small without reading the heaps or taking their locks.
+    uint32_t place = 0;
+    for (MMHeapSmall* heap = node == nullptr ? mSmallHeapTable.FindFrom(place, size, current) : nullptr;
+         heap != nullptr; heap = mSmallHeapTable.FindFrom(++place, size, current)) {
         node = heap->Alloc(size, align, alignOffset);
         if (node != nullptr) {
             heap->SetHint(kHintReturn);
@@ -249,6 +248,10 @@ MMHeapSmall* MMMemoryMgrImp::GetSmallAllocsHeap()
 {
     if (mpHeaps[MEMHEAP_MAIN] == nullptr || mpFirstSmallHeap == nullptr)
         return nullptr;
+    if (mSmallHeapTable.IsFull() && mSmallHeapTable.HasGaps())
+        mSmallHeapTable.Pack(mpFirstSmallHeap);
+    if (mSmallHeapTable.IsFull())
+        return nullptr;
     MMNode* node = mHeap0.Alloc(kDynamicHeapObjectSize + kDynamicSmallHeapSize, 16, 0);
     if (node == nullptr)
         return nullptr;
@@ -262,7 +265,7 @@ MMHeapSmall* MMMemoryMgrImp::GetSmallAllocsHeap()
     while (last->GetNext() != nullptr)
         last = last->GetNext();
     last->SetNext(heap);
-    heap->JoinRoomList(&mRoomList);
+    heap->JoinTable(&mSmallHeapTable);
     return heap;
 }
 
@@ -312,7 +315,7 @@ void MMMemoryMgrImp::TidySmallHeaps()
                 prev->SetNext(next);
                 heap->SetNext(next->GetNext());
                 next->SetNext(heap);
-                mRoomList.SwapOrder(heap, next);
+                mSmallHeapTable.Swap(heap, next);
                 heap = next;
             }
             // A free into the heap may still be leaving it when the count
@@ -320,13 +323,15 @@ void MMMemoryMgrImp::TidySmallHeaps()
             if (heap != GetCurrentSmallHeap() && heap->GetUsed() == MMHeapSmall::kLayoutOverhead &&
                 heap->IsEmptyAndIdle()) {
                 prev->SetNext(heap->GetNext());
-                mRoomList.Release(heap);
+                mSmallHeapTable.Release(heap);
                 delete heap;
                 continue;
             }
         }
         prev = heap;
     }
+    if (mSmallHeapTable.HasGaps())
+        mSmallHeapTable.Pack(mpFirstSmallHeap);
 }
 
 void MMMemoryMgrImp::InitMemThreadData()

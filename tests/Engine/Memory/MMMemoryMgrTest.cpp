@@ -7,7 +7,7 @@
 
 #include "Engine/Memory/MMAutoPushHeap.h"
 #include "Engine/Memory/MMHeapSmall.h"
-#include "Engine/Memory/MMSmallHeapRoomList.h"
+#include "Engine/Memory/MMSmallHeapTable.h"
 #include "MemoryTestFixture.h"
 
 namespace {
@@ -271,31 +271,40 @@ TEST_F(MMMemoryMgrTest, RequestNoSmallHeapHoldsAddsAnEmptyCurrentHeapAndGoesToHe
     MMHeap<MMNode>::Free(p);
 }
 
-// The room list holds exactly the chain's heaps that have a free block, in
-// chain order.
-void ExpectRoomListExact(MMMemoryMgr& mgr)
+// The table holds exactly the chain's heaps, at places that grow along the
+// chain, each with the summary of its free blocks (0 exactly when it has
+// none); every other place is empty.
+void ExpectTableExact(MMMemoryMgr& mgr)
 {
-    MMSmallHeapRoomList& list = mgr.GetSmallHeapRoomList();
-    std::vector<MMHeapSmall*> withRoom;
+    const MMSmallHeapTable& table = mgr.GetSmallHeapTable();
+    std::vector<bool> held(MMSmallHeapTable::kCapacity, false);
+    uint32_t next = 0;
     for (MMHeapSmall* h = mgr.GetFirstSmallHeap(); h != nullptr; h = h->GetNext()) {
-        EXPECT_EQ(list.IsListed(h), h->HasRoom());
-        if (h->HasRoom())
-            withRoom.push_back(h);
+        const uint32_t place = h->GetPlace();
+        ASSERT_LT(place, MMSmallHeapTable::kCapacity);
+        EXPECT_GE(place, next);
+        next = place + 1;
+        held[place] = true;
+        EXPECT_EQ(table.GetHeapAt(place), h);
+        EXPECT_EQ(table.GetSummaryAt(place), h->GetSummary());
+        EXPECT_EQ(table.GetSummaryAt(place) != 0, h->HasRoom());
     }
-    std::vector<MMHeapSmall*> listed;
-    for (MMHeapSmall* h = list.First(); h != nullptr && listed.size() <= withRoom.size(); h = list.NextAfter(h))
-        listed.push_back(h);
-    EXPECT_EQ(listed, withRoom);
+    for (uint32_t place = 0; place < MMSmallHeapTable::kCapacity; ++place) {
+        if (!held[place]) {
+            EXPECT_EQ(table.GetHeapAt(place), nullptr) << place;
+            EXPECT_EQ(table.GetSummaryAt(place), 0) << place;
+        }
+    }
 }
 
-TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
+TEST_F(MMMemoryMgrTest, TableFollowsTheChainThroughFillFreeSwapAndDelete)
 {
     // 48-byte blocks take 64 bytes each: they fill a small heap to the last
     // byte, leaving it without a free block.
     constexpr unsigned kBlock = 48;
     MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
-    ExpectRoomListExact(*mpMgr);
-    EXPECT_TRUE(mpMgr->GetSmallHeapRoomList().IsListed(heap1));
+    ExpectTableExact(*mpMgr);
+    EXPECT_EQ(heap1->GetPlace(), 0u);
 
     std::vector<void*> inHeap1 = FillSmallHeap(heap1, kBlock);
     MMHeapSmall* first = mpMgr->GetCurrentSmallHeap();
@@ -303,7 +312,7 @@ TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
     std::vector<void*> inFirst{inHeap1.back()};
     inHeap1.pop_back();
     EXPECT_FALSE(heap1->HasRoom());
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
 
     std::vector<void*> more = FillSmallHeap(first, kBlock);
     MMHeapSmall* second = mpMgr->GetCurrentSmallHeap();
@@ -312,13 +321,13 @@ TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
     more.pop_back();
     inFirst.insert(inFirst.end(), more.begin(), more.end());
     EXPECT_FALSE(first->HasRoom());
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
 
     // A freed block brings heap 1 back; once the current heap is full, heap
     // 1 (first in the chain with room) serves, ahead of a new heap.
     MMHeap<MMNode>::Free(inHeap1.front());
     inHeap1.erase(inHeap1.begin());
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
     more = FillSmallHeap(second, kBlock);
     ASSERT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
     EXPECT_TRUE(heap1->Contains(more.back()));
@@ -327,10 +336,10 @@ TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
     more.pop_back();
     inSecond.insert(inSecond.end(), more.begin(), more.end());
     EXPECT_EQ(ChainLength(), 3u);
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
 
     // Empty the first dynamic heap but one block, and half the second: the
-    // fuller second moves forward, on the list too.
+    // fuller second moves forward, in the table too.
     FreeAll(inHeap1);
     while (inFirst.size() > 1) {
         MMHeap<MMNode>::Free(inFirst.back());
@@ -340,21 +349,77 @@ TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
         MMHeap<MMNode>::Free(inSecond.back());
         inSecond.pop_back();
     }
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
     mpMgr->Update();
     EXPECT_EQ(heap1->GetNext(), second);
     EXPECT_EQ(second->GetNext(), first);
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
 
-    // Empty and not current: deleted, and gone from the list.
+    // Empty and not current: deleted, and gone from the table, whose places
+    // close up again.
     FreeAll(inFirst);
     FreeAll(inSecond);
-    ExpectRoomListExact(*mpMgr);
+    ExpectTableExact(*mpMgr);
     mpMgr->Update();
     EXPECT_EQ(ChainLength(), 1u);
-    ExpectRoomListExact(*mpMgr);
-    EXPECT_EQ(mpMgr->GetSmallHeapRoomList().First(), heap1);
-    EXPECT_EQ(mpMgr->GetSmallHeapRoomList().NextAfter(heap1), nullptr);
+    ExpectTableExact(*mpMgr);
+    EXPECT_FALSE(mpMgr->GetSmallHeapTable().HasGaps());
+}
+
+TEST_F(MMMemoryMgrTest, TheFirstHeapInChainOrderThatCanHoldARequestServesIt)
+{
+    // 48-byte blocks fill a small heap to the last byte.
+    constexpr unsigned kBlock = 48;
+    // Fits an empty dynamic heap, not one with a block in use.
+    constexpr unsigned kLarge = MMMemoryMgr::kDynamicSmallHeapSize - kEmpty - 40;
+    MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+    std::vector<void*> blocks = FillSmallHeap(heap1, kBlock);
+    MMHeapSmall* first = mpMgr->GetCurrentSmallHeap();
+    std::vector<void*> more = FillSmallHeap(first, kBlock);
+    MMHeapSmall* second = mpMgr->GetCurrentSmallHeap();
+    blocks.insert(blocks.end(), more.begin(), more.end());
+    more = FillSmallHeap(second, kBlock);
+    MMHeapSmall* third = mpMgr->GetCurrentSmallHeap();
+    blocks.insert(blocks.end(), more.begin(), more.end());
+    ASSERT_EQ(ChainLength(), 4u);
+
+    // Heap 1 gets a hole too small for the request; the first and second
+    // dynamic heaps are emptied; the third, current, holds one block.
+    std::vector<void*> kept;
+    bool holeInHeap1 = false;
+    for (void* p : blocks) {
+        if (first->Contains(p) || second->Contains(p) || (!holeInHeap1 && heap1->Contains(p))) {
+            holeInHeap1 |= heap1->Contains(p);
+            MMHeap<MMNode>::Free(p);
+        } else {
+            kept.push_back(p);
+        }
+    }
+    EXPECT_EQ(first->GetUsed(), kEmpty);
+    EXPECT_EQ(second->GetUsed(), kEmpty);
+    ExpectTableExact(*mpMgr);
+
+    // The current heap cannot hold it: heap 1 is passed over, the first
+    // dynamic heap serves and becomes current; the next such request goes
+    // on to the second.
+    void* a = mpMgr->Alloc(kLarge, 16, MEMHEAP_SMALL, 0);
+    EXPECT_TRUE(first->Contains(a));
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), first);
+    void* b = mpMgr->Alloc(kLarge, 16, MEMHEAP_SMALL, 0);
+    EXPECT_TRUE(second->Contains(b));
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), second);
+    EXPECT_EQ(ChainLength(), 4u);
+    EXPECT_NE(third, nullptr);
+    ExpectTableExact(*mpMgr);
+
+    MMHeap<MMNode>::Free(a);
+    MMHeap<MMNode>::Free(b);
+    FreeAll(kept);
+    // Every empty heap but the current one goes.
+    mpMgr->Update();
+    EXPECT_EQ(ChainLength(), 2u);
+    EXPECT_EQ(heap1->GetNext(), second);
+    ExpectTableExact(*mpMgr);
 }
 
 class MMSmallHeap0Test : public MMMemoryMgrTest {
