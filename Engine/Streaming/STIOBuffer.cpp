@@ -82,22 +82,27 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
 }
 
 // Sleeps on the event: a read of a block takes longer than a wake-up, and
-// polling would take the processor from the worker that does the read.
+// polling would take the processor from the worker that does the read (on
+// a loaded machine, polls before sleeping made streaming slower).
 void STIOBuffer::Wait()
 {
-    while (!IsReady()) {
+    if (IsReady())
+        return;
+    miSleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (!mbReady.load(std::memory_order_seq_cst)) {
         mReadyEvent.Wait();
         if (IsReady())
-            return;
+            break;
         // A late event of an earlier read. The flag is looked at again after
         // the clear: a signal that came in between is passed on to any other
         // waiter.
         mReadyEvent.Clear();
         if (IsReady()) {
             mReadyEvent.Signal();
-            return;
+            break;
         }
     }
+    miSleepers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void STIOBuffer::SetDeferredBlock(void* block)

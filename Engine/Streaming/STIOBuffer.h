@@ -57,11 +57,15 @@ public:
     // The flag is the truth, the event only lets a waiter sleep: a signal
     // whose event lands after the waiter has cleared the buffer for its next
     // read must not pass for the end of that read. A read signals its buffer
-    // once, when it has ended, failed or been cancelled.
+    // once, when it has ended, failed or been cancelled. The event is set
+    // only when a waiter sleeps, or is about to: a waiter counts itself
+    // before it looks at the flag a last time, and the signal sets the flag
+    // before it looks at the count, so one of the two sees the other.
     void Signal()
     {
-        mbReady.store(true, std::memory_order_release);
-        mReadyEvent.Signal();
+        mbReady.store(true, std::memory_order_seq_cst);
+        if (miSleepers.load(std::memory_order_seq_cst) != 0)
+            mReadyEvent.Signal();
     }
     void ClearEvent()
     {
@@ -95,6 +99,8 @@ private:
     BUWaitableEvent mReadyEvent;
     // Set while no read is in flight into the buffer.
     std::atomic<bool> mbReady{true};
+    // Waiters that sleep, or are about to, on the event.
+    std::atomic<int32_t> miSleepers{0};
     uint32_t muiUseStamp = 0;
     std::atomic<uint64_t> mOffset{kNoBlock};
     uint32_t muiCapacity;

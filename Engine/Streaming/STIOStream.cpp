@@ -113,11 +113,11 @@ bool STIOStream::OpenStream(const char* path, uint32_t openFlags, bool synchrono
         ReadNextBufferOffset(0, 0, false);
     if (synchronous && queued) {
         mpBuffers[0]->Wait();
-        if (TakeFileError() && mpFile->IsOpened()) {
+        if (mpFile->IsOpened()) {
             mSize = mpFile->GetSize();
             return true;
         }
-        mFailed = 1;
+        TakeFileError(STIOERROR_CANCELLED);
         ReleaseBufferArray();
         return false;
     }
@@ -126,14 +126,20 @@ bool STIOStream::OpenStream(const char* path, uint32_t openFlags, bool synchrono
     return true;
 }
 
-// Copies the file's error; false, with the stream failed, when there is one.
-bool STIOStream::TakeFileError()
+// A read or open of the stream's own has failed: the stream fails with the
+// file's error, or with the given one when the file shows none. Only the
+// stream's own buffer or task tells whether it failed. The file's error byte
+// is the result of the last operation on the file by any reader: a failed
+// read of another stream, or of a stream already closed whose task still
+// holds the file, leaves it set over a good read that needed no platform
+// read (a block already in the file's block buffers); and a later read of
+// the file clears it.
+void STIOStream::TakeFileError(uint8_t otherwise)
 {
     mucError = mpFile->GetError();
     if (mucError == STIOERROR_NONE)
-        return true;
+        mucError = otherwise;
     mFailed = 1;
-    return false;
 }
 
 uint64_t STIOStream::GetStreamEnd() const
@@ -210,6 +216,7 @@ STIOTask* STIOStream::QueueRead(STIOBuffer* buffer, uint64_t offset, bool keep)
     if (keep) {
         task->AddRef();
         mpPendingTask = task;
+        mbPendingReadAhead = true;
     }
     Submit(task);
     return task;
@@ -264,19 +271,17 @@ void STIOStream::ReadNextBufferOffset(uint64_t offset, uint64_t size, bool cance
     QueueRead(buffer, target, true);
 }
 
+// A buffer whose read failed or was cancelled is left empty.
 bool STIOStream::MakeCurrent(STIOBuffer* buffer, uint64_t offset)
 {
-    if (!TakeFileError()) {
-        EmptyCurrent(offset);
-        return false;
-    }
-    Stamp(buffer);
     const uint64_t start = buffer->GetOffset();
     const uint32_t valid = buffer->GetValidSize();
-    if (offset < start || offset - start > valid) {
-        EmptyCurrent(offset);
+    if (valid == 0 || offset < start || offset - start > valid) {
+        FailRequest(offset);
         return false;
     }
+    mucError = STIOERROR_NONE;
+    Stamp(buffer);
     mpBuf = buffer->GetMemory();
     mBufPos = start;
     mBufEnd = valid;
@@ -307,8 +312,8 @@ int STIOStream::UpdateBuf(bool wait, unsigned long long offset)
         ReadNextBufferOffset(buffer->GetOffset(), buffer->GetValidSize(), false);
         buffer->Wait();
         // A read of several blocks leaves its buffer on its last block: the
-        // offset is then read afresh.
-        if (buffer->HoldsOffset(offset) || !TakeFileError()) {
+        // offset is then read afresh. A failed read leaves it empty.
+        if (buffer->HoldsOffset(offset) || buffer->GetValidSize() == 0) {
             MakeCurrent(buffer, offset);
             return 0;
         }
@@ -385,34 +390,92 @@ unsigned int STIOStream::ReadNotInline(void* destination, unsigned int length)
     return ReadThroughTask(static_cast<unsigned char*>(destination), position, length);
 }
 
-// Copies what the buffers already hold from the start of the request, then
-// has one task fill the rest of the caller's memory block by block, and
-// reads ahead past the request while it runs.
-unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, uint32_t length)
+// Whether a buffer will hold the block it announces once its read ends: a
+// buffer at rest does, and so does one that a read of its own block fills.
+// A read that fills caller memory too may move its buffer on block by block.
+bool STIOStream::WillHoldItsBlock(STIOBuffer* buffer) const
 {
-    const uint64_t end = offset + length;
+    if (buffer->IsReady() || mpPendingTask == nullptr || mpPendingTask->GetTargetBuffer() != buffer)
+        return true;
+    return mbPendingReadAhead;
+}
+
+// The start of the request that the buffers hold or are being filled with,
+// stamping each buffer of it; returns where it ends.
+uint64_t STIOStream::FindLeadingPart(uint64_t offset, uint64_t end, uint32_t& count, STIOBuffer*& last)
+{
     uint64_t position = offset;
-    uint32_t leading = 0;
-    STIOBuffer* last = nullptr;
+    count = 0;
+    STIOBuffer* holder = nullptr;
+    while (position < end && GetBufferWithOffsetOrLessUsed(holder, position)) {
+        if (!WillHoldItsBlock(holder)) {
+            holder->Wait();
+            if (!holder->HoldsOffset(position))
+                break;
+        }
+        Stamp(holder);
+        const uint64_t held = holder->GetOffset() + holder->GetValidSize();
+        position = held < end ? held : end;
+        last = holder;
+        ++count;
+    }
+    return position;
+}
+
+// Copies the leading part once each of its buffers has its block; false
+// when one has not (its read failed).
+bool STIOStream::CopyLeadingPart(unsigned char* dst, uint64_t offset, uint64_t end)
+{
+    uint64_t position = offset;
     STIOBuffer* holder = nullptr;
     while (position < end && GetBufferWithOffsetOrLessUsed(holder, position)) {
         holder->Wait();
         if (!holder->HoldsOffset(position))
-            break;
-        Stamp(holder);
+            return false;
         const uint64_t held = holder->GetOffset() + holder->GetValidSize();
         const uint64_t n = (held < end ? held : end) - position;
         std::memcpy(dst + (position - offset), holder->GetMemory() + (position - holder->GetOffset()), n);
         position += n;
-        last = holder;
-        ++leading;
     }
-    if (position == end)
-        return MakeCurrent(last, end) ? length : 0;
+    return position == end;
+}
 
-    STIOBuffer* chosen = last;
-    if (leading != 1) {
+// A request that could not be delivered: the stream fails with the file's
+// error (a read error when the file has none), and stays at its start.
+unsigned int STIOStream::FailRequest(uint64_t offset)
+{
+    TakeFileError(STIOERROR_READ_FAILED);
+    EmptyCurrent(offset);
+    return 0;
+}
+
+// Has one task fill the part of the request that no buffer holds (whole
+// blocks straight into the caller's memory with one read, a partial last
+// block through a buffer), copies what the buffers hold from the start of
+// the request while the task runs, and reads ahead past the request.
+unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, uint32_t length)
+{
+    const uint64_t end = offset + length;
+    uint32_t leading = 0;
+    STIOBuffer* last = nullptr;
+    const uint64_t position = FindLeadingPart(offset, end, leading, last);
+    if (position == end)
+        return CopyLeadingPart(dst, offset, end) && MakeCurrent(last, end) ? length : FailRequest(offset);
+
+    // The task goes into a buffer of its own when there is one, so that the
+    // leading part can be copied while it runs; else the leading part is
+    // copied first and its buffer (or the least recently used) takes the task.
+    bool copied = true;
+    STIOBuffer* chosen = nullptr;
+    if (leading < muiBufferCount) {
         chosen = GetLessUsedBuffer();
+        copied = false;
+    } else if (!CopyLeadingPart(dst, offset, position)) {
+        return FailRequest(offset);
+    } else {
+        chosen = leading == 1 ? last : GetLessUsedBuffer();
+    }
+    if (chosen != last) {
         CancelAsyncRead(chosen);
         chosen->Wait();
     }
@@ -421,25 +484,33 @@ unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, ui
     if (task == nullptr) {
         chosen->SetValidSize(0);
         chosen->Signal();
-        mFailed = 1;
-        EmptyCurrent(offset);
-        return 0;
+        return FailRequest(offset);
     }
     task->SetFinalTargetBuffer(dst + (position - offset), static_cast<uint32_t>(end - position));
+    // Held until the end of the request: its state tells whether it
+    // delivered everything.
+    task->AddRef();
     Submit(task);
     Stamp(chosen);
+    const bool leadingCopied = copied || CopyLeadingPart(dst, offset, position);
 
     const uint64_t lastBlock = (end - 1) & kBlockMask;
     if (end < GetStreamEnd())
         ReadNextBufferOffset(lastBlock, GetBlockReadSize(lastBlock), false);
 
     chosen->Wait();
-    if (!MakeCurrent(chosen, end)) {
-        mFailed = 1;
-        EmptyCurrent(offset);
-        return 0;
+    const bool delivered = task->GetState() == STIOTask::STATE_DONE;
+    task->Release();
+    if (!delivered || !leadingCopied)
+        return FailRequest(offset);
+    // A request ending in a partial block leaves that block in the buffer;
+    // one read whole went past every buffer.
+    if (!chosen->HoldsOffset(end - 1)) {
+        mucError = STIOERROR_NONE;
+        EmptyCurrent(end);
+        return length;
     }
-    return length;
+    return MakeCurrent(chosen, end) ? length : FailRequest(offset);
 }
 
 void STIOStream::SetPos(unsigned long long offset)
@@ -485,6 +556,7 @@ uint32_t STIOStream::ReadAsync(void* dst, uint32_t length, uint64_t offset, bool
         }
         task->AddRef();
         mpPendingTask = task;
+        mbPendingReadAhead = false;
     }
     // A task carries a few destinations only: a full one goes now, and this
     // one is refused, to be asked again once the task has ended.
@@ -571,6 +643,7 @@ void STIOStream::StartCache(uint64_t offset, uint64_t size)
     task->SetEndOffset(size != 0 ? offset + size : mpFile->GetSize());
     task->AddRef();
     mpPendingTask = task;
+    mbPendingReadAhead = false;
     Submit(task);
 }
 

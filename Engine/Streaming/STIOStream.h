@@ -105,10 +105,14 @@ private:
     void Submit(STIOTask* task);
     bool MakeCurrent(STIOBuffer* buffer, uint64_t offset);
     void EmptyCurrent(uint64_t offset);
-    bool TakeFileError();
+    void TakeFileError(uint8_t otherwise);
     unsigned int BaseReadNotInline(void* destination, unsigned int length);
     bool IsCoveredByBuffers(uint64_t offset, uint64_t length) const;
     unsigned int ReadThroughTask(unsigned char* dst, uint64_t offset, uint32_t length);
+    bool WillHoldItsBlock(STIOBuffer* buffer) const;
+    uint64_t FindLeadingPart(uint64_t offset, uint64_t end, uint32_t& count, STIOBuffer*& last);
+    bool CopyLeadingPart(unsigned char* dst, uint64_t offset, uint64_t end);
+    unsigned int FailRequest(uint64_t offset);
     void WriteOut(STIOBuffer* buffer, uint8_t type);
     void WaitForOpenTask();
 
@@ -116,6 +120,9 @@ private:
     uint32_t muiBufferCount;
     mutable uint32_t muiUseCounter = 1;
     STIOTask* mpPendingTask = nullptr;
+    // Set while the pending task is a read-ahead: a read of its buffer's own
+    // block, with no caller memory to fill.
+    bool mbPendingReadAhead = false;
     STIOTask* mpOpenTask = nullptr;
     STIOBuffer* mpWriteBuffer = nullptr;
     OffsetAndSize* mpPredictedOffsets = nullptr;

@@ -287,10 +287,12 @@ STIOErrors_e STIOTask::ExecuteRead()
         SubmitDecompressionTask();
         return STIOERROR_NONE;
     }
-    if (IsDirectRead()) {
-        const STIOErrors_e ahead = ReadDirectBlocks(source);
-        if (ahead != STIOERROR_NONE)
-            return ahead;
+    if (WantsWholeBlocks()) {
+        const STIOErrors_e whole = ReadDirectBlocks(source);
+        if (whole != STIOERROR_NONE)
+            return whole;
+        if (muiTargetCount == 0)
+            return EnterState(STATE_POST_PROCESSING) ? FinishRead(true) : STIOERROR_CANCELLED;
     }
     const bool direct = IsDirectRead();
     unsigned char* own = direct ? mpTargetBuffer->SwapMemory(mpTargets[0]) : nullptr;
@@ -305,15 +307,24 @@ STIOErrors_e STIOTask::ExecuteRead()
     return FinishRead(direct);
 }
 
-// A direct read reads every block its caller wants more of (all but the
-// block the request ends in) with one platform read, straight into the
-// caller's memory; the block it ends in then goes through the buffer as any
-// read's. The file's block buffers hold the same bytes as the file (plain
-// files only come here), so they are not looked at.
+// A request for at least one whole block, from a block boundary into one
+// aligned destination.
+bool STIOTask::WantsWholeBlocks() const
+{
+    if (muiTargetCount != 1 || mpTargets[0] == nullptr || muiTargetLengths[0] < kBlockSize)
+        return false;
+    return mOffset % kBlockSize == 0 && reinterpret_cast<uintptr_t>(mpTargets[0]) % STIOBuffer::kMemoryAlignment == 0;
+}
+
+// Reads every whole block the caller wants with one platform read, straight
+// into the caller's memory; a partial block after them then goes through the
+// buffer as any read's. The file's block buffers hold the same bytes as the
+// file (plain files only come here), so they are not looked at. A buffer
+// left with no block to hold forgets the one it announced.
 STIOErrors_e STIOTask::ReadDirectBlocks(STFile* source)
 {
-    const uint64_t length = uint64_t{(muiTargetLengths[0] - 1) / kBlockSize} * kBlockSize;
-    if (length == 0 || mOffset + length > source->GetSize())
+    const uint64_t length = uint64_t{muiTargetLengths[0] / kBlockSize} * kBlockSize;
+    if (mOffset + length > source->GetSize())
         return STIOERROR_NONE;
     uint32_t size = static_cast<uint32_t>(length);
     const uint32_t read = source->Read(mpTargets[0], mOffset, size);
@@ -324,6 +335,12 @@ STIOErrors_e STIOTask::ReadDirectBlocks(STFile* source)
     mpTargets[0] += length;
     muiTargetLengths[0] -= static_cast<uint32_t>(length);
     mOffset += length;
+    if (muiTargetLengths[0] == 0) {
+        DropFirstTarget();
+        mpTargetBuffer->SetOffset(STIOBuffer::kNoBlock);
+        mpTargetBuffer->SetValidSize(0);
+        return STIOERROR_NONE;
+    }
     mpTargetBuffer->SetOffset(mOffset);
     mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
     return STIOERROR_NONE;

@@ -109,6 +109,7 @@ private:
     void SetUpReadBuffer();
     void GiveTargetMemory();
     bool IsDirectRead() const;
+    bool WantsWholeBlocks() const;
     STIOErrors_e ReadDirectBlocks(STFile* source);
     void ReleaseBuffers();
     void DropFirstTarget();

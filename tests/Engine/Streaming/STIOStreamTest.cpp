@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "STIOTestFixture.h"
+#include "host/faults.h"
 #include "host/host.h"
 
 namespace {
@@ -147,6 +148,99 @@ TEST_F(STIOStreamTest, IntegersAcrossABlockEndAfterASeekFollowTheFile)
         }
     }
     EXPECT_FALSE(stream.Fail());
+}
+
+// A request with a partial first block, whole blocks and a partial last
+// block, into memory aligned where its whole blocks start (so they go
+// straight in with one read): the file's bytes, and the reads after it
+// carry on from its end.
+TEST_F(STIOStreamTest, ARequestOfWholeBlocksWithPartialEndsGivesTheFilesBytes)
+{
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {"partial, 3 whole, partial", kBlock - 0x1000, 0x1000 + 3 * kBlock + 0x800},
+        {"whole blocks only", kBlock, 4 * kBlock},
+        {"partial, whole, the file's short last block", 6 * kBlock - 0x1000, kFileSize - (6 * kBlock - 0x1000)},
+        {"whole, partial", 0, kBlock + 0x10},
+    };
+    for (uint32_t buffers : {1u, 2u, 3u}) {
+        STIOStream stream(STIOStream::PRIORITY_40, buffers);
+        ASSERT_TRUE(stream.OpenStream("L:/Big.pak", kOpenRead | kOpenReadAhead, true, 0, 0, nullptr, 0, 0));
+        for (const Case& c : cases) {
+            const uint32_t head = static_cast<uint32_t>((kBlock - c.offset % kBlock) % kBlock);
+            AlignedBytes dst(c.length, (32 - head % 32) % 32);
+            ASSERT_EQ(stream.SetPos(c.offset, BUStream::kOriStart), c.offset);
+            ASSERT_EQ(stream.Read(dst.data(), c.length), c.length) << c.what << ", " << buffers << " buffers";
+            EXPECT_EQ(std::memcmp(dst.data(), mFile.data() + c.offset, c.length), 0) << c.what;
+            EXPECT_EQ(stream.GetPos(), c.offset + c.length) << c.what;
+            const uint64_t next = c.offset + c.length;
+            const uint32_t more = next + 0x100 <= kFileSize ? 0x100 : 0;
+            unsigned char after[0x100];
+            ASSERT_EQ(stream.Read(after, more), more) << c.what;
+            EXPECT_EQ(std::memcmp(after, mFile.data() + next, more), 0) << c.what;
+            EXPECT_FALSE(stream.Fail()) << c.what;
+        }
+    }
+}
+
+// The card fails while a request is under way (the start of it is held by
+// a buffer): the read reports the failure and delivers nothing.
+TEST_F(STIOStreamTest, ARequestWhoseReadFailsMidwayReportsTheFailure)
+{
+    for (uint32_t buffers : {1u, 2u}) {
+        STIOStream stream(STIOStream::PRIORITY_40, buffers);
+        ASSERT_TRUE(stream.OpenStream("L:/Big.pak", kOpenRead, true, 0, 0, nullptr, 0, 0));
+        unsigned char first[0x10];
+        ASSERT_EQ(stream.Read(first, sizeof first), sizeof first);
+        std::string error;
+        ASSERT_TRUE(host::Faults().Add("fs:rom:read", error)) << error;
+        const uint32_t length = (kBlock - 0x10) + 2 * kBlock + 0x300;
+        AlignedBytes dst(length, 0x10);
+        const unsigned int read = stream.Read(dst.data(), length);
+        host::Faults().Clear();
+        EXPECT_EQ(read, 0u) << buffers << " buffers";
+        EXPECT_TRUE(stream.Fail());
+        EXPECT_EQ(stream.GetError(), STIOERROR_READ_FAILED);
+        EXPECT_EQ(stream.GetPos(), sizeof first);
+    }
+}
+
+// A failed read leaves its error on the shared file until the file's next
+// platform read (here: until the end of the test). Reads of other streams
+// that need none, served from the block the file's own buffers hold, are
+// good all the same: by a stream open before the failure, and by streams
+// opened on the file after it (as when the failed read's task still holds
+// the file while its stream is reopened).
+TEST_F(STIOStreamTest, AnotherStreamsFailedReadDoesNotFailAGoodRead)
+{
+    STIOStream failing(STIOStream::PRIORITY_40, 1);
+    STIOStream sharing(STIOStream::PRIORITY_40, 1);
+    ASSERT_TRUE(failing.OpenStream("L:/Big.pak", kOpenRead, true, 0, 0, nullptr, 0, 0));
+    ASSERT_TRUE(sharing.OpenStream("L:/Big.pak", kOpenRead, true, 0, 0, nullptr, 0, 0));
+    std::string error;
+    ASSERT_TRUE(host::Faults().Add("fs:rom:read", error)) << error;
+    ASSERT_EQ(failing.SetPos(3 * kBlock, BUStream::kOriStart), 3 * kBlock);
+    unsigned char bytes[0x10];
+    const unsigned int read = failing.Read(bytes, sizeof bytes);
+    host::Faults().Clear();
+    ASSERT_EQ(read, 0u);
+    EXPECT_EQ(failing.GetError(), STIOERROR_READ_FAILED);
+    ASSERT_EQ(failing.GetFile()->GetError(), STIOERROR_READ_FAILED);
+
+    ExpectRead(sharing, 0x20, 0x10, "a stream open before the failure");
+    EXPECT_EQ(sharing.GetError(), STIOERROR_NONE);
+    for (uint32_t buffers : {1u, 2u}) {
+        STIOStream later(STIOStream::PRIORITY_40, buffers);
+        ASSERT_TRUE(later.OpenStream("L:/Big.pak", kOpenRead, true, 0, 0, nullptr, 0, 0));
+        EXPECT_EQ(later.GetFile(), failing.GetFile());
+        ExpectRead(later, 0x20, 0x10, "a stream opened after the failure");
+        ExpectRead(later, 2 * kBlock - 0x10, kBlock + 0x20, "across blocks, after the failure");
+        EXPECT_EQ(later.GetError(), STIOERROR_NONE) << buffers << " buffers";
+    }
 }
 
 TEST_F(STIOStreamTest, ReadsPastTheEndDeliverNothing)

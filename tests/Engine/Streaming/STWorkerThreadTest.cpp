@@ -10,6 +10,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "STIOTestFixture.h"
+#include "host/faults.h"
 
 namespace {
 
@@ -196,6 +197,69 @@ TEST_F(STWorkerThreadTest, ACancelledReadStopsAtItsNextStepAndWakesItsWaiter)
     EXPECT_EQ(buffer->GetValidSize(), 0u);
     EXPECT_TRUE(Worker().IsIdle());
     EXPECT_EQ(task->GetRefCount(), 1);
+    task->Release();
+}
+
+// Whole blocks from a block boundary into aligned memory go in with one run:
+// a partial last block through the buffer, which is left holding it; a
+// request of whole blocks only leaves the buffer holding none.
+TEST_F(STWorkerThreadTest, AReadOfWholeBlocksRunsOnceAndCopiesOnlyItsPartialEnd)
+{
+    struct Case {
+        uint64_t offset;
+        uint32_t length;
+        uint64_t heldOffset;
+        uint32_t heldSize;
+    };
+    const Case cases[] = {
+        {0, 2 * kBlock + 0x800, 2 * kBlock, kBlock},
+        {kBlock, 2 * kBlock, STIOBuffer::kNoBlock, 0},
+        {0, kBlock, STIOBuffer::kNoBlock, 0},
+    };
+    Open(mpF);
+    const romwriter::Bytes expected = Pattern(0x60000);
+    for (const Case& c : cases) {
+        STIOBuffer* buffer = new STIOBuffer(kBlock);
+        mBuffers.push_back(buffer);
+        buffer->ClearEvent();
+        STIOTask* task = new STIOTask(mpF, 40, STIOTask::TYPE_READ, buffer, c.offset);
+        task->AddRef();
+        AlignedBytes dst(c.length + 1);
+        dst.data()[c.length] = 0xEE;
+        task->SetFinalTargetBuffer(dst.data(), c.length);
+        Mgr().RequestFileOperation(task);
+        EXPECT_EQ(Drain(), 1) << c.offset << " + " << c.length;
+        EXPECT_EQ(task->GetState(), STIOTask::STATE_DONE);
+        EXPECT_TRUE(buffer->IsReady());
+        EXPECT_EQ(buffer->GetOffset(), c.heldOffset);
+        EXPECT_EQ(buffer->GetValidSize(), c.heldSize);
+        EXPECT_EQ(std::memcmp(dst.data(), expected.data() + c.offset, c.length), 0);
+        EXPECT_EQ(dst.data()[c.length], 0xEE);
+        task->Release();
+    }
+}
+
+// The platform read of the whole blocks fails: the task fails (it does not
+// finish), and the buffer's waiter wakes to an empty buffer.
+TEST_F(STWorkerThreadTest, AFailedReadOfWholeBlocksFailsTheTask)
+{
+    Open(mpF);
+    STIOBuffer* buffer = new STIOBuffer(kBlock);
+    mBuffers.push_back(buffer);
+    buffer->ClearEvent();
+    STIOTask* task = new STIOTask(mpF, 40, STIOTask::TYPE_READ, buffer, 0);
+    task->AddRef();
+    AlignedBytes dst(2 * kBlock + 0x800);
+    task->SetFinalTargetBuffer(dst.data(), 2 * kBlock + 0x800);
+    std::string error;
+    ASSERT_TRUE(host::Faults().Add("fs:rom:read", error)) << error;
+    Mgr().RequestFileOperation(task);
+    EXPECT_EQ(Drain(), 1);
+    host::Faults().Clear();
+    EXPECT_NE(task->GetState(), STIOTask::STATE_DONE);
+    EXPECT_TRUE(buffer->IsReady());
+    EXPECT_EQ(buffer->GetValidSize(), 0u);
+    EXPECT_EQ(mpF->GetError(), STIOERROR_READ_FAILED);
     task->Release();
 }
 
