@@ -25,16 +25,25 @@ constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 // FNV-1a over 64-bit words (the state arrays are whole words): a draw
-// hashes 4.5 KiB, so it goes a word at a time.
-uint64_t Hash(const void* data, size_t bytes)
+// hashes 4.5 KiB, so it goes a word at a time, in four lanes that take every
+// fourth word each (each lane's multiplies wait only for its own), and
+// folds the lanes together at the end.
+template <typename Array>
+uint64_t Hash(const Array& data)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint64_t hash = kFnvOffset;
-    for (size_t i = 0; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, p + i, sizeof word);
-        hash = (hash ^ word) * kFnvPrime;
+    constexpr size_t kLanes = 4;
+    static_assert(sizeof data % (kLanes * sizeof(uint64_t)) == 0, "whole words for every lane");
+    const auto* p = reinterpret_cast<const uint8_t*>(&data);
+    uint64_t lane[kLanes] = {kFnvOffset, kFnvOffset, kFnvOffset, kFnvOffset};
+    for (size_t at = 0; at < sizeof data; at += sizeof lane) {
+        uint64_t word[kLanes];
+        std::memcpy(word, p + at, sizeof word);
+        for (size_t k = 0; k < kLanes; ++k)
+            lane[k] = (lane[k] ^ word[k]) * kFnvPrime;
     }
+    uint64_t hash = kFnvOffset;
+    for (const uint64_t value : lane)
+        hash = (hash ^ value) * kFnvPrime;
     return hash;
 }
 
@@ -81,8 +90,8 @@ host::DrawRecord Decode(const host::GpuState& s)
     host::DrawRecord d;
     d.frame = host::PresentedFrames();
     d.entry = Reg(s, reg::kVertexEntry) & kLow16;
-    d.stateHash = Hash(s.regs, sizeof s.regs);
-    d.uniformHash = Hash(s.floatUniforms, sizeof s.floatUniforms);
+    d.stateHash = Hash(s.regs);
+    d.uniformHash = Hash(s.floatUniforms);
     d.vertexBase = Reg(s, reg::kVertexBase) << kAddressShift;
     const uint32_t index = Reg(s, reg::kIndexBuffer);
     d.indexAddress = d.vertexBase + (index & kIndexBufferOffsetMask);
