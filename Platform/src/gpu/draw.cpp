@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "fields.h"
 #include "gpu/tiling.h"
@@ -25,16 +25,25 @@ constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 // FNV-1a over 64-bit words (the state arrays are whole words): a draw
-// hashes 4.5 KiB, so it goes a word at a time.
-uint64_t Hash(const void* data, size_t bytes)
+// hashes 4.5 KiB, so it goes a word at a time, in four lanes that take every
+// fourth word each (each lane's multiplies wait only for its own), and
+// folds the lanes together at the end.
+template <typename Array>
+uint64_t Hash(const Array& data)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint64_t hash = kFnvOffset;
-    for (size_t i = 0; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, p + i, sizeof word);
-        hash = (hash ^ word) * kFnvPrime;
+    constexpr size_t kLanes = 4;
+    static_assert(sizeof data % (kLanes * sizeof(uint64_t)) == 0, "whole words for every lane");
+    const auto* p = reinterpret_cast<const uint8_t*>(&data);
+    uint64_t lane[kLanes] = {kFnvOffset, kFnvOffset, kFnvOffset, kFnvOffset};
+    for (size_t at = 0; at < sizeof data; at += sizeof lane) {
+        uint64_t word[kLanes];
+        std::memcpy(word, p + at, sizeof word);
+        for (size_t k = 0; k < kLanes; ++k)
+            lane[k] = (lane[k] ^ word[k]) * kFnvPrime;
     }
+    uint64_t hash = kFnvOffset;
+    for (const uint64_t value : lane)
+        hash = (hash ^ value) * kFnvPrime;
     return hash;
 }
 
@@ -81,8 +90,8 @@ host::DrawRecord Decode(const host::GpuState& s)
     host::DrawRecord d;
     d.frame = host::PresentedFrames();
     d.entry = Reg(s, reg::kVertexEntry) & kLow16;
-    d.stateHash = Hash(s.regs, sizeof s.regs);
-    d.uniformHash = Hash(s.floatUniforms, sizeof s.floatUniforms);
+    d.stateHash = Hash(s.regs);
+    d.uniformHash = Hash(s.floatUniforms);
     d.vertexBase = Reg(s, reg::kVertexBase) << kAddressShift;
     const uint32_t index = Reg(s, reg::kIndexBuffer);
     d.indexAddress = d.vertexBase + (index & kIndexBufferOffsetMask);
@@ -284,26 +293,17 @@ Rect ClearRect(const host::DrawRecord& d)
     return r;
 }
 
-// Fills count four-byte pixels from at with value, only the bytes under
-// mask (a depth clear keeps the stencil byte). A cache line at a time, the
-// line a kilobyte on asked for ahead: the buffer has mostly left the cache
-// since the last frame, and the reads that keep the other bytes would each
-// wait for it.
-void FillWordsMasked(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
+// Whether the processor has 32-byte lanes (AVX2) for the masked fills.
+const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// The masked fills read every line they write, and the buffer has mostly
+// left the cache since the last frame: each line is asked for two kilobytes
+// ahead so that the reads do not wait for it.
+constexpr uint32_t kLineBytes = 64, kFillPrefetchBytes = 2048, kFillUnroll = 4;
+
+void FillWordsMaskedTail(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
 {
-    constexpr uint32_t kLineBytes = 64, kPrefetchBytes = 1024, kVectorBytes = sizeof(__m128i);
-    constexpr uint32_t kLineWords = kLineBytes / sizeof(uint32_t);
-    const __m128i keep = _mm_set1_epi32(int32_t(~mask)), put = _mm_set1_epi32(int32_t(value & mask));
-    uint32_t i = 0;
-    for (; i + kLineWords <= count; i += kLineWords) {
-        uint8_t* line = at + size_t(i) * sizeof(uint32_t);
-        _mm_prefetch(reinterpret_cast<const char*>(line + kPrefetchBytes), _MM_HINT_T0);
-        for (uint32_t k = 0; k < kLineBytes; k += kVectorBytes) {
-            auto* words = reinterpret_cast<__m128i*>(line + k);
-            _mm_storeu_si128(words, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(words), keep), put));
-        }
-    }
-    for (; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         uint32_t word;
         std::memcpy(&word, at + size_t(i) * sizeof word, sizeof word);
         word = (word & ~mask) | (value & mask);
@@ -311,10 +311,45 @@ void FillWordsMasked(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
     }
 }
 
-void FillRect(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t bytesPerPixel, const uint8_t* value,
-              const uint8_t* writeMask)
+// Fills count four-byte pixels from at with value, only the bytes under
+// mask (a colour clear may keep alpha, a depth clear keeps stencil): every
+// word read and written again, a cache line or two at a time.
+void FillWordsMasked(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
 {
-    const uint32_t stripBytes = d.targetWidth * kTileSide * bytesPerPixel;
+    constexpr uint32_t kStepBytes = kFillUnroll * sizeof(__m128i), kStepWords = kStepBytes / sizeof(uint32_t);
+    const __m128i keep = _mm_set1_epi32(int32_t(~mask)), put = _mm_set1_epi32(int32_t(value & mask));
+    uint32_t i = 0;
+    for (; i + kStepWords <= count; i += kStepWords) {
+        auto* words = reinterpret_cast<__m128i*>(at + size_t(i) * sizeof(uint32_t));
+        for (uint32_t line = 0; line < kStepBytes; line += kLineBytes)
+            _mm_prefetch(reinterpret_cast<const char*>(words) + kFillPrefetchBytes + line, _MM_HINT_T0);
+        for (uint32_t k = 0; k < kFillUnroll; ++k)
+            _mm_storeu_si128(words + k, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(words + k), keep), put));
+    }
+    FillWordsMaskedTail(at + size_t(i) * sizeof(uint32_t), count - i, value, mask);
+}
+
+__attribute__((target("avx2"))) void FillWordsMaskedWide(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
+{
+    constexpr uint32_t kStepBytes = kFillUnroll * sizeof(__m256i), kStepWords = kStepBytes / sizeof(uint32_t);
+    const __m256i keep = _mm256_set1_epi32(int32_t(~mask)), put = _mm256_set1_epi32(int32_t(value & mask));
+    uint32_t i = 0;
+    for (; i + kStepWords <= count; i += kStepWords) {
+        auto* words = reinterpret_cast<__m256i*>(at + size_t(i) * sizeof(uint32_t));
+        for (uint32_t line = 0; line < kStepBytes; line += kLineBytes)
+            _mm_prefetch(reinterpret_cast<const char*>(words) + kFillPrefetchBytes + line, _MM_HINT_T0);
+        for (uint32_t k = 0; k < kFillUnroll; ++k)
+            _mm256_storeu_si256(words + k, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(words + k), keep), put));
+    }
+    FillWordsMaskedTail(at + size_t(i) * sizeof(uint32_t), count - i, value, mask);
+}
+
+void FillRect(const HeldFill& f)
+{
+    const uint32_t bytesPerPixel = f.bytesPerPixel;
+    const uint8_t* value = f.value;
+    const uint8_t* writeMask = f.write;
+    const uint32_t stripBytes = f.targetWidth * kTileSide * bytesPerPixel;
     const bool everyByte = std::all_of(writeMask, writeMask + bytesPerPixel, [](uint8_t m) { return m != 0; });
     const bool words = bytesPerPixel == sizeof(uint32_t);
     uint32_t wordValue = 0, wordMask = 0;
@@ -322,29 +357,87 @@ void FillRect(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t
         wordValue |= uint32_t(value[byte]) << (8 * byte);
         wordMask |= writeMask[byte] != 0 ? 0xFFu << (8 * byte) : 0u;
     }
-    const bool wholeTiles = r.x0 % kTileSide == 0 && r.x1 % kTileSide == 0;
-    for (uint32_t y = r.y0; y < r.y1; ++y) {
-        const uint32_t row = MemoryRow(y, d.targetHeight);
+    const bool wholeTiles = f.x0 % kTileSide == 0 && f.x1 % kTileSide == 0;
+    for (uint32_t y = f.y0; y < f.y1; ++y) {
+        const uint32_t row = MemoryRow(y, f.targetHeight);
         // A strip of tiles whose eight rows the rectangle covers, met at its
         // first row, is one run of bytes from the rectangle's first tile.
-        if ((everyByte || words) && wholeTiles && row % kTileSide == kTileSide - 1 && y + kTileSide <= r.y1) {
-            auto* strip = reinterpret_cast<uint8_t*>(base + (row / kTileSide) * stripBytes);
-            uint8_t* first = strip + r.x0 * kTileSide * bytesPerPixel;
-            const uint32_t count = (r.x1 - r.x0) * kTileSide;
+        if ((everyByte || words) && wholeTiles && row % kTileSide == kTileSide - 1 && y + kTileSide <= f.y1) {
+            auto* strip = reinterpret_cast<uint8_t*>(f.base + (row / kTileSide) * stripBytes);
+            uint8_t* first = strip + f.x0 * kTileSide * bytesPerPixel;
+            const uint32_t count = (f.x1 - f.x0) * kTileSide;
             if (everyByte)
                 FillRepeated(first, size_t(count) * bytesPerPixel, value, bytesPerPixel);
             else
-                FillWordsMasked(first, count, wordValue, wordMask);
+                (kWideLanes ? FillWordsMaskedWide : FillWordsMasked)(first, count, wordValue, wordMask);
             y += kTileSide - 1;
             continue;
         }
-        for (uint32_t x = r.x0; x < r.x1; ++x) {
-            auto* pixel = reinterpret_cast<uint8_t*>(base + TiledOffset(x, row, stripBytes, bytesPerPixel));
+        for (uint32_t x = f.x0; x < f.x1; ++x) {
+            auto* pixel = reinterpret_cast<uint8_t*>(f.base + TiledOffset(x, row, stripBytes, bytesPerPixel));
             for (uint32_t byte = 0; byte < bytesPerPixel; ++byte)
                 if (writeMask[byte])
                     pixel[byte] = value[byte];
         }
     }
+}
+
+// The bytes of the whole strips a fill's rows lie in.
+void FillSpan(const HeldFill& f, uintptr_t& start, uintptr_t& end)
+{
+    const uintptr_t stripBytes = uintptr_t(f.targetWidth) * kTileSide * f.bytesPerPixel;
+    start = f.base + MemoryRow(f.y1 - 1, f.targetHeight) / kTileSide * stripBytes;
+    end = f.base + (MemoryRow(f.y0, f.targetHeight) / kTileSide + 1) * stripBytes;
+}
+
+// Whether fill later writes every byte fill earlier writes.
+bool Covers(const HeldFill& later, const HeldFill& earlier)
+{
+    if (later.base != earlier.base || later.targetWidth != earlier.targetWidth ||
+        later.targetHeight != earlier.targetHeight || later.bytesPerPixel != earlier.bytesPerPixel ||
+        later.x0 > earlier.x0 || later.y0 > earlier.y0 || later.x1 < earlier.x1 || later.y1 < earlier.y1)
+        return false;
+    for (uint32_t byte = 0; byte < earlier.bytesPerPixel; ++byte)
+        if (earlier.write[byte] != 0 && later.write[byte] == 0)
+            return false;
+    return true;
+}
+
+// Runs the oldest count held fills and keeps the rest in order.
+void RunOldestHeldFills(Library& lib, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        FillRect(lib.heldFills[i]);
+    std::copy(lib.heldFills + count, lib.heldFills + lib.heldFillCount, lib.heldFills);
+    lib.heldFillCount -= count;
+}
+
+// Holds a clear's fill, dropping the held fills it covers: a frame clears
+// the same buffers several times before it draws into them.
+void HoldFill(Library& lib, const HeldFill& fill)
+{
+    if (fill.bytesPerPixel == 0)
+        return;
+    HeldFill* kept = std::remove_if(lib.heldFills, lib.heldFills + lib.heldFillCount,
+                                    [&](const HeldFill& held) { return Covers(fill, held); });
+    lib.heldFillCount = uint32_t(kept - lib.heldFills);
+    if (lib.heldFillCount == kMaxHeldFills)
+        RunOldestHeldFills(lib, 1);
+    lib.heldFills[lib.heldFillCount++] = fill;
+}
+
+HeldFill ClearFill(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t bytesPerPixel)
+{
+    HeldFill f;
+    f.base = base;
+    f.targetWidth = d.targetWidth;
+    f.targetHeight = d.targetHeight;
+    f.bytesPerPixel = bytesPerPixel;
+    f.x0 = r.x0;
+    f.y0 = r.y0;
+    f.x1 = r.x1;
+    f.y1 = r.y1;
+    return f;
 }
 
 // Colour: stage 0's constant colour through the colour write mask. Depth:
@@ -356,18 +449,24 @@ void ExecuteClear(Library& lib, const host::DrawRecord& d)
         return;
     const uint32_t mask = (d.depthColorMask >> kWriteMaskShift) & kNibbleBits;
     if (d.colorFormat == kColorRGBA8 && mask != 0) {
-        const uint32_t color = d.combiners[0].constant;
-        const uint8_t value[4] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24)};
-        const uint8_t write[4] = {uint8_t(mask & 1u), uint8_t(mask & 2u), uint8_t(mask & 4u), uint8_t(mask & 8u)};
-        FillRect(d.colorAddress, d, r, ColorFormatBytes(d.colorFormat), value, write);
+        HeldFill color = ClearFill(d.colorAddress, d, r, ColorFormatBytes(d.colorFormat));
+        const uint32_t constant = d.combiners[0].constant;
+        for (uint32_t byte = 0; byte < color.bytesPerPixel; ++byte) {
+            color.value[byte] = uint8_t(constant >> (8 * byte));
+            color.write[byte] = uint8_t((mask >> byte) & 1u);
+        }
+        HoldFill(lib, color);
     }
     if ((d.depthColorMask & kDepthWriteBit) == 0)
         return;
-    const uint32_t bytes = DepthFormatBytes(d.depthFormat);
-    const uint32_t value = DepthToStored(-lib.state.floatUniforms[kClearDepthUniform][0], bytes);
-    const uint8_t depthBytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), 0};
-    const uint8_t write[4] = {1, 1, uint8_t(bytes > 2), 0}; // stencil keeps its value
-    FillRect(d.depthAddress, d, r, bytes, depthBytes, write);
+    HeldFill depth = ClearFill(d.depthAddress, d, r, DepthFormatBytes(d.depthFormat));
+    const uint32_t value = DepthToStored(-lib.state.floatUniforms[kClearDepthUniform][0], depth.bytesPerPixel);
+    constexpr uint32_t kDepthBytes = 3; // a fourth byte is stencil, which keeps its value
+    for (uint32_t byte = 0; byte < depth.bytesPerPixel && byte < kDepthBytes; ++byte) {
+        depth.value[byte] = uint8_t(value >> (8 * byte));
+        depth.write[byte] = 1;
+    }
+    HoldFill(lib, depth);
 }
 
 } // namespace
@@ -396,14 +495,35 @@ void OnDrawKick(Library& lib, const CommandSource& source)
     if (d.clear && draws)
         ExecuteClear(lib, d);
     else if (ok && !d.clear) {
-        if (draws)
+        if (draws) {
+            RunHeldFills(lib);
             ExecuteDraw(lib, source, d);
+        }
         ++lib.drawsRun;
         lib.trianglesRun += TriangleCount(d.mode, d.count);
     }
-    if (lib.drawObserver)
+    if (lib.drawObserver) {
+        RunHeldFills(lib); // the observer may look at the buffers
         lib.drawObserver(d, lib.state);
+    }
     lib.draws.push_back(d);
+}
+
+void RunHeldFills(Library& lib)
+{
+    RunOldestHeldFills(lib, lib.heldFillCount);
+}
+
+void RunHeldFillsOver(Library& lib, uintptr_t address, uint64_t size)
+{
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < lib.heldFillCount; ++i) {
+        uintptr_t start = 0, end = 0;
+        FillSpan(lib.heldFills[i], start, end);
+        if (address < end && start < address + size)
+            count = i + 1;
+    }
+    RunOldestHeldFills(lib, count);
 }
 
 } // namespace gpu::detail

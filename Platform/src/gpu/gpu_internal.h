@@ -99,6 +99,17 @@ struct CommandSource {
     uint32_t offset = 0; // byte offset of the block's first word in the list (0 for a referenced block)
 };
 
+// A clear's fill of a rectangle of one buffer, held back while a list runs:
+// a later clear of the same buffer that writes every byte it writes drops it
+// unrun.
+struct HeldFill {
+    uintptr_t base = 0;
+    uint32_t targetWidth = 0, targetHeight = 0, bytesPerPixel = 0;
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // window pixels [x0, x1) x [y0, y1)
+    uint8_t value[4] = {}, write[4] = {};
+};
+constexpr uint32_t kMaxHeldFills = 4;
+
 struct Library {
     std::mutex lock; // guards every field below
     bool initialised = false;
@@ -137,6 +148,9 @@ struct Library {
     bool errorPending = false;
     bool vectorSpans = true; // the rasteriser's vector span paths are used
     bool wideLanes = true;   // and those of the processor's widest lanes
+    // Clear fills not yet run, oldest first; none once a list run returns.
+    HeldFill heldFills[kMaxHeldFills];
+    uint32_t heldFillCount = 0;
 };
 
 Library& Lib();
@@ -166,6 +180,11 @@ void RunRequests(Library& lib, CommandList& list, uint32_t first, uint32_t count
 bool ProcessCommands(Library& lib, const uint32_t* words, uint32_t count, const CommandSource& source, bool stopAtEnd);
 // Called by the command processor at an indexed-draw kick.
 void OnDrawKick(Library& lib, const CommandSource& source);
+// Runs the held clear fills in the order they were held: all of them, or
+// before anything reads or writes [address, address + size), those up to
+// the last one that touches it.
+void RunHeldFills(Library& lib);
+void RunHeldFillsOver(Library& lib, uintptr_t address, uint64_t size);
 
 void ExecuteFill(Library& lib, const FillArgs& args, uint32_t list);
 // Fills total bytes from at with the pattern of 1 to 4 bytes repeated (the

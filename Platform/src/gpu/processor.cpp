@@ -1,6 +1,7 @@
 // The command processor: splits 3D command words into register writes,
 // applies them to the register state with their byte masks, feeds the
 // upload ports, and hands every indexed-draw kick to the draw recorder.
+#include <array>
 #include <cstring>
 
 #include "gpu_internal.h"
@@ -18,13 +19,24 @@ constexpr uint32_t kLutIndexBits = 0xFF;
 constexpr uint32_t kIndexBits = 0xFF;
 constexpr uint32_t kFixedIndexBits = 0xF;
 
+// The bits a header's byte mask (four bits) enables.
+struct ByteMaskTable {
+    uint32_t bits[16];
+};
+constexpr ByteMaskTable MakeByteMaskTable()
+{
+    ByteMaskTable table{};
+    for (uint32_t mask = 0; mask < 16; ++mask)
+        for (uint32_t byte = 0; byte < 4; ++byte)
+            if ((mask >> byte) & 1u)
+                table.bits[mask] |= 0xFFu << (8 * byte);
+    return table;
+}
+constexpr ByteMaskTable kByteMaskBits = MakeByteMaskTable();
+
 uint32_t ByteMaskBits(uint8_t byteMask)
 {
-    uint32_t bits = 0;
-    for (uint32_t byte = 0; byte < 4; ++byte)
-        if ((byteMask >> byte) & 1u)
-            bits |= 0xFFu << (8 * byte);
-    return bits;
+    return kByteMaskBits.bits[byteMask & 0xFu];
 }
 
 bool InPort(uint32_t r, uint32_t port)
@@ -95,46 +107,134 @@ void FixedAttrData(Library& lib, uint32_t value)
     }
 }
 
+// What a write to a register does besides setting it.
+enum class Effect : uint8_t {
+    Unknown, // not a register: the write is refused
+    None,
+    FloatIndex,
+    FloatData,
+    ProgramIndex,
+    ProgramData,
+    DescriptorIndex,
+    DescriptorData,
+    FogIndex,
+    FogData,
+    LutIndex,
+    LutData,
+    FixedIndex,
+    FixedData,
+    Entry,
+    Kick,
+};
+
+Effect EffectOf(uint32_t r)
+{
+    if (!IsKnownRegister(r))
+        return Effect::Unknown;
+    if (r == reg::kFloatUniformIndex)
+        return Effect::FloatIndex;
+    if (InPort(r, reg::kFloatUniformData))
+        return Effect::FloatData;
+    if (r == reg::kProgramIndex)
+        return Effect::ProgramIndex;
+    if (InPort(r, reg::kProgramData))
+        return Effect::ProgramData;
+    if (r == reg::kDescriptorIndex)
+        return Effect::DescriptorIndex;
+    if (InPort(r, reg::kDescriptorData))
+        return Effect::DescriptorData;
+    if (r == reg::kFogIndex)
+        return Effect::FogIndex;
+    if (InPort(r, reg::kFogData))
+        return Effect::FogData;
+    if (r == reg::kLutIndex)
+        return Effect::LutIndex;
+    if (InPort(r, reg::kLutData))
+        return Effect::LutData;
+    if (r == reg::kFixedAttrIndex)
+        return Effect::FixedIndex;
+    if (r >= reg::kFixedAttrData && r < reg::kFixedAttrData + kFixedAttrWords)
+        return Effect::FixedData;
+    if (r == reg::kVertexEntry)
+        return Effect::Entry;
+    if (r == reg::kDrawIndexed)
+        return Effect::Kick;
+    return Effect::None;
+}
+
+// Every register's effect, worked out once: a frame writes thousands of
+// registers.
+const std::array<Effect, kRegisterCount>& Effects()
+{
+    static const std::array<Effect, kRegisterCount> table = [] {
+        std::array<Effect, kRegisterCount> effects{};
+        for (uint32_t r = 0; r < kRegisterCount; ++r)
+            effects[r] = EffectOf(r);
+        return effects;
+    }();
+    return table;
+}
+
 // The side effects of a write with at least one byte enabled.
-void Trigger(Library& lib, uint16_t r, uint32_t value, const CommandSource& source, uint32_t offset)
+void Trigger(Library& lib, Effect effect, uint16_t r, uint32_t value, const CommandSource& source, uint32_t offset)
 {
     UploadCursor& c = lib.cursor;
     host::GpuState& s = lib.state;
-    if (r == reg::kFloatUniformIndex)
+    switch (effect) {
+    case Effect::Unknown:
+    case Effect::None:
+        break;
+    case Effect::FloatIndex:
         FloatIndex(lib, value, source, offset);
-    else if (InPort(r, reg::kFloatUniformData))
+        break;
+    case Effect::FloatData:
         FloatData(lib, value, source, offset);
-    else if (r == reg::kProgramIndex)
+        break;
+    case Effect::ProgramIndex:
         c.programIndex = value & (kProgramWords - 1);
-    else if (InPort(r, reg::kProgramData))
+        break;
+    case Effect::ProgramData:
         PortWrite(lib, s.program, kProgramWords, c.programIndex, value, r, source, offset);
-    else if (r == reg::kDescriptorIndex)
+        break;
+    case Effect::DescriptorIndex:
         c.descriptorIndex = value & (kDescriptors - 1);
-    else if (InPort(r, reg::kDescriptorData))
+        break;
+    case Effect::DescriptorData:
         PortWrite(lib, s.descriptors, kDescriptors, c.descriptorIndex, value, r, source, offset);
-    else if (r == reg::kFogIndex)
+        break;
+    case Effect::FogIndex:
         c.fogIndex = value & (kFogEntries - 1);
-    else if (InPort(r, reg::kFogData))
+        break;
+    case Effect::FogData:
         PortWrite(lib, s.fog, kFogEntries, c.fogIndex, value, r, source, offset);
-    else if (r == reg::kLutIndex) {
+        break;
+    case Effect::LutIndex:
         c.lutTable = (value >> kLutTableShift) & kLutTableBits;
         c.lutIndex = value & kLutIndexBits;
-    } else if (InPort(r, reg::kLutData))
+        break;
+    case Effect::LutData:
         PortWrite(lib, s.luts[c.lutTable], kLutEntries, c.lutIndex, value, r, source, offset);
-    else if (r == reg::kFixedAttrIndex) {
+        break;
+    case Effect::FixedIndex:
         c.fixedIndex = value & kFixedIndexBits;
         c.fixedWords = 0;
-    } else if (r >= reg::kFixedAttrData && r < reg::kFixedAttrData + kFixedAttrWords)
+        break;
+    case Effect::FixedData:
         FixedAttrData(lib, value);
-    else if (r == reg::kVertexEntry)
+        break;
+    case Effect::Entry:
         c.entryBound = true;
-    else if (r == reg::kDrawIndexed)
+        break;
+    case Effect::Kick:
         OnDrawKick(lib, {source.list, offset});
+        break;
+    }
 }
 
 void Write(Library& lib, uint16_t r, uint32_t value, uint8_t byteMask, const CommandSource& source, uint32_t offset)
 {
-    if (!IsKnownRegister(r)) {
+    const Effect effect = r < kRegisterCount ? Effects()[r] : Effect::Unknown;
+    if (effect == Effect::Unknown) {
         Report(lib, "register", source.list, offset, r, "write to unknown register 0x%03X", r);
         return;
     }
@@ -143,7 +243,7 @@ void Write(Library& lib, uint16_t r, uint32_t value, uint8_t byteMask, const Com
     const uint32_t bits = ByteMaskBits(byteMask);
     uint32_t& shadow = lib.state.regs[r];
     shadow = (shadow & ~bits) | (value & bits);
-    Trigger(lib, r, value, source, offset);
+    Trigger(lib, effect, r, value, source, offset);
 }
 
 } // namespace

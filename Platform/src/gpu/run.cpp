@@ -47,6 +47,7 @@ void RunReference(Library& lib, const CommandList& list, const Request& request)
 {
     const auto* words = reinterpret_cast<const uint32_t*>(request.address);
     const uint32_t count = request.bytes / sizeof(uint32_t);
+    RunHeldFillsOver(lib, request.address, request.bytes);
     DumpCommands(words, count, list.id, 0);
     if (!ProcessCommands(lib, words, count, {list.id, 0}, true))
         Report(lib, "list", list.id, 0, reg::kEndMarker, "referenced block of %u bytes has no end marker",
@@ -119,6 +120,7 @@ void nngxRunCmdlist()
                list.writeOffset - list.flushOffset);
     ++lib.listsRun;
     RunRequests(lib, list, 0, uint32_t(list.requests.size()), 0);
+    RunHeldFills(lib);
 }
 
 // Lists run to completion inside nngxRunCmdlist: nothing is left to stop

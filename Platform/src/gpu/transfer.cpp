@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <tmmintrin.h>
+
 #include "gpu/tiling.h"
 #include "gpu_internal.h"
 
@@ -79,6 +81,54 @@ void TransferRow(const uint8_t* strip, uint32_t memoryRow, uint32_t width, uint8
         pixel(from + offsets[c], to + c * Out);
 }
 
+// Whether the processor has the byte shuffles that pack four-byte pixels
+// into three (SSSE3) for the tile path.
+const bool kByteShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+
+// Stores eight RGBA8 pixels, left the first four, as Out bytes each.
+template <uint32_t Out>
+__attribute__((target("ssse3"))) inline void StoreRow(uint8_t* at, __m128i left, __m128i right)
+{
+    if constexpr (Out == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), left);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + sizeof(__m128i)), right);
+    } else {
+        // Twelve bytes of each half: the first sixteen, then eight.
+        constexpr char kDrop = -1; // a shuffle index that makes a zero byte
+        const __m128i rgbOnly = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, kDrop, kDrop, kDrop, kDrop);
+        const __m128i a = _mm_shuffle_epi8(left, rgbOnly), b = _mm_shuffle_epi8(right, rgbOnly);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + sizeof(__m128i)), _mm_srli_si128(b, 4));
+    }
+}
+
+// Converts whole RGBA8 tiles of a strip, one tile at a time as it lies in
+// memory, into the eight linear rows rows[0..7] point at (nullptr: a row not
+// wanted), Out bytes a pixel. Pixels 4k..4k+3 of a tile hold, in their low
+// half, row 2m's columns 2j and 2j + 1 and, in their high half, row
+// 2m + 1's; with k = j % 2 + 2 (m % 2) + 4 (j / 2) + 8 (m / 2).
+template <uint32_t Out>
+__attribute__((target("ssse3"))) void RgbaTilesToRows(const uint8_t* tile, uint32_t tiles, uint8_t* const* rows)
+{
+    static_assert(Out == 3 || Out == 4, "RGB8 or RGBA8 out");
+    constexpr uint32_t kQuads = kTilePixels / 4, kRowPairs = kTileSide / 2;
+    constexpr uint32_t kTileRowBytes = kTileSide * Out;
+    for (uint32_t t = 0; t < tiles; ++t, tile += kTilePixels * 4) {
+        __m128i quad[kQuads];
+        for (uint32_t k = 0; k < kQuads; ++k)
+            quad[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile) + k);
+        const size_t column = size_t(t) * kTileRowBytes;
+        for (uint32_t m = 0; m < kRowPairs; ++m) {
+            const uint32_t k = 2 * (m % 2) + 8 * (m / 2);
+            const __m128i a = quad[k], b = quad[k + 1], c = quad[k + 4], d = quad[k + 5];
+            if (rows[2 * m] != nullptr)
+                StoreRow<Out>(rows[2 * m] + column, _mm_unpacklo_epi64(a, b), _mm_unpacklo_epi64(c, d));
+            if (rows[2 * m + 1] != nullptr)
+                StoreRow<Out>(rows[2 * m + 1] + column, _mm_unpackhi_epi64(a, b), _mm_unpackhi_epi64(c, d));
+        }
+    }
+}
+
 using TransferRowFunction = void (*)(const uint8_t*, uint32_t, uint32_t, uint8_t*);
 
 TransferRowFunction RowFunction(uint32_t inBytes, uint32_t outBytes)
@@ -104,6 +154,7 @@ void FillRepeated(uint8_t* at, size_t total, const uint8_t* pattern, uint32_t pa
 
 void ExecuteFill(Library& lib, const FillArgs& args, uint32_t list)
 {
+    RunHeldFills(lib);
     for (uint32_t i = 0; i < 2; ++i) {
         if (args.start[i] == 0)
             continue;
@@ -143,13 +194,43 @@ void ExecuteTransfer(Library& lib, const TransferArgs& t, uint32_t list)
                static_cast<unsigned long long>(t.source), static_cast<unsigned long long>(t.destination));
         return;
     }
+    RunHeldFillsOver(lib, t.source, sourceBytes);
+    RunHeldFillsOver(lib, t.destination, destinationBytes);
     const auto* in = reinterpret_cast<const uint8_t*>(t.source);
     auto* out = reinterpret_cast<uint8_t*>(t.destination);
     const TransferRowFunction copyRow = RowFunction(inBytes, outBytes);
-    for (uint32_t y = 0; y < t.destinationHeight; ++y) {
-        const uint32_t row = t.flipY ? t.sourceHeight - 1 - y : y;
-        copyRow(in + uint64_t(row / kTileSide) * stripBytes, row, t.destinationWidth,
-                out + uint64_t(y) * t.destinationWidth * outBytes);
+    const uint64_t outRowBytes = uint64_t(t.destinationWidth) * outBytes;
+    if (inBytes != 4 || !kByteShuffles) {
+        for (uint32_t y = 0; y < t.destinationHeight; ++y) {
+            const uint32_t row = t.flipY ? t.sourceHeight - 1 - y : y;
+            copyRow(in + uint64_t(row / kTileSide) * stripBytes, row, t.destinationWidth, out + y * outRowBytes);
+        }
+        return;
+    }
+    // RGBA8 in: a strip at a time, its whole tiles each read once, the
+    // columns of a last part tile row by row. Memory rows [firstRow, endRow)
+    // are read; row r goes to destination row r - firstRow, or its mirror
+    // when flipped.
+    const uint32_t firstRow = t.flipY ? t.sourceHeight - t.destinationHeight : 0;
+    const uint32_t endRow = firstRow + t.destinationHeight;
+    const uint32_t wholeTiles = t.destinationWidth / kTileSide, partColumns = t.destinationWidth % kTileSide;
+    const auto tilesToRows = outBytes == 4 ? RgbaTilesToRows<4> : RgbaTilesToRows<3>;
+    for (uint32_t strip = firstRow / kTileSide; strip * kTileSide < endRow; ++strip) {
+        const uint8_t* from = in + uint64_t(strip) * stripBytes;
+        uint8_t* rows[kTileSide];
+        for (uint32_t r = 0; r < kTileSide; ++r) {
+            const uint32_t row = strip * kTileSide + r;
+            rows[r] = row < firstRow || row >= endRow
+                          ? nullptr
+                          : out + (t.flipY ? endRow - 1 - row : row - firstRow) * outRowBytes;
+        }
+        tilesToRows(from, wholeTiles, rows);
+        if (partColumns == 0)
+            continue;
+        for (uint32_t r = 0; r < kTileSide; ++r)
+            if (rows[r] != nullptr)
+                copyRow(from + wholeTiles * kTilePixels * inBytes, strip * kTileSide + r, partColumns,
+                        rows[r] + wholeTiles * kTileSide * outBytes);
     }
 }
 
@@ -158,6 +239,7 @@ void ExecuteTransfer(Library& lib, const TransferArgs& t, uint32_t list)
 // destinationGap; a unit of 0 is one run of total bytes.
 void ExecuteCopy(Library& lib, const CopyArgs& c, uint32_t list)
 {
+    RunHeldFills(lib);
     const uint32_t inUnit = c.sourceUnit == 0 ? c.total : c.sourceUnit;
     const uint32_t outUnit = c.destinationUnit == 0 ? c.total : c.destinationUnit;
     const uint32_t inGap = c.sourceUnit == 0 ? 0 : c.sourceGap;

@@ -120,6 +120,8 @@ const TransferCase kTransferCases[] = {
     {"Rgb8ToRgb8NarrowerThanATile", 32, 24, NNGX_FORMAT_RGB8, 5, 8, NNGX_FORMAT_RGB8, false},
     {"Rgba8ToRgb8OneColumn", 8, 8, NNGX_FORMAT_RGBA8, 1, 8, NNGX_FORMAT_RGB8, false},
     {"Rgba8ToRgb8FlippedFromAHeightOfPartStrips", 16, 20, NNGX_FORMAT_RGBA8, 16, 16, NNGX_FORMAT_RGB8, true},
+    {"Rgba8ToRgb8ManyTilesAndAPartOne", 264, 24, NNGX_FORMAT_RGBA8, 261, 24, NNGX_FORMAT_RGB8, false},
+    {"Rgba8ToRgba8FlippedManyTilesAndAPartOne", 48, 44, NNGX_FORMAT_RGBA8, 45, 32, NNGX_FORMAT_RGBA8, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TransferShapes, ::testing::ValuesIn(kTransferCases),
@@ -294,6 +296,118 @@ TEST_F(TransferTest, AClearToTheFarEndStoresTheLargestDepth)
         }
         EXPECT_EQ(wrong, 0u) << "format " << k.format;
     }
+}
+
+// Clears in one list, each a viewport (the scissor off) through a colour
+// write mask and perhaps a depth write, leave the buffers as running every
+// clear in order does, whichever of them a later one overwrites whole.
+struct ClearStep {
+    uint32_t x, y, width, height;
+    uint32_t colorMask; // RGBA bits
+    uint32_t color;
+    float depth; // the clear uniform's x; the depth buffer is written where it is below 0
+};
+
+struct ClearSequence {
+    const char* name;
+    std::vector<ClearStep> steps;
+};
+
+class ClearSequences : public TransferTest, public ::testing::WithParamInterface<ClearSequence> {};
+
+TEST_P(ClearSequences, LeaveTheBuffersAsEveryClearInOrderDoes)
+{
+    std::memset(mColor, 0x11, kTargetBytes);
+    std::memset(mDepth, 0x22, kTargetBytes);
+    std::vector<uint8_t> color(mColor, mColor + kTargetBytes), depth(mDepth, mDepth + kTargetBytes);
+    Commands c = DrawState(gpu::kClearEntryAddress);
+    Scissor(c, false, 0, 0, 1, 1);
+    for (const ClearStep& k : GetParam().steps) {
+        const bool depthWritten = k.depth < 0;
+        Viewport(c, k.x, k.y, k.width, k.height);
+        c.Reg(reg::kDepthColorMask, k.colorMask << 8 | (depthWritten ? 1u << 12 : 0u))
+            .Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, k.color)
+            .Uniform(gpu::kClearDepthUniform, k.depth, k.depth, k.depth, k.depth)
+            .Kick();
+        const uint32_t stored = gpu::DepthToStored(-k.depth, 4);
+        for (uint32_t y = k.y; y < std::min(k.y + k.height, kTargetHeight); ++y)
+            for (uint32_t x = k.x; x < std::min(k.x + k.width, kTargetWidth); ++x) {
+                const uint32_t at = TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
+                for (uint32_t byte = 0; byte < 4; ++byte) {
+                    if ((k.colorMask >> byte & 1u) != 0)
+                        color[at + byte] = uint8_t(k.color >> (8 * byte));
+                    if (depthWritten && byte < 3) // the stencil byte keeps its value
+                        depth[at + byte] = uint8_t(stored >> (8 * byte));
+                }
+            }
+    }
+    Run(c);
+    ASSERT_TRUE(host::Gpu().Issues().empty());
+    EXPECT_EQ(std::memcmp(mColor, color.data(), kTargetBytes), 0);
+    EXPECT_EQ(std::memcmp(mDepth, depth.data(), kTargetBytes), 0);
+}
+
+const ClearSequence kClearSequences[] = {
+    {"ALaterSmallerClearLeavesTheEarlierOutsideIt",
+     {{16, 112, 240, 400, 7, 0x40302010, -0.5f}, {16, 192, 240, 320, 7, 0x80706050, -0.25f}}},
+    {"ALaterClearOfFewerChannelsLeavesTheEarliersOthers",
+     {{16, 112, 240, 400, 15, 0x40302010, -0.5f}, {16, 112, 240, 400, 5, 0x80706050, 0.0f}}},
+    {"ALaterClearOverEveryByteWins",
+     {{16, 192, 240, 320, 7, 0x40302010, -0.5f},
+      {16, 112, 240, 400, 7, 0x80706050, -0.25f},
+      {16, 112, 240, 400, 15, 0xC0B0A090, -1.0f}}},
+    {"ClearsBeyondThoseHeldAtOnceEachLand",
+     {{0, 0, 64, 64, 15, 0x01010101, -0.1f},
+      {8, 8, 64, 64, 1, 0x02020202, 0.0f},
+      {16, 16, 64, 64, 2, 0x03030303, -0.2f},
+      {24, 24, 64, 64, 4, 0x04040404, 0.0f},
+      {3, 5, 61, 67, 8, 0x05050505, -0.3f},
+      {40, 40, 64, 64, 15, 0x06060606, 0.0f},
+      {0, 0, 48, 48, 3, 0x07070707, -0.4f}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ClearSequences, ::testing::ValuesIn(kClearSequences),
+                         [](const ::testing::TestParamInfo<ClearSequence>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A clear, then a transfer of the target, then a clear over the first in the
+// same list: the picture has the first clear's colour, the target the
+// second's. A memory fill over part of a cleared strip lands after the clear
+// before it and before the clear after it.
+TEST_F(TransferTest, AClearReachesTheTransfersAndFillsAfterItInTheSameList)
+{
+    std::memset(mColor, 0, kTargetBytes);
+    uint8_t* display = MakeDisplayBuffer(kDisplayWidth, kDisplayHeight);
+    ASSERT_NE(display, nullptr);
+    const auto clear = [&](Commands& c, uint32_t mask, uint32_t color) {
+        c.Reg(reg::kDepthColorMask, mask << 8).Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, color);
+        c.Kick();
+    };
+    Commands first = DrawState(gpu::kClearEntryAddress);
+    Viewport(first, 16, 112, 240, 400);
+    clear(first, 15, 0x40302010);
+    Commands second;
+    clear(second, 1, 0x000000AA); // red only
+    MakeList();
+    Record(first);
+    nngxAddB2LTransferCommand(mColor + 4 * 8 * (kTargetWidth - kDisplayWidth), kTargetWidth, kTargetHeight,
+                              NNGX_FORMAT_RGBA8, display, kDisplayWidth, kDisplayHeight, NNGX_FORMAT_RGB8,
+                              NNGX_ANTIALIAS_NONE, 0, 8);
+    nngxAddMemoryFillCommand(mColor, GLsizei(kStrip), 0x99887766, 32, nullptr, 0, 0, 0);
+    Record(second);
+    nngxRunCmdlist();
+    ASSERT_TRUE(host::Gpu().Issues().empty());
+
+    uint32_t wrongPicture = 0;
+    for (uint32_t at = 0; at < kDisplayWidth * kDisplayHeight * 3; at += 3)
+        wrongPicture += display[at] != 0x10 || display[at + 1] != 0x20 || display[at + 2] != 0x30;
+    EXPECT_EQ(wrongPicture, 0u);
+    // Memory row 0 is the filled strip's; memory row 8 is the clears' only.
+    const uint8_t filled[4] = {0xAA, 0x77, 0x88, 0x99}, cleared[4] = {0xAA, 0x20, 0x30, 0x40};
+    EXPECT_EQ(std::memcmp(TargetPixel(20, 0), filled, 4), 0);
+    EXPECT_EQ(std::memcmp(TargetPixel(20, 8), cleared, 4), 0);
+    EXPECT_EQ(*TargetPixel(8, 8), 0x00); // left of the viewport: the memory fill only reached strip 0
 }
 
 } // namespace
