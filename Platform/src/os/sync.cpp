@@ -138,12 +138,16 @@ void LightEvent::Initialize(bool manualReset)
 
 void LightEvent::Signal()
 {
+    // Nothing of the event is read once it is signalled: a waiter that sees
+    // the signal may return and end the event's life (one on its stack) at
+    // once. The wake only names the word's address.
+    const int wakeCount = mManual ? INT_MAX : 1;
     const uint32_t previous = mWord.fetch_or(kSignalled, std::memory_order_release);
     // Sleepers only sleep while the event is clear: an event already
     // signalled has woken them, or they will see the signal.
     if ((previous & kSignalled) != 0 || previous < kOneSleeper)
         return;
-    syscall(SYS_futex, FutexWord(mWord), FUTEX_WAKE_PRIVATE, mManual ? INT_MAX : 1, nullptr, nullptr, 0);
+    syscall(SYS_futex, FutexWord(mWord), FUTEX_WAKE_PRIVATE, wakeCount, nullptr, nullptr, 0);
 }
 
 void LightEvent::Clear()

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "Platform/os/TestThread.h"
@@ -178,6 +180,38 @@ TEST_F(LightEventTest, PingPongLosesNoSignal)
     EXPECT_EQ(counter, 2 * kRounds);
     EXPECT_FALSE(ping.IsSignaled());
     EXPECT_FALSE(pong.IsSignaled());
+}
+
+// A waiter's event lives in a scope of its stack that ends as soon as its
+// Wait returns, and the next round makes a new event in the same place:
+// Signal must not touch the event after making it signalled (the address
+// and thread sanitizers report it if it does).
+TEST_F(LightEventTest, AnEventMayEndAsSoonAsItsWaitReturns)
+{
+    constexpr int kRounds = 2000;
+    std::atomic<nn::os::LightEvent*> current{nullptr};
+    nn::os::LightSemaphore published(0, 1);
+    struct Context {
+        std::atomic<nn::os::LightEvent*>* current;
+        nn::os::LightSemaphore* published;
+    } context{&current, &published};
+    nn::os::Thread signaller;
+    signaller.Start(
+        [](void* arg) {
+            Context* c = static_cast<Context*>(arg);
+            for (int i = 0; i < kRounds; ++i) {
+                c->published->Acquire();
+                c->current->load(std::memory_order_acquire)->Signal();
+            }
+        },
+        &context, 0, 16 * 1024, 16);
+    for (int i = 0; i < kRounds; ++i) {
+        nn::os::LightEvent event(i % 2 == 0);
+        current.store(&event, std::memory_order_release);
+        published.Release();
+        event.Wait();
+    }
+    signaller.Join();
 }
 
 } // namespace
