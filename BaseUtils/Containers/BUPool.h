@@ -89,13 +89,14 @@ public:
     // the pages will take them off.
     void StaticInit(const BUPoolPageSizes& sizes)
     {
+        const unsigned index = ThreadIndex();
         BUScopedLock lock(mLock);
         ForgetAbandonedPages();
         mGrowthPageSize = sizes.growthPage;
         if (sizes.firstPage != 0)
             AddPage(sizes.firstPage);
         mFlags |= kOwnsFirstPage;
-        FlushOwnCache();
+        FlushOwnCache(index);
         mLive = KeptSlots();
     }
 
@@ -176,9 +177,10 @@ public:
     // having gone back to their pages first.
     unsigned GetLive()
     {
+        const unsigned index = ThreadIndex();
         BUScopedLock lock(mLock);
         ForgetAbandonedPages();
-        FlushOwnCache();
+        FlushOwnCache(index);
         return mLive - KeptSlots();
     }
 
@@ -186,9 +188,10 @@ public:
     // back to their pages first (which may free an emptied page).
     unsigned GetCapacity()
     {
+        const unsigned index = ThreadIndex();
         BUScopedLock lock(mLock);
         ForgetAbandonedPages();
-        FlushOwnCache();
+        FlushOwnCache(index);
         return mCapacity;
     }
     unsigned GetGrowthPageSize() const { return mGrowthPageSize; }
@@ -314,9 +317,10 @@ private:
         return kept;
     }
 
-    void FlushOwnCache()
+    // Under the lock, with the calling thread's index: a thread gets its
+    // index under the registry's lock, which comes before the pool's.
+    void FlushOwnCache(unsigned index)
     {
-        const unsigned index = ThreadIndex();
         if (index < kCacheThreads && mCaches[index] != nullptr)
             ReturnCache(*mCaches[index]);
     }

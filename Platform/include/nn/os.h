@@ -13,6 +13,18 @@
 
 #include "nn/result.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define NN_OS_WITH_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NN_OS_WITH_TSAN 1
+#endif
+#endif
+
+#ifdef NN_OS_WITH_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace nn::os {
 
 // Durations, in nanoseconds.
@@ -101,11 +113,49 @@ inline uintptr_t CurrentThreadKey()
     return reinterpret_cast<uintptr_t>(&tThreadKey);
 }
 
+// Tell the thread sanitizer where a lock made of atomics is taken and let
+// go, so that it orders what the holders do (instead of the atomics, which
+// it then ignores), names the lock in its reports and checks lock order.
+// Nothing outside that build.
+#ifdef NN_OS_WITH_TSAN
+constexpr unsigned kTsanTryLock = __tsan_mutex_try_lock;
+constexpr unsigned kTsanTryLockFailed = __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed;
+inline void TsanPreLock(void* lock, unsigned flags)
+{
+    __tsan_mutex_pre_lock(lock, flags);
+}
+inline void TsanPostLock(void* lock, unsigned flags)
+{
+    __tsan_mutex_post_lock(lock, flags, 0);
+}
+inline void TsanPreUnlock(void* lock)
+{
+    __tsan_mutex_pre_unlock(lock, 0);
+}
+inline void TsanPostUnlock(void* lock)
+{
+    __tsan_mutex_post_unlock(lock, 0);
+}
+inline void TsanDestroy(void* lock)
+{
+    __tsan_mutex_destroy(lock, 0);
+}
+#else
+constexpr unsigned kTsanTryLock = 0;
+constexpr unsigned kTsanTryLockFailed = 0;
+inline void TsanPreLock(void*, unsigned) {}
+inline void TsanPostLock(void*, unsigned) {}
+inline void TsanPreUnlock(void*) {}
+inline void TsanPostUnlock(void*) {}
+inline void TsanDestroy(void*) {}
+#endif
+
 } // namespace detail
 
 // Re-entrant for its owner: each Enter needs a Leave. Entering a free
 // section and leaving it are inline, one atomic operation each; only a
-// contended Enter goes to the host (a short spin, then a sleep).
+// contended Enter goes to the host (a short spin, then a sleep). The
+// sanitizer sees only the owner's first Enter and last Leave.
 class CriticalSection {
 public:
     constexpr CriticalSection() = default;
@@ -113,19 +163,21 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     // The section needs no set-up or release: these only keep the system's
-    // interface.
+    // interface (Finalize ends the section for the thread sanitizer).
     void Initialize() {}
     Result TryInitialize() { return ResultSuccess(); }
-    void Finalize() {}
+    void Finalize() { detail::TsanDestroy(this); }
 
     void Enter()
     {
         const uintptr_t self = detail::CurrentThreadKey();
         if (mOwner.load(std::memory_order_relaxed) != self) {
+            detail::TsanPreLock(this, 0);
             uint32_t expected = kFree;
             if (!mState.compare_exchange_strong(expected, kHeld, std::memory_order_acquire))
                 EnterContended();
             mOwner.store(self, std::memory_order_relaxed);
+            detail::TsanPostLock(this, 0);
         }
         ++muiDepth;
     }
@@ -135,10 +187,14 @@ public:
     {
         const uintptr_t self = detail::CurrentThreadKey();
         if (mOwner.load(std::memory_order_relaxed) != self) {
+            detail::TsanPreLock(this, detail::kTsanTryLock);
             uint32_t expected = kFree;
-            if (!mState.compare_exchange_strong(expected, kHeld, std::memory_order_acquire))
+            if (!mState.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) {
+                detail::TsanPostLock(this, detail::kTsanTryLockFailed);
                 return false;
+            }
             mOwner.store(self, std::memory_order_relaxed);
+            detail::TsanPostLock(this, detail::kTsanTryLock);
         }
         ++muiDepth;
         return true;
@@ -150,9 +206,11 @@ public:
                "CriticalSection left by a thread that does not hold it");
         if (--muiDepth > 0)
             return;
+        detail::TsanPreUnlock(this);
         mOwner.store(0, std::memory_order_relaxed);
         if (mState.exchange(kFree, std::memory_order_release) == kHeldWithSleepers)
             WakeOne();
+        detail::TsanPostUnlock(this);
     }
 
     class ScopedLock {
@@ -212,18 +270,20 @@ private:
 enum ResetType : uint8_t { RESET_TYPE_ONESHOT = 0, RESET_TYPE_STICKY = 1, RESET_TYPE_PULSE = 2 };
 
 // Manual reset (sticky) stays signalled until Clear; automatic reset (one
-// shot) releases one waiter and clears.
+// shot) releases one waiter and clears. One word holds the signalled bit
+// and the number of threads asleep on it: Signal makes a system call only
+// when a thread sleeps on the event, and never holds a lock while it wakes.
 class LightEvent {
 public:
-    LightEvent() = default;
+    constexpr LightEvent() = default;
     constexpr explicit LightEvent(bool manualReset) : mManual(manualReset) {}
-    ~LightEvent();
     LightEvent(const LightEvent&) = delete;
     LightEvent& operator=(const LightEvent&) = delete;
 
-    // Not signalled after Initialize.
+    // Not signalled after Initialize (no thread may be waiting on it).
     void Initialize(bool manualReset);
-    void Finalize();
+    // The event needs no release: this only keeps the system's interface.
+    void Finalize() {}
     void Signal();
     void Clear();
     void Wait();
@@ -233,9 +293,14 @@ public:
     bool IsSignaled();
 
 private:
-    struct State;
-    State* Get();
-    State* mState = nullptr;
+    static constexpr uint32_t kSignalled = 1;
+    static constexpr uint32_t kOneSleeper = 2; // the sleepers are counted above the signalled bit
+
+    // Takes the signal seen in word (clearing it for an automatic reset);
+    // false when another thread took it first, with word reloaded.
+    bool TakeSignal(uint32_t& word);
+
+    std::atomic<uint32_t> mWord{0};
     bool mManual = false;
 };
 

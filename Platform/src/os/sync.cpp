@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 
@@ -129,82 +130,71 @@ int32_t LightSemaphore::Release(int32_t count)
     return previous;
 }
 
-struct LightEvent::State {
-    std::mutex mutex;
-    std::condition_variable signalled;
-    bool isSignalled = false;
-};
-
-LightEvent::~LightEvent()
-{
-    Finalize();
-}
-
-LightEvent::State* LightEvent::Get()
-{
-    return detail::GetOrCreate(mState, [] { return new State; });
-}
-
 void LightEvent::Initialize(bool manualReset)
 {
     mManual = manualReset;
-    State* state = Get();
-    std::lock_guard lock(state->mutex);
-    state->isSignalled = false;
-}
-
-void LightEvent::Finalize()
-{
-    delete detail::Take(mState);
+    mWord.fetch_and(~kSignalled, std::memory_order_relaxed);
 }
 
 void LightEvent::Signal()
 {
-    State* state = Get();
-    std::lock_guard lock(state->mutex);
-    state->isSignalled = true;
-    if (mManual) {
-        state->signalled.notify_all();
-    } else {
-        state->signalled.notify_one();
-    }
+    // Nothing of the event is read once it is signalled: a waiter that sees
+    // the signal may return and end the event's life (one on its stack) at
+    // once. The wake only names the word's address.
+    const int wakeCount = mManual ? INT_MAX : 1;
+    const uint32_t previous = mWord.fetch_or(kSignalled, std::memory_order_release);
+    // Sleepers only sleep while the event is clear: an event already
+    // signalled has woken them, or they will see the signal.
+    if ((previous & kSignalled) != 0 || previous < kOneSleeper)
+        return;
+    syscall(SYS_futex, FutexWord(mWord), FUTEX_WAKE_PRIVATE, wakeCount, nullptr, nullptr, 0);
 }
 
 void LightEvent::Clear()
 {
-    State* state = Get();
-    std::lock_guard lock(state->mutex);
-    state->isSignalled = false;
+    mWord.fetch_and(~kSignalled, std::memory_order_relaxed);
+}
+
+bool LightEvent::TakeSignal(uint32_t& word)
+{
+    if (mManual)
+        return true;
+    return mWord.compare_exchange_weak(word, word & ~kSignalled, std::memory_order_acquire, std::memory_order_acquire);
 }
 
 void LightEvent::Wait()
 {
-    State* state = Get();
-    std::unique_lock lock(state->mutex);
-    state->signalled.wait(lock, [state] { return state->isSignalled; });
-    if (!mManual) {
-        state->isSignalled = false;
+    uint32_t word = mWord.load(std::memory_order_acquire);
+    for (;;) {
+        if ((word & kSignalled) != 0) {
+            if (TakeSignal(word))
+                return;
+            continue;
+        }
+        // Counted as a sleeper in the same word, so that a Signal between
+        // here and the sleep either sees the count or changes the word the
+        // kernel compares.
+        const uint32_t sleeping = word + kOneSleeper;
+        if (!mWord.compare_exchange_weak(word, sleeping, std::memory_order_relaxed, std::memory_order_acquire))
+            continue;
+        syscall(SYS_futex, FutexWord(mWord), FUTEX_WAIT_PRIVATE, sleeping, nullptr, nullptr, 0);
+        word = mWord.fetch_sub(kOneSleeper, std::memory_order_acquire) - kOneSleeper;
     }
 }
 
 bool LightEvent::TryWait()
 {
-    State* state = Get();
-    std::lock_guard lock(state->mutex);
-    if (!state->isSignalled) {
-        return false;
+    uint32_t word = mWord.load(std::memory_order_acquire);
+    while ((word & kSignalled) != 0) {
+        if (TakeSignal(word))
+            return true;
     }
-    if (!mManual) {
-        state->isSignalled = false;
-    }
-    return true;
+    return false;
 }
 
 bool LightEvent::IsSignaled()
 {
-    State* state = Get();
-    std::lock_guard lock(state->mutex);
-    return state->isSignalled;
+    return (mWord.load(std::memory_order_acquire) & kSignalled) != 0;
 }
 
 } // namespace nn::os
