@@ -32,6 +32,8 @@ public:
     static constexpr uint32_t kFlagAudioStarted = 0x20;
     static constexpr uint32_t kFlagConverting = 0x40;
     static constexpr uint32_t kFlagDropPicture = 0x100;
+    // The reader's buffers were full at the decoding thread's last look.
+    static constexpr uint32_t kFlagBuffersFilled = 0x200;
     static constexpr uint32_t kFlagStopRequested = 0x1000;
     static constexpr uint32_t kFlagEndOfData = 0x4000;
     static constexpr uint32_t kFlagFinished = 0x8000;

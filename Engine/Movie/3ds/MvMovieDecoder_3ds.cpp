@@ -157,8 +157,14 @@ void MvMovieDecoder::Demultiplex()
             Fail();
             return;
         }
+        // The reader belongs to this thread: the main thread asks the flag.
+        const bool filled = mpReader->IsAllBuffersFilled();
+        if (filled)
+            muiFlags.fetch_or(kFlagBuffersFilled);
+        else
+            muiFlags.fetch_and(~kFlagBuffersFilled);
         const bool known = (muiFlags.load() & kFlagStreamsKnown) != 0;
-        if (!known && !mpReader->IsAllBuffersFilled())
+        if (!known && !filled)
             return;
         if (known && HasEnoughFrames())
             return;
@@ -571,7 +577,7 @@ uint64_t MvMovieDecoder::PopTimestamp()
 
 bool MvMovieDecoder::IsAllBuffersFilled() const
 {
-    return mpReader != nullptr && mpReader->IsAllBuffersFilled();
+    return (muiFlags.load() & kFlagBuffersFilled) != 0;
 }
 
 bool MvMovieDecoder::IsFirstFrameReady() const
