@@ -1,5 +1,7 @@
 #include "Engine/Memory/MMSmallHeapTable.h"
 
+#include <functional>
+
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Memory/MMHeapSmall.h"
@@ -27,9 +29,13 @@ void MMSmallHeapTable::Swap(MMHeapSmall* first, MMHeapSmall* second)
 {
     // Both heaps publish to their places under their own locks: both are
     // held while the places change hands. No other code holds two small
-    // heaps' locks at once.
-    BUScopedLock firstLock(first->mCS);
-    BUScopedLock secondLock(second->mCS);
+    // heaps' locks at once; they are taken lower address first, whatever
+    // the chain's order.
+    const bool firstLower = std::less<MMHeapSmall*>()(first, second);
+    MMHeapSmall* lower = firstLower ? first : second;
+    MMHeapSmall* upper = firstLower ? second : first;
+    BUScopedLock lowerLock(lower->mCS);
+    BUScopedLock upperLock(upper->mCS);
     const uint32_t place = first->muiPlace;
     BU_ASSERT(place < second->muiPlace, "chain neighbours out of order");
     Place(first, second->muiPlace);
