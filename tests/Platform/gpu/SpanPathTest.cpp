@@ -34,10 +34,13 @@ struct SpanCase {
     bool perspective; // w grows with depth
     bool blended;     // source-alpha over
     uint32_t depthFunction;
-    bool flatColor; // one colour at every corner of a triangle
-    bool flatDepth; // one depth at every corner of a triangle
+    bool flatColor;      // one colour at every corner of a triangle
+    bool flatDepth;      // one depth at every corner of a triangle
     bool opaque = false; // alpha 255 at every corner: one colour plane flat, the others not
     uint32_t wrap = 0;   // textured: the wrap modes (texture parameter bits)
+    // Textured: every coordinate inside the texture, so that the wide lanes
+    // take every group of a run (else some fall back to fewer lanes).
+    bool inside = false;
 };
 
 constexpr uint32_t kRepeatBoth = 2u << 12 | 2u << 8, kMirrorAndBorder = 3u << 12 | 1u << 8;
@@ -57,6 +60,8 @@ const SpanCase kSpanCases[] = {
     {"TexturedRepeatedPerspective", true, false, true, false, kDepthLessEqual, false, false, false, kRepeatBoth},
     {"TexturedMirroredAndBordered", true, false, false, true, kDepthLess, false, false, false, kMirrorAndBorder},
     {"TexturedLinearRepeated", true, true, false, false, kDepthLessEqual, false, false, false, kRepeatBoth},
+    {"TexturedShadedInside", true, false, false, false, kDepthLessEqual, false, false, false, 0, true},
+    {"TexturedShadedInsidePerspectiveBlended", true, false, true, true, kDepthLess, false, false, false, 0, true},
 };
 
 // How a draw is shaded: by the vector paths in the widest lanes the
@@ -99,6 +104,14 @@ protected:
     static float ClipX(float x) { return x / (float(kTargetWidth) / 2) - 1; }
     static float ClipY(float y) { return y / (float(kTargetHeight) / 2) - 1; }
 
+    // A texture coordinate from a random unit: inside the texture for a
+    // case that asks for it, else reaching half the texture past each edge.
+    static float Coordinate(const SpanCase& sc, float unit)
+    {
+        constexpr float kInside = 0.999f;
+        return sc.inside ? unit * kInside : unit * 2 - 0.5f;
+    }
+
     static std::vector<Vertex> Triangles(const SpanCase& sc)
     {
         Random r{17};
@@ -131,8 +144,8 @@ protected:
                                     ClipY(y),
                                     sc.flatDepth ? depth : -r.Unit(),
                                     {color[0], color[1], color[2], color[3]},
-                                    r.Unit() * 2 - 0.5f,
-                                    r.Unit() * 2 - 0.5f});
+                                    Coordinate(sc, r.Unit()),
+                                    Coordinate(sc, r.Unit())});
             }
         }
         return vertices;

@@ -247,8 +247,7 @@ public:
         const __m256i places = _mm256_or_si256(_mm256_and_si256(both, _mm256_set1_epi16(kTileSide - 1)),
                                                _mm256_set1_epi32(int32_t(kRowEntries << 16)));
         const __m256i inTile = _mm256_madd_epi16(_mm256_shuffle_epi8(l.table, places), _mm256_set1_epi16(1));
-        texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(mLevel), _mm256_add_epi32(tiles, inTile),
-                                        sizeof(uint32_t));
+        texels = LoadEight(_mm256_add_epi32(tiles, inTile));
         return true;
     }
 
@@ -349,6 +348,27 @@ private:
             std::memcpy(&texel, mLevel + size_t(at[i]) * sizeof texel, sizeof texel);
             return texel;
         });
+    }
+
+    // The texels at eight indices of the level, read one by one (a gather
+    // is slower here than the loads it stands for).
+    __attribute__((target("avx2"))) __m256i LoadEight(__m256i index) const
+    {
+        alignas(32) uint32_t at[2 * kFour];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        auto texel = [&](uint32_t i) {
+            uint32_t value;
+            std::memcpy(&value, mLevel + size_t(at[i]) * sizeof value, sizeof value);
+            return int32_t(value);
+        };
+        __m128i low = _mm_cvtsi32_si128(texel(0)), high = _mm_cvtsi32_si128(texel(4));
+        low = _mm_insert_epi32(low, texel(1), 1);
+        high = _mm_insert_epi32(high, texel(5), 1);
+        low = _mm_insert_epi32(low, texel(2), 2);
+        high = _mm_insert_epi32(high, texel(6), 2);
+        low = _mm_insert_epi32(low, texel(3), 3);
+        high = _mm_insert_epi32(high, texel(7), 3);
+        return _mm256_setr_m128i(low, high);
     }
 
     // Texel (x, y) of the level, y from the bottom, both inside it.
@@ -558,8 +578,10 @@ private:
 
     // As SampleFours, eight pixels at once; a group the eight lanes do not
     // take goes four by four, and a group of four nobody draws is zero as
-    // there. The last group's lanes past the run take its last pixel's
-    // coordinates, read from what the run wrote.
+    // there. A group the eight lanes take is sampled whole, the pixels
+    // nobody draws with the rest (their texels are as good as zero to
+    // the stages). The last group's lanes past the run take its last
+    // pixel's coordinates, read from what the run wrote.
     __attribute__((target("avx2"))) void SampleEights(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
                                                       uint32_t wSlot, const float* lod, const bool* alive,
                                                       RunColor& out) const
@@ -584,19 +606,16 @@ private:
                 groupS = _mm256_permutevar8x32_ps(_mm256_maskload_ps(s + k, read), from);
                 groupT = _mm256_permutevar8x32_ps(_mm256_maskload_ps(tc + k, read), from);
             }
-            const bool eight = masked && Eight(groupS, groupT, k, out, lanes);
-            if (!eight || alive != nullptr)
-                FoursOfEight(t, run, slot, wSlot, lod, alive, k, eight, out);
+            if (!masked || !Eight(groupS, groupT, k, out, lanes))
+                FoursOfEight(t, run, slot, wSlot, lod, alive, k, out);
         }
     }
 
     // The two groups of four of the group of eight from k as SampleFours
-    // takes them, the lanes past the run as SampleEights fills them; with
-    // sampled set, the eight lanes have sampled the group and only the
-    // pixels nobody draws are left (zero).
+    // takes them, the lanes past the run as SampleEights fills them.
     __attribute__((noinline)) void FoursOfEight(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
                                                 uint32_t wSlot, const float* lod, const bool* alive, uint32_t k,
-                                                bool sampled, RunColor& out) const
+                                                RunColor& out) const
     {
         alignas(16) float lastS[kFour], lastT[kFour];
         for (uint32_t h = k; h < std::min(k + kEight, run.count); h += kFour) {
@@ -604,8 +623,6 @@ private:
                 ClearFour(h, out);
                 continue;
             }
-            if (sampled)
-                continue;
             const float* s = Group(run.varyings[slot], h, kFour, run.count, lastS);
             const float* tc = Group(run.varyings[slot + 1], h, kFour, run.count, lastT);
             if (!Four(_mm_loadu_ps(s), _mm_loadu_ps(tc), h, out))
@@ -758,20 +775,14 @@ private:
         return true;
     }
 
-    // Eight samples' quads weighed across: as Across for the samples of
-    // kLanes' lane in each half of the weights (sample i of the four in the
-    // low half, i + 4 in the high).
-    template <int kLanes>
-    __attribute__((target("avx2"))) static __m256i AcrossEight(const uint8_t* quads, const uint32_t* at, uint32_t i,
-                                                               __m256i across)
+    // One sample's quad, both halves in one register (red and green in
+    // the low half, blue and alpha in the high), weighed across by its
+    // weights, read as one lane broadcast: 32-bit lanes X - 32768 and
+    // Y - 32768 of red and green, then of blue and alpha.
+    __attribute__((target("avx2"))) static __m256i AcrossOne(const uint8_t* quads, uint32_t at, const int32_t* weights)
     {
-        auto half = [&](uint32_t sample, uint32_t h) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(quads + at[sample]) + h);
-        };
-        const __m256i weights = _mm256_shuffle_epi32(across, kLanes);
-        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(half(i, 0)), half(i + 4, 0), 1);
-        const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(half(i, 1)), half(i + 4, 1), 1);
-        return _mm256_packs_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
+        const __m256i quad = _mm256_load_si256(reinterpret_cast<const __m256i*>(quads + at));
+        return _mm256_madd_epi16(quad, _mm256_set1_epi32(*weights));
     }
 
     // As Together, one channel of eight samples, stored at to.
@@ -805,21 +816,35 @@ private:
         const __m256i upward = _mm256_or_si256(_mm256_sub_epi32(whole, wv), _mm256_slli_epi32(wv, 16));
         const __m256i x = _mm256_and_si256(_mm256_cvttps_epi32(x0), level.maskX);
         const __m256i y = _mm256_and_si256(_mm256_cvttps_epi32(y0), level.maskY);
-        // The quads' byte offsets, read back one by one as addresses.
+        // The quads' byte offsets and the weights across, read back one
+        // by one from memory: an address or a broadcast from memory takes
+        // a load, where taking a lane out of a register takes a shuffle,
+        // and shuffles are what this path has most of.
         alignas(32) uint32_t at[kEight];
+        alignas(32) int32_t weights[kEight];
         const __m256i index = _mm256_add_epi32(_mm256_mullo_epi16(y, level.columns), x);
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(index, kQuadShift));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(weights), across);
+        asm("" : "+m"(at), "+m"(weights));
         const auto* quads = reinterpret_cast<const uint8_t*>(level.quads);
-        const __m256i q0 = AcrossEight<_MM_SHUFFLE(0, 0, 0, 0)>(quads, at, 0, across);
-        const __m256i q1 = AcrossEight<_MM_SHUFFLE(1, 1, 1, 1)>(quads, at, 1, across);
-        const __m256i q2 = AcrossEight<_MM_SHUFFLE(2, 2, 2, 2)>(quads, at, 2, across);
-        const __m256i q3 = AcrossEight<_MM_SHUFFLE(3, 3, 3, 3)>(quads, at, 3, across);
-        const __m256i rg01 = _mm256_unpacklo_epi32(q0, q1), rg23 = _mm256_unpacklo_epi32(q2, q3);
-        const __m256i ba01 = _mm256_unpackhi_epi32(q0, q1), ba23 = _mm256_unpackhi_epi32(q2, q3);
-        TogetherEight(_mm256_unpacklo_epi64(rg01, rg23), upward, out.c[0] + k);
-        TogetherEight(_mm256_unpackhi_epi64(rg01, rg23), upward, out.c[1] + k);
-        TogetherEight(_mm256_unpacklo_epi64(ba01, ba23), upward, out.c[2] + k);
-        TogetherEight(_mm256_unpackhi_epi64(ba01, ba23), upward, out.c[3] + k);
+        auto pair = [&](uint32_t i) __attribute__((target("avx2")))
+        {
+            return _mm256_packs_epi32(AcrossOne(quads, at[i], weights + i),
+                                      AcrossOne(quads, at[i + 4], weights + i + 4));
+        };
+        // Sample i and i + 4: 32-bit lanes (two 16-bit row sums) red, green of
+        // i, the same of i + 4, then blue and alpha in the high half.
+        const __m256i q0 = pair(0), q1 = pair(1), q2 = pair(2), q3 = pair(3);
+        const __m256i low01 = _mm256_unpacklo_epi32(q0, q1), low23 = _mm256_unpacklo_epi32(q2, q3);
+        const __m256i high01 = _mm256_unpackhi_epi32(q0, q1), high23 = _mm256_unpackhi_epi32(q2, q3);
+        // Samples 0-3 of red then of blue, and so on; then samples 4-7.
+        const __m256i rb03 = _mm256_unpacklo_epi64(low01, low23), ga03 = _mm256_unpackhi_epi64(low01, low23);
+        const __m256i rb47 = _mm256_unpacklo_epi64(high01, high23), ga47 = _mm256_unpackhi_epi64(high01, high23);
+        constexpr int kLowHalves = 0x20, kHighHalves = 0x31;
+        TogetherEight(_mm256_permute2x128_si256(rb03, rb47, kLowHalves), upward, out.c[0] + k);
+        TogetherEight(_mm256_permute2x128_si256(ga03, ga47, kLowHalves), upward, out.c[1] + k);
+        TogetherEight(_mm256_permute2x128_si256(rb03, rb47, kHighHalves), upward, out.c[2] + k);
+        TogetherEight(_mm256_permute2x128_si256(ga03, ga47, kHighHalves), upward, out.c[3] + k);
         return true;
     }
 
@@ -830,8 +855,9 @@ private:
     int32_t mRepeatMaskX = -1, mRepeatMaskY = -1;
     uint8_t mStoredCopy[kTexelsMax * sizeof(uint32_t)]; // the level's bytes as decoded
     uint32_t mTexels[kTableTexels];
-    // The quad of texel x of row y at y * width + x.
-    __m128i mQuads[kTexelsMax][kHalves];
+    // The quad of texel x of row y at y * width + x (its halves read as one
+    // register by the eight-wide lanes).
+    alignas(sizeof(__m256i)) __m128i mQuads[kTexelsMax][kHalves];
 };
 
 // Whether the processor has the lanes of the wide paths (AVX2).
@@ -1018,43 +1044,45 @@ void StoreFour(__m128i texels, uint32_t* to)
     _mm_store_si128(reinterpret_cast<__m128i*>(to), texels);
 }
 
-// As DirectPackedPlain, with the places in a tile by table; a group the
-// run covers in part read as the four pixels about it that the run has
-// (fewer for a shorter run, the lanes past it not read), the lanes then
-// placed by one permute; two groups the run covers whole go eight lanes
-// at once.
+// As DirectPackedPlain, with the places in a tile by table, eight lanes at
+// a time: a group of eight the run covers in part read as the eight pixels
+// about it that the run has (fewer for a shorter run, the lanes past it not
+// read), the lanes then placed by one permute, so a short run is one group
+// whatever its lead. Where Eight does not take a group its halves go as
+// four lanes each; the upper half is stored only where out has room for it.
 __attribute__((target("avx2"))) void DirectPackedWide(const DirectTexels& texels, const float* s, const float* tc,
                                                       uint32_t lead, uint32_t count, uint32_t* out)
 {
+    constexpr uint32_t kEight = 2 * kGroupLanes;
     const uint32_t end = lead + count;
     const int32_t last = int32_t(count) - 1;
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const DirectTexels::EightLanes eight = texels.Eights();
-    for (uint32_t g = 0; g < end; g += kGroupLanes) {
+    for (uint32_t g = 0; g < end; g += kEight) {
         const int32_t first = int32_t(g) - int32_t(lead);
-        if (first >= 0 && g + 2 * kGroupLanes <= end) {
-            __m256i both;
-            if (texels.Eight(_mm256_loadu_ps(s + first), _mm256_loadu_ps(tc + first), eight, both)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g), both);
-            } else {
-                StoreFour(texels.FourWide(_mm_loadu_ps(s + first), _mm_loadu_ps(tc + first)), out + g);
-                StoreFour(texels.FourWide(_mm_loadu_ps(s + first + kGroupLanes), _mm_loadu_ps(tc + first + kGroupLanes)),
-                          out + g + kGroupLanes);
-            }
-            g += kGroupLanes;
-        } else if (first >= 0 && g + kGroupLanes <= end) {
-            StoreFour(texels.FourWide(_mm_loadu_ps(s + first), _mm_loadu_ps(tc + first)), out + g);
+        __m256 groupS, groupT;
+        if (first >= 0 && first + int32_t(kEight) <= int32_t(count)) {
+            groupS = _mm256_loadu_ps(s + first);
+            groupT = _mm256_loadu_ps(tc + first);
         } else {
-            const int32_t base = std::max(std::min(first, last - int32_t(kGroupLanes - 1)), 0);
-            const __m128i read =
-                _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(count)), _mm_add_epi32(_mm_set1_epi32(base), lanes));
-            const __m128i from = _mm_min_epi32(
-                _mm_max_epi32(_mm_add_epi32(_mm_set1_epi32(first - base), lanes), _mm_setzero_si128()),
-                _mm_set1_epi32(last - base));
-            StoreFour(texels.FourWide(_mm_permutevar_ps(_mm_maskload_ps(s + base, read), from),
-                                      _mm_permutevar_ps(_mm_maskload_ps(tc + base, read), from)),
-                      out + g);
+            const int32_t base = std::max(std::min(first, last - int32_t(kEight - 1)), 0);
+            const __m256i read =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(count)), _mm256_add_epi32(_mm256_set1_epi32(base), lanes));
+            const __m256i from = _mm256_min_epi32(
+                _mm256_max_epi32(_mm256_add_epi32(_mm256_set1_epi32(first - base), lanes), _mm256_setzero_si256()),
+                _mm256_set1_epi32(last - base));
+            groupS = _mm256_permutevar8x32_ps(_mm256_maskload_ps(s + base, read), from);
+            groupT = _mm256_permutevar8x32_ps(_mm256_maskload_ps(tc + base, read), from);
         }
+        __m256i both;
+        if (!texels.Eight(groupS, groupT, eight, both))
+            both =
+                _mm256_setr_m128i(texels.FourWide(_mm256_castps256_ps128(groupS), _mm256_castps256_ps128(groupT)),
+                                  texels.FourWide(_mm256_extractf128_ps(groupS, 1), _mm256_extractf128_ps(groupT, 1)));
+        if (g + kGroupLanes < end)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g), both);
+        else
+            StoreFour(_mm256_castsi256_si128(both), out + g);
     }
 }
 
