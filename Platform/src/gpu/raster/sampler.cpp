@@ -235,10 +235,14 @@ public:
     __attribute__((target("avx2"))) bool Eight(__m256 s, __m256 tc, const EightLanes& l, __m256i& texels) const
     {
         const __m256 u = _mm256_mul_ps(s, l.width), v = _mm256_mul_ps(tc, l.height);
-        const __m256 zero = _mm256_setzero_ps();
-        const __m256 inside = _mm256_and_ps(
-            _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(u, l.width, _CMP_LT_OQ)),
-            _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, l.height, _CMP_LT_OQ)));
+        // A float in [0, size) is one whose bits, as a signed integer, lie
+        // in [0, size's bits): negative values (and -0, which then goes the
+        // slower way to the same texel) have the sign set, and infinities
+        // and NaNs lie above.
+        const __m256i uBits = _mm256_castps_si256(u), vBits = _mm256_castps_si256(v);
+        const __m256i below = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_castps_si256(l.width), uBits),
+                                               _mm256_cmpgt_epi32(_mm256_castps_si256(l.height), vBits));
+        const __m256 inside = _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_or_si256(uBits, vBits), below));
         if (_mm256_movemask_ps(inside) != kEightLanes || mWideStrips)
             return false;
         const __m256i x = _mm256_cvttps_epi32(u), y = _mm256_cvttps_epi32(v);
@@ -354,8 +358,9 @@ private:
     // is slower here than the loads it stands for).
     __attribute__((target("avx2"))) __m256i LoadEight(__m256i index) const
     {
-        alignas(32) uint32_t at[2 * kFour];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        // Unaligned: an aligned array would cost the caller's frame a realignment.
+        uint32_t at[2 * kFour];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), index);
         auto texel = [&](uint32_t i) {
             uint32_t value;
             std::memcpy(&value, mLevel + size_t(at[i]) * sizeof value, sizeof value);
