@@ -422,8 +422,8 @@ void ClearFour(uint32_t k, RunColor& out)
         std::fill_n(channel + k, 4, 0);
 }
 
-void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, const bool* alive,
-                  RunColor& out)
+__attribute__((noinline)) void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count,
+                                            const bool* alive, RunColor& out)
 {
     const DirectTexels texels(t);
     const __m128i byte = _mm_set1_epi32(0xFF);
@@ -470,7 +470,7 @@ public:
     }
 
     // Decodes the level of a unit it Takes.
-    void Build(const TextureUnit& t)
+    __attribute__((noinline)) void Build(const TextureUnit& t)
     {
         mUnit = t;
         mPitch = t.width + 1;
@@ -565,8 +565,9 @@ private:
         return last;
     }
 
-    void SampleFours(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
-                     const bool* alive, RunColor& out) const
+    __attribute__((noinline)) void SampleFours(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
+                                               uint32_t wSlot, const float* lod, const bool* alive,
+                                               RunColor& out) const
     {
         alignas(16) float lastS[kFour], lastT[kFour];
         for (uint32_t k = 0; k < run.count; k += kFour) {
@@ -1023,8 +1024,9 @@ thread_local DrawUnits tDrawUnits;
 
 // SampleDirectPacked in plain lanes: in a group the run covers in part,
 // each lane's coordinates are read one by one.
-void DirectPackedPlain(const DirectTexels& texels, const float* s, const float* tc, uint32_t lead, uint32_t count,
-                       uint32_t* out)
+// (Not inlined: its frame would weigh on every run of the wide path.)
+__attribute__((noinline)) void DirectPackedPlain(const DirectTexels& texels, const float* s, const float* tc,
+                                                 uint32_t lead, uint32_t count, uint32_t* out)
 {
     const uint32_t end = lead + count;
     const int32_t last = int32_t(count) - 1;
@@ -1107,6 +1109,31 @@ void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, u
         DirectPackedPlain(texels, s, tc, lead, count, out);
 }
 
+namespace {
+
+// SampleRun for a unit neither way of sampling a run takes. (Not inlined,
+// like SampleDirect: their frames would weigh on every run of the others.)
+__attribute__((noinline)) void SampleTexelByTexel(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
+                                                  uint32_t wSlot, const float* lod, const bool* alive, RunColor& out)
+{
+    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
+    for (uint32_t k = 0; k < run.count; ++k) {
+        uint8_t texel[4] = {};
+        int32_t x, y;
+        if (alive != nullptr && !alive[k])
+            std::fill_n(texel, 4, 0);
+        else if (!nearestOnly)
+            SampleTexture(t, run.varyings[slot][k], run.varyings[slot + 1][k], run.varyings[wSlot][k], lod[k], texel);
+        else if (NearestTexel(t, run.varyings[slot][k], run.varyings[slot + 1][k], x, y))
+            DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), texel);
+        else
+            std::copy(t.border, t.border + 4, texel);
+        Store(texel, k, out);
+    }
+}
+
+} // namespace
+
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
                const bool* alive, RunColor& out)
 {
@@ -1119,20 +1146,7 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
         tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, WideSpans(), out);
         return;
     }
-    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
-    for (uint32_t k = 0; k < run.count; ++k) {
-        uint8_t texel[4];
-        int32_t x, y;
-        if (alive != nullptr && !alive[k])
-            std::fill_n(texel, 4, 0);
-        else if (!nearestOnly)
-            SampleTexture(t, run.varyings[slot][k], run.varyings[slot + 1][k], run.varyings[wSlot][k], lod[k], texel);
-        else if (NearestTexel(t, run.varyings[slot][k], run.varyings[slot + 1][k], x, y))
-            DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), texel);
-        else
-            std::copy(t.border, t.border + 4, texel);
-        Store(texel, k, out);
-    }
+    SampleTexelByTexel(t, run, slot, wSlot, lod, alive, out);
 }
 
 void BeginDrawSampling(const Pipeline& p)
