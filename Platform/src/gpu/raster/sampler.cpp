@@ -1056,7 +1056,8 @@ void StoreFour(__m128i texels, uint32_t* to)
 // about it that the run has (fewer for a shorter run, the lanes past it not
 // read), the lanes then placed by one permute, so a short run is one group
 // whatever its lead. Where Eight does not take a group its halves go as
-// four lanes each; the upper half is stored only where out has room for it.
+// four lanes each. Four lanes or fewer left go as one group of four, read
+// the same way (out may have room for no more).
 __attribute__((target("avx2"))) void DirectPackedWide(const DirectTexels& texels, const float* s, const float* tc,
                                                       uint32_t lead, uint32_t count, uint32_t* out)
 {
@@ -1067,6 +1068,20 @@ __attribute__((target("avx2"))) void DirectPackedWide(const DirectTexels& texels
     const DirectTexels::EightLanes eight = texels.Eights();
     for (uint32_t g = 0; g < end; g += kEight) {
         const int32_t first = int32_t(g) - int32_t(lead);
+        if (g + kGroupLanes >= end) {
+            // At most four lanes left: four lanes' work.
+            const __m128i four = _mm256_castsi256_si128(lanes);
+            const int32_t base = std::max(std::min(first, last - int32_t(kGroupLanes - 1)), 0);
+            const __m128i read =
+                _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(count)), _mm_add_epi32(_mm_set1_epi32(base), four));
+            const __m128i from =
+                _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(_mm_set1_epi32(first - base), four), _mm_setzero_si128()),
+                              _mm_set1_epi32(last - base));
+            StoreFour(texels.FourWide(_mm_permutevar_ps(_mm_maskload_ps(s + base, read), from),
+                                      _mm_permutevar_ps(_mm_maskload_ps(tc + base, read), from)),
+                      out + g);
+            break;
+        }
         __m256 groupS, groupT;
         if (first >= 0 && first + int32_t(kEight) <= int32_t(count)) {
             groupS = _mm256_loadu_ps(s + first);
@@ -1086,10 +1101,7 @@ __attribute__((target("avx2"))) void DirectPackedWide(const DirectTexels& texels
             both =
                 _mm256_setr_m128i(texels.FourWide(_mm256_castps256_ps128(groupS), _mm256_castps256_ps128(groupT)),
                                   texels.FourWide(_mm256_extractf128_ps(groupS, 1), _mm256_extractf128_ps(groupT, 1)));
-        if (g + kGroupLanes < end)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g), both);
-        else
-            StoreFour(_mm256_castsi256_si128(both), out + g);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g), both);
     }
 }
 
