@@ -422,6 +422,8 @@ void ClearFour(uint32_t k, RunColor& out)
         std::fill_n(channel + k, 4, 0);
 }
 
+// SampleRun's nearest texels read straight from memory, four pixels at a
+// time (out of line: the run's entry point stays small).
 __attribute__((noinline)) void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count,
                                             const bool* alive, RunColor& out)
 {
@@ -469,7 +471,7 @@ public:
         return linearOnly && wholeTiles && t.width * t.height <= kTexelsMax && DecodesWholeLevels(t.format);
     }
 
-    // Decodes the level of a unit it Takes.
+    // Decodes the level of a unit it Takes (out of line: rare, and large).
     __attribute__((noinline)) void Build(const TextureUnit& t)
     {
         mUnit = t;
@@ -565,9 +567,10 @@ private:
         return last;
     }
 
+    // Four pixels at a time (out of line, as the eight-wide path is: the
+    // run's entry point stays small).
     __attribute__((noinline)) void SampleFours(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
-                                               uint32_t wSlot, const float* lod, const bool* alive,
-                                               RunColor& out) const
+                                               uint32_t wSlot, const float* lod, const bool* alive, RunColor& out) const
     {
         alignas(16) float lastS[kFour], lastT[kFour];
         for (uint32_t k = 0; k < run.count; k += kFour) {
@@ -1023,8 +1026,8 @@ private:
 thread_local DrawUnits tDrawUnits;
 
 // SampleDirectPacked in plain lanes: in a group the run covers in part,
-// each lane's coordinates are read one by one.
-// (Not inlined: its frame would weigh on every run of the wide path.)
+// each lane's coordinates are read one by one. (Not inlined: its frame
+// would weigh on every run of the wide path.)
 __attribute__((noinline)) void DirectPackedPlain(const DirectTexels& texels, const float* s, const float* tc,
                                                  uint32_t lead, uint32_t count, uint32_t* out)
 {
