@@ -208,10 +208,122 @@ void RunStage(const CombinerStage& stage, State& s, RunColor& out)
     Scale(out.c[3], stage.alphaShift, n);
 }
 
+// One stage that replaces or modulates, over operands that each read a
+// channel as it stands (or zero), is the usual set-up of a draw: its
+// routine reads every output channel's arguments straight from their
+// sources, eight pixels at a time, with no operand copies, constant fills
+// or per-mode passes. A constant argument (the stage's constant, the
+// buffer colour or a zero operand) is read from eight lanes of its value.
+constexpr uint32_t kGroup = 8;
+constexpr uint32_t kModeReplace = 0, kModeModulate = 1;
+static_assert(kRunPixels % kGroup == 0, "runs hold whole groups");
+
+struct SingleStageLanes {
+    // Argument k of output channel c reads at[k][c] + (x & mask[k][c]) for
+    // the group at pixel x: the source's channel, or a value's lanes.
+    const int32_t* at[2][4];
+    uint32_t mask[2][4];
+    alignas(16) int32_t value[2][4][kGroup];
+};
+
+// The channel of a source's colour an operand reads for output channel c
+// (alpha the fourth), or kNoChannel for zero.
+constexpr uint32_t kNoChannel = 4;
+uint32_t OperandChannel(uint32_t operand, uint32_t c)
+{
+    if (c == 3) {
+        static constexpr uint32_t kAlphaChannel[4] = {3, 0, 1, 2};
+        return kAlphaChannel[(operand >> 1) & 3u];
+    }
+    // As RgbOperand: 0 the colour itself, 1 alpha, 2 red, 4 green, 6 blue.
+    static constexpr uint32_t kPickChannel[8] = {kNoChannel, 3, 0, kNoChannel, 1, kNoChannel, 2, kNoChannel};
+    const uint32_t pick = operand >> 1;
+    return pick == 0 ? c : kPickChannel[pick];
+}
+
+void SetLanes(const Pipeline& p, const CombinerStage& stage, const CombinerInputs& in, uint32_t arguments,
+              SingleStageLanes& l)
+{
+    State s(in);
+    for (uint32_t k = 0; k < arguments; ++k)
+        for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t source = c == 3 ? stage.alphaSource[k] : stage.rgbSource[k];
+            const uint32_t channel = OperandChannel(c == 3 ? stage.alphaOperand[k] : stage.rgbOperand[k], c);
+            const uint8_t* uniform = source == kSourceConstant ? stage.constant
+                                     : source == kSourceBuffer ? p.bufferColor
+                                                               : nullptr;
+            if (channel != kNoChannel && uniform == nullptr) {
+                l.at[k][c] = Source(s, source).c[channel];
+                l.mask[k][c] = ~0u;
+                continue;
+            }
+            std::fill_n(l.value[k][c], kGroup, channel == kNoChannel ? 0 : int32_t(uniform[channel]));
+            l.at[k][c] = l.value[k][c];
+            l.mask[k][c] = 0;
+        }
+}
+
+template <uint32_t RgbMode, uint32_t AlphaMode>
+const RunColor& RunSingleStage(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
+{
+    constexpr uint32_t kHalf = kGroup / 2;
+    const CombinerStage& stage = p.stages[p.activeStages[0]];
+    SingleStageLanes l;
+    SetLanes(p, stage, in, RgbMode == kModeModulate || AlphaMode == kModeModulate ? 2 : 1, l);
+    auto load = [](const int32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    const __m128i zero = _mm_setzero_si128();
+    RunColor& out = results[0];
+    // The lanes past the run's count are worked out from whatever the
+    // sources hold there and never read.
+    for (uint32_t x = 0; x < in.count; x += kGroup)
+        for (uint32_t c = 0; c < 4; ++c) {
+            const int32_t* a = l.at[0][c] + (x & l.mask[0][c]);
+            if ((c == 3 ? AlphaMode : RgbMode) == kModeReplace) {
+                store(out.c[c] + x, load(a));
+                store(out.c[c] + x + kHalf, load(a + kHalf));
+                continue;
+            }
+            const int32_t* b = l.at[1][c] + (x & l.mask[1][c]);
+            const __m128i product = ModulateLanes(_mm_packs_epi32(load(a), load(a + kHalf)),
+                                                  _mm_packs_epi32(load(b), load(b + kHalf)));
+            store(out.c[c] + x, _mm_unpacklo_epi16(product, zero));
+            store(out.c[c] + x + kHalf, _mm_unpackhi_epi16(product, zero));
+        }
+    return out;
+}
+
+// Whether an argument's operand reads a channel as it stands (no complement).
+bool Plain(const uint8_t* operands, uint32_t mode)
+{
+    for (uint32_t k = 0; k < CombinerArguments(mode); ++k)
+        if ((operands[k] & 1u) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
+
+CombinerRoutine ChooseCombiners(const Pipeline& p)
+{
+    if (p.activeStageCount != 1)
+        return nullptr;
+    const CombinerStage& stage = p.stages[p.activeStages[0]];
+    const bool takes = !stage.passThrough && stage.rgbMode <= kModeModulate && stage.alphaMode <= kModeModulate &&
+                       stage.rgbShift == 0 && stage.alphaShift == 0 && Plain(stage.rgbOperand, stage.rgbMode) &&
+                       Plain(stage.alphaOperand, stage.alphaMode);
+    if (!takes)
+        return nullptr;
+    static constexpr CombinerRoutine kRoutines[2][2] = {
+        {RunSingleStage<kModeReplace, kModeReplace>, RunSingleStage<kModeReplace, kModeModulate>},
+        {RunSingleStage<kModeModulate, kModeReplace>, RunSingleStage<kModeModulate, kModeModulate>}};
+    return kRoutines[stage.rgbMode][stage.alphaMode];
+}
 
 const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
 {
+    if (p.combiners != nullptr)
+        return p.combiners(p, in, results);
     const uint32_t n = in.count;
     State s(in);
     if (p.bufferUsed)

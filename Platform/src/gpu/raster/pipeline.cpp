@@ -375,6 +375,7 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
     p.modulatedTexture = ModulatesTexture0(p);
     p.vectorSpans = lib.vectorSpans;
     p.wideLanes = lib.wideLanes;
+    p.combiners = p.vectorSpans ? ChooseCombiners(p) : nullptr;
     return p.colorBytes != 0;
 }
 
