@@ -212,19 +212,34 @@ void RunStage(const CombinerStage& stage, State& s, RunColor& out)
 // channel as it stands (or zero), is the usual set-up of a draw: its
 // routine reads every output channel's arguments straight from their
 // sources, eight pixels at a time, with no operand copies, constant fills
-// or per-mode passes. A constant argument (the stage's constant, the
-// buffer colour or a zero operand) is read from eight lanes of its value.
+// or per-mode passes. Where each argument of each channel reads is worked
+// out once for the draw (Pipeline::combinerReads): a channel of one of the
+// run's colours, or one value over the run (the stage's constant, the
+// buffer colour, zero) read from eight lanes of that value.
 constexpr uint32_t kGroup = 8;
 constexpr uint32_t kModeReplace = 0, kModeModulate = 1;
 static_assert(kRunPixels % kGroup == 0, "runs hold whole groups");
 
-struct SingleStageLanes {
-    // Argument k of output channel c reads at[k][c] + (x & mask[k][c]) for
-    // the group at pixel x: the source's channel, or a value's lanes.
-    const int32_t* at[2][4];
-    uint32_t mask[2][4];
-    alignas(16) int32_t value[2][4][kGroup];
+// The run's colours a read names, by source code: primary, the two light
+// colours, textures 0-2, then black for the codes with no colour.
+constexpr uint32_t kReadBlack = 6, kReadColors = 7;
+// Reads from kReadValue on are the value read - kReadValue in every lane.
+constexpr uint16_t kReadValue = kReadColors * 4;
+
+struct Broadcasts {
+    alignas(16) int32_t lanes[kColorMax + 1][kGroup];
 };
+
+constexpr Broadcasts MakeBroadcasts()
+{
+    Broadcasts b{};
+    for (int32_t v = 0; v <= kColorMax; ++v)
+        for (uint32_t k = 0; k < kGroup; ++k)
+            b.lanes[v][k] = v;
+    return b;
+}
+
+constexpr Broadcasts kBroadcasts = MakeBroadcasts();
 
 // The channel of a source's colour an operand reads for output channel c
 // (alpha the fourth), or kNoChannel for zero.
@@ -241,35 +256,40 @@ uint32_t OperandChannel(uint32_t operand, uint32_t c)
     return pick == 0 ? c : kPickChannel[pick];
 }
 
-void SetLanes(const Pipeline& p, const CombinerStage& stage, const CombinerInputs& in, uint32_t arguments,
-              SingleStageLanes& l)
+// Where argument k of channel c of the single stage reads, as Source and
+// the operand would pick it; the previous colour is the primary colour.
+uint16_t Read(const Pipeline& p, const CombinerStage& stage, uint32_t k, uint32_t c)
 {
-    State s(in);
-    for (uint32_t k = 0; k < arguments; ++k)
-        for (uint32_t c = 0; c < 4; ++c) {
-            const uint32_t source = c == 3 ? stage.alphaSource[k] : stage.rgbSource[k];
-            const uint32_t channel = OperandChannel(c == 3 ? stage.alphaOperand[k] : stage.rgbOperand[k], c);
-            const uint8_t* uniform = source == kSourceConstant ? stage.constant
-                                     : source == kSourceBuffer ? p.bufferColor
-                                                               : nullptr;
-            if (channel != kNoChannel && uniform == nullptr) {
-                l.at[k][c] = Source(s, source).c[channel];
-                l.mask[k][c] = ~0u;
-                continue;
-            }
-            std::fill_n(l.value[k][c], kGroup, channel == kNoChannel ? 0 : int32_t(uniform[channel]));
-            l.at[k][c] = l.value[k][c];
-            l.mask[k][c] = 0;
-        }
+    const uint32_t source = c == 3 ? stage.alphaSource[k] : stage.rgbSource[k];
+    const uint32_t channel = OperandChannel(c == 3 ? stage.alphaOperand[k] : stage.rgbOperand[k], c);
+    if (channel == kNoChannel)
+        return kReadValue;
+    if (source == kSourceConstant)
+        return uint16_t(kReadValue + stage.constant[channel]);
+    if (source == kSourceBuffer)
+        return uint16_t(kReadValue + p.bufferColor[channel]);
+    const uint32_t color = source == kSourcePrevious ? kSourcePrimary : source <= kSourceTexture2 ? source : kReadBlack;
+    return uint16_t(color * 4 + channel);
 }
 
 template <uint32_t RgbMode, uint32_t AlphaMode>
 const RunColor& RunSingleStage(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
 {
     constexpr uint32_t kHalf = kGroup / 2;
-    const CombinerStage& stage = p.stages[p.activeStages[0]];
-    SingleStageLanes l;
-    SetLanes(p, stage, in, RgbMode == kModeModulate || AlphaMode == kModeModulate ? 2 : 1, l);
+    constexpr uint32_t kArguments = RgbMode == kModeModulate || AlphaMode == kModeModulate ? 2 : 1;
+    const RunColor* const colors[kReadColors] = {in.primary,    in.lightPrimary, in.lightSecondary, in.texture[0],
+                                                 in.texture[1], in.texture[2],   in.black};
+    // Argument k of channel c reads at[k][c] + (x & mask[k][c]) for the
+    // group at pixel x.
+    const int32_t* at[kArguments][4];
+    uint32_t mask[kArguments][4];
+    for (uint32_t k = 0; k < kArguments; ++k)
+        for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t read = p.combinerReads[k][c];
+            const bool value = read >= kReadValue;
+            at[k][c] = value ? kBroadcasts.lanes[read - kReadValue] : colors[read / 4]->c[read % 4];
+            mask[k][c] = value ? 0u : ~0u;
+        }
     auto load = [](const int32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
     auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
     const __m128i zero = _mm_setzero_si128();
@@ -278,13 +298,13 @@ const RunColor& RunSingleStage(const Pipeline& p, const CombinerInputs& in, RunC
     // sources hold there and never read.
     for (uint32_t x = 0; x < in.count; x += kGroup)
         for (uint32_t c = 0; c < 4; ++c) {
-            const int32_t* a = l.at[0][c] + (x & l.mask[0][c]);
+            const int32_t* a = at[0][c] + (x & mask[0][c]);
             if ((c == 3 ? AlphaMode : RgbMode) == kModeReplace) {
                 store(out.c[c] + x, load(a));
                 store(out.c[c] + x + kHalf, load(a + kHalf));
                 continue;
             }
-            const int32_t* b = l.at[1][c] + (x & l.mask[1][c]);
+            const int32_t* b = at[kArguments - 1][c] + (x & mask[kArguments - 1][c]);
             const __m128i product = ModulateLanes(_mm_packs_epi32(load(a), load(a + kHalf)),
                                                   _mm_packs_epi32(load(b), load(b + kHalf)));
             store(out.c[c] + x, _mm_unpacklo_epi16(product, zero));
@@ -304,20 +324,24 @@ bool Plain(const uint8_t* operands, uint32_t mode)
 
 } // namespace
 
-CombinerRoutine ChooseCombiners(const Pipeline& p)
+void ChooseCombiners(Pipeline& p)
 {
+    p.combiners = nullptr;
     if (p.activeStageCount != 1)
-        return nullptr;
+        return;
     const CombinerStage& stage = p.stages[p.activeStages[0]];
     const bool takes = !stage.passThrough && stage.rgbMode <= kModeModulate && stage.alphaMode <= kModeModulate &&
                        stage.rgbShift == 0 && stage.alphaShift == 0 && Plain(stage.rgbOperand, stage.rgbMode) &&
                        Plain(stage.alphaOperand, stage.alphaMode);
     if (!takes)
-        return nullptr;
+        return;
+    for (uint32_t k = 0; k < kCombinerReadArguments; ++k)
+        for (uint32_t c = 0; c < 4; ++c)
+            p.combinerReads[k][c] = Read(p, stage, k, c);
     static constexpr CombinerRoutine kRoutines[2][2] = {
         {RunSingleStage<kModeReplace, kModeReplace>, RunSingleStage<kModeReplace, kModeModulate>},
         {RunSingleStage<kModeModulate, kModeReplace>, RunSingleStage<kModeModulate, kModeModulate>}};
-    return kRoutines[stage.rgbMode][stage.alphaMode];
+    p.combiners = kRoutines[stage.rgbMode][stage.alphaMode];
 }
 
 const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2])

@@ -375,7 +375,8 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
     p.modulatedTexture = ModulatesTexture0(p);
     p.vectorSpans = lib.vectorSpans;
     p.wideLanes = lib.wideLanes;
-    p.combiners = p.vectorSpans ? ChooseCombiners(p) : nullptr;
+    if (p.vectorSpans)
+        ChooseCombiners(p);
     return p.colorBytes != 0;
 }
 
