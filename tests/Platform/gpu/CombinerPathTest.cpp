@@ -1,7 +1,7 @@
-// The combiners' routines made for one replacing or modulating stage,
-// against the general stage-by-stage code: the same draw of shaded,
-// two-textured triangles over the same patterned target, once each way,
-// must leave the same bytes. The set-ups read every kind of source, pick
+// The combiners' routines made for one replacing or modulating stage, in
+// the processor's widest lanes and in four lanes, against the general
+// stage-by-stage code: the same draw of shaded, two-textured triangles over
+// the same patterned target, once each way, must leave the same bytes. The set-ups read every kind of source, pick
 // channels through their operands, and include some the routines must
 // leave to the general code (complements, scales, other modes, two stages).
 #include <cstring>
@@ -73,6 +73,10 @@ const CombinerPathCase kCombinerPathCases[] = {
     {"AddMode", Make(kTextures, kAdd, kTextures, kModulate)},
     {"TwoStages", Make(kPrimaryTexture, kModulate, kPrimaryTexture, kModulate), 0, true},
 };
+
+// How a draw's combiners run: by the routines in the widest lanes the
+// processor has, by them in four lanes, or by the general code.
+enum class Path { kWidest, kFourLanes, kGeneral };
 
 void PrintTo(const CombinerPathCase& c, std::ostream* out)
 {
@@ -153,14 +157,15 @@ protected:
         return c;
     }
 
-    // The colour target's bytes after the case's draw, with or without the
-    // routines made for the stage set-up.
-    std::vector<uint8_t> Draw(bool routines)
+    // The colour target's bytes after the case's draw along a path.
+    std::vector<uint8_t> Draw(Path path)
     {
         Pattern();
-        host::Gpu().SetVectorSpans(routines);
+        host::Gpu().SetVectorSpans(path != Path::kGeneral);
+        host::Gpu().SetWideLanes(path == Path::kWidest);
         Run(Scene(GetParam()).Kick());
         host::Gpu().SetVectorSpans(true);
+        host::Gpu().SetWideLanes(true);
         EXPECT_TRUE(host::Gpu().Issues().empty());
         return std::vector<uint8_t>(mColor, mColor + kTargetBytes);
     }
@@ -168,18 +173,22 @@ protected:
 
 TEST_P(CombinerPathTest, RoutinesLeaveTheSameBytesAsTheGeneralCode)
 {
-    const std::vector<uint8_t> routine = Draw(true);
-    const std::vector<uint8_t> general = Draw(false);
-    uint32_t differing = 0, first = 0;
-    for (uint32_t i = 0; i < kTargetBytes; ++i)
-        if (routine[i] != general[i] && differing++ == 0)
-            first = i;
-    EXPECT_EQ(differing, 0u) << "first at byte " << first;
+    const std::vector<uint8_t> widest = Draw(Path::kWidest);
+    const std::vector<uint8_t> fourLanes = Draw(Path::kFourLanes);
+    const std::vector<uint8_t> general = Draw(Path::kGeneral);
+    for (const auto* routine : {&widest, &fourLanes}) {
+        uint32_t differing = 0, first = 0;
+        for (uint32_t i = 0; i < kTargetBytes; ++i)
+            if ((*routine)[i] != general[i] && differing++ == 0)
+                first = i;
+        EXPECT_EQ(differing, 0u) << (routine == &widest ? "widest lanes" : "four lanes") << ": first at byte "
+                                 << first;
+    }
     // The draw covered a good part of the target.
     Pattern();
     uint32_t changed = 0;
     for (uint32_t i = 0; i < kTargetBytes; i += 4)
-        changed += std::memcmp(mColor + i, routine.data() + i, 4) != 0 ? 1u : 0u;
+        changed += std::memcmp(mColor + i, general.data() + i, 4) != 0 ? 1u : 0u;
     EXPECT_GT(changed, kTargetWidth * kTargetHeight / 4);
 }
 
