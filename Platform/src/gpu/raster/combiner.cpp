@@ -284,16 +284,33 @@ constexpr uint32_t Arguments(uint32_t rgbMode, uint32_t alphaMode)
     return rgbMode == kModeModulate || alphaMode == kModeModulate ? 2 : 1;
 }
 
+// The run's colour a read names. Each is fetched alone: the caller has
+// just stored the inputs one pointer at a time, and a wider load of
+// several would wait for those stores to reach the cache.
+const RunColor* Color(const CombinerInputs& in, uint32_t color)
+{
+    switch (color) {
+    case kSourcePrimary:
+        return in.primary;
+    case kSourceLightPrimary:
+        return in.lightPrimary;
+    case kSourceLightSecondary:
+        return in.lightSecondary;
+    case kReadBlack:
+        return in.black;
+    default:
+        return in.texture[color - kSourceTexture0];
+    }
+}
+
 template <uint32_t kArguments>
 void SetReads(const Pipeline& p, const CombinerInputs& in, StageReads& r)
 {
-    const RunColor* const colors[kReadColors] = {in.primary,    in.lightPrimary, in.lightSecondary, in.texture[0],
-                                                 in.texture[1], in.texture[2],   in.black};
     for (uint32_t k = 0; k < kArguments; ++k)
         for (uint32_t c = 0; c < 4; ++c) {
             const uint32_t read = p.combinerReads[k][c];
             const bool value = read >= kReadValue;
-            r.at[k][c] = value ? kBroadcasts.lanes[read - kReadValue] : colors[read / 4]->c[read % 4];
+            r.at[k][c] = value ? kBroadcasts.lanes[read - kReadValue] : Color(in, read / 4)->c[read % 4];
             r.mask[k][c] = value ? 0u : ~0u;
         }
 }
