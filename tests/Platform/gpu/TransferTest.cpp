@@ -122,6 +122,8 @@ const TransferCase kTransferCases[] = {
     {"Rgba8ToRgb8FlippedFromAHeightOfPartStrips", 16, 20, NNGX_FORMAT_RGBA8, 16, 16, NNGX_FORMAT_RGB8, true},
     {"Rgba8ToRgb8ManyTilesAndAPartOne", 264, 24, NNGX_FORMAT_RGBA8, 261, 24, NNGX_FORMAT_RGB8, false},
     {"Rgba8ToRgba8FlippedManyTilesAndAPartOne", 48, 44, NNGX_FORMAT_RGBA8, 45, 32, NNGX_FORMAT_RGBA8, true},
+    {"Rgba8ToRgb8TheUpperScreensShape", 256, 512, NNGX_FORMAT_RGBA8, 240, 400, NNGX_FORMAT_RGB8, false},
+    {"Rgba8ToRgba8WholeTilesFlipped", 64, 40, NNGX_FORMAT_RGBA8, 64, 40, NNGX_FORMAT_RGBA8, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TransferShapes, ::testing::ValuesIn(kTransferCases),

@@ -14,7 +14,7 @@
 // 9 add-multiply. Scales shift the result left by 0, 1 or 2.
 #include <algorithm>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "lanes.h"
 #include "raster.h"
@@ -208,10 +208,232 @@ void RunStage(const CombinerStage& stage, State& s, RunColor& out)
     Scale(out.c[3], stage.alphaShift, n);
 }
 
+// One stage that replaces or modulates, over operands that each read a
+// channel as it stands (or zero), is the usual set-up of a draw: its
+// routine reads every output channel's arguments straight from their
+// sources, eight pixels at a time, with no operand copies, constant fills
+// or per-mode passes. Where each argument of each channel reads is worked
+// out once for the draw (Pipeline::combinerReads): a channel of one of the
+// run's colours, or one value over the run (the stage's constant, the
+// buffer colour, zero) read from eight lanes of that value.
+constexpr uint32_t kGroup = 8;
+constexpr uint32_t kModeReplace = 0, kModeModulate = 1;
+static_assert(kRunPixels % kGroup == 0, "runs hold whole groups");
+
+// The run's colours a read names, by source code: primary, the two light
+// colours, textures 0-2, then black for the codes with no colour.
+constexpr uint32_t kReadBlack = 6, kReadColors = 7;
+// Reads from kReadValue on are the value read - kReadValue in every lane.
+constexpr uint16_t kReadValue = kReadColors * 4;
+
+struct Broadcasts {
+    alignas(16) int32_t lanes[kColorMax + 1][kGroup];
+};
+
+constexpr Broadcasts MakeBroadcasts()
+{
+    Broadcasts b{};
+    for (int32_t v = 0; v <= kColorMax; ++v)
+        for (uint32_t k = 0; k < kGroup; ++k)
+            b.lanes[v][k] = v;
+    return b;
+}
+
+constexpr Broadcasts kBroadcasts = MakeBroadcasts();
+
+// The channel of a source's colour an operand reads for output channel c
+// (alpha the fourth), or kNoChannel for zero.
+constexpr uint32_t kNoChannel = 4;
+uint32_t OperandChannel(uint32_t operand, uint32_t c)
+{
+    if (c == 3) {
+        static constexpr uint32_t kAlphaChannel[4] = {3, 0, 1, 2};
+        return kAlphaChannel[(operand >> 1) & 3u];
+    }
+    // As RgbOperand: 0 the colour itself, 1 alpha, 2 red, 4 green, 6 blue.
+    static constexpr uint32_t kPickChannel[8] = {kNoChannel, 3, 0, kNoChannel, 1, kNoChannel, 2, kNoChannel};
+    const uint32_t pick = operand >> 1;
+    return pick == 0 ? c : kPickChannel[pick];
+}
+
+// Where argument k of channel c of the single stage reads, as Source and
+// the operand would pick it; the previous colour is the primary colour.
+uint16_t Read(const Pipeline& p, const CombinerStage& stage, uint32_t k, uint32_t c)
+{
+    const uint32_t source = c == 3 ? stage.alphaSource[k] : stage.rgbSource[k];
+    const uint32_t channel = OperandChannel(c == 3 ? stage.alphaOperand[k] : stage.rgbOperand[k], c);
+    if (channel == kNoChannel)
+        return kReadValue;
+    if (source == kSourceConstant)
+        return uint16_t(kReadValue + stage.constant[channel]);
+    if (source == kSourceBuffer)
+        return uint16_t(kReadValue + p.bufferColor[channel]);
+    const uint32_t color = source == kSourcePrevious ? kSourcePrimary : source <= kSourceTexture2 ? source : kReadBlack;
+    return uint16_t(color * 4 + channel);
+}
+
+// Argument k of channel c reads at[k][c] + (x & mask[k][c]) for the group
+// at pixel x.
+struct StageReads {
+    const int32_t* at[2][4];
+    uint32_t mask[2][4];
+};
+
+constexpr uint32_t Arguments(uint32_t rgbMode, uint32_t alphaMode)
+{
+    return rgbMode == kModeModulate || alphaMode == kModeModulate ? 2 : 1;
+}
+
+// The run's colour a read names. Each is fetched alone: the caller has
+// just stored the inputs one pointer at a time, and a wider load of
+// several would wait for those stores to reach the cache.
+const RunColor* Color(const CombinerInputs& in, uint32_t color)
+{
+    switch (color) {
+    case kSourcePrimary:
+        return in.primary;
+    case kSourceLightPrimary:
+        return in.lightPrimary;
+    case kSourceLightSecondary:
+        return in.lightSecondary;
+    case kReadBlack:
+        return in.black;
+    default:
+        return in.texture[color - kSourceTexture0];
+    }
+}
+
+template <uint32_t kArguments>
+void SetReads(const Pipeline& p, const CombinerInputs& in, StageReads& r)
+{
+    for (uint32_t k = 0; k < kArguments; ++k)
+        for (uint32_t c = 0; c < 4; ++c) {
+            const uint32_t read = p.combinerReads[k][c];
+            const bool value = read >= kReadValue;
+            r.at[k][c] = value ? kBroadcasts.lanes[read - kReadValue] : Color(in, read / 4)->c[read % 4];
+            r.mask[k][c] = value ? 0u : ~0u;
+        }
+}
+
+// The stage over the run's pixels in groups of eight, four to a register.
+// The lanes past the run's count are worked out from whatever the sources
+// hold there and never read.
+template <uint32_t RgbMode, uint32_t AlphaMode>
+void StageGroups(const StageReads& r, uint32_t count, RunColor& out)
+{
+    constexpr uint32_t kHalf = kGroup / 2, kLast = Arguments(RgbMode, AlphaMode) - 1;
+    auto load = [](const int32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t x = 0; x < count; x += kGroup)
+        for (uint32_t c = 0; c < 4; ++c) {
+            const int32_t* a = r.at[0][c] + (x & r.mask[0][c]);
+            if ((c == 3 ? AlphaMode : RgbMode) == kModeReplace) {
+                store(out.c[c] + x, load(a));
+                store(out.c[c] + x + kHalf, load(a + kHalf));
+                continue;
+            }
+            const int32_t* b = r.at[kLast][c] + (x & r.mask[kLast][c]);
+            const __m128i product = ModulateLanes(_mm_packs_epi32(load(a), load(a + kHalf)),
+                                                  _mm_packs_epi32(load(b), load(b + kHalf)));
+            store(out.c[c] + x, _mm_unpacklo_epi16(product, zero));
+            store(out.c[c] + x + kHalf, _mm_unpackhi_epi16(product, zero));
+        }
+}
+
+__attribute__((target("avx2"))) inline __m256i Load8(const int32_t* from)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+__attribute__((target("avx2"))) inline void Store8(int32_t* to, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+}
+
+// StageGroups two groups at a time, eight pixels to a register. Packing
+// works within each half of a register, so the product's low halves hold
+// the first group and its high halves the second, as unpacking gives them.
+template <uint32_t RgbMode, uint32_t AlphaMode>
+__attribute__((target("avx2"))) void StageGroupsWide(const StageReads& r, uint32_t count, RunColor& out)
+{
+    constexpr uint32_t kPair = 2 * kGroup, kLast = Arguments(RgbMode, AlphaMode) - 1;
+    static_assert(kRunPixels % kPair == 0, "runs hold whole pairs of groups");
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+    for (uint32_t x = 0; x < count; x += kPair)
+        for (uint32_t c = 0; c < 4; ++c) {
+            const int32_t* a = r.at[0][c];
+            const uint32_t mask = r.mask[0][c];
+            const __m256i a0 = Load8(a + (x & mask)), a1 = Load8(a + ((x + kGroup) & mask));
+            if ((c == 3 ? AlphaMode : RgbMode) == kModeReplace) {
+                Store8(out.c[c] + x, a0);
+                Store8(out.c[c] + x + kGroup, a1);
+                continue;
+            }
+            const int32_t* b = r.at[kLast][c];
+            const uint32_t maskB = r.mask[kLast][c];
+            const __m256i b0 = Load8(b + (x & maskB)), b1 = Load8(b + ((x + kGroup) & maskB));
+            // Div255 of the product, as ModulateLanes.
+            const __m256i sum =
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_packs_epi32(a0, a1), _mm256_packs_epi32(b0, b1)), one);
+            const __m256i product = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)), 8);
+            Store8(out.c[c] + x, _mm256_unpacklo_epi16(product, zero));
+            Store8(out.c[c] + x + kGroup, _mm256_unpackhi_epi16(product, zero));
+        }
+}
+
+template <uint32_t RgbMode, uint32_t AlphaMode, bool Wide>
+const RunColor& RunSingleStage(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
+{
+    StageReads reads;
+    SetReads<Arguments(RgbMode, AlphaMode)>(p, in, reads);
+    if constexpr (Wide)
+        StageGroupsWide<RgbMode, AlphaMode>(reads, in.count, results[0]);
+    else
+        StageGroups<RgbMode, AlphaMode>(reads, in.count, results[0]);
+    return results[0];
+}
+
+// Whether the processor has 32-byte integer lanes (AVX2).
+const bool kWideLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// Whether an argument's operand reads a channel as it stands (no complement).
+bool Plain(const uint8_t* operands, uint32_t mode)
+{
+    for (uint32_t k = 0; k < CombinerArguments(mode); ++k)
+        if ((operands[k] & 1u) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
+
+void ChooseCombiners(Pipeline& p)
+{
+    p.combiners = nullptr;
+    if (p.activeStageCount != 1)
+        return;
+    const CombinerStage& stage = p.stages[p.activeStages[0]];
+    const bool takes = !stage.passThrough && stage.rgbMode <= kModeModulate && stage.alphaMode <= kModeModulate &&
+                       stage.rgbShift == 0 && stage.alphaShift == 0 && Plain(stage.rgbOperand, stage.rgbMode) &&
+                       Plain(stage.alphaOperand, stage.alphaMode);
+    if (!takes)
+        return;
+    for (uint32_t k = 0; k < kCombinerReadArguments; ++k)
+        for (uint32_t c = 0; c < 4; ++c)
+            p.combinerReads[k][c] = Read(p, stage, k, c);
+    static constexpr CombinerRoutine kRoutines[2][2][2] = {
+        {{RunSingleStage<kModeReplace, kModeReplace, false>, RunSingleStage<kModeReplace, kModeModulate, false>},
+         {RunSingleStage<kModeModulate, kModeReplace, false>, RunSingleStage<kModeModulate, kModeModulate, false>}},
+        {{RunSingleStage<kModeReplace, kModeReplace, true>, RunSingleStage<kModeReplace, kModeModulate, true>},
+         {RunSingleStage<kModeModulate, kModeReplace, true>, RunSingleStage<kModeModulate, kModeModulate, true>}}};
+    p.combiners = kRoutines[p.wideLanes && kWideLanes][stage.rgbMode][stage.alphaMode];
+}
 
 const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
 {
+    if (p.combiners != nullptr)
+        return p.combiners(p, in, results);
     const uint32_t n = in.count;
     State s(in);
     if (p.bufferUsed)

@@ -375,6 +375,8 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
     p.modulatedTexture = ModulatesTexture0(p);
     p.vectorSpans = lib.vectorSpans;
     p.wideLanes = lib.wideLanes;
+    if (p.vectorSpans)
+        ChooseCombiners(p);
     return p.colorBytes != 0;
 }
 

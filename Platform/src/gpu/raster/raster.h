@@ -151,6 +151,13 @@ struct Lighting {
     uint32_t bumpMode = 0; // 0 none, 1 normal map; others are not run
 };
 
+struct Pipeline;
+struct CombinerInputs;
+struct RunColor;
+// Runs a draw's combiner stages over a run (see RunCombiners).
+constexpr uint32_t kCombinerReadArguments = 2;
+using CombinerRoutine = const RunColor& (*)(const Pipeline& p, const CombinerInputs& in, RunColor results[2]);
+
 struct Pipeline {
     // Targets.
     uint8_t* color = nullptr;
@@ -199,6 +206,11 @@ struct Pipeline {
     // latch the buffer, in order.
     uint8_t activeStages[gpu::kCombinerStages] = {};
     uint32_t activeStageCount = 0;
+    // A routine made for the draw's stage set-up, chosen once for the draw;
+    // null: the stages are interpreted run by run. What it reads for
+    // argument k of colour channel c (ChooseCombiners).
+    CombinerRoutine combiners = nullptr;
+    uint16_t combinerReads[kCombinerReadArguments][kComponents] = {};
     // Semantics the fragment stages read, interpolated across triangles.
     uint8_t varyings[kSemanticCount] = {};
     uint32_t varyingCount = 0;
@@ -328,6 +340,10 @@ struct CombinerInputs {
 // Runs the combiner stages over a run; the result is the primary colour
 // or one of the two result buffers.
 const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2]);
+// Sets the routine RunCombiners runs for the decoded stages of a draw (and
+// what it reads), null for a set-up only the general code takes. Either
+// gives the same bytes.
+void ChooseCombiners(Pipeline& p);
 
 // What every pixel of an affine triangle shares, worked out once for the
 // triangle: the vertex colour when its planes are flat, the stored depth
