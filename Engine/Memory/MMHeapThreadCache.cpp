@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -19,6 +20,12 @@ constexpr uint32_t kBinCount = MMHeapThreadCache::kBinCount;
 constexpr uint32_t kBinDepth = MMHeapThreadCache::kBinDepth;
 constexpr uint32_t kGranule = MMHeapThreadCache::kGranule;
 constexpr size_t kCacheAlign = 64;
+// Written over the first bytes of a kept block's data, so that a second
+// free of the block is noticed and refused rather than keeping it twice
+// (the heap refuses the second free of a block it holds free).
+constexpr uint64_t kKeptMark = 0x4b4550544d41524bull;
+// Blocks smaller than the mark are not kept.
+constexpr uint32_t kSmallestKept = sizeof(kKeptMark);
 
 // The blocks of one rounded size, oldest first: node and heap addresses
 // (both lie below 4 GiB) and each one's size less one, modulo 16.
@@ -205,20 +212,28 @@ public:
 
     void FlushAll()
     {
-        ForEachCache([](Cache& cache) { Flush(cache); });
+        BUScopedLock lock(mLock);
+        // Nothing kept anywhere: no barrier. A block kept while this runs
+        // is a free that came after the flush.
+        bool anyKept = false;
+        for (Cache* cache = mpFirst; cache != nullptr; cache = cache->next)
+            anyKept |= cache->kept.load(std::memory_order_relaxed) != 0;
+        if (anyKept)
+            ForEachCacheLocked([](Cache& cache) { Flush(cache); });
     }
 
     void ForgetWithin(uintptr_t begin, uintptr_t end)
     {
-        ForEachCache([begin, end](Cache& cache) { Forget(cache, begin, end); });
+        BUScopedLock lock(mLock);
+        ForEachCacheLocked([begin, end](Cache& cache) { Forget(cache, begin, end); });
     }
 
 private:
-    // Runs job on every cache's bins, each taken from its owner.
+    // Runs job on every cache's bins, each taken from its owner; with the
+    // registry's lock held.
     template <class Job>
-    void ForEachCache(Job job)
+    void ForEachCacheLocked(Job job)
     {
-        BUScopedLock lock(mLock);
         for (Cache* cache = mpFirst; cache != nullptr; cache = cache->next)
             cache->flushing.store(true, std::memory_order_relaxed);
         // From here on every owner sees its cache's flush under way, or its
@@ -286,7 +301,7 @@ Cache* CreateCache()
 BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
 {
     const uint32_t size = node->GetSize();
-    if (size - 1 >= kLargestSize)
+    if (size < kSmallestKept || size > kLargestSize)
         return false;
     uint8_t* data = node->GetData();
     if ((reinterpret_cast<uintptr_t>(data) & (kGranule - 1)) != 0)
@@ -306,10 +321,16 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
     }
     const uint32_t index = BinOf(size);
     Bin& bin = cache->bins[index];
-    BU_ASSERT(!Holds(bin, node), "a block freed twice");
+    uint64_t mark;
+    std::memcpy(&mark, data, sizeof(mark));
+    if (mark == kKeptMark && Holds(bin, node)) {
+        BU_ASSERT(false, "a block freed twice");
+        return true;
+    }
     const uint32_t depth = DepthOf(index);
     if (bin.count == depth)
         ReturnOldest(*cache, bin, depth / 2);
+    std::memcpy(data, &kKeptMark, sizeof(kKeptMark));
     BUPoison(data, size);
     bin.nodes[bin.count] = MMNode::ToWord(node);
     bin.heaps[bin.count] = MMNode::ToWord(node->GetHeap());
@@ -357,6 +378,7 @@ BU_NO_ASAN MMNode* MMHeapThreadCache::Take(const void* domain, uint32_t size, ui
     BU_ASSERT(node->IsUsed() && node->GetSize() == size && MMNode::ToWord(node->GetHeap()) == MMNode::ToWord(heap),
               "a kept block's header changed");
     BUUnpoison(node->GetData(), size);
+    std::memset(node->GetData(), 0, sizeof(kKeptMark));
     return node;
 }
 

@@ -2,6 +2,7 @@
 #include <barrier>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -175,6 +176,7 @@ TEST_F(MMHeapThreadCacheTest, OnlySmallChainBlocksAreKeptAndOnlyForRequestsTheyF
         {"data off 16 bytes", 48, 16, 8, MEMHEAP_MAIN, false},
         {"device memory", 48, 16, 0, MEMHEAP_DEVICE, false},
         {"empty", 0, 16, 0, MEMHEAP_MAIN, false},
+        {"smaller than the kept mark", 4, 16, 0, MEMHEAP_MAIN, false},
     };
     for (const Case& c : cases) {
         void* p = mpMgr->Alloc(c.size, c.align, c.heap, c.offset);
@@ -192,6 +194,37 @@ TEST_F(MMHeapThreadCacheTest, OnlySmallChainBlocksAreKeptAndOnlyForRequestsTheyF
     EXPECT_NE(Alloc(64, 16, 4), p);
     EXPECT_EQ(mpMgr->Alloc(64, 16, MEMHEAP_DEVICE, 0) == p, false);
     EXPECT_EQ(Alloc(64, 8), p);
+}
+
+// The first word of a kept (and poisoned) block.
+BU_NO_ASAN uint64_t ReadKeptWord(const void* data)
+{
+    return *static_cast<const volatile uint64_t*>(data);
+}
+
+// A second free of a block the thread keeps must not keep it twice (it
+// would then be handed out twice): checks stop the program, release
+// builds ignore the second free as the heap does.
+TEST_F(MMHeapThreadCacheTest, ASecondFreeOfAKeptBlockIsRefused)
+{
+    void* p = Alloc(48);
+    MMHeap<MMNode>::Free(p);
+    ASSERT_EQ(MMHeapThreadCache::CountKept(), 1u);
+#if BU_ASSERTS
+    EXPECT_DEATH(MMHeap<MMNode>::Free(p), "a block freed twice");
+#endif
+    // User data that happens to read as the mark does not stop a keep.
+    void* q = Alloc(48);
+    ASSERT_EQ(q, p);
+    std::memset(q, 0, 48);
+    void* r = Alloc(48);
+    MMHeap<MMNode>::Free(r);
+    const uint64_t mark = ReadKeptWord(r);
+    std::memcpy(q, &mark, sizeof(mark));
+    MMHeap<MMNode>::Free(q);
+    EXPECT_EQ(MMHeapThreadCache::CountKept(), 2u);
+    EXPECT_EQ(Alloc(48), q);
+    EXPECT_EQ(Alloc(48), r);
 }
 
 TEST_F(MMHeapThreadCacheTest, ABinKeepsABoundedNumberOfBlocks)
