@@ -1,8 +1,11 @@
 #include "Engine/Memory/MMHeap.h"
 
+#include <type_traits>
+
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Memory/MMHeapThreadCache.h"
 #include "Engine/Memory/MMNode.h"
 
 namespace {
@@ -326,6 +329,21 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
 
 template <typename T>
 BU_NO_ASAN void MMHeap<T>::Free(void* data)
+{
+    if (data == nullptr)
+        return;
+    MMHeap<T>* heap = nullptr;
+    T* node = T::GetNodeAnHeapFromData(data, heap);
+    if constexpr (std::is_same_v<T, MMNode>) {
+        const void* domain = heap->GetCacheDomain();
+        if (domain != nullptr && node->IsUsed() && MMHeapThreadCache::Keep(node, domain))
+            return;
+    }
+    FreeToHeap(data);
+}
+
+template <typename T>
+BU_NO_ASAN void MMHeap<T>::FreeToHeap(void* data)
 {
     if (data == nullptr)
         return;

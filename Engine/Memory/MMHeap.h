@@ -23,8 +23,12 @@ public:
     // Returns the new block's node (data follows the header) or null; the
     // data address plus alignOffset is a multiple of align.
     T* Alloc(uint32_t size, uint32_t align, uint32_t alignOffset);
-    // Frees a block of any heap, found from its header. Null is ignored.
+    // Frees a block of any heap, found from its header. Null is ignored. A
+    // block of a chain heap may stay with the calling thread
+    // (MMHeapThreadCache), still counted as in use.
     static void Free(void* data);
+    // As Free, always back to the block's heap.
+    static void FreeToHeap(void* data);
     // Turns the space between the end of node's data and next into a free
     // node when it holds at least 16 data bytes.
     void TryAddFreeNode(T* node, T* next);

@@ -27,12 +27,24 @@ public:
 
     uint32_t GetSize() const { return muiSize; }
     uint8_t* GetBase() const { return mpBase; }
-    uint32_t GetUsed() const { return muiUsed.load(std::memory_order_relaxed); }
+    // Bytes in use. The blocks threads keep of a chain heap
+    // (MMHeapThreadCache) go back to their heaps first, so they count as
+    // free; not called with a chain or heap lock held.
+    uint32_t GetUsed() const;
+    // The counter as it stands, the blocks threads keep counted as in use;
+    // what the memory manager reads under its locks.
+    uint32_t GetUsedCounter() const { return muiUsed.load(std::memory_order_relaxed); }
+    // The highest the counter reached: a block a thread kept counted as in
+    // use until it went back.
     uint32_t GetPeak() const { return muiPeak.load(std::memory_order_relaxed); }
-    // The peak starts again from the bytes in use now.
-    void ResetPeak() { muiPeak.store(GetUsed(), std::memory_order_relaxed); }
-    uint32_t GetHint() const { return muiHint; }
-    void SetHint(uint32_t hint) { muiHint = hint; }
+    // The peak starts again from the bytes in use now (kept blocks gone back).
+    void ResetPeak();
+    // The manager whose chain this heap is in: the blocks freed from it may
+    // stay with the thread that frees them. Null for every other heap.
+    const void* GetCacheDomain() const { return mpCacheDomain; }
+    void SetCacheDomain(const void* domain) { mpCacheDomain = domain; }
+    uint32_t GetHint() const { return muiHint.load(std::memory_order_relaxed); }
+    void SetHint(uint32_t hint) { muiHint.store(hint, std::memory_order_relaxed); }
     uint32_t GetFlags() const { return muiFlags; }
     bool IsDynamic() const { return (muiFlags & kFlagDynamic) != 0; }
     uint8_t GetType() const { return mucType; }
@@ -56,14 +68,18 @@ protected:
 
     uint32_t muiSize = 0;
     uint8_t* mpBase = nullptr;
+    // Set once, before the heap serves a request; read by every free.
+    const void* mpCacheDomain = nullptr;
     // Held for one Alloc, Free or Realloc: guards the free lists, the block
-    // headers and the counters.
+    // headers and the counters. Taken last: after the chain lock and a
+    // thread's cache lock (MMHeapThreadCache.h).
     BUCriticalSection mCS;
     // Written under the heap's lock; atomic because the chain's tidy reads
     // them without it.
     std::atomic<uint32_t> muiUsed{0};
     std::atomic<uint32_t> muiPeak{0};
-    uint32_t muiHint = 0;
+    // Written under the chain lock, or by the tidy thread (MMMemoryMgrImp).
+    std::atomic<uint32_t> muiHint{0};
     uint32_t muiFlags = 0;
     uint8_t mucType = 0;
     int8_t mcHeapId;

@@ -12,7 +12,7 @@ MMHeapSmall::MMHeapSmall(MemoryHeaps_e id, bool dynamic) : MMHeapDebug<MMNode>(i
 bool MMHeapSmall::IsEmptyAndIdle()
 {
     BUScopedLock lock(mCS);
-    return GetUsed() == kLayoutOverhead;
+    return GetUsedCounter() == kLayoutOverhead;
 }
 
 void MMHeapSmall::JoinTable(MMSmallHeapTable* table)
@@ -36,5 +36,5 @@ void MMHeapSmall::OnSummaryChanged(uint8_t summary)
 
 void MMHeapSmall::operator delete(void* block)
 {
-    MMHeap<MMNode>::Free(block);
+    MMHeap<MMNode>::FreeToHeap(block);
 }

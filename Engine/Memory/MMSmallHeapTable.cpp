@@ -76,6 +76,18 @@ MMHeapSmall* MMSmallHeapTable::FindFrom(uint32_t& place, uint32_t size, const MM
     return nullptr;
 }
 
+bool MMSmallHeapTable::MayServeBefore(uint32_t place, uint32_t size) const
+{
+    if (size > MMHeapSmall::kMaxRequest)
+        return false;
+    const uint32_t start = MMHeapSmall::GetSearchStart(size);
+    for (uint32_t p = 0; p < place && p < kCapacity; ++p) {
+        if (maSummaries[p].load(std::memory_order_relaxed) > start)
+            return true;
+    }
+    return false;
+}
+
 void MMSmallHeapTable::Clear()
 {
     for (uint32_t place = 0; place < muiEnd; ++place) {

@@ -41,6 +41,9 @@ public:
     // says it may serve a request of size bytes; place becomes its place.
     // Null when there is none. Under the chain lock.
     MMHeapSmall* FindFrom(uint32_t& place, uint32_t size, const MMHeapSmall* skip) const;
+    // True when a summary before place says its heap may serve a request of
+    // size bytes. Reads the summaries alone: no lock needed.
+    bool MayServeBefore(uint32_t place, uint32_t size) const;
 
     MMHeapSmall* GetHeapAt(uint32_t place) const { return place < muiEnd ? mapHeaps[place] : nullptr; }
     uint8_t GetSummaryAt(uint32_t place) const

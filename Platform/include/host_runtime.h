@@ -23,6 +23,14 @@ private:
     bool mPrevious;
 };
 
+// A memory barrier the calling thread runs on every other thread of the
+// program: when ProgramBarrier returns, each of them has passed a full
+// fence since the call began. It lets the rare side of a handshake between
+// threads pay for the fence the frequent side leaves out. Whether the
+// system offers it is asked once; false means each side needs its own fence.
+bool HasProgramBarrier();
+void ProgramBarrier();
+
 // Called by the display layer after each presented frame: counts it, raises
 // the close order after --frames frames and runs the script's events of the
 // new frame number before returning.

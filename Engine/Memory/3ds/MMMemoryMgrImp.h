@@ -61,8 +61,20 @@ public:
 
 protected:
     MMNode* AllocNode(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset);
+    // A block of exactly size bytes the calling thread freed from the chain
+    // and kept (MMHeapThreadCache), or null.
+    MMNode* AllocKeptBlock(unsigned size, unsigned align, unsigned alignOffset);
+    // Whether the chain's order gives a request of size bytes to heap when
+    // a block the thread keeps is counted as its free room. Under the chain
+    // lock, or on the tidy thread.
+    bool KeptBlockServes(const MMHeapSmall* heap, unsigned size) const;
+    // heap serves a request while another is current: it becomes current,
+    // its hint set. Under the chain lock, or on the tidy thread.
+    void MakeCurrent(MMHeapSmall* heap);
     MMNode* AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset);
-    MMNode* AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset);
+    // The current heap, else the first heap in chain order that serves;
+    // else, when mayGrow, a new dynamic heap.
+    MMNode* AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset, bool mayGrow);
     // True on the thread that set up the manager, the one that runs Update.
     bool IsTidyThread() const;
     static MemoryHeaps_e ResolveHeap(MemoryHeaps_e heap);
@@ -77,10 +89,12 @@ protected:
     MMHeapSmall mHeap1;
     MMHeapDefault mHeap4;
     MMHeapSmall* mpFirstSmallHeap = nullptr;
-    // Written under the chain lock; the tidy thread also reads it without.
+    // Written under the chain lock, or by the tidy thread serving a kept
+    // block; the tidy thread also reads it without the lock.
     std::atomic<MMHeapSmall*> mpCurrentSmallHeap{nullptr};
     // Guards the chain's links, the current heap and the creation and
-    // deletion of dynamic heaps; taken before any heap's own lock.
+    // deletion of dynamic heaps; taken after a thread's cache lock
+    // (MMHeapThreadCache) and before any heap's own lock.
     BUCriticalSection mSmallHeapsCS;
     // Under the chain lock, but for the summaries (see there).
     MMSmallHeapTable mSmallHeapTable;

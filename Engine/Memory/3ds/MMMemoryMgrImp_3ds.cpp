@@ -9,6 +9,7 @@
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/Memory/MMDefragHeap.h"
+#include "Engine/Memory/MMHeapThreadCache.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "host_device_memory.h"
@@ -79,6 +80,8 @@ MMMemoryMgrImp::~MMMemoryMgrImp()
         for (std::atomic<MMHeapDefault*>& slot : spDeviceHeaps)
             slot.store(nullptr);
     }
+    // No thread may keep a block of heaps that go.
+    MMHeapThreadCache::FlushAll();
     ReleaseDynamicHeaps();
     mSmallHeapTable.Clear();
     BUPoolAbandonPages();
@@ -99,6 +102,8 @@ bool MMMemoryMgrImp::Init(void* start, unsigned length)
 {
     mpRegionStart = static_cast<uint8_t*>(start);
     muiRegionLength = length;
+    // Blocks a thread kept from a manager that was here before are gone.
+    MMHeapThreadCache::ForgetWithin(start, length);
     muiTidyThreadId = nn::os::Thread::GetCurrentId();
     BUThreadBC::mpStaticStartFunc = MTThreadMgr::ThreadDataThreadStart;
     return true;
@@ -113,6 +118,7 @@ bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned*
         bases[r] += kSmallHeapSize;
         sizes[r] -= kSmallHeapSize;
         mpHeaps[MEMHEAP_SMALL] = &mHeap1;
+        mHeap1.SetCacheDomain(this);
         mpFirstSmallHeap = &mHeap1;
         mpCurrentSmallHeap.store(&mHeap1, std::memory_order_release);
         mHeap1.JoinTable(&mSmallHeapTable);
@@ -165,6 +171,8 @@ MMNode* MMMemoryMgrImp::AllocNode(unsigned size, unsigned align, MemoryHeaps_e h
             return mpHeaps[MEMHEAP_MAIN] != nullptr ? mHeap0.Alloc(size, align, alignOffset) : nullptr;
         [[fallthrough]];
     case MEMHEAP_SMALL:
+        if (MMNode* node = AllocKeptBlock(size, align, alignOffset))
+            return node;
         if (MMNode* node = AllocFromSmallChain(size, align, alignOffset))
             return node;
         return mpHeaps[MEMHEAP_MAIN] != nullptr ? mHeap0.Alloc(size, align, alignOffset) : nullptr;
@@ -200,6 +208,54 @@ bool MMMemoryMgrImp::IsTidyThread() const
     return nn::os::Thread::GetCurrentId() == muiTidyThreadId;
 }
 
+MMNode* MMMemoryMgrImp::AllocKeptBlock(unsigned size, unsigned align, unsigned alignOffset)
+{
+    if (mpFirstSmallHeap == nullptr)
+        return nullptr;
+    MMHeapBC* keptIn = nullptr;
+    MMHeapSmall* current = GetCurrentSmallHeap();
+    MMNode* node = MMHeapThreadCache::Take(this, size, align, alignOffset, current, keptIn);
+    if (node == nullptr || keptIn == current)
+        return node;
+    // A block of another heap serves as that heap's free block would: when
+    // the chain's order gives the request to the current heap or to a heap
+    // before the block's, the block goes back to its heap first. On the
+    // tidy thread the heaps, their places and the current heap stay put
+    // without the chain lock: only that thread deletes, swaps and packs.
+    auto* heap = static_cast<MMHeapSmall*>(keptIn);
+    if (IsTidyThread()) {
+        if (KeptBlockServes(heap, size)) {
+            MakeCurrent(heap);
+            return node;
+        }
+        MMHeap<MMNode>::FreeToHeap(node->GetData());
+        return nullptr;
+    }
+    BUScopedLock lock(mSmallHeapsCS);
+    if (KeptBlockServes(heap, size)) {
+        MakeCurrent(heap);
+        return node;
+    }
+    MMHeap<MMNode>::FreeToHeap(node->GetData());
+    return AllocFromSmallChainLocked(size, align, alignOffset, true);
+}
+
+bool MMMemoryMgrImp::KeptBlockServes(const MMHeapSmall* heap, unsigned size) const
+{
+    const MMHeapSmall* current = GetCurrentSmallHeap();
+    if (heap == current)
+        return true;
+    return !current->MayServe(size) && !mSmallHeapTable.MayServeBefore(heap->GetPlace(), size);
+}
+
+void MMMemoryMgrImp::MakeCurrent(MMHeapSmall* heap)
+{
+    if (heap == GetCurrentSmallHeap())
+        return;
+    heap->SetHint(kHintReturn);
+    mpCurrentSmallHeap.store(heap, std::memory_order_release);
+}
+
 MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset)
 {
     if (mpFirstSmallHeap == nullptr)
@@ -214,11 +270,21 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsig
         if (node != nullptr)
             return node;
     }
+    {
+        BUScopedLock lock(mSmallHeapsCS);
+        const bool keeps = MMHeapThreadCache::KeepsFor(this);
+        MMNode* node = AllocFromSmallChainLocked(size, align, alignOffset, !keeps);
+        if (node != nullptr || !keeps)
+            return node;
+    }
+    // The blocks this thread keeps are free room of the chain: they go back
+    // before the chain grows for want of room.
+    MMHeapThreadCache::FlushOwn();
     BUScopedLock lock(mSmallHeapsCS);
-    return AllocFromSmallChainLocked(size, align, alignOffset);
+    return AllocFromSmallChainLocked(size, align, alignOffset, true);
 }
 
-MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset)
+MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset, bool mayGrow)
 {
     MMHeapSmall* current = GetCurrentSmallHeap();
     MMNode* node = current->MayServe(size) ? current->Alloc(size, align, alignOffset) : nullptr;
@@ -235,7 +301,7 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align,
             break;
         }
     }
-    if (node == nullptr) {
+    if (node == nullptr && mayGrow) {
         if (MMHeapSmall* heap = GetSmallAllocsHeap()) {
             node = heap->Alloc(size, align, alignOffset);
             mpCurrentSmallHeap.store(heap, std::memory_order_release);
@@ -261,6 +327,7 @@ MMHeapSmall* MMMemoryMgrImp::GetSmallAllocsHeap()
         delete heap;
         return nullptr;
     }
+    heap->SetCacheDomain(this);
     MMHeapSmall* last = mpFirstSmallHeap;
     while (last->GetNext() != nullptr)
         last = last->GetNext();
@@ -276,6 +343,9 @@ void MMMemoryMgrImp::Update()
         return;
     }
     BU_ASSERT(IsTidyThread(), "the small-heap chain is tidied by the thread that set up the manager");
+    // Blocks threads keep count as in use: they go back first, so that the
+    // tidy sees the heaps' true use and an emptied heap is deleted.
+    MMHeapThreadCache::FlushAll();
     {
         BUScopedLock lock(mSmallHeapsCS);
         ReturnToFirstSmallHeap();
@@ -297,7 +367,7 @@ void MMMemoryMgrImp::ReturnToFirstSmallHeap()
     if (!GetCurrentSmallHeap()->IsDynamic())
         return;
     for (MMHeapSmall* heap = mpFirstSmallHeap; heap != nullptr && !heap->IsDynamic(); heap = heap->GetNext()) {
-        if (heap->GetHint() > heap->GetUsed() + kHintMargin) {
+        if (heap->GetHint() > heap->GetUsedCounter() + kHintMargin) {
             mpCurrentSmallHeap.store(heap, std::memory_order_release);
             return;
         }
@@ -311,7 +381,7 @@ void MMMemoryMgrImp::TidySmallHeaps()
         if (heap->IsDynamic()) {
             // The fuller heap moves forward by one place.
             MMHeapSmall* next = heap->GetNext();
-            if (next != nullptr && next->GetUsed() > heap->GetUsed()) {
+            if (next != nullptr && next->GetUsedCounter() > heap->GetUsedCounter()) {
                 prev->SetNext(next);
                 heap->SetNext(next->GetNext());
                 next->SetNext(heap);
@@ -320,7 +390,7 @@ void MMMemoryMgrImp::TidySmallHeaps()
             }
             // A free into the heap may still be leaving it when the count
             // reaches empty: the heap's own lock waits for it.
-            if (heap != GetCurrentSmallHeap() && heap->GetUsed() == MMHeapSmall::kLayoutOverhead &&
+            if (heap != GetCurrentSmallHeap() && heap->GetUsedCounter() == MMHeapSmall::kLayoutOverhead &&
                 heap->IsEmptyAndIdle()) {
                 prev->SetNext(heap->GetNext());
                 mSmallHeapTable.Release(heap);
