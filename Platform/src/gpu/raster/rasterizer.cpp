@@ -565,6 +565,37 @@ void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t
     }
 }
 
+// The rows [y0, y1) of a triangle ShadeEightLaneRows takes, clipped to
+// [x0, x1).
+void EightLaneRows(const Pipeline& p, const Setup& s, const FlatShade& flat, RowWalker& rows, int32_t x0, int32_t x1,
+                   int32_t y0, int32_t y1)
+{
+    EightLaneTriangle t;
+    auto lane = [&t](uint32_t i, const Plane& plane) {
+        t.base[i] = plane.base;
+        t.dx[i] = plane.dx;
+        t.dy[i] = plane.dy;
+    };
+    for (uint32_t c = 0; c < kComponents; ++c)
+        lane(c, s.planes[p.colorSlot + c]);
+    lane(kLaneS, s.planes[p.coordSlot[0]]);
+    lane(kLaneT, s.planes[p.coordSlot[0] + 1]);
+    lane(kLaneDepth, s.planes[p.varyingCount]);
+    lane(kLaneInvW, s.planes[p.varyingCount + 1]);
+    t.originX = s.originX;
+    t.originY = s.originY;
+    t.perspective = s.perspective;
+    t.constantW = s.constantW;
+    for (int32_t y = y0; y < y1;) {
+        int32_t first[kEightLaneRows], last[kEightLaneRows];
+        const uint32_t n = uint32_t(std::min<int32_t>(y1 - y, int32_t(kEightLaneRows)));
+        for (uint32_t i = 0; i < n; ++i, rows.Next())
+            rows.Row(x0, x1, first[i], last[i]);
+        ShadeEightLaneRows(p, t, flat, y, first, last, n);
+        y += int32_t(n);
+    }
+}
+
 } // namespace
 
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c)
@@ -647,6 +678,10 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     RowWalker rows(s, y0);
     if (flatRows) {
         FlatRows(p, flat, rows, x0, x1, y0, y1);
+        return;
+    }
+    if (!pixelLod && TakesEightLanes(p, flat)) {
+        EightLaneRows(p, s, flat, rows, x0, x1, y0, y1);
         return;
     }
     PlaneOutputs outputs;
