@@ -300,9 +300,14 @@ __attribute__((target("avx2"))) void StepRows(const Pipeline& p, const EightLane
 
 } // namespace
 
+bool UsesEightLanes(const Pipeline& p)
+{
+    return kHasEightLanes && p.vectorSpans && p.wideLanes;
+}
+
 bool TakesEightLanes(const Pipeline& p, const FlatShade& flat)
 {
-    return kHasEightLanes && p.wideLanes && p.primaryUsed && ChooseRunShader(p, flat) != ShadeRun;
+    return UsesEightLanes(p) && p.primaryUsed && ChooseRunShader(p, flat) != ShadeRun;
 }
 
 void ShadeEightLaneRows(const Pipeline& p, const EightLaneTriangle& t, const FlatShade& flat, int32_t y,

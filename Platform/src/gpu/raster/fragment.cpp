@@ -978,9 +978,15 @@ const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const Run
                             Shading& s)
 {
     const uint32_t n = run.count;
+    // Lighting off: white and black leave what the stages modulate or add as it is.
+    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     if (primary == nullptr) {
-        PrimaryColor(p, run, n, s.primary);
-        primary = &s.primary;
+        // No vertex colour among the varyings: black, as PrimaryColor gives it.
+        primary = &kBlack;
+        if (p.primaryUsed) {
+            PrimaryColor(p, run, n, s.primary);
+            primary = &s.primary;
+        }
     }
     // A normal map's texels of every pixel reach the lighting's arithmetic.
     if (p.lit && p.lighting.normalMap)
@@ -988,8 +994,6 @@ const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const Run
     for (uint32_t u = 0; u < kTextureUnits; ++u)
         if (p.sampled[u])
             SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], alive, s.textures[u]);
-    // Lighting off: white and black leave what the stages modulate or add as it is.
-    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     CombinerInputs in{n, primary, &kWhite, &kBlack, {&s.textures[0], &s.textures[1], &s.textures[2]}, &kBlack};
     if (p.lit) {
         const Lighting& lit = p.lighting;

@@ -370,6 +370,8 @@ struct EightLaneTriangle {
     float constantW = 1.0f; // w of an affine triangle
 };
 
+// Whether the vector paths of this pipeline take the processor's eight lanes.
+bool UsesEightLanes(const Pipeline& p);
 // Whether ShadeEightLaneRows takes the runs of a triangle with these flat
 // parts (its level of detail not worked out per pixel).
 bool TakesEightLanes(const Pipeline& p, const FlatShade& flat);
