@@ -251,6 +251,12 @@ void Flush(const Pipeline& p, Batch& b)
 {
     if (b.runCount == 0)
         return;
+    // The last run's last group reads up to seven lanes past its pixels,
+    // which no run wrote: set, though never drawn.
+    const uint32_t past = kEightLanes + b.pixels;
+    std::fill_n(b.depths + past, kEightLanes, 0u);
+    std::fill_n(b.colors + past, kEightLanes, 0u);
+    std::fill_n(b.texels + past, kEightLanes, 0u);
     SampleDirectPacked(p.units[0], b.s + kEightLanes, b.t + kEightLanes, 0, b.pixels, b.texels + kEightLanes);
     const bool lessEqual = p.depthFunction == kCompareLessEqual;
     if (p.alphaOver)
