@@ -120,20 +120,28 @@ __attribute__((target("avx2"))) inline __m256i PackedColors(__m256 r, __m256 g, 
     return _mm256_shuffle_epi8(channels, byPixel);
 }
 
+// What every run of a triangle shares, set up once.
+struct TriangleLanes {
+    __m256 base, dx, constantW;
+    __m256i flatDepth, flatPrimary; // the stored depth and packed vertex colour flat over the triangle
+    float originX;
+    bool scaled, wBuffer, depthFlat, primaryFlat;
+};
+
 // Steps run [x, end) of row y (dy: the planes' y slopes times the row's
 // distance from the origin) into the batch: each group of eight columns
 // restarted at its first pixel of the run, then each eight pixels turned
 // and worked out into texture coordinates, stored depths and packed
 // vertex colours.
 template <bool Perspective>
-__attribute__((target("avx2"))) void StepRun(const Pipeline& p, const EightLaneTriangle& t, const FlatShade& flat,
-                                             int32_t x, int32_t end, int32_t y, __m256 dy, Batch& b)
+__attribute__((target("avx2"))) void StepRun(const TriangleLanes& l, int32_t x, int32_t end, int32_t y, __m256 dy,
+                                             Batch& b)
 {
-    const __m256 base = _mm256_load_ps(t.base), dx = _mm256_load_ps(t.dx);
+    const __m256 base = l.base, dx = l.dx;
     for (int32_t g = x & ~int32_t(kEightLanes - 1); g < end; g += int32_t(kEightLanes)) {
         const int32_t start = std::max(x, g);
         __m256 v =
-            _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(dx, _mm256_set1_ps(float(start) + 0.5f - t.originX))), dy);
+            _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(dx, _mm256_set1_ps(float(start) + 0.5f - l.originX))), dy);
         // Always eight steps: a loop of the group's own length would
         // mispredict its exit on a row's few pixels. The steps past the
         // group are stepped again from the next group's restart.
@@ -143,13 +151,7 @@ __attribute__((target("avx2"))) void StepRun(const Pipeline& p, const EightLaneT
             v = _mm256_add_ps(v, dx);
         }
     }
-    const bool scaled = Perspective || t.constantW != 1.0f, wBuffer = p.wBuffer;
-    const bool depthFlat = flat.depthFlat, primaryFlat = flat.primaryFlat;
-    const __m256i flatDepth = _mm256_set1_epi32(int32_t(flat.depth[0]));
-    uint32_t packedPrimary = 0;
-    for (uint32_t c = 0; c < kComponents; ++c)
-        packedPrimary |= uint32_t(ClampColor(flat.primary.c[c][0])) << (8 * c);
-    const __m256i flatPrimary = _mm256_set1_epi32(int32_t(packedPrimary));
+    const bool scaled = l.scaled, wBuffer = l.wBuffer, depthFlat = l.depthFlat, primaryFlat = l.primaryFlat;
     const uint32_t count = uint32_t(end - x), at = kEightLanes + b.pixels;
     for (uint32_t k = 0; k < count; k += kEightLanes) {
         // Turned: pixel i's planes (a register each) into each plane's pixels.
@@ -170,8 +172,8 @@ __attribute__((target("avx2"))) void StepRun(const Pipeline& p, const EightLaneT
         __m256 blue = _mm256_permute2f128_ps(u[2], u[6], kLow), alpha = _mm256_permute2f128_ps(u[3], u[7], kLow);
         __m256 s = _mm256_permute2f128_ps(u[0], u[4], kHigh), tc = _mm256_permute2f128_ps(u[1], u[5], kHigh);
         __m256 depth = _mm256_permute2f128_ps(u[2], u[6], kHigh);
-        const __m256 w = Perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_permute2f128_ps(u[3], u[7], kHigh))
-                                     : _mm256_set1_ps(t.constantW);
+        const __m256 w =
+            Perspective ? _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_permute2f128_ps(u[3], u[7], kHigh)) : l.constantW;
         if (scaled) {
             red = _mm256_mul_ps(red, w);
             green = _mm256_mul_ps(green, w);
@@ -184,9 +186,10 @@ __attribute__((target("avx2"))) void StepRun(const Pipeline& p, const EightLaneT
             depth = _mm256_mul_ps(depth, w);
         _mm256_storeu_ps(b.s + at + k, s);
         _mm256_storeu_ps(b.t + at + k, tc);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + at + k), depthFlat ? flatDepth : StoredDepths(depth));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + at + k),
+                            depthFlat ? l.flatDepth : StoredDepths(depth));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.colors + at + k),
-                            primaryFlat ? flatPrimary : PackedColors(red, green, blue, alpha));
+                            primaryFlat ? l.flatPrimary : PackedColors(red, green, blue, alpha));
     }
     b.runs[b.runCount++] = {x, end, y, at};
     b.pixels += count;
@@ -289,6 +292,20 @@ __attribute__((target("avx2"))) void StepRows(const Pipeline& p, const EightLane
 {
     const bool eachRun = SamplesTargets(p);
     const __m256 slopes = _mm256_load_ps(t.dy);
+    // The flat parts are set only where flat.
+    uint32_t packedPrimary = 0;
+    for (uint32_t c = 0; c < kComponents && flat.primaryFlat; ++c)
+        packedPrimary |= uint32_t(ClampColor(flat.primary.c[c][0])) << (8 * c);
+    const TriangleLanes l{_mm256_load_ps(t.base),
+                          _mm256_load_ps(t.dx),
+                          _mm256_set1_ps(t.constantW),
+                          _mm256_set1_epi32(flat.depthFlat ? int32_t(flat.depth[0]) : 0),
+                          _mm256_set1_epi32(int32_t(packedPrimary)),
+                          t.originX,
+                          Perspective || t.constantW != 1.0f,
+                          p.wBuffer,
+                          flat.depthFlat,
+                          flat.primaryFlat};
     for (uint32_t i = 0; i < rows; ++i) {
         const int32_t y = y0 + int32_t(i);
         const __m256 dy = _mm256_mul_ps(slopes, _mm256_set1_ps(float(y) + 0.5f - t.originY));
@@ -296,7 +313,7 @@ __attribute__((target("avx2"))) void StepRows(const Pipeline& p, const EightLane
             end = std::min(last[i], (x + int32_t(kRunPixels)) & ~int32_t(kEightLanes - 1));
             if (b.runCount == kBatchRuns || b.pixels + uint32_t(end - x) > kBatchPixels)
                 Flush(p, b);
-            StepRun<Perspective>(p, t, flat, x, end, y, dy, b);
+            StepRun<Perspective>(l, x, end, y, dy, b);
             if (eachRun)
                 Flush(p, b);
         }
