@@ -15,6 +15,7 @@
 #include <immintrin.h>
 
 #include "gpu/tiling.h"
+#include "lanes.h"
 #include "raster.h"
 
 namespace gpu::detail {
@@ -23,12 +24,7 @@ namespace {
 
 const bool kHasEightLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
-// Both targets four bytes a pixel.
-constexpr uint32_t kPixelBytes = kDepthStencilBytes;
 constexpr uint32_t kGroupBytes = kTilePixels * kPixelBytes; // a group's tile from the previous group's
-// A group's pairs of adjacent pixels, in bytes from its first.
-constexpr uint32_t kPairs[4] = {kTileColumnBits[0] * kPixelBytes, kTileColumnBits[2] * kPixelBytes,
-                                kTileColumnBits[4] * kPixelBytes, kTileColumnBits[6] * kPixelBytes};
 // Runs of a row's pixels, at most kRunPixels, end on a multiple of eight
 // columns unless the row does. A batch of runs is stepped, then sampled in
 // one call, then written: the sampler then takes mostly whole groups of
@@ -54,39 +50,6 @@ struct Batch {
     BatchRun runs[kBatchRuns];
     uint32_t runCount = 0, pixels = 0;
 };
-
-__attribute__((target("avx2"))) inline __m256i LoadEight(const uint8_t* at)
-{
-    auto pair = [at](uint32_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + kPairs[i])); };
-    const __m128i low = _mm_unpacklo_epi64(pair(0), pair(1)), high = _mm_unpacklo_epi64(pair(2), pair(3));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-__attribute__((target("avx2"))) inline void StoreEight(uint8_t* at, __m256i pixels)
-{
-    const __m128i low = _mm256_castsi256_si128(pixels), high = _mm256_extracti128_si256(pixels, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + kPairs[0]), low);
-    _mm_storeh_pd(reinterpret_cast<double*>(at + kPairs[1]), _mm_castsi128_pd(low));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + kPairs[2]), high);
-    _mm_storeh_pd(reinterpret_cast<double*>(at + kPairs[3]), _mm_castsi128_pd(high));
-}
-
-// Div255(a * b) lane by lane for bytes in 16-bit lanes (ModulateLanes).
-__attribute__((target("avx2"))) inline __m256i ModulateEight(__m256i a, __m256i b)
-{
-    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(1));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)), 8);
-}
-
-// Source-alpha over of pixels in 16-bit lanes (OverPair).
-__attribute__((target("avx2"))) inline __m256i OverEight(__m256i src, __m256i dst)
-{
-    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
-    const __m256i max = _mm256_set1_epi16(kColorMax), one = _mm256_set1_epi16(1);
-    const __m256i sum = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(src, alpha), _mm256_mullo_epi16(dst, _mm256_sub_epi16(max, alpha))), one);
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)), 8);
-}
 
 // Eight pixels' depths as D24S8 stores them (StoredDepths).
 __attribute__((target("avx2"))) inline __m256i StoredDepths(__m256 depth)
