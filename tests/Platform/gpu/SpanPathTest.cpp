@@ -1,7 +1,8 @@
-// The rasteriser's vector span paths (planes stepped four to a register,
-// texture times vertex colour through the depth test four pixels at a
-// time), in the processor's widest lanes and in plain four-lane code,
-// against its plain per-stage code: the same draws over the same patterned
+// The rasteriser's vector span paths (planes stepped four or eight to a
+// register, texture times vertex colour through the depth test four or
+// eight pixels at a time, a triangle's rows sampled together), in the
+// processor's widest lanes and in plain four-lane code, against its plain
+// per-stage code: the same draws over the same patterned
 // targets, once each way, must leave the same bytes in the colour and
 // depth targets. The triangles are shaded (a colour of their
 // own at each corner), depth-sloped, small, large, slivers, and reach past
@@ -19,6 +20,8 @@ using namespace raster;
 constexpr uint32_t kEntryDecal = 12;
 constexpr uint32_t kTriangles = 90;
 constexpr uint32_t kTextureSide = 16;
+// A texture read from the colour target: its first two strips of tiles.
+constexpr uint32_t kTargetTextureSide = 64;
 constexpr uint32_t kDepthLess = 4;
 constexpr uint32_t kLinearFilters = 1u << 1 | 1u << 2; // magnification and minification
 // The shapes' sizes in pixels: a third small, a third large, a third slivers.
@@ -41,6 +44,9 @@ struct SpanCase {
     // Textured: every coordinate inside the texture, so that the wide lanes
     // take every group of a run (else some fall back to fewer lanes).
     bool inside = false;
+    // Textured: the texture is the colour target's first bytes, so a row
+    // samples what the rows before it drew.
+    bool fromTarget = false;
 };
 
 constexpr uint32_t kRepeatBoth = 2u << 12 | 2u << 8, kMirrorAndBorder = 3u << 12 | 1u << 8;
@@ -62,6 +68,8 @@ const SpanCase kSpanCases[] = {
     {"TexturedLinearRepeated", true, true, false, false, kDepthLessEqual, false, false, false, kRepeatBoth},
     {"TexturedShadedInside", true, false, false, false, kDepthLessEqual, false, false, false, 0, true},
     {"TexturedShadedInsidePerspectiveBlended", true, false, true, true, kDepthLess, false, false, false, 0, true},
+    {"TexturedFromTheTarget", true, false, false, false, kDepthLessEqual, false, false, false, kRepeatBoth, false,
+     true},
 };
 
 // How a draw is shaded: by the vector paths in the widest lanes the
@@ -170,13 +178,17 @@ protected:
         for (uint32_t i = 0; i < vertices.size(); ++i)
             indices.push_back(uint16_t(i));
         Vertices(c, {kFloat3, kUByte4, kFloat2}, vertices, indices, gpu::kPrimitiveTriangles);
-        if (sc.textured) {
+        if (sc.fromTarget) {
+            Texture(c, 0, mColor, kTargetTextureSide, kTargetTextureSide, gpu::kTexRGBA8, sc.wrap);
+        } else if (sc.textured) {
             Random r{23};
             std::vector<Rgba> texels;
             for (uint32_t i = 0; i < kTextureSide * kTextureSide; ++i)
                 texels.push_back({r.Byte(), r.Byte(), r.Byte(), r.Byte()});
             Texture(c, 0, TiledRgba8(texels, kTextureSide, kTextureSide), kTextureSide, kTextureSide, gpu::kTexRGBA8,
                     (sc.linear ? kLinearFilters : 0) | sc.wrap);
+        }
+        if (sc.textured) {
             Stage modulate = Sources(kSrcTexture0, kSrcPrimary);
             modulate.rgbMode = modulate.alphaMode = kModulate;
             SetStage(c, 0, modulate);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
@@ -456,6 +456,40 @@ void ModulatedTextureRun(const Pipeline& p, const FragmentRun& run, const Target
     }
 }
 
+// Pixels k..k + 7 of a plain write from a multiple of eight columns, in
+// the processor's eight lanes: WriteGroup of two groups at once.
+constexpr uint32_t kEight = 8;
+
+__attribute__((target("avx2"))) void WriteEight(bool over, uint32_t kept, const RunColor& color, uint32_t k,
+                                                uint8_t* at)
+{
+    auto channel = [&](uint32_t c) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(color.c[c] + k));
+    };
+    const __m256i rg = _mm256_packs_epi32(channel(0), channel(1)); // r0-r3 g0-g3 | r4-r7 g4-g7
+    const __m256i ba = _mm256_packs_epi32(channel(2), channel(3));
+    const __m256i rb = _mm256_unpacklo_epi16(rg, ba), ga = _mm256_unpackhi_epi16(rg, ba);
+    // Pixels 0 1 | 4 5 and 2 3 | 6 7, r g b a each, as the target's bytes widen.
+    __m256i low = _mm256_unpacklo_epi16(rb, ga), high = _mm256_unpackhi_epi16(rb, ga);
+    const __m256i dst = LoadEight(at);
+    if (over) {
+        const __m256i zero = _mm256_setzero_si256();
+        low = OverEight(low, _mm256_unpacklo_epi8(dst, zero));
+        high = OverEight(high, _mm256_unpackhi_epi8(dst, zero));
+    }
+    const __m256i keep = _mm256_set1_epi32(int32_t(kept));
+    const __m256i bytes = _mm256_packus_epi16(low, high);
+    StoreEight(at, _mm256_or_si256(_mm256_and_si256(keep, dst), _mm256_andnot_si256(keep, bytes)));
+}
+
+bool AllEightAlive(const bool* alive)
+{
+    constexpr uint64_t kAllAlive = 0x0101010101010101;
+    uint64_t flags;
+    std::memcpy(&flags, alive, sizeof flags);
+    return flags == kAllAlive;
+}
+
 // The usual case, with nothing between the combiners and the targets but
 // an optional depth write and source-alpha blending or a colour mask into
 // RGBA8.
@@ -467,8 +501,14 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
         for (uint32_t k = 0; k < run.count; ++k)
             if (alive[k])
                 WriteDepth(depthRow.At(run.x + int32_t(k)), p.depthBytes, depthValue[k]);
+    const bool eight = UsesEightLanes(p);
     for (uint32_t k = 0; k < run.count;) {
         const int32_t x = run.x + int32_t(k);
+        if (eight && (x & int32_t(kEight - 1)) == 0 && k + kEight <= run.count && AllEightAlive(alive + k)) {
+            WriteEight(p.alphaOver, kept, color, k, colorRow.At(x));
+            k += kEight;
+            continue;
+        }
         if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count && AllAlive(alive + k)) {
             uint8_t* at = colorRow.At(x);
             WriteGroup(p.alphaOver, kept, color, k, at, colorRow.PairAfter(at));
@@ -978,9 +1018,15 @@ const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const Run
                             Shading& s)
 {
     const uint32_t n = run.count;
+    // Lighting off: white and black leave what the stages modulate or add as it is.
+    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     if (primary == nullptr) {
-        PrimaryColor(p, run, n, s.primary);
-        primary = &s.primary;
+        // No vertex colour among the varyings: black, as PrimaryColor gives it.
+        primary = &kBlack;
+        if (p.primaryUsed) {
+            PrimaryColor(p, run, n, s.primary);
+            primary = &s.primary;
+        }
     }
     // A normal map's texels of every pixel reach the lighting's arithmetic.
     if (p.lit && p.lighting.normalMap)
@@ -988,8 +1034,6 @@ const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const Run
     for (uint32_t u = 0; u < kTextureUnits; ++u)
         if (p.sampled[u])
             SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], alive, s.textures[u]);
-    // Lighting off: white and black leave what the stages modulate or add as it is.
-    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     CombinerInputs in{n, primary, &kWhite, &kBlack, {&s.textures[0], &s.textures[1], &s.textures[2]}, &kBlack};
     if (p.lit) {
         const Lighting& lit = p.lighting;

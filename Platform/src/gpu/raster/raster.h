@@ -307,7 +307,6 @@ struct FragmentRun {
     const float (*primary)[kComponents] = nullptr;
 };
 
-
 // Colours are bytes held in int32 while the fragment stages work on them.
 constexpr int32_t kColorMax = 255;
 constexpr int32_t kColorHalf = 128;
@@ -371,6 +370,33 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);
 // with these flat parts, chosen once for the triangle.
 using RunShader = void (*)(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);
 RunShader ChooseRunShader(const Pipeline& p, const FlatShade& flat);
+// A triangle whose runs ChooseRunShader gives to texture 0 times the vertex
+// colour through the early depth test, taken in the processor's eight
+// lanes (AVX2): its planes are stepped as one register, a lane each, then
+// turned so that a register holds eight pixels of one plane. The same
+// additions in the same order, and the same bytes, as the four-lane path.
+constexpr uint32_t kEightLanes = 8;
+// The lanes: the vertex colour's r g b a, texture 0's s and t, depth, 1/w.
+constexpr uint32_t kLaneS = 4, kLaneT = 5, kLaneDepth = 6, kLaneInvW = 7;
+
+struct EightLaneTriangle {
+    alignas(32) float base[kEightLanes] = {}, dx[kEightLanes] = {}, dy[kEightLanes] = {};
+    float originX = 0, originY = 0;
+    bool perspective = false;
+    float constantW = 1.0f; // w of an affine triangle
+};
+
+// Whether the vector paths of this pipeline take the processor's eight lanes.
+bool UsesEightLanes(const Pipeline& p);
+// Whether ShadeEightLaneRows takes the runs of a triangle with these flat
+// parts (its level of detail not worked out per pixel).
+bool TakesEightLanes(const Pipeline& p, const FlatShade& flat);
+// Shades rows y, y + 1, ... of such a triangle: pixels [first[i], last[i])
+// of row y + i, a row empty when first[i] >= last[i].
+constexpr uint32_t kEightLaneRows = 64; // rows at most, a call
+void ShadeEightLaneRows(const Pipeline& p, const EightLaneTriangle& t, const FlatShade& flat, int32_t y,
+                        const int32_t* first, const int32_t* last, uint32_t rows);
+
 // Whether every pixel of a triangle with these flat parts has one colour
 // and one stored depth that ShadeFlatRow writes: then a row's pixels need
 // no run of their own.

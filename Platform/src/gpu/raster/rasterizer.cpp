@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include "gpu/regs.h"
 #include "raster.h"
@@ -170,6 +170,10 @@ struct PlaneQuads {
     // Each quad's lanes of pixel k of the last run stepped at lead + k
     // (FragmentRun::primary).
     alignas(16) float lanes[kMaxQuads][kRunLanes][kLanes];
+    // Two quads turned whole, stepped in eight lanes (StepEight): pixel
+    // k's planes at eights[k].
+    bool eight = false;
+    alignas(32) float eights[kRunPixels + kBlock][2 * kLanes];
 };
 
 // Steps Q quads of planes along pixels [x0, x0 + count) of row y,
@@ -248,8 +252,56 @@ void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_
     }
 }
 
+// StepQuads of two quads turned whole, in the processor's eight lanes: a
+// pixel's eight planes are one register, stepped with the same additions,
+// and eight pixels are turned at once.
+__attribute__((target("avx2"))) void StepEight(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
+{
+    const __m256 base = _mm256_set_m128(quads.base[1], quads.base[0]), dx = _mm256_set_m128(quads.dx[1], quads.dx[0]);
+    const __m128 py = _mm_set1_ps(float(y) + 0.5f - s.originY);
+    const __m256 dy = _mm256_set_m128(_mm_mul_ps(quads.dy[1], py), _mm_mul_ps(quads.dy[0], py));
+    float(*steps)[2 * kLanes] = quads.eights;
+    for (uint32_t k = 0; k < count;) {
+        const int32_t x = x0 + int32_t(k);
+        __m256 v =
+            _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(dx, _mm256_set1_ps(float(x) + 0.5f - s.originX))), dy);
+        for (uint32_t i = 0; i < uint32_t(kBlock); ++i) {
+            _mm256_store_ps(steps[k + i], v);
+            v = _mm256_add_ps(v, dx);
+        }
+        k += uint32_t(kBlock - (x & (kBlock - 1)));
+    }
+    float* out[2 * kLanes];
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
+        out[lane] = quads.out[0][lane];
+        out[kLanes + lane] = quads.out[1][lane];
+    }
+    for (uint32_t k = 0; k < count; k += uint32_t(kBlock)) {
+        // Pixel i's planes (a register each) into each plane's pixels.
+        __m256 a[2 * kLanes], b[2 * kLanes];
+        for (uint32_t i = 0; i < 2 * kLanes; i += 2) {
+            const __m256 first = _mm256_load_ps(steps[k + i]), second = _mm256_load_ps(steps[k + i + 1]);
+            a[i] = _mm256_unpacklo_ps(first, second);     // planes 0 0 1 1 | 4 4 5 5
+            a[i + 1] = _mm256_unpackhi_ps(first, second); // planes 2 2 3 3 | 6 6 7 7
+        }
+        for (uint32_t i = 0; i < 2 * kLanes; i += 4) {
+            b[i] = _mm256_shuffle_ps(a[i], a[i + 2], 0x44);     // plane 0 | 4, four pixels
+            b[i + 1] = _mm256_shuffle_ps(a[i], a[i + 2], 0xEE); // plane 1 | 5
+            b[i + 2] = _mm256_shuffle_ps(a[i + 1], a[i + 3], 0x44);
+            b[i + 3] = _mm256_shuffle_ps(a[i + 1], a[i + 3], 0xEE);
+        }
+        constexpr int kLow = 0x20, kHigh = 0x31;
+        for (uint32_t j = 0; j < kLanes; ++j) {
+            _mm256_storeu_ps(out[j] + k, _mm256_permute2f128_ps(b[j], b[kLanes + j], kLow));
+            _mm256_storeu_ps(out[kLanes + j] + k, _mm256_permute2f128_ps(b[j], b[kLanes + j], kHigh));
+        }
+    }
+}
+
 void StepAllQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
 {
+    if (quads.eight)
+        return StepEight(s, quads, x0, y, count);
     switch (quads.count) {
     case 1:
         return StepQuads<1>(s, quads, x0, y, count);
@@ -336,6 +388,7 @@ void PreparePlaneOutputs(const Pipeline& p, const Setup& s, bool pixelLod, const
         q.dy[0] = _mm_load_ps(dy);
         run.primary = q.lanes[0];
     }
+    q.eight = q.firstTurned == 0 && q.count == 2 && UsesEightLanes(p);
     for (uint32_t j = q.firstTurned; j < q.count; ++j) {
         alignas(16) float base[kLanes] = {}, dx[kLanes] = {}, dy[kLanes] = {};
         for (uint32_t lane = 0; lane < kLanes; ++lane) {
@@ -565,6 +618,37 @@ void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t
     }
 }
 
+// The rows [y0, y1) of a triangle ShadeEightLaneRows takes, clipped to
+// [x0, x1).
+void EightLaneRows(const Pipeline& p, const Setup& s, const FlatShade& flat, RowWalker& rows, int32_t x0, int32_t x1,
+                   int32_t y0, int32_t y1)
+{
+    EightLaneTriangle t;
+    auto lane = [&t](uint32_t i, const Plane& plane) {
+        t.base[i] = plane.base;
+        t.dx[i] = plane.dx;
+        t.dy[i] = plane.dy;
+    };
+    for (uint32_t c = 0; c < kComponents; ++c)
+        lane(c, s.planes[p.colorSlot + c]);
+    lane(kLaneS, s.planes[p.coordSlot[0]]);
+    lane(kLaneT, s.planes[p.coordSlot[0] + 1]);
+    lane(kLaneDepth, s.planes[p.varyingCount]);
+    lane(kLaneInvW, s.planes[p.varyingCount + 1]);
+    t.originX = s.originX;
+    t.originY = s.originY;
+    t.perspective = s.perspective;
+    t.constantW = s.constantW;
+    for (int32_t y = y0; y < y1;) {
+        int32_t first[kEightLaneRows], last[kEightLaneRows];
+        const uint32_t n = uint32_t(std::min<int32_t>(y1 - y, int32_t(kEightLaneRows)));
+        for (uint32_t i = 0; i < n; ++i, rows.Next())
+            rows.Row(x0, x1, first[i], last[i]);
+        ShadeEightLaneRows(p, t, flat, y, first, last, n);
+        y += int32_t(n);
+    }
+}
+
 } // namespace
 
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c)
@@ -647,6 +731,10 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     RowWalker rows(s, y0);
     if (flatRows) {
         FlatRows(p, flat, rows, x0, x1, y0, y1);
+        return;
+    }
+    if (!pixelLod && TakesEightLanes(p, flat)) {
+        EightLaneRows(p, s, flat, rows, x0, x1, y0, y1);
         return;
     }
     PlaneOutputs outputs;
