@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -11,6 +12,12 @@
 namespace {
 
 constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
+// Polls of the flag before sleeping: about 45 us of processor pauses, one
+// block's read from memory and then some. A sleeping reader pays a wake-up
+// (10-15 us on a virtual machine) on every block of a sequential read.
+constexpr int kPollsBeforeSleep = 2048;
+// Polls between yields: about 6 us.
+constexpr int kPollsPerYield = 256;
 
 } // namespace
 
@@ -81,12 +88,12 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
     return previous;
 }
 
-// Sleeps on the event: a read of a block takes longer than a wake-up, and
-// polling would take the processor from the worker that does the read (on
-// a loaded machine, polls before sleeping made streaming slower).
+// Polls the flag for a moment, then sleeps on the event. The polls mostly
+// pause the processor (a yield at every poll made streaming slower), and a
+// read that takes longer than the polls is waited for asleep.
 void STIOBuffer::Wait()
 {
-    if (IsReady())
+    if (BUPauseUntil([this] { return IsReady(); }, kPollsBeforeSleep, kPollsPerYield))
         return;
     miSleepers.fetch_add(1, std::memory_order_seq_cst);
     while (!mbReady.load(std::memory_order_seq_cst)) {
