@@ -47,6 +47,69 @@ void STIOBuffer::FreeBlock(void* block)
     std::free(block);
 }
 
+// Writers (the worker, and the owner cancelling a read) may meet: each takes
+// the count odd for its stores.
+uint32_t STIOBuffer::BeginBlockChange()
+{
+    uint32_t version = muiBlockVersion.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((version & 1) != 0) {
+            BUCpuRelax();
+            version = muiBlockVersion.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (muiBlockVersion.compare_exchange_weak(version, version + 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+            break;
+    }
+    // The odd count is seen before any of the stores that follow.
+    std::atomic_thread_fence(std::memory_order_release);
+    return version;
+}
+
+void STIOBuffer::EndBlockChange(uint32_t version)
+{
+    muiBlockVersion.store(version + 2, std::memory_order_release);
+}
+
+void STIOBuffer::SetBlock(uint64_t offset, uint32_t validSize)
+{
+    const uint32_t version = BeginBlockChange();
+    mOffset.store(offset, std::memory_order_relaxed);
+    muiValidSize.store(validSize, std::memory_order_relaxed);
+    EndBlockChange(version);
+}
+
+void STIOBuffer::SetOffset(uint64_t offset)
+{
+    const uint32_t version = BeginBlockChange();
+    mOffset.store(offset, std::memory_order_relaxed);
+    EndBlockChange(version);
+}
+
+void STIOBuffer::SetValidSize(uint32_t size)
+{
+    const uint32_t version = BeginBlockChange();
+    muiValidSize.store(size, std::memory_order_relaxed);
+    EndBlockChange(version);
+}
+
+STIOBuffer::Block STIOBuffer::GetBlock() const
+{
+    for (;;) {
+        const uint32_t version = muiBlockVersion.load(std::memory_order_acquire);
+        if ((version & 1) != 0) {
+            BUCpuRelax();
+            continue;
+        }
+        const Block block{mOffset.load(std::memory_order_relaxed), muiValidSize.load(std::memory_order_relaxed)};
+        // The pair is read before the count is looked at again.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (muiBlockVersion.load(std::memory_order_relaxed) == version)
+            return block;
+    }
+}
+
 STIOBuffer::STIOBuffer(uint32_t capacity) : muiCapacity(capacity)
 {
     mReadyEvent.Signal();
@@ -77,8 +140,7 @@ void STIOBuffer::FreeMemory()
 {
     FreeBlock(mpMemory);
     mpMemory = nullptr;
-    mOffset.store(kNoBlock);
-    muiValidSize.store(0);
+    SetBlock(kNoBlock, 0);
 }
 
 unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
