@@ -100,11 +100,13 @@ void STFileBC::LendBuffer(STIOBuffer* buffer)
 // Reads the block from the platform file into the buffer.
 uint32_t STFileBC::FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseOffset)
 {
-    buffer->SetOffset(baseOffset + block);
     if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < kBlockSize) {
-        buffer->SetValidSize(0);
+        buffer->SetBlock(baseOffset + block, 0);
         return SetError(STIOERROR_READ_FAILED);
     }
+    // A buffer of a stream already announces this block; its size stays
+    // until the read has ended.
+    buffer->SetOffset(baseOffset + block);
     uint32_t size = kBlockSize;
     const uint32_t result = Read(buffer->GetMemory(), block, size);
     const uint64_t left = block < mSize ? mSize - block : 0;
@@ -138,8 +140,7 @@ uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t b
         buffer->SetValidSize(0);
         return SetError(STIOERROR_READ_FAILED);
     }
-    buffer->SetOffset(source->GetOffset());
-    buffer->SetValidSize(valid);
+    buffer->SetBlock(source->GetOffset(), valid);
     STStreamMgrBC::MemCopy(buffer->GetMemory(), source->GetMemory(), valid);
     return STIOERROR_NONE;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -11,6 +12,12 @@
 namespace {
 
 constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
+// Polls of the flag before sleeping: about 45 us of processor pauses, one
+// block's read from memory and then some. A sleeping reader pays a wake-up
+// (10-15 us on a virtual machine) on every block of a sequential read.
+constexpr int kPollsBeforeSleep = 2048;
+// Polls between yields: about 6 us.
+constexpr int kPollsPerYield = 256;
 
 } // namespace
 
@@ -38,6 +45,69 @@ void STIOBuffer::FreeBlock(void* block)
     if (address >= nn::os::kHeapAddress && address < kApplicationMemoryEnd)
         return;
     std::free(block);
+}
+
+// Writers (the worker, and the owner cancelling a read) may meet: each takes
+// the count odd for its stores.
+uint32_t STIOBuffer::BeginBlockChange()
+{
+    uint32_t version = muiBlockVersion.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((version & 1) != 0) {
+            BUCpuRelax();
+            version = muiBlockVersion.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (muiBlockVersion.compare_exchange_weak(version, version + 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+            break;
+    }
+    // The odd count is seen before any of the stores that follow.
+    std::atomic_thread_fence(std::memory_order_release);
+    return version;
+}
+
+void STIOBuffer::EndBlockChange(uint32_t version)
+{
+    muiBlockVersion.store(version + 2, std::memory_order_release);
+}
+
+void STIOBuffer::SetBlock(uint64_t offset, uint32_t validSize)
+{
+    const uint32_t version = BeginBlockChange();
+    mOffset.store(offset, std::memory_order_relaxed);
+    muiValidSize.store(validSize, std::memory_order_relaxed);
+    EndBlockChange(version);
+}
+
+void STIOBuffer::SetOffset(uint64_t offset)
+{
+    const uint32_t version = BeginBlockChange();
+    mOffset.store(offset, std::memory_order_relaxed);
+    EndBlockChange(version);
+}
+
+void STIOBuffer::SetValidSize(uint32_t size)
+{
+    const uint32_t version = BeginBlockChange();
+    muiValidSize.store(size, std::memory_order_relaxed);
+    EndBlockChange(version);
+}
+
+STIOBuffer::Block STIOBuffer::GetBlock() const
+{
+    for (;;) {
+        const uint32_t version = muiBlockVersion.load(std::memory_order_acquire);
+        if ((version & 1) != 0) {
+            BUCpuRelax();
+            continue;
+        }
+        const Block block{mOffset.load(std::memory_order_relaxed), muiValidSize.load(std::memory_order_relaxed)};
+        // The pair is read before the count is looked at again.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (muiBlockVersion.load(std::memory_order_relaxed) == version)
+            return block;
+    }
 }
 
 STIOBuffer::STIOBuffer(uint32_t capacity) : muiCapacity(capacity)
@@ -70,8 +140,7 @@ void STIOBuffer::FreeMemory()
 {
     FreeBlock(mpMemory);
     mpMemory = nullptr;
-    mOffset.store(kNoBlock);
-    muiValidSize.store(0);
+    SetBlock(kNoBlock, 0);
 }
 
 unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
@@ -81,12 +150,12 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
     return previous;
 }
 
-// Sleeps on the event: a read of a block takes longer than a wake-up, and
-// polling would take the processor from the worker that does the read (on
-// a loaded machine, polls before sleeping made streaming slower).
+// Polls the flag for a moment, then sleeps on the event. The polls mostly
+// pause the processor (a yield at every poll made streaming slower), and a
+// read that takes longer than the polls is waited for asleep.
 void STIOBuffer::Wait()
 {
-    if (IsReady())
+    if (BUPauseUntil([this] { return IsReady(); }, kPollsBeforeSleep, kPollsPerYield))
         return;
     miSleepers.fetch_add(1, std::memory_order_seq_cst);
     while (!mbReady.load(std::memory_order_seq_cst)) {

@@ -4,9 +4,10 @@
 // A buffer is shared by reference count: its owner holds one reference and
 // every task that targets it one more; it is destroyed at 0, together with
 // its memory and its deferred block. Its event is signalled while no read is
-// in flight into it. The worker changes the offset and the valid size while
-// the owner may look at them, so both are atomic; the owner reads the
-// memory only after waiting on the event.
+// in flight into it. The worker changes the block (offset and valid size)
+// while the owner may look at it, so the pair is read and changed as one:
+// a look never pairs one block's offset with another's size. The owner
+// reads the memory only after waiting on the event.
 #pragma once
 
 #include <atomic>
@@ -47,12 +48,18 @@ public:
     // more. A block handed over before is freed at once.
     void SetDeferredBlock(void* block);
 
+    // The block a buffer holds, or announces while its read is in flight.
+    struct Block {
+        uint64_t offset;
+        uint32_t validSize;
+        uint64_t End() const { return offset + validSize; }
+        bool Covers(uint64_t at) const { return at >= offset && at - offset < validSize; }
+    };
+    Block GetBlock() const;
+    void SetBlock(uint64_t offset, uint32_t validSize);
+
     // Whether the block held covers the offset.
-    bool HoldsOffset(uint64_t offset) const
-    {
-        const uint64_t start = mOffset.load();
-        return offset >= start && offset - start < muiValidSize.load();
-    }
+    bool HoldsOffset(uint64_t offset) const { return GetBlock().Covers(offset); }
 
     // The flag is the truth, the event only lets a waiter sleep: a signal
     // whose event lands after the waiter has cleared the buffer for its next
@@ -79,13 +86,15 @@ public:
 
     uint32_t GetUseStamp() const { return muiUseStamp; }
     void SetUseStamp(uint32_t stamp) { muiUseStamp = stamp; }
-    uint64_t GetOffset() const { return mOffset.load(); }
-    void SetOffset(uint64_t offset) { mOffset.store(offset); }
+    uint64_t GetOffset() const { return mOffset.load(std::memory_order_acquire); }
     uint32_t GetCapacity() const { return muiCapacity; }
     // Only while the buffer has no memory.
     void SetCapacity(uint32_t capacity) { muiCapacity = capacity; }
-    uint32_t GetValidSize() const { return muiValidSize.load(); }
-    void SetValidSize(uint32_t size) { muiValidSize.store(size); }
+    uint32_t GetValidSize() const { return muiValidSize.load(std::memory_order_acquire); }
+    // The block keeps its size.
+    void SetOffset(uint64_t offset);
+    // The block keeps its offset.
+    void SetValidSize(uint32_t size);
     unsigned char* GetMemory() const { return mpMemory; }
 
     // Heap blocks of the streaming road: from the given heap in the given
@@ -94,6 +103,11 @@ public:
     static void FreeBlock(void* block);
 
 private:
+    // Takes the block's change count odd (waiting out another writer) and
+    // returns it as it was; EndBlockChange makes it even again.
+    uint32_t BeginBlockChange();
+    void EndBlockChange(uint32_t version);
+
     std::atomic<int32_t> miRefCount{1};
     // Wakes a waiter; may be signalled while the flag is clear (see Signal).
     BUWaitableEvent mReadyEvent;
@@ -102,6 +116,9 @@ private:
     // Waiters that sleep, or are about to, on the event.
     std::atomic<int32_t> miSleepers{0};
     uint32_t muiUseStamp = 0;
+    // Even while the block is at rest; odd while a writer changes it. A look
+    // at the pair is taken again when the count moved under it.
+    std::atomic<uint32_t> muiBlockVersion{0};
     std::atomic<uint64_t> mOffset{kNoBlock};
     uint32_t muiCapacity;
     std::atomic<uint32_t> muiValidSize{0};

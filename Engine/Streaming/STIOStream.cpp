@@ -156,13 +156,16 @@ uint64_t STIOStream::GetBlockReadSize(uint64_t offset) const
     return mpFile->GetDataReadSize(offset);
 }
 
-bool STIOStream::GetBufferWithOffsetOrLessUsed(STIOBuffer*& buffer, uint64_t offset) const
+bool STIOStream::GetBufferWithOffsetOrLessUsed(STIOBuffer*& buffer, uint64_t offset, uint64_t* heldEnd) const
 {
     STIOBuffer* lessUsed = mpBuffers[0];
     for (uint32_t i = 0; i < muiBufferCount; ++i) {
         STIOBuffer* candidate = mpBuffers[i];
-        if (candidate->HoldsOffset(offset)) {
+        const STIOBuffer::Block block = candidate->GetBlock();
+        if (block.Covers(offset)) {
             buffer = candidate;
+            if (heldEnd != nullptr)
+                *heldEnd = block.End();
             return true;
         }
         if (candidate->GetUseStamp() < lessUsed->GetUseStamp())
@@ -309,7 +312,8 @@ int STIOStream::UpdateBuf(bool wait, unsigned long long offset)
     STIOBuffer* buffer = nullptr;
     if (GetBufferWithOffsetOrLessUsed(buffer, offset)) {
         Stamp(buffer);
-        ReadNextBufferOffset(buffer->GetOffset(), buffer->GetValidSize(), false);
+        const STIOBuffer::Block announced = buffer->GetBlock();
+        ReadNextBufferOffset(announced.offset, announced.validSize, false);
         buffer->Wait();
         // A read of several blocks leaves its buffer on its last block: the
         // offset is then read afresh. A failed read leaves it empty.
@@ -325,7 +329,8 @@ int STIOStream::UpdateBuf(bool wait, unsigned long long offset)
     buffer->ClearEvent();
     if (QueueRead(buffer, offset, false) == nullptr)
         return 0;
-    ReadNextBufferOffset(buffer->GetOffset(), buffer->GetValidSize(), false);
+    const STIOBuffer::Block announced = buffer->GetBlock();
+    ReadNextBufferOffset(announced.offset, announced.validSize, false);
     if (wait) {
         buffer->Wait();
         MakeCurrent(buffer, offset);
@@ -364,9 +369,8 @@ bool STIOStream::IsCoveredByBuffers(uint64_t offset, uint64_t length) const
     const uint64_t end = offset + length;
     while (offset < end) {
         STIOBuffer* holder = nullptr;
-        if (!GetBufferWithOffsetOrLessUsed(holder, offset))
+        if (!GetBufferWithOffsetOrLessUsed(holder, offset, &offset))
             return false;
-        offset = holder->GetOffset() + holder->GetValidSize();
     }
     return true;
 }
@@ -401,20 +405,25 @@ bool STIOStream::WillHoldItsBlock(STIOBuffer* buffer) const
 }
 
 // The start of the request that the buffers hold or are being filled with,
-// stamping each buffer of it; returns where it ends.
+// stamping each buffer of it; returns where it ends. Each step goes forward:
+// the end of a block is taken from the look that found the position in it
+// (a read failing in between empties the block, and its offset is not an
+// end: a task started there would write before the caller's memory).
 uint64_t STIOStream::FindLeadingPart(uint64_t offset, uint64_t end, uint32_t& count, STIOBuffer*& last)
 {
     uint64_t position = offset;
     count = 0;
     STIOBuffer* holder = nullptr;
-    while (position < end && GetBufferWithOffsetOrLessUsed(holder, position)) {
+    uint64_t held = 0;
+    while (position < end && GetBufferWithOffsetOrLessUsed(holder, position, &held)) {
         if (!WillHoldItsBlock(holder)) {
             holder->Wait();
-            if (!holder->HoldsOffset(position))
+            const STIOBuffer::Block block = holder->GetBlock();
+            if (!block.Covers(position))
                 break;
+            held = block.End();
         }
         Stamp(holder);
-        const uint64_t held = holder->GetOffset() + holder->GetValidSize();
         position = held < end ? held : end;
         last = holder;
         ++count;
@@ -581,8 +590,7 @@ uint32_t STIOStream::WriteAsync(const void* src, uint32_t length, uint64_t offse
     buffer->ClearEvent();
     Stamp(buffer);
     const uint32_t n = length < buffer->GetCapacity() ? length : buffer->GetCapacity();
-    buffer->SetOffset(offset);
-    buffer->SetValidSize(n);
+    buffer->SetBlock(offset, n);
     std::memcpy(buffer->GetMemory(), src, n);
     WriteOut(buffer, cacheWrite ? STIOTask::TYPE_CACHE_WRITE : STIOTask::TYPE_WRITE);
     return n;
@@ -623,8 +631,7 @@ void STIOStream::FlushBuf(bool wait)
         return;
     }
     Stamp(buffer);
-    buffer->SetOffset(next);
-    buffer->SetValidSize(0);
+    buffer->SetBlock(next, 0);
     mpWriteBuffer = buffer;
     mpBuf = buffer->GetMemory();
     mBufPos = next;

@@ -95,7 +95,9 @@ private:
     void Stamp(STIOBuffer* buffer) const;
     uint64_t GetStreamEnd() const;
     uint64_t GetBlockReadSize(uint64_t offset) const;
-    bool GetBufferWithOffsetOrLessUsed(STIOBuffer*& buffer, uint64_t offset) const;
+    // heldEnd, when given, receives the end of the holder's block from the
+    // same look at it that found the offset inside.
+    bool GetBufferWithOffsetOrLessUsed(STIOBuffer*& buffer, uint64_t offset, uint64_t* heldEnd = nullptr) const;
     STIOBuffer* GetLessUsedBuffer() const;
     void ReadNextBufferOffset(uint64_t offset, uint64_t size, bool cancelOld);
     uint64_t ValidatePredictedOffset(uint64_t offset) const;

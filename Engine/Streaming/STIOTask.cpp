@@ -65,14 +65,12 @@ void STIOTask::Release()
 void STIOTask::SetUpReadBuffer()
 {
     if (!mpFile->IsOpened() || mpFile->GetBlockSize() == 0) {
-        mpTargetBuffer->SetOffset(mOffset);
-        mpTargetBuffer->SetValidSize(STIOBuffer::kPendingOpen);
+        mpTargetBuffer->SetBlock(mOffset, STIOBuffer::kPendingOpen);
         mOffset = kOffsetFromBuffer;
         return;
     }
     GiveTargetMemory();
-    mpTargetBuffer->SetOffset(mOffset & kBlockMask);
-    mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+    mpTargetBuffer->SetBlock(mOffset & kBlockMask, ReadSize(mpFile, mOffset));
 }
 
 // A whole block at least, in whole blocks.
@@ -272,8 +270,7 @@ STIOErrors_e STIOTask::ExecuteRead()
     GiveTargetMemory();
     if (mOffset == kOffsetFromBuffer) {
         mOffset = mpTargetBuffer->GetOffset();
-        mpTargetBuffer->SetOffset(mOffset & kBlockMask);
-        mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+        mpTargetBuffer->SetBlock(mOffset & kBlockMask, ReadSize(mpFile, mOffset));
     }
     STFile* source = GetFile();
     if (mpFile->IsCompressed() || meType == TYPE_CACHE_READ) {
@@ -337,12 +334,10 @@ STIOErrors_e STIOTask::ReadDirectBlocks(STFile* source)
     mOffset += length;
     if (muiTargetLengths[0] == 0) {
         DropFirstTarget();
-        mpTargetBuffer->SetOffset(STIOBuffer::kNoBlock);
-        mpTargetBuffer->SetValidSize(0);
+        mpTargetBuffer->SetBlock(STIOBuffer::kNoBlock, 0);
         return STIOERROR_NONE;
     }
-    mpTargetBuffer->SetOffset(mOffset);
-    mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+    mpTargetBuffer->SetBlock(mOffset, ReadSize(mpFile, mOffset));
     return STIOERROR_NONE;
 }
 
@@ -380,9 +375,8 @@ STIOErrors_e STIOTask::FinishRead(bool direct)
 // On to the next block: the stream manager queues the task again.
 void STIOTask::Rearm()
 {
-    mOffset = mpTargetBuffer->GetOffset() + mpTargetBuffer->GetValidSize();
-    mpTargetBuffer->SetOffset(mOffset);
-    mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+    mOffset = mpTargetBuffer->GetBlock().End();
+    mpTargetBuffer->SetBlock(mOffset, ReadSize(mpFile, mOffset));
 }
 
 void STIOTask::SubmitDecompressionTask()
@@ -419,8 +413,7 @@ STIOErrors_e STIOTask::ExecuteDecompress()
         mpFile->DecompressBuffer(mpDecompressionBuffer, reinterpret_cast<char*>(mpTargetBuffer->GetMemory()), length);
     if (result != STIOERROR_NONE)
         return static_cast<STIOErrors_e>(result);
-    mpTargetBuffer->SetOffset(mOffset & kBlockMask);
-    mpTargetBuffer->SetValidSize(length);
+    mpTargetBuffer->SetBlock(mOffset & kBlockMask, length);
     UpdateFinalTargetBuffer(true, length);
     if (!EnterState(STATE_DONE))
         return STIOERROR_CANCELLED;

@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
@@ -13,6 +14,12 @@
 namespace {
 
 constexpr int64_t kHoldSleepMs = 5;
+// Polls of the queue before sleeping: about 45 us of processor pauses. A
+// sequential reader queues its next block once it has used up the last
+// one, a block's copy later; a sleeping worker would add a wake-up to each.
+constexpr int kIdlePolls = 2048;
+// Polls between yields: about 6 us.
+constexpr int kIdlePollsPerYield = 256;
 constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
 
 bool IsRead(STIOTask::Types_e type)
@@ -127,8 +134,9 @@ STIOTask* STWorkerThread::UnlinkOptimal(STIOTask* head, uint8_t priority)
     return Unlink(head, nullptr);
 }
 
-// Sleeps on the semaphore until a task is queued or a stop is asked; the
-// queue head is read without the queue lock, which a reader needs to queue.
+// Polls for a moment, then sleeps on the semaphore until a task is queued
+// or a stop is asked; the queue head is read without the queue lock, which
+// a reader needs to queue.
 //
 // Every push adds a count, and tasks taken while the worker was busy leave
 // theirs behind: those are dropped first, or each would turn the sleep
@@ -140,6 +148,8 @@ void STWorkerThread::WaitForNewTask()
         return;
     while (mTaskSemaphore.WaitFor(0)) {
     }
+    if (BUPauseUntil(woken, kIdlePolls, kIdlePollsPerYield))
+        return;
     while (!woken())
         mTaskSemaphore.WaitFor(1);
 }

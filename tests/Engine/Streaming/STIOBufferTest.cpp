@@ -55,4 +55,41 @@ TEST(STIOBufferTest, EverySignalEndsItsWaitAndNoEarlierOneDoes)
     buffer->Release();
 }
 
+// The worker moves a buffer from block to block while its owner looks at
+// it: a look sees one block whole, never one block's offset with another's
+// size. Blocks A = [0, 0x20000) and B = [0x40000, 0x40001): a mixed pair
+// (B's offset with A's size) would hold 0x50000, which neither does, and
+// so would a size changed alone in the middle of a move.
+TEST(STIOBufferTest, ALookAtAMovingBlockSeesOneBlockWhole)
+{
+    constexpr int kMoves = 200000;
+    constexpr uint64_t kOffsetA = 0;
+    constexpr uint32_t kSizeA = kBlock;
+    constexpr uint64_t kOffsetB = 2 * kBlock;
+    constexpr uint32_t kSizeB = 1;
+    constexpr uint64_t kHeldByNeither = kOffsetB + kBlock / 2;
+    STIOBuffer* buffer = new STIOBuffer(kBlock);
+    buffer->SetBlock(kOffsetA, kSizeA);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int move = 0; move < kMoves; ++move) {
+            if (move % 2 == 0)
+                buffer->SetBlock(kOffsetB, kSizeB);
+            else
+                buffer->SetBlock(kOffsetA, kSizeA);
+        }
+        done.store(true);
+    });
+    int mixed = 0;
+    while (!done.load()) {
+        const STIOBuffer::Block block = buffer->GetBlock();
+        const bool whole = (block.offset == kOffsetA && block.validSize == kSizeA) ||
+                           (block.offset == kOffsetB && block.validSize == kSizeB);
+        mixed += whole && !buffer->HoldsOffset(kHeldByNeither) ? 0 : 1;
+    }
+    worker.join();
+    EXPECT_EQ(mixed, 0);
+    buffer->Release();
+}
+
 } // namespace
