@@ -175,7 +175,7 @@ void LightEvent::Wait()
         // here and the sleep either sees the count or changes the word the
         // kernel compares.
         const uint32_t sleeping = word + kOneSleeper;
-        if (!mWord.compare_exchange_weak(word, sleeping, std::memory_order_relaxed, std::memory_order_acquire))
+        if (!mWord.compare_exchange_weak(word, sleeping, std::memory_order_acquire, std::memory_order_acquire))
             continue;
         syscall(SYS_futex, FutexWord(mWord), FUTEX_WAIT_PRIVATE, sleeping, nullptr, nullptr, 0);
         word = mWord.fetch_sub(kOneSleeper, std::memory_order_acquire) - kOneSleeper;
