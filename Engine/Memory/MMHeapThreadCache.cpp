@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -20,12 +19,26 @@ constexpr uint32_t kBinCount = MMHeapThreadCache::kBinCount;
 constexpr uint32_t kBinDepth = MMHeapThreadCache::kBinDepth;
 constexpr uint32_t kGranule = MMHeapThreadCache::kGranule;
 constexpr size_t kCacheAlign = 64;
-// Written over the first bytes of a kept block's data, so that a second
-// free of the block is noticed and refused rather than keeping it twice
-// (the heap refuses the second free of a block it holds free).
+// Written over the first bytes of a kept block's data while it is kept
+// (cleared when it is handed out or goes back to its heap), so that a
+// second free of the block, by any thread, is noticed and ignored rather
+// than keeping it twice (the heap ignores the second free of a block it
+// holds free).
 constexpr uint64_t kKeptMark = 0x4b4550544d41524bull;
 // Blocks smaller than the mark are not kept.
 constexpr uint32_t kSmallestKept = sizeof(kKeptMark);
+
+// The mark's word of a block's data (16-byte aligned), read and written
+// whether or not the sanitizer holds the data poisoned.
+BU_NO_ASAN uint64_t ReadMark(const uint8_t* data)
+{
+    return *reinterpret_cast<const volatile uint64_t*>(data);
+}
+
+BU_NO_ASAN void WriteMark(uint8_t* data, uint64_t mark)
+{
+    *reinterpret_cast<volatile uint64_t*>(data) = mark;
+}
 
 // The blocks of one rounded size, oldest first: node and heap addresses
 // (both lie below 4 GiB) and each one's size less one, modulo 16.
@@ -106,10 +119,13 @@ MMNode* NodeAt(uint32_t word)
 
 // Gives the first count blocks of a bin back to their heaps and moves the
 // rest down; by whoever holds the bins.
-void ReturnOldest(Cache& cache, Bin& bin, uint32_t count)
+BU_NO_ASAN void ReturnOldest(Cache& cache, Bin& bin, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        MMHeap<MMNode>::FreeToHeap(NodeAt(bin.nodes[i])->GetData());
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* data = NodeAt(bin.nodes[i])->GetData();
+        WriteMark(data, 0);
+        MMHeap<MMNode>::FreeToHeap(data);
+    }
     for (uint32_t i = count; i < bin.count; ++i) {
         bin.nodes[i - count] = bin.nodes[i];
         bin.heaps[i - count] = bin.heaps[i];
@@ -150,15 +166,21 @@ bool Holds(const Bin& bin, const MMNode* node)
 }
 
 // Drops the kept blocks whose headers lie in [begin, end) without reading
-// them: their memory is being laid out anew.
-void Forget(Cache& cache, uintptr_t begin, uintptr_t end)
+// them, clearing their marks: their memory is about to be laid out anew.
+BU_NO_ASAN void Forget(Cache& cache, uintptr_t begin, uintptr_t end)
 {
     for (Bin& bin : cache.bins) {
         uint32_t left = 0;
         for (uint32_t i = 0; i < bin.count; ++i) {
             const uintptr_t node = bin.nodes[i];
-            if (node >= begin && node < end)
+            if (node >= begin && node < end) {
+                // The mark goes too, or a block laid out there anew would
+                // read as kept.
+                uint8_t* data = NodeAt(bin.nodes[i])->GetData();
+                if (reinterpret_cast<uintptr_t>(data) + sizeof(kKeptMark) <= end)
+                    WriteMark(data, 0);
                 continue;
+            }
             bin.nodes[left] = bin.nodes[i];
             bin.heaps[left] = bin.heaps[i];
             bin.sizes[left] = bin.sizes[i];
@@ -306,6 +328,12 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
     uint8_t* data = node->GetData();
     if ((reinterpret_cast<uintptr_t>(data) & (kGranule - 1)) != 0)
         return false;
+    if (ReadMark(data) == kKeptMark) {
+        // Kept already, by this thread or another: freeing it to its heap
+        // would let its keeper hand out a free block.
+        BU_ASSERT(false, "a block freed twice");
+        return true;
+    }
     Cache* cache = tpCache;
     if (cache == nullptr)
         cache = CreateCache();
@@ -321,16 +349,10 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
     }
     const uint32_t index = BinOf(size);
     Bin& bin = cache->bins[index];
-    uint64_t mark;
-    std::memcpy(&mark, data, sizeof(mark));
-    if (mark == kKeptMark && Holds(bin, node)) {
-        BU_ASSERT(false, "a block freed twice");
-        return true;
-    }
     const uint32_t depth = DepthOf(index);
     if (bin.count == depth)
         ReturnOldest(*cache, bin, depth / 2);
-    std::memcpy(data, &kKeptMark, sizeof(kKeptMark));
+    WriteMark(data, kKeptMark);
     BUPoison(data, size);
     bin.nodes[bin.count] = MMNode::ToWord(node);
     bin.heaps[bin.count] = MMNode::ToWord(node->GetHeap());
@@ -378,7 +400,7 @@ BU_NO_ASAN MMNode* MMHeapThreadCache::Take(const void* domain, uint32_t size, ui
     BU_ASSERT(node->IsUsed() && node->GetSize() == size && MMNode::ToWord(node->GetHeap()) == MMNode::ToWord(heap),
               "a kept block's header changed");
     BUUnpoison(node->GetData(), size);
-    std::memset(node->GetData(), 0, sizeof(kKeptMark));
+    WriteMark(node->GetData(), 0);
     return node;
 }
 
