@@ -20,10 +20,10 @@ constexpr uint32_t kBinDepth = MMHeapThreadCache::kBinDepth;
 constexpr uint32_t kGranule = MMHeapThreadCache::kGranule;
 constexpr size_t kCacheAlign = 64;
 // Written over the first bytes of a kept block's data while it is kept
-// (cleared when it is handed out or goes back to its heap), so that a
-// second free of the block, by any thread, is noticed and ignored rather
-// than keeping it twice (the heap ignores the second free of a block it
-// holds free).
+// (cleared when it is handed out or goes back to its heap): a free that
+// finds it looks in its bin, so that a second free of a block the thread
+// keeps is noticed and ignored rather than keeping it twice (the heap
+// ignores the second free of a block it holds free).
 constexpr uint64_t kKeptMark = 0x4b4550544d41524bull;
 // Blocks smaller than the mark are not kept.
 constexpr uint32_t kSmallestKept = sizeof(kKeptMark);
@@ -328,12 +328,6 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
     uint8_t* data = node->GetData();
     if ((reinterpret_cast<uintptr_t>(data) & (kGranule - 1)) != 0)
         return false;
-    if (ReadMark(data) == kKeptMark) {
-        // Kept already, by this thread or another: freeing it to its heap
-        // would let its keeper hand out a free block.
-        BU_ASSERT(false, "a block freed twice");
-        return true;
-    }
     Cache* cache = tpCache;
     if (cache == nullptr)
         cache = CreateCache();
@@ -349,6 +343,13 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
     }
     const uint32_t index = BinOf(size);
     Bin& bin = cache->bins[index];
+    // The mark alone proves nothing (the data is the caller's, possibly
+    // read from outside); the bin confirms it. Another thread's bins are
+    // not ours to search: a second free there goes unnoticed.
+    if (ReadMark(data) == kKeptMark && Holds(bin, node)) {
+        BU_ASSERT(false, "a block freed twice");
+        return true;
+    }
     const uint32_t depth = DepthOf(index);
     if (bin.count == depth)
         ReturnOldest(*cache, bin, depth / 2);

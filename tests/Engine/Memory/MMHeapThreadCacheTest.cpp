@@ -202,10 +202,11 @@ BU_NO_ASAN uint64_t ReadKeptWord(const void* data)
     return *static_cast<const volatile uint64_t*>(data);
 }
 
-// A second free of a kept block, by its keeper or another thread, must
-// not free or keep it again (it would then be handed out twice): checks
-// stop the program, release builds ignore the second free as the heap
-// does. A block that went back to its heap carries no mark.
+// A second free of a block the thread keeps must not keep it twice (it
+// would then be handed out twice): checks stop the program, release
+// builds ignore the second free as the heap does. Data that reads as the
+// mark (a caller's, possibly read from outside) does not stop a keep, and
+// a block that went back to its heap carries no mark.
 TEST_F(MMHeapThreadCacheTest, ASecondFreeOfAKeptBlockIsRefused)
 {
     void* p = Alloc(48);
@@ -213,18 +214,25 @@ TEST_F(MMHeapThreadCacheTest, ASecondFreeOfAKeptBlockIsRefused)
     ASSERT_EQ(MMHeapThreadCache::CountKept(), 1u);
 #if BU_ASSERTS
     EXPECT_DEATH(MMHeap<MMNode>::Free(p), "a block freed twice");
-    EXPECT_DEATH(std::thread([p] { MMHeap<MMNode>::Free(p); }).join(), "a block freed twice");
 #endif
-    EXPECT_NE(ReadKeptWord(p), 0u);
+    const uint64_t mark = ReadKeptWord(p);
+    EXPECT_NE(mark, 0u);
+
+    void* q = Alloc(48);
+    ASSERT_EQ(q, p);
+    std::memcpy(q, &mark, sizeof(mark));
+    MMHeap<MMNode>::Free(q);
+    EXPECT_EQ(MMHeapThreadCache::CountKept(), 1u);
 
     // Back to its heap, handed out by the heap and freed untouched: kept.
     MMHeapThreadCache::FlushOwn();
     ASSERT_EQ(MMHeapThreadCache::CountKept(), 0u);
-    void* q = Alloc(48);
-    ASSERT_EQ(q, p);
-    MMHeap<MMNode>::Free(q);
+    void* r = Alloc(48);
+    ASSERT_EQ(r, p);
+    EXPECT_EQ(ReadKeptWord(r), 0u);
+    MMHeap<MMNode>::Free(r);
     EXPECT_EQ(MMHeapThreadCache::CountKept(), 1u);
-    EXPECT_EQ(Alloc(48), q);
+    EXPECT_EQ(Alloc(48), r);
 }
 
 TEST_F(MMHeapThreadCacheTest, ABinKeepsABoundedNumberOfBlocks)
