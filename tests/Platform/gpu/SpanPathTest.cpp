@@ -29,6 +29,7 @@ constexpr float kSmall = 4.0f, kLarge = 300.0f, kSliverLength = 120.0f, kSliverW
 // Large shapes' centres reach this far past the target's edges.
 constexpr float kOverhang = 40.0f;
 constexpr uint8_t kOpaque = 255;
+constexpr uint32_t kAllChannels = 0xF, kColourOnly = 0x7;
 
 struct SpanCase {
     const char* name;
@@ -47,6 +48,8 @@ struct SpanCase {
     // Textured: the texture is the colour target's first bytes, so a row
     // samples what the rows before it drew.
     bool fromTarget = false;
+    uint32_t colorMask = kAllChannels; // the channels written, a bit each from red
+    bool depthWrite = true;
 };
 
 constexpr uint32_t kRepeatBoth = 2u << 12 | 2u << 8, kMirrorAndBorder = 3u << 12 | 1u << 8;
@@ -70,6 +73,14 @@ const SpanCase kSpanCases[] = {
     {"TexturedShadedInsidePerspectiveBlended", true, false, true, true, kDepthLess, false, false, false, 0, true},
     {"TexturedFromTheTarget", true, false, false, false, kDepthLessEqual, false, false, false, kRepeatBoth, false,
      true},
+    // Alpha kept: the write replaces only the colour channels, the depth
+    // written after shading or not at all.
+    {"TexturedLinearColourOnly", true, true, true, false, kDepthLessEqual, false, false, false, kRepeatBoth, false,
+     false, kColourOnly},
+    {"TexturedLinearColourOnlyNoDepthWrite", true, true, true, false, kDepthLessEqual, false, false, false, kRepeatBoth,
+     false, false, kColourOnly, false},
+    {"ShadedColourOnlyLessNoDepthWrite", false, false, false, false, kDepthLess, false, false, false, 0, false, false,
+     kColourOnly, false},
 };
 
 // How a draw is shaded: by the vector paths in the widest lanes the
@@ -172,7 +183,7 @@ protected:
             .Uniform(5, 1, 0, 0, 0)
             .Uniform(6, 0, 1, 0, 0)
             .Uniform(7, 0, 0, 1, 0);
-        c.Reg(reg::kDepthColorMask, 1u | sc.depthFunction << 4 | 0xFu << 8 | 1u << 12);
+        c.Reg(reg::kDepthColorMask, 1u | sc.depthFunction << 4 | sc.colorMask << 8 | (sc.depthWrite ? 1u : 0u) << 12);
         const std::vector<Vertex> vertices = Triangles(sc);
         std::vector<uint16_t> indices;
         for (uint32_t i = 0; i < vertices.size(); ++i)

@@ -51,20 +51,6 @@ struct Batch {
     uint32_t runCount = 0, pixels = 0;
 };
 
-// Eight pixels' depths as D24S8 stores them (StoredDepths).
-__attribute__((target("avx2"))) inline __m256i StoredDepths(__m256 depth)
-{
-    constexpr float kDepth24Scale = 16777216.0f;
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 d = _mm256_max_ps(_mm256_min_ps(_mm256_set1_ps(1.0f), depth), _mm256_setzero_ps());
-    const __m256 n = _mm256_mul_ps(d, _mm256_set1_ps(kDepth24Scale));
-    const __m256i whole = _mm256_cvttps_epi32(n);
-    const __m256 r = _mm256_sub_ps(n, _mm256_cvtepi32_ps(whole));
-    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_sub_ps(r, half), d, _CMP_GE_OQ));
-    const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_add_ps(r, half), _CMP_GT_OQ));
-    return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
-}
-
 // Eight pixels' vertex colours packed as bytes, red in the low byte
 // (PackedLanes): each channel times 255, rounded, clamped.
 __attribute__((target("avx2"))) inline __m256i PackedColors(__m256 r, __m256 g, __m256 b, __m256 a)
@@ -150,7 +136,7 @@ __attribute__((target("avx2"))) void StepRun(const TriangleLanes& l, int32_t x, 
         _mm256_storeu_ps(b.s + at + k, s);
         _mm256_storeu_ps(b.t + at + k, tc);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + at + k),
-                            depthFlat ? l.flatDepth : StoredDepths(depth));
+                            depthFlat ? l.flatDepth : StoredDepthsEight(depth));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.colors + at + k),
                             primaryFlat ? l.flatPrimary : PackedColors(red, green, blue, alpha));
     }

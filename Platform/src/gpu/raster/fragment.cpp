@@ -490,6 +490,16 @@ bool AllEightAlive(const bool* alive)
     return flags == kAllAlive;
 }
 
+// The depth writes WritePlain makes after shading (the early test did not
+// make them): the stored depth of every pixel drawn.
+void WriteLateDepths(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes, const uint32_t* depthValue,
+                     const bool* alive)
+{
+    for (uint32_t k = 0; k < run.count; ++k)
+        if (alive[k])
+            WriteDepth(depthRow.At(run.x + int32_t(k)), bytes, depthValue[k]);
+}
+
 // The usual case, with nothing between the combiners and the targets but
 // an optional depth write and source-alpha blending or a colour mask into
 // RGBA8.
@@ -498,9 +508,7 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
 {
     const uint32_t kept = KeptBytes(p.colorMask);
     if (p.depthWrite && !depthWritten)
-        for (uint32_t k = 0; k < run.count; ++k)
-            if (alive[k])
-                WriteDepth(depthRow.At(run.x + int32_t(k)), p.depthBytes, depthValue[k]);
+        WriteLateDepths(run, depthRow, p.depthBytes, depthValue, alive);
     const bool eight = UsesEightLanes(p);
     for (uint32_t k = 0; k < run.count;) {
         const int32_t x = run.x + int32_t(k);
@@ -1050,6 +1058,163 @@ void Broadcast(const RunColor& from, RunColor& to)
         std::fill_n(to.c[c], kRunPixels, from.c[c][0]);
 }
 
+// A run through an early test of D24S8 and a plain write into RGBA8 in
+// the processor's eight lanes: the run goes in groups of eight columns
+// from a multiple of eight (one row of a tile each, four pairs of adjacent
+// words at the same offsets in both targets); lane l of group j is pixel
+// 8 j + l - lead of the run, lead its first column's place in its group.
+// The lanes outside the run are neither tested nor written. The same
+// bytes as the four-lane early test and WritePlain.
+constexpr uint32_t kEightGroups = (kEightLanes - 1 + kRunPixels + kEightLanes - 1) / kEightLanes;
+// A run's values by lane: the lead, the run, and the last group's lanes
+// past it (StoredDepths writes up to a multiple of eight pixels).
+constexpr uint32_t kRunEightLanes = kEightLanes + kRunPixels + kEightLanes;
+
+struct RunEights {
+    uint32_t lead, groups;
+    uint8_t pass[kEightGroups]; // each group's lanes that pass, a bit each
+};
+
+// The eight alive flags of a group's lanes from the bits of the lanes that pass.
+constexpr auto kAliveEights = [] {
+    std::array<uint64_t, 1u << kEightLanes> lanes{};
+    for (uint32_t bits = 0; bits < lanes.size(); ++bits)
+        for (uint32_t i = 0; i < kEightLanes; ++i)
+            lanes[bits] |= uint64_t((bits >> i) & 1u) << (8 * i);
+    return lanes;
+}();
+
+// Whether ShadeRun takes a run of the pipeline in eight lanes.
+bool ShadesEights(const Pipeline& p)
+{
+    return UsesEightLanes(p) && p.earlyDepth && p.depthBytes == kDepthStencilBytes &&
+           (p.depthFunction == kCompareLess || p.depthFunction == kCompareLessEqual) && WritesPlainly(p);
+}
+
+// The early test (and with write, the depth write) of the run's groups;
+// depths holds the stored depths by lane. Sets each group's passing lanes
+// and the alive flags by lane; false when no pixel passes.
+template <bool LessEqual>
+__attribute__((target("avx2"))) bool TestDepthEights(const TargetRow& depthRow, const FragmentRun& run,
+                                                     const uint32_t* depths, bool write, RunEights& e, bool* aliveLanes)
+{
+    const __m256i mask = _mm256_set1_epi32(int32_t(kDepth24Mask)), all = _mm256_set1_epi32(-1);
+    const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t from = run.x & ~int32_t(kEightLanes - 1);
+    const __m256i firstInside = _mm256_set1_epi32(run.x - 1),
+                  pastInside = _mm256_set1_epi32(run.x + int32_t(run.count));
+    uint32_t any = 0;
+    for (uint32_t j = 0; j < e.groups; ++j) {
+        const int32_t g = from + int32_t(j * kEightLanes);
+        const __m256i column = _mm256_add_epi32(columns, _mm256_set1_epi32(g));
+        const __m256i covered =
+            _mm256_and_si256(_mm256_cmpgt_epi32(column, firstInside), _mm256_cmpgt_epi32(pastInside, column));
+        uint8_t* at = depthRow.At(g);
+        const __m256i value = _mm256_load_si256(reinterpret_cast<const __m256i*>(depths + j * kEightLanes));
+        const __m256i old = LoadEight(at);
+        const __m256i stored = _mm256_and_si256(old, mask);
+        // The depths are 24-bit: signed comparisons order them.
+        const __m256i passes = LessEqual ? _mm256_xor_si256(_mm256_cmpgt_epi32(value, stored), all)
+                                         : _mm256_cmpgt_epi32(stored, value);
+        const __m256i pass = _mm256_and_si256(covered, passes);
+        if (write)
+            StoreEight(at, _mm256_blendv_epi8(old, _mm256_or_si256(_mm256_andnot_si256(mask, old), value), pass));
+        const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+        e.pass[j] = uint8_t(bits);
+        any |= bits;
+        std::memcpy(aliveLanes + j * kEightLanes, &kAliveEights[bits], kEightLanes);
+    }
+    return any != 0;
+}
+
+// The plain write of the run's groups (WriteEight, the lanes that passed
+// only): lane l of group j takes pixel 8 j + l - lead of the colour.
+template <bool Over>
+__attribute__((target("avx2"))) void WritePlainEights(uint32_t kept, const RunColor& color, const TargetRow& colorRow,
+                                                      const FragmentRun& run, const RunEights& e)
+{
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    // The first group's lanes from the colour's first eight pixels (the
+    // lanes before the run wrap round and are not written).
+    const __m256i shifted =
+        _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(e.lead)));
+    const __m256i keep = _mm256_set1_epi32(int32_t(kept));
+    const int32_t from = run.x & ~int32_t(kEightLanes - 1);
+    for (uint32_t j = 0; j < e.groups; ++j) {
+        if (e.pass[j] == 0)
+            continue;
+        const __m256i pass =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(e.pass[j])), laneBits), laneBits);
+        const int32_t first = int32_t(j * kEightLanes) - int32_t(e.lead);
+        auto channel = [&](uint32_t c) __attribute__((target("avx2"))) {
+            const int32_t* v = color.c[c];
+            if (first < 0)
+                return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)), shifted);
+            if (uint32_t(first) + kEightLanes <= kRunPixels)
+                return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + first));
+            // The last group of a run that reaches the end of the arrays:
+            // the lanes past the run are not read.
+            return _mm256_maskload_epi32(v + first, pass);
+        };
+        const __m256i rg = _mm256_packs_epi32(channel(0), channel(1)); // r0-r3 g0-g3 | r4-r7 g4-g7
+        const __m256i ba = _mm256_packs_epi32(channel(2), channel(3));
+        const __m256i rb = _mm256_unpacklo_epi16(rg, ba), ga = _mm256_unpackhi_epi16(rg, ba);
+        // Pixels 0 1 | 4 5 and 2 3 | 6 7, r g b a each, as the target's bytes widen.
+        __m256i low = _mm256_unpacklo_epi16(rb, ga), high = _mm256_unpackhi_epi16(rb, ga);
+        uint8_t* at = colorRow.At(from + int32_t(j * kEightLanes));
+        const __m256i dst = LoadEight(at);
+        if constexpr (Over) {
+            const __m256i zero = _mm256_setzero_si256();
+            low = OverEight(low, _mm256_unpacklo_epi8(dst, zero));
+            high = OverEight(high, _mm256_unpackhi_epi8(dst, zero));
+        }
+        const __m256i bytes = _mm256_packus_epi16(low, high);
+        const __m256i written = _mm256_or_si256(_mm256_and_si256(keep, dst), _mm256_andnot_si256(keep, bytes));
+        StoreEight(at, _mm256_blendv_epi8(dst, written, pass));
+    }
+}
+
+// ShadeRun of a pipeline it ShadesEights.
+__attribute__((target("avx2"))) void ShadeRunEights(const Pipeline& p, const FragmentRun& run, const FlatShade& flat,
+                                                    const TargetRow& colorRow, const TargetRow& depthRow)
+{
+    const uint32_t n = run.count, lead = uint32_t(run.x) & (kEightLanes - 1);
+    RunEights e;
+    e.lead = lead;
+    e.groups = (lead + n + kEightLanes - 1) / kEightLanes;
+    alignas(32) uint32_t depthLanes[kRunEightLanes];
+    alignas(8) bool aliveLanes[kRunEightLanes];
+    uint32_t* depths = depthLanes + lead;
+    if (flat.depthFlat) {
+        std::fill_n(depthLanes, e.groups * kEightLanes, flat.depth[0]);
+    } else {
+        // The lanes around the run are never drawn: set, so that none reads
+        // what was never written.
+        const uint32_t written = (n + kEightLanes - 1) & ~(kEightLanes - 1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(depthLanes), _mm256_setzero_si256());
+        for (uint32_t k = 0; k < n; k += kEightLanes)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depths + k),
+                                StoredDepthsEight(_mm256_loadu_ps(run.depth + k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depths + written), _mm256_setzero_si256());
+    }
+    const bool depthWritten = p.plainWrite && p.depthWrite;
+    const bool any = p.depthFunction == kCompareLess
+                         ? TestDepthEights<false>(depthRow, run, depthLanes, depthWritten, e, aliveLanes)
+                         : TestDepthEights<true>(depthRow, run, depthLanes, depthWritten, e, aliveLanes);
+    if (!any)
+        return;
+    const bool* alive = aliveLanes + lead;
+    Shading s;
+    const RunColor& color =
+        flat.colorFlat ? flat.color : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, alive, s);
+    if (p.depthWrite && !depthWritten)
+        WriteLateDepths(run, depthRow, p.depthBytes, depths, alive);
+    if (p.alphaOver)
+        WritePlainEights<true>(KeptBytes(p.colorMask), color, colorRow, run, e);
+    else
+        WritePlainEights<false>(KeptBytes(p.colorMask), color, colorRow, run, e);
+}
+
 } // namespace
 
 void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat)
@@ -1133,6 +1298,11 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
     const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
     if (WriteModulatedDepthRun(p, run, colorRow, depthRow, flat))
         return;
+    // A flat colour through a flat run's test is FlatRun's (below).
+    if (ShadesEights(p) && !(flat.colorFlat && FlatRunFits(p))) {
+        ShadeRunEights(p, run, flat, colorRow, depthRow);
+        return;
+    }
     uint32_t stored[kRunPixels];
     const uint32_t* depthValue = stored;
     bool alive[kRunPixels];

@@ -69,4 +69,19 @@ __attribute__((target("avx2"))) inline __m256i OverEight(__m256i src, __m256i ds
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)), 8);
 }
 
+// Eight pixels' depths as D24S8 stores them: the same values as the
+// fragment stages' four-lane StoredDepths.
+__attribute__((target("avx2"))) inline __m256i StoredDepthsEight(__m256 depth)
+{
+    constexpr float kDepth24Scale = 16777216.0f;
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 d = _mm256_max_ps(_mm256_min_ps(_mm256_set1_ps(1.0f), depth), _mm256_setzero_ps());
+    const __m256 n = _mm256_mul_ps(d, _mm256_set1_ps(kDepth24Scale));
+    const __m256i whole = _mm256_cvttps_epi32(n);
+    const __m256 r = _mm256_sub_ps(n, _mm256_cvtepi32_ps(whole));
+    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_sub_ps(r, half), d, _CMP_GE_OQ));
+    const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_add_ps(r, half), _CMP_GT_OQ));
+    return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+}
+
 } // namespace gpu::detail

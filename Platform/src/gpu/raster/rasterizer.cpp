@@ -174,6 +174,13 @@ struct PlaneQuads {
     // k's planes at eights[k].
     bool eight = false;
     alignas(32) float eights[kRunPixels + kBlock][2 * kLanes];
+    // Eight lanes over a triangle in perspective: the lane of 1/w, none
+    // (-1) where the run's w is worked out after the stepping; w itself
+    // goes to w, and the lanes set in scaledLanes are multiplied by it as
+    // they are turned.
+    int32_t invWLane = -1;
+    uint32_t scaledLanes = 0;
+    float* w = nullptr;
 };
 
 // Steps Q quads of planes along pixels [x0, x0 + count) of row y,
@@ -254,7 +261,9 @@ void StepQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_
 
 // StepQuads of two quads turned whole, in the processor's eight lanes: a
 // pixel's eight planes are one register, stepped with the same additions,
-// and eight pixels are turned at once.
+// and eight pixels are turned at once. InvWLane is the quads' invWLane
+// (fixed, so that the turned planes stay in registers).
+template <int32_t InvWLane>
 __attribute__((target("avx2"))) void StepEight(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
 {
     const __m256 base = _mm256_set_m128(quads.base[1], quads.base[0]), dx = _mm256_set_m128(quads.dx[1], quads.dx[0]);
@@ -276,6 +285,8 @@ __attribute__((target("avx2"))) void StepEight(const Setup& s, PlaneQuads& quads
         out[lane] = quads.out[0][lane];
         out[kLanes + lane] = quads.out[1][lane];
     }
+    const uint32_t scaledLanes = quads.scaledLanes;
+    float* const wOut = quads.w;
     for (uint32_t k = 0; k < count; k += uint32_t(kBlock)) {
         // Pixel i's planes (a register each) into each plane's pixels.
         __m256 a[2 * kLanes], b[2 * kLanes];
@@ -291,17 +302,40 @@ __attribute__((target("avx2"))) void StepEight(const Setup& s, PlaneQuads& quads
             b[i + 3] = _mm256_shuffle_ps(a[i + 1], a[i + 3], 0xEE);
         }
         constexpr int kLow = 0x20, kHigh = 0x31;
+        __m256 plane[2 * kLanes];
         for (uint32_t j = 0; j < kLanes; ++j) {
-            _mm256_storeu_ps(out[j] + k, _mm256_permute2f128_ps(b[j], b[kLanes + j], kLow));
-            _mm256_storeu_ps(out[kLanes + j] + k, _mm256_permute2f128_ps(b[j], b[kLanes + j], kHigh));
+            plane[j] = _mm256_permute2f128_ps(b[j], b[kLanes + j], kLow);
+            plane[kLanes + j] = _mm256_permute2f128_ps(b[j], b[kLanes + j], kHigh);
         }
+        if constexpr (InvWLane >= 0) {
+            // As Interpolate works them out: w = 1 / (1/w), each value times w.
+            const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), plane[InvWLane]);
+            _mm256_storeu_ps(wOut + k, w);
+            for (uint32_t j = 0; j < 2 * kLanes; ++j)
+                if ((scaledLanes >> j) & 1u)
+                    plane[j] = _mm256_mul_ps(plane[j], w);
+        }
+        for (uint32_t j = 0; j < 2 * kLanes; ++j)
+            _mm256_storeu_ps(out[j] + k, plane[j]);
     }
 }
 
 void StepAllQuads(const Setup& s, PlaneQuads& quads, int32_t x0, int32_t y, uint32_t count)
 {
-    if (quads.eight)
-        return StepEight(s, quads, x0, y, count);
+    if (quads.eight) {
+        switch (quads.invWLane) {
+        case 4:
+            return StepEight<4>(s, quads, x0, y, count);
+        case 5:
+            return StepEight<5>(s, quads, x0, y, count);
+        case 6:
+            return StepEight<6>(s, quads, x0, y, count);
+        case 7:
+            return StepEight<7>(s, quads, x0, y, count);
+        default:
+            return StepEight<-1>(s, quads, x0, y, count);
+        }
+    }
     switch (quads.count) {
     case 1:
         return StepQuads<1>(s, quads, x0, y, count);
@@ -327,6 +361,7 @@ static_assert(kMaxQuads == 7, "StepAllQuads takes every quad count");
 // pixel by pixel: the same for every run of the triangle.
 struct PlaneOutputs {
     float invW[kRunPixels], depth[kRunPixels]; // depth: the interpolated z a w buffer scales
+    float w[kRunPixels];                       // the run's w, where it varies or scales
     float* out[kMaxPlanes];
     // A plane flat over the triangle (a colour the vertices share) has one
     // value, filled in once per triangle when the triangle is affine, per
@@ -389,6 +424,23 @@ void PreparePlaneOutputs(const Pipeline& p, const Setup& s, bool pixelLod, const
         run.primary = q.lanes[0];
     }
     q.eight = q.firstTurned == 0 && q.count == 2 && UsesEightLanes(p);
+    q.invWLane = -1;
+    q.scaledLanes = 0;
+    q.w = o.w;
+    // In perspective the eight lanes work out w and scale the stepped
+    // varyings as they turn them (the filled ones are scaled after).
+    for (uint32_t at = 0; q.eight && s.perspective && at < o.steppedCount; ++at) {
+        if (o.stepped[at] == s.planeCount - 1)
+            q.invWLane = int32_t(at);
+        else if (o.stepped[at] < p.varyingCount)
+            q.scaledLanes |= 1u << at;
+    }
+    // Two quads in eight lanes hold five planes or more: 1/w, the last
+    // stepped, is in the upper four (StepAllQuads takes those).
+    if (q.invWLane < int32_t(kLanes)) {
+        q.invWLane = -1;
+        q.scaledLanes = 0;
+    }
     for (uint32_t j = q.firstTurned; j < q.count; ++j) {
         alignas(16) float base[kLanes] = {}, dx[kLanes] = {}, dy[kLanes] = {};
         for (uint32_t lane = 0; lane < kLanes; ++lane) {
@@ -432,10 +484,13 @@ void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0,
     }
     // Times a w of one leaves every value as it is.
     const bool scaled = s.perspective || s.constantW != 1.0f;
-    float w[kRunPixels];
+    // The eight lanes have worked out w and scaled the stepped varyings.
+    const bool steppedScaled = o.quadStepped && o.quads.invWLane >= 0;
+    float* w = o.w;
     if (s.perspective) {
-        for (uint32_t k = 0; k < count; ++k)
-            w[k] = 1.0f / invW[k];
+        if (!steppedScaled)
+            for (uint32_t k = 0; k < count; ++k)
+                w[k] = 1.0f / invW[k];
     } else if (scaled || p.wBuffer) {
         // An affine triangle keeps w: no divide per pixel.
         std::fill(w, w + count, s.constantW);
@@ -445,7 +500,7 @@ void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0,
             run.depth[k] = depth[k] * w[k];
     if (scaled) {
         for (uint32_t i = 0; i < p.varyingCount; ++i)
-            if ((s.perspective || !s.flat[i]) && !o.InPrimaryLanes(p, i))
+            if ((s.perspective || !s.flat[i]) && !o.InPrimaryLanes(p, i) && !(steppedScaled && !s.flat[i]))
                 for (uint32_t k = 0; k < count; ++k)
                     run.varyings[i][k] *= w[k];
         if (o.primaryLanes) {

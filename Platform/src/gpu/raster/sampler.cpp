@@ -912,14 +912,15 @@ public:
 
     const DecodedLevel& For(const TextureUnit& t)
     {
-        // The unit of the draw's last run, unchanged within the draw.
-        if (mLastDraw == mDraw && mLastUnit == &t)
-            return mLevels[mLast];
+        // A unit an entry has served before in the draw, unchanged within
+        // the draw (a draw's units take turns run after run).
+        for (uint32_t i = 0; i < kLevels; ++i)
+            if (mServedDraw[i] == mDraw && mServed[i] == &t)
+                return mLevels[i];
         for (uint32_t i = 0; i < kLevels; ++i)
             if (mInDraw && mChecked[i] == mDraw && mCheckedAt[i] == t.faces[0] && mLevels[i].SameState(t)) {
-                mLastDraw = mDraw;
-                mLastUnit = &t;
-                mLast = i;
+                mServedDraw[i] = mDraw;
+                mServed[i] = &t;
                 return mLevels[i];
             }
         for (uint32_t i = 0; i < kLevels; ++i)
@@ -948,6 +949,7 @@ private:
             std::any_of(mTargets, mTargets + 2, [&](const Range& r) { return r.begin < end && begin < r.end; });
         mChecked[i] = written ? 0 : mDraw;
         mCheckedAt[i] = begin;
+        mServedDraw[i] = 0;
         return mLevels[i];
     }
 
@@ -958,11 +960,10 @@ private:
     uint64_t mChecked[kLevels] = {};         // the draw in which entry i was found to hold its level, 0 for none
     const uint8_t* mCheckedAt[kLevels] = {}; // and where in memory
     Range mTargets[2] = {};                  // the draw's colour and depth targets
-    // The entry that served unit mLastUnit of draw mLastDraw without its
+    // Entry i served unit mServed[i] of draw mServedDraw[i] without its
     // bytes compared (0: none).
-    uint64_t mLastDraw = 0;
-    const TextureUnit* mLastUnit = nullptr;
-    uint32_t mLast = 0;
+    uint64_t mServedDraw[kLevels] = {};
+    const TextureUnit* mServed[kLevels] = {};
 };
 
 thread_local DecodedLevels tDecodedLevels;
