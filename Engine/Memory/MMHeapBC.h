@@ -78,7 +78,8 @@ protected:
     // them without it.
     std::atomic<uint32_t> muiUsed{0};
     std::atomic<uint32_t> muiPeak{0};
-    // Written under the chain lock, or by the tidy thread (MMMemoryMgrImp).
+    // Written under the chain lock, by the tidy thread, or by a thread whose
+    // kept block of this heap serves (MMMemoryMgrImp::MakeCurrent).
     std::atomic<uint32_t> muiHint{0};
     uint32_t muiFlags = 0;
     uint8_t mucType = 0;

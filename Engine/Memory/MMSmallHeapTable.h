@@ -16,6 +16,8 @@ public:
     // more than heap 0 can give them.
     static constexpr uint32_t kCapacity = 2048;
     static constexpr uint32_t kNoPlace = 0xFFFFFFFFu;
+    // Summaries a scan reads at once.
+    static constexpr uint32_t kScanWordBytes = 8;
 
     // A heap that joins the chain (appended after every heap of it): takes
     // the place after the last one and publishes its summary. The table is
@@ -30,9 +32,9 @@ public:
     // again, closing the empty places. Under the chain lock.
     void Pack(MMHeapSmall* first);
     // True when a heap left an empty place behind.
-    bool HasGaps() const { return muiEnd != muiCount; }
+    bool HasGaps() const { return GetEnd() != muiCount; }
     // True when no heap can join before the table is packed.
-    bool IsFull() const { return muiEnd == kCapacity; }
+    bool IsFull() const { return GetEnd() == kCapacity; }
 
     // A heap's summary changed; called under the heap's own lock.
     void Publish(uint32_t place, uint8_t summary) { maSummaries[place].store(summary, std::memory_order_relaxed); }
@@ -44,11 +46,15 @@ public:
     // True when a summary before place says its heap may serve a request of
     // size bytes. Reads the summaries alone: no lock needed.
     bool MayServeBefore(uint32_t place, uint32_t size) const;
+    // True when any heap of the chain may serve a request of size bytes, by
+    // the summaries alone: no lock needed (a heap joining meanwhile may be
+    // missed, as it would be a moment earlier).
+    bool MayServeAny(uint32_t size) const { return MayServeBefore(GetEnd(), size); }
 
-    MMHeapSmall* GetHeapAt(uint32_t place) const { return place < muiEnd ? mapHeaps[place] : nullptr; }
+    MMHeapSmall* GetHeapAt(uint32_t place) const { return place < GetEnd() ? mapHeaps[place] : nullptr; }
     uint8_t GetSummaryAt(uint32_t place) const
     {
-        return place < muiEnd ? maSummaries[place].load(std::memory_order_relaxed) : 0;
+        return place < GetEnd() ? maSummaries[place].load(std::memory_order_relaxed) : 0;
     }
     // Forgets every heap (the manager is torn down).
     void Clear();
@@ -56,14 +62,22 @@ public:
 private:
     // Places a heap at place; the heap's lock is held.
     void Place(MMHeapSmall* heap, uint32_t place);
+    uint32_t GetEnd() const { return muiEnd.load(std::memory_order_relaxed); }
+    void SetEnd(uint32_t end) { muiEnd.store(end, std::memory_order_relaxed); }
+    // The first place in [from, to) whose summary exceeds start; to when
+    // there is none. Reads eight summaries at a time.
+    uint32_t FindSummaryAbove(uint32_t from, uint32_t to, uint32_t start) const;
 
     // One byte per place, written under the heap's own lock, read under the
-    // chain lock: 0 without a free block, else 1 + the heap's highest free
-    // list that is not empty. An empty place reads 0.
-    std::atomic<uint8_t> maSummaries[kCapacity] = {};
-    // Under the chain lock: the heap at each place (null for an empty one),
-    // the end of the places in use and the number of heaps.
+    // chain lock or as a hint without it: 0 without a free block, else 1 +
+    // the heap's highest free list that is not empty. An empty place reads 0.
+    // Word aligned, so that a scan reads eight at a time.
+    alignas(kScanWordBytes) std::atomic<uint8_t> maSummaries[kCapacity] = {};
+    // Under the chain lock: the heap at each place (null for an empty one)
+    // and the number of heaps.
     MMHeapSmall* mapHeaps[kCapacity] = {};
-    uint32_t muiEnd = 0;
+    // The end of the places in use: written under the chain lock, read as
+    // a hint without it.
+    std::atomic<uint32_t> muiEnd{0};
     uint32_t muiCount = 0;
 };

@@ -69,7 +69,8 @@ protected:
     // lock, or on the tidy thread.
     bool KeptBlockServes(const MMHeapSmall* heap, unsigned size) const;
     // heap serves a request while another is current: it becomes current,
-    // its hint set. Under the chain lock, or on the tidy thread.
+    // its hint set. Under the chain lock, on the tidy thread, or when no
+    // heap of the chain has room for the request.
     void MakeCurrent(MMHeapSmall* heap);
     MMNode* AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset);
     // The current heap, else the first heap in chain order that serves;
@@ -89,8 +90,8 @@ protected:
     MMHeapSmall mHeap1;
     MMHeapDefault mHeap4;
     MMHeapSmall* mpFirstSmallHeap = nullptr;
-    // Written under the chain lock, or by the tidy thread serving a kept
-    // block; the tidy thread also reads it without the lock.
+    // Written under the chain lock, or by a thread serving a kept block
+    // (MakeCurrent); the tidy thread also reads it without the lock.
     std::atomic<MMHeapSmall*> mpCurrentSmallHeap{nullptr};
     // Guards the chain's links, the current heap and the creation and
     // deletion of dynamic heaps; taken after a thread's cache lock

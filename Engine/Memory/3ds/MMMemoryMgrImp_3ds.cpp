@@ -223,6 +223,13 @@ MMNode* MMMemoryMgrImp::AllocKeptBlock(unsigned size, unsigned align, unsigned a
     // tidy thread the heaps, their places and the current heap stay put
     // without the chain lock: only that thread deletes, swaps and packs.
     auto* heap = static_cast<MMHeapSmall*>(keptIn);
+    // No heap of the chain has room for it: the block serves whatever the
+    // places, with no chain lock. Its heap, holding a used block, outlives
+    // the change of current heap (only empty heaps are deleted).
+    if (!mSmallHeapTable.MayServeAny(size)) {
+        MakeCurrent(heap);
+        return node;
+    }
     if (IsTidyThread()) {
         if (KeptBlockServes(heap, size)) {
             MakeCurrent(heap);
