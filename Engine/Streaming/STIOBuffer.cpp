@@ -18,6 +18,22 @@ constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
 constexpr int kPollsBeforeSleep = 2048;
 // Polls between yields: about 6 us.
 constexpr int kPollsPerYield = 256;
+// Bytes of a read from memory that the polls before sleeping cover.
+constexpr uint32_t kBytesPerPollBudget = 0x20000;
+// A reader waiting for a request of up to 1 MiB (about 360 us of polls)
+// stays awake: asleep, it would cost the worker a wake-up call and itself a
+// wake-up on every such request. Longer waits sleep after that long.
+constexpr uint32_t kMaxPollBudgets = 8;
+
+int PollsFor(uint32_t awaitedBytes)
+{
+    uint32_t budgets = (awaitedBytes + kBytesPerPollBudget - 1) / kBytesPerPollBudget;
+    if (budgets == 0)
+        budgets = 1;
+    if (budgets > kMaxPollBudgets)
+        budgets = kMaxPollBudgets;
+    return kPollsBeforeSleep * static_cast<int>(budgets);
+}
 
 } // namespace
 
@@ -153,9 +169,9 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
 // Polls the flag for a moment, then sleeps on the event. The polls mostly
 // pause the processor (a yield at every poll made streaming slower), and a
 // read that takes longer than the polls is waited for asleep.
-void STIOBuffer::Wait()
+void STIOBuffer::Wait(uint32_t awaitedBytes)
 {
-    if (BUPauseUntil([this] { return IsReady(); }, kPollsBeforeSleep, kPollsPerYield))
+    if (BUPauseUntil([this] { return IsReady(); }, PollsFor(awaitedBytes), kPollsPerYield))
         return;
     miSleepers.fetch_add(1, std::memory_order_seq_cst);
     while (!mbReady.load(std::memory_order_seq_cst)) {

@@ -80,8 +80,10 @@ public:
         mReadyEvent.Clear();
     }
     // Returns once the buffer is signalled; an event left over from an
-    // earlier read is cleared and waited past.
-    void Wait();
+    // earlier read is cleared and waited past. The wait polls for about as
+    // long as a read of the given bytes from memory takes (one block at
+    // least, a few at most), then sleeps.
+    void Wait(uint32_t awaitedBytes = 0);
     bool IsReady() const { return mbReady.load(std::memory_order_acquire); }
 
     uint32_t GetUseStamp() const { return muiUseStamp; }

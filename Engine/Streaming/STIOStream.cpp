@@ -507,7 +507,8 @@ unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, ui
     if (end < GetStreamEnd())
         ReadNextBufferOffset(lastBlock, GetBlockReadSize(lastBlock), false);
 
-    chosen->Wait();
+    // Polled for as long as the request's read may take.
+    chosen->Wait(length);
     const bool delivered = task->GetState() == STIOTask::STATE_DONE;
     task->Release();
     if (!delivered || !leadingCopied)

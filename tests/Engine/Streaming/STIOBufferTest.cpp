@@ -16,43 +16,55 @@ constexpr uint32_t kBlock = 0x20000;
 // before the reader waits, while it is about to sleep, or once it sleeps.
 // The event is set only for a sleeping waiter, so a signal that missed one
 // would leave it asleep (and the test hanging); a late event of an earlier
-// round must not end a later wait early.
+// round must not end a later wait early. A wait for a long read polls
+// longer before it sleeps: its sleeping delay outlasts those polls.
 TEST(STIOBufferTest, EverySignalEndsItsWaitAndNoEarlierOneDoes)
 {
-    constexpr int kRounds = 4000;
+    struct Case {
+        const char* name;
+        uint32_t awaitedBytes;
+        int rounds;
+        std::chrono::microseconds sleep;
+    };
+    const Case cases[] = {
+        {"a block's wait", 0, 4000, std::chrono::microseconds(100)},
+        {"a long read's wait", 64 * kBlock, 600, std::chrono::microseconds(2000)},
+    };
     enum Delay { kNone, kYield, kSleep, kDelayCount };
-    STIOBuffer* buffer = new STIOBuffer(kBlock);
-    std::atomic<int> armed{0};
-    std::atomic<int> signalled{0};
-    std::thread worker([&] {
-        std::minstd_rand random(12345);
-        for (int round = 1; round <= kRounds; ++round) {
-            while (armed.load() != round)
-                std::this_thread::yield();
-            switch (random() % kDelayCount) {
-            case kYield:
-                std::this_thread::yield();
-                break;
-            case kSleep:
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-                break;
-            default:
-                break;
+    for (const Case& c : cases) {
+        STIOBuffer* buffer = new STIOBuffer(kBlock);
+        std::atomic<int> armed{0};
+        std::atomic<int> signalled{0};
+        std::thread worker([&] {
+            std::minstd_rand random(12345);
+            for (int round = 1; round <= c.rounds; ++round) {
+                while (armed.load() != round)
+                    std::this_thread::yield();
+                switch (random() % kDelayCount) {
+                case kYield:
+                    std::this_thread::yield();
+                    break;
+                case kSleep:
+                    std::this_thread::sleep_for(c.sleep);
+                    break;
+                default:
+                    break;
+                }
+                signalled.store(round);
+                buffer->Signal();
             }
-            signalled.store(round);
-            buffer->Signal();
+        });
+        for (int round = 1; round <= c.rounds; ++round) {
+            buffer->ClearEvent();
+            EXPECT_FALSE(buffer->IsReady()) << c.name;
+            armed.store(round);
+            buffer->Wait(c.awaitedBytes);
+            ASSERT_TRUE(buffer->IsReady()) << c.name << ", round " << round;
+            ASSERT_EQ(signalled.load(), round) << c.name << ": a wait ended before its signal";
         }
-    });
-    for (int round = 1; round <= kRounds; ++round) {
-        buffer->ClearEvent();
-        EXPECT_FALSE(buffer->IsReady());
-        armed.store(round);
-        buffer->Wait();
-        ASSERT_TRUE(buffer->IsReady()) << "round " << round;
-        ASSERT_EQ(signalled.load(), round) << "a wait ended before its signal";
+        worker.join();
+        buffer->Release();
     }
-    worker.join();
-    buffer->Release();
 }
 
 // The worker moves a buffer from block to block while its owner looks at
