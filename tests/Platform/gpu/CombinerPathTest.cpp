@@ -85,17 +85,6 @@ void PrintTo(const CombinerPathCase& c, std::ostream* out)
 
 class CombinerPathTest : public RasterTest, public ::testing::WithParamInterface<CombinerPathCase> {
 protected:
-    struct Random {
-        uint32_t seed;
-        uint32_t Next()
-        {
-            seed = seed * 1664525u + 1013904223u;
-            return seed >> 8;
-        }
-        float Unit() { return float(Next()) / float(1u << 24); }
-        uint8_t Byte() { return uint8_t(Next()); }
-    };
-
     struct Vertex {
         float x, y;
         uint8_t color[4];

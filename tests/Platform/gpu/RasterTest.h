@@ -32,6 +32,19 @@ constexpr uint32_t kOne = 1, kZero = 0, kSrcAlpha = 6, kOneMinusSrcAlpha = 7;
 constexpr uint32_t kBlendOn = 1u << 8;
 constexpr uint32_t kDepthLessEqual = 5, kDepthAlways = 1;
 
+// A repeatable stream of noise for the path tests' vertices, textures and
+// target patterns.
+struct Random {
+    uint32_t seed;
+    uint32_t Next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+    float Unit() { return float(Next()) / float(1u << 24); }
+    uint8_t Byte() { return uint8_t(Next()); }
+};
+
 struct Rgba {
     uint8_t r, g, b, a;
     bool operator==(const Rgba&) const = default;

@@ -64,17 +64,6 @@ void PrintTo(const PathCase& c, std::ostream* out)
 
 class RunPathTest : public RasterTest, public ::testing::WithParamInterface<PathCase> {
 protected:
-    struct Random {
-        uint32_t seed;
-        uint32_t Next()
-        {
-            seed = seed * 1664525u + 1013904223u;
-            return seed >> 8;
-        }
-        float Unit() { return float(Next()) / float(1u << 24); }
-        uint8_t Byte() { return uint8_t(Next()); }
-    };
-
     // Both targets filled with the same noise before each draw: the stencil
     // byte included, so keeping it is checked too.
     void Pattern()

@@ -94,17 +94,6 @@ void PrintTo(const SpanCase& c, std::ostream* out)
 
 class SpanPathTest : public RasterTest, public ::testing::WithParamInterface<SpanCase> {
 protected:
-    struct Random {
-        uint32_t seed;
-        uint32_t Next()
-        {
-            seed = seed * 1664525u + 1013904223u;
-            return seed >> 8;
-        }
-        float Unit() { return float(Next()) / float(1u << 24); }
-        uint8_t Byte() { return uint8_t(Next()); }
-    };
-
     struct Vertex {
         float x, y, z;
         uint8_t color[4];
