@@ -43,8 +43,8 @@ public:
     // stay with the thread that frees them. Null for every other heap.
     const void* GetCacheDomain() const { return mpCacheDomain; }
     void SetCacheDomain(const void* domain) { mpCacheDomain = domain; }
-    uint32_t GetHint() const { return muiHint.load(std::memory_order_relaxed); }
-    void SetHint(uint32_t hint) { muiHint.store(hint, std::memory_order_relaxed); }
+    uint32_t GetHint() const { return muiHint; }
+    void SetHint(uint32_t hint) { muiHint = hint; }
     uint32_t GetFlags() const { return muiFlags; }
     bool IsDynamic() const { return (muiFlags & kFlagDynamic) != 0; }
     uint8_t GetType() const { return mucType; }
@@ -78,9 +78,8 @@ protected:
     // them without it.
     std::atomic<uint32_t> muiUsed{0};
     std::atomic<uint32_t> muiPeak{0};
-    // Written under the chain lock, by the tidy thread, or by a thread whose
-    // kept block of this heap serves (MMMemoryMgrImp::MakeCurrent).
-    std::atomic<uint32_t> muiHint{0};
+    // Under the chain lock.
+    uint32_t muiHint = 0;
     uint32_t muiFlags = 0;
     uint8_t mucType = 0;
     int8_t mcHeapId;

@@ -40,13 +40,12 @@ BU_NO_ASAN void WriteMark(uint8_t* data, uint64_t mark)
     *reinterpret_cast<volatile uint64_t*>(data) = mark;
 }
 
-// The blocks of one rounded size, oldest first: node and heap addresses
-// (both lie below 4 GiB) and each one's size less one, modulo 16.
+// The blocks of one rounded size, oldest first: node addresses (below
+// 4 GiB) and each one's size less one, modulo 16.
 struct Bin {
     uint32_t count = 0;
     uint8_t sizes[kBinDepth];
     uint32_t nodes[kBinDepth];
-    uint32_t heaps[kBinDepth];
 };
 
 // Who uses a cache's bins: its owning thread, for one Keep or Take, or a
@@ -128,7 +127,6 @@ BU_NO_ASAN void ReturnOldest(Cache& cache, Bin& bin, uint32_t count)
     }
     for (uint32_t i = count; i < bin.count; ++i) {
         bin.nodes[i - count] = bin.nodes[i];
-        bin.heaps[i - count] = bin.heaps[i];
         bin.sizes[i - count] = bin.sizes[i];
     }
     bin.count -= count;
@@ -141,7 +139,6 @@ MMNode* TakeEntry(Cache& cache, Bin& bin, uint32_t i)
     MMNode* node = NodeAt(bin.nodes[i]);
     for (uint32_t j = i + 1; j < bin.count; ++j) {
         bin.nodes[j - 1] = bin.nodes[j];
-        bin.heaps[j - 1] = bin.heaps[j];
         bin.sizes[j - 1] = bin.sizes[j];
     }
     --bin.count;
@@ -182,7 +179,6 @@ BU_NO_ASAN void Forget(Cache& cache, uintptr_t begin, uintptr_t end)
                 continue;
             }
             bin.nodes[left] = bin.nodes[i];
-            bin.heaps[left] = bin.heaps[i];
             bin.sizes[left] = bin.sizes[i];
             ++left;
         }
@@ -356,15 +352,13 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
     WriteMark(data, kKeptMark);
     BUPoison(data, size);
     bin.nodes[bin.count] = MMNode::ToWord(node);
-    bin.heaps[bin.count] = MMNode::ToWord(node->GetHeap());
     bin.sizes[bin.count] = SizeInBin(size);
     ++bin.count;
     cache->kept.store(cache->kept.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
 }
 
-BU_NO_ASAN MMNode* MMHeapThreadCache::Take(const void* domain, uint32_t size, uint32_t align, uint32_t alignOffset,
-                                           const MMHeapBC* current, MMHeapBC*& heap)
+BU_NO_ASAN MMNode* MMHeapThreadCache::Take(const void* domain, uint32_t size, uint32_t align, uint32_t alignOffset)
 {
     // Kept data is 16-byte aligned: it serves any alignment up to 16 whose
     // offset keeps it.
@@ -381,25 +375,14 @@ BU_NO_ASAN MMNode* MMHeapThreadCache::Take(const void* domain, uint32_t size, ui
             return nullptr;
         Bin& bin = cache->bins[BinOf(size)];
         const uint8_t wanted = SizeInBin(size);
-        const uint32_t currentWord = MMNode::ToWord(current);
         uint32_t found = bin.count;
-        for (uint32_t i = bin.count; i-- > 0;) {
-            if (bin.sizes[i] != wanted)
-                continue;
-            if (bin.heaps[i] == currentWord) {
-                found = i;
-                break;
-            }
-            if (found == bin.count)
-                found = i;
-        }
-        if (found == bin.count)
+        while (found > 0 && bin.sizes[found - 1] != wanted)
+            --found;
+        if (found == 0)
             return nullptr;
-        heap = MMNode::FromWord<MMHeapBC>(bin.heaps[found]);
-        node = TakeEntry(*cache, bin, found);
+        node = TakeEntry(*cache, bin, found - 1);
     }
-    BU_ASSERT(node->IsUsed() && node->GetSize() == size && MMNode::ToWord(node->GetHeap()) == MMNode::ToWord(heap),
-              "a kept block's header changed");
+    BU_ASSERT(node->IsUsed() && node->GetSize() == size, "a kept block's header changed");
     BUUnpoison(node->GetData(), size);
     WriteMark(node->GetData(), 0);
     return node;

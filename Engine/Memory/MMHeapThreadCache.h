@@ -7,11 +7,11 @@
 // no heap lock and without touching the block; the header already reads as
 // a fresh allocation of that size in that heap would write it.
 //
-// A kept block counts as free room of its heap for the chain's order
-// (MMMemoryMgrImp::AllocKeptBlock): it serves when its heap is the current
-// one, or when neither the current heap nor a heap before its own could
-// serve (its heap then becomes current, as a heap found down the chain
-// does); otherwise it goes back to its heap before the chain serves.
+// A kept block serves its thread's next request of its size wherever its
+// heap stands in the chain, and leaves the chain's current heap alone; the
+// chain's order decides every request the cache does not serve. What a
+// cache holds is small (kBinBytes a size) and goes back at each tidy, so
+// the tidy still sees later heaps empty and deletes them.
 //
 // Kept blocks go back to their heaps when a bin overflows (its older half),
 // when the thread ends, when the chain would grow for want of room (the
@@ -32,7 +32,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class MMHeapBC;
 class MMNode;
 
 class MMHeapThreadCache {
@@ -52,11 +51,9 @@ public:
     // (domain: the manager whose chain the heap is in). False when the
     // block is not kept: the caller frees it to its heap.
     static bool Keep(MMNode* node, const void* domain);
-    // A block of exactly size bytes that the calling thread kept for
-    // domain, fit for the alignment, and its heap; one of the current heap
-    // when there is one, else the last one freed. Null when there is none.
-    static MMNode* Take(const void* domain, uint32_t size, uint32_t align, uint32_t alignOffset,
-                        const MMHeapBC* current, MMHeapBC*& heap);
+    // The block of exactly size bytes that the calling thread kept for
+    // domain last, fit for the alignment. Null when there is none.
+    static MMNode* Take(const void* domain, uint32_t size, uint32_t align, uint32_t alignOffset);
     // True when the calling thread keeps blocks of domain's chain.
     static bool KeepsFor(const void* domain);
     // The calling thread's kept blocks go back to their heaps. Not called

@@ -79,14 +79,6 @@ MMHeapSmall* MMSmallHeapTable::FindFrom(uint32_t& place, uint32_t size, const MM
     return nullptr;
 }
 
-bool MMSmallHeapTable::MayServeBefore(uint32_t place, uint32_t size) const
-{
-    if (size > MMHeapSmall::kMaxRequest)
-        return false;
-    const uint32_t end = place < kCapacity ? place : kCapacity;
-    return FindSummaryAbove(0, end, MMHeapSmall::GetSearchStart(size)) < end;
-}
-
 namespace {
 
 // Eight summaries read as one word, each an atomic byte of their own.

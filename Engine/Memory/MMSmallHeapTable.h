@@ -43,13 +43,6 @@ public:
     // says it may serve a request of size bytes; place becomes its place.
     // Null when there is none. Under the chain lock.
     MMHeapSmall* FindFrom(uint32_t& place, uint32_t size, const MMHeapSmall* skip) const;
-    // True when a summary before place says its heap may serve a request of
-    // size bytes. Reads the summaries alone: no lock needed.
-    bool MayServeBefore(uint32_t place, uint32_t size) const;
-    // True when any heap of the chain may serve a request of size bytes, by
-    // the summaries alone: no lock needed (a heap joining meanwhile may be
-    // missed, as it would be a moment earlier).
-    bool MayServeAny(uint32_t size) const { return MayServeBefore(GetEnd(), size); }
 
     MMHeapSmall* GetHeapAt(uint32_t place) const { return place < GetEnd() ? mapHeaps[place] : nullptr; }
     uint8_t GetSummaryAt(uint32_t place) const

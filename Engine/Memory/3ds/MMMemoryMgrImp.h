@@ -64,14 +64,6 @@ protected:
     // A block of exactly size bytes the calling thread freed from the chain
     // and kept (MMHeapThreadCache), or null.
     MMNode* AllocKeptBlock(unsigned size, unsigned align, unsigned alignOffset);
-    // Whether the chain's order gives a request of size bytes to heap when
-    // a block the thread keeps is counted as its free room. Under the chain
-    // lock, or on the tidy thread.
-    bool KeptBlockServes(const MMHeapSmall* heap, unsigned size) const;
-    // heap serves a request while another is current: it becomes current,
-    // its hint set. Under the chain lock, on the tidy thread, or when no
-    // heap of the chain has room for the request.
-    void MakeCurrent(MMHeapSmall* heap);
     MMNode* AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset);
     // The current heap, else the first heap in chain order that serves;
     // else, when mayGrow, a new dynamic heap.
@@ -90,8 +82,8 @@ protected:
     MMHeapSmall mHeap1;
     MMHeapDefault mHeap4;
     MMHeapSmall* mpFirstSmallHeap = nullptr;
-    // Written under the chain lock, or by a thread serving a kept block
-    // (MakeCurrent); the tidy thread also reads it without the lock.
+    // Written under the chain lock; the tidy thread also reads it without
+    // the lock.
     std::atomic<MMHeapSmall*> mpCurrentSmallHeap{nullptr};
     // Guards the chain's links, the current heap and the creation and
     // deletion of dynamic heaps; taken after a thread's cache lock

@@ -212,55 +212,7 @@ MMNode* MMMemoryMgrImp::AllocKeptBlock(unsigned size, unsigned align, unsigned a
 {
     if (mpFirstSmallHeap == nullptr)
         return nullptr;
-    MMHeapBC* keptIn = nullptr;
-    MMHeapSmall* current = GetCurrentSmallHeap();
-    MMNode* node = MMHeapThreadCache::Take(this, size, align, alignOffset, current, keptIn);
-    if (node == nullptr || keptIn == current)
-        return node;
-    // A block of another heap serves as that heap's free block would: when
-    // the chain's order gives the request to the current heap or to a heap
-    // before the block's, the block goes back to its heap first. On the
-    // tidy thread the heaps, their places and the current heap stay put
-    // without the chain lock: only that thread deletes, swaps and packs.
-    auto* heap = static_cast<MMHeapSmall*>(keptIn);
-    // No heap of the chain has room for it: the block serves whatever the
-    // places, with no chain lock. Its heap, holding a used block, outlives
-    // the change of current heap (only empty heaps are deleted).
-    if (!mSmallHeapTable.MayServeAny(size)) {
-        MakeCurrent(heap);
-        return node;
-    }
-    if (IsTidyThread()) {
-        if (KeptBlockServes(heap, size)) {
-            MakeCurrent(heap);
-            return node;
-        }
-        MMHeap<MMNode>::FreeToHeap(node->GetData());
-        return nullptr;
-    }
-    BUScopedLock lock(mSmallHeapsCS);
-    if (KeptBlockServes(heap, size)) {
-        MakeCurrent(heap);
-        return node;
-    }
-    MMHeap<MMNode>::FreeToHeap(node->GetData());
-    return AllocFromSmallChainLocked(size, align, alignOffset, true);
-}
-
-bool MMMemoryMgrImp::KeptBlockServes(const MMHeapSmall* heap, unsigned size) const
-{
-    const MMHeapSmall* current = GetCurrentSmallHeap();
-    if (heap == current)
-        return true;
-    return !current->MayServe(size) && !mSmallHeapTable.MayServeBefore(heap->GetPlace(), size);
-}
-
-void MMMemoryMgrImp::MakeCurrent(MMHeapSmall* heap)
-{
-    if (heap == GetCurrentSmallHeap())
-        return;
-    heap->SetHint(kHintReturn);
-    mpCurrentSmallHeap.store(heap, std::memory_order_release);
+    return MMHeapThreadCache::Take(this, size, align, alignOffset);
 }
 
 MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset)

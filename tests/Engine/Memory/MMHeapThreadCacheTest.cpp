@@ -155,6 +155,43 @@ TEST_F(MMHeapThreadCacheTest, AFreedBlockServesTheNextRequestOfItsExactSizeUntou
     EXPECT_EQ(MMHeapThreadCache::CountKept(), 0u);
 }
 
+// A kept block of heap 1 serves while a later heap is current and has
+// room, which the chain would have given the request to; the current heap
+// stays. Once the block is back in heap 1, the chain's order holds again.
+TEST_F(MMHeapThreadCacheTest, AKeptBlockServesWhereverItsHeapStandsAndLeavesTheCurrentHeap)
+{
+    MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+    std::vector<void*> inHeap1;
+    while (mpMgr->GetCurrentSmallHeap() == heap1)
+        inHeap1.push_back(Alloc(48));
+    MMHeapSmall* dynamic = mpMgr->GetCurrentSmallHeap();
+    ASSERT_TRUE(dynamic->IsDynamic());
+    void* inDynamic = inHeap1.back();
+    inHeap1.pop_back();
+    const uint32_t dynamicUsed = dynamic->GetUsedCounter();
+
+    void* p = inHeap1.front();
+    MMHeap<MMNode>::Free(p);
+    ASSERT_EQ(MMHeapThreadCache::CountKept(), 1u);
+    EXPECT_EQ(Alloc(48), p);
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), dynamic);
+    EXPECT_EQ(dynamic->GetUsedCounter(), dynamicUsed);
+
+    MMHeap<MMNode>::Free(p);
+    MMHeapThreadCache::FlushOwn();
+    void* q = Alloc(48);
+    EXPECT_TRUE(dynamic->Contains(q));
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), dynamic);
+    MMHeap<MMNode>::Free(q);
+    MMHeap<MMNode>::Free(inDynamic);
+    for (void* block : inHeap1) {
+        if (block != p)
+            MMHeap<MMNode>::Free(block);
+    }
+    MMHeapThreadCache::FlushOwn();
+    EXPECT_EQ(heap1->GetUsed(), kEmpty);
+}
+
 // Which frees are kept, and which requests a kept block serves.
 TEST_F(MMHeapThreadCacheTest, OnlySmallChainBlocksAreKeptAndOnlyForRequestsTheyFit)
 {

@@ -7,6 +7,7 @@
 
 #include "Engine/Memory/MMAutoPushHeap.h"
 #include "Engine/Memory/MMHeapSmall.h"
+#include "Engine/Memory/MMHeapThreadCache.h"
 #include "Engine/Memory/MMSmallHeapTable.h"
 #include "MemoryTestFixture.h"
 
@@ -241,6 +242,8 @@ TEST_F(MMMemoryMgrTest, UpdateMovesAFullerDynamicHeapForward)
     void* inSecond = inFirst.back();
     inFirst.pop_back();
     FreeAll(inFirst);
+    // The chain's order places the next requests, not this thread's cache.
+    MMHeapThreadCache::FlushOwn();
     std::vector<void*> fill;
     for (int i = 0; i < 8; ++i)
         fill.push_back(mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0));
@@ -327,6 +330,7 @@ TEST_F(MMMemoryMgrTest, TableFollowsTheChainThroughFillFreeSwapAndDelete)
     // 1 (first in the chain with room) serves, ahead of a new heap.
     MMHeap<MMNode>::Free(inHeap1.front());
     inHeap1.erase(inHeap1.begin());
+    MMHeapThreadCache::FlushOwn();
     ExpectTableExact(*mpMgr);
     more = FillSmallHeap(second, kBlock);
     ASSERT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
