@@ -376,13 +376,14 @@ BU_NO_ASAN MMNode* MMHeapThreadCache::Take(const void* domain, uint32_t size, ui
         Bin& bin = cache->bins[BinOf(size)];
         const uint8_t wanted = SizeInBin(size);
         uint32_t found = bin.count;
-        while (found > 0 && bin.sizes[found - 1] != wanted)
+        while (found > 0 && bin.sizes[found - 1] < wanted)
             --found;
         if (found == 0)
             return nullptr;
         node = TakeEntry(*cache, bin, found - 1);
     }
-    BU_ASSERT(node->IsUsed() && node->GetSize() == size, "a kept block's header changed");
+    BU_ASSERT(node->IsUsed() && node->GetSize() >= size && BinOf(node->GetSize()) == BinOf(size),
+              "a kept block's header changed");
     BUUnpoison(node->GetData(), size);
     WriteMark(node->GetData(), 0);
     return node;

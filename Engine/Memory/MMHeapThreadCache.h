@@ -3,9 +3,11 @@
 // bytes) may stay with the thread instead of going back to its heap: it
 // stays marked in use there, header untouched, so the heap's counters and
 // neighbours see a used block. The same thread hands it out again, last
-// freed first, for a request of exactly its size on the same manager, with
-// no heap lock and without touching the block; the header already reads as
-// a fresh allocation of that size in that heap would write it.
+// freed first, for a request on the same manager that its size holds
+// within the same 16 bytes, with no heap lock and without touching the
+// block: the header keeps its size, which the heap counts rounded up to 16
+// as it would the request's. (A header may not grow without the heap's
+// lock: another thread's allocation may move the next header meanwhile.)
 //
 // A kept block serves its thread's next request of its size wherever its
 // heap stands in the chain, and leaves the chain's current heap alone; the
@@ -51,8 +53,9 @@ public:
     // (domain: the manager whose chain the heap is in). False when the
     // block is not kept: the caller frees it to its heap.
     static bool Keep(MMNode* node, const void* domain);
-    // The block of exactly size bytes that the calling thread kept for
-    // domain last, fit for the alignment. Null when there is none.
+    // The block that the calling thread kept for domain last whose size
+    // holds size bytes within the same 16, fit for the alignment. Null when
+    // there is none.
     static MMNode* Take(const void* domain, uint32_t size, uint32_t align, uint32_t alignOffset);
     // True when the calling thread keeps blocks of domain's chain.
     static bool KeepsFor(const void* domain);

@@ -61,8 +61,8 @@ public:
 
 protected:
     MMNode* AllocNode(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset);
-    // A block of exactly size bytes the calling thread freed from the chain
-    // and kept (MMHeapThreadCache), or null.
+    // A block the calling thread freed from the chain and kept
+    // (MMHeapThreadCache) that holds the request, or null.
     MMNode* AllocKeptBlock(unsigned size, unsigned align, unsigned alignOffset);
     MMNode* AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset);
     // The current heap, else the first heap in chain order that serves;

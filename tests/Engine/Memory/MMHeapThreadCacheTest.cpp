@@ -129,7 +129,9 @@ BU_NO_ASAN MMHeap<MMNode>* HeaderHeap(void* data)
     return MMNode::FromData(data)->GetHeap();
 }
 
-TEST_F(MMHeapThreadCacheTest, AFreedBlockServesTheNextRequestOfItsExactSizeUntouched)
+// A kept block serves a request its size holds within the same 16 bytes,
+// its header untouched: the heap counts the same rounded size either way.
+TEST_F(MMHeapThreadCacheTest, AFreedBlockServesTheNextRequestOfItsSixteenBytesThatItHoldsUntouched)
 {
     MMHeapBC* heap1 = Heap(MEMHEAP_SMALL);
     void* p = Alloc(40);
@@ -140,17 +142,21 @@ TEST_F(MMHeapThreadCacheTest, AFreedBlockServesTheNextRequestOfItsExactSizeUntou
     EXPECT_EQ(MMHeapThreadCache::CountKept(), 1u);
     EXPECT_EQ(heap1->GetUsedCounter(), used);
 
-    // Another size of the same 16 bytes is not served by it.
-    void* other = Alloc(48);
-    EXPECT_NE(other, p);
+    // Larger, or of other 16 bytes: not served by it.
+    void* larger = Alloc(48);
+    void* smaller = Alloc(32);
+    EXPECT_NE(larger, p);
+    EXPECT_NE(smaller, p);
     EXPECT_EQ(MMHeapThreadCache::CountKept(), 1u);
-    void* again = Alloc(40);
+    void* again = Alloc(36);
     EXPECT_EQ(again, p);
     EXPECT_EQ(MMHeapThreadCache::CountKept(), 0u);
     EXPECT_EQ(HeaderSize(again), 40u);
     EXPECT_EQ(HeaderHeap(again), static_cast<MMHeap<MMNode>*>(static_cast<MMHeapSmall*>(heap1)));
+    EXPECT_EQ(heap1->GetUsedCounter(), used + Round16(48) + Round16(32) + 2 * MMNode::kHeaderSize);
     MMHeap<MMNode>::Free(again);
-    MMHeap<MMNode>::Free(other);
+    MMHeap<MMNode>::Free(larger);
+    MMHeap<MMNode>::Free(smaller);
     EXPECT_EQ(heap1->GetUsed(), kEmpty);
     EXPECT_EQ(MMHeapThreadCache::CountKept(), 0u);
 }

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseUtils/Debug/BUPoison.h"
 #include "Engine/Audio2/ADSndHooks.h"
+#include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMHeapBC.h"
+#include "Engine/Memory/MMNode.h"
 #include "SoundEngine/SeAudiolib/3DS/SndMemoryTestFixture.h"
 
 class SeMemoryTest : public SndMemoryTest {
@@ -20,7 +23,11 @@ protected:
         SndMemoryTest::TearDown();
     }
 
-    // Bytes in use in every engine heap.
+    // Bytes that the used blocks of every engine heap take, headers
+    // included: a leak shows as a difference. A heap's own counter also
+    // counts each free block's header, so it moves with where the free
+    // room lies (a block a thread's cache hands out may fill a hole that a
+    // fresh one would have left); those headers are left out.
     uint32_t Used() const
     {
         uint32_t used = 0;
@@ -33,7 +40,9 @@ protected:
             if (counted)
                 continue;
             seen.push_back(heap);
+            // The counter first: reading it gives back the blocks threads keep.
             used += heap->GetUsed();
+            used -= MMNode::kHeaderSize * CountFreeBlocks(*heap);
         }
         return used;
     }
@@ -69,5 +78,18 @@ protected:
     }
 
 private:
+    // The free blocks of a heap's region, by its address order; no other
+    // thread allocates meanwhile.
+    BU_NO_ASAN static uint32_t CountFreeBlocks(const MMHeapBC& heapBase)
+    {
+        const auto& heap = static_cast<const MMHeap<MMNode>&>(heapBase);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(heap.GetBase()) + heap.GetSize();
+        uint32_t count = 0;
+        for (MMNode* node = heap.GetFirstNode(); node != nullptr && reinterpret_cast<uintptr_t>(node) < end;
+             node = node->GetNextNode())
+            count += node->IsUsed() ? 0 : 1;
+        return count;
+    }
+
     std::vector<void*> mFill;
 };
