@@ -6,14 +6,15 @@
 // freed first, for a request on the same manager that its size holds
 // within the same 16 bytes, with no heap lock and without touching the
 // block: the header keeps its size, which the heap counts rounded up to 16
-// as it would the request's. (A header may not grow without the heap's
-// lock: another thread's allocation may move the next header meanwhile.)
+// as it would the request's. (A header is not rewritten without its heap's
+// lock: another thread's allocation beside the block may read its size or
+// move its next-node word meanwhile.)
 //
-// A kept block serves its thread's next request of its size wherever its
-// heap stands in the chain, and leaves the chain's current heap alone; the
-// chain's order decides every request the cache does not serve. What a
-// cache holds is small (kBinBytes a size) and goes back at each tidy, so
-// the tidy still sees later heaps empty and deletes them.
+// A kept block serves wherever its heap stands in the chain, and leaves
+// the chain's current heap alone; the chain's order decides every request
+// the cache does not serve. What a cache holds is small (kBinBytes a size)
+// and goes back at each tidy, so the tidy still sees later heaps empty and
+// deletes them.
 //
 // Kept blocks go back to their heaps when a bin overflows (its older half),
 // when the thread ends, when the chain would grow for want of room (the
