@@ -1,5 +1,6 @@
 #include "Engine/Memory/MMHeapThreadCache.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -100,6 +101,16 @@ private:
     Cache& mCache;
     bool mbHeld;
 };
+
+// Each bin's depth, read from a table: the division would sit on every
+// keep's path, right behind the read of the freed block's header.
+constexpr auto kDepths = [] {
+    std::array<uint8_t, kBinCount> depths{};
+    for (uint32_t bin = 0; bin < kBinCount; ++bin)
+        depths[bin] = static_cast<uint8_t>(MMHeapThreadCache::DepthOf(bin));
+    return depths;
+}();
+static_assert(kBinDepth <= UINT8_MAX, "a depth must fit the table's bytes");
 
 uint32_t BinOf(uint32_t size)
 {
@@ -346,7 +357,7 @@ BU_NO_ASAN bool MMHeapThreadCache::Keep(MMNode* node, const void* domain)
         BU_ASSERT(false, "a block freed twice");
         return true;
     }
-    const uint32_t depth = DepthOf(index);
+    const uint32_t depth = kDepths[index];
     if (bin.count == depth)
         ReturnOldest(*cache, bin, depth / 2);
     WriteMark(data, kKeptMark);
