@@ -81,6 +81,19 @@ protected:
         return mpMgr->Alloc(size, align, MEMHEAP_MAIN, offset);
     }
 
+    // Fills heap 1 with blocks of size bytes until a dynamic heap becomes
+    // current: inHeap1 gets heap 1's blocks, and the block that made the
+    // new heap is returned.
+    void* FillHeap1(unsigned size, std::vector<void*>& inHeap1)
+    {
+        MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+        while (mpMgr->GetCurrentSmallHeap() == heap1)
+            inHeap1.push_back(Alloc(size));
+        void* inDynamic = inHeap1.back();
+        inHeap1.pop_back();
+        return inDynamic;
+    }
+
     size_t ChainLength() const
     {
         size_t n = 0;
@@ -168,12 +181,9 @@ TEST_F(MMHeapThreadCacheTest, AKeptBlockServesWhereverItsHeapStandsAndLeavesTheC
 {
     MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
     std::vector<void*> inHeap1;
-    while (mpMgr->GetCurrentSmallHeap() == heap1)
-        inHeap1.push_back(Alloc(48));
+    void* inDynamic = FillHeap1(48, inHeap1);
     MMHeapSmall* dynamic = mpMgr->GetCurrentSmallHeap();
     ASSERT_TRUE(dynamic->IsDynamic());
-    void* inDynamic = inHeap1.back();
-    inHeap1.pop_back();
     const uint32_t dynamicUsed = dynamic->GetUsedCounter();
 
     void* p = inHeap1.front();
@@ -366,12 +376,9 @@ TEST_F(MMHeapThreadCacheTest, AnEmptiedSmallHeapIsDeletedAfterItsBlocksWentThrou
 {
     MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
     std::vector<void*> inHeap1;
-    while (mpMgr->GetCurrentSmallHeap() == heap1)
-        inHeap1.push_back(Alloc(256));
+    std::vector<void*> inDynamic{FillHeap1(256, inHeap1)};
     MMHeapSmall* dynamic = mpMgr->GetCurrentSmallHeap();
     ASSERT_TRUE(dynamic->IsDynamic());
-    std::vector<void*> inDynamic{inHeap1.back()};
-    inHeap1.pop_back();
     for (int i = 0; i < 4; ++i)
         inDynamic.push_back(Alloc(32));
     for (void* p : inDynamic)
