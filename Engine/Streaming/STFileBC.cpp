@@ -3,8 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STStreamMgrBC.h"
+
+std::atomic<STFileBC::BlockCopyHook> STFileBC::smBlockCopyHook{nullptr};
 
 STFileBC::STFileBC(const char* path)
 {
@@ -27,6 +30,7 @@ STFileBC::~STFileBC()
 
 bool STFileBC::HasBlockMemory() const
 {
+    BUScopedLock lock(mBlockCS);
     for (const STIOBuffer* buffer : mpBlockBuffers) {
         if (buffer == nullptr || buffer->GetMemory() == nullptr)
             return false;
@@ -34,22 +38,42 @@ bool STFileBC::HasBlockMemory() const
     return true;
 }
 
+// A reader takes a buffer under the block lock once it is ready and gives
+// it back by signalling it, so a buffer found ready under the lock has no
+// reader until the lock is left.
+bool STFileBC::ChangeBlockMemory(bool give)
+{
+    bool allocated = true;
+    for (STIOBuffer* buffer : mpBlockBuffers) {
+        if (buffer == nullptr) {
+            allocated = false;
+            continue;
+        }
+        for (;;) {
+            {
+                BUScopedLock lock(mBlockCS);
+                if (buffer->IsReady()) {
+                    if (give)
+                        allocated = buffer->AllocMemory() && allocated;
+                    else
+                        buffer->FreeMemory();
+                    break;
+                }
+            }
+            buffer->Wait();
+        }
+    }
+    return allocated;
+}
+
 void STFileBC::FreeDynamicMemory()
 {
-    for (STIOBuffer* buffer : mpBlockBuffers) {
-        if (buffer == nullptr)
-            continue;
-        buffer->Wait();
-        buffer->FreeMemory();
-    }
+    ChangeBlockMemory(false);
 }
 
 bool STFileBC::AllocDynamicMemory()
 {
-    bool allocated = true;
-    for (STIOBuffer* buffer : mpBlockBuffers)
-        allocated = buffer != nullptr && buffer->AllocMemory() && allocated;
-    return allocated;
+    return ChangeBlockMemory(true);
 }
 
 void STFileBC::InitUncompressedFile()
@@ -90,10 +114,28 @@ STIOBuffer* STFileBC::FindBlock(uint64_t block, bool& held) const
     return victim;
 }
 
+STIOBuffer* STFileBC::TakeBlockBuffer(uint64_t block, bool& held)
+{
+    for (;;) {
+        STIOBuffer* buffer;
+        {
+            BUScopedLock lock(mBlockCS);
+            buffer = FindBlock(block, held);
+            if (buffer->IsReady()) {
+                buffer->ClearEvent();
+                return buffer;
+            }
+        }
+        // Another reader has it: the block may have changed once it is back.
+        buffer->Wait();
+    }
+}
+
+// The buffer was taken (its event cleared) by the caller.
 void STFileBC::LendBuffer(STIOBuffer* buffer)
 {
+    BU_ASSERT(!buffer->IsReady(), "a block buffer lent without being taken");
     buffer->AddRef();
-    buffer->ClearEvent();
     buffer->SetUseStamp(muiBufferUseCounter++);
 }
 
@@ -115,6 +157,24 @@ uint32_t STFileBC::FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseO
     return result;
 }
 
+// Only the valid bytes are copied: the caller's memory may be shorter than
+// a whole block (a direct read into the last block of a file).
+uint32_t STFileBC::CopyBlock(const STIOBuffer* source, STIOBuffer* buffer)
+{
+    BU_ASSERT(!source->IsReady(), "a block buffer copied without being taken");
+    const uint32_t valid = source->GetValidSize();
+    if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < valid) {
+        buffer->SetValidSize(0);
+        return SetError(STIOERROR_READ_FAILED);
+    }
+    const unsigned char* from = source->GetMemory();
+    if (const BlockCopyHook hook = smBlockCopyHook.load(); hook != nullptr)
+        hook(this);
+    buffer->SetBlock(source->GetOffset(), valid);
+    STStreamMgrBC::MemCopy(buffer->GetMemory(), from, valid);
+    return STIOERROR_NONE;
+}
+
 uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t baseOffset)
 {
     if (mpBlockBuffers[0] == nullptr || mpBlockBuffers[1] == nullptr) {
@@ -122,8 +182,7 @@ uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t b
     }
     const uint64_t block = (offset - baseOffset) & ~static_cast<uint64_t>(kBlockSize - 1);
     bool held = false;
-    STIOBuffer* source = FindBlock(block, held);
-    source->Wait();
+    STIOBuffer* source = TakeBlockBuffer(block, held);
     if (buffer == nullptr) {
         LendBuffer(source);
         buffer = source;
@@ -131,18 +190,13 @@ uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t b
             return STIOERROR_NONE;
         return FillBuffer(source, block, baseOffset);
     }
-    if (!held)
+    if (!held) {
+        source->Signal();
         return FillBuffer(buffer, block, baseOffset);
-    // Only the valid bytes are copied: the caller's memory may be shorter
-    // than a whole block (a direct read into the last block of a file).
-    const uint32_t valid = source->GetValidSize();
-    if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < valid) {
-        buffer->SetValidSize(0);
-        return SetError(STIOERROR_READ_FAILED);
     }
-    buffer->SetBlock(source->GetOffset(), valid);
-    STStreamMgrBC::MemCopy(buffer->GetMemory(), source->GetMemory(), valid);
-    return STIOERROR_NONE;
+    const uint32_t result = CopyBlock(source, buffer);
+    source->Signal();
+    return result;
 }
 
 uint32_t STFileBC::WriteInternal(STIOBuffer* buffer)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Streaming/STIOErrors.h"
 
 class STIOBuffer;
@@ -42,7 +43,9 @@ public:
     virtual void CancelCurrentOperation() = 0;
     virtual uint32_t Flush() = 0;
 
-    // Gives the block memory back (waiting for each buffer), and retakes it.
+    // Gives the block memory back, and retakes it. Each buffer is changed
+    // once no reader of the file uses it: other streams of the file may
+    // still have the worker read from it.
     virtual void FreeDynamicMemory();
     virtual bool AllocDynamicMemory();
     virtual const void* GetLastWriteDate() const = 0;
@@ -54,7 +57,8 @@ public:
     // Brings the block holding offset (a file offset; baseOffset is where
     // this file starts in the source) into a buffer. With no buffer given,
     // one of the file's block buffers is lent (one more reference, event
-    // cleared) and returned in buffer; the borrower gives it back.
+    // cleared) and returned in buffer; the borrower gives it back by
+    // signalling it, and touches its memory no more after that.
     virtual uint32_t ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t baseOffset);
     virtual uint32_t WriteInternal(STIOBuffer* buffer);
     virtual bool IsCacheFile() const { return false; }
@@ -100,6 +104,12 @@ public:
     uint32_t GetAccessStamp() const { return muiAccessStamp.load(std::memory_order_relaxed); }
     void SetAccessStamp(uint32_t stamp) { muiAccessStamp.store(stamp, std::memory_order_relaxed); }
 
+    // Test seam: called on the worker when it has taken one of the file's
+    // block buffers to copy the block it holds to a reader, before the
+    // copy; null for none.
+    using BlockCopyHook = void (*)(const STFileBC* file);
+    static void SetBlockCopyHook(BlockCopyHook hook) { smBlockCopyHook.store(hook); }
+
 protected:
     uint32_t SetError(uint32_t error)
     {
@@ -121,6 +131,21 @@ protected:
 
 private:
     STIOBuffer* FindBlock(uint64_t block, bool& held) const;
+    // The buffer holding the block, or else the least recently used one,
+    // taken for the caller's use alone: once it is ready, its ready flag
+    // goes down under the block lock. The caller gives it back by
+    // signalling it.
+    STIOBuffer* TakeBlockBuffer(uint64_t block, bool& held);
     void LendBuffer(STIOBuffer* buffer);
     uint32_t FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseOffset);
+    uint32_t CopyBlock(const STIOBuffer* source, STIOBuffer* buffer);
+    // Gives every block buffer memory (or takes it away) once no one uses it.
+    bool ChangeBlockMemory(bool give);
+
+    static std::atomic<BlockCopyHook> smBlockCopyHook;
+
+    // Guards taking a block buffer for use (its ready flag going down) and
+    // the giving and taking of its memory, which only happen while it is
+    // ready: memory in use is never freed.
+    mutable BUCriticalSection mBlockCS;
 };

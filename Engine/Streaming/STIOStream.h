@@ -74,6 +74,8 @@ public:
     // Some buffer is targeted by no task.
     bool HasAnyBufferReady() const;
     void AbortAllOperation();
+    // Gives the block memory of an idle stream and of its file back, and
+    // retakes it; the file's goes once other streams' reads are done with it.
     bool AllocDynamicMemory();
     void FreeDynamicMemory();
 
