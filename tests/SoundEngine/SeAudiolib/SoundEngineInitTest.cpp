@@ -168,6 +168,8 @@ void SecondExtension(bool terminating)
 
 TEST_F(SoundEngineInitTest, BehavioralExtensionsRunNewestFirstEachFrameAndAtTerm)
 {
+    // The counts start from zero however often the test runs.
+    gExtensionCalls[0][0] = gExtensionCalls[0][1] = gExtensionCalls[1][0] = gExtensionCalls[1][1] = 0;
     ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
     ASSERT_EQ(SE::SoundEngine::AddBehavioralExtension(FirstExtension), SE_Success);
     ASSERT_EQ(SE::SoundEngine::AddBehavioralExtension(SecondExtension), SE_Success);
