@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        g_pBankManager->StopThread();
+        SeStopBankThread();
         mDone.Free();
         mStreams.reset();
         SeEngineTest::TearDown();
@@ -406,7 +406,7 @@ TEST_F(CSeBankMediaTest, MediaFilesLoadSwapAndUnloadWhileSourcesUseThem)
 TEST_F(CSeBankMediaTest, TermFreesTheFileNamesOfQueuedMediaFileCommands)
 {
     mStreams->AddFile("V1.wem", false, Bytes(40, 0x41));
-    Banks().StopThread();
+    SeStopBankThread();
     ASSERT_EQ(Banks().QueueBankCommand(MediaFileItem(QueueItemLoadMediaFile, 70, "V1.wem")), SE_Success);
     ASSERT_EQ(Banks().QueueBankCommand(MediaFileItem(QueueItemLoadMediaFileSwap, 70, "V1.wem")), SE_Success);
     // The manager's end drops them; the fixture finds every byte back.

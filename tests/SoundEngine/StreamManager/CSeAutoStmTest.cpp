@@ -93,7 +93,10 @@ TEST_F(CSeAutoStmTest, EmptyFileHasNoMoreData)
     ASSERT_EQ(stream->Start(), SE_Success);
     void* data = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(stream->GetBuffer(data, size, true), SE_NoMoreData);
+    {
+        SeDeadline deadline("the waited buffer of an empty file");
+        EXPECT_EQ(stream->GetBuffer(data, size, true), SE_NoMoreData);
+    }
     EXPECT_EQ(Hook().ReadCount(), 0u);
     stream->Destroy();
 }
@@ -130,7 +133,10 @@ TEST_F(CSeAutoStmTest, FailedTransferStopsTheStream)
     Hook().Complete(0, SE_Fail);
     void* data = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(stream->GetBuffer(data, size, true), SE_Fail);
+    {
+        SeDeadline deadline("the waited buffer after a failed transfer");
+        EXPECT_EQ(stream->GetBuffer(data, size, true), SE_Fail);
+    }
     uint32_t bytes = 0;
     EXPECT_EQ(stream->QueryBufferingStatus(bytes), SE_Fail);
     EXPECT_EQ(stream->Start(), SE_Fail);
