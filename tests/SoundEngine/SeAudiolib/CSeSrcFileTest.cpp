@@ -817,6 +817,27 @@ TEST_F(CSeSrcFileTest, UnplayableFilesFailThePlay)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
+// A file that holds less than its header says, with the loop in the part
+// that is missing: the stream's loop lies outside the file, so it is none,
+// and the sound ends with what the file holds instead of starving for ever.
+TEST_F(CSeSrcFileTest, LoopInTheMissingPartOfAShortFileEndsTheSound)
+{
+    constexpr uint32_t kHeld = 2000;
+    const std::vector<int16_t> samples = Pattern(6000);
+    const std::vector<uint8_t> whole = PCMMedia({samples}, true, {4000, 5000});
+    const size_t dataOffset = whole.size() - samples.size() * sizeof(int16_t);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(dataOffset + 2 * kHeld));
+    CSePBI* pbi = Streamed(cut, 30, 2);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Side(Render(kHeld / kFrame + 4), 0);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    // What the file holds is heard, once.
+    ASSERT_GE(left.size(), kFrame + kHeld);
+    for (uint32_t i = 0; i < kHeld; ++i)
+        ASSERT_EQ(left[kFrame + i], std::lrint(static_cast<float>(samples[i]) * kCentre)) << i;
+}
+
 // Where the heard samples sit in the media: the first index at which
 // count heard values (from at) follow the media at the centre gain.
 size_t FindInMedia(const std::vector<int16_t>& heard, size_t at, const std::vector<int16_t>& samples, size_t count)
