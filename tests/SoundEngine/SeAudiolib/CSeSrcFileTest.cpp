@@ -794,17 +794,21 @@ TEST_F(CSeSrcFileTest, UnplayableFilesFailThePlay)
         std::vector<uint8_t> media;
         uint32_t fileID;
         uint32_t loops;
+        uint32_t codec = SE_CODECID_PCM;
     };
+    // A loop end is the last looped sample: one equal to the length is past the media.
     const std::vector<Case> cases = {
         {"wrong format tag", adpcmAsPCM, 20, 1},
         {"data off the frame grid", misaligned, 21, 1},
         {"loop end past the media", PCMMedia({samples}, true, {10, 1000}), 22, 2},
+        {"DSP-ADPCM loop end past the media", ADPCMMedia({samples}, true, {10, 1000}), 23, 2, SE_CODECID_ADPCM},
         {"no such file", PCMMedia({samples}, true), 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSePBI* pbi = NewInstance(c.loops);
         pbi->m_eSrcType = SrcTypeFile;
+        pbi->m_uSourcePluginID = SeCodecPluginID(c.codec);
         pbi->m_uFileID = c.fileID == 0 ? 99 : c.fileID;
         if (c.fileID != 0)
             mpFiles->AddFile(c.fileID, c.media);
