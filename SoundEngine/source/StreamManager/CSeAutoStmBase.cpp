@@ -15,6 +15,19 @@ uint32_t RoundDown(uint64_t value, uint32_t multiple)
     return uint32_t(value - value % multiple);
 }
 
+// Keeps a loop inside the file: its end no further than the file's size
+// (when known), and a loop that does not start before its end is no loop,
+// so that the stream ends with its file instead of reading past it.
+void FitLoop(uint32_t& loopStart, uint32_t& loopEnd, const uint64_t* fileSize)
+{
+    if (fileSize != nullptr && loopEnd > *fileSize)
+        loopEnd = uint32_t(*fileSize);
+    if (loopEnd != 0 && loopStart >= loopEnd) {
+        loopStart = 0;
+        loopEnd = 0;
+    }
+}
+
 } // namespace
 
 SERESULT CSeAutoStmBase::Init(CSeDeviceBase* device, SeFileDesc* fileDesc, uint32_t fileID,
@@ -30,7 +43,8 @@ SERESULT CSeAutoStmBase::Init(CSeDeviceBase* device, SeFileDesc* fileDesc, uint3
     m_fThroughput = heuristics.fThroughput > kMinThroughput ? heuristics.fThroughput : kMinThroughput;
     m_uLoopStart = RoundDown(heuristics.uLoopStart, m_uLLBlockSize);
     const uint64_t fileSize = uint64_t(fileDesc->iFileSize);
-    m_uLoopEnd = heuristics.uLoopEnd < fileSize ? heuristics.uLoopEnd : uint32_t(fileSize);
+    m_uLoopEnd = heuristics.uLoopEnd;
+    FitLoop(m_uLoopStart, m_uLoopEnd, &fileSize);
     m_uMinNumBuffers = heuristics.uMinNumBuffers != 0 ? heuristics.uMinNumBuffers : 1;
     m_priority = heuristics.priority;
     m_uNextExpectedUserPosition = 0;
@@ -329,9 +343,9 @@ SERESULT CSeAutoStmBase::SetHeuristics(const SeAutoStmHeuristics& heuristics)
     BUScopedLock guard(m_lockStatus);
     m_priority = heuristics.priority;
     uint32_t loopEnd = heuristics.uLoopEnd;
-    if (m_bIsFileOpen && loopEnd > uint64_t(m_pFileDesc->iFileSize))
-        loopEnd = uint32_t(m_pFileDesc->iFileSize);
-    const uint32_t loopStart = RoundDown(heuristics.uLoopStart, m_uLLBlockSize);
+    uint32_t loopStart = RoundDown(heuristics.uLoopStart, m_uLLBlockSize);
+    const uint64_t fileSize = uint64_t(m_pFileDesc->iFileSize);
+    FitLoop(loopStart, loopEnd, m_bIsFileOpen ? &fileSize : nullptr);
     m_fThroughput = heuristics.fThroughput > kMinThroughput ? heuristics.fThroughput : kMinThroughput;
     m_uMinNumBuffers = heuristics.uMinNumBuffers != 0 ? heuristics.uMinNumBuffers : 1;
     if (loopStart != m_uLoopStart || loopEnd != m_uLoopEnd) {
@@ -483,8 +497,9 @@ void CSeAutoStmBase::OnFileDeferredOpen()
     BUScopedLock guard(m_lockStatus);
     m_bIsFileOpen = true;
     const uint64_t fileSize = uint64_t(m_pFileDesc->iFileSize);
-    if (m_uLoopEnd > fileSize) {
-        m_uLoopEnd = uint32_t(fileSize);
+    const uint32_t loopEnd = m_uLoopEnd;
+    FitLoop(m_uLoopStart, m_uLoopEnd, &fileSize);
+    if (m_uLoopEnd != loopEnd) {
         RecomputeVirtualBuffering();
         UpdateSchedulingStatus();
     }

@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        g_pBankManager->StopThread();
+        SeStopBankThread();
         mDone.Free();
         mStreams.reset();
         std::vector<uint8_t>().swap(mEvents);

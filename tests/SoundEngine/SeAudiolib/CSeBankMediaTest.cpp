@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        g_pBankManager->StopThread();
+        SeStopBankThread();
         mDone.Free();
         mStreams.reset();
         SeEngineTest::TearDown();
@@ -228,6 +228,40 @@ TEST_F(CSeBankMediaTest, PreparedBankReadsItsMediaForwardAndLeavesOutWhatItCanno
     ExpectNothingLeft();
 }
 
+// A load that fails after its DATA chunk into a bank only prepared so far
+// gives back what it added (its data with the media in it, the objects it
+// made) and leaves the prepared part; once unprepared, nothing of either is
+// found.
+TEST_F(CSeBankMediaTest, FailedLoadIntoAPreparedBankLeavesNoMediaBehind)
+{
+    constexpr uint8_t kHircState = 1;
+    mStreams->AddFile(kPrepared, true, SeBankBuilder(kPrepared).Hirc({{kHircState, SeBankBuilder::State(5)}}).Build());
+    // An empty environment chunk fails the load after its media and objects.
+    const std::vector<uint8_t> failing =
+        SeBankBuilder(kPrepared)
+            .Media({{7, Bytes(8, 0x7)}})
+            .Hirc({{kHircState, SeBankBuilder::State(5)}, {kHircState, SeBankBuilder::State(6)}})
+            .Chunk("ENVS", {})
+            .Build();
+    Mark();
+    ASSERT_EQ(Run(QueueItemPrepareBank, kPrepared, nullptr, SeBankContent_StructureOnly), SE_Success);
+    EXPECT_EQ(Run(QueueItemLoad, kPrepared, &failing), SE_Fail);
+    // No entry is left for a source to find.
+    EXPECT_EQ(Banks().NumMedia(), 0u);
+    const CSeUsageSlot* slot = Banks().BankList().Get(kPrepared);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(slot->m_bWasLoadedAsABank);
+    EXPECT_EQ(slot->m_pData, nullptr);
+    EXPECT_EQ(slot->NumLoadedItems(), 1u);
+    EXPECT_EQ(g_pIndex->m_idxCustomStates.Count(), 1u);
+
+    ASSERT_EQ(Run(QueueItemUnprepareBank, kPrepared), SE_Success);
+    EXPECT_EQ(Banks().BankList().Get(kPrepared), nullptr);
+    EXPECT_TRUE(Lookup(7).empty());
+    EXPECT_EQ(g_pIndex->m_idxCustomStates.Count(), 0u);
+    ExpectNothingLeft();
+}
+
 TEST_F(CSeBankMediaTest, PreparedCopyIsServedBeforeTheBankCopy)
 {
     const std::vector<uint8_t> bank = SeBankBuilder(100).Media({{7, Bytes(8, 0xA)}}).Build();
@@ -372,7 +406,7 @@ TEST_F(CSeBankMediaTest, MediaFilesLoadSwapAndUnloadWhileSourcesUseThem)
 TEST_F(CSeBankMediaTest, TermFreesTheFileNamesOfQueuedMediaFileCommands)
 {
     mStreams->AddFile("V1.wem", false, Bytes(40, 0x41));
-    Banks().StopThread();
+    SeStopBankThread();
     ASSERT_EQ(Banks().QueueBankCommand(MediaFileItem(QueueItemLoadMediaFile, 70, "V1.wem")), SE_Success);
     ASSERT_EQ(Banks().QueueBankCommand(MediaFileItem(QueueItemLoadMediaFileSwap, 70, "V1.wem")), SE_Success);
     // The manager's end drops them; the fixture finds every byte back.

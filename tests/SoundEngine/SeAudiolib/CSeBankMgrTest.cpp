@@ -1,12 +1,16 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SeAttenuationBytes.h"
 #include "SeBankBuilder.h"
 #include "SeEngineFixture.h"
 #include "SeInMemoryStreamMgrStandIn.h"
@@ -23,6 +27,7 @@ constexpr uint8_t kAction = 3;
 constexpr uint8_t kEvent = 4;
 constexpr uint8_t kBus = 8;
 constexpr uint8_t kMusicSegment = 10;
+constexpr uint8_t kAttenuation = 14;
 constexpr uint16_t kPlay = 0x0403;
 
 class CSeBankMgrTest : public SeEngineTest {
@@ -313,6 +318,77 @@ TEST_F(CSeBankMgrTest, GlobalSettingsAndEnvironmentCurves)
     SeTestBytes huge;
     huge.F32(-80.0f).U16(24).U32(0).U32(1).U32(400).U32(401).U32(0x15555556u).U32(0);
     EXPECT_EQ(Load(SeBankBuilder(kBankB).Chunk("STMG", huge.Take()).Build()), SE_InvalidFile);
+}
+
+// Curve points that are not finite, or whose inputs go back, would index
+// the shape tables far outside them when a level is converted: the bank is
+// refused, wherever the curve is (environment curves, an attenuation's
+// curves and game-parameter curves, a switch group's points), and the
+// environment curve in use stays as it was.
+TEST_F(CSeBankMgrTest, CurvesThatCannotBeEvaluatedRefuseTheBank)
+{
+    using Points = std::vector<std::array<float, 2>>;
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        Points points;
+        // A switch point's output is a state id, not a value.
+        bool badOutput;
+    };
+    const Case cases[] = {
+        {"input NaN", {{0, 0}, {nan, -10}}, false},
+        {"input infinite", {{0, 0}, {inf, -10}}, false},
+        {"first input minus infinite", {{-inf, 0}, {100, -10}}, false},
+        {"output NaN", {{0, nan}, {100, -10}}, true},
+        {"output infinite", {{0, 0}, {100, -inf}}, true},
+        {"inputs going back", {{0, 0}, {50, -5}, {10, -10}}, false},
+    };
+    // Obstruction volume, obstruction low-pass, occlusion volume (the curve
+    // under test, exp3-shaped) and occlusion low-pass.
+    const auto envs = [](const Points& occlusion) {
+        SeTestBytes b;
+        for (uint32_t curve = 0; curve < 4; ++curve) {
+            const Points& points = curve == 2 ? occlusion : Points{{0, 0}, {100, -20}};
+            b.U8(1).U8(0).U16(static_cast<uint16_t>(points.size()));
+            SeWriteTestCurve(b, {0, points, 8});
+        }
+        return b.Take();
+    };
+    const auto stmg = [](const Points& points) {
+        SeTestBytes b;
+        b.F32(-80.0f).U16(24).U32(0).U32(1).U32(400).U32(401).U32(static_cast<uint32_t>(points.size()));
+        // Switch state ids 1, 2, ...
+        for (uint32_t i = 0; i < points.size(); ++i)
+            b.F32(points[i][0]).U32(i + 1).U32(4);
+        return b.U32(0).Take();
+    };
+    const auto attenuation = [](const Points& points, bool asGameParameter) {
+        const SeTestCurve good = {0, {{0, 0}, {100, -96.3f}}, 8};
+        const SeTestCurve curve = {0, points, 8};
+        if (asGameParameter)
+            return SeAttenuationRecord(700, nullptr, {0, 0, 0, 0}, {good}, {{5, 0, 1, curve}});
+        return SeAttenuationRecord(700, nullptr, {0, 0, 0, 0}, {curve});
+    };
+
+    const Points good = {{0, 0}, {100, -50}};
+    ASSERT_EQ(Load(SeBankBuilder(kBankA).Chunk("ENVS", envs(good)).Build()), SE_Success);
+    const float inUse =
+        g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc, CSeEnvironmentsMgr::CurveVol, 50.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Load(SeBankBuilder(kBankB).Chunk("ENVS", envs(c.points)).Build()), SE_InvalidFile);
+        EXPECT_EQ(g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc, CSeEnvironmentsMgr::CurveVol, 50.0f),
+                  inUse);
+        EXPECT_EQ(Load(SeBankBuilder(kBankB).Hirc({{kAttenuation, attenuation(c.points, false)}}).Build()),
+                  SE_InvalidFile);
+        EXPECT_EQ(Load(SeBankBuilder(kBankB).Hirc({{kAttenuation, attenuation(c.points, true)}}).Build()),
+                  SE_InvalidFile);
+        EXPECT_EQ(g_pIndex->m_idxAttenuations.Count(), 0u);
+        if (!c.badOutput) {
+            EXPECT_EQ(Load(SeBankBuilder(kBankB).Chunk("STMG", stmg(c.points)).Build()), SE_InvalidFile);
+        }
+    }
 }
 
 TEST(CSeBankMgrLoadSourceTest, SourceDescriptionsTable)

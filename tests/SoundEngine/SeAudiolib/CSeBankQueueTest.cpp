@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         // No completion comes after the bank thread stopped.
-        g_pBankManager->StopThread();
+        SeStopBankThread();
         mDone.Free();
         mFences.Free();
         mStreams.reset();
@@ -415,7 +415,7 @@ TEST_F(CSeBankQueueTest, TermWithQueuedCommandsRunsNoneAndFreesEverything)
     ASSERT_EQ(Queue(QueueItemLoad, &loaded, 100), SE_Success);
     mDone.WaitFor(1);
     mDone.Clear();
-    Banks().StopThread();
+    SeStopBankThread();
     const std::vector<uint8_t> bank = SeBankBuilder(101).Build();
     for (uint32_t n = 0; n < CSeBankMgr::kPreallocatedQueueNodes + 3; ++n)
         ASSERT_EQ(Queue(QueueItemLoad, &bank, 101), SE_Success);

@@ -1,5 +1,7 @@
 #include "SoundEngine/SeAudiolib/CSeEnvironmentsMgr.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,39 @@ TEST_F(CSeEnvironmentsMgrTest, CurveValuesByLevelAndScaling)
               SE_InvalidParameter);
     EXPECT_TRUE(g_pEnvironmentMgr->ConversionTable[Env::CurveOcc][Env::CurveLPF].IsEmpty());
     EXPECT_EQ(g_pEnvironmentMgr->GetCurveValue(Env::CurveOcc, Env::CurveLPF, 50), 0.0f);
+}
+
+// Points no curve can be evaluated over are refused (the curve left
+// empty); points far apart, whose differences overflow, still convert every
+// level through the shape tables inside them, to a value between the two
+// points' values.
+TEST_F(CSeEnvironmentsMgrTest, CurvesReadTheShapeTablesOnlyInsideThem)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<SeRTPCGraphPoint>> refused = {
+        {{0, 0, 8}, {nan, 1, 4}},
+        {{-inf, 0, 8}, {100, 1, 4}},
+        {{0, inf, 8}, {100, 1, 4}},
+        {{0, 0, 8}, {50, 1, 8}, {10, 0, 4}},
+    };
+    g_pEnvironmentMgr->SetCurveEnabled(Env::CurveObs, Env::CurveVol, true);
+    for (const std::vector<SeRTPCGraphPoint>& points : refused) {
+        EXPECT_EQ(g_pEnvironmentMgr->SetObsOccCurve(Env::CurveObs, Env::CurveVol, static_cast<uint32_t>(points.size()),
+                                                    points.data(), SeCurveScaling_None),
+                  SE_InvalidParameter);
+        EXPECT_TRUE(g_pEnvironmentMgr->ConversionTable[Env::CurveObs][Env::CurveVol].IsEmpty());
+    }
+    constexpr float kFar = 3e38f;
+    for (SeCurveInterpolation shape = 0; shape <= SeCurveInterpolation_Constant; ++shape) {
+        const SeRTPCGraphPoint points[] = {{-kFar, 0, shape}, {kFar, 1, 4}};
+        ASSERT_EQ(g_pEnvironmentMgr->SetObsOccCurve(Env::CurveObs, Env::CurveVol, 2, points, SeCurveScaling_None),
+                  SE_Success);
+        for (float level : {-0.9f * kFar, 0.0f, 0.9f * kFar, nan}) {
+            const float value = g_pEnvironmentMgr->GetCurveValue(Env::CurveObs, Env::CurveVol, level);
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << int(shape) << " at " << level << ": " << value;
+        }
+    }
 }
 
 TEST_F(CSeEnvironmentsMgrTest, ShareSetsCarryBypassAndVolume)

@@ -148,10 +148,10 @@ TEST_F(CSeEventTest, APlayActionMadeBeforeItsBankTakesTheBanksRecord)
     early->Release();
 }
 
-// The list link lives in the action: an action a second event lists leaves
-// the first event's list there, with the rest of it, and the first event
-// can no longer release what followed it. Banks are not to do this.
-TEST_F(CSeEventTest, ASecondEventListingAnActionTakesItsLink)
+// The list link lives in the action, so an action one event lists is
+// refused to every other: the first event's list stays whole, and the
+// action may be listed again once that event is gone.
+TEST_F(CSeEventTest, AnActionAnotherEventListsIsRefused)
 {
     CSeAction* a = CSeAction::Create(SeActionType_Play, 0);
     CSeAction* b = CSeAction::Create(SeActionType_Play, 0);
@@ -159,16 +159,53 @@ TEST_F(CSeEventTest, ASecondEventListingAnActionTakesItsLink)
     CSeEvent* second = CSeEvent::CreateNoIndex(2);
     ASSERT_TRUE(first->AppendAction(a));
     ASSERT_TRUE(first->AppendAction(b));
-    ASSERT_TRUE(second->AppendAction(a));
-    EXPECT_EQ(first->NumActions(), 1u);
-    EXPECT_EQ(second->NumActions(), 1u);
+    EXPECT_FALSE(second->AppendAction(a));
+    EXPECT_FALSE(second->AppendAction(b));
+    EXPECT_EQ(first->NumActions(), 2u);
+    EXPECT_EQ(second->NumActions(), 0u);
+    EXPECT_EQ(a->RefCount(), 2);
+    EXPECT_EQ(b->RefCount(), 2);
     first->Release();
+    EXPECT_TRUE(second->AppendAction(b));
+    EXPECT_EQ(second->FirstAction(), b);
     second->Release();
     EXPECT_EQ(a->RefCount(), 1);
-    EXPECT_EQ(b->RefCount(), 2) << "the first event's reference on b is lost";
+    EXPECT_EQ(b->RefCount(), 1);
     a->Release();
     b->Release();
-    b->Release();
+}
+
+// A bank whose second event lists the first event's action is refused; the
+// first event still launches its own actions, and unloading the bank gives
+// every reference and byte back (measured from the second load on, once the
+// loader keeps what it keeps from its first bank on).
+TEST_F(CSeEventTest, ABankListingOneActionInTwoEventsIsRefused)
+{
+    const std::vector<uint8_t> bank = SeBankBuilder(kBank)
+                                          .HircUnchecked({{kHircAction, SeBankBuilder::PlayAction(1, kNode)},
+                                                          {kHircAction, SeBankBuilder::PlayAction(2, kNode)},
+                                                          {kHircAction, SeBankBuilder::PlayAction(3, kNode)},
+                                                          {kHircEvent, SeBankBuilder::Event(kEvent, {1, 2})},
+                                                          {kHircEvent, SeBankBuilder::Event(kEvent + 1, {3, 2})}})
+                                          .Build();
+    uint32_t used = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Load(bank), SE_Fail);
+        CSeEvent* first = g_pIndex->m_idxEvents.GetPtrAndAddRef(kEvent);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(ListedIDs(first), (std::vector<SeUniqueID>{1, 2}));
+        first->Release();
+        EXPECT_EQ(g_pIndex->m_idxEvents.GetPtrAndAddRef(kEvent + 1), nullptr);
+        UnloadAll();
+        EXPECT_EQ(g_pIndex->m_idxActions.Count(), 0u);
+        EXPECT_EQ(g_pIndex->m_idxEvents.Count(), 0u);
+        SeTraceStandIn::Clear();
+        if (round == 1) {
+            EXPECT_EQ(Used(), used);
+        }
+        used = Used();
+    }
 }
 
 TEST_F(CSeEventTest, DialogueEventsKeepArgumentsAndTheNodeBlockAsGiven)

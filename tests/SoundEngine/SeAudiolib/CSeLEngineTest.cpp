@@ -310,6 +310,38 @@ TEST_F(CSeLEngineTest, DroppedVoicesWaitForTheBudgetToReacquire)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, SE_NUM_DSP_VOICES);
 }
 
+// The re-acquire budget is the voices not in use: with all 24 in use, a
+// kicked source takes no voice back, even one it could take from a source
+// it now outranks.
+TEST_F(CSeLEngineTest, KickedSourceTakesNoVoiceWhileEveryVoiceIsInUse)
+{
+    const std::vector<int16_t> level(kFrame, 4000);
+    std::vector<CSePBI*> held;
+    for (uint32_t i = 0; i < SE_NUM_DSP_VOICES; ++i) {
+        held.push_back(Instance(level, 0));
+        held.back()->m_fPriority = 10.0f + i;
+        CSeLEngineCmds::EnqueueAction(LEStatePlay, held.back());
+    }
+    Frame(1);
+    CSePBI* urgent = Instance(level, 0);
+    urgent->m_fPriority = 90.0f;
+    ++CSeLEngineCmds::m_ulPlayEventID;
+    CSeLEngineCmds::EnqueueAction(LEStatePlay, urgent);
+    Frame(2);
+    CSeVPLSrcNode* kicked = held[0]->m_pCbx->FirstSource();
+    ASSERT_FALSE(kicked->HasVoice());
+    ASSERT_TRUE(kicked->m_bIsHardwareKicked);
+    ASSERT_EQ(CSeLEngine::m_uNumHWVoices, SE_NUM_DSP_VOICES);
+    held[0]->m_fPriority = 80.0f;
+    Frame(16); // two volume computations
+    EXPECT_FALSE(kicked->HasVoice());
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, SE_NUM_DSP_VOICES);
+    for (uint32_t i = 1; i < SE_NUM_DSP_VOICES; ++i) {
+        CSeVPLSrcNode* source = held[i]->m_pCbx->FirstSource();
+        EXPECT_TRUE(source->HasVoice() && !source->m_bDeferredDropVoices) << i;
+    }
+}
+
 // A dropped voice under the kill-voice behaviour ends its instance.
 TEST_F(CSeLEngineTest, DroppedVoiceWithKillBehaviourEndsTheInstance)
 {

@@ -794,17 +794,21 @@ TEST_F(CSeSrcFileTest, UnplayableFilesFailThePlay)
         std::vector<uint8_t> media;
         uint32_t fileID;
         uint32_t loops;
+        uint32_t codec = SE_CODECID_PCM;
     };
+    // A loop end is the last looped sample: one equal to the length is past the media.
     const std::vector<Case> cases = {
         {"wrong format tag", adpcmAsPCM, 20, 1},
         {"data off the frame grid", misaligned, 21, 1},
         {"loop end past the media", PCMMedia({samples}, true, {10, 1000}), 22, 2},
+        {"DSP-ADPCM loop end past the media", ADPCMMedia({samples}, true, {10, 1000}), 23, 2, SE_CODECID_ADPCM},
         {"no such file", PCMMedia({samples}, true), 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSePBI* pbi = NewInstance(c.loops);
         pbi->m_eSrcType = SrcTypeFile;
+        pbi->m_uSourcePluginID = SeCodecPluginID(c.codec);
         pbi->m_uFileID = c.fileID == 0 ? 99 : c.fileID;
         if (c.fileID != 0)
             mpFiles->AddFile(c.fileID, c.media);
@@ -815,6 +819,27 @@ TEST_F(CSeSrcFileTest, UnplayableFilesFailThePlay)
         EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
     }
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// A file that holds less than its header says, with the loop in the part
+// that is missing: the stream's loop lies outside the file, so it is none,
+// and the sound ends with what the file holds instead of starving for ever.
+TEST_F(CSeSrcFileTest, LoopInTheMissingPartOfAShortFileEndsTheSound)
+{
+    constexpr uint32_t kHeld = 2000;
+    const std::vector<int16_t> samples = Pattern(6000);
+    const std::vector<uint8_t> whole = PCMMedia({samples}, true, {4000, 5000});
+    const size_t dataOffset = whole.size() - samples.size() * sizeof(int16_t);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(dataOffset + 2 * kHeld));
+    CSePBI* pbi = Streamed(cut, 30, 2);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Side(Render(kHeld / kFrame + 4), 0);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    // What the file holds is heard, once.
+    ASSERT_GE(left.size(), kFrame + kHeld);
+    for (uint32_t i = 0; i < kHeld; ++i)
+        ASSERT_EQ(left[kFrame + i], std::lrint(static_cast<float>(samples[i]) * kCentre)) << i;
 }
 
 // Where the heard samples sit in the media: the first index at which

@@ -39,6 +39,13 @@ public:
                         uint32_t count = UINT32_MAX)
     {
         CheckActionsListedOnce(objects);
+        return HircUnchecked(objects, count);
+    }
+
+    // The same without the check, for the tests of banks that break it.
+    SeBankBuilder& HircUnchecked(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& objects,
+                                 uint32_t count = UINT32_MAX)
+    {
         SeTestBytes h;
         h.U32(count == UINT32_MAX ? static_cast<uint32_t>(objects.size()) : count);
         for (const auto& [type, body] : objects)

@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "../SeTestDeadline.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "nn/os.h"
 
 // Every completion callback, in order, with the thread that made it.
@@ -36,7 +38,7 @@ public:
     std::vector<Done> WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [&] { return m_done.size() >= count; });
+        SeWaitFor(m_changed, lock, "the bank commands' completions", [&] { return m_done.size() >= count; });
         return m_done;
     }
     std::vector<Done> Now()
@@ -66,6 +68,13 @@ private:
     std::condition_variable m_changed;
     std::vector<Done> m_done;
 };
+
+// Stops the engine's bank thread once the command it runs is done.
+inline void SeStopBankThread()
+{
+    SeDeadline deadline("the bank thread's end");
+    g_pBankManager->StopThread();
+}
 
 // Stand-in for the audio thread while it exists: runs the audio manager's
 // frames one after the other, as the DSP would pace them.

@@ -240,6 +240,8 @@ TEST_F(SoundEngineCallsTest, LoadBankRefusesBadImagesAtOnceAndWaitsForTheBankThr
     EXPECT_EQ(LoadBank(bank, size, bankID), SE_InsufficientMemory);
     ReleaseFill();
 
+    // The waited calls answer once the bank thread has run them.
+    SeDeadline deadline("the bank thread's answers to the waited calls");
     EXPECT_EQ(LoadBank(bank, size, bankID), SE_Success);
     EXPECT_EQ(bankID, id);
     EXPECT_NE(g_pBankManager->BankList().Get(id), nullptr);

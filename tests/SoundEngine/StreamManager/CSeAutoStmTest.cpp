@@ -27,11 +27,13 @@ protected:
     virtual SeDeviceSettings Settings() const { return DeviceSettings(); }
 
     SE::ISeAutoStream* Open(uint32_t size, float throughput, SeAutoStmBufSettings* buffers = nullptr,
-                            uint32_t loopEnd = 0, SERESULT expected = SE_Success, uint32_t fileID = kFile)
+                            uint32_t loopEnd = 0, SERESULT expected = SE_Success, uint32_t fileID = kFile,
+                            uint32_t loopStart = 0)
     {
         Hook().AddFile(fileID, size);
         SeAutoStmHeuristics heuristics;
         heuristics.fThroughput = throughput;
+        heuristics.uLoopStart = loopStart;
         heuristics.uLoopEnd = loopEnd;
         heuristics.priority = 50;
         SE::ISeAutoStream* stream = nullptr;
@@ -93,7 +95,10 @@ TEST_F(CSeAutoStmTest, EmptyFileHasNoMoreData)
     ASSERT_EQ(stream->Start(), SE_Success);
     void* data = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(stream->GetBuffer(data, size, true), SE_NoMoreData);
+    {
+        SeDeadline deadline("the waited buffer of an empty file");
+        EXPECT_EQ(stream->GetBuffer(data, size, true), SE_NoMoreData);
+    }
     EXPECT_EQ(Hook().ReadCount(), 0u);
     stream->Destroy();
 }
@@ -130,7 +135,10 @@ TEST_F(CSeAutoStmTest, FailedTransferStopsTheStream)
     Hook().Complete(0, SE_Fail);
     void* data = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(stream->GetBuffer(data, size, true), SE_Fail);
+    {
+        SeDeadline deadline("the waited buffer after a failed transfer");
+        EXPECT_EQ(stream->GetBuffer(data, size, true), SE_Fail);
+    }
     uint32_t bytes = 0;
     EXPECT_EQ(stream->QueryBufferingStatus(bytes), SE_Fail);
     EXPECT_EQ(stream->Start(), SE_Fail);
@@ -181,6 +189,79 @@ TEST_F(CSeAutoStmTest, LoopEndInsideABufferAndAClientLeavingTheLoop)
     }));
     stream->Destroy();
     Hook().CompleteAll(SE_Cancelled);
+}
+
+// A loop end past the file is held to the file's size at creation: once the
+// file's end is read, the next transfer starts at the loop start.
+TEST_F(CSeAutoStmTest, LoopEndPastTheFileIsHeldToItsSize)
+{
+    SE::ISeAutoStream* stream = Open(4 * kBlock, 1000.0f, nullptr, 6 * kBlock, SE_Success, kFile, kBlock);
+    SeAutoStmHeuristics heuristics;
+    stream->GetHeuristics(heuristics);
+    EXPECT_EQ(heuristics.uLoopStart, kBlock);
+    ASSERT_EQ(heuristics.uLoopEnd, 4 * kBlock);
+    ASSERT_EQ(stream->Start(), SE_Success);
+    Hook().WaitForReads(5);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Hook().RequestAt(i).position, i * kBlock) << i;
+    EXPECT_EQ(Hook().RequestAt(4).position, kBlock);
+    stream->Destroy();
+    Hook().CompleteAll(SE_Cancelled);
+}
+
+// A loop that does not lie inside the file (starting at or past its end, or
+// not before its own end) is no loop: the stream reads the file once and
+// then has no more data, whether the loop came at creation or later.
+TEST_F(CSeAutoStmTest, LoopOutsideTheFileIsNoLoopAndTheStreamEnds)
+{
+    struct Case {
+        const char* name;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+    };
+    const Case cases[] = {
+        {"loop past the file", 5 * kBlock, 6 * kBlock},
+        {"loop start at the file's end", 4 * kBlock, 8 * kBlock},
+        {"loop start after its end", 2 * kBlock, kBlock},
+    };
+    uint32_t fileID = kFile;
+    for (const Case& c : cases) {
+        for (bool atCreation : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (atCreation ? " at creation" : " set later"));
+            SE::ISeAutoStream* stream =
+                atCreation ? Open(4 * kBlock, 1000.0f, nullptr, c.loopEnd, SE_Success, ++fileID, c.loopStart)
+                           : Open(4 * kBlock, 1000.0f, nullptr, 0, SE_Success, ++fileID);
+            SeAutoStmHeuristics heuristics;
+            stream->GetHeuristics(heuristics);
+            if (!atCreation) {
+                heuristics.uLoopStart = c.loopStart;
+                heuristics.uLoopEnd = c.loopEnd;
+                ASSERT_EQ(stream->SetHeuristics(heuristics), SE_Success);
+                stream->GetHeuristics(heuristics);
+            }
+            EXPECT_EQ(heuristics.uLoopStart, 0u);
+            EXPECT_EQ(heuristics.uLoopEnd, 0u);
+            ASSERT_EQ(stream->Start(), SE_Success);
+            uint32_t read = 0;
+            EXPECT_TRUE(YieldUntil([&] {
+                Hook().CompleteAll();
+                void* data = nullptr;
+                uint32_t size = 0;
+                if (stream->GetBuffer(data, size, false) == SE_DataReady) {
+                    EXPECT_EQ(std::memcmp(data, Hook().File(fileID).data() + read, size), 0);
+                    read += size;
+                    stream->ReleaseBuffer();
+                }
+                return read >= 4 * kBlock;
+            }));
+            EXPECT_EQ(read, 4 * kBlock);
+            void* data = nullptr;
+            uint32_t size = 0;
+            EXPECT_EQ(stream->GetBuffer(data, size, false), SE_NoMoreData);
+            stream->Destroy();
+            Hook().CompleteAll(SE_Cancelled);
+        }
+    }
 }
 
 class CSeAutoStmCacheTest : public CSeAutoStmTest {

@@ -174,6 +174,7 @@ TEST_F(CSeIOThreadStopTest, StoppingWithTransfersInFlightEndsWithoutLeaks)
     EXPECT_FALSE(stopped.load());
     EXPECT_EQ(Hook().CancelAllFlags(), (std::vector<bool>{true, true}));
     Hook().CompleteAll(SE_Cancelled);
+    SeDeadline deadline("the streams' and the manager's end once their reads came back");
     client.join();
     shutdown.join();
     EXPECT_EQ(Hook().Closes(), 2u);

@@ -81,7 +81,10 @@ TEST_F(CSeStdStmTest, FailedTransferMakesTheWaitedReadFail)
     });
     Hook().WaitForReads(1);
     Hook().Complete(0, SE_Fail);
-    reader.join();
+    {
+        SeDeadline deadline("the waited read's answer to its failed transfer");
+        reader.join();
+    }
     EXPECT_EQ(result, SE_Fail);
     EXPECT_EQ(stream->GetStatus(), SE_StmStatusError);
     uint32_t size = 0;
@@ -126,7 +129,10 @@ TEST_F(CSeStdStmTest, DeferredOpenHappensOnTheIOThreadBeforeTheFirstTransfer)
     Hook().WaitForReads(1);
     EXPECT_EQ(Hook().Opens(), (std::vector<bool>{false, true}));
     Hook().Complete(0);
-    reader.join();
+    {
+        SeDeadline deadline("the waited read's answer to its transfer");
+        reader.join();
+    }
     EXPECT_EQ(result, SE_Success);
     stream->Destroy();
 }
@@ -138,7 +144,10 @@ TEST_F(CSeStdStmTest, FailedDeferredOpenFailsTheFirstRead)
     SE::ISeStdStream* stream = Open(4096);
     std::vector<uint8_t> buffer(4096);
     uint32_t size = 0;
-    EXPECT_EQ(stream->Read(buffer.data(), 4096, true, 50, 0.0f, size), SE_Fail);
+    {
+        SeDeadline deadline("the waited read's answer to its failed open");
+        EXPECT_EQ(stream->Read(buffer.data(), 4096, true, 50, 0.0f, size), SE_Fail);
+    }
     EXPECT_EQ(Hook().ReadCount(), 0u);
     stream->Destroy();
     DestroyManager();
@@ -152,7 +161,10 @@ TEST_F(CSeStdStmTest, RefusedReadCompletesWithError)
     SE::ISeStdStream* stream = Open(4096);
     std::vector<uint8_t> buffer(4096);
     uint32_t size = 0;
-    EXPECT_EQ(stream->Read(buffer.data(), 4096, true, 50, 0.0f, size), SE_Fail);
+    {
+        SeDeadline deadline("the waited read's answer to its refused transfer");
+        EXPECT_EQ(stream->Read(buffer.data(), 4096, true, 50, 0.0f, size), SE_Fail);
+    }
     EXPECT_EQ(stream->GetStatus(), SE_StmStatusError);
     stream->Destroy();
 }
@@ -168,7 +180,10 @@ TEST_F(CSeStdStmTest, DestroyWaitsForTransfersInFlightThenTheTaskIsFreed)
     // Every transfer of the stream is cancelled: the hook hears of the first.
     EXPECT_TRUE(Hook().WaitForCancels(1));
     Hook().CompleteAll(SE_Cancelled);
-    destroyer.join();
+    {
+        SeDeadline deadline("the stream's destruction once its transfers came back");
+        destroyer.join();
+    }
     EXPECT_EQ(Hook().Cancels(), 1u);
     DestroyManager();
     EXPECT_EQ(Hook().Closes(), 1u);

@@ -174,7 +174,10 @@ TEST_F(CSeStreamMgrTest, BlockingBitWinsAndTheBlockingDeviceServesBothStreamKind
     ASSERT_EQ(Mgr().CreateStd(kFile, nullptr, SE_OpenModeRead, standard, true), SE_Success);
     std::vector<uint8_t> buffer(100 * 1024);
     uint32_t size = 0;
-    EXPECT_EQ(standard->Read(buffer.data(), uint32_t(buffer.size()), true, 50, 0.0f, size), SE_Success);
+    {
+        SeDeadline deadline("a waited read on the blocking device");
+        EXPECT_EQ(standard->Read(buffer.data(), uint32_t(buffer.size()), true, 50, 0.0f, size), SE_Success);
+    }
     EXPECT_EQ(size, kSize);
     EXPECT_EQ(std::memcmp(buffer.data(), file->m_file.data(), kSize), 0);
     EXPECT_EQ(standard->GetStatus(), SE_StmStatusCompleted);
@@ -189,7 +192,11 @@ TEST_F(CSeStreamMgrTest, BlockingBitWinsAndTheBlockingDeviceServesBothStreamKind
     uint32_t at = 0;
     for (;;) {
         void* data = nullptr;
-        const SERESULT result = automatic->GetBuffer(data, size, true);
+        SERESULT result = SE_Fail;
+        {
+            SeDeadline deadline("a waited buffer on the blocking device");
+            result = automatic->GetBuffer(data, size, true);
+        }
         if (result != SE_DataReady) {
             EXPECT_EQ(result, SE_NoMoreData);
             break;

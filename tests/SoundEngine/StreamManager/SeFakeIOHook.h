@@ -6,7 +6,6 @@
 // and records the number of reads that were in flight when each read came.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../SeTestDeadline.h"
 #include "Engine/Audio2/ADSndIOHooks.h"
 
 class SeFakeIOHook : public ISeFileLocationResolver, public ISeIOHookDeferred {
@@ -30,8 +30,6 @@ public:
     // Room for the records of a test, so that their growth does not show as
     // engine-heap use in the middle of a test.
     static constexpr size_t kRecordRoom = 256;
-    // Far beyond the time any cancel takes to come.
-    static constexpr std::chrono::seconds kCancelWaitLimit{30};
 
     SeFakeIOHook()
     {
@@ -127,14 +125,14 @@ public:
     bool WaitForCancels(uint32_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kCancelWaitLimit, [&] { return m_uCancels >= count; });
+        return m_changed.wait_for(lock, kSeWaitLimit, [&] { return m_uCancels >= count; });
     }
 
     // Waits until count reads were queued in all.
     void WaitForReads(size_t count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_requests.size() >= count; });
+        SeWaitFor(m_changed, lock, "the reads the I/O thread was to send", [&] { return m_requests.size() >= count; });
     }
 
     Request RequestAt(size_t index)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../SeAudiolib/SeMemoryFixture.h"
+#include "../SeTestDeadline.h"
 #include "SeFakeIOHook.h"
 #include "StreamManager/CSeStreamMgr.h"
 
@@ -61,6 +62,7 @@ protected:
     {
         if (SE::ISeStreamMgr::m_pStreamMgr == nullptr)
             return;
+        SeDeadline deadline("the stream manager's destruction");
         std::atomic<bool> destroyed{false};
         std::thread drain([&] {
             while (!destroyed.load()) {

@@ -155,6 +155,9 @@ public:
 
     // Next action of the owning event's list.
     CSeAction* pNextLightItem = nullptr;
+    // An event lists it: the link above is that event's, and no other
+    // event may list the action.
+    bool m_bListedByEvent = false;
 
     ~CSeAction() override = default;
 

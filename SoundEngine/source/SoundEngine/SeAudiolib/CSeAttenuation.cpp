@@ -18,7 +18,7 @@ constexpr uint32_t kInterpOffset = 8;
 constexpr float kHalf = 0.5f;
 
 // count graph points into a new block of the default pool; SE_InvalidFile
-// when the record ends first.
+// when the record ends first or holds points no curve can be evaluated over.
 SERESULT ReadPoints(CSeBodyReader& reader, uint32_t count, SeRTPCGraphPoint*& out)
 {
     out = nullptr;
@@ -40,6 +40,11 @@ SERESULT ReadPoints(CSeBodyReader& reader, uint32_t count, SeRTPCGraphPoint*& ou
         std::memcpy(&out[i].From, raw, sizeof(float));
         std::memcpy(&out[i].To, raw + sizeof(float), sizeof(float));
         out[i].Interp = raw[kInterpOffset];
+    }
+    if (!SeCurvePointsAreValid(out, count)) {
+        SE::MemoryMgr::Free(g_DefaultPoolId, out);
+        out = nullptr;
+        return SE_InvalidFile;
     }
     return SE_Success;
 }

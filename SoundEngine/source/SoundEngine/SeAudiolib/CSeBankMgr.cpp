@@ -151,7 +151,7 @@ SERESULT ReadGraphPoint(ChunkCursor& cursor, SeRTPCGraphPointBase<T>& point)
 }
 
 // count graph points of a chunk into a buffer from the default pool; null
-// for none.
+// for none. Points no curve can be evaluated over make an invalid file.
 template <class T>
 SERESULT ReadPoints(ChunkCursor& cursor, uint32_t count, SeRTPCGraphPointBase<T>*& out)
 {
@@ -167,6 +167,8 @@ SERESULT ReadPoints(ChunkCursor& cursor, uint32_t count, SeRTPCGraphPointBase<T>
     SERESULT result = SE_Success;
     for (uint32_t p = 0; p < count && result == SE_Success; ++p)
         result = ReadGraphPoint(cursor, out[p]);
+    if (result == SE_Success && !SeCurvePointsAreValid(out, count))
+        result = SE_InvalidFile;
     return result;
 }
 
@@ -842,12 +844,14 @@ SERESULT CSeBankMgr::ProcessEnvSettingsChunk(uint32_t size)
             return result;
         const auto curveX = static_cast<CSeEnvironmentsMgr::eCurveXType>(x);
         const auto curveY = static_cast<CSeEnvironmentsMgr::eCurveYType>(y);
-        g_pEnvironmentMgr->SetCurveEnabled(curveX, curveY, enabled != 0);
         SeRTPCGraphPoint* points = nullptr;
         result = ReadPoints(cursor, count, points);
-        // A curve without points is left empty: its answer is not a load failure.
-        if (result == SE_Success)
+        // A curve without points is left empty: its answer is not a load
+        // failure. A refused curve leaves the one in use as it was.
+        if (result == SE_Success) {
+            g_pEnvironmentMgr->SetCurveEnabled(curveX, curveY, enabled != 0);
             g_pEnvironmentMgr->SetObsOccCurve(curveX, curveY, count, points, static_cast<SeCurveScaling>(scaling));
+        }
         SE::MemoryMgr::Free(g_DefaultPoolId, points);
         if (result != SE_Success)
             return result;

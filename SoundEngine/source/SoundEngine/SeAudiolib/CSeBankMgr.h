@@ -260,6 +260,10 @@ private:
     void KillBank(CSeUsageSlot* slot);
     // Releases the slot's objects and its reference, without a callback.
     void DestroySlot(CSeUsageSlot* slot);
+    // A load failed into a prepared slot: what it added goes (its data and
+    // media, its index when the slot had none, the objects from itemsBefore
+    // on); the prepared part stays.
+    void UndoFailedLoad(CSeUsageSlot* slot, uint32_t itemsBefore, bool hadIndex);
     // Unprepares every event and every bank, then removes and destroys every bank left in
     // the list.
     void UnloadAll();

@@ -1,5 +1,6 @@
 // The bank manager's command queue: commands are queued by any thread and
 // run in order by ExecuteCommand, each ending with its completion callback.
+#include <cstdio>
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -149,6 +150,8 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
         // A bank only prepared so far is loaded into its slot.
         CSeUsageSlot* const listed = m_BankList.Get(item.load.BankID);
         CSeUsageSlot* slot = listed;
+        const uint32_t itemsBefore = listed ? listed->NumLoadedItems() : 0;
+        const bool hadIndex = listed && listed->m_paLoadedMedia;
         const SERESULT result = LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
         if (result == SE_Success) {
             BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
@@ -159,7 +162,12 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
             m_BankList.Set(slot);
         } else if (slot && slot != listed) {
             DestroySlot(slot);
+        } else if (slot && result != SE_BankAlreadyLoaded) {
+            UndoFailedLoad(slot, itemsBefore, hadIndex);
         }
+        if (result != SE_Success && result != SE_BankAlreadyLoaded)
+            std::fprintf(stderr, "SoundEngine: bank %u refused (result %d)\n", item.load.BankID,
+                         static_cast<int>(result));
         NotifyCompletion(item, result);
         break;
     }
@@ -470,6 +478,17 @@ void CSeBankMgr::NotifyCompletion(const SeBankQueueItem& item, SERESULT result)
         id = item.prepare.numEvents == 1 ? item.prepare.eventID : 0;
     }
     m_CallbackMgr.DoCallback(item.callbackInfo.pfnBankCallback, id, result, pool, item.callbackInfo.pCookie);
+}
+
+void CSeBankMgr::UndoFailedLoad(CSeUsageSlot* slot, uint32_t itemsBefore, bool hadIndex)
+{
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        slot->FreeData();
+        if (!hadIndex)
+            slot->FreeIndex();
+    }
+    slot->RemoveContentFrom(itemsBefore);
 }
 
 void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)

@@ -4,6 +4,7 @@
 // to a switch state id, which is never interpolated.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -28,6 +29,25 @@ struct SeRTPCGraphPointBase {
 using SeRTPCGraphPoint = SeRTPCGraphPointBase<float>;
 using SeSwitchGraphPoint = SeRTPCGraphPointBase<uint32_t>;
 
+// Points a curve can be evaluated over: every value finite (a switch
+// point's state id is no value) and the inputs in increasing order, a step
+// repeating one.
+template <class T>
+bool SeCurvePointsAreValid(const SeRTPCGraphPointBase<T>* points, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].From))
+            return false;
+        if constexpr (std::is_same_v<T, float>) {
+            if (!std::isfinite(points[i].To))
+                return false;
+        }
+        if (i > 0 && points[i].From < points[i - 1].From)
+            return false;
+    }
+    return true;
+}
+
 template <class T>
 class CSeConversionTable {
 public:
@@ -36,12 +56,15 @@ public:
     CSeConversionTable& operator=(const CSeConversionTable&) = delete;
     ~CSeConversionTable() { Term(); }
 
-    // Copies the points; SE_InsufficientMemory without memory (the table is
+    // Copies the points; SE_InvalidParameter for points no curve can be
+    // evaluated over, SE_InsufficientMemory without memory (the table is
     // then empty).
     SERESULT Set(const SeRTPCGraphPointBase<T>* points, uint32_t count, SeCurveScaling scaling)
     {
         Term();
         m_eScaling = scaling;
+        if (count > 0 && !SeCurvePointsAreValid(points, count))
+            return SE_InvalidParameter;
         const uint64_t bytes = uint64_t{count} * sizeof(SeRTPCGraphPointBase<T>);
         if (count == 0 || bytes > UINT32_MAX)
             return count == 0 ? SE_Success : SE_InsufficientMemory;
@@ -109,7 +132,13 @@ private:
         if constexpr (!std::is_same_v<T, float>) {
             return a.To;
         } else {
-            const float t = (x - a.From) / (b.From - a.From);
+            // Held to [0, 1], as the shape tables are read only inside it:
+            // points far apart overflow the differences to a NaN.
+            float t = (x - a.From) / (b.From - a.From);
+            if (!(t > 0.0f))
+                t = 0.0f;
+            else if (t > 1.0f)
+                t = 1.0f;
             switch (a.Interp) {
             case SeCurveInterpolation_Linear:
                 return a.To + t * (b.To - a.To);

@@ -21,6 +21,7 @@ CSeEvent::~CSeEvent()
     while (CSeAction* action = m_actions) {
         m_actions = action->pNextLightItem;
         action->pNextLightItem = nullptr;
+        action->m_bListedByEvent = false;
         action->Release();
     }
 }
@@ -47,15 +48,16 @@ uint32_t CSeEvent::NumActions() const
 
 bool CSeEvent::AppendAction(CSeAction* action)
 {
+    // The link lives in the action: listed again, by this event or
+    // another, it would cut the list that holds it.
+    if (action->m_bListedByEvent)
+        return false;
     CSeAction** link = &m_actions;
-    for (; *link; link = &(*link)->pNextLightItem) {
-        if (*link == action)
-            return false;
-    }
-    // The link lives in the action: an action another event lists too
-    // leaves that event's list here.
+    while (*link)
+        link = &(*link)->pNextLightItem;
     action->AddRef();
     action->pNextLightItem = nullptr;
+    action->m_bListedByEvent = true;
     *link = action;
     return true;
 }
@@ -79,7 +81,6 @@ SERESULT CSeEvent::SetInitialValues(const uint8_t* data, uint32_t size)
             return SE_Fail;
         const bool appended = AppendAction(action);
         action->Release();
-        // Listed twice, it would close the list on itself.
         if (!appended)
             return SE_Fail;
     }

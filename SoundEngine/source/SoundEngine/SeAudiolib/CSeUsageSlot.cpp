@@ -48,15 +48,22 @@ CSeIndexable* CSeUsageSlot::LoadedItem(uint32_t index) const
     return m_listLoadedItem[index];
 }
 
-void CSeUsageSlot::RemoveContent()
+void CSeUsageSlot::RemoveContentFrom(uint32_t first)
 {
+    BU_ASSERT(first <= m_uNumLoadedItem, "loaded items removed past the list");
     // A block of objects at a time, letting the audio thread run between.
-    for (uint32_t done = 0; done < m_uNumLoadedItem;) {
+    for (uint32_t done = first; done < m_uNumLoadedItem;) {
         const uint32_t end = m_uNumLoadedItem - done > kObjectsPerLock ? done + kObjectsPerLock : m_uNumLoadedItem;
         BUScopedLock<CSeLock> main(g_csMain);
         for (; done < end; ++done)
             m_listLoadedItem[done]->Release();
     }
+    m_uNumLoadedItem = first;
+}
+
+void CSeUsageSlot::RemoveContent()
+{
+    RemoveContentFrom(0);
     SE::MemoryMgr::Free(g_DefaultPoolId, m_listLoadedItem);
     m_listLoadedItem = nullptr;
     m_uNumLoadedItem = 0;
@@ -74,6 +81,9 @@ void CSeUsageSlot::FreeIndex()
 
 void CSeUsageSlot::FreeData()
 {
+    // No media may point into the data once it is gone.
+    if (m_pBankMgr)
+        m_pBankMgr->UnloadMedia(this);
     if (m_pData) {
         if (SE::MemoryMgr::GetBlockSize(m_memPoolId) > 0)
             SE::MemoryMgr::ReleaseBlock(m_memPoolId, m_pData);
@@ -101,8 +111,6 @@ void CSeUsageSlot::Release(bool skipNotification)
         if (nn::fnd::Interlocked::Decrement(&m_iRefCount) > 0)
             return;
         FreeData();
-        if (m_pBankMgr)
-            m_pBankMgr->UnloadMedia(this);
         callback = skipNotification ? nullptr : m_pfnBankCallback;
         cookie = m_pCookie;
         pool = m_memPoolId;

@@ -40,7 +40,10 @@ public:
 
     // Releases every object of the list (under g_csMain, a block at a time).
     void RemoveContent();
-    // Frees the DATA copy and a private pool.
+    // Releases the objects from the index on; the list keeps its room.
+    void RemoveContentFrom(uint32_t first);
+    // Takes the media of the DATA copy out of the media index, then frees
+    // the copy and a private pool.
     void FreeData();
     // Frees a media index copied out of the bank.
     void FreeIndex();
