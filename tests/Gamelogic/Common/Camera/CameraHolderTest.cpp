@@ -356,6 +356,8 @@ TEST_F(CameraHolderTest, ShakeLevelByDistance)
         {42.5f, 0, 4, 10.0f, 75.0f, 2}, {10.0f, 0, 4, 10.0f, 75.0f, 0},  {5.0f, 0, 4, 10.0f, 75.0f, 0},
         {75.0f, 0, 4, 10.0f, 75.0f, 4}, {200.0f, 0, 4, 10.0f, 75.0f, 4}, {10.0f, 1, 4, 10.0f, 10.0f, 1},
         {11.0f, 1, 4, 10.0f, 10.0f, 4}, {0.0f, 14, 4, 10.0f, 75.0f, 0},
+        // The last slot of the table, and the first level past it.
+        {0.0f, 11, 4, 10.0f, 75.0f, 11}, {0.0f, 12, 4, 10.0f, 75.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
