@@ -556,6 +556,52 @@ TEST_F(Camera3rdTest, ReferenceFrameFollowsTheAnchorUpUnlessKeepingWorldUp)
     }
 }
 
+// A camera that takes its side from the camera before it starts on the
+// negative side while that camera lies on the right half of the screen;
+// otherwise, and without the flag or a known previous camera, on the side
+// of its parameter.
+TEST_F(Camera3rdTest, StartingSideFollowsThePreviousCameraOnScreen)
+{
+    struct Case {
+        const char* name;
+        size_t flagOffset;
+        bool knownPrevious;
+        float previousX;
+        float side;
+    };
+    const Case cases[] = {
+        {"right of the middle", Camera3rd::kArgSideFromPrevious, true, 2.0f, -1.0f},
+        {"left of the middle", Camera3rd::kArgSideFromPrevious, true, -2.0f, 1.0f},
+        {"swerving sets the flag", Camera3rd::kArgSwerving, true, 2.0f, -1.0f},
+        {"previous camera unknown", Camera3rd::kArgSideFromPrevious, false, 2.0f, 1.0f},
+        {"flag clear", 0, true, 2.0f, 1.0f},
+    };
+    const float param = 0.8f;
+    F(Camera3rd::kArgSideOffset, param);
+    // The lens looks along +z from behind the hero: +x is the screen's right.
+    const BXVector3 up(0, 1, 0), front(0, 0, 1), lensPos(0, 2, -4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        U(Camera3rd::kArgSideFromPrevious, 0);
+        U(Camera3rd::kArgSwerving, 0);
+        if (c.flagOffset != 0)
+            U(c.flagOffset, 1);
+        GLAPIGameObj::SetPos(mLens->GetHandle(), nullptr, &up, &front, &lensPos);
+        GOGameObj* previous = Plain(GAMEOBJ_3DOBJ, 0);
+        const BXVector3 previousPos(c.previousX, 2, 4);
+        GLAPIGameObj::SetPos(previous->GetHandle(), nullptr, &up, &front, &previousPos);
+        Camera3rd* camera = Build<Camera3rd>("Camera3rd");
+        if (c.knownPrevious) {
+            ActiveCameraChangedData change{kNoGameObjHandle, previous->GetHandle(), camera->GetHandle()};
+            camera->HandleCameraControllerSwitchPending(&change);
+        }
+        Send(mObject, CameraMsg::kActivate, &mRecord);
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), c.side * param);
+        EXPECT_FLOAT_EQ(camera->GetSwerveSide(), c.side);
+        EXPECT_FLOAT_EQ(camera->GetSwerveTimer(), 0.0f);
+    }
+}
+
 TEST_F(Camera3rdTest, SwitchPendingKeepsThePreviousCameraAndLeavingDetaches)
 {
     Camera3rd* camera = Make();
