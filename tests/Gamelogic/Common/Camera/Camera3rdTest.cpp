@@ -468,6 +468,30 @@ TEST_F(Camera3rdTest, PanSpeedFollowsThePanSpeedCurve)
     EXPECT_NEAR(camera->GetYaw(), kDt * 0.6f * factor, 1e-5f);
 }
 
+// Across the half turn the pan measures the short way: the pan-speed curve
+// reads the progress from it, and the pitch moves in proportion to it, so
+// both arrive together.
+TEST_F(Camera3rdTest, PanAcrossTheHalfTurnMeasuresTheShortWay)
+{
+    mCurves[Camera3rd::kPanSpeedCurveName] = &LinearPanSpeedCurveStandIn;
+    Camera3rd* camera = Make();
+    Look(camera, 3.0f);
+    ASSERT_NEAR(camera->GetPitch(), 0.0f, 1e-6f);
+    const float pitchChange = -0.2f;
+    const float yawDistance = skfTwoPi - 6.0f;
+    const BXVector3 wanted = YawDirection(-3.0f) * std::cos(pitchChange) + BXVector3(0, std::sin(pitchChange), 0);
+    const float speed = 0.5f;
+    camera->SetWantedAt(wanted, Camera3rd::kLookSmooth, speed, Requester());
+    Update(camera);
+    const float step = kDt * speed * LinearPanSpeedCurveStandIn((skfPi - yawDistance) * 57.2957764f);
+    EXPECT_NEAR(camera->GetYaw(), 3.0f + step, 1e-5f);
+    EXPECT_NEAR(camera->GetPitch(), step * pitchChange / yawDistance, 1e-5f);
+    Update(camera, 30);
+    EXPECT_NEAR(camera->GetYaw(), -3.0f, 1e-5f);
+    EXPECT_NEAR(camera->GetPitch(), pitchChange, 1e-5f);
+    EXPECT_EQ(mNotices.miArrived, 1);
+}
+
 TEST_F(Camera3rdTest, PlacementAddsTheVariableCurvesAtThePitchFraction)
 {
     U(Camera3rd::kArgDistanceCurve, 0xD1);
