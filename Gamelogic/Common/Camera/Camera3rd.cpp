@@ -79,6 +79,9 @@ enum VelocitySwerve {
 };
 // Ranges this small give the full effect rather than dividing by them.
 constexpr float kRangeEpsilon = 1e-6f;
+// The screen's horizontal middle: a previous camera at or right of it
+// starts this one on the negative side.
+constexpr float kScreenMiddleX = 0.5f;
 
 float Deg(const BaseArgs* args, size_t offset)
 {
@@ -348,14 +351,25 @@ void Camera3rd::HandleCameraControllerSwitchPending(ActiveCameraChangedData* dat
         mhPreviousCamera = data->mhPrevious;
 }
 
-// The previous camera's screen side needs a world-to-screen projection the
-// camera interface does not offer yet: the camera starts on the side of its
-// parameter.
+// The camera starts on the side of its parameter, or, when it takes the
+// side from the camera before it, on the negative side while that camera
+// lies on the right half of the screen.
 void Camera3rd::ResetSideOffsetAndSwervingData()
 {
     mfSideOffset = mfSideOffsetParam;
     mfSwerveSide = 1.0f;
     mfSwerveTimer = 0.0f;
+    if ((muiFlags & kFlagSideFromPrevious) == 0 || mhPreviousCamera == kNoGameObjHandle || gpAPICamera == nullptr)
+        return;
+    BXVector3 previous;
+    GLAPIGameObj::GetPos(mhPreviousCamera, nullptr, nullptr, nullptr, nullptr, &previous);
+    BUVector3 screen;
+    gpAPICamera->WorldToScreen(PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_DEFAULT, 0), nullptr, previous,
+                               GLAPICamera::kWorldToScreenUnclamped, screen);
+    if (screen.x >= kScreenMiddleX) {
+        mfSideOffset = -mfSideOffsetParam;
+        mfSwerveSide = -1.0f;
+    }
 }
 
 void Camera3rd::AttachToTarget()

@@ -352,7 +352,10 @@ CameraHolder::ShakeScaleData& CameraHolder::GetMostPioritaryShakeData()
 
 // Requests outside the table (priority above 2, slot 12 or more) are
 // ignored. The entry keeps the request's distance part, so a distance
-// shake follows the distance while it lasts.
+// shake follows the distance while it lasts. A request plays only when its
+// entry is the top one before or after it: a stop of the top entry hands
+// the shake cue to the entry below, or, with no live entry left, plays
+// the stop itself.
 void CameraHolder::HandleCameraShake(ShakeScaleData& request)
 {
     ShakeData& d = request.mShake;
@@ -361,6 +364,7 @@ void CameraHolder::HandleCameraShake(ShakeScaleData& request)
     if (d.muiSlot >= kShakeSlotCount || d.muiPriority >= kShakePriorityCount)
         return;
     ShakeScaleData& entry = maShakes[d.muiPriority];
+    const bool wasTop = &GetMostPioritaryShakeData() == &entry;
     if (&entry != &request) {
         entry.mShake = d;
         entry.mScale = request.mScale;
@@ -369,25 +373,42 @@ void CameraHolder::HandleCameraShake(ShakeScaleData& request)
     }
     if (muiPauseCount != 0)
         return;
-    ShakeScaleData& top = GetMostPioritaryShakeData();
-    if (top.mShake.muiPriority != d.muiPriority)
+    ShakeScaleData& newTop = GetMostPioritaryShakeData();
+    if (!wasTop && &newTop != &entry)
         return;
-    const ShakeAnims& anims = maShakeAnims[top.mShake.muiSlot];
-    const ResourceHandle anim = top.mShake.muiKind == kKindLoop && anims.mhAlternative != kNoResourceHandle
-                                    ? anims.mhAlternative
-                                    : anims.mhMain;
-    if (anim == kNoResourceHandle)
-        return;
-    if (top.mShake.muiSlot != kSlotNoShake) {
-        Play(kCueShake, anim, top.mShake.muiKind == kKindLoop ? kPlayLoop : kPlayNotifyEnd, kTransitionBlend,
-             top.mShake.mfBlendTime);
-        return;
+    PlayShakeEntry(newTop.IsLive() ? newTop : entry);
+}
+
+// What an entry plays on the shake cue: a shake loops or ends with the end
+// message, blended in; an entry without a shake loops the calm animation,
+// blended back or cut.
+CameraHolder::ShakePlay CameraHolder::ShakePlayOf(const ShakeScaleData& entry) const
+{
+    const ShakeData& shake = entry.mShake;
+    const ShakeAnims& anims = maShakeAnims[shake.muiSlot];
+    ShakePlay play{shake.muiKind == kKindLoop && anims.mhAlternative != kNoResourceHandle ? anims.mhAlternative
+                                                                                          : anims.mhMain,
+                   kPlayLoop, kTransitionCut, 0.0f};
+    if (shake.muiSlot != kSlotNoShake) {
+        play.muiFlags = shake.muiKind == kKindLoop ? kPlayLoop : kPlayNotifyEnd;
+        play.mucTransition = kTransitionBlend;
+        play.mfBlend = shake.mfBlendTime;
+    } else if (shake.muiKind == kKindBlendBack) {
+        play.mucTransition = kTransitionBlend;
+        play.mfBlend = shake.mfBlendTime;
     }
-    if (top.mShake.muiKind == kKindBlendBack)
-        Play(kCueShake, anim, kPlayLoop, kTransitionBlend, top.mShake.mfBlendTime);
-    else
-        Play(kCueShake, anim, kPlayLoop, kTransitionCut, 0.0f);
-    if (top.mScale.muiFarLevel == 0 && top.mScale.muiNearLevel == 0)
+    return play;
+}
+
+// Plays an entry on the shake cue; an entry without a shake returns to the
+// calm loop and is cleared unless its distance part keeps it.
+void CameraHolder::PlayShakeEntry(ShakeScaleData& top)
+{
+    const ShakePlay play = ShakePlayOf(top);
+    if (play.mhAnim == kNoResourceHandle)
+        return;
+    Play(kCueShake, play.mhAnim, play.muiFlags, play.mucTransition, play.mfBlend);
+    if (top.mShake.muiSlot == kSlotNoShake && top.mScale.muiFarLevel == 0 && top.mScale.muiNearLevel == 0)
         top.Reset();
 }
 
@@ -494,24 +515,33 @@ void CameraHolder::PlaySecondAnim(CameraAnimRequest& request)
                    request.mPlay.mfTransitionTime, request.mPlay.mfStartTime, kPlaySpeed, kPlayWeight, kPlayLastWord);
 }
 
+// A one-shot shake that ends clears its entry; the shake cue then follows
+// with what the new top entry plays, or with the calm loop when no shake
+// is left (or shakes are paused).
 void CameraHolder::HandleAnimEnd(AnimCueEnd_MsgData& end)
 {
-    ResourceHandle next = kNoResourceHandle;
+    ShakePlay next{kNoResourceHandle, kPlayLoop, kTransitionCut, 0.0f};
     if (end.muiCueName == kCueBase) {
         CamPropertySet clear{CAMPROPERTY_FOV, CameraManager::kAnimatedFovPriority,
                              PlayerData::smPlayerInfo.mahCameras[0]};
         if (gpAPILogic != nullptr)
             gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertyClear, &clear);
-        next = mhBaseAnim;
+        next.mhAnim = mhBaseAnim;
     } else if (end.muiCueName == kCueShake) {
-        next = maShakeAnims[kSlotNoShake].mhMain;
+        next.mhAnim = maShakeAnims[kSlotNoShake].mhMain;
         GetMostPioritaryShakeData().Reset();
+        const ShakeScaleData& top = GetMostPioritaryShakeData();
+        if (muiPauseCount == 0 && top.IsLive()) {
+            const ShakePlay shake = ShakePlayOf(top);
+            if (shake.mhAnim != kNoResourceHandle)
+                next = shake;
+        }
     }
-    if (next != kNoResourceHandle || end.muiCueName == kCueBase || end.muiCueName == kCueShake) {
-        end.muiNextCue = next;
-        end.muiFlags = kPlayLoop;
-        end.mucTransition = kTransitionCut;
-        end.mfTransitionTime = 0.0f;
+    if (end.muiCueName == kCueBase || end.muiCueName == kCueShake) {
+        end.muiNextCue = next.mhAnim;
+        end.muiFlags = next.muiFlags;
+        end.mucTransition = next.mucTransition;
+        end.mfTransitionTime = next.mfBlend;
         end.mfStartTime = kPlayStart;
         end.mfSpeed = kPlaySpeed;
         end.mfWeight = kPlayWeight;

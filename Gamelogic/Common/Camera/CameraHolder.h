@@ -161,7 +161,17 @@ private:
     void LoadAnimations();
     void SetBlender();
     void Play(uint32_t cue, ResourceHandle anim, uint32_t flags, uint8_t transition, float blend);
+    // How an entry is played on the shake cue.
+    struct ShakePlay {
+        ResourceHandle mhAnim;
+        uint32_t muiFlags;
+        uint8_t mucTransition;
+        float mfBlend;
+    };
+
     void HandleCameraShake(ShakeScaleData& request);
+    ShakePlay ShakePlayOf(const ShakeScaleData& entry) const;
+    void PlayShakeEntry(ShakeScaleData& top);
     void UpdateShake(float dt);
     void PauseShake(bool pause);
     void PlayCameraAnim(CameraAnimRequest& request);

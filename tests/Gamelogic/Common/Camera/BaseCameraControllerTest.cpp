@@ -140,24 +140,30 @@ TEST_F(BaseCameraControllerTest, LinearBlendFollowsTheCurveAndEnds)
     EXPECT_NEAR(u.mOutputPos.x, 8.0f, 1e-5f);
 }
 
-// The yaw goes the short way round: from 175 to -175 degrees is +10.
+// The yaw goes the short way round, both ways across the half turn: from
+// -175 to 175 degrees is -10, from 175 to -175 is +10; halfway the camera
+// is straight behind the point, not in front of it.
 TEST_F(BaseCameraControllerTest, OrbitBlendTakesTheShortWayRound)
 {
     const float a = 175.0f * skfDegToRad;
     const BXVector3 poi(0, 1, 0); // the hero at the origin, offset (0, 1, 0)
-    GOGameObj* camera = Camera("X", poi + BXVector3(std::sin(a), 0, std::cos(a)) * 5.0f, 1.0f);
-    mfAnchorRadius = 0.0f;
-    Activate(camera);
-    Send(camera, CameraMsg::kUpdateActive, &mafDelta[0]);
-    CamTransition t = From(poi + BXVector3(-std::sin(a), 0, std::cos(a)) * 5.0f, CAMERA_TRANSITION_ORBIT);
-    Send(camera, CameraMsg::kEnterTransition, &t);
-    EXPECT_TRUE(Rig(camera)->UpdateTransition(0.5f, &t));
-    EXPECT_NEAR(t.mOutputPos.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(t.mOutputPos.y, 1.0f, 1e-4f);
-    EXPECT_NEAR(t.mOutputPos.z, -5.0f, 1e-4f);
-    EXPECT_FALSE(Rig(camera)->UpdateTransition(0.5f, &t));
-    EXPECT_NEAR(t.mOutputPos.x, 5.0f * std::sin(a), 1e-4f);
-    EXPECT_NEAR(t.mOutputPos.z, 5.0f * std::cos(a), 1e-4f);
+    for (const float from : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(from);
+        const float sinSource = from * std::sin(a);
+        GOGameObj* camera = Camera("X", poi + BXVector3(-sinSource, 0, std::cos(a)) * 5.0f, 1.0f);
+        mfAnchorRadius = 0.0f;
+        Activate(camera);
+        Send(camera, CameraMsg::kUpdateActive, &mafDelta[0]);
+        CamTransition t = From(poi + BXVector3(sinSource, 0, std::cos(a)) * 5.0f, CAMERA_TRANSITION_ORBIT);
+        Send(camera, CameraMsg::kEnterTransition, &t);
+        EXPECT_TRUE(Rig(camera)->UpdateTransition(0.5f, &t));
+        EXPECT_NEAR(t.mOutputPos.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(t.mOutputPos.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(t.mOutputPos.z, -5.0f, 1e-4f);
+        EXPECT_FALSE(Rig(camera)->UpdateTransition(0.5f, &t));
+        EXPECT_NEAR(t.mOutputPos.x, -5.0f * sinSource, 1e-4f);
+        EXPECT_NEAR(t.mOutputPos.z, 5.0f * std::cos(a), 1e-4f);
+    }
 }
 
 TEST_F(BaseCameraControllerTest, CutAnswersFalseWithTheOwnFrame)

@@ -468,6 +468,30 @@ TEST_F(Camera3rdTest, PanSpeedFollowsThePanSpeedCurve)
     EXPECT_NEAR(camera->GetYaw(), kDt * 0.6f * factor, 1e-5f);
 }
 
+// Across the half turn the pan measures the short way: the pan-speed curve
+// reads the progress from it, and the pitch moves in proportion to it, so
+// both arrive together.
+TEST_F(Camera3rdTest, PanAcrossTheHalfTurnMeasuresTheShortWay)
+{
+    mCurves[Camera3rd::kPanSpeedCurveName] = &LinearPanSpeedCurveStandIn;
+    Camera3rd* camera = Make();
+    Look(camera, 3.0f);
+    ASSERT_NEAR(camera->GetPitch(), 0.0f, 1e-6f);
+    const float pitchChange = -0.2f;
+    const float yawDistance = skfTwoPi - 6.0f;
+    const BXVector3 wanted = YawDirection(-3.0f) * std::cos(pitchChange) + BXVector3(0, std::sin(pitchChange), 0);
+    const float speed = 0.5f;
+    camera->SetWantedAt(wanted, Camera3rd::kLookSmooth, speed, Requester());
+    Update(camera);
+    const float step = kDt * speed * LinearPanSpeedCurveStandIn((skfPi - yawDistance) * 57.2957764f);
+    EXPECT_NEAR(camera->GetYaw(), 3.0f + step, 1e-5f);
+    EXPECT_NEAR(camera->GetPitch(), step * pitchChange / yawDistance, 1e-5f);
+    Update(camera, 30);
+    EXPECT_NEAR(camera->GetYaw(), -3.0f, 1e-5f);
+    EXPECT_NEAR(camera->GetPitch(), pitchChange, 1e-5f);
+    EXPECT_EQ(mNotices.miArrived, 1);
+}
+
 TEST_F(Camera3rdTest, PlacementAddsTheVariableCurvesAtThePitchFraction)
 {
     U(Camera3rd::kArgDistanceCurve, 0xD1);
@@ -553,6 +577,52 @@ TEST_F(Camera3rdTest, ReferenceFrameFollowsTheAnchorUpUnlessKeepingWorldUp)
             EXPECT_NEAR(up.y, 1.0f, 1e-5f);
         else
             EXPECT_NEAR(up * tiltedUp, 1.0f, 1e-4f);
+    }
+}
+
+// A camera that takes its side from the camera before it starts on the
+// negative side while that camera lies on the right half of the screen;
+// otherwise, and without the flag or a known previous camera, on the side
+// of its parameter.
+TEST_F(Camera3rdTest, StartingSideFollowsThePreviousCameraOnScreen)
+{
+    struct Case {
+        const char* name;
+        size_t flagOffset;
+        bool knownPrevious;
+        float previousX;
+        float side;
+    };
+    const Case cases[] = {
+        {"right of the middle", Camera3rd::kArgSideFromPrevious, true, 2.0f, -1.0f},
+        {"left of the middle", Camera3rd::kArgSideFromPrevious, true, -2.0f, 1.0f},
+        {"swerving sets the flag", Camera3rd::kArgSwerving, true, 2.0f, -1.0f},
+        {"previous camera unknown", Camera3rd::kArgSideFromPrevious, false, 2.0f, 1.0f},
+        {"flag clear", 0, true, 2.0f, 1.0f},
+    };
+    const float param = 0.8f;
+    F(Camera3rd::kArgSideOffset, param);
+    // The lens looks along +z from behind the hero: +x is the screen's right.
+    const BXVector3 up(0, 1, 0), front(0, 0, 1), lensPos(0, 2, -4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        U(Camera3rd::kArgSideFromPrevious, 0);
+        U(Camera3rd::kArgSwerving, 0);
+        if (c.flagOffset != 0)
+            U(c.flagOffset, 1);
+        GLAPIGameObj::SetPos(mLens->GetHandle(), nullptr, &up, &front, &lensPos);
+        GOGameObj* previous = Plain(GAMEOBJ_3DOBJ, 0);
+        const BXVector3 previousPos(c.previousX, 2, 4);
+        GLAPIGameObj::SetPos(previous->GetHandle(), nullptr, &up, &front, &previousPos);
+        Camera3rd* camera = Build<Camera3rd>("Camera3rd");
+        if (c.knownPrevious) {
+            ActiveCameraChangedData change{kNoGameObjHandle, previous->GetHandle(), camera->GetHandle()};
+            camera->HandleCameraControllerSwitchPending(&change);
+        }
+        Send(mObject, CameraMsg::kActivate, &mRecord);
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), c.side * param);
+        EXPECT_FLOAT_EQ(camera->GetSwerveSide(), c.side);
+        EXPECT_FLOAT_EQ(camera->GetSwerveTimer(), 0.0f);
     }
 }
 

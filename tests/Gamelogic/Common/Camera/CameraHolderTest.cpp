@@ -262,6 +262,67 @@ TEST_F(CameraHolderTest, StopReturnsToTheCalmLoop)
     EXPECT_EQ(TakeShakePlays(), std::vector<std::string>{"5000/1/0"});
 }
 
+// A stop of the top entry hands the shake cue on: to the live entry below,
+// or, with none left, to the calm loop as the stop asks (blended or cut).
+TEST_F(CameraHolderTest, StoppingTheTopEntryPlaysTheNewTop)
+{
+    struct Case {
+        const char* name;
+        bool lowerLoop;
+        uint32_t priority;
+        uint32_t stopKind;
+        const char* plays;
+    };
+    const Case cases[] = {
+        {"priority 1, blend back", false, 1, CameraHolder::kKindBlendBack, "5000/1/1"},
+        {"priority 2, cut back", false, 2, 0, "5000/1/0"},
+        {"priority 2 over a priority-0 loop", true, 2, 0, "5101/1/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lowerLoop)
+            Shake(1, CameraHolder::kKindLoop, 0.0f, 0);
+        Shake(4, CameraHolder::kKindLoop, 0.0f, c.priority);
+        TakeShakePlays();
+        Shake(0, c.stopKind, 0.0f, c.priority, 0.0f);
+        EXPECT_EQ(TakeShakePlays(), std::vector<std::string>{c.plays});
+        EXPECT_FALSE(Holder()->GetShakeEntry(c.priority).IsLive());
+        EXPECT_EQ(Holder()->GetShakeEntry(0).IsLive(), c.lowerLoop);
+        Shake(0, 0, 0.0f, 0, 0.0f);
+        TakeShakePlays();
+    }
+}
+
+// A one-shot that ends over a live loop is followed by that loop, not by
+// the calm loop; with no shake left the calm loop follows.
+TEST_F(CameraHolderTest, OneShotEndingOverALoopReturnsToTheLoop)
+{
+    Shake(1, CameraHolder::kKindLoop, 0.0f, 0);
+    Shake(3, 0, 0.0f, 2);
+    EXPECT_EQ(TakeShakePlays(), (std::vector<std::string>{"5101/1/1", "5103/10/1"}));
+    AnimCueEnd_MsgData end;
+    end.muiCueName = CameraHolder::kCueShake;
+    end.muiEndedAnim = 0x5103;
+    Send(mHolderObject, CameraHolder::kMsgAnimEnd, &end);
+    EXPECT_EQ(end.muiNextCue, 0x5101u);
+    EXPECT_EQ(end.muiFlags, CameraHolder::kPlayLoop);
+    EXPECT_EQ(end.mucTransition, CameraHolder::kTransitionBlend);
+    EXPECT_FLOAT_EQ(end.mfTransitionTime, 0.01f);
+    EXPECT_FALSE(Holder()->GetShakeEntry(2).IsLive());
+    EXPECT_TRUE(Holder()->GetShakeEntry(0).IsLive());
+
+    Shake(0, 0, 0.0f, 0);
+    Shake(3, 0, 0.0f, 1);
+    AnimCueEnd_MsgData calm;
+    calm.muiCueName = CameraHolder::kCueShake;
+    calm.muiEndedAnim = 0x5103;
+    Send(mHolderObject, CameraHolder::kMsgAnimEnd, &calm);
+    EXPECT_EQ(calm.muiNextCue, kCalm);
+    EXPECT_EQ(calm.muiFlags, CameraHolder::kPlayLoop);
+    EXPECT_EQ(calm.mucTransition, CameraHolder::kTransitionCut);
+    EXPECT_FALSE(Holder()->GetShakeEntry(1).IsLive());
+}
+
 TEST_F(CameraHolderTest, PausesNestAndTheLastRequestOfEachPriorityWins)
 {
     uint8_t pause = 1;
@@ -295,6 +356,8 @@ TEST_F(CameraHolderTest, ShakeLevelByDistance)
         {42.5f, 0, 4, 10.0f, 75.0f, 2}, {10.0f, 0, 4, 10.0f, 75.0f, 0},  {5.0f, 0, 4, 10.0f, 75.0f, 0},
         {75.0f, 0, 4, 10.0f, 75.0f, 4}, {200.0f, 0, 4, 10.0f, 75.0f, 4}, {10.0f, 1, 4, 10.0f, 10.0f, 1},
         {11.0f, 1, 4, 10.0f, 10.0f, 4}, {0.0f, 14, 4, 10.0f, 75.0f, 0},
+        // The last slot of the table, and the first level past it.
+        {0.0f, 11, 4, 10.0f, 75.0f, 11}, {0.0f, 12, 4, 10.0f, 75.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "CameraRig.h"
@@ -40,6 +41,13 @@ protected:
         CameraManager::SlotQuery query{0, 0, camera->GetHandle()};
         SendToManager(CameraMsg::kGetCameraSlot, &query);
         return query;
+    }
+
+    // How many times the camera's trace holds the line.
+    static size_t Count(const std::string& line)
+    {
+        const std::vector<std::string>& trace = CameraTrace();
+        return static_cast<size_t>(std::count(trace.begin(), trace.end(), line));
     }
 
     void Frames(uint32_t count)
@@ -269,6 +277,124 @@ TEST_F(CameraManagerTest, NoCameraDuringABlendEndsItProperly)
     EXPECT_EQ(Rig(a)->GetManagerRecord(), nullptr);
     EXPECT_EQ(Rig(b)->GetManagerRecord(), nullptr);
     EXPECT_EQ(Mgr()->GetRecord().mTransition.mhSource, kNoGameObjHandle);
+}
+
+// A recentre request reaches the active camera once, in the next frame
+// update, and not again.
+TEST_F(CameraManagerTest, RecentreRequestReachesTheActiveCameraOnce)
+{
+    GOGameObj* a = Camera("A", {0, 0, 0});
+    Register(a, 2, 0);
+    RunFrame(mManager);
+    CameraTrace().clear();
+    RunFrame(mManager);
+    EXPECT_EQ(Count("A Recentre"), 0u) << "the start's recentre went with the first frame";
+    SendToManager(CameraMsg::kRequestRecentre, nullptr);
+    EXPECT_EQ(Count("A Recentre"), 0u);
+    EXPECT_NE(Mgr()->GetFlags() & CameraManager::kFlagRecentre, 0);
+    RunFrame(mManager);
+    const std::vector<std::string> trace = TraceOf("A");
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(trace.end() - 2, trace.end()),
+              (std::vector<std::string>{"A Recentre", "A UpdateActive"}));
+    RunFrame(mManager);
+    EXPECT_EQ(Count("A Recentre"), 1u);
+    EXPECT_EQ(Mgr()->GetFlags() & CameraManager::kFlagRecentre, 0);
+}
+
+// Reset with a camera in a slot places the holder at once, ends a running
+// blend and gives the camera stick back; without a camera the next
+// registration starts with a cut and a recentre.
+TEST_F(CameraManagerTest, ResetPlacesAtOnceOrWaitsForAFirstCamera)
+{
+    GOGameObj* a = Camera("A", {0, 0, 0});
+    GOGameObj* b = Camera("B", {10, 0, 0});
+    Register(a, 2, 0);
+    RunFrame(mManager);
+    Register(b, 5, 0, CAMERA_TRANSITION_LINEAR);
+    RunFrame(mManager);
+    ASSERT_TRUE(Rig(b)->IsInTransition());
+    ASSERT_LT(HolderPos(mHolder).x, 10.0f);
+    BaseCameraController::smbManualControlActivated = 0;
+    BaseCameraController::smbAdaptDistanceToFOV = 1;
+    CameraTrace().clear();
+    SendToManager(CameraMsg::kReset, nullptr);
+    EXPECT_EQ(TraceOf("B"), (std::vector<std::string>{"B ExitTransition", "B UpdateActive"}));
+    EXPECT_EQ(TraceOf("A"), (std::vector<std::string>{"A Deactivate"}));
+    EXPECT_FALSE(Rig(b)->IsInTransition());
+    EXPECT_EQ(Mgr()->GetRecord().mTransition.mhSource, kNoGameObjHandle);
+    EXPECT_FLOAT_EQ(HolderPos(mHolder).x, 10.0f) << "placed without waiting for a frame";
+    EXPECT_EQ(BaseCameraController::smbManualControlActivated, 1);
+    EXPECT_EQ(BaseCameraController::smbAdaptDistanceToFOV, 0);
+
+    SendToManager(CameraMsg::kUnregisterAll, nullptr);
+    Frames(2);
+    SendToManager(CameraMsg::kReset, nullptr);
+    EXPECT_EQ(Mgr()->GetFlags() & (CameraManager::kFlagNoCameraYet | CameraManager::kFlagRecentre),
+              CameraManager::kFlagNoCameraYet | CameraManager::kFlagRecentre);
+    CameraTrace().clear();
+    Register(a, 2, 0, CAMERA_TRANSITION_LINEAR);
+    RunFrame(mManager);
+    EXPECT_EQ(TraceOf("A"),
+              (std::vector<std::string>{"A SwitchPending", "A Activate", "A EnterTransition", "A Recentre",
+                                        "A UpdateActive", "A UpdateTransition", "A ExitTransition"}));
+    EXPECT_FLOAT_EQ(HolderPos(mHolder).x, 0.0f);
+}
+
+// Made inactive, the manager stops updating and forgets its camera; made
+// active again, it picks the camera of the highest slot anew and wakes the
+// holder.
+TEST_F(CameraManagerTest, InactiveManagerSleepsAndActivationPicksTheCameraAgain)
+{
+    GOGameObj* a = Camera("A", {3, 0, 0});
+    Register(a, 2, 0);
+    RunFrame(mManager);
+    ASSERT_EQ(Active(), a->GetHandle());
+    SendToManager(CameraMsg::kSetInactive, nullptr);
+    EXPECT_EQ(Active(), kNoGameObjHandle);
+    RunFrame(mManager);
+    CameraTrace().clear();
+    RunFrame(mManager);
+    RunFrame(mManager);
+    EXPECT_TRUE(TraceOf("A").empty());
+    uint8_t active = 1;
+    SendToManager(CameraMsg::kIsActive, &active);
+    EXPECT_EQ(active, 0);
+
+    SendToManager(CameraMsg::kSetActive, nullptr);
+    RunFrame(mManager);
+    SendToManager(CameraMsg::kIsActive, &active);
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(Active(), a->GetHandle());
+    const std::vector<std::string> trace = TraceOf("A");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front(), "A SwitchPending");
+    EXPECT_EQ(Received("Holder", CameraMsg::kHolderActivate), 2u);
+}
+
+// Ending a running blend: the incoming camera leaves its transition, the
+// source is deactivated and the holder sits at the incoming camera from the
+// next frame on; without a blend the request does nothing.
+TEST_F(CameraManagerTest, EndTransitionStopsTheBlendAtTheIncomingCamera)
+{
+    GOGameObj* a = Camera("A", {0, 0, 0});
+    GOGameObj* b = Camera("B", {10, 0, 0});
+    Register(a, 2, 0);
+    RunFrame(mManager);
+    Register(b, 5, 0, CAMERA_TRANSITION_LINEAR);
+    RunFrame(mManager);
+    ASSERT_LT(HolderPos(mHolder).x, 10.0f);
+    CameraTrace().clear();
+    SendToManager(CameraMsg::kEndTransition, nullptr);
+    EXPECT_EQ(CameraTrace(), (std::vector<std::string>{"B ExitTransition", "A Deactivate"}));
+    EXPECT_EQ(Mgr()->GetRecord().mTransition.mhSource, kNoGameObjHandle);
+    EXPECT_EQ(Mgr()->GetRecord().mTransition.muiTransitionType, CAMERA_TRANSITION_NEGOTIATE);
+    RunFrame(mManager);
+    EXPECT_FLOAT_EQ(HolderPos(mHolder).x, 10.0f);
+    EXPECT_EQ(Count("B UpdateTransition"), 0u) << "the blend does not go on";
+    CameraTrace().clear();
+    SendToManager(CameraMsg::kEndTransition, nullptr);
+    EXPECT_TRUE(CameraTrace().empty());
 }
 
 TEST_F(CameraManagerTest, RequestsOutsideTheTablesChangeNothing)

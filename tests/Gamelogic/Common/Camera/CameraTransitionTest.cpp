@@ -61,6 +61,32 @@ TEST_F(CameraTransitionTest, FreezesTheHolderFrameAndFollowsItsAnchor)
     EXPECT_NEAR(up.y, 1.0f, 1e-6f);
 }
 
+// Anchored to another object, the camera asks the hero nothing and moves
+// with that object only.
+TEST_F(CameraTransitionTest, AnotherAnchorIsFollowedInsteadOfTheHero)
+{
+    GOGameObj* other = Plain(GAMEOBJ_3DOBJ, 0);
+    const BXVector3 otherPos(-5, 1, 2);
+    GLAPIGameObj::SetPos(other->GetHandle(), nullptr, nullptr, nullptr, &otherPos);
+    GameObjHandle anchor = other->GetHandle();
+    Send(mCamera, CameraMsg::kSetTransitionAnchor, &anchor);
+    Send(mCamera, CameraMsg::kActivate, &mRecord);
+    EXPECT_EQ(Received("Hero", CameraMsg::kHeroGetCameraBone), 0u);
+    EXPECT_EQ(Transition()->GetAnchor(), other->GetHandle());
+
+    const BXVector3 heroMoved(9, 0, 9);
+    GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &heroMoved);
+    const BXVector3 otherMoved(-5, 1, 5);
+    GLAPIGameObj::SetPos(other->GetHandle(), nullptr, nullptr, nullptr, &otherMoved);
+    Frame(mCamera);
+    BXVector3 right, up, front, pos;
+    GLAPIGameObj::GetPos(mCamera->GetHandle(), nullptr, &right, &up, &front, &pos);
+    EXPECT_NEAR(pos.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(pos.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(pos.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(front.x, 1.0f, 1e-6f);
+}
+
 TEST_F(CameraTransitionTest, WithoutAnchorItAsksTheHeroForItsCameraBone)
 {
     Send(mCamera, CameraMsg::kActivate, &mRecord);
