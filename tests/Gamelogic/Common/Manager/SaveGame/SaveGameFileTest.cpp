@@ -414,22 +414,29 @@ TEST_F(SaveGameFileTest, BadFilesEndInTheirPopupAndAreNeverWrittenOver)
         EXPECT_EQ(SaveFile(), c.bytes);
     }
 
-    // Slot 1 good beside a damaged slot 0: the warning, slot 1 loaded, and
-    // the next save keeps it.
+    // Slot 1 good beside a slot 0 whose count runs past its record: slot 1
+    // loaded without a warning, and the next save of slot 1 writes slot 0
+    // back as it was read.
     Restart();
     WriteSaveFile(countsPast);
     SGM::smuiCurrentSaveSlot = 1;
     Run(SGM::kMsgLoad);
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
+    EXPECT_TRUE(mPopups.empty());
     EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
-    mPopups.clear();
     SGM::smbAutoSave = true;
+    PlaySlot1(0xAA);
     Run(SGM::kMsgSave);
     EXPECT_TRUE(mPopups.empty());
+    const Bytes saved = SaveFile();
+    ASSERT_EQ(saved.size(), countsPast.size());
+    const size_t slot0 = 4 + SaveGameData::kHeaderSize;
+    EXPECT_EQ(Bytes(saved.begin() + slot0, saved.begin() + slot0 + SaveGameSlot::kSize),
+              Bytes(countsPast.begin() + slot0, countsPast.begin() + slot0 + SaveGameSlot::kSize));
     Restart();
     SGM::smuiCurrentSaveSlot = 1;
     Run(SGM::kMsgLoad);
     EXPECT_TRUE(mPopups.empty());
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[0].HoldsGame());
     EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
-    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0xAAu);
 }
