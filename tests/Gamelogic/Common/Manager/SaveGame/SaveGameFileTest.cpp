@@ -280,6 +280,11 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
     };
     const Case cases[] = {
         {"fs:save:read:desc=395", Module::kPopupCorrupt, true},
+        // A file that is there but cannot be read is not a missing file,
+        // whatever the description says.
+        {"fs:save:read:desc=100", Module::kPopupFailure, false},
+        {"fs:save:read:desc=120", Module::kPopupFailure, false},
+        {"fs:save:read:desc=129", Module::kPopupFailure, false},
         {"fs:save:open:desc=150", Module::kPopupFailure, false},
         {"fs:save:mount:desc=150", Module::kPopupFailure, false},
     };
