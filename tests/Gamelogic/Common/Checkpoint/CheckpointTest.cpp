@@ -65,18 +65,26 @@ TEST_F(CheckpointTest, ACheckpointInSectionOneIsNotTaken)
 
 TEST_F(CheckpointTest, ReachingStoresStateCommitsAndSavesOnlyWithAutoSave)
 {
+    // While a job of the service is on its way to another object (the file
+    // manager's), the service is not handed over: that job's end notice
+    // stays its own.
     struct Case {
         bool autoSave;
         bool disabledByCheat;
         bool hud;
         bool saves;
-    } cases[] = {{true, false, true, true}, {true, true, false, false}, {false, false, true, false}};
+        bool serviceBusy;
+    } cases[] = {{true, false, true, true, false},
+                 {true, false, true, true, true},
+                 {true, true, false, false, false},
+                 {false, false, true, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.autoSave) + std::to_string(c.disabledByCheat));
+        SCOPED_TRACE(std::to_string(c.autoSave) + std::to_string(c.disabledByCheat) + std::to_string(c.serviceBusy));
         GOGameObj* saveManager = Built("SaveManager");
         SGM::smhSaveManager = saveManager->GetHandle();
         SGM::smbAutoSave = c.autoSave;
         SGM::smbSaveDisabledByCheat = c.disabledByCheat;
+        mucSaveServiceState = c.serviceBusy ? SGSaveGameMgrBC::STATE_LOAD : SGSaveGameMgrBC::STATE_NONE;
         CU::EnableHud(c.hud);
         GOGameObj* first = MakeCheckpoint(7, kSection, kNameA, 2);
         GOGameObj* second = MakeCheckpoint(8, kSection, kNameB, 3);
@@ -101,7 +109,8 @@ TEST_F(CheckpointTest, ReachingStoresStateCommitsAndSavesOnlyWithAutoSave)
         EXPECT_EQ(PlayerData::smPlayerInfo.muiRespawnValue, 3u);
         EXPECT_EQ(mHUDElements.size(), c.hud ? 1u : 0u);
         EXPECT_EQ(Received("SaveManager", SGM::kMsgSave), c.saves ? 1u : 0u);
-        EXPECT_EQ(mSaveManagersSet.size(), c.saves ? 1u : 0u);
+        EXPECT_EQ(mSaveManagersSet, c.saves && !c.serviceBusy ? std::vector<GameObjHandle>{saveManager->GetHandle()}
+                                                               : std::vector<GameObjHandle>{});
         (void)first;
         TearDown();
         SetUp();

@@ -15,6 +15,7 @@
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "../../HUD/PopupRecorder.h"
 #include "SaveDataStatics.h"
@@ -363,6 +364,49 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     const Bytes saved = SaveFile();
     ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+}
+
+// Play reaches a checkpoint while a picture job runs on the service: the
+// checkpoint's save must not take the notices of that job, or the file
+// manager would wait for them for ever. Both end.
+TEST_F(SaveGameFileTest, ACheckpointReachedDuringAPictureJobLeavesTheJobItsNotices)
+{
+    FirstRunSaves(0x55);
+    GOGameObj* files = Game("FileManager");
+    FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
+    Send(files, FileManager::kMsgCount, &count);
+    for (int frame = 0; frame < kFrames && !mSaves->IsJobInProgress(); ++frame)
+        Frame(files, kStep);
+    ASSERT_TRUE(mSaves->IsJobInProgress());
+
+    // A checkpoint of the level being played: {id 1 at 20, section 60 at 32}.
+    const uint32_t checkpointArgs[] = {40, 0xC4EC, 1, 0, 0, 1, 0, 0, 60, 0};
+    GOGameObj* checkpoint = Object("Checkpoint");
+    gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(checkpointArgs), Instance(checkpoint)->mpParamBlock);
+    Instance(checkpoint)->Constructor();
+    Instance(checkpoint)->Init();
+    Instance(checkpoint)->PostInit();
+    SGM::smbAutoSave = true;
+    Send(checkpoint, CheckpointUtil::kMsgReach, nullptr);
+    ASSERT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 1u);
+    ASSERT_EQ(Manager()->GetOperation(), SGM::OPERATION_SAVE);
+
+    // Frames of both, the service's jobs running to their ends.
+    for (int round = 0; round < 2; ++round) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Frame(mManager, kStep);
+            Frame(files, kStep);
+            while (mSaves->IsJobInProgress()) {
+                std::this_thread::yield();
+                mSaves->Update(kStep);
+            }
+        }
+        FireTimer(files, FileManager::kIndicatorTimerId);
+        FireTimer(mManager, Module::kIndicatorTimerId);
+    }
+    EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    FileManager::smhFileManager = kNoGameObjHandle;
 }
 
 // Bad files in the archive, as another program or a damaged card leaves
