@@ -261,6 +261,35 @@ TEST_F(DamageSurfaceManagerTest, TheEffectMessageStartsTheNamedEffectOnTheObject
     EXPECT_FLOAT_EQ(mSpawns[0].mOffset.y, 2.0f);
 }
 
+// A surface is its id and its environment together: the same id in another
+// environment, or another id in the same one, is another surface, in the
+// registration, in finding the surface of a contact and in finding the
+// object's entry that a contact keeps alive.
+TEST_F(DamageSurfaceManagerTest, ASurfaceIsMatchedByIdAndEnvironmentTogether)
+{
+    const GameObjHandle other = Target("other", BXVector3());
+    Register(mhOwner, 1, kEnv);
+    Register(other, 1, kOtherEnv);
+    Register(other, 2, kEnv);
+    EXPECT_EQ(Owners(), (std::vector<GameObjHandle>{mhOwner, other, other, kNoGameObjHandle, kNoGameObjHandle}));
+
+    const GameObjHandle hero = Target("hero", BXVector3());
+    Touch(hero, 1, kEnv);
+    Touch(hero, 1, kOtherEnv);
+    Touch(hero, 2, kEnv);
+    Touch(hero, 2, kOtherEnv);
+    EXPECT_EQ(Tracked(), 3u);
+    std::vector<uint32_t> surfaces;
+    for (const DamagedObjectData& damaged : DSM::smpDamagedObjects)
+        if (damaged.mhObject == hero)
+            surfaces.push_back(damaged.muiSurfaceIndex);
+    EXPECT_EQ(surfaces, (std::vector<uint32_t>{0, 1, 2}));
+    std::vector<GameObjHandle> sources;
+    for (const DoTManager::DoTData& dot : DoTs())
+        sources.push_back(dot.mhSource);
+    EXPECT_EQ(sources, (std::vector<GameObjHandle>{mhOwner, other, other}));
+}
+
 // A level ends: its surface owners go without reaching the manager (it
 // goes with them), and so does the manager. The next level's manager starts
 // with empty tables: the same surfaces registered by the next level's owner

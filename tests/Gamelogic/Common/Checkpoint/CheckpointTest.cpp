@@ -265,4 +265,34 @@ TEST_F(CheckpointTest, TheLevelControllerRespawnsAtTheRestartCheckpointAndItsLis
     GameStateManager::smBusyFlag.Reset();
 }
 
+// A saved record of no object (-1) is passed over, whatever its id: it
+// changes no registered record and is not appended. A record of an object
+// is taken, by id, keeping the live handle.
+TEST_F(CheckpointTest, SavedRecordsOfNoObjectAreSkippedOnLoad)
+{
+    GOGameObj* live = MakeCheckpoint(5, kSection, kNameA, 2);
+    const GameObjHandle earlierRun = mpListener->GetHandle();
+    CheckpointUtilSaveData saved;
+    const CheckpointRef records[] = {
+        {CheckpointRef::kNoHandle, 9, kSection + 1, 5, 1},
+        {CheckpointRef::kNoHandle, 9, kSection, 6, 1},
+        {earlierRun, 4, kSection + 2, 7, 1},
+    };
+    size_t next = 0;
+    for (const CheckpointRef& record : records)
+        saved.mCheckpoints[next++] = record;
+    CU::SetLoadedData(saved);
+
+    ASSERT_EQ(CU::smvCheckpoints.GetCount(), 2u);
+    const CheckpointRef* five = CU::GetCheckpointByIndex(5);
+    EXPECT_EQ(five->mhCheckpoint, live->GetHandle());
+    EXPECT_EQ(five->muiRespawnValue, 2u);
+    EXPECT_EQ(five->muiLevelSection, kSection);
+    EXPECT_EQ(five->mbReached, 0u);
+    EXPECT_EQ(CU::GetCheckpointByIndex(6), nullptr);
+    ASSERT_NE(CU::GetCheckpointByIndex(7), nullptr);
+    EXPECT_EQ(CU::GetCheckpointByIndex(7)->muiRespawnValue, 4u);
+    EXPECT_EQ(CU::GetCheckpointByIndex(7)->mbReached, 1u);
+}
+
 } // namespace

@@ -824,3 +824,50 @@ TEST_F(SaveGameManagerTest, ASlotWithACountPastItsRecordSurvivesASaveOfAnotherSl
         SetUp();
     }
 }
+
+// A load that fails after a good one: the image is no longer the file's, and
+// the save that follows writes nothing over the file.
+TEST_F(SaveGameManagerTest, ALoadFailingAfterAGoodOneStopsTheNextSaveFromWriting)
+{
+    struct Case {
+        const char* name;
+        uint8_t result;
+        std::vector<uint8_t> loaded;
+        uint32_t popup;
+    };
+    const Case cases[] = {
+        {"read failure", Module::kResultFailed, {}, Module::kPopupAccessFailure},
+        {"device error", Module::kResultDeviceError, {}, Module::kPopupFailure},
+        {"corrupt", Module::kResultCorrupt, {}, Module::kPopupCorrupt},
+        {"wrong version", 0, Image(SaveGameData::kVersion - 1), Module::kPopupWrongImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        mService.loaded = Image();
+        LoadUntilLoaded();
+        Notice(Module::kMsgServiceLoaded, 0);
+        Timer();
+        ASSERT_TRUE(SGM::smbImageMatchesFile);
+
+        mService.loaded = c.loaded;
+        LoadUntilLoaded();
+        Notice(Module::kMsgServiceLoaded, c.result);
+        ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        if (mAnswered.back())
+            Answer(kNo, c.popup);
+        Timer();
+        EXPECT_TRUE(Idle());
+        EXPECT_FALSE(SGM::smbImageMatchesFile);
+
+        SGM::smbAutoSave = true;
+        Request(SGM::kMsgSave);
+        Notice(Module::kMsgServiceListed, 0);
+        Timer();
+        EXPECT_TRUE(Idle());
+        EXPECT_TRUE(mService.written.empty());
+        EXPECT_FALSE(Wrote());
+        TearDown();
+        SetUp();
+    }
+}
