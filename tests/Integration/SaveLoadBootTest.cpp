@@ -593,16 +593,11 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
     };
     Bytes longer = good;
     longer.push_back(0);
-    Bytes countsPast = good;
-    countsPast[SlotAt(0) + kSlotFileCountOffset] = kCountPastTheRecord;
     struct Case {
         const char* name;
         Bytes bytes;
         const char* fault;
         std::vector<uint32_t> popups;
-        // The only slot refused as damaged: the new game's save takes its
-        // place.
-        bool replaced = false;
     };
     // The first pop-up is the load's, answered "no" (keep the file); the
     // second refuses the checkpoint's save.
@@ -616,7 +611,6 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
         {"newer version", withVersion(SaveGameData::kVersion + 1), nullptr,
          {Module::kPopupWrongImage, Module::kPopupFailure}},
         {"a read failure", good, "fs:save:read:desc=395@times=1", {Module::kPopupCorrupt, Module::kPopupFailure}},
-        {"counts past the record", countsPast, nullptr, {Module::kPopupLoadWarning}, true},
     };
     muiFrames = kShortFrames;
     for (const Case& c : cases) {
@@ -630,32 +624,34 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
         EXPECT_EQ(Popups(run), c.popups) << run;
         EXPECT_NE(run.find("new game in slot 0"), std::string::npos) << run;
         EXPECT_NE(run.find("hero touches the checkpoint"), std::string::npos) << run;
-        if (c.replaced)
-            EXPECT_EQ(SlotRecords(SaveFile()), SlotRecords(good));
-        else
-            EXPECT_EQ(SaveFile(), c.bytes);
+        EXPECT_EQ(SaveFile(), c.bytes);
     }
 }
 
-// Slot 0 damaged (its file count runs past its record) beside a good slot 1:
-// the warning, slot 1 continued at its checkpoint, and slot 1 kept.
-TEST_F(SaveLoadBootTest, AGoodSlotBesideADamagedOneIsContinuedAndKept)
+// Slot 0 holds a game whose file count runs past its record: the slot is
+// kept as read (its owners bring the count into range when it is played),
+// so a new game in slot 1 saves at the checkpoint without a pop-up and
+// writes slot 0 back byte for byte.
+TEST_F(SaveLoadBootTest, ASlotWithACountPastItsRecordSurvivesTheSaveOfAnotherSlot)
 {
     std::string trace;
     const Bytes good = FirstRun(trace);
     ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
     Bytes file = good;
-    std::copy(good.begin() + SlotAt(0), good.begin() + SlotAt(1), file.begin() + SlotAt(1));
     file[SlotAt(0) + kSlotFileCountOffset] = kCountPastTheRecord;
     Restart(WithSaveFile(SaveFolder(), file));
+    sNewGameSlot = 1;
     const std::string run = Run();
-    EXPECT_EQ(Popups(run), std::vector<uint32_t>{Module::kPopupLoadWarning}) << run;
-    EXPECT_NE(run.find("continue slot 1 at section 10, checkpoint 5"), std::string::npos) << run;
-    EXPECT_NE(run.find("hero at the respawn point (12, 0, 34), spawn state 3"), std::string::npos) << run;
-    const std::string records = SlotRecords(SaveFile());
-    const std::string first = SlotRecords(good);
-    const std::string goodSlot = first.substr(first.find(':'), first.find('\n') - first.find(':'));
-    EXPECT_NE(records.find("slot 1" + goodSlot), std::string::npos) << records;
+    EXPECT_TRUE(Popups(run).empty()) << run;
+    EXPECT_NE(run.find("load done, auto-save off, slots G--"), std::string::npos) << run;
+    EXPECT_NE(run.find("new game in slot 1"), std::string::npos) << run;
+    EXPECT_NE(run.find("hero touches the checkpoint"), std::string::npos) << run;
+    const Bytes saved = SaveFile();
+    ASSERT_EQ(saved.size(), file.size());
+    EXPECT_EQ(Bytes(saved.begin() + SlotAt(0), saved.begin() + SlotAt(1)),
+              Bytes(file.begin() + SlotAt(0), file.begin() + SlotAt(1)));
+    EXPECT_NE(Bytes(saved.begin() + SlotAt(1), saved.begin() + SlotAt(2)),
+              Bytes(file.begin() + SlotAt(1), file.begin() + SlotAt(2)));
 }
 
 // A save whose write fails (the header's write for want of room, or the

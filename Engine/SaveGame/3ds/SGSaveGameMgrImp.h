@@ -63,6 +63,10 @@ private:
     uint8_t ListSave(const char16_t* entryName, SGSaveGameInfo& info);
     // Stores the storage state of a failed result and returns its result.
     uint8_t Fail(nn::Result result);
+    // The same for a file known to be there (open, or just listed): only
+    // the opening of a file may find it missing, so a not-found here is a
+    // failure of the access.
+    uint8_t FailExistingFile(nn::Result result);
     void StopThread();
     void WaitForJobEnd() override;
 

@@ -202,6 +202,14 @@ uint8_t SGSaveGameMgrImp::Fail(nn::Result result)
     return mapped.mucLastResult;
 }
 
+uint8_t SGSaveGameMgrImp::FailExistingFile(nn::Result result)
+{
+    const uint8_t mapped = Fail(result);
+    if (mapped == SAVEGAME_RESULT_NOT_FOUND)
+        return SAVEGAME_RESULT_FAILED;
+    return mapped;
+}
+
 void SGSaveGameMgrImp::ProcessNextJob()
 {
     mJobSemaphore.WaitFor(1);
@@ -328,7 +336,7 @@ uint8_t SGSaveGameMgrImp::ThreadFnLoad()
     int64_t size = 0;
     result = file.TryGetSize(&size);
     if (result.IsFailure())
-        return Fail(result);
+        return FailExistingFile(result);
     if (size <= static_cast<int64_t>(kHeaderSize))
         return SAVEGAME_RESULT_DAMAGED;
     if (size - kHeaderSize > UINT32_MAX)
@@ -351,11 +359,11 @@ uint8_t SGSaveGameMgrImp::ReadSaveData(nn::fs::FileInputStream& file, uint8_t* d
 {
     nn::Result result = file.TrySetPosition(kHeaderSize);
     if (result.IsFailure())
-        return Fail(result);
+        return FailExistingFile(result);
     int32_t read = 0;
     result = file.TryRead(&read, data, size);
     if (result.IsFailure())
-        return Fail(result);
+        return FailExistingFile(result);
     // Fewer bytes than the file's size promised: the save is damaged.
     return static_cast<uint32_t>(read) == size ? SAVEGAME_RESULT_SUCCESS : SAVEGAME_RESULT_DAMAGED;
 }
@@ -431,15 +439,16 @@ uint8_t SGSaveGameMgrImp::ListSave(const char16_t* entryName, SGSaveGameInfo& in
     char16_t path[kPathSize];
     if (!MakeFilePath(path, kPathSize, found.mszFileName, ""))
         return SAVEGAME_RESULT_FAILED;
+    // The directory has just listed the file: it is there.
     nn::fs::FileInputStream file;
     nn::Result result = file.TryInitialize(path);
     if (result.IsFailure())
-        return Fail(result);
+        return FailExistingFile(result);
     uint8_t header[kHeaderSize];
     int32_t read = 0;
     result = file.TryRead(&read, header, kHeaderSize);
     if (result.IsFailure())
-        return Fail(result);
+        return FailExistingFile(result);
     if (read != static_cast<int32_t>(kHeaderSize))
         return SAVEGAME_RESULT_DAMAGED;
     found.muiHeaderValue = GetU32(header);

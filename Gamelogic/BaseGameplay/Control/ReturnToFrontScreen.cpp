@@ -2,7 +2,6 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
@@ -58,7 +57,7 @@ void ReturnToFrontScreen::Closed(bool yes)
     }
     mbWaitingForSave = true;
     SaveDataManager::CommitPersitentData();
-    gpAPISaveGame->SetLogicSaveGameMgr(SaveGameManager::smhSaveManager, nullptr);
+    SaveGameManager::TakeSaveService(SaveGameManager::smhSaveManager);
     SaveGameManager::SaveGameMgrMsgParameters request{GLAPIGameObj::GetGameObj(kSelf, nullptr), 0, 0};
     gpAPILogic->SendMessage(SaveGameManager::smhSaveManager, nullptr, SaveGameManager::kMsgSave, &request);
 }

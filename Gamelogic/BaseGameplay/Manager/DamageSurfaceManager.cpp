@@ -45,15 +45,32 @@ DamageSurfaceManager::DamageSurfaceManager(const BaseArgs* args) : BaseLogic(STA
                nullptr, BaseObjectStateEntry::kNoParent);
 }
 
+// The tables go with the level that filled them; a successor already set up
+// keeps its own.
 DamageSurfaceManager::~DamageSurfaceManager()
 {
+    if (mhSelf == kNoGameObjHandle || smhMgrHandle != mhSelf)
+        return;
+    ClearTables();
     smhMgrHandle = kNoGameObjHandle;
 }
 
+// The tables are static: rows another level's manager left under owners of
+// that level are dropped.
 void DamageSurfaceManager::Init()
 {
-    smhMgrHandle = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    ClearTables();
+    mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    smhMgrHandle = mhSelf;
     SetNextState(STATE_RUN, 0);
+}
+
+void DamageSurfaceManager::ClearTables()
+{
+    for (DamageSurfaceData& surface : smpSurfaces)
+        surface = DamageSurfaceData();
+    for (DamagedObjectData& damaged : smpDamagedObjects)
+        damaged = DamagedObjectData();
 }
 
 void DamageSurfaceManager::RegisterSurface(GameObjHandle owner, EnvironmentHandle environment, unsigned int surfaceId,

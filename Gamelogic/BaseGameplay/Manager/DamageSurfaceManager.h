@@ -83,12 +83,18 @@ public:
     static inline GameObjHandle smhMgrHandle = kNoGameObjHandle;
 
 private:
+    // Every surface and damaged-object slot free.
+    static void ClearTables();
     static void Register(const Registration_MsgData& registration);
     static void UnregisterOwner(GameObjHandle owner);
     // Ends the object's damage over time and frees its slot.
     static void RemoveDamage(DamagedObjectData& damaged);
     static void StartEffect(const StartEffect_MsgData& effect);
     void Update(float dt);
+
+    // This manager's handle, taken in Init: the tables are its own while
+    // smhMgrHandle names it.
+    GameObjHandle mhSelf = kNoGameObjHandle;
 };
 
 BaseObject* GLInstanciateDamageSurfaceManager(const BaseArgs* args, uint32_t* first, uint32_t* second);

@@ -4,7 +4,6 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
@@ -173,7 +172,7 @@ uint32_t CheckpointUtil::CheckpointReached_Internal(CheckpointRef& checkpoint)
             GameFlowStandIn::ShowHUDElement(kHudElementCheckpoint);
         SaveDataManager::CommitProgressionData(&checkpoint);
         if (SaveGameManager::IsAutoSave()) {
-            gpAPISaveGame->SetLogicSaveGameMgr(SaveGameManager::smhSaveManager, nullptr);
+            SaveGameManager::TakeSaveService(SaveGameManager::smhSaveManager);
             SaveGameManager::SaveGameMgrMsgParameters request{GLAPIGameObj::GetGameObj(kSelf, nullptr), 0, 0};
             gpAPILogic->SendMessage(SaveGameManager::smhSaveManager, nullptr, SaveGameManager::kMsgSave, &request);
         }

@@ -200,7 +200,13 @@ void ClickableHUD::Deactivate()
         mbTextureToggled = false;
     }
     if (muiEffectTimer != kNoTimer) {
-        RestoreSavedTexture();
+        // What the effect replaced comes back, as at the timer's end: a
+        // colour left in place would be saved as the button's own on the
+        // next activation.
+        if (muiEffectKind == kTimerColour)
+            Window().SetColor(mSavedColour, false);
+        else
+            RestoreSavedTexture();
         GLAPIGameObj::TimerKill(muiEffectTimer);
         muiEffectTimer = kNoTimer;
     }
@@ -221,20 +227,25 @@ void ClickableHUD::EndEffect(uint32_t timerId)
     muiEffectTimer = kNoTimer;
 }
 
+void ClickableHUD::StartEffectTimer(uint32_t kind, float duration)
+{
+    const unsigned int timer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kind, duration, false);
+    muiEffectTimer = timer != 0 ? timer : kNoTimer;
+    muiEffectKind = kind;
+}
+
 void ClickableHUD::StartColorEffect(const SetColor_MsgData& request)
 {
     mSavedColour = ToBytes(Window().GetColor());
     Window().SetColor(request.mColour, false);
-    const unsigned int timer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kTimerColour, request.mfDuration, false);
-    muiEffectTimer = timer != 0 ? timer : kNoTimer;
+    StartEffectTimer(kTimerColour, request.mfDuration);
 }
 
 void ClickableHUD::StartTextureEffect(const SetTexture_MsgData& request)
 {
     mhSavedTexture = Window().GetTexture();
     Window().SetTexture(request.mhTexture);
-    const unsigned int timer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kTimerTexture, request.mfDuration, false);
-    muiEffectTimer = timer != 0 ? timer : kNoTimer;
+    StartEffectTimer(kTimerTexture, request.mfDuration);
 }
 
 uint32_t ClickableHUD::HandleMessage(uint32_t id, void* data)
@@ -358,8 +369,7 @@ uint32_t ClickableHUD::ToggleTexture(const BaseArgs* action)
         mbTextureToggled = true;
         return 1;
     }
-    const unsigned int timer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kTimerTexture, duration, false);
-    muiEffectTimer = timer != 0 ? timer : kNoTimer;
+    StartEffectTimer(kTimerTexture, duration);
     return 1;
 }
 

@@ -82,7 +82,7 @@ public:
 
     // Registers with the manager, on the lent window when there is one.
     void Activate(const HUD* borrowed);
-    // Hides, undoes texture effects and unregisters.
+    // Hides, undoes texture and colour effects and unregisters.
     void Deactivate();
     // Only buttons that show their window while active.
     void SetVisible(bool visible);
@@ -99,6 +99,8 @@ protected:
     // Puts the saved texture back (if any) and forgets it.
     void RestoreSavedTexture();
     void EndEffect(uint32_t timerId);
+    // The effect timer for a change of this kind (kTimerTexture or kTimerColour).
+    void StartEffectTimer(uint32_t kind, float duration);
     void StartColorEffect(const SetColor_MsgData& request);
     void StartTextureEffect(const SetTexture_MsgData& request);
     uint32_t ToggleTexture(const BaseArgs* action);
@@ -113,6 +115,8 @@ protected:
     HUD mBorrowedWindow;
     bool mbBorrowed = false;
     uint32_t muiEffectTimer = kNoTimer;
+    // What the running effect timer undoes: kTimerTexture or kTimerColour.
+    uint32_t muiEffectKind = kTimerTexture;
     ResourceHandle mhSavedTexture = kNoResourceHandle;
     RGBA mSavedColour{0, 0, 0, 0};
     bool mbTextureToggled = false;

@@ -10,7 +10,6 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
@@ -235,8 +234,7 @@ void HUDSettingsScreen::RunSaveFlow()
     SaveDataManager::CommitPersitentData();
     if (!SaveGameManager::IsAutoSave())
         return;
-    if (gpAPISaveGame != nullptr)
-        gpAPISaveGame->SetLogicSaveGameMgr(SaveGameManager::smhSaveManager, nullptr);
+    SaveGameManager::TakeSaveService(SaveGameManager::smhSaveManager);
     SaveGameManager::SaveGameMgrMsgParameters request{GLAPIGameObj::GetGameObj(kSelf, nullptr), 0, 0};
     mbSaveDone = false;
     Send(SaveGameManager::smhSaveManager, SaveGameManager::kMsgSave, &request);

@@ -285,8 +285,14 @@ TEST_F(SGSaveGameMgrImpTest, LoadFailuresMapToResultAndDeviceStateAndKeepNoData)
         {"fs:save:open:desc=210", SAVEGAME_RESULT_FAILED, DEVICE_STATE_FULL},
         {"fs:save:open:desc=395", SAVEGAME_RESULT_DAMAGED, DEVICE_STATE_NORMAL},
         {"fs:save:open", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NOT_ACCESSIBLE},
-        {"fs:save:read:desc=120", SAVEGAME_RESULT_NOT_FOUND, DEVICE_STATE_NORMAL},
+        {"fs:save:open:desc=120", SAVEGAME_RESULT_NOT_FOUND, DEVICE_STATE_NORMAL},
+        // An open file is there: a read failing with a not-found description
+        // is a failed read, never a missing file.
+        {"fs:save:read:desc=100", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NORMAL},
+        {"fs:save:read:desc=120", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NORMAL},
+        {"fs:save:read:desc=129", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NORMAL},
         {"fs:save:read:desc=170", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NOT_ACCESSIBLE},
+        {"fs:save:read:desc=395", SAVEGAME_RESULT_DAMAGED, DEVICE_STATE_NORMAL},
     };
     Save("slot", 1, Pattern(64, 1));
     for (const Case& c : cases) {
@@ -417,6 +423,15 @@ TEST_F(SGSaveGameMgrImpTest, ListEndsAtTheFirstSaveThatCannotBeRead)
     ASSERT_TRUE(host::Faults().Add("fs:save:dir:desc=210", error)) << error;
     Expect(mMgr->RefreshGameList(true), SGSaveGameMgrBC::kMessageListed, 2, DEVICE_STATE_FULL, "dir");
     EXPECT_EQ(mMgr->GetGameInfoCount(), 0u);
+
+    // A listed save that cannot be opened or read is there all the same.
+    std::filesystem::remove(HostPath("b"));
+    for (const char* fault : {"fs:save:open:desc=120", "fs:save:read:desc=120"}) {
+        host::Faults().Clear();
+        ASSERT_TRUE(host::Faults().Add(fault, error)) << error;
+        Expect(mMgr->RefreshGameList(true), SGSaveGameMgrBC::kMessageListed, SAVEGAME_RESULT_FAILED,
+               DEVICE_STATE_NORMAL, fault);
+    }
 }
 
 TEST_F(SGSaveGameMgrImpTest, UnformattedOrDamagedArchiveIsFormattedThenMounted)

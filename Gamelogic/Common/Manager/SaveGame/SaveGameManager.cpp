@@ -100,8 +100,13 @@ void SaveGameManager::EndSavingMsg()
 
 void SaveGameManager::TakeSaveService()
 {
-    if (gpAPISaveGame->GetCurrentState() == SGSaveGameMgrBC::STATE_NONE)
-        gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
+    TakeSaveService(kSelf);
+}
+
+void SaveGameManager::TakeSaveService(GameObjHandle receiver)
+{
+    if (gpAPISaveGame != nullptr && gpAPISaveGame->GetCurrentState() == SGSaveGameMgrBC::STATE_NONE)
+        gpAPISaveGame->SetLogicSaveGameMgr(receiver, nullptr);
 }
 
 void SaveGameManager::RestorePlayTime()

@@ -77,6 +77,9 @@ public:
     // unless a job of the service is still on its way to the other one.
     // Called before each request: the file manager shares the service.
     static void TakeSaveService();
+    // The same for another object: code that asks the save manager for a
+    // save hands the service to it this way.
+    static void TakeSaveService(GameObjHandle receiver);
 
     // Saving is wanted and not switched off by a cheat.
     static bool IsAutoSave() { return smbAutoSave && !smbSaveDisabledByCheat; }

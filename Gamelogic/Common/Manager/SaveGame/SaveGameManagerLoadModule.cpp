@@ -1,7 +1,6 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerLoadModule.h"
 
 #include "Engine/GameLogic/GLAPISaveGame.h"
-#include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 
@@ -12,29 +11,6 @@ using Self = SaveGameManagerLoadModule;
 
 constexpr uint32_t kSlot = 0;
 constexpr uint32_t kNoRequiredBytes = 0;
-
-// The counts of a slot's records stay within what the records hold and a
-// game of ours writes.
-bool CountsFit(const AllGameSaveData& data)
-{
-    return data.mPersistanceSaveData.muiRecordCount <= PersistanceManager::kNodeCount &&
-           data.mFileManagerSaveData.muiCount <= FileManagerSaveData::kFileCount &&
-           data.mPhotoManagerSaveData.muiCount <= PhotoManagerSaveData::kPhotoCount;
-}
-
-// A game slot whose counts run past its records is refused alone, marked
-// empty; the other slots stay as loaded. True when one was refused.
-bool RefuseDamagedSlots()
-{
-    bool refused = false;
-    for (SaveGameSlot& slot : SGM::smSaveGameData.mSlots) {
-        if (!slot.HoldsGame() || CountsFit(slot.mData))
-            continue;
-        slot.muiState = SaveGameSlot::kStateEmpty;
-        refused = true;
-    }
-    return refused;
-}
 
 } // namespace
 
@@ -162,12 +138,14 @@ void SaveGameManagerLoadModule::HandleGameLoaded(uint8_t result)
         ShowAnswered(kPopupWrongImage);
         return;
     }
-    const bool refused = RefuseDamagedSlots();
+    // Each slot is kept as read, counts out of range included: their owners
+    // bring them into range when the slot is restored, and a slot marked
+    // empty here would be lost with the next save of any slot.
     SGM::smbSaveDisabledByCheat = false;
     SGM::smbImageMatchesFile = true;
     // The live managers take the loaded game of the current slot.
     SaveDataManager::LoadCommittedSaveData();
-    if (result == kResultSucceededWithWarning || refused)
+    if (result == kResultSucceededWithWarning)
         ShowPopup(kPopupLoadWarning);
     Finish();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../Manager/PeripheryFixture.h"
+#include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Gamelogic/BaseGameplay/Control/RestartLevel.h"
 #include "Gamelogic/BaseGameplay/Control/ResumeGame.h"
 #include "Gamelogic/BaseGameplay/Control/ReturnToFrontScreen.h"
@@ -176,6 +177,32 @@ TEST_F(FlowCommandsTest, LeavingForTheFrontScreenWaitsForTheAutoSave)
             EXPECT_EQ(IdsTo(mhMenu).size(), 1u);
         }
     }
+}
+
+// Leaving with a save hands the save service to the save manager only when
+// no job of the service is on its way to another object (the file
+// manager's).
+TEST_F(FlowCommandsTest, ReturnToFrontScreenLeavesABusySaveServiceToItsJob)
+{
+    static std::vector<GameObjHandle> handedTo;
+    static uint8_t serviceState = SGSaveGameMgrBC::STATE_NONE;
+    APISaveGame api{};
+    api.FillNotInit();
+    api.GetCurrentState = []() { return serviceState; };
+    api.SetLogicSaveGameMgr = [](GameObjHandle handle, GetObjParams*) { handedTo.push_back(handle); };
+    APISaveGame* previous = gpAPISaveGame;
+    gpAPISaveGame = &api;
+    SGM::smbAutoSave = true;
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        mSends.clear();
+        handedTo.clear();
+        serviceState = busy ? SGSaveGameMgrBC::STATE_LOAD : SGSaveGameMgrBC::STATE_NONE;
+        Answer(Command("ReturnToFrontScreen"), true);
+        EXPECT_EQ(Sent(SGM::smhSaveManager, SGM::kMsgSave).size(), 1u);
+        EXPECT_EQ(handedTo, busy ? std::vector<GameObjHandle>{} : std::vector<GameObjHandle>{SGM::smhSaveManager});
+    }
+    gpAPISaveGame = previous;
 }
 
 TEST_F(FlowCommandsTest, TheWindowSystemsCloseCountsOnceAndASecondActivateWaits)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <vector>
@@ -258,6 +259,92 @@ TEST_F(DamageSurfaceManagerTest, TheEffectMessageStartsTheNamedEffectOnTheObject
     EXPECT_EQ(mSpawns[0].mhEffect, effect);
     EXPECT_EQ(mSpawns[0].mhAttachTo, hero);
     EXPECT_FLOAT_EQ(mSpawns[0].mOffset.y, 2.0f);
+}
+
+// A surface is its id and its environment together: the same id in another
+// environment, or another id in the same one, is another surface, in the
+// registration, in finding the surface of a contact and in finding the
+// object's entry that a contact keeps alive.
+TEST_F(DamageSurfaceManagerTest, ASurfaceIsMatchedByIdAndEnvironmentTogether)
+{
+    const GameObjHandle other = Target("other", BXVector3());
+    Register(mhOwner, 1, kEnv);
+    Register(other, 1, kOtherEnv);
+    Register(other, 2, kEnv);
+    EXPECT_EQ(Owners(), (std::vector<GameObjHandle>{mhOwner, other, other, kNoGameObjHandle, kNoGameObjHandle}));
+
+    const GameObjHandle hero = Target("hero", BXVector3());
+    Touch(hero, 1, kEnv);
+    Touch(hero, 1, kOtherEnv);
+    Touch(hero, 2, kEnv);
+    Touch(hero, 2, kOtherEnv);
+    EXPECT_EQ(Tracked(), 3u);
+    std::vector<uint32_t> surfaces;
+    for (const DamagedObjectData& damaged : DSM::smpDamagedObjects)
+        if (damaged.mhObject == hero)
+            surfaces.push_back(damaged.muiSurfaceIndex);
+    EXPECT_EQ(surfaces, (std::vector<uint32_t>{0, 1, 2}));
+    std::vector<GameObjHandle> sources;
+    for (const DoTManager::DoTData& dot : DoTs())
+        sources.push_back(dot.mhSource);
+    EXPECT_EQ(sources, (std::vector<GameObjHandle>{mhOwner, other, other}));
+}
+
+// A level ends: its surface owners go without reaching the manager (it
+// goes with them), and so does the manager. The next level's manager starts
+// with empty tables: the same surfaces registered by the next level's owner
+// are taken and damage under that owner.
+TEST_F(DamageSurfaceManagerTest, TheNextLevelsOwnerTakesTheSameSurfaces)
+{
+    for (uint32_t id = 1; id <= DSM::kMaxSurfaces; ++id)
+        Register(mhOwner, id);
+    const GameObjHandle hero = Target("hero", BXVector3());
+    Touch(hero);
+    ASSERT_EQ(Tracked(), 1u);
+    Instance(mpSurfaces)->Terminate();
+    mManagers.pop_back();
+    mKilled.insert(mhOwner);
+    EXPECT_EQ(Owners(), std::vector<GameObjHandle>(DSM::kMaxSurfaces, kNoGameObjHandle));
+    EXPECT_EQ(Tracked(), 0u);
+    EXPECT_EQ(DSM::smhMgrHandle, kNoGameObjHandle);
+
+    // Rows a manager could not empty are not the next one's either.
+    DSM::smpSurfaces[0].mhOwner = mhOwner;
+    DSM::smpSurfaces[0].muiSurfaceId = 1;
+    DSM::smpSurfaces[0].mhEnvironment = kEnv;
+    DSM::smpDamagedObjects[0].mhObject = hero;
+    mpSurfaces = Manager("DamageSurfaceManager");
+    EXPECT_EQ(Owners(), std::vector<GameObjHandle>(DSM::kMaxSurfaces, kNoGameObjHandle));
+    EXPECT_EQ(Tracked(), 0u);
+
+    const GameObjHandle owner = Target("next owner", BXVector3());
+    for (uint32_t id = 1; id <= DSM::kMaxSurfaces; ++id)
+        Register(owner, id);
+    EXPECT_EQ(Owners(), std::vector<GameObjHandle>(DSM::kMaxSurfaces, owner));
+    mSends.clear();
+    Touch(hero, DSM::kMaxSurfaces);
+    EXPECT_EQ(Tracked(), 1u);
+    const std::vector<Message> added = Sent(mpDoT->GetHandle(), DoTManager::kMsgAdd);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(Payload<DoTDataIn>(added[0]).mhSource, owner);
+    EXPECT_EQ(Sent(owner, DSM::kMsgObjectDamaged).size(), 1u);
+}
+
+// The next level's manager may be set up before the last one goes: the one
+// that goes then leaves the tables and the handle to its successor.
+TEST_F(DamageSurfaceManagerTest, AManagerGoingAfterItsSuccessorLeavesItsTablesAlone)
+{
+    GOGameObj* first = mpSurfaces;
+    GOGameObj* next = Manager("DamageSurfaceManager");
+    EXPECT_EQ(DSM::smhMgrHandle, next->GetHandle());
+    Register(mhOwner, 1);
+    const GameObjHandle hero = Target("hero", BXVector3());
+    Touch(hero);
+    Instance(first)->Terminate();
+    mManagers.erase(std::find(mManagers.begin(), mManagers.end(), first));
+    EXPECT_EQ(DSM::smhMgrHandle, next->GetHandle());
+    EXPECT_EQ(Owners()[0], mhOwner);
+    EXPECT_EQ(Tracked(), 1u);
 }
 
 TEST(DamageSurfaceDamageTest, FillsFromItsRecordForTheCurrentDifficulty)

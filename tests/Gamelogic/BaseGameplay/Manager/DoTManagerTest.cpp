@@ -64,6 +64,18 @@ TEST_F(DoTManagerTest, HitsOnTheFirstUpdateThenEachIntervalUntilTheTimeRunsOut)
     EXPECT_TRUE(Entries().IsEmpty());
 }
 
+// The entry goes on the update whose step brings its time left to exactly
+// 0, not one update later.
+TEST_F(DoTManagerTest, AnEntryGoesOnTheUpdateItsTimeLeftReachesExactlyZero)
+{
+    Add(Request(10.0f, 0.5f, mhTarget, mhSource));
+    Frame(mpDoT, 0.25f);
+    ASSERT_EQ(Entries().GetCount(), 1u);
+    EXPECT_EQ(Entries()[0].mfRemaining, 0.25f);
+    Frame(mpDoT, 0.25f);
+    EXPECT_TRUE(Entries().IsEmpty());
+}
+
 TEST_F(DoTManagerTest, NeverHitsTwiceInOneUpdate)
 {
     Add(Request(0.5f, 100.0f, mhTarget, mhSource));

@@ -50,6 +50,8 @@ protected:
         mSaveApi.SetLogicSaveGameMgr = [](GameObjHandle handle, GetObjParams*) {
             Current()->mSaveManagersSet.push_back(handle);
         };
+        mucSaveServiceState = SGSaveGameMgrBC::STATE_NONE;
+        mSaveApi.GetCurrentState = []() { return Current()->mucSaveServiceState; };
         gpAPISaveGame = &mSaveApi;
         mpPersistance = Game("PersistanceManager");
         mpListener = Built("Listener");
@@ -166,4 +168,6 @@ protected:
     std::vector<uint32_t> mBroadcasts;
     std::vector<uint32_t> mHUDElements;
     std::vector<GameObjHandle> mSaveManagersSet;
+    // The job the save-game service runs, none by default.
+    uint8_t mucSaveServiceState = SGSaveGameMgrBC::STATE_NONE;
 };

@@ -65,18 +65,26 @@ TEST_F(CheckpointTest, ACheckpointInSectionOneIsNotTaken)
 
 TEST_F(CheckpointTest, ReachingStoresStateCommitsAndSavesOnlyWithAutoSave)
 {
+    // While a job of the service is on its way to another object (the file
+    // manager's), the service is not handed over: that job's end notice
+    // stays its own.
     struct Case {
         bool autoSave;
         bool disabledByCheat;
         bool hud;
         bool saves;
-    } cases[] = {{true, false, true, true}, {true, true, false, false}, {false, false, true, false}};
+        bool serviceBusy;
+    } cases[] = {{true, false, true, true, false},
+                 {true, false, true, true, true},
+                 {true, true, false, false, false},
+                 {false, false, true, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.autoSave) + std::to_string(c.disabledByCheat));
+        SCOPED_TRACE(std::to_string(c.autoSave) + std::to_string(c.disabledByCheat) + std::to_string(c.serviceBusy));
         GOGameObj* saveManager = Built("SaveManager");
         SGM::smhSaveManager = saveManager->GetHandle();
         SGM::smbAutoSave = c.autoSave;
         SGM::smbSaveDisabledByCheat = c.disabledByCheat;
+        mucSaveServiceState = c.serviceBusy ? SGSaveGameMgrBC::STATE_LOAD : SGSaveGameMgrBC::STATE_NONE;
         CU::EnableHud(c.hud);
         GOGameObj* first = MakeCheckpoint(7, kSection, kNameA, 2);
         GOGameObj* second = MakeCheckpoint(8, kSection, kNameB, 3);
@@ -101,7 +109,8 @@ TEST_F(CheckpointTest, ReachingStoresStateCommitsAndSavesOnlyWithAutoSave)
         EXPECT_EQ(PlayerData::smPlayerInfo.muiRespawnValue, 3u);
         EXPECT_EQ(mHUDElements.size(), c.hud ? 1u : 0u);
         EXPECT_EQ(Received("SaveManager", SGM::kMsgSave), c.saves ? 1u : 0u);
-        EXPECT_EQ(mSaveManagersSet.size(), c.saves ? 1u : 0u);
+        EXPECT_EQ(mSaveManagersSet, c.saves && !c.serviceBusy ? std::vector<GameObjHandle>{saveManager->GetHandle()}
+                                                               : std::vector<GameObjHandle>{});
         (void)first;
         TearDown();
         SetUp();
@@ -254,6 +263,36 @@ TEST_F(CheckpointTest, TheLevelControllerRespawnsAtTheRestartCheckpointAndItsLis
     }
     EXPECT_EQ(mFired, std::vector<uint32_t>{Checkpoint::kArgRespawnList});
     GameStateManager::smBusyFlag.Reset();
+}
+
+// A saved record of no object (-1) is passed over, whatever its id: it
+// changes no registered record and is not appended. A record of an object
+// is taken, by id, keeping the live handle.
+TEST_F(CheckpointTest, SavedRecordsOfNoObjectAreSkippedOnLoad)
+{
+    GOGameObj* live = MakeCheckpoint(5, kSection, kNameA, 2);
+    const GameObjHandle earlierRun = mpListener->GetHandle();
+    CheckpointUtilSaveData saved;
+    const CheckpointRef records[] = {
+        {CheckpointRef::kNoHandle, 9, kSection + 1, 5, 1},
+        {CheckpointRef::kNoHandle, 9, kSection, 6, 1},
+        {earlierRun, 4, kSection + 2, 7, 1},
+    };
+    size_t next = 0;
+    for (const CheckpointRef& record : records)
+        saved.mCheckpoints[next++] = record;
+    CU::SetLoadedData(saved);
+
+    ASSERT_EQ(CU::smvCheckpoints.GetCount(), 2u);
+    const CheckpointRef* five = CU::GetCheckpointByIndex(5);
+    EXPECT_EQ(five->mhCheckpoint, live->GetHandle());
+    EXPECT_EQ(five->muiRespawnValue, 2u);
+    EXPECT_EQ(five->muiLevelSection, kSection);
+    EXPECT_EQ(five->mbReached, 0u);
+    EXPECT_EQ(CU::GetCheckpointByIndex(6), nullptr);
+    ASSERT_NE(CU::GetCheckpointByIndex(7), nullptr);
+    EXPECT_EQ(CU::GetCheckpointByIndex(7)->muiRespawnValue, 4u);
+    EXPECT_EQ(CU::GetCheckpointByIndex(7)->mbReached, 1u);
 }
 
 } // namespace

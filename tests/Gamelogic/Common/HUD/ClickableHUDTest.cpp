@@ -301,6 +301,32 @@ TEST_F(ClickableHUDTest, DeactivatingDuringATextureEffectRestoresItAndKillsTheTi
     EXPECT_FALSE(GLAPIGameObj::IsActive(a->GetHandle(), nullptr));
 }
 
+// Deactivated during a timed colour change, the button gets its saved colour
+// back as the timer's end would give it, and keeps it as its colour when it
+// is activated again.
+TEST_F(ClickableHUDTest, DeactivatingDuringAColourEffectRestoresTheSavedColour)
+{
+    GOGameObj* a = Clickable("A", kWindowA);
+    HUD window(kWindowA);
+    window.SetColor(BXVector4(1.0f, 0.5f, 0.0f, 1.0f), false);
+    ClickableHUD::SetColor_MsgData red{RGBA(255, 0, 0, 128), 1.0f};
+    Send(a, ClickableHUD::kMsgSetColor, &red);
+    ASSERT_TRUE(As<ClickableHUD>(a)->HasEffectTimer());
+    Send(a, ClickableHUD::kMsgDeActivate, nullptr);
+    EXPECT_FALSE(As<ClickableHUD>(a)->HasEffectTimer());
+    EXPECT_FLOAT_EQ(window.GetColor().x, 1.0f);
+    // 0.5 * 255 truncates to 127.
+    EXPECT_NEAR(window.GetColor().y, 127.0f / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(window.GetColor().w, 1.0f);
+
+    // Activated again, the next change ends on the same colour.
+    Send(a, ClickableHUD::kMsgActivate, nullptr);
+    Send(a, ClickableHUD::kMsgSetColor, &red);
+    FireTimer(a, ClickableHUD::kTimerColour);
+    EXPECT_NEAR(window.GetColor().y, 127.0f / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(window.GetColor().w, 1.0f);
+}
+
 TEST_F(ClickableHUDTest, EachForcedInputActionPostsItsRecord)
 {
     GOGameObj* a = Clickable("A", kWindowA);

@@ -3,6 +3,7 @@
 // the touch action, and the save flow when the menu is left after a change.
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPISaveGame.h"
 #include "SettingsWorld.h"
 
 namespace {
@@ -156,6 +157,35 @@ TEST_F(HUDSettingsMenuTest, SaveFlowCommitsAndWaitsForTheSaveToEnd)
     EXPECT_EQ(Count("opener Activate"), 1u);
     EXPECT_EQ(Lines("save save").size(), 1u);
     EXPECT_FALSE(M().IsSettingsChanged());
+}
+
+// The save flow hands the save service to the save manager only when no job
+// of the service is on its way to another object (the file manager's).
+TEST_F(HUDSettingsMenuTest, TheSaveFlowLeavesABusySaveServiceToItsJob)
+{
+    static std::vector<GameObjHandle> handedTo;
+    static uint8_t serviceState = SGSaveGameMgrBC::STATE_NONE;
+    APISaveGame api{};
+    api.FillNotInit();
+    api.GetCurrentState = []() { return serviceState; };
+    api.SetLogicSaveGameMgr = [](GameObjHandle handle, GetObjParams*) { handedTo.push_back(handle); };
+    APISaveGame* previous = gpAPISaveGame;
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        gpAPISaveGame = &api;
+        handedTo.clear();
+        serviceState = busy ? SGSaveGameMgrBC::STATE_LOAD : SGSaveGameMgrBC::STATE_NONE;
+        SaveGameManager::smbAutoSave = true;
+        Open(mMenu);
+        SendFrom(mAudio, mMenu, Screen::kMsgSettingsChanged);
+        Press(Screen::kInputMenuBack);
+        EXPECT_EQ(Lines("save save").size(), 1u);
+        EXPECT_EQ(handedTo, busy ? std::vector<GameObjHandle>{}
+                                 : std::vector<GameObjHandle>{SaveGameManager::smhSaveManager});
+        gpAPISaveGame = previous;
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(HUDSettingsMenuTest, WithoutAutoSaveTheMenuCommitsAndLeavesAtOnce)

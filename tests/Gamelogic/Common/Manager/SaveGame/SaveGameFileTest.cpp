@@ -15,6 +15,7 @@
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "../../HUD/PopupRecorder.h"
 #include "SaveDataStatics.h"
@@ -280,6 +281,11 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
     };
     const Case cases[] = {
         {"fs:save:read:desc=395", Module::kPopupCorrupt, true},
+        // A file that is there but cannot be read is not a missing file,
+        // whatever the description says.
+        {"fs:save:read:desc=100", Module::kPopupFailure, false},
+        {"fs:save:read:desc=120", Module::kPopupFailure, false},
+        {"fs:save:read:desc=129", Module::kPopupFailure, false},
         {"fs:save:open:desc=150", Module::kPopupFailure, false},
         {"fs:save:mount:desc=150", Module::kPopupFailure, false},
     };
@@ -360,6 +366,49 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
 }
 
+// Play reaches a checkpoint while a picture job runs on the service: the
+// checkpoint's save must not take the notices of that job, or the file
+// manager would wait for them for ever. Both end.
+TEST_F(SaveGameFileTest, ACheckpointReachedDuringAPictureJobLeavesTheJobItsNotices)
+{
+    FirstRunSaves(0x55);
+    GOGameObj* files = Game("FileManager");
+    FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
+    Send(files, FileManager::kMsgCount, &count);
+    for (int frame = 0; frame < kFrames && !mSaves->IsJobInProgress(); ++frame)
+        Frame(files, kStep);
+    ASSERT_TRUE(mSaves->IsJobInProgress());
+
+    // A checkpoint of the level being played: {id 1 at 20, section 60 at 32}.
+    const uint32_t checkpointArgs[] = {40, 0xC4EC, 1, 0, 0, 1, 0, 0, 60, 0};
+    GOGameObj* checkpoint = Object("Checkpoint");
+    gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(checkpointArgs), Instance(checkpoint)->mpParamBlock);
+    Instance(checkpoint)->Constructor();
+    Instance(checkpoint)->Init();
+    Instance(checkpoint)->PostInit();
+    SGM::smbAutoSave = true;
+    Send(checkpoint, CheckpointUtil::kMsgReach, nullptr);
+    ASSERT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 1u);
+    ASSERT_EQ(Manager()->GetOperation(), SGM::OPERATION_SAVE);
+
+    // Frames of both, the service's jobs running to their ends.
+    for (int round = 0; round < 2; ++round) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Frame(mManager, kStep);
+            Frame(files, kStep);
+            while (mSaves->IsJobInProgress()) {
+                std::this_thread::yield();
+                mSaves->Update(kStep);
+            }
+        }
+        FireTimer(files, FileManager::kIndicatorTimerId);
+        FireTimer(mManager, Module::kIndicatorTimerId);
+    }
+    EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    FileManager::smhFileManager = kNoGameObjHandle;
+}
+
 // Bad files in the archive, as another program or a damaged card leaves
 // them: each load ends in its pop-up and touches nothing; the checkpoint
 // save that follows leaves the file as it was.
@@ -414,22 +463,29 @@ TEST_F(SaveGameFileTest, BadFilesEndInTheirPopupAndAreNeverWrittenOver)
         EXPECT_EQ(SaveFile(), c.bytes);
     }
 
-    // Slot 1 good beside a damaged slot 0: the warning, slot 1 loaded, and
-    // the next save keeps it.
+    // Slot 1 good beside a slot 0 whose count runs past its record: slot 1
+    // loaded without a warning, and the next save of slot 1 writes slot 0
+    // back as it was read.
     Restart();
     WriteSaveFile(countsPast);
     SGM::smuiCurrentSaveSlot = 1;
     Run(SGM::kMsgLoad);
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
+    EXPECT_TRUE(mPopups.empty());
     EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
-    mPopups.clear();
     SGM::smbAutoSave = true;
+    PlaySlot1(0xAA);
     Run(SGM::kMsgSave);
     EXPECT_TRUE(mPopups.empty());
+    const Bytes saved = SaveFile();
+    ASSERT_EQ(saved.size(), countsPast.size());
+    const size_t slot0 = 4 + SaveGameData::kHeaderSize;
+    EXPECT_EQ(Bytes(saved.begin() + slot0, saved.begin() + slot0 + SaveGameSlot::kSize),
+              Bytes(countsPast.begin() + slot0, countsPast.begin() + slot0 + SaveGameSlot::kSize));
     Restart();
     SGM::smuiCurrentSaveSlot = 1;
     Run(SGM::kMsgLoad);
     EXPECT_TRUE(mPopups.empty());
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[0].HoldsGame());
     EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
-    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0xAAu);
 }

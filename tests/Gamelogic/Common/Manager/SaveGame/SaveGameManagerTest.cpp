@@ -778,10 +778,10 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
     }
 }
 
-// A slot whose counts run past its records is refused alone: the load ends
-// with the warning pop-up, the good slot is loaded, and the next save writes
-// the good slot back byte for byte.
-TEST_F(SaveGameManagerTest, ADamagedSlotIsRefusedBesideAGoodOne)
+// A slot whose record counts run past their records is kept as read (its
+// owners bring the counts into range when it is restored): the load shows
+// no warning, and a save of another slot writes it back byte for byte.
+TEST_F(SaveGameManagerTest, ASlotWithACountPastItsRecordSurvivesASaveOfAnotherSlot)
 {
     struct Case {
         const char* name;
@@ -792,35 +792,81 @@ TEST_F(SaveGameManagerTest, ADamagedSlotIsRefusedBesideAGoodOne)
         {"picture files", [](AllGameSaveData& d) { d.mFileManagerSaveData.muiCount = 31; }},
         {"photos", [](AllGameSaveData& d) { d.mPhotoManagerSaveData.muiCount = 255; }},
     };
-    constexpr size_t kFirstSlot = SaveGameData::kHeaderSize;
+    const auto slotBytes = [](const std::vector<uint8_t>& image, size_t slot) {
+        const size_t at = SaveGameData::kHeaderSize + slot * SaveGameSlot::kSize;
+        return std::vector<uint8_t>(image.begin() + at, image.begin() + at + SaveGameSlot::kSize);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto data = std::make_unique<SaveGameData>();
         data->mSlots[0].muiState = SaveGameSlot::kStateGame;
         data->mSlots[0].mData.mGameSaveData.mTaskComplete = 0x5A;
-        data->mSlots[0].mData.mPersistanceSaveData.muiRecordCount = PersistanceManager::kNodeCount;
         data->mSlots[1].muiState = SaveGameSlot::kStateGame;
+        data->mSlots[1].mData.mGameSaveData.mTaskComplete = 0xA5;
         c.damage(data->mSlots[1].mData);
         std::vector<uint8_t> file(SaveGameData::kSize);
         data->WriteImage(file.data());
-        SGM::smuiCurrentSaveSlot = 2;
+        SGM::smuiCurrentSaveSlot = 0;
         Build();
         mService.loaded = file;
         LoadUntilLoaded();
         Notice(Module::kMsgServiceLoaded, 0);
         Timer();
-        EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
-        EXPECT_TRUE(SGM::smSaveGameData.mSlots[0].HoldsGame());
-        EXPECT_EQ(SGM::smSaveGameData.mSlots[0].mData.mGameSaveData.mTaskComplete, 0x5Au);
-        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+        EXPECT_TRUE(mPopups.empty());
+        EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+        EXPECT_TRUE(SGM::smbImageMatchesFile);
 
         Request(SGM::kMsgSave);
         Notice(Module::kMsgServiceListed, 0);
         ASSERT_EQ(mService.written.size(), file.size());
-        const auto slot0 = [](const std::vector<uint8_t>& bytes) {
-            return std::vector<uint8_t>(bytes.begin() + kFirstSlot, bytes.begin() + kFirstSlot + SaveGameSlot::kSize);
-        };
-        EXPECT_EQ(slot0(mService.written), slot0(file));
+        EXPECT_EQ(slotBytes(mService.written, 1), slotBytes(file, 1));
+        TearDown();
+        SetUp();
+    }
+}
+
+// A load that fails after a good one: the image is no longer the file's, and
+// the save that follows writes nothing over the file.
+TEST_F(SaveGameManagerTest, ALoadFailingAfterAGoodOneStopsTheNextSaveFromWriting)
+{
+    struct Case {
+        const char* name;
+        uint8_t result;
+        std::vector<uint8_t> loaded;
+        uint32_t popup;
+    };
+    const Case cases[] = {
+        {"read failure", Module::kResultFailed, {}, Module::kPopupAccessFailure},
+        {"device error", Module::kResultDeviceError, {}, Module::kPopupFailure},
+        {"corrupt", Module::kResultCorrupt, {}, Module::kPopupCorrupt},
+        {"wrong version", 0, Image(SaveGameData::kVersion - 1), Module::kPopupWrongImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        mService.loaded = Image();
+        LoadUntilLoaded();
+        Notice(Module::kMsgServiceLoaded, 0);
+        Timer();
+        ASSERT_TRUE(SGM::smbImageMatchesFile);
+
+        mService.loaded = c.loaded;
+        LoadUntilLoaded();
+        Notice(Module::kMsgServiceLoaded, c.result);
+        ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        if (mAnswered.back())
+            Answer(kNo, c.popup);
+        Timer();
+        EXPECT_TRUE(Idle());
+        EXPECT_FALSE(SGM::smbImageMatchesFile);
+
+        SGM::smbAutoSave = true;
+        Request(SGM::kMsgSave);
+        Notice(Module::kMsgServiceListed, 0);
+        Timer();
+        EXPECT_TRUE(Idle());
+        EXPECT_TRUE(mService.written.empty());
+        EXPECT_FALSE(Wrote());
         TearDown();
         SetUp();
     }
