@@ -23,8 +23,10 @@ constexpr uint32_t kStrideShift = 16;
 constexpr uint32_t kBoneStreams = 0x8000;
 constexpr uint32_t kSkinned = 1;
 constexpr uint32_t kQuadCorners = 4;
-// The two triangles of a quad, wound one way and then the other.
-constexpr uint16_t kQuadIndices[] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+// A quad's corners as a strip of two triangles wound one way, and as one
+// wound the other way.
+constexpr std::array<uint16_t, kQuadCorners> kQuadFront = {0, 1, 3, 2};
+constexpr std::array<uint16_t, kQuadCorners> kQuadBack = {0, 3, 1, 2};
 
 constexpr uint32_t kFloorColour = 0x707478FFu;
 constexpr uint32_t kRampColour = 0xC8A860FFu;
@@ -79,8 +81,12 @@ GeomLOD PieceLOD(const Piece& piece)
     for (const Quad& quad : piece.quads) {
         for (const Vec3& corner : quad)
             PutVertex(lod.vertices, corner);
-        for (const uint16_t index : kQuadIndices)
-            PutU16(lod.indices, uint16_t(first + index));
+        for (const std::array<uint16_t, kQuadCorners>& corners : {kQuadFront, kQuadBack}) {
+            std::vector<uint16_t> strip;
+            for (const uint16_t corner : corners)
+                strip.push_back(uint16_t(first + corner));
+            AppendStrip(lod.indices, strip);
+        }
         first = uint16_t(first + kQuadCorners);
     }
     GeomPrimitive primitive;
@@ -88,7 +94,7 @@ GeomLOD PieceLOD(const Piece& piece)
     primitive.vertexArrayWord = kVertexBytes << kStrideShift;
     primitive.attribFlags = kBoneStreams;
     primitive.vertexCount = first;
-    primitive.indexCount = uint32_t(piece.quads.size() * std::size(kQuadIndices));
+    primitive.indexCount = uint32_t(lod.indices.size() / sizeof(uint16_t));
     primitive.palette = {0};
     primitive.skinning = kSkinned;
     lod.counts = {1, 0, 0};

@@ -126,19 +126,23 @@ GeomLOD ColumnLOD()
         PutVertex(lod.vertices, -row.halfWidth, row);
         PutVertex(lod.vertices, row.halfWidth, row);
     }
-    // Two triangles a band between rows, wound as the front faces the views.
-    for (uint16_t band = 0; band + 1 < kRows; ++band) {
-        const uint16_t left = uint16_t(2 * band), right = uint16_t(left + 1);
-        const uint16_t upLeft = uint16_t(left + 2), upRight = uint16_t(left + 3);
-        for (const uint16_t index : {left, right, upRight, left, upRight, upLeft})
-            PutU16(lod.indices, index);
+    // The flat column shows both faces, so a figure turned away is still
+    // whole: a strip up its rows wound as the front faces the views, then
+    // one wound the other way.
+    std::vector<uint16_t> front, back;
+    for (uint16_t row = 0; row < kRows; ++row) {
+        const uint16_t left = uint16_t(2 * row), right = uint16_t(left + 1);
+        front.insert(front.end(), {left, right});
+        back.insert(back.end(), {right, left});
     }
+    AppendStrip(lod.indices, front);
+    AppendStrip(lod.indices, back);
     GeomPrimitive primitive;
     primitive.materials = {0};
     primitive.vertexArrayWord = kVertexBytes << kStrideShift;
     primitive.attribFlags = kBoneStreams;
     primitive.vertexCount = 2 * kRows;
-    primitive.indexCount = 6 * (kRows - 1);
+    primitive.indexCount = uint32_t(lod.indices.size() / sizeof(uint16_t));
     primitive.palette = {0, 1, 2};
     primitive.skinning = kSkinned;
     lod.counts = {1, 0, 0};

@@ -12,9 +12,10 @@ namespace {
 
 using namespace romwriter;
 
-constexpr uint32_t kQuadIndices = 6;
+// The quad's strip: four 16-bit indices (the screen's own quads have 8-bit ones).
+constexpr uint32_t kQuadIndices = 4;
 
-// A model of one quad (six indices) with one plain material.
+// A model of one quad with one plain material.
 Geometry Quad()
 {
     Geometry quad;
@@ -42,7 +43,7 @@ protected:
     {
         unsigned draws = 0;
         host::Gpu().SetDrawObserver([&draws](const host::DrawRecord& draw, const host::GpuState&) {
-            if (!draw.clear && draw.count == kQuadIndices)
+            if (!draw.clear && draw.index16 && draw.count == kQuadIndices)
                 ++draws;
         });
         for (int frame = 0; frame < 3; ++frame)
@@ -115,7 +116,7 @@ TEST_F(GRObjectFrameTest, AnObjectUnderTheRenderPositionOverrideIsDrawnWhereTheO
     // with the translation's y.
     std::vector<float> drawnHeights;
     host::Gpu().SetDrawObserver([&drawnHeights](const host::DrawRecord& draw, const host::GpuState& state) {
-        if (!draw.clear && draw.count == kQuadIndices)
+        if (!draw.clear && draw.index16 && draw.count == kQuadIndices)
             drawnHeights.push_back(state.floatUniforms[GRMeshConstants::kWorld + 1][3]);
     });
     constexpr unsigned kFrames = 2;

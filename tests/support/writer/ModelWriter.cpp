@@ -385,19 +385,32 @@ GeomLOD QuadLOD()
     // Three floats a vertex: the stride sits in bits 16-23 of the vertex array word.
     primitive.vertexArrayWord = 12u << 16;
     primitive.vertexCount = 4;
-    primitive.indexCount = 6;
     GeomLOD lod;
-    lod.counts = {1, 0, 0};
-    lod.primitives = {primitive};
     ChunkWriter vertices(0);
     for (const float value : {-0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, -0.5f, 1.0f, 0.0f})
         vertices.F32(value);
     lod.vertices = vertices.Payload();
-    ChunkWriter indices(0);
-    for (const uint16_t index : {0, 1, 2, 0, 2, 3})
-        indices.U16(index);
-    lod.indices = indices.Payload();
+    AppendStrip(lod.indices, {0, 1, 3, 2});
+    primitive.indexCount = uint32_t(lod.indices.size() / sizeof(uint16_t));
+    lod.counts = {1, 0, 0};
+    lod.primitives = {primitive};
     return lod;
+}
+
+void AppendStrip(Bytes& indices, const std::vector<uint16_t>& strip)
+{
+    const size_t count = indices.size() / sizeof(uint16_t);
+    if (count != 0 && !strip.empty()) {
+        const uint16_t last = uint16_t(indices[indices.size() - 2] | indices[indices.size() - 1] << 8);
+        PutU16(indices, last);
+        PutU16(indices, strip.front());
+        // Odd triangles of a strip are drawn with their first two vertices
+        // swapped: the strip's own first triangle must start at an even place.
+        if (count % 2 != 0)
+            PutU16(indices, strip.front());
+    }
+    for (const uint16_t index : strip)
+        PutU16(indices, index);
 }
 
 void FitBuffers(GeomLOD& lod)

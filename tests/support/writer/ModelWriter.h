@@ -160,8 +160,14 @@ ChunkWriter GeometryClassData(const Geometry& geometry, bool full);
 // when withDescription, then one sub-chunk a LOD with its buffers.
 ChunkWriter GeometryDataRecord(const Geometry& geometry, bool withDescription);
 ResourceRecord GeometryRecord(uint32_t nameCRC, const Geometry& geometry, bool full, int dataRecord);
+// A primitive's indices form one triangle strip (the renderer draws every
+// mesh as a strip). Appends a strip of u16 indices to it, joined to what is
+// there by degenerate triangles that keep the strip's first triangle wound
+// as given.
+void AppendStrip(Bytes& indices, const std::vector<uint16_t>& strip);
 // One LOD of one quad of material 0, one unit wide and high, standing on
-// the origin in the XY plane: four vertices of three floats, six u16 indices.
+// the origin in the XY plane: four vertices of three floats, a strip of
+// four u16 indices.
 GeomLOD QuadLOD();
 
 // --- Textures: the class data holds the headers, the data record the pixels.
