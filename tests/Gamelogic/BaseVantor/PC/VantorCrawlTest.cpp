@@ -225,9 +225,8 @@ protected:
         mafStick[1] = 1.0f;
         float magnitude = 0.0f;
         BXVector3 normal = Crawl().GetSurfaceNormal();
-        const BXVector3 dir = AsHeroResult([&] {
-            return Crawl().GetInputDirectionRelativeToCam(&magnitude, &normal, nullptr, 0.0f, 0.0f);
-        });
+        const BXVector3 dir = AsHeroResult(
+            [&] { return Crawl().GetInputDirectionRelativeToCam(&magnitude, &normal, nullptr, 0.0f, 0.0f); });
         if (dir * Crawl().GetSurfaceFront() < 0.0f)
             mafStick[1] = -1.0f;
     }
@@ -303,6 +302,80 @@ TEST_F(VantorCrawlTest, CornerTour)
         "90 s1 p(0.000 3.750 -1.105) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
         "96 s1 p(0.000 3.750 -1.705) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
     EXPECT_EQ(trace, golden);
+}
+
+// With the stick released the crawl point stays, and the six samples
+// around it still run every step.
+TEST_F(VantorCrawlTest, StickReleasedOnlySamples)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    mafStick[1] = 0.0f;
+    for (int step = 0; step < 3; ++step) {
+        PhysicStep(kfStep);
+        EXPECT_EQ(Crawl().GetSphereMoveCount(), 6u);
+    }
+    EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.250 -2.000)");
+    EXPECT_EQ(Crawl().GetForwardSpeed(), 0.0f);
+}
+
+// Nothing under the crawl point: the hero falls, except on the first move
+// of a crawl that had no module before it (a respawn), which keeps him.
+TEST_F(VantorCrawlTest, NoSupportFallsUnlessFirstMoveAfterRespawn)
+{
+    for (const bool respawn : {false, true}) {
+        if (respawn) {
+            // Taken out of play: every slot empties.
+            AsHero([](Vantor& hero) { hero.Deactivate(); });
+            Switch();
+            ASSERT_EQ(mpHero->GetMainModule(), nullptr);
+        }
+        EnterCrawl(BXVector3(0, 0, -1), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+        PushForward();
+        PhysicStep(kfStep);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetFall(), !respawn) << respawn;
+        EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.250 -1.000)") << respawn;
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
+// The forward sample touching a floor-crawl surface asks for floor crawl;
+// in floor crawl, a sample and a surface without the flag end it.
+TEST_F(VantorCrawlTest, FloorCrawlSwitchesOnTheForwardSample)
+{
+    Quad({-5, 0, -4}, {5, 0, -4}, {5, 0, 0}, {-5, 0, 0}, {0, 1, 0}, Material(kCrawlable));
+    Quad({-5, 0, 0}, {5, 0, 0}, {5, 0, 4}, {-5, 0, 4}, {0, 1, 0},
+         Material(kCrawlable | VantorCrawl::kSurfaceFloorCrawl));
+    const auto floorCrawlPosts = [this] {
+        std::vector<uint8_t> bytes;
+        for (const Posted& posted : mPosted)
+            if (posted.muiId == VantorCrawl::kMsgSetFloorCrawlMode && posted.mhTarget == kSelf)
+                bytes.push_back(posted.mBytes.at(0));
+        return bytes;
+    };
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    PhysicStep(kfStep);
+    EXPECT_TRUE(floorCrawlPosts().empty());
+
+    const BXVector3 nearer(0, 0, -0.5f);
+    BXMatrix3 ori;
+    ori.SetRow(0, BXVector3(1, 0, 0));
+    ori.SetRow(1, BXVector3(0, 1, 0));
+    ori.SetRow(2, BXVector3(0, 0, 1));
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &nearer, false); });
+    PhysicStep(kfStep);
+    EXPECT_EQ(floorCrawlPosts(), std::vector<uint8_t>{1});
+    uint8_t on = 1;
+    Send(VantorCrawl::kMsgSetFloorCrawlMode, &on);
+    EXPECT_TRUE(Crawl().IsFloorCrawlMode());
+    PhysicStep(kfStep);
+    EXPECT_EQ(floorCrawlPosts(), std::vector<uint8_t>{1});
+
+    const BXVector3 back(0, 0, -2);
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &back, false); });
+    PhysicStep(kfStep);
+    EXPECT_EQ(floorCrawlPosts(), (std::vector<uint8_t>{1, 0}));
 }
 
 // A physics step of length 0 leaves the velocity unknown on every axis:
