@@ -211,7 +211,6 @@ private:
     GameObjHandle mhCrawlCamera = kNoGameObjHandle;
     uint32_t muiSlowedTimer = kNoTimer;
     bool mbSlowed = false;
-    bool mbDetachedFromWallIdle = false;
 
     BXVector3 mSurfacePos;
     BXVector3 mSurfaceNormal{0.0f, 1.0f, 0.0f};
