@@ -333,7 +333,7 @@ struct RegistryEntry {
     BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
     BUILT(AlertManager)                                                                                                \
-    CLASS(CrawlWallIdleTransition)                                                                                     \
+    BUILT(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
     CLASS(ButtonMashable)                                                                                              \
     BUILT(Camera3rdCrawlCeiling)                                                                                       \
@@ -341,10 +341,10 @@ struct RegistryEntry {
     BUILT(CameraVerticalPerch)                                                                                         \
     CLASS(CameraPhotoChallenge)                                                                                        \
     BUILT(CameraJump)                                                                                                  \
-    CLASS(CrawlWallIdleTransitionManager)                                                                              \
+    BUILT(CrawlWallIdleTransitionManager)                                                                              \
     BUILT(CameraCombatDirector)                                                                                        \
     BUILT(CameraWebRushSelectorWallIdle)                                                                               \
-    CLASS(LedgeRunManager)                                                                                             \
+    BUILT(LedgeRunManager)                                                                                             \
     BUILT(SubjectiveViewControl)                                                                                       \
     CLASS(WebRushScripted)                                                                                             \
     CLASS(WebRushGhostManager)                                                                                         \
@@ -360,7 +360,7 @@ struct RegistryEntry {
     BUILT(CameraInteractiveCutscene)                                                                                   \
     BUILT(CameraMiniBoss)                                                                                              \
     BUILT(CameraCrawlOut)                                                                                              \
-    CLASS(LedgeRunSpline)                                                                                              \
+    BUILT(LedgeRunSpline)                                                                                              \
     CLASS(HUDPhotoSingleFeedback)                                                                                      \
     BUILT(CameraWebRushBack)                                                                                           \
     BUILT(Camera3rdCrawl)                                                                                              \
@@ -383,8 +383,8 @@ struct RegistryEntry {
     CLASS(RadivaHitFeedback)                                                                                           \
     BUILT(CameraWallRun)                                                                                               \
     BUILT(CameraGround)                                                                                                \
-    CLASS(SwingControlZone)                                                                                            \
-    CLASS(ArkelTrackerSpline)                                                                                          \
+    BUILT(SwingControlZone)                                                                                            \
+    BUILT(ArkelTrackerSpline)                                                                                          \
     CLASS(RadIvaHunterControl)                                                                                         \
     CLASS(Saurian)                                                                                                     \
     CLASS(Gnawer)                                                                                                      \

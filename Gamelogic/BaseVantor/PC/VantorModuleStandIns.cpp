@@ -43,46 +43,6 @@ bool VantorWebSwingIndoors::CheckWebSwingIndoors(float)
     return Passed();
 }
 
-// VantorCrawl: stand-in checks.
-
-bool VantorCrawl::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorCrawl::CheckWalkToWall(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallStick(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallToJump(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallMove(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallIdle(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallToWalk(float)
-{
-    return Passed();
-}
-
 // VantorWallRun: stand-in checks.
 
 bool VantorWallRun::Passed()

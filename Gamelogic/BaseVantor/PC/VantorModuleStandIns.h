@@ -105,61 +105,6 @@ public:
 };
 
 // Stand-in until its own work lands.
-class VantorCrawl : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 8;
-
-    VantorCrawl() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckWalkToWall(float dt);
-    bool CheckWallStick(float dt);
-    bool CheckWallToJump(float dt);
-    bool CheckWallMove(float dt);
-    bool CheckWallIdle(float dt);
-    bool CheckWallToWalk(float dt);
-    void SetForceCrawl(bool on, uint32_t) { muiForceCrawls += on ? 1 : 0; }
-    uint32_t GetForceCrawlCount() const { return muiForceCrawls; }
-    void SetStateTimer(float seconds) { mfStateTimer = seconds; }
-    float GetStateTimer() const { return mfStateTimer; }
-    void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
-    void HandleTeleport(const BXVector3&) {}
-    void ForceDetach() {}
-    // How far the wall-stick timer has run, 0 to 1; 0 when it is not running.
-    float GetStickTimeRatio() const { return mfStickTimeRatio; }
-    void SetStickTimeRatio(float ratio) { mfStickTimeRatio = ratio; }
-    // The normal of the wall the crawl would stick to; invalid when none.
-    const BXVector3& GetWallNormal() const { return mWallNormal; }
-    void SetWallNormal(const BXVector3& normal) { mWallNormal = normal; }
-    // The crawl modes the hurt reads, and the slow-down it asks for.
-    bool IsFloorCrawlMode() const { return mbFloorCrawlMode != 0; }
-    bool IsSplineMode() const { return mbSplineMode != 0; }
-    bool IsSlowed() const { return mbSlowed != 0; }
-    void SetSlowed() { mbSlowed = 1; }
-    void SetModes(bool floorCrawl, bool spline)
-    {
-        mbFloorCrawlMode = floorCrawl ? 1 : 0;
-        mbSplineMode = spline ? 1 : 0;
-    }
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    uint8_t mbFloorCrawlMode = 0;
-    uint8_t mbSplineMode = 0;
-    uint8_t mbSlowed = 0;
-    uint32_t muiForceCrawls = 0;
-    float mfStateTimer = 0.0f;
-    float mfStickTimeRatio = 0.0f;
-    BXVector3 mWallNormal = BXVector3::sInvalid;
-};
-
-// Stand-in until its own work lands.
 class VantorWallRun : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 9;
