@@ -568,9 +568,21 @@ uint32_t WebRushGhostManager::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case kMsgRaycastAnswer:
+        if (data != nullptr)
+            HandleRaycastRequest(static_cast<const PSRayIntersectionOut*>(data));
+        return 1;
     case kMsgRequestGhost:
+        if (data != nullptr)
+            HandleGhostRequest(static_cast<WebRushGhostRequestData*>(data));
+        return 1;
     case kMsgGetCenterGhost:
+        if (data != nullptr)
+            HandleGetCenterGhost(static_cast<WebRushGetCenterGhost_MsgData*>(data));
+        return 1;
     case kMsgGetTransitionGhost:
+        if (data != nullptr)
+            HandleGetTransitionGhosts(static_cast<WebRushTransitionGhostData*>(data));
+        return 1;
     case kMsgIgnoredA:
     case kMsgIgnoredB:
         return 1;

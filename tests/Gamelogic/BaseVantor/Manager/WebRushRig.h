@@ -566,6 +566,16 @@ protected:
         return got;
     }
 
+    // Delivers the posted messages, and those they post in turn.
+    void FlushAll()
+    {
+        for (int round = 0; round < kFlushRounds; ++round)
+            for (EngineStates_e phase :
+                 {ENGINE_STATE_FLUSH_PHASE_0, ENGINE_STATE_FLUSH_PHASE_1, ENGINE_STATE_FLUSH_PHASE_2})
+                mLogicMgr->ProcessPostedMessages(phase);
+    }
+    static constexpr int kFlushRounds = 3;
+
     // --- The manager ------------------------------------------------------------------------
 
     GOGameObj* Manager(bool postInit = true)
