@@ -347,7 +347,7 @@ struct RegistryEntry {
     BUILT(LedgeRunManager)                                                                                             \
     BUILT(SubjectiveViewControl)                                                                                       \
     CLASS(WebRushScripted)                                                                                             \
-    CLASS(WebRushGhostManager)                                                                                         \
+    BUILT(WebRushGhostManager)                                                                                         \
     BUILT(CameraWebSwing)                                                                                              \
     BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \

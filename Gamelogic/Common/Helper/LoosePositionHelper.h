@@ -29,10 +29,11 @@ public:
     void EnableLooseness(bool enable);
     void Update(float dt);
 
-    BXVector3 GetPos() const override;
-    void GetPos(BXVector3& out) const override;
+    // Hide the base helper's forms: the lagging position.
+    BXVector3 GetPos() const;
+    void GetPos(BXVector3& out) const;
     // The position of the helper without lag.
-    virtual void GetTruePos(BXVector3& out) const;
+    void GetTruePos(BXVector3& out) const;
     // The reference object's axes (kept upright on the up reference's up
     // axis when that is another object); the identity without a reference.
     void GetRefOri(BXMatrix3& out) const;

@@ -13,7 +13,9 @@ struct PositionHelperArgs;
 
 // A place in the world: a fixed point, or a point on an object or on one of
 // its bones with an optional offset. Object and bone frames are read from the
-// engine every time, so the helper follows them without being updated.
+// engine every time, so the helper follows them without being updated. A
+// plain value without virtual functions: records holding helpers are copied
+// byte for byte into posted messages.
 class PositionHelper {
 public:
     static constexpr uint32_t kuiNoBone = 255;
@@ -31,7 +33,6 @@ public:
     PositionHelper& operator=(const PositionHelper& other) = default;
     // From level data; the offset flag is ORed into the flags kept.
     PositionHelper& operator=(const ParamDescBlocks::PositionHelperArgs* args);
-    virtual ~PositionHelper() = default;
 
     void Init(const BXVector3& point);
     void Init(GameObjHandle object, unsigned int bone, const BXVector3* offset, Enums::PositionOffsetType_e type,
@@ -41,10 +42,10 @@ public:
     // Follows the object itself, without a bone.
     void SetObjHandle(GameObjHandle object);
 
-    virtual BXVector3 GetPos() const;
-    virtual void GetPos(BXVector3& out) const;
+    BXVector3 GetPos() const;
+    void GetPos(BXVector3& out) const;
     // The bone's or the object's world axes; the identity for a fixed point.
-    virtual void GetOri(BXMatrix3& out) const;
+    void GetOri(BXMatrix3& out) const;
 
     GameObjHandle GetObjHandle() const { return mhObject; }
     unsigned int GetBone() const { return muiBone; }
