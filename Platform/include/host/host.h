@@ -10,6 +10,7 @@
 
 #include "host_runtime.h"
 #include "nn/result.h"
+#include "nn/snd.h"
 
 namespace nn::fnd {
 struct DateTimeParameters;
@@ -56,7 +57,7 @@ struct HostConfig {
     float slider = 0.0f;
     std::string wavFile;
     std::string audioPace; // empty: follows the clock
-    int soundMode = 0;
+    int soundMode = nn::snd::OUTPUT_MODE_STEREO;
     bool audioDevice = true; // --no-audio: a windowed game opens no audio device
     bool fx = true;
     double moviePlaceholderSeconds = 1.0;

@@ -113,6 +113,7 @@ struct DspState {
     // The effect each auxiliary bus runs, or none; its owner's.
     nn::snd::FxBase* effects[kAuxBusCount] = {};
     uint32_t channels = 0; // 0 until the output's channels are set
+    nn::snd::OutputMode outputMode = nn::snd::OUTPUT_MODE_STEREO; // set with the channels
     std::vector<int16_t> ring;
     uint64_t ringFrames = 0; // frames written into the ring
     WavWriter wav;
