@@ -31,6 +31,23 @@ private:
 bool HasProgramBarrier();
 void ProgramBarrier();
 
+// Marks a wait of the calling thread for the audio thread's DSP frames.
+// Under the virtual clock only the main thread moves time: while it waits
+// in such a scope, the DSP's pacing moves time on to the frame boundary it
+// waits for, instead of waiting for time that only the waiting main thread
+// could move. On any other thread it does nothing. Outside the virtual
+// clock time moves by itself and nothing changes.
+class MainThreadAudioWait {
+public:
+    MainThreadAudioWait();
+    ~MainThreadAudioWait();
+    MainThreadAudioWait(const MainThreadAudioWait&) = delete;
+    MainThreadAudioWait& operator=(const MainThreadAudioWait&) = delete;
+
+private:
+    bool mbMarked;
+};
+
 // Called by the display layer after each presented frame: counts it, raises
 // the close order after --frames frames and runs the script's events of the
 // new frame number before returning.

@@ -34,6 +34,9 @@ inline constexpr int kWindowScaleMax = 8;
 inline constexpr const char* kGpuModeRecord = "record";
 inline constexpr const char* kGpuModeSoft = "soft";
 
+// The levels of --log, quietest first.
+inline constexpr const char* kLogLevels[] = {"off", "error", "warn", "info", "debug"};
+
 // Host options; see config.cpp for their parsing and defaults.
 struct HostConfig {
     std::string romDir;                 // "ROM:" root

@@ -128,6 +128,7 @@ struct DspState {
     uint64_t framesSent = 0;
     uint64_t resets = 0;
     int64_t nextBoundary = 0; // index of the DSP frame boundary to wait for
+    uint32_t mainThreadWaits = 0; // MainThreadAudioWait scopes of the main thread
 };
 
 DspState& SharedState();
