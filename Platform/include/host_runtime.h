@@ -1,7 +1,8 @@
 // What the host offers the system code beyond the handheld's own services:
 // its own allocations kept apart from the engine's heaps, the count of
-// presented frames, the host folder behind the save archive, and figures
-// for the exit summary.
+// presented frames, the mark of a main thread that waits for the audio
+// thread, the host folder behind the save archive, a log below the default
+// level, and figures for the exit summary.
 #pragma once
 
 #include <string>
@@ -59,6 +60,11 @@ const std::string& SaveFolder();
 // The name of the machine the game runs on (the console's host name on
 // this platform); empty when the system gives none.
 const char* HostName();
+
+// What the game tells as it plays (what a sample object did, and when):
+// printed on stderr at --log info or debug only, below the default level,
+// so that a run says nothing of it unless asked.
+[[gnu::format(printf, 1, 2)]] void LogInfo(const char* format, ...);
 
 // Figures the system code adds to the exit summary's drawing line, after the
 // host's own ("..., N triangles, <figures>"); copied, and cut at

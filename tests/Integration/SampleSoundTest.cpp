@@ -201,7 +201,7 @@ protected:
 TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFile)
 {
     std::vector<uint8_t> first, second;
-    const std::string output = Run("first", first);
+    const std::string output = Run("first", first, kFrames, "", "--log info");
     ASSERT_NE(output.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << output;
     ASSERT_GT(first.size(), kHeaderBytes) << output;
     EXPECT_EQ(Count(output, "SampleStatue: the bow's chime reached"), kBows) << output;
@@ -216,7 +216,7 @@ TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFi
     }
     goldentext::Expect(ProfileText(levels), kGolden, "SampleSoundProfile.actual.txt", &ProfilesMatch);
 
-    const std::string again = Run("second", second);
+    const std::string again = Run("second", second, kFrames, "", "--log info");
     ASSERT_NE(again.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << again;
     EXPECT_TRUE(first == second) << "two runs of the same input write different files";
 }

@@ -126,6 +126,9 @@ public:
     void Yield() override;
     VirtualClock* AsVirtual() override { return this; }
     void Advance(int64_t ns);
+    // Moves time on to the first nanosecond of the tick count; a time
+    // already there or past it stays.
+    void AdvanceTo(int64_t ticks);
     int64_t Nanoseconds() const;
 
 private:

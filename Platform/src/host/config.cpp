@@ -194,7 +194,11 @@ const Option kOptions[] = {
      nullptr},
     {"--log",
      [](const std::string& v, HostConfig& c) {
-         return StoreChoice(v, {"off", "error", "warn", "info", "debug"}, c.logLevel);
+         for (const char* level : kLogLevels) {
+             if (v == level)
+                 return StoreText(v, c.logLevel);
+         }
+         return false;
      },
      nullptr},
     {"--log-file", [](const std::string& v, HostConfig& c) { return StoreText(v, c.logFile); }, nullptr},
