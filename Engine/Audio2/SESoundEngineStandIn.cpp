@@ -21,6 +21,7 @@
 #include "Engine/Resources/RZAudioSample.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "host_runtime.h"
 #include "nn/snd.h"
 
 namespace SESoundEngineStandIn {
@@ -1101,6 +1102,9 @@ void RenderAudio()
     }
     AudioThread& thread = Thread();
     {
+        // The frame's DSP frames wait for their time; a main thread waiting
+        // for them here cannot move it, so the pacing may.
+        host::MainThreadAudioWait audioWait;
         std::unique_lock<std::mutex> guard(thread.lock);
         if (thread.running) {
             const unsigned wanted = ++thread.requested;

@@ -1,7 +1,5 @@
 #include "Gamelogic/Sample/SamplePhysics.h"
 
-#include <cstdio>
-
 #include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -13,6 +11,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "host_runtime.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ void SamplePhysics::ListenForImpacts()
         if (velocity.y > mafFall[i] + kImpactSlowing) {
             mabLanded[i] = true;
             AudioUtil::TriggerAudioEvent(muiImpact, object, AudioUtil::kWholeObjectKey, object, 0);
-            std::fprintf(stderr, "SamplePhysics: %s's first impact after %.3f s\n", crate.name, mfTime - kDropDelay);
+            host::LogInfo("SamplePhysics: %s's first impact after %.3f s", crate.name, mfTime - kDropDelay);
         }
         mafFall[i] = velocity.y;
     }
@@ -121,6 +120,6 @@ void SamplePhysics::CastRay()
     const char* met = hit.result == PSRayIntersectionOut::kResultObject        ? "a body"
                       : hit.result == PSRayIntersectionOut::kResultEnvironment ? "the street"
                                                                               : "nothing";
-    std::fprintf(stderr, "SamplePhysics: ray %u met %s at (%.3f, %.3f, %.3f)\n", muiRays, met, hit.point.x, hit.point.y,
-                 hit.point.z);
+    host::LogInfo("SamplePhysics: ray %u met %s at (%.3f, %.3f, %.3f)", muiRays, met, hit.point.x, hit.point.y,
+                  hit.point.z);
 }

@@ -1,7 +1,5 @@
 #include "Gamelogic/Sample/SampleStatue.h"
 
-#include <cstdio>
-
 #include "BaseUtils/BUCRC.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
@@ -14,6 +12,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "host_runtime.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ uint32_t SampleStatue::HandleMessage(uint32_t id, void* data)
     if (id == ADAudioMarker_MsgData::kMsgAudioMarker && data != nullptr) {
         const auto* marker = static_cast<const ADAudioMarker_MsgData*>(data);
         if (marker->muiLabelHash == BUCRCGenerate(samplesound::kBowMarker))
-            std::fprintf(stderr, "SampleStatue: the bow's chime reached %s\n", samplesound::kBowMarker);
+            host::LogInfo("SampleStatue: the bow's chime reached %s", samplesound::kBowMarker);
     }
     return BaseLogic::HandleMessage(id, data);
 }

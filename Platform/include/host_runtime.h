@@ -1,7 +1,8 @@
 // What the host offers the system code beyond the handheld's own services:
 // its own allocations kept apart from the engine's heaps, the count of
-// presented frames, the host folder behind the save archive, and figures
-// for the exit summary.
+// presented frames, the mark of a main thread that waits for the audio
+// thread, the host folder behind the save archive, a log below the default
+// level, and figures for the exit summary.
 #pragma once
 
 #include <string>
@@ -31,6 +32,23 @@ private:
 bool HasProgramBarrier();
 void ProgramBarrier();
 
+// Marks a wait of the calling thread for the audio thread's DSP frames.
+// Under the virtual clock only the main thread moves time: while it waits
+// in such a scope, the DSP's pacing moves time on to the frame boundary it
+// waits for, instead of waiting for time that only the waiting main thread
+// could move. On any other thread it does nothing. Outside the virtual
+// clock time moves by itself and nothing changes.
+class MainThreadAudioWait {
+public:
+    MainThreadAudioWait();
+    ~MainThreadAudioWait();
+    MainThreadAudioWait(const MainThreadAudioWait&) = delete;
+    MainThreadAudioWait& operator=(const MainThreadAudioWait&) = delete;
+
+private:
+    bool mbMarked;
+};
+
 // Called by the display layer after each presented frame: counts it, raises
 // the close order after --frames frames and runs the script's events of the
 // new frame number before returning.
@@ -42,6 +60,11 @@ const std::string& SaveFolder();
 // The name of the machine the game runs on (the console's host name on
 // this platform); empty when the system gives none.
 const char* HostName();
+
+// What the game tells as it plays (what a sample object did, and when):
+// printed on stderr at --log info or debug only, below the default level,
+// so that a run says nothing of it unless asked.
+[[gnu::format(printf, 1, 2)]] void LogInfo(const char* format, ...);
 
 // Figures the system code adds to the exit summary's drawing line, after the
 // host's own ("..., N triangles, <figures>"); copied, and cut at

@@ -13,8 +13,8 @@
 //   two runs give the same bits. A run that differs leaves its trace in
 //   SamplePhysicsTrace.actual.txt in the test's working folder; to approve
 //   a deliberate change, check that trace and copy it over the golden file.
-// - The game program reports each ray's hit and the bodies, the contact
-//   points at the peak and the rays in its exit summary.
+// - The game program reports each ray's hit (at --log info) and the bodies,
+//   the contact points at the peak and the rays in its exit summary.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -183,7 +183,7 @@ protected:
     {
         const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
                                     "/save --system " + Root() + "/system --frames " +
-                                    std::to_string(kProgramFrames) + " --clock virtual 2>&1";
+                                    std::to_string(kProgramFrames) + " --clock virtual --log info 2>&1";
         return CommandOutput(command);
     }
 };

@@ -16,10 +16,12 @@
 //   the course's input script, his steps are heard while he walks, a step
 //   every half stride, nothing while he stands, and his jump on the spot
 //   once, as he lands.
+// - Many short runs with sound, a few side by side, all end by themselves.
 // - In a window (SDL's offscreen video driver) with no audio device to open
 //   (an audio driver that does not exist), the game says so once and runs
 //   its frames to the end; the DSP mixes on, so the WAV still hears the
 //   street.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -199,7 +201,7 @@ protected:
 TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFile)
 {
     std::vector<uint8_t> first, second;
-    const std::string output = Run("first", first);
+    const std::string output = Run("first", first, kFrames, "", "--log info");
     ASSERT_NE(output.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << output;
     ASSERT_GT(first.size(), kHeaderBytes) << output;
     EXPECT_EQ(Count(output, "SampleStatue: the bow's chime reached"), kBows) << output;
@@ -214,7 +216,7 @@ TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFi
     }
     goldentext::Expect(ProfileText(levels), kGolden, "SampleSoundProfile.actual.txt", &ProfilesMatch);
 
-    const std::string again = Run("second", second);
+    const std::string again = Run("second", second, kFrames, "", "--log info");
     ASSERT_NE(again.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << again;
     EXPECT_TRUE(first == second) << "two runs of the same input write different files";
 }
@@ -268,6 +270,39 @@ TEST_F(SampleSoundTest, OnHisFifthCourseHisStepsAreHeardAsHeWalksAndHisJumpAsHeL
         EXPECT_NEAR(walk[i] - walk[i - 1], kHalfStride, kStepSlack) << "step " << i;
     EXPECT_TRUE(within(kStanding).empty()) << "nothing sounds while he stands";
     EXPECT_EQ(within(kJump).size(), 1u) << "his landing";
+}
+
+// Many short runs, a few side by side: each ends by itself, well within its
+// time limit. (The game's last audio frames, rendered while it drains its
+// sounds, once waited on the virtual clock for time that only the waiting
+// main thread could move, and about one run in fifteen hung there.) Their
+// files agree as far as each goes; how many silent frames the drain adds at
+// the very end follows the engine's radius query, which runs on the real
+// clock.
+TEST_F(SampleSoundTest, ManyShortRunsWithSoundAllEnd)
+{
+    constexpr unsigned int kRuns = 24;
+    constexpr unsigned int kSideBySide = 4;
+    constexpr unsigned int kShortRun = 10;
+    constexpr unsigned int kLimitSeconds = 300;
+    const std::string game = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --frames " +
+                             std::to_string(kShortRun) + " --save " + Root() + "/{}-save --system " + Root() +
+                             "/{}-system --wav " + Root() + "/{}.wav";
+    const std::string command = "seq " + std::to_string(kRuns) + " | xargs -P " + std::to_string(kSideBySide) +
+                                " -I{} sh -c 'timeout -s KILL " + std::to_string(kLimitSeconds) + " " + game +
+                                " >" + Root() + "/{}.txt 2>&1; echo run {} exit $?'";
+    const std::string output = CommandOutput(command);
+    std::vector<int16_t> first;
+    for (unsigned int run = 1; run <= kRuns; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        EXPECT_NE(output.find("run " + std::to_string(run) + " exit 0\n"), std::string::npos) << output;
+        const std::vector<int16_t> samples = Samples(ReadBytes(Root() + "/" + std::to_string(run) + ".wav"));
+        ASSERT_FALSE(samples.empty());
+        if (first.empty())
+            first = samples;
+        const size_t common = std::min(first.size(), samples.size());
+        EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + common, first.begin()));
+    }
 }
 
 TEST_F(SampleSoundTest, WithoutAnAudioDeviceAWindowedGameRunsOnSilentlyAfterOneLine)

@@ -113,6 +113,9 @@ public:
     // Display ids: NNGX_DISPLAY_UPPER, NNGX_DISPLAY_UPPER_RIGHT, NNGX_DISPLAY_LOWER.
     ShownDisplay Shown(uint32_t display) const;
     uint32_t DisplayMode() const;
+    // The stereo display mode with the 3D slider up: the upper screen shows
+    // the right eye's picture apart from the left's.
+    bool UpperShownInStereo() const;
     int32_t LcdStarts() const;
     int32_t Swaps() const;
     // The picture the display shows (as the frame dumper writes it); false,

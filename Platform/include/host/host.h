@@ -10,6 +10,7 @@
 
 #include "host_runtime.h"
 #include "nn/result.h"
+#include "nn/snd.h"
 
 namespace nn::fnd {
 struct DateTimeParameters;
@@ -32,6 +33,9 @@ inline constexpr int kWindowScaleMax = 8;
 // The GPU's modes (--gpu).
 inline constexpr const char* kGpuModeRecord = "record";
 inline constexpr const char* kGpuModeSoft = "soft";
+
+// The levels of --log, quietest first.
+inline constexpr const char* kLogLevels[] = {"off", "error", "warn", "info", "debug"};
 
 // Host options; see config.cpp for their parsing and defaults.
 struct HostConfig {
@@ -56,7 +60,7 @@ struct HostConfig {
     float slider = 0.0f;
     std::string wavFile;
     std::string audioPace; // empty: follows the clock
-    int soundMode = 0;
+    int soundMode = nn::snd::OUTPUT_MODE_STEREO;
     bool audioDevice = true; // --no-audio: a windowed game opens no audio device
     bool fx = true;
     double moviePlaceholderSeconds = 1.0;
@@ -122,6 +126,9 @@ public:
     void Yield() override;
     VirtualClock* AsVirtual() override { return this; }
     void Advance(int64_t ns);
+    // Moves time on to the first nanosecond of the tick count; a time
+    // already there or past it stays.
+    void AdvanceTo(int64_t ticks);
     int64_t Nanoseconds() const;
 
 private:

@@ -1,5 +1,6 @@
 // The frame dumper: with --dump-frames DIR, each presented frame chosen by
-// --dump-from and --dump-every is written as one PNG per shown screen, turned
+// --dump-from and --dump-every is written as one PNG per shown screen (the
+// right eye only while the upper screen shows in stereo), turned
 // the way the player sees it. Display buffers hold the screen rotated: a
 // buffer row is a screen column from the left, and a row's pixels run from
 // the bottom of the screen to its top.
@@ -50,6 +51,11 @@ void WritePng(const std::string& path, const host::ScreenPicture& picture)
 
 } // namespace
 
+bool UpperShownInStereo(const Library& lib)
+{
+    return lib.displayMode == NNGX_DISPLAY_MODE_STEREO && nngxIsStereoVisionAllowed();
+}
+
 // The screen picture (width = buffer height) in RGB, from a buffer whose
 // pixels start with R, G, B.
 bool PictureOfShown(const Library& lib, uint32_t display, host::ScreenPicture& picture)
@@ -87,7 +93,7 @@ void DumpShownDisplays(Library& lib, int64_t frame)
     std::filesystem::create_directories(host::Config().dumpFramesDir, error);
     host::ScreenPicture picture;
     for (const Screen& screen : kScreens) {
-        if (screen.display == kDisplayIndexUpperRight && lib.displayMode != NNGX_DISPLAY_MODE_STEREO)
+        if (screen.display == kDisplayIndexUpperRight && !UpperShownInStereo(lib))
             continue;
         if (!PictureOfShown(lib, screen.display, picture))
             continue;

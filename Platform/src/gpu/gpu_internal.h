@@ -193,6 +193,9 @@ void FillRepeated(uint8_t* at, size_t total, const uint8_t* pattern, uint32_t pa
 void ExecuteTransfer(Library& lib, const TransferArgs& args, uint32_t list);
 void ExecuteCopy(Library& lib, const CopyArgs& args, uint32_t list);
 
+// The upper screen shows the two eyes apart: the stereo display mode with
+// the 3D slider up. Otherwise both eyes see the left picture.
+bool UpperShownInStereo(const Library& lib);
 // Frame dumper: writes the shown display buffers as PNG when asked to.
 void DumpShownDisplays(Library& lib, int64_t frame);
 // The picture a display index shows; false (and an empty picture) for none.

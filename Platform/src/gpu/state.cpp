@@ -219,6 +219,12 @@ uint32_t GpuHost::DisplayMode() const
     return Lib().displayMode;
 }
 
+bool GpuHost::UpperShownInStereo() const
+{
+    std::lock_guard guard(Lib().lock);
+    return gpu::detail::UpperShownInStereo(Lib());
+}
+
 int32_t GpuHost::LcdStarts() const
 {
     std::lock_guard guard(Lib().lock);

@@ -139,6 +139,15 @@ void VirtualClock::Advance(int64_t ns)
     } while (!__atomic_compare_exchange_n(&mNs, &now, later, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
 }
 
+void VirtualClock::AdvanceTo(int64_t ticks)
+{
+    const int64_t target = FirstNsOfTick(ticks);
+    int64_t now = __atomic_load_n(&mNs, __ATOMIC_SEQ_CST);
+    while (now < target &&
+           !__atomic_compare_exchange_n(&mNs, &now, target, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+    }
+}
+
 int64_t VirtualClock::Nanoseconds() const
 {
     return __atomic_load_n(&mNs, __ATOMIC_SEQ_CST);

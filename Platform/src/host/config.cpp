@@ -194,7 +194,11 @@ const Option kOptions[] = {
      nullptr},
     {"--log",
      [](const std::string& v, HostConfig& c) {
-         return StoreChoice(v, {"off", "error", "warn", "info", "debug"}, c.logLevel);
+         for (const char* level : kLogLevels) {
+             if (v == level)
+                 return StoreText(v, c.logLevel);
+         }
+         return false;
      },
      nullptr},
     {"--log-file", [](const std::string& v, HostConfig& c) { return StoreText(v, c.logFile); }, nullptr},
@@ -316,7 +320,7 @@ const char* Usage()
            "  --slider F                3D slider, 0-1 (default 0)\n"
            "  --wav FILE                write the mixed sound output\n"
            "  --audio-pace real|virtual|free|manual  sound pacing (default: follows --clock)\n"
-           "  --sound-mode 0|1|2        sound output mode (default 0)\n"
+           "  --sound-mode 0|1|2        sound output: 0 mono, 1 stereo, 2 surround (default 1)\n"
            "  --no-audio                no sound on the audio device (a window plays it by default)\n"
            "  --fx on|off               sound effects (default on)\n"
            "  --movie-placeholder S     length of placeholder movies in seconds (default 1.0)\n"

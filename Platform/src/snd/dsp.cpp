@@ -33,9 +33,18 @@ void FreeAllVoices(DspState& state)
         effect = nullptr;
 }
 
+bool MainThreadWaits(DspState& state)
+{
+    std::lock_guard lock(state.paceMutex);
+    return state.mainThreadWaits != 0;
+}
+
 // Waits for the next frame boundary of the clock; a late real-time thread
 // skips the boundaries it missed, a virtual one never does (each boundary
-// is one frame of the output).
+// is one frame of the output). Virtual time that only a main thread waiting
+// for these frames could move is moved on here, to the boundary exactly,
+// so that the run keeps its time and its output whatever the threads'
+// speed.
 void WaitForBoundary(DspState& state, bool skipLate)
 {
     Clock& clock = GetClock();
@@ -48,7 +57,12 @@ void WaitForBoundary(DspState& state, bool skipLate)
             state.nextBoundary = now / DspHost::kTicksPerFrame + 1;
         boundary = state.nextBoundary * DspHost::kTicksPerFrame;
     }
+    VirtualClock* virtualClock = clock.AsVirtual();
     for (int64_t ticks = now; ticks < boundary; ticks = clock.Ticks()) {
+        if (virtualClock != nullptr && MainThreadWaits(state)) {
+            virtualClock->AdvanceTo(boundary);
+            return;
+        }
         const int64_t waitNs = TicksToNs(boundary - ticks) + 1;
         clock.SleepFor(skipLate ? waitNs : std::min(waitNs, kVirtualPollNs));
     }
@@ -345,6 +359,24 @@ void DspHost::Reset()
         ++state.resets;
     }
     state.paceChanged.notify_all();
+}
+
+MainThreadAudioWait::MainThreadAudioWait() : mbMarked(IsMainThread())
+{
+    if (!mbMarked)
+        return;
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.paceMutex);
+    ++state.mainThreadWaits;
+}
+
+MainThreadAudioWait::~MainThreadAudioWait()
+{
+    if (!mbMarked)
+        return;
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.paceMutex);
+    --state.mainThreadWaits;
 }
 
 DspHost& Dsp()

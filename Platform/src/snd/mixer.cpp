@@ -3,8 +3,8 @@
 // last frame's, filtered by the voice's one-pole filter, summed on the four
 // main-bus channels and the two auxiliary buses (returned into the main bus
 // at their return volumes), then written to the output as 16-bit samples
-// (stereo as front + rear on each side, or the
-// four channels in surround mode).
+// (stereo as front + rear on each side, mono as the mean of the two sides
+// on both, or the four channels in surround mode).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +22,8 @@ constexpr double kPositionOne = static_cast<double>(uint64_t{1} << kPositionFrac
 // Resampling steps beyond this many samples per output sample are clamped.
 constexpr double kMaxStep = 65536.0;
 enum BusChannel : uint32_t { kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3 };
+// Each side's share of the mono mix.
+constexpr float kMonoShare = 0.5f;
 
 using Bus = float[kBusChannels][kFrameSamples];
 
@@ -100,16 +102,26 @@ int16_t ToSample(float value)
     return static_cast<int16_t>(std::clamp<long>(rounded, INT16_MIN, INT16_MAX));
 }
 
-void Convert(const Bus& bus, uint32_t channels, int16_t* out)
+// Surround writes the four channels as they are; stereo folds each rear
+// channel into its front one; mono gives both sides the mean of the two.
+void Convert(const Bus& bus, nn::snd::OutputMode mode, int16_t* out)
 {
     for (uint32_t i = 0; i < kFrameSamples; ++i) {
-        if (channels == kSurroundChannels) {
+        if (mode == nn::snd::OUTPUT_MODE_SURROUND) {
             for (uint32_t c = 0; c < kBusChannels; ++c)
                 *out++ = ToSample(bus[c][i]);
             continue;
         }
-        *out++ = ToSample(bus[kFrontLeft][i] + bus[kRearLeft][i]);
-        *out++ = ToSample(bus[kFrontRight][i] + bus[kRearRight][i]);
+        const float left = bus[kFrontLeft][i] + bus[kRearLeft][i];
+        const float right = bus[kFrontRight][i] + bus[kRearRight][i];
+        if (mode == nn::snd::OUTPUT_MODE_MONO) {
+            const int16_t both = ToSample((left + right) * kMonoShare);
+            *out++ = both;
+            *out++ = both;
+            continue;
+        }
+        *out++ = ToSample(left);
+        *out++ = ToSample(right);
     }
 }
 
@@ -118,7 +130,8 @@ void Convert(const Bus& bus, uint32_t channels, int16_t* out)
 void SetUpOutput(DspState& state)
 {
     SystemAllocationScope system;
-    state.channels = Config().soundMode == nn::snd::OUTPUT_MODE_SURROUND ? kSurroundChannels : kStereoChannels;
+    state.outputMode = static_cast<nn::snd::OutputMode>(Config().soundMode);
+    state.channels = state.outputMode == nn::snd::OUTPUT_MODE_SURROUND ? kSurroundChannels : kStereoChannels;
     state.ring.assign(size_t{DspHost::kRingFrames} * kFrameSamples * state.channels, 0);
     state.ringFrames = 0;
 }
@@ -136,7 +149,7 @@ void MixFrame(DspState& state)
     ReturnAux(state, aux, bus);
     const size_t frameValues = size_t{kFrameSamples} * state.channels;
     int16_t* out = state.ring.data() + (state.ringFrames % DspHost::kRingFrames) * frameValues;
-    Convert(bus, state.channels, out);
+    Convert(bus, state.outputMode, out);
     ++state.ringFrames;
     state.wav.Write(out, kFrameSamples);
     if (state.frameObserver)

@@ -113,6 +113,7 @@ struct DspState {
     // The effect each auxiliary bus runs, or none; its owner's.
     nn::snd::FxBase* effects[kAuxBusCount] = {};
     uint32_t channels = 0; // 0 until the output's channels are set
+    nn::snd::OutputMode outputMode = nn::snd::OUTPUT_MODE_STEREO; // set with the channels
     std::vector<int16_t> ring;
     uint64_t ringFrames = 0; // frames written into the ring
     WavWriter wav;
@@ -127,6 +128,7 @@ struct DspState {
     uint64_t framesSent = 0;
     uint64_t resets = 0;
     int64_t nextBoundary = 0; // index of the DSP frame boundary to wait for
+    uint32_t mainThreadWaits = 0; // MainThreadAudioWait scopes of the main thread
 };
 
 DspState& SharedState();

@@ -112,8 +112,7 @@ private:
     void Present()
     {
         Gpu().ShownPicture(NNGX_DISPLAY_UPPER, mUpper);
-        const bool stereo = Gpu().DisplayMode() == NNGX_DISPLAY_MODE_STEREO &&
-                            Gpu().ShownPicture(NNGX_DISPLAY_UPPER_RIGHT, mUpperRight);
+        const bool stereo = Gpu().UpperShownInStereo() && Gpu().ShownPicture(NNGX_DISPLAY_UPPER_RIGHT, mUpperRight);
         // Without a right eye both eyes see the left picture, as on the handheld in 2D.
         if (!stereo)
             mUpperRight = mUpper;

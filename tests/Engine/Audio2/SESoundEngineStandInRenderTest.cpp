@@ -389,6 +389,31 @@ TEST_F(SESoundEngineStandInRenderTest, IdenticalInputGivesIdenticalOutput)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// On the virtual clock only the main thread moves time, and here it waits
+// while the audio thread renders each frame's DSP frames, with no time
+// moving between the frames (as when the game drains its sounds at the
+// end). The pacing moves time on to each DSP frame's boundary itself:
+// every frame ends, and time stands exactly at the last boundary.
+TEST_F(SESoundEngineStandInRenderTest, OnTheVirtualClockTheFramesTheMainThreadWaitsForMoveTimeOn)
+{
+    auto clock = std::make_shared<host::VirtualClock>();
+    host::SetClock(clock);
+    host::Config().audioPace = "virtual";
+    ASSERT_EQ(SE::Init(0, 0, 0), SE::kResultSuccess);
+    AddEvent(5, 15, Wave(false, kRate, true));
+    SE::PostEvent(5, kObjectLeft, kCallbacks, Record, nullptr);
+    // Three audio frames of 1000/30 ms: 6.8 DSP frames each, a frame
+    // rendered once it is owed whole.
+    constexpr uint64_t kDspFrames = 20;
+    for (int frame = 0; frame < 3; ++frame)
+        SE::RenderAudio();
+    EXPECT_EQ(host::Dsp().FramesSent(), kDspFrames);
+    EXPECT_EQ(clock->Ticks(), int64_t(kDspFrames) * host::DspHost::kTicksPerFrame);
+    const auto [left, right] = Energies(5);
+    EXPECT_GT(left, 0.0) << "the frames were mixed";
+    SE::Term();
+}
+
 } // namespace
 
 namespace {

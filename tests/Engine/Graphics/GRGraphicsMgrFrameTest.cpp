@@ -197,6 +197,8 @@ TEST_F(GRGraphicsMgrFrameTest, TenFramesDumpEachScreenAndEyeInItsClearColour)
     }
     host::Config().dumpFrom = 0;
     host::Config().dumpEvery = 1;
+    // The right eye is shown, and dumped, only with the 3D slider up.
+    host::Config().slider = 1.0f;
     gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x2050A0);
     gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_BOTTOM, 0xA08010);
     gpGraphicsMgrPtr->GetDevice().SetStereoWanted(true);

@@ -167,6 +167,37 @@ TEST_F(DisplayTest, DisplayModeAndStereoPermission)
     EXPECT_EQ(host::Gpu().DisplayMode(), NNGX_DISPLAY_MODE_STEREO);
 }
 
+// The right eye's picture is dumped only while the upper screen shows the
+// eyes apart: in the stereo display mode with the 3D slider up. Otherwise
+// both eyes see the left picture, and a right one would only copy it.
+TEST_F(DisplayTest, TheRightEyeIsDumpedOnlyWhileTheUpperScreenShowsInStereo)
+{
+    struct Case {
+        GLenum mode;
+        float slider;
+        bool dumped;
+    };
+    constexpr Case kCases[] = {{NNGX_DISPLAY_MODE_NORMAL, 1.0f, false},
+                               {NNGX_DISPLAY_MODE_STEREO, 0.0f, false},
+                               {NNGX_DISPLAY_MODE_STEREO, 0.5f, true}};
+    GLuint left = 0, right = 0;
+    MakeBuffer(NNGX_DISPLAY_UPPER, left, kUpperHeight);
+    MakeBuffer(NNGX_DISPLAY_UPPER_RIGHT, right, kUpperHeight);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        host::Config().dumpFramesDir = Root() + "/frames" + std::to_string(i);
+        host::Config().slider = c.slider;
+        nngxSetDisplayMode(c.mode);
+        nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame_%06u_upper", unsigned(i));
+        const std::string stem = host::Config().dumpFramesDir + name;
+        EXPECT_TRUE(std::filesystem::exists(stem + ".png")) << i;
+        EXPECT_EQ(std::filesystem::exists(stem + "_right.png"), c.dumped) << i;
+        EXPECT_EQ(host::Gpu().UpperShownInStereo(), c.dumped) << i;
+    }
+}
+
 // The dumped picture is the screen as seen: buffer row r is screen column
 // r, and a row's last pixel is the top of the screen.
 TEST_F(DisplayTest, DumpedFramesAreTurnedToTheScreen)

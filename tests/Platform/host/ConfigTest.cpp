@@ -149,6 +149,7 @@ TEST(ConfigTest, NoOptionsKeepTheDefaults)
     EXPECT_EQ(c.clock, host::ClockMode::Real);
     EXPECT_EQ(c.gpuMode, host::kGpuModeSoft);
     EXPECT_TRUE(c.audioDevice);
+    EXPECT_EQ(c.soundMode, nn::snd::OUTPUT_MODE_STEREO);
     EXPECT_EQ(c.threadStackMinKiB, 256u);
 }
 

@@ -286,6 +286,26 @@ TEST_F(DspTest, SurroundModeWritesFourChannels)
     EXPECT_EQ(out[3], 400);
 }
 
+// Mono gives both sides one signal: the mean of what stereo would put on
+// the left (front and rear left) and on the right.
+TEST_F(DspTest, MonoModeGivesBothSidesTheMeanOfLeftAndRight)
+{
+    host::Config().soundMode = nn::snd::OUTPUT_MODE_MONO;
+    host::Dsp().Reset();
+    EXPECT_EQ(host::Dsp().Channels(), 2u);
+    const std::vector<int16_t> level(kFrame, 1600);
+    Voice* voice = PlayingVoice(1.0f, 0.0f, 0.0f, 0.5f);
+    WaveBuffer buffer;
+    Queue(voice, buffer, level);
+    nn::snd::SendParameterToDsp();
+    const std::vector<int16_t> out = host::Dsp().LastFrames(1);
+    ASSERT_EQ(out.size(), 2u * kFrame);
+    for (uint32_t i = 0; i < kFrame; ++i) {
+        ASSERT_EQ(out[2 * i], 1200) << i;
+        ASSERT_EQ(out[2 * i + 1], 1200) << i;
+    }
+}
+
 struct Dropped {
     std::vector<Voice*> voices;
     std::vector<uintptr_t> args;

@@ -172,6 +172,7 @@ struct ViewCase {
     const char* name;
     std::vector<SDL_Scancode> keys;
     bool stereo;
+    float slider;
     int scale;
     int width;                // in screen pixels
     const char* shownAtLeft;  // the dumped picture shown in the upper screen's place
@@ -183,6 +184,7 @@ class WindowViewTest : public WindowTest, public ::testing::WithParamInterface<V
 TEST_P(WindowViewTest, TheWindowShowsTheDumpedPicturesInTheirPlaces)
 {
     const ViewCase& view = GetParam();
+    host::Config().slider = view.slider;
     MakeScreens(view.stereo);
     Open(view.scale);
     for (SDL_Scancode key : view.keys) {
@@ -211,14 +213,22 @@ TEST_P(WindowViewTest, TheWindowShowsTheDumpedPicturesInTheirPlaces)
 
 INSTANTIATE_TEST_SUITE_P(
     Views, WindowViewTest,
-    ::testing::Values(ViewCase{"LeftEye", {}, true, 2, kUpperWidth, "upper", nullptr},
-                      ViewCase{"RightEye", {SDL_SCANCODE_F1}, true, 2, kUpperWidth, "upper_right", nullptr},
-                      ViewCase{
-                          "BackToLeft", {SDL_SCANCODE_F1, SDL_SCANCODE_F1}, true, 1, kUpperWidth, "upper", nullptr},
-                      ViewCase{"SideBySide", {SDL_SCANCODE_F2}, true, 3, 2 * kUpperWidth, "upper", "upper_right"},
+    ::testing::Values(ViewCase{"LeftEye", {}, true, 1.0f, 2, kUpperWidth, "upper", nullptr},
+                      ViewCase{"RightEye", {SDL_SCANCODE_F1}, true, 1.0f, 2, kUpperWidth, "upper_right", nullptr},
+                      ViewCase{"BackToLeft",
+                               {SDL_SCANCODE_F1, SDL_SCANCODE_F1},
+                               true,
+                               1.0f,
+                               1,
+                               kUpperWidth,
+                               "upper",
+                               nullptr},
+                      ViewCase{"SideBySide", {SDL_SCANCODE_F2}, true, 1.0f, 3, 2 * kUpperWidth, "upper", "upper_right"},
                       // Without stereo both eyes see the one picture.
-                      ViewCase{"SideBySideIn2D", {SDL_SCANCODE_F2}, false, 1, 2 * kUpperWidth, "upper", "upper"},
-                      ViewCase{"RightEyeIn2D", {SDL_SCANCODE_F1}, false, 2, kUpperWidth, "upper", nullptr}),
+                      ViewCase{"SideBySideIn2D", {SDL_SCANCODE_F2}, false, 1.0f, 1, 2 * kUpperWidth, "upper", "upper"},
+                      ViewCase{"RightEyeIn2D", {SDL_SCANCODE_F1}, false, 1.0f, 2, kUpperWidth, "upper", nullptr},
+                      // The stereo mode with the slider down is 2D too.
+                      ViewCase{"RightEyeSliderDown", {SDL_SCANCODE_F1}, true, 0.0f, 2, kUpperWidth, "upper", nullptr}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
 
 struct KeyCase {
