@@ -20,7 +20,8 @@
 // - In a window (SDL's offscreen video driver) with no audio device to open
 //   (an audio driver that does not exist), the game says so once and runs
 //   its frames to the end; the DSP mixes on, so the WAV still hears the
-//   street.
+//   street. Where ALSA finds no sound card, its library's own error lines
+//   stay silent.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -318,6 +319,20 @@ TEST_F(SampleSoundTest, WithoutAnAudioDeviceAWindowedGameRunsOnSilentlyAfterOneL
     const std::vector<Level> levels = Profile(Samples(wav));
     ASSERT_FALSE(levels.empty()) << output;
     EXPECT_GE(levels.front().right, kHumFloor) << "the DSP mixes without the device";
+}
+
+// Where ALSA finds no sound card, its library's own error lines stay
+// silent: the game's one line says what became of the device. (With a card
+// the device opens and nothing is said at all.)
+TEST_F(SampleSoundTest, TheAudioLibrarysOwnErrorLinesAreSilenced)
+{
+    constexpr unsigned int kShortRun = 3;
+    std::vector<uint8_t> wav;
+    const std::string output =
+        Run("alsa", wav, kShortRun, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ", "--window");
+    EXPECT_EQ(Count(output, "ALSA lib"), 0u) << output;
+    EXPECT_LE(Count(output, "no sound on the audio device"), 1u) << output;
+    EXPECT_NE(output.find("exit code 0"), std::string::npos) << output;
 }
 
 } // namespace
