@@ -276,13 +276,13 @@ TEST_F(SampleSoundTest, OnHisFifthCourseHisStepsAreHeardAsHeWalksAndHisJumpAsHeL
 // Many short runs, a few side by side: each ends by itself, well within its
 // time limit. (The game's last audio frames, rendered while it drains its
 // sounds, once waited on the virtual clock for time that only the waiting
-// main thread could move, and about one run in fifteen hung there.) Their
-// files agree as far as each goes; how many silent frames the drain adds at
-// the very end follows the engine's radius query, which runs on the real
-// clock.
+// main thread could move, and a few runs in a hundred hung there, more on a
+// busy machine.) Their files agree as far as each goes; how many silent
+// frames the drain adds at the very end follows the engine's radius query,
+// which runs on the real clock.
 TEST_F(SampleSoundTest, ManyShortRunsWithSoundAllEnd)
 {
-    constexpr unsigned int kRuns = 24;
+    constexpr unsigned int kRuns = 40;
     constexpr unsigned int kSideBySide = 4;
     constexpr unsigned int kShortRun = 10;
     constexpr unsigned int kLimitSeconds = 300;
