@@ -163,7 +163,10 @@ void ReportEnd(bool initialised)
         reason = "the main package failed to load";
     else if (IsCloseRequested())
         reason = "the system ordered the game to close";
-    std::fprintf(stderr, "game: %u frames run; %s\n", uiRenderCount, reason);
+    // The engine's passes, each of which renders a frame; the host's line
+    // counts the frames shown, a few fewer: the frames in flight when the
+    // game ends are never shown.
+    std::fprintf(stderr, "game: %u engine passes run; %s\n", uiRenderCount, reason);
     std::fprintf(stderr,
                  "game: %u packages loaded, %u resources alive at the peak, %llu objects created, %llu messages "
                  "delivered\n",

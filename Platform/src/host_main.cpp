@@ -1,11 +1,13 @@
 // Host entry of the game binary: options and the platform start-up order
 // before the program's static constructors, then the engine's main entry.
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/applet.h"
@@ -24,21 +26,68 @@ void nnMain();
 namespace {
 
 constexpr int kBadOptionsExitCode = 2;
+// The package every game starts from, under the ROM folder.
+constexpr const char* kMainPackage = "Data/Main.pak";
 
-bool IsDirectory(const std::string& path)
+[[noreturn]] void Refuse(const std::string& line)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::fprintf(stderr, "game: %s\n", line.c_str());
+    std::_Exit(kBadOptionsExitCode);
+}
+
+std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+void CheckRomFolder(const std::string& rom)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(rom, error);
+    if (!std::filesystem::exists(status))
+        Refuse("ROM folder " + Quoted(rom) + " does not exist (give one with --rom DIR)");
+    if (!std::filesystem::is_directory(status))
+        Refuse("--rom " + Quoted(rom) + " is a file; it needs the ROM folder");
+    if (!std::filesystem::is_regular_file(std::filesystem::path(rom) / kMainPackage, error))
+        Refuse("ROM folder " + Quoted(rom) + " has no " + kMainPackage + ", the package the game starts from");
+}
+
+// The save folder is made when the game first saves; a file in its place
+// could never hold the archive.
+void CheckSaveFolder(const std::string& save)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(save, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        Refuse("--save " + Quoted(save) + " is a file; it needs a folder");
+}
+
+// The file is made now, so that a path that cannot be written is refused
+// before the game starts rather than warned about once it runs.
+void CheckWritableFile(const char* option, const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        Refuse("cannot write " + Quoted(path) + " given to " + option + ": " + std::strerror(errno));
+    std::fclose(file);
+}
+
+void CheckWritableFolder(const char* option, const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        Refuse("cannot make the folder " + Quoted(path) + " given to " + option + ": " + error.message());
+    if (access(path.c_str(), W_OK | X_OK) != 0)
+        Refuse("cannot write into the folder " + Quoted(path) + " given to " + option + ": " + std::strerror(errno));
 }
 
 void ReadOptions(int argc, char** argv)
 {
     host::HostConfig& config = host::Config();
     std::string error;
-    if (!host::ParseOptions(argc, argv, config, error)) {
-        std::fprintf(stderr, "game: %s\n%s", error.c_str(), host::Usage());
-        std::_Exit(kBadOptionsExitCode);
-    }
+    if (!host::ParseOptions(argc, argv, config, error))
+        Refuse(error + " (game --help lists the options)");
     if (config.helpRequested || config.helpKeysRequested) {
         std::fputs(config.helpRequested ? host::Usage() : host::WindowKeyHelp().c_str(), stdout);
         std::fflush(stdout);
@@ -47,21 +96,21 @@ void ReadOptions(int argc, char** argv)
     if (config.romDir.empty()) {
         config.romDir = GAME_SAMPLE_ROM_DIR;
     }
-    if (!IsDirectory(config.romDir)) {
-        std::fprintf(stderr, "game: ROM folder '%s' does not exist (give one with --rom DIR)\n", config.romDir.c_str());
-        std::_Exit(kBadOptionsExitCode);
-    }
+    CheckRomFolder(config.romDir);
+    CheckSaveFolder(config.saveDir);
     for (const std::string& rule : config.faults) {
         host::Fault fault;
-        if (!host::ParseFault(rule, fault, error)) {
-            std::fprintf(stderr, "game: %s\n", error.c_str());
-            std::_Exit(kBadOptionsExitCode);
-        }
+        if (!host::ParseFault(rule, fault, error))
+            Refuse(error);
     }
-    if (!config.inputFile.empty() && !host::LoadInputScript(config.inputFile, error)) {
-        std::fprintf(stderr, "game: %s\n", error.c_str());
-        std::_Exit(kBadOptionsExitCode);
-    }
+    if (!config.inputFile.empty() && !host::LoadInputScript(config.inputFile, error))
+        Refuse(error);
+    if (!config.wavFile.empty())
+        CheckWritableFile("--wav", config.wavFile);
+    if (!config.dumpFramesDir.empty())
+        CheckWritableFolder("--dump-frames", config.dumpFramesDir);
+    if (!config.dumpCmdlistsDir.empty())
+        CheckWritableFolder("--dump-cmdlists", config.dumpCmdlistsDir);
 }
 
 // Runs before every default-priority static constructor; glibc hands init
@@ -72,6 +121,10 @@ __attribute__((constructor(101))) void HostStartUp(int argc, char** argv, char**
     nninitSystem();
     nninitStartUp();
 }
+
+// A window showed the game; a run without one ends by saying where its
+// pictures and sound went, or how to have them.
+bool sWindowShown = false;
 
 void OnCloseSignal(int /*signal*/)
 {
@@ -101,6 +154,7 @@ void OpenWindowIfAsked()
         return;
     std::string error;
     if (host::OpenWindow(config.windowScale, error)) {
+        sWindowShown = true;
         host::AddShutdownHook(host::CloseWindow);
         if (host::StartWindowSound())
             host::AddShutdownHook(host::CloseAudioDevice);
@@ -125,6 +179,17 @@ const char* ClockName(host::ClockMode mode)
     return "real";
 }
 
+void PrintHeadlessHint()
+{
+    const host::HostConfig& config = host::Config();
+    const std::string seen = config.dumpFramesDir.empty() ? "--dump-frames DIR writes the frames"
+                                                          : "the frames are in " + Quoted(config.dumpFramesDir);
+    const std::string heard =
+        config.wavFile.empty() ? "--wav FILE writes the sound" : "the sound is in " + Quoted(config.wavFile);
+    std::fprintf(stderr, "game: no window was open: %s, %s; with a display and without --frames the game opens one\n",
+                 seen.c_str(), heard.c_str());
+}
+
 void PrintSummary()
 {
     const std::string figures = host::SummaryFigures();
@@ -136,6 +201,8 @@ void PrintSummary()
     const double seconds = double(host::TicksToNs(host::GetClock().Ticks())) / 1e9;
     std::fprintf(stderr, "game: ended after %.3f s of %s time, exit code %d\n", seconds,
                  ClockName(host::Config().clock), host::ExitCode());
+    if (!sWindowShown)
+        PrintHeadlessHint();
 }
 
 } // namespace

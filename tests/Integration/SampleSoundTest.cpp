@@ -20,7 +20,8 @@
 // - In a window (SDL's offscreen video driver) with no audio device to open
 //   (an audio driver that does not exist), the game says so once and runs
 //   its frames to the end; the DSP mixes on, so the WAV still hears the
-//   street.
+//   street. Where ALSA finds no sound card, its library's own error lines
+//   stay silent.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -275,13 +276,13 @@ TEST_F(SampleSoundTest, OnHisFifthCourseHisStepsAreHeardAsHeWalksAndHisJumpAsHeL
 // Many short runs, a few side by side: each ends by itself, well within its
 // time limit. (The game's last audio frames, rendered while it drains its
 // sounds, once waited on the virtual clock for time that only the waiting
-// main thread could move, and about one run in fifteen hung there.) Their
-// files agree as far as each goes; how many silent frames the drain adds at
-// the very end follows the engine's radius query, which runs on the real
-// clock.
+// main thread could move, and a few runs in a hundred hung there, more on a
+// busy machine.) Their files agree as far as each goes; how many silent
+// frames the drain adds at the very end follows the engine's radius query,
+// which runs on the real clock.
 TEST_F(SampleSoundTest, ManyShortRunsWithSoundAllEnd)
 {
-    constexpr unsigned int kRuns = 24;
+    constexpr unsigned int kRuns = 40;
     constexpr unsigned int kSideBySide = 4;
     constexpr unsigned int kShortRun = 10;
     constexpr unsigned int kLimitSeconds = 300;
@@ -318,6 +319,20 @@ TEST_F(SampleSoundTest, WithoutAnAudioDeviceAWindowedGameRunsOnSilentlyAfterOneL
     const std::vector<Level> levels = Profile(Samples(wav));
     ASSERT_FALSE(levels.empty()) << output;
     EXPECT_GE(levels.front().right, kHumFloor) << "the DSP mixes without the device";
+}
+
+// Where ALSA finds no sound card, its library's own error lines stay
+// silent: the game's one line says what became of the device. (With a card
+// the device opens and nothing is said at all.)
+TEST_F(SampleSoundTest, TheAudioLibrarysOwnErrorLinesAreSilenced)
+{
+    constexpr unsigned int kShortRun = 3;
+    std::vector<uint8_t> wav;
+    const std::string output =
+        Run("alsa", wav, kShortRun, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ", "--window");
+    EXPECT_EQ(Count(output, "ALSA lib"), 0u) << output;
+    EXPECT_LE(Count(output, "no sound on the audio device"), 1u) << output;
+    EXPECT_NE(output.find("exit code 0"), std::string::npos) << output;
 }
 
 } // namespace

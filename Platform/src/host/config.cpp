@@ -124,7 +124,7 @@ const Option kOptions[] = {
     {"--rom", [](const std::string& v, HostConfig& c) { return StoreText(v, c.romDir); }, nullptr},
     {"--save", [](const std::string& v, HostConfig& c) { return StoreText(v, c.saveDir); }, nullptr},
     {"--save-capacity",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.saveCapacity); }, nullptr},
+     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 1, kMaxCount, c.saveCapacity); }, nullptr},
     {"--save-unformatted", nullptr, [](HostConfig& c) { c.saveUnformatted = true; }},
     {"--strict-save-limits", nullptr, [](HostConfig& c) { c.strictSaveLimits = true; }},
     {"--strict-rom-limits", nullptr, [](HostConfig& c) { c.strictRomLimits = true; }},

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -501,6 +502,13 @@ bool InputScript::Parse(const std::string& text, std::string& error)
 
 bool InputScript::Load(const std::string& path, std::string& error)
 {
+    // A folder opens as a stream that reads nothing: it would pass as an
+    // empty script.
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        error = "input script \"" + path + "\" is a folder";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot read input script \"" + path + "\"";

@@ -3,6 +3,7 @@
 // that SDL's callback drains at the device's pace. The device is opened at
 // the DSP's rate and SDL converts to the hardware's.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <memory>
@@ -44,6 +45,28 @@ void PullFrames(void* userdata, Uint8* stream, int length)
                                                   uint32_t(length / kBytesPerStereoFrame));
 }
 
+// ALSA's own error handler prints its failures on stderr ("ALSA lib ...",
+// several lines with no sound card) before SDL gives up on the device; the
+// game says in one line what it makes of that. The library is the one SDL
+// opens, found by its name and kept open so that the handler stays;
+// without it there is nothing to silence.
+constexpr const char* kAlsaLibrary = "libasound.so.2";
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors()
+{
+    void* library = dlopen(kAlsaLibrary, RTLD_NOW);
+    if (library == nullptr)
+        return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    auto setHandler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr)
+        setHandler(IgnoreAlsaError);
+}
+
 void QuitAudio()
 {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -62,6 +85,7 @@ bool OpenAudioDevice(std::string& error)
         return false;
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SilenceAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

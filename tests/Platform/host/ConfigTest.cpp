@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--sound-mode", "3"}, "invalid value '3'"}, BadCase{{"--fx", "yes"}, "invalid value 'yes'"},
         BadCase{{"--rom", ""}, "invalid value ''"}, BadCase{{"--thread-stack-min", "4"}, "invalid value '4'"},
         BadCase{{"--scale", "0"}, "invalid value '0'"}, BadCase{{"--scale", "9"}, "invalid value '9'"},
-        BadCase{{"--window=1"}, "takes no value"}));
+        BadCase{{"--window=1"}, "takes no value"}, BadCase{{"--save-capacity", "0"}, "invalid value '0'"}));
 
 TEST(ConfigTest, HelpIsRecordedAndUsageNamesEveryOption)
 {

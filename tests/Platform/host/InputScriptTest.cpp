@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "Platform/ServicesTest.h"
 
 namespace {
@@ -166,11 +168,16 @@ TEST_F(ScriptedInputTest, ScriptedInputFollowsThePresentedFrames)
     EXPECT_EQ(host::CurrentInput().keys, host::PAD_B);
 }
 
-TEST_F(ScriptedInputTest, MissingScriptIsAnError)
+// A path that names no script is refused with its name; a folder too,
+// which opens as a stream that reads nothing.
+TEST_F(ScriptedInputTest, AScriptThatCannotBeReadIsAnError)
 {
-    std::string error;
-    EXPECT_FALSE(host::LoadInputScript(Root() + "/none.txt", error));
-    EXPECT_NE(error.find("none.txt"), std::string::npos);
+    std::filesystem::create_directories(Root() + "/scripts.d");
+    for (const char* name : {"none.txt", "scripts.d"}) {
+        std::string error;
+        EXPECT_FALSE(host::LoadInputScript(Root() + "/" + name, error)) << name;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
 }
 
 TEST_F(ScriptedInputTest, StubInputIsTheSourceTestsSet)
