@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -374,6 +375,7 @@ bool WebRushGhostManager::AddStaticObject(GameObjHandle object, const BaseArgs* 
         return false;
     if (table.IsFull())
         return true;
+    BU_ASSERT(table.Items != nullptr, "a package table with room has no entries");
     WebRushInteractiveObject& entry = table.Items[table.Count++];
     entry.Reset();
     entry.Params = params;
@@ -462,6 +464,7 @@ bool WebRushGhostManager::IsListed(GameObjHandle object)
 // The table's last entry takes the removed one's place.
 bool WebRushGhostManager::RemoveFromTable(PackageInteractiveObject& table, GameObjHandle object)
 {
+    BU_ASSERT(table.Count <= table.Capacity, "a package table counts past its capacity");
     for (uint32_t i = 0; i < table.Count; ++i) {
         if (table.Items[i].Object != object)
             continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -267,6 +268,7 @@ void WebRushGhostManager::HandleGhostRequest(WebRushGhostRequestData* request)
         }
         if (slot == nullptr && duplicate)
             continue;
+        BU_ASSERT(request->Count <= request->Capacity, "a ghost request counts past its array");
         if (slot == nullptr && request->Count < request->Capacity)
             slot = &request->Ghosts[request->Count++];
         if (slot == nullptr) {

@@ -158,6 +158,8 @@ public:
     bool IsNotCrawlable() const { return mbNotCrawlable; }
     GameObjHandle GetCrawlCamera() const { return mhCrawlCamera; }
     // Sphere moves of the last physics step.
+    // The most sphere moves one physics step makes.
+    static constexpr uint32_t kuiMaxSphereMovesPerStep = 8;
     uint32_t GetSphereMoveCount() const { return muiSphereMoves; }
     // 0 when the velocity holds the unknown marker or is not finite.
     float GetForwardSpeed() const;

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -167,6 +168,7 @@ BXVector3 VantorCrawl::GetWallCrawlInput(float& magnitude)
 
 uint32_t VantorCrawl::MoveSphere(SphereMoveOnColInputData& input, SphereMoveOnColOutputData& output)
 {
+    BU_ASSERT(muiSphereMoves < kuiMaxSphereMovesPerStep, "the crawl moved its sphere more than a step allows");
     ++muiSphereMoves;
     return SphereMoveOnCol::MoveOnCol(input, output);
 }
