@@ -6,28 +6,16 @@
 
 #include <cstdint>
 
-#include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/BaseVantor/Object/ManagerListedLogic.h"
 
-struct ActionContext;
 struct BaseArgs;
+class BaseObject;
 
-class CrawlWallIdleTransition : public BaseLogic {
+class CrawlWallIdleTransition : public ManagerListedLogic {
 public:
     explicit CrawlWallIdleTransition(const BaseArgs* args);
-    ~CrawlWallIdleTransition() override;
 
     void Init() override;
-    uint32_t HandleMessage(uint32_t id, void* data) override;
-    uint32_t HandleAction(const ActionContext* context) override;
-
-    // Posts the registration or unregistration only on a change.
-    void Register(bool on);
-    bool IsRegistered() const { return mbRegistered; }
-
-private:
-    GameObjHandle mhSelf;
-    bool mbRegistered = false;
 };
 
 BaseObject* GLInstanciateCrawlWallIdleTransition(const BaseArgs* args, uint32_t* first, uint32_t* second);

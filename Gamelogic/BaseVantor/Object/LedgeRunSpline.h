@@ -6,33 +6,23 @@
 
 #include <cstdint>
 
-#include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/BaseVantor/Object/ManagerListedLogic.h"
 
-struct ActionContext;
 struct BaseArgs;
+class BaseObject;
 
-class LedgeRunSpline : public BaseLogic {
+class LedgeRunSpline : public ManagerListedLogic {
 public:
     // The game-object group of ledge splines.
     static constexpr uint32_t kuiGroupId = 42;
 
     explicit LedgeRunSpline(const BaseArgs* args);
-    ~LedgeRunSpline() override;
 
     void Init() override;
-    uint32_t HandleMessage(uint32_t id, void* data) override;
-    uint32_t HandleAction(const ActionContext* context) override;
 
-    // Posts the registration on a change to on (only for a spline object)
-    // and the unregistration on a change to off; the flag follows `on`
-    // either way.
-    void Register(bool on);
-    bool IsRegistered() const { return mbRegistered; }
-
-private:
-    GameObjHandle mhSelf;
-    bool mbRegistered = false;
+protected:
+    // Only a spline object is a ledge.
+    bool MayRegister() const override;
 };
 
 BaseObject* GLInstanciateLedgeRunSpline(const BaseArgs* args, uint32_t* first, uint32_t* second);
