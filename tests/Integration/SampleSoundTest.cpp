@@ -222,17 +222,29 @@ TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFi
     EXPECT_TRUE(first == second) << "two runs of the same input write different files";
 }
 
-TEST_F(SampleSoundTest, TheHerosFirstStepsSoundOnHisFifthCourse)
+TEST_F(SampleSoundTest, OnHisFifthCourseHisPlacingIsSilentAndHisStepsPlayInTheMiddle)
 {
-    constexpr unsigned int kShortRun = 30;
+    // He is placed standing and walks from frame 30 (input/HeroCourse5.txt).
+    constexpr unsigned int kRun = 60;
+    constexpr size_t kStandingWindows = 9;
     std::vector<uint8_t> wav;
-    const std::string output = Run("hero", wav, kShortRun, "", "", GAME_HERO_COURSE5_DIR);
-    ASSERT_NE(output.find(std::to_string(kShortRun) + " frames drawn"), std::string::npos) << output;
+    const std::string output = Run("herosteps", wav, kRun, "",
+                                   "--input " + goldentext::SourcePath("input/HeroCourse5.txt"), GAME_HERO_COURSE5_DIR);
+    ASSERT_NE(output.find(std::to_string(kRun) + " frames drawn"), std::string::npos) << output;
     const std::vector<Level> levels = Profile(Samples(wav));
-    ASSERT_FALSE(levels.empty()) << output;
-    // Nothing listens on his course: his steps play in the middle.
-    EXPECT_GT(levels.front().left, 0) << "his first steps are heard";
-    EXPECT_EQ(levels.front().left, levels.front().right);
+    ASSERT_GT(levels.size(), kStandingWindows) << output;
+    bool heard = false;
+    for (size_t window = 0; window < levels.size(); ++window) {
+        SCOPED_TRACE(testing::Message() << "window " << window);
+        if (window < kStandingWindows) {
+            EXPECT_EQ(levels[window].left, 0) << "feet already down when he is placed are not a step";
+            EXPECT_EQ(levels[window].right, 0);
+        }
+        // Nothing listens on his course: his steps play in the middle.
+        EXPECT_EQ(levels[window].left, levels[window].right);
+        heard = heard || levels[window].left > 0;
+    }
+    EXPECT_TRUE(heard) << "his first steps are heard";
 }
 
 TEST_F(SampleSoundTest, OnHisFifthCourseHisStepsAreHeardAsHeWalksAndHisJumpAsHeLands)

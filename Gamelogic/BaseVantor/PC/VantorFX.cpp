@@ -401,6 +401,7 @@ uint32_t VantorFX::HandleAction(const ActionContext* context)
 void VantorFX::Activate(LogicModuleEnabled_MsgData&)
 {
     mbFirstUpdate = 0;
+    mbFeetSampled = 0;
     InitHUD();
     muiDecalGroup =
         DecalsMgrStandIn::CreateGroup(gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kDecalResource));
@@ -534,11 +535,12 @@ void VantorFX::UpdateFootFX(const VantorModule* mainModule, const float* footHei
     const uint32_t material = mainModule->GetContactSurface();
     for (uint32_t foot = 0; foot < kFootCount; ++foot) {
         const bool touching = footHeights[foot] < kFootTouchHeight;
-        if (touching && mabFootTouching[foot] == 0) {
+        if (touching && mabFootTouching[foot] == 0 && mbFeetSampled != 0) {
             TriggerSound(LookupMaterial(mFootsteps, material));
             SetVariable(kFootstepParamOffset, kFootstepParam, 0.0f);
         }
         mabFootTouching[foot] = touching ? 1 : 0;
         mafFootHeights[foot] = footHeights[foot];
     }
+    mbFeetSampled = 1;
 }

@@ -173,6 +173,9 @@ private:
     uint32_t muiWebSlingOuts = 0;
     uint32_t muiRopeKills = 0;
     uint8_t mabFootTouching[kFootCount] = {};
+    // Cleared on activation: feet already on the ground when the hero is
+    // placed are recorded, not sounded as a step.
+    uint8_t mbFeetSampled = 0;
     float mafFootHeights[kFootCount] = {};
     GameObjHandle mhHUDFirst = kNoGameObjHandle;
     GameObjHandle mhHUDSecond = kNoGameObjHandle;

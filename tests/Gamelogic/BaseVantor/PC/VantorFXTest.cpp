@@ -166,6 +166,23 @@ TEST_F(VantorFXTest, FootstepPlaysOncePerNewTouchOnlyUnderFootModules)
     EXPECT_EQ(mWorld.mSounds[1].event, 0xF0u);
 }
 
+TEST_F(VantorFXTest, FeetAlreadyDownWhenTheHeroIsPlacedSoundNoStep)
+{
+    std::vector<uint8_t>& block = SoundBlock();
+    WriteMaterialArray(block, kFootstepsOffset, {{0, 0xF0}});
+    VantorFX fx;
+    fx.InitAudioHandle();
+    VantorGroundMove ground;
+    const float up[2] = {0.5f, 0.5f};
+    const float both[2] = {0.05f, 0.05f};
+    fx.UpdateFootFX(&ground, both);
+    fx.UpdateFootFX(&ground, both);
+    EXPECT_TRUE(mWorld.mSounds.empty()) << "standing where he was placed is not a step";
+    fx.UpdateFootFX(&ground, up);
+    fx.UpdateFootFX(&ground, both);
+    EXPECT_EQ(mWorld.mSounds.size(), 2u) << "both feet set down again";
+}
+
 TEST_F(VantorFXTest, ExitPlaysTheExitEventElseStopsThePendingExitSound)
 {
     constexpr uint32_t kExitEventOffset = 248;
