@@ -357,15 +357,19 @@ SeVector Cross(const SeVector& a, const SeVector& b)
 // Below this distance a sound sits on the listener: centred, full gain.
 constexpr float kNearDistance = 1e-3f;
 constexpr float kQuarterTurn = 1.5707963f;
+// Main-bus channels of a voice's mix.
+enum MixChannel : uint32_t { kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3 };
 
-// Gains of a sound on the front channels: a linear fall to the event's
-// radius from the nearest listener, and an equal-power pan by the side
-// (top x front) the sound lies on. Sounds of objects without a position
-// play centred.
+// Gains of a sound: a linear fall to the event's radius from the nearest
+// listener, and an equal-power pan by the side (top x front) the sound lies
+// on. With surround output a second equal-power pan by how far ahead it lies
+// shares it between the front and rear pairs; otherwise it plays on the
+// front pair. Sounds of objects without a position play centred, in front.
 nn::snd::MixParam MixOf(const State& state, const Playing& sound)
 {
     float gain = 1.0f;
     float side = 0.0f;
+    float ahead = 1.0f;
     const Position* place = nullptr;
     for (const Position& p : state.positions) {
         if (p.object == sound.object)
@@ -388,9 +392,12 @@ nn::snd::MixParam MixOf(const State& state, const Playing& sound)
     if (nearest != nullptr && nearestDistance > kNearDistance) {
         const SeVector right = Cross(nearest->top, nearest->front);
         const float rightLength = std::sqrt(Dot(right, right));
+        const SeVector to = Minus(place->position, nearest->position);
         if (rightLength > kNearDistance)
-            side = std::fmax(-1.0f, std::fmin(1.0f, Dot(Minus(place->position, nearest->position), right) /
-                                                        (rightLength * nearestDistance)));
+            side = std::fmax(-1.0f, std::fmin(1.0f, Dot(to, right) / (rightLength * nearestDistance)));
+        const float frontLength = std::sqrt(Dot(nearest->front, nearest->front));
+        if (frontLength > kNearDistance)
+            ahead = std::fmax(-1.0f, std::fmin(1.0f, Dot(to, nearest->front) / (frontLength * nearestDistance)));
         const float radius = sound.voicing->radius;
         if (radius > 0.0f)
             gain = std::fmax(0.0f, 1.0f - nearestDistance / radius);
@@ -400,9 +407,19 @@ nn::snd::MixParam MixOf(const State& state, const Playing& sound)
             gain *= open.second;
     }
     const float angle = (side + 1.0f) * 0.5f * kQuarterTurn;
+    const float left = gain * std::cos(angle);
+    const float right = gain * std::sin(angle);
     nn::snd::MixParam mix = {};
-    mix.mainBus[0] = gain * std::cos(angle);
-    mix.mainBus[1] = gain * std::sin(angle);
+    if (nn::snd::GetSoundOutputMode() != nn::snd::OUTPUT_MODE_SURROUND) {
+        mix.mainBus[kFrontLeft] = left;
+        mix.mainBus[kFrontRight] = right;
+        return mix;
+    }
+    const float rearAngle = (1.0f - ahead) * 0.5f * kQuarterTurn;
+    mix.mainBus[kFrontLeft] = left * std::cos(rearAngle);
+    mix.mainBus[kFrontRight] = right * std::cos(rearAngle);
+    mix.mainBus[kRearLeft] = left * std::sin(rearAngle);
+    mix.mainBus[kRearRight] = right * std::sin(rearAngle);
     return mix;
 }
 

@@ -275,6 +275,56 @@ TEST_F(SESoundEngineStandInRenderTest, SoundsPlayOnTheSideOfTheListenerTheirObje
     }
 }
 
+TEST_F(SESoundEngineStandInRenderTest, InSurroundASoundBehindPlaysOnTheRearPairAndOneAheadOnTheFront)
+{
+    constexpr uint32_t kSurroundChannels = 4;
+    constexpr uint32_t kAhead = 0x50000 | 1;
+    constexpr uint32_t kBehindRight = 0x60000 | 1;
+    struct SurroundOutput {
+        int previous = host::Config().soundMode;
+        SurroundOutput() { host::Config().soundMode = nn::snd::OUTPUT_MODE_SURROUND; }
+        ~SurroundOutput() { host::Config().soundMode = previous; }
+    } surround;
+    host::Dsp().Reset();
+    host::Dsp().OpenOutput();
+    SE::RegisterGameObj(kAhead);
+    SE::SetPosition(kAhead, SE::SeVector{0.0f, 0.0f, 5.0f}, SE::SeVector{}, 0xFFFFFFFFu);
+    SE::RegisterGameObj(kBehindRight);
+    SE::SetPosition(kBehindRight, SE::SeVector{5.0f, 0.0f, -5.0f}, SE::SeVector{}, 0xFFFFFFFFu);
+    struct Case {
+        uint32_t object;
+        bool rear;
+        bool right;
+    };
+    const Case cases[] = {{kAhead, false, false}, {kBehindRight, true, true}};
+    uint32_t id = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "object " << c.object);
+        ++id;
+        AddEvent(id, id + 1000, Wave(false, kRate, false));
+        ASSERT_NE(SE::PostEvent(id, c.object, kCallbacks, Record, nullptr), SE::kInvalidPlayingID);
+        for (int frame = 0; frame < 3; ++frame)
+            SE::RenderAudio();
+        const std::vector<int16_t> samples = host::Dsp().LastFrames(10);
+        double energy[kSurroundChannels] = {};
+        for (size_t i = 0; i < samples.size(); ++i)
+            energy[i % kSurroundChannels] += double(samples[i]) * samples[i];
+        const double front = energy[0] + energy[1], rear = energy[2] + energy[3];
+        ASSERT_GT(front + rear, 0.0) << "the sample is heard";
+        if (c.rear)
+            EXPECT_GT(rear, 10.0 * front);
+        else
+            EXPECT_GT(front, 10.0 * rear);
+        if (c.right)
+            EXPECT_GT(energy[3], 10.0 * energy[2]);
+        else
+            EXPECT_NEAR(energy[0], energy[1], energy[0] * 0.01) << "straight ahead plays evenly";
+        SE::StopAll(c.object);
+        SE::RenderAudio();
+        SE::RenderAudio();
+    }
+}
+
 TEST_F(SESoundEngineStandInRenderTest, DistanceToTheRadiusLowersTheGainAndTheCentreIsEven)
 {
     AddEvent(1, 11, Wave(false, kRate, false), 20.0f);
