@@ -1,7 +1,8 @@
 // The game's camera rig in the hero's fixture levels, shared by the sample
 // ROM (which places it) and the tests that follow it: the camera manager,
 // the holder with its lens, the transition camera, and the hero's ground,
-// jump and fall cameras under the names his camera table looks up.
+// jump, fall, guided-jump and out-of-water cameras under the names his
+// camera table looks up.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,13 @@ inline constexpr uint32_t kTransitionName = 0x9125C896;
 inline constexpr uint32_t kGroundName = 0xA6E2B391;
 inline constexpr uint32_t kJumpName = 0xFF6836C8;
 inline constexpr uint32_t kFallName = 0x5A0DD21F;
+// Hero camera type 26: the guided jump's (an orbit like the jump's).
+inline constexpr uint32_t kGuidedJumpName = 0x2E98DEFE;
+// Hero camera type 28: his climb out of water (an orbit like the jump's).
+// Type 27, the camera his fall in water places by the out-of-water
+// animation's camera bone, is left out: the sample's animations have no
+// such bone, which would put it under the water; the view holds instead.
+inline constexpr uint32_t kOutOfWaterName = 0xEEA5CE89;
 
 // The logic classes the rig runs.
 inline constexpr const char* kManagerClass = "CameraManager";

@@ -222,7 +222,9 @@ std::vector<GameObjRecord> CameraRig(NameCrcFn crc)
             TransitionCamera(crc),
             GroundCamera(crc),
             HeroCamera(crc, kJumpName, "HeroJumpCamera", kJumpClass, OrbitArgs()),
-            FallCamera(crc)};
+            FallCamera(crc),
+            HeroCamera(crc, kGuidedJumpName, "HeroGuidedJumpCamera", kJumpClass, OrbitArgs()),
+            HeroCamera(crc, kOutOfWaterName, "HeroOutOfWaterCamera", kJumpClass, OrbitArgs())};
 }
 
 std::vector<const char*> CameraRigClasses()

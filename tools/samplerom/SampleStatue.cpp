@@ -106,9 +106,9 @@ Bytes KeyStream(const AnimDesc& anim)
     return keys.Bytes();
 }
 
-void PutVertex(Bytes& out, float x, const ColumnRow& row)
+void PutVertex(Bytes& out, float x, float z, const ColumnRow& row)
 {
-    for (const float value : {x, row.height, 0.0f}) {
+    for (const float value : {x, row.height, z}) {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         PutU32(out, bits);
@@ -119,29 +119,38 @@ void PutVertex(Bytes& out, float x, const ColumnRow& row)
         out.push_back(slot < row.weights.size() ? row.weights[slot] : 0);
 }
 
+// Two flat cards crossed on the column's axis, across and along the view
+// it faces, so a figure seen from any side keeps its width.
+constexpr uint32_t kCards = 2;
+
 GeomLOD ColumnLOD()
 {
     GeomLOD lod;
-    for (const ColumnRow& row : kColumn) {
-        PutVertex(lod.vertices, -row.halfWidth, row);
-        PutVertex(lod.vertices, row.halfWidth, row);
+    for (uint32_t card = 0; card < kCards; ++card) {
+        for (const ColumnRow& row : kColumn) {
+            const float across = card == 0 ? row.halfWidth : 0.0f, along = card == 0 ? 0.0f : row.halfWidth;
+            PutVertex(lod.vertices, -across, -along, row);
+            PutVertex(lod.vertices, across, along, row);
+        }
     }
-    // The flat column shows both faces, so a figure turned away is still
-    // whole: a strip up its rows wound as the front faces the views, then
-    // one wound the other way.
-    std::vector<uint16_t> front, back;
-    for (uint16_t row = 0; row < kRows; ++row) {
-        const uint16_t left = uint16_t(2 * row), right = uint16_t(left + 1);
-        front.insert(front.end(), {left, right});
-        back.insert(back.end(), {right, left});
+    // Each card shows both faces, so a figure turned away is still whole: a
+    // strip up its rows wound as the front faces the views, then one wound
+    // the other way.
+    for (uint32_t card = 0; card < kCards; ++card) {
+        std::vector<uint16_t> front, back;
+        for (uint16_t row = 0; row < kRows; ++row) {
+            const uint16_t left = uint16_t(2 * (card * kRows + row)), right = uint16_t(left + 1);
+            front.insert(front.end(), {left, right});
+            back.insert(back.end(), {right, left});
+        }
+        AppendStrip(lod.indices, front);
+        AppendStrip(lod.indices, back);
     }
-    AppendStrip(lod.indices, front);
-    AppendStrip(lod.indices, back);
     GeomPrimitive primitive;
     primitive.materials = {0};
     primitive.vertexArrayWord = kVertexBytes << kStrideShift;
     primitive.attribFlags = kBoneStreams;
-    primitive.vertexCount = 2 * kRows;
+    primitive.vertexCount = 2 * kRows * kCards;
     primitive.indexCount = uint32_t(lod.indices.size() / sizeof(uint16_t));
     primitive.palette = {0, 1, 2};
     primitive.skinning = kSkinned;
