@@ -347,7 +347,8 @@ void ContextualGhostManager::UpdateHUD()
     BufferTimer -= gpAPIEngine->GetDeltaTime(DELTA_CLAMPED);
     GameObjHandle active = kNoGameObjHandle;
     gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, kMsgActiveCamera, &active);
-    const bool blocked = active == BlockingCamera;
+    // A level without the blocking camera is never blocked.
+    const bool blocked = BlockingCamera != kNoGameObjHandle && active == BlockingCamera;
     if (Shown && blocked) {
         Shown = false;
         BufferedGhost.Invalidate();
