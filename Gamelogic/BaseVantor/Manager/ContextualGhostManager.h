@@ -11,6 +11,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualLayers.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
@@ -21,25 +22,6 @@
 
 struct ActionContext;
 struct BaseArgs;
-
-// The switches of the contextual display: each hides its layer while its
-// module runs.
-enum ContextualLayers_e : uint32_t {
-    CONTEXTUALLAYER_WEBRUSH = 0,
-    CONTEXTUALLAYER_SCRIPTED = 1,
-    CONTEXTUALLAYER_INTERACTION = 2,
-    CONTEXTUALLAYER_BUTTONMASH = 3,
-    CONTEXTUALLAYER_WALLIDLE = 4,
-    CONTEXTUALLAYER_HERO = 5,
-    CONTEXTUALLAYER_POWERSTATE = 6,
-    CONTEXTUALLAYER_WEBSENSOR = 7,
-    CONTEXTUALLAYER_PHOTO = 8,
-    CONTEXTUALLAYER_CRAWL = 9,
-    CONTEXTUALLAYER_TUTORIAL = 10,
-    CONTEXTUALLAYER_UNUSED = 11,
-    CONTEXTUALLAYER_COMBAT = 12,
-    CONTEXTUALLAYER_COUNT = 13,
-};
 
 struct ContextualPoolEntry {
     WebRushGhost Ghost;
@@ -98,9 +80,9 @@ public:
     // Questions to the hero, the ghost manager and the camera manager; the
     // highlight switch sent to interaction objects.
     static constexpr uint32_t kMsgHeroInCombatRush = 0x5158BE72; // u8, preset 0
-    static constexpr uint32_t kMsgHeroCentreGhost = 0x826E93CE; // WebRushGhost
-    static constexpr uint32_t kMsgActiveCamera = 0xBCCF6E9C;    // GameObjHandle, preset -1
-    static constexpr uint32_t kMsgHighlight = 0x1F547904;       // u8: 0 on, 1 off
+    static constexpr uint32_t kMsgHeroCentreGhost = 0x826E93CE;  // WebRushGhost
+    static constexpr uint32_t kMsgActiveCamera = 0xBCCF6E9C;     // GameObjHandle, preset -1
+    static constexpr uint32_t kMsgHighlight = 0x1F547904;        // u8: 0 on, 1 off
 
     // GhostSources values.
     static constexpr uint8_t kSourceCentre = 0;
