@@ -102,8 +102,8 @@ void ContextualGhostManager::InitGhost()
     CurrentMaterial = kNoMaterial;
     gpAPI3dObj->SetCamVelocityMaskObj(MarkerObject, nullptr, true);
     if (GhostParams != nullptr) {
-        SwapMaterial = gpAPI3dObj->FindMaterialIndexFromCRC(
-            MarkerObject, nullptr, GhostParams->ReadField<uint32_t>(kParamsSwapMaterial, 0));
+        SwapMaterial = gpAPI3dObj->FindMaterialIndexFromCRC(MarkerObject, nullptr,
+                                                            GhostParams->ReadField<uint32_t>(kParamsSwapMaterial, 0));
         const auto* table = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
             reinterpret_cast<const uint8_t*>(GhostParams) + kParamsTypeTable);
         const unsigned count =
@@ -140,8 +140,8 @@ void ContextualGhostManager::DisplayContextualGhosts(ContextualLayers_e layer, b
 {
     BU_ASSERT(layer < CONTEXTUALLAYER_COUNT, "contextual layer out of range");
     const uint16_t bit = static_cast<uint16_t>(1u << layer);
-    smBitContextualLayer = on ? static_cast<uint16_t>(smBitContextualLayer | bit)
-                              : static_cast<uint16_t>(smBitContextualLayer & ~bit);
+    smBitContextualLayer =
+        on ? static_cast<uint16_t>(smBitContextualLayer | bit) : static_cast<uint16_t>(smBitContextualLayer & ~bit);
     const uint8_t all = std::popcount(static_cast<uint16_t>(smBitContextualLayer & kLayerBits)) ==
                                 static_cast<int>(CONTEXTUALLAYER_COUNT)
                             ? 1
@@ -349,9 +349,8 @@ bool ContextualGhostManager::CreateGhost(GameObjHandle object, WebRushGhost* out
             reg.InteractObjs[0] = parent;
             reg.InteractCount = parent != kNoGameObjHandle ? 1 : 0;
         } else if (mode == kInteractNamed) {
-            const uint32_t count =
-                std::min(params->NameCount(WebRushGhostParams::kInteractNames) & kInteractCountMask,
-                         WebRushDynamicGhostRegister::kMaxInteractObjs);
+            const uint32_t count = std::min(params->NameCount(WebRushGhostParams::kInteractNames) & kInteractCountMask,
+                                            WebRushDynamicGhostRegister::kMaxInteractObjs);
             for (uint32_t i = 0; i < count; ++i)
                 reg.InteractObjs[i] = gpAPIGameObj->FindGameObjFromCRC(
                     GAMEOBJ_3DOBJ, params->NameAt(WebRushGhostParams::kInteractNames, i));
@@ -391,10 +390,9 @@ void ContextualGhostManager::CalculateGhostPosAndOri(GameObjHandle object, WebRu
 
 BXVector3 ContextualGhostManager::CalculateGhostOffset(GameObjHandle object, ResourceHandle cue)
 {
-    static const uint32_t sBone = gpAPI3dObj->FindBoneIndexFromCRC(PlayerData::smPlayerInfo.mhHero, nullptr,
-                                                                   WebRushGhostManager::kHeroBoneName);
-    const WebRushGhostParams* params =
-        WebRushGhostParams::From(FindParams(object, WebRushGhostParams::kTypeId));
+    static const uint32_t sBone =
+        gpAPI3dObj->FindBoneIndexFromCRC(PlayerData::smPlayerInfo.mhHero, nullptr, WebRushGhostManager::kHeroBoneName);
+    const WebRushGhostParams* params = WebRushGhostParams::From(FindParams(object, WebRushGhostParams::kTypeId));
     if (params == nullptr)
         return BXVector3();
     if (cue == kNoResourceHandle)

@@ -44,8 +44,8 @@ protected:
         params[1] = 0x1;
         params[2] = 1;
         params[CGM::kParamsSwapMaterial / 4] = kSwapCRC;
-        params[CGM::kParamsTypeTable / 4] = static_cast<uint32_t>(params.size() * 4 - CGM::kParamsTypeTable) |
-                                            uint32_t(kTypeEntries) << 16;
+        params[CGM::kParamsTypeTable / 4] =
+            static_cast<uint32_t>(params.size() * 4 - CGM::kParamsTypeTable) | uint32_t(kTypeEntries) << 16;
         for (uint32_t t = 0; t < kTypeEntries; ++t) {
             const uint32_t type = t == kTypeEntries - 1 ? kBadType : t;
             params.insert(params.end(), {0x18, 0x7E, 1, type, 0x1000 + type, 0x2000 + type});
@@ -173,9 +173,9 @@ TEST_F(ContextualGhostManagerTest, LayersPostOneOnlyWhileAllThirteenAreShown)
     struct Step {
         ContextualLayers_e layer;
         bool on;
-    } const steps[] = {{CONTEXTUALLAYER_WEBRUSH, false},  {CONTEXTUALLAYER_COMBAT, false},
-                       {CONTEXTUALLAYER_WEBRUSH, true},   {CONTEXTUALLAYER_COMBAT, true},
-                       {CONTEXTUALLAYER_UNUSED, true},    {CONTEXTUALLAYER_TUTORIAL, false},
+    } const steps[] = {{CONTEXTUALLAYER_WEBRUSH, false}, {CONTEXTUALLAYER_COMBAT, false},
+                       {CONTEXTUALLAYER_WEBRUSH, true},  {CONTEXTUALLAYER_COMBAT, true},
+                       {CONTEXTUALLAYER_UNUSED, true},   {CONTEXTUALLAYER_TUTORIAL, false},
                        {CONTEXTUALLAYER_TUTORIAL, true}};
     for (const Step& step : steps)
         CGM::DisplayContextualGhosts(step.layer, step.on);
