@@ -367,7 +367,7 @@ struct RegistryEntry {
     CLASS(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
     CLASS(CameraPhoto)                                                                                                 \
-    CLASS(ContextualGhostManager)                                                                                      \
+    BUILT(ContextualGhostManager)                                                                                      \
     BUILT(Camera3rdCombat)                                                                                             \
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
     BUILT(CameraWallIdle)                                                                                              \

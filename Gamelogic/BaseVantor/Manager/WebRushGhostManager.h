@@ -127,6 +127,8 @@ public:
     // aspect ratio wide, around the screen centre.
     static constexpr float kResetZoneSize = 0.1f;
     static constexpr float kScreenCentre = 0.5f;
+    // Inverting the camera's world frame.
+    static constexpr float kInverseTolerance = 1e-6f;
 
     static inline bool smbGhostDisplayed = true;
     static inline bool smbCombatOnly = false;
@@ -182,12 +184,25 @@ public:
     // zone's border when it sticks into the zone; false when it misses.
     bool CheckBoundingVolumeInScreen(BXVector3* screen, float size, float maxX, float minX, float maxY, float minY,
                                      bool unused) const;
+    // What the sphere test needs of a camera snapshot.
+    struct ScreenLens {
+        float DepthDecode0;
+        float DepthDecode1;
+        float Near;
+        float Fov;
+        float Aspect;
+    };
+    static bool CheckSphereInScreen(BXVector3* screen, float size, float maxX, float minX, float maxY, float minY,
+                                    const ScreenLens& lens);
     // Camera snapshot of a request.
     void InitCamInfo();
     // The point on screen: x, y normalised, z the projected depth.
     BXVector3 Project(const BXVector3& point) const;
-    void CalculateInteractiveGhostPosAndOri(const WebRushInteractiveObject& item, PositionHelper* aim,
-                                            PositionHelper* land, BXMatrix3* ori) const;
+    static void CalculateInteractiveGhostPosAndOri(const WebRushInteractiveObject& item, PositionHelper* aim,
+                                                   PositionHelper* land, BXMatrix3* ori);
+    // Tables walked by a search: the managers' own always, a package's
+    // while the package is activated.
+    static bool IsSearched(const PackageInteractiveObject& table);
     void SelectInteractiveObjGhosts2(float minX, float maxX, float minY, float maxY,
                                      const CurrentDestinationGhost_MsgData* dest, uint32_t minPriority);
     void SelectForcedObjGhosts(float minX, float maxX, float minY, float maxY, uint32_t unused);
@@ -262,9 +277,6 @@ private:
     bool BuildGhost(const WebRushInteractiveObject& item, const PositionHelper& aim, const PositionHelper& land,
                     const BXMatrix3& ori, const BXVector3& screen, const BXVector3& centre, WebRushGhost& ghost) const;
     void AddPossible(const WebRushGhost& ghost);
-    // Tables walked by a search: the managers' own always, a package's
-    // while the package is activated.
-    static bool IsSearched(const PackageInteractiveObject& table);
     // Line of sight from the camera to the candidate's landing point.
     bool HasLineOfSight(const WebRushGhost& ghost) const;
     static bool NeedsLineOfSight(const WebRushGhost& ghost);

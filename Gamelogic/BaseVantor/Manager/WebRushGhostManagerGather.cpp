@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kInverseTolerance = 1e-6f;
 // Speed widening of the tap zone: per unit of speed, at most this much.
 constexpr float kSpeedWidenRate = 0.0125f;
 constexpr float kSpeedWiden = 0.2f;
@@ -136,12 +135,19 @@ void WebRushGhostManager::SetCenterZoneByVel()
 bool WebRushGhostManager::CheckBoundingVolumeInScreen(BXVector3* screen, float size, float maxX, float minX, float maxY,
                                                       float minY, bool) const
 {
+    const ScreenLens lens{DepthDecode[0], DepthDecode[1], CamNear, CamFov, smfCamAspectRatio};
+    return CheckSphereInScreen(screen, size, maxX, minX, maxY, minY, lens);
+}
+
+bool WebRushGhostManager::CheckSphereInScreen(BXVector3* screen, float size, float maxX, float minX, float maxY,
+                                              float minY, const ScreenLens& lens)
+{
     const float far = smfCheckMaxDistance;
-    const float distance = DepthDecode[0] / (screen->z - DepthDecode[1]);
-    const float viewDistance = CamNear + (distance / far) * (far - CamNear);
-    const float height = 2.0f * viewDistance * std::tan(CamFov * 0.5f);
+    const float distance = lens.DepthDecode0 / (screen->z - lens.DepthDecode1);
+    const float viewDistance = lens.Near + (distance / far) * (far - lens.Near);
+    const float height = 2.0f * viewDistance * std::tan(lens.Fov * 0.5f);
     const float halfY = size / height;
-    const float halfX = (size * 0.5f) / (height * smfCamAspectRatio);
+    const float halfX = (size * 0.5f) / (height * lens.Aspect);
 
     // One axis: a point outside the range is moved onto the border when
     // the sphere reaches over it.
@@ -169,7 +175,7 @@ bool WebRushGhostManager::CheckBoundingVolumeInScreen(BXVector3* screen, float s
 // --- Position of a target ---------------------------------------------------------------------
 
 void WebRushGhostManager::CalculateInteractiveGhostPosAndOri(const WebRushInteractiveObject& item, PositionHelper* aim,
-                                                             PositionHelper* land, BXMatrix3* ori) const
+                                                             PositionHelper* land, BXMatrix3* ori)
 {
     const WebRushGhostParams& params = *item.Params;
     if (params.Flag(WebRushGhostParams::kAskPosition)) {

@@ -1,4 +1,5 @@
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -35,7 +37,6 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
-#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
@@ -372,7 +373,7 @@ uint32_t VantorGroundMove::HandleMessage(uint32_t id, void* data)
         return VantorModule::HandleMessage(id, data);
     if (Vantor* hero = GetVantor())
         hero->EnableControls(true, 0);
-    VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
+    ContextualGhostManager::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
     meAlternateMode = ALTERNATE_NORMAL;
     KillAutoMoveSpline();
     mAutoTarget.SetTranslation(BXVector3::sInvalid);
@@ -1186,8 +1187,7 @@ uint32_t VantorGroundMove::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
     if (speedSq < kfIdleSpeedSq)
         PlayerData::muiAnimState = PlayerData::kAnimStateIdle;
     else
-        PlayerData::muiAnimState =
-            speedSq <= kfWalkSpeedSq ? PlayerData::kAnimStateWalk : PlayerData::kAnimStateRun;
+        PlayerData::muiAnimState = speedSq <= kfWalkSpeedSq ? PlayerData::kAnimStateWalk : PlayerData::kAnimStateRun;
     const BXVector3 carry = FollowGround();
     if (!stand || carry.SquaredLength() > 0.0f) {
         const BXVector3 moved = (stand ? BXVector3::sZero : own) + carry;
@@ -1380,11 +1380,11 @@ void VantorGroundMove::EnableAutoMove(bool on, bool slow)
         hero->EnableControls(false, kAutoMoveMaskBits);
         if (!IsRunning())
             WaitForVNToBeOnGround();
-        VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, false);
+        ContextualGhostManager::DisplayContextualGhosts(kAutoMoveGhostLayer, false);
         return;
     }
     hero->EnableControls(true, 0);
-    VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
+    ContextualGhostManager::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
     meAlternateMode = ALTERNATE_NORMAL;
     if (mhAutoObject != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->PostMessage(mhAutoObject, nullptr, kMsgAutoMoveEnded, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);

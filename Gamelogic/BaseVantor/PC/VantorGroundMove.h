@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualLayers.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -134,7 +135,7 @@ public:
     static constexpr float kfAutoTimeShare = 1.5f;
     static constexpr uint32_t kMsgAutoMoveEnded = 0xEEAE0224;
     static constexpr uint32_t kAutoMoveMaskBits = 1024;
-    static constexpr uint32_t kAutoMoveGhostLayer = 4;
+    static constexpr ContextualLayers_e kAutoMoveGhostLayer = CONTEXTUALLAYER_WALLIDLE;
     // Actions.
     static constexpr uint32_t kActionStand = 0x435C093A;
     static constexpr uint32_t kActionStandSpecial = 0x265FE127;

@@ -14,6 +14,7 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
@@ -80,7 +81,7 @@ constexpr uint32_t kMsgClearCameraOverride = 0xEDF5CDB4;
 constexpr uint32_t kMsgUnregisterCameraSlot = 0x92D24996;
 constexpr uint32_t kMsgHideGhosts = 0x05C1F604;
 constexpr uint32_t kMsgShowGhosts = 0x8DC39EF4;
-constexpr uint32_t kMessageGhostLayer = 5;
+constexpr ContextualLayers_e kMessageGhostLayer = CONTEXTUALLAYER_HERO;
 
 // Queries of primitive and bones.
 constexpr uint32_t kMsgGetMainColPrim = 0x6F227A75;
@@ -493,7 +494,7 @@ uint32_t Vantor::HandleCameraMessage(uint32_t id, void* data, bool& handled)
     }
     case kMsgHideGhosts:
     case kMsgShowGhosts:
-        VantorServicesStandIn::DisplayContextualGhosts(kMessageGhostLayer, id == kMsgShowGhosts);
+        ContextualGhostManager::DisplayContextualGhosts(kMessageGhostLayer, id == kMsgShowGhosts);
         return kHandled;
     default:
         handled = false;

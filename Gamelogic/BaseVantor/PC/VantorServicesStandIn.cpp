@@ -64,20 +64,12 @@ void VantorServicesStandIn::RemoveContextualAction(uint32_t action)
     smuiLastRemovedAction = action;
 }
 
-void VantorServicesStandIn::DisplayContextualGhosts(uint32_t layer, bool shown)
-{
-    if (layer < kGhostLayerCount)
-        smabGhostLayerShown[layer] = shown;
-}
-
 void VantorServicesStandIn::Reset()
 {
     for (HeldMask& mask : saMasks)
         mask = HeldMask();
     smbDizzy = false;
     smbForceDisableTingleFX = false;
-    for (bool& shown : smabGhostLayerShown)
-        shown = true;
     smuiObstacleCount = 0;
     smuiLastRemovedAction = kNoKey;
 }

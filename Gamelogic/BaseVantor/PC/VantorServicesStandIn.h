@@ -1,6 +1,6 @@
 // Stand-in: the managers of other subsystems that the hero calls directly
 // (input masks, health, local avoidance, HUD contextual actions, the camera
-// manager's registration, the danger-sense tingle, contextual ghosts), until
+// manager's registration, the danger-sense tingle), until
 // their own work lands. Each records what it was told, so the hero's calls
 // can be followed.
 #pragma once
@@ -12,7 +12,6 @@
 class VantorServicesStandIn {
 public:
     static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-    static constexpr uint32_t kGhostLayerCount = 16;
 
     // Input masks: a key per pushed mask.
     static uint32_t InputMaskAddMask(uint32_t bits, uint32_t kind);
@@ -27,8 +26,6 @@ public:
 
     static void RemoveContextualAction(uint32_t action);
 
-    static void DisplayContextualGhosts(uint32_t layer, bool shown);
-
     // Forgets everything recorded.
     static void Reset();
 
@@ -38,8 +35,6 @@ public:
     static inline GameObjHandle smhHealthManager = kNoGameObjHandle;
     static inline bool smbDizzy = false;
     static inline bool smbForceDisableTingleFX = false;
-    static inline bool smabGhostLayerShown[kGhostLayerCount] = {true, true, true, true, true, true, true, true,
-                                                                true, true, true, true, true, true, true, true};
     static inline uint32_t smuiObstacleCount = 0;
     static inline uint32_t smuiLastRemovedAction = kNoKey;
 };

@@ -2,6 +2,7 @@
 // allowed-module groups and the power states that choose the group.
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kMsgPowerStateChanged = 0x7DB384EE;
-constexpr uint32_t kPowerGhostLayer = 6;
+constexpr ContextualLayers_e kPowerGhostLayer = CONTEXTUALLAYER_POWERSTATE;
 
 // The module types of each allowed-module group, -1 closing a list.
 constexpr uint32_t kEnd = 0xFFFFFFFFu;
@@ -277,7 +278,7 @@ void Vantor::SetPowerState(VNPowerStates_e state)
         const PowerRow& row = kPowerRows[state];
         muiAllowedGroup = row.muiGroup;
         VantorServicesStandIn::smbForceDisableTingleFX = row.mbTingleDisabled;
-        VantorServicesStandIn::DisplayContextualGhosts(kPowerGhostLayer, row.mbGhostsShown);
+        ContextualGhostManager::DisplayContextualGhosts(kPowerGhostLayer, row.mbGhostsShown);
         mCombat.SetCombatFlags(row.muiCombatFlagA, row.muiCombatFlagB);
         mJump.SetHumanJump(row.mbHumanJump);
         mPhoto.SetPhotoEnabled(row.mbPhoto);

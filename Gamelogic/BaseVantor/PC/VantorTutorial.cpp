@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Gamelogic/BaseVantor/PC/ContextualGhostManagerStandIn.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
@@ -54,10 +54,11 @@ constexpr float kPanNoValue = -1.0f;
 constexpr uint32_t kModeSelector = 0;
 constexpr uint32_t kModeGhosts = 1;
 
-// Contextual ghost manager modes.
-constexpr uint32_t kGhostModeManager = 0;
-constexpr uint32_t kGhostModeObject = 1;
-constexpr uint32_t kGhostModeDone = 2;
+// Where the contextual ghost manager takes its ghosts from during and after
+// a lesson: the centre query, the pool of the lesson's object, both.
+constexpr uint32_t kGhostModeManager = ContextualGhostManager::kSourceCentre;
+constexpr uint32_t kGhostModeObject = ContextualGhostManager::kSourcePool;
+constexpr uint32_t kGhostModeDone = ContextualGhostManager::kSourceBoth;
 
 // The selector's tutorial flag bytes.
 constexpr uint8_t kFirstLessonBit = 1u << 1;
@@ -103,8 +104,8 @@ VantorTutorial::VantorTutorial() : VantorModule(STATE_COUNT, LAYER_COUNT)
                static_cast<TransitionFn>(&VantorTutorial::EnterWebRushBackTutorial),
                static_cast<TransitionFn>(&VantorTutorial::ExitWebRushBackTutorial), nullptr, nullptr, nullptr,
                kNoState);
-    SetStateFn(STATE_DISPLAYHUD, nullptr, static_cast<TransitionFn>(&VantorTutorial::EnterDisplayHUD), nullptr,
-               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_DISPLAYHUD, nullptr, static_cast<TransitionFn>(&VantorTutorial::EnterDisplayHUD), nullptr, nullptr,
+               nullptr, nullptr, kNoState);
 }
 
 uint32_t VantorTutorial::GetModuleType() const
@@ -205,8 +206,8 @@ void VantorTutorial::PlayObjAnims()
 {
     if (mpLesson == nullptr || !mpLesson->Covers(kObjAnimsOffset, sizeof(GLArgBlockArray<BaseArgs>)))
         return;
-    const auto* list = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
-        reinterpret_cast<const uint8_t*>(mpLesson) + kObjAnimsOffset);
+    const auto* list = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(mpLesson) +
+                                                                          kObjAnimsOffset);
     const unsigned count = list->GetCount(*mpLesson);
     for (unsigned i = 0; i < count; ++i) {
         const BaseArgs* entry = list->Get(i);
@@ -274,17 +275,17 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
             flags[1] &= static_cast<uint8_t>(~kSecondGhostBit);
     }
     if (mode == kModeGhosts)
-        VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, false);
+        ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, false);
     InitGhostObject();
 
     const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];
     if (IsGhostFromObject()) {
-        Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeObject);
+        Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeObject);
         Post(PlayerData::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 1);
     } else {
-        Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeManager);
+        Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeManager);
     }
-    Post(contextual, ContextualGhostManagerStandIn::kMsgEnableGhosts, 0);
+    Post(contextual, ContextualGhostManager::kMsgAcceptedByte, 0);
     if (flags != nullptr) {
         flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
         flags[1] &= static_cast<uint8_t>(~(kSecondCentreBit | kSecondTapBit));
@@ -334,9 +335,9 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
         flags[1] |= kSecondGhostBit | kSecondCentreBit | kSecondTapBit;
         flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
     }
-    VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, true);
+    ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, true);
     const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];
-    Post(contextual, ContextualGhostManagerStandIn::kMsgEnableGhosts, 1);
+    Post(contextual, ContextualGhostManager::kMsgAcceptedByte, 1);
     Post(PlayerData::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 0);
 
     const float aspect = WebRushGhostManagerStandIn::smfCamAspectRatio;
@@ -353,15 +354,15 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
 
     SendToTargetingObject(1);
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(PlayerData::smhWebRushManager, nullptr,
-                                WebRushGhostManagerStandIn::kMsgTutorialDone, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(PlayerData::smhWebRushManager, nullptr, WebRushGhostManagerStandIn::kMsgTutorialDone,
+                                nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
     BaseCameraController::smbManualControlActivated = 1;
-    Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeDone);
+    Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeDone);
 }
 
 void VantorTutorial::EnterWebRushBackTutorial(uint32_t)
 {
-    VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, false);
+    ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, false);
     BaseCameraController::smbManualControlActivated = 0;
 }
 
@@ -373,6 +374,6 @@ void VantorTutorial::UpdateWebRushBackTutorial(float)
 
 void VantorTutorial::ExitWebRushBackTutorial(uint32_t)
 {
-    VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, true);
+    ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, true);
     BaseCameraController::smbManualControlActivated = 1;
 }

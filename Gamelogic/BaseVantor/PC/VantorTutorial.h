@@ -9,9 +9,10 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualLayers.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
 
 struct BaseArgs;
 
@@ -61,7 +62,7 @@ public:
     static constexpr uint32_t kWebRushCamera = 0x254B0915;
     static constexpr uint32_t kWebRushBackCamera = 0xE63392C4;
     static constexpr uint32_t kCameraPriority = 7;
-    static constexpr uint32_t kGhostLayer = 10;
+    static constexpr ContextualLayers_e kGhostLayer = CONTEXTUALLAYER_TUTORIAL;
 
     // The centre zone restored at the end of a lesson.
     static constexpr float kCenterZoneSize = 0.1f;

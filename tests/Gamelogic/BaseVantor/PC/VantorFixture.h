@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ContextualLayerShown.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -71,6 +72,7 @@ protected:
         GLLogicObjFixture::SetUp();
         Current() = this;
         VantorServicesStandIn::Reset();
+        ShowAllLayers();
         PlayerData::smPlayerInfo = {};
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
         mInputsDown.clear();

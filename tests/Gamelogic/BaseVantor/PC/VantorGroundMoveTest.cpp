@@ -154,7 +154,7 @@ TEST_F(VantorGroundMoveHeroTest, BlockedAutoMoveEndsOnTimeWithTheHeroAtTheTarget
     // Controls are held and the contextual ghosts of the auto-move hidden.
     EXPECT_NE(mpHero->GetControlsMask(), Vantor::kNoIndex);
     EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(mpHero->GetControlsMask()) & 1024u, 1024u);
-    EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[4]);
+    EXPECT_FALSE(LayerShown(VantorGroundMove::kAutoMoveGhostLayer));
     // 1.5 x the time the 5 m path takes at run speed.
     const float limit = 1.5f * 5.0f / 7.0f;
     EXPECT_NEAR(Move().GetAutoMoveTimeLeft(), limit, 0.05f);
@@ -172,7 +172,7 @@ TEST_F(VantorGroundMoveHeroTest, BlockedAutoMoveEndsOnTimeWithTheHeroAtTheTarget
     EXPECT_NEAR(HeroPos().z, 5.0f, 1e-4f);
     EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetJump());
     EXPECT_EQ(mpHero->GetControlsMask(), Vantor::kNoIndex);
-    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[4]);
+    EXPECT_TRUE(LayerShown(VantorGroundMove::kAutoMoveGhostLayer));
     EXPECT_EQ(Move().GetAlternateMode(), VantorGroundMove::ALTERNATE_NORMAL);
 }
 
@@ -214,7 +214,7 @@ TEST_F(VantorGroundMoveHeroTest, RespawnDropsAnAutoMove)
     AsHero([&](Vantor&) { Move().HandleMessage(VantorGroundMove::kMsgRespawn, nullptr); });
     EXPECT_FALSE(Move().IsAutoMoving());
     EXPECT_FALSE(Move().IsAutoMovePathReady());
-    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[4]);
+    EXPECT_TRUE(LayerShown(VantorGroundMove::kAutoMoveGhostLayer));
     EXPECT_EQ(mpHero->GetControlsMask(), Vantor::kNoIndex);
 }
 
@@ -475,12 +475,9 @@ TEST_F(VantorGroundMoveHeroTest, PreUpdateSetsIdleWalkAndRunBySquaredSpeed)
         uint32_t state;
     };
     const Case cases[] = {
-        {{0.3f, 0.0f, 0.0f}, PlayerData::kAnimStateIdle},
-        {{0.0f, -5.0f, 0.3f}, PlayerData::kAnimStateIdle},
-        {{0.0f, 0.0f, 0.32f}, PlayerData::kAnimStateWalk},
-        {{1.2f, 0.0f, 1.4f}, PlayerData::kAnimStateWalk},
-        {{1.87f, 0.0f, 0.0f}, PlayerData::kAnimStateWalk},
-        {{0.0f, 0.0f, 1.872f}, PlayerData::kAnimStateRun},
+        {{0.3f, 0.0f, 0.0f}, PlayerData::kAnimStateIdle},  {{0.0f, -5.0f, 0.3f}, PlayerData::kAnimStateIdle},
+        {{0.0f, 0.0f, 0.32f}, PlayerData::kAnimStateWalk}, {{1.2f, 0.0f, 1.4f}, PlayerData::kAnimStateWalk},
+        {{1.87f, 0.0f, 0.0f}, PlayerData::kAnimStateWalk}, {{0.0f, 0.0f, 1.872f}, PlayerData::kAnimStateRun},
         {{3.0f, 0.0f, 4.0f}, PlayerData::kAnimStateRun},
     };
     Move().ApplyAlternateGroundMove(VantorGroundMove::ALTERNATE_STAND);

@@ -320,7 +320,7 @@ TEST_F(VantorTransitionsTest, PowerStatesSetGroupFlagsAndPhoto)
         EXPECT_EQ(PlayerData::smPlayerInfo.muiPowerState, r.state);
         EXPECT_EQ(mpHero->GetAllowedGroup(), r.group) << r.state;
         EXPECT_EQ(VantorServicesStandIn::smbForceDisableTingleFX, r.tingleDisabled) << r.state;
-        EXPECT_EQ(VantorServicesStandIn::smabGhostLayerShown[6], r.ghostsShown) << r.state;
+        EXPECT_EQ(LayerShown(CONTEXTUALLAYER_POWERSTATE), r.ghostsShown) << r.state;
         EXPECT_EQ(mpHero->GetCombat().GetCombatFlagA(), r.flagA) << r.state;
         EXPECT_EQ(mpHero->GetCombat().GetCombatFlagB(), r.flagB) << r.state;
         EXPECT_EQ(mpHero->GetJump().IsHumanJump(), r.humanJump) << r.state;

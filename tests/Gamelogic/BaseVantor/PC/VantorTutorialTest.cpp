@@ -8,6 +8,7 @@
 
 #include "../../Common/HUD/HUDWorld.h"
 
+#include "ContextualLayerShown.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "FakeHero.h"
@@ -90,6 +91,7 @@ protected:
         TimeScaleManager::smhTimeScaleManager = kTimeScaleManager;
         PlayerData::smhWebRushManager = kWebRushManager;
         VantorServicesStandIn::Reset();
+        ShowAllLayers();
         BaseCameraController::smbManualControlActivated = 1;
         mWorld.mSendSizes[TriggerUtil::kMsgDoAction] = sizeof(ActionContext);
         auto* target = new GOGameObj(kActionTarget, GAMEOBJ_BASE);
@@ -227,7 +229,7 @@ TEST_F(VantorTutorialTest, LessonOpensTheWholeScreenAndExitRestoresTheCentreZone
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMinX, WebRushGhostManagerStandIn::smfCenterZoneMinX);
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMaxY, WebRushGhostManagerStandIn::smfCenterZoneMaxY);
     EXPECT_TRUE(BaseCameraController::smbManualControlActivated);
-    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
+    EXPECT_TRUE(LayerShown(VantorTutorial::kGhostLayer));
     const std::vector<FakeHeroWorld::Message> done = mWorld.Of(WebRushGhostManagerStandIn::kMsgTutorialDone);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].to, kWebRushManager);
@@ -239,12 +241,12 @@ TEST_F(VantorTutorialTest, RushBackLessonOnlyDrivesGhostsAndCameraControl)
     Start(lesson);
     EXPECT_EQ(Tutorial().GetKind(), VantorTutorial::KIND_WEBRUSHBACK);
     FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
-    EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
+    EXPECT_FALSE(LayerShown(VantorTutorial::kGhostLayer));
     EXPECT_FALSE(BaseCameraController::smbManualControlActivated);
     FakeHero::Update(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK, 0.016f);
     EXPECT_TRUE(mHero->GetWebRushSelector().GetLastAllowThird());
     Exit(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
-    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
+    EXPECT_TRUE(LayerShown(VantorTutorial::kGhostLayer));
     EXPECT_TRUE(BaseCameraController::smbManualControlActivated);
 
     LogicModuleDisabled_MsgData disabled{nullptr};
