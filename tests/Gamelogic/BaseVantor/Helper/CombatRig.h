@@ -100,8 +100,7 @@ protected:
             if (index != 0 || found == Current()->mBlocks.end())
                 return nullptr;
             GLParamBlock& block = Current()->mParamBlocks[resource];
-            if (block.mpData == nullptr)
-                block.mpData = reinterpret_cast<BaseArgs*>(found->second.data());
+            block.mpData = reinterpret_cast<BaseArgs*>(found->second.data());
             return &block;
         };
         gpAPIResource = &mResource;
@@ -179,7 +178,15 @@ protected:
     }
 
     // Adds a named block; the pointer stays valid until the rig ends.
-    void AddBlock(uint32_t name, std::vector<uint8_t> bytes) { mBlocks[name] = std::move(bytes); }
+    // A block replaced under a chooser that keeps its link is seen through
+    // the link only after the next lookup.
+    void AddBlock(uint32_t name, std::vector<uint8_t> bytes)
+    {
+        mBlocks[name] = std::move(bytes);
+        auto cached = mParamBlocks.find(name);
+        if (cached != mParamBlocks.end())
+            cached->second.mpData = reinterpret_cast<BaseArgs*>(mBlocks[name].data());
+    }
     const BaseArgs* Block(uint32_t name) { return reinterpret_cast<const BaseArgs*>(mBlocks.at(name).data()); }
 
     // A chooser whose list of attack type `type` is moves.
