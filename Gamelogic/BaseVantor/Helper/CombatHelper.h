@@ -12,10 +12,10 @@
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
-#include "Gamelogic/BaseVantor/Helper/CombatTargettingData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
+struct CombatTargettingData;
 struct DodgeAttackData;
 
 // One per combat node: whether the node's move was used since the marks

@@ -4,6 +4,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"

@@ -22,6 +22,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLLogicObjFixture.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
