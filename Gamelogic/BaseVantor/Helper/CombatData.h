@@ -15,10 +15,6 @@ struct CombatData {
     static constexpr uint32_t kNoAttackType = 32;
     static constexpr uint32_t kNoNode = 547;
 
-    // Back to the empty move: no records, no attack type or node, no
-    // damage multiplier, normal playback speed.
-    void Clear() { *this = CombatData(); }
-
     const ParamDescBlocks::CombatMoveArgs* mpMove = nullptr;
     const BaseArgs* mpMainDamageTable = nullptr;
     const BaseArgs* mpSecondaryDamageTable = nullptr;

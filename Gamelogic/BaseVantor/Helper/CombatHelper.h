@@ -158,14 +158,12 @@ public:
     uint32_t GetRelevantInputMask() const { return muiRelevantInputMask; }
     void SetRelevantInputMask(uint32_t mask) { muiRelevantInputMask = mask; }
     float GetHoldTime(uint32_t input) const { return input < kInputCount ? mafHoldTime[input] : 0.0f; }
-    float GetReleaseTime(uint32_t input) const { return input < kInputCount ? mafReleaseTime[input] : 0.0f; }
     uint8_t GetTapCount(uint32_t input) const { return input < kInputCount ? maucTaps[input] : 0; }
     bool IsNodeUsed(uint32_t node) const { return node < kNodeCount && maTracking[node].mbUsed != 0; }
     const BaseArgs* GetCombatParams() const { return mpCombatParams; }
     // The tier chosen for the last move (a record of the combat
     // parameters), null for none.
     const BaseArgs* GetStreakTier() const { return mpStreakTier; }
-    const StaticArray<uint32_t, kMaxAvailable>& GetAvailable() const { return mAvailable; }
     const StaticArray<GameObjHandle, kMaxForcedBlocked>& GetForcedBlocked() const { return mForcedBlocked; }
     // Combat upgrade level 0 to 3.
     static uint32_t GetCombatUpgradeLevel();
