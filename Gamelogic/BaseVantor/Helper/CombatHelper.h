@@ -54,7 +54,12 @@ public:
     static constexpr uint32_t kBitsPerInput = 3;
 
     // Enums::CombatEnemyPosition_e.
-    enum CombatEnemyPosition_e : uint32_t { kEnemyFront = 1, kEnemySidePositive = 2, kEnemySideNegative = 3, kEnemyBehind = 4 };
+    enum CombatEnemyPosition_e : uint32_t {
+        kEnemyFront = 1,
+        kEnemySidePositive = 2,
+        kEnemySideNegative = 3,
+        kEnemyBehind = 4
+    };
     // Hero-position bits.
     static constexpr uint32_t kHeroInFront = 2;
     static constexpr uint32_t kHeroBehind = 4;
@@ -71,7 +76,7 @@ public:
     static constexpr uint32_t kMsgAttackFromBehind = 0x2CF0F76D; // u8, preset 1
     static constexpr uint32_t kMsgWillBlock = 0xD17D68CE;
     static constexpr uint32_t kMsgFlowStart = 0x2F1A8D41;
-    static constexpr uint32_t kMsgFlowQuery = 0x31FBF2A2; // FlowAnswer
+    static constexpr uint32_t kMsgFlowQuery = 0x31FBF2A2;       // FlowAnswer
     static constexpr uint32_t kMsgForcedBlockMove = 0x9BFB91BC; // move record pointer
     static constexpr uint32_t kMsgSpecialMove = 0x9DFCAE65;     // move record pointer
     static constexpr uint32_t kMsgJumpChosen = 0xEE2D4D9A;
@@ -126,8 +131,8 @@ public:
     void CheckWebRushMove(uint32_t type, StaticArray<CombatData, kMaxWebRush>& moves,
                           StaticArray<CombatHelperData, kMaxWebRush>& targets, unsigned int heroStateFlags,
                           StaticArray<CombatTargettingData, kMaxWebRush>& candidates, uint32_t gauge, bool inCombat);
-    bool FindCombatMove(CombatData& data, uint32_t attackType, CombatHelperData& record, bool inCombat,
-                        bool checkInput, uint32_t animSet, bool checkEnemy);
+    bool FindCombatMove(CombatData& data, uint32_t attackType, CombatHelperData& record, bool inCombat, bool checkInput,
+                        uint32_t animSet, bool checkEnemy);
     uint32_t GetCombatFlow(CombatHelperData& record, bool targetIsEnemy);
     bool CheckRequirements(const CombatRecordView& move, CombatHelperData& record, bool inCombat, bool checkInput,
                            uint32_t animSet, bool checkEnemy) const;

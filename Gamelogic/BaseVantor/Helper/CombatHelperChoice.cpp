@@ -148,8 +148,8 @@ void CombatHelper::FailSearch()
     mAvailable.Clear();
 }
 
-bool CombatHelper::FindCombatMove(CombatData& data, uint32_t, CombatHelperData& record, bool inCombat,
-                                  bool checkInput, uint32_t animSet, bool checkEnemy)
+bool CombatHelper::FindCombatMove(CombatData& data, uint32_t, CombatHelperData& record, bool inCombat, bool checkInput,
+                                  uint32_t animSet, bool checkEnemy)
 {
     if (mpCurrentList == nullptr || muiLastChoiceFrame == CurrentFrame())
         return false;
@@ -206,7 +206,8 @@ void CombatHelper::InitNewCombatData(CombatData& data, const CombatRecordView& m
     if (mpCombatParams != nullptr && mfCombatStreak >= GetStreakThreshold()) {
         const auto* tiers = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
             reinterpret_cast<const uint8_t*>(mpCombatParams) + kParamsTiers);
-        const uint32_t count = mpCombatParams->Covers(kParamsTiers, sizeof(*tiers)) ? tiers->GetCount(*mpCombatParams) : 0;
+        const uint32_t count =
+            mpCombatParams->Covers(kParamsTiers, sizeof(*tiers)) ? tiers->GetCount(*mpCombatParams) : 0;
         for (uint32_t i = 0; i < count; ++i) {
             const BaseArgs* tier = tiers->Get(i);
             const CombatRecordView view(tier, mpCombatParams);
@@ -267,8 +268,8 @@ uint32_t CombatHelper::GetCombatFlow(CombatHelperData& record, bool targetIsEnem
     const uint32_t finisher = mbLastEnemy != 0 ? kTypeLastFinisher : kTypeFinisher;
     if (FinisherAllowed(record, answer, finisher))
         return finisher;
-    const bool continues = muiCurrentAttackType < kAttackTypeCount &&
-                           ((kNoContinuationMask >> muiCurrentAttackType) & 1u) == 0;
+    const bool continues =
+        muiCurrentAttackType < kAttackTypeCount && ((kNoContinuationMask >> muiCurrentAttackType) & 1u) == 0;
     if (mfCombatStreak > kfMinStreak && mbNewTarget == 0 && continues) {
         if (mfCombatStreak >= threshold)
             return record.mfDistance < kfNearDistanceSq ? kTypeStreakNear : kTypeStreakFar;
@@ -324,8 +325,7 @@ bool CombatHelper::CheckCombatJump(CombatData& data, CombatHelperData& record, b
     const MoveList list = ReadList(mpCurrentList);
     for (uint32_t i = 0; i < list.muiCount; ++i) {
         const CombatRecordView move = list.Get(i);
-        if (!IsMoveValid(move) ||
-            !CheckHeroRequirements(move, record, inCombat, true, PlayerData::smuiCombatAnimSet) ||
+        if (!IsMoveValid(move) || !CheckHeroRequirements(move, record, inCombat, true, PlayerData::smuiCombatAnimSet) ||
             !CheckEnemyRequirements(move, record))
             continue;
         mbAttackBlocked = 0;
@@ -367,8 +367,7 @@ bool CombatHelper::CheckWebAttack(CombatData& data, CombatHelperData& record, bo
     return false;
 }
 
-bool CombatHelper::CheckSignatureMove(CombatData& data, CombatHelperData& record, uint32_t type,
-                                      uint32_t signatureMove)
+bool CombatHelper::CheckSignatureMove(CombatData& data, CombatHelperData& record, uint32_t type, uint32_t signatureMove)
 {
     mbAttackBlocked = 0;
     mpCurrentList = type < kAttackTypeCount ? mapLists[type] : nullptr;

@@ -57,9 +57,9 @@ struct CombatHelperData {
     // Set by the target when its surroundings matter.
     uint8_t mbEnvironmentCheck = 0;
     uint8_t mucEnvironment = kNoEnvironment;
-    BXVector3 mLandingPosition = BXVector3(std::numeric_limits<float>::infinity(),
-                                           std::numeric_limits<float>::infinity(),
-                                           std::numeric_limits<float>::infinity());
+    BXVector3 mLandingPosition =
+        BXVector3(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::infinity());
     // A block whose array at offset 12 lists the attack types the target
     // blocks; null blocks nothing.
     const BaseArgs* mpBlockingList = nullptr;

@@ -75,8 +75,7 @@ bool CombatHelper::TryWebRushTarget(const CombatRecordView& move, const CombatHe
 
 void CombatHelper::CheckWebRushMove(uint32_t type, StaticArray<CombatData, kMaxWebRush>& moves,
                                     StaticArray<CombatHelperData, kMaxWebRush>& targets, unsigned int heroStateFlags,
-                                    StaticArray<CombatTargettingData, kMaxWebRush>& candidates, uint32_t,
-                                    bool inCombat)
+                                    StaticArray<CombatTargettingData, kMaxWebRush>& candidates, uint32_t, bool inCombat)
 {
     mpCurrentList = mpWebRushList;
     ClearUsedMoves();

@@ -2,10 +2,10 @@
 
 namespace {
 
-constexpr CombatNodeSets::NodeSet kCombatHelperInvalidArrayValue(
-    {1,   7,   8,   109, 110, 211, 212, 214, 215, 238, 239, 260, 261, 282, 283, 314,
-     315, 336, 337, 339, 340, 343, 344, 375, 377, 398, 400, 405, 406, 411, 429, 431,
-     432, 443, 444, 487, 488, 490, 491, 494, 495, 516, 517, 520, 521, 526});
+constexpr CombatNodeSets::NodeSet
+    kCombatHelperInvalidArrayValue({1,   7,   8,   109, 110, 211, 212, 214, 215, 238, 239, 260, 261, 282, 283, 314,
+                                    315, 336, 337, 339, 340, 343, 344, 375, 377, 398, 400, 405, 406, 411, 429, 431,
+                                    432, 443, 444, 487, 488, 490, 491, 494, 495, 516, 517, 520, 521, 526});
 constexpr CombatNodeSets::NodeSet kCombatHelperWRFinishers({}, {{451, 459}});
 constexpr CombatNodeSets::NodeSet kCombatHelperWG({}, {{433, 438}});
 constexpr CombatNodeSets::NodeSet kRepeatableNodes({}, {{8, 211}, {337, 339}, {344, 398}, {400, 411}, {533, 546}});

@@ -37,8 +37,7 @@ public:
     // record lies inside bounds (or is null: an invalid view).
     CombatRecordView(const void* record, const BaseArgs* bounds)
         : mpRecord(static_cast<const uint8_t*>(record)), mpBounds(bounds)
-    {
-    }
+    {}
 
     // A record bounded by its own size word.
     static CombatRecordView OfBlock(const BaseArgs* block) { return CombatRecordView(block, block); }

@@ -42,8 +42,8 @@ bool CombatTargetHelper::CompareEnemyWeight(const void* a, const void* b)
            static_cast<const CombatTargettingData*>(b)->mfWeight;
 }
 
-bool CombatTargetHelper::GetEnemyList(EnemyList& list, uint8_t flag, bool visibleOnly, float maxRange,
-                                      float minRange, GameObjHandle exclude)
+bool CombatTargetHelper::GetEnemyList(EnemyList& list, uint8_t flag, bool visibleOnly, float maxRange, float minRange,
+                                      GameObjHandle exclude)
 {
     list.Clear();
     if (maxRange > 0.0f) {

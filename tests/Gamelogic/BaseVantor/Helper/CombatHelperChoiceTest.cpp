@@ -358,8 +358,8 @@ TEST_F(CombatHelperChoiceTest, DodgeAttackKindSelectsTheDodgeList)
         uint32_t heroFlags;
         uint32_t type;
     };
-    const Case cases[] = {{0, 0, 8}, {2, 0, 9}, {13, 0, 7}, {14, 0, 5}, {15, 0, 10}, {16, 0, 11}, {99, 0, 6},
-                          {0, 0x8, 4}};
+    const Case cases[] = {{0, 0, 8},   {2, 0, 9},   {13, 0, 7}, {14, 0, 5},
+                          {15, 0, 10}, {16, 0, 11}, {99, 0, 6}, {0, 0x8, 4}};
     for (const Case& c : cases) {
         mHelper.reset();
         HelperWithList(c.type, Moves(1, 240 + c.type));

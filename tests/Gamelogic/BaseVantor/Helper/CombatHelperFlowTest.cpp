@@ -19,13 +19,11 @@ TEST_F(CombatHelperFlowTest, FlowTable)
     const auto none = [](Target&, CombatHelperData&, CombatHelper&) {};
     const FlowCase cases[] = {
         {"target not an enemy", none, false, 20},
-        {"target state 0x80", [](Target&, CombatHelperData& r, CombatHelper&) { r.muiTargetStateFlags = 0x80; },
-         true, 19},
-        {"no target", [](Target&, CombatHelperData& r, CombatHelper&) { r.mhTarget = kNoGameObjHandle; }, false,
+        {"target state 0x80", [](Target&, CombatHelperData& r, CombatHelper&) { r.muiTargetStateFlags = 0x80; }, true,
          19},
+        {"no target", [](Target&, CombatHelperData& r, CombatHelper&) { r.mhTarget = kNoGameObjHandle; }, false, 19},
         {"restricted target", [](Target&, CombatHelperData& r, CombatHelper&) { r.mbRestricted = 1; }, true, 19},
-        {"stand-alone only", [](Target&, CombatHelperData&, CombatHelper& h) { h.mbStandAloneOnly = 1; }, true,
-         19},
+        {"stand-alone only", [](Target&, CombatHelperData&, CombatHelper& h) { h.mbStandAloneOnly = 1; }, true, 19},
         {"forced blocked", [](Target& t, CombatHelperData&, CombatHelper& h) { h.ForceBlockedAttack(t.Handle()); },
          true, 2},
         {"special answer with hero bit 0",
@@ -104,8 +102,7 @@ TEST_F(CombatHelperFlowTest, FlowTable)
              h.mbNewTarget = 1;
          },
          true, 23},
-        {"hero state 0x800", [](Target&, CombatHelperData& r, CombatHelper&) { r.muiHeroStateFlags = 0x800; }, true,
-         1},
+        {"hero state 0x800", [](Target&, CombatHelperData& r, CombatHelper&) { r.muiHeroStateFlags = 0x800; }, true, 1},
         {"hero state 0x8", [](Target&, CombatHelperData& r, CombatHelper&) { r.muiHeroStateFlags = 0x8; }, true, 1},
         {"opener", none, true, 22},
     };

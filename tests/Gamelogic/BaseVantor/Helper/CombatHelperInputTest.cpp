@@ -17,10 +17,7 @@ protected:
     }
 
     uint32_t AttackBits() const { return (mHelper->GetCurrentInputState() >> (3 * H::kInputAttack)) & 7u; }
-    uint32_t RememberedAttackBits() const
-    {
-        return (mHelper->GetRememberedInputState() >> (3 * H::kInputAttack)) & 7u;
-    }
+    uint32_t RememberedAttackBits() const { return (mHelper->GetRememberedInputState() >> (3 * H::kInputAttack)) & 7u; }
     void Step(std::set<uint32_t> down, std::set<uint32_t> up, std::map<uint32_t, float> values)
     {
         Frame(std::move(down), std::move(up), std::move(values));
@@ -40,14 +37,14 @@ TEST_F(CombatHelperInputTest, StreamGivesPressHeldReleaseFlagsAndRemembersThem)
         uint32_t remembered;
     };
     const Row rows[] = {
-        {false, false, 0.0f, 0, 0},          // idle
-        {true, false, 1.0f, H::kFlagPressed, 1}, // pressed
-        {false, false, 1.0f, H::kFlagHeld, 3},   // held
-        {false, false, 1.0f, H::kFlagHeld, 3},   // still held
+        {false, false, 0.0f, 0, 0},               // idle
+        {true, false, 1.0f, H::kFlagPressed, 1},  // pressed
+        {false, false, 1.0f, H::kFlagHeld, 3},    // held
+        {false, false, 1.0f, H::kFlagHeld, 3},    // still held
         {false, true, 0.0f, H::kFlagReleased, 7}, // released
-        {false, false, 0.0f, 0, 7},          // idle, remembered stays
-        {false, true, 0.0f, 0, 7},           // up edge without a press: nothing
-        {false, false, 1.0f, 0, 7},          // value without a press: nothing
+        {false, false, 0.0f, 0, 7},               // idle, remembered stays
+        {false, true, 0.0f, 0, 7},                // up edge without a press: nothing
+        {false, false, 1.0f, 0, 7},               // value without a press: nothing
         {true, false, 1.0f, H::kFlagPressed, 7},
         {false, true, 0.0f, H::kFlagReleased, 7},
     };
@@ -221,6 +218,34 @@ TEST_F(CombatHelperInputTest, TapRequirementNeedsTheMoveTapCount)
                   expected)
             << taps;
     }
+}
+
+class CombatHelperRelevantInputTest : public CombatRig {};
+
+// Only the flags loaded moves ask for wake the chooser; moves whose node is
+// in the invalid-array set do not count; the web-attack grab list adds its
+// flags to the mask.
+TEST_F(CombatHelperRelevantInputTest, MaskComesFromTheLoadedMoves)
+{
+    std::vector<CombatMoveSpec> moves(3);
+    moves[0].muiNode = 1; // invalid-array node: ignored
+    moves[0].muiInput = H::kInputDodge;
+    moves[1].muiNode = 230;
+    moves[1].muiInputState = H::kStateHeld;
+    moves[2].muiNode = 231;
+    moves[2].muiInputState = H::kStateReleased;
+    moves[2].muiInput = H::kInputWeb;
+    moves[2].muiSecondInput = H::kInputJump;
+    AddBlock(kListNameBase + 22, CombatMoveListBuilder::Build(moves));
+    const uint32_t loaded = (H::kFlagHeld << 3) | (H::kFlagReleased << 9) | (H::kFlagReleased << 12);
+    EXPECT_EQ(Helper().GetRelevantInputMask(), loaded);
+
+    std::vector<CombatMoveSpec> grab(1);
+    grab[0].muiNode = 433;
+    grab[0].muiInput = H::kInputDodge;
+    AddBlock(H::kWebAttackGrabListName, CombatMoveListBuilder::Build(grab));
+    Helper().EnableWebAttackGrab(true);
+    EXPECT_EQ(Helper().GetRelevantInputMask(), loaded | (H::kFlagPressed << 6));
 }
 
 } // namespace

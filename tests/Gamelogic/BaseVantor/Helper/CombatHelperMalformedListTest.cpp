@@ -36,7 +36,8 @@ TEST_F(CombatHelperMalformedListTest, MalformedListsChooseNothing)
     const std::vector<CombatMoveSpec> one(1);
     const MalformedCase cases[] = {
         {"stride 0", [&] { return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::kRecordsAt, 0); }},
-        {"stride 60", [&] { return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::kRecordsAt, 60); }},
+        {"stride 60",
+         [&] { return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::kRecordsAt, 60); }},
         {"count past the block",
          [&] {
              std::vector<uint8_t> bytes = CombatMoveListBuilder::Build(one);
@@ -45,9 +46,15 @@ TEST_F(CombatHelperMalformedListTest, MalformedListsChooseNothing)
              return bytes;
          }},
         {"node 600",
-         [&] { return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::RecordField(0, Move::kNode), 600); }},
+         [&] {
+             return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::RecordField(0, Move::kNode),
+                             600);
+         }},
         {"node 547",
-         [&] { return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::RecordField(0, Move::kNode), 547); }},
+         [&] {
+             return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::RecordField(0, Move::kNode),
+                             547);
+         }},
         {"input 9",
          [&] {
              std::vector<uint8_t> bytes = CombatMoveListBuilder::Build(one);

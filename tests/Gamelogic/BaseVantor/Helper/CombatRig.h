@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CombatMoveListBuilder.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -29,7 +30,6 @@
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
-#include "CombatMoveListBuilder.h"
 
 class CombatRig : public GLLogicObjFixture {
 public:

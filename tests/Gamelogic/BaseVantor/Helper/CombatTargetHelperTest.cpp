@@ -1,7 +1,7 @@
 // Combat candidates from the combat table, weighed against the stick
 // direction and sorted heaviest first.
-#include "CombatRig.h"
 #include "Gamelogic/BaseVantor/Helper/CombatTargetHelper.h"
+#include "CombatRig.h"
 
 namespace {
 
