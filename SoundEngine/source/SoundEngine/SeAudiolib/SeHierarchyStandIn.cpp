@@ -127,6 +127,19 @@ void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
     SeTraceStandIn::Record("pbi=%u param=%u value=%g", m_uTraceID, paramID, *value);
 }
 
+void CSePBIStandIn::ForceVirtualize(KickFrom reason)
+{
+    m_bIsForcedToVirtualize = true;
+    m_bForcedVirtual = true;
+    SeTraceStandIn::Record("pbi=%u force-virtual from=%u", m_PBIID, reason);
+}
+
+void CSePBIStandIn::Kick(KickFrom reason)
+{
+    m_bWasKicked = true;
+    SeTraceStandIn::Record("pbi=%u kick from=%u", m_PBIID, reason);
+}
+
 void CSePBIStandIn::_Stop(const TransParams& transition, bool fade)
 {
     SeTraceStandIn::Record("pbi node=0x%x pid=%u stop ms=%d curve=%u fade=%d", m_soundID, m_UserParams.PlayingID,

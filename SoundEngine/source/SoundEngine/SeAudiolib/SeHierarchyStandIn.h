@@ -13,6 +13,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSeLimiter.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
@@ -385,7 +386,19 @@ public:
     void NotifAddedAsSA() { m_bAddedAsSA = true; }
     void Virtualize() { m_bVirtual = true; }
     void Devirtualize(bool) { m_bVirtual = false; }
-    void ForceVirtualize() { m_bForcedVirtual = true; }
+    // The limiters' view: the sort key (current priority, id growing with
+    // creation) and the flags they read; their two verdicts are recorded.
+    struct PriorityInfoCurrent {
+        float currentPriority;
+    };
+    PriorityInfoCurrent m_PriorityInfoCurrent = {50.0f};
+    uint32_t m_PBIID = 0;
+    bool m_bIsVirtual = false;
+    bool m_bWasForcedToVirtualize = false;
+    bool m_bIsForcedToVirtualize = false;
+    bool m_bWasKicked = false;
+    void ForceVirtualize(KickFrom reason);
+    void Kick(KickFrom reason);
     SeCtxVirtualHandlingResult NotifyVirtualOff(SeVirtualQueueBehavior) { return m_eVirtualOffAnswer; }
     bool Has3DParams() const { return m_p3DSound != nullptr; }
     void GetEnvironmentValues(SeEnvironmentValue (&out)[SE_MAX_ENVIRONMENTS]) const
