@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
@@ -109,6 +110,27 @@ void CSeParameterNodeStandIn::SetParamComplexFromRTPCManager(const void*, uint32
 void CSeParameterNodeStandIn::RecalcNotification()
 {
     SeTraceStandIn::Record("node=%u recalc", ID());
+}
+
+void CSeParameterNodeStandIn::Notification(uint8_t paramID, float delta, CSeRegisteredObj* obj,
+                                           const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), paramID, delta, IdOf(obj),
+                           ExceptionText(exceptions).c_str());
+}
+
+void CSeParameterNodeStandIn::MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus)
+{
+    SeTraceStandIn::Record("node=%u mute-notif ratio=%g global=%d self=%d from-bus=%d", ID(), ratio, item.m_bIsGlobal,
+                           item.m_Identifier == reinterpret_cast<uintptr_t>(this), isFromBus);
+}
+
+void CSeParameterNodeStandIn::MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item,
+                                               bool prioritizeObjectItems)
+{
+    SeTraceStandIn::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
+                           IdOf(obj), item.m_bIsGlobal, item.m_Identifier == reinterpret_cast<uintptr_t>(this),
+                           prioritizeObjectItems);
 }
 
 void CSeParameterNodeStandIn::IncrementActivityCount(uint16_t)

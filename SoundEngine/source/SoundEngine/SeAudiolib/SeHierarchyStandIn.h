@@ -30,6 +30,7 @@ template <class T, uint32_t TGrowBy>
 class CSeArray;
 using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
+struct SeMutedMapItem;
 struct SeExceptionList;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
@@ -182,6 +183,11 @@ public:
     void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
                                         CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
     void RecalcNotification();
+    // Changes pushed to the node's instances, logged: a property's change by
+    // its game-parameter slot, and a mute ratio (global, or one object's).
+    void Notification(uint8_t paramID, float delta, CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
+    void MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus);
+    void MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item, bool prioritizeObjectItems);
     // Something (a playing instance, a state transition) uses the node.
     bool IsActive() const { return m_bActive || m_uActivityCount > 0; }
     bool m_bActive = false;
