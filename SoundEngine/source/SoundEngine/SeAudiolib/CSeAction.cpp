@@ -19,81 +19,6 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
-template <class TValue>
-uint8_t* SeBundle<TValue>::Allocate(uint32_t count)
-{
-    const uint32_t size = ValuesOffset(count) + count * static_cast<uint32_t>(sizeof(TValue));
-    auto* block = static_cast<uint8_t*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, size));
-    if (block)
-        std::memset(block, 0, size);
-    return block;
-}
-
-template <class TValue>
-void SeBundle<TValue>::Free()
-{
-    if (m_pBlock)
-        SE::MemoryMgr::Free(g_DefaultPoolId, m_pBlock);
-    m_pBlock = nullptr;
-}
-
-template <class TValue>
-TValue* SeBundle<TValue>::Find(SePropID id) const
-{
-    const uint32_t count = Count();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (m_pBlock[1 + i] == id)
-            return &Values()[i];
-    }
-    return nullptr;
-}
-
-template <class TValue>
-bool SeBundle<TValue>::Read(CSeBodyReader& reader, uint8_t count, SERESULT& result)
-{
-    Free();
-    if (count == 0)
-        return true;
-    // The ids and values must lie in the body before anything is allocated.
-    if (static_cast<uint64_t>(count) * (1 + sizeof(TValue)) > reader.Remaining()) {
-        result = SE_InvalidFile;
-        return false;
-    }
-    m_pBlock = Allocate(count);
-    if (!m_pBlock) {
-        result = SE_InsufficientMemory;
-        return false;
-    }
-    m_pBlock[0] = count;
-    reader.ReadBytes(m_pBlock + 1, count);
-    for (uint32_t i = 0; i < count; ++i)
-        reader.ReadBytes(&Values()[i], sizeof(TValue));
-    return true;
-}
-
-template <class TValue>
-TValue* SeBundle<TValue>::Add(SePropID id)
-{
-    if (TValue* found = Find(id))
-        return found;
-    const uint32_t count = Count();
-    uint8_t* grown = Allocate(count + 1);
-    if (!grown)
-        return nullptr;
-    grown[0] = static_cast<uint8_t>(count + 1);
-    if (count > 0) {
-        std::memcpy(grown + 1, m_pBlock + 1, count);
-        std::memcpy(grown + ValuesOffset(count + 1), Values(), count * sizeof(TValue));
-    }
-    grown[1 + count] = id;
-    Free();
-    m_pBlock = grown;
-    return &Values()[count];
-}
-
-template class SeBundle<SePropValue>;
-template class SeBundle<SePropRange>;
-
 int32_t SeRandomInRange(int32_t min, int32_t max)
 {
     if (max == min)
@@ -214,9 +139,9 @@ SERESULT CSeAction::SetInitialValues(const uint8_t* data, uint32_t size)
         return result;
     }
     // Delays are kept in sample frames.
-    if (SePropValue* delay = m_props.Find(SePropID_DelayTime))
+    if (SePropValue* delay = m_props.FindProp(SePropID_DelayTime))
         delay->iValue = MsToFrames(delay->iValue);
-    if (SePropRange* range = m_ranges.Find(SePropID_DelayTime)) {
+    if (SePropRange* range = m_ranges.FindProp(SePropID_DelayTime)) {
         range->min.iValue = MsToFrames(range->min.iValue);
         range->max.iValue = MsToFrames(range->max.iValue);
     }
@@ -231,14 +156,14 @@ int32_t CSeAction::MsToFrames(int32_t ms)
 SERESULT CSeAction::SetSeProp(SePropID id, int32_t value, int32_t min, int32_t max)
 {
     // An absent property counts as 0.
-    SePropValue* current = m_props.Find(id);
+    SePropValue* current = m_props.FindProp(id);
     if (current ? current->iValue != value : value != 0) {
         current = m_props.Add(id);
         if (!current)
             return SE_Fail;
         current->iValue = value;
     }
-    if (min == 0 && max == 0 && !m_ranges.Find(id))
+    if (min == 0 && max == 0 && !m_ranges.FindProp(id))
         return SE_Success;
     SePropRange* range = m_ranges.Add(id);
     if (!range)
@@ -250,9 +175,9 @@ SERESULT CSeAction::SetSeProp(SePropID id, int32_t value, int32_t min, int32_t m
 
 int32_t CSeAction::GetPropWithRange(SePropID id) const
 {
-    const SePropValue* value = m_props.Find(id);
+    const SePropValue* value = m_props.FindProp(id);
     int32_t result = value ? value->iValue : 0;
-    if (const SePropRange* range = m_ranges.Find(id))
+    if (const SePropRange* range = m_ranges.FindProp(id))
         result += range->min.iValue + SeRandomInRange(range->min.iValue, range->max.iValue);
     return result;
 }
@@ -269,8 +194,8 @@ SeTimeMs CSeAction::GetTransitionTime() const
 
 bool CSeAction::GetProbability(float& percent) const
 {
-    const SePropValue* value = m_props.Find(SePropID_Probability);
-    percent = value ? value->fValue : SE_DEFAULT_PROBABILITY;
+    const SePropValue* value = m_props.FindProp(SePropID_Probability);
+    percent = value ? value->fValue : g_SePropDefault[SePropID_Probability].fValue;
     return value != nullptr;
 }
 

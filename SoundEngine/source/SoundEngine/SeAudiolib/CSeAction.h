@@ -8,18 +8,13 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/SePropBundle.h"
+#include "SoundEngine/SeAudiolib/SePropID.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeBodyReader;
 class SePendingAction;
 
-// Properties an action may carry.
-using SePropID = uint8_t;
-inline constexpr SePropID SePropID_DelayTime = 13;
-inline constexpr SePropID SePropID_TransitionTime = 14;
-inline constexpr SePropID SePropID_Probability = 15;
-// Probability of an action without the property, in percent.
-inline constexpr float SE_DEFAULT_PROBABILITY = 100.0f;
 
 // Type codes: the high byte is the family, the low byte the scope.
 enum SeActionType : uint16_t {
@@ -77,45 +72,9 @@ inline constexpr uint8_t SeActionScope_AllExceptO = 0x09;
 // The fade curve is the low bits of its byte in a record.
 inline constexpr uint8_t SeActionFadeCurveMask = 0x1F;
 
-// A property's 4-byte value: milliseconds for times, percent for probability.
-union SePropValue {
-    int32_t iValue;
-    float fValue;
-};
-
 struct SePropRange {
     SePropValue min;
     SePropValue max;
-};
-
-// One block {u8 count, count u8 ids, padding to 4 bytes, count values}.
-template <class TValue>
-class SeBundle {
-public:
-    SeBundle() = default;
-    SeBundle(const SeBundle&) = delete;
-    SeBundle& operator=(const SeBundle&) = delete;
-    ~SeBundle() { Free(); }
-
-    uint32_t Count() const { return m_pBlock ? m_pBlock[0] : 0; }
-    // The value of the id, or null when the bundle has none.
-    TValue* Find(SePropID id) const;
-    // Reads count ids then count values; false when the body is short or
-    // memory is out (result says which), the bundle then empty.
-    bool Read(CSeBodyReader& reader, uint8_t count, SERESULT& result);
-    // The id's value, added (the block grown) when missing; null without memory.
-    TValue* Add(SePropID id);
-    void Free();
-
-private:
-    // Values start at the first multiple of 4 after the count and the ids.
-    static constexpr uint32_t kValueAlign = 4;
-    static uint32_t ValuesOffset(uint32_t count) { return (1 + count + kValueAlign - 1) & ~(kValueAlign - 1); }
-    TValue* Values() const { return reinterpret_cast<TValue*>(m_pBlock + ValuesOffset(Count())); }
-    // A zeroed block for count entries; null without memory.
-    static uint8_t* Allocate(uint32_t count);
-
-    uint8_t* m_pBlock = nullptr;
 };
 
 class CSeAction : public CSeIndexable {
@@ -150,8 +109,8 @@ public:
     // The probability property, when present.
     bool GetProbability(float& percent) const;
 
-    const SeBundle<SePropValue>& Props() const { return m_props; }
-    const SeBundle<SePropRange>& Ranges() const { return m_ranges; }
+    const SePropBundle<SePropValue>& Props() const { return m_props; }
+    const SePropBundle<SePropRange>& Ranges() const { return m_ranges; }
 
     // Next action of the owning event's list.
     CSeAction* pNextLightItem = nullptr;
@@ -170,8 +129,8 @@ protected:
     // Adds the new action to the actions table when its id is not 0.
     static CSeAction* Indexed(CSeAction* action);
 
-    SeBundle<SePropValue> m_props;
-    SeBundle<SePropRange> m_ranges;
+    SePropBundle<SePropValue> m_props;
+    SePropBundle<SePropRange> m_ranges;
     SeUniqueID m_ulElementID = 0;
     uint16_t m_eActionType;
     uint8_t m_eFadeCurve : 5;

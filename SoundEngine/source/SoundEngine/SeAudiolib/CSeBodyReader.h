@@ -11,6 +11,14 @@ public:
     CSeBodyReader(const void* data, uint32_t size) : m_pData(static_cast<const uint8_t*>(data)), m_uSize(size) {}
 
     bool ReadU8(uint8_t& value) { return Read(&value, sizeof value); }
+    bool ReadU16(uint16_t& value)
+    {
+        uint8_t bytes[sizeof(uint16_t)];
+        if (!Read(bytes, sizeof bytes))
+            return false;
+        value = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+        return true;
+    }
     bool ReadU32(uint32_t& value)
     {
         uint8_t bytes[sizeof(uint32_t)];
@@ -18,6 +26,14 @@ public:
             return false;
         value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                 static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        return true;
+    }
+    bool ReadS32(int32_t& value)
+    {
+        uint32_t bits = 0;
+        if (!ReadU32(bits))
+            return false;
+        value = static_cast<int32_t>(bits);
         return true;
     }
     bool ReadF32(float& value)
@@ -39,6 +55,17 @@ public:
             return false;
         }
         m_uOffset += count;
+        return true;
+    }
+    // count records of recordSize bytes fit in what is left (computed in
+    // 64 bits); a count that does not fit fails the reader, so a count read
+    // from the body is checked before it sizes anything.
+    bool CanHold(uint64_t count, uint32_t recordSize)
+    {
+        if (m_bFailed || count * recordSize > m_uSize - m_uOffset) {
+            m_bFailed = true;
+            return false;
+        }
         return true;
     }
     // The next unread byte.

@@ -6,8 +6,6 @@
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
-const uint8_t g_SePropDecibel[SE_NUM_DECIBEL_PROPS] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-
 namespace {
 
 // Bytes before the values: the count and the ids, rounded up to 4.

@@ -5,18 +5,11 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/SePropID.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-// Sound properties by id; states move the first four.
-using SePropID = uint8_t;
-inline constexpr SePropID SePropID_Volume = 0;
-inline constexpr SePropID SePropID_LFE = 1;
-inline constexpr SePropID SePropID_Pitch = 2;
-inline constexpr SePropID SePropID_LPF = 3;
+// States move the first four properties.
 inline constexpr uint32_t SE_NUM_STATE_PROPS = 4;
-inline constexpr uint32_t SE_NUM_DECIBEL_PROPS = 16;
-// 1 for the properties in decibels: volume, LFE, feedback volume (7), mute ratio (9).
-extern const uint8_t g_SePropDecibel[SE_NUM_DECIBEL_PROPS];
 
 class CSeState : public CSeIndexable {
 public:

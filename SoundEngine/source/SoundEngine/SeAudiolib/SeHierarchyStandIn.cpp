@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
@@ -111,6 +112,27 @@ void CSeParameterNodeStandIn::RecalcNotification()
     SeTraceStandIn::Record("node=%u recalc", ID());
 }
 
+void CSeParameterNodeStandIn::Notification(uint8_t paramID, float delta, CSeRegisteredObj* obj,
+                                           const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), paramID, delta, IdOf(obj),
+                           ExceptionText(exceptions).c_str());
+}
+
+void CSeParameterNodeStandIn::MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus)
+{
+    SeTraceStandIn::Record("node=%u mute-notif ratio=%g global=%d self=%d from-bus=%d", ID(), ratio, item.m_bIsGlobal,
+                           item.m_Identifier == reinterpret_cast<uintptr_t>(this), isFromBus);
+}
+
+void CSeParameterNodeStandIn::MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item,
+                                               bool prioritizeObjectItems)
+{
+    SeTraceStandIn::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
+                           IdOf(obj), item.m_bIsGlobal, item.m_Identifier == reinterpret_cast<uintptr_t>(this),
+                           prioritizeObjectItems);
+}
+
 void CSeParameterNodeStandIn::IncrementActivityCount(uint16_t)
 {
     ++m_uActivityCount;
@@ -125,6 +147,19 @@ void CSeParameterNodeStandIn::DecrementActivityCount(uint16_t)
 void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
 {
     SeTraceStandIn::Record("pbi=%u param=%u value=%g", m_uTraceID, paramID, *value);
+}
+
+void CSePBIStandIn::ForceVirtualize(KickFrom reason)
+{
+    m_bIsForcedToVirtualize = true;
+    m_bForcedVirtual = true;
+    SeTraceStandIn::Record("pbi=%u force-virtual from=%u", m_PBIID, reason);
+}
+
+void CSePBIStandIn::Kick(KickFrom reason)
+{
+    m_bWasKicked = true;
+    SeTraceStandIn::Record("pbi=%u kick from=%u", m_PBIID, reason);
 }
 
 void CSePBIStandIn::_Stop(const TransParams& transition, bool fade)

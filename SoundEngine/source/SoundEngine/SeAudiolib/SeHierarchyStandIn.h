@@ -13,6 +13,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSeLimiter.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
@@ -29,6 +30,7 @@ template <class T, uint32_t TGrowBy>
 class CSeArray;
 using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
+struct SeMutedMapItem;
 struct SeExceptionList;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
@@ -181,6 +183,11 @@ public:
     void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
                                         CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
     void RecalcNotification();
+    // Changes pushed to the node's instances, logged: a property's change by
+    // its game-parameter slot, and a mute ratio (global, or one object's).
+    void Notification(uint8_t paramID, float delta, CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
+    void MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus);
+    void MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item, bool prioritizeObjectItems);
     // Something (a playing instance, a state transition) uses the node.
     bool IsActive() const { return m_bActive || m_uActivityCount > 0; }
     bool m_bActive = false;
@@ -385,7 +392,19 @@ public:
     void NotifAddedAsSA() { m_bAddedAsSA = true; }
     void Virtualize() { m_bVirtual = true; }
     void Devirtualize(bool) { m_bVirtual = false; }
-    void ForceVirtualize() { m_bForcedVirtual = true; }
+    // The limiters' view: the sort key (current priority, id growing with
+    // creation) and the flags they read; their two verdicts are recorded.
+    struct PriorityInfoCurrent {
+        float currentPriority;
+    };
+    PriorityInfoCurrent m_PriorityInfoCurrent = {50.0f};
+    uint32_t m_PBIID = 0;
+    bool m_bIsVirtual = false;
+    bool m_bWasForcedToVirtualize = false;
+    bool m_bIsForcedToVirtualize = false;
+    bool m_bWasKicked = false;
+    void ForceVirtualize(KickFrom reason);
+    void Kick(KickFrom reason);
     SeCtxVirtualHandlingResult NotifyVirtualOff(SeVirtualQueueBehavior) { return m_eVirtualOffAnswer; }
     bool Has3DParams() const { return m_p3DSound != nullptr; }
     void GetEnvironmentValues(SeEnvironmentValue (&out)[SE_MAX_ENVIRONMENTS]) const

@@ -11,9 +11,38 @@ namespace {
 
 float sfMaxRadius = 0.0f;
 
+void Unlink(CSeLimiter*& head, CSeLimiter* limiter)
+{
+    for (CSeLimiter** link = &head; *link; link = &(*link)->pNextLightItem) {
+        if (*link == limiter) {
+            *link = limiter->pNextLightItem;
+            limiter->pNextLightItem = nullptr;
+            return;
+        }
+    }
+}
+
 } // namespace
 
-CSeLimiterStandIn CSeURendererStandIn::m_GlobalLimiter;
+CSeLimiter CSeURendererStandIn::m_GlobalLimiter(0, true, false);
+CSeLimiter* CSeURendererStandIn::m_pAMLimiters = nullptr;
+CSeLimiter* CSeURendererStandIn::m_pBusLimiters = nullptr;
+
+void CSeURendererStandIn::AddAMLimiter(CSeLimiter* limiter)
+{
+    limiter->pNextLightItem = m_pAMLimiters;
+    m_pAMLimiters = limiter;
+}
+
+void CSeURendererStandIn::RemoveAMLimiter(CSeLimiter* limiter) { Unlink(m_pAMLimiters, limiter); }
+
+void CSeURendererStandIn::AddBusLimiter(CSeLimiter* limiter)
+{
+    limiter->pNextLightItem = m_pBusLimiters;
+    m_pBusLimiters = limiter;
+}
+
+void CSeURendererStandIn::RemoveBusLimiter(CSeLimiter* limiter) { Unlink(m_pBusLimiters, limiter); }
 
 SERESULT CSeURendererStandIn::Init()
 {

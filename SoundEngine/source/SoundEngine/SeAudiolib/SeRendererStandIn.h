@@ -1,21 +1,18 @@
 // Stand-in: the upper renderer, until it lands. It starts and stops the
 // lower engine, records the steps of each audio frame, answers the maximum
-// radius a test sets, keeps the global voice limit, and runs the stand-in
-// play instances once per frame in the context notifications.
+// radius a test sets, keeps the global voice limiter and the lists of
+// active node and bus limiters, and runs the stand-in play instances once
+// per frame in the context notifications.
 #pragma once
 
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSeLimiter.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeUsageSlot;
-
-// The renderer's global voice limiter.
-struct CSeLimiterStandIn {
-    uint16_t m_u16LimiterMax = 0;
-};
 
 class CSeURendererStandIn {
 public:
@@ -30,6 +27,14 @@ public:
     static void GetMaxRadius(GameObjDst* objects, uint32_t count);
     static void SetMaxRadius(float radius);
 
-    static CSeLimiterStandIn m_GlobalLimiter;
+    // Node and bus limiters with instances, newest first.
+    static void AddAMLimiter(CSeLimiter* limiter);
+    static void RemoveAMLimiter(CSeLimiter* limiter);
+    static void AddBusLimiter(CSeLimiter* limiter);
+    static void RemoveBusLimiter(CSeLimiter* limiter);
+
+    static CSeLimiter m_GlobalLimiter;
+    static CSeLimiter* m_pAMLimiters;
+    static CSeLimiter* m_pBusLimiters;
 };
 using CSeURenderer = CSeURendererStandIn;
