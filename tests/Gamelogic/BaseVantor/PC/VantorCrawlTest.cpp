@@ -430,7 +430,8 @@ TEST_F(VantorCrawlTest, ActivationAndDeactivationRestore)
     EXPECT_EQ(mBody.mfMass, VantorCrawl::kfHeroMass);
     EXPECT_EQ(mBody.muiFlags & VantorCrawl::kBodyFlagCrawl, 0u);
     EXPECT_EQ(mfExtraRadius, 0.0f);
-    EXPECT_EQ(muiMainPrimFlags, 0u);
+    // The crawl's flag goes; the spline collision flag is given back.
+    EXPECT_EQ(muiMainPrimFlags, VantorCrawl::kPrimFlagSplineCollision);
     EXPECT_EQ(mPrimObjFlags[mpHero->GetMainColPrim()], VantorCrawl::kObjColFlagFullBody);
     for (uint32_t i = 0; i < Vantor::kColPrimCount; ++i) {
         if (mpHero->GetColPrim(i) != mpHero->GetMainColPrim()) {
