@@ -79,13 +79,11 @@ VantorCrawl::VantorCrawl() : VantorModule(STATE_COUNT, 1), mMoveTree(0, kSelf), 
                static_cast<TransitionFn>(&VantorCrawl::EnterWallToVaultOver),
                static_cast<TransitionFn>(&VantorCrawl::ExitWallToVaultOver), nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_WALLTOFLOOR, static_cast<StepFn>(&VantorCrawl::UpdateWallToFloor),
-               static_cast<TransitionFn>(&VantorCrawl::EnterWallToFloor), nullptr, nullptr, nullptr, nullptr,
-               kNoState);
+               static_cast<TransitionFn>(&VantorCrawl::EnterWallToFloor), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_WALLTOJUMP, static_cast<StepFn>(&VantorCrawl::UpdateWallToJump),
-               static_cast<TransitionFn>(&VantorCrawl::EnterWallToJump), nullptr, nullptr, nullptr, nullptr,
-               kNoState);
-    SetStateFn(STATE_STANDUP, nullptr, static_cast<TransitionFn>(&VantorCrawl::EnterStandUp), nullptr, nullptr,
-               nullptr, nullptr, kNoState);
+               static_cast<TransitionFn>(&VantorCrawl::EnterWallToJump), nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_STANDUP, nullptr, static_cast<TransitionFn>(&VantorCrawl::EnterStandUp), nullptr, nullptr, nullptr,
+               nullptr, kNoState);
     SetStateFn(STATE_AIRTOWALL, static_cast<StepFn>(&VantorCrawl::UpdateAirToWall),
                static_cast<TransitionFn>(&VantorCrawl::EnterAirToWall),
                static_cast<TransitionFn>(&VantorCrawl::ExitAirToWall), nullptr, nullptr, nullptr, kNoState);

@@ -6,13 +6,13 @@
 
 #include "Engine/Animation/BlenderFadeState.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -126,9 +126,9 @@ void VantorCrawl::InitCrawlIdleTree()
     AnimTreeHelper& tree = hero->GetAnimTree();
     if (tree.GetPlaying(kBlenderHero) == mauiCues[ANIM_IDLE_TREE])
         return;
-    const AnimTreeHandle idle = tree.Play(kBlenderHero, mauiCues[ANIM_IDLE_TREE], kuiFlagsLoop,
-                                          AnimCueParams::kTransitionBlend, kfTreeBlend, 0.0f, 1.0f, 1.0f,
-                                          AnimCueParams::kDefaultTransitionFlags);
+    const AnimTreeHandle idle =
+        tree.Play(kBlenderHero, mauiCues[ANIM_IDLE_TREE], kuiFlagsLoop, AnimCueParams::kTransitionBlend, kfTreeBlend,
+                  0.0f, 1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
     mIdleTree = AnimTreeHelper(idle, kSelf);
 }
 
@@ -182,8 +182,8 @@ void VantorCrawl::UpdateWallCrawlAnim(float)
 void VantorCrawl::UpdateTurnBlend(float)
 {
     const float cycleSpeed = GetCueSpeed(mMoveTree, kBlenderCycle);
-    const uint32_t status = gpAPIAnimation->AnimCueGetStatus(mMoveTree.GetObject(), nullptr,
-                                                             Query(mMoveTree, kBlenderTurn));
+    const uint32_t status =
+        gpAPIAnimation->AnimCueGetStatus(mMoveTree.GetObject(), nullptr, Query(mMoveTree, kBlenderTurn));
     if (cycleSpeed <= 0.0f && (status == kuiCueEnded || status == kuiCueNotStarted))
         mbLeftHandFront = IsLeftHandFront();
     const bool positive = mfLookAngle >= 0.0f;
@@ -194,9 +194,9 @@ void VantorCrawl::UpdateTurnBlend(float)
         const bool wasPositive = IsCue(playing, ANIM_TURN_LEFT, ANIM_TURN_RIGHT);
         const bool wasNegative = IsCue(playing, ANIM_TURN_BACK_LEFT, ANIM_TURN_BACK_RIGHT);
         const bool changed = positive ? wasNegative : wasPositive;
-        mMoveTree.Play(kBlenderTurn, AnimCuePlay(turn, kuiFlagsHold,
-                                                 changed ? AnimCueParams::kTransitionBlend : uint8_t{0},
-                                                 changed ? kfTurnChangeBlend : 0.0f));
+        mMoveTree.Play(kBlenderTurn,
+                       AnimCuePlay(turn, kuiFlagsHold, changed ? AnimCueParams::kTransitionBlend : uint8_t{0},
+                                   changed ? kfTurnChangeBlend : 0.0f));
     }
     mMoveTree.BlenderSetFade(kBlenderTurnFade, mfLookBlend, kfTurnFadeTime, 0);
     float turnSpeed = ReadParamFloat(mpParamBlock, kuiBlockMaxSpeed, 0.0f) * kfCycleSpeedPerUnit;
@@ -240,8 +240,7 @@ void VantorCrawl::RestartIntensity()
 
 bool VantorCrawl::PlayAnimWallIdle(AnimCueEnd_MsgData* end)
 {
-    if (end != nullptr &&
-        (end->muiCueName != kBlenderCycle || !IsCue(end->muiCue, ANIM_CYCLE_LEFT, ANIM_CYCLE_RIGHT)))
+    if (end != nullptr && (end->muiCueName != kBlenderCycle || !IsCue(end->muiCue, ANIM_CYCLE_LEFT, ANIM_CYCLE_RIGHT)))
         return false;
     ResourceHandle cue = muiIdleLoopCue;
     uint32_t flags = kuiFlagsIdleLoop;
@@ -291,10 +290,10 @@ void VantorCrawl::HandleIdleToCrawlAnimEnd(AnimCueEnd_MsgData* end)
         mSurfaceFront = ori.GetAt();
         mWantedFront = mSurfaceFront;
         mDisplayOri = ori;
-        mMoveTree.PlayAndMove(kBlenderCycle,
-                              AnimCuePlay(cycle, kuiFlagsHoldNotify, AnimCueParams::kTransitionBlendEnded,
-                                          kfStartCueBlend),
-                              mSurfacePos - ori.GetUp() * kfSurfaceOffset, ori, false, nullptr, 0);
+        mMoveTree.PlayAndMove(
+            kBlenderCycle,
+            AnimCuePlay(cycle, kuiFlagsHoldNotify, AnimCueParams::kTransitionBlendEnded, kfStartCueBlend),
+            mSurfacePos - ori.GetUp() * kfSurfaceOffset, ori, false, nullptr, 0);
     }
     mMoveTree.Play(kBlenderCycleLayer, AnimCuePlay(cycle, kuiFlagsHoldNotify));
     InitCrawlMoveTree(false);

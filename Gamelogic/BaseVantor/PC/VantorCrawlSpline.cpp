@@ -161,7 +161,8 @@ void VantorCrawl::SetFloorCrawlMode(bool on)
             gpAPIPhysic->ColPrimFlagsRemove(kSelf, nullptr, hero->GetMainColPrim(), kPrimFlagSplineCollision);
         if (mhFloorCamera == kNoGameObjHandle)
             mhFloorCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kFloorCameraName);
-        FloorCamData floor{1, {kafFloorCamLimits[0], kafFloorCamLimits[1], kafFloorCamLimits[2], kafFloorCamLimits[3]},
+        FloorCamData floor{1,
+                           {kafFloorCamLimits[0], kafFloorCamLimits[1], kafFloorCamLimits[2], kafFloorCamLimits[3]},
                            kfFloorCamBlend};
         gpAPILogic->SendMessage(mhFloorCamera, nullptr, kMsgFloorCamSetData, &floor);
         gpAPILogic->SendMessage(mhCrawlCamera, nullptr, kMsgCrawlCamFloor, nullptr);

@@ -169,10 +169,10 @@ bool VantorCrawl::CheckWallToJump(float)
         return false;
     if (!mbNotCrawlable && hero->GetMainModule() == this)
         return false;
-    const bool jump = gpAPIInput->IsInputDown(kuiInputJump, kuiInputMask) &&
-                      hero->GetWebRushSelector().GetTargetingState() == 0;
-    const bool swing = PlayerData::smPlayerInfo.muiPlayerContext == 1 &&
-                       gpAPIInput->IsInputDown(kuiInputWebSwing, kuiInputMask);
+    const bool jump =
+        gpAPIInput->IsInputDown(kuiInputJump, kuiInputMask) && hero->GetWebRushSelector().GetTargetingState() == 0;
+    const bool swing =
+        PlayerData::smPlayerInfo.muiPlayerContext == 1 && gpAPIInput->IsInputDown(kuiInputWebSwing, kuiInputMask);
     if (!jump && !swing)
         return false;
     ForceDetach();
@@ -187,8 +187,8 @@ bool VantorCrawl::CheckWallMove(float)
     if (hero->GetMainModule() != this)
         return Passed();
     float magnitude = 0.0f;
-    const bool driven = mbSplineMode && ((mSplineInfo.muiFlags & CrawlSplineInfo::kFlagAutoMove) != 0 ||
-                                         mbTransitionCamActive);
+    const bool driven =
+        mbSplineMode && ((mSplineInfo.muiFlags & CrawlSplineInfo::kFlagAutoMove) != 0 || mbTransitionCamActive);
     BXVector3 dir;
     if (!mbBlockedThisStep) {
         float stick = 0.0f;
@@ -198,8 +198,8 @@ bool VantorCrawl::CheckWallMove(float)
     }
     const uint32_t wanted = dir.SquaredLength() > 0.0f ? STATE_WALLMOVE : STATE_WALLIDLE;
     const uint32_t pending = GetNextState(kExecutingSlot);
-    if (pending == wanted || pending == STATE_WALLTOJUMP || pending == STATE_STANDUP ||
-        pending == STATE_WALLTOVENT || !mbPhysicsStepDone)
+    if (pending == wanted || pending == STATE_WALLTOJUMP || pending == STATE_STANDUP || pending == STATE_WALLTOVENT ||
+        !mbPhysicsStepDone)
         return false;
     SetNextState(wanted, kExecutingSlot);
     return true;
@@ -212,8 +212,7 @@ void VantorCrawl::ForceDetach()
         return;
     mbDetachedFromWallIdle = false;
     if (hero->GetMainModule() == this) {
-        SetNextState(PhysicUtil::IsFloor(mSurfaceNormal, nullptr) ? STATE_STANDUP : STATE_WALLTOJUMP,
-                     kExecutingSlot);
+        SetNextState(PhysicUtil::IsFloor(mSurfaceNormal, nullptr) ? STATE_STANDUP : STATE_WALLTOJUMP, kExecutingSlot);
         return;
     }
     if (hero->GetMainModule() != &hero->GetWallIdle())
@@ -236,8 +235,8 @@ void VantorCrawl::EnterWallToJump(uint32_t previous)
     if (previous == kNoState || (previous == STATE_AIRTOWALL && fromWallIdle))
         gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kSelf, nullptr, hero->GetMainColPrim(), kNoCREnvFlags);
     hero->GetFX().PlayWallCrawlToJumpSFX();
-    hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(mbDetachedFromWallIdle ? kuiCameraJumpOffWallIdle
-                                                                                    : kuiCameraJumpOff));
+    hero->RegisterCamera(
+        static_cast<Vantor::VNCameraType_e>(mbDetachedFromWallIdle ? kuiCameraJumpOffWallIdle : kuiCameraJumpOff));
     hero->GetFall().SetDefaultLandAnims();
     const float radius = mColPrimDim.x;
     const float height = mColPrimDim.y;
@@ -346,8 +345,7 @@ void VantorCrawl::EnterAirToWall(uint32_t)
     const ResourceHandle cue = muiEntryCue != kNoResourceHandle ? muiEntryCue : mauiCues[ANIM_AIR_TO_WALL];
     if (cue == mauiCues[ANIM_FROM_WALLIDLE_DOWN] && mhCrawlCamera != kNoGameObjHandle) {
         BXVector3 cameraFront;
-        GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mahCameras[0], nullptr, nullptr, nullptr, &cameraFront,
-                             nullptr);
+        GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mahCameras[0], nullptr, nullptr, nullptr, &cameraFront, nullptr);
         if (cameraFront.y >= 0.0f)
             gpAPILogic->SendMessage(mhCrawlCamera, nullptr, kMsgCamFromWallIdle, nullptr);
     }
