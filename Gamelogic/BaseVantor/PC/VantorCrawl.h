@@ -544,7 +544,6 @@ private:
     float mfSplineT = 0.0f;
     bool mbTowardsEnd = true;
     bool mbStartTowardsEnd = true;
-    bool mbSplineFollowing = false;
     GameObjHandle mhIntroSpline = kNoGameObjHandle;
     float mfIntroSplineTime = 0.0f;
     GameObjHandle mhClosestSpline = kNoGameObjHandle;

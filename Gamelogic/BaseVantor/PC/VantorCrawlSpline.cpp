@@ -178,7 +178,6 @@ void VantorCrawl::SetFloorCrawlMode(bool on)
 void VantorCrawl::StartSplineWallCrawl()
 {
     SetSplineMode(true, true);
-    mbSplineFollowing = false;
     if (mpPreviousModule == nullptr && mbFirstUpdate) {
         // A level started on the spline: towards its end.
         mbTowardsEnd = true;
