@@ -2,10 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
@@ -16,6 +19,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -29,6 +33,12 @@ constexpr uint32_t kuiPhysicContextWallToWall = 4;
 constexpr uint32_t kuiPhysicContextCrawl = 6;
 constexpr uint32_t kuiCameraCrawl = 8;
 constexpr uint32_t kuiCollidableFlagMove = 0x800;
+// Bytes of the spline record.
+constexpr uint32_t kuiSplineInfoCamera = 4;
+constexpr uint32_t kuiSplineInfoSpeed = 8;
+constexpr uint32_t kuiSplineInfoFlags = 12;
+constexpr uint32_t kuiSplineInfoStartVent = 16;
+constexpr uint32_t kuiSplineInfoEndVent = 17;
 // The crawl point moves when its last step's velocity is above this
 // (squared).
 constexpr float kfMovingSpeedSq = 0.01f;
@@ -39,6 +49,12 @@ constexpr float kfFrontDownY = -0.1f;
 // floor.
 constexpr float kfFloorDeathNormalY = 0.8f;
 constexpr Enums::CamContext_e keCamContextCrawl = static_cast<Enums::CamContext_e>(3);
+// The intensity layer starts at its end value after an activation.
+constexpr float kfIntensityAtEnd = 1.7014117e38f;
+constexpr float kfTurnFadeOutTime = 0.1f;
+constexpr uint32_t kuiFlagsTurnCue = AnimCueParams::kHold | AnimCueParams::kNotifyEnd;
+// The spline a deactivation leaves: {0, 1}.
+constexpr uint8_t kaucLeaveOnDeactivate[2] = {0, 1};
 
 BXVector3 Row(const BUVector3& v)
 {
@@ -47,7 +63,7 @@ BXVector3 Row(const BUVector3& v)
 
 } // namespace
 
-VantorCrawl::VantorCrawl() : VantorModule(STATE_COUNT, 1)
+VantorCrawl::VantorCrawl() : VantorModule(STATE_COUNT, 1), mMoveTree(0, kSelf), mIdleTree(0, kSelf)
 {
     SetStateFn(STATE_WALLIDLE, static_cast<StepFn>(&VantorCrawl::UpdateWallIdle),
                static_cast<TransitionFn>(&VantorCrawl::EnterWallIdle),
@@ -57,7 +73,28 @@ VantorCrawl::VantorCrawl() : VantorModule(STATE_COUNT, 1)
                static_cast<TransitionFn>(&VantorCrawl::ExitWallMove), nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_WALLTOWALL, nullptr, static_cast<TransitionFn>(&VantorCrawl::EnterWallToWall), nullptr, nullptr,
                nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WALLTOROOF, nullptr, static_cast<TransitionFn>(&VantorCrawl::EnterWallToRoof),
+               static_cast<TransitionFn>(&VantorCrawl::ExitWallToRoof), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WALLTOVAULTOVER, static_cast<StepFn>(&VantorCrawl::UpdateWallToVaultOver),
+               static_cast<TransitionFn>(&VantorCrawl::EnterWallToVaultOver),
+               static_cast<TransitionFn>(&VantorCrawl::ExitWallToVaultOver), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WALLTOFLOOR, static_cast<StepFn>(&VantorCrawl::UpdateWallToFloor),
+               static_cast<TransitionFn>(&VantorCrawl::EnterWallToFloor), nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WALLTOJUMP, static_cast<StepFn>(&VantorCrawl::UpdateWallToJump),
+               static_cast<TransitionFn>(&VantorCrawl::EnterWallToJump), nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_STANDUP, nullptr, static_cast<TransitionFn>(&VantorCrawl::EnterStandUp), nullptr, nullptr, nullptr,
+               nullptr, kNoState);
+    SetStateFn(STATE_AIRTOWALL, static_cast<StepFn>(&VantorCrawl::UpdateAirToWall),
+               static_cast<TransitionFn>(&VantorCrawl::EnterAirToWall),
+               static_cast<TransitionFn>(&VantorCrawl::ExitAirToWall), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WALLTOVENT, static_cast<StepFn>(&VantorCrawl::UpdateWallToVent),
+               static_cast<TransitionFn>(&VantorCrawl::EnterWallToVent),
+               static_cast<TransitionFn>(&VantorCrawl::ExitWallToVent), nullptr, nullptr, nullptr, kNoState);
+    for (ResourceHandle& cue : mauiCues)
+        cue = kNoResourceHandle;
     mpParamBlock = VantorHurtHelper::FindParamBlock(kParamBlockName);
+    mhTransitionCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kTransitionCameraName);
+    mhTurnCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kTurnCameraName);
 }
 
 VantorCrawl::~VantorCrawl() = default;
@@ -67,27 +104,46 @@ void VantorCrawl::Activate(LogicModuleEnabled_MsgData& data)
     Vantor* hero = GetVantor();
     if (hero != nullptr)
         mhCrawlCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kuiCameraCrawl));
+    mhIntroSpline = kNoGameObjHandle;
     mhDamageEnvironment = kNoEnvironment;
     mfCamPoseWeight = 0.0f;
     gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
+    muiIntensityCurve = gpAPIResource != nullptr
+                            ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kIntensityCurveName)
+                            : kNoResourceHandle;
     mpPreviousModule = static_cast<VantorModule*>(data.mpPreviousModule);
+    // A crawl that starts the hero's life on a spline follows it at once.
+    if (mpPreviousModule == nullptr && mbSplineMode)
+        StartSplineWallCrawl();
     if (hero != nullptr) {
         hero->GetFX().StartCrawlBreathSFX();
         hero->GetWebShot().ForceStopRecharge();
     }
+    mbLeftHandFront = true;
+    mfIntensityTime = kfIntensityAtEnd;
+    mbVaultOutAllowed = false;
+    mbRestartMoveTree = false;
     mbSlowed = false;
     if (muiSlowedTimer == kNoTimer)
         muiSlowedTimer = GLAPIGameObj::TimerCreate(kSelf, nullptr, 0);
+    mbTransitionCamActive = false;
+    mfTransitionCamTime = 0.0f;
+    mfTurnCooldown = 0.0f;
     mfBlockTimer = 0.0f;
     muiSurfaceFlags = 0;
     mbAllowProceduralUpdate = false;
     mbFirstUpdate = true;
+    mfCamPoseAngle = 0.0f;
     mCamInputFrame = BXMatrix3::sZero;
     mFrontProbePos = BXVector3::sInvalid;
     mBlockNormal = BXVector3::sInvalid;
     mSlideDir = BXVector3::sInvalid;
     VantorHurtHelper::SetFriction(0.0f);
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextActivation);
+    const bool fromWallIdle =
+        mpPreviousModule != nullptr && mpPreviousModule->GetModuleType() == Vantor::VNMODULE_WALLIDLE;
+    if (fromWallIdle && muiEntryState == STATE_AIRTOWALL)
+        muiEntryCue = mauiCues[mSurfaceFront.y > 0.0f ? ANIM_FROM_WALLIDLE_UP : ANIM_FROM_WALLIDLE_DOWN];
     if (muiEntryState != kNoEntryState)
         SetNextState(muiEntryState, kExecutingSlot);
 }
@@ -105,15 +161,25 @@ void VantorCrawl::Deactivate(LogicModuleDisabled_MsgData& data)
     if (hero != nullptr && data.mpNextModule != nullptr)
         hero->SetCutsceneSnap(false);
     muiEntryState = kNoEntryState;
+    muiNextCue = kNoResourceHandle;
+    mhClosestSpline = kNoGameObjHandle;
     mfStateTimer = 0.0f;
+    if (mbSplineMode && mSplineInfo.mhSpline != kNoGameObjHandle && gpAPILogic != nullptr) {
+        uint8_t leave[2] = {kaucLeaveOnDeactivate[0], kaucLeaveOnDeactivate[1]};
+        gpAPILogic->SendMessage(mSplineInfo.mhSpline, nullptr, kMsgLeaveSpline, leave);
+    }
     if (hero != nullptr) {
         hero->GetFX().StopCrawlBreathSFX();
         if (mbFloorCrawlMode && mVisualNormal.y > kfFloorDeathNormalY &&
             hero->GetNextModule(Vantor::kMainSlot) == &hero->GetDeath())
             hero->GetDeath().SetNextDeathState(VantorDeath::VNDEATH_FLOOR);
     }
-    mbFloorCrawlMode = false;
-    mbSplineMode = false;
+    if (mbFloorCrawlMode)
+        SetFloorCrawlMode(false);
+    KillIntroSpline();
+    RegisterSplineTransitionCam(false, nullptr);
+    SetSplineMode(false, true);
+    ShowGhostLayer(true);
     mbSlowed = false;
     if (muiSlowedTimer != kNoTimer)
         GLAPIGameObj::TimerKill(muiSlowedTimer);
@@ -130,7 +196,26 @@ uint32_t VantorCrawl::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgSplineSpeedFactor:
         if (data != nullptr)
-            mfSplineSpeedFactor = *static_cast<const float*>(data);
+            mSplineInfo.mfSpeedFactor = *static_cast<const float*>(data);
+        return 1;
+    case kMsgStartSplineCrawl:
+        if (data != nullptr)
+            HandleStartSplineCrawl(static_cast<const uint8_t*>(data));
+        return 1;
+    case kMsgTurnNotRevertible:
+        mbTurnRevertible = false;
+        return 1;
+    case kMsgInvertSplineDirection:
+        mbTowardsEnd = !mbTowardsEnd;
+        return 1;
+    case kMsgEndSplineTurn:
+        mbLeftHandFront = IsLeftHandFront();
+        UpdateSpline180At(1.0f);
+        SplineCam180(false, false, nullptr);
+        return 1;
+    case kMsgIsTowardsSplineEnd:
+        if (data != nullptr)
+            *static_cast<uint8_t*>(data) = mbTowardsEnd ? 1 : 0;
         return 1;
     case kMsgGetSmoothedFrontNormal:
         if (data != nullptr)
@@ -151,8 +236,11 @@ uint32_t VantorCrawl::HandleMessage(uint32_t id, void* data)
             *static_cast<BXVector3*>(data) = mSurfaceNormal;
         return 1;
     case kMsgSetFloorCrawlMode:
-        if (data != nullptr)
-            mbFloorCrawlMode = *static_cast<const uint8_t*>(data) != 0;
+        if (data == nullptr)
+            return 1;
+        SetFloorCrawlMode(*static_cast<const uint8_t*>(data) != 0);
+        if (!mbFloorCrawlMode)
+            CheckCrawlSplineToWallIdle();
         return 1;
     case kMsgSetCamPoseWeight:
         if (data != nullptr)
@@ -162,8 +250,11 @@ uint32_t VantorCrawl::HandleMessage(uint32_t id, void* data)
         ForceDetach();
         return 1;
     case kMsgSetSplineMode:
-        if (data != nullptr)
-            mbSplineMode = *static_cast<const uint8_t*>(data) != 0;
+        if (data == nullptr)
+            return 1;
+        SetSplineMode(*static_cast<const uint8_t*>(data) != 0, true);
+        if (!mbSplineMode)
+            CheckCrawlSplineToWallIdle();
         return 1;
     case GOTimer::kMsgTimerFired: {
         auto* timer = static_cast<GOTimer::Message*>(data);
@@ -203,11 +294,27 @@ uint32_t VantorCrawl::HandleMessageWhenActive(uint32_t id, void* data)
         if (CurrentState() != STATE_WALLIDLE)
             return VantorModule::HandleMessageWhenActive(id, data);
         Vantor* hero = GetVantor();
-        if (hero != nullptr && hero->GetCutsceneSnap())
+        if (mbSplineTurning || (hero != nullptr && hero->GetCutsceneSnap()))
             return 1;
-        mbAllowProceduralUpdate = true;
+        if (mbSplineMode)
+            VantorHurtHelper::UnregisterCamera(mhTurnCamera);
+        else
+            mbAllowProceduralUpdate = true;
         return 1;
     }
+    case kMsgIdleToCrawlEnd:
+        if (data != nullptr) {
+            InitCrawlMoveTree(false);
+            HandleIdleToCrawlAnimEnd(static_cast<AnimCueEnd_MsgData*>(data));
+        }
+        return 1;
+    case kMsgVaultOut:
+        PlayVaultOverOut();
+        return 1;
+    case kMsgUpdateCamAnim:
+        if (data != nullptr)
+            UpdateCamAnim(*static_cast<CrawlCamUpdateData*>(data));
+        return 1;
     case kMsgProceduralUpdate:
         if (!mbAllowProceduralUpdate)
             return 1;
@@ -316,6 +423,7 @@ void VantorCrawl::ResetSampleNormals(const BXVector3& normal)
 
 void VantorCrawl::EnterWallIdle(uint32_t previous)
 {
+    InitCrawlIdleTree();
     InitCrawlCollision();
     if (previous != STATE_WALLMOVE)
         CheckDamageSurface(mSurfacePos, mSurfaceNormal);
@@ -324,18 +432,33 @@ void VantorCrawl::EnterWallIdle(uint32_t previous)
     if (gpAPIPhysic->GetMass(kSelf, nullptr) > 0.0f)
         gpAPIPhysic->SetMass(kSelf, nullptr, 0.0f);
     UpdateWallDetection();
+    muiNextCue = kNoResourceHandle;
+    mbLeftHandFront = IsLeftHandFront();
+    if (previous != STATE_AIRTOWALL)
+        muiIdleCue = mauiCues[mbLeftHandFront ? ANIM_IDLE_ENTER_LEFT : ANIM_IDLE_ENTER_RIGHT];
     mEnterNormal = mSurfaceNormal;
     UpdateCamera(false, true);
 }
 
 void VantorCrawl::UpdateWallIdle(float dt)
 {
+    UpdateSplineLoseAggro(dt);
     if (mhDamageEnvironment != kNoEnvironment)
         DamageSurfaceManager::ApplySurfaceDamage(GLAPIGameObj::GetGameObj(kSelf, nullptr), mhDamageEnvironment,
                                                  muiDamagePrimitive, mDamageContact);
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
+    if (!mbSplineTurning) {
+        mfTurnCooldown -= dt;
+        PlayAnimWallIdle(nullptr);
+    } else if (mIdleTree.GetPlaying(kBlenderIdle) == mauiCues[ANIM_SPLINE_TURN]) {
+        const float duration = CueDuration(mauiCues[ANIM_SPLINE_TURN]);
+        UpdateSpline180At(duration > 0.0f ? mIdleTree.GetTime(kBlenderIdle) / duration : 1.0f);
+        UpdateCamera(true, true);
+    } else {
+        mIdleTree.Play(kBlenderIdle, AnimCuePlay(mauiCues[ANIM_SPLINE_TURN], kuiFlagsTurnCue));
+    }
     const bool free = !mbSplineMode && !mbFloorCrawlMode && !mSplineInputDir.IsValid();
     if (hero->CheckTransition(free ? Vantor::CHECK_CRAWL : Vantor::CHECK_CRAWL_WALLIDLE, dt))
         return;
@@ -344,6 +467,8 @@ void VantorCrawl::UpdateWallIdle(float dt)
 
 void VantorCrawl::ExitWallIdle(uint32_t next)
 {
+    if (mbSplineMode)
+        VantorHurtHelper::UnregisterCamera(mhTurnCamera);
     Vantor* hero = GetVantor();
     if (hero != nullptr && next != kNoState)
         hero->SetCutsceneSnap(false);
@@ -357,6 +482,7 @@ void VantorCrawl::EnterWallMove(uint32_t)
     if (gpAPIPhysic->GetMass(kSelf, nullptr) > 0.0f)
         gpAPIPhysic->SetMass(kSelf, nullptr, 0.0f);
     gpAPIPhysic->CollidableFlagsAdd(kSelf, nullptr, kuiCollidableFlagMove);
+    mMoveTree.BlenderSetFade(kBlenderTurnFade, 0.0f, 0.0f, 0);
     mEnterNormal = mSurfaceNormal;
     UpdateCamera(true, false);
 }
@@ -366,6 +492,15 @@ void VantorCrawl::UpdateWallMove(float dt)
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
+    UpdateWallCrawlAnim(dt);
+    UpdateIntenseBlend(dt);
+    if (mbPhysicsStepDone)
+        UpdateTurnBlend(dt);
+    UpdateCamPoseBlend(dt);
+    if (mbSplineMode) {
+        UpdateSplineTransitionCam(dt);
+        UpdateSplineLoseAggro(dt);
+    }
     if (mbFloorCrawlMode) {
         if (hero->CheckTransition(Vantor::CHECK_CRAWL_WALLIDLE, dt) || CheckWallToWalk(dt))
             return;
@@ -382,6 +517,8 @@ void VantorCrawl::UpdateWallMove(float dt)
 
 void VantorCrawl::ExitWallMove(uint32_t)
 {
+    mMoveTree.BlenderSetFade(kBlenderTurnFade, 0.0f, kfTurnFadeOutTime, 0);
+    mMoveTree.BlenderSetFade(kBlenderIntensity, 0.0f, 0.0f, 0);
     gpAPIPhysic->CollidableFlagsRemove(kSelf, nullptr, kuiCollidableFlagMove);
 }
 
@@ -428,16 +565,6 @@ bool VantorCrawl::CheckWallStick(float)
     return Passed();
 }
 
-bool VantorCrawl::CheckWallToJump(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallMove(float)
-{
-    return Passed();
-}
-
 bool VantorCrawl::CheckWallIdle(float)
 {
     return Passed();
@@ -446,4 +573,20 @@ bool VantorCrawl::CheckWallIdle(float)
 bool VantorCrawl::CheckWallToWalk(float)
 {
     return Passed();
+}
+
+// The spline's record, read field by field.
+void VantorCrawl::HandleStartSplineCrawl(const uint8_t* record)
+{
+    std::memcpy(&mSplineInfo.mhSpline, record, sizeof(mSplineInfo.mhSpline));
+    std::memcpy(&mSplineInfo.mhCamera, record + kuiSplineInfoCamera, sizeof(mSplineInfo.mhCamera));
+    std::memcpy(&mSplineInfo.mfSpeedFactor, record + kuiSplineInfoSpeed, sizeof(mSplineInfo.mfSpeedFactor));
+    std::memcpy(&mSplineInfo.muiFlags, record + kuiSplineInfoFlags, sizeof(mSplineInfo.muiFlags));
+    mSplineInfo.mbStartIsVent = record[kuiSplineInfoStartVent];
+    mSplineInfo.mbEndIsVent = record[kuiSplineInfoEndVent];
+    mbSplineMode = true;
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || hero->GetMainModule() == nullptr)
+        return;
+    StartSplineWallCrawl();
 }

@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Helper/AnimChannelHelper.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -34,6 +37,110 @@ public:
         STATE_COUNT = 10,
     };
 
+    // The crawl's animation cues, by their place in the cue table. 21 to 28
+    // are neither loaded nor used; 19 is loaded and not used.
+    enum VNAnimHandles_e : uint32_t {
+        ANIM_MOVE_TREE = 0,
+        ANIM_IDLE_TREE = 1,
+        ANIM_CYCLE_LEFT = 2,
+        ANIM_CYCLE_RIGHT = 3,
+        ANIM_CYCLE_LAYER_LEFT = 4,
+        ANIM_CYCLE_LAYER_RIGHT = 5,
+        ANIM_TURN_LEFT = 6,
+        ANIM_TURN_RIGHT = 7,
+        ANIM_TURN_BACK_LEFT = 8,
+        ANIM_TURN_BACK_RIGHT = 9,
+        ANIM_IDLE_ENTER_LEFT = 10,
+        ANIM_IDLE_ENTER_RIGHT = 11,
+        ANIM_STOP_LEFT = 12,
+        ANIM_STOP_RIGHT = 13,
+        ANIM_START = 14,
+        ANIM_START_TURN = 15,
+        ANIM_START_TURN_B = 16,
+        ANIM_START_TURN_C = 17,
+        ANIM_START_TURN_D = 18,
+        ANIM_UNUSED = 19,
+        ANIM_AIR_TO_WALL = 20,
+        ANIM_JUMP_UP_SHORT = 29,
+        ANIM_JUMP_UP = 30,
+        ANIM_JUMP_DOWN_SHORT = 31,
+        ANIM_JUMP_DOWN = 32,
+        ANIM_CEILING_DROP = 33,
+        ANIM_CLIMB_ROOF = 34,
+        ANIM_ROOF_FOLLOW = 35,
+        ANIM_ROOF_LAND = 36,
+        ANIM_VAULT_IN = 37,
+        ANIM_VAULT_OUT = 38,
+        ANIM_VAULT_OUT_WALLIDLE = 39,
+        ANIM_VAULT_IN_EDGE = 40,
+        ANIM_VAULT_OUT_EDGE = 41,
+        ANIM_TO_LEDGE = 42,
+        ANIM_TO_LEDGE_EDGE = 43,
+        ANIM_CLIMB_DOWN = 44,
+        ANIM_FLOOR_FOLLOW = 45,
+        ANIM_FLOOR_LAND = 46,
+        ANIM_FROM_WALLIDLE_UP = 47,
+        ANIM_FROM_WALLIDLE_DOWN = 48,
+        ANIM_SPLINE_TO_WALLIDLE = 49,
+        ANIM_VENT_ABOVE = 50,
+        ANIM_VENT_RIGHT = 51,
+        ANIM_VENT_BELOW = 52,
+        ANIM_VENT_LEFT = 53,
+        ANIM_SPLINE_TURN = 54,
+        ANIM_WALK_TO_WALL = 55,
+        ANIM_WALK_TO_WALL_FOLLOW = 56,
+        ANIM_WALK_TO_WALL_IDLE = 57,
+        ANIM_MOVE_LAYER_A = 58,
+        ANIM_MOVE_LAYER_B = 59,
+        ANIM_STAND_UP = 60,
+        ANIM_COUNT = 61,
+    };
+    // Name ids of the cue table; 0 for the entries not loaded.
+    static constexpr uint32_t kauiCueNames[ANIM_COUNT] = {
+        0xAC8A9F9E, 0xDD5DDF04, 0x7D448BC4, 0x29624556, 0xA7163E83, 0xC100C3D0, 0xE9A9DBAD, 0x1D9871FA, 0xB188FF23,
+        0x17C0FEF9, 0x65CC6518, 0xA61F5347, 0x25077DFA, 0x79BCD7F0, 0x6E968A1E, 0xA4467729, 0x82AD0CF7, 0xE67F44A2,
+        0xC0943F7C, 0x4977800C, 0xB5C2117B, 0,          0,          0,          0,          0,          0,
+        0,          0,          0xA7B032CA, 0xA32A03E0, 0x07829C6A, 0x0318AD40, 0xED4F5554, 0x7932344E, 0x5BAB1BB4,
+        0x8F2B80C0, 0x79583F3E, 0xCF180F3D, 0xDCB251ED, 0xC5F9C9CC, 0x9C173DFB, 0xB4A45ECF, 0xBE0C80AD, 0x1B2D1D93,
+        0xB856E008, 0x772B3180, 0xEAD72028, 0xB31022C1, 0xCF545292, 0x4A0F7315, 0x12424B40, 0x5CB6C60A, 0x79C5F2A6,
+        0x5C537B47, 0x7BE0FB07, 0x754C71BB, 0x88FA3682, 0xD04798BC, 0x7B25E61D, 0x9B621BE7};
+    static constexpr uint32_t kIdleLoopCueName = 0xBE57C330;
+    static constexpr uint32_t kIntensityCurveName = 0xA52324B8;
+
+    // Blenders of the hero's trees.
+    static constexpr uint32_t kBlenderHero = 0xB37092DC;
+    static constexpr uint32_t kBlenderCycle = 0xFD01AD0B;
+    static constexpr uint32_t kBlenderCycleLayer = 0xBE7C1E43;
+    static constexpr uint32_t kBlenderTurn = 0xF034859A;
+    static constexpr uint32_t kBlenderTurnFade = 0xCA48D5D4;
+    static constexpr uint32_t kBlenderIntensity = 0x0901EDDD;
+    static constexpr uint32_t kBlenderCamPose = 0x415BB642;
+    static constexpr uint32_t kBlenderLayerA = 0x0AFBE1AC;
+    static constexpr uint32_t kBlenderLayerB = 0x9D325B4F;
+    static constexpr uint32_t kBlenderIdle = 0xA96FFF26;
+
+    // The spline record a crawl spline sends with kMsgStartSplineCrawl.
+    struct CrawlSplineInfo {
+        static constexpr uint32_t kFlagOneWay = 0x1;
+        static constexpr uint32_t kFlagAutoMove = 0x2;
+        GameObjHandle mhSpline = kNoGameObjHandle;
+        GameObjHandle mhCamera = kNoGameObjHandle;
+        float mfSpeedFactor = 1.0f;
+        uint32_t muiFlags = 0;
+        uint8_t mbStartIsVent = 1;
+        uint8_t mbEndIsVent = 1;
+    };
+    // The record's bytes in the message.
+    static constexpr uint32_t kuiSplineInfoBytes = 18;
+
+    // The pose request of the crawl camera (kMsgUpdateCamAnim).
+    struct CrawlCamUpdateData {
+        float mfPitch;
+        float mfYaw;
+        BXVector3 mPos;
+        BXMatrix3 mOri;
+    };
+
     static constexpr uint32_t kModuleType = 8;
     static constexpr uint32_t kNoEntryState = 0xFFFF;
     static constexpr uint32_t kNoEnvironment = 0xFFFFFFFFu;
@@ -54,6 +161,9 @@ public:
     static constexpr uint32_t kNoCREnvFlags = 0x1C2F;
     static constexpr uint32_t kObjColFlagFullBody = 0x40;
     static constexpr uint32_t kPrimFlagCrawl = 0x100;
+    // The main primitive's flag given away while the crawl follows a spline
+    // or crawls on the floor.
+    static constexpr uint32_t kPrimFlagSplineCollision = 0x1;
     // Surface material flags.
     static constexpr uint32_t kSurfaceCrawlable = 0x800;
     static constexpr uint32_t kSurfaceDamaging = 0x10000;
@@ -73,13 +183,45 @@ public:
     static constexpr uint32_t kMsgForceDetach = 0xF1CF28D8;
     static constexpr uint32_t kMsgSetSplineMode = 0xFC4231D3;
     static constexpr uint32_t kMsgIsSplineModeCurrent = 0x096AC752;
+    // {CrawlSplineInfo}: a crawl spline starts the hero on it.
+    static constexpr uint32_t kMsgStartSplineCrawl = 0x56E9C8CB;
+    // From the spline turn camera: past its quarter, at half, at the end.
+    static constexpr uint32_t kMsgTurnNotRevertible = 0x77CA6C7F;
+    static constexpr uint32_t kMsgInvertSplineDirection = 0x7860876F;
+    static constexpr uint32_t kMsgEndSplineTurn = 0xE9BFBA86;
+    // Out: byte, the hero travels towards the spline's end.
+    static constexpr uint32_t kMsgIsTowardsSplineEnd = 0xEB219355;
     // Messages handled while active.
+    // A copy of the end record of a start cue, posted to self.
+    static constexpr uint32_t kMsgIdleToCrawlEnd = 0xFA94DDAC;
+    static constexpr uint32_t kMsgVaultOut = 0xBDCD806C;
+    // {CrawlCamUpdateData}
+    static constexpr uint32_t kMsgUpdateCamAnim = 0x1F7E3ECA;
     static constexpr uint32_t kMsgReOrientCam = 0x983E1436;
     static constexpr uint32_t kMsgOwnsCamera = 0xB7260BDC;
     static constexpr uint32_t kMsgCueStartDone = 118;
     static constexpr uint32_t kMsgProceduralUpdate = 131;
     // The camera notice: {u32 a, u32 b} to the active camera.
     static constexpr uint32_t kMsgCameraNotice = 0x3FC77326;
+    // Posted to the hero on landing on a surface.
+    static constexpr uint32_t kMsgLandedOnWall = 0xDA644DF8;
+    // {u8, u8} to the spline the hero leaves.
+    static constexpr uint32_t kMsgLeaveSpline = 0xC47142F8;
+    // Posted once to the combat-table manager: the pursuers are shaken off.
+    static constexpr uint32_t kMsgLoseAggro = 0x111E5F52;
+    // {f32 duration; turn axis; turn direction} to the spline turn camera.
+    static constexpr uint32_t kMsgTurnCamSetData = 0xA7751F4B;
+    // To the crawl camera on a landing from wall idle facing down.
+    static constexpr uint32_t kMsgCamFromWallIdle = 0x5167A7F5;
+    static constexpr uint32_t kEventVaultOutAllowed = 0x06C6B6C3;
+    static constexpr uint32_t kEventCrawlHandled = 0x5756E2EC;
+    // Camera objects found by name among plain objects.
+    static constexpr uint32_t kTransitionCameraName = 0x20033F12;
+    static constexpr uint32_t kTurnCameraName = 0x4C28C2AA;
+    // Vault kinds.
+    static constexpr uint8_t kVaultPlain = 0;
+    static constexpr uint8_t kVaultOverEdge = 1;
+    static constexpr uint8_t kVaultIntoWallIdle = 2;
 
     // Payload of kMsgReOrientCam.
     struct ReOrientCam_MsgData {
@@ -97,6 +239,9 @@ public:
     uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
     void Activate(LogicModuleEnabled_MsgData& data) override;
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
+    void InitAnimHandle() override;
+    uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
+    uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
     uint32_t HandlePostAnimEvent(AnimEvent_MsgData*) override { return 0; }
     uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
@@ -116,13 +261,20 @@ public:
     // WallIdle unless it already runs.
     void SetForceCrawlWithOri(const BXMatrix3* ori, const BXVector3* pos, bool switchNow);
 
+    // Jump pressed where the crawl may not stay: detaches.
+    bool CheckWallToJump(float dt);
+    // Inside the crawl: WallMove while the stick asks for movement, WallIdle
+    // once it rests. From another module: the stand-in below.
+    bool CheckWallMove(float dt);
+    // Leaves the surface: StandUp on a floor, WallToJump elsewhere; from the
+    // wall idle the crawl is entered in WallToJump.
+    void ForceDetach();
+
     // Stand-ins of the crawl entries until they land: the checks pass when
     // told to (requesting this module) and count their calls; SetForceCrawl
-    // counts its calls; ForceDetach and HandleTeleport do nothing.
+    // counts its calls; HandleTeleport does nothing.
     bool CheckWalkToWall(float dt);
     bool CheckWallStick(float dt);
-    bool CheckWallToJump(float dt);
-    bool CheckWallMove(float dt);
     bool CheckWallIdle(float dt);
     bool CheckWallToWalk(float dt);
     void SetCheckResult(bool pass) { mbCheckResult = pass; }
@@ -130,7 +282,6 @@ public:
     void SetForceCrawl(bool on, uint32_t) { muiForceCrawls += on ? 1 : 0; }
     uint32_t GetForceCrawlCount() const { return muiForceCrawls; }
     void HandleTeleport(const BXVector3&) {}
-    void ForceDetach() {}
     // Stand-in of the wall-stick entry's state: its wall normal and stick
     // time as the ground move's lead-in reads them.
     void SetStickTimeRatio(float ratio) { mfStateTimer = ratio / kfStickTimeScale; }
@@ -147,14 +298,60 @@ public:
         mbFloorCrawlMode = floorCrawl;
         mbSplineMode = spline;
     }
+    // Spline mode on or off; touchCollision gives the main primitive's
+    // collision flag 1 away or back.
+    void SetSplineMode(bool on, bool touchCollision);
+    void SetFloorCrawlMode(bool on);
+    const CrawlSplineInfo& GetSplineInfo() const { return mSplineInfo; }
+    bool IsTowardsEnd() const { return mbTowardsEnd; }
+    bool IsSplineTurning() const { return mbSplineTurning; }
+    bool IsTurnRevertible() const { return mbTurnRevertible; }
+    float GetLoseAggroTimer() const { return mfLoseAggroTimer; }
+    void SetSplineT(float t) { mfSplineT = t; }
+    // Starts (on) or ends a turn-around on the spline; t: the parameter to
+    // turn at, the nearest one of the crawl point when null.
+    void SplineCam180(bool on, bool withCamera, const float* t);
+    // The turn at the eased fraction of ratio (0..1).
+    void UpdateSpline180At(float ratio);
+    void UpdateSplineLoseAggro(float dt);
 
     void SetEntryState(uint32_t state) { muiEntryState = state; }
+    void SetEntryCue(ResourceHandle cue) { muiEntryCue = cue; }
+    ResourceHandle GetEntryCue() const { return muiEntryCue; }
+    ResourceHandle GetNextCue() const { return muiNextCue; }
+    ResourceHandle GetJumpCue() const { return muiJumpCue; }
+    ResourceHandle GetCue(VNAnimHandles_e cue) const { return mauiCues[cue]; }
+    bool IsJumpHeld() const { return mbJumpHeld; }
+    bool IsLeftHandFront() const;
+    bool GetLeftHandFront() const { return mbLeftHandFront; }
+    const BXVector3& GetTransitionTarget() const { return mTransitionTarget; }
+    const BXMatrix3& GetTransitionOri() const { return mTransitionOri; }
+    void SetTransition(const BXVector3& target, const BXMatrix3& ori)
+    {
+        mTransitionTarget = target;
+        mTransitionOri = ori;
+    }
+    void SetVault(uint8_t kind, const BXVector3& landing)
+    {
+        mucVaultKind = kind;
+        mVaultLandingPos = landing;
+    }
+    bool IsVaultOutAllowed() const { return mbVaultOutAllowed; }
+    bool IsProceduralUpdateAllowed() const { return mbAllowProceduralUpdate; }
+    float GetCamPoseAngle() const { return mfCamPoseAngle; }
+    // The vault's out cue, its root motion stretched to land on the vault's
+    // landing point.
+    void PlayVaultOverOut();
+    void UpdateCamAnim(CrawlCamUpdateData& data);
     uint32_t GetEntryState() const { return muiEntryState; }
     const BXVector3& GetSurfacePos() const { return mSurfacePos; }
     const BXVector3& GetSurfaceNormal() const { return mSurfaceNormal; }
     const BXVector3& GetSurfaceFront() const { return mSurfaceFront; }
     const BXMatrix3& GetDisplayOri() const { return mDisplayOri; }
     const BXVector3& GetVelocity() const { return mVelocity; }
+    // The root-motion scale that stretches a cue's final move-bone
+    // coordinate to distance; 1 for a cue that does not move on that axis.
+    static float RootMotionScale(float distance, float finalCoordinate);
     bool IsNotCrawlable() const { return mbNotCrawlable; }
     GameObjHandle GetCrawlCamera() const { return mhCrawlCamera; }
     // Sphere moves of the last physics step.
@@ -173,6 +370,14 @@ public:
 
 private:
     static constexpr float kfStickTimeScale = 4.0f;
+    static constexpr uint32_t kCamAnimCount = 4;
+
+    // One camera animation of the crawl camera's pose.
+    struct AnimChannelData {
+        AnimChannelHelper mHelper;
+        float mfPitchThreshold = 0.0f;
+        uint32_t muiChannelIndex = 0;
+    };
 
     void EnterWallIdle(uint32_t previous);
     void UpdateWallIdle(float dt);
@@ -181,6 +386,63 @@ private:
     void UpdateWallMove(float dt);
     void ExitWallMove(uint32_t next);
     void EnterWallToWall(uint32_t previous);
+    void EnterWallToRoof(uint32_t previous);
+    void ExitWallToRoof(uint32_t next);
+    void EnterWallToVaultOver(uint32_t previous);
+    void UpdateWallToVaultOver(float dt);
+    void ExitWallToVaultOver(uint32_t next);
+    void EnterWallToFloor(uint32_t previous);
+    void UpdateWallToFloor(float dt);
+    void EnterWallToJump(uint32_t previous);
+    void UpdateWallToJump(float dt);
+    void EnterStandUp(uint32_t previous);
+    void EnterAirToWall(uint32_t previous);
+    void UpdateAirToWall(float dt);
+    void ExitAirToWall(uint32_t next);
+    void EnterWallToVent(uint32_t previous);
+    void UpdateWallToVent(float dt);
+    void ExitWallToVent(uint32_t next);
+    // The root motion drives the body (physics context 5), with the scale.
+    void FollowRootMotion(const BXVector3& scale) const;
+    void PlayAndMove(ResourceHandle cue, uint32_t flags, float blend, const BXVector3& pos, const BXMatrix3& ori);
+    void RequestModule(VantorModule& module);
+    // Stand-in until the ground move's land transition lands: the ground
+    // move is requested.
+    void TriggerLandTransition();
+    bool IsCeiling() const;
+    // Seconds of a cue's first animation; 0 without one.
+    static float CueDuration(ResourceHandle cue);
+
+    // Animation.
+    void InitCrawlIdleTree();
+    void InitCrawlMoveTree(bool playAndMove);
+    void UpdateWallCrawlAnim(float dt);
+    void UpdateTurnBlend(float dt);
+    void UpdateIntenseBlend(float dt);
+    void UpdateCamPoseBlend(float dt);
+    bool PlayAnimWallIdle(AnimCueEnd_MsgData* end);
+    void HandleIdleToCrawlAnimEnd(AnimCueEnd_MsgData* end);
+    ResourceHandle CycleCue() const;
+    bool IsCue(ResourceHandle cue, VNAnimHandles_e first, VNAnimHandles_e last) const;
+    void RestartIntensity();
+
+    // Splines and cameras.
+    void StartSplineWallCrawl();
+    // The kuiSplineInfoBytes record of kMsgStartSplineCrawl.
+    void HandleStartSplineCrawl(const uint8_t* record);
+    void UpdateIntroSplineFailCheck(float dt);
+    void KillIntroSpline();
+    void RegisterSplineTransitionCam(bool on, const GameObjHandle* spline);
+    // Frames the vault into a wall idle looking along dir.
+    void RegisterCrawlWallIdleTransitionCam(const BXVector3& dir);
+    void UpdateSplineTransitionCam(float dt);
+    // Stand-in until the vent exits land: never hands over.
+    bool CheckCrawlSplineToWallIdle() { return false; }
+    void InitCamAnims();
+    void InterpolateChannels(const AnimChannelData& a, const AnimChannelData& b, float ratio, float weight,
+                             BXVector3& pos, BXMatrix3& ori) const;
+    uint32_t RegisterObjCamera(GameObjHandle camera, uint32_t priority, uint32_t layer) const;
+    void ShowGhostLayer(bool shown) const;
     // The exits of WallIdle and WallMove on a ceiling.
     void CheckCeilingExits(float dt);
 
@@ -233,7 +495,6 @@ private:
     bool mbFirstUpdate = false;
     bool mbFloorCrawlMode = false;
     bool mbSplineMode = false;
-    float mfSplineSpeedFactor = 1.0f;
     float mfCamPoseWeight = 0.0f;
     uint32_t muiStateFlag = kStateFlagWall;
     // The camera input frame; zero while unset.
@@ -254,6 +515,50 @@ private:
     BXVector3 mSlideDir = BXVector3::sInvalid;
     float mfBlockTimer = 0.0f;
     uint32_t muiSphereMoves = 0;
+
+    // Transitions and animation.
+    ResourceHandle mauiCues[ANIM_COUNT];
+    ResourceHandle muiIdleLoopCue = kNoResourceHandle;
+    ResourceHandle muiIntensityCurve = kNoResourceHandle;
+    ResourceHandle muiEntryCue = kNoResourceHandle;
+    ResourceHandle muiNextCue = kNoResourceHandle;
+    ResourceHandle muiIdleCue = kNoResourceHandle;
+    ResourceHandle muiJumpCue = kNoResourceHandle;
+    AnimTreeHelper mMoveTree;
+    AnimTreeHelper mIdleTree;
+    BXVector3 mTransitionTarget;
+    BXMatrix3 mTransitionOri = BXMatrix3::sIdentity;
+    BXVector3 mVaultLandingPos;
+    uint8_t mucVaultKind = kVaultPlain;
+    bool mbDetachedFromWallIdle = false;
+    bool mbLeftHandFront = true;
+    bool mbJumpHeld = false;
+    bool mbVaultOutAllowed = false;
+    bool mbRestartMoveTree = false;
+    float mfIntensityTime = 0.0f;
+    float mfCamPoseAngle = 0.0f;
+    AnimChannelData maCamAnims[kCamAnimCount];
+
+    // Splines.
+    CrawlSplineInfo mSplineInfo;
+    float mfSplineT = 0.0f;
+    bool mbTowardsEnd = true;
+    bool mbStartTowardsEnd = true;
+    GameObjHandle mhIntroSpline = kNoGameObjHandle;
+    float mfIntroSplineTime = 0.0f;
+    GameObjHandle mhClosestSpline = kNoGameObjHandle;
+    bool mbSplineTurning = false;
+    bool mbTurnRevertible = false;
+    BXVector3 mSavedFront;
+    BXVector3 mTurnDir;
+    BXVector3 mTurnAxis{0.0f, 1.0f, 0.0f};
+    float mfTurnCooldown = 0.0f;
+    float mfLoseAggroTimer = 0.0f;
+    GameObjHandle mhTransitionCamera = kNoGameObjHandle;
+    GameObjHandle mhTurnCamera = kNoGameObjHandle;
+    GameObjHandle mhFloorCamera = kNoGameObjHandle;
+    bool mbTransitionCamActive = false;
+    float mfTransitionCamTime = 0.0f;
 
     // Stand-in state of the entries.
     bool mbCheckResult = false;

@@ -43,6 +43,9 @@ constexpr float kfLookAheadTime = 5.0f;
 constexpr float kfSlideDirMinSq = 0.01f;
 constexpr float kfTinyMove = 1e-6f;
 constexpr float kfFloorCrawlSpeedScale = 0.8f;
+constexpr float kfIntroSplineSpeedScale = 1.5f;
+// The near half of a spline in the direction of travel.
+constexpr float kfSplineHalf = 0.5f;
 constexpr float kfFrameTurnMin = 0.001f;
 // A move that swings the normal this much tells the camera.
 constexpr float kfCameraNoticeTurnCos = 0.5f;
@@ -150,6 +153,8 @@ void VantorCrawl::PrePhyWallCrawl(float dt)
     if (magnitude > 0.0f && !mbBlockedThisStep)
         mfBlockTimer -= dt;
     UpdateWallNormal(dt);
+    if (mhIntroSpline != kNoGameObjHandle)
+        UpdateIntroSplineFailCheck(dt);
     const BXVector3 up = mDisplayOri.GetUp();
     const BXVector3 front = mDisplayOri.GetAt();
     const BXVector3 pos = mSurfacePos - up * kfSurfaceOffset;
@@ -201,13 +206,15 @@ void VantorCrawl::UpdateWallPos(float dt, const BXVector3& move, const BXVector3
 
     const float minSpeed = ReadParamFloat(mpParamBlock, kuiBlockMinSpeed, 0.0f);
     const float maxSpeed = ReadParamFloat(mpParamBlock, kuiBlockMaxSpeed, 0.0f);
-    const float speed = minSpeed + (maxSpeed - minSpeed) * magnitude;
+    float speed = minSpeed + (maxSpeed - minSpeed) * magnitude;
+    if (mhIntroSpline != kNoGameObjHandle)
+        speed *= kfIntroSplineSpeedScale;
     const float length = std::sqrt(move.SquaredLength());
     BXVector3 velocity = length < kfTinyMove ? BXVector3::sZero : move * (speed * dt / length);
     if (floorCrawl)
         velocity = velocity * kfFloorCrawlSpeedScale;
     if (mbSplineMode)
-        velocity = velocity * mfSplineSpeedFactor;
+        velocity = velocity * mSplineInfo.mfSpeedFactor;
     if (mbSlowed)
         velocity = velocity * ReadParamFloat(mpParamBlock, kuiBlockSlowedSpeedFactor, 1.0f);
     input.move = velocity;
@@ -372,15 +379,15 @@ void VantorCrawl::UpdateWallOri(float dt)
 
 // Floor crawl starts when the forward sample touches a floor-crawl surface
 // and ends when neither that contact nor the surface under the hero is one.
-// Stand-in until the spline crawl lands: in spline mode floor crawl never
-// starts (the near half of the spline is not known yet).
+// On a spline it only starts on the half the hero has entered by.
 void VantorCrawl::SwitchFloorCrawl(uint32_t contactFlags)
 {
     if (gpAPILogic == nullptr)
         return;
+    const bool nearHalf = !mbSplineMode || (mbTowardsEnd ? mfSplineT < kfSplineHalf : mfSplineT > kfSplineHalf);
     uint8_t on = 0;
     if (!mbFloorCrawlMode) {
-        if (mbSplineMode || (contactFlags & kSurfaceFloorCrawl) == 0)
+        if (!nearHalf || (contactFlags & kSurfaceFloorCrawl) == 0)
             return;
         on = 1;
     } else if (((contactFlags | muiSurfaceFlags) & kSurfaceFloorCrawl) != 0) {

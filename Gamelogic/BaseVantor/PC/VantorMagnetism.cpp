@@ -5,7 +5,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Gamelogic/BaseVantor/PC/LedgeRunManagerStandIn.h"
+#include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
@@ -14,8 +14,6 @@
 namespace {
 
 constexpr GameObjHandle kSelf = 0x80000001u;
-// The ledge-run manager's search for the nearest spline point.
-constexpr uint32_t kuiLedgeSearchKind = 8;
 // Interactive objects that may be perched on: their kinds and the flag bit
 // that makes them perchable.
 constexpr uint32_t kauiPerchKinds[] = {7, 13};
@@ -35,7 +33,9 @@ void Vantor::GatherMagnetismTargets(const BXVector3& pos, float radius)
 {
     mMagnetism.ClearTargets();
     BXVector3 ledgePoint;
-    if (LedgeRunManagerStandIn::GetSpline(pos, nullptr, radius, kuiLedgeSearchKind, &ledgePoint) != kNoGameObjHandle)
+    // The nearest ledge point measured without the height.
+    if (LedgeRunManager::GetSpline(pos, nullptr, radius, LedgeRunManager::kFlagIgnoreHeight, &ledgePoint, nullptr,
+                                   nullptr, kNoGameObjHandle) != kNoGameObjHandle)
         mMagnetism.AddTarget(MagnetTargetInfo(PositionHelper(ledgePoint), MAGNET_TARGET_LEDGE, kNoGameObjHandle));
     const WebRushGhostManagerStandIn::InteractiveObjectList* lists =
         WebRushGhostManagerStandIn::GetInteractiveObjects();

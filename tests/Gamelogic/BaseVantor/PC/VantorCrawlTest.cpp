@@ -13,15 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
+#include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
+#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
+#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 
@@ -32,6 +38,10 @@ constexpr float kfMaxSpeed = 3.0f;
 constexpr float kfMinSpeed = 1.0f;
 constexpr float kfSlowedFactor = 0.5f;
 constexpr float kfSlowedDuration = 2.0f;
+constexpr float kfJumpDistance = 2.0f;
+constexpr float kfLoseAggroTime = 1.0f;
+constexpr float kfLoseAggroMinDist = 2.0f;
+constexpr float kfLoseAggroDistanceScale = 4.0f;
 // A crawlable wall of the world: it blocks, carries and may be crawled.
 constexpr uint32_t kCrawlable = VantorCrawl::kSurfaceCrawlable | 0x4;
 constexpr uint32_t kMaxSphereMovesPerStep = 8;
@@ -44,6 +54,8 @@ protected:
         SphereMoveOnCol::smObjPrimCache.Init();
         InstallResource();
         InstallCrawlPhysic();
+        InstallAnimation();
+        InstallSpline();
         mpHero = CreateHero();
         ActivateHero();
         // Only what the crawl does is kept.
@@ -56,6 +68,8 @@ protected:
     void TearDown() override
     {
         VantorFixture::TearDown();
+        gpAPIAnimation = mpSavedAnimation;
+        gpAPIBSpline = mpSavedSpline;
         gpAPIResource = mpSavedResource;
         SphereMoveOnCol::smObjPrimCache.Init();
     }
@@ -65,7 +79,8 @@ protected:
     // The crawl block: words 3 to 10 after the header.
     void InstallResource()
     {
-        const float fields[8] = {kfMaxSpeed, 2.0f, kfSlowedFactor, kfSlowedDuration, kfMinSpeed, 0.0f, 0.0f, 0.0f};
+        const float fields[8] = {kfMaxSpeed, kfJumpDistance,  kfSlowedFactor,     kfSlowedDuration,
+                                 kfMinSpeed, kfLoseAggroTime, kfLoseAggroMinDist, kfLoseAggroDistanceScale};
         std::vector<uint32_t>& block = mBlocks[VantorCrawl::kParamBlockName];
         block = {12 + sizeof(fields), VantorCrawl::kParamBlockName, 1};
         for (float f : fields) {
@@ -76,6 +91,9 @@ protected:
         mpSavedResource = gpAPIResource;
         mResource = *gpAPIResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            // Every cue is found: its handle is its name.
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                return crc;
             if (type != CM_RESOURCE_PARAM_BLOCK)
                 return kNoResourceHandle;
             return Test()->mBlocks.count(crc) != 0 ? crc : kNoResourceHandle;
@@ -135,6 +153,121 @@ protected:
         gpAPIPhysic->CollidableFlagsRemove = [](GameObjHandle, GetObjParams*, unsigned int flags) {
             Test()->muiCollidable &= ~flags;
         };
+    }
+
+    // The hero's animation: what each blender plays, its speed, time and
+    // weight; a cue's one animation is the cue itself.
+    struct Blender {
+        AnimCuePlayParams mPlay;
+        float mfSpeed = 1.0f;
+        float mfTime = 0.0f;
+    };
+    void InstallAnimation()
+    {
+        mpSavedAnimation = gpAPIAnimation;
+        mAnimationFamily.Init();
+        mAnimation = *mAnimationFamily.GetAPI();
+        gpAPIAnimation = &mAnimation;
+        APIAnimation& anim = mAnimation;
+        anim.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& get,
+                              const AnimCuePlayParams* play) -> unsigned int {
+            Test()->Played(get.muiNameCRC, *play);
+            return 0;
+        };
+        anim.AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& get,
+                                  const AnimCuePlayParams* play, unsigned int) -> unsigned int {
+            Test()->Played(get.muiNameCRC, *play);
+            return 0;
+        };
+        anim.AnimCueGetPlaying = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& get) -> unsigned int {
+            auto found = Test()->mBlenders.find(get.muiNameCRC);
+            return found != Test()->mBlenders.end() ? found->second.mPlay.muiCue : kNoResourceHandle;
+        };
+        anim.AnimCueSetSpeed = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& get, float speed) {
+            Test()->mBlenders[get.muiNameCRC].mfSpeed = speed;
+        };
+        anim.AnimCueGetSpeed = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& get) {
+            return Test()->mBlenders[get.muiNameCRC].mfSpeed;
+        };
+        anim.AnimCueGetTime = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& get) {
+            return Test()->mBlenders[get.muiNameCRC].mfTime;
+        };
+        anim.BlenderSetFade = [](GameObjHandle, GetObjParams*, const BlenderGetParams& blender,
+                                 const BlenderFadeParams& fade) {
+            Test()->mFades[blender.muiNameCRC] = fade.mfTarget;
+            return true;
+        };
+        anim.AnimCueResourceGetAnimsCount = [](ResourceHandle cue) -> unsigned int {
+            return cue != kNoResourceHandle ? 1u : 0u;
+        };
+        anim.AnimCueResourceGetAnims = [](ResourceHandle cue, unsigned int max, ResourceHandle* out) -> unsigned int {
+            if (max == 0 || cue == kNoResourceHandle)
+                return 0u;
+            out[0] = cue;
+            return 1u;
+        };
+        anim.AnimationGetDuration = [](ResourceHandle anim) {
+            auto found = Test()->mDurations.find(anim);
+            return found != Test()->mDurations.end() ? found->second : 1.0f;
+        };
+        anim.AnimationGetMoveBoneFinalPosition = [](ResourceHandle anim, BUVector3* pos, BUVector4*) {
+            *pos = Test()->mFinals[anim];
+            return true;
+        };
+        gpAPIPhysic->ModuleGetParams = [](unsigned int, void* out) {
+            *static_cast<PSMoveByAnimationParams*>(out) = Test()->mMoveByAnim;
+        };
+        gpAPIPhysic->ModuleSetParams = [](unsigned int, const void* in) {
+            Test()->mMoveByAnim = *static_cast<const PSMoveByAnimationParams*>(in);
+        };
+    }
+    void Played(uint32_t blender, const AnimCuePlayParams& play)
+    {
+        Blender& b = mBlenders[blender];
+        b.mPlay = play;
+        b.mfSpeed = play.mfSpeed;
+        b.mfTime = play.mfStartTime;
+    }
+    ResourceHandle Playing(uint32_t blender) { return mBlenders[blender].mPlay.muiCue; }
+    static ResourceHandle Cue(VantorCrawl::VNAnimHandles_e cue) { return VantorCrawl::kauiCueNames[cue]; }
+
+    // One crawl spline from (0, 0, 0) to (0, 0, 10) along z.
+    void InstallSpline()
+    {
+        mpSavedSpline = gpAPIBSpline;
+        mSpline = *gpAPIBSpline;
+        mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return 10.0f; };
+        mSpline.GetNearestPoint = [](GameObjHandle, GetObjParams*, unsigned int, const BUVector3& p, BUVector3* nearest,
+                                     BUVector3* tangent) {
+            const float t = std::fmin(std::fmax(p.z / 10.0f, 0.0f), 1.0f);
+            if (nearest != nullptr)
+                *nearest = BUVector3(0.0f, 0.0f, 10.0f * t);
+            if (tangent != nullptr)
+                *tangent = BUVector3(0.0f, 0.0f, 1.0f);
+            return t;
+        };
+        mSpline.GetPos = [](GameObjHandle, GetObjParams*, float t, BUVector3* pos, BUVector3* dir, BSplineCursor*) {
+            if (pos != nullptr)
+                *pos = BUVector3(0.0f, 0.0f, 10.0f * t);
+            if (dir != nullptr)
+                *dir = BUVector3(0.0f, 0.0f, 1.0f);
+        };
+        gpAPIBSpline = &mSpline;
+    }
+
+    // The record a crawl spline sends to start the hero on it.
+    void StartSpline(GameObjHandle spline, uint32_t flags)
+    {
+        uint8_t record[VantorCrawl::kuiSplineInfoBytes] = {};
+        const GameObjHandle camera = kNoGameObjHandle;
+        const float speed = 1.0f;
+        std::memcpy(record, &spline, 4);
+        std::memcpy(record + 4, &camera, 4);
+        std::memcpy(record + 8, &speed, 4);
+        std::memcpy(record + 12, &flags, 4);
+        record[16] = 1;
+        record[17] = 1;
+        AsHero([&](Vantor&) { Send(VantorCrawl::kMsgStartSplineCrawl, record); });
     }
 
     void Log(const char* what, uint32_t flags)
@@ -261,6 +394,16 @@ protected:
     float mfExtraRadius = 0.0f;
     uint32_t muiNextPrim = 0;
     std::vector<uint32_t> mContexts;
+    GLAPIAnimation mAnimationFamily;
+    APIAnimation mAnimation;
+    APIAnimation* mpSavedAnimation = nullptr;
+    APIBSpline mSpline;
+    APIBSpline* mpSavedSpline = nullptr;
+    std::map<uint32_t, Blender> mBlenders;
+    std::map<uint32_t, float> mFades;
+    std::map<ResourceHandle, float> mDurations;
+    std::map<ResourceHandle, BUVector3> mFinals;
+    PSMoveByAnimationParams mMoveByAnim;
 };
 
 // Floor, concave edge, wall, convex edge, roof, concave edge, wall,
@@ -395,6 +538,13 @@ TEST_F(VantorCrawlTest, ZeroLengthStepKeepsSpeedsFinite)
     EXPECT_EQ(Send(VantorCrawl::kMsgIsMoving, &moving), 1u);
     EXPECT_EQ(moving, 1);
     EXPECT_EQ(Crawl().GetForwardSpeed(), 0.0f);
+    // The crawl cycle, its layer and the turn get finite speeds.
+    Frame();
+    for (const uint32_t blender :
+         {VantorCrawl::kBlenderCycle, VantorCrawl::kBlenderCycleLayer, VantorCrawl::kBlenderTurn}) {
+        EXPECT_TRUE(std::isfinite(mBlenders[blender].mfSpeed)) << std::hex << blender;
+    }
+    EXPECT_EQ(mBlenders[VantorCrawl::kBlenderCycle].mfSpeed, 0.0f);
 }
 
 // Activation sets the friction to 0 and context 2; the idle sets up the
@@ -430,7 +580,8 @@ TEST_F(VantorCrawlTest, ActivationAndDeactivationRestore)
     EXPECT_EQ(mBody.mfMass, VantorCrawl::kfHeroMass);
     EXPECT_EQ(mBody.muiFlags & VantorCrawl::kBodyFlagCrawl, 0u);
     EXPECT_EQ(mfExtraRadius, 0.0f);
-    EXPECT_EQ(muiMainPrimFlags, 0u);
+    // The crawl's flag goes; the spline collision flag is given back.
+    EXPECT_EQ(muiMainPrimFlags, VantorCrawl::kPrimFlagSplineCollision);
     EXPECT_EQ(mPrimObjFlags[mpHero->GetMainColPrim()], VantorCrawl::kObjColFlagFullBody);
     for (uint32_t i = 0; i < Vantor::kColPrimCount; ++i) {
         if (mpHero->GetColPrim(i) != mpHero->GetMainColPrim()) {
@@ -474,6 +625,273 @@ TEST_F(VantorCrawlTest, SlowDownEndsOnItsTimer)
     EXPECT_EQ(Crawl().HandleMessage(GOTimer::kMsgTimerFired, &elapsed), 1u);
     EXPECT_EQ(elapsed.reply, GOTimer::kReplyStop);
     EXPECT_FALSE(Crawl().IsSlowed());
+}
+
+// The jump off a wall: the long jump's root motion is stretched to the
+// block's jump distance (a cue that does not move forward is left alone);
+// released jump and swing only give the short jump after 0.15 s, which then
+// takes over at the long jump's time with a 0.2 s blend.
+TEST_F(VantorCrawlTest, WallToJumpLongAndShort)
+{
+    struct Case {
+        float finalZ;
+        float timeAfterFrame;
+        float zScale;
+        bool shortJump;
+    };
+    const Case cases[] = {{4.0f, 0.1f, 0.5f, false}, {4.0f, 0.2f, 0.5f, true}, {0.0f, 0.2f, 1.0f, true}};
+    BuildCornerWorld();
+    for (const Case& c : cases) {
+        mFinals[Cue(VantorCrawl::ANIM_JUMP_UP)] = BUVector3(0.0f, 0.0f, c.finalZ);
+        EnterCrawl(BXVector3(0, 1, 0), BXVector3(0, 0, -1), BXVector3(0, 1, 0), VantorCrawl::STATE_WALLTOJUMP);
+        ASSERT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLTOJUMP);
+        EXPECT_EQ(Crawl().GetStateFlag(), VantorCrawl::kStateFlagAirborne);
+        EXPECT_EQ(mBody.muiContext, 1u);
+        EXPECT_FLOAT_EQ(mMoveByAnim.linearScales.z, c.zScale) << c.finalZ;
+        EXPECT_EQ(Crawl().GetJumpCue(), Cue(VantorCrawl::ANIM_JUMP_UP_SHORT));
+
+        Crawl().SetStateTimer(c.timeAfterFrame - kfStep);
+        Frame();
+        const AnimCuePlayParams& hero = mBlenders[VantorCrawl::kBlenderHero].mPlay;
+        EXPECT_EQ(hero.muiCue, Cue(c.shortJump ? VantorCrawl::ANIM_JUMP_UP_SHORT : VantorCrawl::ANIM_JUMP_UP))
+            << c.timeAfterFrame;
+        EXPECT_EQ(Crawl().IsJumpHeld(), !c.shortJump);
+        if (c.shortJump) {
+            EXPECT_FLOAT_EQ(hero.mfStartTime, c.timeAfterFrame);
+            EXPECT_FLOAT_EQ(hero.mfTransitionTime, 0.2f);
+        }
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
+// From a ceiling the hero drops straight down: cue 33, physics context 0,
+// the target the collision height and two radii below the crawl point.
+TEST_F(VantorCrawlTest, WallToJumpFromACeilingDrops)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 4, -1), BXVector3(0, -1, 0), BXVector3(0, 0, -1), VantorCrawl::STATE_WALLTOJUMP);
+    EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(VantorCrawl::ANIM_CEILING_DROP));
+    EXPECT_EQ(mBody.muiContext, 0u);
+    EXPECT_FALSE(Crawl().IsJumpHeld());
+    EXPECT_EQ(Vec(Crawl().GetTransitionTarget()), "(0.000 2.250 -1.000)");
+}
+
+// The root-motion stretch of a cue's final move-bone coordinate: a flat
+// cue keeps scale 1 rather than an infinite or undefined one.
+TEST_F(VantorCrawlTest, RootMotionScaleOfFlatCues)
+{
+    struct Case {
+        float distance;
+        float final;
+        float scale;
+    };
+    const Case cases[] = {
+        {2.0f, 4.0f, 0.5f}, {2.0f, 0.0f, 1.0f}, {2.0f, 1e-7f, 1.0f}, {-2.0f, -4.0f, 0.5f}, {2.0f, NAN, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(VantorCrawl::RootMotionScale(c.distance, c.final), c.scale) << c.final;
+}
+
+// Ends of the crawl's cues: a cycle cue while moving forward chains the
+// other hand, while still it asks for the idle and chains the idle cue; a
+// start cue posts a copy of its whole record, whose delivery starts the
+// cycle and asks for WallMove; the vault-in asks for the vault out; the
+// stand-up hands the hero to the ground move.
+TEST_F(VantorCrawlTest, CueEnds)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    const auto end = [this](VantorCrawl::VNAnimHandles_e cue, uint32_t blender) {
+        AnimCueEnd_MsgData record;
+        record.muiCue = Cue(cue);
+        record.muiCueName = blender;
+        uint32_t handled = 0;
+        AsHero([&](Vantor&) { handled = Crawl().HandleAnimEnd(&record); });
+        EXPECT_EQ(handled, 1u) << cue;
+        return record;
+    };
+
+    PushForward();
+    PhysicStep(kfStep);
+    ASSERT_GT(Crawl().GetForwardSpeed(), 0.0f);
+    EXPECT_EQ(end(VantorCrawl::ANIM_CYCLE_LEFT, VantorCrawl::kBlenderCycle).muiNextCue,
+              Cue(VantorCrawl::ANIM_CYCLE_RIGHT));
+    EXPECT_FALSE(Crawl().GetLeftHandFront());
+    EXPECT_EQ(end(VantorCrawl::ANIM_CYCLE_RIGHT, VantorCrawl::kBlenderCycle).muiNextCue,
+              Cue(VantorCrawl::ANIM_CYCLE_LEFT));
+
+    mafStick[1] = 0.0f;
+    PhysicStep(kfStep);
+    const AnimCueEnd_MsgData still = end(VantorCrawl::ANIM_CYCLE_LEFT, VantorCrawl::kBlenderCycle);
+    EXPECT_EQ(Crawl().GetNextState(0), VantorCrawl::STATE_WALLIDLE);
+    // The idle variant chosen on entering the idle (right hand here).
+    EXPECT_EQ(still.muiNextCue, Cue(VantorCrawl::ANIM_IDLE_ENTER_RIGHT));
+
+    mPosted.clear();
+    end(VantorCrawl::ANIM_START, VantorCrawl::kBlenderHero);
+    const Posted* copy = FindPosted(VantorCrawl::kMsgIdleToCrawlEnd);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->mBytes.size(), sizeof(AnimCueEnd_MsgData));
+    AnimCueEnd_MsgData delivered;
+    std::memcpy(&delivered, copy->mBytes.data(), sizeof(delivered));
+    AsHero([&](Vantor&) { Crawl().HandleMessageWhenActive(VantorCrawl::kMsgIdleToCrawlEnd, &delivered); });
+    EXPECT_EQ(Crawl().GetNextState(0), VantorCrawl::STATE_WALLMOVE);
+    EXPECT_EQ(Playing(VantorCrawl::kBlenderCycle), Cue(VantorCrawl::ANIM_CYCLE_RIGHT));
+    EXPECT_EQ(mFades[VantorCrawl::kBlenderIntensity], 1.0f);
+
+    end(VantorCrawl::ANIM_VAULT_IN, VantorCrawl::kBlenderHero);
+    EXPECT_NE(FindPosted(VantorCrawl::kMsgVaultOut), nullptr);
+    end(VantorCrawl::ANIM_STAND_UP, VantorCrawl::kBlenderHero);
+    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetGroundMove());
+}
+
+// A follow-up named by the ended cue's hero animation arguments plays next
+// on the crawl cycle.
+TEST_F(VantorCrawlTest, FollowUpCueFromTheHeroAnimationArguments)
+{
+    constexpr uint32_t kFollowUp = 0x12345678;
+    mBlocks[Cue(VantorCrawl::ANIM_WALK_TO_WALL)] = {16, Cue(VantorCrawl::ANIM_WALK_TO_WALL), 1, kFollowUp};
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    AnimCueEnd_MsgData record;
+    record.muiCue = Cue(VantorCrawl::ANIM_WALK_TO_WALL);
+    AsHero([&](Vantor&) { Crawl().HandleAnimEnd(&record); });
+    EXPECT_EQ(Crawl().GetNextCue(), kFollowUp);
+    Frame();
+    EXPECT_EQ(Playing(VantorCrawl::kBlenderCycle), kFollowUp);
+}
+
+// The landing from the wall idle: cue 47 facing up, 48 facing down; the
+// landing posts its notice and marks the hero on a wall.
+TEST_F(VantorCrawlTest, LandingFromTheWallIdlePicksItsCue)
+{
+    struct Case {
+        BXVector3 front;
+        VantorCrawl::VNAnimHandles_e cue;
+    };
+    const Case cases[] = {{BXVector3(0, 1, 0), VantorCrawl::ANIM_FROM_WALLIDLE_UP},
+                          {BXVector3(0, -1, 0), VantorCrawl::ANIM_FROM_WALLIDLE_DOWN}};
+    BuildCornerWorld();
+    for (const Case& c : cases) {
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetWallIdle(), Vantor::kMainSlot); });
+        Switch();
+        BXMatrix3 ori;
+        ori.SetRow(0, BXVector3(0, 0, -1) ^ c.front);
+        ori.SetRow(1, BXVector3(0, 0, -1));
+        ori.SetRow(2, c.front);
+        const BXVector3 pos(0, 1, 0);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+        Crawl().SetEntryState(VantorCrawl::STATE_AIRTOWALL);
+        mPosted.clear();
+        EmotionMatrixData::sActionCurrent = 0;
+        AsHero([this](Vantor& hero) { hero.SetNextModule(&Crawl(), Vantor::kMainSlot); });
+        Switch();
+        Switch();
+        EXPECT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_AIRTOWALL);
+        EXPECT_EQ(Crawl().GetEntryCue(), Cue(c.cue));
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(c.cue));
+        EXPECT_NE(FindPosted(VantorCrawl::kMsgLandedOnWall), nullptr);
+        EXPECT_EQ(EmotionMatrixData::sActionCurrent, 4);
+    }
+}
+
+// Procedural updates are swallowed until an idle cue has finished its
+// start transition in WallIdle; not while a spline turn runs.
+TEST_F(VantorCrawlTest, ProceduralUpdatesWaitForTheIdleCue)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    EXPECT_FALSE(Crawl().IsProceduralUpdateAllowed());
+    EXPECT_EQ(Send(VantorCrawl::kMsgProceduralUpdate, nullptr), 1u);
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+    Send(VantorCrawl::kMsgCueStartDone, nullptr);
+    EXPECT_FALSE(Crawl().IsProceduralUpdateAllowed());
+    AsHero([this](Vantor&) { Crawl().SplineCam180(false, false, nullptr); });
+    Send(VantorCrawl::kMsgCueStartDone, nullptr);
+    EXPECT_TRUE(Crawl().IsProceduralUpdateAllowed());
+}
+
+// A crawl spline starts the hero on it towards its farther end; the turn
+// camera's notices make the turn final, invert the travel and end the
+// turn on the direction back; the spline asks the direction of travel.
+TEST_F(VantorCrawlTest, SplineCrawlAndTurnMessages)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    PlaceHero(BXVector3(0, 0, 2));
+    const GameObjHandle spline = Plain()->GetHandle();
+    StartSpline(spline, 0);
+    EXPECT_TRUE(Crawl().IsSplineMode());
+    EXPECT_EQ(Crawl().GetSplineInfo().mhSpline, spline);
+    EXPECT_TRUE(Crawl().IsTowardsEnd());
+    EXPECT_EQ(Crawl().GetAlternateState(), VantorCrawl::STATE_WALLTOJUMP);
+    EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[9]);
+
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+    EXPECT_TRUE(Crawl().IsTurnRevertible());
+    Send(VantorCrawl::kMsgTurnNotRevertible, nullptr);
+    EXPECT_FALSE(Crawl().IsTurnRevertible());
+    Send(VantorCrawl::kMsgInvertSplineDirection, nullptr);
+    uint8_t towardsEnd = 1;
+    Send(VantorCrawl::kMsgIsTowardsSplineEnd, &towardsEnd);
+    EXPECT_EQ(towardsEnd, 0);
+    AsHero([this](Vantor&) { Send(VantorCrawl::kMsgEndSplineTurn, nullptr); });
+    EXPECT_FALSE(Crawl().IsSplineTurning());
+    // Turned to face back along the spline.
+    EXPECT_LT(Crawl().GetSurfaceFront().z, -0.99f);
+
+    AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+    Switch();
+    EXPECT_FALSE(Crawl().IsSplineMode());
+    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[9]);
+}
+
+// Deep inside a spline the pursuers lose the hero: the timer runs at the
+// distance to the nearer end over the block's scale, not at all nearer
+// than the block's minimum, and the manager hears of it once.
+TEST_F(VantorCrawlTest, LoseAggroDeepInsideTheSpline)
+{
+    // The block's lose-aggro time 1, minimum distance 2 and scale 4.
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    const GameObjHandle spline = Plain()->GetHandle();
+    StartSpline(spline, 0);
+    ASSERT_FLOAT_EQ(Crawl().GetLoseAggroTimer(), kfLoseAggroTime);
+    const auto posts = [this] {
+        uint32_t count = 0;
+        for (const Posted& posted : mPosted)
+            count += posted.muiId == VantorCrawl::kMsgLoseAggro ? 1 : 0;
+        return count;
+    };
+    // 1.5 from the start: not deep enough.
+    Crawl().SetSplineT(0.15f);
+    AsHero([this](Vantor&) { Crawl().UpdateSplineLoseAggro(1.0f); });
+    EXPECT_FLOAT_EQ(Crawl().GetLoseAggroTimer(), 1.0f);
+    // 4 from the nearer end: one unit a second.
+    Crawl().SetSplineT(0.6f);
+    AsHero([this](Vantor&) { Crawl().UpdateSplineLoseAggro(0.5f); });
+    EXPECT_FLOAT_EQ(Crawl().GetLoseAggroTimer(), 0.5f);
+    EXPECT_EQ(posts(), 0u);
+    for (int i = 0; i < 3; ++i)
+        AsHero([this](Vantor&) { Crawl().UpdateSplineLoseAggro(0.5f); });
+    EXPECT_EQ(posts(), 1u);
+}
+
+// The crawl camera's pose request: left unanswered in spline mode; the
+// yaw is kept as received.
+TEST_F(VantorCrawlTest, CameraPoseRequest)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    VantorCrawl::CrawlCamUpdateData data{0.0f, -1.0f, BXVector3(7, 7, 7), BXMatrix3::sIdentity};
+    EXPECT_EQ(Send(VantorCrawl::kMsgUpdateCamAnim, &data), 1u);
+    EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), -1.0f);
+    Crawl().SetModes(false, true);
+    data = {0.0f, 2.0f, BXVector3(7, 7, 7), BXMatrix3::sIdentity};
+    Send(VantorCrawl::kMsgUpdateCamAnim, &data);
+    EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), -1.0f);
+    EXPECT_EQ(Vec(data.mPos), "(7.000 7.000 7.000)");
+    Crawl().SetModes(false, false);
 }
 
 } // namespace

@@ -1,20 +1,35 @@
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Gamelogic/BaseVantor/PC/LedgeRunManagerStandIn.h"
+#include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 
 namespace {
 
 // The hero's gathering of magnetism targets and its perch snap, on the
-// fixture's hero high above the floor.
+// fixture's hero high above the floor. A listed ledge spline is one point:
+// its bounding sphere and nearest point.
 class VantorMagnetismTest : public VantorFixture {
 protected:
     void SetUp() override
     {
         VantorFixture::SetUp();
-        LedgeRunManagerStandIn::Reset();
+        LedgeRunManager::smhSplines.Clear();
+        mpPreviousSpline = gpAPIBSpline;
+        mSpline = *gpAPIBSpline;
+        mSpline.GetBSphere = [](GameObjHandle, GetObjParams*, BUVector3* centre, float* radius) {
+            *centre = Test()->mLedgePoint;
+            *radius = 0.0f;
+        };
+        mSpline.GetNearestPoint = [](GameObjHandle, GetObjParams*, unsigned int ignoreAxis, const BUVector3&,
+                                     BUVector3* nearest, BUVector3*) {
+            Test()->muiLastIgnoreAxis = ignoreAxis;
+            *nearest = Test()->mLedgePoint;
+            return 0.5f;
+        };
+        gpAPIBSpline = &mSpline;
         WebRushGhostManagerStandIn::Reset();
         mpHero = CreateHero();
         ActivateHero();
@@ -26,9 +41,20 @@ protected:
 
     void TearDown() override
     {
-        LedgeRunManagerStandIn::Reset();
+        LedgeRunManager::smhSplines.Clear();
+        gpAPIBSpline = mpPreviousSpline;
         WebRushGhostManagerStandIn::Reset();
         VantorFixture::TearDown();
+    }
+
+    static VantorMagnetismTest* Test() { return static_cast<VantorMagnetismTest*>(Current()); }
+
+    // The ledge-run manager lists one ledge spline whose nearest point is p.
+    void Ledge(const BXVector3& p)
+    {
+        mLedgePoint = p;
+        if (LedgeRunManager::smhSplines.IsEmpty())
+            LedgeRunManager::smhSplines.PushBack(Plain()->GetHandle());
     }
 
     GameObjHandle Perchable(const BXVector3& pos, uint32_t list = 0, uint32_t kind = 7, uint32_t flags = 1)
@@ -54,6 +80,10 @@ protected:
     }
 
     Vantor* mpHero = nullptr;
+    APIBSpline mSpline;
+    APIBSpline* mpPreviousSpline = nullptr;
+    BXVector3 mLedgePoint;
+    uint32_t muiLastIgnoreAxis = 0;
 };
 
 TEST_F(VantorMagnetismTest, GathersPerchableObjectsAndTheLedgePointInRange)
@@ -67,18 +97,30 @@ TEST_F(VantorMagnetismTest, GathersPerchableObjectsAndTheLedgePointInRange)
     Perchable(near, 1);                      // package not active
     WebRushGhostManagerStandIn::GetList(2).mbPackageActive = true;
     Perchable(near, 2); // taken
-    LedgeRunManagerStandIn::smhSpline = 0x5A;
-    LedgeRunManagerStandIn::smPoint = BXVector3(1.0f, 5.0f, 1.0f);
+    Ledge(BXVector3(1.0f, 5.0f, 1.0f));
     mBody.mVelocity = BUVector3(0.0f, -20.0f, 0.0f);
 
     Update(0.02f, BXVector3(0.0f, 0.0f, 1.0f), 1.0f);
     EXPECT_EQ(mpHero->GetMagnetism().GetCount(), 4u);
-    EXPECT_EQ(LedgeRunManagerStandIn::smuiLastKind, 8u);
-    // The radius grows with the speed, never below 15.
-    EXPECT_FLOAT_EQ(LedgeRunManagerStandIn::smfLastRadius, 20.0f);
-    mBody.mVelocity = BUVector3(0.0f, -1.0f, 0.0f);
-    Update(0.02f, BXVector3(0.0f, 0.0f, 1.0f), 1.0f);
-    EXPECT_FLOAT_EQ(LedgeRunManagerStandIn::smfLastRadius, 15.0f);
+    // The ledge's nearest point is found without the height.
+    EXPECT_EQ(muiLastIgnoreAxis, GLAPIBSpline::kIgnoreY);
+}
+
+// The search radius grows with the speed, never below 15: a ledge 17.5
+// away is gathered at 20 units a second and not at 1.
+TEST_F(VantorMagnetismTest, LedgeSearchRadiusFollowsTheSpeed)
+{
+    struct Case {
+        float fallSpeed;
+        uint32_t gathered;
+    };
+    const Case cases[] = {{20.0f, 1u}, {1.0f, 0u}};
+    Ledge(BXVector3(0.0f, 5.0f, 17.5f));
+    for (const Case& c : cases) {
+        mBody.mVelocity = BUVector3(0.0f, -c.fallSpeed, 0.0f);
+        Update(0.02f, BXVector3(0.0f, 0.0f, 1.0f), 1.0f);
+        EXPECT_EQ(mpHero->GetMagnetism().GetCount(), c.gathered) << c.fallSpeed;
+    }
 }
 
 TEST_F(VantorMagnetismTest, NoTargetLeavesTheHeroAlone)
@@ -117,8 +159,7 @@ TEST_F(VantorMagnetismTest, PerchesWhenAStepPassesThePerchCloseEnough)
 // A ledge point steers but is never perched on.
 TEST_F(VantorMagnetismTest, LedgePointSteersWithoutPerching)
 {
-    LedgeRunManagerStandIn::smhSpline = 0x5A;
-    LedgeRunManagerStandIn::smPoint = BXVector3(0.2f, 4.5f, 0.0f);
+    Ledge(BXVector3(0.2f, 4.5f, 0.0f));
     mBody.mVelocity = BUVector3(0.0f, -3.0f, 0.0f);
     EXPECT_TRUE(Update(0.2f, BXVector3(1.0f, 0.0f, 0.0f), 1.0f));
     EXPECT_GT(mBody.mVelocity.x, 0.0f);
@@ -135,8 +176,7 @@ TEST_F(VantorMagnetismTest, FarTargetNeedsAClearPathFromTheApex)
     };
     const Case cases[] = {{4.0f, true}, {-1.0f, false}};
     for (const Case& c : cases) {
-        LedgeRunManagerStandIn::smhSpline = 0x5A;
-        LedgeRunManagerStandIn::smPoint = BXVector3(1.5f, c.height, 0.0f);
+        Ledge(BXVector3(1.5f, c.height, 0.0f));
         mBody.mVelocity = BUVector3(0.0f, 2.0f, 0.0f);
         EXPECT_EQ(Update(0.1f, BXVector3(1.0f, 0.0f, 0.0f), 1.0f), c.steers) << c.height;
         EXPECT_EQ(mBody.mVelocity.x > 0.0f, c.steers) << c.height;
