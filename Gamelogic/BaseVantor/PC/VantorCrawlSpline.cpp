@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -29,8 +30,6 @@ constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kuiBlockLoseAggroTime = 32;
 constexpr uint32_t kuiBlockLoseAggroMinDistance = 36;
 constexpr uint32_t kuiBlockLoseAggroDistanceScale = 40;
-// The contextual-ghost layer hidden while the crawl follows a path.
-constexpr uint32_t kuiGhostLayerCrawl = 9;
 constexpr float kfHalf = 0.5f;
 constexpr float kfTurnCooldown = 0.35f;
 // The eased turn: accelerated over the first quarter, decelerated over
@@ -106,7 +105,7 @@ BXVector3 Normalized(const BXVector3& v)
 
 void VantorCrawl::ShowGhostLayer(bool shown) const
 {
-    VantorServicesStandIn::DisplayContextualGhosts(kuiGhostLayerCrawl, shown);
+    ContextualGhostManager::DisplayContextualGhosts(CONTEXTUALLAYER_CRAWL, shown);
 }
 
 uint32_t VantorCrawl::RegisterObjCamera(GameObjHandle camera, uint32_t priority, uint32_t layer) const

@@ -825,7 +825,7 @@ TEST_F(VantorCrawlTest, SplineCrawlAndTurnMessages)
     EXPECT_EQ(Crawl().GetSplineInfo().mhSpline, spline);
     EXPECT_TRUE(Crawl().IsTowardsEnd());
     EXPECT_EQ(Crawl().GetAlternateState(), VantorCrawl::STATE_WALLTOJUMP);
-    EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[9]);
+    EXPECT_FALSE(LayerShown(CONTEXTUALLAYER_CRAWL));
 
     AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
     EXPECT_TRUE(Crawl().IsTurnRevertible());
@@ -843,7 +843,7 @@ TEST_F(VantorCrawlTest, SplineCrawlAndTurnMessages)
     AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
     Switch();
     EXPECT_FALSE(Crawl().IsSplineMode());
-    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[9]);
+    EXPECT_TRUE(LayerShown(CONTEXTUALLAYER_CRAWL));
 }
 
 // Deep inside a spline the pursuers lose the hero: the timer runs at the
