@@ -151,6 +151,16 @@ std::vector<Piece> LevelPieces()
             {"HeroLevelWall", kWallColour, {wall}}};
 }
 
+std::vector<Piece> Moved(std::vector<Piece> pieces, const Vec3& by)
+{
+    for (Piece& piece : pieces)
+        for (Quad& quad : piece.quads)
+            for (Vec3& corner : quad)
+                for (uint32_t k = 0; k < corner.size(); ++k)
+                    corner[k] += by[k];
+    return pieces;
+}
+
 ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)
 {
     CollisionMap map;

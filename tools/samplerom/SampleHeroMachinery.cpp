@@ -785,7 +785,7 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 
 } // namespace
 
-Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
+HeroCourse HeroMachineryCourse(NameCrcFn crc)
 {
     HeroCourse course;
     course.description = "Sample ROM: the hero's machinery level";
@@ -828,7 +828,12 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
                            kCueClass};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
-    return HeroCoursePackage(crc, colour, course);
+    return course;
+}
+
+Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    return HeroCoursePackage(crc, colour, HeroMachineryCourse(crc));
 }
 
 } // namespace samplehero
