@@ -91,7 +91,7 @@ TEST_F(GameOptionsTest, AnOptionTheGameCannotWorkWithIsRefusedWithOneLine)
 
 TEST_F(GameOptionsTest, AHeadlessRunKeepsTheSampleLogicsQuietAndSaysHowToSeeAndHearIt)
 {
-    // Long enough for the street's first ray and the statue's first bow.
+    // Long enough for the sample game's level to load and its objects to start.
     constexpr unsigned int kFrames = 45;
     const Outcome outcome = Game("", kFrames);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;

@@ -1,6 +1,7 @@
 // The game program run on the hero's courses with their input scripts as a
-// player would: on every frame looked at, the hero's own red covers a good
-// part of the upper screen, whatever way he faces the view and whichever
+// player would: on every frame looked at, the hero's own colours (his red
+// suit, or the magenta costume his fifth course dresses him in from frame
+// 60 to 160) cover a good part of the upper screen, whatever way he faces the view and whichever
 // of his modules holds the camera (his leap onto the pillar, his climb out
 // of the pool). Only while he is under the pool's water is he out of sight.
 #include <cstdint>
@@ -16,9 +17,10 @@
 
 namespace {
 
-// The hero's colour as drawn, and the pixels of it that show him.
+// The hero's colours as drawn (much red, little green, blue only in the
+// costume), and the pixels of them that show him.
 constexpr uint8_t kRedAtLeast = 140;
-constexpr uint8_t kOtherAtMost = 40;
+constexpr uint8_t kGreenBelow = 40;
 constexpr uint32_t kHeroPixels = 500;
 
 struct Case {
@@ -51,7 +53,7 @@ uint32_t HeroPixels(const PngPicture& picture)
     uint32_t count = 0;
     for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels) {
         const uint8_t* c = &picture.rgb[p];
-        count += c[0] >= kRedAtLeast && c[1] < kOtherAtMost && c[2] < kOtherAtMost ? 1 : 0;
+        count += c[0] >= kRedAtLeast && c[1] < kGreenBelow ? 1 : 0;
     }
     return count;
 }

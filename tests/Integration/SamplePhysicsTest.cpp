@@ -1,4 +1,4 @@
-// The sample ROM's physics world: its logic wakes the street's bodies (two
+// The sample street's physics world: its logic wakes the street's bodies (two
 // crates, a ball thrown towards the back wall, a four-part doll held
 // together by joints) at their drop points, so they fall onto the street's
 // collision map, and casts a ray down over the crates every second.
@@ -181,7 +181,7 @@ class SamplePhysicsProgramTest : public HostTest {
 protected:
     std::string RunGame() const
     {
-        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_STREET_ROM_DIR + " --save " + Root() +
                                     "/save --system " + Root() + "/system --frames " +
                                     std::to_string(kProgramFrames) + " --clock virtual --log info 2>&1";
         return CommandOutput(command);

@@ -1,4 +1,4 @@
-// Fixture of the whole-game runs on the sample ROM that follow one traced
+// Fixture of the whole-game runs on the sample street that follow one traced
 // engine call: the sample's packages (or those of another ROM written with
 // it, as RomDir() and Packages() say) are copied into the test's ROM and
 // mounted, and OnTracedCall runs each time the engine makes the call that
@@ -21,7 +21,7 @@ class SampleRomTraceTest : public GameRunTest {
 protected:
     virtual const char* TracedCall() const = 0;
     virtual void OnTracedCall() = 0;
-    virtual std::string RomDir() const { return GAME_SAMPLE_ROM_DIR; }
+    virtual std::string RomDir() const { return GAME_STREET_ROM_DIR; }
     virtual std::vector<const char*> Packages() const { return {"Data/Main.pak", "Data/Boot.pak"}; }
 
     void SetUp() override

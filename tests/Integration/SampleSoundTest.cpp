@@ -1,4 +1,4 @@
-// The sample ROM heard: the game program runs headless on the virtual clock
+// The sample street heard: the game program runs headless on the virtual clock
 // for 240 frames (8 s) with --wav. The statue hums from its Init on (a loop
 // at its crown, on the right of the upper view, which listens), rings its
 // bow's chime at 1, 4 and 7 s, and the two crates thud on their first
@@ -187,7 +187,7 @@ protected:
     // before the command (variables of its environment), the options after.
     std::string Run(const std::string& name, std::vector<uint8_t>& wav, unsigned int frames = kFrames,
                     const std::string& prefix = "", const std::string& options = "",
-                    const std::string& rom = GAME_SAMPLE_ROM_DIR)
+                    const std::string& rom = GAME_STREET_ROM_DIR)
     {
         const std::string path = Root() + "/" + name + ".wav";
         const std::string command = prefix + std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() + "/" +
@@ -298,7 +298,7 @@ TEST_F(SampleSoundTest, ManyShortRunsWithSoundAllEnd)
     constexpr unsigned int kSideBySide = 4;
     constexpr unsigned int kShortRun = 10;
     constexpr unsigned int kLimitSeconds = 300;
-    const std::string game = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --frames " +
+    const std::string game = std::string(GAME_BINARY) + " --rom " + GAME_STREET_ROM_DIR + " --frames " +
                              std::to_string(kShortRun) + " --save " + Root() + "/{}-save --system " + Root() +
                              "/{}-system --wav " + Root() + "/{}.wav";
     const std::string command = "seq " + std::to_string(kRuns) + " | xargs -P " + std::to_string(kSideBySide) +

@@ -1,4 +1,4 @@
-// The sample ROM's statue animated by its logic: the sway loops on the
+// The sample street's statue animated by its logic: the sway loops on the
 // statue's blend tree and, from the first second on, the bow is played once
 // and faded in on top of it and out again.
 // - The game runs in this process on the virtual clock; at a few frames the
@@ -6,7 +6,7 @@
 //   tests/Integration/golden/SampleStatueBones.txt within a tolerance.
 //   A run that differs leaves its numbers in SampleStatueBones.actual.txt
 //   in the test's working folder.
-// - The game program runs on the sample ROM and the upper screen at the
+// - The game program runs on the sample street and the upper screen at the
 //   height of the bow is compared with the approved picture
 //   SampleStatue_upper.png, as the sample world's pictures are; the frame
 //   before the bow, with the sway alone, must differ from it.
@@ -142,7 +142,7 @@ protected:
     // bow frame; its output.
     std::string RunGame(const std::string& frames) const
     {
-        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_STREET_ROM_DIR + " --save " + Root() +
                                     "/save --system " + Root() + "/system --frames " + std::to_string(kBowFrame + 1) +
                                     " --clock virtual --slider 1 --dump-frames " + frames + " --dump-from " +
                                     std::to_string(kSwayFrame) + " --dump-every " +

@@ -1,4 +1,4 @@
-// The sample ROM run in the game's window under SDL's offscreen video
+// The sample street run in the game's window under SDL's offscreen video
 // driver, with the 3D slider up: a key and a mouse press sent to the window
 // during a frame show in the engine's pad values (A held, the lower screen
 // touched where the mouse is) on the next frame and not before, and the

@@ -1,4 +1,4 @@
-// The game program run on the sample ROM for 60 frames with the 3D slider
+// The game program run on the sample street for 60 frames with the 3D slider
 // up: the 60th presented frame of each screen (both eyes of the upper one)
 // is compared with the approved picture in tests/Integration/golden. A
 // pixel may differ by a few steps per channel, and a few pixels along the
@@ -37,7 +37,7 @@ protected:
     // Runs the program; its standard error, or empty when it cannot be run.
     std::string RunGame(const std::string& frames) const
     {
-        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_STREET_ROM_DIR + " --save " + Root() +
                                     "/save --system " + Root() + "/system --frames " + kFrames +
                                     " --clock virtual --slider 1 --dump-frames " + frames + " --dump-from " +
                                     kShownFrame + " 2>&1";

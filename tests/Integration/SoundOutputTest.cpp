@@ -33,7 +33,7 @@ using SoundOutputTest = HostTest;
 TEST_F(SoundOutputTest, HeadlessRunWritesAValidWav)
 {
     const std::string wav = Root() + "/out.wav";
-    const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
+    const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_STREET_ROM_DIR + " --save " + Root() +
                                 "/save --system " + Root() + "/system --frames 120 --wav " + wav + " 2>&1";
     const std::string output = CommandOutput(command);
     ASSERT_NE(output.find("120 frames drawn"), std::string::npos) << output;

@@ -32,7 +32,7 @@ constexpr uint32_t kArgsThirdWord = 1;
 constexpr uint32_t kFloorColour = 0x707478FFu;
 constexpr uint32_t kWaterColour = 0x2858B0FFu;
 constexpr uint32_t kPoolColour = 0x303848FFu;
-constexpr uint32_t kCostumeColour = 0x2040E0FFu;
+constexpr uint32_t kCostumeColour = 0xE020C0FFu;
 
 // The course's clips, in the order of its cues' indices (after the hero's
 // own): sinking (it loops), the leap out of the water (a second), the
@@ -256,7 +256,7 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     course.heroLayers = {VantorFallInWater::kOwnLayer};
     // His feet step as he walks and runs.
     course.heroLegs = true;
-    course.suits = {{SuitManager::kDefaultSuit, 0xD03020FFu}, {crc(kCostumeSuit), kCostumeColour}};
+    course.suits = {{SuitManager::kDefaultSuit, kHeroColour}, {crc(kCostumeSuit), kCostumeColour}};
     course.blocks = {WaterBlock(crc), SuitTable(crc), HeroSoundBlock(crc)};
     course.trees = {ViewTree(crc)};
     course.logicClasses = {"SuitManager", "BaseVantorControl", "SubjectiveViewControl", kCueClass, kBackpackClass};

@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleFigure.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
@@ -56,7 +57,6 @@ constexpr const char* kHeroArgs = "VantorArgs";
 constexpr const char* kHeroParams = "HeroParams";
 constexpr const char* kAirControl = "HeroAirControl";
 constexpr const char* kHeroBank = "HeroSounds";
-constexpr uint32_t kHeroColour = 0xD03020FFu; // 0xRRGGBBAA
 
 // The hero's body: a capsule standing on his feet, of his mass.
 constexpr float kBodyRadius = 0.3f;
@@ -239,17 +239,43 @@ ChunkWriter CurveLibrary()
     return ResourceLibraryChunk(Library(CM_CHUNK_CURVE_LIBRARY, {record}));
 }
 
-// The statue's column in a colour of the hero's, writing depth as the
-// level's pieces do.
-Geometry HeroModel(NameCrcFn crc, ColourContextFn colour, uint32_t rgba = kHeroColour)
+// The hero's bones his body hangs on: his legs' own when he has legs.
+samplefigure::BodyBones BodyBones(const HeroCourse& course)
 {
-    Geometry model = samplestatue::Geometry(crc, colour(rgba));
-    MaterialDesc material;
-    material.key = crc(samplestatue::kMaterial);
-    material.flags = kMaterialDepthWrite;
-    material.contexts[0] = colour(rgba);
-    model.materials = {MaterialChunk(material)};
-    return model;
+    samplefigure::BodyBones bones;
+    if (course.heroLegs) {
+        bones.leftLeg = BONE_LEFT_LEG;
+        bones.rightLeg = BONE_RIGHT_LEG;
+    }
+    return bones;
+}
+
+// A model of the course's in its shape and colours, each writing depth as
+// the level's pieces do; the column's one material is named as the model.
+Geometry SuitModel(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course, const HeroSuit& suit)
+{
+    switch (suit.shape) {
+    case SHAPE_BOX:
+        return samplefigure::Box(crc, colour, suit.nameCrc, suit.colour, suit.size);
+    case SHAPE_COLUMN: {
+        Geometry model = samplestatue::Geometry(crc, colour(suit.colour));
+        model.materialNames = {{suit.nameCrc, 0}};
+        MaterialDesc material;
+        material.key = suit.nameCrc;
+        material.flags = kMaterialDepthWrite;
+        material.contexts[0] = colour(suit.colour);
+        model.materials = {MaterialChunk(material)};
+        return model;
+    }
+    case SHAPE_BODY:
+        break;
+    }
+    return samplefigure::Body(crc, colour, suit.nameCrc, {suit.colour, suit.trim}, BodyBones(course));
+}
+
+Geometry HeroModel(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course)
+{
+    return SuitModel(crc, colour, course, {crc(kHeroGeometry), kHeroColour});
 }
 
 Geometry PieceModel(NameCrcFn crc, ColourContextFn colour, const Piece& piece)
@@ -266,12 +292,13 @@ ResourceRecord Model(uint32_t nameCrc, const Geometry& model, uint32_t offset)
 
 ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course, const DataOffsets& offsets)
 {
-    std::vector<ResourceRecord> records = {Model(crc(kHeroGeometry), HeroModel(crc, colour), offsets[kDataGeometry])};
+    std::vector<ResourceRecord> records = {
+        Model(crc(kHeroGeometry), HeroModel(crc, colour, course), offsets[kDataGeometry])};
     const std::vector<Piece>& pieces = course.pieces;
     for (uint32_t i = 0; i < pieces.size(); ++i)
         records.push_back(Model(crc(pieces[i].name), PieceModel(crc, colour, pieces[i]), offsets[kDataFirstPiece + i]));
     for (uint32_t i = 0; i < course.suits.size(); ++i)
-        records.push_back(Model(course.suits[i].nameCrc, HeroModel(crc, colour, course.suits[i].colour),
+        records.push_back(Model(course.suits[i].nameCrc, SuitModel(crc, colour, course, course.suits[i]),
                                 offsets[FirstSuitRecord(course) + i]));
     return ResourceLibraryChunk(Library(kChunkGeometryLibrary, std::move(records)));
 }
@@ -512,11 +539,11 @@ Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
 // and written again with the records' offsets.
 Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course)
 {
-    std::vector<ChunkWriter> records = {GeometryDataRecord(HeroModel(crc, colour), false)};
+    std::vector<ChunkWriter> records = {GeometryDataRecord(HeroModel(crc, colour, course), false)};
     for (const Piece& piece : course.pieces)
         records.push_back(GeometryDataRecord(PieceModel(crc, colour, piece), false));
     for (const HeroSuit& suit : course.suits)
-        records.push_back(GeometryDataRecord(HeroModel(crc, colour, suit.colour), false));
+        records.push_back(GeometryDataRecord(SuitModel(crc, colour, course, suit), false));
     for (const AnimDesc& clip : Clips(course))
         records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc, course), clip));
     if (course.hud)

@@ -1,8 +1,8 @@
 // The hero's fixture levels: each the main package of a ROM of its own, so
 // the sample street and its traces stay as they are. A level holds its
 // course (the pieces he moves on, drawn and collided, with its own objects),
-// the hero with his tuning, a stand-in model (the statue's skeleton and
-// column) and the short clips his moves play, the game's camera rig that
+// the hero with his tuning, his body (boxes skinned to a skeleton of the
+// statue's shape) and the short clips his moves play, the game's camera rig that
 // follows him on the upper screen, and the sample objects that spawn him
 // and hand him the pad.
 #pragma once
@@ -36,10 +36,23 @@ struct HeroCue {
     uint32_t clip;
 };
 
-// Another model of the hero's, in another colour.
+// The hero's colours (0xRRGGBBAA): his suit and its trim.
+inline constexpr uint32_t kHeroColour = 0xE01C10FFu;
+inline constexpr uint32_t kHeroTrim = 0x28242CFFu;
+
+// The shapes of a course's other models: a body of the hero's build on his
+// skeleton, a box (of the size given) or the statue's column.
+enum SuitShape_e { SHAPE_BODY, SHAPE_BOX, SHAPE_COLUMN };
+
+// Another model of a course's, in colours of its own (0xRRGGBBAA): a suit
+// and its trim.
 struct HeroSuit {
     uint32_t nameCrc;
-    uint32_t colour; // 0xRRGGBBAA
+    uint32_t colour;
+    uint32_t trim = kHeroTrim;
+    SuitShape_e shape = SHAPE_BODY;
+    // A box's half width, height and half depth.
+    std::array<float, 3> size{};
 };
 
 // What one level puts around the hero: its pieces, where he and the sample

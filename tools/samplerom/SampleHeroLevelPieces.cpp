@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleSkinVertex.h"
 
 namespace samplehero {
 
@@ -14,14 +14,6 @@ using namespace romwriter;
 
 constexpr uint32_t kTwoSided = 0x10000;
 
-// A vertex: its position, four bone slots of the palette and their weights
-// out of 255; every vertex hangs on the root alone.
-constexpr uint32_t kBoneSlots = 4;
-constexpr uint32_t kVertexBytes = 12 + 2 * kBoneSlots;
-constexpr uint8_t kFullWeight = 255;
-constexpr uint32_t kStrideShift = 16;
-constexpr uint32_t kBoneStreams = 0x8000;
-constexpr uint32_t kSkinned = 1;
 constexpr uint32_t kQuadCorners = 4;
 // A quad's corners as a strip of two triangles wound one way, and as one
 // wound the other way.
@@ -41,22 +33,10 @@ bool IsUpright(const Quad& q)
     return u[2] * v[0] - u[0] * v[2] == 0.0f;
 }
 
-void PutF32(Bytes& out, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutU32(out, bits);
-}
-
+// Every vertex hangs on the root alone.
 void PutVertex(Bytes& out, const Vec3& at)
 {
-    for (const float value : at)
-        PutF32(out, value);
-    for (uint32_t slot = 0; slot < kBoneSlots; ++slot)
-        out.push_back(0);
-    out.push_back(kFullWeight);
-    for (uint32_t slot = 1; slot < kBoneSlots; ++slot)
-        out.push_back(0);
+    sampleskin::PutVertex(out, at, {0, 0, 0, 0}, {sampleskin::kFullWeight, 0, 0, 0});
 }
 
 // The sphere around every corner of the piece.
@@ -91,12 +71,12 @@ GeomLOD PieceLOD(const Piece& piece)
     }
     GeomPrimitive primitive;
     primitive.materials = {0};
-    primitive.vertexArrayWord = kVertexBytes << kStrideShift;
-    primitive.attribFlags = kBoneStreams;
+    primitive.vertexArrayWord = sampleskin::kVertexArrayWord;
+    primitive.attribFlags = sampleskin::kBoneStreams;
     primitive.vertexCount = first;
     primitive.indexCount = uint32_t(lod.indices.size() / sizeof(uint16_t));
     primitive.palette = {0};
-    primitive.skinning = kSkinned;
+    primitive.skinning = sampleskin::kSkinned;
     lod.counts = {1, 0, 0};
     lod.primitives = {primitive};
     return lod;
@@ -169,6 +149,16 @@ std::vector<Piece> LevelPieces()
             {"HeroLevelRamp", kRampColour, ramp},
             {"HeroLevelPlatform", kPlatformColour, BlockQuads(kPlatform)},
             {"HeroLevelWall", kWallColour, {wall}}};
+}
+
+std::vector<Piece> Moved(std::vector<Piece> pieces, const Vec3& by)
+{
+    for (Piece& piece : pieces)
+        for (Quad& quad : piece.quads)
+            for (Vec3& corner : quad)
+                for (uint32_t k = 0; k < corner.size(); ++k)
+                    corner[k] += by[k];
+    return pieces;
 }
 
 ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)

@@ -44,6 +44,8 @@ Quad Top(float minX, float maxX, float minZ, float maxZ, float y);
 std::vector<Quad> BlockQuads(const Block& block);
 
 std::vector<Piece> LevelPieces();
+// The pieces moved by an offset, for a level that joins them with others.
+std::vector<Piece> Moved(std::vector<Piece> pieces, const romwriter::Vec3& by);
 // The pieces' quads as one collision map: upright quads collide from both
 // sides, the others from above; one material for each kind of surface.
 romwriter::ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces);

@@ -45,20 +45,30 @@ using samplestatue::kTipBone;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kArgsThirdWord = 1;
 constexpr uint32_t kFloorColour = 0x707478FFu;
-constexpr uint32_t kHotColour = 0xC04018FFu;
+constexpr uint32_t kHotColour = 0xE07818FFu;
 // The hot strip's collision material, and the block of its damage.
 constexpr const char* kHotMaterial = "MachHotFloorMaterial";
 constexpr const char* kHotDamageBlock = "MachHotFloorDamage";
 constexpr uint32_t kCrateColour = 0xA06020FFu;
+// The crate's half width, height and half depth: what is drawn is what
+// the area's sphere finds.
+constexpr std::array<float, 3> kCrateSize = {0.4f, 1.6f, 0.4f};
 constexpr uint32_t kStatueColour = 0xE0E0E0FFu;
+// The figures, each in colours of its kind: the scripted event's, the
+// patroller (an enemy) and the civilian.
 constexpr uint32_t kScriptedColour = 0x20C040FFu;
+constexpr uint32_t kScriptedTrim = 0x105020FFu;
 constexpr uint16_t kCollisionVersion = 4;
 
-// Models of the level's objects: the statue's column in their colours.
+// Models of the level's objects, each in colours of its own.
 constexpr const char* kCrateModel = "MachCrateModel";
 constexpr const char* kStatueModel = "MachStatueModel";
 constexpr const char* kPatrolModel = "MachPatrolModel";
-constexpr uint32_t kPatrolColour = 0x3060C0FFu;
+constexpr uint32_t kPatrolColour = 0x7030A0FFu;
+constexpr uint32_t kPatrolTrim = 0x181818FFu;
+constexpr const char* kCivilianModel = "MachCivilianModel";
+constexpr uint32_t kCivilianColour = 0xE8C040FFu;
+constexpr uint32_t kCivilianTrim = 0x3050A0FFu;
 constexpr const char* kScriptedModel = "MachScriptedModel";
 constexpr const char* kScriptedTree = "MachScriptedTree";
 // The scripted event's two parts: a nod, then a sway.
@@ -335,8 +345,8 @@ std::vector<GameObjRecord> Blast(NameCrcFn crc)
 // with a box the area's sphere finds.
 GameObjRecord Crate(NameCrcFn crc)
 {
-    constexpr float kHalf = 0.4f;
-    constexpr float kHeight = 1.6f;
+    constexpr float kHalf = kCrateSize[0];
+    constexpr float kHeight = kCrateSize[1];
     GameObjRecord crate = Model3d(
         crc, LogicObject(crc, kCrateName, "CompositeObject", kCrateAt[0], kCrateAt[1], kCrateAt[2]), kCrateModel);
     ArgsRecordWriter args(crc("CompositeObjectArgs"));
@@ -627,7 +637,7 @@ GameObjRecord Civilian(NameCrcFn crc)
     constexpr uint32_t kUnusedWords = 7;
     const auto& at = kCivilianAt;
     GameObjRecord civilian = Model3d(crc, LogicObject(crc, kCivilianName, "CompositeObject", at[0], at[1], at[2]),
-                                     kPatrolModel, kCivilianTree);
+                                     kCivilianModel, kCivilianTree);
     ArgsRecordWriter args(crc("CompositeObjectArgs"));
     args.U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
     civilian.logic->paramBlock = ParamBlockChunk(civilian.nameCrc, args.Build());
@@ -652,7 +662,7 @@ GameObjRecord Civilian(NameCrcFn crc)
     dropEnd.WriteTail(crc);
     civilian.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("MachCivilianArgs"), module.Build())});
     ChunkWriter references(kChunkRefArray);
-    references.U32(kResourceTypeGeometry).U32(crc(kPatrolModel));
+    references.U32(kResourceTypeGeometry).U32(crc(kCivilianModel));
     for (const char* cue : {kCivilianGroundCue, kCivilianPickUpCue, kCivilianCarriedCue, kCivilianDropCue})
         references.U32(kResourceTypeAnimationCue).U32(crc(cue));
     references.U32(kResourceTypeAnimationCue).U32(HumanBackPackModule::kCarryBaseCue);
@@ -775,7 +785,7 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 
 } // namespace
 
-Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
+HeroCourse HeroMachineryCourse(NameCrcFn crc)
 {
     HeroCourse course;
     course.description = "Sample ROM: the hero's machinery level";
@@ -787,10 +797,11 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
         course.blocks.push_back(block);
     course.clips = CourseClips();
     course.cues = CourseCues(crc);
-    course.suits = {{crc(kCrateModel), kCrateColour},
-                    {crc(kStatueModel), kStatueColour},
-                    {crc(kScriptedModel), kScriptedColour},
-                    {crc(kPatrolModel), kPatrolColour}};
+    course.suits = {{crc(kCrateModel), kCrateColour, kCrateColour, SHAPE_BOX, kCrateSize},
+                    {crc(kStatueModel), kStatueColour, kStatueColour, SHAPE_COLUMN},
+                    {crc(kScriptedModel), kScriptedColour, kScriptedTrim},
+                    {crc(kPatrolModel), kPatrolColour, kPatrolTrim},
+                    {crc(kCivilianModel), kCivilianColour, kCivilianTrim}};
     course.trees = {ScriptedTree(crc), CivilianTree(crc)};
     // The layer his hurt plays its reactions on.
     course.heroLayers = {VantorHurt::kHurtCue};
@@ -817,7 +828,12 @@ Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
                            kCueClass};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
-    return HeroCoursePackage(crc, colour, course);
+    return course;
+}
+
+Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    return HeroCoursePackage(crc, colour, HeroMachineryCourse(crc));
 }
 
 } // namespace samplehero

@@ -8,6 +8,8 @@
 
 namespace samplehero {
 
+// The level's course, for a package of its own or joined with others.
+HeroCourse HeroMachineryCourse(NameCrcFn crc);
 romwriter::Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour);
 
 } // namespace samplehero

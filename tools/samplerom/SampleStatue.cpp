@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/KFStreamWriter.h"
+#include "SampleSkinVertex.h"
 #include "support/writer/AnimWriter.h"
 
 namespace samplestatue {
@@ -37,11 +37,6 @@ constexpr ColumnRow kColumn[] = {{0.0f, 0.4f, {0, 0}, {255, 0}},
                                  {1.5f, 0.3f, {1, 2}, {128, 127}},
                                  {2.0f, 0.2f, {2, 2}, {255, 0}}};
 constexpr uint32_t kRows = sizeof kColumn / sizeof kColumn[0];
-constexpr uint32_t kBoneSlots = 4;
-constexpr uint32_t kVertexBytes = 12 + 2 * kBoneSlots;
-constexpr uint32_t kStrideShift = 16;
-constexpr uint32_t kBoneStreams = 0x8000; // bone indices and weights in each vertex
-constexpr uint32_t kSkinned = 1;
 constexpr std::array<float, 4> kColumnSphere = {0.0f, 1.0f, 0.0f, 1.5f};
 
 // Keyframes: 30 frames a second; each key turns a bone about one axis and
@@ -108,15 +103,8 @@ Bytes KeyStream(const AnimDesc& anim)
 
 void PutVertex(Bytes& out, float x, float z, const ColumnRow& row)
 {
-    for (const float value : {x, row.height, z}) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        PutU32(out, bits);
-    }
-    for (uint32_t slot = 0; slot < kBoneSlots; ++slot)
-        out.push_back(slot < row.bones.size() ? row.bones[slot] : 0);
-    for (uint32_t slot = 0; slot < kBoneSlots; ++slot)
-        out.push_back(slot < row.weights.size() ? row.weights[slot] : 0);
+    sampleskin::PutVertex(out, {x, row.height, z}, {row.bones[0], row.bones[1], 0, 0},
+                          {row.weights[0], row.weights[1], 0, 0});
 }
 
 // Two flat cards crossed on the column's axis, across and along the view
@@ -148,12 +136,12 @@ GeomLOD ColumnLOD()
     }
     GeomPrimitive primitive;
     primitive.materials = {0};
-    primitive.vertexArrayWord = kVertexBytes << kStrideShift;
-    primitive.attribFlags = kBoneStreams;
+    primitive.vertexArrayWord = sampleskin::kVertexArrayWord;
+    primitive.attribFlags = sampleskin::kBoneStreams;
     primitive.vertexCount = 2 * kRows * kCards;
     primitive.indexCount = uint32_t(lod.indices.size() / sizeof(uint16_t));
     primitive.palette = {0, 1, 2};
-    primitive.skinning = kSkinned;
+    primitive.skinning = sampleskin::kSkinned;
     lod.counts = {1, 0, 0};
     lod.primitives = {primitive};
     return lod;

@@ -1,6 +1,6 @@
-// Writes the sample ROM: the game's demo content, built from the same
-// package writer the tests use. It holds only what the system itself
-// defines; it grows as the loaders of later chunk types land.
+// Writes the sample ROMs from the same package writer the tests use: the
+// sample game a player boots, the sample street (the first subsystems'
+// demo content) and the hero's fixture levels.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleGame.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
 #include "SampleHeroMachinery.h"
@@ -637,21 +638,23 @@ Bytes ColourContext(uint32_t colour)
 
 } // namespace
 
-// The sample ROM, then each hero course given a folder as the main package
-// of a ROM of its own: the on-foot level, the fourth course, the fifth, the
-// machinery level.
+// The sample game's ROM and the street's, then each hero course given a
+// folder as the main package of a ROM of its own: the on-foot level, the
+// fourth course, the fifth, the machinery level.
 int main(int argc, char** argv)
 {
-    constexpr int kFirstCourseArg = 2;
+    constexpr int kStreetArg = 2;
+    constexpr int kFirstCourseArg = 3;
     constexpr int kCourseCount = 4;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
-        std::fprintf(
-            stderr,
-            "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR [HERO_MACHINERY_DIR]]]]\n");
+        std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
+                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR]]]]\n");
         return 2;
     }
     BUCrcInitTable();
-    const std::string root = argv[1];
+    if (!Write(argv[1], "Data/Main.pak", samplegame::SampleGamePackage(&Crc, &ColourContext)))
+        return 1;
+    const std::string root = argv[kStreetArg];
     const Bytes main = MainPackage();
     if (main.empty()) {
         std::fprintf(stderr, "samplerom: the street's sounds do not fill their data records\n");
