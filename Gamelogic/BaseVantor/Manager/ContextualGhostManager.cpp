@@ -57,9 +57,7 @@ BaseObject* GLInstanciateContextualGhostManager(const BaseArgs* args, uint32_t* 
 ContextualGhostManager::ContextualGhostManager(const BaseArgs* args)
     : BaseLogic(kStateCount, args), MarkerAnim(kMarkerTree, kSelf)
 {
-    CamWorld = BXMatrix4();
-    CamView = BXMatrix4();
-    CamProj = BXMatrix4();
+    Cam = GhostCamera();
     for (ContextualGhostTarget& target : Targets)
         target = ContextualGhostTarget();
     SetStateFn(kStateSelect, static_cast<StepFn>(&ContextualGhostManager::UpdateSelectedGhosts), nullptr, nullptr,

@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualLayers.h"
+#include "Gamelogic/BaseVantor/Manager/GhostCamera.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
@@ -192,18 +193,13 @@ private:
     bool CentreQueryOn = true;
     WebRushGhost SelectedGhost;
     uint8_t GhostSources = kSourceBoth;
-    BXMatrix4 CamWorld;
-    BXMatrix4 CamView;
-    BXMatrix4 CamProj;
+    GhostCamera Cam;
     GameObjHandle AppearFX = kNoGameObjHandle;
     GameObjHandle PreviousTarget = kNoGameObjHandle;
     ContextualGhostTarget Targets[kMaxTargets];
     uint8_t TargetCount = 0;
     uint32_t TargetType = 0;
-    float DepthDecode[2] = {};
-    float CamFov = 0.0f;
     float CamAspect = 0.0f;
-    float CamNear = 0.0f;
     GameObjHandle mhSelf = kNoGameObjHandle;
 };
 

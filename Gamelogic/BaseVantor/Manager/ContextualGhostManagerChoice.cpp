@@ -81,32 +81,13 @@ bool ContextualGhostManager::CheckHeightMap(const BXVector3&, const BXVector3& p
 
 void ContextualGhostManager::InitCamInfo()
 {
-    const GameObjHandle camera = PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_DEFAULT, 0);
-    BXVector3 axes[3];
-    BXVector3 position;
-    gpAPIGameObj->GetPos(camera, nullptr, &axes[0], &axes[1], &axes[2], &position);
-    BXMatrix3 rotation;
-    for (int row = 0; row < 3; ++row)
-        rotation.SetRow(row, axes[row]);
-    CamWorld = BXMatrix4::sIdentity;
-    CamWorld.SetRotation(rotation);
-    CamWorld.SetTranslation(position);
-    CamFov = gpAPICamera->GetFOVAngle(camera, nullptr);
-    CamNear = gpAPICamera->GetNearClipping(camera, nullptr);
-    CamAspect = gpAPICamera->GetAspectRatio(camera, nullptr);
-    const float far = WGM::smfCheckMaxDistance;
-    const float depthScale = far / (far - CamNear);
-    DepthDecode[0] = -depthScale * CamNear;
-    DepthDecode[1] = depthScale;
-    CamProj.ComputePerspectiveProjection(CamFov, CamAspect, CamNear, far);
-    CamView = CamWorld;
-    CamView.Inverse(WGM::kInverseTolerance);
+    CamAspect = GhostCamera::LensAspect();
+    Cam.Take(CamAspect, WGM::smfCheckMaxDistance);
 }
 
 BXVector3 ContextualGhostManager::Project(const BXVector3& point) const
 {
-    const BXVector3 clip = CamProj.TransformPoint(CamView.TransformPoint(point));
-    return BXVector3(clip.x * 0.5f + WGM::kScreenCentre, -clip.y * 0.5f + WGM::kScreenCentre, clip.z);
+    return Cam.Project(point);
 }
 
 // --- The choice -------------------------------------------------------------------------------
@@ -130,8 +111,8 @@ bool ContextualGhostManager::ScorePoolGhost(ContextualPoolEntry& entry, const Cu
     const GameObjHandle object = g.Register.Object;
     if (object == dest.Destination || object == dest.Previous)
         return false;
-    const BXVector3 camPos = CamWorld.GetRow(3);
-    if ((g.LandPos.GetPos() - camPos) * CamWorld.GetRow(2) < 0.0f)
+    const BXVector3 camPos = Cam.World.GetRow(3);
+    if ((g.LandPos.GetPos() - camPos) * Cam.World.GetRow(2) < 0.0f)
         return false;
     BXVector3 centre;
     float radius = 0.0f;
@@ -141,7 +122,7 @@ bool ContextualGhostManager::ScorePoolGhost(ContextualPoolEntry& entry, const Cu
                         screen.y >= WGM::smfCenterZoneMinY && screen.y <= WGM::smfCenterZoneMaxY;
     if (!inZone) {
         const bool anywhere = g.Type == kTypeAnywhere;
-        const WGM::ScreenLens lens{DepthDecode[0], DepthDecode[1], CamNear, CamFov, CamAspect};
+        const WGM::ScreenLens lens{Cam.DepthDecode[0], Cam.DepthDecode[1], Cam.Near, Cam.Fov, CamAspect};
         const bool reaches =
             anywhere ? WGM::CheckSphereInScreen(&screen, radius, 1.0f, 0.0f, 1.0f, 0.0f, lens)
                      : WGM::CheckSphereInScreen(&screen, radius, WGM::smfCenterZoneMaxX, WGM::smfCenterZoneMinX,
@@ -235,7 +216,7 @@ void ContextualGhostManager::OrientMarker(WebRushGhost& ghost) const
 
 void ContextualGhostManager::PlaceMarker(const WebRushGhost& ghost)
 {
-    const BXVector3 camPos = CamWorld.GetRow(3);
+    const BXVector3 camPos = Cam.World.GetRow(3);
     BXVector3 p = ghost.AimPos.GetPos();
     BXVector3 sphereCentre;
     float radius = 0.0f;
@@ -246,7 +227,7 @@ void ContextualGhostManager::PlaceMarker(const WebRushGhost& ghost)
             p = sphereCentre;
     }
     const BXVector3 d = Normalised(p - camPos, kNormaliseThreshold);
-    const BXVector3 up = CamWorld.GetRow(1);
+    const BXVector3 up = Cam.World.GetRow(1);
     gpAPIGameObj->SetPosAt(MarkerObject, nullptr, &up, &d, &p);
     if (ghost.Register.SecondObject != kNoGameObjHandle) {
         gpAPIGameObj->AddChild(ghost.Register.SecondObject, nullptr, MarkerObject, nullptr);

@@ -55,9 +55,7 @@ BaseObject* GLInstanciateWebRushGhostManager(const BaseArgs* args, uint32_t* fir
 
 WebRushGhostManager::WebRushGhostManager(const BaseArgs* args) : BaseLogic(0, args)
 {
-    CamWorld = BXMatrix4();
-    CamView = BXMatrix4();
-    CamProj = BXMatrix4();
+    Cam = GhostCamera();
     mhSelf = gpAPIGameObj->GetGameObj(kSelf, nullptr);
     smhWebRushManager = mhSelf;
     PlayerData::smhWebRushManager = mhSelf;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseVantor/Manager/GhostCamera.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushInteractiveObject.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
@@ -126,9 +127,7 @@ public:
     // The centre zone after a reset: this height, this height over the
     // aspect ratio wide, around the screen centre.
     static constexpr float kResetZoneSize = 0.1f;
-    static constexpr float kScreenCentre = 0.5f;
-    // Inverting the camera's world frame.
-    static constexpr float kInverseTolerance = 1e-6f;
+    static constexpr float kScreenCentre = GhostCamera::kScreenCentre;
 
     static inline bool smbGhostDisplayed = true;
     static inline bool smbCombatOnly = false;
@@ -297,10 +296,7 @@ private:
     // earlier query are not counted.
     uint32_t CenterQuery = 0;
     GameObjHandle ContextualManagerObject = kNoGameObjHandle;
-    BXMatrix4 CamWorld;
-    BXMatrix4 CamView;
-    BXMatrix4 CamProj;
-    float DepthDecode[4] = {};
+    GhostCamera Cam;
     GameObjHandle HintObject = kNoGameObjHandle;
     GameObjHandle LevelObject = kNoGameObjHandle;
     WebRushInteractiveObject ForcedObject;
@@ -311,8 +307,6 @@ private:
     const BaseArgs* OutdoorParams = nullptr;
     const BaseArgs* IndoorParams = nullptr;
     uint32_t HeroBone = 0;
-    float CamFov = 0.0f;
-    float CamNear = 0.0f;
 };
 
 BaseObject* GLInstanciateWebRushGhostManager(const BaseArgs* args, uint32_t* first, uint32_t* second);

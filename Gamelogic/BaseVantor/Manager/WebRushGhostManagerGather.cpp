@@ -78,31 +78,12 @@ BXMatrix3 Axes(GameObjHandle object, bool bone, uint32_t index)
 
 void WebRushGhostManager::InitCamInfo()
 {
-    const GameObjHandle camera = PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_DEFAULT, 0);
-    BXVector3 axes[3];
-    BXVector3 position;
-    gpAPIGameObj->GetPos(camera, nullptr, &axes[0], &axes[1], &axes[2], &position);
-    BXMatrix3 rotation;
-    for (int row = 0; row < 3; ++row)
-        rotation.SetRow(row, axes[row]);
-    CamWorld = BXMatrix4::sIdentity;
-    CamWorld.SetRotation(rotation);
-    CamWorld.SetTranslation(position);
-    CamFov = gpAPICamera->GetFOVAngle(camera, nullptr);
-    CamNear = gpAPICamera->GetNearClipping(camera, nullptr);
-    const float far = smfCheckMaxDistance;
-    const float depthScale = far / (far - CamNear);
-    DepthDecode[0] = -depthScale * CamNear;
-    DepthDecode[1] = depthScale;
-    CamProj.ComputePerspectiveProjection(CamFov, smfCamAspectRatio, CamNear, far);
-    CamView = CamWorld;
-    CamView.Inverse(kInverseTolerance);
+    Cam.Take(smfCamAspectRatio, smfCheckMaxDistance);
 }
 
 BXVector3 WebRushGhostManager::Project(const BXVector3& point) const
 {
-    const BXVector3 clip = CamProj.TransformPoint(CamView.TransformPoint(point));
-    return BXVector3(clip.x * 0.5f + kScreenCentre, -clip.y * 0.5f + kScreenCentre, clip.z);
+    return Cam.Project(point);
 }
 
 void WebRushGhostManager::SetTapCenterZone(float, float height, float centreX, float centreY)
@@ -135,7 +116,7 @@ void WebRushGhostManager::SetCenterZoneByVel()
 bool WebRushGhostManager::CheckBoundingVolumeInScreen(BXVector3* screen, float size, float maxX, float minX, float maxY,
                                                       float minY, bool) const
 {
-    const ScreenLens lens{DepthDecode[0], DepthDecode[1], CamNear, CamFov, smfCamAspectRatio};
+    const ScreenLens lens{Cam.DepthDecode[0], Cam.DepthDecode[1], Cam.Near, Cam.Fov, smfCamAspectRatio};
     return CheckSphereInScreen(screen, size, maxX, minX, maxY, minY, lens);
 }
 
@@ -260,7 +241,7 @@ bool WebRushGhostManager::InReach(const WebRushGhostParams& params, const BXVect
 
 bool WebRushGhostManager::InFrontOfCamera(const BXVector3& land) const
 {
-    return (land - CamWorld.GetTranslation()) * CamWorld.GetRow(BXMatrix3::kAtRow) >= 0.0f;
+    return (land - Cam.World.GetTranslation()) * Cam.World.GetRow(BXMatrix3::kAtRow) >= 0.0f;
 }
 
 bool WebRushGhostManager::ScreenPosition(const WebRushInteractiveObject& item, const BXVector3& land, float minX,

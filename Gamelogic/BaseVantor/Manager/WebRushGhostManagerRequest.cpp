@@ -148,7 +148,7 @@ bool Seen(const WebRushGhost& ghost, const PSRayIntersectionOut& hit, const BXVe
 bool WebRushGhostManager::HasLineOfSight(const WebRushGhost& ghost) const
 {
     const BXVector3 target = SightPoint(ghost, true);
-    const PSRayIntersectionIn ray = SightRay(CamWorld.GetTranslation(), target);
+    const PSRayIntersectionIn ray = SightRay(Cam.World.GetTranslation(), target);
     PSRayIntersectionOut hit;
     if (gpAPIPhysic->RayIntersect(ray, hit) == 0)
         hit.result = PSRayIntersectionOut::kResultNone;
@@ -484,7 +484,7 @@ void WebRushGhostManager::HandleGetCenterGhost(WebRushGetCenterGhost_MsgData* ms
     for (const WebRushPossibleGhost& candidate : Possible)
         CenterCandidates.PushBack(candidate);
 
-    const BXVector3 camera = CamWorld.GetTranslation();
+    const BXVector3 camera = Cam.World.GetTranslation();
     for (uint32_t i = 0; i < CenterCandidates.GetCount(); ++i) {
         WebRushPossibleGhost& candidate = CenterCandidates[i];
         if (!NeedsLineOfSight(candidate.Ghost)) {

@@ -10,6 +10,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseGameplay/Helper/CrawlSplineInfo.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -119,17 +120,6 @@ public:
     static constexpr uint32_t kBlenderLayerB = 0x9D325B4F;
     static constexpr uint32_t kBlenderIdle = 0xA96FFF26;
 
-    // The spline record a crawl spline sends with kMsgStartSplineCrawl.
-    struct CrawlSplineInfo {
-        static constexpr uint32_t kFlagOneWay = 0x1;
-        static constexpr uint32_t kFlagAutoMove = 0x2;
-        GameObjHandle mhSpline = kNoGameObjHandle;
-        GameObjHandle mhCamera = kNoGameObjHandle;
-        float mfSpeedFactor = 1.0f;
-        uint32_t muiFlags = 0;
-        uint8_t mbStartIsVent = 1;
-        uint8_t mbEndIsVent = 1;
-    };
     // The record's bytes in the message.
     static constexpr uint32_t kuiSplineInfoBytes = 18;
 
