@@ -77,11 +77,11 @@ enum CheckKind_e : uint8_t {
     CHECK_FOLLOWUP,
 };
 constexpr uint8_t kCheckKinds[VantorCombat::kAttackTypeCount] = {
-    CHECK_NONE,      CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE, CHECK_DODGE,  CHECK_DODGE,    CHECK_DODGE,
-    CHECK_DODGE,     CHECK_DODGE,  CHECK_DODGE,  CHECK_DODGE,  CHECK_DODGE,  CHECK_SINGLE,   CHECK_NONE,
-    CHECK_SINGLE,    CHECK_NONE,   CHECK_SINGLE, CHECK_SIGNATURE, CHECK_SINGLE, CHECK_STANDALONE, CHECK_SINGLE,
-    CHECK_SINGLE,    CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE,   CHECK_WEB,
-    CHECK_NONE,      CHECK_NONE,   CHECK_SINGLE, CHECK_FOLLOWUP,
+    CHECK_NONE,   CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE,    CHECK_DODGE,  CHECK_DODGE,      CHECK_DODGE,
+    CHECK_DODGE,  CHECK_DODGE,  CHECK_DODGE,  CHECK_DODGE,     CHECK_DODGE,  CHECK_SINGLE,     CHECK_NONE,
+    CHECK_SINGLE, CHECK_NONE,   CHECK_SINGLE, CHECK_SIGNATURE, CHECK_SINGLE, CHECK_STANDALONE, CHECK_SINGLE,
+    CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE, CHECK_SINGLE,    CHECK_SINGLE, CHECK_SINGLE,     CHECK_WEB,
+    CHECK_NONE,   CHECK_NONE,   CHECK_SINGLE, CHECK_FOLLOWUP,
 };
 constexpr uint8_t kOverrideCams[VantorCombat::kAttackTypeCount] = {
     0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0,
@@ -208,12 +208,6 @@ void VantorCombat::InitVars()
     muiAskGround = kAskGround;
     mhPreviousTarget = mhMainTarget = mhSecondaryTarget = mhCombatChild = kNoGameObjHandle;
     mCurrentMove.muiCombatNode = kNoNode;
-    for (uint32_t i = 0; i < 3; ++i)
-        mahWorldObjects[i] = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kWorldObjectNames[i]);
-    mahWorldObjects[3] = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kWorldObjectName258);
-    for (uint32_t i = 0; i < 3; ++i)
-        mauiBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i])
-                                             : Vantor::kNoIndex;
     mbForcedRoll = 0;
     mbWebGrab = 0;
     mCombatHelper.ClearForceBlockedAttack(kNoGameObjHandle);
@@ -231,8 +225,17 @@ void VantorCombat::InitVars()
     mpDamageCurve = VantorHurtHelper::FindParamBlock(kDamageCurveName);
 }
 
+// The hero's bones and the world objects are looked up once the hero's
+// model and level are there (the hero's initialisation), not while the hero
+// is being built.
 void VantorCombat::InitAnimHandle()
 {
+    for (uint32_t i = 0; i < 3; ++i)
+        mahWorldObjects[i] = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kWorldObjectNames[i]);
+    mahWorldObjects[3] = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kWorldObjectName258);
+    for (uint32_t i = 0; i < 3; ++i)
+        mauiBones[i] =
+            gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i]) : Vantor::kNoIndex;
     mhCombatResource = gpAPIResource != nullptr
                            ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kCombatResourceName)
                            : kNoResourceHandle;
@@ -277,8 +280,8 @@ void VantorCombat::Deactivate(LogicModuleDisabled_MsgData&)
     if (gpAPILogic != nullptr) {
         const RegisterCamData release{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, mhCombatCamera,
                                       kCameraTransition};
-        gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kUnregister, &release,
-                                sizeof(release), ENGINE_STATE_FLUSH_PHASE_0);
+        gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kUnregister, &release, sizeof(release),
+                                ENGINE_STATE_FLUSH_PHASE_0);
     }
     CheckEndCombat(true, false, false);
 }
@@ -296,7 +299,8 @@ void VantorCombat::ClearData()
     if (!toWebRush) {
         ResetMove();
         NotifyTargetSwitch(kNoCombatState);
-    } else if (mCurrentMove.muiCombatNode < kWebRushFinisherFirst || mCurrentMove.muiCombatNode > kWebRushFinisherLast) {
+    } else if (mCurrentMove.muiCombatNode < kWebRushFinisherFirst ||
+               mCurrentMove.muiCombatNode > kWebRushFinisherLast) {
         NotifyTargetSwitch(kNoCombatState);
     }
 

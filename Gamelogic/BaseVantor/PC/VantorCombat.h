@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "Engine/GEEngineStates.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -19,8 +21,6 @@
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Engine/GEEngineStates.h"
-#include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -101,14 +101,17 @@ public:
     // Over states.
     static constexpr uint32_t kVNCombatDodgeStates = CombatBits({2, 3, 6});
     static constexpr uint32_t kVNCombatWR = CombatBits({20}) | CombatBitRange(7, 14);
-    static constexpr uint32_t kVNCombatWRNotAllowedStates = CombatBitRange(7, 11) | CombatBitRange(13, 15) | CombatBits({17, 18, 25}) | CombatBitRange(20, 23);
+    static constexpr uint32_t kVNCombatWRNotAllowedStates =
+        CombatBitRange(7, 11) | CombatBitRange(13, 15) | CombatBits({17, 18, 25}) | CombatBitRange(20, 23);
     static constexpr uint32_t kVNCombatWREngagement = CombatBitRange(15, 18);
     // Over attack types.
     static constexpr uint32_t kVNCombatDodge = CombatBitRange(4, 11);
     static constexpr uint32_t kVNCombatFinisher = CombatBits({14, 16});
     static constexpr uint32_t kVNCombatSignatureMove = CombatBits({17, 18});
-    static constexpr uint32_t kVNCombatImmuneMoves = CombatBitRange(4, 11) | CombatBits({13, 14}) | CombatBitRange(16, 18) | CombatBitRange(28, 31);
-    static constexpr uint32_t kVNCombatSignatureMovePromptNotAllowed = CombatBits({1, 29, 31}) | CombatBitRange(4, 14) | CombatBitRange(16, 18);
+    static constexpr uint32_t kVNCombatImmuneMoves =
+        CombatBitRange(4, 11) | CombatBits({13, 14}) | CombatBitRange(16, 18) | CombatBitRange(28, 31);
+    static constexpr uint32_t kVNCombatSignatureMovePromptNotAllowed =
+        CombatBits({1, 29, 31}) | CombatBitRange(4, 14) | CombatBitRange(16, 18);
     static constexpr uint32_t kVNCombatDodgeAttackNotAllowed = CombatBits({1, 14, 28, 29}) | CombatBitRange(16, 18);
     static constexpr uint32_t kVNCombatOutScaled = CombatBits({1}) | CombatBitRange(20, 25);
     // Over enemy archetypes (33 of them).

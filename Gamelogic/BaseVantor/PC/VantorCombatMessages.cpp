@@ -269,8 +269,8 @@ uint32_t VantorCombat::HandleQueryMessage(uint32_t id, void* data, bool& handled
     case kMsgIsSignaturePromptAllowed: {
         const uint32_t type = mCurrentMove.muiAttackType;
         if (data != nullptr)
-            Answer<uint8_t>(data,
-                            type >= kAttackTypeCount || !IsInMask(kVNCombatSignatureMovePromptNotAllowed, type) ? 1 : 0);
+            Answer<uint8_t>(
+                data, type >= kAttackTypeCount || !IsInMask(kVNCombatSignatureMovePromptNotAllowed, type) ? 1 : 0);
         return kHandled;
     }
     case kMsgIsStealthTakedown:
@@ -280,10 +280,9 @@ uint32_t VantorCombat::HandleQueryMessage(uint32_t id, void* data, bool& handled
     case kMsgIsCloseUpNode:
         if (data == nullptr)
             return kNotHandled;
-        Answer<uint8_t>(data, std::find(std::begin(kCloseUpNodes), std::end(kCloseUpNodes), node) !=
-                                      std::end(kCloseUpNodes)
-                                  ? 1
-                                  : 0);
+        Answer<uint8_t>(
+            data,
+            std::find(std::begin(kCloseUpNodes), std::end(kCloseUpNodes), node) != std::end(kCloseUpNodes) ? 1 : 0);
         return kHandled;
     case kMsgIsMoveStarting:
         if (data != nullptr)
@@ -311,8 +310,8 @@ uint32_t VantorCombat::HandleQueryMessage(uint32_t id, void* data, bool& handled
         return kHandled;
     case kMsgGetAttackedEnemy:
         if (data != nullptr) {
-            GameObjHandle attacked = mDodgeTargetData.mhTarget != kNoGameObjHandle ? mDodgeTargetData.mhTarget
-                                                                                  : mhMainTarget;
+            GameObjHandle attacked =
+                mDodgeTargetData.mhTarget != kNoGameObjHandle ? mDodgeTargetData.mhTarget : mhMainTarget;
             if (node == kWebShotNode && GetVantor() != nullptr)
                 attacked = GetWebShotTarget();
             Answer<GameObjHandle>(data, attacked);

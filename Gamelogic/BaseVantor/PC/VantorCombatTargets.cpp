@@ -135,7 +135,8 @@ bool VantorCombat::EvaluateTargettingType(uint32_t type, bool stickIdle)
         const uint32_t position = mCombatHelper.RetrieveEnemyPosition(hero, enemy, true);
         bool acceptable;
         if (type == 0)
-            acceptable = !(position == CombatHelper::kEnemyBehind && distanceSq > behindSq && candidate.mfWeight < 0.0f);
+            acceptable =
+                !(position == CombatHelper::kEnemyBehind && distanceSq > behindSq && candidate.mfWeight < 0.0f);
         else if (stickIdle)
             acceptable = position == CombatHelper::kEnemyFront;
         else
@@ -359,8 +360,8 @@ void VantorCombat::UpdateLookAt(float, bool useHeroPosition)
             AnimCueGetParams cue;
             cue.muiTree = mAnimTree.GetTree();
             cue.muiNameCRC = kCombatSectionCue;
-            const bool inTransition = gpAPIAnimation->AnimCueGetStatus(kSelf, nullptr, cue) ==
-                                      AnimTreeHelper::kCueStatusInTransition;
+            const bool inTransition =
+                gpAPIAnimation->AnimCueGetStatus(kSelf, nullptr, cue) == AnimTreeHelper::kCueStatusInTransition;
             const float time = inTransition ? gpAPIAnimation->AnimCueInTransitionGetTime(kSelf, nullptr, cue)
                                             : gpAPIAnimation->AnimCueGetTime(kSelf, nullptr, cue);
             progress = std::clamp(time / mfLookAtDuration, 0.0f, 1.0f);
