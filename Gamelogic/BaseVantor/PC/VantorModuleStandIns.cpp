@@ -146,37 +146,6 @@ bool VantorWallIdle::CheckWallIdle(float)
     return Passed();
 }
 
-// VantorCombat: stand-in checks.
-
-VantorCombat::VantorCombat() : VantorModule(1, 1)
-{
-    PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ACTIVE, true);
-    PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ATTACKABLE, true);
-}
-
-bool VantorCombat::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorCombat::CheckCombat(float)
-{
-    return Passed();
-}
-
-bool VantorCombat::CheckDodgeAttack(float)
-{
-    return Passed();
-}
-
-bool VantorCombat::CheckWebAttack(float)
-{
-    return Passed();
-}
-
 // VantorWebRushSelector: stand-in checks.
 
 bool VantorWebRushSelector::Passed()

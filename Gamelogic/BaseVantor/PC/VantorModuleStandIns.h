@@ -276,56 +276,6 @@ private:
 };
 
 // Stand-in until its own work lands.
-class VantorCombat : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 11;
-
-    // As the module's own reset would: the hero may fight and be attacked.
-    VantorCombat();
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckCombat(float dt);
-    bool CheckDodgeAttack(float dt);
-    bool CheckWebAttack(float dt);
-    void ClearDataForCutscene() { ++muiClearDataForCutscene; }
-    void ClearData() { ++muiClearData; }
-    void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
-    bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
-    // The combat helper's first two flags.
-    void SetCombatFlags(uint8_t a, uint8_t b)
-    {
-        mbCombatFlagA = a;
-        mbCombatFlagB = b;
-    }
-    uint8_t GetCombatFlagA() const { return mbCombatFlagA; }
-    uint8_t GetCombatFlagB() const { return mbCombatFlagB; }
-    uint32_t GetClearDataCount() const { return muiClearData; }
-    uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
-
-    // The combat helper's hurt flag and the dodge check of a hit's attacker.
-    void SetHurtFlag(bool on) { mbHurtFlag = on ? 1 : 0; }
-    bool GetHurtFlag() const { return mbHurtFlag != 0; }
-    void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
-    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    uint8_t mbHurtFlag = 0;
-    GameObjHandle mhLastAttacker = kNoGameObjHandle;
-    uint8_t mbHeroAttackable = 1;
-    uint8_t mbCombatFlagA = 0;
-    uint8_t mbCombatFlagB = 0;
-    uint32_t muiClearData = 0;
-    uint32_t muiClearDataForCutscene = 0;
-};
-
-// Stand-in until its own work lands.
 class VantorCombatWebRush : public VantorBaseModule {
 public:
     static constexpr uint32_t kModuleType = 32;

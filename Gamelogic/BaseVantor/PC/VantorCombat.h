@@ -1,0 +1,479 @@
+// The hero's combat main module: 29 states, one per kind of combat move,
+// entered through a wanted state; the masks over states and attack types
+// the combat code tests; activation with the combat camera and the streak
+// timer, deactivation that releases the target and the camera; the
+// per-fight data reset; the combat messages, actions and timers; the
+// choice of the main, secondary and dodge targets, the combat record
+// exchanged with the enemy, the enemy's synchronised part of a move, and
+// the hero's orientation toward the target. The move chooser lives in the
+// module (CombatHelper).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "Engine/GEEngineStates.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseVantor/Helper/CombatData.h"
+#include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
+#include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Util/StaticArray.h"
+
+// 32-bit sets over states or attack types: the members given, and the
+// members first to last.
+constexpr uint32_t CombatBits(std::initializer_list<uint32_t> members)
+{
+    uint32_t mask = 0;
+    for (uint32_t member : members)
+        mask |= 1u << member;
+    return mask;
+}
+constexpr uint32_t CombatBitRange(uint32_t first, uint32_t last)
+{
+    uint32_t mask = 0;
+    for (uint32_t member = first; member <= last; ++member)
+        mask |= 1u << member;
+    return mask;
+}
+
+class VantorCombat : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 11;
+
+    enum VNCombatState_e : uint32_t {
+        VNCOMBAT_STANDALONEATTACK = 0,
+        VNCOMBAT_SINGLETARGETATTACK = 1,
+        VNCOMBAT_DODGEATTACK = 2,
+        VNCOMBAT_DODGEATTACKSTILL = 3,
+        VNCOMBAT_DODGEATTACKWHIFF = 4,
+        VNCOMBAT_DODGEROLL = 5,
+        VNCOMBAT_DODGEMINIBOSS = 6,
+        VNCOMBAT_WRENGAGEMENTCOCOON = 7,
+        VNCOMBAT_WRENGAGEMENTFARCOCOON = 8,
+        VNCOMBAT_WRENGAGEMENTWALLTHREAD = 9,
+        VNCOMBAT_WRENGAGEMENTMULTIWALLTHREAD = 10,
+        VNCOMBAT_WRENGAGEMENTWALLTHREADB = 11,
+        VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB = 12,
+        VNCOMBAT_WRENGAGEMENTCEILINGTHREAD = 13,
+        VNCOMBAT_WRENGAGEMENTMULTICEILINGTHREAD = 14,
+        VNCOMBAT_WRENGAGEMENTLEAP = 15,
+        VNCOMBAT_WRENGAGEMENTATTACK = 16,
+        VNCOMBAT_WRENGAGEMENTMULTILEAP = 17,
+        VNCOMBAT_WRENGAGEMENTMULTILEAPALTERNATE = 18,
+        VNCOMBAT_VAULTOVER = 19,
+        VNCOMBAT_WRENGAGEMENTKNOCKDOWN = 20,
+        VNCOMBAT_WRENGAGEMENTAOE = 21,
+        VNCOMBAT_SIGNATUREMOVEHIT = 22,
+        VNCOMBAT_SIGNATUREMOVETOCEILING = 23,
+        VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE = 24,
+        VNCOMBAT_WEBGRAB = 25,
+        VNCOMBAT_JUMP = 26,
+        VNCOMBAT_MOVECOMBATLOCATION = 27,
+        VNCOMBAT_INTERACTWITHCIVILIAN = 28,
+        VNCOMBAT_STATECOUNT = 29,
+    };
+    static constexpr uint32_t kNoCombatState = 0xFFFF;
+    static constexpr uint32_t kAttackTypeCount = CombatHelper::kAttackTypeCount;
+    static constexpr uint32_t kNoAttackType = CombatData::kNoAttackType;
+    static constexpr uint32_t kNoNode = CombatData::kNoNode;
+    static constexpr uint32_t kSectionCount = 7;
+    // Sections of a move (Enums::CombatAnimType_e) the module tests.
+    static constexpr uint32_t kSectionStart = 1;
+    static constexpr uint32_t kSectionWindUp = 2;
+    static constexpr uint32_t kSectionRecover = 4;
+    // The combat section cue of the hero's animation tree.
+    static constexpr uint32_t kCombatSectionCue = 0xCE7E7019;
+    static constexpr uint32_t kMaxCandidates = CombatTableManager::kMaxEnemies;
+    static constexpr uint32_t kMaxTouchedEnemies = 20;
+    static constexpr uint32_t kArchetypeCount = 33;
+
+    // Membership with the index checked against the set size first.
+    static constexpr bool IsInMask(uint32_t mask, uint32_t index) { return index < 32 && ((mask >> index) & 1u) != 0; }
+
+    // Over states.
+    static constexpr uint32_t kVNCombatDodgeStates = CombatBits({2, 3, 6});
+    static constexpr uint32_t kVNCombatWR = CombatBits({20}) | CombatBitRange(7, 14);
+    static constexpr uint32_t kVNCombatWRNotAllowedStates =
+        CombatBitRange(7, 11) | CombatBitRange(13, 15) | CombatBits({17, 18, 25}) | CombatBitRange(20, 23);
+    static constexpr uint32_t kVNCombatWREngagement = CombatBitRange(15, 18);
+    // Over attack types.
+    static constexpr uint32_t kVNCombatDodge = CombatBitRange(4, 11);
+    static constexpr uint32_t kVNCombatFinisher = CombatBits({14, 16});
+    static constexpr uint32_t kVNCombatSignatureMove = CombatBits({17, 18});
+    static constexpr uint32_t kVNCombatImmuneMoves =
+        CombatBitRange(4, 11) | CombatBits({13, 14}) | CombatBitRange(16, 18) | CombatBitRange(28, 31);
+    static constexpr uint32_t kVNCombatSignatureMovePromptNotAllowed =
+        CombatBits({1, 29, 31}) | CombatBitRange(4, 14) | CombatBitRange(16, 18);
+    static constexpr uint32_t kVNCombatDodgeAttackNotAllowed = CombatBits({1, 14, 28, 29}) | CombatBitRange(16, 18);
+    static constexpr uint32_t kVNCombatOutScaled = CombatBits({1}) | CombatBitRange(20, 25);
+    // Over enemy archetypes (33 of them).
+    static bool IsArchetypeCanEvade(uint32_t archetype);
+    static bool IsArchetypeMiniBoss(uint32_t archetype);
+    // cos 25 degrees: the stick counts as pointing along a direction above it.
+    static constexpr float skfRollInputThreshold = 0.9063078f;
+
+    // Which check an attack type's move goes through; camera kind of its
+    // override camera (0 none).
+    using CheckCombatFn = bool (VantorCombat::*)();
+    static CheckCombatFn GetCheckCombatFunction(uint32_t attackType);
+    static uint8_t GetOverrideCamera(uint32_t attackType);
+
+    // Messages handled whether or not the module runs.
+    static constexpr uint32_t kMsgTimer = 5;
+    static constexpr uint32_t kMsgRayResult = 132;
+    static constexpr uint32_t kMsgSwallowed = 0xB77E6764;
+    static constexpr uint32_t kMsgClearMainTargetEnemy = 0x8B3274D8;
+    static constexpr uint32_t kMsgResetPlayPosition = 0x950D48D9;
+    static constexpr uint32_t kMsgSetPlayPosition = 0x38C2226A;
+    static constexpr uint32_t kMsgSetDodgeMiniBossAnims = 0x934187BC;
+    static constexpr uint32_t kMsgPlayDodgeMiniBossAnim = 0x610F634D;
+    static constexpr uint32_t kMsgEndDodgeMiniBoss = 0xACAF2B29;
+    static constexpr uint32_t kMsgCollidedWithEnemy = 0x93C34918;
+    static constexpr uint32_t kMsgCollateralDamage = 0x06C494C7;
+    static constexpr uint32_t kMsgWebRushLand = 0x89532224;
+    static constexpr uint32_t kMsgSetNextMove = 0x2273BA17;
+    static constexpr uint32_t kMsgNotifyCombatStarted = 0x2FD054BE;
+    static constexpr uint32_t kMsgCombatOver = 0xD03789F6;
+    static constexpr uint32_t kMsgCombatOverKeepStreak = 0x53408FD9;
+    static constexpr uint32_t kMsgRespawn = 0xD7CB4675;
+    static constexpr uint32_t kMsgLowerStreak = 0xE023D326;
+    static constexpr uint32_t kMsgGetStreak = 0x0F5776E7;
+    static constexpr uint32_t kMsgHoldStreak = 0x153DBE39;
+    static constexpr uint32_t kMsgRestartStreakTimer = 0xF66B050C;
+    static constexpr uint32_t kMsgStartStreakTimer = 0xAC092889;
+    static constexpr uint32_t kMsgForceBlockedAttack = 0x4ACAF42A;
+    static constexpr uint32_t kMsgClearForceBlockedAttack = 0x5AD3F086;
+    static constexpr uint32_t kMsgEnableWebAttackGrab = 0x76176FC7;
+    static constexpr uint32_t kMsgSetWebGrab = 0x22250A1A;
+    static constexpr uint32_t kMsgForceRoll = 0x2FCDE961;
+    static constexpr uint32_t kMsgSetAttackableFlag = 0x120FBE2F;
+    static constexpr uint32_t kMsgRequestAnimSet = 0xB2ACD879;
+    static constexpr uint32_t kMsgReleaseAnimSet = 0xE069D738;
+    static constexpr uint32_t kMsgToMasterBase = 0xC043D773;
+    static constexpr uint32_t kMsgPostHandleCivilianInteraction = 0xBDED0BA9;
+    static constexpr uint32_t kMsgWebRushAborted = 0x548FCDD3;
+    static constexpr uint32_t kMsgSetDodgeTarget = 0xDEB93495;
+    static constexpr uint32_t kMsgClearDodgeTarget = 0xAA980F18;
+    static constexpr uint32_t kMsgTakeDodgeTarget = 0x6CDB4229;
+    static constexpr uint32_t kMsgIsWantedNotDodge = 0xDDFB7EB4;
+    static constexpr uint32_t kMsgIsDodgeRoll = 0x01179106;
+    static constexpr uint32_t kMsgIsInWebRushState = 0x22446A88;
+    static constexpr uint32_t kMsgIsSignaturePromptAllowed = 0x86353CA5;
+    static constexpr uint32_t kMsgIsStealthTakedown = 0x4F90E89A;
+    static constexpr uint32_t kMsgIsCloseUpNode = 0x5158BE72;
+    static constexpr uint32_t kMsgIsMoveStarting = 0x08DAC593;
+    static constexpr uint32_t kMsgIsLastEnemy = 0x6D7B2B83;
+    static constexpr uint32_t kMsgIsMainModule = 0x6C67B59E;
+    static constexpr uint32_t kMsgProjNotifyObjImpact = 0x74CA48B5;
+    static constexpr uint32_t kMsgGetHeroStateFlags = 0x899D6D54;
+    static constexpr uint32_t kMsgGetAttackedEnemy = 0x9F46FFB0;
+    static constexpr uint32_t kMsgGetOrientationInput = 0xB92557F8;
+    static constexpr uint32_t kMsgGetMainTarget = 0xBC0F7358;
+    // Messages handled only while the module runs.
+    static constexpr uint32_t kMsgPrimCollision = 7;
+    static constexpr uint32_t kMsgNotPassedOn = 32;
+    static constexpr uint32_t kMsgDestroyRopesAndLeave = 0x03BCC3F2;
+    static constexpr uint32_t kMsgIsDodgeRollActive = 0x2B527BEF;
+    static constexpr uint32_t kMsgRemoveCombatChild = 0x3D5F9267;
+    static constexpr uint32_t kMsgIsInCombatModule = 0x8243A667;
+    static constexpr uint32_t kMsgSpawnHangingWebRope = 0xC0986946;
+    static constexpr uint32_t kMsgMayChainSignature = 0xC2FED796;
+    static constexpr uint32_t kMsgHitFXOnContact = 0xCA97D5A5;
+    static constexpr uint32_t kMsgGetOrientationRecord = 0xD0DE0AAF;
+    // Actions.
+    static constexpr uint32_t kActionToMasterBase = 0xA81F88DA;
+    static constexpr uint32_t kActionReleaseAnimSet = 0xD8C78343;
+    static constexpr uint32_t kActionRequestAnimSet = 0xD94E374A;
+    // Sent to others.
+    static constexpr uint32_t kMsgReleaseEnemy = 0xEE2DF904;
+    static constexpr uint32_t kMsgHoldEnemy = 0xD8848FB5;
+    static constexpr uint32_t kMsgSyncExcluded = 0x65C9C2F5;
+    static constexpr uint32_t kMsgCombatSync = 0xE7B089FD;
+    static constexpr uint32_t kMsgFillCombatData = 0x04A13840;
+    static constexpr uint32_t kMsgGetReportedState = 0xAA9760C4;
+    static constexpr uint32_t kMsgCurrentAttackAborted = 0x4E4D64BC;
+    static constexpr uint32_t kMsgEndOfCombatReward = 0xD27F3CE4;
+    static constexpr uint32_t kMsgRemoveCombatListener = 0x25E3B5A3;
+    // User id of the area-clear timer.
+    static constexpr uint32_t kAfterClearTimerId = 0xC84F7918;
+    static constexpr float kfAfterClearDelay = 5.0f;
+    // The engine timers the module makes on its object.
+    enum Timers_e : uint32_t { TIMER_STREAK_DECREMENT = 0, TIMER_TIMESCALE_COOLDOWN = 1, TIMER_END_OF_COMBAT = 2 };
+    static constexpr float kfEndOfCombatInterval = 1.0f;
+    // The ask-ground word while the module answers from the ground below.
+    static constexpr uint32_t kAskGround = 0x200000;
+    static constexpr uint32_t kStateFlagInAir = 0x8;
+    static constexpr uint32_t kStateFlagAirborne = 0x4000;
+    static constexpr uint32_t kEnemyGroup = 15;
+    // A stick-chosen candidate weighs at least this to be taken.
+    static constexpr float kfSecondaryWeight = 50.0f;
+
+    // The enemy's part of a synchronised move.
+    struct CombatSyncRequest {
+        uint32_t muiRole;
+        uint32_t muiAttackType;
+        uint32_t muiNode;
+        uint8_t mucEnvironment;
+        float mfSpeed;
+    };
+    enum SyncRole_e : uint32_t { SYNC_MAIN = 0, SYNC_SECOND = 1 };
+
+    // The hero's action lists the module fires.
+    enum CombatActionList_e : uint32_t {
+        ACTIONS_COMBAT_STARTED = 0,
+        ACTIONS_COMBAT_OVER = 1,
+        ACTIONS_AREA_CLEAR = 2,
+        ACTIONS_AFTER_CLEAR = 3,
+    };
+
+    VantorCombat();
+    ~VantorCombat() override;
+    VantorCombat(const VantorCombat&) = delete;
+    VantorCombat& operator=(const VantorCombat&) = delete;
+
+    uint32_t GetModuleType() const override { return kModuleType; }
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+    void Activate(LogicModuleEnabled_MsgData& data) override;
+    void Deactivate(LogicModuleDisabled_MsgData& data) override;
+    uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
+    void InitAnimHandle() override;
+    uint32_t HandleDamper(PSDamper_Update_MsgData* data) override;
+    uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
+    uint32_t HandlePhysicFinalUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t GetStateFlag() override;
+
+    void InitVars();
+    void ClearData();
+    bool HandleTimer(GOTimer::Message* data);
+    void HandleAnimationSet(bool request);
+
+    // Targets.
+    void GetCombatTargets();
+    bool EvaluateTargettingType(uint32_t type, bool stickIdle);
+    void FillCombatData();
+    void RetrieveEnemyData(GameObjHandle enemy, CombatHelperData& data, bool aims, uint32_t heroStateFlags);
+    void InitCombatTarget(uint32_t state);
+    void AssignMainAndSecondaryTargets(GameObjHandle a, GameObjHandle b);
+    void NotifyTargetSwitch(uint32_t nextState);
+    void SetupCombatSync(CombatHelperData& data, const CombatData* move);
+
+    // Orientation.
+    void GetOrientationInput(bool force);
+    void GetTargetOriFromHero(BXMatrix3& out) const;
+    void CorrectOrientation(BXVector3& vector) const;
+    static void CorrectOrientationUsingPosition(BXVector3& vector, const BXVector3& d, const BXVector3& s,
+                                                uint32_t position);
+    static BXVector3 GetAtToTarget(GameObjHandle target, const BXVector3* targetPosition,
+                                   const BXVector3* fromPosition);
+    float ComputeLookAtAngle(GameObjHandle target);
+    void InitLookAtData(ResourceHandle cue, GameObjHandle target);
+    void UpdateLookAt(float dt, bool useHeroPosition);
+
+    CombatHelper& GetCombatHelper() { return mCombatHelper; }
+    const CombatHelper& GetCombatHelper() const { return mCombatHelper; }
+    CombatData& GetCurrentMove() { return mCurrentMove; }
+    CombatHelperData& GetMainTargetData() { return mMainTargetData; }
+    CombatHelperData& GetDodgeTargetData() { return mDodgeTargetData; }
+    GameObjHandle GetMainTarget() const { return mhMainTarget; }
+    void SetMainTarget(GameObjHandle target) { mhMainTarget = target; }
+    GameObjHandle GetPreviousTarget() const { return mhPreviousTarget; }
+    void SetPreviousTarget(GameObjHandle target) { mhPreviousTarget = target; }
+    GameObjHandle GetSecondaryTarget() const { return mhSecondaryTarget; }
+    uint32_t GetWantedState() const { return muiWantedState; }
+    void SetWantedState(uint32_t state) { muiWantedState = state; }
+    uint32_t GetAskGround() const { return muiAskGround; }
+    void SetAskGround(uint32_t word) { muiAskGround = word; }
+    uint32_t GetAnimSetRequests() const { return muiAnimSetRequests; }
+    uint32_t GetEnemyReportedState() const { return muiEnemyReportedState; }
+    StaticArray<CombatTargettingData, kMaxCandidates>& GetCandidates() { return mCandidates; }
+    StaticArray<GameObjHandle, kMaxTouchedEnemies>& GetTouchedEnemies() { return mTouchedEnemies; }
+    GameObjHandle GetRegisteredCamera() const { return mhCombatCamera; }
+    uint32_t GetTimer(uint32_t timer) const { return mauiTimers[timer]; }
+    const BXVector3& GetOrientationInputVector() const { return mOrientationInput; }
+    void SetOrientationInputVector(const BXVector3& input) { mOrientationInput = input; }
+    const BXVector3& GetWantedDirection() const { return mWantedDirection; }
+    const BXVector3& GetTargetsMidpoint() const { return mTargetsMidpoint; }
+    float GetLookAtAngle() const { return mfLookAtAngle; }
+    float GetLookAtDuration() const { return mfLookAtDuration; }
+    ResourceHandle GetSectionAnim(uint32_t section) const { return mahSectionAnims[section]; }
+    void SetSectionAnim(uint32_t section, ResourceHandle anim) { mahSectionAnims[section] = anim; }
+    uint8_t GetForcedRoll() const { return mbForcedRoll; }
+    uint8_t GetWebGrab() const { return mbWebGrab; }
+
+    // Kept for the hero's power states and hurts: the chooser's
+    // stand-alone-only and web-shot-allowed bytes, and its new-target byte.
+    void SetCombatFlags(uint8_t standAloneOnly, uint8_t webShotAllowed)
+    {
+        mCombatHelper.mbStandAloneOnly = standAloneOnly;
+        mCombatHelper.mbWebShotAllowed = webShotAllowed;
+    }
+    uint8_t GetCombatFlagA() const { return mCombatHelper.mbStandAloneOnly; }
+    uint8_t GetCombatFlagB() const { return mCombatHelper.mbWebShotAllowed; }
+    void SetHurtFlag(bool on) { mCombatHelper.mbNewTarget = on ? 1 : 0; }
+    bool GetHurtFlag() const { return mCombatHelper.mbNewTarget != 0; }
+
+    // Behaviour of the later combat work, stood in for until it lands
+    // (VantorCombatStandIn.cpp).
+    bool CheckCombat(float dt);
+    bool CheckDodgeAttack(float dt);
+    bool CheckWebAttack(float dt);
+    void ClearDataForCutscene() { ++muiClearDataForCutscene; }
+    uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
+    void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
+    bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
+    void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
+    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+    uint32_t GetClearDataCount() const { return muiClearData; }
+    // CheckEndCombat calls with their arguments, and which action lists fired.
+    struct EndCombatCall {
+        bool mbCheckInCombat;
+        bool mbUnused;
+        bool mbCheckCurrent;
+    };
+    const StaticArray<EndCombatCall, 8>& GetEndCombatCalls() const { return mEndCombatCalls; }
+    const StaticArray<uint32_t, 8>& GetFiredActionLists() const { return mFiredActionLists; }
+    // The number of enemies CheckEnemiesAlive finds.
+    void SetEnemiesAlive(uint32_t count) { muiEnemiesAlive = count; }
+
+private:
+    // The fixed handlers of the 29 states (named in the state table).
+    void EnterStandIn(uint32_t previous);
+    void UpdateStandIn(float dt);
+    void ExitStandIn(uint32_t next);
+    void RegisterStates();
+
+    uint32_t HandleQueryMessage(uint32_t id, void* data, bool& handled);
+    uint32_t HandleStreakMessage(uint32_t id, void* data, bool& handled);
+    uint32_t HandleFightMessage(uint32_t id, void* data, bool& handled);
+    void HandleCombatOver(bool startAfterClear);
+    bool IsPlayingSection(uint32_t first, uint32_t second);
+    bool IsMainModule() const;
+    bool IsNextModuleWebRush() const;
+    void AskDefaultModule();
+    void RegisterCombatCamera();
+    static bool IsAlive(GameObjHandle object);
+    static bool IsEnemy(GameObjHandle object);
+    static void GetObjMatrix(GameObjHandle object, BXMatrix4& out);
+    static BXVector3 GetObjPos(GameObjHandle object);
+    void PostSimpleMessage(GameObjHandle target, uint32_t id, EngineStates_e phase) const;
+    void ResetMove();
+    GameObjHandle FirstCandidate() const;
+
+    // Later combat work (VantorCombatStandIn.cpp).
+    bool CheckSingleTargetAttack();
+    bool CheckDodgeAttackGeneric();
+    bool CheckSignatureHitAttack();
+    bool CheckStandAloneAttack();
+    bool CheckWebAttackGeneric();
+    bool CheckWebRushEngagementFollowUp();
+    bool Passed();
+    void CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent);
+    bool CheckEnemiesAlive(uint32_t count) const;
+    void FireActionList(CombatActionList_e list);
+    float DetermineAppropriateTimerInterval() const;
+    void AllowCombatStreakDecrementOverTime(bool allow, bool reset);
+    void NotifyCombatStarted();
+    void ActivateCombatGauge(bool on);
+    void ClearStunOnEnemies();
+    void StopStreakSound();
+    void ModifyFriction(bool save);
+    void ActivateGravity(bool on);
+    void ResetTimeScale();
+    void SetStandardMoveByAnimValue();
+    void ClearOverrideCamera();
+    void SetCombatDisableCollisionFlag(bool on);
+    bool HandleMultipleRayCastHitEnv(void* data);
+    void HandleCollidedWithEnemy(GameObjHandle enemy);
+    void HandleCollateralDamage(void* data);
+    bool CheckWebRushEngagement();
+    void SetupCombatModule(uint32_t state, bool force);
+    uint32_t HandleSetNextMove(void* data);
+    void PostHandleCivilianInteraction();
+    void HandleWebRushAborted();
+    uint32_t HandlePhysicPrimCol(void* data);
+    void RemoveCombatChild();
+    void SpawnHangingWebRope(void* data);
+    void SpawnHitFXOnContact(const BXVector3& position, uint32_t type);
+    uint8_t DetectValidEnvironnementData(GameObjHandle enemy, const BXMatrix4& enemyMatrix,
+                                         const BXMatrix4& heroMatrix);
+    bool IsThreadMove(uint32_t node) const;
+    bool IsStealthTakedown(uint32_t node) const;
+    bool MayChainSignature() const;
+    GameObjHandle GetWebShotTarget() const;
+    GameObjHandle GetDodgeMiniBoss() const;
+
+    // State control.
+    uint32_t muiWantedState = kNoCombatState;
+    uint32_t muiVaultFollowUpState = kNoCombatState;
+    // Animation.
+    AnimTreeHelper mAnimTree;
+    ResourceHandle mhCombatResource = kNoResourceHandle;
+    ResourceHandle mahSectionAnims[kSectionCount];
+    ResourceHandle mahDodgeMiniBossAnims[2] = {kNoResourceHandle, kNoResourceHandle};
+    uint8_t mbDodgeMiniBossPending = 0;
+    PositionHelper mPlayPosition;
+    // Touched enemies.
+    StaticArray<GameObjHandle, kMaxTouchedEnemies> mTouchedEnemies;
+    // Move choice.
+    CombatHelper mCombatHelper;
+    CombatData mCurrentMove;
+    CombatHelperData mMainTargetData;
+    CombatHelperData mDodgeTargetData;
+    CombatHelperData mThirdData;
+    uint32_t muiDodgeTargetWord = 0;
+    // Targets.
+    GameObjHandle mhPreviousTarget = kNoGameObjHandle;
+    GameObjHandle mhMainTarget = kNoGameObjHandle;
+    GameObjHandle mhSecondaryTarget = kNoGameObjHandle;
+    GameObjHandle mhCombatChild = kNoGameObjHandle;
+    StaticArray<CombatTargettingData, kMaxCandidates> mCandidates;
+    // Timers.
+    uint32_t mauiTimers[3] = {};
+    uint8_t mbStreakTimerCreated = 0;
+    uint8_t mbTimeScaleCoolDown = 0;
+    // Parameter blocks.
+    const BaseArgs* mpCombatParams = nullptr;
+    const BaseArgs* mpFreezeFrameParams = nullptr;
+    const BaseArgs* mapHitFXTypes[3] = {};
+    const BaseArgs* mpDamageCurve = nullptr;
+    // Fight bookkeeping.
+    uint32_t muiAnimSetRequests = 0;
+    uint32_t muiAskGround = kAskGround;
+    uint8_t mbForcedRoll = 0;
+    uint8_t mbWebGrab = 0;
+    float mfSavedFriction = 0.0f;
+    uint32_t mauiBones[3] = {};
+    GameObjHandle mahWorldObjects[4] = {kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle};
+    GameObjHandle mhCombatCamera = kNoGameObjHandle;
+    // Orientation.
+    BXVector3 mOrientationInput;
+    BXVector3 mWantedDirection;
+    BXVector3 mStartForward;
+    BXVector3 mLookAtDirection;
+    float mfLookAtAngle = 0.0f;
+    float mfLookAtDuration = 0.0f;
+    BXVector3 mTargetsMidpoint;
+    uint32_t muiEnemyReportedState = 0;
+
+    // Stand-in state.
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
+    uint8_t mbHeroAttackable = 1;
+    GameObjHandle mhLastAttacker = kNoGameObjHandle;
+    uint32_t muiClearData = 0;
+    uint32_t muiClearDataForCutscene = 0;
+    uint32_t muiEnemiesAlive = 0;
+    StaticArray<EndCombatCall, 8> mEndCombatCalls;
+    StaticArray<uint32_t, 8> mFiredActionLists;
+};
