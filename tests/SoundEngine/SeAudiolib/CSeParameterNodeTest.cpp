@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SeEngineFixture.h"
+#include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
@@ -196,6 +197,27 @@ TEST_F(CSeParameterNodeTest, ACurrentStateWithoutItsObjectContributesNothing)
     EXPECT_EQ(g_pIndex->m_idxCustomStates.Count(), 0u) << "the chunk held the last reference";
     sound->NotifyStateParametersModified();
     EXPECT_EQ(chunk->GetValue(SePropID_Volume)->fValue, 0.0f);
+}
+
+TEST_F(CSeParameterNodeTest, AGoneNodeLeavesEverySubscriptionEvenPastTheMask)
+{
+    constexpr SeUniqueID kParam = 70;
+    const SeRTPCGraphPoint line[] = {{0.0f, 0.0f, SeCurveInterpolation_Linear},
+                                     {100.0f, 100.0f, SeCurveInterpolation_Linear}};
+    CSeSound* sound = CSeSound::Create(kSound);
+    ASSERT_TRUE(sound->IncrementActivityCount(0));
+    // Parameter 40 has no bit in the node's mask.
+    ASSERT_EQ(g_pRTPCMgr->SubscribeRTPC(sound, kParam, 40, 1, SeCurveScaling_None, line, 2, nullptr,
+                                        SubscriberType_CSeParameterNodeBase),
+              SE_Success);
+    g_pRTPCMgr->SetRTPCInternal(kParam, 10.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
+    EXPECT_FALSE(Trace().empty()) << "the live node hears its game parameter";
+    sound->DecrementActivityCount(0);
+    sound->Release();
+    SeTraceStandIn::Clear();
+    // A subscription left behind would reach freed memory here.
+    g_pRTPCMgr->SetRTPCInternal(kParam, 20.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
+    EXPECT_TRUE(Trace().empty());
 }
 
 } // namespace

@@ -54,8 +54,8 @@ CSeParameterNodeBase::~CSeParameterNodeBase()
     m_bIsInDestructor = true;
     SeDelete(g_DefaultPoolId, m_pFXChunk);
     m_pFXChunk = nullptr;
-    // Every subscription, whatever its parameter: ids past the mask too.
-    if (g_pRTPCMgr && m_RTPCBitArrayMax32 != 0)
+    // Every subscription, whatever its parameter: ids past the mask set no bit.
+    if (g_pRTPCMgr)
         g_pRTPCMgr->UnSubscribeRTPC(this);
     m_RTPCBitArrayMax32 = 0;
     SeDelete(g_DefaultPoolId, m_pGlobalSIS);
