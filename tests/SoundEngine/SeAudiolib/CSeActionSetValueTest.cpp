@@ -76,7 +76,7 @@ protected:
         if (HasFatalFailure())
             return;
         MakeNode(kNode);
-        MakeNode(kChild)->SetParent(Node(kNode));
+        MakeNode(kChild)->Parent(Node(kNode));
         MakeNode(kUnchanged);
         CSeBus::SetMasterBus(MakeNode(kBus, kBusCategory));
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
@@ -94,11 +94,11 @@ protected:
     }
 
     // The test's node of the id.
-    CSeParameterNodeBase* Node(SeUniqueID id)
+    CSeSound* Node(SeUniqueID id)
     {
         for (CSeIndexable* object : mObjects) {
             if (object->ID() == id)
-                return static_cast<CSeParameterNodeBase*>(object);
+                return static_cast<CSeSound*>(object);
         }
         return nullptr;
     }
@@ -150,7 +150,7 @@ protected:
     // since unloaded for kObj.
     void MarkModifiedNodes()
     {
-        CSeParameterNodeBase* gone = CSeParameterNodeBase::Create(kGone);
+        CSeParameterNodeBase* gone = CSeSound::Create(kGone);
         CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
         CSeRegisteredObj* other = g_pRegistryMgr->GetObjAndAddref(kOtherObj);
         g_pRegistryMgr->SetNodeIDAsModified(Node(kNode));
@@ -220,18 +220,22 @@ TEST_F(CSeActionSetValueTest, ElementScopesAskTheNodeWithTheFamilysPropertyAndTr
         {0x1A02,
          Record(0x1A02, kNode, BypassPart(true, kMask)),
          SE_ALL_GAME_OBJECTS,
-         {"node=768 bypass-fx bits=0x5 mask=0x5 obj=" + kAll + " from-state=0"}},
+         {"node=768 notify-bypass bits=0x5 mask=0x5 obj=" + kAll + " except=-"}},
         {0x1A03,
          Record(0x1A03, kNode, BypassPart(false, kMask)),
          kObj,
-         {"node=768 bypass-fx bits=0x0 mask=0x5 obj=5 from-state=0"}},
+         {"node=768 notify-bypass bits=0x0 mask=0x5 obj=5 except=-"}},
         {0x1B02,
          Record(0x1B02, kNode, BypassPart(true, kMask)),
          SE_ALL_GAME_OBJECTS,
-         {"node=768 reset-bypass-fx mask=0x5 obj=" + kAll}},
-        {0x1B03, Record(0x1B03, kNode, BypassPart(true, kMask)), kObj, {"node=768 reset-bypass-fx mask=0x5 obj=5"}},
-        {0x1002, Record(0x1002, kNode, {}), kObj, {"node=768 use-state=1"}},
-        {0x1102, Record(0x1102, kNode, {}), kObj, {"node=768 use-state=0"}},
+         {"node=768 notify-bypass bits=0x0 mask=0x5 obj=" + kAll + " except=-"}},
+        {0x1B03,
+         Record(0x1B03, kNode, BypassPart(true, kMask)),
+         kObj,
+         {"node=768 notify-bypass bits=0x0 mask=0x5 obj=5 except=-"}},
+        // Using states or not: the node recomputes (its flag is checked below).
+        {0x1002, Record(0x1002, kNode, {}), kObj, {"node=768 recalc"}},
+        {0x1102, Record(0x1102, kNode, {}), kObj, {"node=768 recalc"}},
         // A missing element, and set scopes no family has, do nothing.
         {0x0602, Record(0x0602, 0x999, MutePart()), kObj, {}},
         {0x0A02, Record(0x0A02, 0x999, ValuePart(2, 1.0f, 0.0f, 0.0f)), kObj, {}},
@@ -243,6 +247,8 @@ TEST_F(CSeActionSetValueTest, ElementScopesAskTheNodeWithTheFamilysPropertyAndTr
     };
     MarkModifiedNodes();
     RunScopeCases(cases);
+    // 0x1102 came last for the node: states off.
+    EXPECT_FALSE(Node(kNode)->UsesState());
 }
 
 TEST_F(CSeActionSetValueTest, ResetScopesWalkTheModifiedNodesOfTheRegistryAndTheObjects)
@@ -251,6 +257,8 @@ TEST_F(CSeActionSetValueTest, ResetScopesWalkTheModifiedNodesOfTheRegistryAndThe
     const std::string tail = " curve=6 ms=100";
     const std::vector<SeUniqueID> except = {kNode};
     const std::string mask = " mask=0x5 obj=";
+    const std::string bypass = " bits=0x0 mask=0x5 obj=";
+    const std::string kNone = " except=-";
     // Objects are visited by id: 0, then 5 (kNode, the unloaded node), then 6
     // (kChild). kUnchanged is never reached.
     const std::vector<ScopeCase> cases = {
@@ -283,18 +291,20 @@ TEST_F(CSeActionSetValueTest, ResetScopesWalkTheModifiedNodesOfTheRegistryAndThe
         {0x1B04,
          Record(0x1B04, 0, BypassPart(true, kMask)),
          SE_ALL_GAME_OBJECTS,
-         {"node=768 reset-bypass-fx" + mask + kAll, "node=768 reset-bypass-fx" + mask + kAll,
-          "node=769 reset-bypass-fx" + mask + kAll}},
-        {0x1B05, Record(0x1B05, 0, BypassPart(true, kMask)), kObj, {"node=768 reset-bypass-fx" + mask + "5"}},
+          {"node=768 notify-bypass" + bypass + kAll + kNone, "node=768 notify-bypass" + bypass + kAll + kNone,
+          "node=769 notify-bypass" + bypass + kAll + kNone}},
+        {0x1B05, Record(0x1B05, 0, BypassPart(true, kMask)), kObj, {"node=768 notify-bypass" + bypass + "5" + kNone}},
+        // Resetting for all marked 769 as changed for all: it is now reached
+        // through the registry as well as through its object.
         {0x1B08,
          Record(0x1B08, 0, BypassPart(true, kMask, except)),
          SE_ALL_GAME_OBJECTS,
-         {"node=769 reset-bypass-fx" + mask + kAll}},
+         {"node=769 notify-bypass" + bypass + kAll + kNone, "node=769 notify-bypass" + bypass + kAll + kNone}},
         // The object's nodes are reset for every object.
         {0x1B09,
          Record(0x1B09, 0, BypassPart(true, kMask, except)),
          kOtherObj,
-         {"node=769 reset-bypass-fx" + mask + kAll}},
+         {"node=769 notify-bypass" + bypass + kAll + kNone}},
         // Game parameters have nothing to reset for all.
         {0x1404, Record(0x1404, 0, ValuePart(2, 0.0f, 0.0f, 0.0f)), SE_ALL_GAME_OBJECTS, {}},
     };

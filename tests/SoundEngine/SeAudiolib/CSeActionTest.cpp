@@ -207,7 +207,7 @@ TEST_F(CSeActionTest, SetSePropStoresValuesAndRanges)
 
 TEST_F(CSeActionTest, ProbabilityDecidesEachPlayWithThirtyBitDraws)
 {
-    CSeParameterNodeBase* node = MakeNode(kNode);
+    CSeSound* node = MakeNode(kNode);
     node->m_uInstanceFrames = 0;
     SePendingAction pending(nullptr);
     constexpr int kPlays = 40;
@@ -268,7 +268,7 @@ protected:
         CSeActionTest::SetUp();
         mTarget = MakeNode(60, 1);
         mInside = MakeNode(70, 1);
-        mInside->SetParent(mTarget);
+        mInside->Parent(mTarget);
         mOutside = MakeNode(80, 1);
         mList = CSeContinuationList::Create();
     }
@@ -287,9 +287,9 @@ protected:
         return action;
     }
 
-    CSeParameterNodeBase* mTarget = nullptr;
-    CSeParameterNodeBase* mInside = nullptr;
-    CSeParameterNodeBase* mOutside = nullptr;
+    CSeSound* mTarget = nullptr;
+    CSeSound* mInside = nullptr;
+    CSeSound* mOutside = nullptr;
     CSeContinuationList* mList = nullptr;
 };
 

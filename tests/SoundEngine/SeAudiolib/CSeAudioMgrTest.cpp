@@ -334,11 +334,11 @@ TEST_F(CSeAudioMgrTest, ActionsOnEventReachWaitingCopiesOfOtherActions)
 
 TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
 {
-    CSeParameterNodeBase* bus = MakeNode(50, 0);
-    CSeParameterNodeBase* parent = MakeNode(60, 1);
-    CSeParameterNodeBase* child = MakeNode(70);
-    child->SetParent(parent);
-    parent->SetParentBus(bus);
+    CSeSound* bus = MakeNode(50, 0);
+    CSeSound* parent = MakeNode(60, 1);
+    CSeSound* child = MakeNode(70);
+    child->Parent(parent);
+    parent->ParentBus(bus);
     EXPECT_TRUE(CSeAudioMgr::IsElementOf(60, 70));
     EXPECT_TRUE(CSeAudioMgr::IsElementOf(50, 70));
     EXPECT_FALSE(CSeAudioMgr::IsElementOf(70, 60));
@@ -346,10 +346,10 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
 
     // The continuation goes on in a container outside the break target,
     // which first offers a next item (71, under 60), then none.
-    CSeParameterNodeBase* container = MakeNode(80, 1);
+    CSeSound* container = MakeNode(80, 1);
     container->m_NextContinuousID = 71;
     container->m_uNextPosition = 4;
-    MakeNode(71)->SetParent(parent);
+    MakeNode(71)->Parent(parent);
     CSeContinuationList* list = CSeContinuationList::Create();
     list->Append({container, nullptr});
     CSeActionPlayAndContinue* continuation = CSeActionPlayAndContinue::Create(SeActionType_PlayAndContinue, 3, list);
@@ -444,7 +444,7 @@ TEST_F(CSeAudioMgrTest, MessageLargerThanAChunkIsRefusedAtOnce)
 // Messages no public call of this program makes, and kinds without a handler.
 TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
 {
-    MakeNode(kNode);
+    CSeSound* node = MakeNode(kNode);
     MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, kNode)});
     CSeEvent* event = g_pIndex->m_idxEvents.GetPtrAndAddRef(kEvent);
     CSeDynamicSequence* sequence = CSeDynamicSequence::Create(42);
@@ -469,7 +469,7 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     Send(plugin, QueuedMsgType_SourcePluginAction);
     SeQueuedMsg_SetEffect effect{};
     effect.audioNodeID = kNode;
-    effect.uFXIndex = 1;
+    effect.uFXIndex = 0;
     effect.shareSetID = 88;
     Send(effect, QueuedMsgType_SetEffect);
     SeQueuedMsg_StopAll skipped{};
@@ -502,12 +502,16 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
                            "@1 node=0x80650002 play type=0 instigator=2154102786 obj=5 ms=0 curve=4 pid=9 custom=0 "
                            "externals=0 hist=0 state=0 offset=0 cont=0 seq=0 first=1",
                            "@1 node=2154102786 action=0 obj=4294967295 pid=9 ms=0 curve=4 target=2154102786",
-                           "@1 node=300 set-fx index=1 shareset=88 is-shareset=1",
+                           "@1 node=300 recalc",
+                           "@1 node=300 update-fx index=0",
                            "@1 sequence pid=42 play ms=5 curve=0",
                            "@1 stop-pbis bank=77",
                            "@1 trigger id=3 obj=4294967295",
                            "@1 pbi node=0x80650002 pid=9 end",
                        }));
+    ASSERT_NE(node->GetFXChunk(), nullptr);
+    EXPECT_EQ(node->GetFXChunk()->aFX[0].id, 88u);
+    EXPECT_TRUE(node->GetFXChunk()->aFX[0].bShareSet);
     EXPECT_EQ(slot->m_iRefCount, 1);
     slot->Release(true);
     // The plug-in objects stay indexed until the engine ends.

@@ -75,7 +75,7 @@ protected:
         ASSERT_EQ(Load(SeBankBuilder(kBank).Hirc(objects).Build()), SE_Success);
         const std::pair<SeUniqueID, uint32_t> lengths[] = {{0x100, 2}, {0x101, 1}, {0x102, 3}};
         for (const auto& [id, frames] : lengths) {
-            CSeParameterNodeBase* sound = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(id);
+            auto* sound = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(id));
             ASSERT_NE(sound, nullptr);
             sound->m_uInstanceFrames = frames;
             sound->Release();

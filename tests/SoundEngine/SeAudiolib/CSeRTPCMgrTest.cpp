@@ -222,7 +222,8 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     RecordingEffect effect;
     CSeParameterNodeBase* node = MakeNode(300);
     CSeParameterNodeBase* bus = MakeNode(400, 0);
-    node->m_bActive = true;
+    // A state transition keeps the node active.
+    ASSERT_TRUE(node->IncrementActivityCount(0));
     CSePBI pbi;
     pbi.m_uTraceID = 7;
     CSeLayer layer(500);
@@ -255,7 +256,7 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
                                }));
     SeTraceStandIn::Clear();
     // An inactive node, a silent layer: only the bus hears its volume.
-    node->m_bActive = false;
+    node->DecrementActivityCount(0);
     layer.m_bPlaying = false;
     g_pRTPCMgr->SetRTPCInternal(kParam, 40.0f, mA, kNow);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 effect param=0 value=40 size=4"}));

@@ -82,36 +82,43 @@ protected:
         ASSERT_EQ(g_pStateMgr->AddStateGroup(kGroup), SE_Success);
     }
 
-    // Running transitions end while their nodes still exist; then the chunks go.
+    // The nodes leave their groups, and their running transitions, as they go.
     void TearDown() override
     {
         SE::SoundEngine::AddExternalStateHandler(nullptr);
         g_pStateMgr->UnregisterSwitch(&mSwitch);
-        g_pTransitionManager->Term();
-        std::vector<std::unique_ptr<SeStateGroupChunk>>().swap(mChunks);
         SeEngineTest::TearDown();
     }
 
-    // A member of the group owned by a new node, with states A (volume -6,
-    // pitch 100) and B (no values).
+    // The group membership of a new node, with states A (volume -6, pitch
+    // 100) and B (no values); the trace starts empty after it.
     SeStateGroupChunk* Member(SeUniqueID nodeID)
     {
         CSeParameterNodeBase* node = MakeNode(nodeID);
-        SeStateGroupChunk* chunk = mChunks.emplace_back(std::make_unique<SeStateGroupChunk>(node, kGroup)).get();
+        SeStateGroupChunk* chunk = node->AddStateGroup(kGroup);
+        EXPECT_NE(chunk, nullptr);
         AddState(chunk, kStateA, {{SePropID_Volume, -6.0f}, {SePropID_Pitch, 100.0f}});
         AddState(chunk, kStateB, {});
-        EXPECT_EQ(g_pStateMgr->AddStateGroupMember(kGroup, chunk), SE_Success);
+        SeTraceStandIn::Clear();
         return chunk;
     }
 
+    // The state object lives in the custom-state table under its own
+    // instance id; the chunk holds it by reference.
     static void AddState(SeStateGroupChunk* chunk, SeUniqueID stateID,
                          const std::vector<std::pair<uint8_t, float>>& props)
     {
         CSeState* state = CSeState::Create(stateID + 1000 * chunk->m_pOwner->ID());
         const std::vector<uint8_t> body = StateBody(state->ID(), props);
         ASSERT_EQ(state->SetInitialValues(body.data(), static_cast<uint32_t>(body.size())), SE_Success);
-        chunk->AddState(stateID, state);
+        EXPECT_EQ(chunk->AddState(state->ID(), stateID), SE_Success);
         state->Release();
+    }
+
+    static uint32_t Activity(const SeStateGroupChunk* chunk)
+    {
+        const SeActivityChunk* activity = chunk->m_pOwner->GetActivityChunk();
+        return activity ? activity->m_uActivityCount : 0;
     }
 
     static float Prop(SeStateGroupChunk* chunk, uint32_t prop)
@@ -120,7 +127,6 @@ protected:
         return value ? value->fValue : -999.0f;
     }
 
-    std::vector<std::unique_ptr<SeStateGroupChunk>> mChunks;
     RecordingSwitch mSwitch;
 };
 
@@ -183,7 +189,7 @@ TEST_F(CSeStateMgrTest, TransitionTimesByPairThenByDefault)
 
     auto framesUntilSettled = [&]() {
         uint32_t frames = 0;
-        while (chunk->m_pOwner->m_uActivityCount > 0 && frames < 100) {
+        while (Activity(chunk) > 0 && frames < 100) {
             Frame();
             ++frames;
         }
@@ -191,7 +197,7 @@ TEST_F(CSeStateMgrTest, TransitionTimesByPairThenByDefault)
     };
     // None -> A: default time 40 ms = 10 frames; the volume fades in dB.
     g_pStateMgr->SetStateInternal(kGroup, kStateA, false, false);
-    EXPECT_EQ(chunk->m_pOwner->m_uActivityCount, 2u);
+    EXPECT_EQ(Activity(chunk), 2u);
     EXPECT_EQ(Prop(chunk, SePropID_Volume), 0.0f);
     EXPECT_EQ(framesUntilSettled(), 10u);
     EXPECT_NEAR(Prop(chunk, SePropID_Volume), -6.0f, 0.02f);
@@ -220,7 +226,7 @@ TEST_F(CSeStateMgrTest, ARunningTransitionIsRetargeted)
     g_pStateMgr->SetStateInternal(kGroup, kStateB, false, false);
     EXPECT_EQ(chunk->GetValue(SePropID_Pitch)->pTransition, pitch);
     EXPECT_EQ(pitch->m_fTargetValue, 0.0f);
-    EXPECT_EQ(chunk->m_pOwner->m_uActivityCount, 2u);
+    EXPECT_EQ(Activity(chunk), 2u);
 }
 
 TEST_F(CSeStateMgrTest, ADeferringHandlerHoldsTheMembersButNotTheSwitches)

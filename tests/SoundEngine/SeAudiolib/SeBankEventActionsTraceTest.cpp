@@ -87,7 +87,7 @@ protected:
 TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowTheGoldenTrace)
 {
     ASSERT_EQ(Load(Bank()), SE_Success);
-    CSeParameterNodeBase* sound = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kSound);
+    auto* sound = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kSound));
     ASSERT_NE(sound, nullptr);
     sound->m_uInstanceFrames = kInstanceFrames;
     sound->Release();

@@ -116,8 +116,9 @@ protected:
     // Releases the test's objects, then terminates the engine.
     void StopEngine()
     {
-        for (CSeIndexable* object : mObjects)
-            object->Release();
+        // Newest first: a child goes before the parent it points to.
+        for (auto object = mObjects.rbegin(); object != mObjects.rend(); ++object)
+            (*object)->Release();
         std::vector<CSeIndexable*>().swap(mObjects);
         CSeBus::SetMasterBus(nullptr);
         SeTermEngine();
@@ -151,9 +152,9 @@ protected:
         return action;
     }
 
-    CSeParameterNodeBase* MakeNode(SeUniqueID id, uint8_t category = CSeParameterNodeBase::kCategorySound)
+    CSeSound* MakeNode(SeUniqueID id, uint8_t category = CSeSound::kCategorySound)
     {
-        CSeParameterNodeBase* node = CSeParameterNodeBase::Create(id, category);
+        CSeSound* node = CSeSound::Create(id, category);
         mObjects.push_back(node);
         return node;
     }

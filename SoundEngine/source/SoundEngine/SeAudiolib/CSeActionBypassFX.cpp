@@ -30,7 +30,7 @@ void CSeActionBypassFX::ExecOnElement(bool reset, CSeRegisteredObj* obj)
     if (reset)
         node->ResetBypassFX(m_uTargetMask, obj);
     else
-        node->BypassFX(m_bIsBypass ? m_uTargetMask : 0, m_uTargetMask, obj, false);
+        node->BypassFX(m_bIsBypass ? m_uTargetMask : 0, m_uTargetMask, obj);
     node->Release();
 }
 

@@ -11,10 +11,12 @@ CSeActionDuck* CSeActionDuck::Create(uint16_t type, SeUniqueID id)
 
 SERESULT CSeActionDuck::Execute(SePendingAction*)
 {
-    CSeBus* bus = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(m_ulElementID);
-    if (!bus)
+    CSeParameterNodeBase* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(m_ulElementID);
+    if (!node)
         return SE_Success;
-    bus->DuckNotif();
-    bus->Release();
+    // Only a bus ducks; the bank may name anything.
+    if (node->NodeCategory() == CSeParameterNodeBase::kCategoryBus)
+        static_cast<CSeBus*>(node)->DuckNotif();
+    node->Release();
     return SE_Success;
 }

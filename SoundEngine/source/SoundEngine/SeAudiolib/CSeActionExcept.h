@@ -9,8 +9,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 
 class CSeRegisteredObj;
-class CSeParameterNodeStandIn;
-using CSeParameterNodeBase = CSeParameterNodeStandIn;
+class CSeParameterNodeBase;
 
 class CSeActionExcept : public CSeAction {
 public:

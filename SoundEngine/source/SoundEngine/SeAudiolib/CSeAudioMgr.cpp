@@ -777,11 +777,12 @@ void CSeAudioMgr::ProcessSourcePluginAction(const SeQueuedMsg_SourcePluginAction
     } else if ((fx = CSeFxCustom::Create(objectID)) != nullptr) {
         fx->SetFX(pluginType, nullptr, 0);
     }
-    CSeSound* sound = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(objectID);
+    CSeParameterNodeBase* sound = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(objectID);
     if (sound) {
         sound->Release();
-    } else if ((sound = CSeSound::Create(objectID)) != nullptr) {
-        sound->SetSource(objectID);
+    } else if (CSeSound* created = CSeSound::Create(objectID)) {
+        created->SetSource(objectID);
+        sound = created;
     }
     if (fx && sound) {
         SePBIParams params{};

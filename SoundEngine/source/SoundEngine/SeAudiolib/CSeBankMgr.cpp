@@ -535,8 +535,9 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
             break;
         case kHircSound:
             result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
-                out = CSeSound::Create(id);
-                if (!out)
+                CSeSound* sound = CSeSound::Create(id);
+                out = sound;
+                if (!sound)
                     return SE_Fail;
                 CSeBodyReader cursor(body + sizeof(SeUniqueID), size - static_cast<uint32_t>(sizeof(SeUniqueID)));
                 SeBankSourceData source = {};
@@ -546,7 +547,7 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                     info.mediaInfo = source.m_MediaInfo;
                     // The codec id rides in the upper half, as in the plug-in id.
                     info.dwID = source.m_PluginID;
-                    out->SetSourceInfo(info);
+                    sound->SetSourceInfo(info);
                 }
                 return read;
             });
@@ -592,9 +593,10 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
             const bool first = !m_bIsFirstBusLoaded;
             m_bIsFirstBusLoaded = true;
             result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
-                out = CSeBus::Create(id, 0);
-                if (out && first)
-                    CSeBus::SetMasterBus(out);
+                CSeBus* bus = CSeBus::Create(id, CSeParameterNodeBase::kCategoryBus);
+                out = bus;
+                if (bus && first)
+                    CSeBus::SetMasterBus(bus);
                 return out ? SE_Success : SE_Fail;
             });
             break;

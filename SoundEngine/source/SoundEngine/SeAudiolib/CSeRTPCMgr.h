@@ -24,7 +24,13 @@ inline constexpr SeRTPC_ParameterID RTPC_Volume = 0;
 inline constexpr SeRTPC_ParameterID RTPC_LFE = 1;
 inline constexpr SeRTPC_ParameterID RTPC_Pitch = 2;
 inline constexpr SeRTPC_ParameterID RTPC_LPF = 3;
+inline constexpr SeRTPC_ParameterID RTPC_Priority = 8;
+inline constexpr SeRTPC_ParameterID RTPC_MaxNumInstances = 9;
+inline constexpr SeRTPC_ParameterID RTPC_Position_PAN_RL = 20;
+inline constexpr SeRTPC_ParameterID RTPC_Position_PAN_FR = 21;
 inline constexpr SeRTPC_ParameterID RTPC_BypassFX0 = 24;
+inline constexpr SeRTPC_ParameterID RTPC_FeedbackVolume = 29;
+inline constexpr SeRTPC_ParameterID RTPC_FeedbackLowpass = 30;
 inline constexpr SeRTPC_ParameterID RTPC_BypassAllFX = 28;
 // Past the last property: a layer's cross-fade input.
 inline constexpr SeRTPC_ParameterID RTPC_MaxNumRTPC = 32;

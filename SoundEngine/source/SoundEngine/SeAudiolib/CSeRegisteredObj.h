@@ -10,8 +10,7 @@
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSeParameterNodeStandIn;
-using CSeParameterNodeBase = CSeParameterNodeStandIn;
+class CSeParameterNodeBase;
 
 // Most listeners of the sound engine.
 inline constexpr uint32_t SE_MAX_LISTENERS = 8;

@@ -12,8 +12,7 @@
 
 class CSeRegisteredObj;
 class CSeTransition;
-class CSeParameterNodeStandIn;
-using CSeParameterNodeBase = CSeParameterNodeStandIn;
+class CSeParameterNodeBase;
 
 struct SeSISValue {
     float fValue;

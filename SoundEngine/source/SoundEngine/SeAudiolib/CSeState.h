@@ -24,6 +24,10 @@ public:
     // The property's value, or fallback when the state has none.
     float GetProp(SePropID prop, float fallback) const;
     void TermNotificationSystem() { m_pParentToNotify = nullptr; }
+    // The properties the state holds, in bank order.
+    uint32_t NumProps() const { return Count(); }
+    SePropID PropIdAt(uint32_t index) const { return m_props[1 + index]; }
+    float PropValueAt(uint32_t index) const { return Values()[index]; }
 
     explicit CSeState(SeUniqueID id) : CSeIndexable(id) {}
     ~CSeState() override;

@@ -16,8 +16,7 @@
 class CSeRegisteredObj;
 class CSePreparationAware;
 class ISeTriggerAware;
-class SeStateGroupChunkStandIn;
-using SeStateGroupChunk = SeStateGroupChunkStandIn;
+class SeStateGroupChunk;
 
 struct SeStateTransition {
     SeUniqueID StateFrom;

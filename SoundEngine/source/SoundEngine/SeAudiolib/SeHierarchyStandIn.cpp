@@ -54,13 +54,8 @@ CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t 
 {
     auto* node = SeNew<CSeParameterNodeStandIn>(g_DefaultPoolId, id, category);
     if (node)
-        g_pIndex->m_idxAudioNode.SetIDToPtr(node);
+        node->AddToIndex();
     return node;
-}
-
-void CSeParameterNodeStandIn::Release()
-{
-    ReleaseIndexed(g_pIndex->m_idxAudioNode, this);
 }
 
 CSeFxShareSetStandIn* CSeFxShareSetStandIn::Create(SeUniqueID id)
@@ -79,6 +74,7 @@ void CSeFxShareSetStandIn::Release()
 void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
 {
     SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
+    CSeParameterNode::Unregister(obj);
 }
 
 namespace {
@@ -99,12 +95,13 @@ std::string ExceptionText(const SeRTPCExceptions* exceptions)
 
 } // namespace
 
-void CSeParameterNodeStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID,
-                                                             float value, CSeRegisteredObj* obj,
-                                                             const SeRTPCExceptions* exceptions)
+SERESULT CSeParameterNodeStandIn::SetParamComplexFromRTPCManager(const SeRTPCSubscription*, uint32_t paramID,
+                                                                 SeUniqueID rtpcID, float value, CSeRegisteredObj* obj,
+                                                                 const SeRTPCExceptions* exceptions)
 {
     SeTraceStandIn::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
                            IdOf(obj), ExceptionText(exceptions).c_str());
+    return SE_Success;
 }
 
 void CSeParameterNodeStandIn::RecalcNotification()
@@ -112,11 +109,29 @@ void CSeParameterNodeStandIn::RecalcNotification()
     SeTraceStandIn::Record("node=%u recalc", ID());
 }
 
-void CSeParameterNodeStandIn::Notification(uint8_t paramID, float delta, CSeRegisteredObj* obj,
+void CSeParameterNodeStandIn::ParamNotification(const NotifParams& params)
+{
+    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), params.eType, params.fValue,
+                           IdOf(params.pGameObj), ExceptionText(params.pExceptObjects).c_str());
+}
+
+void CSeParameterNodeStandIn::PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* obj,
+                                                            const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u positioning param=%u value=%g obj=%u except=%s", ID(), paramID, value, IdOf(obj),
+                           ExceptionText(exceptions).c_str());
+}
+
+void CSeParameterNodeStandIn::NotifyBypass(uint32_t bits, uint32_t mask, CSeRegisteredObj* obj,
                                            const SeRTPCExceptions* exceptions)
 {
-    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), paramID, delta, IdOf(obj),
+    SeTraceStandIn::Record("node=%u notify-bypass bits=0x%x mask=0x%x obj=%u except=%s", ID(), bits, mask, IdOf(obj),
                            ExceptionText(exceptions).c_str());
+}
+
+void CSeParameterNodeStandIn::UpdateFx(uint32_t fxIndex)
+{
+    SeTraceStandIn::Record("node=%u update-fx index=%u", ID(), fxIndex);
 }
 
 void CSeParameterNodeStandIn::MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus)
@@ -131,17 +146,6 @@ void CSeParameterNodeStandIn::MuteNotification(float ratio, CSeRegisteredObj* ob
     SeTraceStandIn::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
                            IdOf(obj), item.m_bIsGlobal, item.m_Identifier == reinterpret_cast<uintptr_t>(this),
                            prioritizeObjectItems);
-}
-
-void CSeParameterNodeStandIn::IncrementActivityCount(uint16_t)
-{
-    ++m_uActivityCount;
-}
-
-void CSeParameterNodeStandIn::DecrementActivityCount(uint16_t)
-{
-    BU_ASSERT(m_uActivityCount > 0, "node activity count below zero");
-    --m_uActivityCount;
 }
 
 void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
@@ -254,57 +258,6 @@ void CSeLayerStandIn::RecalcNotification()
     SeTraceStandIn::Record("layer=%u recalc", m_id);
 }
 
-SeStateGroupChunkStandIn::~SeStateGroupChunkStandIn()
-{
-    for (uint32_t i = 0; i < m_uNumStates; ++i)
-        m_mapStates[i].pState->Release();
-}
-
-void SeStateGroupChunkStandIn::TransUpdateValue(int32_t target, float value, bool done)
-{
-    SeStateValue* slot = GetValue(static_cast<uint32_t>(target));
-    BU_ASSERT(slot, "state transition on a property without a slot");
-    slot->fValue = value;
-    SeTraceStandIn::Record("chunk node=%u prop=%d value=%g done=%d", m_pOwner->ID(), target, value, done);
-    m_pOwner->RecalcNotification();
-    if (!done)
-        return;
-    slot->pTransition = nullptr;
-    m_pOwner->DecrementActivityCount(SE_ACTIVITY_STATE_TRANSITION);
-}
-
-CSeState* SeStateGroupChunkStandIn::GetState(SeUniqueID stateID) const
-{
-    for (uint32_t i = 0; i < m_uNumStates; ++i) {
-        if (m_mapStates[i].ulStateID == stateID)
-            return m_mapStates[i].pState;
-    }
-    return nullptr;
-}
-
-bool SeStateGroupChunkStandIn::AddState(SeUniqueID stateID, CSeState* state)
-{
-    if (m_uNumStates == kMaxStates)
-        return false;
-    state->AddRef();
-    m_mapStates[m_uNumStates++] = StateLink{stateID, state};
-    return true;
-}
-
-SeStateValue* SeStateGroupChunkStandIn::GetValue(uint32_t prop)
-{
-    return prop < kNumProps && m_bHasValue[prop] ? &m_values[prop] : nullptr;
-}
-
-SeStateValue* SeStateGroupChunkStandIn::AddValue(uint32_t prop)
-{
-    if (prop >= kNumProps || m_bRefuseSlots)
-        return nullptr;
-    m_bHasValue[prop] = true;
-    m_values[prop] = SeStateValue{0.0f, nullptr};
-    return &m_values[prop];
-}
-
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 {
     if (params.eType == ActionParamType_Seek) {
@@ -347,12 +300,6 @@ void CSeDynamicSequenceStandIn::AllExecIndexed(ActionParamType type, CSeRegister
     SeTraceStandIn::Record("dynseq all-exec action=%u obj=%u", type, IdOf(obj));
 }
 
-SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet)
-{
-    SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID, isShareSet);
-    return SE_Success;
-}
-
 void CSeParameterNodeStandIn::SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
                                         SeCurveInterpolation curve, SeTimeMs ms)
 {
@@ -380,47 +327,9 @@ void CSeParameterNodeStandIn::UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms)
     SeTraceStandIn::Record("node=%u unmute-all curve=%u ms=%d", ID(), curve, ms);
 }
 
-void CSeParameterNodeStandIn::BypassFX(uint32_t bypassBits, uint32_t mask, CSeRegisteredObj* obj, bool isFromState)
-{
-    SeTraceStandIn::Record("node=%u bypass-fx bits=0x%x mask=0x%x obj=%u from-state=%d", ID(), bypassBits, mask,
-                           IdOf(obj), isFromState);
-}
-
-void CSeParameterNodeStandIn::ResetBypassFX(uint32_t mask, CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("node=%u reset-bypass-fx mask=0x%x obj=%u", ID(), mask, IdOf(obj));
-}
-
-void CSeParameterNodeStandIn::UseState(bool use)
-{
-    SeTraceStandIn::Record("node=%u use-state=%d", ID(), use);
-}
-
 void CSeParameterNodeStandIn::DuckNotif()
 {
     SeTraceStandIn::Record("bus=%u duck-notif", ID());
-}
-
-SERESULT CSeParameterNodeStandIn::PrepareNodeData(SeUniqueID nodeID)
-{
-    CSeParameterNodeStandIn* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID);
-    if (!node)
-        return SE_Fail;
-    const SERESULT result = node->PrepareData();
-    if (result != SE_Success)
-        node->Release();
-    return result;
-}
-
-void CSeParameterNodeStandIn::UnPrepareNodeData(SeUniqueID nodeID)
-{
-    CSeParameterNodeStandIn* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID);
-    if (!node)
-        return;
-    node->UnPrepareData();
-    // The lookup's reference and the one its preparation kept.
-    node->Release();
-    node->Release();
 }
 
 SERESULT CSeParameterNodeStandIn::PrepareData()
@@ -460,15 +369,6 @@ SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
     if (m_uInstanceFrames == 0)
         return SE_Success;
     return CSePBIStandIn::Start(this, params.userParams.PlayingID, m_uInstanceFrames) ? SE_Success : SE_Fail;
-}
-
-bool CSeParameterNodeStandIn::IsOrIsChildOf(SeUniqueID id) const
-{
-    for (const CSeParameterNodeStandIn* node = this; node; node = node->m_pParent) {
-        if (node->ID() == id)
-            return true;
-    }
-    return false;
 }
 
 SeUniqueID CSeParameterNodeStandIn::GetNextToPlayContinuous(CSeRegisteredObj*, uint16_t& position) const

@@ -1,18 +1,20 @@
-// Stand-in: the sound objects the audio manager and the actions drive, until
-// the object hierarchy lands. Nodes know their parent and output bus (for
-// the waiting-action filters) and record the actions, effects, property
-// offsets, mutes, effect bypasses, state usage, duck releases, plays and
-// game-parameter values they are asked for, as layers and playing instances record theirs; a
+// Stand-in: sounds and buses, until their own classes land. They are real
+// parameter nodes (index, references, properties, effects, states, counting)
+// that record what sounds and buses would do themselves: the actions, the
+// property offsets and mutes they are asked for, the notifications that
+// would reach their playing instances, duck releases, plays and game-
+// parameter values, as layers and playing instances record theirs; a
 // node's play logs its parameters and starts an instance that ends after
-// the node's scripted number of audio frames;
-// dynamic sequences and bank usage slots record their commands. Each name
-// the engine uses is an alias of its stand-in.
+// the node's scripted number of audio frames; dynamic sequences and bank
+// usage slots record their commands. Each name the engine uses is an alias
+// of its stand-in.
 #pragma once
 
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 #include "SoundEngine/SeAudiolib/CSeLimiter.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
@@ -25,44 +27,11 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeRegisteredObj;
-// Game objects a global game-parameter change must leave alone.
-template <class T, uint32_t TGrowBy>
-class CSeArray;
-using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
 struct SeMutedMapItem;
 struct SeExceptionList;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
-
-enum SeValueMeaning : uint8_t;
-
-enum ActionParamType : uint8_t {
-    ActionParamType_Stop = 0,
-    ActionParamType_Pause = 1,
-    ActionParamType_Resume = 2,
-    ActionParamType_Break = 3,
-    ActionParamType_Seek = 4,
-};
-
-// What a node is asked to do with its playing instances.
-struct ActionParams {
-    ActionParamType eType;
-    CSeRegisteredObj* pGameObj;
-    SePlayingID playingID;
-    TransParams transParams;
-    bool bIsFromBus;
-    bool bIsMasterCall;
-    bool bIsMasterResume;
-    SeUniqueID targetNodeID;
-    // Seek only.
-    union {
-        SeTimeMs iSeekTime;
-        float fSeekPercent;
-    };
-    bool bIsSeekRelativeToDuration;
-    bool bSnapToMarker;
-};
 
 enum SePBIType : uint8_t {
     SePBIType_Plain = 0,
@@ -102,7 +71,7 @@ class CSeParameterNodeStandIn;
 // How a node is asked to play.
 struct SePBIParams {
     SePBIType eType;
-    CSeParameterNodeStandIn* pInstigator;
+    CSeParameterNodeBase* pInstigator;
     CSeRegisteredObj* pGameObj;
     TransParams* pTransitionParameters;
     UserParams userParams;
@@ -114,101 +83,79 @@ struct SePBIParams {
     bool bIsFirst;
 };
 
-// Activity flags a running state transition holds on its node.
-inline constexpr uint16_t SE_ACTIVITY_STATE_TRANSITION = 3;
-
-class CSeParameterNodeStandIn : public CSeIndexable {
+class CSeParameterNodeStandIn : public CSeParameterNode {
 public:
     // Indexed in the audio-node table; null without memory.
     static CSeParameterNodeStandIn* Create(SeUniqueID id, uint8_t category = kCategorySound);
-    void Release() override;
 
     // 0 to 9: bus, actor-mixer, containers, sound, music types.
     static constexpr uint8_t kCategorySound = 3;
-    uint8_t NodeCategory() const { return m_uCategory; }
+    uint8_t NodeCategory() const override { return m_uCategory; }
 
-    CSeParameterNodeStandIn* Parent() const { return m_pParent; }
-    CSeParameterNodeStandIn* ParentBus() const { return m_pBusOutput; }
-    void SetParent(CSeParameterNodeStandIn* parent) { m_pParent = parent; }
-    void SetParentBus(CSeParameterNodeStandIn* bus) { m_pBusOutput = bus; }
-
-    SERESULT ExecuteAction(const ActionParams& params);
+    SERESULT ExecuteAction(const ActionParams& params) override;
     // The request for everything below but the exceptions.
-    SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions);
+    SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) override;
     // What the next ExecuteAction answers (then success again).
     SERESULT m_eNextActionResult = SE_Success;
-    SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
-    // Property offsets, mutes, effect bypass, state usage and a bus's duck
-    // release, for one object or none; logged.
+    // Property offsets and mutes for one object or none, and a bus's duck
+    // release; logged.
     void SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
-                   SeCurveInterpolation curve, SeTimeMs ms);
-    void ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms);
-    void Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms);
-    void Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms);
-    void UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms);
-    void BypassFX(uint32_t bypassBits, uint32_t mask, CSeRegisteredObj* obj, bool isFromState);
-    void ResetBypassFX(uint32_t mask, CSeRegisteredObj* obj);
-    void UseState(bool use);
+                   SeCurveInterpolation curve, SeTimeMs ms) override;
+    void ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms) override;
+    void Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms) override;
+    void Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms) override;
+    void UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms) override;
     void DuckNotif();
     SERESULT SetSource(SeUniqueID sourceID);
     // Logs the parameters and starts an instance living m_uInstanceFrames
     // audio frames (none when 0).
-    SERESULT Play(const SePBIParams& params);
+    SERESULT Play(const SePBIParams& params) override;
     uint32_t m_uInstanceFrames = 1;
-    // This node or one of its ancestors is the id.
-    bool IsOrIsChildOf(SeUniqueID id) const;
     // The next item a continuous container offers (scripted), with its
     // position; 0 when none.
     SeUniqueID GetNextToPlayContinuous(CSeRegisteredObj* obj, uint16_t& position) const;
     SeUniqueID m_NextContinuousID = 0;
     uint16_t m_uNextPosition = 0;
-    // Forgets the values it keeps for the object.
-    void Unregister(CSeRegisteredObj* obj);
+    // Logged, then the object's overrides are forgotten.
+    void Unregister(CSeRegisteredObj* obj) override;
 
-    // Media preparation of the node found by id: SE_Fail when it is not in
-    // the index; a prepared node keeps the lookup's reference until its
-    // unprepare, which drops both.
-    static SERESULT PrepareNodeData(SeUniqueID nodeID);
-    static void UnPrepareNodeData(SeUniqueID nodeID);
     // The node's own source stands for every source below it: its media go
     // through the bank manager's single-media preparation.
-    SERESULT PrepareData();
-    void UnPrepareData();
+    SERESULT PrepareData() override;
+    void UnPrepareData() override;
     // The source its bank described (none until set).
     void SetSourceInfo(const SeSrcTypeInfo& source) { m_Source = source; }
     const SeSrcTypeInfo& SourceInfo() const { return m_Source; }
 
-    // Game parameters: a converted value for one object (or for all but the
-    // exceptions when obj is null), and recomputation of everything.
-    void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
-                                        CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
-    void RecalcNotification();
-    // Changes pushed to the node's instances, logged: a property's change by
-    // its game-parameter slot, and a mute ratio (global, or one object's).
-    void Notification(uint8_t paramID, float delta, CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
-    void MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus);
-    void MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item, bool prioritizeObjectItems);
-    // Something (a playing instance, a state transition) uses the node.
-    bool IsActive() const { return m_bActive || m_uActivityCount > 0; }
-    bool m_bActive = false;
-    void IncrementActivityCount(uint16_t flags);
-    void DecrementActivityCount(uint16_t flags);
-    uint32_t m_uActivityCount = 0;
+    // Game parameters reaching the node, logged.
+    SERESULT SetParamComplexFromRTPCManager(const SeRTPCSubscription* token, uint32_t paramID, SeUniqueID rtpcID,
+                                            float value, CSeRegisteredObj* obj,
+                                            const SeRTPCExceptions* exceptions) override;
+    // What reaches the node's instances, logged: recomputation, a changed
+    // parameter by its game-parameter slot, a mute ratio (global, or one
+    // object's), a positioning change, effect bypass bits and an effect change.
+    void RecalcNotification() override;
+    void ParamNotification(const NotifParams& params) override;
+    void MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus) override;
+    void MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item,
+                          bool prioritizeObjectItems) override;
+    void PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* obj,
+                                       const SeRTPCExceptions* exceptions) override;
+    void NotifyBypass(uint32_t bits, uint32_t mask, CSeRegisteredObj* obj,
+                      const SeRTPCExceptions* exceptions) override;
+    void UpdateFx(uint32_t fxIndex) override;
 
     // The master bus with a reference; null when there is none.
     static CSeParameterNodeStandIn* GetMasterBusAndAddRef();
     // The node that plays the master bus's part (not owned).
     static void SetMasterBus(CSeParameterNodeStandIn* bus);
 
-    CSeParameterNodeStandIn(SeUniqueID id, uint8_t category) : CSeIndexable(id), m_uCategory(category) {}
+    CSeParameterNodeStandIn(SeUniqueID id, uint8_t category) : CSeParameterNode(id), m_uCategory(category) {}
 
 private:
     uint8_t m_uCategory;
     SeSrcTypeInfo m_Source = {};
-    CSeParameterNodeStandIn* m_pParent = nullptr;
-    CSeParameterNodeStandIn* m_pBusOutput = nullptr;
 };
-using CSeParameterNodeBase = CSeParameterNodeStandIn;
 using CSeSound = CSeParameterNodeStandIn;
 using CSeBus = CSeParameterNodeStandIn;
 
@@ -461,54 +408,6 @@ private:
 };
 using CSeLayer = CSeLayerStandIn;
 
-class CSeState;
-class CSeTransition;
-
-// A state property's value and the transition moving it.
-struct SeStateValue {
-    float fValue;
-    CSeTransition* pTransition;
-};
-
-// A node's membership in one state group: the node's states of that group
-// and the values its state properties have now. Each transition step is
-// stored and makes the owner recalculate; the last one also ends the
-// owner's activity for it.
-class SeStateGroupChunkStandIn : public ITransitionable {
-public:
-    SeStateGroupChunkStandIn(CSeParameterNodeStandIn* owner, SeUniqueID group) : m_pOwner(owner), m_ulStateGroup(group)
-    {}
-    ~SeStateGroupChunkStandIn() override;
-
-    void TransUpdateValue(int32_t target, float value, bool done) override;
-    // The node's state for the id, or null.
-    CSeState* GetState(SeUniqueID stateID) const;
-    // Takes a reference on the state.
-    bool AddState(SeUniqueID stateID, CSeState* state);
-    // The property's slot, or null when it has none.
-    SeStateValue* GetValue(uint32_t prop);
-    // A slot for the property; null when refused (see m_bRefuseSlots).
-    SeStateValue* AddValue(uint32_t prop);
-
-    SeStateGroupChunkStandIn* m_pNextInGroup = nullptr;
-    CSeParameterNodeStandIn* m_pOwner;
-    SeUniqueID m_ulStateGroup;
-    SeUniqueID m_ulActualState = 0;
-    bool m_bRefuseSlots = false;
-
-private:
-    static constexpr uint32_t kMaxStates = 4;
-    static constexpr uint32_t kNumProps = 4;
-    struct StateLink {
-        SeUniqueID ulStateID;
-        CSeState* pState;
-    };
-    SeStateValue m_values[kNumProps] = {};
-    bool m_bHasValue[kNumProps] = {};
-    StateLink m_mapStates[kMaxStates] = {};
-    uint32_t m_uNumStates = 0;
-};
-using SeStateGroupChunk = SeStateGroupChunkStandIn;
 
 class CSeDynamicSequenceStandIn {
 public:

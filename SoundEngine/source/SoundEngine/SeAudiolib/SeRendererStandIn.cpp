@@ -1,6 +1,7 @@
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
 #include "SoundEngine/SeAudiolib/CSeListener.h"
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
@@ -26,6 +27,8 @@ void Unlink(CSeLimiter*& head, CSeLimiter* limiter)
 
 CSeLimiter CSeURendererStandIn::m_GlobalLimiter(0, true, false);
 CSeLimiter* CSeURendererStandIn::m_pAMLimiters = nullptr;
+SERESULT CSeURendererStandIn::m_eKickResult = SE_Success;
+CSeParameterNodeBase* CSeURendererStandIn::m_pKickedNode = nullptr;
 CSeLimiter* CSeURendererStandIn::m_pBusLimiters = nullptr;
 
 void CSeURendererStandIn::AddAMLimiter(CSeLimiter* limiter)
@@ -51,8 +54,20 @@ SERESULT CSeURendererStandIn::Init()
 
 void CSeURendererStandIn::Term()
 {
+    m_eKickResult = SE_Success;
+    m_pKickedNode = nullptr;
     CSePBIStandIn::DestroyAll();
     CSeLEngine::Term();
+}
+
+SERESULT CSeURendererStandIn::Kick(float priority, CSeRegisteredObj* gameObj, SeUniqueID nodeID, bool killNewest,
+                                   bool useVirtualBehavior, CSeParameterNodeBase*& kickedNode, KickFrom from)
+{
+    SeTraceStandIn::Record("kick priority=%g obj=%d node=%u newest=%d virtual=%d from=%u", priority,
+                           gameObj ? static_cast<int>(gameObj->ID()) : -1, nodeID, killNewest, useVirtualBehavior,
+                           from);
+    kickedNode = m_pKickedNode;
+    return m_eKickResult;
 }
 
 void CSeURendererStandIn::ProcessLimiters() { SeTraceStandIn::RecordFrameStep("limiters"); }

@@ -13,6 +13,8 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeUsageSlot;
+class CSeParameterNodeBase;
+class CSeRegisteredObj;
 
 class CSeURendererStandIn {
 public:
@@ -33,6 +35,12 @@ public:
     static void AddBusLimiter(CSeLimiter* limiter);
     static void RemoveBusLimiter(CSeLimiter* limiter);
 
+    // Asked to kick one instance counted under a node (recorded); answers
+    // with the scripted result and kicked node.
+    static SERESULT Kick(float priority, CSeRegisteredObj* gameObj, SeUniqueID nodeID, bool killNewest,
+                         bool useVirtualBehavior, CSeParameterNodeBase*& kickedNode, KickFrom from);
+    static SERESULT m_eKickResult;
+    static CSeParameterNodeBase* m_pKickedNode;
     static CSeLimiter m_GlobalLimiter;
     static CSeLimiter* m_pAMLimiters;
     static CSeLimiter* m_pBusLimiters;

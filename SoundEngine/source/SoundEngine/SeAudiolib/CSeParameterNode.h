@@ -1,0 +1,60 @@
+// Base of every node that is not a bus: per-game-object run-time overrides
+// (one CSeSIS per game object), the virtual-voice settings, the play
+// counting walk up the hierarchy with its instance limits, the actions on
+// properties (set, reset, mute, unmute) and the hierarchy queries.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/CSeArray.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNodeBase.h"
+#include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
+
+class CSeSIS;
+
+class CSeParameterNode : public CSeParameterNodeBase {
+public:
+    static constexpr uint32_t kMapSISGrowBy = 8;
+    struct SISEntry {
+        CSeRegisteredObj* pGameObj;
+        CSeSIS* pSIS;
+    };
+    using SeMapSIS = CSeArray<SISEntry, kMapSISGrowBy>;
+
+    explicit CSeParameterNode(SeUniqueID id) : CSeParameterNodeBase(id) {}
+    ~CSeParameterNode() override;
+
+    void Unregister(CSeRegisteredObj* gameObj) override;
+    // Nothing when an ancestor is one of the exceptions.
+    SERESULT ExecuteActionExceptParentCheck(const ActionParams& params, const SeExceptionList& exceptions);
+    SERESULT IncrementPlayCount(CounterParameters& params) override;
+    void DecrementPlayCount(CounterParameters& params) override;
+    void IncrementVirtualCount(CounterParameters& params) override;
+    void DecrementVirtualCount(CounterParameters& params) override;
+    void SetSeProp(SePropID prop, CSeRegisteredObj* gameObj, SeValueMeaning meaning, float value,
+                   SeCurveInterpolation curve, SeTimeMs ms) override;
+    void ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms) override;
+    void Mute(CSeRegisteredObj* gameObj, SeCurveInterpolation curve, SeTimeMs ms) override;
+    void Unmute(CSeRegisteredObj* gameObj, SeCurveInterpolation curve, SeTimeMs ms) override;
+    void UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms) override;
+    virtual void UnmuteAllObj(SeCurveInterpolation curve, SeTimeMs ms);
+    void ApplyMaxNumInstances(uint16_t max, CSeRegisteredObj* gameObj, const SeRTPCExceptions* exceptions,
+                              bool fromRTPC) override;
+    void ResetFXBypass(uint32_t bits, uint32_t mask) override;
+    // The object's overrides (null: the global ones), made on first use;
+    // null without memory.
+    CSeSIS* GetSIS(CSeRegisteredObj* gameObj) override;
+    // The object's overrides if it has any.
+    CSeSIS* FindSIS(const CSeRegisteredObj* gameObj) const;
+
+    bool IsInstanceCountCompatible(SeUniqueID nodeID, bool busChecked = false, bool ignoreNonBus = false);
+    bool IsOrIsChildOf(SeUniqueID nodeID);
+    SeBelowThresholdBehavior GetVirtualBehavior(SeVirtualQueueBehavior& queueBehavior) const;
+
+    SeMapSIS* m_pMapSIS = nullptr;
+    SeVirtualQueueBehavior m_eVirtualQueueBehavior = SeVirtualQueueBehavior_FromBeginning;
+    SeBelowThresholdBehavior m_eBelowThresholdBehavior = SeBelowThresholdBehavior_ContinueToPlay;
+
+private:
+    CSeSIS* MakeSIS(CSeRegisteredObj* gameObj);
+};
