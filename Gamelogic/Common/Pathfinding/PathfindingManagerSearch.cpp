@@ -138,11 +138,13 @@ void PathfindingManager::FindPath(PathfindingModule& module)
     NavMeshNodeInfo* start = &mpNodePool[muiNodesUsed++];
     const float h = EstimateCost(info, r.muiStartTri, r.muiStartTri, r.muiGoalTri, module, 0);
     *start = {r.muiStartTri, 0.0f, h, h, nullptr};
-    InsertNode(start);
+    // A start whose estimate fits no bucket is as far as a neighbour's would be.
+    if (!InsertNode(start))
+        module.mucStatus = STATUS_OUT_OF_NODES;
     NavMeshNodeInfo* closest = start;
     NavMeshNodeInfo* last = nullptr;
     NavMeshNodeInfo* end = nullptr;
-    while (end == nullptr) {
+    while (end == nullptr && module.mucStatus == STATUS_OK) {
         NavMeshNodeInfo* node = PopNode();
         if (node == nullptr) {
             end = last;
