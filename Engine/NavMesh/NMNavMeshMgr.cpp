@@ -2,7 +2,10 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/NavMesh/NMFindNearestTriIdxFromPointCallback.h"
+#include "Engine/NavMesh/NMFindNearestTriIdxFromRayCallback.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/Physic/PSRequestUtils.h"
 
 // Maps still listed belong to packages that outlive the manager: they
 // keep their data and lose their leaves.
@@ -55,4 +58,34 @@ bool NMNavMeshMgr::IsListed(const NMNavMeshMap* map) const
             return true;
     }
     return false;
+}
+
+uint32_t NMNavMeshMgr::FindNearestTriIdxFromRay(const BUVector3& from, const BUVector3& to,
+                                               EnvironmentHandle& environment, uint32_t& mesh)
+{
+    NMFindNearestTriIdxFromRayCallback callback(from, to);
+    BUAABB box;
+    PSRequestUtils::FillRaycastVolume(box, from, to, 0.0f);
+    {
+        BUScopedLock lock(mCS);
+        mTree.Collide(box, callback);
+    }
+    environment = callback.mhEnvironment;
+    mesh = callback.muiNavMesh;
+    return callback.muiTriangle;
+}
+
+uint32_t NMNavMeshMgr::FindNearestTriIdxFromPoint(const BUVector3& point, float radius,
+                                                 EnvironmentHandle& environment, uint32_t& mesh)
+{
+    NMFindNearestTriIdxFromPointCallback callback(point, radius);
+    const BUVector3 reach(radius, radius, radius);
+    const BUAABB box(point - reach, point + reach);
+    {
+        BUScopedLock lock(mCS);
+        mTree.Collide(box, callback);
+    }
+    environment = callback.mhEnvironment;
+    mesh = callback.muiNavMesh;
+    return callback.muiTriangle;
 }

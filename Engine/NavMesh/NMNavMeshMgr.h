@@ -9,6 +9,7 @@
 
 #include "BaseUtils/Math/BUDynBoundingVolumeTree.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GEHashValueTypesStandIn.h"
 
 class NMNavMeshMap;
 
@@ -24,6 +25,15 @@ public:
     void Register(NMNavMeshMap* map);
     // A map not listed is ignored.
     void Unregister(NMNavMeshMap* map);
+
+    // Over every map in the tree: the triangle the segment from .. to
+    // crosses nearest from, or whose centre is nearest point within radius.
+    // The map's environment and the mesh go to the outputs; all three are
+    // -1 when nothing is found.
+    uint32_t FindNearestTriIdxFromRay(const BUVector3& from, const BUVector3& to, EnvironmentHandle& environment,
+                                      uint32_t& mesh);
+    uint32_t FindNearestTriIdxFromPoint(const BUVector3& point, float radius, EnvironmentHandle& environment,
+                                        uint32_t& mesh);
 
     NMNavMeshMap* GetFirstMap() const { return mpFirstMap; }
     const BUDynBoundingVolumeTree<NMNavMeshMap>& GetTree() const { return mTree; }

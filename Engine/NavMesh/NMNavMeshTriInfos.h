@@ -24,3 +24,6 @@ struct NMNavMeshTriInfos {
     uint32_t mauiEdgeValues[kEdgeCount] = {};
     uint32_t muiGroup = kNoGroup;
 };
+
+// The record's stride is the file's.
+static_assert(sizeof(NMNavMeshTriInfos) == 88);

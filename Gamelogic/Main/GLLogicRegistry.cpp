@@ -50,7 +50,7 @@ struct RegistryEntry {
     BUILT(MenuToggle)                                                                                                  \
     CLASS(FXDecalManager)                                                                                              \
     CLASS(PathfindingConflictManager)                                                                                  \
-    CLASS(PathfindingManager)                                                                                          \
+    BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
     BUILT(NonSelectableMenuItem)                                                                                       \
     BUILT(InGameClickButton)                                                                                           \

@@ -4,12 +4,13 @@
 #include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPINavMesh.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -98,21 +99,21 @@ void PackageController::EnterActive(uint32_t)
 void PackageController::RegisterNavMeshes(bool add)
 {
     const SubRecords meshes = ArrayAt(GetArgs(), kNavMeshesOffset);
-    if (meshes.Count() == 0 || gpAPIEnvironment == nullptr)
+    if (meshes.Count() == 0 || gpAPIEnvironment == nullptr || gpAPINavMesh == nullptr)
         return;
     const unsigned int package = add ? GLAPIGameObj::GetPackage(kSelf, nullptr) : 0;
     for (unsigned i = 0; i < meshes.Count(); ++i) {
         const BaseArgs* entry = meshes.Get(i);
         const EnvironmentHandle environment =
             gpAPIEnvironment->FindEnvironmentFromCRC(NameField(entry, kNavMeshEnvironmentOffset));
-        const NavMeshHandle mesh =
-            PathfindingManagerStandIn::FindNavMeshIndexFromCRC(environment, NameField(entry, kNavMeshNameOffset));
-        if (mesh == PathfindingManagerStandIn::kNoNavMesh)
+        const NavMeshHandle mesh{environment,
+                                 gpAPINavMesh->FindNavMeshIndexFromCRC(environment, NameField(entry, kNavMeshNameOffset))};
+        if (!mesh.IsValid())
             continue;
         if (add)
-            PathfindingManagerStandIn::AddNavMesh(mesh, package);
+            PathfindingManager::AddNavMesh(mesh, package);
         else
-            PathfindingManagerStandIn::RemoveNavMesh(mesh);
+            PathfindingManager::RemoveNavMesh(mesh);
     }
 }
 

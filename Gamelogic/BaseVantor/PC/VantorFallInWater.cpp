@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
@@ -21,7 +22,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
-#include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -278,13 +279,13 @@ bool VantorFallInWater::FindLandingFromBlock()
 bool VantorFallInWater::FindLandingFromNavMesh()
 {
     BXVector3 entry = smvInWaterInitalPos;
-    NavMeshHandle mesh = PathfindingManagerStandIn::kNoNavMesh;
-    const uint32_t tri = PathfindingManagerStandIn::FindNearestNavIndexFromPointOnAllNavMesh(
-        entry, mesh, kNavSearchLimit, 0.0f, false, false, false);
+    NavMeshHandle mesh;
+    const uint32_t tri = PathfindingManager::FindNearestNavIndexFromPointOnAllNavMesh(entry, mesh, kNavSearchLimit,
+                                                                                     0.0f, false, false, false);
     if (tri == NavMeshInformation::kNoTriangle)
         return false;
     NavMeshInformation info;
-    PathfindingManagerStandIn::GetNavMeshInfo(mesh, info);
+    PathfindingManager::GetNavMeshInfo(mesh, info);
     if (!SetWantedPosFromTriIndex(info, tri))
         return false;
     mbShort = IsNear(smvInWaterInitalPos, mLandingPos) ? 1 : 0;
@@ -295,9 +296,8 @@ bool VantorFallInWater::FindLandingFromNavMesh()
     SetWantedCameraPosition();
     if (!CameraSeesNoHero())
         return true;
-    for (uint32_t i = 0; i < NavMeshInformation::kNeighbourCount; ++i) {
-        const uint32_t neighbour = info.GetNeighbour(tri, i);
-        if (neighbour == NavMeshInformation::kNoTriangle || !SetWantedPosFromTriIndex(info, neighbour))
+    for (uint32_t neighbour : info.mpTriangles[tri].mauiNeighbours) {
+        if (neighbour == NMNavMeshTriInfos::kNoNeighbour || !SetWantedPosFromTriIndex(info, neighbour))
             continue;
         SetWantedCameraPosition();
         break;
@@ -318,7 +318,8 @@ bool VantorFallInWater::SetWantedPosFromTriIndex(const NavMeshInformation& info,
 {
     if (info.mpTriangles == nullptr || tri >= info.muiTriCount)
         return false;
-    mLandingPos = info.GetTriPoint(tri);
+    const BUVector3& centre = info.mpTriangles[tri].mCentre;
+    mLandingPos = BXVector3(centre.x, centre.y, centre.z);
     PSRayIntersectionOut hit;
     if (CastRay(MathUtil::Raised(mLandingPos, kTriRayRise), BXVector3(0.0f, -kTriRayLength, 0.0f), kTriRayEnvMask, hit))
         mLandingPos = hit.point;

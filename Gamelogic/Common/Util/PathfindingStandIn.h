@@ -5,7 +5,9 @@
 // only note what they were asked. A path request is ready at once: a
 // straight segment to the destination, or, when a special link is set, a
 // segment to the link's start, the link, and a segment on to the
-// destination. Avoidance answers the desired velocity.
+// destination. Avoidance answers the desired velocity. The module also
+// carries the record the pathfinding manager reads and writes of it (its
+// request, outcome, radius and costs).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Common/Pathfinding/PathRequestSettings.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -163,6 +166,17 @@ public:
         PATHADVANCE_SPECIAL_LINK = 5,
     };
 
+    enum PathState_e : uint8_t {
+        PATHSTATE_NONE = 0,
+        PATHSTATE_QUEUED = 1,
+        PATHSTATE_FOLLOWING = 2,
+        PATHSTATE_NO_PATH = 3,
+    };
+    static constexpr uint32_t kMovementTypeCount = 9;
+    static constexpr uint32_t kClassCount = 3;
+    // Bit pattern 0x7EFFFFFF: a cost that forbids the step.
+    static constexpr float kImpassable = 1.7014117e38f;
+
     virtual ~PathfindingModuleStandIn()
     {
         PathfindingStandInLog().push_back({PathfindingStandInCall::DESTROY_PATHFINDING, kNoGameObjHandle, 0.0f, false});
@@ -227,6 +241,34 @@ public:
     }
     void SetRequestOutcome(RequestState_e state) { meRequestOutcome = state; }
     uint32_t GetRequestCount() const { return muiRequests; }
+
+    // Back to no path, ready for a new request.
+    void Reset()
+    {
+        mucPathState = PATHSTATE_NO_PATH;
+        mucStatus = 0;
+    }
+    void SetSpline(GameObjHandle spline) { mhSpline = spline; }
+    // Starts following what the manager found.
+    void Init()
+    {
+        mucPathState = PATHSTATE_FOLLOWING;
+        mfRetryDelay = 0.0f;
+    }
+
+    // What the pathfinding manager reads and writes.
+    uint8_t mucPathState = PATHSTATE_NONE;
+    uint8_t mucStatus = 0;
+    float mfRetryDelay = 0.0f;
+    uint32_t muiCancelFrame = 0;
+    GameObjHandle mhOwnHandle = kNoGameObjHandle;
+    float mfPathRadius = 1.0f;
+    uint32_t muiCurrentTri = PathRequestSettings::kNoTriangle;
+    NavMeshHandle mCurrentNavMesh;
+    PathRequestSettings mRequest;
+    float mafMoveTypeCosts[kMovementTypeCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, kImpassable, 200.0f, 1.0f};
+    float mafClassFactors[kClassCount] = {1.0f, 1.0f, 1.0f};
+    GameObjHandle mhSpline = kNoGameObjHandle;
 
     VelocityObstacleAvoidanceStandIn* GetAvoidance() const { return mpAvoidance; }
     float GetScaleFactor(uint32_t index) const { return index < kScaleFactorCount ? mafScaleFactors[index] : 0.0f; }

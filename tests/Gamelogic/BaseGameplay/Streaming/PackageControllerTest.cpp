@@ -6,13 +6,14 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
+#include "Engine/GameLogic/GLAPINavMesh.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 #include "StreamingObjFixture.h"
 
 namespace {
 
 using PC = PackageController;
-using PF = PathfindingManagerStandIn;
+using PF = PathfindingManager;
 
 constexpr uint32_t kOccluderObject = 0x301;
 constexpr uint32_t kOccluder = 0x401;
@@ -31,7 +32,6 @@ protected:
     void SetUp() override
     {
         StreamingObjFixture::SetUp();
-        PF::Reset();
         mpPreviousEnvironment = gpAPIEnvironment;
         mEnvironment = *gpAPIEnvironment;
         mEnvironment.FindEnvironmentFromCRC = [](uint32_t crc) -> EnvironmentHandle {
@@ -43,8 +43,20 @@ protected:
                                                                                        : GLAPIEnvironment::kNoIndex;
         };
         gpAPIEnvironment = &mEnvironment;
-        PF::smNamedMeshes = {{kEnvironment | kEnvironmentBit, 0x601, 11},
-                             {kOtherEnvironment | kEnvironmentBit, 0x603, 13}};
+        // Meshes 0x601 and 0x603 of the two environments; 0x602 is nowhere.
+        mpPreviousNavMesh = gpAPINavMesh;
+        mNavMesh.FillNotInit();
+        mNavMesh.FindNavMeshIndexFromCRC = [](EnvironmentHandle environment, uint32_t crc) -> uint32_t {
+            if (environment == (kEnvironment | kEnvironmentBit) && crc == 0x601)
+                return 11;
+            if (environment == (kOtherEnvironment | kEnvironmentBit) && crc == 0x603)
+                return 13;
+            return GLAPINavMesh::kNone;
+        };
+        gpAPINavMesh = &mNavMesh;
+        mpManager = Object("PathfindingManager");
+        Instance(mpManager)->Constructor();
+        Instance(mpManager)->Init();
         GOGameObj* occluder = Recorder("occluder", kOccluderObject);
         Logic(occluder)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) {
             if (id == PC::kMsgOccluderIndex)
@@ -61,7 +73,8 @@ protected:
 
     void TearDown() override
     {
-        PF::Reset();
+        Instance(mpManager)->Terminate();
+        gpAPINavMesh = mpPreviousNavMesh;
         gpAPIEnvironment = mpPreviousEnvironment;
         StreamingObjFixture::TearDown();
     }
@@ -93,6 +106,9 @@ protected:
 
     APIEnvironment mEnvironment{};
     APIEnvironment* mpPreviousEnvironment = nullptr;
+    APINavMesh mNavMesh{};
+    APINavMesh* mpPreviousNavMesh = nullptr;
+    GOGameObj* mpManager = nullptr;
     ArgsRecord mRecord{0, 12};
     std::vector<uint32_t> mIndices;
     std::vector<uint32_t> mActions;
@@ -108,10 +124,13 @@ TEST_F(PackageControllerTest, LifecycleAddsMeshesFiresListsAndRemovesMeshes)
     EXPECT_EQ(mIndices, std::vector<uint32_t>{kOccluderIndex});
 
     Instance(controller)->PostInit();
-    ASSERT_EQ(PF::smAdded.size(), 2u);
-    EXPECT_EQ(PF::smAdded[0].mhMesh, 11u);
-    EXPECT_EQ(PF::smAdded[1].mhMesh, 13u);
-    EXPECT_EQ(PF::smAdded[0].muiPackage, kPackage);
+    const NavMeshHandle first{kEnvironment | kEnvironmentBit, 11};
+    const NavMeshHandle second{kOtherEnvironment | kEnvironmentBit, 13};
+    ASSERT_EQ(PF::smuiNavMeshesCount, 2u);
+    NavMeshInformation info;
+    ASSERT_TRUE(PF::GetNavMeshInfo(first, info));
+    EXPECT_EQ(info.muiPackage, kPackage);
+    EXPECT_TRUE(PF::GetNavMeshInfo(second, info));
     EXPECT_EQ(mActions, std::vector<uint32_t>{kPostInitAction});
 
     EXPECT_TRUE(GLAPIGameObj::IsActive(controller->GetHandle(), nullptr));
@@ -120,9 +139,10 @@ TEST_F(PackageControllerTest, LifecycleAddsMeshesFiresListsAndRemovesMeshes)
     EXPECT_EQ(mActions, (std::vector<uint32_t>{kPostInitAction, kEnterAction}));
     EXPECT_FALSE(GLAPIGameObj::IsActive(controller->GetHandle(), nullptr));
 
-    EXPECT_TRUE(PF::smRemoved.empty());
+    EXPECT_EQ(PF::smuiNavMeshesCount, 2u);
     Instance(controller)->Terminate();
-    EXPECT_EQ(PF::smRemoved, (std::vector<NavMeshHandle>{11, 13}));
+    EXPECT_EQ(PF::smuiNavMeshesCount, 0u);
+    EXPECT_FALSE(PF::GetNavMeshInfo(first, info));
 }
 
 TEST_F(PackageControllerTest, NoOccluderObjectPostsNothing)

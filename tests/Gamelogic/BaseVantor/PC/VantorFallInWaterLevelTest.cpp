@@ -6,7 +6,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
-#include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
+#include "Gamelogic/Common/Pathfinding/NavMeshSearchRecorder.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -18,13 +18,12 @@ protected:
     void SetUp() override
     {
         VantorFixture::SetUp();
-        PathfindingManagerStandIn::Reset();
+        mSearches.Install();
         PlayerData::smPlayerInfo.muiPlayerContext = 0;
     }
 
     void TearDown() override
     {
-        PathfindingManagerStandIn::Reset();
         VantorFixture::TearDown();
     }
 
@@ -36,6 +35,8 @@ protected:
         std::memcpy(report.data() + VantorFallInWater::kContactPointOffset, point, sizeof(point));
         return Send(VantorFallInWater::kMsgEnvContact, report.data());
     }
+
+    NavMeshSearchRecorder mSearches;
 };
 
 TEST_F(VantorFallInWaterLevelTest, WaterWithNowhereToLandHandsTheHeroToTheFall)
@@ -50,7 +51,7 @@ TEST_F(VantorFallInWaterLevelTest, WaterWithNowhereToLandHandsTheHeroToTheFall)
     Touch(VantorFallInWater::kCollisionFlagWater);
     EXPECT_EQ(hero->GetNextModule(Vantor::kMainSlot), &hero->GetFallInWater());
     Switch();
-    EXPECT_EQ(PathfindingManagerStandIn::smuiSearches, 1u);
+    EXPECT_EQ(mSearches.muiSearches, 1u);
     EXPECT_EQ(hero->GetCurrentMainModuleType(), Vantor::VNMODULE_FALL);
     EXPECT_EQ(mBody.mParams.gravity.y, -30.0f);
 }

@@ -15,7 +15,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
+#include "Gamelogic/Common/Pathfinding/NavMeshSearchRecorder.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kLandingName = 0x1A4D1A4D;
 constexpr uint32_t kBlockSize = 44;
-constexpr NavMeshHandle kMesh = 0x77;
 constexpr float kRise = 2.0f;
 
 using FallInWater = VantorFallInWater;
@@ -34,13 +33,11 @@ class VantorFallInWaterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PathfindingManagerStandIn::Reset();
+        mSearches.Install();
         PlayerData::smpHeightMapHelper = nullptr;
         FallInWater::smvInWaterInitalPos = BXVector3();
         Module().InitAnimHandle();
     }
-
-    void TearDown() override { PathfindingManagerStandIn::Reset(); }
 
     FallInWater& Module() { return mHero->GetFallInWater(); }
 
@@ -69,21 +66,10 @@ protected:
         GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &pos);
     }
 
-    // Triangle records of the mesh: a point and three neighbours each.
+    // The mesh's triangles: a point and three neighbours each.
     void Mesh(const std::vector<std::pair<BXVector3, std::array<uint32_t, 3>>>& triangles, uint32_t nearest)
     {
-        mTriangles.assign(triangles.size() * NavMeshInformation::kTriangleSize, 0);
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            uint8_t* record = mTriangles.data() + i * NavMeshInformation::kTriangleSize;
-            const float point[3] = {triangles[i].first.x, triangles[i].first.y, triangles[i].first.z};
-            std::memcpy(record, point, sizeof(point));
-            std::memcpy(record + NavMeshInformation::kNeighbourOffset, triangles[i].second.data(),
-                        3 * sizeof(uint32_t));
-        }
-        PathfindingManagerStandIn::smhMesh = kMesh;
-        PathfindingManagerStandIn::smMeshInfo.mpTriangles = mTriangles.data();
-        PathfindingManagerStandIn::smMeshInfo.muiTriCount = static_cast<uint32_t>(triangles.size());
-        PathfindingManagerStandIn::smuiNearestTri = nearest;
+        mSearches.Mesh(triangles, nearest);
     }
 
     // Straight-down rays land on y = 0; others hit when blocked is set.
@@ -123,7 +109,7 @@ protected:
 
     FakeHeroWorld mWorld;
     FakeHero mHero;
-    std::vector<uint8_t> mTriangles;
+    NavMeshSearchRecorder mSearches;
 };
 
 TEST_F(VantorFallInWaterTest, WaterContactEntersOnlyWithTheWaterBitOutsideTheSecondContextWhenNotRunning)
@@ -189,7 +175,7 @@ TEST_F(VantorFallInWaterTest, LandingFiftyMetresAwayIsStillShort)
         Activate();
         ExpectNear(Module().GetLandingPos(), BXVector3(0.0f, 0.0f, c.distance));
         EXPECT_EQ(Module().IsShort(), c.isShort);
-        EXPECT_EQ(PathfindingManagerStandIn::smuiSearches, 0u);
+        EXPECT_EQ(mSearches.muiSearches, 0u);
     }
 }
 
@@ -240,8 +226,8 @@ TEST_F(VantorFallInWaterTest, TheLeapPlaysOnTheIntrosTreeOrOnTheMainTreeWhenTheP
 TEST_F(VantorFallInWaterTest, NoTriangleAndNoBlockHandsTheHeroToTheFallWithGravityBack)
 {
     Activate();
-    EXPECT_EQ(PathfindingManagerStandIn::smuiSearches, 1u);
-    EXPECT_EQ(PathfindingManagerStandIn::smfLastSearchLimit, 2000000.0f);
+    EXPECT_EQ(mSearches.muiSearches, 1u);
+    EXPECT_EQ(mSearches.mfLastRadius, 2000000.0f);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetFall());
     EXPECT_EQ(mWorld.mParams.gravity.y, -30.0f);
     EXPECT_EQ(Module().GetCamera(), kNoGameObjHandle);
@@ -255,7 +241,7 @@ TEST_F(VantorFallInWaterTest, MissingLandingObjectOrSplineFallsBackToTheNavigati
     Mesh({{BXVector3(3.0f, 4.0f, 30.0f), {kNone, kNone, kNone}}}, 0);
     Block(0.5f, kLandingName, 0x5B11E);
     Activate();
-    EXPECT_EQ(PathfindingManagerStandIn::smuiSearches, 1u);
+    EXPECT_EQ(mSearches.muiSearches, 1u);
     ExpectNear(Module().GetLandingPos(), BXVector3(3.0f, 0.0f, 30.0f));
     EXPECT_TRUE(Module().IsShort());
     EXPECT_EQ(NextState(), FallInWater::STATE_INTRO);

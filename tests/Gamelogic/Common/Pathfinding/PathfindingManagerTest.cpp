@@ -1,0 +1,440 @@
+// The pathfinding manager: its queue and frame budget, the registry, the
+// projections of start and goal, and the corridors its search finds on
+// small grids.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/NavMesh/NMNavMeshTriInfos.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+#include "PathfindingFixture.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace {
+
+using namespace romwriter;
+
+constexpr EnvironmentHandle kYard = 0x00030001;
+constexpr EnvironmentHandle kRoof = 0x00030002;
+constexpr float kCell = 2.0f;
+constexpr float kRadius = 0.4f;
+constexpr uint32_t kGroupName = 0x6E0;
+
+// The centre of a grid cell's first triangle, at height y.
+BXVector3 Cell(uint32_t col, uint32_t row, float y = 0.0f)
+{
+    return BXVector3((col + 0.3f) * kCell, y, (row + 0.3f) * kCell);
+}
+
+class PathfindingManagerTest : public PathfindingFixture {
+protected:
+    Module& Walker(const BXVector3& start, const BXVector3& goal, uint8_t priority = 2)
+    {
+        Module& module = Agent(start, goal, priority);
+        module.mfPathRadius = kRadius;
+        return module;
+    }
+
+    // The queue's modules in order.
+    std::vector<const Module*> Queued() const
+    {
+        std::vector<const Module*> modules;
+        for (uint32_t i = 0; i < mpManager->GetRequestCount(); ++i)
+            modules.push_back(mpManager->GetRequest(i).mpModule);
+        return modules;
+    }
+
+    std::vector<uint32_t> Corridor() const
+    {
+        std::vector<uint32_t> tris;
+        for (uint32_t i = 0; i < mpManager->GetPathLength(); ++i)
+            tris.push_back(mpManager->GetPathTri(i));
+        return tris;
+    }
+};
+
+TEST_F(PathfindingManagerTest, RequestsAreQueuedByPriorityInArrivalOrder)
+{
+    Module& a = Walker(Cell(0, 0), Cell(1, 0), 2);
+    Module& b = Walker(Cell(0, 0), Cell(1, 0), 1);
+    Module& c = Walker(Cell(0, 0), Cell(1, 0), 2);
+    Module& d = Walker(Cell(0, 0), Cell(1, 0), 0);
+    for (Module* module : {&a, &b, &c, &d})
+        Queue(*module);
+    EXPECT_EQ(Queued(), (std::vector<const Module*>{&d, &b, &a, &c}));
+    Queue(a);
+    EXPECT_EQ(Queued(), (std::vector<const Module*>{&d, &b, &a, &c})) << "queued again: same place";
+
+    PM::CancelPath(b);
+    EXPECT_EQ(Queued(), (std::vector<const Module*>{&d, &a, &c}));
+    EXPECT_EQ(b.mucPathState, Module::PATHSTATE_NO_PATH);
+    b.muiCancelFrame = muiFrame;
+    Queue(b);
+    EXPECT_EQ(Queued(), (std::vector<const Module*>{&d, &a, &c})) << "cancelled this frame";
+}
+
+// Each request is charged 0.6 ms: two fit the 1 ms budget (checked only
+// between requests), and a 3 ms request still runs alone.
+TEST_F(PathfindingManagerTest, AFrameServesRequestsUntilTheBudgetIsSpent)
+{
+    struct Case {
+        uint64_t ticks;
+        std::vector<uint32_t> perFrame;
+    };
+    const Case cases[] = {{600, {2, 2, 1}}, {3000, {1, 1, 1, 1, 1}}};
+    for (const Case& test : cases) {
+        muiTicksPerRead = test.ticks;
+        std::vector<Module*> modules;
+        const size_t first = mModules.size();
+        for (int i = 0; i < 5; ++i) {
+            modules.push_back(&Walker(Cell(0, 0), Cell(1, 0)));
+            Queue(*modules.back());
+        }
+        for (uint32_t served : test.perFrame) {
+            const uint32_t before = mpManager->GetRequestCount();
+            mpManager->PostUpdateActive(1.0f / 60.0f);
+            EXPECT_EQ(before - mpManager->GetRequestCount(), served) << test.ticks;
+        }
+        for (Module* module : modules)
+            EXPECT_EQ(module->mucStatus, PM::STATUS_START_OFF_MESH) << "no mesh is registered";
+        for (size_t i = first; i < mModules.size(); ++i)
+            EXPECT_EQ(Received("agent" + std::to_string(i), PM::kMsgPathProcessed), 1u) << i;
+    }
+}
+
+// Start and goal on two meshes: status 5 and a retry delay of 0.5 to 1 s,
+// during which the request queued again is not chosen.
+TEST_F(PathfindingManagerTest, AFailedRequestWaitsBeforeItRunsAgain)
+{
+    AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    AddMesh(kRoof, NavGridFaces(2, 2, kCell, 0.0f, {}, 100.0f));
+    Module& module = Walker(Cell(0, 0), BXVector3(101.0f, 0.0f, 1.0f));
+    module.mRequest.mStartNavMesh = {kYard, 0};
+    MathUtil::smRandGen.SetSeed(77);
+    RandGen copy(77);
+    const float expected = 0.5f + 0.5f * static_cast<float>(copy.Rand()) * 3.0518499e-05f;
+    Queue(module);
+    mpManager->PostUpdateActive(0.1f);
+    EXPECT_EQ(module.mucStatus, PM::STATUS_DIFFERENT_MESHES);
+    EXPECT_FLOAT_EQ(module.mfRetryDelay, expected);
+    ASSERT_GE(module.mfRetryDelay, 0.5f);
+    ASSERT_LE(module.mfRetryDelay, 1.0f);
+
+    module.mRequest.mGoalPos = Cell(1, 1);
+    Queue(module);
+    float waited = 0.0f;
+    while (module.mfRetryDelay > 0.0f) {
+        mpManager->PostUpdateActive(0.1f);
+        waited += 0.1f;
+        ASSERT_EQ(mpManager->GetRequestCount(), 1u) << "still waiting after " << waited;
+    }
+    mpManager->PostUpdateActive(0.1f);
+    EXPECT_EQ(mpManager->GetRequestCount(), 0u);
+    EXPECT_EQ(module.mucStatus, PM::STATUS_OK);
+    EXPECT_NEAR(waited, expected, 0.1f + 1e-4f);
+}
+
+TEST_F(PathfindingManagerTest, RemovingAMeshDropsTheRequestsOnIt)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    const NavMeshHandle roof = AddMesh(kRoof, NavGridFaces(2, 2, kCell, 5.0f));
+    ASSERT_EQ(PM::smuiNavMeshesCount, 2u);
+    Module& a = Walker(Cell(0, 0), Cell(1, 1));
+    Module& b = Walker(Cell(0, 0), Cell(1, 1));
+    Module& c = Walker(Cell(0, 0), Cell(1, 1));
+    a.mRequest.mGoalNavMesh = yard;
+    b.mRequest.mStartNavMesh = yard;
+    c.mRequest.mStartNavMesh = roof;
+    for (Module* module : {&a, &b, &c})
+        Queue(*module);
+    PM::RemoveNavMesh(yard);
+    EXPECT_EQ(Queued(), (std::vector<const Module*>{&c}));
+    EXPECT_EQ(a.mucPathState, Module::PATHSTATE_NO_PATH);
+    EXPECT_EQ(b.mucPathState, Module::PATHSTATE_NO_PATH);
+    NavMeshInformation info;
+    EXPECT_FALSE(PM::GetNavMeshInfo(yard, info));
+    ASSERT_TRUE(PM::GetNavMeshInfo(roof, info));
+    EXPECT_EQ(info.muiTriCount, 8u);
+    EXPECT_EQ(PM::smuiNavMeshesCount, 1u);
+
+    // The roof's package goes: its slot is freed at the next update.
+    mbPackageLoaded = false;
+    mpManager->PostUpdateActive(0.1f);
+    EXPECT_FALSE(PM::GetNavMeshInfo(roof, info));
+    EXPECT_EQ(PM::smuiNavMeshesCount, 0u);
+}
+
+TEST_F(PathfindingManagerTest, AGoalNearACornerIsPushedOffIt)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    // Triangle 0's corners: (0, 0), (0, 2), (2, 0).
+    struct Case {
+        BXVector3 goal;
+        BXVector3 pushed;
+    };
+    const Case cases[] = {
+        {{0.1f, 0.0f, 0.0f}, {0.55f, 0.0f, 0.0f}},
+        {{0.06f, 0.3f, 2.08f}, {0.33f, 0.0f, 2.44f}},
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.55f}},
+        {{1.0f, 0.0f, 0.6f}, {1.0f, 0.0f, 0.6f}},
+    };
+    for (const Case& test : cases) {
+        Module& module = Walker(Cell(0, 0), test.goal);
+        module.mfPathRadius = 0.5f;
+        mpManager->UpdatePathEndPos(info, 0, module);
+        EXPECT_NEAR(module.mRequest.mGoalPos.x, test.pushed.x, 1e-5f);
+        EXPECT_NEAR(module.mRequest.mGoalPos.y, test.pushed.y, 1e-5f);
+        EXPECT_NEAR(module.mRequest.mGoalPos.z, test.pushed.z, 1e-5f);
+    }
+}
+
+TEST_F(PathfindingManagerTest, AWrappingStampClearsEveryRecord)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    PM::smuiPathRefCount = 0xFFFE;
+    info.mpRecords[3].muiStamp = 1;
+    info.mpRecords[5].muiStamp = 0xFFFF;
+    EXPECT_EQ(PM::IncrementRefCount(), 0xFFFFu);
+    EXPECT_EQ(info.mpRecords[3].muiStamp, 1u);
+    EXPECT_EQ(PM::IncrementRefCount(), 1u);
+    EXPECT_EQ(info.mpRecords[3].muiStamp, 0u) << "would read as seen by the new search";
+    EXPECT_EQ(info.mpRecords[5].muiStamp, 0u);
+}
+
+// Vertical projection with up 2 and down 20, and the fall-back to every
+// mesh when the height is off by more than the tolerance.
+TEST_F(PathfindingManagerTest, StartAndGoalAreProjectedOntoTheirMesh)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    struct Case {
+        float height;
+        bool found;
+    };
+    const Case cases[] = {{15.0f, true}, {-1.0f, true}, {-2.5f, false}, {0.3f, true}};
+    for (const Case& test : cases) {
+        const uint32_t tri =
+            PM::FindNavMeshTriIdxFromPoint(yard, Cell(0, 0, test.height), 0, 20.0f, 2.0f, nullptr, nullptr);
+        EXPECT_EQ(tri != PM::kNoTriangle, test.found) << test.height;
+    }
+    BXVector3 p = Cell(1, 1, 0.6f);
+    NavMeshHandle navMesh = yard;
+    uint32_t tri = 0;
+    PM::ValidateNavMeshTriIdx(p, navMesh, tri, 20.0f, 2.0f, 0.0f, 0.5f, false);
+    EXPECT_EQ(navMesh, yard) << "found again by the search over every mesh";
+    EXPECT_EQ(tri, 6u);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+
+    // Slots 0 and 2 in use, 1 free: a point on slot 2's mesh.
+    const NavMeshHandle roof = AddMesh(kRoof, NavGridFaces(2, 2, kCell, 0.0f, {}, 50.0f));
+    AddMesh(0x00030003, NavGridFaces(2, 2, kCell, 0.0f, {}, 100.0f));
+    PM::RemoveNavMesh(roof);
+    NavMeshHandle onAll;
+    EXPECT_EQ(PM::FindNavMeshTriIdxFromPointOnAllNavMesh(onAll, BXVector3(101.0f, 0.5f, 0.5f), 0, 20.0f, 2.0f,
+                                                         nullptr, nullptr),
+              0u);
+    EXPECT_EQ(onAll, (NavMeshHandle{0x00030003, 0}));
+}
+
+class PathfindingSearchTest : public PathfindingManagerTest {
+protected:
+    // Runs the request at once; the corridor comes out start first.
+    Module& Run(const BXVector3& start, const BXVector3& goal, NavMeshHandle navMesh)
+    {
+        Module& module = Walker(start, goal);
+        module.mRequest.mStartNavMesh = navMesh;
+        mpManager->PreFindPath(module);
+        return module;
+    }
+};
+
+// A straight free line is two triangles; a hole makes the search go round.
+TEST_F(PathfindingSearchTest, CorridorsGoStraightOrRoundHoles)
+{
+    const auto hole = [](uint32_t col, uint32_t row) { return col == 2 && row <= 3; };
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(5, 5, kCell, 0.0f, hole));
+    Module& straight = Run(Cell(0, 0), Cell(0, 4), yard);
+    EXPECT_EQ(straight.mucStatus, PM::STATUS_OK);
+    EXPECT_EQ(straight.mucPathState, Module::PATHSTATE_FOLLOWING);
+    EXPECT_EQ(mpManager->GetPathLength(), 1u) << "the shortcut: start and goal only";
+
+    Module& round = Run(Cell(0, 0), Cell(4, 0), yard);
+    EXPECT_EQ(round.mucStatus, PM::STATUS_OK);
+    const std::vector<uint32_t> corridor = Corridor();
+    ASSERT_GT(corridor.size(), 8u);
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    EXPECT_EQ(corridor.front(), round.mRequest.muiStartTri);
+    EXPECT_EQ(corridor.back(), round.mRequest.muiGoalTri);
+    float highest = 0.0f;
+    for (size_t i = 0; i + 1 < corridor.size(); ++i) {
+        const NMNavMeshTriInfos& t = info.mpTriangles[corridor[i]];
+        highest = std::fmax(highest, t.mCentre.z);
+        bool adjacent = false;
+        for (uint32_t n : t.mauiNeighbours)
+            adjacent |= n == corridor[i + 1];
+        EXPECT_TRUE(adjacent) << i;
+    }
+    EXPECT_GT(highest, 4 * kCell) << "round the hole's end";
+    EXPECT_EQ(mpManager->GetPolylineCount(), corridor.size());
+}
+
+TEST_F(PathfindingSearchTest, EdgeCases)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(6, 1, kCell, 0.0f));
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    struct Case {
+        const char* what;
+        float radius;
+        float ringMin;
+        float ringMax;
+        uint8_t status;
+        bool corridor;
+    };
+    const Case cases[] = {
+        {"ordinary", kRadius, 0.0f, 0.0f, PM::STATUS_OK, true},
+        {"too wide for every edge", 1.5f, 0.0f, 0.0f, PM::STATUS_NO_PATH, false},
+        {"one ring value only", kRadius, 3.0f, 0.0f, PM::STATUS_OK, true},
+        {"ring 3 to 7", kRadius, 3.0f, 7.0f, PM::STATUS_OK, true},
+    };
+    for (const Case& test : cases) {
+        Module& module = Walker(Cell(0, 0), Cell(5, 0));
+        module.mfPathRadius = test.radius;
+        module.mRequest.mStartNavMesh = yard;
+        module.mRequest.muiStartTri = 0;
+        module.mRequest.muiGoalTri = 10;
+        module.mRequest.mfRingMin = test.ringMin;
+        module.mRequest.mfRingMax = test.ringMax;
+        mpManager->FindPath(module);
+        EXPECT_EQ(module.mucStatus, test.status) << test.what;
+        EXPECT_EQ(mpManager->GetPathLength() != 0, test.corridor) << test.what;
+        if (test.ringMax > 0.0f) {
+            const BXVector3 goal = Cell(5, 0);
+            const BUVector3 end = info.mpTriangles[mpManager->GetPathTri(0)].mCentre;
+            const float d = std::sqrt((end.x - goal.x) * (end.x - goal.x) + (end.z - goal.z) * (end.z - goal.z));
+            EXPECT_GT(d, 3.0f) << test.what;
+            EXPECT_LT(d, 7.0f) << test.what;
+        }
+    }
+    Module& same = Walker(Cell(0, 0), Cell(0, 0));
+    same.mRequest.mStartNavMesh = yard;
+    same.mRequest.muiStartTri = same.mRequest.muiGoalTri = 0;
+    mpManager->FindPath(same);
+    EXPECT_EQ(same.mucStatus, PM::STATUS_OK);
+    EXPECT_EQ(Corridor(), (std::vector<uint32_t>{0}));
+
+    Module& far = Walker(Cell(0, 0), BXVector3(7100.0f, 0.0f, 0.0f));
+    far.mRequest.mStartNavMesh = yard;
+    far.mRequest.muiStartTri = 0;
+    far.mRequest.muiGoalTri = 10;
+    mpManager->FindPath(far);
+    EXPECT_EQ(far.mucStatus, PM::STATUS_OUT_OF_NODES) << "estimates past the last bucket";
+}
+
+// Locks on a middle strip: a zone lock of another object blocks, one of
+// the agent itself (any lock group) lets it through; a circle lock costs
+// fifteen times and the path goes round when it can.
+TEST_F(PathfindingSearchTest, LockedTrianglesBlockOrCostMore)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(5, 3, kCell, 0.0f));
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    Module& probe = Walker(Cell(0, 1), Cell(4, 1));
+    const GameObjHandle stranger = Built("stranger")->GetHandle();
+    struct Case {
+        const char* what;
+        uint8_t type;
+        bool own;
+        bool fullStrip;
+        uint8_t status;
+        bool crossesStrip;
+    };
+    const Case cases[] = {
+        {"zone lock of another", NAVMESH_TRI_LOCK_ZONE, false, true, PM::STATUS_NO_PATH, false},
+        {"own zone lock", NAVMESH_TRI_LOCK_ZONE, true, true, PM::STATUS_OK, true},
+        {"circle lock with a way round", NAVMESH_TRI_LOCK_CIRCLE, false, false, PM::STATUS_OK, false},
+    };
+    for (const Case& test : cases) {
+        for (uint32_t t = 0; t < info.muiTriCount; ++t) {
+            const BUVector3& c = info.mpTriangles[t].mCentre;
+            const bool strip = c.x > 2 * kCell && c.x < 3 * kCell && (test.fullStrip || c.z < 2 * kCell);
+            info.mpRecords[t].mucLockType = strip ? test.type : uint8_t{NAVMESH_TRI_LOCK_NONE};
+            info.mpRecords[t].mhLockOwner = test.own ? probe.mhOwnHandle : stranger;
+        }
+        Module& module = Walker(Cell(0, 0), Cell(4, 0));
+        module.mhOwnHandle = probe.mhOwnHandle;
+        module.mRequest.mStartNavMesh = yard;
+        module.mRequest.muiStartTri = 0;
+        module.mRequest.muiGoalTri = 8;
+        mpManager->FindPath(module);
+        EXPECT_EQ(module.mucStatus, test.status) << test.what;
+        bool crosses = false;
+        for (uint32_t tri : Corridor())
+            crosses |= info.mpRecords[tri].mucLockType != NAVMESH_TRI_LOCK_NONE;
+        EXPECT_EQ(crosses, test.crossesStrip) << test.what;
+    }
+}
+
+// Movement types from group records: a climb-limited group is entered down
+// a step but not up one, a group kept to itself is never entered from
+// outside, and type 6 (impassable by default) never.
+TEST_F(PathfindingSearchTest, MovementTypesLimitWhereTheSearchGoes)
+{
+    struct Case {
+        const char* what;
+        uint32_t type;
+        float groupHeight;
+        bool startInside;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"type 3 up 1 m", 3, 1.0f, false, PM::STATUS_NO_PATH},
+        {"type 3 down 1 m", 3, -1.0f, false, PM::STATUS_OK},
+        {"type 3 up 0.05 m", 3, 0.05f, false, PM::STATUS_OK},
+        {"type 2 down 1 m", 2, -1.0f, false, PM::STATUS_NO_PATH},
+        {"type 7 entered", 7, 0.0f, false, PM::STATUS_NO_PATH},
+        {"type 7 left", 7, 0.0f, true, PM::STATUS_OK},
+        {"type 6", 6, 0.0f, false, PM::STATUS_NO_PATH},
+    };
+    EnvironmentHandle environment = 0x00040000;
+    for (const Case& test : cases) {
+        // A row of three cells; the middle one is the group, raised or lowered.
+        std::vector<NavFace> faces = NavGridFaces(3, 1, kCell, 0.0f);
+        for (int f = 2; f < 4; ++f) {
+            faces[f].group = 0;
+            for (auto& v : faces[f].vertices)
+                v[1] = test.groupHeight;
+        }
+        // Keep the neighbours across the step: the group's corners are shared.
+        for (int f : {0, 1, 4, 5}) {
+            for (auto& v : faces[f].vertices) {
+                if (v[0] == kCell || v[0] == 2 * kCell)
+                    v[1] = test.groupHeight;
+            }
+        }
+        NavMeshMap data;
+        data.meshes = {NavMeshFromFaces(faces)};
+        data.octree = NavOctree(data.meshes);
+        data.groups = {kGroupName};
+        data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
+        data.blocks = {ParamBlockChunk(test.type, ArgsRecordWriter(0x5151).U32(test.type).U32(0).Build())};
+        AddMap(++environment, data);
+        const NavMeshHandle mesh{environment, 0};
+        PM::AddNavMesh(mesh, kPackage);
+        Module& module = Walker(Cell(0, 0), Cell(2, 0));
+        module.mRequest.mStartNavMesh = mesh;
+        module.mRequest.muiStartTri = test.startInside ? 2 : 0;
+        module.mRequest.muiGoalTri = 5;
+        mpManager->FindPath(module);
+        EXPECT_EQ(module.mucStatus, test.status) << test.what;
+    }
+}
+
+} // namespace
