@@ -189,6 +189,7 @@ protected:
         for (uint32_t i = 0; i < kReferencesCount; ++i)
             references[EnemyParamsHelper::kReferencesFirst + 4 * i] = SlotName(kReferencesFirstSlot + i);
         references[EnemyParamsHelper::kReferencesOptional] = mOptionalReference;
+        references[kArchetypeOffset] = muiArchetype;
         AddResource(SlotName(EnemyParamsHelper::SLOT_REFERENCES),
                     Concat(Block(kPlainType, WordsUpTo(0x40, references)), mReferencesExtras));
 
@@ -242,6 +243,8 @@ protected:
     uint32_t mRootReferences[kRootReferenceCount] = {SlotName(1), SlotName(2), SlotName(3), SlotName(4),
                                                      SlotName(5)};
     uint32_t mOptionalReference = kNone;
+    static constexpr uint32_t kArchetypeOffset = 0x0C;
+    uint32_t muiArchetype = 0;
     std::vector<Bytes> mRootExtras;
     std::vector<Bytes> mReferencesExtras;
     std::map<uint32_t, std::vector<Bytes>> mSlotBlocks;
