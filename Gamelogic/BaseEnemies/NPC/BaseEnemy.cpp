@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/Shadow3dObjParams.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSModuleTypes.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
@@ -22,6 +23,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DetectionManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLArgMultiValue.h"
@@ -75,12 +77,31 @@ constexpr uint32_t kStunHitsOffset = 0x0C;
 constexpr uint32_t kAnimationListOffset = 0x0C;
 constexpr uint32_t kAnimationNameOffset = 0x0C;
 constexpr uint32_t kAnimationTypeOffset = 0x10;
+constexpr uint32_t kAnimationTypeNone = 0;
 constexpr uint32_t kAnimationTypeMain = 51;
+constexpr uint32_t kAnimationTypeAdditiveHurt = 184;
+
+struct AnimationSlot {
+    uint32_t muiType;
+    uint32_t muiSlot;
+};
+// Animation types of the list that fill the patrol's slots.
+constexpr AnimationSlot kPatrolAnimationSlots[] = {
+    {71, 0},  {111, 2}, {84, 4},  {85, 5},  {86, 6},  {83, 7},  {106, 8}, {107, 9},
+    {108, 10}, {74, 11}, {75, 12}, {76, 13}, {77, 14}, {78, 15}, {79, 16},
+};
+// Animation types of the fake-sync hurts.
+constexpr AnimationSlot kFakeSyncHurtSlots[] = {{178, 0}, {179, 1}, {180, 2}, {183, 3}, {181, 4}, {182, 5}};
 constexpr uint32_t kInterludeStepsOffset = 0x0C;
 constexpr uint32_t kInterludeThresholdOffset = 0x10;
 constexpr uint32_t kZoneOffset = 0x0C;
 constexpr uint32_t kZoneAnchorOffset = 0x10;
 constexpr uint32_t kAnimTreeName = 0x044A78F5;
+constexpr uint32_t kSoundResourcesOffset = 0x0C;
+constexpr uint8_t kSpawnStatusAutoDeactivation = 2;
+constexpr float kfUnlimitedDeactivation = 100000.0f;
+constexpr uint32_t kInterludeAnimsOffset = 0x0C;
+constexpr uint32_t kInterludeActionOffsets[] = {0x18, 0x1C, 0x20};
 
 constexpr uint32_t kGroupMaskHittable = 0x20;
 
@@ -132,7 +153,7 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
                   EnemyReactionModuleStandIn(kReactionNames[10]), EnemyReactionModuleStandIn(kReactionNames[11]),
                   EnemyReactionModuleStandIn(kReactionNames[12]), EnemyReactionModuleStandIn(kReactionNames[13]),
                   EnemyReactionModuleStandIn(kReactionNames[14]), EnemyReactionModuleStandIn(kReactionNames[15])},
-      mCombat(navigation), mNavigation(navigation)
+      mCombat(navigation), mNavigation(navigation), mAnimHelper(AnimTreeHelper::kNoId, kSelf)
 {
     mPatrolGraphNode.muiMessageId = HumanPatrol::kMsgSetPatrolGraph;
     mPatrolGraphNode.mhTarget = kSelf;
@@ -157,8 +178,15 @@ BaseEnemy::~BaseEnemy()
     ManagerMessaging::SendOrPost(ContextualGhostManagerStandIn::smhMyHandle,
                                  ContextualGhostManagerStandIn::kMsgRemoveGhost, &mhSelf, sizeof(mhSelf));
     VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
-    if (mhSpawner != kNoGameObjHandle && gpAPILogic != nullptr && GLAPIGameObj::GetGameObj(mhSpawner, nullptr) != kNoGameObjHandle)
+    if (mhSpawner != kNoGameObjHandle && gpAPILogic != nullptr &&
+        GLAPIGameObj::GetGameObj(mhSpawner, nullptr) != kNoGameObjHandle)
         gpAPILogic->SendMessage(mhSpawner, nullptr, kMsgSpawnedCopyGone, &mhSelf);
+    if (gpAPIResource != nullptr) {
+        if (mhGeometryVariant != kNoResourceHandle)
+            gpAPIResource->UnloadDiscardableData(mhGeometryVariant);
+        if (mhAuxGeometryVariant != kNoResourceHandle)
+            gpAPIResource->UnloadDiscardableData(mhAuxGeometryVariant);
+    }
 }
 
 bool BaseEnemy::CanCallDirectly() const
@@ -313,29 +341,69 @@ void BaseEnemy::InitAnimHandle()
     if (mbAnimationsInitialised != 0 || muiMainAnimation != kNoResourceHandle)
         return;
     mbAnimationsInitialised = 1;
+    HumanPatrol::HumanPatrolParams patrol;
+    patrol.muiOwnerWord = mauiBones[0];
+    patrol.muiAnimTree = kPatrolAnimSlot;
+    patrol.mOwnerTree = mAnimHelper;
+
     const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS);
     const auto* entries = list != nullptr ? FieldAt<GLArgBlockArray<BaseArgs>>(*list, kAnimationListOffset) : nullptr;
     const unsigned count = entries != nullptr ? entries->GetCount(*list) : 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count && gpAPIResource != nullptr; ++i) {
         const BaseArgs& entry = *entries->Get(i);
-        if (entry.ReadField<uint32_t>(kAnimationTypeOffset, 0) != kAnimationTypeMain || gpAPIResource == nullptr)
+        const uint32_t type = entry.ReadField<uint32_t>(kAnimationTypeOffset, kAnimationTypeNone);
+        if (type == kAnimationTypeNone)
             continue;
-        muiMainAnimation = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE,
-                                                              entry.ReadField<uint32_t>(kAnimationNameOffset, kNoName));
+        const ResourceHandle animation = gpAPIResource->FindResourceFromCRC(
+            CM_RESOURCE_ANIMATION_CUE, entry.ReadField<uint32_t>(kAnimationNameOffset, kNoName));
+        SetAnimationSlot(patrol, type, animation);
+    }
+    mPatrol.Init(patrol, nullptr, nullptr);
+}
+
+void BaseEnemy::SetAnimationSlot(HumanPatrol::HumanPatrolParams& patrol, uint32_t type, ResourceHandle animation)
+{
+    if (type == kAnimationTypeMain) {
+        muiMainAnimation = animation;
+        return;
+    }
+    if (type == kAnimationTypeAdditiveHurt) {
+        mhAdditiveHurt = animation;
+        return;
+    }
+    for (const AnimationSlot& slot : kPatrolAnimationSlots) {
+        if (slot.muiType == type) {
+            patrol.mauiAnims[slot.muiSlot] = animation;
+            return;
+        }
+    }
+    for (const AnimationSlot& slot : kFakeSyncHurtSlots) {
+        if (slot.muiType != type)
+            continue;
+        if (!mbFakeSyncHurtsCreated) {
+            std::fill(std::begin(mahFakeSyncHurts), std::end(mahFakeSyncHurts), kNoResourceHandle);
+            mbFakeSyncHurtsCreated = true;
+        }
+        mahFakeSyncHurts[slot.muiSlot] = animation;
+        return;
     }
 }
 
 void BaseEnemy::PostInit()
 {
+    mhStunEffectTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, kStunEffectTemplate);
     if (GetNextState(kLayerBehavior) == STATE_INVALID_PARAMS || !mParams.HasAllRequiredParams())
         return;
     PostReset();
     muiHitsAllowedWhileStunned = 0;
     muiHitsTakenWhileStunned = 0;
     DrawStunValues();
+    PickModelVariation();
     if (GLAPIGameObj::IsActive(kSelf, nullptr) && muiMainAnimation == kNoResourceHandle && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(kSelf, nullptr, kMsgInitAnimHandle, nullptr);
+    InitSFX();
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagOnGround;
+    ApplyAutoDeactivation();
 
     const uint32_t name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObjCRC(kSelf, nullptr) : kNoName;
     if (name != kNoName && gpAPILogic != nullptr) {
@@ -349,6 +417,67 @@ void BaseEnemy::PostInit()
     mbPostInitialised = 1;
     if (mHealth.mbActiveAtConstruction != 0)
         FireActivationActions();
+}
+
+void BaseEnemy::PickModelVariation()
+{
+    const BaseArgs* block = mParams.Get(EnemyParamsHelper::SLOT_MODEL_VARIATIONS);
+    if (block == nullptr || mbNoModelVariation != 0 || gpAPIGameObj == nullptr || gpAPI3dObj == nullptr)
+        return;
+    const int32_t seed = GetArgs()->ReadField<int32_t>(kArgVariationSeed, 0);
+    RandGen rand(ModelVariationHelper::StartSeed(seed));
+    using Helper = ModelVariationHelper;
+    if (const Helper::Entry* entry = Helper::DrawEntry(*block, Helper::kModelEntries, rand)) {
+        mhGeometryVariant = Helper::LoadGeometry(*block, *entry);
+        if (mhGeometryVariant != kNoResourceHandle) {
+            gpAPI3dObj->SetGeometry(kSelf, nullptr, mhGeometryVariant);
+            Helper::InitModelVariation(*block, *entry, rand);
+        }
+    }
+    if (Helper::CountEntries(*block, Helper::kAuxEntries) != 0) {
+        gpAPI3dObj->SetGeomCount(kSelf, nullptr, gpAPI3dObj->GetGeomCount(kSelf, nullptr) + 1);
+        if (const Helper::Entry* entry = Helper::DrawEntry(*block, Helper::kAuxEntries, rand)) {
+            mhAuxGeometryVariant = Helper::LoadGeometry(*block, *entry);
+            gpAPI3dObj->AddAuxGeometry(kSelf, nullptr, mhAuxGeometryVariant);
+            Helper::InitModelVariation(*block, *entry, rand);
+        }
+    }
+    muiVariationSeed = rand.GetState();
+}
+
+void BaseEnemy::InitSFX()
+{
+    if (gpAPIGameObj == nullptr || gpAPIResource == nullptr)
+        return;
+    const BaseArgs* sound = nullptr;
+    const uint32_t count = gpAPIGameObj->GetParamBlockCount(kSelf, nullptr);
+    for (uint32_t i = 0; i < count && sound == nullptr; ++i) {
+        const auto* block = static_cast<const BaseArgs*>(gpAPIGameObj->GetParamBlock(kSelf, nullptr, i));
+        if (block != nullptr && block->muiSize >= BaseArgs::kHeaderSize && block->muiTypeId == kSoundBlockType)
+            sound = block;
+    }
+    if (sound == nullptr)
+        return;
+    muiSoundType = smuiSoundTypeCounter;
+    smuiSoundTypeCounter = 0;
+    const uint32_t offset = kSoundResourcesOffset + muiSoundType * sizeof(uint32_t);
+    const BaseArgs* parameters = FirstBlockNamed(sound->ReadField<uint32_t>(offset, kNoName));
+    muiSoundParameter = parameters != nullptr ? parameters->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0) : 0;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(kSelf, nullptr, kMsgInitSFXHandle, nullptr);
+}
+
+void BaseEnemy::ApplyAutoDeactivation()
+{
+    if (GameManager::smuiSpawnStatus != kSpawnStatusAutoDeactivation || gpAPIGameObj == nullptr ||
+        gpAPI3dObj == nullptr)
+        return;
+    GODeactivableDistances distances{0.0f, 0.0f};
+    gpAPIGameObj->GetAutoDeactivationDistances(kSelf, nullptr, distances);
+    if (distances.logic <= kfUnlimitedDeactivation)
+        return;
+    distances.logic = gpAPI3dObj->GetClipDistance(kSelf, nullptr);
+    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kSelf, nullptr, distances);
 }
 
 void BaseEnemy::DrawStunValues()
@@ -375,7 +504,9 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case kMsgInitAnimHandle:
-        InitAnimHandle();
+    case kMsgInitSFXHandle:
+        if (id == kMsgInitAnimHandle)
+            InitAnimHandle();
         for (EnemyReactionModuleStandIn& reaction : maReactions)
             reaction.HandleMessage(id, data);
         return 1;
@@ -615,4 +746,30 @@ void BaseEnemy::PostThinkUpdate(float)
     if (mHealth.muiMaximum != 0)
         mCombatBank.mfLifePercentageLeft =
             static_cast<float>(mHealth.muiCurrent) * HealthHelper::kfPercent / static_cast<float>(mHealth.muiMaximum);
+}
+
+const void* BaseEnemy::GetInterludeAnims() const
+{
+    const BaseArgs* step = CurrentInterludeStep();
+    return step != nullptr ? FieldAt<GLArgBlockArray<BaseArgs>>(*step, kInterludeAnimsOffset) : nullptr;
+}
+
+const GLArgBlockArray<GLActionArgs>* BaseEnemy::GetInterludeEvent(BaseEnemyInterludeActionType type, bool advance)
+{
+    const BaseArgs* step = CurrentInterludeStep();
+    if (step == nullptr)
+        return nullptr;
+    const bool later = type == INTERLUDE_ACTION_SECOND || type == INTERLUDE_ACTION_THIRD;
+    const auto* list = FieldAt<GLArgBlockArray<GLActionArgs>>(*step, kInterludeActionOffsets[later ? static_cast<uint32_t>(type) : 0u]);
+    if (later && advance)
+        ++muiInterludeStep;
+    return list;
+}
+
+const BaseArgs* BaseEnemy::CurrentInterludeStep() const
+{
+    if (mpInterludeBlock == nullptr || muiInterludeStep >= mInterludes.GetCount())
+        return nullptr;
+    const auto* steps = FieldAt<GLArgBlockArray<BaseArgs>>(*mpInterludeBlock, kInterludeStepsOffset);
+    return steps != nullptr ? steps->Get(*mpInterludeBlock, mInterludes[muiInterludeStep].muiStep) : nullptr;
 }

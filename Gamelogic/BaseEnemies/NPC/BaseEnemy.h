@@ -8,7 +8,9 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/API/GLActionArgs.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
@@ -19,8 +21,10 @@
 #include "Gamelogic/BaseGameplay/BT/BehaviorTreeModule.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/SendMessageBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
+#include "Gamelogic/BaseGameplay/Helper/ModelVariationHelper.h"
 #include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
@@ -79,6 +83,18 @@ public:
     static constexpr float kfStartStunHealthRatio = 0.5f;
     // Archetypes from here up are always moved by contextual combat moves.
     static constexpr uint32_t kArchetypeCount = 33;
+    static constexpr uint32_t kFakeSyncHurtCount = 6;
+    // The animation cue slot the patrol plays in.
+    static constexpr uint32_t kPatrolAnimSlot = 0x4E7D63B4;
+    static constexpr uint32_t kStunEffectTemplate = 0x5D6826E3;
+    static constexpr uint32_t kSoundBlockType = 0xC700F314;
+
+    // Which action list of an interlude step GetInterludeEvent gives.
+    enum BaseEnemyInterludeActionType : uint32_t {
+        INTERLUDE_ACTION_START = 0,
+        INTERLUDE_ACTION_SECOND = 1,
+        INTERLUDE_ACTION_THIRD = 2,
+    };
 
     // Reaction modules, in the order they are constructed.
     enum Reaction_e : uint32_t {
@@ -158,6 +174,14 @@ public:
     void ExitInvalidParams(uint32_t next);
     void InitInterludeData();
     void InitCombatZoneData();
+    void InitSFX();
+    void InitModelVariation(const ParamDescBlocks::EnemyModelParamsArgs& entry);
+    // The animation list of the current interlude step; null without one.
+    const void* GetInterludeAnims() const;
+    // The current step's action list for the type (1 and 2: the second and
+    // third lists, which move on to the next step when advance is set);
+    // null without a step.
+    const GLArgBlockArray<GLActionArgs>* GetInterludeEvent(BaseEnemyInterludeActionType type, bool advance);
     static bool CompareInterludeCondition(const BaseEnemyInterludeCondition& a,
                                           const BaseEnemyInterludeCondition& b);
 
@@ -169,6 +193,8 @@ public:
     SendMessageBehavior<unsigned int> mPatrolGraphNode;
     ResourceHandle muiMainAnimation = kNoResourceHandle;
     uint32_t mauiPhysicModules[4] = {};
+    uint32_t muiSoundType = 0;
+    uint32_t muiSoundParameter = 0;
     GameObjHandle mhSelf = kNoGameObjHandle;
     EnemyParamsHelper mParams;
     uint32_t muiKeyPrimitive = kNoPrimitive;
@@ -183,8 +209,11 @@ public:
     VelocityObstacleAvoidanceStandIn mAvoidance;
     PathfindingModuleStandIn mPathfinding;
     BaseEnemyNavigationModuleStandIn& mNavigation;
+    AnimTreeHelper mAnimHelper;
     HealthHelper mHealth;
     uint8_t mbIgnoringHits = 0;
+    ResourceHandle mhGeometryVariant = kNoResourceHandle;
+    ResourceHandle mhAuxGeometryVariant = kNoResourceHandle;
     uint32_t muiVariationSeed = 0;
     uint8_t muiCurrentEvent = EVENT_NONE;
     WebshotTargetModuleStandIn mWebshotTarget;
@@ -194,6 +223,11 @@ public:
     BXVector3 mvEventDestination{FLT_MAX, FLT_MAX, FLT_MAX};
     GameObjHandle mhSpawner = kNoGameObjHandle;
     uint8_t mbPostInitialised = 0;
+    // Created with -1 entries by the first animation that needs it.
+    bool mbFakeSyncHurtsCreated = false;
+    ResourceHandle mahFakeSyncHurts[kFakeSyncHurtCount] = {};
+    ResourceHandle mhAdditiveHurt = kNoResourceHandle;
+    GameObjHandle mhStunEffectTemplate = kNoGameObjHandle;
     float mfStunHealthRatio = kfStartStunHealthRatio;
     float mfStunDuration = kfStartStunDuration;
     uint8_t mbStunUsed = 0;
@@ -204,8 +238,16 @@ public:
     GameObjHandle mhCocoon = kNoGameObjHandle;
     uint8_t mbInvalidParamsLeft = 0;
 
+    // Every enemy takes the sound variant this counter names; it goes back
+    // to 0 after each use.
+    static inline uint32_t smuiSoundTypeCounter = 0;
+
 private:
     void SetUpBlobShadow();
+    const BaseArgs* CurrentInterludeStep() const;
+    void PickModelVariation();
+    void ApplyAutoDeactivation();
+    void SetAnimationSlot(HumanPatrol::HumanPatrolParams& patrol, uint32_t type, ResourceHandle animation);
     void PostThinkUpdate(float dt);
     void ReadWorldTransform();
     void DrawStunValues();
