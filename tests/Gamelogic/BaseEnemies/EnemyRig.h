@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ protected:
         mPreviousResource = gpAPIResource;
         mResource = *gpAPIResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t name) -> ResourceHandle {
+            if (type == CM_RESOURCE_GEOMETRY)
+                return Rig()->mGeometries.count(name) != 0 ? name : kNoResourceHandle;
             if (type != CM_RESOURCE_PARAM_BLOCK)
                 return kNoResourceHandle;
             return Rig()->mResources.count(name) != 0 ? name : kNoResourceHandle;
@@ -80,6 +83,8 @@ protected:
             const auto found = Rig()->mResources.find(handle);
             return found != Rig()->mResources.end() ? static_cast<uint32_t>(found->second.size()) : 0u;
         };
+        mResource.LoadDiscardableData = [](ResourceHandle resource) { Rig()->Note("load " + Hex(resource)); };
+        mResource.UnloadDiscardableData = [](ResourceHandle resource) { Rig()->Note("unload " + Hex(resource)); };
         gpAPIResource = &mResource;
 
         mPrevious3dObj = gpAPI3dObj;
@@ -95,6 +100,26 @@ protected:
                 *at = rig.mBoneAxes.GetRow(2);
             if (position != nullptr)
                 *position = rig.mBonePosition;
+        };
+        // Looks: geometries and materials the rig lists are found; what
+        // is done with them is noted.
+        m3dObj.SetGeometry = [](GameObjHandle, GetObjParams*, ResourceHandle geometry) {
+            Rig()->Note("geometry " + Hex(geometry));
+        };
+        m3dObj.GetGeomCount = [](GameObjHandle, GetObjParams*) -> uint32_t { return Rig()->muiGeomCount; };
+        m3dObj.SetGeomCount = [](GameObjHandle, GetObjParams*, uint32_t count) { Rig()->muiGeomCount = count; };
+        m3dObj.AddAuxGeometry = [](GameObjHandle, GetObjParams*, ResourceHandle geometry) -> uint32_t {
+            Rig()->Note("aux geometry " + Hex(geometry));
+            return 1;
+        };
+        m3dObj.FindMaterialIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            return Rig()->mMaterials.count(crc) != 0 ? Rig()->mMaterials.at(crc) : GLAPI3dObj::kNoIndex;
+        };
+        m3dObj.MaterialSwap = [](GameObjHandle, GetObjParams*, uint32_t material, uint32_t with) {
+            Rig()->Note("swap " + std::to_string(material) + " " + std::to_string(with));
+        };
+        m3dObj.MaterialSetEnable = [](GameObjHandle, GetObjParams*, uint32_t material, bool on) {
+            Rig()->Note("material " + std::to_string(material) + (on ? " on" : " off"));
         };
         gpAPI3dObj = &m3dObj;
 
@@ -249,6 +274,9 @@ protected:
     std::vector<Bytes> mReferencesExtras;
     std::map<uint32_t, std::vector<Bytes>> mSlotBlocks;
 
+    std::set<uint32_t> mGeometries;
+    std::map<uint32_t, uint32_t> mMaterials;
+    uint32_t muiGeomCount = 1;
     BXMatrix3 mBoneAxes;
     BXVector3 mBonePosition;
     GOGameObj* mpListener = nullptr;
