@@ -21,6 +21,6 @@ BaseEnemiesControl::BaseEnemiesControl(const BaseArgs* args) : BaseObject(kState
 {
     if (gpAPIGameObj != nullptr)
         gpAPIGameObj->SetGroupId(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, kObjectGroup);
-    SetStateFn(kStateActive, static_cast<StepFn>(&BaseEnemiesControl::UpdateActive), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(kStateActive, static_cast<StepFn>(&BaseEnemiesControl::UpdateActive), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
 }

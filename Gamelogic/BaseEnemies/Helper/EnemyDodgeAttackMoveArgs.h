@@ -20,7 +20,7 @@ struct EnemyDodgeAttackMoveArgs : BaseArgs {
         if (!Covers(kAttacksOffset, sizeof(GLArgBlockArray<BaseArgs>)))
             return nullptr;
         return reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(this) +
-                                                                   kAttacksOffset);
+                                                                  kAttacksOffset);
     }
     float GetBuildUpRange() const { return ReadField<float>(kBuildUpRangeOffset, 0.0f); }
 };

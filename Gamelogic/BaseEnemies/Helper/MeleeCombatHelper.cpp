@@ -25,8 +25,8 @@ bool MeleeCombatHelper::IsTargetAttackable(GameObjHandle target)
     return (PlayerData::smHeroCombatStateFlags & kHeroAttackableFlags) == kHeroAttackableFlags;
 }
 
-bool MeleeCombatHelper::TryEnterAttackBuildUp(EnemyKnowledgeBank& bank,
-                                              ParamDescBlocks::EnemyDodgeAttackMoveArgs& move, GameObjHandle target)
+bool MeleeCombatHelper::TryEnterAttackBuildUp(EnemyKnowledgeBank& bank, ParamDescBlocks::EnemyDodgeAttackMoveArgs& move,
+                                              GameObjHandle target)
 {
     if (!IsHero(target))
         return true;

@@ -34,18 +34,27 @@ namespace {
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 const char* const kReactionNames[BaseEnemy::kReactionModuleCount] = {
-    "BaseEnemyCombatSync", "EnemyWebStun", "EnemyDeath", "EnemyHurt",   "EnemyKnockback", "EnemyForceAnim",
-    "EnemyTaunt",          "EnemyGroundVulnerable",      "EnemyDetection", "EnemyLaunch", "EnemyWakeUp",
-    "EnemyScan",           "EnemySpawn", "EnemyReaction", "EnemyFall",  "EnemyAlert",
+    "BaseEnemyCombatSync", "EnemyWebStun",          "EnemyDeath",     "EnemyHurt",   "EnemyKnockback", "EnemyForceAnim",
+    "EnemyTaunt",          "EnemyGroundVulnerable", "EnemyDetection", "EnemyLaunch", "EnemyWakeUp",    "EnemyScan",
+    "EnemySpawn",          "EnemyReaction",         "EnemyFall",      "EnemyAlert",
 };
 
 // The owners of the modules are registered in this order.
 constexpr BaseEnemy::Reaction_e kOwnerOrderBeforePatrol[] = {
-    BaseEnemy::REACTION_SCAN,      BaseEnemy::REACTION_WEB_STUN,   BaseEnemy::REACTION_COMBAT_SYNC,
-    BaseEnemy::REACTION_DEATH,     BaseEnemy::REACTION_FORCE_ANIM, BaseEnemy::REACTION_TAUNT,
-    BaseEnemy::REACTION_GROUND_VULNERABLE, BaseEnemy::REACTION_HURT, BaseEnemy::REACTION_KNOCKBACK,
-    BaseEnemy::REACTION_WAKE_UP,   BaseEnemy::REACTION_SPAWN,      BaseEnemy::REACTION_FALL,
-    BaseEnemy::REACTION_LAUNCH,    BaseEnemy::REACTION_ALERT,
+    BaseEnemy::REACTION_SCAN,
+    BaseEnemy::REACTION_WEB_STUN,
+    BaseEnemy::REACTION_COMBAT_SYNC,
+    BaseEnemy::REACTION_DEATH,
+    BaseEnemy::REACTION_FORCE_ANIM,
+    BaseEnemy::REACTION_TAUNT,
+    BaseEnemy::REACTION_GROUND_VULNERABLE,
+    BaseEnemy::REACTION_HURT,
+    BaseEnemy::REACTION_KNOCKBACK,
+    BaseEnemy::REACTION_WAKE_UP,
+    BaseEnemy::REACTION_SPAWN,
+    BaseEnemy::REACTION_FALL,
+    BaseEnemy::REACTION_LAUNCH,
+    BaseEnemy::REACTION_ALERT,
 };
 
 // Archetypes contextual combat moves leave alone.
@@ -87,7 +96,7 @@ struct AnimationSlot {
 };
 // Animation types of the list that fill the patrol's slots.
 constexpr AnimationSlot kPatrolAnimationSlots[] = {
-    {71, 0},  {111, 2}, {84, 4},  {85, 5},  {86, 6},  {83, 7},  {106, 8}, {107, 9},
+    {71, 0},   {111, 2}, {84, 4},  {85, 5},  {86, 6},  {83, 7},  {106, 8}, {107, 9},
     {108, 10}, {74, 11}, {75, 12}, {76, 13}, {77, 14}, {78, 15}, {79, 16},
 };
 // Animation types of the fake-sync hurts.
@@ -245,8 +254,9 @@ void BaseEnemy::SetUpBlobShadow()
     gpAPI3dObj->Shadow3dObjParamsGet(kSelf, nullptr, shadow);
     shadow.on = 1;
     shadow.rendering = 1;
-    shadow.texture = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kShadowTextureName)
-                                              : kNoResourceHandle;
+    shadow.texture = gpAPIResource != nullptr
+                         ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kShadowTextureName)
+                         : kNoResourceHandle;
     shadow.textureFloat = kfShadowTextureScale;
     shadow.blend = 0;
     shadow.floats[0] = kfShadowFirst;
@@ -270,8 +280,8 @@ bool BaseEnemy::InitParams()
     const BaseArgs& bones = *mParams.Get(EnemyParamsHelper::SLOT_BONES);
     if (gpAPI3dObj != nullptr) {
         muiKeyPrimitive = gpAPIPhysic != nullptr
-                              ? gpAPIPhysic->ColPrimFindIndexFromCRC(kSelf, nullptr,
-                                                                       bones.ReadField<uint32_t>(kKeyPrimitiveOffset, kNoName))
+                              ? gpAPIPhysic->ColPrimFindIndexFromCRC(
+                                    kSelf, nullptr, bones.ReadField<uint32_t>(kKeyPrimitiveOffset, kNoName))
                               : kNoPrimitive;
         for (uint32_t i = 0; i < kBoneCount; ++i)
             mauiBones[i] = static_cast<uint8_t>(
@@ -670,8 +680,8 @@ void BaseEnemy::DeactivateObjCol() {}
 bool BaseEnemy::IsAffectedByContextualCombatMove()
 {
     const BaseArgs* references = mParams.Get(EnemyParamsHelper::SLOT_REFERENCES);
-    const uint32_t archetype = references != nullptr ? references->ReadField<uint32_t>(kArchetypeOffset, kArchetypeCount)
-                                                     : kArchetypeCount;
+    const uint32_t archetype =
+        references != nullptr ? references->ReadField<uint32_t>(kArchetypeOffset, kArchetypeCount) : kArchetypeCount;
     return archetype >= kArchetypeCount || !ArchetypeIgnoresTerrain(archetype);
 }
 
@@ -760,7 +770,8 @@ const GLArgBlockArray<GLActionArgs>* BaseEnemy::GetInterludeEvent(BaseEnemyInter
     if (step == nullptr)
         return nullptr;
     const bool later = type == INTERLUDE_ACTION_SECOND || type == INTERLUDE_ACTION_THIRD;
-    const auto* list = FieldAt<GLArgBlockArray<GLActionArgs>>(*step, kInterludeActionOffsets[later ? static_cast<uint32_t>(type) : 0u]);
+    const auto* list = FieldAt<GLArgBlockArray<GLActionArgs>>(
+        *step, kInterludeActionOffsets[later ? static_cast<uint32_t>(type) : 0u]);
     if (later && advance)
         ++muiInterludeStep;
     return list;

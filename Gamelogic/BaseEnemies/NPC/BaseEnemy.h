@@ -10,16 +10,16 @@
 
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/API/GLActionArgs.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
-#include "Gamelogic/BaseGameplay/BT/BehaviorTreeModule.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/SendMessageBehavior.h"
+#include "Gamelogic/BaseGameplay/BT/BehaviorTreeModule.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Helper/ModelVariationHelper.h"
 #include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
@@ -182,8 +182,7 @@ public:
     // third lists, which move on to the next step when advance is set);
     // null without a step.
     const GLArgBlockArray<GLActionArgs>* GetInterludeEvent(BaseEnemyInterludeActionType type, bool advance);
-    static bool CompareInterludeCondition(const BaseEnemyInterludeCondition& a,
-                                          const BaseEnemyInterludeCondition& b);
+    static bool CompareInterludeCondition(const BaseEnemyInterludeCondition& a, const BaseEnemyInterludeCondition& b);
 
     GameObjHandle GetCocoonHandle() const { return mhCocoon; }
     const EnemyParamsHelper& GetParams() const { return mParams; }

@@ -148,8 +148,8 @@ const Entry* ModelVariationHelper::DrawEntry(const BaseArgs& block, size_t offse
 
 ResourceHandle ModelVariationHelper::LoadGeometry(const BaseArgs& block, const Entry& entry)
 {
-    const ResourceHandle geometry =
-        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, Field<uint32_t>(block, entry, kEntryGeometry, kNoName));
+    const ResourceHandle geometry = gpAPIResource->FindResourceFromCRC(
+        CM_RESOURCE_GEOMETRY, Field<uint32_t>(block, entry, kEntryGeometry, kNoName));
     gpAPIResource->LoadDiscardableData(geometry);
     return geometry;
 }

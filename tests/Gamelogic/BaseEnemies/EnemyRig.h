@@ -218,12 +218,13 @@ protected:
         AddResource(SlotName(EnemyParamsHelper::SLOT_REFERENCES),
                     Concat(Block(kPlainType, WordsUpTo(0x40, references)), mReferencesExtras));
 
-        for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot < EnemyParamsHelper::SLOT_REQUIRED_COUNT; ++slot) {
+        for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot < EnemyParamsHelper::SLOT_REQUIRED_COUNT;
+             ++slot) {
             if (slot == EnemyParamsHelper::SLOT_REFERENCES)
                 continue;
             const auto custom = mSlotBlocks.find(slot);
-            AddResource(SlotName(slot), custom != mSlotBlocks.end() ? custom->second
-                                                                     : std::vector<Bytes>{Block(kPlainType, {slot})});
+            AddResource(SlotName(slot),
+                        custom != mSlotBlocks.end() ? custom->second : std::vector<Bytes>{Block(kPlainType, {slot})});
         }
     }
 
@@ -265,8 +266,7 @@ protected:
         return w.Build();
     }
 
-    uint32_t mRootReferences[kRootReferenceCount] = {SlotName(1), SlotName(2), SlotName(3), SlotName(4),
-                                                     SlotName(5)};
+    uint32_t mRootReferences[kRootReferenceCount] = {SlotName(1), SlotName(2), SlotName(3), SlotName(4), SlotName(5)};
     uint32_t mOptionalReference = kNone;
     static constexpr uint32_t kArchetypeOffset = 0x0C;
     uint32_t muiArchetype = 0;

@@ -19,7 +19,6 @@ uint32_t Id(const char* name)
 
 class EnemyKnowledgeBankTest : public EnemyRig {};
 
-
 TEST_F(EnemyKnowledgeBankTest, EveryPublishedNameReachesItsOwnField)
 {
     EnemyCombatKnowledgeBank bank;
@@ -105,10 +104,9 @@ TEST_F(EnemyKnowledgeBankTest, HeroUnreachableByHisStateOrTheCombatSlots)
         bool slotsReachable;
         bool unreachable;
     } cases[] = {
-        {0, true, false},      {0, false, true},       {0x8, true, false},   {0x8, false, false},
-        {0x10, true, true},    {0x10, false, true},    {0x80, true, true},   {0x80, false, true},
-        {0x100, true, true},   {0x100, false, true},   {0x800, true, true},  {0x800, false, true},
-        {0x8 | 0x10, true, true},
+        {0, true, false},    {0, false, true},     {0x8, true, false},       {0x8, false, false}, {0x10, true, true},
+        {0x10, false, true}, {0x80, true, true},   {0x80, false, true},      {0x100, true, true}, {0x100, false, true},
+        {0x800, true, true}, {0x800, false, true}, {0x8 | 0x10, true, true},
     };
     EnemyCombatKnowledgeBank bank;
     for (const auto& c : cases) {

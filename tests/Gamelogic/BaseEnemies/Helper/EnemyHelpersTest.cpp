@@ -101,9 +101,9 @@ TEST_F(EnemyHelpersTest, BuildUpWarnsTheHeroOnlyInRangeAndWithAttacks)
         bool result;
         size_t warned;
     } cases[] = {
-        {9.5f, true, true, false, 0}, // beyond 3 m
-        {9.0f, true, true, true, 1},  // at 3 m
-        {1.0f, false, true, true, 0}, // nothing to warn of
+        {9.5f, true, true, false, 0},  // beyond 3 m
+        {9.0f, true, true, true, 1},   // at 3 m
+        {1.0f, false, true, true, 0},  // nothing to warn of
         {99.0f, true, false, true, 0}, // another target: at once
     };
     for (const auto& c : cases) {
@@ -132,19 +132,17 @@ TEST_F(EnemyHelpersTest, AnAttackNeedsAnAttackableTargetInFront)
         uint8_t combatFlags;
         bool result;
     } cases[] = {
-        {BXVector3(0, 0, 2), true, 0x9, true},
-        {BXVector3(0, 0, 2), true, 0x1, false},
-        {BXVector3(0, 0, -2), true, 0x9, false},
-        {BXVector3(1, 0, -0.1f), false, 0, false},
+        {BXVector3(0, 0, 2), true, 0x9, true},   {BXVector3(0, 0, 2), true, 0x1, false},
+        {BXVector3(0, 0, -2), true, 0x9, false}, {BXVector3(1, 0, -0.1f), false, 0, false},
         {BXVector3(1, 0, 0.1f), false, 0, true},
     };
     for (const auto& c : cases) {
         GOGameObj* target = c.hero ? mpHero : other;
         Place(target, c.at);
         PlayerData::smHeroCombatStateFlags = c.combatFlags;
-        EXPECT_EQ(MeleeCombatHelper::CanPerformAttackOnTarget(mpEnemy->GetHandle(), target->GetHandle(), 255, 255,
-                                                              kWide),
-                  c.result)
+        EXPECT_EQ(
+            MeleeCombatHelper::CanPerformAttackOnTarget(mpEnemy->GetHandle(), target->GetHandle(), 255, 255, kWide),
+            c.result)
             << c.at.x << " " << c.at.z;
     }
 }
@@ -154,8 +152,8 @@ TEST_F(EnemyHelpersTest, TheHeroHidesOnlyWithoutTheBitsThatGiveHimAway)
     const struct {
         uint32_t flags;
         bool detectable;
-    } cases[] = {{0, true},          {0x20, false},    {0x20 | 0x1, true},
-                 {0x20 | 0x800, true}, {0x20 | 0x100000, true}, {0x40, true}};
+    } cases[] = {{0, true},   {0x20, false}, {0x20 | 0x1, true}, {0x20 | 0x800, true}, {0x20 | 0x100000, true},
+                 {0x40, true}};
     for (const auto& c : cases) {
         PlayerData::smuiHeroStateFlags = c.flags;
         EXPECT_EQ(EnemyUtil::IsHeroDetectable(), c.detectable) << std::hex << c.flags;

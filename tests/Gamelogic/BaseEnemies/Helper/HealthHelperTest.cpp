@@ -41,7 +41,7 @@ TEST_F(HealthHelperTest, AHitFiresTheThresholdsItCrossesInBlockOrder)
 
     EXPECT_TRUE(health.DecreaseHealth(Hit(40))); // 100 -> 60: 75 and 60 (60 is not below 60)
     EXPECT_EQ(health.muiCurrent, 60u);
-    EXPECT_TRUE(health.DecreaseHealth(Hit(50))); // 60 -> 10: 50, 25, 10, then 50 (not 60)
+    EXPECT_TRUE(health.DecreaseHealth(Hit(50)));  // 60 -> 10: 50, 25, 10, then 50 (not 60)
     EXPECT_FALSE(health.DecreaseHealth(Hit(20))); // 10 -> 0 (clamped): 5 only, not 10
     EXPECT_EQ(health.muiCurrent, 0u);
     EXPECT_FALSE(health.DecreaseHealth(Hit(5))); // dead: nothing

@@ -94,8 +94,9 @@ TEST_F(BaseEnemyAppearanceTest, TheSameSeedAndNameGiveTheSameLookAndSeedZeroUses
 TEST_F(BaseEnemyAppearanceTest, AnimationHandlesAreReadOnceAndUnknownTypesChangeNothing)
 {
     // Animation list: {name, type} entries.
-    const std::vector<std::pair<uint32_t, uint32_t>> anims = {
-        {0xA051, 51}, {0xA071, 71}, {0xA080, 80}, {0xA081, 81}, {0xA082, 82}, {0xA178, 178}, {0xA184, 184}, {0xA999, 999}};
+    const std::vector<std::pair<uint32_t, uint32_t>> anims = {{0xA051, 51},  {0xA071, 71}, {0xA080, 80},
+                                                              {0xA081, 81},  {0xA082, 82}, {0xA178, 178},
+                                                              {0xA184, 184}, {0xA999, 999}};
     romwriter::ArgsRecordWriter w(kPlainType);
     w.U16(4).U16(static_cast<uint16_t>(anims.size()));
     for (const auto& [name, type] : anims)
@@ -213,7 +214,8 @@ TEST_F(BaseEnemyAppearanceTest, AHundredEnemiesWithRandomOptionalBlocksComeAndGo
         Instance(object)->Init();
         Instance(object)->PostInit();
         FlushAll();
-        EXPECT_EQ(Enemy(object)->WillBlockWebGrab(), Enemy(object)->GetParams().Get(EnemyParamsHelper::SLOT_COMBAT_MOVE) != nullptr);
+        EXPECT_EQ(Enemy(object)->WillBlockWebGrab(),
+                  Enemy(object)->GetParams().Get(EnemyParamsHelper::SLOT_COMBAT_MOVE) != nullptr);
         if (random() % 2 == 0)
             AsEnemy(object, [](FixtureEnemy& e) { e.Deactivate(); });
         Instance(object)->Terminate();

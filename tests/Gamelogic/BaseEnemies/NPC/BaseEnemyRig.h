@@ -129,7 +129,10 @@ protected:
         return log;
     }
 
-    static std::string Msg(const char* to, uint32_t id) { return std::string("Message ") + to + " " + std::to_string(id); }
+    static std::string Msg(const char* to, uint32_t id)
+    {
+        return std::string("Message ") + to + " " + std::to_string(id);
+    }
 
     GOGameObj* mpTable = nullptr;
     GOGameObj* mpGhosts = nullptr;
@@ -139,4 +142,3 @@ protected:
     float mSavedDifficulty = 0.0f;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> mArgs;
 };
-
