@@ -157,7 +157,7 @@ struct RegistryEntry {
     CLASS(DroneHeavy)                                                                                                  \
     CLASS(DroneStriker)                                                                                                \
     CLASS(AlertGraph)                                                                                                  \
-    CLASS(BaseEnemiesControl)                                                                                          \
+    BUILT(BaseEnemiesControl)                                                                                          \
     CLASS(ThreeWayFightManager)                                                                                        \
     CLASS(PatrolInteractionObj)                                                                                        \
     CLASS(EnemyHumanHybrid)                                                                                            \

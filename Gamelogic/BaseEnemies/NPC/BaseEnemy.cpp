@@ -1,0 +1,786 @@
+#include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
+
+#include <algorithm>
+
+#include "Engine/GEEngineStates.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgArray.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/Shadow3dObjParams.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/PSModuleTypes.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/ContextualGhostManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManagerStandIn.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseGameplay/Manager/DetectionManager.h"
+#include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
+#include "Gamelogic/Main/Math/DDT.h"
+#include "Gamelogic/Main/Math/GLArgMultiValue.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+
+const char* const kReactionNames[BaseEnemy::kReactionModuleCount] = {
+    "BaseEnemyCombatSync", "EnemyWebStun",          "EnemyDeath",     "EnemyHurt",   "EnemyKnockback", "EnemyForceAnim",
+    "EnemyTaunt",          "EnemyGroundVulnerable", "EnemyDetection", "EnemyLaunch", "EnemyWakeUp",    "EnemyScan",
+    "EnemySpawn",          "EnemyReaction",         "EnemyFall",      "EnemyAlert",
+};
+
+// The owners of the modules are registered in this order.
+constexpr BaseEnemy::Reaction_e kOwnerOrderBeforePatrol[] = {
+    BaseEnemy::REACTION_SCAN,
+    BaseEnemy::REACTION_WEB_STUN,
+    BaseEnemy::REACTION_COMBAT_SYNC,
+    BaseEnemy::REACTION_DEATH,
+    BaseEnemy::REACTION_FORCE_ANIM,
+    BaseEnemy::REACTION_TAUNT,
+    BaseEnemy::REACTION_GROUND_VULNERABLE,
+    BaseEnemy::REACTION_HURT,
+    BaseEnemy::REACTION_KNOCKBACK,
+    BaseEnemy::REACTION_WAKE_UP,
+    BaseEnemy::REACTION_SPAWN,
+    BaseEnemy::REACTION_FALL,
+    BaseEnemy::REACTION_LAUNCH,
+    BaseEnemy::REACTION_ALERT,
+};
+
+// Archetypes contextual combat moves leave alone.
+constexpr uint32_t kIgnoreTerrainArchetypes[] = {8, 10, 12, 13, 14, 15, 18, 20, 21, 22, 23, 24, 25};
+
+constexpr bool ArchetypeIgnoresTerrain(uint32_t archetype)
+{
+    for (uint32_t entry : kIgnoreTerrainArchetypes)
+        if (entry == archetype)
+            return true;
+    return false;
+}
+
+// Parameter fields.
+constexpr uint32_t kArchetypeOffset = 0x0C;
+constexpr uint32_t kRingOffset = 0x14;
+constexpr uint32_t kKeyPrimitiveOffset = 0x24;
+constexpr uint32_t kBoneOffsets[BaseEnemy::kBoneCount] = {0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20,
+                                                          0x28, 0x2C, 0x34, 0x30, 0x40, 0x44};
+constexpr uint32_t kHealthOffset = 0x10;
+constexpr uint32_t kFlagBlockNotForTokens = 0x30;
+constexpr uint32_t kFlagBlockC = 0x1C;
+constexpr uint32_t kFlagBlockB = 0x18;
+constexpr uint32_t kStunRatioLowOffset = 0x10;
+constexpr uint32_t kStunRatioHighOffset = 0x14;
+constexpr uint32_t kStunDurationOffset = 0x18;
+constexpr uint32_t kStunHitsResourceOffset = 0x1C;
+constexpr uint32_t kStunHitsOffset = 0x0C;
+constexpr uint32_t kAnimationListOffset = 0x0C;
+constexpr uint32_t kAnimationNameOffset = 0x0C;
+constexpr uint32_t kAnimationTypeOffset = 0x10;
+constexpr uint32_t kAnimationTypeNone = 0;
+constexpr uint32_t kAnimationTypeMain = 51;
+constexpr uint32_t kAnimationTypeAdditiveHurt = 184;
+
+struct AnimationSlot {
+    uint32_t muiType;
+    uint32_t muiSlot;
+};
+// Animation types of the list that fill the patrol's slots.
+constexpr AnimationSlot kPatrolAnimationSlots[] = {
+    {71, 0},   {111, 2}, {84, 4},  {85, 5},  {86, 6},  {83, 7},  {106, 8}, {107, 9},
+    {108, 10}, {74, 11}, {75, 12}, {76, 13}, {77, 14}, {78, 15}, {79, 16},
+};
+// Animation types of the fake-sync hurts.
+constexpr AnimationSlot kFakeSyncHurtSlots[] = {{178, 0}, {179, 1}, {180, 2}, {183, 3}, {181, 4}, {182, 5}};
+constexpr uint32_t kInterludeStepsOffset = 0x0C;
+constexpr uint32_t kInterludeThresholdOffset = 0x10;
+constexpr uint32_t kZoneOffset = 0x0C;
+constexpr uint32_t kZoneAnchorOffset = 0x10;
+constexpr uint32_t kAnimTreeName = 0x044A78F5;
+constexpr uint32_t kSoundResourcesOffset = 0x0C;
+constexpr uint8_t kSpawnStatusAutoDeactivation = 2;
+constexpr float kfUnlimitedDeactivation = 100000.0f;
+constexpr uint32_t kInterludeAnimsOffset = 0x0C;
+constexpr uint32_t kInterludeActionOffsets[] = {0x18, 0x1C, 0x20};
+
+constexpr uint32_t kGroupMaskHittable = 0x20;
+
+// Blob shadow settings.
+constexpr uint32_t kShadowTextureName = 0x4650F9A1;
+constexpr float kfShadowTextureScale = 1.25f;
+constexpr float kfShadowFirst = 0.8f;
+constexpr float kfShadowThird = 18.0f;
+constexpr float kfShadowFourth = 25.0f;
+constexpr float kfShadowFifth = 3.0f;
+constexpr float kfShadowSixth = 5.0f;
+
+template <class T>
+const T* FieldAt(const BaseArgs& record, uint32_t offset)
+{
+    if (!record.Covers(offset, sizeof(T)))
+        return nullptr;
+    return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&record) + offset);
+}
+
+const BaseArgs* FirstBlockNamed(uint32_t name)
+{
+    if (name == BaseEnemy::kNoName || gpAPIResource == nullptr)
+        return nullptr;
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, name);
+    if (resource == kNoResourceHandle)
+        return nullptr;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
+    return block != nullptr ? block->GetData() : nullptr;
+}
+
+// The difficulty curve of a three-entry float field; fallback outside the record.
+float Curve(const BaseArgs& block, uint32_t offset, float fallback)
+{
+    const auto* values = FieldAt<GLArgMultiValue<float, 1>>(block, offset);
+    return values != nullptr ? DDT::GetVar(*values, block, fallback) : fallback;
+}
+
+} // namespace
+
+BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModuleStandIn& navigation,
+                     unsigned int layerCount)
+    : BaseLogic(stateCount, args, layerCount),
+      maReactions{EnemyReactionModuleStandIn(kReactionNames[0]),  EnemyReactionModuleStandIn(kReactionNames[1]),
+                  EnemyReactionModuleStandIn(kReactionNames[2]),  EnemyReactionModuleStandIn(kReactionNames[3]),
+                  EnemyReactionModuleStandIn(kReactionNames[4]),  EnemyReactionModuleStandIn(kReactionNames[5]),
+                  EnemyReactionModuleStandIn(kReactionNames[6]),  EnemyReactionModuleStandIn(kReactionNames[7]),
+                  EnemyReactionModuleStandIn(kReactionNames[8]),  EnemyReactionModuleStandIn(kReactionNames[9]),
+                  EnemyReactionModuleStandIn(kReactionNames[10]), EnemyReactionModuleStandIn(kReactionNames[11]),
+                  EnemyReactionModuleStandIn(kReactionNames[12]), EnemyReactionModuleStandIn(kReactionNames[13]),
+                  EnemyReactionModuleStandIn(kReactionNames[14]), EnemyReactionModuleStandIn(kReactionNames[15])},
+      mCombat(navigation), mNavigation(navigation), mAnimHelper(AnimTreeHelper::kNoId, kSelf)
+{
+    mPatrolGraphNode.muiMessageId = HumanPatrol::kMsgSetPatrolGraph;
+    mPatrolGraphNode.mhTarget = kSelf;
+    std::fill(std::begin(mauiBones), std::end(mauiBones), kNoBone);
+    mPathfinding.SetAvoidance(&mAvoidance);
+
+    mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    ReadWorldTransform();
+    SetStateFn(STATE_INVALID_PARAMS, nullptr, static_cast<TransitionFn>(&BaseEnemy::EnterInvalidParams),
+               static_cast<TransitionFn>(&BaseEnemy::ExitInvalidParams), nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_ACTIVE, nullptr, nullptr, nullptr, static_cast<StepFn>(&BaseEnemy::PostThinkUpdate), nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
+    mHealth.mbActiveAtConstruction = GLAPIGameObj::IsActive(kSelf, nullptr) ? 1 : 0;
+}
+
+BaseEnemy::~BaseEnemy()
+{
+    DetectionManager::UnregisterDetectableObj(mhSelf);
+    CombatTableManager::UnregisterEnemy(mhSelf);
+    LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
+    ManagerMessaging::SendOrPost(ContextualGhostManagerStandIn::smhMyHandle,
+                                 ContextualGhostManagerStandIn::kMsgRemoveGhost, &mhSelf, sizeof(mhSelf));
+    VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
+    if (mhSpawner != kNoGameObjHandle && gpAPILogic != nullptr &&
+        GLAPIGameObj::GetGameObj(mhSpawner, nullptr) != kNoGameObjHandle)
+        gpAPILogic->SendMessage(mhSpawner, nullptr, kMsgSpawnedCopyGone, &mhSelf);
+    if (gpAPIResource != nullptr) {
+        if (mhGeometryVariant != kNoResourceHandle)
+            gpAPIResource->UnloadDiscardableData(mhGeometryVariant);
+        if (mhAuxGeometryVariant != kNoResourceHandle)
+            gpAPIResource->UnloadDiscardableData(mhAuxGeometryVariant);
+    }
+}
+
+bool BaseEnemy::CanCallDirectly() const
+{
+    return !ManagerMessaging::ShouldPost(false);
+}
+
+void BaseEnemy::ReadWorldTransform()
+{
+    GLAPIGameObj::GetPos(kSelf, nullptr, &mavWorldTransform[1], &mavWorldTransform[2], &mavWorldTransform[3],
+                         &mavWorldTransform[0]);
+}
+
+void BaseEnemy::Init()
+{
+    mbStunUsed = 0;
+    mAIBank.mhOwner = mhSelf;
+    mEnemyBank.mhOwner = mhSelf;
+    mCombatBank.mhOwner = mhSelf;
+    if (!InitParams()) {
+        SetNextState(STATE_INVALID_PARAMS, kLayerBehavior);
+        SetNextState(kNoState, kLayerMain);
+        SetNextState(kNoState, kLayerDetection);
+        return;
+    }
+    InitPhysic();
+    InitAnim();
+    InitBehavior();
+    if (gpAPIGameObj != nullptr)
+        gpAPIGameObj->SetGroupId(kSelf, nullptr, kObjectGroup);
+    GLAPIGameObj::AddGroupMask(kSelf, nullptr, kEnemyGroupMask);
+
+    for (Reaction_e reaction : kOwnerOrderBeforePatrol)
+        maReactions[reaction].RegisterOwner(this, nullptr, kSelf);
+    mPatrol.RegisterOwner(this, nullptr, kSelf);
+    mCombat.RegisterOwner(this, nullptr, kSelf);
+    maReactions[REACTION_REACTION].RegisterOwner(this, nullptr, kSelf);
+    mCombat.Init();
+    mAvoidance.SetOwner(mhSelf);
+    maReactions[REACTION_DETECTION].RegisterOwner(this, nullptr, kSelf);
+
+    ReadWorldTransform();
+    mMainTree.SetUpdateInterval(kfTreeInterval);
+    if (GLAPIGameObj::IsActive(kSelf, nullptr))
+        Activate();
+    mWebshotTarget.RegisterOwner(this, nullptr, kSelf);
+    Reset();
+    SetUpBlobShadow();
+}
+
+void BaseEnemy::SetUpBlobShadow()
+{
+    if (gpAPI3dObj == nullptr)
+        return;
+    Shadow3dObjParams shadow;
+    gpAPI3dObj->Shadow3dObjParamsGet(kSelf, nullptr, shadow);
+    shadow.on = 1;
+    shadow.rendering = 1;
+    shadow.texture = gpAPIResource != nullptr
+                         ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kShadowTextureName)
+                         : kNoResourceHandle;
+    shadow.textureFloat = kfShadowTextureScale;
+    shadow.blend = 0;
+    shadow.floats[0] = kfShadowFirst;
+    shadow.floats[2] = kfShadowThird;
+    shadow.floats[3] = kfShadowFourth;
+    shadow.floats[4] = kfShadowFifth;
+    shadow.floats[5] = kfShadowSixth;
+    gpAPI3dObj->Shadow3dObjParamsSet(kSelf, nullptr, shadow);
+}
+
+bool BaseEnemy::InitParams()
+{
+    const uint32_t root = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgRootParams, kNoName) : kNoName;
+    if (!mParams.InitParams(root))
+        return false;
+    const BaseArgs& args = *GetArgs();
+    mEnemyBank.muiWantedRing = mParams.Get(EnemyParamsHelper::SLOT_NAVIGATION)->ReadField<uint32_t>(kRingOffset, 0);
+    mPatrolGraphNode.mPayload = args.ReadField<uint32_t>(kArgSecondPatrolGraph, kNoName);
+    mPatrolGraphNode.mbHasPayload = true;
+
+    const BaseArgs& bones = *mParams.Get(EnemyParamsHelper::SLOT_BONES);
+    if (gpAPI3dObj != nullptr) {
+        muiKeyPrimitive = gpAPIPhysic != nullptr
+                              ? gpAPIPhysic->ColPrimFindIndexFromCRC(
+                                    kSelf, nullptr, bones.ReadField<uint32_t>(kKeyPrimitiveOffset, kNoName))
+                              : kNoPrimitive;
+        for (uint32_t i = 0; i < kBoneCount; ++i)
+            mauiBones[i] = static_cast<uint8_t>(
+                gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, bones.ReadField<uint32_t>(kBoneOffsets[i], kNoName)));
+    }
+
+    mHealth.mpThresholdsA = mParams.Get(EnemyParamsHelper::SLOT_ACTIONS);
+    mHealth.mpThresholdsB = &args;
+    const BaseArgs& healthBlock = *mParams.Get(EnemyParamsHelper::SLOT_HEALTH);
+    const auto* health = FieldAt<GLArgMultiValue<int, 1>>(healthBlock, kHealthOffset);
+    const int points = health != nullptr ? DDT::GetVar(*health, healthBlock, 0) : 0;
+    mHealth.muiMaximum = static_cast<uint32_t>(std::max(points, 0));
+    mHealth.muiCurrent = mHealth.muiMaximum;
+
+    InitInterludeData();
+    InitCombatZoneData();
+    return true;
+}
+
+// Nothing else ever leaves the state, and its exit is what removes the
+// enemy: the first entry leaves it at once (the exit comes back to it).
+void BaseEnemy::EnterInvalidParams(uint32_t)
+{
+    if (mbInvalidParamsLeft != 0)
+        return;
+    mbInvalidParamsLeft = 1;
+    SetNextState(kNoState, kLayerBehavior);
+}
+
+void BaseEnemy::ExitInvalidParams(uint32_t)
+{
+    SetNextState(STATE_INVALID_PARAMS, kLayerBehavior);
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgRemoveInvalid, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+}
+
+void BaseEnemy::InitPhysic()
+{
+    if (gpAPIPhysic == nullptr)
+        return;
+    struct Module {
+        PSModuleTypes_e meType;
+        uint32_t muiContext;
+    };
+    constexpr uint32_t kRedirectorPriority = 0;
+    const Module modules[] = {{PSMODULE_MOVE_BY_ANIMATION, 1},
+                              {PSMODULE_COLLISION_DAMPER, 2},
+                              {PSMODULE_FOLLOW_POSITION, 8},
+                              {PSMODULE_REDIRECTOR, 4}};
+    for (uint32_t i = 0; i < std::size(modules); ++i) {
+        mauiPhysicModules[i] = gpAPIPhysic->ModuleCreate(kSelf, nullptr, modules[i].meType);
+        gpAPIPhysic->ModuleSetContext(mauiPhysicModules[i], modules[i].muiContext);
+    }
+    gpAPIPhysic->ModuleSetPriority(mauiPhysicModules[std::size(modules) - 1], kRedirectorPriority);
+}
+
+void BaseEnemy::InitAnim()
+{
+    if (gpAPIAnimation == nullptr || gpAPIResource == nullptr)
+        return;
+    gpAPIAnimation->TreeInitializeFromResourceID(
+        kSelf, nullptr, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIM_TREE, kAnimTreeName));
+}
+
+void BaseEnemy::InitAnimHandle()
+{
+    if (mbAnimationsInitialised != 0 || muiMainAnimation != kNoResourceHandle)
+        return;
+    mbAnimationsInitialised = 1;
+    HumanPatrol::HumanPatrolParams patrol;
+    patrol.muiOwnerWord = mauiBones[0];
+    patrol.muiAnimTree = kPatrolAnimSlot;
+    patrol.mOwnerTree = mAnimHelper;
+
+    const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS);
+    const auto* entries = list != nullptr ? FieldAt<GLArgBlockArray<BaseArgs>>(*list, kAnimationListOffset) : nullptr;
+    const unsigned count = entries != nullptr ? entries->GetCount(*list) : 0;
+    for (unsigned i = 0; i < count && gpAPIResource != nullptr; ++i) {
+        const BaseArgs& entry = *entries->Get(i);
+        const uint32_t type = entry.ReadField<uint32_t>(kAnimationTypeOffset, kAnimationTypeNone);
+        if (type == kAnimationTypeNone)
+            continue;
+        const ResourceHandle animation = gpAPIResource->FindResourceFromCRC(
+            CM_RESOURCE_ANIMATION_CUE, entry.ReadField<uint32_t>(kAnimationNameOffset, kNoName));
+        SetAnimationSlot(patrol, type, animation);
+    }
+    mPatrol.Init(patrol, nullptr, nullptr);
+}
+
+void BaseEnemy::SetAnimationSlot(HumanPatrol::HumanPatrolParams& patrol, uint32_t type, ResourceHandle animation)
+{
+    if (type == kAnimationTypeMain) {
+        muiMainAnimation = animation;
+        return;
+    }
+    if (type == kAnimationTypeAdditiveHurt) {
+        mhAdditiveHurt = animation;
+        return;
+    }
+    for (const AnimationSlot& slot : kPatrolAnimationSlots) {
+        if (slot.muiType == type) {
+            patrol.mauiAnims[slot.muiSlot] = animation;
+            return;
+        }
+    }
+    for (const AnimationSlot& slot : kFakeSyncHurtSlots) {
+        if (slot.muiType != type)
+            continue;
+        if (!mbFakeSyncHurtsCreated) {
+            std::fill(std::begin(mahFakeSyncHurts), std::end(mahFakeSyncHurts), kNoResourceHandle);
+            mbFakeSyncHurtsCreated = true;
+        }
+        mahFakeSyncHurts[slot.muiSlot] = animation;
+        return;
+    }
+}
+
+void BaseEnemy::PostInit()
+{
+    mhStunEffectTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, kStunEffectTemplate);
+    if (GetNextState(kLayerBehavior) == STATE_INVALID_PARAMS || !mParams.HasAllRequiredParams())
+        return;
+    PostReset();
+    muiHitsAllowedWhileStunned = 0;
+    muiHitsTakenWhileStunned = 0;
+    DrawStunValues();
+    PickModelVariation();
+    if (GLAPIGameObj::IsActive(kSelf, nullptr) && muiMainAnimation == kNoResourceHandle && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(kSelf, nullptr, kMsgInitAnimHandle, nullptr);
+    InitSFX();
+    mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagOnGround;
+    ApplyAutoDeactivation();
+
+    const uint32_t name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObjCRC(kSelf, nullptr) : kNoName;
+    if (name != kNoName && gpAPILogic != nullptr) {
+        PersistanceManager::GetCommittedMemory_MsgData record{name, 0, nullptr};
+        gpAPILogic->SendMessage(PersistanceManager::smhMyHandle, nullptr, PersistanceManager::kMsgGetCommittedMemory,
+                                &record);
+        const auto* dealtWith = static_cast<const uint32_t*>(record.mpData);
+        if (dealtWith != nullptr && *dealtWith != 0)
+            Deactivate();
+    }
+    mbPostInitialised = 1;
+    if (mHealth.mbActiveAtConstruction != 0)
+        FireActivationActions();
+}
+
+void BaseEnemy::PickModelVariation()
+{
+    const BaseArgs* block = mParams.Get(EnemyParamsHelper::SLOT_MODEL_VARIATIONS);
+    if (block == nullptr || mbNoModelVariation != 0 || gpAPIGameObj == nullptr || gpAPI3dObj == nullptr)
+        return;
+    const int32_t seed = GetArgs()->ReadField<int32_t>(kArgVariationSeed, 0);
+    RandGen rand(ModelVariationHelper::StartSeed(seed));
+    using Helper = ModelVariationHelper;
+    if (const Helper::Entry* entry = Helper::DrawEntry(*block, Helper::kModelEntries, rand)) {
+        mhGeometryVariant = Helper::LoadGeometry(*block, *entry);
+        if (mhGeometryVariant != kNoResourceHandle) {
+            gpAPI3dObj->SetGeometry(kSelf, nullptr, mhGeometryVariant);
+            Helper::InitModelVariation(*block, *entry, rand);
+        }
+    }
+    if (Helper::CountEntries(*block, Helper::kAuxEntries) != 0) {
+        gpAPI3dObj->SetGeomCount(kSelf, nullptr, gpAPI3dObj->GetGeomCount(kSelf, nullptr) + 1);
+        if (const Helper::Entry* entry = Helper::DrawEntry(*block, Helper::kAuxEntries, rand)) {
+            mhAuxGeometryVariant = Helper::LoadGeometry(*block, *entry);
+            gpAPI3dObj->AddAuxGeometry(kSelf, nullptr, mhAuxGeometryVariant);
+            Helper::InitModelVariation(*block, *entry, rand);
+        }
+    }
+    muiVariationSeed = rand.GetState();
+}
+
+void BaseEnemy::InitSFX()
+{
+    if (gpAPIGameObj == nullptr || gpAPIResource == nullptr)
+        return;
+    const BaseArgs* sound = nullptr;
+    const uint32_t count = gpAPIGameObj->GetParamBlockCount(kSelf, nullptr);
+    for (uint32_t i = 0; i < count && sound == nullptr; ++i) {
+        const auto* block = static_cast<const BaseArgs*>(gpAPIGameObj->GetParamBlock(kSelf, nullptr, i));
+        if (block != nullptr && block->muiSize >= BaseArgs::kHeaderSize && block->muiTypeId == kSoundBlockType)
+            sound = block;
+    }
+    if (sound == nullptr)
+        return;
+    muiSoundType = smuiSoundTypeCounter;
+    smuiSoundTypeCounter = 0;
+    const uint32_t offset = kSoundResourcesOffset + muiSoundType * sizeof(uint32_t);
+    const BaseArgs* parameters = FirstBlockNamed(sound->ReadField<uint32_t>(offset, kNoName));
+    muiSoundParameter = parameters != nullptr ? parameters->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0) : 0;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(kSelf, nullptr, kMsgInitSFXHandle, nullptr);
+}
+
+void BaseEnemy::ApplyAutoDeactivation()
+{
+    if (GameManager::smuiSpawnStatus != kSpawnStatusAutoDeactivation || gpAPIGameObj == nullptr ||
+        gpAPI3dObj == nullptr)
+        return;
+    GODeactivableDistances distances{0.0f, 0.0f};
+    gpAPIGameObj->GetAutoDeactivationDistances(kSelf, nullptr, distances);
+    if (distances.logic <= kfUnlimitedDeactivation)
+        return;
+    distances.logic = gpAPI3dObj->GetClipDistance(kSelf, nullptr);
+    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kSelf, nullptr, distances);
+}
+
+void BaseEnemy::DrawStunValues()
+{
+    const BaseArgs* difficulty = mParams.Get(EnemyParamsHelper::SLOT_DIFFICULTY);
+    if (difficulty == nullptr)
+        return;
+    mfStunDuration = Curve(*difficulty, kStunDurationOffset, kfStartStunDuration);
+    const float low = Curve(*difficulty, kStunRatioLowOffset, kfStartStunHealthRatio);
+    const float high = Curve(*difficulty, kStunRatioHighOffset, kfStartStunHealthRatio);
+    mfStunHealthRatio = low + static_cast<float>(MathUtil::smRandGen.Rand()) * (high - low) * RandGen::DrawScale();
+    const BaseArgs* hits = FirstBlockNamed(difficulty->ReadField<uint32_t>(kStunHitsResourceOffset, kNoName));
+    const auto* allowed = hits != nullptr ? FieldAt<GLArgMultiValue<int, 1>>(*hits, kStunHitsOffset) : nullptr;
+    if (allowed != nullptr)
+        muiHitsAllowedWhileStunned = static_cast<uint32_t>(std::max(DDT::GetVar(*allowed, *hits, 0), 0));
+}
+
+void BaseEnemy::FireActivationActions()
+{
+    ManagerMessaging::FireActionList(GetArgs(), kArgActivationActions);
+}
+
+uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
+{
+    switch (id) {
+    case kMsgInitAnimHandle:
+    case kMsgInitSFXHandle:
+        if (id == kMsgInitAnimHandle)
+            InitAnimHandle();
+        for (EnemyReactionModuleStandIn& reaction : maReactions)
+            reaction.HandleMessage(id, data);
+        return 1;
+    case kMsgPostActivate:
+        PostActivate();
+        return 1;
+    case kMsgPostDeactivate:
+        PostDeactivate();
+        return 1;
+    case kMsgRemoveInvalid:
+        UnregisterFromAll();
+        GLAPIGameObj::Kill(kSelf, nullptr);
+        return 1;
+    default:
+        return BaseLogic::HandleMessage(id, data);
+    }
+}
+
+void BaseEnemy::Activate()
+{
+    if (muiMainAnimation == kNoResourceHandle && gpAPILogic != nullptr) {
+        if (CanCallDirectly())
+            gpAPILogic->SendMessage(kSelf, nullptr, kMsgInitAnimHandle, nullptr);
+        else
+            gpAPILogic->PostMessage(kSelf, nullptr, kMsgInitAnimHandle, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    }
+    GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMaskHittable);
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgRegister,
+                                &mhSelf, sizeof(mhSelf), ENGINE_STATE_CURRENT_PHASE);
+    mWebshotTarget.ActivateTargetting();
+    if (!GLAPIGameObj::IsActive(kSelf, nullptr))
+        GLAPIGameObj::Activate(kSelf, nullptr, GLAPIGameObj::kActivateOn);
+    if (mbPostInitialised != 0)
+        FireActivationActions();
+    if (gpAPILogic == nullptr)
+        return;
+    gpAPILogic->PostMessage(kSelf, nullptr, kMsgPostActivate, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->NotifyObjStateChange();
+    const uint32_t side = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgSide, kNoSide) : kNoSide;
+    if (side != kNoSide) {
+        const ThreeWayFightManagerStandIn::Fighter_MsgData fighter{mhSelf, side};
+        gpAPILogic->PostMessage(ThreeWayFightManagerStandIn::smhMyHandle, nullptr,
+                                ThreeWayFightManagerStandIn::kMsgRegisterFighter, &fighter, sizeof(fighter),
+                                ENGINE_STATE_CURRENT_PHASE);
+    }
+}
+
+void BaseEnemy::PostActivate()
+{
+    const auto* squads = GetArgs() != nullptr ? FieldAt<GLArgArray<uint32_t>>(*GetArgs(), kArgSquads) : nullptr;
+    const unsigned count = squads != nullptr ? squads->GetCount(*GetArgs()) : 0;
+    for (unsigned i = 0; i < count; ++i)
+        SquadManagerStandIn::RegisterToSquad(squads->Get(i), mhSelf, mEnemyBank);
+    mAvoidance.RegisterAgent(mhSelf, GetAvoidanceRadiusModifier(), true);
+    const uint32_t side = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgSide, kNoSide) : kNoSide;
+    if (side != kNoSide && gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgSideActivated, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+}
+
+void BaseEnemy::Deactivate()
+{
+    GLAPIGameObj::Activate(kSelf, nullptr, GLAPIGameObj::kActivateOffUnregister);
+    UnregisterFromAll();
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(ContextualGhostManagerStandIn::smhMyHandle, nullptr,
+                                ContextualGhostManagerStandIn::kMsgRemoveGhost, &mhSelf, sizeof(mhSelf),
+                                ENGINE_STATE_CURRENT_PHASE);
+    if (CanCallDirectly())
+        PostDeactivate();
+    else if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgPostDeactivate, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+}
+
+void BaseEnemy::PostDeactivate()
+{
+    PostUnregisterFromAll();
+}
+
+void BaseEnemy::UnregisterFromAll()
+{
+    mEnemyBank.mpCombatSlot = nullptr;
+    mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagHasSlot;
+    CombatTableManager::UnregisterEnemy(mhSelf);
+}
+
+void BaseEnemy::PostUnregisterFromAll()
+{
+    LeaveSquads(false);
+    if (CanCallDirectly())
+        VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
+}
+
+void BaseEnemy::LeaveSquads(bool countDeath)
+{
+    const auto* squads = GetArgs() != nullptr ? FieldAt<GLArgArray<uint32_t>>(*GetArgs(), kArgSquads) : nullptr;
+    const unsigned count = squads != nullptr ? squads->GetCount(*GetArgs()) : 0;
+    for (unsigned i = 0; i < count; ++i)
+        SquadManagerStandIn::UnregisterFromSquad(squads->Get(i), mhSelf, countDeath);
+}
+
+void BaseEnemy::Reset()
+{
+    ResetPhysic();
+    mEnemyBank.Reset();
+    mAIBank.Reset();
+    mCombatBank.Reset();
+    mHealth.muiCurrent = mHealth.muiMaximum;
+    mbIgnoringHits = 0;
+    muiCurrentEvent = EVENT_NONE;
+
+    const BaseArgs* args = GetArgs();
+    if (args != nullptr) {
+        const uint32_t graph = args->ReadField<uint32_t>(kArgPatrolGraph, kNoName);
+        if (graph != kNoName)
+            mPatrol.SetPatrolGraph(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_GRAPH, graph));
+    }
+    muiInterludeStep = 0;
+
+    const BaseArgs* flags = mParams.Get(EnemyParamsHelper::SLOT_FLAGS);
+    if (flags != nullptr) {
+        if (flags->ReadField<uint32_t>(kFlagBlockC, 0) != 0)
+            mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagParamBlockC;
+        if (flags->ReadField<uint32_t>(kFlagBlockB, 0) != 0)
+            mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagParamBlockB;
+        if (flags->ReadField<uint32_t>(kFlagBlockNotForTokens, 0) != 0)
+            mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagNotForTokens;
+    }
+    SetNextState(STATE_ACTIVE, kLayerMain);
+    SetNextState(kNoState, kLayerBehavior);
+    mMainTree.Reset(nullptr);
+    mMainTree.SetBehaviorCompleted(true);
+}
+
+void BaseEnemy::ResetPhysic()
+{
+    const BaseArgs* physics = mParams.Get(EnemyParamsHelper::SLOT_PHYSICS);
+    if (physics == nullptr || gpAPIPhysic == nullptr)
+        return;
+    const BUVector3 still(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, still);
+}
+
+void BaseEnemy::PostReset()
+{
+    if (mCombat.mbResetPending != 0) {
+        mCombat.ResetCombat();
+        mCombat.mbResetPending = 0;
+        return;
+    }
+    mCombat.ResetWeaponData();
+}
+
+void BaseEnemy::DropAllWeapons()
+{
+    mCombat.DropAllWeapons();
+}
+
+void BaseEnemy::DeactivateObjCol() {}
+
+bool BaseEnemy::IsAffectedByContextualCombatMove()
+{
+    const BaseArgs* references = mParams.Get(EnemyParamsHelper::SLOT_REFERENCES);
+    const uint32_t archetype =
+        references != nullptr ? references->ReadField<uint32_t>(kArchetypeOffset, kArchetypeCount) : kArchetypeCount;
+    return archetype >= kArchetypeCount || !ArchetypeIgnoresTerrain(archetype);
+}
+
+bool BaseEnemy::WillBlockWebGrab()
+{
+    return mParams.Get(EnemyParamsHelper::SLOT_COMBAT_MOVE) != nullptr;
+}
+
+bool BaseEnemy::CheckIsLastEnemyInCombat()
+{
+    uint32_t inCombat = 0;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(CombatTableManager::smhCombatTableManager, nullptr,
+                                CombatTableManager::kMsgGetInCombatCount, &inCombat);
+    return inCombat == 1;
+}
+
+void BaseEnemy::InitInterludeData()
+{
+    mInterludes.Clear();
+    muiInterludeStep = 0;
+    const uint32_t name = GetArgs()->ReadField<uint32_t>(kArgInterludes, kNoName);
+    mpInterludeBlock = FirstBlockNamed(name);
+    if (mpInterludeBlock == nullptr)
+        return;
+    const auto* steps = FieldAt<GLArgBlockArray<BaseArgs>>(*mpInterludeBlock, kInterludeStepsOffset);
+    const unsigned count = steps != nullptr ? steps->GetCount(*mpInterludeBlock) : 0;
+    // Only the first four steps fit; the others are never played.
+    for (unsigned i = 0; i < count && !mInterludes.IsFull(); ++i)
+        mInterludes.PushBack({steps->Get(i)->ReadField<uint32_t>(kInterludeThresholdOffset, 0), i});
+    std::sort(mInterludes.begin(), mInterludes.end(), CompareInterludeCondition);
+}
+
+bool BaseEnemy::CompareInterludeCondition(const BaseEnemyInterludeCondition& a, const BaseEnemyInterludeCondition& b)
+{
+    return b.muiHealthThreshold < a.muiHealthThreshold;
+}
+
+bool BaseEnemy::CheckShouldTriggerInterlude()
+{
+    if (muiInterludeStep >= mInterludes.GetCount())
+        return false;
+    if (!CheckIsLastEnemyInCombat() || !CheckEnemyAcceptInterlude())
+        return false;
+    const uint32_t threshold = mInterludes[muiInterludeStep].muiHealthThreshold;
+    return threshold != 0 && mHealth.muiCurrent <= threshold;
+}
+
+void BaseEnemy::InitCombatZoneData()
+{
+    const BaseArgs* zone = FirstBlockNamed(GetArgs()->ReadField<uint32_t>(kArgCombatZone, kNoName));
+    if (zone == nullptr)
+        return;
+    BUVector3 anchor(mavWorldTransform[0]);
+    mNavigation.mhZone = kNoGameObjHandle;
+    const uint32_t zoneName = zone->ReadField<uint32_t>(kZoneOffset, kNoName);
+    if (zoneName != kNoName) {
+        mNavigation.mhZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zoneName);
+        const uint32_t anchorName = zone->ReadField<uint32_t>(kZoneAnchorOffset, kNoName);
+        const GameObjHandle anchorObject =
+            anchorName != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, anchorName) : kNoGameObjHandle;
+        if (mNavigation.mhZone != kNoGameObjHandle && anchorObject != kNoGameObjHandle)
+            GLAPIGameObj::GetPos(anchorObject, nullptr, nullptr, nullptr, nullptr, &anchor);
+    }
+    mNavigation.mafZoneAnchor[0] = anchor.x;
+    mNavigation.mafZoneAnchor[1] = anchor.y;
+    mNavigation.mafZoneAnchor[2] = anchor.z;
+}
+
+void BaseEnemy::PostThinkUpdate(float)
+{
+    if (mHealth.muiMaximum != 0)
+        mCombatBank.mfLifePercentageLeft =
+            static_cast<float>(mHealth.muiCurrent) * HealthHelper::kfPercent / static_cast<float>(mHealth.muiMaximum);
+}
+
+const void* BaseEnemy::GetInterludeAnims() const
+{
+    const BaseArgs* step = CurrentInterludeStep();
+    return step != nullptr ? FieldAt<GLArgBlockArray<BaseArgs>>(*step, kInterludeAnimsOffset) : nullptr;
+}
+
+const GLArgBlockArray<GLActionArgs>* BaseEnemy::GetInterludeEvent(BaseEnemyInterludeActionType type, bool advance)
+{
+    const BaseArgs* step = CurrentInterludeStep();
+    if (step == nullptr)
+        return nullptr;
+    const bool later = type == INTERLUDE_ACTION_SECOND || type == INTERLUDE_ACTION_THIRD;
+    const auto* list = FieldAt<GLArgBlockArray<GLActionArgs>>(
+        *step, kInterludeActionOffsets[later ? static_cast<uint32_t>(type) : 0u]);
+    if (later && advance)
+        ++muiInterludeStep;
+    return list;
+}
+
+const BaseArgs* BaseEnemy::CurrentInterludeStep() const
+{
+    if (mpInterludeBlock == nullptr || muiInterludeStep >= mInterludes.GetCount())
+        return nullptr;
+    const auto* steps = FieldAt<GLArgBlockArray<BaseArgs>>(*mpInterludeBlock, kInterludeStepsOffset);
+    return steps != nullptr ? steps->Get(*mpInterludeBlock, mInterludes[muiInterludeStep].muiStep) : nullptr;
+}
