@@ -176,23 +176,3 @@ bool VantorCombat::CheckWebAttack(float)
 {
     return Passed();
 }
-
-// VantorWebRushSelector: stand-in checks.
-
-bool VantorWebRushSelector::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorWebRushSelector::AllowWebRush(float)
-{
-    return Passed();
-}
-
-bool VantorWebRushSelector::AllowWebRushAirborne(float)
-{
-    return Passed();
-}
