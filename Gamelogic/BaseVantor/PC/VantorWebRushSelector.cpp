@@ -35,6 +35,7 @@ static_assert(sizeof(TimeScaleManager::Retarget_MsgData) == 8);
 
 namespace {
 
+// The hero: the selector runs inside the hero's logic.
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // A state request that leaves the slot's state.
 constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
@@ -421,7 +422,7 @@ void VantorWebRushSelector::ExitSlow(uint32_t next)
 void VantorWebRushSelector::RegisterCamera()
 {
     const Vantor* hero = GetVantor();
-    if (Send(HeroHandle(), kMsgHeroOwnsCamera, nullptr) != 0) {
+    if (Send(kSelf, kMsgHeroOwnsCamera, nullptr) != 0) {
         muiStateFlags |= kCameraRefused;
     } else {
         mbCrawlCamera = hero != nullptr && hero->GetCurrentMainModuleType() == Vantor::VNMODULE_CRAWL ? 1 : 0;
@@ -667,7 +668,7 @@ void VantorWebRushSelector::ApplyHalo(GameObjHandle object, bool on)
 void VantorWebRushSelector::UpdateWaitDodgeInstant(float)
 {
     if (Input(kInputDodge) != 0.0f) {
-        Send(HeroHandle(), kMsgHeroDodge, &mhDodgeTarget);
+        Send(kSelf, kMsgHeroDodge, &mhDodgeTarget);
         muiStateFlags |= kSkipHoldOnce;
         muiModeFlags &= static_cast<uint8_t>(~kDodgePending);
         muiAllowFlags &= static_cast<uint8_t>(~kBackWithRush);
@@ -683,7 +684,8 @@ void VantorWebRushSelector::UpdateWaitDodgeInstant(float)
 
 void VantorWebRushSelector::EnterWaitDodgeButtonMashInstant(uint32_t)
 {
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind,
+                               ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
                                ButtonPromptsStandIn::FindStringFromCRC(kPromptSecondText), kPromptExtra};
     Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
 }
@@ -714,7 +716,7 @@ void VantorWebRushSelector::EndButtonMashAnticipation(bool success)
             muiStateFlags |= kSkipHoldOnce;
             muiAllowFlags &= static_cast<uint8_t>(~kBackWithRush);
         }
-        Send(HeroHandle(), success ? kMsgHeroButtonMashDone : kMsgHeroButtonMashFailed, &mhButtonMashTarget);
+        Send(kSelf, success ? kMsgHeroButtonMashDone : kMsgHeroButtonMashFailed, &mhButtonMashTarget);
         mhButtonMashTarget = kNoGameObjHandle;
     }
     SetNextState(STATE_WAITINSTANTGHOST, kMainStateSlot);
@@ -876,7 +878,7 @@ uint32_t VantorWebRushSelector::HandleQuery(uint32_t id, void* data, bool& handl
         if (mbForwardingToHero != 0)
             return 1;
         mbForwardingToHero = 1;
-        Send(HeroHandle(), kMsgToHero, nullptr);
+        Send(kSelf, kMsgToHero, nullptr);
         mbForwardingToHero = 0;
         return 1;
     default:
@@ -964,12 +966,6 @@ void VantorWebRushSelector::SetHeroSelectorActive(bool on) const
 {
     if (Vantor* hero = GetVantor())
         hero->SetSelectorActive(on);
-}
-
-GameObjHandle VantorWebRushSelector::HeroHandle() const
-{
-    const Vantor* hero = GetVantor();
-    return hero != nullptr ? hero->GetHandle() : kNoGameObjHandle;
 }
 
 bool VantorWebRushSelector::HeroInAntiZone() const

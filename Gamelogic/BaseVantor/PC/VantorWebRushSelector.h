@@ -272,7 +272,6 @@ private:
     void SetSelectorFXActive(bool on) const;
     void ScaleSelectorFX(float scale) const;
     void SetHeroSelectorActive(bool on) const;
-    GameObjHandle HeroHandle() const;
     bool HeroInAntiZone() const;
     static float Input(uint32_t input);
     static bool InputDown(uint32_t input);

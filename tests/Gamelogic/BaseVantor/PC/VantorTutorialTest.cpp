@@ -220,7 +220,8 @@ TEST_F(VantorTutorialTest, TargetingActionsFireOncePerOpening)
 TEST_F(VantorTutorialTest, LessonSwitchesTheSelectorAndRestoresIt)
 {
     using S = VantorWebRushSelector;
-    constexpr uint8_t kAllConfig = S::kRushBackAllowed | S::kContextualFirst | S::kCentreRushEnabled | S::kTimeSlowEnabled;
+    constexpr uint8_t kAllConfig =
+        S::kRushBackAllowed | S::kContextualFirst | S::kCentreRushEnabled | S::kTimeSlowEnabled;
     struct Case {
         uint32_t mode;
         uint8_t config;
