@@ -357,8 +357,8 @@ void VantorWebRushSelector::UpdateWaitInstantGhost(float)
 
 void VantorWebRushSelector::ExitWait(uint32_t)
 {
-    const uint32_t shown = kSelectorShownValue;
-    Send(FindObject(kSelectorDisplayName), kMsgSelectorShown, const_cast<uint32_t*>(&shown));
+    uint32_t shown = kSelectorShownValue;
+    Send(FindObject(kSelectorDisplayName), kMsgSelectorShown, &shown);
     PlayerData::mbIsWebRushSelectorActive = true;
     shSelectedGhost = kNoGameObjHandle;
     sfMatAnimTime = 0.0f;
