@@ -37,6 +37,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorStumble.h"
 #include "Gamelogic/BaseVantor/PC/VantorTutorial.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_EnemyGrab.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -285,6 +286,9 @@ public:
     uint8_t GetAllowedGroup() const { return muiAllowedGroup; }
     uint32_t GetSmoothPauseCount() const { return muiSmoothPauseCount; }
     bool IsInCutscene() const { return mbInCutscene != 0; }
+    // Raised by the web-rush selector while time runs slowed for targeting.
+    void SetSelectorActive(bool on) { mbSelectorActive = on ? 1 : 0; }
+    bool IsSelectorActive() const { return mbSelectorActive != 0; }
     bool GetCutsceneSnap() const { return mbCutsceneSnap != 0; }
     void SetCutsceneSnap(bool on) { mbCutsceneSnap = on ? 1 : 0; }
     bool GetScriptFlag() const { return mbScriptFlag != 0; }
@@ -464,6 +468,7 @@ private:
     uint32_t muiPendingSpawnState = Enums::HEROSPAWN_NONE;
     uint8_t mbInCutscene = 0;
     uint8_t mbCutsceneSnap = 0;
+    uint8_t mbSelectorActive = 0;
 };
 
 BaseObject* GLInstanciateVantor(const BaseArgs* args, uint32_t* first, uint32_t* second);

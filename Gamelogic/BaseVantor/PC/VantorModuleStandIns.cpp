@@ -1,7 +1,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerData.h"
 
 // VantorWebSwing: stand-in checks.
 
@@ -142,26 +141,6 @@ bool VantorWallIdle::Passed()
 }
 
 bool VantorWallIdle::CheckWallIdle(float)
-{
-    return Passed();
-}
-
-// VantorWebRushSelector: stand-in checks.
-
-bool VantorWebRushSelector::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorWebRushSelector::AllowWebRush(float)
-{
-    return Passed();
-}
-
-bool VantorWebRushSelector::AllowWebRushAirborne(float)
 {
     return Passed();
 }

@@ -60,13 +60,6 @@ constexpr uint32_t kGhostModeManager = ContextualGhostManager::kSourceCentre;
 constexpr uint32_t kGhostModeObject = ContextualGhostManager::kSourcePool;
 constexpr uint32_t kGhostModeDone = ContextualGhostManager::kSourceBoth;
 
-// The selector's tutorial flag bytes.
-constexpr uint8_t kFirstLessonBit = 1u << 1;
-constexpr uint8_t kFirstTargetBit = 1u << 3;
-constexpr uint8_t kSecondGhostBit = 1u << 2;
-constexpr uint8_t kSecondCentreBit = 1u << 3;
-constexpr uint8_t kSecondTapBit = 1u << 4;
-
 struct GhostFromObject_MsgData {
     uint8_t mucAll;
     GameObjHandle mhObject;
@@ -265,14 +258,18 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
 {
     mSecondWindow.Init(ReadWord(kSecondWindowOffset, HUD::kNoWindow));
     Vantor* hero = GetVantor();
-    uint8_t* flags = hero != nullptr ? hero->GetWebRushSelector().mauiTutorialFlags : nullptr;
     const uint32_t mode = ReadWord(kTargetingModeOffset, kModeSelector);
-    if (flags != nullptr) {
-        flags[0] &= static_cast<uint8_t>(~kFirstLessonBit);
+    // The lesson teaches the tap alone: no rush back, no free centre
+    // target, no slowed targeting.
+    if (hero != nullptr) {
+        VantorWebRushSelector& selector = hero->GetWebRushSelector();
+        selector.SetRushBackAllowed(false);
+        selector.SetCentreRushEnabled(false);
+        selector.SetTimeSlowEnabled(false);
         if (mode == kModeSelector)
-            flags[1] |= kSecondCentreBit;
+            selector.SetNoHold(true);
         else if (mode == kModeGhosts)
-            flags[1] &= static_cast<uint8_t>(~kSecondGhostBit);
+            selector.SetContextualFirst(false);
     }
     if (mode == kModeGhosts)
         ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, false);
@@ -286,10 +283,6 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
         Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeManager);
     }
     Post(contextual, ContextualGhostManager::kMsgAcceptedByte, 0);
-    if (flags != nullptr) {
-        flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
-        flags[1] &= static_cast<uint8_t>(~(kSecondCentreBit | kSecondTapBit));
-    }
     SendToTargetingObject(0);
     WebRushGhostManagerStandIn::smfCenterZoneWidth = 1.0f;
     WebRushGhostManagerStandIn::smfCenterZoneHeight = 1.0f;
@@ -297,14 +290,14 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
     BaseCameraController::smbManualControlActivated = 0;
 }
 
-void VantorTutorial::UpdateWebRushTutorial(float)
+void VantorTutorial::UpdateWebRushTutorial(float dt)
 {
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
     VantorWebRushSelector& selector = hero->GetWebRushSelector();
-    selector.AllowWebRush(false, false, false);
-    if (selector.GetTargetingState() != 0) {
+    selector.AllowWebRush(dt);
+    if (selector.IsTargetingOpen()) {
         if (mbTargetingOpened == 0)
             VantorHurtHelper::SendActions(mpLesson, kTargetingActionsOffset, HeroHandle());
         mbTargetingOpened = 1;
@@ -330,10 +323,12 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
 {
     mSecondWindow.SetVisible(false);
     if (Vantor* hero = GetVantor()) {
-        uint8_t* flags = hero->GetWebRushSelector().mauiTutorialFlags;
-        flags[0] |= kFirstLessonBit;
-        flags[1] |= kSecondGhostBit | kSecondCentreBit | kSecondTapBit;
-        flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
+        VantorWebRushSelector& selector = hero->GetWebRushSelector();
+        selector.SetRushBackAllowed(true);
+        selector.SetContextualFirst(true);
+        selector.SetCentreRushEnabled(true);
+        selector.SetTimeSlowEnabled(true);
+        selector.SetNoHold(false);
     }
     ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, true);
     const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];

@@ -20,15 +20,29 @@ protected:
     }
 
     // The calls each stand-in check-owning module of list 0 received, in
-    // list order of the module classes.
+    // list order of the module classes; for the selector, how many of its
+    // two permissions (rush, airborne) the walk raised.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
                 h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetCheckCalls(),
                 h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
-                h.GetLedgeRun().GetCheckCalls(), h.GetWebRushSelector().GetCheckCalls()};
+                h.GetLedgeRun().GetCheckCalls(), SelectorPermissions()};
     }
+
+    // The selector's permission answers: rush (or rush back) and airborne.
+    uint32_t SelectorPermissions()
+    {
+        uint8_t allowed = 0;
+        uint8_t airborne = 0;
+        Send(VantorWebRushSelector::kMsgGetAllowed, &allowed);
+        Send(VantorWebRushSelector::kMsgGetAirborne, &airborne);
+        return uint32_t{allowed} + airborne;
+    }
+
+    // The selector starts allowed; a frame's walk must raise it again.
+    void ForbidWebRush() { Send(VantorWebRushSelector::kMsgForbid, nullptr); }
 
     bool Check(Vantor::CheckStates_e list)
     {
@@ -59,6 +73,7 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
         TearDown();
         SetUp();
         SetGroupByMessage(c.group);
+        ForbidWebRush();
         EXPECT_FALSE(Check(Vantor::CHECK_GROUNDMOVE)) << int(c.group);
         EXPECT_EQ(List0Calls(), c.calls) << int(c.group);
     }
@@ -269,22 +284,23 @@ TEST_F(VantorTransitionsTest, EachListHoldsItsChecksInOrderOnTheHerosModules)
 
 TEST_F(VantorTransitionsTest, TheWalkStopsAtTheFirstPassingCheck)
 {
+    ForbidWebRush();
     mpHero->GetWebSwing().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
     EXPECT_EQ(mpHero->GetWebSwing().GetCheckCalls(), 1u);
     EXPECT_EQ(mpHero->GetWebSwingIndoors().GetCheckCalls(), 0u);
-    EXPECT_EQ(mpHero->GetWebRushSelector().GetCheckCalls(), 0u);
+    EXPECT_EQ(SelectorPermissions(), 0u);
     Switch();
     EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_WEBSWING);
 }
 
 TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
 {
-    mpHero->GetWebRushSelector().SetCheckResult(true);
+    ForbidWebRush();
     EXPECT_FALSE(Check(Vantor::CHECK_WEBRUSHBACK));
     EXPECT_FALSE(Check(Vantor::CHECK_NONE));
     EXPECT_FALSE(Check(static_cast<Vantor::CheckStates_e>(44)));
-    EXPECT_EQ(mpHero->GetWebRushSelector().GetCheckCalls(), 0u);
+    EXPECT_EQ(SelectorPermissions(), 0u);
 }
 
 TEST_F(VantorTransitionsTest, DeathKeepsTheMainSlotAgainstAPassingCheck)

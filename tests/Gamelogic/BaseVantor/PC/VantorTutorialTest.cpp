@@ -41,11 +41,12 @@ constexpr GameObjHandle kWebRushManager = 0x3E5A;
 // The object the lesson's actions are aimed at.
 constexpr uint32_t kActionTarget = 0x7A26E7;
 
-// A lesson record as loaded (4-byte aligned): the fields by offset, one
-// activation action and one targeting action, both aimed at one object.
+// A lesson record as loaded (4-byte aligned): the fields by offset (the
+// targeting mode last), one activation action and one targeting action,
+// both aimed at one object.
 class Lesson {
 public:
-    Lesson(uint32_t action, float scale)
+    Lesson(uint32_t action, float scale, uint32_t targetingMode = 0)
     {
         ArgsRecordWriter writer(action);
         writer.F32(scale).U32(kFirstWindow).U32(kNoName).U16(0).U16(0);
@@ -56,7 +57,7 @@ public:
         writer.U32(kSecondWindow).U32(0);
         const uint32_t targeting = writer.Pos();
         writer.U16(0).U16(1);
-        writer.U32(kNoName).U32(0).U32(0);
+        writer.U32(kNoName).U32(0).U32(targetingMode);
         const uint32_t activationLink = Action(writer, activation);
         const uint32_t targetingLink = Action(writer, targeting);
         writer.PatchU16(activationLink, static_cast<uint16_t>(writer.Pos() - activationLink));
@@ -186,24 +187,62 @@ TEST_F(VantorTutorialTest, TargetingActionsFireOncePerOpening)
     FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSH);
     VantorWebRushSelector& selector = mHero->GetWebRushSelector();
 
-    // Each row: the targeting state of a frame, then the actions fired so
-    // far and which prompt shows.
+    // Each row: the selector's state in a frame (slot 0: waiting, slowing,
+    // targeting), then the actions fired so far and which prompt shows.
+    // Every frame the lesson permits the rush.
     struct Frame {
-        uint32_t targeting;
+        uint32_t selectorState;
         size_t fired;
         bool firstShown;
-    } const frames[] = {{0, 0, true}, {1, 1, false}, {2, 1, false}, {0, 1, true}, {0, 1, true}, {1, 2, false}};
+    } const frames[] = {{VantorWebRushSelector::STATE_WAITINSTANTGHOST, 0, true},
+                        {VantorWebRushSelector::STATE_SLOW, 1, false},
+                        {VantorWebRushSelector::STATE_TARGETSELECT, 1, false},
+                        {VantorWebRushSelector::STATE_WAITINSTANTGHOST, 1, true},
+                        {VantorWebRushSelector::STATE_WAITINSTANTGHOST, 1, true},
+                        {VantorWebRushSelector::STATE_SLOW, 2, false}};
     for (const Frame& frame : frames) {
-        selector.SetTargetingState(frame.targeting);
+        SCOPED_TRACE(frame.selectorState);
+        FakeHero::SetState(selector, frame.selectorState);
+        selector.HandleMessage(VantorWebRushSelector::kMsgForbid, nullptr);
         FakeHero::Update(Tutorial(), VantorTutorial::STATE_WEBRUSH, 0.016f);
         EXPECT_EQ(Delivered(kTargetingAction), frame.fired);
         EXPECT_EQ(Tutorial().GetFirstWindow().IsVisible(), frame.firstShown);
         EXPECT_EQ(Tutorial().GetSecondWindow().IsVisible(), !frame.firstShown);
+        EXPECT_NE(selector.GetAllowFlags() & VantorWebRushSelector::kAllow, 0);
     }
     EXPECT_EQ(Tutorial().GetFirstWindow().GetHandle(), mhFirst);
     EXPECT_EQ(Tutorial().GetSecondWindow().GetHandle(), mhSecond);
     EXPECT_EQ(Delivered(kActivationAction), 1u);
-    EXPECT_EQ(selector.GetScriptedAllowCount(), 6u);
+}
+
+// The lesson narrows the selector to what it teaches and gives everything
+// back at its end, whatever the targeting mode.
+TEST_F(VantorTutorialTest, LessonSwitchesTheSelectorAndRestoresIt)
+{
+    using S = VantorWebRushSelector;
+    constexpr uint8_t kAllConfig =
+        S::kRushBackAllowed | S::kContextualFirst | S::kCentreRushEnabled | S::kTimeSlowEnabled;
+    struct Case {
+        uint32_t mode;
+        uint8_t config;
+        bool noHold;
+    } const cases[] = {
+        {0, S::kContextualFirst, true},
+        {1, 0, false},
+        {2, S::kContextualFirst, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Lesson lesson(VantorTutorial::kActionWebRush, 0.5f, c.mode);
+        Start(lesson);
+        S& selector = mHero->GetWebRushSelector();
+        FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSH);
+        EXPECT_EQ(selector.GetConfigFlags() & kAllConfig, c.config);
+        EXPECT_EQ((selector.GetAllowFlags() & S::kNoHold) != 0, c.noHold);
+        Exit(Tutorial(), VantorTutorial::STATE_WEBRUSH);
+        EXPECT_EQ(selector.GetConfigFlags() & kAllConfig, kAllConfig);
+        EXPECT_EQ(selector.GetAllowFlags() & S::kNoHold, 0);
+    }
 }
 
 TEST_F(VantorTutorialTest, LessonOpensTheWholeScreenAndExitRestoresTheCentreZone)
@@ -244,7 +283,10 @@ TEST_F(VantorTutorialTest, RushBackLessonOnlyDrivesGhostsAndCameraControl)
     EXPECT_FALSE(LayerShown(VantorTutorial::kGhostLayer));
     EXPECT_FALSE(BaseCameraController::smbManualControlActivated);
     FakeHero::Update(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK, 0.016f);
-    EXPECT_TRUE(mHero->GetWebRushSelector().GetLastAllowThird());
+    const uint8_t allowed = mHero->GetWebRushSelector().GetAllowFlags();
+    EXPECT_EQ(allowed & (VantorWebRushSelector::kAllow | VantorWebRushSelector::kBackOnly |
+                         VantorWebRushSelector::kBackWithRush | VantorWebRushSelector::kNoHold),
+              VantorWebRushSelector::kAllow | VantorWebRushSelector::kBackOnly);
     Exit(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
     EXPECT_TRUE(LayerShown(VantorTutorial::kGhostLayer));
     EXPECT_TRUE(BaseCameraController::smbManualControlActivated);
