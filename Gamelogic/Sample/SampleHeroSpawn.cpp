@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 
@@ -28,13 +29,17 @@ SampleHeroSpawn::SampleHeroSpawn(const BaseArgs* args) : BaseLogic(1, args) {}
 
 void SampleHeroSpawn::Init()
 {
-    BUVector3 right, up, at, pos;
-    GLAPIGameObj::GetPos(kSelf, nullptr, &right, &up, &at, &pos);
     PlayerDataInfo& player = PlayerData::smPlayerInfo;
-    Store(pos, player.mafRespawnPos);
-    Store(right, player.mafRespawnAxes[0]);
-    Store(up, player.mafRespawnAxes[1]);
-    Store(at, player.mafRespawnAxes[2]);
+    // A game continued from a save respawns him where its checkpoint has
+    // put the respawn point.
+    if (!CheckpointUtil::HasCheckpoint()) {
+        BUVector3 right, up, at, pos;
+        GLAPIGameObj::GetPos(kSelf, nullptr, &right, &up, &at, &pos);
+        Store(pos, player.mafRespawnPos);
+        Store(right, player.mafRespawnAxes[0]);
+        Store(up, player.mafRespawnAxes[1]);
+        Store(at, player.mafRespawnAxes[2]);
+    }
     const BaseArgs* args = GetArgs();
     using samplehero::kKeepPlayerContext;
     const uint32_t context = args != nullptr

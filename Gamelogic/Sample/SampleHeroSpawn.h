@@ -1,6 +1,6 @@
-// The hero's spawn point in his fixture level, which carries none of the
-// game's checkpoints or its game manager: on Init its own placement
-// becomes the player's respawn point and, when its arguments name one, the
+// The hero's spawn point in his levels: on Init its own placement becomes
+// the player's respawn point (unless a continued game's checkpoint already
+// holds it) and, when its arguments name one, the
 // player enters the context a level's section would give him (his effects
 // then load their sounds); on its first update, with every object of the
 // level initialised, it switches the hero on there.

@@ -4,6 +4,8 @@
 
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleFrontScreen.h"
+#include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleGuidedLanding.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
 #include "Gamelogic/Sample/SampleHeroBadge.h"
@@ -40,7 +42,8 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {samplehero::course5::kBackpackClass, &GLInstanciate<SampleHeroBackpack>},
                                     {samplehero::machinery::kRelayClass, &GLInstanciate<SampleRelay>},
                                     {samplehero::hud::kBadgeClass, &GLInstanciate<SampleHeroBadge>},
-                                    {samplehero::hud::kScreensClass, &GLInstanciate<SampleHeroHud>}};
+                                    {samplehero::hud::kScreensClass, &GLInstanciate<SampleHeroHud>},
+                                    {samplegame::kFrontScreenClass, &GLInstanciate<SampleFrontScreen>}};
 
 } // namespace
 

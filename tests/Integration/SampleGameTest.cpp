@@ -1,9 +1,9 @@
 // The game program run on the default ROM, the sample game, with its input
-// script (tests/Integration/input/SampleGame.txt) as a player would: the
-// hero, walking ahead, is seen from behind (his shoulders wide), and once
-// he has turned right, from the side (narrow), each time with hundreds of
-// pixels of his red suit on the upper screen; the lower screen shows the
-// HUD's panel.
+// script (tests/Integration/input/SampleGame.txt) as a player would: past
+// the logo movies and the front screen into a new game, the hero, walking
+// ahead, is seen from behind (his shoulders wide), and once he has turned
+// right, from the side (narrow), each time with hundreds of pixels of his
+// red suit on the upper screen; the lower screen shows the HUD's panel.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +33,8 @@ struct Seen {
     float minAspect;
     float maxAspect;
 };
-constexpr Seen kSeen[] = {{"behind", 90, 0.45f, 0.9f}, {"side", 114, 0.1f, 0.35f}};
-constexpr uint32_t kFrames = 120;
+constexpr Seen kSeen[] = {{"behind", 290, 0.45f, 0.9f}, {"side", 314, 0.1f, 0.35f}};
+constexpr uint32_t kFrames = 320;
 
 std::string SourceDir()
 {

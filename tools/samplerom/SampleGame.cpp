@@ -1,26 +1,156 @@
 #include "SampleGame.h"
 
+#include <algorithm>
+
+#include "Gamelogic/Common/Checkpoint/Checkpoint.h"
+#include "Gamelogic/Common/Startup/StartupControl.h"
+#include "Gamelogic/Common/Startup/StartupControlKVR300.h"
+#include "Gamelogic/Sample/SampleGameLayout.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHeroMachinery.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/MovieWriter.h"
+#include "support/writer/PackageWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplegame {
 
 namespace {
 
+using namespace romwriter;
+
+constexpr uint32_t kLanguageEnglish = 1;
+constexpr const char* kBootPackageName = "Boot";
+
 // The lane lies beside the machinery level, its floor meeting the
 // machinery's along its edge.
 constexpr romwriter::Vec3 kLaneOffset = {20.0f, 0.0f, 0.0f};
 
-} // namespace
+// Each logo movie: half a second of solid pictures the size of the upper
+// screen, without sound.
+constexpr uint32_t kMovieWidth = 400;
+constexpr uint32_t kMovieHeight = 240;
+constexpr uint32_t kMoviePictures = 15;
 
-romwriter::Bytes SampleGamePackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
+GameObjRecord LogicObject(samplehero::NameCrcFn crc, const char* name, const char* logicClass)
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+ChunkWriter CodeLibrary(samplehero::NameCrcFn crc, const std::vector<const char*>& classes)
+{
+    ResourceLibrary library;
+    library.chunkType = kChunkLogicCodeLibrary;
+    for (const char* name : classes)
+        library.records.push_back(LogicCodeRecord(crc(name), name));
+    return ResourceLibraryChunk(library);
+}
+
+// The start-up, the movie player, the managers that outlive the level and
+// the front screen, each an object of its class's name.
+Bytes MainPackage(samplehero::NameCrcFn crc)
+{
+    PackageInfoRecord boot;
+    boot.index = StartupControl::kBootPackage;
+    boot.baseName = kBootPackageName;
+    PackageInfoRecord level;
+    level.index = kLevelPackage;
+    level.baseName = kLevelPackageName;
+    const std::vector<const char*> classes = {"StartupControl",        "MoviePlayer",        "GameManager",
+                                              "SaveGameManager",       "PersistanceManager", "LevelManager",
+                                              "LevelStreamingManager", kFrontScreenClass};
+    std::vector<ChunkWriter> objects;
+    for (const char* name : classes)
+        objects.push_back(GameObjChunk(LogicObject(crc, name, name)));
+    return PackageWriter()
+        .Add(PackageHeaderChunk(samplehero::kMainPackageIndex, samplehero::kMainPackageName,
+                                "Sample ROM: the sample game"))
+        .Add(PackagesInfoChunk({boot, level}))
+        .Add(LanguageMapChunk({kLanguageEnglish}))
+        .Add(CodeLibrary(crc, classes))
+        .Add(GameObjsChunk(objects))
+        .Build();
+}
+
+Bytes BootPackage(samplehero::NameCrcFn crc)
+{
+    constexpr const char* kLogos = "StartupControlKVR300";
+    return PackageWriter()
+        .Add(PackageHeaderChunk(StartupControl::kBootPackage, kBootPackageName, "Sample ROM: the logo movies"))
+        .Add(LanguageMapChunk({kLanguageEnglish}))
+        .Add(CodeLibrary(crc, {kLogos}))
+        .Add(GameObjsChunk({GameObjChunk(LogicObject(crc, "Logos", kLogos))}))
+        .Build();
+}
+
+// The checkpoint's arguments: no action lists, its id, the level's section
+// and the spawn state the hero takes there.
+GameObjRecord CheckpointObject(samplehero::NameCrcFn crc)
+{
+    constexpr uint32_t kEmptyList = 0;
+    constexpr uint32_t kUnused = 0;
+    GameObjRecord object = PlacedObject(crc(kCheckpointName), kCheckpointName, kNoNameHash, kCheckpointAt[0],
+                                        kCheckpointAt[1], kCheckpointAt[2]);
+    object.logic = GameObjLogic{crc("Checkpoint")};
+    const Bytes args = ArgsRecordWriter(crc("CheckpointArgs"))
+                           .U32(kEmptyList) // restart list
+                           .U32(kEmptyList) // reached list
+                           .U32(kCheckpointId)
+                           .U32(kUnused)
+                           .U32(kUnused)
+                           .U32(kLevelSection)
+                           .U32(kCheckpointSpawnState)
+                           .U32(kUnused)
+                           .U32(kUnused)
+                           .U32(kEmptyList) // respawn list
+                           .Build();
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args);
+    return object;
+}
+
+Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
 {
     samplehero::HeroCourse course = samplehero::HeroMachineryCourse(crc);
-    course.description = "Sample ROM: the sample game";
+    course.description = "Sample ROM: the sample game's level";
+    course.packageIndex = kLevelPackage;
+    course.packageName = kLevelPackageName;
     for (samplehero::Piece& piece : samplehero::Moved(samplehero::LevelPieces(), kLaneOffset))
         course.pieces.push_back(piece);
+    course.logicClasses.push_back("Checkpoint");
+    course.objectsAfterHero.push_back(CheckpointObject(crc));
+    course.objectsAfterHero.push_back(
+        samplehero::ZoneTrigger(crc, kCheckpointZoneName, kCheckpointZone, kCheckpointName, Checkpoint::kActionReach));
     course.hud = true;
     return samplehero::HeroCoursePackage(crc, colour, course);
+}
+
+// Where the host finds a movie the start-up names (its folders written
+// with the engine's separator).
+std::string MoviePath(const char* name)
+{
+    std::string path = std::string("video/") + name + ".moflex";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+} // namespace
+
+std::vector<RomFile> SampleGameFiles(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
+{
+    std::vector<RomFile> files = {{"Data/Main.pak", MainPackage(crc)},
+                                  {std::string("Data/") + kBootPackageName + ".pak", BootPackage(crc)},
+                                  {std::string("Data/") + kLevelPackageName + ".pak", LevelPackage(crc, colour)}};
+    TestMovieParams movie;
+    movie.width = kMovieWidth;
+    movie.height = kMovieHeight;
+    movie.pictures = kMoviePictures;
+    movie.channels = 0;
+    for (const char* name : StartupControlKVR300::kMovieNames)
+        files.push_back({MoviePath(name), MakeTestMovie(movie)});
+    return files;
 }
 
 } // namespace samplegame

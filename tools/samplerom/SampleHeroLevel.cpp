@@ -36,7 +36,6 @@ using samplestatue::AXIS_Z;
 using samplestatue::kCrownBone;
 using samplestatue::kTipBone;
 
-constexpr uint32_t kMainIndex = 1;
 constexpr uint32_t kLanguageEnglish = 1;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
@@ -473,7 +472,7 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course,
                                 const DataOffsets& offsets)
 {
-    std::vector<ChunkWriter> chunks = {PackageHeaderChunk(kMainIndex, "Main", course.description),
+    std::vector<ChunkWriter> chunks = {PackageHeaderChunk(course.packageIndex, course.packageName, course.description),
                                        LanguageMapChunk({kLanguageEnglish}),
                                        LogicCodeLibrary(crc, course),
                                        ParamBlockLibrary(crc, course),

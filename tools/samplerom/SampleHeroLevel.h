@@ -55,11 +55,19 @@ struct HeroSuit {
     std::array<float, 3> size{};
 };
 
+// The package a course is written as, unless it says otherwise: the main
+// package of a ROM of its own.
+inline constexpr uint32_t kMainPackageIndex = 1;
+inline constexpr const char* kMainPackageName = "Main";
+
 // What one level puts around the hero: its pieces, where he and the sample
 // objects start, whether the game's HUD shows, what his moves need beyond
 // the on-foot ones, and its own objects with the logic classes they run.
 struct HeroCourse {
     const char* description = "";
+    // Its package: the main one, or one a section streams in.
+    uint32_t packageIndex = kMainPackageIndex;
+    const char* packageName = kMainPackageName;
     std::vector<Piece> pieces;
     std::array<float, 3> spawn = kSpawn;
     // The game's HUD on both screens.

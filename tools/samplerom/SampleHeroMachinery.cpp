@@ -785,6 +785,11 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 
 } // namespace
 
+GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, const char* target, uint32_t action)
+{
+    return ZoneTriggerObject(crc, name, area, target, action);
+}
+
 HeroCourse HeroMachineryCourse(NameCrcFn crc)
 {
     HeroCourse course;

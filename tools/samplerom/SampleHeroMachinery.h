@@ -4,6 +4,7 @@
 // all set going by their data as he walks along it.
 #pragma once
 
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "SampleHeroLevel.h"
 
 namespace samplehero {
@@ -11,5 +12,9 @@ namespace samplehero {
 // The level's course, for a package of its own or joined with others.
 HeroCourse HeroMachineryCourse(NameCrcFn crc);
 romwriter::Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour);
+// A zone that fires one action at the object named when the hero walks in,
+// once.
+romwriter::GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const machinery::Area& area, const char* target,
+                                     uint32_t action);
 
 } // namespace samplehero

@@ -652,8 +652,9 @@ int main(int argc, char** argv)
         return 2;
     }
     BUCrcInitTable();
-    if (!Write(argv[1], "Data/Main.pak", samplegame::SampleGamePackage(&Crc, &ColourContext)))
-        return 1;
+    for (const samplegame::RomFile& file : samplegame::SampleGameFiles(&Crc, &ColourContext))
+        if (!Write(argv[1], file.path.c_str(), file.bytes))
+            return 1;
     const std::string root = argv[kStreetArg];
     const Bytes main = MainPackage();
     if (main.empty()) {

@@ -13,6 +13,7 @@ public:
     // Pad 0 slots.
     static constexpr uint32_t kSlotA = 0;
     static constexpr uint32_t kSlotX = 2;
+    static constexpr uint32_t kSlotStart = 7;
     static constexpr uint32_t kSlotDPadX = 8;
     static constexpr uint32_t kSlotDPadY = 9;
     static constexpr uint32_t kSlotStickX = 10;

@@ -1,0 +1,31 @@
+// The sample game, shared by the sample ROM (which writes it), its front
+// screen and the tests that play it: the main package holds the start-up
+// and the game's managers, the boot package the logo movies, and the level
+// is a package of its own that one streamed section brings in. A
+// checkpoint stands on the lane past the token and the page, where a zone
+// across the lane reaches it as the hero walks in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+
+namespace samplegame {
+
+inline constexpr uint32_t kLevelPackage = 20;
+inline constexpr const char* kLevelPackageName = "Level";
+inline constexpr uint32_t kLevelSection = 10;
+
+inline constexpr const char* kFrontScreenClass = "SampleFrontScreen";
+inline constexpr const char* kFrontScreenName = "SampleFrontScreen";
+
+inline constexpr const char* kCheckpointName = "SampleCheckpoint";
+inline constexpr const char* kCheckpointZoneName = "SampleCheckpointZone";
+inline constexpr uint32_t kCheckpointId = 1;
+// The hero stands up where the checkpoint is (his on-foot spawn state).
+inline constexpr uint32_t kCheckpointSpawnState = 0;
+inline constexpr std::array<float, 3> kCheckpointAt = {0.0f, 0.0f, 21.0f};
+inline constexpr samplehero::machinery::Area kCheckpointZone = {-3.0f, 3.0f, 20.5f, 22.0f, 3.0f};
+
+} // namespace samplegame
