@@ -170,7 +170,7 @@ bool VantorCrawl::CheckWallToJump(float)
     if (!mbNotCrawlable && hero->GetMainModule() == this)
         return false;
     const bool jump =
-        gpAPIInput->IsInputDown(kuiInputJump, kuiInputMask) && hero->GetWebRushSelector().GetTargetingState() == 0;
+        gpAPIInput->IsInputDown(kuiInputJump, kuiInputMask) && !hero->GetWebRushSelector().IsTargetingOpen();
     const bool swing =
         PlayerData::smPlayerInfo.muiPlayerContext == 1 && gpAPIInput->IsInputDown(kuiInputWebSwing, kuiInputMask);
     if (!jump && !swing)
