@@ -20,12 +20,13 @@ protected:
     }
 
     // The calls each stand-in check-owning module of list 0 received, in
-    // list order of the module classes.
+    // list order of the module classes; the crawl's walk onto a wall, which
+    // resets its hold timer when no wall is ahead, counts 1 once it ran.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
-                h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetCheckCalls(),
+                h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
                 h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
                 h.GetLedgeRun().GetCheckCalls(), h.GetWebRushSelector().GetCheckCalls()};
     }
@@ -59,6 +60,7 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
         TearDown();
         SetUp();
         SetGroupByMessage(c.group);
+        mpHero->GetCrawl().SetStateTimer(1.0f);
         EXPECT_FALSE(Check(Vantor::CHECK_GROUNDMOVE)) << int(c.group);
         EXPECT_EQ(List0Calls(), c.calls) << int(c.group);
     }
