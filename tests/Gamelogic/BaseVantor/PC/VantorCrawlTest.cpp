@@ -891,3 +891,49 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
 }
 
 } // namespace
+
+// The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
+TEST_F(VantorCrawlTest, AnalogResponse)
+{
+    const struct {
+        float stick;
+        float magnitude;
+    } cases[] = {{0.05f, 0.05f}, {0.1f, 0.109f}, {0.5f, 0.325f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        mafStick[0] = 0.0f;
+        mafStick[1] = c.stick;
+        float x = 0.0f;
+        float y = 0.0f;
+        float magnitude = 0.0f;
+        AsHero([&](Vantor&) { magnitude = Crawl().GetAnalogInput(x, y); });
+        EXPECT_NEAR(magnitude, c.magnitude, 1e-5f) << c.stick;
+        EXPECT_NEAR(y, -c.magnitude, 1e-5f) << c.stick;
+    }
+}
+
+// The wall idle's press puts the hero on the surface below him, except while
+// the death module is next: then nothing is requested.
+TEST_F(VantorCrawlTest, WallIdlePressEntersUnlessDying)
+{
+    for (const bool dying : {false, true}) {
+        AsHero([&](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+        Crawl().SetWallNormal(BXVector3(0.0f, 1.0f, 0.0f));
+        BXMatrix3 ori = BXMatrix3::sIdentity;
+        const BXVector3 pos(0.0f, 0.0f, 0.0f);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+        if (dying)
+            AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetDeath(), Vantor::kMainSlot); });
+        mafStick[1] = 0.0f;
+        mInputsDown = {56};
+        bool entered = false;
+        AsHero([&](Vantor&) { entered = Crawl().CheckWallIdle(kfStep); });
+        EXPECT_EQ(entered, !dying) << dying;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &Crawl(), !dying) << dying;
+        if (!dying) {
+            EXPECT_EQ(Crawl().GetEntryState(), VantorCrawl::STATE_AIRTOWALL);
+            EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.000 0.000)");
+        }
+        mInputsDown.clear();
+    }
+}
