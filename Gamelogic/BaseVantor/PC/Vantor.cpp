@@ -552,7 +552,7 @@ void Vantor::Teleport(const BXVector3& pos, const BXMatrix3* ori, Enums::HeroSpa
         hit.result != PSRayIntersectionOut::kResultNone)
         target = hit.point;
     if (state == Enums::HEROSPAWN_NONE && GetCurrentMainModuleType() == VNMODULE_CRAWL)
-        mCrawl.HandleTeleport(target);
+        mCrawl.HandleTeleport(target, ori);
     else
         ForceModule(state == Enums::HEROSPAWN_NONE ? Enums::HEROSPAWN_GROUND : state, &target, ori, anchor);
     WriteHeroPos(target, ori != nullptr ? *ori : OrientationOf(kSelf));

@@ -263,6 +263,8 @@ public:
     void SetAllowedModuleTransitionGroup(VNAllowedModulesGroup_e group);
     void AllowAllModuleTransitions();
     void SafeSetNextMainModule(BaseObject* module);
+    // The death module is the current or next main module.
+    bool IsDeathCurrentOrNext() const;
     uint32_t GetCurrentMainModuleType() const;
     void SetPowerState(VNPowerStates_e state);
     // The running main module as a hero module; null when slot 0 is empty.
@@ -372,7 +374,6 @@ private:
     void PlaceFacing(const BXVector3* pos, const BXMatrix3* ori);
     void LoadAirControl();
     void WriteHeroPos(const BXVector3& pos, const BXMatrix3& ori);
-    bool IsDeathCurrentOrNext() const;
     // The group's mask; null for group 6 and any group without one.
     const BitSet<kModuleTypeCount>* GetAllowedMask() const;
     static uint32_t ClampCameraType(uint32_t type);

@@ -134,6 +134,9 @@ void VantorCrawl::Activate(LogicModuleEnabled_MsgData& data)
     mbAllowProceduralUpdate = false;
     mbFirstUpdate = true;
     mfCamPoseAngle = 0.0f;
+    mfMagnetFactor = 1.0f;
+    mLastInput = BXVector3::sZero;
+    mKeepInputDir = BXVector3::sInvalid;
     mCamInputFrame = BXMatrix3::sZero;
     mFrontProbePos = BXVector3::sInvalid;
     mBlockNormal = BXVector3::sInvalid;
@@ -462,7 +465,10 @@ void VantorCrawl::UpdateWallIdle(float dt)
     const bool free = !mbSplineMode && !mbFloorCrawlMode && !mSplineInputDir.IsValid();
     if (hero->CheckTransition(free ? Vantor::CHECK_CRAWL : Vantor::CHECK_CRAWL_WALLIDLE, dt))
         return;
-    CheckCeilingExits(dt);
+    if (CheckCeilingExits(dt))
+        return;
+    UpdateClosestSpline();
+    RefreshMagnetTarget();
 }
 
 void VantorCrawl::ExitWallIdle(uint32_t next)
@@ -497,11 +503,14 @@ void VantorCrawl::UpdateWallMove(float dt)
     if (mbPhysicsStepDone)
         UpdateTurnBlend(dt);
     UpdateCamPoseBlend(dt);
+    mfKeepTime -= dt;
     if (mbSplineMode) {
         UpdateSplineTransitionCam(dt);
         UpdateSplineLoseAggro(dt);
     }
     if (mbFloorCrawlMode) {
+        UpdateClosestSpline();
+        mhMagnetTarget = mhClosestSpline;
         if (hero->CheckTransition(Vantor::CHECK_CRAWL_WALLIDLE, dt) || CheckWallToWalk(dt))
             return;
     } else if (!mbSplineMode && !mSplineInputDir.IsValid()) {
@@ -509,6 +518,8 @@ void VantorCrawl::UpdateWallMove(float dt)
             return;
         if (mSurfaceFront.y < kfFrontDownY && hero->GetLedgeRun().CheckLandOnLedge(dt))
             return;
+        UpdateClosestSpline();
+        RefreshMagnetTarget();
     } else if (hero->CheckTransition(Vantor::CHECK_CRAWL_WALLIDLE, dt)) {
         return;
     }
@@ -527,11 +538,11 @@ void VantorCrawl::EnterWallToWall(uint32_t)
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextWallToWall);
 }
 
-void VantorCrawl::CheckCeilingExits(float dt)
+bool VantorCrawl::CheckCeilingExits(float dt)
 {
     Vantor* hero = GetVantor();
-    if (hero != nullptr && PhysicUtil::IsCeiling(mSurfaceNormal, nullptr))
-        hero->CheckTransition(Vantor::CHECK_CRAWL_WALLIDLE_INDOORS, dt);
+    return hero != nullptr && PhysicUtil::IsCeiling(mSurfaceNormal, nullptr) &&
+           hero->CheckTransition(Vantor::CHECK_CRAWL_WALLIDLE_INDOORS, dt);
 }
 
 // The active camera is told how the crawl moves.
@@ -545,34 +556,6 @@ void VantorCrawl::UpdateCamera(bool a, bool b) const
         return;
     uint32_t notice[2] = {a ? 1u : 0u, b ? 1u : 0u};
     gpAPILogic->SendMessage(active, nullptr, kMsgCameraNotice, notice);
-}
-
-bool VantorCrawl::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorCrawl::CheckWalkToWall(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallStick(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallIdle(float)
-{
-    return Passed();
-}
-
-bool VantorCrawl::CheckWallToWalk(float)
-{
-    return Passed();
 }
 
 // The spline's record, read field by field.

@@ -12,12 +12,14 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Helper/CrawlSplineInfo.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/BaseVantor/PC/VantorTraversalStandIns.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct BaseArgs;
+struct PSRayIntersectionOut;
 struct SphereMoveOnColInputData;
 struct SphereMoveOnColOutputData;
 
@@ -254,31 +256,112 @@ public:
     // Jump pressed where the crawl may not stay: detaches.
     bool CheckWallToJump(float dt);
     // Inside the crawl: WallMove while the stick asks for movement, WallIdle
-    // once it rests. From another module: the stand-in below.
+    // once it rests. From another module: WallMove when the stick asks.
     bool CheckWallMove(float dt);
     // Leaves the surface: StandUp on a floor, WallToJump elsewhere; from the
     // wall idle the crawl is entered in WallToJump.
     void ForceDetach();
 
-    // Stand-ins of the crawl entries until they land: the checks pass when
-    // told to (requesting this module) and count their calls; SetForceCrawl
-    // counts its calls; HandleTeleport does nothing.
+    // The entries (true: the crawl module or a crawl state was requested).
+    // Walking into a grabbable wall long enough.
     bool CheckWalkToWall(float dt);
+    // Airborne, pushing into a wall long enough.
     bool CheckWallStick(float dt);
+    // The stick resting and the wall-idle input pressed.
     bool CheckWallIdle(float dt);
+    // At the end of a crawlable surface: roof, floor, vault, ledge run or
+    // wall idle.
     bool CheckWallToWalk(float dt);
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-    void SetForceCrawl(bool on, uint32_t) { muiForceCrawls += on ? 1 : 0; }
-    uint32_t GetForceCrawlCount() const { return muiForceCrawls; }
-    void HandleTeleport(const BXVector3&) {}
-    // Stand-in of the wall-stick entry's state: its wall normal and stick
-    // time as the ground move's lead-in reads them.
+    // The hero's pose becomes the crawl frame, turned onto the wall ahead
+    // when he stands upright; cue kNoResourceHandle starts in WallIdle,
+    // another one in AirToWall with that cue.
+    void SetForceCrawl(bool switchNow, ResourceHandle cue);
+    void HandleTeleport(const BXVector3& pos, const BXMatrix3* ori);
+    // Set by combat while it dodges: the walk onto a wall needs no hold.
+    void SetDodgeRollActive(bool on) { mbDodgeRollActive = on; }
+    bool IsDodgeRollActive() const { return mbDodgeRollActive; }
+    // The camera does not look away from a wall of this normal.
+    bool IsCameraLookingWall(const BXVector3& normal) const;
+    // The wall entry's normal and stick time as the ground move's lead-in
+    // reads them.
     void SetStickTimeRatio(float ratio) { mfStateTimer = ratio / kfStickTimeScale; }
-    const BXVector3& GetWallNormal() const { return mWallNormal; }
-    void SetWallNormal(const BXVector3& normal) { mWallNormal = normal; }
+    const BXVector3& GetWallNormal() const { return mSurfaceNormal; }
+    void SetWallNormal(const BXVector3& normal) { mSurfaceNormal = normal; }
     void SetStateTimer(float seconds) { mfStateTimer = seconds; }
     float GetStateTimer() const { return mfStateTimer; }
+
+    // Input.
+    // The stick with the crawl's response: x and the negated y, scaled to
+    // the length 0.1 + 0.9 l^2 from l = 0.1 on; the length capped at 1.
+    float GetAnalogInput(float& x, float& y);
+    // The crawl direction of a spline (zero: no move); a preview changes
+    // nothing on the crawl.
+    BXVector3 GetWallCrawlFakeInputFromSpline(GameObjHandle spline, float* magnitude, bool preview, float* tOut);
+    // A world offset as a direction on the surface.
+    BXVector3 ConvertOffsetToInput(const BXVector3& offset) const;
+    // Keeps crawling along keepDir over an edge when a surface lies behind
+    // it; false while blocked or without one.
+    bool TryKeepInput(const BXVector3& keepDir, const BXVector3& firstLeg, const BXVector3& corner,
+                      const BXVector3& secondLeg);
+    void UpdateClosestSpline();
+    const BXVector3& GetLastInput() const { return mLastInput; }
+    const BXVector3& GetKeepInputDir() const { return mKeepInputDir; }
+    float GetKeepTime() const { return mfKeepTime; }
+    GameObjHandle GetClosestSpline() const { return mhClosestSpline; }
+    GameObjHandle GetMagnetTarget() const { return mhMagnetTarget; }
+    float GetMagnetFactor() const { return mfMagnetFactor; }
+    const BXVector3& GetSplineInputDir() const { return mSplineInputDir; }
+    const BXMatrix3& GetCamInputFrame() const { return mCamInputFrame; }
+    void SetFrontProbePos(const BXVector3& pos) { mFrontProbePos = pos; }
+    bool IsSplineFollowing() const { return mbSplineFollowing; }
+
+    // Edges.
+    // A hook-shaped probe: the first leg from start, the second and third
+    // from the end of the one before, and a separate fallback ray.
+    struct HookRayIn {
+        uint32_t muiSurfaceFilter = 0;
+        uint32_t muiSecondFilter = 0;
+        BXVector3 mStart;
+        BXVector3 mFirstLeg;
+        const BXVector3* mpSecondLeg = nullptr;
+        const BXVector3* mpThirdLeg = nullptr;
+        const BXVector3* mpFallbackLeg = nullptr;
+        const BXVector3* mpFallbackStart = nullptr;
+    };
+    enum HookRayCollisionHitTypes_e : uint32_t {
+        HOOK_NONE = 0,
+        HOOK_FIRST = 1,
+        HOOK_SECOND = 2,
+        HOOK_THIRD = 3,
+        HOOK_FALLBACK = 4,
+    };
+    // Which leg hit first (the third also from 1.5 lower); out its hit.
+    uint32_t CheckHookRayCollision(const HookRayIn& in, PSRayIntersectionOut& out) const;
+    // The climb the probe finds and its target; true when it was requested
+    // (or another module took the hero).
+    bool SetNextWallToWalkState(uint32_t type, const PSRayIntersectionOut& hit, const BXVector3& firstLeg,
+                                const BXVector3& corner, const BXVector3& secondLeg);
+    // The target of a climb of state type (and a vault's landing).
+    bool FindNextWallToWalkPos(uint32_t type, const BXVector3& from, const BXVector3& hookHit, bool vault);
+    // A ledge-run spline within 0.5 of point takes the hero with cue.
+    bool CheckCrawlToLedgeRun(const BXVector3& point, ResourceHandle cue, bool wide);
+    // A wall-idle transition object near the front probe (or within
+    // radius of pos) gives a vault into the wall idle.
+    bool CheckCrawlWallIdleTransitionObj();
+    bool CheckCrawlWallIdleTransitionObj(const BXVector3& pos, float radius, const BXVector3& from,
+                                         const BXVector3& facing);
+    // From the wall idle: the vault into it near pos, facing away.
+    bool CheckCrawlWallIdleTransition(const BXVector3& pos, const BXVector3& facing);
+    void TriggerCrawlWallIdleTransition(const BXVector3& facing);
+    uint8_t GetVaultKind() const { return mucVaultKind; }
+    const BXVector3& GetVaultLandingPos() const { return mVaultLandingPos; }
+    GameObjHandle GetWallIdleTransitionObj() const { return mhWallIdleTransitionObj; }
+
+    // What the modules not built yet share with the crawl.
+    LedgeRunEntryStandIn& GetLedgeRunEntryStandIn() { return mLedgeRunEntry; }
+    WallIdleEntryStandIn& GetWallIdleEntryStandIn() { return mWallIdleEntry; }
+    WebShotPendingStandIn& GetWebShotPendingStandIn() { return mWebShotPending; }
+
     // Stand-in of the spline and floor-crawl modes until they land: the
     // flags alone.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode; }
@@ -360,6 +443,8 @@ public:
 
 private:
     static constexpr float kfStickTimeScale = 4.0f;
+    // The hero's bone for wall probes, by its place in his bone table.
+    static constexpr uint32_t kProbeBone = 18;
     static constexpr uint32_t kCamAnimCount = 4;
 
     // One camera animation of the crawl camera's pose.
@@ -433,12 +518,21 @@ private:
                              BXVector3& pos, BXMatrix3& ori) const;
     uint32_t RegisterObjCamera(GameObjHandle camera, uint32_t priority, uint32_t layer) const;
     void ShowGhostLayer(bool shown) const;
-    // The exits of WallIdle and WallMove on a ceiling.
-    void CheckCeilingExits(float dt);
+    // The exits of WallIdle and WallMove on a ceiling; true when one fired.
+    bool CheckCeilingExits(float dt);
 
     // Surface following.
     // The stick as a crawl direction on the surface and its magnitude.
     BXVector3 GetWallCrawlInput(float& magnitude);
+    BXVector3 GetWallCrawlInputRelativeToCamOri(float& magnitude);
+    BXVector3 GetKeepInput(float& magnitude) const;
+    void UpdateMagnetInput(BXVector3& dir);
+    // The closest spline, else the wall-idle transition object near the
+    // front probe.
+    void RefreshMagnetTarget();
+    // Requests the crawl as the hero's main module unless death is current
+    // or next; false when refused.
+    bool RequestCrawl();
     void UpdateWallPos(float dt, const BXVector3& move, const BXVector3& inputDir, float magnitude);
     void UpdateWallOri(float dt);
     void UpdateNotCrawlableRotation(uint32_t result, uint32_t sphere, const SphereMoveOnColInputData& input,
@@ -456,8 +550,6 @@ private:
     void UpdateCamera(bool a, bool b) const;
     void RequestFall();
     uint32_t CurrentState() const { return GetCurrentState(kExecutingSlot); }
-
-    bool Passed();
 
     const BaseArgs* mpParamBlock = nullptr;
     uint32_t muiEntryState = kNoEntryState;
@@ -550,9 +642,20 @@ private:
     bool mbTransitionCamActive = false;
     float mfTransitionCamTime = 0.0f;
 
-    // Stand-in state of the entries.
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    uint32_t muiForceCrawls = 0;
-    BXVector3 mWallNormal = BXVector3::sInvalid;
+    // Input.
+    BXVector3 mLastInput;
+    BXVector3 mKeepInputDir = BXVector3::sInvalid;
+    BXVector3 mKeepNormal;
+    BXVector3 mKeepPos;
+    float mfKeepTime = 0.0f;
+    GameObjHandle mhMagnetTarget = kNoGameObjHandle;
+    float mfMagnetFactor = 1.0f;
+    bool mbSplineFollowing = false;
+
+    // Entries and edges.
+    bool mbDodgeRollActive = false;
+    LedgeRunEntryStandIn mLedgeRunEntry;
+    WallIdleEntryStandIn mWallIdleEntry;
+    WebShotPendingStandIn mWebShotPending;
+    GameObjHandle mhWallIdleTransitionObj = kNoGameObjHandle;
 };

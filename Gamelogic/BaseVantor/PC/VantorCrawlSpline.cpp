@@ -177,6 +177,7 @@ void VantorCrawl::SetFloorCrawlMode(bool on)
 void VantorCrawl::StartSplineWallCrawl()
 {
     SetSplineMode(true, true);
+    mbSplineFollowing = false;
     if (mpPreviousModule == nullptr && mbFirstUpdate) {
         // A level started on the spline: towards its end.
         mbTowardsEnd = true;

@@ -83,7 +83,6 @@ constexpr float kfVentSearchLength = 5.0f;
 constexpr float kfVentCamRelease = 0.8f;
 constexpr float kfVentProbeLength = 1.0f;
 constexpr uint32_t kuiVentProbeFilter = 0xC04;
-constexpr uint32_t kuiProbeBone = 18;
 constexpr float kfRootMotionMinCoordinate = 1e-6f;
 constexpr float kfHalf = 0.5f;
 
@@ -179,32 +178,6 @@ bool VantorCrawl::CheckWallToJump(float)
     return true;
 }
 
-bool VantorCrawl::CheckWallMove(float)
-{
-    Vantor* hero = GetVantor();
-    if (hero == nullptr)
-        return false;
-    if (hero->GetMainModule() != this)
-        return Passed();
-    float magnitude = 0.0f;
-    const bool driven =
-        mbSplineMode && ((mSplineInfo.muiFlags & CrawlSplineInfo::kFlagAutoMove) != 0 || mbTransitionCamActive);
-    BXVector3 dir;
-    if (!mbBlockedThisStep) {
-        float stick = 0.0f;
-        GetInputDirectionRelativeToCam(&stick, nullptr, nullptr, 0.0f, 0.0f);
-        if ((stick > 0.0f && !mbSplineTurning) || driven)
-            dir = GetWallCrawlInput(magnitude);
-    }
-    const uint32_t wanted = dir.SquaredLength() > 0.0f ? STATE_WALLMOVE : STATE_WALLIDLE;
-    const uint32_t pending = GetNextState(kExecutingSlot);
-    if (pending == wanted || pending == STATE_WALLTOJUMP || pending == STATE_STANDUP || pending == STATE_WALLTOVENT ||
-        !mbPhysicsStepDone)
-        return false;
-    SetNextState(wanted, kExecutingSlot);
-    return true;
-}
-
 void VantorCrawl::ForceDetach()
 {
     Vantor* hero = GetVantor();
@@ -224,7 +197,7 @@ void VantorCrawl::ForceDetach()
     mDisplayOri = ori;
     muiEntryState = STATE_WALLTOJUMP;
     mbDetachedFromWallIdle = true;
-    hero->SetNextModule(this, Vantor::kMainSlot);
+    RequestCrawl();
 }
 
 void VantorCrawl::EnterWallToJump(uint32_t previous)
@@ -459,9 +432,12 @@ void VantorCrawl::UpdateWallToVaultOver(float)
     if (mucVaultKind != kVaultIntoWallIdle)
         return;
     AnimTreeHelper& tree = hero->GetAnimTree();
-    if (tree.GetPlaying(kBlenderHero) == mauiCues[ANIM_VAULT_OUT_WALLIDLE] &&
-        tree.GetTime(kBlenderHero) <= kfVaultHandOverTime)
-        RequestModule(hero->GetWallIdle());
+    if (tree.GetPlaying(kBlenderHero) != mauiCues[ANIM_VAULT_OUT_WALLIDLE] ||
+        tree.GetTime(kBlenderHero) > kfVaultHandOverTime)
+        return;
+    mWallIdleEntry.mPos = mVaultLandingPos;
+    mWallIdleEntry.mbEntryFlag = false;
+    RequestModule(hero->GetWallIdle());
 }
 
 void VantorCrawl::ExitWallToVaultOver(uint32_t)
@@ -564,7 +540,7 @@ void VantorCrawl::UpdateWallToVent(float)
 void VantorCrawl::ExitWallToVent(uint32_t)
 {
     Vantor* hero = GetVantor();
-    const uint32_t bone = hero->GetBone(kuiProbeBone);
+    const uint32_t bone = hero->GetBone(kProbeBone);
     BUVector3 probe;
     gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, bone, nullptr, nullptr, nullptr, &probe);
     PSRayIntersectionOut out;

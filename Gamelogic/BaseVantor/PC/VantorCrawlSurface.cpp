@@ -132,10 +132,11 @@ uint32_t MaterialFlags(const SphereMoveOnColOutputData& output)
 void VantorCrawl::PrePhyWallCrawl(float dt)
 {
     muiSphereMoves = 0;
-    const bool wasBlocked = mbBlockedThisStep;
-    mbBlockedThisStep = false;
+    // The input reads whether the previous step was blocked.
     float magnitude = 0.0f;
     BXVector3 dir = GetWallCrawlInput(magnitude);
+    const bool wasBlocked = mbBlockedThisStep;
+    mbBlockedThisStep = false;
     const bool moving = CurrentState() == STATE_WALLMOVE;
     bool slid = false;
     if (magnitude > 0.0f && (wasBlocked || moving)) {
@@ -159,16 +160,6 @@ void VantorCrawl::PrePhyWallCrawl(float dt)
     const BXVector3 front = mDisplayOri.GetAt();
     const BXVector3 pos = mSurfacePos - up * kfSurfaceOffset;
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &front, &pos);
-}
-
-// Stand-in of the crawl input until it lands: the stick relative to the
-// camera, projected on the surface.
-BXVector3 VantorCrawl::GetWallCrawlInput(float& magnitude)
-{
-    BXVector3 dir = GetInputDirectionRelativeToCam(&magnitude, &mSurfaceNormal, nullptr, 0.0f, 0.0f);
-    if (dir.TryNormalize() == 0.0f)
-        magnitude = 0.0f;
-    return dir;
 }
 
 uint32_t VantorCrawl::MoveSphere(SphereMoveOnColInputData& input, SphereMoveOnColOutputData& output)

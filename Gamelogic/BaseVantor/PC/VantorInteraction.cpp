@@ -542,7 +542,7 @@ void VantorInteraction::EndInteraction()
     Vantor* hero = GetVantor();
     if (hero != nullptr) {
         if (mData.muiPlacementKind == InteractionParams::kPlacementSurface)
-            hero->GetCrawl().SetForceCrawl(true, 0);
+            hero->GetCrawl().SetForceCrawl(true, kNoResourceHandle);
         else
             hero->SafeSetNextMainModule(&hero->GetGroundMove());
     }

@@ -58,6 +58,8 @@ protected:
         InstallSpline();
         mpHero = CreateHero();
         ActivateHero();
+        // Every frame lasts one step.
+        gpAPIEngine->GetDeltaTime = [](DeltaTypes_e) { return kfStep; };
         // Only what the crawl does is kept.
         mPrimObjFlags.clear();
         muiMainPrimFlags = 0;
@@ -352,17 +354,9 @@ protected:
         ++muiFrame;
     }
 
-    // The stick held up or down, whichever the crawl reads as its front.
-    void PushForward()
-    {
-        mafStick[1] = 1.0f;
-        float magnitude = 0.0f;
-        BXVector3 normal = Crawl().GetSurfaceNormal();
-        const BXVector3 dir = AsHeroResult(
-            [&] { return Crawl().GetInputDirectionRelativeToCam(&magnitude, &normal, nullptr, 0.0f, 0.0f); });
-        if (dir * Crawl().GetSurfaceFront() < 0.0f)
-            mafStick[1] = -1.0f;
-    }
+    // The stick held toward the hero's front: the crawl reads it in the
+    // hero's frame, y negated.
+    void PushForward() { mafStick[1] = -1.0f; }
 
     template <class Fn>
     BXVector3 AsHeroResult(Fn fn)
@@ -411,7 +405,9 @@ protected:
 // the crawl point, the surface normal and the display up. The display up
 // turns ahead of the physical normal before each edge (step 6 on the
 // floor, step 24 on the wall, step 42 on the roof) and settles on the
-// ceiling.
+// ceiling. The stick is read in the hero's own frame with a 0.1 s lag: the
+// slight sideways tilt of that frame over the last edges turns the hero a
+// little to the side along the ceiling.
 TEST_F(VantorCrawlTest, CornerTour)
 {
     BuildCornerWorld();
@@ -432,18 +428,18 @@ TEST_F(VantorCrawlTest, CornerTour)
         "12 s1 p(0.000 0.700 -0.250) n(0.000 0.000 -1.000) up(0.000 0.574 -0.819)",
         "18 s1 p(0.000 1.300 -0.250) n(0.000 0.000 -1.000) up(0.000 0.297 -0.955)",
         "24 s1 p(0.000 1.900 -0.250) n(0.000 0.000 -1.000) up(0.000 0.322 -0.947)",
-        "30 s1 p(0.000 2.250 0.105) n(0.000 1.000 0.000) up(-0.000 0.629 -0.778)",
-        "36 s1 p(0.000 2.250 0.705) n(0.000 1.000 0.000) up(-0.000 0.869 -0.494)",
-        "42 s1 p(0.000 2.250 1.305) n(0.000 1.000 0.000) up(-0.000 0.957 -0.289)",
-        "48 s1 p(0.000 2.405 1.750) n(0.000 0.000 -1.000) up(0.000 0.793 -0.609)",
-        "54 s1 p(0.000 3.005 1.750) n(0.000 0.000 -1.000) up(0.000 0.370 -0.929)",
-        "60 s1 p(0.000 3.605 1.750) n(0.000 0.000 -1.000) up(0.000 0.018 -1.000)",
-        "66 s1 p(0.000 3.750 1.295) n(0.000 -1.000 0.000) up(0.000 -0.813 -0.582)",
-        "72 s1 p(0.000 3.750 0.695) n(0.000 -1.000 0.000) up(0.000 -0.960 -0.279)",
-        "78 s1 p(0.000 3.750 0.095) n(0.000 -1.000 0.000) up(0.000 -0.992 -0.126)",
-        "84 s1 p(0.000 3.750 -0.505) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
-        "90 s1 p(0.000 3.750 -1.105) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
-        "96 s1 p(0.000 3.750 -1.705) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
+        "30 s1 p(-0.000 2.250 0.105) n(0.000 1.000 0.000) up(0.000 0.629 -0.778)",
+        "36 s1 p(-0.001 2.250 0.705) n(0.000 1.000 0.000) up(0.000 0.869 -0.494)",
+        "42 s1 p(-0.002 2.250 1.305) n(0.000 1.000 0.000) up(-0.000 0.957 -0.289)",
+        "48 s1 p(-0.004 2.405 1.750) n(0.000 0.000 -1.000) up(-0.001 0.793 -0.609)",
+        "54 s1 p(-0.020 3.005 1.750) n(0.000 0.000 -1.000) up(-0.001 0.370 -0.929)",
+        "60 s1 p(-0.042 3.605 1.750) n(0.000 0.000 -1.000) up(0.002 0.019 -1.000)",
+        "66 s1 p(-0.215 3.750 1.332) n(0.000 -1.000 0.000) up(-0.035 -0.834 -0.551)",
+        "72 s1 p(-0.518 3.750 0.814) n(0.000 -1.000 0.000) up(-0.002 -0.958 -0.286)",
+        "78 s1 p(-0.839 3.750 0.307) n(0.000 -1.000 0.000) up(-0.000 -0.991 -0.132)",
+        "84 s1 p(-1.171 3.750 -0.193) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
+        "90 s1 p(-1.503 3.750 -0.692) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
+        "96 s1 p(-1.835 3.750 -1.192) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
     EXPECT_EQ(trace, golden);
 }
 
@@ -895,3 +891,49 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
 }
 
 } // namespace
+
+// The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
+TEST_F(VantorCrawlTest, AnalogResponse)
+{
+    const struct {
+        float stick;
+        float magnitude;
+    } cases[] = {{0.05f, 0.05f}, {0.1f, 0.109f}, {0.5f, 0.325f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        mafStick[0] = 0.0f;
+        mafStick[1] = c.stick;
+        float x = 0.0f;
+        float y = 0.0f;
+        float magnitude = 0.0f;
+        AsHero([&](Vantor&) { magnitude = Crawl().GetAnalogInput(x, y); });
+        EXPECT_NEAR(magnitude, c.magnitude, 1e-5f) << c.stick;
+        EXPECT_NEAR(y, -c.magnitude, 1e-5f) << c.stick;
+    }
+}
+
+// The wall idle's press puts the hero on the surface below him, except while
+// the death module is next: then nothing is requested.
+TEST_F(VantorCrawlTest, WallIdlePressEntersUnlessDying)
+{
+    for (const bool dying : {false, true}) {
+        AsHero([&](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+        Crawl().SetWallNormal(BXVector3(0.0f, 1.0f, 0.0f));
+        BXMatrix3 ori = BXMatrix3::sIdentity;
+        const BXVector3 pos(0.0f, 0.0f, 0.0f);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+        if (dying)
+            AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetDeath(), Vantor::kMainSlot); });
+        mafStick[1] = 0.0f;
+        mInputsDown = {56};
+        bool entered = false;
+        AsHero([&](Vantor&) { entered = Crawl().CheckWallIdle(kfStep); });
+        EXPECT_EQ(entered, !dying) << dying;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &Crawl(), !dying) << dying;
+        if (!dying) {
+            EXPECT_EQ(Crawl().GetEntryState(), VantorCrawl::STATE_AIRTOWALL);
+            EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.000 0.000)");
+        }
+        mInputsDown.clear();
+    }
+}

@@ -367,43 +367,78 @@ TEST_F(VantorGroundMoveIdleTest, NoIdleTurnInTheStandModesOrWithoutAPush)
 
 // Walking slowly into a wall the crawl is about to stick to plays the
 // crawl's lead-in once, turning the hero to the wall, and ground movement
-// stops there.
+// stops there. The crawl's walk-onto-wall check, walked before the lead-in,
+// times the push against the grabbable wall 0.5 ahead, facing the hero;
+// without a wall ahead it resets the time and nothing is played.
 TEST_F(VantorGroundMoveIdleTest, PreCrawlTakesOverSlowlyAgainstAWall)
 {
     using GM = VantorGroundMove;
+    static decltype(APIPhysic::RayIntersect) floorRay = gpAPIPhysic->RayIntersect;
+    static bool wallAhead = false;
+    static BXVector3 push;
+    // A push to the side: the camera (none, looking along z) sees a wall
+    // ahead of it.
+    mafStick[0] = 1.0f;
+    float magnitude = 0.0f;
+    AsHero([&](Vantor&) { push = Move().GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f); });
+    floorRay = gpAPIPhysic->RayIntersect;
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray = in.rayVector;
+        // Only the crawl's walk-onto-wall ray sees the wall.
+        const bool crawlRay = in.objectMask == 0x80042 && in.environmentMask == 0x1C25;
+        if (!wallAhead || !crawlRay || !(ray * push > 0.0f) || ray.y != 0.0f)
+            return floorRay(in, out);
+        const float t = (0.5f - BXVector3(in.start) * push) / (ray * push);
+        out.point = BXVector3(in.start) + ray * t;
+        out.normal = -push;
+        out.object = PSRayIntersectionOut::kNoObject;
+        out.fraction = t;
+        out.collisionFlags = 0xC04;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    constexpr float kfStep = 0.05f;
     struct Case {
-        float ratio;
+        // Seconds already pushed, before this step.
+        float pushed;
         float bodySpeed;
+        bool wall;
         bool takesOver;
     };
-    const Case cases[] = {{0.25f, 1.0f, false}, {0.3f, 1.0f, true}, {0.3f, 1.9f, false}, {0.0f, 0.0f, false}};
-    const BXVector3 wallNormal(-1.0f, 0.0f, 0.0f);
-    const BXVector3 push = StickForward();
+    // Time ratio after the step: 0.25, 0.3, 0.3, and 0 without a wall.
+    const Case cases[] = {{0.0125f, 1.0f, true, false},
+                          {0.025f, 1.0f, true, true},
+                          {0.025f, 1.9f, true, false},
+                          {0.025f, 0.0f, false, false}};
     for (const Case& c : cases) {
-        mpHero->GetCrawl().SetStickTimeRatio(c.ratio);
-        mpHero->GetCrawl().SetWallNormal(wallNormal);
+        wallAhead = c.wall;
+        PlaceHero(BXVector3(0.0f, 0.0f, 0.0f));
+        mpHero->GetCrawl().SetStateTimer(c.pushed);
         mBody.mVelocity = BUVector3(c.bodySpeed, 0.0f, 0.0f);
         FaceHero(push);
         mPlaying.clear();
         mPlays.clear();
-        mafStick[1] = 1.0f;
         const BXVector3 wanted = Move().GetWantedVel();
-        UpdateMove(0.2f);
+        UpdateMove(kfStep);
         const std::vector<Play> plays = PlaysOn(GM::kLandChannel);
         const bool played = plays.size() == 1 && plays[0].muiResource == GM::kCuePreCrawl;
-        EXPECT_EQ(played, c.takesOver) << c.ratio << " " << c.bodySpeed;
+        EXPECT_EQ(played, c.takesOver) << c.pushed << " " << c.bodySpeed;
         if (!c.takesOver) {
-            // Ground movement went on: a full push runs.
-            EXPECT_NEAR(Move().GetWantedVel() * push, 7.0f, 1e-3f) << c.ratio << " " << c.bodySpeed;
+            // Without a wall ahead ground movement goes on: a full push runs.
+            if (!c.wall) {
+                EXPECT_NEAR(Move().GetWantedVel() * push, 7.0f, 1e-3f) << c.pushed << " " << c.bodySpeed;
+            }
             continue;
         }
         EXPECT_EQ((Move().GetWantedVel() - wanted).SquaredLength(), 0.0f);
-        EXPECT_NEAR(HeroFacing().x, 1.0f, 1e-5f);
+        EXPECT_NEAR(HeroFacing() * push, 1.0f, 1e-5f);
         // Once playing it is not started again, and movement still waits.
-        UpdateMove(0.2f);
+        UpdateMove(kfStep);
         EXPECT_EQ(PlaysOn(GM::kLandChannel).size(), 1u);
         EXPECT_EQ((Move().GetWantedVel() - wanted).SquaredLength(), 0.0f);
     }
+    wallAhead = false;
+    mafStick[0] = 0.0f;
     mpHero->GetCrawl().SetStickTimeRatio(0.0f);
 }
 

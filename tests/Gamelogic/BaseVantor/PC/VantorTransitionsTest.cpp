@@ -20,13 +20,15 @@ protected:
     }
 
     // The calls each stand-in check-owning module of list 0 received, in
-    // list order of the module classes; for the selector, how many of its
-    // two permissions (rush, airborne) the walk raised.
+    // list order of the module classes; the crawl's walk onto a wall, which
+    // resets its hold timer when no wall is ahead, counts 1 once it ran; for
+    // the selector, how many of its two permissions (rush, airborne) the walk
+    // raised.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
-                h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetCheckCalls(),
+                h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
                 h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
                 h.GetLedgeRun().GetCheckCalls(), SelectorPermissions()};
     }
@@ -74,6 +76,7 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
         SetUp();
         SetGroupByMessage(c.group);
         ForbidWebRush();
+        mpHero->GetCrawl().SetStateTimer(1.0f);
         EXPECT_FALSE(Check(Vantor::CHECK_GROUNDMOVE)) << int(c.group);
         EXPECT_EQ(List0Calls(), c.calls) << int(c.group);
     }
