@@ -22,6 +22,7 @@ constexpr EnvironmentHandle kRoof = 0x00030002;
 constexpr float kCell = 2.0f;
 constexpr float kRadius = 0.4f;
 constexpr uint32_t kGroupName = 0x6E0;
+constexpr uint32_t kLongRecordHash = 0x1000;
 
 // The centre of a grid cell's first triangle, at height y.
 BXVector3 Cell(uint32_t col, uint32_t row, float y = 0.0f)
@@ -63,14 +64,21 @@ protected:
     }
 
     // A registered one-mesh map whose faces of group 0 take the movement type.
-    NavMeshHandle AddGroupedMesh(EnvironmentHandle environment, const std::vector<NavFace>& faces, uint32_t type)
+    NavMeshHandle AddGroupedMesh(EnvironmentHandle environment, const std::vector<NavFace>& faces, uint32_t type,
+                                 bool wellFormed = true)
     {
+        ArgsRecordWriter record(0x5151);
+        record.U32(type).U32(0);
+        // A record one field longer than the group records pathfinding reads.
+        if (!wellFormed)
+            record.U32(0);
         NavMeshMap data;
         data.meshes = {NavMeshFromFaces(faces)};
         data.octree = NavOctree(data.meshes);
         data.groups = {kGroupName};
         data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
-        data.blocks = {ParamBlockChunk(type, ArgsRecordWriter(0x5151).U32(type).U32(0).Build())};
+        // Blocks are shared by content hash: the longer record has its own.
+        data.blocks = {ParamBlockChunk(wellFormed ? type : type + kLongRecordHash, record.Build())};
         AddMap(environment, data);
         const NavMeshHandle mesh{environment, 0};
         PM::AddNavMesh(mesh, kPackage);
@@ -403,6 +411,104 @@ TEST_F(PathfindingManagerTest, TheStraightTestNeedsBothSideLinesOnTheMesh)
         EXPECT_TRUE(PM::IsRayClear(r.mStartPos, r.mGoalPos, module, info, PM::kNoTriangle, PM::kNoTriangle))
             << test.what << ": the centre line is on the mesh";
         EXPECT_EQ(PM::NavMeshRayCast(module), test.clear) << test.what;
+    }
+}
+
+// A walk along a strip of six cells from its first triangle: it ends on the
+// last triangle the segment enters, stops before special triangles unless
+// they are allowed, and moves the end onto what it reached.
+TEST_F(PathfindingManagerTest, RayCastWalksToTheLastTriangleReached)
+{
+    const BXVector3 from(1.0f, 0.0f, 0.7f);
+    const BXVector3 inLast(11.0f, 5.0f, 1.3f);
+    const BXVector3 inSpecial(7.0f, 5.0f, 1.3f);
+    const BXVector3 offMesh(13.0f, 5.0f, 1.0f);
+    struct Case {
+        const char* what;
+        uint32_t groupFirst;
+        uint32_t groupEnd;
+        bool wellFormed;
+        BXVector3 to;
+        bool stopOnSpecial;
+        bool keepEnd;
+        bool allowSpecial;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"plain walk", 0, 0, true, inLast, false, false, false, 11},
+        {"the end kept, its height set", 0, 0, true, inLast, false, true, false, 11},
+        {"an end kept off the mesh", 0, 0, true, offMesh, false, true, false, PM::kNoTriangle},
+        {"an end off the mesh moved onto it", 0, 0, true, offMesh, false, false, false, 11},
+        {"specials stop the walk", 6, 8, true, inLast, false, false, false, 5},
+        {"allowed specials are crossed", 6, 8, true, inLast, false, false, true, 11},
+        {"an end on an allowed special", 6, 8, true, inSpecial, false, false, true, 7},
+        {"an ordinary neighbour ends stopping on specials", 6, 8, true, inSpecial, true, false, false, 5},
+        {"only specials met: back to the start", 0, 12, true, inLast, true, false, false, 0},
+        {"only specials, allowed", 0, 12, true, inLast, false, false, true, 11},
+        {"a malformed group on the way", 6, 8, false, inLast, false, false, false, PM::kNoTriangle},
+    };
+    EnvironmentHandle environment = 0x00060000;
+    for (const Case& test : cases) {
+        const NavMeshHandle mesh =
+            AddGroupedMesh(++environment, Strip(6, kCell, test.groupFirst, test.groupEnd), 1, test.wellFormed);
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(mesh, info));
+        BXVector3 to = test.to;
+        const uint32_t tri =
+            PM::NavMeshRayCast(mesh, 0, from, to, test.stopOnSpecial, test.keepEnd, test.allowSpecial);
+        EXPECT_EQ(tri, test.expected) << test.what;
+        if (tri == PM::kNoTriangle) {
+            EXPECT_EQ(to, test.to) << test.what;
+            continue;
+        }
+        const BUVector3& c = info.mpTriangles[tri].mCentre;
+        const BXVector3 expectedEnd = test.keepEnd ? BXVector3(test.to.x, c.y, test.to.z) : BXVector3(c.x, c.y, c.z);
+        EXPECT_EQ(to, expectedEnd) << test.what;
+    }
+
+    const NavMeshHandle mesh{environment, 0};
+    BXVector3 to = inLast;
+    EXPECT_EQ(PM::NavMeshRayCast(mesh, PM::kNoTriangle, from, to, false, false, false), PM::kNoTriangle);
+    EXPECT_EQ(PM::NavMeshRayCast(mesh, 12, from, to, false, false, false), 12u) << "past the mesh";
+    EXPECT_EQ(PM::NavMeshRayCast(NavMeshHandle{0x00070000, 0}, 3, from, to, false, false, false), 3u)
+        << "not registered";
+    EXPECT_EQ(to, inLast);
+}
+
+// Border vertices of grid triangles with one, two and three neighbours and
+// of a lone one.
+TEST_F(PathfindingManagerTest, BorderVerticesOfATriangle)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    const NavMeshHandle lone = AddMesh(kRoof, {FaceAround(0.0f, 0.0f, 0.0f)});
+    const BXVector3 unset(-9.0f, -9.0f, -9.0f);
+    struct Case {
+        const char* what;
+        NavMeshHandle mesh;
+        uint32_t tri;
+        uint32_t count;
+        BXVector3 a;
+        BXVector3 b;
+        BXVector3 c;
+    };
+    const Case cases[] = {
+        {"one neighbour", yard, 0, 1, BXVector3(2.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 2.0f),
+         BXVector3(0.0f, 0.0f, 0.0f)},
+        {"two neighbours", yard, 2, 2, BXVector3(4.0f, 0.0f, 0.0f), BXVector3(2.0f, 0.0f, 0.0f), unset},
+        {"three neighbours", yard, 1, 3, unset, unset, unset},
+        {"no neighbour", lone, 0, 0, unset, unset, BXVector3(0.6f, 0.0f, -0.3f)},
+    };
+    for (const Case& test : cases) {
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(test.mesh, info));
+        BXVector3 a = unset;
+        BXVector3 b = unset;
+        BXVector3 c = unset;
+        EXPECT_EQ(PM::FindPointsOnNotConnectedNeighbor(info, info.mpTriangles[test.tri], a, b, c), test.count)
+            << test.what;
+        EXPECT_EQ(a, test.a) << test.what;
+        EXPECT_EQ(b, test.b) << test.what;
+        EXPECT_EQ(c, test.c) << test.what;
     }
 }
 
