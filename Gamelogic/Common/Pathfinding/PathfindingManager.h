@@ -154,6 +154,15 @@ public:
     static bool NavMeshRayCast(PathfindingModule& module);
     static bool IsRayClear(const BXVector3& from, const BXVector3& to, PathfindingModule& module,
                            const NavMeshInformation& info, uint32_t fromTri, uint32_t toTri);
+    // Walks from the start triangle along the horizontal segment toward to;
+    // the last triangle reached, with to moved onto it.
+    static uint32_t NavMeshRayCast(NavMeshHandle navMesh, uint32_t startTri, const BXVector3& from, BXVector3& to,
+                                   bool stopOnSpecial, bool keepEnd, bool allowSpecial);
+    // The triangle's vertices by how many neighbours share them: met once
+    // into b then a, met by none into c; 3 less the unshared ones, less one
+    // more when both a and b were set.
+    static uint32_t FindPointsOnNotConnectedNeighbor(const NavMeshInformation& info, const NMNavMeshTriInfos& tri,
+                                                     BXVector3& a, BXVector3& b, BXVector3& c);
     static bool GetNavMeshMovementTypeUnderPoint(const BXVector3& p, Enums::PathfindingMovementType_e& type,
                                                  float up);
     static uint32_t FindNavMeshTriIdxFromPointOnAllNavMesh(NavMeshHandle& navMesh, const BXVector3& p, uint32_t hint,

@@ -42,6 +42,19 @@ bool ZoneLocked(const NavMeshInformation& info, uint32_t tri)
     return info.mpRecords[tri].mucLockType == NAVMESH_TRI_LOCK_ZONE;
 }
 
+// Whether edge e of the triangle crosses the horizontal segment a-b.
+bool EdgeCrosses(const NMNavMeshTriInfos& triangle, uint32_t e, const BXVector2& a, const BXVector2& b)
+{
+    const BXVector2 e0 = Flat(triangle.maVertices[kEdgeVertices[e][0]]);
+    const BXVector2 e1 = Flat(triangle.maVertices[kEdgeVertices[e][1]]);
+    return MathUtil::SegmentSegmentIntersect(a, b, e0, e1, nullptr, nullptr, nullptr);
+}
+
+BXVector3 AsBX(const BUVector3& v)
+{
+    return BXVector3(v.x, v.y, v.z);
+}
+
 } // namespace
 
 uint32_t PathfindingManager::FindNavMeshTriIdxFromPoint(NavMeshHandle navMesh, const BXVector3& p, uint32_t hint,
@@ -211,9 +224,7 @@ bool PathfindingManager::IsRayClear(const BXVector3& from, const BXVector3& to, 
                     (type != Enums::PATHFINDINGMOVEMENTTYPE_0 && type != Enums::PATHFINDINGMOVEMENTTYPE_8))
                     continue;
             }
-            const BXVector2 e0 = Flat(triangle.maVertices[kEdgeVertices[e][0]]);
-            const BXVector2 e1 = Flat(triangle.maVertices[kEdgeVertices[e][1]]);
-            if (MathUtil::SegmentSegmentIntersect(a, b, e0, e1, nullptr, nullptr, nullptr))
+            if (EdgeCrosses(triangle, e, a, b))
                 next = n;
             else
                 info.mpRecords[n].muiStamp = stamp;
@@ -225,6 +236,97 @@ bool PathfindingManager::IsRayClear(const BXVector3& from, const BXVector3& to, 
         if (current == last)
             return true;
     }
+}
+
+uint32_t PathfindingManager::NavMeshRayCast(NavMeshHandle navMesh, uint32_t startTri, const BXVector3& from,
+                                            BXVector3& to, bool stopOnSpecial, bool keepEnd, bool allowSpecial)
+{
+    if (startTri == kNoTriangle)
+        return kNoTriangle;
+    const NavMeshInformation* info = Slot(navMesh);
+    if (info == nullptr || startTri >= info->muiTriCount)
+        return startTri;
+    const uint16_t stamp = IncrementRefCount();
+    const BXVector2 a = Flat(from);
+    const BXVector2 b = Flat(to);
+    uint32_t current = startTri;
+    info->mpRecords[current].muiStamp = stamp;
+    for (uint32_t next = kNoTriangle;; current = next, next = kNoTriangle) {
+        const NMNavMeshTriInfos& triangle = info->mpTriangles[current];
+        for (uint32_t e = 0; e < NMNavMeshTriInfos::kEdgeCount && next == kNoTriangle; ++e) {
+            const uint32_t n = triangle.mauiNeighbours[e];
+            if (n >= info->muiTriCount || info->mpRecords[n].muiStamp == stamp)
+                continue;
+            uint32_t type = Enums::PATHFINDINGMOVEMENTTYPE_0;
+            if (PathfindingGroups::Group(*info, n) != NMNavMeshTriInfos::kNoGroup) {
+                const BaseArgs* group = PathfindingGroups::Record(*info, n);
+                // A malformed group answers no triangle rather than a
+                // triangle the walk never reached.
+                if (!PathfindingGroups::IsWellFormed(group))
+                    return kNoTriangle;
+                type = PathfindingGroups::MovementType(group);
+            }
+            if (type != Enums::PATHFINDINGMOVEMENTTYPE_0 && !allowSpecial && !stopOnSpecial)
+                continue;
+            if (type == Enums::PATHFINDINGMOVEMENTTYPE_0)
+                stopOnSpecial = false;
+            if (EdgeCrosses(triangle, e, a, b))
+                next = n;
+            else
+                info->mpRecords[n].muiStamp = stamp;
+        }
+        if (next == kNoTriangle)
+            break;
+        info->mpRecords[next].muiStamp = stamp;
+    }
+    if (!allowSpecial) {
+        const bool grouped = PathfindingGroups::Group(*info, current) != NMNavMeshTriInfos::kNoGroup;
+        const BaseArgs* group = PathfindingGroups::Record(*info, current);
+        if (stopOnSpecial ||
+            (grouped && (group == nullptr ||
+                         PathfindingGroups::MovementType(group) != Enums::PATHFINDINGMOVEMENTTYPE_0)))
+            current = startTri;
+    }
+    const NMNavMeshTriInfos& answer = info->mpTriangles[current];
+    if (!keepEnd) {
+        to = Centre(*info, current);
+        return current;
+    }
+    const BXVector2 corners[3] = {Flat(answer.maVertices[0]), Flat(answer.maVertices[1]),
+                                  Flat(answer.maVertices[2])};
+    if (!MathUtil::IsInPoly(Flat(to), corners, 3))
+        return kNoTriangle;
+    to.y = answer.mCentre.y;
+    return current;
+}
+
+uint32_t PathfindingManager::FindPointsOnNotConnectedNeighbor(const NavMeshInformation& info,
+                                                              const NMNavMeshTriInfos& tri, BXVector3& a,
+                                                              BXVector3& b, BXVector3& c)
+{
+    uint32_t unshared = 0;
+    bool aSet = false;
+    bool bSet = false;
+    for (const BUVector3& vertex : tri.maVertices) {
+        uint32_t met = 0;
+        for (uint32_t n : tri.mauiNeighbours) {
+            if (n >= info.muiTriCount)
+                continue;
+            for (const BUVector3& other : info.mpTriangles[n].maVertices)
+                met += other == vertex ? 1 : 0;
+        }
+        if (met == 0) {
+            c = AsBX(vertex);
+            ++unshared;
+        } else if (met == 1 && !bSet) {
+            b = AsBX(vertex);
+            bSet = true;
+        } else if (met == 1) {
+            a = AsBX(vertex);
+            aSet = true;
+        }
+    }
+    return NMNavMeshTriInfos::kEdgeCount - unshared - (aSet && bSet ? 1 : 0);
 }
 
 bool PathfindingManager::GetNavMeshMovementTypeUnderPoint(const BXVector3& p, Enums::PathfindingMovementType_e& type,

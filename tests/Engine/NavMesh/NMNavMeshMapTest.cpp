@@ -202,7 +202,12 @@ TEST_F(NMNavMeshMapTest, TrianglesAreStoredInBlocks)
 
 TEST_F(NMNavMeshMapTest, CRCLookupsFindEveryEntry)
 {
-    const std::vector<std::vector<uint32_t>> tables = {{0x50}, {0x10, 0x50}, {0x10, 0x50, 0x90}, {3, 7, 9, 11, 20, 40}};
+    std::vector<std::vector<uint32_t>> tables = {{0x50}, {0x10, 0x50}, {0x10, 0x50, 0x90}, {3, 7, 9, 11, 20, 40}};
+    // Fifty names, the top ones with the high bit set: the search compares unsigned.
+    std::vector<uint32_t> fifty;
+    for (uint32_t i = 0; i < 50; ++i)
+        fifty.push_back(i < 45 ? 0x1000 + i * 16 : 0xF0000000u + i * 16);
+    tables.push_back(fifty);
     for (const std::vector<uint32_t>& names : tables) {
         NavMeshMap map;
         map.groups = names;
@@ -213,12 +218,36 @@ TEST_F(NMNavMeshMapTest, CRCLookupsFindEveryEntry)
             EXPECT_EQ(mMap.FindGroupIndexFromCRC(names[i]), i) << names.size();
             EXPECT_EQ(mMap.FindNavMeshIndexFromCRC(names[i], false), i) << names.size();
         }
-        EXPECT_EQ(mMap.FindGroupIndexFromCRC(names[0] + 1), kNone) << names.size();
-        EXPECT_EQ(mMap.FindNavMeshIndexFromCRC(names[0] + 1, false), kNone) << names.size();
+        // Below the first, between every two, above the last.
+        std::vector<uint32_t> missing = {names.front() - 1, names.back() + 1};
+        for (uint32_t i = 0; i < names.size(); ++i)
+            missing.push_back(names[i] + 1);
+        for (uint32_t crc : missing) {
+            EXPECT_EQ(mMap.FindGroupIndexFromCRC(crc), kNone) << names.size() << " " << crc;
+            EXPECT_EQ(mMap.FindNavMeshIndexFromCRC(crc, false), kNone) << names.size() << " " << crc;
+        }
     }
     ASSERT_TRUE(Load(NavMeshMap{}));
     EXPECT_EQ(mMap.FindGroupIndexFromCRC(0x50), kNone);
     EXPECT_EQ(mMap.GetOctree(), nullptr);
+}
+
+// A mesh may hold as many triangles as a 16-bit count names, in either layout.
+TEST_F(NMNavMeshMapTest, AMeshOfAFullSixteenBitCountLoads)
+{
+    constexpr uint32_t kMostTriangles = 0xFFFF;
+    for (uint16_t version : {uint16_t{2}, uint16_t{3}}) {
+        NavMeshMap map;
+        map.version = version;
+        map.meshes = {Mesh(0x100, 1), Mesh(0x200, kMostTriangles)};
+        map.meshes[1].triangles.back().centre[2] = 7.5f;
+        ASSERT_TRUE(Load(map)) << version;
+        ASSERT_EQ(mMap.GetTriCount(1), kMostTriangles) << version;
+        const NMNavMeshTriInfos& last = mMap.GetTriangles(1)[kMostTriangles - 1];
+        EXPECT_EQ(last.mCentre.x, kMostTriangles - 1.0f) << version;
+        EXPECT_EQ(last.mCentre.z, 7.5f) << version;
+        EXPECT_EQ(mMap.GetTriangles(0)[0].mauiEdgeValues[2], 0xABCDu) << version;
+    }
 }
 
 // Each broken map is refused whole; the map is left empty.
@@ -248,6 +277,7 @@ TEST_F(NMNavMeshMapTest, MapsThatDoNotHoldTogetherAreRefused)
         m.meshes[1].count = 0x10000;
         m.meshes[1].triangles.resize(0x10000);
     });
+    add("a size table naming more than a u16 of triangles", [](NavMeshMap& m) { m.meshes[1].triangles.resize(0x10000); });
     add("an octree leaf past the block", [](NavMeshMap& m) { (*m.octree)[7] = 0x40000000; });
     add("an octree child outside the block",
         [](NavMeshMap& m) { m.octree = std::vector<uint32_t>{0x1, 0, 0, 0, 1, 1, 1, 4000, 0, 0, 0, 0, 0, 0, 0}; });

@@ -22,11 +22,27 @@ constexpr EnvironmentHandle kRoof = 0x00030002;
 constexpr float kCell = 2.0f;
 constexpr float kRadius = 0.4f;
 constexpr uint32_t kGroupName = 0x6E0;
+constexpr uint32_t kLongRecordHash = 0x1000;
 
 // The centre of a grid cell's first triangle, at height y.
 BXVector3 Cell(uint32_t col, uint32_t row, float y = 0.0f)
 {
     return BXVector3((col + 0.3f) * kCell, y, (row + 0.3f) * kCell);
+}
+
+// A small up-facing triangle whose centre is the point.
+NavFace FaceAround(float x, float y, float z)
+{
+    return {{{x - 0.3f, y, z - 0.3f}, {x - 0.3f, y, z + 0.6f}, {x + 0.6f, y, z - 0.3f}}};
+}
+
+// A row of cells whose triangles from first to last (excluded) are in group 0.
+std::vector<NavFace> Strip(uint32_t cells, float cell, uint32_t first, uint32_t last)
+{
+    std::vector<NavFace> faces = NavGridFaces(cells, 1, cell, 0.0f);
+    for (uint32_t f = first; f < last && f < faces.size(); ++f)
+        faces[f].group = 0;
+    return faces;
 }
 
 class PathfindingManagerTest : public PathfindingFixture {
@@ -45,6 +61,28 @@ protected:
         for (uint32_t i = 0; i < mpManager->GetRequestCount(); ++i)
             modules.push_back(mpManager->GetRequest(i).mpModule);
         return modules;
+    }
+
+    // A registered one-mesh map whose faces of group 0 take the movement type.
+    NavMeshHandle AddGroupedMesh(EnvironmentHandle environment, const std::vector<NavFace>& faces, uint32_t type,
+                                 bool wellFormed = true)
+    {
+        ArgsRecordWriter record(0x5151);
+        record.U32(type).U32(0);
+        // A record one field longer than the group records pathfinding reads.
+        if (!wellFormed)
+            record.U32(0);
+        NavMeshMap data;
+        data.meshes = {NavMeshFromFaces(faces)};
+        data.octree = NavOctree(data.meshes);
+        data.groups = {kGroupName};
+        data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
+        // Blocks are shared by content hash: the longer record has its own.
+        data.blocks = {ParamBlockChunk(wellFormed ? type : type + kLongRecordHash, record.Build())};
+        AddMap(environment, data);
+        const NavMeshHandle mesh{environment, 0};
+        PM::AddNavMesh(mesh, kPackage);
+        return mesh;
     }
 
     std::vector<uint32_t> Corridor() const
@@ -242,6 +280,238 @@ TEST_F(PathfindingManagerTest, StartAndGoalAreProjectedOntoTheirMesh)
     EXPECT_EQ(onAll, (NavMeshHandle{0x00030003, 0}));
 }
 
+// The nearest centre over every registered mesh: later slots win only when
+// nearer, measured from the found centre once it is written back, flat or
+// not, and a centre too far above or below is passed over.
+TEST_F(PathfindingManagerTest, NearestCentreOverEveryMesh)
+{
+    const NavMeshHandle ahead = AddMesh(kYard, {FaceAround(3.0f, 0.0f, 0.0f)});
+    const NavMeshHandle above = AddMesh(kRoof, {FaceAround(0.0f, 2.6f, 1.2f)});
+    const NavMeshHandle behind = AddMesh(0x00030003, {FaceAround(-2.5f, 0.0f, 0.0f)});
+    struct Case {
+        const char* what;
+        bool writeBack;
+        bool onlyGiven;
+        bool flat;
+        float maxHeight;
+        NavMeshHandle expected;
+        BXVector3 point;
+    };
+    const BXVector3 origin(0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"nearest of three", false, false, false, 0.0f, behind, origin},
+        {"measured from the first centre once written back", true, false, false, 0.0f, ahead,
+         BXVector3(3.0f, 0.0f, 0.0f)},
+        {"flat: the raised one is nearest", false, false, true, 0.0f, above, origin},
+        {"flat, but the raised one is too high", false, false, true, 2.0f, behind, origin},
+        {"only the given mesh", false, true, false, 0.0f, ahead, origin},
+    };
+    for (const Case& test : cases) {
+        BXVector3 p = origin;
+        NavMeshHandle navMesh = ahead;
+        const uint32_t tri = PM::FindNearestNavIndexFromPointOnAllNavMesh(p, navMesh, 10.0f, test.maxHeight,
+                                                                          test.writeBack, test.onlyGiven, test.flat);
+        EXPECT_EQ(tri, 0u) << test.what;
+        EXPECT_EQ(navMesh, test.expected) << test.what;
+        EXPECT_NEAR(p.x, test.point.x, 1e-5f) << test.what;
+        EXPECT_NEAR(p.y, test.point.y, 1e-5f) << test.what;
+        EXPECT_NEAR(p.z, test.point.z, 1e-5f) << test.what;
+    }
+    BXVector3 p = origin;
+    NavMeshHandle navMesh;
+    EXPECT_EQ(PM::FindNearestNavIndexFromPointOnAllNavMesh(p, navMesh, 2.0f, 0.0f, true, false, false),
+              PM::kNoTriangle)
+        << "nothing within the distance";
+    EXPECT_EQ(navMesh, NavMeshHandle());
+    EXPECT_EQ(p, origin);
+}
+
+// Start and goal moved off special triangles: a strip of 60 cells whose
+// first 100 triangles are a group of the case's movement type.
+TEST_F(PathfindingManagerTest, StartAndGoalAreMovedOffSpecialTriangles)
+{
+    constexpr uint32_t kGroupEnd = 100;
+    struct Case {
+        const char* what;
+        uint32_t type;
+        uint32_t start;
+        uint32_t goal;
+        bool lockGoal;
+        bool acceptLocked;
+        uint32_t expectedStart;
+        uint32_t expectedGoal;
+    };
+    const Case cases[] = {
+        {"start on type 3 moves", 3, 80, 110, false, false, kGroupEnd, 110},
+        {"start on type 3 too deep inside", 3, 10, 110, false, false, PM::kNoTriangle, 110},
+        {"start on type 7 stays", 7, 80, 110, false, false, 80, 110},
+        {"start on type 8 stays", 8, 80, 110, false, false, 80, 110},
+        {"goal on type 7 moves", 7, 110, 80, false, false, 110, kGroupEnd},
+        {"goal on type 8 moves", 8, 110, 80, false, false, 110, kGroupEnd},
+        {"locked goal moves", 3, 110, 106, true, false, 110, 107},
+        {"locked goal kept when accepted", 3, 110, 106, true, true, 110, 106},
+    };
+    EnvironmentHandle environment = 0x00040000;
+    for (const Case& test : cases) {
+        const NavMeshHandle mesh = AddGroupedMesh(++environment, Strip(60, kCell, 0, kGroupEnd), test.type);
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(mesh, info));
+        if (test.lockGoal) {
+            info.mpRecords[test.goal].mucLockType = NAVMESH_TRI_LOCK_ZONE;
+            info.mpRecords[test.goal].mhLockOwner = Built("locker")->GetHandle();
+        }
+        uint32_t start = test.start;
+        uint32_t goal = test.goal;
+        BXVector3 startPos(-1.0f, -1.0f, -1.0f);
+        BXVector3 goalPos(-1.0f, -1.0f, -1.0f);
+        PM::ValidateNavMeshGroup(mesh, start, goal, startPos, goalPos, test.acceptLocked);
+        EXPECT_EQ(start, test.expectedStart) << test.what;
+        EXPECT_EQ(goal, test.expectedGoal) << test.what;
+        const uint32_t ends[2][2] = {{test.start, test.expectedStart}, {test.goal, test.expectedGoal}};
+        const BXVector3* positions[2] = {&startPos, &goalPos};
+        for (int i = 0; i < 2; ++i) {
+            const bool moved = ends[i][0] != ends[i][1] && ends[i][1] != PM::kNoTriangle;
+            if (!moved)
+                continue;
+            const BUVector3& c = info.mpTriangles[ends[i][1]].mCentre;
+            EXPECT_EQ(*positions[i], BXVector3(c.x, c.y, c.z)) << test.what << " end " << i;
+        }
+    }
+}
+
+// The straight test walks two lines a path radius to either side of the
+// centre line: through a neck one cell wide, both must stay on the mesh.
+TEST_F(PathfindingManagerTest, TheStraightTestNeedsBothSideLinesOnTheMesh)
+{
+    const auto neck = [](uint32_t col, uint32_t row) { return col == 2 && row != 1; };
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(5, 3, kCell, 0.0f, neck));
+    struct Case {
+        const char* what;
+        float z;
+        float radius;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"narrow agent in the middle", 3.05f, 0.4f, true},
+        {"both sides leave the neck", 3.05f, 1.2f, false},
+        {"one side leaves the neck", 2.55f, 0.7f, false},
+        {"the other side leaves the neck", 3.45f, 0.7f, false},
+    };
+    for (const Case& test : cases) {
+        Module& module = Walker(BXVector3(1.1f, 0.0f, test.z), BXVector3(8.9f, 0.0f, test.z));
+        module.mfPathRadius = test.radius;
+        PathRequestSettings& r = module.mRequest;
+        r.mStartNavMesh = r.mGoalNavMesh = yard;
+        r.muiStartTri = PM::FindNavMeshTriIdxFromPoint(yard, r.mStartPos, 0, 20.0f, 2.0f, nullptr, nullptr);
+        r.muiGoalTri = PM::FindNavMeshTriIdxFromPoint(yard, r.mGoalPos, 0, 20.0f, 2.0f, nullptr, nullptr);
+        ASSERT_NE(r.muiStartTri, PM::kNoTriangle) << test.what;
+        ASSERT_NE(r.muiGoalTri, PM::kNoTriangle) << test.what;
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+        EXPECT_TRUE(PM::IsRayClear(r.mStartPos, r.mGoalPos, module, info, PM::kNoTriangle, PM::kNoTriangle))
+            << test.what << ": the centre line is on the mesh";
+        EXPECT_EQ(PM::NavMeshRayCast(module), test.clear) << test.what;
+    }
+}
+
+// A walk along a strip of six cells from its first triangle: it ends on the
+// last triangle the segment enters, stops before special triangles unless
+// they are allowed, and moves the end onto what it reached.
+TEST_F(PathfindingManagerTest, RayCastWalksToTheLastTriangleReached)
+{
+    const BXVector3 from(1.0f, 0.0f, 0.7f);
+    const BXVector3 inLast(11.0f, 5.0f, 1.3f);
+    const BXVector3 inSpecial(7.0f, 5.0f, 1.3f);
+    const BXVector3 offMesh(13.0f, 5.0f, 1.0f);
+    struct Case {
+        const char* what;
+        uint32_t groupFirst;
+        uint32_t groupEnd;
+        bool wellFormed;
+        BXVector3 to;
+        bool stopOnSpecial;
+        bool keepEnd;
+        bool allowSpecial;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"plain walk", 0, 0, true, inLast, false, false, false, 11},
+        {"the end kept, its height set", 0, 0, true, inLast, false, true, false, 11},
+        {"an end kept off the mesh", 0, 0, true, offMesh, false, true, false, PM::kNoTriangle},
+        {"an end off the mesh moved onto it", 0, 0, true, offMesh, false, false, false, 11},
+        {"specials stop the walk", 6, 8, true, inLast, false, false, false, 5},
+        {"allowed specials are crossed", 6, 8, true, inLast, false, false, true, 11},
+        {"an end on an allowed special", 6, 8, true, inSpecial, false, false, true, 7},
+        {"an ordinary neighbour ends stopping on specials", 6, 8, true, inSpecial, true, false, false, 5},
+        {"only specials met: back to the start", 0, 12, true, inLast, true, false, false, 0},
+        {"only specials, allowed", 0, 12, true, inLast, false, false, true, 11},
+        {"a malformed group on the way", 6, 8, false, inLast, false, false, false, PM::kNoTriangle},
+    };
+    EnvironmentHandle environment = 0x00060000;
+    for (const Case& test : cases) {
+        const NavMeshHandle mesh =
+            AddGroupedMesh(++environment, Strip(6, kCell, test.groupFirst, test.groupEnd), 1, test.wellFormed);
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(mesh, info));
+        BXVector3 to = test.to;
+        const uint32_t tri =
+            PM::NavMeshRayCast(mesh, 0, from, to, test.stopOnSpecial, test.keepEnd, test.allowSpecial);
+        EXPECT_EQ(tri, test.expected) << test.what;
+        if (tri == PM::kNoTriangle) {
+            EXPECT_EQ(to, test.to) << test.what;
+            continue;
+        }
+        const BUVector3& c = info.mpTriangles[tri].mCentre;
+        const BXVector3 expectedEnd = test.keepEnd ? BXVector3(test.to.x, c.y, test.to.z) : BXVector3(c.x, c.y, c.z);
+        EXPECT_EQ(to, expectedEnd) << test.what;
+    }
+
+    const NavMeshHandle mesh{environment, 0};
+    BXVector3 to = inLast;
+    EXPECT_EQ(PM::NavMeshRayCast(mesh, PM::kNoTriangle, from, to, false, false, false), PM::kNoTriangle);
+    EXPECT_EQ(PM::NavMeshRayCast(mesh, 12, from, to, false, false, false), 12u) << "past the mesh";
+    EXPECT_EQ(PM::NavMeshRayCast(NavMeshHandle{0x00070000, 0}, 3, from, to, false, false, false), 3u)
+        << "not registered";
+    EXPECT_EQ(to, inLast);
+}
+
+// Border vertices of grid triangles with one, two and three neighbours and
+// of a lone one.
+TEST_F(PathfindingManagerTest, BorderVerticesOfATriangle)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f));
+    const NavMeshHandle lone = AddMesh(kRoof, {FaceAround(0.0f, 0.0f, 0.0f)});
+    const BXVector3 unset(-9.0f, -9.0f, -9.0f);
+    struct Case {
+        const char* what;
+        NavMeshHandle mesh;
+        uint32_t tri;
+        uint32_t count;
+        BXVector3 a;
+        BXVector3 b;
+        BXVector3 c;
+    };
+    const Case cases[] = {
+        {"one neighbour", yard, 0, 1, BXVector3(2.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 2.0f),
+         BXVector3(0.0f, 0.0f, 0.0f)},
+        {"two neighbours", yard, 2, 2, BXVector3(4.0f, 0.0f, 0.0f), BXVector3(2.0f, 0.0f, 0.0f), unset},
+        {"three neighbours", yard, 1, 3, unset, unset, unset},
+        {"no neighbour", lone, 0, 0, unset, unset, BXVector3(0.6f, 0.0f, -0.3f)},
+    };
+    for (const Case& test : cases) {
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(test.mesh, info));
+        BXVector3 a = unset;
+        BXVector3 b = unset;
+        BXVector3 c = unset;
+        EXPECT_EQ(PM::FindPointsOnNotConnectedNeighbor(info, info.mpTriangles[test.tri], a, b, c), test.count)
+            << test.what;
+        EXPECT_EQ(a, test.a) << test.what;
+        EXPECT_EQ(b, test.b) << test.what;
+        EXPECT_EQ(c, test.c) << test.what;
+    }
+}
+
 class PathfindingSearchTest : public PathfindingManagerTest {
 protected:
     // Runs the request at once; the corridor comes out start first.
@@ -336,6 +606,57 @@ TEST_F(PathfindingSearchTest, EdgeCases)
     far.mRequest.muiGoalTri = 10;
     mpManager->FindPath(far);
     EXPECT_EQ(far.mucStatus, PM::STATUS_OUT_OF_NODES) << "estimates past the last bucket";
+}
+
+// A strip longer than the node pool reaches: the search gives a partial
+// corridor to the triangle nearest the goal, backed off a special stretch
+// to an ordinary triangle, or status 4 when none is ordinary; with the
+// default cost limit a long enough walk is too costly first.
+TEST_F(PathfindingSearchTest, LongWalksEndPartOfTheWayOrCostTooMuch)
+{
+    constexpr uint32_t kCells = 400;
+    constexpr float kLongCell = 5.0f;
+    struct Case {
+        const char* what;
+        uint32_t groupFirst;
+        uint32_t groupEnd;
+        float maxCost;
+        uint8_t status;
+        uint32_t end;
+    };
+    const Case cases[] = {
+        {"pool runs out", 0, 0, 1e9f, PM::STATUS_OK, PM::kMaxNodes - 1},
+        {"backed off a special stretch", 400, 2 * kCells, 1e9f, PM::STATUS_OK, 399},
+        {"nothing ordinary to back off to", 0, 2 * kCells, 1e9f, PM::STATUS_OUT_OF_NODES, 0},
+        {"the cost limit comes first", 0, 0, 1000.0f, PM::STATUS_TOO_COSTLY, 0},
+    };
+    EnvironmentHandle environment = 0x00050000;
+    for (const Case& test : cases) {
+        const NavMeshHandle mesh =
+            AddGroupedMesh(++environment, Strip(kCells, kLongCell, test.groupFirst, test.groupEnd), 1);
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(mesh, info));
+        Module& module = Walker(BXVector3(1.0f, 0.0f, 1.0f), BXVector3(kCells * kLongCell - 1.0f, 0.0f, 4.0f));
+        PathRequestSettings& r = module.mRequest;
+        r.mStartNavMesh = mesh;
+        r.muiStartTri = 0;
+        r.muiGoalTri = 2 * kCells - 1;
+        r.mfMaxCost = test.maxCost;
+        mpManager->FindPath(module);
+        EXPECT_EQ(module.mucStatus, test.status) << test.what;
+        if (test.status != PM::STATUS_OK) {
+            EXPECT_EQ(mpManager->GetPathLength(), 0u) << test.what;
+            continue;
+        }
+        EXPECT_EQ(r.muiGoalTri, test.end) << test.what;
+        const BUVector3& c = info.mpTriangles[test.end].mCentre;
+        EXPECT_EQ(r.mGoalPos, BXVector3(c.x, c.y, c.z)) << test.what;
+        // Written end first; the chain runs back to the start, one step at a time.
+        const std::vector<uint32_t> corridor = Corridor();
+        ASSERT_EQ(corridor.size(), test.end + 1) << test.what;
+        for (uint32_t i = 0; i < corridor.size(); ++i)
+            EXPECT_EQ(corridor[i], test.end - i) << test.what;
+    }
 }
 
 // Locks on a middle strip: a zone lock of another object blocks, one of
