@@ -69,8 +69,12 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Enough for the boot, a load, the level and a save with their one-second
 // indicators; the movies are cut short to keep the runs brief.
 constexpr unsigned kFrames = 200;
-// Enough for the checkpoint's save to be asked for: the runs of bad files.
-constexpr unsigned kShortFrames = 140;
+// The runs of bad files end this many frames after the hero touches the
+// checkpoint, enough for its save to be asked for and refused; the boot's
+// length before it follows the movie decoder's thread, so a busy machine
+// takes more frames to get there, within the cap.
+constexpr unsigned kFramesAfterTouch = 40;
+constexpr unsigned kBadRunCap = 1000;
 constexpr double kMovieSeconds = 0.05;
 // The hero's pace, in units a frame, and how near he must come.
 constexpr float kHeroStep = 1.0f;
@@ -324,9 +328,15 @@ public:
         Record("hero at the respawn point " + Vector(now) + ", spawn state " + std::to_string(player.muiRespawnValue));
     }
 
+    // Non-zero: the program is ordered to close that many frames after the
+    // hero touches the checkpoint.
+    static inline unsigned smuiCloseAfterTouch = 0;
+
 private:
     void Step(float)
     {
+        if (muiUntilClose > 0 && --muiUntilClose == 0)
+            host::RaiseCloseOrder();
         if (!mbWalking)
             return;
         BUVector3 right, up, at, position;
@@ -340,6 +350,7 @@ private:
         const float distance = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
         if (distance <= kReachDistance) {
             mbWalking = false;
+            muiUntilClose = smuiCloseAfterTouch;
             const float now[3] = {position.x, position.y, position.z};
             Record("hero touches the checkpoint at " + Vector(now));
             gpAPILogic->SendMessage(checkpoint, nullptr, CheckpointUtil::kMsgReach, nullptr);
@@ -351,6 +362,7 @@ private:
     }
 
     bool mbWalking = false;
+    unsigned muiUntilClose = 0;
 };
 
 // One slot of an image, as the file holds it.
@@ -392,6 +404,7 @@ protected:
     void TearDown() override
     {
         StopProgram();
+        SaveHeroStandIn::smuiCloseAfterTouch = 0;
         GameRunTest::TearDown();
     }
 
@@ -612,7 +625,8 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
          {Module::kPopupWrongImage, Module::kPopupFailure}},
         {"a read failure", good, "fs:save:read:desc=395@times=1", {Module::kPopupCorrupt, Module::kPopupFailure}},
     };
-    muiFrames = kShortFrames;
+    muiFrames = kBadRunCap;
+    SaveHeroStandIn::smuiCloseAfterTouch = kFramesAfterTouch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart(WithSaveFile(folder, c.bytes));
