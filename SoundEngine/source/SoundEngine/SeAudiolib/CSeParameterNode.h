@@ -56,6 +56,9 @@ public:
     CSeSIS* FindSIS(const CSeRegisteredObj* gameObj) const;
 
     bool Has3DParams() const override { return m_p3DParameters != nullptr; }
+    SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap,
+                                CSeRegisteredObj* gameObj, bool includeRange, SePBIModValues& ranges,
+                                bool doBusCheck) override;
     SERESULT SetInitialParams(CSeBodyReader& reader) override;
     SERESULT SetInitialFxParams(CSeBodyReader& reader, bool partialLoadOnly) override;
     SERESULT SetPositioningParams(CSeBodyReader& reader) override;
@@ -73,6 +76,9 @@ public:
 
 private:
     CSeSIS* MakeSIS(CSeRegisteredObj* gameObj);
+    // The override's values and mute ratio, keyed global or not.
+    void AddSISParams(const CSeSIS* sis, bool isGlobal, SeSoundParams& params, uint32_t select,
+                      SeMutedMap& mutedMap) const;
     // The user-defined path after the 3D fields: mode, looping, transition,
     // orientation, vertices and play lists.
     SERESULT ReadUserDefinedPath(CSeBodyReader& reader);

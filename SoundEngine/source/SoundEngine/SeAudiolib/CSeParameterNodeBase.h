@@ -17,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/CSeTransition.h"
 #include "SoundEngine/SeAudiolib/SePropBundle.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeSoundParams.h"
 #include "SoundEngine/SeAudiolib/SeStateGroupChunk.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
@@ -192,6 +193,12 @@ public:
     virtual void DecrementActivityCount(uint32_t flags);
     virtual SERESULT PrepareData() = 0;
     virtual void UnPrepareData() = 0;
+    // Adds the node's share of an instance's volume, pitch and low-pass
+    // (select bits), mute ratios and, with includeRange, random offsets,
+    // then its ancestors' and, once, its output bus chain's.
+    virtual SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap,
+                                        CSeRegisteredObj* gameObj, bool includeRange, SePBIModValues& ranges,
+                                        bool doBusCheck) = 0;
     virtual void PauseTransitions(bool pause);
     virtual void SetSeProp(SePropID prop, CSeRegisteredObj* gameObj, SeValueMeaning meaning, float value,
                            SeCurveInterpolation curve, SeTimeMs ms) = 0;
@@ -254,6 +261,8 @@ public:
     bool GetStateSyncTypes(SeUniqueID groupID, SyncTypeArray& syncTypes, bool busChecked = false);
     void FlushStateTransitions();
     SeStateGroupChunk* GetStateGroup(SeUniqueID groupID) const;
+    // Adds the current state values of the selected parameters.
+    void GetAudioStateParams(SeSoundParams& params, uint32_t select) const;
 
     PriorityInfo GetPriority(CSeRegisteredObj* gameObj);
 
