@@ -223,7 +223,8 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
         std::vector<std::string> reached;
     };
     const std::vector<Case> cases = {
-        {"stop", [&] { mixer->ExecuteAction(stop); },
+        {"stop",
+         [&] { mixer->ExecuteAction(stop); },
          {"node=33 action", "node=32 action", "node=31 action", "node=30 action"}},
         {"stop from a bus",
          [&] {
@@ -232,21 +233,23 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
              mixer->ExecuteAction(p);
          },
          {"node=33 action", "node=31 action", "node=30 action"}},
-        {"param", [&] { mixer->ParamNotification(plain); },
-         {"node=31 notif", "node=32 notif", "node=33 notif"}},
+        {"param", [&] { mixer->ParamNotification(plain); }, {"node=31 notif", "node=32 notif", "node=33 notif"}},
         {"param from a bus", [&] { mixer->ParamNotification(fromBus); }, {"node=31 notif", "node=33 notif"}},
         {"priority", [&] { mixer->PriorityNotification(plain); }, {"node=31 notif", "node=32 notif"}},
-        {"mute from a bus", [&] { mixer->MuteNotification(0.5f, item, true); },
+        {"mute from a bus",
+         [&] { mixer->MuteNotification(0.5f, item, true); },
          {"node=31 mute-notif", "node=33 mute-notif"}},
-        {"object mute", [&] { mixer->MuteNotification(0.5f, nullptr, item, false); },
+        {"object mute",
+         [&] { mixer->MuteNotification(0.5f, nullptr, item, false); },
          {"node=31 mute-notif", "node=32 mute-notif", "node=33 mute-notif"}},
-        {"positioning", [&] { mixer->PositioningChangeNotification(1.0f, 20, nullptr, nullptr); },
+        {"positioning",
+         [&] { mixer->PositioningChangeNotification(1.0f, 20, nullptr, nullptr); },
          {"node=31 positioning", "node=32 positioning"}},
-        {"bypass", [&] { mixer->NotifyBypass(1, 1, nullptr, nullptr); },
+        {"bypass",
+         [&] { mixer->NotifyBypass(1, 1, nullptr, nullptr); },
          {"node=31 notify-bypass", "node=32 notify-bypass"}},
         {"recalc", [&] { mixer->RecalcNotification(); }, {"node=31 recalc", "node=32 recalc", "node=33 recalc"}},
-        {"effect", [&] { mixer->UpdateFx(0); },
-         {"node=31 update-fx", "node=32 update-fx", "node=33 update-fx"}},
+        {"effect", [&] { mixer->UpdateFx(0); }, {"node=31 update-fx", "node=32 update-fx", "node=33 update-fx"}},
     };
     for (const Case& c : cases) {
         SeTraceStandIn::Clear();

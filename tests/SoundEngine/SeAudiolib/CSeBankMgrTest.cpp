@@ -12,10 +12,10 @@
 
 #include "SeAttenuationBytes.h"
 #include "SeBankBuilder.h"
-#include "SeNodeBlockWriter.h"
-#include "SoundEngine/SeAudiolib/CSeActorMixer.h"
 #include "SeEngineFixture.h"
 #include "SeInMemoryStreamMgrStandIn.h"
+#include "SeNodeBlockWriter.h"
+#include "SoundEngine/SeAudiolib/CSeActorMixer.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 

@@ -39,8 +39,7 @@ protected:
     }
 
     // The sound's instance, as the renderer asks for it.
-    SeSoundParams Accumulate(SeMutedMap& muted, SePBIModValues& offsets, bool includeRange,
-                             uint32_t select = kAll)
+    SeSoundParams Accumulate(SeMutedMap& muted, SePBIModValues& offsets, bool includeRange, uint32_t select = kAll)
     {
         SeSoundParams params{};
         EXPECT_EQ(mSound->GetAudioParameters(params, select, muted, mObj, includeRange, offsets, true), SE_Success);

@@ -83,8 +83,8 @@ std::vector<std::string> Dump(const CSeParameterNode& node)
     if (const CSeGen3DParamsEx* p3D = node.m_p3DParameters) {
         const Gen3DParams& p = p3D->m_Params;
         pos += " 3d id=" + std::to_string(p.m_ID) + " type=" + std::to_string(p.m_eType) +
-               " attenuation=" + std::to_string(p.m_uAttenuationID) + " spatialized=" +
-               std::to_string(p.m_bIsSpatialized) + " dynamic=" + std::to_string(p.m_bIsDynamic) +
+               " attenuation=" + std::to_string(p.m_uAttenuationID) +
+               " spatialized=" + std::to_string(p.m_bIsSpatialized) + " dynamic=" + std::to_string(p.m_bIsDynamic) +
                " mode=" + std::to_string(p.m_ePathMode) + " looping=" + std::to_string(p.m_bIsLooping) +
                " transition=" + std::to_string(p.m_TransitionTime) +
                " follow=" + std::to_string(p.m_bFollowOrientation) + " vertices=" + std::to_string(p.m_ulNumVertices);
@@ -99,17 +99,16 @@ std::vector<std::string> Dump(const CSeParameterNode& node)
         }
     }
     lines.push_back(pos);
-    lines.push_back("limits queue=" + std::to_string(node.m_eVirtualQueueBehavior) +
-                    " newest=" + std::to_string(node.m_bKillNewest) +
-                    " virtual=" + std::to_string(node.m_bUseVirtualBehavior) +
-                    " max=" + std::to_string(node.m_u16MaxNumInstance) +
-                    " global=" + std::to_string(node.m_bIsGlobalLimit) +
-                    " below=" + std::to_string(node.m_eBelowThresholdBehavior) +
-                    " max-override=" + std::to_string(node.m_bIsMaxNumInstOverrideParent) +
-                    " virtual-override=" + std::to_string(node.m_bIsVVoicesOptOverrideParent));
+    lines.push_back(
+        "limits queue=" + std::to_string(node.m_eVirtualQueueBehavior) +
+        " newest=" + std::to_string(node.m_bKillNewest) + " virtual=" + std::to_string(node.m_bUseVirtualBehavior) +
+        " max=" + std::to_string(node.m_u16MaxNumInstance) + " global=" + std::to_string(node.m_bIsGlobalLimit) +
+        " below=" + std::to_string(node.m_eBelowThresholdBehavior) +
+        " max-override=" + std::to_string(node.m_bIsMaxNumInstOverrideParent) +
+        " virtual-override=" + std::to_string(node.m_bIsVVoicesOptOverrideParent));
     for (const SeStateGroupChunk* chunk = node.m_states; chunk; chunk = chunk->m_pNextInNode) {
-        std::string group = "group=" + std::to_string(chunk->m_ulStateGroup) +
-                            " sync=" + std::to_string(chunk->m_eStateSyncType);
+        std::string group =
+            "group=" + std::to_string(chunk->m_ulStateGroup) + " sync=" + std::to_string(chunk->m_eStateSyncType);
         for (const auto& entry : chunk->m_mapStates)
             group += " " + std::to_string(entry.key) + "->" + std::to_string(entry.link.ulStateID);
         lines.push_back(group);
@@ -222,25 +221,37 @@ TEST_F(CSeNodeParamBlockTest, EachLayoutReadsToItsLastByteAndLeavesItsFieldsOnTh
     rendered.bypassBits = 0x1;
     rendered.effects = {{0, 88, false, true}};
     const std::vector<Case> cases = {
-        {"empty", SeNodeBlock{}, false,
+        {"empty",
+         SeNodeBlock{},
+         false,
          {kNoFx, kPrio, "props", "ranges", "positioning override=0 panner=0", kLimitsDefault, "rtpc mask=0"}},
-        {"2D", twoD, false,
+        {"2D",
+         twoD,
+         false,
          {kNoFx, kPrio, "props 13=-7 3=25", "ranges", "positioning override=1 panner=1", kLimitsDefault,
           "rtpc mask=0"}},
-        {"game-defined 3D", gameDefined, false,
+        {"game-defined 3D",
+         gameDefined,
+         false,
          {kNoFx, "priority override=0 distance=1", "props", "ranges",
           "positioning override=1 panner=0 3d id=40 type=3 attenuation=12 spatialized=0 dynamic=0 mode=0 looping=0 "
           "transition=0 follow=1 vertices=0",
           kLimitsDefault, "rtpc mask=0"}},
-        {"user-defined, no lists", noLists, false,
+        {"user-defined, no lists",
+         noLists,
+         false,
          {kNoFx, kPrio, "props", "ranges",
           "positioning override=1 panner=0 3d id=40 type=2 attenuation=0 spatialized=0 dynamic=1 mode=0 looping=0 "
           "transition=0 follow=0 vertices=0",
           kLimitsDefault, "rtpc mask=0"}},
-        {"rendered effect", rendered, false,
+        {"rendered effect",
+         rendered,
+         false,
          {"fx override=0 id=0 shareset=0 rendered=1 bypass=1", kPrio, "props", "ranges",
           "positioning override=0 panner=0", kLimitsDefault, "rtpc mask=0"}},
-        {"everything", Full(), true,
+        {"everything",
+         Full(),
+         true,
          {"fx override=1 id=77 shareset=1 rendered=0 bypass=16", "priority override=1 distance=0",
           "props 0=-3 6=5 2=120", "ranges 0=-2..2",
           "positioning override=1 panner=0 3d id=40 type=2 attenuation=9 spatialized=1 dynamic=1 mode=3 looping=1 "
@@ -284,13 +295,28 @@ TEST_F(CSeNodeParamBlockTest, OutputBusAndParentAreAskedToTakeTheNode)
         std::vector<std::string> trace;
     };
     const std::vector<Case> cases = {
-        {"both take it", true, SE_Success, true, SE_Success, SE_Success,
+        {"both take it",
+         true,
+         SE_Success,
+         true,
+         SE_Success,
+         SE_Success,
          {"@0 node=41 add-child=40", "@0 node=42 add-child=40"}},
         {"missing bus fails", false, SE_Success, true, SE_Success, SE_Fail, {}},
-        {"missing parent is left for later", true, SE_Success, false, SE_Success, SE_Success,
+        {"missing parent is left for later",
+         true,
+         SE_Success,
+         false,
+         SE_Success,
+         SE_Success,
          {"@0 node=41 add-child=40"}},
         {"bus refuses", true, SE_NotCompatible, true, SE_Success, SE_NotCompatible, {"@0 node=41 add-child=40"}},
-        {"parent refuses", true, SE_Success, true, SE_ChildAlreadyHasAParent, SE_ChildAlreadyHasAParent,
+        {"parent refuses",
+         true,
+         SE_Success,
+         true,
+         SE_ChildAlreadyHasAParent,
+         SE_ChildAlreadyHasAParent,
          {"@0 node=41 add-child=40", "@0 node=42 add-child=40"}},
     };
     for (const Case& c : cases) {
@@ -353,9 +379,9 @@ TEST_F(CSeNodeParamBlockTest, CountsLargerThanTheBodyFailBeforeAnythingIsMade)
     SeTestBytes points = adv;
     points.U32(0).U16(1).U32(60).U32(0).U32(1).U8(0).U16(UINT16_MAX);
     const std::vector<Case> cases = {
-        {"effects", effects.Take()},   {"properties", props.Take()}, {"vertices", vertices.Take()},
+        {"effects", effects.Take()},     {"properties", props.Take()},    {"vertices", vertices.Take()},
         {"play lists", playlist.Take()}, {"state groups", groups.Take()}, {"states", states.Take()},
-        {"curves", curves.Take()},     {"points", points.Take()},
+        {"curves", curves.Take()},       {"points", points.Take()},
     };
     for (const Case& c : cases) {
         CSeSound* node = CSeSound::Create(kNode);
@@ -412,8 +438,9 @@ TEST_F(CSeNodeParamBlockTest, CurvesSubscribeEvenPastTheMaskAndLeaveWithTheNode)
     SeTraceStandIn::Clear();
     g_pRTPCMgr->SetRTPCInternal(60, 10.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
     g_pRTPCMgr->SetRTPCInternal(61, 20.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 node=40 rtpc param=0 id=60 value=10 obj=4294967295 except=none",
-                                                 "@0 node=40 rtpc param=40 id=61 value=20 obj=4294967295 except=none"}));
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"@0 node=40 rtpc param=0 id=60 value=10 obj=4294967295 except=none",
+                                        "@0 node=40 rtpc param=40 id=61 value=20 obj=4294967295 except=none"}));
     node->DecrementActivityCount(0);
     node->Release();
     SeTraceStandIn::Clear();

@@ -78,9 +78,8 @@ public:
     void MuteNotification(float ratio, CSeRegisteredObj* gameObj, const SeMutedMapItem& item,
                           bool prioritizeObjectItems) override
     {
-        ForActive([&](CSeParameterNodeBase* child) {
-            child->MuteNotification(ratio, gameObj, item, prioritizeObjectItems);
-        });
+        ForActive(
+            [&](CSeParameterNodeBase* child) { child->MuteNotification(ratio, gameObj, item, prioritizeObjectItems); });
     }
 
     void PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* gameObj,

@@ -56,9 +56,8 @@ public:
     CSeSIS* FindSIS(const CSeRegisteredObj* gameObj) const;
 
     bool Has3DParams() const override { return m_p3DParameters != nullptr; }
-    SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap,
-                                CSeRegisteredObj* gameObj, bool includeRange, SePBIModValues& ranges,
-                                bool doBusCheck) override;
+    SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap, CSeRegisteredObj* gameObj,
+                                bool includeRange, SePBIModValues& ranges, bool doBusCheck) override;
     SERESULT SetInitialParams(CSeBodyReader& reader) override;
     SERESULT SetInitialFxParams(CSeBodyReader& reader, bool partialLoadOnly) override;
     SERESULT SetPositioningParams(CSeBodyReader& reader) override;

@@ -142,8 +142,7 @@ SERESULT CSeParameterNode::ReadUserDefinedPath(CSeBodyReader& reader)
     uint8_t followOrientation = 0;
     uint32_t numVertices = 0;
     if (!reader.ReadU32(pathMode) || !reader.ReadU8(isLooping) || !reader.ReadU32(transitionTime) ||
-        !reader.ReadU8(followOrientation) || !reader.ReadU32(numVertices) ||
-        !reader.CanHold(numVertices, kVertexSize))
+        !reader.ReadU8(followOrientation) || !reader.ReadU32(numVertices) || !reader.CanHold(numVertices, kVertexSize))
         return SE_Fail;
     params.m_ePathMode = static_cast<SePathMode>(pathMode);
     params.m_bIsLooping = isLooping != 0;

@@ -60,8 +60,7 @@ public:
     CSeParameterNodeBase* FindChild(SeUniqueID childID) const
     {
         const uint32_t index = InsertionIndex(childID);
-        return index < m_mapChildId.Length() && m_mapChildId[index]->ID() == childID ? m_mapChildId[index]
-                                                                                      : nullptr;
+        return index < m_mapChildId.Length() && m_mapChildId[index]->ID() == childID ? m_mapChildId[index] : nullptr;
     }
     // The node itself or a node above it: adding it as a child would close
     // a loop that every upward walk would then follow without end.
