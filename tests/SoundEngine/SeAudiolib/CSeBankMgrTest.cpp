@@ -14,6 +14,8 @@
 #include "SeBankBuilder.h"
 #include "SeEngineFixture.h"
 #include "SeInMemoryStreamMgrStandIn.h"
+#include "SeNodeBlockWriter.h"
+#include "SoundEngine/SeAudiolib/CSeActorMixer.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
@@ -25,6 +27,7 @@ constexpr uint8_t kState = 1;
 constexpr uint8_t kSound = 2;
 constexpr uint8_t kAction = 3;
 constexpr uint8_t kEvent = 4;
+constexpr uint8_t kActorMixer = 7;
 constexpr uint8_t kBus = 8;
 constexpr uint8_t kMusicSegment = 10;
 constexpr uint8_t kAttenuation = 14;
@@ -163,6 +166,31 @@ TEST_F(CSeBankMgrTest, FirstBusBecomesTheMasterBusAndMusicWithoutHandlerIsSkippe
     EXPECT_EQ(master->ID(), 70u);
     master->Release();
     EXPECT_EQ(Trace("hirc"), (std::vector<std::string>{"hirc type=8 id=70 created", "hirc type=8 id=71 created"}));
+}
+
+TEST_F(CSeBankMgrTest, AnActorMixerTakesTheSoundsItListsAndLeavesWithTheBank)
+{
+    SeTestBytes mixer;
+    mixer.U32(70).Raw(SeNodeBlock{}.Bytes()).U32(2).U32(61).U32(60);
+    CSeUsageSlot* slot = nullptr;
+    ASSERT_EQ(Load(SeBankBuilder(kBankA)
+                       .Hirc({{kSound, SeBankBuilder::Sound(60, 7)},
+                              {kSound, SeBankBuilder::Sound(61, 7)},
+                              {kActorMixer, mixer.Take()}})
+                       .Build(),
+                   &slot),
+              SE_Success);
+    auto* loaded = static_cast<CSeActorMixer*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(70));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->NodeCategory(), CSeActorMixer::kCategoryActorMixer);
+    ASSERT_EQ(loaded->Children(), 2);
+    EXPECT_EQ(loaded->m_mapChildId[0]->ID(), 60u);
+    EXPECT_EQ(loaded->m_mapChildId[1]->ID(), 61u);
+    EXPECT_EQ(loaded->m_mapChildId[0]->Parent(), loaded);
+    loaded->Release();
+    Unload(slot);
+    EXPECT_EQ(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(70), nullptr);
+    EXPECT_EQ(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(60), nullptr);
 }
 
 TEST_F(CSeBankMgrTest, FailedObjectFailsTheBankAndStaysInTheSlotsList)

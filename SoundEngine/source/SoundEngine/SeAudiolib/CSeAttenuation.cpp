@@ -6,48 +6,13 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/SeGraphPointReader.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace {
 
-// Bytes of one graph point on file: f32 from, f32 to, interpolation in the
-// low byte of a 32-bit field.
-constexpr uint32_t kPointSize = 12;
-constexpr uint32_t kInterpOffset = 8;
 constexpr float kHalf = 0.5f;
-
-// count graph points into a new block of the default pool; SE_InvalidFile
-// when the record ends first or holds points no curve can be evaluated over.
-SERESULT ReadPoints(CSeBodyReader& reader, uint32_t count, SeRTPCGraphPoint*& out)
-{
-    out = nullptr;
-    if (uint64_t{count} * kPointSize > reader.Remaining())
-        return SE_InvalidFile;
-    if (count == 0)
-        return SE_Success;
-    const uint64_t bytes = uint64_t{count} * sizeof(SeRTPCGraphPoint);
-    out = static_cast<SeRTPCGraphPoint*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(bytes)));
-    if (!out)
-        return SE_InsufficientMemory;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t raw[kPointSize] = {};
-        if (!reader.ReadBytes(raw, kPointSize)) {
-            SE::MemoryMgr::Free(g_DefaultPoolId, out);
-            out = nullptr;
-            return SE_InvalidFile;
-        }
-        std::memcpy(&out[i].From, raw, sizeof(float));
-        std::memcpy(&out[i].To, raw + sizeof(float), sizeof(float));
-        out[i].Interp = raw[kInterpOffset];
-    }
-    if (!SeCurvePointsAreValid(out, count)) {
-        SE::MemoryMgr::Free(g_DefaultPoolId, out);
-        out = nullptr;
-        return SE_InvalidFile;
-    }
-    return SE_Success;
-}
 
 // Moves an entry's fields and points; the source keeps no points.
 void MoveEntry(CSeAttenuation::RTPCSubs& to, CSeAttenuation::RTPCSubs& from)
@@ -146,7 +111,7 @@ SERESULT CSeAttenuation::SetInitialValues(const uint8_t* data, uint32_t size)
         if (count == 0)
             return SE_InvalidParameter;
         SeRTPCGraphPoint* points = nullptr;
-        if ((result = ReadPoints(reader, count, points)) != SE_Success)
+        if ((result = SeReadGraphPoints(reader, count, points)) != SE_Success)
             return result;
         curve.m_pArrayGraphPoints = points;
         curve.m_ulArraySize = count;
@@ -165,7 +130,7 @@ SERESULT CSeAttenuation::SetInitialValues(const uint8_t* data, uint32_t size)
             !reader.ReadU8(scaling) || !ReadU16(reader, count))
             return SE_InvalidFile;
         SeRTPCGraphPoint* points = nullptr;
-        if ((result = ReadPoints(reader, count, points)) != SE_Success)
+        if ((result = SeReadGraphPoints(reader, count, points)) != SE_Success)
             return result;
         result = SetRTPC(rtpcID, static_cast<SeRTPC_ParameterID>(paramID), curveID,
                          static_cast<SeCurveScaling>(scaling), points, count);

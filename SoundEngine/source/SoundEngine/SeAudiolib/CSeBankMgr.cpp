@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADSndHooks.h"
+#include "SoundEngine/SeAudiolib/CSeActorMixer.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/CSeConversionTable.h"
@@ -550,6 +551,13 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                     sound->SetSourceInfo(info);
                 }
                 return read;
+            });
+            break;
+        case kHircActorMixer:
+            result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
+                CSeActorMixer* mixer = CSeActorMixer::Create(id);
+                out = mixer;
+                return mixer ? mixer->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         case kHircAction: {

@@ -1,6 +1,7 @@
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
@@ -46,6 +47,9 @@ CSeParameterNode::~CSeParameterNode()
         m_pMapSIS = nullptr;
     }
     m_bPositioningInfoOverrideParent = false;
+    SeDelete(g_DefaultPoolId, m_p3DParameters);
+    m_p3DParameters = nullptr;
+    m_ranges.Free();
 }
 
 void CSeParameterNode::Unregister(CSeRegisteredObj* gameObj)

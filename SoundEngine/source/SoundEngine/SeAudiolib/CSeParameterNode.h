@@ -10,7 +10,15 @@
 #include "SoundEngine/SeAudiolib/CSeParameterNodeBase.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 
+class CSeGen3DParamsEx;
 class CSeSIS;
+
+// A property's randomisation range.
+template <class T>
+struct RANGED_MODIFIERS {
+    T m_min;
+    T m_max;
+};
 
 class CSeParameterNode : public CSeParameterNodeBase {
 public:
@@ -47,14 +55,30 @@ public:
     // The object's overrides if it has any.
     CSeSIS* FindSIS(const CSeRegisteredObj* gameObj) const;
 
+    bool Has3DParams() const override { return m_p3DParameters != nullptr; }
+    SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap, CSeRegisteredObj* gameObj,
+                                bool includeRange, SePBIModValues& ranges, bool doBusCheck) override;
+    SERESULT SetInitialParams(CSeBodyReader& reader) override;
+    SERESULT SetInitialFxParams(CSeBodyReader& reader, bool partialLoadOnly) override;
+    SERESULT SetPositioningParams(CSeBodyReader& reader) override;
+    SERESULT SetAdvSettingsParams(CSeBodyReader& reader) override;
+
     bool IsInstanceCountCompatible(SeUniqueID nodeID, bool busChecked = false, bool ignoreNonBus = false);
     bool IsOrIsChildOf(SeUniqueID nodeID);
     SeBelowThresholdBehavior GetVirtualBehavior(SeVirtualQueueBehavior& queueBehavior) const;
 
     SeMapSIS* m_pMapSIS = nullptr;
+    CSeGen3DParamsEx* m_p3DParameters = nullptr;
+    SePropBundle<RANGED_MODIFIERS<SePropValue>> m_ranges;
     SeVirtualQueueBehavior m_eVirtualQueueBehavior = SeVirtualQueueBehavior_FromBeginning;
     SeBelowThresholdBehavior m_eBelowThresholdBehavior = SeBelowThresholdBehavior_ContinueToPlay;
 
 private:
     CSeSIS* MakeSIS(CSeRegisteredObj* gameObj);
+    // The override's values and mute ratio, keyed global or not.
+    void AddSISParams(const CSeSIS* sis, bool isGlobal, SeSoundParams& params, uint32_t select,
+                      SeMutedMap& mutedMap) const;
+    // The user-defined path after the 3D fields: mode, looping, transition,
+    // orientation, vertices and play lists.
+    SERESULT ReadUserDefinedPath(CSeBodyReader& reader);
 };

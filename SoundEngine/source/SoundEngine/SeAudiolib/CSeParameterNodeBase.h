@@ -17,9 +17,11 @@
 #include "SoundEngine/SeAudiolib/CSeTransition.h"
 #include "SoundEngine/SeAudiolib/SePropBundle.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeSoundParams.h"
 #include "SoundEngine/SeAudiolib/SeStateGroupChunk.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
+class CSeBodyReader;
 class CSeRegisteredObj;
 class CSeSIS;
 struct SeMutedMapItem;
@@ -127,6 +129,9 @@ struct SeActivityChunk {
     bool m_bIsGlobalLimit;
 };
 
+// Mask that MainBypassFX applies a node's initial bypass bits with.
+inline constexpr uint32_t SE_ALL_FX_BYPASS_BITS = UINT32_MAX;
+
 // Activity flag: the first output bus met still has to be told.
 inline constexpr uint32_t SE_FORWARD_TO_BUS = 1;
 // The priority a voice coming back from virtual kicks with: above every
@@ -188,6 +193,12 @@ public:
     virtual void DecrementActivityCount(uint32_t flags);
     virtual SERESULT PrepareData() = 0;
     virtual void UnPrepareData() = 0;
+    // Adds the node's share of an instance's volume, pitch and low-pass
+    // (select bits), mute ratios and, with includeRange, random offsets,
+    // then its ancestors' and, once, its output bus chain's.
+    virtual SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap,
+                                        CSeRegisteredObj* gameObj, bool includeRange, SePBIModValues& ranges,
+                                        bool doBusCheck) = 0;
     virtual void PauseTransitions(bool pause);
     virtual void SetSeProp(SePropID prop, CSeRegisteredObj* gameObj, SeValueMeaning meaning, float value,
                            SeCurveInterpolation curve, SeTimeMs ms) = 0;
@@ -206,8 +217,26 @@ public:
                                                     SeUniqueID rtpcID, float value, CSeRegisteredObj* gameObj,
                                                     const SeRTPCExceptions* exceptions);
     virtual void NotifyRTPCChanged() {}
+    // Parts of the node parameter block, each read from where the reader
+    // stands; a short body or a count that does not fit what is left fails
+    // with SE_Fail.
+    virtual SERESULT SetInitialParams(CSeBodyReader& reader) = 0;
+    virtual SERESULT SetInitialFxParams(CSeBodyReader& reader, bool partialLoadOnly) = 0;
+    virtual SERESULT SetPositioningParams(CSeBodyReader&) { return SE_NotImplemented; }
+    virtual SERESULT SetAdvSettingsParams(CSeBodyReader&) { return SE_NotImplemented; }
     virtual CSeSIS* GetSIS(CSeRegisteredObj* gameObj) = 0;
     virtual uint8_t GetRTPCSubscriberType() const;
+
+    // The node parameter block at the start of a hierarchy item's body
+    // (after its id): effects, output bus, parent, properties, positioning,
+    // limits, state groups, game-parameter curves and the feedback field.
+    // Stops at the first failing part; a partial load (media only) reads
+    // the effects and no more.
+    SERESULT SetNodeBaseParams(CSeBodyReader& reader, bool partialLoadOnly);
+    SERESULT ReadStateChunk(CSeBodyReader& reader);
+    SERESULT SetInitialRTPC(CSeBodyReader& reader);
+    // Passes over the feedback bus id of banks that declare feedback data.
+    SERESULT ReadFeedbackInfo(CSeBodyReader& reader);
 
     // Stop, pause and resume of the node's instances.
     SERESULT Stop(CSeRegisteredObj* gameObj, SePlayingID playingID, SeTimeMs ms, SeCurveInterpolation curve);
@@ -232,6 +261,8 @@ public:
     bool GetStateSyncTypes(SeUniqueID groupID, SyncTypeArray& syncTypes, bool busChecked = false);
     void FlushStateTransitions();
     SeStateGroupChunk* GetStateGroup(SeUniqueID groupID) const;
+    // Adds the current state values of the selected parameters.
+    void GetAudioStateParams(SeSoundParams& params, uint32_t select) const;
 
     PriorityInfo GetPriority(CSeRegisteredObj* gameObj);
 
