@@ -3,7 +3,7 @@
 // screen, a new game, the hero's run along the lane to the checkpoint,
 // whose save writes the file, then the quit; the second run continues that
 // slot, and the hero stands at the checkpoint with the health and the tech
-// points he had there. A save file cut short ends in the load's error
+// points he had there. The checkpoint's save shows the saving icon. A save file cut short ends in the load's error
 // pop-up and is kept byte for byte.
 //
 // The trace is taken once a frame and tells only what changed, never when:
@@ -34,7 +34,9 @@
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDPopupManager.h"
+#include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
@@ -71,15 +73,20 @@ constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 // put him: the first run's stick starts later.
 constexpr int64_t kStandingFrame = 290;
 
-// The logic of the object of this name, null when there is none.
+// The logic of an object, null when there is none.
 template <class Logic>
-const Logic* LogicNamed(const char* name)
+const Logic* LogicOf(GameObjHandle handle)
 {
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
     GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
     if (object == nullptr || object->logicInstances == nullptr)
         return nullptr;
     return static_cast<const Logic*>(object->logicInstances->GetLogic());
+}
+
+template <class Logic>
+const Logic* LogicNamed(const char* name)
+{
+    return LogicOf<Logic>(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name)));
 }
 
 std::string Vector(const float* v)
@@ -120,6 +127,7 @@ public:
             TellHero();
         WatchCheckpoint();
         WatchSaveFile();
+        WatchSavingIcon();
     }
 
     const std::string& Text() const { return mText; }
@@ -182,6 +190,16 @@ private:
         Add("save file of " + std::to_string(now) + " bytes");
     }
 
+    void WatchSavingIcon()
+    {
+        const auto* icon = LogicOf<HUDSaving>(HUDManager::smHudData[HUDSaving::kHUDEntry].object);
+        const bool shown = icon != nullptr && icon->IsShown();
+        if (shown == mbSavingShown)
+            return;
+        mbSavingShown = shown;
+        Add(shown ? "saving icon shown" : "saving icon hidden");
+    }
+
     std::string mSaveFile;
     std::string mText;
     std::vector<uint32_t> mPopups;
@@ -189,6 +207,7 @@ private:
     uint32_t muiCheckpoint = 0;
     bool mbFrontShown = false;
     bool mbHeroSeen = false;
+    bool mbSavingShown = false;
 };
 
 class SampleGameBootTest : public GameRunTest {
@@ -248,6 +267,8 @@ protected:
         SGSaveGameMgrImp::smbNANDMounted = false;
         LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
         HUDPopupManager::smhMyHandle = kNoGameObjHandle;
+        for (HUDElementData& entry : HUDManager::smHudData)
+            entry = HUDElementData{};
         CameraManager::smhMyHandle = kNoGameObjHandle;
         BaseCameraController::ResetAlternateInput();
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};

@@ -70,8 +70,9 @@ struct HeroCourse {
     const char* packageName = kMainPackageName;
     std::vector<Piece> pieces;
     std::array<float, 3> spawn = kSpawn;
-    // The game's HUD on both screens.
+    // The game's HUD on both screens, and with it the saving icon.
     bool hud = false;
+    bool savingIcon = false;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;
