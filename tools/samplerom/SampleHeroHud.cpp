@@ -29,6 +29,7 @@ constexpr const char* kFont = "HeroHudFont";
 constexpr const char* kStyle = "HeroHudStyle";
 constexpr const char* kStrings = "HeroHudStrings";
 constexpr char16_t kTitle[] = u"HERO ON FOOT";
+constexpr char16_t kStatsText[] = u"HEALTH  TECH";
 constexpr const char* kSavingClass = "HUDSaving";
 constexpr const char* kSavingName = "HeroHudSaving";
 constexpr const char* kSavingFrames[] = {"HeroHudSaving0", "HeroHudSaving1", "HeroHudSaving2", "HeroHudSaving3"};
@@ -51,9 +52,30 @@ constexpr Letter kLetters[] = {
     {u'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
     {u'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
     {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {u'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {u'C', {" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "}},
+    {u'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {u'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+    {u'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {u'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {u'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+    {u'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+    {u'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+    {u'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+    {u'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+    {u'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+    {u'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
 };
 constexpr uint32_t kLetterWidth = 5, kLetterHeight = 7;
 constexpr uint32_t kSheetSide = 64, kCell = 8, kCellsPerRow = kSheetSide / kCell;
+// Letters fill every other row of cells: a letter's bottom edge, filtered,
+// reaches into the row below, which is left empty.
+constexpr uint32_t kRowStride = 2;
+
+uint32_t CellRow(uint32_t letter)
+{
+    return letter / kCellsPerRow * kRowStride;
+}
 
 // The font's units are fractions of the lower screen (320 x 240): a cell's
 // advance and height, the line and a space.
@@ -105,7 +127,7 @@ Bytes FontSheet()
         for (uint32_t y = 0; y < kLetterHeight; ++y)
             for (uint32_t x = 0; x < kLetterWidth; ++x)
                 if (kLetters[i].rows[y][x] == '#')
-                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, i / kCellsPerRow * kCell + y,
+                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y,
                              kWhite);
     return texels;
 }
@@ -169,7 +191,7 @@ ChunkWriter FontLibrary(NameCrcFn crc)
     for (uint32_t i = 0; i < std::size(kLetters); ++i) {
         FontChar glyph;
         glyph.code = kLetters[i].code;
-        const float u = float(i % kCellsPerRow) * kStep, v = float(i / kCellsPerRow) * kStep;
+        const float u = float(i % kCellsPerRow) * kStep, v = float(CellRow(i)) * kStep;
         glyph.rect = {u, v, u + kStep, v + kStep};
         glyph.offset = kLineHeight;
         glyph.advance = float(kCell) / kLowerWidth;
@@ -198,7 +220,7 @@ ChunkWriter StyleLibrary(NameCrcFn crc)
     return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(crc(kStyle), words)}));
 }
 
-ChunkWriter StringLibrary(NameCrcFn crc)
+ChunkWriter StringLibrary(NameCrcFn crc, bool gameHud)
 {
     StringTable table;
     table.header.nameCRC = crc(kStrings);
@@ -208,6 +230,15 @@ ChunkWriter StringLibrary(NameCrcFn crc)
     title.subs = {SubString{}};
     table.strings = {title};
     table.text = std::u16string(kTitle) + u'\0';
+    if (gameHud) {
+        TableString stats;
+        stats.id = crc(kStatsString);
+        SubString sub;
+        sub.textOffset = uint32_t(table.text.size());
+        stats.subs = {sub};
+        table.strings.push_back(stats);
+        table.text += std::u16string(kStatsText) + u'\0';
+    }
     return StringTableLibraryChunk({table});
 }
 
@@ -246,7 +277,7 @@ ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const 
     return record;
 }
 
-ChunkWriter WindowLibrary(NameCrcFn crc, bool savingIcon)
+ChunkWriter WindowLibrary(NameCrcFn crc, bool gameHud)
 {
     HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
     for (auto& corner : panel.colours)
@@ -266,13 +297,20 @@ ChunkWriter WindowLibrary(NameCrcFn crc, bool savingIcon)
                 {WindowRecord(crc(kPanelWindow), panel, {}), WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
                  WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
                  WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
-    if (savingIcon) {
+    if (gameHud) {
         // Hidden until a save or a load shows it, in the upper screen's
         // bottom-right corner.
         HUDWindowRecord saving = Window(0.88f, 0.78f, 0.08f, 0.14f, kNoName, kWide, kUpperScreen);
         saving.attributes = k2DAttribute;
         library.records.push_back(
             WindowRecord(HUDSaving::kWindowName, saving, {Picture(crc(kSavingFrames[0]))}));
+        // Along the top of the upper screen, right of the badge.
+        HUDWindowRecord stats = Window(0.18f, 0.05f, 0.8f, 0.1f, kNoName, kVisible | kWide, kUpperScreen);
+        stats.attributes = kTextAttribute;
+        HUDTextRecord line;
+        line.style = crc(kStyle);
+        line.string = crc(kStatsString);
+        library.records.push_back(WindowRecord(crc(kStatsWindow), stats, {HUDTextChunk(line)}));
     }
     return ResourceLibraryChunk(library);
 }
@@ -307,28 +345,28 @@ GameObjRecord SavingObject(NameCrcFn crc)
 
 } // namespace
 
-std::vector<ChunkWriter> HudDataRecords(bool savingIcon)
+std::vector<ChunkWriter> HudDataRecords(bool gameHud)
 {
     std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet()), DiscardableDataChunk(Emblem())};
-    for (uint32_t frame = 0; savingIcon && frame < kSavingFrameCount; ++frame)
+    for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
         records.push_back(DiscardableDataChunk(SavingFrame(frame)));
     return records;
 }
 
-std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool savingIcon)
+std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud)
 {
     constexpr size_t kFirstSavingRecord = 2;
     ResourceLibrary textures =
         Library(kChunkTextureLibrary, {Texture(crc, kFontSheet, kSheetSide, offsets.at(0)),
                                        Texture(crc, kEmblemTexture, kEmblemSide, offsets.at(1))});
-    for (uint32_t frame = 0; savingIcon && frame < kSavingFrameCount; ++frame)
+    for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
         textures.records.push_back(
             Texture(crc, kSavingFrames[frame], kEmblemSide, offsets.at(kFirstSavingRecord + frame)));
-    return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc),
-            WindowLibrary(crc, savingIcon)};
+    return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc, gameHud),
+            WindowLibrary(crc, gameHud)};
 }
 
-std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool savingIcon)
+std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud)
 {
     GameObjRecord screens = HudObject(crc, kScreensName, kScreensClass);
     screens.references = ChunkWriter(kChunkRefArray)
@@ -342,16 +380,20 @@ std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool savingIcon)
                              .U32(crc(kStyle));
     std::vector<GameObjRecord> objects = {HudObject(crc, kTitleName, kTitleClass),
                                           HudObject(crc, kBadgeName, kBadgeClass), screens};
-    if (savingIcon)
+    if (gameHud) {
         objects.push_back(SavingObject(crc));
+        objects.push_back(HudObject(crc, kStatsName, kStatsClass));
+    }
     return objects;
 }
 
-std::vector<const char*> HudClasses(bool savingIcon)
+std::vector<const char*> HudClasses(bool gameHud)
 {
     std::vector<const char*> classes = {kTitleClass, kBadgeClass, kScreensClass};
-    if (savingIcon)
+    if (gameHud) {
         classes.push_back(kSavingClass);
+        classes.push_back(kStatsClass);
+    }
     return classes;
 }
 
