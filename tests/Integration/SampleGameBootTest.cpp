@@ -395,7 +395,8 @@ TEST_F(SampleGameBootTest, ASaveFileCutShortEndsInTheLoadErrorAndIsKept)
     };
     const Case cases[] = {
         {"cut by a byte", Bytes(good.begin(), good.end() - 1), {Module::kPopupWrongImage, Module::kPopupFailure}},
-        {"cut to the engine's word", Bytes(good.begin(), good.begin() + kServiceWord),
+        {"cut to the engine's word",
+         Bytes(good.begin(), good.begin() + kServiceWord),
          {Module::kPopupCorrupt, Module::kPopupFailure}},
     };
     for (const Case& c : cases) {

@@ -127,8 +127,7 @@ Bytes FontSheet()
         for (uint32_t y = 0; y < kLetterHeight; ++y)
             for (uint32_t x = 0; x < kLetterWidth; ++x)
                 if (kLetters[i].rows[y][x] == '#')
-                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y,
-                             kWhite);
+                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y, kWhite);
     return texels;
 }
 
@@ -302,8 +301,7 @@ ChunkWriter WindowLibrary(NameCrcFn crc, bool gameHud)
         // bottom-right corner.
         HUDWindowRecord saving = Window(0.88f, 0.78f, 0.08f, 0.14f, kNoName, kWide, kUpperScreen);
         saving.attributes = k2DAttribute;
-        library.records.push_back(
-            WindowRecord(HUDSaving::kWindowName, saving, {Picture(crc(kSavingFrames[0]))}));
+        library.records.push_back(WindowRecord(HUDSaving::kWindowName, saving, {Picture(crc(kSavingFrames[0]))}));
         // Along the top of the upper screen, right of the badge.
         HUDWindowRecord stats = Window(0.18f, 0.05f, 0.8f, 0.1f, kNoName, kVisible | kWide, kUpperScreen);
         stats.attributes = kTextAttribute;
