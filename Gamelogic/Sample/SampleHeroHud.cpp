@@ -8,6 +8,8 @@
 #include "Engine/GameLogic/HUDSprite.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 
 namespace {
@@ -42,8 +44,16 @@ void PlaceEmblemSprite()
 
 SampleHeroHud::SampleHeroHud(const BaseArgs* args) : BaseLogic(1, args) {}
 
+SampleHeroHud::~SampleHeroHud()
+{
+    if (mbHudFlagRaised)
+        GameStateManager::RemoveHUDManagerFlag(muiHudFlag);
+}
+
 void SampleHeroHud::Init()
 {
+    muiHudFlag = GameStateManager::AddHUDManagerFlag(GlobalLevelController::kHudKindDefault);
+    mbHudFlagRaised = true;
     if (gpAPI3DS != nullptr) {
         gpAPI3DS->SetStereoActive(true);
         gpAPI3DS->SetUpperHUDStereo(true);

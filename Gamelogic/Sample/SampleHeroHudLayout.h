@@ -15,6 +15,9 @@ inline constexpr const char* kPanelWindow = "HeroHudPanel";
 inline constexpr uint32_t kTitleWindow = 0xFBC610ECu;
 inline constexpr const char* kEmblemWindow = "HeroHudEmblem";
 inline constexpr const char* kBadgeWindow = "HeroHudBadge";
+// The sample game's line of the hero's health and tech points, on the
+// upper screen.
+inline constexpr const char* kStatsWindow = "HeroHudStats";
 
 // The objects that run the HUD, and their logic classes.
 inline constexpr const char* kTitleName = "HeroHudTitle";
@@ -23,9 +26,13 @@ inline constexpr const char* kScreensName = "HeroHudScreens";
 inline constexpr const char* kTitleClass = "HUDText";
 inline constexpr const char* kBadgeClass = "SampleHeroBadge";
 inline constexpr const char* kScreensClass = "SampleHeroHud";
+inline constexpr const char* kStatsName = "HeroHudStats";
+inline constexpr const char* kStatsClass = "SampleHeroStats";
 
-// The title's string.
+// The title's string, and the one the health and tech points' line shows
+// before it is first written.
 inline constexpr const char* kTitleString = "HeroHudTitleText";
+inline constexpr const char* kStatsString = "HeroHudStatsText";
 
 // The badge's stereo depth: how far its picture shifts between the eyes.
 inline constexpr float kBadgeDepth = 0.05f;

@@ -19,6 +19,7 @@
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
+#include "Gamelogic/Sample/SampleHeroStats.h"
 #include "Gamelogic/Sample/SamplePhysics.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
@@ -43,6 +44,7 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {samplehero::machinery::kRelayClass, &GLInstanciate<SampleRelay>},
                                     {samplehero::hud::kBadgeClass, &GLInstanciate<SampleHeroBadge>},
                                     {samplehero::hud::kScreensClass, &GLInstanciate<SampleHeroHud>},
+                                    {samplehero::hud::kStatsClass, &GLInstanciate<SampleHeroStats>},
                                     {samplegame::kFrontScreenClass, &GLInstanciate<SampleFrontScreen>}};
 
 } // namespace

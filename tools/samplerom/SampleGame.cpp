@@ -124,6 +124,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.objectsAfterHero.push_back(
         samplehero::ZoneTrigger(crc, kCheckpointZoneName, kCheckpointZone, kCheckpointName, Checkpoint::kActionReach));
     course.hud = true;
+    course.gameHud = true;
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 

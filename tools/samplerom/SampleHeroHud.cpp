@@ -6,10 +6,12 @@
 #include <string>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "gpu/tiling.h"
 #include "support/writer/HUDWindowWriter.h"
 #include "support/writer/ModelWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 #include "support/writer/StringTableWriter.h"
 
@@ -27,6 +29,12 @@ constexpr const char* kFont = "HeroHudFont";
 constexpr const char* kStyle = "HeroHudStyle";
 constexpr const char* kStrings = "HeroHudStrings";
 constexpr char16_t kTitle[] = u"HERO ON FOOT";
+constexpr char16_t kStatsText[] = u"HEALTH  TECH";
+constexpr const char* kSavingClass = "HUDSaving";
+constexpr const char* kSavingName = "HeroHudSaving";
+constexpr const char* kSavingFrames[] = {"HeroHudSaving0", "HeroHudSaving1", "HeroHudSaving2", "HeroHudSaving3"};
+constexpr uint32_t kSavingFrameCount = uint32_t(std::size(kSavingFrames));
+constexpr float kSavingFrameTime = 0.15f;
 
 constexpr uint32_t kBytesPerTexel = 4;
 
@@ -44,9 +52,30 @@ constexpr Letter kLetters[] = {
     {u'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
     {u'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
     {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {u'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {u'C', {" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "}},
+    {u'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {u'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
+    {u'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {u'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {u'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
+    {u'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+    {u'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
+    {u'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
+    {u'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
+    {u'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
+    {u'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
 };
 constexpr uint32_t kLetterWidth = 5, kLetterHeight = 7;
 constexpr uint32_t kSheetSide = 64, kCell = 8, kCellsPerRow = kSheetSide / kCell;
+// Letters fill every other row of cells: a letter's bottom edge, filtered,
+// reaches into the row below, which is left empty.
+constexpr uint32_t kRowStride = 2;
+
+uint32_t CellRow(uint32_t letter)
+{
+    return letter / kCellsPerRow * kRowStride;
+}
 
 // The font's units are fractions of the lower screen (320 x 240): a cell's
 // advance and height, the line and a space.
@@ -66,6 +95,11 @@ constexpr uint32_t kEmblemSide = 16;
 constexpr uint32_t kGold = 0xF0B020FFu; // 0xRRGGBBAA
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kClear = 0x00000000u;
+
+// The saving icon: a ring of dim blue, one quarter of it white, the white
+// quarter going round from frame to frame; 16 x 16 on a clear ground.
+constexpr uint32_t kRingBlue = 0x3070C0FFu;
+constexpr int kRingOuter = 7, kRingInner = 4;
 
 // Window option bits: shown, wide (400 units across on the upper screen),
 // a coloured background.
@@ -93,8 +127,7 @@ Bytes FontSheet()
         for (uint32_t y = 0; y < kLetterHeight; ++y)
             for (uint32_t x = 0; x < kLetterWidth; ++x)
                 if (kLetters[i].rows[y][x] == '#')
-                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, i / kCellsPerRow * kCell + y,
-                             kWhite);
+                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y, kWhite);
     return texels;
 }
 
@@ -108,6 +141,25 @@ Bytes Emblem()
             const int dx = int(x) - kCentre, dy = int(y) - kCentre;
             const int distance = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
             PutTexel(texels, kEmblemSide, x, y, distance <= kInner ? kWhite : distance <= kOuter ? kGold : kClear);
+        }
+    return texels;
+}
+
+// Frame 'frame' of the saving icon: the lit quarter is the one that many
+// quarter turns round from the top-right.
+Bytes SavingFrame(uint32_t frame)
+{
+    constexpr int kCentre = int(kEmblemSide) / 2;
+    Bytes texels(kEmblemSide * kEmblemSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kEmblemSide; ++y)
+        for (uint32_t x = 0; x < kEmblemSide; ++x) {
+            const int dx = int(x) - kCentre, dy = int(y) - kCentre;
+            const int squared = dx * dx + dy * dy;
+            if (squared > kRingOuter * kRingOuter || squared < kRingInner * kRingInner)
+                continue;
+            // Quarters clockwise from the top-right, on screen (y down).
+            const uint32_t quarter = dy < 0 ? (dx >= 0 ? 0u : 3u) : (dx >= 0 ? 1u : 2u);
+            PutTexel(texels, kEmblemSide, x, y, quarter == frame ? kWhite : kRingBlue);
         }
     return texels;
 }
@@ -138,7 +190,7 @@ ChunkWriter FontLibrary(NameCrcFn crc)
     for (uint32_t i = 0; i < std::size(kLetters); ++i) {
         FontChar glyph;
         glyph.code = kLetters[i].code;
-        const float u = float(i % kCellsPerRow) * kStep, v = float(i / kCellsPerRow) * kStep;
+        const float u = float(i % kCellsPerRow) * kStep, v = float(CellRow(i)) * kStep;
         glyph.rect = {u, v, u + kStep, v + kStep};
         glyph.offset = kLineHeight;
         glyph.advance = float(kCell) / kLowerWidth;
@@ -167,7 +219,7 @@ ChunkWriter StyleLibrary(NameCrcFn crc)
     return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(crc(kStyle), words)}));
 }
 
-ChunkWriter StringLibrary(NameCrcFn crc)
+ChunkWriter StringLibrary(NameCrcFn crc, bool gameHud)
 {
     StringTable table;
     table.header.nameCRC = crc(kStrings);
@@ -177,6 +229,15 @@ ChunkWriter StringLibrary(NameCrcFn crc)
     title.subs = {SubString{}};
     table.strings = {title};
     table.text = std::u16string(kTitle) + u'\0';
+    if (gameHud) {
+        TableString stats;
+        stats.id = crc(kStatsString);
+        SubString sub;
+        sub.textOffset = uint32_t(table.text.size());
+        stats.subs = {sub};
+        table.strings.push_back(stats);
+        table.text += std::u16string(kStatsText) + u'\0';
+    }
     return StringTableLibraryChunk({table});
 }
 
@@ -215,7 +276,7 @@ ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const 
     return record;
 }
 
-ChunkWriter WindowLibrary(NameCrcFn crc)
+ChunkWriter WindowLibrary(NameCrcFn crc, bool gameHud)
 {
     HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
     for (auto& corner : panel.colours)
@@ -230,11 +291,25 @@ ChunkWriter WindowLibrary(NameCrcFn crc)
     HUDWindowRecord badge = Window(0.04f, 0.06f, 0.1f, 0.16f, kNoName, kVisible | kWide, kUpperScreen);
     badge.attributes = k2DAttribute;
     badge.depth = kBadgeDepth;
-    const ResourceLibrary library =
+    ResourceLibrary library =
         Library(CM_CHUNK_HUD_WINDOW_LIBRARY,
                 {WindowRecord(crc(kPanelWindow), panel, {}), WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
                  WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
                  WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
+    if (gameHud) {
+        // Hidden until a save or a load shows it, in the upper screen's
+        // bottom-right corner.
+        HUDWindowRecord saving = Window(0.88f, 0.78f, 0.08f, 0.14f, kNoName, kWide, kUpperScreen);
+        saving.attributes = k2DAttribute;
+        library.records.push_back(WindowRecord(HUDSaving::kWindowName, saving, {Picture(crc(kSavingFrames[0]))}));
+        // Along the top of the upper screen, right of the badge.
+        HUDWindowRecord stats = Window(0.18f, 0.05f, 0.8f, 0.1f, kNoName, kVisible | kWide, kUpperScreen);
+        stats.attributes = kTextAttribute;
+        HUDTextRecord line;
+        line.style = crc(kStyle);
+        line.string = crc(kStatsString);
+        library.records.push_back(WindowRecord(crc(kStatsWindow), stats, {HUDTextChunk(line)}));
+    }
     return ResourceLibraryChunk(library);
 }
 
@@ -247,23 +322,49 @@ GameObjRecord HudObject(NameCrcFn crc, const char* name, const char* logicClass)
     return object;
 }
 
+// The saving icon's element: its frames (an array of texture names after
+// the frame time) and the time each shows; it holds the frames loaded.
+GameObjRecord SavingObject(NameCrcFn crc)
+{
+    GameObjRecord object = HudObject(crc, kSavingName, kSavingClass);
+    ArgsRecordWriter args(crc("HUDSavingArgs"));
+    const uint32_t arrayAt = args.Pos();
+    args.U16(0).U16(uint16_t(kSavingFrameCount)).F32(kSavingFrameTime);
+    args.PatchU16(arrayAt, uint16_t(args.Pos() - arrayAt));
+    ChunkWriter references(kChunkRefArray);
+    for (const char* frame : kSavingFrames) {
+        args.U32(crc(frame));
+        references.U32(kResourceTypeTexture).U32(crc(frame));
+    }
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args.Build());
+    object.references = references;
+    return object;
+}
+
 } // namespace
 
-std::vector<ChunkWriter> HudDataRecords()
+std::vector<ChunkWriter> HudDataRecords(bool gameHud)
 {
-    return {DiscardableDataChunk(FontSheet()), DiscardableDataChunk(Emblem())};
+    std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet()), DiscardableDataChunk(Emblem())};
+    for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
+        records.push_back(DiscardableDataChunk(SavingFrame(frame)));
+    return records;
 }
 
-std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets)
+std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud)
 {
-    const ResourceLibrary textures =
+    constexpr size_t kFirstSavingRecord = 2;
+    ResourceLibrary textures =
         Library(kChunkTextureLibrary, {Texture(crc, kFontSheet, kSheetSide, offsets.at(0)),
                                        Texture(crc, kEmblemTexture, kEmblemSide, offsets.at(1))});
-    return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc),
-            WindowLibrary(crc)};
+    for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
+        textures.records.push_back(
+            Texture(crc, kSavingFrames[frame], kEmblemSide, offsets.at(kFirstSavingRecord + frame)));
+    return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc, gameHud),
+            WindowLibrary(crc, gameHud)};
 }
 
-std::vector<GameObjRecord> HudObjects(NameCrcFn crc)
+std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud)
 {
     GameObjRecord screens = HudObject(crc, kScreensName, kScreensClass);
     screens.references = ChunkWriter(kChunkRefArray)
@@ -275,12 +376,23 @@ std::vector<GameObjRecord> HudObjects(NameCrcFn crc)
                              .U32(crc(kFont))
                              .U32(kResourceTypeTextStyle)
                              .U32(crc(kStyle));
-    return {HudObject(crc, kTitleName, kTitleClass), HudObject(crc, kBadgeName, kBadgeClass), screens};
+    std::vector<GameObjRecord> objects = {HudObject(crc, kTitleName, kTitleClass),
+                                          HudObject(crc, kBadgeName, kBadgeClass), screens};
+    if (gameHud) {
+        objects.push_back(SavingObject(crc));
+        objects.push_back(HudObject(crc, kStatsName, kStatsClass));
+    }
+    return objects;
 }
 
-std::vector<const char*> HudClasses()
+std::vector<const char*> HudClasses(bool gameHud)
 {
-    return {kTitleClass, kBadgeClass, kScreensClass};
+    std::vector<const char*> classes = {kTitleClass, kBadgeClass, kScreensClass};
+    if (gameHud) {
+        classes.push_back(kSavingClass);
+        classes.push_back(kStatsClass);
+    }
+    return classes;
 }
 
 } // namespace samplehero

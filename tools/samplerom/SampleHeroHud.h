@@ -2,7 +2,9 @@
 // lower screen holding the level's title and an emblem, and a badge on the
 // upper screen with a stereo depth), the font, style, string and textures
 // it shows, and the objects that run it (the game's text element, a badge
-// element and the sample logic that switches the screens' HUD on).
+// element and the sample logic that switches the screens' HUD on); with
+// the sample game's pieces, the saving icon and the hero's health and tech
+// points too.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +17,17 @@ namespace samplehero {
 
 using NameCrcFn = uint32_t (*)(const char*);
 
+// Each takes whether the sample game's pieces come with the HUD: the
+// saving icon (its window, frames and element) and the line of the hero's
+// health and tech points (its window, string and element).
 // Discardable data records of the HUD, in file order: the font's sheet,
-// then the emblem.
-std::vector<romwriter::ChunkWriter> HudDataRecords();
+// the emblem, then the saving icon's frames.
+std::vector<romwriter::ChunkWriter> HudDataRecords(bool gameHud);
 // The HUD's libraries, the textures' data at the offsets given (one per
 // data record): textures, font, style, strings, windows.
-std::vector<romwriter::ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets);
-std::vector<romwriter::GameObjRecord> HudObjects(NameCrcFn crc);
-std::vector<const char*> HudClasses();
+std::vector<romwriter::ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets,
+                                                 bool gameHud);
+std::vector<romwriter::GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud);
+std::vector<const char*> HudClasses(bool gameHud);
 
 } // namespace samplehero

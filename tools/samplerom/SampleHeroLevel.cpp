@@ -171,7 +171,7 @@ ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
     for (const char* name : CameraRigClasses())
         records.push_back(LogicCodeRecord(crc(name), name));
     if (course.hud)
-        for (const char* name : HudClasses())
+        for (const char* name : HudClasses(course.gameHud))
             records.push_back(LogicCodeRecord(crc(name), name));
     return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
@@ -464,7 +464,7 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
     for (const GameObjRecord& object : course.objectsAfterHero)
         objects.push_back(GameObjChunk(object));
     if (course.hud)
-        for (const GameObjRecord& object : HudObjects(crc))
+        for (const GameObjRecord& object : HudObjects(crc, course.gameHud))
             objects.push_back(GameObjChunk(object));
     return GameObjsChunk(objects);
 }
@@ -481,7 +481,7 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        samplestatue::HierarchyLibrary(crc),
                                        samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
     if (course.hud)
-        for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets)))
+        for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets), course.gameHud))
             chunks.push_back(chunk);
     for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
                                      CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course)})
@@ -546,7 +546,7 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
     for (const AnimDesc& clip : Clips(course))
         records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc, course), clip));
     if (course.hud)
-        for (const ChunkWriter& record : HudDataRecords())
+        for (const ChunkWriter& record : HudDataRecords(course.gameHud))
             records.push_back(record);
     for (const ChunkWriter& record : samplesound::DataRecords(course.sounds))
         records.push_back(record);

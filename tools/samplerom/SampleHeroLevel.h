@@ -70,8 +70,10 @@ struct HeroCourse {
     const char* packageName = kMainPackageName;
     std::vector<Piece> pieces;
     std::array<float, 3> spawn = kSpawn;
-    // The game's HUD on both screens.
+    // The game's HUD on both screens; with the sample game's pieces of it,
+    // the saving icon and the hero's health and tech points.
     bool hud = false;
+    bool gameHud = false;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;

@@ -1,0 +1,417 @@
+// The sample game, the default ROM, played in this process twice on one
+// save folder with the player's input scripts: the logo movies, the front
+// screen, a new game, the hero's run along the lane to the checkpoint,
+// whose save writes the file, then the quit; the second run continues that
+// slot, and the hero stands at the checkpoint with the health and the tech
+// points he had there. The checkpoint's save shows the saving icon. A save file cut short ends in the load's error
+// pop-up and is kept byte for byte.
+//
+// The trace is taken once a frame and tells only what changed, never when:
+// the logo movies are paced by the decoder's thread, so the frame the level
+// arrives at varies from run to run.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../Gamelogic/Common/Manager/SaveGame/SaveDataStatics.h"
+#include "BaseUtils/BUCRC.h"
+#include "Engine/GECallTrace.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "GameRunTest.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
+#include "Gamelogic/Common/HUD/HUDSaving.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/LevelManager.h"
+#include "Gamelogic/Common/Manager/LevelStreamingManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameData.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Sample/SampleFrontScreen.h"
+#include "Gamelogic/Sample/SampleGameLayout.h"
+#include "GoldenText.h"
+#include "host/applet.h"
+#include "host/host.h"
+#include "host/input_script.h"
+#include "nn/fs.h"
+#include "nn/hid.h"
+
+namespace {
+
+using SGM = SaveGameManager;
+using Module = SaveGameManager_Module;
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* kSaveScript = "input/SampleGameSave.txt";
+constexpr const char* kContinueScript = "input/SampleGameContinue.txt";
+// Enough for the boot, the level and the run to the checkpoint; and for
+// the boot and the level of a continued game.
+constexpr unsigned kSaveFrames = 700;
+constexpr unsigned kContinueFrames = 400;
+// A player's save file holds the engine's word, then the image.
+constexpr size_t kServiceWord = 4;
+constexpr const char* kEachFrame = "PSPhysicMgr::Update";
+// A frame with the level long loaded and the hero still where the game
+// put him: the first run's stick starts later.
+constexpr int64_t kStandingFrame = 290;
+
+// The logic of an object, null when there is none.
+template <class Logic>
+const Logic* LogicOf(GameObjHandle handle)
+{
+    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<const Logic*>(object->logicInstances->GetLogic());
+}
+
+template <class Logic>
+const Logic* LogicNamed(const char* name)
+{
+    return LogicOf<Logic>(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name)));
+}
+
+std::string Vector(const float* v)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", v[0], v[1], v[2]);
+    return text;
+}
+
+std::string HeroValues()
+{
+    return "health " + std::to_string(HealthManager::smuiCurrentHealth) + " of " +
+           std::to_string(HealthManager::smuiMaxHealth) + ", tech points " +
+           std::to_string(PlayerData::smPlayerInfo.muiTechPoints);
+}
+
+// One slot of an image, as the file holds it.
+std::string SlotRecord(const SaveGameSlot& slot)
+{
+    if (!slot.HoldsGame())
+        return "empty";
+    const AllGameSaveData& data = slot.mData;
+    return "game, checkpoint " + std::to_string(data.mCheckpointUtilSaveData.muiCurrentId) + " section " +
+           std::to_string(data.mGameSaveData.muiCheckpointSection) + " at " +
+           Vector(data.mCheckpointUtilSaveData.mfPosition) + ", tech points " +
+           std::to_string(data.mPlayerDataSaveData.muiTechPoints);
+}
+
+// What a run shows, line by line, as it changes.
+class Watch {
+public:
+    explicit Watch(std::string saveFile) : mSaveFile(std::move(saveFile)) { muSaveSize = SaveSize(); }
+
+    void OnFrame(int64_t frame)
+    {
+        WatchFrontScreen();
+        if (frame == kStandingFrame)
+            TellHero();
+        WatchCheckpoint();
+        WatchSaveFile();
+        WatchSavingIcon();
+    }
+
+    const std::string& Text() const { return mText; }
+    const std::vector<uint32_t>& Popups() const { return mPopups; }
+    void Add(const std::string& line) { mText += line + "\n"; }
+
+private:
+    void WatchFrontScreen()
+    {
+        const auto* front = LogicNamed<SampleFrontScreen>(samplegame::kFrontScreenName);
+        if (front == nullptr)
+            return;
+        if (front->IsShown() && !mbFrontShown) {
+            mbFrontShown = true;
+            Add("front screen");
+        }
+        for (; mPopups.size() < front->GetPopupCount() && mPopups.size() < SampleFrontScreen::kMaxPopups;) {
+            mPopups.push_back(front->GetPopupKind(static_cast<uint32_t>(mPopups.size())));
+            Add("error pop-up " + std::to_string(mPopups.back()));
+        }
+    }
+
+    void TellHero()
+    {
+        const GOGameObj* hero = GOGameObjMgrBC::ResolveHandle(PlayerData::smPlayerInfo.mhHero, false);
+        if (hero == nullptr) {
+            Add("no hero yet");
+            return;
+        }
+        mbHeroSeen = true;
+        muiCheckpoint = CheckpointUtil::GetCurrentCheckpointIndex();
+        const BUVector3 at = hero->worldMatrix.GetRow(3);
+        const float where[3] = {at.x, at.y, at.z};
+        Add("hero at " + Vector(where) + ", slot " + std::to_string(SGM::smuiCurrentSaveSlot) + ", checkpoint " +
+            std::to_string(CheckpointUtil::GetCurrentCheckpointIndex()) + ", " + HeroValues());
+    }
+
+    void WatchCheckpoint()
+    {
+        const uint32_t checkpoint = CheckpointUtil::GetCurrentCheckpointIndex();
+        if (!mbHeroSeen || checkpoint == muiCheckpoint)
+            return;
+        muiCheckpoint = checkpoint;
+        Add("checkpoint " + std::to_string(checkpoint) + " reached, " + HeroValues());
+    }
+
+    uintmax_t SaveSize() const
+    {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(mSaveFile, error);
+        return error ? 0 : size;
+    }
+
+    void WatchSaveFile()
+    {
+        const uintmax_t now = SaveSize();
+        if (now == muSaveSize)
+            return;
+        muSaveSize = now;
+        Add("save file of " + std::to_string(now) + " bytes");
+    }
+
+    void WatchSavingIcon()
+    {
+        const auto* icon = LogicOf<HUDSaving>(HUDManager::smHudData[HUDSaving::kHUDEntry].object);
+        const bool shown = icon != nullptr && icon->IsShown();
+        if (shown == mbSavingShown)
+            return;
+        mbSavingShown = shown;
+        Add(shown ? "saving icon shown" : "saving icon hidden");
+    }
+
+    std::string mSaveFile;
+    std::string mText;
+    std::vector<uint32_t> mPopups;
+    uintmax_t muSaveSize = 0;
+    uint32_t muiCheckpoint = 0;
+    bool mbFrontShown = false;
+    bool mbHeroSeen = false;
+    bool mbSavingShown = false;
+};
+
+class SampleGameBootTest : public GameRunTest {
+protected:
+    unsigned Frames() const override { return muiFrames; }
+
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        StartProgram();
+    }
+
+    void TearDown() override
+    {
+        StopProgram();
+        GameRunTest::TearDown();
+    }
+
+    std::string SavePath() const { return Root() + "/save/" + SGM::kSaveFileName; }
+
+    // The ROM as the build wrote it, every file of it.
+    void StartProgram()
+    {
+        nn::fs::Finalize();
+        ResetGameStatics();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(GAME_SAMPLE_ROM_DIR)) {
+            if (!entry.is_regular_file())
+                continue;
+            host::SystemAllocationScope system;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string path = std::filesystem::relative(entry.path(), GAME_SAMPLE_ROM_DIR).string();
+            ASSERT_TRUE(WriteRom(path.c_str(), bytes)) << path;
+        }
+        ASSERT_TRUE(MountRom());
+        GECallTrace::SetListener(&SampleGameBootTest::OnCall, this);
+    }
+
+    void StopProgram()
+    {
+        GECallTrace::SetListener(nullptr, nullptr);
+        nn::hid::Finalize();
+        host::SetInputSource(nullptr);
+        nn::fs::Finalize();
+        ResetGameStatics();
+    }
+
+    // The game's statics, as a new process has them.
+    static void ResetGameStatics()
+    {
+        ResetSaveDataStatics();
+        SGM::smbDeviceSelected = false;
+        SGM::smbMustConfirmOverwrite = false;
+        SGM::smbForceDisplaySelectDeviceMenu = false;
+        SGM::smbImageMatchesFile = false;
+        LevelManager::ResetAll();
+        SGSaveGameMgrImp::smbNANDMounted = false;
+        LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
+        HUDPopupManager::smhMyHandle = kNoGameObjHandle;
+        for (HUDElementData& entry : HUDManager::smHudData)
+            entry = HUDElementData{};
+        CameraManager::smhMyHandle = kNoGameObjHandle;
+        BaseCameraController::ResetAlternateInput();
+        PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
+        HealthManager::smuiCurrentHealth = 0;
+        HealthManager::smuiMaxHealth = 0;
+        MathUtil::smRandGen.SetSeed(0);
+    }
+
+    using Folder = std::vector<std::pair<std::string, Bytes>>;
+
+    Folder SaveFolder() const
+    {
+        host::SystemAllocationScope system;
+        Folder files;
+        for (const auto& entry : std::filesystem::directory_iterator(Root() + "/save")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(entry.path().filename().string(),
+                               Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        return files;
+    }
+
+    // The program quits and starts again on a save folder of these files.
+    void Restart(const Folder& folder, unsigned frames)
+    {
+        StopProgram();
+        GameRunTest::TearDown();
+        muiFrames = frames;
+        GameRunTest::SetUp();
+        {
+            host::SystemAllocationScope system;
+            for (const auto& [name, bytes] : folder) {
+                std::ofstream out(Root() + "/save/" + name, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            }
+        }
+        StartProgram();
+    }
+
+    // A run of the program on the input script; its trace.
+    std::string Run(const char* script)
+    {
+        {
+            host::SystemAllocationScope system;
+            std::string error;
+            EXPECT_TRUE(host::LoadInputScript(goldentext::SourcePath(script), error)) << error;
+            mWatch = std::make_unique<Watch>(SavePath());
+            mLastFrame = -1;
+        }
+        nn::hid::Initialize();
+        EXPECT_TRUE(RunEngine());
+        host::SystemAllocationScope system;
+        mWatch->Add("quit; busy flags " + std::to_string(GameStateManager::smBusyFlag.GetCount()) + ", pause flags " +
+                    std::to_string(GameStateManager::smPauseFlag.GetCount()));
+        std::string text = mWatch->Text();
+        mPopups = mWatch->Popups();
+        mWatch.reset();
+        return text;
+    }
+
+    Bytes SaveFile() const
+    {
+        host::SystemAllocationScope system;
+        std::ifstream in(SavePath(), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static std::string SlotRecords(const Bytes& file)
+    {
+        host::SystemAllocationScope system;
+        auto image = std::make_unique<SaveGameData>();
+        if (file.size() < kServiceWord || !image->ReadSlots(file.data() + kServiceWord, file.size() - kServiceWord))
+            return "not an image\n";
+        std::string text;
+        for (uint32_t slot = 0; slot < SaveGameData::kSlotCount; ++slot)
+            text += "slot " + std::to_string(slot) + ": " + SlotRecord(image->mSlots[slot]) + "\n";
+        return text;
+    }
+
+    unsigned muiFrames = kSaveFrames;
+    // The error pop-ups of the last run, in order.
+    std::vector<uint32_t> mPopups;
+
+private:
+    static void OnCall(const char* call, void* cookie)
+    {
+        auto* self = static_cast<SampleGameBootTest*>(cookie);
+        const int64_t frame = host::PresentedFrames();
+        if (std::string_view(call) != kEachFrame || frame == self->mLastFrame || self->mWatch == nullptr)
+            return;
+        self->mLastFrame = frame;
+        host::SystemAllocationScope system;
+        self->mWatch->OnFrame(frame);
+    }
+
+    std::unique_ptr<Watch> mWatch;
+    int64_t mLastFrame = -1;
+};
+
+TEST_F(SampleGameBootTest, ANewGameSavedAtTheCheckpointContinuesThereWithTheSameValues)
+{
+    std::string text = "-- first run\n" + Run(kSaveScript);
+    const Bytes file = SaveFile();
+    text += "-- the save file\n" + SlotRecords(file);
+    Restart(SaveFolder(), kContinueFrames);
+    text += "-- second run\n" + Run(kContinueScript);
+    text += std::string("-- the save file ") + (SaveFile() == file ? "unchanged" : "changed") + "\n";
+    goldentext::ExpectSame(text, "golden/SampleGameBoot.txt", "SampleGameBoot.actual.txt");
+}
+
+// A save file cut short: the load answers with its error pop-up (kept
+// "no", the file kept), a new game starts in slot 0, and the checkpoint's
+// save is refused rather than written over the file.
+TEST_F(SampleGameBootTest, ASaveFileCutShortEndsInTheLoadErrorAndIsKept)
+{
+    Run(kSaveScript);
+    const Bytes good = SaveFile();
+    ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
+    const Folder folder = SaveFolder();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<uint32_t> popups;
+    };
+    const Case cases[] = {
+        {"cut by a byte", Bytes(good.begin(), good.end() - 1), {Module::kPopupWrongImage, Module::kPopupFailure}},
+        {"cut to the engine's word",
+         Bytes(good.begin(), good.begin() + kServiceWord),
+         {Module::kPopupCorrupt, Module::kPopupFailure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder cut = folder;
+        for (auto& [name, bytes] : cut)
+            if (name == SGM::kSaveFileName)
+                bytes = c.bytes;
+        Restart(cut, kSaveFrames);
+        const std::string run = Run(kSaveScript);
+        EXPECT_EQ(mPopups, c.popups) << run;
+        EXPECT_NE(run.find("slot 0, checkpoint 0"), std::string::npos) << run;
+        EXPECT_NE(run.find("checkpoint 1 reached"), std::string::npos) << run;
+        EXPECT_EQ(SaveFile(), c.bytes);
+    }
+}
+
+} // namespace

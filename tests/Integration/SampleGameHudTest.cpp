@@ -1,0 +1,114 @@
+// The game program on the default ROM, the sample game, with the save
+// run's input script, its upper screen dumped every few frames: along its
+// top the line of the hero's health and tech points, which grows once the
+// token and the page have added their points; in its bottom-right corner
+// the saving icon, only while the checkpoint saves.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PngPicture.h"
+#include "support/CommandOutput.h"
+#include "support/HostTest.h"
+
+namespace {
+
+constexpr const char* kScript = "/tests/Integration/input/SampleGameSave.txt";
+// The level long loaded, the hero not yet off (no tech points), then the
+// run over the token, the page and the checkpoint.
+constexpr uint32_t kFirstFrame = 290;
+constexpr uint32_t kEvery = 10;
+constexpr uint32_t kFrames = 700;
+
+// A box of the upper screen, in pixels.
+struct Box {
+    uint32_t left, top, right, bottom;
+};
+// The line's strip, right of the badge, and the icon's corner.
+constexpr Box kLine = {60, 0, 400, 32};
+constexpr Box kIcon = {340, 170, 400, 240};
+
+// The HUD's yellow letters.
+bool Yellow(const uint8_t* c)
+{
+    constexpr uint8_t kRedGreenAtLeast = 180, kBlueBelow = 120;
+    return c[0] >= kRedGreenAtLeast && c[1] >= kRedGreenAtLeast && c[2] < kBlueBelow;
+}
+
+// The icon's blue ring.
+bool Blue(const uint8_t* c)
+{
+    constexpr uint8_t kBlueAtLeast = 150, kRedBelow = 90;
+    return c[2] >= kBlueAtLeast && c[0] < kRedBelow;
+}
+
+// The rightmost column of the box with a yellow pixel, 0 when none has.
+uint32_t RightmostYellow(const PngPicture& picture, const Box& box)
+{
+    uint32_t rightmost = 0;
+    for (uint32_t y = box.top; y < box.bottom && y < picture.height; ++y)
+        for (uint32_t x = box.left; x < box.right && x < picture.width; ++x)
+            if (Yellow(&picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels]))
+                rightmost = std::max(rightmost, x);
+    return rightmost;
+}
+
+template <class Test>
+uint32_t Count(const PngPicture& picture, const Box& box, Test test)
+{
+    uint32_t count = 0;
+    for (uint32_t y = box.top; y < box.bottom && y < picture.height; ++y)
+        for (uint32_t x = box.left; x < box.right && x < picture.width; ++x)
+            count += test(&picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels]) ? 1 : 0;
+    return count;
+}
+
+class SampleGameHudTest : public HostTest {};
+
+TEST_F(SampleGameHudTest, TheUpperScreenShowsHealthAndTechPointsAndTheSavingIconWhileTheCheckpointSaves)
+{
+    // A line of text, and a hundred pixels and more of the ring.
+    constexpr uint32_t kLineAtLeast = 120;
+    constexpr uint32_t kIconAtLeast = 100;
+    // "50" against "0": the line with the points reaches further right by
+    // about a letter.
+    constexpr uint32_t kFurtherAtLeast = 6;
+
+    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
+    const std::string frames = Root() + "/frames";
+    const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
+                                "/save --system " + Root() + "/system --input " + (root ? root : ".") + kScript +
+                                " --frames " + std::to_string(kFrames) + " --clock virtual --dump-frames " + frames +
+                                " --dump-from " + std::to_string(kFirstFrame) + " --dump-every " +
+                                std::to_string(kEvery) + " 2>&1";
+    const std::string output = CommandOutput(command);
+
+    uint32_t firstLine = 0, firstEnd = 0, furthestEnd = 0, iconFrames = 0, lastIconFrame = 0;
+    for (uint32_t frame = kFirstFrame; frame < kFrames; frame += kEvery) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(frames + name)) << frames + name << "\n" << output;
+        const uint32_t end = RightmostYellow(upper, kLine);
+        if (frame == kFirstFrame) {
+            firstLine = Count(upper, kLine, Yellow);
+            firstEnd = end;
+        }
+        furthestEnd = std::max(furthestEnd, end);
+        if (Count(upper, kIcon, Blue) >= kIconAtLeast) {
+            ++iconFrames;
+            lastIconFrame = frame;
+        }
+    }
+    EXPECT_GE(firstLine, kLineAtLeast);
+    EXPECT_GE(furthestEnd, firstEnd + kFurtherAtLeast);
+    // Shown for the save, gone again by the end.
+    EXPECT_GE(iconFrames, 1u);
+    EXPECT_LT(lastIconFrame + kEvery, kFrames);
+}
+
+} // namespace
