@@ -17,7 +17,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSModuleTypes.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
-#include "Gamelogic/BaseEnemies/Manager/ContextualGhostManagerStandIn.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManagerStandIn.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -184,8 +184,8 @@ BaseEnemy::~BaseEnemy()
     DetectionManager::UnregisterDetectableObj(mhSelf);
     CombatTableManager::UnregisterEnemy(mhSelf);
     LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
-    ManagerMessaging::SendOrPost(ContextualGhostManagerStandIn::smhMyHandle,
-                                 ContextualGhostManagerStandIn::kMsgRemoveGhost, &mhSelf, sizeof(mhSelf));
+    ManagerMessaging::SendOrPost(ContextualGhostManager::smhContextualGhostManager,
+                                 ContextualGhostManager::kMsgRemoveTarget, &mhSelf, sizeof(mhSelf));
     VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
     if (mhSpawner != kNoGameObjHandle && gpAPILogic != nullptr &&
         GLAPIGameObj::GetGameObj(mhSpawner, nullptr) != kNoGameObjHandle)
@@ -582,8 +582,8 @@ void BaseEnemy::Deactivate()
     GLAPIGameObj::Activate(kSelf, nullptr, GLAPIGameObj::kActivateOffUnregister);
     UnregisterFromAll();
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(ContextualGhostManagerStandIn::smhMyHandle, nullptr,
-                                ContextualGhostManagerStandIn::kMsgRemoveGhost, &mhSelf, sizeof(mhSelf),
+        gpAPILogic->PostMessage(ContextualGhostManager::smhContextualGhostManager, nullptr,
+                                ContextualGhostManager::kMsgRemoveTarget, &mhSelf, sizeof(mhSelf),
                                 ENGINE_STATE_CURRENT_PHASE);
     if (CanCallDirectly())
         PostDeactivate();

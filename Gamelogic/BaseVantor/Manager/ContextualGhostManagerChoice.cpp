@@ -268,6 +268,7 @@ void ContextualGhostManager::ApplyVisualEffects(bool highlight)
     if (highlight) {
         const uint32_t count = std::min<uint32_t>(SelectedGhost.Register.InteractCount, kMaxTargets);
         for (uint32_t i = 0; i < count; ++i) {
+            BU_ASSERT(TargetCount < kMaxTargets, "highlights past their table");
             Targets[TargetCount].Target = SelectedGhost.Register.InteractObjs[i];
             ++TargetCount;
             ApplyMultiMaterial(&Targets[TargetCount - 1], SelectedGhost.Type);

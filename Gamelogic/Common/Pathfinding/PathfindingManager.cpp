@@ -253,6 +253,7 @@ void PathfindingManager::AddPathRequest(const PathRequestData* request)
         while (maRequests[at].mpModule->mRequest.mucPriority <= priority)
             ++at;
     }
+    BU_ASSERT(muiRequestCount < kMaxRequests && at <= muiRequestCount, "request queue insertion out of range");
     std::move_backward(maRequests + at, maRequests + muiRequestCount, maRequests + muiRequestCount + 1);
     maRequests[at] = *request;
     ++muiRequestCount;

@@ -11,7 +11,7 @@
 #include "../EnemyRig.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
-#include "Gamelogic/BaseEnemies/Manager/ContextualGhostManagerStandIn.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -59,7 +59,7 @@ protected:
         mpPersistence = Built("persistence");
         mpSpawner = Built("spawner");
         CombatTableManager::smhCombatTableManager = mpTable->GetHandle();
-        ContextualGhostManagerStandIn::smhMyHandle = mpGhosts->GetHandle();
+        ContextualGhostManager::smhContextualGhostManager = mpGhosts->GetHandle();
         PersistanceManager::smhMyHandle = mpPersistence->GetHandle();
         Logic(mpPersistence)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             auto* record = static_cast<PersistanceManager::GetCommittedMemory_MsgData*>(data);
@@ -73,7 +73,7 @@ protected:
     {
         DDT::smfDDTValue = mSavedDifficulty;
         CombatTableManager::smhCombatTableManager = kNoGameObjHandle;
-        ContextualGhostManagerStandIn::smhMyHandle = kNoGameObjHandle;
+        ContextualGhostManager::smhContextualGhostManager = kNoGameObjHandle;
         PersistanceManager::smhMyHandle = kNoGameObjHandle;
         SquadManagerStandIn::smCalls.clear();
         ResetPathfindingStandIns();

@@ -55,11 +55,11 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
                                   Msg("table", CombatTableManager::kMsgRegister),
                                   // Deactivation: out of the table, ghost removal posted.
                                   Msg("table", CombatTableManager::kMsgUnregister),
-                                  Msg("ghosts", ContextualGhostManagerStandIn::kMsgRemoveGhost),
+                                  Msg("ghosts", ContextualGhostManager::kMsgRemoveTarget),
                                   // Destruction: the table and the spawner at once, the ghost posted.
                                   Msg("table", CombatTableManager::kMsgUnregister),
                                   Msg("spawner", BaseEnemy::kMsgSpawnedCopyGone),
-                                  Msg("ghosts", ContextualGhostManagerStandIn::kMsgRemoveGhost),
+                                  Msg("ghosts", ContextualGhostManager::kMsgRemoveTarget),
                               }));
 }
 

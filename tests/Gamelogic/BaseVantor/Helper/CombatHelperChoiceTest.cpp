@@ -17,9 +17,9 @@ class CombatHelperChoiceTest : public CombatRig {
 protected:
     // Moves of the opener list with nodes first, first + 1, ... (not
     // repeatable), all asking an attack press.
-    std::vector<CombatMoveSpec> Moves(uint32_t count, uint32_t first = 220)
+    std::vector<CombatMoveDesc> Moves(uint32_t count, uint32_t first = 220)
     {
-        std::vector<CombatMoveSpec> moves(count);
+        std::vector<CombatMoveDesc> moves(count);
         for (uint32_t i = 0; i < count; ++i)
             moves[i].muiNode = first + i;
         return moves;
@@ -81,7 +81,7 @@ TEST_F(CombatHelperChoiceTest, AllMovesUsedClearsTheMarksAndRebuildsWithoutTheCh
 {
     // Two chain moves following each other, then nothing matches the chain
     // of the second: the rebuild ignores the chain (openers only).
-    std::vector<CombatMoveSpec> moves = Moves(2);
+    std::vector<CombatMoveDesc> moves = Moves(2);
     moves[0].muiChainMove = 1;
     moves[0].muiChainOpener = 1;
     moves[0].muiChainNode = 221;
@@ -99,7 +99,7 @@ TEST_F(CombatHelperChoiceTest, AllMovesUsedClearsTheMarksAndRebuildsWithoutTheCh
 
 TEST_F(CombatHelperChoiceTest, ChainMoveNeedsTheChainOrAnOpener)
 {
-    std::vector<CombatMoveSpec> moves = Moves(3);
+    std::vector<CombatMoveDesc> moves = Moves(3);
     moves[1].muiChainMove = 1; // a chain move, no opener
     moves[2].muiChainMove = 1;
     moves[2].muiChainOpener = 1;
@@ -141,7 +141,7 @@ TEST_F(CombatHelperChoiceTest, RepeatableNodeIsNeverMarkedUsed)
 
 TEST_F(CombatHelperChoiceTest, ChosenMoveFillsTheDataWithLinkedTablesAndFactor)
 {
-    std::vector<CombatMoveSpec> moves = Moves(1);
+    std::vector<CombatMoveDesc> moves = Moves(1);
     moves[0].muiMainTable = 0xAAAA0001u;
     moves[0].muiSecondaryTable = 0xAAAA0002u; // missing block
     moves[0].mfFactor = 1.5f;
@@ -211,7 +211,7 @@ TEST_F(CombatHelperChoiceTest, StreakAtTheThresholdPicksTheBestTier)
 
 TEST_F(CombatHelperChoiceTest, FollowUpNode484OfType31BecomesType13)
 {
-    std::vector<CombatMoveSpec> moves = Moves(1, 484);
+    std::vector<CombatMoveDesc> moves = Moves(1, 484);
     moves[0].muiType = 31;
     HelperWithList(31, moves);
     Frame({kAttack}, {}, {{kAttack, 1.0f}});
@@ -226,7 +226,7 @@ TEST_F(CombatHelperChoiceTest, FollowUpNode484OfType31BecomesType13)
 
 TEST_F(CombatHelperChoiceTest, TargetRefusingAttacksFromBehindTurnsTheHeroToTheFront)
 {
-    std::vector<CombatMoveSpec> moves = Moves(1);
+    std::vector<CombatMoveDesc> moves = Moves(1);
     moves[0].muiHeroPositionBit = 1; // hero in front (bit value 2)
     HelperWithList(kOpenerType, moves);
     mTarget->mucFromBehind = 0;
@@ -261,7 +261,7 @@ TEST_F(CombatHelperChoiceTest, BlockNoticeTable)
     };
     for (const Case& c : cases) {
         mHelper.reset();
-        std::vector<CombatMoveSpec> moves = Moves(1, c.node);
+        std::vector<CombatMoveDesc> moves = Moves(1, c.node);
         moves[0].muiType = 23;
         moves[0].muiHeroPositionBit = c.positionBit;
         HelperWithList(kOpenerType, moves);
@@ -283,7 +283,7 @@ TEST_F(CombatHelperChoiceTest, BlockNoticeTable)
 
 TEST_F(CombatHelperChoiceTest, SignatureMoveOfTheRightKindIsChosenAndReported)
 {
-    std::vector<CombatMoveSpec> moves = Moves(3);
+    std::vector<CombatMoveDesc> moves = Moves(3);
     moves[0].muiSignature = 1;
     moves[1].muiSignature = 2;
     moves[2].muiSignature = 2;
@@ -303,7 +303,7 @@ TEST_F(CombatHelperChoiceTest, SignatureMoveOfTheRightKindIsChosenAndReported)
 
 TEST_F(CombatHelperChoiceTest, JumpTakesTheFirstPassingMoveInListOrderAndTellsTheTarget)
 {
-    std::vector<CombatMoveSpec> moves = Moves(3);
+    std::vector<CombatMoveDesc> moves = Moves(3);
     moves[0].mfMinDistance = 5.0f; // too close for it
     HelperWithList(13, moves);
     Frame({kAttack}, {}, {{kAttack, 1.0f}});
@@ -321,10 +321,10 @@ TEST_F(CombatHelperChoiceTest, JumpTakesTheFirstPassingMoveInListOrderAndTellsTh
 
 TEST_F(CombatHelperChoiceTest, WebGrabUsesTheTargetsOwnMoveOrNothing)
 {
-    std::vector<CombatMoveSpec> moves = Moves(2, 433);
+    std::vector<CombatMoveDesc> moves = Moves(2, 433);
     moves[0].muiType = 27;
     HelperWithList(27, moves);
-    std::vector<CombatMoveSpec> own = Moves(1, 300);
+    std::vector<CombatMoveDesc> own = Moves(1, 300);
     AddBlock(0x0E0E0001u, CombatMoveListBuilder::BuildRecord(own[0]));
     Frame({kAttack}, {}, {{kAttack, 1.0f}});
     Helper().CheckCombatInput();
@@ -339,7 +339,7 @@ TEST_F(CombatHelperChoiceTest, WebGrabUsesTheTargetsOwnMoveOrNothing)
 
 TEST_F(CombatHelperChoiceTest, RestrictedTargetAllowsOnlyTheRestrictedWebAttacks)
 {
-    std::vector<CombatMoveSpec> moves = Moves(2, 420);
+    std::vector<CombatMoveDesc> moves = Moves(2, 420);
     moves[1].muiNode = 439;
     HelperWithList(27, moves);
     Frame({kAttack}, {}, {{kAttack, 1.0f}});

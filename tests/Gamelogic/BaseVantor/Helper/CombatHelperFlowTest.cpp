@@ -120,7 +120,7 @@ TEST_F(CombatHelperFlowTest, FinisherNodesAndBlockedFinisherFallThrough)
     AddBlock(0xB10C0002u, CombatMoveListBuilder::BuildWordList({16}));
     for (const uint32_t node : {294u, 295u}) {
         mHelper.reset();
-        std::vector<CombatMoveSpec> moves(1);
+        std::vector<CombatMoveDesc> moves(1);
         moves[0].muiNode = node;
         moves[0].muiType = 22;
         HelperWithList(22, moves);
@@ -143,7 +143,7 @@ TEST_F(CombatHelperFlowTest, FinisherNodesAndBlockedFinisherFallThrough)
 
 TEST_F(CombatHelperFlowTest, FlowAsksTheTargetOnceAndForcedBlockUsesItsOwnMove)
 {
-    CombatMoveSpec own;
+    CombatMoveDesc own;
     own.muiNode = 310;
     own.muiType = 2;
     AddBlock(0x0E0E0002u, CombatMoveListBuilder::BuildRecord(own));
@@ -168,7 +168,7 @@ TEST_F(CombatHelperFlowTest, FlowAsksTheTargetOnceAndForcedBlockUsesItsOwnMove)
 
 TEST_F(CombatHelperFlowTest, OpenerFallsBackToTheStandAloneList)
 {
-    std::vector<CombatMoveSpec> opener(1), standAlone(1);
+    std::vector<CombatMoveDesc> opener(1), standAlone(1);
     opener[0].muiNode = 250;
     opener[0].mfMinDistance = 10.0f; // never near enough
     standAlone[0].muiNode = 260;

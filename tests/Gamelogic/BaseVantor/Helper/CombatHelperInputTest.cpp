@@ -132,9 +132,9 @@ TEST_F(CombatHelperInputTest, ClearMnemonicsForgetsARememberedPress)
 TEST_F(CombatHelperInputTest, RememberedInputWakesTheChooserOnlyUntilASearchFails)
 {
     // A stand-alone list whose only move needs a hero state the hero lacks.
-    CombatMoveSpec spec;
-    spec.mHeroStates = {0x1};
-    AddBlock(kListNameBase + 19, CombatMoveListBuilder::Build({spec}));
+    CombatMoveDesc move;
+    move.mHeroStates = {0x1};
+    AddBlock(kListNameBase + 19, CombatMoveListBuilder::Build({move}));
     mHelper = std::make_unique<CombatHelper>();
     LoadLists();
     // Only the attack press is relevant.
@@ -187,13 +187,13 @@ TEST_F(CombatHelperInputTest, InputRequirementTable)
         {"max hold met", H::kStateAny, H::kInputWeb, 0, 0.0f, 0.5f, true},
     };
     for (const Case& c : cases) {
-        CombatMoveSpec spec;
-        spec.muiInputState = c.state;
-        spec.muiInput = c.a;
-        spec.muiSecondInput = c.b;
-        spec.mfMinHold = c.minHold;
-        spec.mfMaxHold = c.maxHold;
-        const std::vector<uint8_t> record = CombatMoveListBuilder::BuildRecord(spec);
+        CombatMoveDesc move;
+        move.muiInputState = c.state;
+        move.muiInput = c.a;
+        move.muiSecondInput = c.b;
+        move.mfMinHold = c.minHold;
+        move.mfMaxHold = c.maxHold;
+        const std::vector<uint8_t> record = CombatMoveListBuilder::BuildRecord(move);
         const auto* args = reinterpret_cast<const BaseArgs*>(record.data());
         EXPECT_EQ(mHelper->CheckInputRequirements(CombatRecordView::OfBlock(args)), c.expected) << c.name;
     }
@@ -208,11 +208,11 @@ TEST_F(CombatHelperInputTest, TapRequirementNeedsTheMoveTapCount)
     }
     ASSERT_EQ(mHelper->GetTapCount(H::kInputJump), 3);
     for (const auto& [taps, expected] : {std::pair{3, true}, std::pair{4, false}}) {
-        CombatMoveSpec spec;
-        spec.muiInputState = H::kStateTapped;
-        spec.muiInput = H::kInputJump;
-        spec.miTaps = taps;
-        const std::vector<uint8_t> record = CombatMoveListBuilder::BuildRecord(spec);
+        CombatMoveDesc move;
+        move.muiInputState = H::kStateTapped;
+        move.muiInput = H::kInputJump;
+        move.miTaps = taps;
+        const std::vector<uint8_t> record = CombatMoveListBuilder::BuildRecord(move);
         EXPECT_EQ(mHelper->CheckInputRequirements(
                       CombatRecordView::OfBlock(reinterpret_cast<const BaseArgs*>(record.data()))),
                   expected)
@@ -227,7 +227,7 @@ class CombatHelperRelevantInputTest : public CombatRig {};
 // flags to the mask.
 TEST_F(CombatHelperRelevantInputTest, MaskComesFromTheLoadedMoves)
 {
-    std::vector<CombatMoveSpec> moves(3);
+    std::vector<CombatMoveDesc> moves(3);
     moves[0].muiNode = 1; // invalid-array node: ignored
     moves[0].muiInput = H::kInputDodge;
     moves[1].muiNode = 230;
@@ -240,7 +240,7 @@ TEST_F(CombatHelperRelevantInputTest, MaskComesFromTheLoadedMoves)
     const uint32_t loaded = (H::kFlagHeld << 3) | (H::kFlagReleased << 9) | (H::kFlagReleased << 12);
     EXPECT_EQ(Helper().GetRelevantInputMask(), loaded);
 
-    std::vector<CombatMoveSpec> grab(1);
+    std::vector<CombatMoveDesc> grab(1);
     grab[0].muiNode = 433;
     grab[0].muiInput = H::kInputDodge;
     AddBlock(H::kWebAttackGrabListName, CombatMoveListBuilder::Build(grab));

@@ -33,7 +33,7 @@ size_t InputField(const std::vector<uint8_t>& bytes, uint32_t field)
 
 TEST_F(CombatHelperMalformedListTest, MalformedListsChooseNothing)
 {
-    const std::vector<CombatMoveSpec> one(1);
+    const std::vector<CombatMoveDesc> one(1);
     const MalformedCase cases[] = {
         {"stride 0", [&] { return WithWord(CombatMoveListBuilder::Build(one), CombatMoveListBuilder::kRecordsAt, 0); }},
         {"stride 60",
@@ -100,7 +100,7 @@ TEST_F(CombatHelperMalformedListTest, MalformedListsChooseNothing)
 
 TEST_F(CombatHelperMalformedListTest, GoodMovesOfAListSurviveABadNeighbour)
 {
-    std::vector<CombatMoveSpec> moves(2);
+    std::vector<CombatMoveDesc> moves(2);
     moves[0].muiNode = 230;
     moves[1].muiNode = 231;
     std::vector<uint8_t> bytes = CombatMoveListBuilder::Build(moves);
@@ -119,7 +119,7 @@ TEST_F(CombatHelperMalformedListTest, GoodMovesOfAListSurviveABadNeighbour)
 // requirement, the move stays usable.
 TEST_F(CombatHelperMalformedListTest, ArrayPastTheBlockReadsAsEmpty)
 {
-    std::vector<uint8_t> bytes = CombatMoveListBuilder::Build(std::vector<CombatMoveSpec>(1));
+    std::vector<uint8_t> bytes = CombatMoveListBuilder::Build(std::vector<CombatMoveDesc>(1));
     const uint16_t array[2] = {0x0100, 0x7FFF};
     std::memcpy(bytes.data() + CombatMoveListBuilder::RecordField(0, Move::kHeroStateBits), array, sizeof(array));
     AddBlock(kListNameBase + 22, bytes);
@@ -133,7 +133,7 @@ TEST_F(CombatHelperMalformedListTest, ArrayPastTheBlockReadsAsEmpty)
 
 TEST_F(CombatHelperMalformedListTest, TargetsOwnMoveShorterThanAMoveIsRefused)
 {
-    CombatMoveSpec own;
+    CombatMoveDesc own;
     own.muiNode = 310;
     std::vector<uint8_t> record = CombatMoveListBuilder::BuildRecord(own);
     CombatMoveListBuilder::SetWord(record, 0, 64);

@@ -9,7 +9,7 @@ using H = CombatHelper;
 
 struct RequirementCase {
     const char* name;
-    std::function<void(CombatMoveSpec&, CombatHelperData&)> setup;
+    std::function<void(CombatMoveDesc&, CombatHelperData&)> setup;
     bool inCombat;
     uint32_t animSet;
     bool expected;
@@ -18,10 +18,10 @@ struct RequirementCase {
 class CombatHelperRequirementsTest : public CombatRig {
 protected:
     // Chooses from a one-move opener list; whether the move passed.
-    bool Passes(const CombatMoveSpec& spec, CombatHelperData record, bool inCombat, uint32_t animSet)
+    bool Passes(const CombatMoveDesc& move, CombatHelperData record, bool inCombat, uint32_t animSet)
     {
         mHelper.reset();
-        HelperWithList(22, {spec});
+        HelperWithList(22, {move});
         PlayerData::smuiCombatAnimSet = animSet;
         Frame({kAttack}, {}, {{kAttack, 1.0f}});
         Helper().CheckCombatInput();
@@ -33,7 +33,7 @@ protected:
 TEST_F(CombatHelperRequirementsTest, RequirementTable)
 {
     Target& target = AddTarget(BXVector3(0.0f, 0.0f, 1.0f));
-    using S = CombatMoveSpec;
+    using S = CombatMoveDesc;
     using R = CombatHelperData;
     const RequirementCase cases[] = {
         {"plain move", [](S&, R&) {}, false, 0, true},
@@ -135,26 +135,26 @@ TEST_F(CombatHelperRequirementsTest, RequirementTable)
         {"unknown upgrade kind", [](S& s, R&) { s.muiUpgradeKind = 7; }, false, 0, false},
     };
     for (const RequirementCase& c : cases) {
-        CombatMoveSpec spec;
-        spec.muiNode = 230;
+        CombatMoveDesc move;
+        move.muiNode = 230;
         CombatHelperData record = RecordFor(target);
-        c.setup(spec, record);
-        EXPECT_EQ(Passes(spec, record, c.inCombat, c.animSet), c.expected) << c.name;
+        c.setup(move, record);
+        EXPECT_EQ(Passes(move, record, c.inCombat, c.animSet), c.expected) << c.name;
     }
 }
 
 TEST_F(CombatHelperRequirementsTest, UnlockedUpgradesAndLevelRule)
 {
     Target& target = AddTarget(BXVector3(0.0f, 0.0f, 1.0f));
-    CombatMoveSpec spec;
-    spec.muiNode = 230;
-    spec.muiUpgradeKind = 2;
-    spec.muiWebRushUpgrade = 3;
-    EXPECT_FALSE(Passes(spec, RecordFor(target), false, 0));
+    CombatMoveDesc move;
+    move.muiNode = 230;
+    move.muiUpgradeKind = 2;
+    move.muiWebRushUpgrade = 3;
+    EXPECT_FALSE(Passes(move, RecordFor(target), false, 0));
     UpgradeManager::smuiWebRushUpgradesUnlocked = 1u << 3;
-    EXPECT_TRUE(Passes(spec, RecordFor(target), false, 0));
+    EXPECT_TRUE(Passes(move, RecordFor(target), false, 0));
 
-    CombatMoveSpec levelBound;
+    CombatMoveDesc levelBound;
     levelBound.muiNode = 461;
     GameManager::smuiCurrentLevel = 30;
     EXPECT_FALSE(Passes(levelBound, RecordFor(target), false, 0));

@@ -15,7 +15,7 @@ protected:
     // Web-rush list: a two-target move (node 470), then a single one (471).
     void LoadWebRush(bool twoTargetFirst = true)
     {
-        std::vector<CombatMoveSpec> moves(2);
+        std::vector<CombatMoveDesc> moves(2);
         moves[0].muiType = 28;
         moves[0].muiNode = 470;
         moves[0].miTargetCount = twoTargetFirst ? 2 : 1;
@@ -51,7 +51,7 @@ TEST_F(CombatHelperWebRushTest, RadiusIsTheLargestMaximumDistanceAndStays)
 {
     LoadWebRush();
     EXPECT_FLOAT_EQ(Helper().mfWebRushRadius, 30.0f);
-    AddBlock(kWebRushList, CombatMoveListBuilder::Build(std::vector<CombatMoveSpec>(1)));
+    AddBlock(kWebRushList, CombatMoveListBuilder::Build(std::vector<CombatMoveDesc>(1)));
     Helper().SetWebRushCombatDataBlockCRC(kWebRushList);
     EXPECT_FLOAT_EQ(Helper().mfWebRushRadius, 30.0f);
 }
@@ -95,7 +95,7 @@ TEST_F(CombatHelperWebRushTest, TwoCloseEnemiesShareATwoTargetMoveAndTheThirdGet
 TEST_F(CombatHelperWebRushTest, EachCandidateGetsAtMostOneMove)
 {
     // Two two-target moves: the second finds the pair already served.
-    std::vector<CombatMoveSpec> moves(3);
+    std::vector<CombatMoveDesc> moves(3);
     for (uint32_t i = 0; i < 3; ++i) {
         moves[i].muiType = 28;
         moves[i].muiNode = 470 + i;

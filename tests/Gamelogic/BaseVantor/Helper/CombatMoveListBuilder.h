@@ -11,7 +11,7 @@
 
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 
-struct CombatMoveSpec {
+struct CombatMoveDesc {
     uint32_t muiType = 1;
     uint32_t muiNode = 10;
     // Input requirement.
@@ -60,7 +60,7 @@ public:
     static constexpr uint32_t kRecordsAt = 16;
 
     // The whole list block.
-    static std::vector<uint8_t> Build(const std::vector<CombatMoveSpec>& moves, uint32_t stride = Move::kSize)
+    static std::vector<uint8_t> Build(const std::vector<CombatMoveDesc>& moves, uint32_t stride = Move::kSize)
     {
         CombatMoveListBuilder b;
         b.Grow(kRecordsAt + moves.size() * stride);
@@ -73,7 +73,7 @@ public:
     }
 
     // A record standing alone (a target's own move), its size the move size.
-    static std::vector<uint8_t> BuildRecord(const CombatMoveSpec& move)
+    static std::vector<uint8_t> BuildRecord(const CombatMoveDesc& move)
     {
         CombatMoveListBuilder b;
         b.Grow(Move::kSize);
@@ -140,7 +140,7 @@ public:
         Link(field, at, static_cast<uint16_t>(words.size()));
     }
 
-    void Record(size_t at, uint32_t size, const CombatMoveSpec& m)
+    void Record(size_t at, uint32_t size, const CombatMoveDesc& m)
     {
         SetWord(at, size);
         Header(at, kListTypeId + 2);

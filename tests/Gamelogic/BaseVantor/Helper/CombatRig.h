@@ -191,7 +191,7 @@ protected:
     const BaseArgs* Block(uint32_t name) { return reinterpret_cast<const BaseArgs*>(mBlocks.at(name).data()); }
 
     // A chooser whose list of attack type `type` is moves.
-    CombatHelper& HelperWithList(uint32_t type, const std::vector<CombatMoveSpec>& moves)
+    CombatHelper& HelperWithList(uint32_t type, const std::vector<CombatMoveDesc>& moves)
     {
         AddBlock(kListNameBase + type, CombatMoveListBuilder::Build(moves));
         return Helper();
