@@ -21,33 +21,27 @@
 
 #include <gtest/gtest.h>
 
-#include "../Gamelogic/Common/Manager/SaveGame/SaveDataStatics.h"
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
-#include "GameRunTest.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
-#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
-#include "Gamelogic/Common/Manager/LevelManager.h"
-#include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameData.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Sample/SampleFrontScreen.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "GoldenText.h"
+#include "RestartingGameRunTest.h"
 #include "host/applet.h"
 #include "host/host.h"
 #include "host/input_script.h"
@@ -58,7 +52,6 @@ namespace {
 
 using SGM = SaveGameManager;
 using Module = SaveGameManager_Module;
-using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kSaveScript = "input/SampleGameSave.txt";
 constexpr const char* kContinueScript = "input/SampleGameContinue.txt";
@@ -66,8 +59,6 @@ constexpr const char* kContinueScript = "input/SampleGameContinue.txt";
 // the boot and the level of a continued game.
 constexpr unsigned kSaveFrames = 700;
 constexpr unsigned kContinueFrames = 400;
-// A player's save file holds the engine's word, then the image.
-constexpr size_t kServiceWord = 4;
 constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 // A frame with the level long loaded and the hero still where the game
 // put him: the first run's stick starts later.
@@ -210,7 +201,7 @@ private:
     bool mbSavingShown = false;
 };
 
-class SampleGameBootTest : public GameRunTest {
+class SampleGameBootTest : public RestartingGameRunTest {
 protected:
     unsigned Frames() const override { return muiFrames; }
 
@@ -226,10 +217,8 @@ protected:
         GameRunTest::TearDown();
     }
 
-    std::string SavePath() const { return Root() + "/save/" + SGM::kSaveFileName; }
-
     // The ROM as the build wrote it, every file of it.
-    void StartProgram()
+    void StartProgram() override
     {
         nn::fs::Finalize();
         ResetGameStatics();
@@ -246,7 +235,7 @@ protected:
         GECallTrace::SetListener(&SampleGameBootTest::OnCall, this);
     }
 
-    void StopProgram()
+    void StopProgram() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
         nn::hid::Finalize();
@@ -258,15 +247,7 @@ protected:
     // The game's statics, as a new process has them.
     static void ResetGameStatics()
     {
-        ResetSaveDataStatics();
-        SGM::smbDeviceSelected = false;
-        SGM::smbMustConfirmOverwrite = false;
-        SGM::smbForceDisplaySelectDeviceMenu = false;
-        SGM::smbImageMatchesFile = false;
-        LevelManager::ResetAll();
-        SGSaveGameMgrImp::smbNANDMounted = false;
-        LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
-        HUDPopupManager::smhMyHandle = kNoGameObjHandle;
+        ResetSaveStatics();
         for (HUDElementData& entry : HUDManager::smHudData)
             entry = HUDElementData{};
         CameraManager::smhMyHandle = kNoGameObjHandle;
@@ -274,38 +255,13 @@ protected:
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
         HealthManager::smuiCurrentHealth = 0;
         HealthManager::smuiMaxHealth = 0;
-        MathUtil::smRandGen.SetSeed(0);
     }
 
-    using Folder = std::vector<std::pair<std::string, Bytes>>;
-
-    Folder SaveFolder() const
-    {
-        host::SystemAllocationScope system;
-        Folder files;
-        for (const auto& entry : std::filesystem::directory_iterator(Root() + "/save")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files.emplace_back(entry.path().filename().string(),
-                               Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-        return files;
-    }
-
-    // The program quits and starts again on a save folder of these files.
+    // The program quits and starts again for this many frames.
     void Restart(const Folder& folder, unsigned frames)
     {
-        StopProgram();
-        GameRunTest::TearDown();
         muiFrames = frames;
-        GameRunTest::SetUp();
-        {
-            host::SystemAllocationScope system;
-            for (const auto& [name, bytes] : folder) {
-                std::ofstream out(Root() + "/save/" + name, std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            }
-        }
-        StartProgram();
+        RestartingGameRunTest::Restart(folder);
     }
 
     // A run of the program on the input script; its trace.
@@ -326,25 +282,6 @@ protected:
         std::string text = mWatch->Text();
         mPopups = mWatch->Popups();
         mWatch.reset();
-        return text;
-    }
-
-    Bytes SaveFile() const
-    {
-        host::SystemAllocationScope system;
-        std::ifstream in(SavePath(), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static std::string SlotRecords(const Bytes& file)
-    {
-        host::SystemAllocationScope system;
-        auto image = std::make_unique<SaveGameData>();
-        if (file.size() < kServiceWord || !image->ReadSlots(file.data() + kServiceWord, file.size() - kServiceWord))
-            return "not an image\n";
-        std::string text;
-        for (uint32_t slot = 0; slot < SaveGameData::kSlotCount; ++slot)
-            text += "slot " + std::to_string(slot) + ": " + SlotRecord(image->mSlots[slot]) + "\n";
         return text;
     }
 
@@ -372,7 +309,7 @@ TEST_F(SampleGameBootTest, ANewGameSavedAtTheCheckpointContinuesThereWithTheSame
 {
     std::string text = "-- first run\n" + Run(kSaveScript);
     const Bytes file = SaveFile();
-    text += "-- the save file\n" + SlotRecords(file);
+    text += "-- the save file\n" + SlotRecords(file, SlotRecord);
     Restart(SaveFolder(), kContinueFrames);
     text += "-- second run\n" + Run(kContinueScript);
     text += std::string("-- the save file ") + (SaveFile() == file ? "unchanged" : "changed") + "\n";
@@ -401,11 +338,7 @@ TEST_F(SampleGameBootTest, ASaveFileCutShortEndsInTheLoadErrorAndIsKept)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder cut = folder;
-        for (auto& [name, bytes] : cut)
-            if (name == SGM::kSaveFileName)
-                bytes = c.bytes;
-        Restart(cut, kSaveFrames);
+        Restart(WithSaveFile(folder, c.bytes), kSaveFrames);
         const std::string run = Run(kSaveScript);
         EXPECT_EQ(mPopups, c.popups) << run;
         EXPECT_NE(run.find("slot 0, checkpoint 0"), std::string::npos) << run;

@@ -14,16 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../Gamelogic/Common/Manager/SaveGame/SaveDataStatics.h"
 #include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -32,16 +29,14 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
-#include "GameRunTest.h"
 #include "GoldenText.h"
+#include "RestartingGameRunTest.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
-#include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameData.h"
@@ -53,7 +48,6 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Gamelogic/Main/Math/MathUtil.h"
 #include "SaveLoadRom.h"
 #include "host/faults.h"
 #include "host/host.h"
@@ -80,8 +74,6 @@ constexpr double kMovieSeconds = 0.05;
 constexpr float kHeroStep = 1.0f;
 constexpr float kReachDistance = 1.5f;
 constexpr uint32_t kAnswerNo = 1;
-// A player's save file holds the engine's word, then the image.
-constexpr size_t kServiceWord = 4;
 // In a slot, from its state byte: the file manager's file count (at most 30).
 constexpr size_t kSlotFileCountOffset = 13442;
 constexpr uint8_t kCountPastTheRecord = 200;
@@ -391,7 +383,7 @@ std::string SlotRecord(const SaveGameSlot& slot)
     return text;
 }
 
-class SaveLoadBootTest : public GameRunTest {
+class SaveLoadBootTest : public RestartingGameRunTest {
 protected:
     unsigned Frames() const override { return muiFrames; }
 
@@ -410,7 +402,7 @@ protected:
 
     // What a start of the program finds: the ROM, the classes, a clean
     // game state.
-    void StartProgram()
+    void StartProgram() override
     {
         // Nothing of an earlier run's archives: the program mounts its own.
         nn::fs::Finalize();
@@ -435,7 +427,7 @@ protected:
 
     // The engine leaves the save archive mounted: a new program mounts it
     // afresh.
-    void StopProgram()
+    void StopProgram() override
     {
         host::Faults().Clear();
         nn::fs::Finalize();
@@ -448,60 +440,14 @@ protected:
     // The game's statics, as a new process has them.
     static void ResetGameStatics()
     {
-        ResetSaveDataStatics();
-        SGM::smbDeviceSelected = false;
-        SGM::smbMustConfirmOverwrite = false;
-        SGM::smbForceDisplaySelectDeviceMenu = false;
-        SGM::smbImageMatchesFile = false;
-        LevelManager::ResetAll();
-        SGSaveGameMgrImp::smbNANDMounted = false;
-        LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
-        HUDPopupManager::smhMyHandle = kNoGameObjHandle;
-        MathUtil::smRandGen.SetSeed(0);
+        ResetSaveStatics();
         sNewGameSlot = -1;
     }
 
-    using Folder = std::vector<std::pair<std::string, Bytes>>;
-
     // The program quits and starts again on the same save folder (the
     // archive's own files with the save).
-    void Restart() { Restart(SaveFolder()); }
-
-    // The program quits and starts again on a save folder of these files.
-    void Restart(const Folder& folder)
-    {
-        StopProgram();
-        GameRunTest::TearDown();
-        GameRunTest::SetUp();
-        host::SystemAllocationScope system;
-        for (const auto& [name, bytes] : folder) {
-            std::ofstream out(Root() + "/save/" + name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        StartProgram();
-    }
-
-    // The folder with the save file's bytes replaced.
-    static Folder WithSaveFile(Folder folder, const Bytes& file)
-    {
-        host::SystemAllocationScope system;
-        for (auto& [name, bytes] : folder)
-            if (name == SGM::kSaveFileName)
-                bytes = file;
-        return folder;
-    }
-
-    Folder SaveFolder() const
-    {
-        host::SystemAllocationScope system;
-        Folder files;
-        for (const auto& entry : std::filesystem::directory_iterator(Root() + "/save")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files.emplace_back(entry.path().filename().string(),
-                               Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-        return files;
-    }
+    void Restart() { RestartingGameRunTest::Restart(SaveFolder()); }
+    using RestartingGameRunTest::Restart;
 
     // A run of the program; its trace, one line per event.
     std::string Run()
@@ -518,33 +464,11 @@ protected:
         return text;
     }
 
-    std::string SavePath() const { return Root() + "/save/" + SGM::kSaveFileName; }
-
-    Bytes SaveFile() const
-    {
-        host::SystemAllocationScope system;
-        std::ifstream in(SavePath(), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     void WriteSaveFile(const Bytes& bytes) const
     {
         host::SystemAllocationScope system;
         std::ofstream out(SavePath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    // The slots of a save file, as the file holds them.
-    static std::string SlotRecords(const Bytes& file)
-    {
-        host::SystemAllocationScope system;
-        auto image = std::make_unique<SaveGameData>();
-        if (file.size() < kServiceWord || !image->ReadSlots(file.data() + kServiceWord, file.size() - kServiceWord))
-            return "not an image\n";
-        std::string text;
-        for (uint32_t slot = 0; slot < SaveGameData::kSlotCount; ++slot)
-            text += "slot " + std::to_string(slot) + ": " + SlotRecord(image->mSlots[slot]) + "\n";
-        return text;
     }
 
     unsigned muiFrames = kFrames;
@@ -563,7 +487,7 @@ TEST_F(SaveLoadBootTest, ANewGameSavedAtTheCheckpointContinuesThereAfterARestart
     std::string trace;
     const Bytes file = FirstRun(trace);
     text += trace;
-    text += "-- the save file (" + std::to_string(file.size()) + " bytes)\n" + SlotRecords(file);
+    text += "-- the save file (" + std::to_string(file.size()) + " bytes)\n" + SlotRecords(file, SlotRecord);
     Restart();
     text += "-- second run\n" + Run();
     const Bytes after = SaveFile();
@@ -587,7 +511,7 @@ std::vector<uint32_t> Popups(const std::string& trace)
 
 size_t SlotAt(uint32_t slot)
 {
-    return kServiceWord + SaveGameData::kHeaderSize + slot * SaveGameSlot::kSize;
+    return RestartingGameRunTest::kServiceWord + SaveGameData::kHeaderSize + slot * SaveGameSlot::kSize;
 }
 
 // Bad save files, as another program or a damaged card leaves them: each
