@@ -28,4 +28,8 @@ inline constexpr uint32_t kCheckpointSpawnState = 0;
 inline constexpr std::array<float, 3> kCheckpointAt = {0.0f, 0.0f, 21.0f};
 inline constexpr samplehero::machinery::Area kCheckpointZone = {-3.0f, 3.0f, 20.5f, 22.0f, 3.0f};
 
+// The hero's deck, pit and pillar lie beside the machinery, moved by this
+// from where their own course has them; a ramp behind the deck leads up.
+inline constexpr std::array<float, 3> kDeckOffset = {-26.0f, 0.0f, 0.0f};
+
 } // namespace samplegame

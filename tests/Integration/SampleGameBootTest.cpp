@@ -3,7 +3,9 @@
 // screen, a new game, the hero's run along the lane to the checkpoint,
 // whose save writes the file, then the quit; the second run continues that
 // slot, and the hero stands at the checkpoint with the health and the tech
-// points he had there. The checkpoint's save shows the saving icon. A save file cut short ends in the load's error
+// points he had there. The deck, pit and pillar of the hero's course stand
+// beside the machinery, their objects moved with them. The checkpoint's
+// save shows the saving icon. A save file cut short ends in the load's error
 // pop-up and is kept byte for byte.
 //
 // The trace is taken once a frame and tells only what changed, never when:
@@ -24,6 +26,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -40,6 +43,7 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleFrontScreen.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "GoldenText.h"
 #include "RestartingGameRunTest.h"
 #include "host/applet.h"
@@ -114,8 +118,10 @@ public:
     void OnFrame(int64_t frame)
     {
         WatchFrontScreen();
-        if (frame == kStandingFrame)
+        if (frame == kStandingFrame) {
             TellHero();
+            TellDeck();
+        }
         WatchCheckpoint();
         WatchSaveFile();
         WatchSavingIcon();
@@ -154,6 +160,28 @@ private:
         const float where[3] = {at.x, at.y, at.z};
         Add("hero at " + Vector(where) + ", slot " + std::to_string(SGM::smuiCurrentSaveSlot) + ", checkpoint " +
             std::to_string(CheckpointUtil::GetCurrentCheckpointIndex()) + ", " + HeroValues());
+    }
+
+    // The deck's course, moved beside the machinery: its landing object
+    // where the move put it, and its indoor area around the pit there.
+    void TellDeck()
+    {
+        using namespace samplehero::course4;
+        const auto& by = samplegame::kDeckOffset;
+        const GameObjHandle landing = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(kLandingName));
+        const GameObjHandle area = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, BUCRCGenerate(kIndoorAreaName));
+        if (landing == kNoGameObjHandle || area == kNoGameObjHandle) {
+            Add("no deck");
+            return;
+        }
+        BUVector3 at;
+        GLAPIGameObj::GetPos(landing, nullptr, nullptr, nullptr, nullptr, &at);
+        const float where[3] = {at.x, at.y, at.z};
+        const BUVector3 pit((kPitMinX + kPitMaxX) / 2 + by[0], samplehero::kFloorY - 1.0f + by[1], (kPitMinZ + kPitMaxZ) / 2 + by[2]);
+        const BUVector3 unmoved(pit.x - by[0], pit.y - by[1], pit.z - by[2]);
+        Add("deck landing at " + Vector(where) + ", the pit " +
+            (gpAPIZone->IsPointInZone(area, nullptr, pit) ? "in" : "out of") + " the indoor area, where it was " +
+            (gpAPIZone->IsPointInZone(area, nullptr, unmoved) ? "in" : "out of") + " it");
     }
 
     void WatchCheckpoint()

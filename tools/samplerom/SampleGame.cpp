@@ -6,6 +6,8 @@
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "SampleHeroCourse4.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjWriter.h"
@@ -32,6 +34,28 @@ constexpr romwriter::Vec3 kLaneOffset = {20.0f, 0.0f, 0.0f};
 constexpr uint32_t kMovieWidth = 400;
 constexpr uint32_t kMovieHeight = 240;
 constexpr uint32_t kMoviePictures = 15;
+
+// A way up to the deck from behind it: a ramp as wide as the deck's
+// first stretch, rising to its top at its back edge, and floor around the
+// ramp's foot, in the deck's own coordinates.
+constexpr uint32_t kApproachColour = 0x707478FFu; // 0xRRGGBBAA, the course's floor
+constexpr uint32_t kRampColour = 0xB09050FFu;
+constexpr float kRampWidth = 4.0f;
+constexpr float kRampLength = 12.0f;
+constexpr float kApproachDepth = 12.0f;
+
+std::vector<samplehero::Piece> DeckApproach()
+{
+    using namespace samplehero::course4;
+    const float x0 = kDeck.minX, x1 = kDeck.minX + kRampWidth;
+    const float top = kDeck.minZ, foot = kDeck.minZ - kRampLength;
+    const samplehero::Quad ramp = {Vec3{x0, samplehero::kFloorY, foot}, Vec3{x0, kDeck.top, top},
+                                   Vec3{x1, kDeck.top, top}, Vec3{x1, samplehero::kFloorY, foot}};
+    return {{"SampleGameDeckApproach",
+             kApproachColour,
+             {samplehero::Top(kFloorMinX, kFloorMaxX, kFloorMinZ - kApproachDepth, kFloorMinZ, samplehero::kFloorY)}},
+            {"SampleGameDeckRamp", kRampColour, {ramp}}};
+}
 
 GameObjRecord LogicObject(samplehero::NameCrcFn crc, const char* name, const char* logicClass)
 {
@@ -119,6 +143,16 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.packageName = kLevelPackageName;
     for (samplehero::Piece& piece : samplehero::Moved(samplehero::LevelPieces(), kLaneOffset))
         course.pieces.push_back(piece);
+    for (samplehero::Piece& piece : samplehero::Moved(samplehero::HeroCourse4Pieces(), kDeckOffset))
+        course.pieces.push_back(piece);
+    for (samplehero::Piece& piece : samplehero::Moved(DeckApproach(), kDeckOffset))
+        course.pieces.push_back(piece);
+    for (const samplehero::HeroCue& cue : samplehero::HeroCourse4Cues())
+        course.cues.push_back(cue);
+    for (const char* logicClass : samplehero::HeroCourse4Classes())
+        course.logicClasses.push_back(logicClass);
+    for (GameObjRecord& object : samplehero::Moved(samplehero::HeroCourse4Objects(crc), kDeckOffset))
+        course.objectsBeforeHero.push_back(object);
     course.logicClasses.push_back("Checkpoint");
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(

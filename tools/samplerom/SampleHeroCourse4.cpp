@@ -44,7 +44,9 @@ std::vector<Quad> PitQuads()
             {Vec3{x1, y0, z0}, Vec3{x1, y1, z0}, Vec3{x1, y1, z1}, Vec3{x1, y0, z1}}};
 }
 
-std::vector<Piece> CoursePieces()
+} // namespace
+
+std::vector<Piece> HeroCourse4Pieces()
 {
     return {{"Course4Floor", kFloorColour, FloorQuads()},
             {"Course4Pit", kPitColour, PitQuads()},
@@ -54,15 +56,15 @@ std::vector<Piece> CoursePieces()
             {"Course4Rail", kRailColour, BlockQuads(kRail)}};
 }
 
-// The guided jump's two leaps, and the avoidance's in and out cues, on the
-// clips there are: a wobble for a leap, a crouch in and a dip out.
-std::vector<HeroCue> CourseCues()
+std::vector<HeroCue> HeroCourse4Cues()
 {
     std::vector<HeroCue> cues = {{VantorGuidedJump::kCueLeapA, CLIP_FALL}, {VantorGuidedJump::kCueLeapB, CLIP_FALL}};
     for (uint32_t i = 0; i < VantorObstacleAvoidance::kAnimCount; ++i)
         cues.push_back({VantorObstacleAvoidance::skauiCueNames[i], i % 2 == 0 ? CLIP_TAKE_OFF : CLIP_LAND});
     return cues;
 }
+
+namespace {
 
 // A zone placed at its footprint's base, rising by its height.
 GameObjRecord Zone(NameCrcFn crc, const char* name, const ZoneBox& box)
@@ -106,7 +108,9 @@ GameObjRecord Landing(NameCrcFn crc)
     return landing;
 }
 
-std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
+} // namespace
+
+std::vector<GameObjRecord> HeroCourse4Objects(NameCrcFn crc)
 {
     GameObjRecord course = PlacedObject(crc(kCourseName), kCourseName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     course.logic = GameObjLogic{crc(kCourseClass)};
@@ -115,18 +119,21 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     return {course, Zone(crc, kIndoorAreaName, kIndoorArea), forced, Landing(crc)};
 }
 
-} // namespace
+std::vector<const char*> HeroCourse4Classes()
+{
+    return {kCourseClass, kLandingClass, kForcedZoneClass};
+}
 
 // The game's cameras follow him over the deck and into the pit.
 Bytes HeroCourse4Package(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course;
     course.description = "Sample ROM: the hero's fourth course";
-    course.pieces = CoursePieces();
+    course.pieces = HeroCourse4Pieces();
     course.spawn = course4::kSpawn;
-    course.cues = CourseCues();
-    course.logicClasses = {kCourseClass, kLandingClass, kForcedZoneClass};
-    course.objectsBeforeHero = CourseObjects(crc);
+    course.cues = HeroCourse4Cues();
+    course.logicClasses = HeroCourse4Classes();
+    course.objectsBeforeHero = HeroCourse4Objects(crc);
     return HeroCoursePackage(crc, colour, course);
 }
 

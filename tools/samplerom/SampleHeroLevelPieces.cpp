@@ -161,6 +161,15 @@ std::vector<Piece> Moved(std::vector<Piece> pieces, const Vec3& by)
     return pieces;
 }
 
+std::vector<GameObjRecord> Moved(std::vector<GameObjRecord> objects, const Vec3& by)
+{
+    constexpr uint32_t kPositionAt = 12;
+    for (GameObjRecord& object : objects)
+        for (uint32_t k = 0; k < by.size(); ++k)
+            object.matrix[kPositionAt + k] += by[k];
+    return objects;
+}
+
 ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)
 {
     CollisionMap map;

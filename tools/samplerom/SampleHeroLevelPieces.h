@@ -11,6 +11,7 @@
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/CollisionMapWriter.h"
+#include "support/writer/GameObjWriter.h"
 #include "support/writer/ModelWriter.h"
 
 namespace samplehero {
@@ -46,6 +47,8 @@ std::vector<Quad> BlockQuads(const Block& block);
 std::vector<Piece> LevelPieces();
 // The pieces moved by an offset, for a level that joins them with others.
 std::vector<Piece> Moved(std::vector<Piece> pieces, const romwriter::Vec3& by);
+// The objects moved by an offset (their shapes and zones move with them).
+std::vector<romwriter::GameObjRecord> Moved(std::vector<romwriter::GameObjRecord> objects, const romwriter::Vec3& by);
 // The pieces' quads as one collision map: upright quads collide from both
 // sides, the others from above; one material for each kind of surface.
 romwriter::ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces);
