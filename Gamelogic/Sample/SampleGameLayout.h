@@ -31,5 +31,7 @@ inline constexpr samplehero::machinery::Area kCheckpointZone = {-3.0f, 3.0f, 20.
 // The hero's deck, pit and pillar lie beside the machinery, moved by this
 // from where their own course has them; a ramp behind the deck leads up.
 inline constexpr std::array<float, 3> kDeckOffset = {-26.0f, 0.0f, 0.0f};
+// The pool of his water course lies past the machinery's far end.
+inline constexpr std::array<float, 3> kPoolOffset = {0.0f, 0.0f, 48.0f};
 
 } // namespace samplegame

@@ -4,8 +4,9 @@
 // whose save writes the file, then the quit; the second run continues that
 // slot, and the hero stands at the checkpoint with the health and the tech
 // points he had there. The deck, pit and pillar of the hero's course stand
-// beside the machinery, their objects moved with them. The checkpoint's
-// save shows the saving icon. A save file cut short ends in the load's error
+// beside the machinery, their objects moved with them; running on past the
+// checkpoint, he falls into the pool beyond the machinery's far end. The
+// checkpoint's save shows the saving icon. A save file cut short ends in the load's error
 // pop-up and is kept byte for byte.
 //
 // The trace is taken once a frame and tells only what changed, never when:
@@ -31,6 +32,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
@@ -123,6 +125,7 @@ public:
             TellDeck();
         }
         WatchCheckpoint();
+        WatchWater();
         WatchSaveFile();
         WatchSavingIcon();
     }
@@ -193,6 +196,19 @@ private:
         Add("checkpoint " + std::to_string(checkpoint) + " reached, " + HeroValues());
     }
 
+    // The pool past the machinery: the hero runs on into it.
+    void WatchWater()
+    {
+        const auto* hero = LogicOf<Vantor>(PlayerData::smPlayerInfo.mhHero);
+        if (mbInWater || hero == nullptr || hero->GetCurrentMainModuleType() != Vantor::VNMODULE_FALLINWATER)
+            return;
+        mbInWater = true;
+        const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(PlayerData::smPlayerInfo.mhHero, false);
+        const BUVector3 at = object->worldMatrix.GetRow(3);
+        Add("hero in the water, " + std::string(at.z > samplegame::kPoolOffset[2] ? "past" : "short of") +
+            " the machinery's far end");
+    }
+
     uintmax_t SaveSize() const
     {
         std::error_code error;
@@ -227,6 +243,7 @@ private:
     bool mbFrontShown = false;
     bool mbHeroSeen = false;
     bool mbSavingShown = false;
+    bool mbInWater = false;
 };
 
 class SampleGameBootTest : public RestartingGameRunTest {

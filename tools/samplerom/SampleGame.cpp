@@ -8,6 +8,7 @@
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "SampleHeroCourse4.h"
+#include "SampleHeroCourse5.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjWriter.h"
@@ -153,6 +154,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
         course.logicClasses.push_back(logicClass);
     for (GameObjRecord& object : samplehero::Moved(samplehero::HeroCourse4Objects(crc), kDeckOffset))
         course.objectsBeforeHero.push_back(object);
+    samplehero::AddHeroCourse5Pool(crc, kPoolOffset, course);
     course.logicClasses.push_back("Checkpoint");
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(

@@ -39,6 +39,8 @@ constexpr uint32_t kCostumeColour = 0xE020C0FFu;
 // landing after it, the hero setting the person down, and the subjective
 // view's own clip.
 enum CourseClip_e : uint32_t { CLIP_SINK = CLIP_COUNT, CLIP_LEAP, CLIP_CLIMB, CLIP_DROP, CLIP_VIEW };
+// The water's clips come first.
+constexpr uint32_t kWaterClips = uint32_t(CLIP_DROP) - uint32_t(CLIP_SINK);
 
 std::vector<AnimDesc> CourseClips()
 {
@@ -49,12 +51,23 @@ std::vector<AnimDesc> CourseClips()
             {"HeroViewAnim", {{kTipBone, AXIS_Z, {0.0f, 0.3f, 0.0f, -0.3f, 0.0f}}}, 15}};
 }
 
+// The water's cues, on the course's clips from firstClip on.
+std::vector<HeroCue> WaterCues(uint32_t firstClip)
+{
+    const auto clip = [firstClip](CourseClip_e c) { return firstClip + (uint32_t(c) - uint32_t(CLIP_COUNT)); };
+    return {{VantorFallInWater::kIntro, clip(CLIP_SINK)},
+            {VantorFallInWater::kOutOfWaterShort, clip(CLIP_LEAP)},
+            {VantorFallInWater::kOutOfWaterFar, clip(CLIP_LEAP)},
+            {VantorFallInWater::kOutroShort, clip(CLIP_CLIMB)},
+            {VantorFallInWater::kOutroFar, clip(CLIP_CLIMB)}};
+}
+
 std::vector<HeroCue> CourseCues(NameCrcFn crc)
 {
-    return {{VantorFallInWater::kIntro, CLIP_SINK},         {VantorFallInWater::kOutOfWaterShort, CLIP_LEAP},
-            {VantorFallInWater::kOutOfWaterFar, CLIP_LEAP}, {VantorFallInWater::kOutroShort, CLIP_CLIMB},
-            {VantorFallInWater::kOutroFar, CLIP_CLIMB},     {crc(kDropAnimCue), CLIP_DROP},
-            {SubjectiveViewControl::kCueName, CLIP_VIEW}};
+    std::vector<HeroCue> cues = WaterCues(CLIP_COUNT);
+    cues.push_back({crc(kDropAnimCue), CLIP_DROP});
+    cues.push_back({SubjectiveViewControl::kCueName, CLIP_VIEW});
+    return cues;
 }
 
 std::vector<Piece> CoursePieces()
@@ -243,6 +256,24 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 }
 
 } // namespace
+
+void AddHeroCourse5Pool(NameCrcFn crc, const Vec3& by, HeroCourse& course)
+{
+    const std::vector<AnimDesc> clips = CourseClips();
+    const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
+    course.clips.insert(course.clips.end(), clips.begin(), clips.begin() + kWaterClips);
+    for (const HeroCue& cue : WaterCues(firstClip))
+        course.cues.push_back(cue);
+    for (Piece& piece : Moved(CoursePieces(), by))
+        course.pieces.push_back(piece);
+    course.heroPrimFlags |= PSObjColPrim::kFlagReportEnvContacts;
+    course.heroPassThrough |= VantorFallInWater::kCollisionFlagWater;
+    course.heroLayers.push_back(VantorFallInWater::kOwnLayer);
+    course.blocks.push_back(WaterBlock(crc));
+    const auto& landing = kWaterLanding;
+    course.objectsAfterHero.push_back(PlacedObject(crc(kWaterLandingName), kWaterLandingName, kNoNameHash,
+                                                   landing[0] + by[0], landing[1] + by[1], landing[2] + by[2]));
+}
 
 Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
 {

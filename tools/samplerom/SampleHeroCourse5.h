@@ -10,4 +10,9 @@ namespace samplehero {
 
 romwriter::Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour);
 
+// The pool with its floors, moved by an offset, added to another level:
+// the water's clips, cues and tuning, the hero's water contacts, and the
+// landing marker beyond it.
+void AddHeroCourse5Pool(NameCrcFn crc, const romwriter::Vec3& by, HeroCourse& course);
+
 } // namespace samplehero
