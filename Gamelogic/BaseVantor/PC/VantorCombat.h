@@ -14,12 +14,14 @@
 
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
+#include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -114,6 +116,26 @@ public:
         CombatBits({1, 29, 31}) | CombatBitRange(4, 14) | CombatBitRange(16, 18);
     static constexpr uint32_t kVNCombatDodgeAttackNotAllowed = CombatBits({1, 14, 28, 29}) | CombatBitRange(16, 18);
     static constexpr uint32_t kVNCombatOutScaled = CombatBits({1}) | CombatBitRange(20, 25);
+    // Over combat nodes (VantorCombatNodeSets.cpp).
+    using NodeSet = CombatNodeSets::NodeSet;
+    static const NodeSet kVNWRFinisher;
+    static const NodeSet kVNWRClearGhost;
+    static const NodeSet kVNSingleTargetWRBackOnly;
+    static const NodeSet kVNCombatWREngagementMove;
+    static const NodeSet kVNCombatIgnoreYTargettingOffset;
+    static const NodeSet kVNCombatStealthTakedown;
+    static const NodeSet kVNCombatIsRandomHardFiller;
+    static const NodeSet kVNCombatIsWebGrabSwirl;
+    static const NodeSet kVNCombatIsWebGrabThrow;
+    static const NodeSet kVNCombatFXlessMoves;
+    static const NodeSet kVNCombatWRThreadMoves;
+    static const NodeSet kVNCombatNoRepulseMoves;
+    static const NodeSet kVNCombatEnemyReachHero;
+    static const NodeSet kVNCombatWRMulti;
+    static const NodeSet kVNCombatDoNotEvade;
+    static const NodeSet kVNCombatDoNotEvadePiranha;
+    static const NodeSet kVNCombatIsLeap;
+    static const NodeSet kVNCombatChildFlipOri;
     // Over enemy archetypes (33 of them).
     static bool IsArchetypeCanEvade(uint32_t archetype);
     static bool IsArchetypeMiniBoss(uint32_t archetype);
@@ -202,6 +224,24 @@ public:
     static constexpr uint32_t kMsgCurrentAttackAborted = 0x4E4D64BC;
     static constexpr uint32_t kMsgEndOfCombatReward = 0xD27F3CE4;
     static constexpr uint32_t kMsgRemoveCombatListener = 0x25E3B5A3;
+    static constexpr uint32_t kMsgIsImmune = 0x1CA388C6;           // u8 out
+    static constexpr uint32_t kMsgIsForceFieldActive = 0xBD63B0E7; // u8 out
+    static constexpr uint32_t kMsgClearStun = 0x64D47592;
+    static constexpr uint32_t kMsgStreakHUD = 0x14DE6321;           // StreakHUD_MsgData
+    static constexpr uint32_t kMsgActivateCombatGauge = 0xD7951849; // u8 on
+    static constexpr uint32_t kMsgMaxStreakReward = 0x61C60416;     // u32 highest streak
+    // The combat HUD element's entry in the HUD manager's table.
+    static constexpr uint32_t kCombatHUDEntry = 10;
+    // Fields of the combat parameters this module reads: f32 streak
+    // increment per hit, f32 decay rate, the streak-decrement interval
+    // table ({u16 offset, u16 count} of {s32 threshold, f32 interval}),
+    // f32 time-scale cool-down interval, u32 streak sound event name.
+    static constexpr uint32_t kParamsStreakIncrement = 16;
+    static constexpr uint32_t kParamsStreakDecayRate = 20;
+    static constexpr uint32_t kParamsStreakIntervals = 24;
+    static constexpr uint32_t kParamsTimeScaleCoolDown = 28;
+    static constexpr uint32_t kParamsStreakSound = 32;
+    static constexpr float kfMaxStreak = 999.0f;
     // User id of the area-clear timer.
     static constexpr uint32_t kAfterClearTimerId = 0xC84F7918;
     static constexpr float kfAfterClearDelay = 5.0f;
@@ -225,6 +265,12 @@ public:
         float mfSpeed;
     };
     enum SyncRole_e : uint32_t { SYNC_MAIN = 0, SYNC_SECOND = 1 };
+
+    struct StreakHUD_MsgData {
+        uint32_t muiStreak;
+        uint32_t muiThreshold;
+    };
+    static_assert(sizeof(StreakHUD_MsgData) == 8);
 
     // The hero's action lists the module fires.
     enum CombatActionList_e : uint32_t {
@@ -321,13 +367,48 @@ public:
     void SetHurtFlag(bool on) { mCombatHelper.mbNewTarget = on ? 1 : 0; }
     bool GetHurtFlag() const { return mCombatHelper.mbNewTarget != 0; }
 
+    // The camera override: kinds of override camera, the staged cameras by
+    // Enums::CombatCameraStaged_e.
+    enum VantorCombatCamera_e : uint32_t {
+        COMBATCAMERA_NONE = 0,
+        COMBATCAMERA_DEDICATED = 1,
+        COMBATCAMERA_STAGED_SIDE = 2,
+        COMBATCAMERA_STAGED_FIRST = 3,
+    };
+    enum CombatCameraStaged_e : uint32_t { STAGED_CAMERA_0 = 0, STAGED_CAMERA_1 = 1, STAGED_CAMERA_2 = 2 };
+    static constexpr uint32_t skmuiStagedCameraObjArray[3] = {0x6F248B2C, 0xFED56B54, 0xBF6E554F};
+    static constexpr uint32_t kMsgStealthTakedownCutscene = 0x4F9B9739;
+    void InitOverrideCamera();
+    void RegisterOverrideCamera(uint32_t kind, bool registerCamera);
+    // +1 when the view lies on the side of axis from position, else -1.
+    static int32_t ComputeCameraSwervingSide(const BXVector3& position, const BXVector3& axis);
+    // Whether the staged camera's side of the target is free; switches to
+    // the other side when only that one is.
+    bool ValidateCameraRange(uint32_t& staged) const;
+    void ClearOverrideCamera();
+    void ClearDataForCutscene();
+    GameObjHandle GetOverrideCameraHandle() const { return mhOverrideCamera; }
+
+    // The combat streak and the fight's start and end.
+    void AllowCombatStreakDecrementOverTime(bool allow, bool count);
+    void UpdateCombatStreakDecrementOverTime();
+    void UpdateCombatStreakHUD() const;
+    void HandleEndOfCombatMaxStreak();
+    float DetermineAppropriateTimerInterval() const;
+    void NotifyCombatStarted();
+    void ActivateCombatGauge(bool on);
+    void CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent);
+    bool CheckEnemiesAlive(uint32_t count) const;
+    void ClearStunOnEnemies();
+    void StopStreakSound();
+    float GetFightMaxStreak() const { return mfFightMaxStreak; }
+    bool IsStreakDecayAllowed() const { return mbStreakDecayAllowed != 0; }
+
     // Behaviour of the later combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
     bool CheckCombat(float dt);
     bool CheckDodgeAttack(float dt);
     bool CheckWebAttack(float dt);
-    void ClearDataForCutscene() { ++muiClearDataForCutscene; }
-    uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
     void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
     bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
     void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
@@ -335,16 +416,8 @@ public:
     void SetCheckResult(bool pass) { mbCheckResult = pass; }
     uint32_t GetCheckCalls() const { return muiCheckCalls; }
     uint32_t GetClearDataCount() const { return muiClearData; }
-    // CheckEndCombat calls with their arguments, and which action lists fired.
-    struct EndCombatCall {
-        bool mbCheckInCombat;
-        bool mbUnused;
-        bool mbCheckCurrent;
-    };
-    const StaticArray<EndCombatCall, 8>& GetEndCombatCalls() const { return mEndCombatCalls; }
+    // Which action lists fired.
     const StaticArray<uint32_t, 8>& GetFiredActionLists() const { return mFiredActionLists; }
-    // The number of enemies CheckEnemiesAlive finds.
-    void SetEnemiesAlive(uint32_t count) { muiEnemiesAlive = count; }
 
 private:
     // The fixed handlers of the 29 states (named in the state table).
@@ -369,6 +442,8 @@ private:
     void PostSimpleMessage(GameObjHandle target, uint32_t id, EngineStates_e phase) const;
     void ResetMove();
     GameObjHandle FirstCandidate() const;
+    // A float of the combat parameters by offset, fallback without them.
+    float GetCombatParam(uint32_t offset, float fallback) const;
 
     // Later combat work (VantorCombatStandIn.cpp).
     bool CheckSingleTargetAttack();
@@ -378,20 +453,11 @@ private:
     bool CheckWebAttackGeneric();
     bool CheckWebRushEngagementFollowUp();
     bool Passed();
-    void CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent);
-    bool CheckEnemiesAlive(uint32_t count) const;
     void FireActionList(CombatActionList_e list);
-    float DetermineAppropriateTimerInterval() const;
-    void AllowCombatStreakDecrementOverTime(bool allow, bool reset);
-    void NotifyCombatStarted();
-    void ActivateCombatGauge(bool on);
-    void ClearStunOnEnemies();
-    void StopStreakSound();
     void ModifyFriction(bool save);
     void ActivateGravity(bool on);
     void ResetTimeScale();
     void SetStandardMoveByAnimValue();
-    void ClearOverrideCamera();
     void SetCombatDisableCollisionFlag(bool on);
     bool HandleMultipleRayCastHitEnv(void* data);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
@@ -407,8 +473,6 @@ private:
     void SpawnHitFXOnContact(const BXVector3& position, uint32_t type);
     uint8_t DetectValidEnvironnementData(GameObjHandle enemy, const BXMatrix4& enemyMatrix,
                                          const BXMatrix4& heroMatrix);
-    bool IsThreadMove(uint32_t node) const;
-    bool IsStealthTakedown(uint32_t node) const;
     bool MayChainSignature() const;
     GameObjHandle GetWebShotTarget() const;
     GameObjHandle GetDodgeMiniBoss() const;
@@ -456,6 +520,7 @@ private:
     uint32_t mauiBones[3] = {};
     GameObjHandle mahWorldObjects[4] = {kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle};
     GameObjHandle mhCombatCamera = kNoGameObjHandle;
+    GameObjHandle mhOverrideCamera = kNoGameObjHandle;
     // Orientation.
     BXVector3 mOrientationInput;
     BXVector3 mWantedDirection;
@@ -465,6 +530,12 @@ private:
     float mfLookAtDuration = 0.0f;
     BXVector3 mTargetsMidpoint;
     uint32_t muiEnemyReportedState = 0;
+    // Streak.
+    float mfFightMaxStreak = 0.0f;
+    float mfStreakDecayClock = 0.0f;
+    float mfStreakDecayPeak = 0.0f;
+    uint8_t mbStreakDecayAllowed = 0;
+    AudioHandle mhStreakSound = kInvalidAudioHandle;
 
     // Stand-in state.
     bool mbCheckResult = false;
@@ -472,8 +543,5 @@ private:
     uint8_t mbHeroAttackable = 1;
     GameObjHandle mhLastAttacker = kNoGameObjHandle;
     uint32_t muiClearData = 0;
-    uint32_t muiClearDataForCutscene = 0;
-    uint32_t muiEnemiesAlive = 0;
-    StaticArray<EndCombatCall, 8> mEndCombatCalls;
     StaticArray<uint32_t, 8> mFiredActionLists;
 };

@@ -67,37 +67,11 @@ bool VantorCombat::CheckWebRushEngagementFollowUp()
     return false;
 }
 
-void VantorCombat::CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent)
-{
-    if (!mEndCombatCalls.IsFull())
-        mEndCombatCalls.PushBack({checkInCombat, unused, checkCurrent});
-}
-
-bool VantorCombat::CheckEnemiesAlive(uint32_t count) const
-{
-    return muiEnemiesAlive == count;
-}
-
 void VantorCombat::FireActionList(CombatActionList_e list)
 {
     if (!mFiredActionLists.IsFull())
         mFiredActionLists.PushBack(list);
 }
-
-float VantorCombat::DetermineAppropriateTimerInterval() const
-{
-    return kfEndOfCombatInterval;
-}
-
-void VantorCombat::AllowCombatStreakDecrementOverTime(bool, bool) {}
-
-void VantorCombat::NotifyCombatStarted() {}
-
-void VantorCombat::ActivateCombatGauge(bool) {}
-
-void VantorCombat::ClearStunOnEnemies() {}
-
-void VantorCombat::StopStreakSound() {}
 
 void VantorCombat::ModifyFriction(bool) {}
 
@@ -106,8 +80,6 @@ void VantorCombat::ActivateGravity(bool) {}
 void VantorCombat::ResetTimeScale() {}
 
 void VantorCombat::SetStandardMoveByAnimValue() {}
-
-void VantorCombat::ClearOverrideCamera() {}
 
 void VantorCombat::SetCombatDisableCollisionFlag(bool) {}
 
@@ -150,16 +122,6 @@ void VantorCombat::SpawnHitFXOnContact(const BXVector3&, uint32_t) {}
 uint8_t VantorCombat::DetectValidEnvironnementData(GameObjHandle, const BXMatrix4&, const BXMatrix4&)
 {
     return CombatHelperData::kNoEnvironment;
-}
-
-bool VantorCombat::IsThreadMove(uint32_t) const
-{
-    return false;
-}
-
-bool VantorCombat::IsStealthTakedown(uint32_t) const
-{
-    return false;
 }
 
 bool VantorCombat::MayChainSignature() const
