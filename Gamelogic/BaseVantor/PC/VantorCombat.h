@@ -22,10 +22,12 @@
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
+#include "Gamelogic/BaseVantor/Helper/HitHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
@@ -389,6 +391,60 @@ public:
     void ClearDataForCutscene();
     GameObjHandle GetOverrideCameraHandle() const { return mhOverrideCamera; }
 
+    // Play-and-move: the states and attack types whose sections start from
+    // a computed pose.
+    static constexpr uint32_t kPlayAndMoveEngagementStates =
+        CombatBitRange(0, 5) | CombatBits({7, 8, 15, 16, 22, 25, 26});
+    static constexpr uint32_t kPlayAndMoveStates = CombatBits({7, 8}) | CombatBitRange(15, 18);
+    static constexpr uint32_t kEarlyDodgeStates = CombatBitRange(0, 3);
+    static constexpr uint32_t kLeadInAttackTypes = CombatBits({1, 3, 12, 14, 22, 26, 30}) | CombatBitRange(16, 18);
+    static constexpr uint32_t kInSectionAttackTypes = CombatBits({23});
+    static constexpr uint32_t kFinisherLikeAttackTypes = CombatBits({14}) | CombatBitRange(16, 18);
+    // Vertical offsets of thread moves ending on a wall or a ceiling.
+    static constexpr float sfWallThreadAnimOffset = 1.8f;
+    static constexpr float sfCeilingThreadAnimOffset = 0.943f;
+    // The root-motion scale of a thread move, to its target (BXVector3).
+    static constexpr uint32_t kMsgThreadAnimScale = 0x9B52505D;
+    bool PlayAndMoveOnAnimIsNeeded(uint32_t section, uint32_t state) const;
+    float GetAnimWantedAtLength(ResourceHandle cue) const;
+    float GetWantedDistanceToHero(ResourceHandle cue) const;
+    void ComputeWantedMoveByAnimEndPos(ResourceHandle cue, const BXVector3& from);
+    float GetMoveByAnimYScale(float animTravel, float offset) const;
+    BXVector3 ComputeMoveByAnimScale(ResourceHandle cue, const BXVector3& from, float offset) const;
+    BXVector3 GetAnimScale(ResourceHandle cue, uint32_t section);
+    void ApplyWantedMoveByAnimScale(const BXVector3& scale);
+    void SetStandardMoveByAnimValue();
+    void ModifyMoveByAnimScaleIfNeeded(uint32_t section, bool checkTarget, bool checkWall);
+    const BXVector3& GetWantedEndPos() const { return mWantedEndPos; }
+    void SetWantedEndPos(const BXVector3& position) { mWantedEndPos = position; }
+    uint32_t GetPreviousState() const { return muiPreviousState; }
+    void SetPreviousState(uint32_t state) { muiPreviousState = state; }
+    void SetEnvironmentFrame(const BXMatrix4& frame) { mEnvironmentFrame = frame; }
+
+    // Damage: upgrade ladders of the damage rows; the damage table (u32
+    // flag word, then its rows) and a row (type, element, setting1,
+    // setting2, setting3 words, then the damage's difficulty values); the
+    // difficulty curve's three factors. A contact x of kfNoContact is none.
+    static constexpr uint32_t kLadderCount = 8;
+    static constexpr uint32_t kDamageTableFlags = 12;
+    static constexpr uint32_t kDamageTableRows = 16;
+    static constexpr uint32_t kDamageRowType = 12;
+    static constexpr uint32_t kDamageRowElement = 16;
+    static constexpr uint32_t kDamageRowSetting1 = 20;
+    static constexpr uint32_t kDamageRowSetting2 = 24;
+    static constexpr uint32_t kDamageRowSetting3 = 28;
+    static constexpr uint32_t kDamageRowDamage = 32;
+    static constexpr uint32_t kDamageCurveFactors = 12;
+    static constexpr float kfNoContact = 3.4028235e38f;
+    static constexpr uint32_t kHitRingSize = 10;
+    static uint32_t GetUpgradeLevel(uint32_t ladder);
+    uint32_t GetAppropriateDamageIndex() const;
+    void SetHitData(HitData& hit, uint32_t damageType, const BXVector3& contact) const;
+    static void SetHitDir(GameObjHandle target, const BXVector3& contact, HitData& hit);
+    void ApplyDamageToTarget(GameObjHandle target, const BXVector3& contact, uint32_t damageType, bool allowStreak,
+                             bool isEnemyContact, bool standAlone);
+    const HitHelper<kHitRingSize>& GetHitHelper() const { return mHitHelper; }
+
     // The combat streak and the fight's start and end.
     void AllowCombatStreakDecrementOverTime(bool allow, bool count);
     void UpdateCombatStreakDecrementOverTime();
@@ -442,6 +498,12 @@ private:
     void PostSimpleMessage(GameObjHandle target, uint32_t id, EngineStates_e phase) const;
     void ResetMove();
     GameObjHandle FirstCandidate() const;
+    BXVector3 GetFirstFrameBonePosition(uint32_t bone, ResourceHandle cue) const;
+    uint32_t GetHeroBaseBone() const;
+    uint32_t GetMoveByAnimModule() const;
+    static const BaseArgs* GetDamageRow(const BaseArgs* table, uint32_t row);
+    int32_t GetRowDamage(const BaseArgs& table, const BaseArgs& row) const;
+    uint32_t GetMoveHitFlag(uint32_t damageType) const;
     // A float of the combat parameters by offset, fallback without them.
     float GetCombatParam(uint32_t offset, float fallback) const;
 
@@ -457,7 +519,8 @@ private:
     void ModifyFriction(bool save);
     void ActivateGravity(bool on);
     void ResetTimeScale();
-    void SetStandardMoveByAnimValue();
+    bool CheckIsWallTooCloseToTarget() const;
+    bool CheckIsWallTooClose(uint32_t section) const;
     void SetCombatDisableCollisionFlag(bool on);
     bool HandleMultipleRayCastHitEnv(void* data);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
@@ -530,6 +593,12 @@ private:
     float mfLookAtDuration = 0.0f;
     BXVector3 mTargetsMidpoint;
     uint32_t muiEnemyReportedState = 0;
+    // Play-and-move.
+    uint32_t muiPreviousState = kNoCombatState;
+    BXVector3 mWantedEndPos;
+    BXMatrix4 mEnvironmentFrame;
+    // Hits.
+    HitHelper<kHitRingSize> mHitHelper;
     // Streak.
     float mfFightMaxStreak = 0.0f;
     float mfStreakDecayClock = 0.0f;

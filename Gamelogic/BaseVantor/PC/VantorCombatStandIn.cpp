@@ -79,7 +79,15 @@ void VantorCombat::ActivateGravity(bool) {}
 
 void VantorCombat::ResetTimeScale() {}
 
-void VantorCombat::SetStandardMoveByAnimValue() {}
+bool VantorCombat::CheckIsWallTooCloseToTarget() const
+{
+    return false;
+}
+
+bool VantorCombat::CheckIsWallTooClose(uint32_t) const
+{
+    return false;
+}
 
 void VantorCombat::SetCombatDisableCollisionFlag(bool) {}
 
