@@ -420,6 +420,10 @@ public:
     uint32_t GetPreviousState() const { return muiPreviousState; }
     void SetPreviousState(uint32_t state) { muiPreviousState = state; }
     void SetEnvironmentFrame(const BXMatrix4& frame) { mEnvironmentFrame = frame; }
+    // Bones A, B and C of the play-and-move measures.
+    static constexpr uint32_t kCombatBoneCount = 3;
+    static constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+    uint32_t GetCombatBone(uint32_t index) const { return index < kCombatBoneCount ? mauiBones[index] : kNoBone; }
 
     // Damage: upgrade ladders of the damage rows; the damage table (u32
     // flag word, then its rows) and a row (type, element, setting1,
@@ -444,6 +448,8 @@ public:
     void ApplyDamageToTarget(GameObjHandle target, const BXVector3& contact, uint32_t damageType, bool allowStreak,
                              bool isEnemyContact, bool standAlone);
     const HitHelper<kHitRingSize>& GetHitHelper() const { return mHitHelper; }
+    // A new collision window: no object hit yet.
+    void ResetHitRing() { mHitHelper.Reset(); }
 
     // The combat streak and the fight's start and end.
     void AllowCombatStreakDecrementOverTime(bool allow, bool count);
@@ -580,7 +586,7 @@ private:
     uint8_t mbForcedRoll = 0;
     uint8_t mbWebGrab = 0;
     float mfSavedFriction = 0.0f;
-    uint32_t mauiBones[3] = {};
+    uint32_t mauiBones[kCombatBoneCount] = {};
     GameObjHandle mahWorldObjects[4] = {kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle};
     GameObjHandle mhCombatCamera = kNoGameObjHandle;
     GameObjHandle mhOverrideCamera = kNoGameObjHandle;

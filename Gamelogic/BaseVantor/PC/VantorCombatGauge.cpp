@@ -76,26 +76,30 @@ void VantorCombatGauge::EnterActive(uint32_t)
     mfActiveTime = 0.0f;
 }
 
-float VantorCombatGauge::SampleSpeed(float t) const
+// Curve leaves a one-key record empty; its key is read here, inside the
+// block. Without a key the time stays 0 and the speed is 0.
+CurveKey VantorCombatGauge::GetSingleKey() const
 {
-    if (mSpeedCurve.GetKeyCount() != 0)
-        return mSpeedCurve.Sample(t);
-    // Curve leaves a one-key record empty; its key is read here, inside the block.
+    CurveKey key{0.0f, 0.0f};
     const GLCurveArgs* args = CurveArgs(mpParams);
     if (args == nullptr || args->muiKeyCount != kSingleKey)
-        return 0.0f;
+        return key;
     const size_t keyOffset = kParamsCurveOffset + GLCurveArgs::kuiKeyOffsetBase + args->muiKeyOffset;
-    return mpParams->ReadField<float>(keyOffset + offsetof(CurveKey, mfValue), 0.0f);
+    key.mfTime = mpParams->ReadField<float>(keyOffset + offsetof(CurveKey, mfTime), 0.0f);
+    key.mfValue = mpParams->ReadField<float>(keyOffset + offsetof(CurveKey, mfValue), 0.0f);
+    return key;
 }
 
 void VantorCombatGauge::UpdateActive(float dt)
 {
-    const float end = mSpeedCurve.GetKeyCount() != 0 ? mSpeedCurve.GetMaxTime() : 0.0f;
+    const bool curve = mSpeedCurve.GetKeyCount() != 0;
+    const CurveKey single = curve ? CurveKey{0.0f, 0.0f} : GetSingleKey();
+    const float end = curve ? mSpeedCurve.GetMaxTime() : single.mfTime;
     mfActiveTime = std::min(mfActiveTime + dt, end);
     VantorEnergy* energy = GetEnergy();
     if (energy == nullptr)
         return;
-    energy->SetRegenerationSpeed(kGaugeEnergy, SampleSpeed(mfActiveTime));
+    energy->SetRegenerationSpeed(kGaugeEnergy, curve ? mSpeedCurve.Sample(mfActiveTime) : single.mfValue);
     if (energy->GetEnergy(kGaugeEnergy) <= 0.0f)
         SetNextState(STATE_WAITING, kExecutingSlot);
 }

@@ -39,8 +39,8 @@ private:
     void EnterWaiting(uint32_t previous);
     void EnterActive(uint32_t previous);
     void UpdateActive(float dt);
-    // The curve's value at t; a single-key curve gives its one value.
-    float SampleSpeed(float t) const;
+    // The key of a one-key curve record.
+    CurveKey GetSingleKey() const;
     VantorEnergy* GetEnergy() const;
 
     const BaseArgs* mpParams = nullptr;
