@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
@@ -58,6 +60,12 @@ constexpr uint32_t kHitEngagement = 0x20000;
 constexpr uint32_t kCurveEntries = 3;
 constexpr float kfCurveMid = 0.5f;
 constexpr float kfCurveSpan = 2.0f;
+// Touched enemies: their body primitive (u32 out), the hero's position
+// they are told, and the flag that keeps them from blocking the hero.
+constexpr uint32_t kMsgGetBodyPrimitive = 0x7DF0F766;
+constexpr uint32_t kMsgTouchedByHero = 0x0C6ADE5B;
+constexpr uint32_t kTouchedDisableCollision = 16;
+constexpr uint32_t kNoPrimitive = 0xFFFFFFFFu;
 
 float Word(const BaseArgs& record, uint32_t offset)
 {
@@ -195,4 +203,39 @@ void VantorCombat::ApplyDamageToTarget(GameObjHandle target, const BXVector3& co
         return;
     const uint32_t sound = mpCombatParams->ReadField<uint32_t>(kParamsStreakSound, AudioUtil::kNoName);
     mhStreakSound = AudioUtil::TriggerAudioEventByName(sound, hit.attacker, AudioUtil::kWholeObjectKey);
+}
+
+// A touched enemy stops blocking the hero's body for the move; with -1 the
+// move is over and every touched enemy but the main target blocks again.
+void VantorCombat::HandleCollidedWithEnemy(GameObjHandle enemy)
+{
+    const auto primitiveOf = [](GameObjHandle object) {
+        uint32_t primitive = kNoPrimitive;
+        if (gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(object, nullptr, kMsgGetBodyPrimitive, &primitive);
+        return primitive;
+    };
+    if (enemy == kNoGameObjHandle) {
+        for (GameObjHandle touched : mTouchedEnemies) {
+            if (touched == mhMainTarget || !GLAPIGameObj::IsActive(touched, nullptr))
+                continue;
+            const uint32_t primitive = primitiveOf(touched);
+            if (primitive != kNoPrimitive && gpAPIPhysic != nullptr)
+                gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(touched, nullptr, primitive, kTouchedDisableCollision);
+        }
+        mTouchedEnemies.Clear();
+        return;
+    }
+    if (!IsEnemy(enemy) || mTouchedEnemies.IsFull())
+        return;
+    for (GameObjHandle touched : mTouchedEnemies)
+        if (touched == enemy)
+            return;
+    mTouchedEnemies.PushBack(enemy);
+    const uint32_t primitive = primitiveOf(enemy);
+    if (primitive != kNoPrimitive && gpAPIPhysic != nullptr)
+        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(enemy, nullptr, primitive, kTouchedDisableCollision);
+    BXVector3 hero = PlayerData::smHeroPos.GetTranslation();
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(enemy, nullptr, kMsgTouchedByHero, &hero);
 }

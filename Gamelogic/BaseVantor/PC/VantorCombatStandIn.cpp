@@ -1,10 +1,10 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// move start and playback, play-and-move, damage and hits, entry checks,
-// end of combat and the streak, the camera override, dodges, web grab,
-// web-rush engagements, environment detection, web ropes and civilian
-// interaction. Checks answer false (the transition checks as told, counting
-// their calls), queries answer none, operations do nothing beyond keeping
-// what the tests of the module need to see.
+// move start and playback, the entry checks, the collision windows, hit
+// effects and the body settings of a move, dodges, web grab, web-rush
+// engagements, environment detection, web ropes and civilian interaction.
+// Checks answer false (the transition checks as told, counting their
+// calls), queries answer none, operations do nothing beyond keeping what
+// the tests of the module need to see.
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 
@@ -73,12 +73,6 @@ void VantorCombat::FireActionList(CombatActionList_e list)
         mFiredActionLists.PushBack(list);
 }
 
-void VantorCombat::ModifyFriction(bool) {}
-
-void VantorCombat::ActivateGravity(bool) {}
-
-void VantorCombat::ResetTimeScale() {}
-
 bool VantorCombat::CheckIsWallTooCloseToTarget() const
 {
     return false;
@@ -89,14 +83,10 @@ bool VantorCombat::CheckIsWallTooClose(uint32_t) const
     return false;
 }
 
-void VantorCombat::SetCombatDisableCollisionFlag(bool) {}
-
 bool VantorCombat::HandleMultipleRayCastHitEnv(void*)
 {
     return false;
 }
-
-void VantorCombat::HandleCollidedWithEnemy(GameObjHandle) {}
 
 void VantorCombat::HandleCollateralDamage(void*) {}
 
