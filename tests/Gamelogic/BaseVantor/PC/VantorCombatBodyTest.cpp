@@ -76,9 +76,13 @@ TEST_F(VantorCombatBodyTest, ActivationSavesTheFrictionAndTheClearRestoresIt)
     mBody.mParams.friction = 0.8f;
     SwitchTo(&Combat());
     EXPECT_FLOAT_EQ(mBody.mParams.friction, 0.0f);
+    const uint32_t body = mpHero->GetMainColPrim();
+    mDisabled[{kSelf, body}] = 16 | 1;
     mPosted.clear();
     SwitchTo(&mpHero->GetGroundMove());
     EXPECT_FLOAT_EQ(mBody.mParams.friction, 0.8f);
+    // The body's collision-disable flag of the combat is cleared, others stay.
+    EXPECT_EQ(Disabled(kSelf, body), 1u);
     // Leaving combat restores gravity and the standard move-by-animation
     // values, and stops the combat's time scale.
     EXPECT_FLOAT_EQ(mBody.mParams.gravity.y, -30.0f);
