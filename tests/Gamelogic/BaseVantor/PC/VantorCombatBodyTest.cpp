@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Physic/PSMoveByAnimationParams.h"
+#include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "VantorCombatFixture.h"
 
@@ -79,7 +80,8 @@ TEST_F(VantorCombatBodyTest, ActivationSavesTheFrictionAndTheClearRestoresIt)
     const uint32_t body = mpHero->GetMainColPrim();
     mDisabled[{kSelf, body}] = 16 | 1;
     mPosted.clear();
-    SwitchTo(&mpHero->GetGroundMove());
+    LogicModuleDisabled_MsgData disabled{nullptr};
+    AsHero([&](Vantor&) { Combat().Deactivate(disabled); });
     EXPECT_FLOAT_EQ(mBody.mParams.friction, 0.8f);
     // The body's collision-disable flag of the combat is cleared, others stay.
     EXPECT_EQ(Disabled(kSelf, body), 1u);

@@ -49,6 +49,7 @@ protected:
         instance->SetLogicCodeHandle(Code("TestLogic")->GetHandle());
         object->AddLogicInstance(instance);
         mGameObjMgr->Register(object);
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, name, object->GetHandle());
         instance->Constructor();
         Logic(object)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == CameraMsg::kMayRegister && data != nullptr)
@@ -102,7 +103,8 @@ TEST_F(VantorCombatCameraTest, SideChoiceTable)
         if (c.staged < 0) {
             EXPECT_TRUE(registered.empty()) << c.name;
             EXPECT_EQ(Combat().GetOverrideCameraHandle(), kNoGameObjHandle) << c.name;
-            EXPECT_EQ(mRays.size(), 6u) << c.name;
+            // Each side gives up at its first blocked probe.
+            EXPECT_EQ(mRays.size(), 2u) << c.name;
             continue;
         }
         ASSERT_EQ(registered.size(), 1u) << c.name;

@@ -78,8 +78,9 @@ protected:
         AddEnemy(BXVector3(0.0f, 0.0f, -3.0f));
     }
 
-    // Parameter blocks by name hash, found by the hero's modules; added
-    // before the hero is built (AddBlocks) or before a module looks.
+    // Parameter blocks by name hash, found by the hero's modules before any
+    // other resource; added before the hero is built (AddBlocks) or before
+    // a module looks.
     virtual void AddBlocks() {}
     void InstallBlocks()
     {
@@ -88,13 +89,15 @@ protected:
         mpSavedResource = gpAPIResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
             auto* self = static_cast<VantorCombatFixture*>(Current());
-            return type == CM_RESOURCE_PARAM_BLOCK && self->mBlocks.count(crc) != 0 ? crc : kNoResourceHandle;
+            if (type == CM_RESOURCE_PARAM_BLOCK && self->mBlocks.count(crc) != 0)
+                return crc;
+            return self->mpSavedResource->FindResourceFromCRC(type, crc);
         };
-        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
             auto* self = static_cast<VantorCombatFixture*>(Current());
             auto found = self->mBlocks.find(resource);
             if (found == self->mBlocks.end())
-                return nullptr;
+                return self->mpSavedResource->GetParamBlock(resource, index);
             GLParamBlock& block = self->mParamBlocks[resource];
             block.SetParamBlock(reinterpret_cast<const BaseArgs*>(found->second.data()));
             return &block;

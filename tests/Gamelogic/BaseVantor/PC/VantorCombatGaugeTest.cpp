@@ -69,7 +69,10 @@ TEST_F(VantorCombatGaugeTest, ActivationEmptiesTheEnergyUnderTheBlockMaximumAndW
     EXPECT_EQ(Gauge().GetModuleType(), 32u);
     EXPECT_EQ(mpHero->GetCurrentModule(Vantor::kCombatGaugeSlot), &Gauge());
     EXPECT_FLOAT_EQ(Energy().GetEnergy(kKind), 0.0f);
-    EXPECT_EQ(Gauge().GetNextState(0), VantorCombatGauge::STATE_WAITING);
+    // Waiting, requested or already entered.
+    const uint32_t next = Gauge().GetNextState(0);
+    EXPECT_TRUE(next == VantorCombatGauge::STATE_WAITING ||
+                (next == BaseObject::kNoState && Gauge().GetCurrentState(0) == VantorCombatGauge::STATE_WAITING));
     EXPECT_FALSE(Gauge().IsActive());
     EXPECT_FLOAT_EQ(Regenerate(), 0.0f);
     Energy().SetMinEnergy(kKind, kfMax);

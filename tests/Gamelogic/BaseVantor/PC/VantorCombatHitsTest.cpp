@@ -20,6 +20,14 @@ constexpr uint32_t kSecondaryTable = 0x7A000002;
 constexpr uint32_t kDamageCurve = 0x0462F64F;
 constexpr uint32_t kMoveBits = 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x2000 | 0x20000;
 
+// Unlocks upgrade n of a type in the upgrade manager's sets.
+void Unlock(uint32_t type, uint32_t n)
+{
+    uint32_t* sets[] = {&UpgradeManager::smuiCombatUpgradesUnlocked, &UpgradeManager::smuiWebRushUpgradesUnlocked,
+                        &UpgradeManager::smuiWebTechUpgradesUnlocked};
+    *sets[type - UpgradeManager::UPGRADE_COMBAT] |= 1u << n;
+}
+
 uint32_t Bits(float f)
 {
     uint32_t word;
@@ -135,7 +143,7 @@ TEST_F(VantorCombatHitsTest, UpgradeLadders)
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         UpgradeManager::smuiWebTechUpgradesUnlocked = 0;
         for (uint32_t n : c.unlocked)
-            UpgradeManager::UnlockUpgrade(c.type, n);
+            Unlock(c.type, n);
         EXPECT_EQ(VC::GetUpgradeLevel(c.ladder), c.level) << "ladder " << c.ladder;
     }
 }
@@ -154,10 +162,10 @@ TEST_F(VantorCombatHitsTest, DamageRowWithMultiplierAndDifficultyCurve)
     EXPECT_EQ(hit.flags & 0x40u, 0u);
     EXPECT_EQ(hit.attacker, HeroHandle());
     // Combat upgrade 1: row 1, 20 x 1.5 = 30.
-    UpgradeManager::UnlockUpgrade(1, 1);
+    Unlock(1, 1);
     EXPECT_EQ(HitOnce(target.Handle()).damage, 30);
     // Upgrade 2: row 2, one past the table: nothing filled, damage 0.
-    UpgradeManager::UnlockUpgrade(1, 2);
+    Unlock(1, 2);
     hit = HitOnce(target.Handle());
     EXPECT_EQ(hit.damage, 0);
     EXPECT_EQ(hit.type, 0u);

@@ -160,8 +160,9 @@ TEST_F(VantorCombatStreakTest, TheFightRewardNeedsAHighestStreakOfFive)
         Combat().CheckEndCombat(true, false, false);
         const auto rewards = Posts(VC::kMsgMaxStreakReward, kCurrency);
         ASSERT_EQ(rewards.size(), c.posts) << c.highest;
-        if (c.posts != 0)
+        if (c.posts != 0) {
             EXPECT_EQ(As<uint32_t>(rewards[0]), static_cast<uint32_t>(c.highest));
+        }
         EXPECT_FLOAT_EQ(Combat().GetFightMaxStreak(), 0.0f);
         EXPECT_TRUE(Running(Combat().GetTimer(VC::TIMER_END_OF_COMBAT)));
     }
@@ -210,6 +211,7 @@ protected:
         constexpr uint32_t kFirstRecordWord = 16;
         std::vector<uint32_t> block(kFirstRecordWord, 0);
         block[1] = CombatHelper::kCombatParamsName;
+        block[2] = 1;
         block[VC::kParamsStreakIncrement / 4] = Bits(2.0f);
         block[VC::kParamsStreakDecayRate / 4] = Bits(0.5f);
         const uint32_t offset = kFirstRecordWord * 4 - VC::kParamsStreakIntervals;
