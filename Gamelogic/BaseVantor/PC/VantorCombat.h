@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"

@@ -96,9 +96,8 @@ void VantorCombat::RegisterOverrideCamera(uint32_t kind, bool registerCamera)
     if (camera != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kMayRegister, &accepts);
     if (accepts != 0)
-        PostCameraRequest(CameraMsg::kRegister,
-                          kind == COMBATCAMERA_DEDICATED ? kDedicatedPriority : kStagedPriority, kOverrideLayer,
-                          camera);
+        PostCameraRequest(CameraMsg::kRegister, kind == COMBATCAMERA_DEDICATED ? kDedicatedPriority : kStagedPriority,
+                          kOverrideLayer, camera);
     // Kept even when refused, so that the clear still releases it.
     mhOverrideCamera = camera;
 }

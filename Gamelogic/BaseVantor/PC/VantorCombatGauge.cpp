@@ -1,7 +1,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombatGauge.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -52,7 +52,8 @@ void VantorCombatGauge::Activate(LogicModuleEnabled_MsgData&)
     if (const GLCurveArgs* args = CurveArgs(mpParams); args != nullptr)
         mSpeedCurve.Initialize(args, *mpParams);
     if (VantorEnergy* energy = GetEnergy(); energy != nullptr) {
-        const float max = mpParams != nullptr ? mpParams->ReadField<float>(kParamsMaxOffset, kfDefaultMax) : kfDefaultMax;
+        const float max =
+            mpParams != nullptr ? mpParams->ReadField<float>(kParamsMaxOffset, kfDefaultMax) : kfDefaultMax;
         energy->SetMinEnergy(kGaugeEnergy, 0.0f);
         energy->SetMaxEnergy(kGaugeEnergy, max);
         energy->SetRegenerationSpeed(kGaugeEnergy, 0.0f);

@@ -2,7 +2,6 @@
 // its difficulty scaling, the hit record's flag bits and direction, and
 // delivery through the ring of recently hit objects, with the streak it
 // raises.
-#include <cfloat>
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -102,15 +101,15 @@ const BaseArgs* VantorCombat::GetDamageRow(const BaseArgs* table, uint32_t row)
 {
     if (table == nullptr || !table->Covers(kDamageTableRows, sizeof(GLArgBlockArray<BaseArgs>)))
         return nullptr;
-    const auto* rows = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(table) +
-                                                                          kDamageTableRows);
+    const auto* rows =
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(table) + kDamageTableRows);
     return rows->Get(*table, row);
 }
 
 int32_t VantorCombat::GetRowDamage(const BaseArgs& table, const BaseArgs& row) const
 {
-    const auto* values = reinterpret_cast<const GLArgMultiValue<int, 1>*>(reinterpret_cast<const uint8_t*>(&row) +
-                                                                          kDamageRowDamage);
+    const auto* values =
+        reinterpret_cast<const GLArgMultiValue<int, 1>*>(reinterpret_cast<const uint8_t*>(&row) + kDamageRowDamage);
     const int value = row.Covers(kDamageRowDamage, sizeof(*values)) ? DDT::GetVar(*values, table, 0) : 0;
     float damage = std::floor(static_cast<float>(value) * mCurrentMove.mfDamageMultiplier);
     if (mpDamageCurve != nullptr && mpDamageCurve->Covers(kDamageCurveFactors, kCurveEntries * sizeof(float))) {

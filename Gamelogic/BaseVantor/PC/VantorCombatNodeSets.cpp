@@ -3,7 +3,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 
 const VantorCombat::NodeSet VantorCombat::kVNWRFinisher{{}};
-const VantorCombat::NodeSet VantorCombat::kVNWRClearGhost{{482, 483, 485}, {{445, 450}, {460, 465}, {467, 470}, {475, 480}}};
+const VantorCombat::NodeSet VantorCombat::kVNWRClearGhost{{482, 483, 485},
+                                                          {{445, 450}, {460, 465}, {467, 470}, {475, 480}}};
 const VantorCombat::NodeSet VantorCombat::kVNSingleTargetWRBackOnly{{446, 447, 449, 450}, {{534, 543}}};
 const VantorCombat::NodeSet VantorCombat::kVNCombatWREngagementMove{{}, {{445, 447}, {482, 485}}};
 const VantorCombat::NodeSet VantorCombat::kVNCombatIgnoreYTargettingOffset{{216, 226}};
@@ -20,4 +21,5 @@ const VantorCombat::NodeSet VantorCombat::kVNCombatWRMulti{{461, 462, 466, 468},
 const VantorCombat::NodeSet VantorCombat::kVNCombatDoNotEvade{{}, {{527, 529}}};
 const VantorCombat::NodeSet VantorCombat::kVNCombatDoNotEvadePiranha{{}, {{445, 447}}};
 const VantorCombat::NodeSet VantorCombat::kVNCombatIsLeap{{}, {{445, 447}}};
-const VantorCombat::NodeSet VantorCombat::kVNCombatChildFlipOri{{346, 379, 380, 482, 540, 541, 543}, {{350, 352}, {355, 358}}};
+const VantorCombat::NodeSet VantorCombat::kVNCombatChildFlipOri{{346, 379, 380, 482, 540, 541, 543},
+                                                                {{350, 352}, {355, 358}}};

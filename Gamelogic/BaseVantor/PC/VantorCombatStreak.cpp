@@ -4,7 +4,6 @@
 // end bookkeeping.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -12,8 +11,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
-#include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
-#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
@@ -21,7 +18,6 @@
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Defaults while the combat parameters are missing.
 constexpr float kfDefaultStreakIncrement = 1.0f;
 constexpr float kfDefaultDecayRate = 0.25f;

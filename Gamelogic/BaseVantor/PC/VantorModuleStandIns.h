@@ -324,4 +324,3 @@ private:
     GameObjHandle mhInteractionObject = kNoGameObjHandle;
     uint32_t muiInteractionValue = 0;
 };
-

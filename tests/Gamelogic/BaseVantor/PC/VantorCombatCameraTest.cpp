@@ -26,8 +26,8 @@ protected:
             auto* self = static_cast<VantorCombatCameraTest*>(Current());
             self->mRays.push_back(in);
             const float endX = in.start.x + in.rayVector.x;
-            const bool hits = (self->mbWallRight && endX >= kfWallDistance) ||
-                              (self->mbWallLeft && endX <= -kfWallDistance);
+            const bool hits =
+                (self->mbWallRight && endX >= kfWallDistance) || (self->mbWallLeft && endX <= -kfWallDistance);
             out.result = hits ? PSRayIntersectionOut::kResultEnvironment : PSRayIntersectionOut::kResultNone;
             return out.result;
         };
@@ -84,12 +84,9 @@ TEST_F(VantorCombatCameraTest, SideChoiceTable)
         int staged; // -1: nothing registered
     };
     const Case cases[] = {
-        {"view right, free", 5.0f, false, false, 1},
-        {"view left, free", -5.0f, false, false, 2},
-        {"view right, wall right", 5.0f, true, false, 2},
-        {"view left, wall left", -5.0f, false, true, 1},
-        {"view right, wall left only", 5.0f, false, true, 1},
-        {"both blocked", 5.0f, true, true, -1},
+        {"view right, free", 5.0f, false, false, 1},          {"view left, free", -5.0f, false, false, 2},
+        {"view right, wall right", 5.0f, true, false, 2},     {"view left, wall left", -5.0f, false, true, 1},
+        {"view right, wall left only", 5.0f, false, true, 1}, {"both blocked", 5.0f, true, true, -1},
     };
     for (const Case& c : cases) {
         Combat().ClearOverrideCamera();

@@ -28,8 +28,8 @@ uint32_t Bits(float f)
 std::vector<uint32_t> GaugeBlock(const std::vector<std::pair<float, float>>& keys)
 {
     constexpr uint32_t kKeyOffset = 8;
-    std::vector<uint32_t> block = {0, VantorCombatGauge::kParamsName, 1, Bits(kfMax), 0, kKeyOffset,
-                                   static_cast<uint32_t>(keys.size())};
+    std::vector<uint32_t> block = {0,          VantorCombatGauge::kParamsName,    1, Bits(kfMax), 0,
+                                   kKeyOffset, static_cast<uint32_t>(keys.size())};
     for (const auto& [time, value] : keys)
         block.insert(block.end(), {Bits(time), Bits(value)});
     block[0] = static_cast<uint32_t>(block.size() * sizeof(uint32_t));
@@ -50,10 +50,7 @@ protected:
     VantorCombatGauge& Gauge() { return mpHero->GetCombatGauge(); }
     VantorEnergy& Energy() { return mpHero->GetEnergy(); }
 
-    void Enter(uint32_t state)
-    {
-        (Gauge().*(Gauge().GetStateEntry(state)->mEnter))(BaseObject::kNoState);
-    }
+    void Enter(uint32_t state) { (Gauge().*(Gauge().GetStateEntry(state)->mEnter))(BaseObject::kNoState); }
     void UpdateGauge(float dt) { (Gauge().*(Gauge().GetStateEntry(VantorCombatGauge::STATE_ACTIVE)->mUpdate))(dt); }
     // One second of regeneration at the current speed.
     float Regenerate()

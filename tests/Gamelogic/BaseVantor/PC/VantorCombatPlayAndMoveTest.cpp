@@ -28,7 +28,9 @@ protected:
         VantorCombatFixture::SetUp();
         mAnimationFamily.Init();
         mAnimation = *mAnimationFamily.GetAPI();
-        mAnimation.AnimCueResourceGetAnimsCount = [](ResourceHandle cue) -> unsigned int { return cue == kCue ? 1 : 0; };
+        mAnimation.AnimCueResourceGetAnimsCount = [](ResourceHandle cue) -> unsigned int {
+            return cue == kCue ? 1 : 0;
+        };
         mAnimation.AnimCueResourceGetAnims = [](ResourceHandle cue, unsigned int, ResourceHandle* out) -> unsigned int {
             if (cue != kCue)
                 return 0;
@@ -102,23 +104,23 @@ TEST_F(VantorCombatPlayAndMoveTest, PlayAndMoveDecisionTable)
         bool expected;
     };
     const Case cases[] = {
-        {4, 1, kNone, 5, true},  // the out section always
+        {4, 1, kNone, 5, true},   // the out section always
         {1, 2, kNone, 14, false}, // no previous state: only section 4
-        {0, 1, 0, 1, true},      // lead-in type from an engagement state, section 0
-        {1, 1, 0, 1, true},      // ... and section 1
-        {2, 1, 0, 1, false},     // ... not section 2
-        {0, 1, 6, 1, false},     // lead-in type from another state
-        {1, 1, 0, 23, true},     // in-section type from an engagement state
-        {1, 1, 6, 23, false},    // ... from another state
-        {0, 1, 0, 23, false},    // ... only section 1
-        {1, 2, 6, 5, true},      // state 2
-        {1, 17, 6, 5, true},     // a play-and-move state
-        {1, 1, 3, 2, true},      // early dodge state with attack type 2
-        {1, 1, 4, 2, false},     // state 4 is not an early dodge state
-        {1, 26, 7, 5, true},     // jump from an engagement state
-        {1, 26, 6, 5, false},    // jump from another state
-        {1, 1, 6, 18, true},     // finisher-like type
-        {0, 1, 6, 18, false},    // ... section 0 from another state
+        {0, 1, 0, 1, true},       // lead-in type from an engagement state, section 0
+        {1, 1, 0, 1, true},       // ... and section 1
+        {2, 1, 0, 1, false},      // ... not section 2
+        {0, 1, 6, 1, false},      // lead-in type from another state
+        {1, 1, 0, 23, true},      // in-section type from an engagement state
+        {1, 1, 6, 23, false},     // ... from another state
+        {0, 1, 0, 23, false},     // ... only section 1
+        {1, 2, 6, 5, true},       // state 2
+        {1, 17, 6, 5, true},      // a play-and-move state
+        {1, 1, 3, 2, true},       // early dodge state with attack type 2
+        {1, 1, 4, 2, false},      // state 4 is not an early dodge state
+        {1, 26, 7, 5, true},      // jump from an engagement state
+        {1, 26, 6, 5, false},     // jump from another state
+        {1, 1, 6, 18, true},      // finisher-like type
+        {0, 1, 6, 18, false},     // ... section 0 from another state
         {1, 1, 6, 5, false},
     };
     for (const Case& c : cases) {
@@ -226,9 +228,12 @@ TEST_F(VantorCombatPlayAndMoveTest, StandardValuesAndOutSectionScale)
         bool outScaled;
     };
     const Case cases[] = {
-        {"out section of type 1", 4, 1, true},  {"out section of type 25", 4, 25, true},
-        {"out section of type 3", 4, 3, false}, {"wind-up section of type 1", 2, 1, false},
-        {"dodge type", 4, 5, false},            {"stand-alone out section", 4, 19, false},
+        {"out section of type 1", 4, 1, true},
+        {"out section of type 25", 4, 25, true},
+        {"out section of type 3", 4, 3, false},
+        {"wind-up section of type 1", 2, 1, false},
+        {"dodge type", 4, 5, false},
+        {"stand-alone out section", 4, 19, false},
     };
     for (const Case& c : cases) {
         mMoveByAnim.linearScales = BXVector3(9, 9, 9);

@@ -92,12 +92,9 @@ TEST_F(VantorCombatStreakTest, HitsRaiseTheStreakExceptOnImmuneOrShieldedTargets
         float fightMax;
     };
     const Case cases[] = {
-        {"plain from 0", 0, 0, 0.0f, 1.0f, 1.0f},
-        {"plain from 3", 0, 0, 3.0f, 4.0f, 4.0f},
-        {"plain at the cap", 0, 0, 999.0f, 999.0f, 999.0f},
-        {"immune from 0", 1, 0, 0.0f, 1.0f, 0.0f},
-        {"immune from 3", 1, 0, 3.0f, 3.0f, 0.0f},
-        {"force field from 0", 0, 1, 0.0f, 1.0f, 0.0f},
+        {"plain from 0", 0, 0, 0.0f, 1.0f, 1.0f},           {"plain from 3", 0, 0, 3.0f, 4.0f, 4.0f},
+        {"plain at the cap", 0, 0, 999.0f, 999.0f, 999.0f}, {"immune from 0", 1, 0, 0.0f, 1.0f, 0.0f},
+        {"immune from 3", 1, 0, 3.0f, 3.0f, 0.0f},          {"force field from 0", 0, 1, 0.0f, 1.0f, 0.0f},
         {"force field from 3", 0, 1, 3.0f, 3.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -206,8 +203,8 @@ protected:
     {
         // {threshold, interval}: 0 -> 2.0, 5 -> 1.5, 5 -> 1.25 (the later
         // wins the tie), 10 -> 0.5, -1 (never) -> 9.0.
-        const uint32_t records[][2] = {{0, Bits(2.0f)}, {5, Bits(1.5f)}, {5, Bits(1.25f)}, {10, Bits(0.5f)},
-                                       {0xFFFFFFFFu, Bits(9.0f)}};
+        const uint32_t records[][2] = {
+            {0, Bits(2.0f)}, {5, Bits(1.5f)}, {5, Bits(1.25f)}, {10, Bits(0.5f)}, {0xFFFFFFFFu, Bits(9.0f)}};
         constexpr uint32_t kFirstRecordWord = 16;
         std::vector<uint32_t> block(kFirstRecordWord, 0);
         block[1] = CombatHelper::kCombatParamsName;
