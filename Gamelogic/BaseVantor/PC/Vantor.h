@@ -17,6 +17,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorAerialFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorBackpackDrop.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombatGauge.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorDeath.h"
 #include "Gamelogic/BaseVantor/PC/VantorEnergy.h"

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GameObjHandle.h"
@@ -20,10 +21,13 @@
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
+#include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
+#include "Gamelogic/BaseVantor/Helper/HitHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
@@ -114,6 +118,26 @@ public:
         CombatBits({1, 29, 31}) | CombatBitRange(4, 14) | CombatBitRange(16, 18);
     static constexpr uint32_t kVNCombatDodgeAttackNotAllowed = CombatBits({1, 14, 28, 29}) | CombatBitRange(16, 18);
     static constexpr uint32_t kVNCombatOutScaled = CombatBits({1}) | CombatBitRange(20, 25);
+    // Over combat nodes (VantorCombatNodeSets.cpp).
+    using NodeSet = CombatNodeSets::NodeSet;
+    static const NodeSet kVNWRFinisher;
+    static const NodeSet kVNWRClearGhost;
+    static const NodeSet kVNSingleTargetWRBackOnly;
+    static const NodeSet kVNCombatWREngagementMove;
+    static const NodeSet kVNCombatIgnoreYTargettingOffset;
+    static const NodeSet kVNCombatStealthTakedown;
+    static const NodeSet kVNCombatIsRandomHardFiller;
+    static const NodeSet kVNCombatIsWebGrabSwirl;
+    static const NodeSet kVNCombatIsWebGrabThrow;
+    static const NodeSet kVNCombatFXlessMoves;
+    static const NodeSet kVNCombatWRThreadMoves;
+    static const NodeSet kVNCombatNoRepulseMoves;
+    static const NodeSet kVNCombatEnemyReachHero;
+    static const NodeSet kVNCombatWRMulti;
+    static const NodeSet kVNCombatDoNotEvade;
+    static const NodeSet kVNCombatDoNotEvadePiranha;
+    static const NodeSet kVNCombatIsLeap;
+    static const NodeSet kVNCombatChildFlipOri;
     // Over enemy archetypes (33 of them).
     static bool IsArchetypeCanEvade(uint32_t archetype);
     static bool IsArchetypeMiniBoss(uint32_t archetype);
@@ -202,6 +226,24 @@ public:
     static constexpr uint32_t kMsgCurrentAttackAborted = 0x4E4D64BC;
     static constexpr uint32_t kMsgEndOfCombatReward = 0xD27F3CE4;
     static constexpr uint32_t kMsgRemoveCombatListener = 0x25E3B5A3;
+    static constexpr uint32_t kMsgIsImmune = 0x1CA388C6;           // u8 out
+    static constexpr uint32_t kMsgIsForceFieldActive = 0xBD63B0E7; // u8 out
+    static constexpr uint32_t kMsgClearStun = 0x64D47592;
+    static constexpr uint32_t kMsgStreakHUD = 0x14DE6321;           // StreakHUD_MsgData
+    static constexpr uint32_t kMsgActivateCombatGauge = 0xD7951849; // u8 on
+    static constexpr uint32_t kMsgMaxStreakReward = 0x61C60416;     // u32 highest streak
+    // The combat HUD element's entry in the HUD manager's table.
+    static constexpr uint32_t kCombatHUDEntry = 10;
+    // Fields of the combat parameters this module reads: f32 streak
+    // increment per hit, f32 decay rate, the streak-decrement interval
+    // table ({u16 offset, u16 count} of {s32 threshold, f32 interval}),
+    // f32 time-scale cool-down interval, u32 streak sound event name.
+    static constexpr uint32_t kParamsStreakIncrement = 16;
+    static constexpr uint32_t kParamsStreakDecayRate = 20;
+    static constexpr uint32_t kParamsStreakIntervals = 24;
+    static constexpr uint32_t kParamsTimeScaleCoolDown = 28;
+    static constexpr uint32_t kParamsStreakSound = 32;
+    static constexpr float kfMaxStreak = 999.0f;
     // User id of the area-clear timer.
     static constexpr uint32_t kAfterClearTimerId = 0xC84F7918;
     static constexpr float kfAfterClearDelay = 5.0f;
@@ -225,6 +267,12 @@ public:
         float mfSpeed;
     };
     enum SyncRole_e : uint32_t { SYNC_MAIN = 0, SYNC_SECOND = 1 };
+
+    struct StreakHUD_MsgData {
+        uint32_t muiStreak;
+        uint32_t muiThreshold;
+    };
+    static_assert(sizeof(StreakHUD_MsgData) == 8);
 
     // The hero's action lists the module fires.
     enum CombatActionList_e : uint32_t {
@@ -321,13 +369,108 @@ public:
     void SetHurtFlag(bool on) { mCombatHelper.mbNewTarget = on ? 1 : 0; }
     bool GetHurtFlag() const { return mCombatHelper.mbNewTarget != 0; }
 
+    // The camera override: kinds of override camera, the staged cameras by
+    // Enums::CombatCameraStaged_e.
+    enum VantorCombatCamera_e : uint32_t {
+        COMBATCAMERA_NONE = 0,
+        COMBATCAMERA_DEDICATED = 1,
+        COMBATCAMERA_STAGED_SIDE = 2,
+        COMBATCAMERA_STAGED_FIRST = 3,
+    };
+    enum CombatCameraStaged_e : uint32_t { STAGED_CAMERA_0 = 0, STAGED_CAMERA_1 = 1, STAGED_CAMERA_2 = 2 };
+    static constexpr uint32_t skmuiStagedCameraObjArray[3] = {0x6F248B2C, 0xFED56B54, 0xBF6E554F};
+    static constexpr uint32_t kMsgStealthTakedownCutscene = 0x4F9B9739;
+    void InitOverrideCamera();
+    void RegisterOverrideCamera(uint32_t kind, bool registerCamera);
+    // +1 when the view lies on the side of axis from position, else -1.
+    static int32_t ComputeCameraSwervingSide(const BXVector3& position, const BXVector3& axis);
+    // Whether the staged camera's side of the target is free; switches to
+    // the other side when only that one is.
+    bool ValidateCameraRange(uint32_t& staged) const;
+    void ClearOverrideCamera();
+    void ClearDataForCutscene();
+    GameObjHandle GetOverrideCameraHandle() const { return mhOverrideCamera; }
+
+    // Play-and-move: the states and attack types whose sections start from
+    // a computed pose.
+    static constexpr uint32_t kPlayAndMoveEngagementStates =
+        CombatBitRange(0, 5) | CombatBits({7, 8, 15, 16, 22, 25, 26});
+    static constexpr uint32_t kPlayAndMoveStates = CombatBits({7, 8}) | CombatBitRange(15, 18);
+    static constexpr uint32_t kEarlyDodgeStates = CombatBitRange(0, 3);
+    static constexpr uint32_t kLeadInAttackTypes = CombatBits({1, 3, 12, 14, 22, 26, 30}) | CombatBitRange(16, 18);
+    static constexpr uint32_t kInSectionAttackTypes = CombatBits({23});
+    static constexpr uint32_t kFinisherLikeAttackTypes = CombatBits({14}) | CombatBitRange(16, 18);
+    // Vertical offsets of thread moves ending on a wall or a ceiling.
+    static constexpr float sfWallThreadAnimOffset = 1.8f;
+    static constexpr float sfCeilingThreadAnimOffset = 0.943f;
+    // The root-motion scale of a thread move, to its target (BXVector3).
+    static constexpr uint32_t kMsgThreadAnimScale = 0x9B52505D;
+    bool PlayAndMoveOnAnimIsNeeded(uint32_t section, uint32_t state) const;
+    float GetAnimWantedAtLength(ResourceHandle cue) const;
+    float GetWantedDistanceToHero(ResourceHandle cue) const;
+    void ComputeWantedMoveByAnimEndPos(ResourceHandle cue, const BXVector3& from);
+    float GetMoveByAnimYScale(float animTravel, float offset) const;
+    BXVector3 ComputeMoveByAnimScale(ResourceHandle cue, const BXVector3& from, float offset) const;
+    BXVector3 GetAnimScale(ResourceHandle cue, uint32_t section);
+    void ApplyWantedMoveByAnimScale(const BXVector3& scale);
+    void SetStandardMoveByAnimValue();
+    void ModifyMoveByAnimScaleIfNeeded(uint32_t section, bool checkTarget, bool checkWall);
+    const BXVector3& GetWantedEndPos() const { return mWantedEndPos; }
+    void SetWantedEndPos(const BXVector3& position) { mWantedEndPos = position; }
+    uint32_t GetPreviousState() const { return muiPreviousState; }
+    void SetPreviousState(uint32_t state) { muiPreviousState = state; }
+    void SetEnvironmentFrame(const BXMatrix4& frame) { mEnvironmentFrame = frame; }
+    // Bones A, B and C of the play-and-move measures.
+    static constexpr uint32_t kCombatBoneCount = 3;
+    static constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+    uint32_t GetCombatBone(uint32_t index) const { return index < kCombatBoneCount ? mauiBones[index] : kNoBone; }
+
+    // Damage: upgrade ladders of the damage rows; the damage table (u32
+    // flag word, then its rows) and a row (type, element, setting1,
+    // setting2, setting3 words, then the damage's difficulty values); the
+    // difficulty curve's three factors. A contact x of kfNoContact is none.
+    static constexpr uint32_t kLadderCount = 8;
+    static constexpr uint32_t kDamageTableFlags = 12;
+    static constexpr uint32_t kDamageTableRows = 16;
+    static constexpr uint32_t kDamageRowType = 12;
+    static constexpr uint32_t kDamageRowElement = 16;
+    static constexpr uint32_t kDamageRowSetting1 = 20;
+    static constexpr uint32_t kDamageRowSetting2 = 24;
+    static constexpr uint32_t kDamageRowSetting3 = 28;
+    static constexpr uint32_t kDamageRowDamage = 32;
+    static constexpr uint32_t kDamageCurveFactors = 12;
+    static constexpr float kfNoContact = 3.4028235e38f;
+    static constexpr uint32_t kHitRingSize = 10;
+    static uint32_t GetUpgradeLevel(uint32_t ladder);
+    uint32_t GetAppropriateDamageIndex() const;
+    void SetHitData(HitData& hit, uint32_t damageType, const BXVector3& contact) const;
+    static void SetHitDir(GameObjHandle target, const BXVector3& contact, HitData& hit);
+    void ApplyDamageToTarget(GameObjHandle target, const BXVector3& contact, uint32_t damageType, bool allowStreak,
+                             bool isEnemyContact, bool standAlone);
+    const HitHelper<kHitRingSize>& GetHitHelper() const { return mHitHelper; }
+    // A new collision window: no object hit yet.
+    void ResetHitRing() { mHitHelper.Reset(); }
+
+    // The combat streak and the fight's start and end.
+    void AllowCombatStreakDecrementOverTime(bool allow, bool count);
+    void UpdateCombatStreakDecrementOverTime();
+    void UpdateCombatStreakHUD() const;
+    void HandleEndOfCombatMaxStreak();
+    float DetermineAppropriateTimerInterval() const;
+    void NotifyCombatStarted();
+    void ActivateCombatGauge(bool on);
+    void CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent);
+    bool CheckEnemiesAlive(uint32_t count) const;
+    void ClearStunOnEnemies();
+    void StopStreakSound();
+    float GetFightMaxStreak() const { return mfFightMaxStreak; }
+    bool IsStreakDecayAllowed() const { return mbStreakDecayAllowed != 0; }
+
     // Behaviour of the later combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
     bool CheckCombat(float dt);
     bool CheckDodgeAttack(float dt);
     bool CheckWebAttack(float dt);
-    void ClearDataForCutscene() { ++muiClearDataForCutscene; }
-    uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
     void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
     bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
     void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
@@ -335,16 +478,8 @@ public:
     void SetCheckResult(bool pass) { mbCheckResult = pass; }
     uint32_t GetCheckCalls() const { return muiCheckCalls; }
     uint32_t GetClearDataCount() const { return muiClearData; }
-    // CheckEndCombat calls with their arguments, and which action lists fired.
-    struct EndCombatCall {
-        bool mbCheckInCombat;
-        bool mbUnused;
-        bool mbCheckCurrent;
-    };
-    const StaticArray<EndCombatCall, 8>& GetEndCombatCalls() const { return mEndCombatCalls; }
+    // Which action lists fired.
     const StaticArray<uint32_t, 8>& GetFiredActionLists() const { return mFiredActionLists; }
-    // The number of enemies CheckEnemiesAlive finds.
-    void SetEnemiesAlive(uint32_t count) { muiEnemiesAlive = count; }
 
 private:
     // The fixed handlers of the 29 states (named in the state table).
@@ -369,6 +504,14 @@ private:
     void PostSimpleMessage(GameObjHandle target, uint32_t id, EngineStates_e phase) const;
     void ResetMove();
     GameObjHandle FirstCandidate() const;
+    BXVector3 GetFirstFrameBonePosition(uint32_t bone, ResourceHandle cue) const;
+    uint32_t GetHeroBaseBone() const;
+    uint32_t GetMoveByAnimModule() const;
+    static const BaseArgs* GetDamageRow(const BaseArgs* table, uint32_t row);
+    int32_t GetRowDamage(const BaseArgs& table, const BaseArgs& row) const;
+    uint32_t GetMoveHitFlag(uint32_t damageType) const;
+    // A float of the combat parameters by offset, fallback without them.
+    float GetCombatParam(uint32_t offset, float fallback) const;
 
     // Later combat work (VantorCombatStandIn.cpp).
     bool CheckSingleTargetAttack();
@@ -378,20 +521,12 @@ private:
     bool CheckWebAttackGeneric();
     bool CheckWebRushEngagementFollowUp();
     bool Passed();
-    void CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent);
-    bool CheckEnemiesAlive(uint32_t count) const;
     void FireActionList(CombatActionList_e list);
-    float DetermineAppropriateTimerInterval() const;
-    void AllowCombatStreakDecrementOverTime(bool allow, bool reset);
-    void NotifyCombatStarted();
-    void ActivateCombatGauge(bool on);
-    void ClearStunOnEnemies();
-    void StopStreakSound();
     void ModifyFriction(bool save);
     void ActivateGravity(bool on);
     void ResetTimeScale();
-    void SetStandardMoveByAnimValue();
-    void ClearOverrideCamera();
+    bool CheckIsWallTooCloseToTarget() const;
+    bool CheckIsWallTooClose(uint32_t section) const;
     void SetCombatDisableCollisionFlag(bool on);
     bool HandleMultipleRayCastHitEnv(void* data);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
@@ -407,8 +542,6 @@ private:
     void SpawnHitFXOnContact(const BXVector3& position, uint32_t type);
     uint8_t DetectValidEnvironnementData(GameObjHandle enemy, const BXMatrix4& enemyMatrix,
                                          const BXMatrix4& heroMatrix);
-    bool IsThreadMove(uint32_t node) const;
-    bool IsStealthTakedown(uint32_t node) const;
     bool MayChainSignature() const;
     GameObjHandle GetWebShotTarget() const;
     GameObjHandle GetDodgeMiniBoss() const;
@@ -453,9 +586,10 @@ private:
     uint8_t mbForcedRoll = 0;
     uint8_t mbWebGrab = 0;
     float mfSavedFriction = 0.0f;
-    uint32_t mauiBones[3] = {};
+    uint32_t mauiBones[kCombatBoneCount] = {};
     GameObjHandle mahWorldObjects[4] = {kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle};
     GameObjHandle mhCombatCamera = kNoGameObjHandle;
+    GameObjHandle mhOverrideCamera = kNoGameObjHandle;
     // Orientation.
     BXVector3 mOrientationInput;
     BXVector3 mWantedDirection;
@@ -465,6 +599,18 @@ private:
     float mfLookAtDuration = 0.0f;
     BXVector3 mTargetsMidpoint;
     uint32_t muiEnemyReportedState = 0;
+    // Play-and-move.
+    uint32_t muiPreviousState = kNoCombatState;
+    BXVector3 mWantedEndPos;
+    BXMatrix4 mEnvironmentFrame;
+    // Hits.
+    HitHelper<kHitRingSize> mHitHelper;
+    // Streak.
+    float mfFightMaxStreak = 0.0f;
+    float mfStreakDecayClock = 0.0f;
+    float mfStreakDecayPeak = 0.0f;
+    uint8_t mbStreakDecayAllowed = 0;
+    AudioHandle mhStreakSound = kInvalidAudioHandle;
 
     // Stand-in state.
     bool mbCheckResult = false;
@@ -472,8 +618,5 @@ private:
     uint8_t mbHeroAttackable = 1;
     GameObjHandle mhLastAttacker = kNoGameObjHandle;
     uint32_t muiClearData = 0;
-    uint32_t muiClearDataForCutscene = 0;
-    uint32_t muiEnemiesAlive = 0;
-    StaticArray<EndCombatCall, 8> mEndCombatCalls;
     StaticArray<uint32_t, 8> mFiredActionLists;
 };

@@ -275,7 +275,7 @@ uint32_t VantorCombat::HandleQueryMessage(uint32_t id, void* data, bool& handled
     }
     case kMsgIsStealthTakedown:
         if (data != nullptr)
-            Answer<uint8_t>(data, IsStealthTakedown(node) ? 1 : 0);
+            Answer<uint8_t>(data, kVNCombatStealthTakedown.Has(node) ? 1 : 0);
         return kHandled;
     case kMsgIsCloseUpNode:
         if (data == nullptr)

@@ -1,10 +1,10 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// move start and playback, play-and-move, damage and hits, entry checks,
-// end of combat and the streak, the camera override, dodges, web grab,
-// web-rush engagements, environment detection, web ropes and civilian
-// interaction. Checks answer false (the transition checks as told, counting
-// their calls), queries answer none, operations do nothing beyond keeping
-// what the tests of the module need to see.
+// move start and playback, the entry checks, the collision windows, hit
+// effects and the body settings of a move, dodges, web grab, web-rush
+// engagements, environment detection, web ropes and civilian interaction.
+// Checks answer false (the transition checks as told, counting their
+// calls), queries answer none, operations do nothing beyond keeping what
+// the tests of the module need to see.
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 
@@ -67,56 +67,26 @@ bool VantorCombat::CheckWebRushEngagementFollowUp()
     return false;
 }
 
-void VantorCombat::CheckEndCombat(bool checkInCombat, bool unused, bool checkCurrent)
-{
-    if (!mEndCombatCalls.IsFull())
-        mEndCombatCalls.PushBack({checkInCombat, unused, checkCurrent});
-}
-
-bool VantorCombat::CheckEnemiesAlive(uint32_t count) const
-{
-    return muiEnemiesAlive == count;
-}
-
 void VantorCombat::FireActionList(CombatActionList_e list)
 {
     if (!mFiredActionLists.IsFull())
         mFiredActionLists.PushBack(list);
 }
 
-float VantorCombat::DetermineAppropriateTimerInterval() const
+bool VantorCombat::CheckIsWallTooCloseToTarget() const
 {
-    return kfEndOfCombatInterval;
+    return false;
 }
 
-void VantorCombat::AllowCombatStreakDecrementOverTime(bool, bool) {}
-
-void VantorCombat::NotifyCombatStarted() {}
-
-void VantorCombat::ActivateCombatGauge(bool) {}
-
-void VantorCombat::ClearStunOnEnemies() {}
-
-void VantorCombat::StopStreakSound() {}
-
-void VantorCombat::ModifyFriction(bool) {}
-
-void VantorCombat::ActivateGravity(bool) {}
-
-void VantorCombat::ResetTimeScale() {}
-
-void VantorCombat::SetStandardMoveByAnimValue() {}
-
-void VantorCombat::ClearOverrideCamera() {}
-
-void VantorCombat::SetCombatDisableCollisionFlag(bool) {}
+bool VantorCombat::CheckIsWallTooClose(uint32_t) const
+{
+    return false;
+}
 
 bool VantorCombat::HandleMultipleRayCastHitEnv(void*)
 {
     return false;
 }
-
-void VantorCombat::HandleCollidedWithEnemy(GameObjHandle) {}
 
 void VantorCombat::HandleCollateralDamage(void*) {}
 
@@ -150,16 +120,6 @@ void VantorCombat::SpawnHitFXOnContact(const BXVector3&, uint32_t) {}
 uint8_t VantorCombat::DetectValidEnvironnementData(GameObjHandle, const BXMatrix4&, const BXMatrix4&)
 {
     return CombatHelperData::kNoEnvironment;
-}
-
-bool VantorCombat::IsThreadMove(uint32_t) const
-{
-    return false;
-}
-
-bool VantorCombat::IsStealthTakedown(uint32_t) const
-{
-    return false;
 }
 
 bool VantorCombat::MayChainSignature() const

@@ -254,7 +254,7 @@ void VantorCombat::SetupCombatSync(CombatHelperData& data, const CombatData* mov
     if (node == kNodeNoSync)
         return;
     CombatSyncRequest request{SYNC_MAIN, played.muiAttackType, node, data.mucEnvironment, played.mfPlaybackSpeed};
-    if (!IsThreadMove(node) && mCombatHelper.IsAttackTypeSyncExclude(data, played.muiAttackType)) {
+    if (!kVNCombatWRThreadMoves.Has(node) && mCombatHelper.IsAttackTypeSyncExclude(data, played.muiAttackType)) {
         if (IsAlive(data.mhTarget) && gpAPILogic != nullptr)
             gpAPILogic->SendMessage(data.mhTarget, nullptr, kMsgSyncExcluded, nullptr);
         PostSimpleMessage(data.mhTarget, kMsgHoldEnemy, ENGINE_STATE_CURRENT_PHASE);

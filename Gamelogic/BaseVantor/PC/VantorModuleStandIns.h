@@ -324,12 +324,3 @@ private:
     GameObjHandle mhInteractionObject = kNoGameObjHandle;
     uint32_t muiInteractionValue = 0;
 };
-
-// Stand-in until its own work lands.
-class VantorCombatGauge : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 32;
-
-    VantorCombatGauge() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};

@@ -23,137 +23,11 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+#include "VantorCombatFixture.h"
+
 namespace {
 
-using VC = VantorCombat;
-
-constexpr uint32_t kMsgSetCameraOverride = 0xB6E55EFC;
-constexpr GameObjHandle kCurrency = 0x70000001u;
-
-class VantorCombatTest : public VantorFixture {
-protected:
-    struct Enemy {
-        GOGameObj* mpObject = nullptr;
-        std::vector<uint32_t> mReceived;
-        std::vector<VC::CombatSyncRequest> mSyncs;
-        uint32_t muiReportedState = 0;
-        std::function<void(CombatHelperData&)> mFill;
-
-        GameObjHandle Handle() const { return mpObject->GetHandle(); }
-        uint32_t Count(uint32_t id) const
-        {
-            uint32_t n = 0;
-            for (uint32_t received : mReceived)
-                n += received == id ? 1 : 0;
-            return n;
-        }
-    };
-
-    void SetUp() override
-    {
-        VantorFixture::SetUp();
-        CombatTableManager::smEnemiesArray.Clear();
-        PlayerData::smuiHeroStateFlags = 0;
-        PlayerData::smuiCombatAnimSet = 0;
-        CurrencyManager::smhMyHandle = kCurrency;
-        mpHero = CreateHero();
-        ActivateHero();
-        // The hero stands at the origin facing +z.
-        PlayerData::smHeroPos.SetIdentity();
-        mpManager = Plain();
-        CameraManager::smhMyHandle = mpManager->GetHandle();
-        mpCamera = Built("CombatCamera");
-        Logic(mpCamera)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            if (id == CameraMsg::kMayRegister && data != nullptr)
-                *static_cast<uint8_t*>(data) = 1;
-            return 1;
-        };
-        struct {
-            uint8_t type;
-            uint32_t handle;
-        } override{1, mpCamera->GetHandle()};
-        Send(kMsgSetCameraOverride, &override);
-        // Three enemies: ahead, to the right, behind.
-        AddEnemy(BXVector3(0.0f, 0.0f, 3.0f));
-        AddEnemy(BXVector3(3.0f, 0.0f, 0.0f));
-        AddEnemy(BXVector3(0.0f, 0.0f, -3.0f));
-    }
-
-    void TearDown() override
-    {
-        CombatTableManager::smEnemiesArray.Clear();
-        CameraManager::smhMyHandle = kNoGameObjHandle;
-        CurrencyManager::smhMyHandle = kNoGameObjHandle;
-        PlayerData::smuiCombatAnimSet = 0;
-        VantorFixture::TearDown();
-    }
-
-    Enemy& AddEnemy(const BXVector3& pos)
-    {
-        mEnemies.push_back(std::make_unique<Enemy>());
-        Enemy& enemy = *mEnemies.back();
-        enemy.mpObject = Built("enemy");
-        Enemy* self = &enemy;
-        Logic(enemy.mpObject)->mOnMessage = [self](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            self->mReceived.push_back(id);
-            if (id == VC::kMsgFillCombatData && self->mFill)
-                self->mFill(*static_cast<CombatHelperData*>(data));
-            if (id == VC::kMsgGetReportedState)
-                *static_cast<uint32_t*>(data) = self->muiReportedState;
-            if (id == VC::kMsgCombatSync)
-                self->mSyncs.push_back(*static_cast<const VC::CombatSyncRequest*>(data));
-            return 1;
-        };
-        GLAPIGameObj::SetGroupId(enemy.Handle(), nullptr, VC::kEnemyGroup);
-        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, -1.0f), p = pos;
-        GLAPIGameObj::SetPos(enemy.Handle(), nullptr, &up, &at, &p);
-        CombatTableManager::CombatTableInfo info;
-        info.mhEnemy = enemy.Handle();
-        info.muiState = CombatTableManager::kStateTargetable | CombatTableManager::kStateInCombat;
-        info.muiMask = CombatTableManager::kFullMask;
-        CombatTableManager::smEnemiesArray.PushBack(info);
-        return enemy;
-    }
-
-    VC& Combat() { return mpHero->GetCombat(); }
-
-    // The runtime makes the module (or ground movement) the main module.
-    void SwitchTo(BaseObject* module)
-    {
-        AsHero([module](Vantor& hero) { hero.SafeSetNextMainModule(module); });
-        Switch();
-    }
-
-    std::vector<RegisterCamData> Camera(uint32_t id) const
-    {
-        std::vector<RegisterCamData> found;
-        for (const Posted& posted : mPosted) {
-            if (posted.muiId != id || posted.mBytes.size() != sizeof(RegisterCamData))
-                continue;
-            RegisterCamData request;
-            std::memcpy(&request, posted.mBytes.data(), sizeof request);
-            found.push_back(request);
-        }
-        return found;
-    }
-    size_t PostedCount(uint32_t id, GameObjHandle target) const
-    {
-        size_t n = 0;
-        for (const Posted& posted : mPosted)
-            n += posted.muiId == id && posted.mhTarget == target ? 1 : 0;
-        return n;
-    }
-    static bool Running(uint32_t timer)
-    {
-        const GOTimer* object = GOTimer::Get(timer);
-        return object != nullptr && (object->flags & GOTimer::kFlagRunning) != 0;
-    }
-
-    Vantor* mpHero = nullptr;
-    GOGameObj* mpManager = nullptr;
-    GOGameObj* mpCamera = nullptr;
-    std::vector<std::unique_ptr<Enemy>> mEnemies;
-};
+using VantorCombatTest = VantorCombatFixture;
 
 TEST_F(VantorCombatTest, ActivationRegistersTheCombatCameraAndDeactivationReleasesTargetAndCamera)
 {
@@ -184,10 +58,8 @@ TEST_F(VantorCombatTest, ActivationRegistersTheCombatCameraAndDeactivationReleas
     EXPECT_EQ(released[0].muiLayer, static_cast<uint32_t>(Enums::CAMERA_LAYER_ANY));
     EXPECT_EQ(released[0].mhCamera, mpCamera->GetHandle());
     EXPECT_EQ(released[0].muiTransition, CAMERA_TRANSITION_NEGOTIATE);
-    ASSERT_EQ(Combat().GetEndCombatCalls().GetCount(), 1u);
-    EXPECT_TRUE(Combat().GetEndCombatCalls()[0].mbCheckInCombat);
-    EXPECT_FALSE(Combat().GetEndCombatCalls()[0].mbUnused);
-    EXPECT_FALSE(Combat().GetEndCombatCalls()[0].mbCheckCurrent);
+    // Out of combat, the end of combat starts its timer.
+    EXPECT_TRUE(Running(Combat().GetTimer(VC::TIMER_END_OF_COMBAT)));
     EXPECT_EQ(PostedCount(VC::kMsgCollidedWithEnemy, kSelf), 1u);
     EXPECT_EQ(Combat().GetWantedState(), VC::kNoCombatState);
     // The clear restarted the streak timer.
@@ -391,16 +263,17 @@ TEST_F(VantorCombatTest, TimerDispatch)
 
 TEST_F(VantorCombatTest, CombatOverWithTheAreaClearStartsTheAfterClearTimer)
 {
-    Combat().SetEnemiesAlive(0);
+    const CombatTableManager::CombatTableInfo remaining = CombatTableManager::smEnemiesArray[0];
+    CombatTableManager::smEnemiesArray.Clear();
     AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgCombatOver, nullptr); });
     const auto& lists = Combat().GetFiredActionLists();
     ASSERT_EQ(lists.GetCount(), 2u);
     EXPECT_EQ(lists[0], VC::ACTIONS_COMBAT_OVER);
     EXPECT_EQ(lists[1], VC::ACTIONS_AREA_CLEAR);
-    ASSERT_EQ(Combat().GetEndCombatCalls().GetCount(), 1u);
-    EXPECT_TRUE(Combat().GetEndCombatCalls()[0].mbCheckCurrent);
+    // The module is not the main module: the end of combat starts its timer.
+    EXPECT_TRUE(Running(Combat().GetTimer(VC::TIMER_END_OF_COMBAT)));
     // An enemy left: no area-clear list.
-    Combat().SetEnemiesAlive(1);
+    CombatTableManager::smEnemiesArray.PushBack(remaining);
     AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgCombatOverKeepStreak, nullptr); });
     EXPECT_EQ(lists.GetCount(), 3u);
     EXPECT_EQ(lists[2], VC::ACTIONS_COMBAT_OVER);
