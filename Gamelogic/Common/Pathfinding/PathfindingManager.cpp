@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -272,6 +273,8 @@ void PathfindingManager::CancelRequest(const PathRequestData& request)
 
 void PathfindingManager::PostUpdateActive(float step)
 {
+    if (smuiNavMeshesCount != 0)
+        VelocityObstacleAvoidance::Update(step);
     for (NavMeshInformation& slot : smNavMeshes) {
         if (slot.mucRegistered == 0 || gpAPIPackage == nullptr)
             continue;

@@ -131,6 +131,8 @@ void VelocityObstacleAvoidance::Reset()
 // not kept for later.
 bool VelocityObstacleAvoidance::RegistrationAllowed()
 {
+    if (gpAPILogic == nullptr || gpAPIEngine == nullptr)
+        return false;
     if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing())
         return false;
     return gpAPIEngine->IsInSingleThreadedState();
