@@ -396,19 +396,3 @@ void PathfindingManager::UpdatePathEndPos(const NavMeshInformation& info, uint32
         return;
     }
 }
-
-// The corridor as points: the start, every triangle's centre between, the goal.
-GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
-{
-    NavMeshInformation info;
-    muiPolylineCount = 0;
-    maPolyline[muiPolylineCount++] = module.mRequest.mStartPos;
-    if (GetNavMeshInfo(module.mRequest.mStartNavMesh, info)) {
-        for (uint32_t i = 1; i + 1 < muiPathLength; ++i) {
-            const BUVector3& centre = info.mpTriangles[maPathTris[i]].mCentre;
-            maPolyline[muiPolylineCount++] = BXVector3(centre.x, centre.y, centre.z);
-        }
-    }
-    maPolyline[muiPolylineCount++] = module.mRequest.mGoalPos;
-    return kNoGameObjHandle;
-}

@@ -1,0 +1,125 @@
+// Paths through corridors: the funnel's corners, the portals between
+// corridor triangles, and the points a served request ends with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Engine/NavMesh/NMNavMeshTriInfos.h"
+#include "Gamelogic/Common/Pathfinding/FunnelDeque.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+#include "PathfindingFixture.h"
+
+namespace {
+
+using namespace romwriter;
+
+constexpr EnvironmentHandle kYard = 0x00030001;
+constexpr float kCell = 2.0f;
+constexpr float kRadius = 0.4f;
+
+float FlatDistance(const BXVector3& a, const BXVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Horizontal distance from p to the segment a-b.
+float SegmentDistance(const BXVector3& a, const BXVector3& b, const BXVector3& p)
+{
+    const BXVector2 d = MathUtil::GetDistanceVectorBetweenSegmentAndPoint(BXVector2(a.x, a.z), BXVector2(b.x, b.z),
+                                                                          BXVector2(p.x, p.z), nullptr);
+    return d.Length();
+}
+
+class PathfindingSplineTest : public PathfindingFixture {};
+
+TEST_F(PathfindingSplineTest, APortalOnTheStraightLineKeepsOnlyStartAndGoal)
+{
+    BXVector3 points[6];
+    PathfindingNodeData data[6];
+    const PathfindingNodeData plain;
+    FunnelDeque funnel(BXVector3(0.0f, 0.0f, 0.0f), plain, 0.5f, 6, points, data);
+    funnel.Add(BXVector3(1.0f, 0.0f, 1.0f), plain, FUNNELDEQUE_SIDE_2);
+    funnel.Add(BXVector3(1.0f, 0.0f, -1.0f), plain, FUNNELDEQUE_SIDE_1);
+    funnel.Add(BXVector3(2.0f, 0.0f, 0.0f), plain, FUNNELDEQUE_POINT);
+    ASSERT_EQ(funnel.GetPointCount(), 2u);
+    EXPECT_EQ(points[0], BXVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(points[1], BXVector3(2.0f, 0.0f, 0.0f));
+}
+
+TEST_F(PathfindingSplineTest, EqualPointsAreOutputOnce)
+{
+    BXVector3 points[4];
+    PathfindingNodeData data[4];
+    const PathfindingNodeData plain;
+    FunnelDeque funnel(BXVector3(), plain, 0.5f, 4, points, data);
+    funnel.AddPoint(BXVector3(1.0f, 0.0f, 1.0f), plain, FUNNELDEQUE_POINT, 0.0f);
+    funnel.AddPoint(BXVector3(1.0f, 5.0f, 1.0f), plain, FUNNELDEQUE_POINT, 0.0f);
+    funnel.AddPoint(BXVector3(2.0f, 0.0f, 1.0f), plain, FUNNELDEQUE_POINT, 0.0f);
+    funnel.AddPoint(BXVector3(1.0f, 0.0f, 1.0f), plain, FUNNELDEQUE_POINT, 0.0f);
+    EXPECT_EQ(funnel.GetPointCount(), 2u) << "the same x and z as the last point or the one before";
+}
+
+// An L of three cells: the path from one arm to the other bends round the
+// inside corner, one radius off it.
+TEST_F(PathfindingSplineTest, ACornerIsPassedOneRadiusOffItsVertex)
+{
+    const auto hole = [](uint32_t col, uint32_t row) { return col == 1 && row == 1; };
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f, hole));
+    Module& module = Agent(BXVector3(1.7f * kCell, 0.0f, 0.3f * kCell), BXVector3(0.3f * kCell, 0.0f, 1.7f * kCell));
+    module.mfPathRadius = kRadius;
+    module.mRequest.mStartNavMesh = yard;
+    mpManager->PreFindPath(module);
+    ASSERT_EQ(module.mucStatus, PM::STATUS_OK);
+    ASSERT_GT(mpManager->GetPathLength(), 1u);
+
+    const BXVector3 corner(kCell, 0.0f, kCell);
+    const uint32_t count = mpManager->GetPolylineCount();
+    ASSERT_GE(count, 3u);
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < count; ++i)
+        nearest = std::fmin(nearest, FlatDistance(mpManager->GetPolylinePoint(i), corner));
+    EXPECT_NEAR(nearest, kRadius, 1e-3f);
+    // The corner's arrival and departure points are joined by a chord,
+    // which cuts slightly into the circle.
+    constexpr float kChordDepth = 0.05f;
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+        EXPECT_GE(SegmentDistance(mpManager->GetPolylinePoint(i), mpManager->GetPolylinePoint(i + 1), corner),
+                  kRadius * (1.0f - kChordDepth))
+            << i;
+    }
+    EXPECT_EQ(mpManager->GetPolylinePoint(0), module.mRequest.mStartPos);
+    EXPECT_EQ(mpManager->GetPolylinePoint(count - 1), module.mRequest.mGoalPos);
+}
+
+NMNavMeshTriInfos Triangle(BUVector3 a, BUVector3 b, BUVector3 c)
+{
+    NMNavMeshTriInfos tri;
+    tri.maVertices[0] = a;
+    tri.maVertices[1] = b;
+    tri.maVertices[2] = c;
+    tri.mCentre = BUVector3((a.x + b.x + c.x) / 3.0f, 0.0f, (a.z + b.z + c.z) / 3.0f);
+    for (uint32_t& n : tri.mauiNeighbours)
+        n = NMNavMeshTriInfos::kNoNeighbour;
+    return tri;
+}
+
+TEST_F(PathfindingSplineTest, PortalPointsComeFromSharedVerticesOrTheCrossingEdge)
+{
+    const BUVector3 a(0.0f, 0.0f, 0.0f), b(2.0f, 0.0f, 0.0f), c(0.0f, 0.0f, 2.0f), d(2.0f, 0.0f, 2.0f);
+    NMNavMeshTriInfos from = Triangle(a, b, c);
+    NMNavMeshTriInfos to = Triangle(b, d, c);
+    from.mauiNeighbours[1] = 7; // edge 1: vertices 1 and 2 (b and c)
+    BXVector3 side2;
+    BXVector3 side1;
+    ASSERT_TRUE(PM::GetTriSharedPoints(from, to, 7, side2, side1));
+    // Crossing from the lower-left half toward the upper-right one.
+    EXPECT_EQ(side2, BXVector3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(side1, BXVector3(2.0f, 0.0f, 0.0f));
+
+    // A damaged neighbour that shares no vertex exactly: the crossing edge.
+    NMNavMeshTriInfos damaged = Triangle({2.001f, 0.0f, 0.0f}, d, {0.0f, 0.0f, 2.001f});
+    ASSERT_TRUE(PM::GetTriSharedPoints(from, damaged, 7, side2, side1));
+    EXPECT_EQ(side2, BXVector3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(side1, BXVector3(2.0f, 0.0f, 0.0f));
+
+    EXPECT_FALSE(PM::GetTriSharedPoints(from, to, 8, side2, side1)) << "not a neighbour";
+}
+
+} // namespace
