@@ -149,6 +149,10 @@ public:
     static bool GetTriSharedPoints(const NMNavMeshTriInfos& from, const NMNavMeshTriInfos& to, uint32_t toIndex,
                                    BXVector3& type2Point, BXVector3& type1Point);
     static void FillNavMeshNodeData(const NavMeshInformation& info, uint32_t triangle, PathfindingNodeData& data);
+    // Drops the corners that a straight line as wide as the agent can skip;
+    // special links keep both their ends.
+    static void OptimizeFinalPath(BXVector3* points, PathfindingNodeData* data, uint32_t& count,
+                                  const NavMeshInformation& info, PathfindingModule& module);
 
     // Projections and straight-line tests.
     static uint32_t FindNavMeshTriIdxFromPoint(NavMeshHandle navMesh, const BXVector3& p, uint32_t hint, float down,

@@ -201,5 +201,56 @@ GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
     else
         funnel.AddPoint(goal, end, FUNNELDEQUE_POINT, 0.0f);
     muiPolylineCount = funnel.GetPointCount();
+    OptimizeFinalPath(maPolyline, maPolylineData, muiPolylineCount, info, module);
     return kNoGameObjHandle;
+}
+
+void PathfindingManager::OptimizeFinalPath(BXVector3* points, PathfindingNodeData* data, uint32_t& count,
+                                           const NavMeshInformation& info, PathfindingModule& module)
+{
+    if (count == 1) {
+        points[1] = points[0];
+        data[1] = data[0];
+        count = 2;
+    }
+    if (count <= 2)
+        return;
+    uint32_t write = 1;
+    uint32_t anchor = 0;
+    auto keep = [&](uint32_t i) {
+        points[write] = points[i];
+        data[write] = data[i];
+        ++write;
+    };
+    const float radius = module.mfPathRadius;
+    uint32_t j = 2;
+    for (; j < count; ++j) {
+        if (!IsPlain(data[j].muiMovementType)) {
+            if (j - 1 != anchor)
+                keep(j - 1);
+            keep(j);
+            anchor = j;
+            ++j; // the point after the anchor is the next that may go
+            continue;
+        }
+        // Two lines, one each side, a radius off the line anchor-j.
+        const BXVector3& from = points[anchor];
+        const BXVector3& to = points[j];
+        BXVector3 side(to.z - from.z, 0.0f, from.x - to.x);
+        const float length = std::sqrt(side.x * side.x + side.z * side.z);
+        side = length > kMinLength ? BXVector3(side.x * radius / length, 0.0f, side.z * radius / length)
+                                   : BXVector3(0.0f, 0.0f, radius);
+        const uint32_t fromTri = data[anchor].muiTriangle;
+        const uint32_t toTri = data[j].muiTriangle;
+        const bool clear = IsRayClear(from + side, to + side, module, info, fromTri, toTri) &&
+                           IsRayClear(from - side, to - side, module, info, fromTri, toTri);
+        if (clear)
+            continue;
+        keep(j - 1);
+        anchor = j - 1;
+    }
+    // The last point stays, unless a special link already kept it.
+    if (anchor != count - 1)
+        keep(count - 1);
+    count = write;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Gamelogic/Common/Pathfinding/FunnelDeque.h"
@@ -86,6 +87,47 @@ TEST_F(PathfindingSplineTest, ACornerIsPassedOneRadiusOffItsVertex)
     }
     EXPECT_EQ(mpManager->GetPolylinePoint(0), module.mRequest.mStartPos);
     EXPECT_EQ(mpManager->GetPolylinePoint(count - 1), module.mRequest.mGoalPos);
+}
+
+TEST_F(PathfindingSplineTest, CornersThatAWideLineSkipsAreDropped)
+{
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(4, 1, kCell, 0.0f));
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    Module& module = Agent(BXVector3(), BXVector3());
+    module.mfPathRadius = kRadius;
+    module.mRequest.mStartNavMesh = yard;
+
+    struct Case {
+        const char* name;
+        std::vector<BXVector3> points;
+        uint32_t special; // index of a special point; 0: none
+        std::vector<uint32_t> kept;
+    };
+    const Case cases[] = {
+        {"A-C clear", {{0.5f, 0.0f, 1.0f}, {3.0f, 0.0f, 1.5f}, {7.0f, 0.0f, 1.0f}}, 0, {0, 2}},
+        {"too near the border", {{0.5f, 0.0f, 0.5f}, {3.0f, 0.0f, 1.5f}, {7.0f, 0.0f, 0.3f}}, 0, {0, 1, 2}},
+        {"special and its predecessor",
+         {{0.5f, 0.0f, 1.0f}, {2.0f, 0.0f, 1.0f}, {4.0f, 0.0f, 1.0f}, {7.0f, 0.0f, 1.0f}}, 2, {0, 1, 2, 3}},
+        {"two points", {{0.5f, 0.0f, 1.0f}, {3.0f, 0.0f, 1.5f}}, 0, {0, 1}},
+        {"one point doubled", {{0.5f, 0.0f, 1.0f}}, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        BXVector3 points[8];
+        PathfindingNodeData data[8];
+        uint32_t count = static_cast<uint32_t>(c.points.size());
+        for (uint32_t i = 0; i < count; ++i) {
+            points[i] = c.points[i];
+            data[i].mNavMesh = yard;
+            data[i].muiTriangle =
+                PM::FindNavMeshTriIdxFromPoint(yard, points[i], PM::kNoTriangle, 20.0f, 2.0f, nullptr, nullptr);
+            data[i].muiMovementType = i == c.special && c.special != 0 ? uint32_t{Enums::PATHFINDINGMOVEMENTTYPE_5} : 0u;
+        }
+        PM::OptimizeFinalPath(points, data, count, info, module);
+        ASSERT_EQ(count, c.kept.size()) << c.name;
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(points[i], c.points[c.kept[i]]) << c.name << " " << i;
+    }
 }
 
 NMNavMeshTriInfos Triangle(BUVector3 a, BUVector3 b, BUVector3 c)
