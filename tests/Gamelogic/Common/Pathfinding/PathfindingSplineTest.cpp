@@ -9,6 +9,7 @@
 #include "Gamelogic/Common/Pathfinding/FunnelDeque.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "PathfindingFixture.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ using namespace romwriter;
 constexpr EnvironmentHandle kYard = 0x00030001;
 constexpr float kCell = 2.0f;
 constexpr float kRadius = 0.4f;
+
+BXVector3 AsBX(const BUVector3& v) { return BXVector3(v.x, v.y, v.z); }
 
 float FlatDistance(const BXVector3& a, const BXVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -28,7 +31,46 @@ float SegmentDistance(const BXVector3& a, const BXVector3& b, const BXVector3& p
     return d.Length();
 }
 
-class PathfindingSplineTest : public PathfindingFixture {};
+class PathfindingSplineTest : public PathfindingFixture {
+protected:
+    // A registered strip of cells whose triangles first to last (excluded)
+    // are a group of the movement type; vertices strictly inside the group
+    // are raised by rise.
+    NavMeshHandle AddStrip(uint32_t cells, uint32_t first, uint32_t last, uint32_t type, float rise)
+    {
+        std::vector<NavFace> faces = NavGridFaces(cells, 1, kCell, 0.0f);
+        float low = 1e30f;
+        float high = -1e30f;
+        for (uint32_t f = first; f < last; ++f) {
+            faces[f].group = 0;
+            for (const auto& v : faces[f].vertices) {
+                low = std::fmin(low, v[0]);
+                high = std::fmax(high, v[0]);
+            }
+        }
+        for (NavFace& face : faces) {
+            for (auto& v : face.vertices) {
+                if (v[0] > low && v[0] < high)
+                    v[1] = rise;
+            }
+        }
+        ArgsRecordWriter record(kGroupRecordType);
+        record.U32(type).U32(0);
+        NavMeshMap data;
+        data.meshes = {NavMeshFromFaces(faces)};
+        data.octree = NavOctree(data.meshes);
+        data.groups = {kGroupName};
+        data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
+        data.blocks = {ParamBlockChunk(type, record.Build())};
+        AddMap(kYard, data);
+        const NavMeshHandle mesh{kYard, 0};
+        PM::AddNavMesh(mesh, kPackage);
+        return mesh;
+    }
+
+    static constexpr uint32_t kGroupName = 0x6E0;
+    static constexpr uint32_t kGroupRecordType = 0x5151;
+};
 
 TEST_F(PathfindingSplineTest, APortalOnTheStraightLineKeepsOnlyStartAndGoal)
 {
@@ -128,6 +170,52 @@ TEST_F(PathfindingSplineTest, CornersThatAWideLineSkipsAreDropped)
         for (uint32_t i = 0; i < count; ++i)
             EXPECT_EQ(points[i], c.points[c.kept[i]]) << c.name << " " << i;
     }
+}
+
+// A strip whose middle cells are a jump: the path takes off at the centre
+// of the last plain triangle and lands at the centre of the first plain one
+// after, at the link's highest height.
+TEST_F(PathfindingSplineTest, ASpecialLinkJumpsFromCentreToCentre)
+{
+    constexpr float kRise = 1.5f;
+    const NavMeshHandle yard = AddStrip(6, 4, 8, Enums::PATHFINDINGMOVEMENTTYPE_5, kRise);
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    Module& module = Agent(BXVector3(0.5f, 0.0f, 1.0f), BXVector3(11.5f, 0.0f, 1.0f));
+    module.mfPathRadius = kRadius;
+    module.mRequest.mStartNavMesh = yard;
+    mpManager->PreFindPath(module);
+    ASSERT_EQ(module.mucStatus, PM::STATUS_OK);
+    ASSERT_GT(mpManager->GetPathLength(), 2u);
+
+    uint32_t takeOff = 0;
+    uint32_t landings = 0;
+    float highest = -1e30f;
+    for (uint32_t i = 0; i < mpManager->GetPathLength(); ++i) {
+        const NMNavMeshTriInfos& tri = info.mpTriangles[mpManager->GetPathTri(i)];
+        if (tri.muiGroup != NMNavMeshTriInfos::kNoGroup)
+            highest = std::fmax(highest, tri.mCentre.y);
+    }
+    for (uint32_t i = 0; i < mpManager->GetPolylineCount(); ++i) {
+        const PathfindingNodeData& data = mpManager->GetPolylineData(i);
+        const BUVector3& centre = info.mpTriangles[data.muiTriangle].mCentre;
+        if (data.muiMovementType == Enums::PATHFINDINGMOVEMENTTYPE_5) {
+            ++takeOff;
+            EXPECT_EQ(info.mpTriangles[data.muiTriangle].muiGroup, NMNavMeshTriInfos::kNoGroup);
+            EXPECT_NEAR(FlatDistance(mpManager->GetPolylinePoint(i), AsBX(centre)), 0.0f, 1e-5f);
+            ASSERT_LT(i + 1, mpManager->GetPolylineCount());
+            const PathfindingNodeData& landing = mpManager->GetPolylineData(i + 1);
+            EXPECT_EQ(landing.muiMovementType, Enums::PATHFINDINGMOVEMENTTYPE_0);
+            EXPECT_EQ(info.mpTriangles[landing.muiTriangle].muiGroup, NMNavMeshTriInfos::kNoGroup);
+            // The link's height, above the landing triangle's centre.
+            EXPECT_GT(landing.mfHeight, info.mpTriangles[landing.muiTriangle].mCentre.y);
+            EXPECT_LE(landing.mfHeight, highest);
+            ++landings;
+        }
+    }
+    EXPECT_EQ(takeOff, 1u);
+    EXPECT_EQ(landings, 1u);
+    EXPECT_GT(highest, 0.0f);
 }
 
 NMNavMeshTriInfos Triangle(BUVector3 a, BUVector3 b, BUVector3 c)
