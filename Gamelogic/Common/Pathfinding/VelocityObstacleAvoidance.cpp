@@ -367,11 +367,12 @@ void VelocityObstacleAvoidance::ComputeSpacePartitionning()
         break;
     }
     smuiFrameCount = static_cast<uint8_t>((smuiFrameCount + 1) % kPartitionPhases);
-    if (smuiFrameCount != 0)
-        return;
-    smuiValidCellBufferIndex = working;
-    smuiWorkingCellBufferIndex = static_cast<uint8_t>(working ^ 1);
-    CheckPartition(working);
+    if (smuiFrameCount == 0) {
+        smuiValidCellBufferIndex = working;
+        smuiWorkingCellBufferIndex = static_cast<uint8_t>(working ^ 1);
+    }
+    if (smuiValidCellBufferIndex != kNoValidBuffer)
+        CheckPartition(smuiValidCellBufferIndex);
 }
 
 void VelocityObstacleAvoidance::PartitionAgents(uint8_t buffer)
