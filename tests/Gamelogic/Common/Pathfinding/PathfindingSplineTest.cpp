@@ -218,6 +218,25 @@ TEST_F(PathfindingSplineTest, ASpecialLinkJumpsFromCentreToCentre)
     EXPECT_GT(highest, 0.0f);
 }
 
+// The second corridor triangle already starts the jump: the start itself
+// carries the link's type.
+TEST_F(PathfindingSplineTest, ALinkRightAfterTheStartTagsTheStart)
+{
+    const NavMeshHandle yard = AddStrip(6, 1, 6, Enums::PATHFINDINGMOVEMENTTYPE_5, 0.0f);
+    Module& module = Agent(BXVector3(0.3f * kCell, 0.0f, 0.3f * kCell), BXVector3(11.5f, 0.0f, 1.0f));
+    module.mfPathRadius = kRadius;
+    module.mRequest.mStartNavMesh = yard;
+    mpManager->PreFindPath(module);
+    ASSERT_EQ(module.mucStatus, PM::STATUS_OK);
+    ASSERT_GT(mpManager->GetPathLength(), 2u);
+    NavMeshInformation info;
+    ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+    ASSERT_EQ(info.mpTriangles[mpManager->GetPathTri(1)].muiGroup, 0u);
+    ASSERT_GE(mpManager->GetPolylineCount(), 2u);
+    EXPECT_EQ(mpManager->GetPolylinePoint(0), module.mRequest.mStartPos);
+    EXPECT_EQ(mpManager->GetPolylineData(0).muiMovementType, Enums::PATHFINDINGMOVEMENTTYPE_5);
+}
+
 NMNavMeshTriInfos Triangle(BUVector3 a, BUVector3 b, BUVector3 c)
 {
     NMNavMeshTriInfos tri;
