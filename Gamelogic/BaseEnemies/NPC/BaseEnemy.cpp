@@ -186,7 +186,7 @@ BaseEnemy::~BaseEnemy()
     LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
     ManagerMessaging::SendOrPost(ContextualGhostManager::smhContextualGhostManager,
                                  ContextualGhostManager::kMsgRemoveTarget, &mhSelf, sizeof(mhSelf));
-    VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
+    VelocityObstacleAvoidance::UnregisterAgent(mhSelf);
     if (mhSpawner != kNoGameObjHandle && gpAPILogic != nullptr &&
         GLAPIGameObj::GetGameObj(mhSpawner, nullptr) != kNoGameObjHandle)
         gpAPILogic->SendMessage(mhSpawner, nullptr, kMsgSpawnedCopyGone, &mhSelf);
@@ -607,7 +607,7 @@ void BaseEnemy::PostUnregisterFromAll()
 {
     LeaveSquads(false);
     if (CanCallDirectly())
-        VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
+        VelocityObstacleAvoidance::UnregisterAgent(mhSelf);
 }
 
 void BaseEnemy::LeaveSquads(bool countDeath)

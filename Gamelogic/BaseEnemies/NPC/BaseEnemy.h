@@ -25,6 +25,7 @@
 #include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
@@ -205,7 +206,7 @@ public:
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
     HumanPatrol mPatrol;
     EnemyCombatModuleStandIn mCombat;
-    VelocityObstacleAvoidanceStandIn mAvoidance;
+    VelocityObstacleAvoidance mAvoidance;
     PathfindingModuleStandIn mPathfinding;
     BaseEnemyNavigationModuleStandIn& mNavigation;
     AnimTreeHelper mAnimHelper;

@@ -23,6 +23,7 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -122,13 +123,13 @@ CompositeObject::CompositeObject(const BaseArgs* args) : BaseLogic(kNoStates, ar
 CompositeObject::~CompositeObject()
 {
     if (mModules.mpAvoidance != nullptr)
-        VelocityObstacleAvoidanceStandIn::UnregisterAgent(mhSelf);
+        VelocityObstacleAvoidance::UnregisterAgent(mhSelf);
     for (uint32_t i = 0; i < mModules.muiCount; ++i)
         mModules.mapModules[i]->~CompositeObjectBaseModule();
     if (mModules.mpPathfinding != nullptr)
         mModules.mpPathfinding->~PathfindingModuleStandIn();
     if (mModules.mpAvoidance != nullptr)
-        mModules.mpAvoidance->~VelocityObstacleAvoidanceStandIn();
+        mModules.mpAvoidance->~VelocityObstacleAvoidance();
     AllocUtil::MemFree(mModules.mpBuffer, CompositeObjectFactory::kBufferTag);
     mModules = CompositeObjectModuleData{};
 }

@@ -5,6 +5,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleData.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -78,7 +79,7 @@ const CompositeObjectModuleInfo* CompositeObjectFactory::Find(uint32_t blockType
 uint32_t CompositeObjectFactory::PathfindingBlockSize()
 {
     return AlignModuleSize(sizeof(PathfindingModuleStandIn)) +
-           AlignModuleSize(sizeof(VelocityObstacleAvoidanceStandIn));
+           AlignModuleSize(sizeof(VelocityObstacleAvoidance));
 }
 
 void CompositeObjectFactory::Construct(GameObjHandle owner, CompositeObjectModuleData& data)
@@ -124,7 +125,7 @@ void CompositeObjectFactory::Construct(GameObjHandle owner, CompositeObjectModul
     if (pathfinding) {
         data.mpPathfinding = new (position) PathfindingModuleStandIn;
         data.mpAvoidance =
-            new (position + AlignModuleSize(sizeof(PathfindingModuleStandIn))) VelocityObstacleAvoidanceStandIn;
+            new (position + AlignModuleSize(sizeof(PathfindingModuleStandIn))) VelocityObstacleAvoidance;
     }
     data.muiSavedBytes += saved;
 }

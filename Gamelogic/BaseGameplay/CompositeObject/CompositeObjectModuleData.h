@@ -8,7 +8,7 @@
 
 class CompositeObjectBaseModule;
 class PathfindingModuleStandIn;
-class VelocityObstacleAvoidanceStandIn;
+class VelocityObstacleAvoidance;
 
 struct CompositeObjectModuleData {
     static constexpr uint32_t kCapacity = 5;
@@ -19,7 +19,7 @@ struct CompositeObjectModuleData {
     uint32_t muiCount = 0;
     CompositeObjectBaseModule* mapModules[kCapacity] = {};
     PathfindingModuleStandIn* mpPathfinding = nullptr;
-    VelocityObstacleAvoidanceStandIn* mpAvoidance = nullptr;
+    VelocityObstacleAvoidance* mpAvoidance = nullptr;
     uint32_t muiSavedBytes = kOwnSavedBytes;
     // The block from AllocUtil (freed as such) and its size.
     uint8_t* mpBuffer = nullptr;

@@ -12,6 +12,7 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSPhysicRecord.h"
 #include "Engine/Physic/PSRedirector.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
@@ -93,7 +94,7 @@ CompositeObjectPhysicHelper::~CompositeObjectPhysicHelper()
 {
     if ((muiFlags & (kFlagHasCollision | kFlagDynamicObstacle)) != (kFlagHasCollision | kFlagDynamicObstacle))
         return;
-    VelocityObstacleAvoidanceStandIn::UnregisterDynamicObstacle(GLAPIGameObj::GetGameObj(kSelf, nullptr));
+    VelocityObstacleAvoidance::UnregisterDynamicObstacle(GLAPIGameObj::GetGameObj(kSelf, nullptr));
     muiFlags &= ~kFlagDynamicObstacle;
 }
 

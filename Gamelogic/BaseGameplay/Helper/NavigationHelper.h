@@ -17,7 +17,7 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 class PathfindingModuleStandIn;
-class VelocityObstacleAvoidanceStandIn;
+class VelocityObstacleAvoidance;
 struct AnimCueEnd_MsgData;
 
 class NavigationHelper {
@@ -113,7 +113,7 @@ public:
 
     // Fields the owner sets directly.
     PathfindingModuleStandIn* mpPathfinding = nullptr;
-    VelocityObstacleAvoidanceStandIn* mpAvoidance = nullptr;
+    VelocityObstacleAvoidance* mpAvoidance = nullptr;
     uint32_t mauiAnims[ANIM_COUNT];
     AnimTreeHelper mAnimTree;
     float mfTransitionTime;

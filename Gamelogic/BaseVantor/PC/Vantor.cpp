@@ -24,6 +24,7 @@
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -173,7 +174,7 @@ Vantor::~Vantor()
     ClearModuleSlotsNow();
     PlayerData::ResetCharacterData();
     PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
-    VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
+    VelocityObstacleAvoidance::UnregisterDynamicObstacle(mHandle);
     mMagnetism.ClearTargets();
 }
 
@@ -356,7 +357,7 @@ void Vantor::Activate(void*)
     for (uint32_t i = 0; i < sizeof(kBonesForPlayer) / sizeof(kBonesForPlayer[0]); ++i)
         player.mauiBoneIndices[kFirstPlayerActivationBone + i] = static_cast<uint8_t>(mauiBones[kBonesForPlayer[i]]);
     ActivateBody();
-    VantorServicesStandIn::RegisterDynamicObstacle(mHandle, muiMainColPrim);
+    VelocityObstacleAvoidance::RegisterDynamicObstacle(mHandle, muiMainColPrim);
     if (muiActiveInputMask == kNoIndex)
         muiActiveInputMask = VantorServicesStandIn::InputMaskAddMask(kActivationMaskBits, kActivationMaskKind);
     if (gpAPILogic != nullptr && player.mhCameraHolder != kNoGameObjHandle) {
@@ -436,7 +437,7 @@ void Vantor::Deactivate()
     if (gpAPILogic != nullptr && cameraManager != kNoGameObjHandle)
         gpAPILogic->PostMessage(cameraManager, nullptr, CameraMsg::kUnregisterAll, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
-    VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
+    VelocityObstacleAvoidance::UnregisterDynamicObstacle(mHandle);
     GLAPIGameObj::SetGroupId(mHandle, nullptr, kInactiveGroupId);
     GLAPIGameObj::Activate(kSelf, nullptr, 0);
     if (muiSmoothPauseCount > 0) {

@@ -48,17 +48,6 @@ uint32_t VantorServicesStandIn::GetHeldInputMaskCount()
     return count;
 }
 
-void VantorServicesStandIn::RegisterDynamicObstacle(GameObjHandle, uint32_t)
-{
-    ++smuiObstacleCount;
-}
-
-void VantorServicesStandIn::UnregisterDynamicObstacle(GameObjHandle)
-{
-    if (smuiObstacleCount > 0)
-        --smuiObstacleCount;
-}
-
 void VantorServicesStandIn::RemoveContextualAction(uint32_t action)
 {
     smuiLastRemovedAction = action;
@@ -70,6 +59,5 @@ void VantorServicesStandIn::Reset()
         mask = HeldMask();
     smbDizzy = false;
     smbForceDisableTingleFX = false;
-    smuiObstacleCount = 0;
     smuiLastRemovedAction = kNoKey;
 }

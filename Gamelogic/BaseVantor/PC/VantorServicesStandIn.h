@@ -1,5 +1,5 @@
 // Stand-in: the managers of other subsystems that the hero calls directly
-// (input masks, health, local avoidance, HUD contextual actions, the camera
+// (input masks, health, HUD contextual actions, the camera
 // manager's registration, the danger-sense tingle), until
 // their own work lands. Each records what it was told, so the hero's calls
 // can be followed.
@@ -20,10 +20,6 @@ public:
     static uint32_t GetInputMaskBits(uint32_t key);
     static uint32_t GetHeldInputMaskCount();
 
-    // Local avoidance's dynamic obstacles.
-    static void RegisterDynamicObstacle(GameObjHandle object, uint32_t prim);
-    static void UnregisterDynamicObstacle(GameObjHandle object);
-
     static void RemoveContextualAction(uint32_t action);
 
     // Forgets everything recorded.
@@ -35,6 +31,5 @@ public:
     static inline GameObjHandle smhHealthManager = kNoGameObjHandle;
     static inline bool smbDizzy = false;
     static inline bool smbForceDisableTingleFX = false;
-    static inline uint32_t smuiObstacleCount = 0;
     static inline uint32_t smuiLastRemovedAction = kNoKey;
 };

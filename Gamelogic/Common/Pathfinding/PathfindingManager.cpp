@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -272,6 +273,8 @@ void PathfindingManager::CancelRequest(const PathRequestData& request)
 
 void PathfindingManager::PostUpdateActive(float step)
 {
+    if (smuiNavMeshesCount != 0)
+        VelocityObstacleAvoidance::Update(step);
     for (NavMeshInformation& slot : smNavMeshes) {
         if (slot.mucRegistered == 0 || gpAPIPackage == nullptr)
             continue;
@@ -392,20 +395,4 @@ void PathfindingManager::UpdatePathEndPos(const NavMeshInformation& info, uint32
             goal = BXVector3(vertex.x, vertex.y, vertex.z + push);
         return;
     }
-}
-
-// The corridor as points: the start, every triangle's centre between, the goal.
-GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
-{
-    NavMeshInformation info;
-    muiPolylineCount = 0;
-    maPolyline[muiPolylineCount++] = module.mRequest.mStartPos;
-    if (GetNavMeshInfo(module.mRequest.mStartNavMesh, info)) {
-        for (uint32_t i = 1; i + 1 < muiPathLength; ++i) {
-            const BUVector3& centre = info.mpTriangles[maPathTris[i]].mCentre;
-            maPolyline[muiPolylineCount++] = BXVector3(centre.x, centre.y, centre.z);
-        }
-    }
-    maPolyline[muiPolylineCount++] = module.mRequest.mGoalPos;
-    return kNoGameObjHandle;
 }

@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Pathfinding/NavMeshInformation.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingNodeData.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Util/PriorityHeap.h"
 
@@ -137,9 +138,21 @@ public:
     void FindPath(PathfindingModule& module);
     float EstimateCost(const NavMeshInformation& info, uint32_t from, uint32_t to, uint32_t goal,
                        PathfindingModule& module, uint32_t edge);
-    // The path as a spline; until spline paths exist, the corridor's
-    // straight polyline is kept by the manager and no spline is made.
+    // The path through the corridor for the module's radius: funnel corners
+    // kept off the vertices, special links jumped from centre to centre.
+    // Until spline paths exist the points stay with the manager and no
+    // spline is made.
     GameObjHandle CreateSplinePath(PathfindingModule& module);
+    // The two vertices of from that to shares, side 2 first; without two
+    // shared vertices those of the edge toward to. False when to is not
+    // a neighbour of from.
+    static bool GetTriSharedPoints(const NMNavMeshTriInfos& from, const NMNavMeshTriInfos& to, uint32_t toIndex,
+                                   BXVector3& type2Point, BXVector3& type1Point);
+    static void FillNavMeshNodeData(const NavMeshInformation& info, uint32_t triangle, PathfindingNodeData& data);
+    // Drops the corners that a straight line as wide as the agent can skip;
+    // special links keep both their ends.
+    static void OptimizeFinalPath(BXVector3* points, PathfindingNodeData* data, uint32_t& count,
+                                  const NavMeshInformation& info, PathfindingModule& module);
 
     // Projections and straight-line tests.
     static uint32_t FindNavMeshTriIdxFromPoint(NavMeshHandle navMesh, const BXVector3& p, uint32_t hint, float down,
@@ -181,9 +194,10 @@ public:
     uint32_t GetPathTri(uint32_t i) const { return maPathTris[i]; }
     uint32_t GetRequestCount() const { return muiRequestCount; }
     const PathRequestData& GetRequest(uint32_t i) const { return maRequests[i]; }
-    // The polyline of the last path: start, corridor centres, goal.
+    // The points of the last path and their node data.
     uint32_t GetPolylineCount() const { return muiPolylineCount; }
     const BXVector3& GetPolylinePoint(uint32_t i) const { return maPolyline[i]; }
+    const PathfindingNodeData& GetPolylineData(uint32_t i) const { return maPolylineData[i]; }
 
     static uint16_t smuiPathRefCount;
     static GameObjHandle smhMyHandle;
@@ -216,7 +230,10 @@ private:
     uint32_t maPathTris[kMaxPathLength] = {};
     uint32_t muiPathLength = 0;
     PriorityHeap<NavMeshNodeInfo, kBucketSize> maBuckets[kBucketCount];
-    BXVector3 maPolyline[kMaxPathLength + 2];
+    // Two corners a corridor triangle at most, and the ends.
+    static constexpr uint32_t kMaxPathPoints = 2 * kMaxPathLength + 2;
+    BXVector3 maPolyline[kMaxPathPoints];
+    PathfindingNodeData maPolylineData[kMaxPathPoints];
     uint32_t muiPolylineCount = 0;
 };
 

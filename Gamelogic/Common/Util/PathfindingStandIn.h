@@ -1,11 +1,11 @@
-// Stand-in: the pathfinding module, the velocity-obstacle avoidance agent and
-// the pathfinding conflict manager as composite objects and the navigation
-// helper use them, until navigation lands. Each set-up call is recorded in
+// Stand-in: the pathfinding module and the pathfinding conflict manager as
+// composite objects and the navigation helper use them, until navigation
+// lands. Each set-up call is recorded in
 // one shared log (tests read and clear it); the path-radius calculations
 // only note what they were asked. A path request is ready at once: a
 // straight segment to the destination, or, when a special link is set, a
 // segment to the link's start, the link, and a segment on to the
-// destination. Avoidance answers the desired velocity. The module also
+// destination. The module also
 // carries the record the pathfinding manager reads and writes of it (its
 // request, outcome, radius and costs).
 #pragma once
@@ -21,7 +21,7 @@
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
-class VelocityObstacleAvoidanceStandIn;
+class VelocityObstacleAvoidance;
 
 // The record of an object that takes part in pathfinding conflicts.
 struct PathfindingConflictRegisteredObject {
@@ -44,12 +44,7 @@ struct PathfindingStandInCall {
     enum Kind_e : uint8_t {
         REGISTER_OBJECT,
         UNREGISTER_OBJECT,
-        REGISTER_AGENT,
-        UNREGISTER_AGENT,
-        UNREGISTER_DYNAMIC_OBSTACLE,
-        SET_OWNER,
         DESTROY_PATHFINDING,
-        DESTROY_AVOIDANCE,
     };
     Kind_e meKind;
     GameObjHandle mhObject;
@@ -102,52 +97,6 @@ private:
     }
 };
 
-class VelocityObstacleAvoidanceStandIn {
-public:
-    virtual ~VelocityObstacleAvoidanceStandIn()
-    {
-        PathfindingStandInLog().push_back({PathfindingStandInCall::DESTROY_AVOIDANCE, mhOwner, 0.0f, false});
-    }
-
-    void RegisterAgent(GameObjHandle object, float radius, bool dynamic)
-    {
-        PathfindingStandInLog().push_back({PathfindingStandInCall::REGISTER_AGENT, object, radius, dynamic});
-    }
-    void SetOwner(GameObjHandle object)
-    {
-        mhOwner = object;
-        PathfindingStandInLog().push_back({PathfindingStandInCall::SET_OWNER, object, 0.0f, false});
-    }
-    static void UnregisterAgent(GameObjHandle object)
-    {
-        PathfindingStandInLog().push_back({PathfindingStandInCall::UNREGISTER_AGENT, object, 0.0f, false});
-    }
-    static void UnregisterDynamicObstacle(GameObjHandle object)
-    {
-        PathfindingStandInLog().push_back({PathfindingStandInCall::UNREGISTER_DYNAMIC_OBSTACLE, object, 0.0f, false});
-    }
-
-    GameObjHandle GetOwner() const { return mhOwner; }
-
-    // The horizontal part of the desired velocity; refused while a test
-    // asks for it.
-    bool GetOptimalVelocity(const BXVector3& desired, BXVector2& out, float, float, float, float, bool, GameObjHandle,
-                            float)
-    {
-        ++muiQueries;
-        if (mbRefuse)
-            return false;
-        out = BXVector2(desired.x, desired.z);
-        return true;
-    }
-
-    uint32_t muiQueries = 0;
-    bool mbRefuse = false;
-
-private:
-    GameObjHandle mhOwner = kNoGameObjHandle;
-};
-
 class PathfindingModuleStandIn {
 public:
     static constexpr uint32_t kScaleFactorCount = 2;
@@ -182,7 +131,7 @@ public:
         PathfindingStandInLog().push_back({PathfindingStandInCall::DESTROY_PATHFINDING, kNoGameObjHandle, 0.0f, false});
     }
 
-    void SetAvoidance(VelocityObstacleAvoidanceStandIn* avoidance) { mpAvoidance = avoidance; }
+    void SetAvoidance(VelocityObstacleAvoidance* avoidance) { mpAvoidance = avoidance; }
     void SetScaleFactor(uint32_t index, float value)
     {
         if (index < kScaleFactorCount)
@@ -270,13 +219,13 @@ public:
     float mafClassFactors[kClassCount] = {1.0f, 1.0f, 1.0f};
     GameObjHandle mhSpline = kNoGameObjHandle;
 
-    VelocityObstacleAvoidanceStandIn* GetAvoidance() const { return mpAvoidance; }
+    VelocityObstacleAvoidance* GetAvoidance() const { return mpAvoidance; }
     float GetScaleFactor(uint32_t index) const { return index < kScaleFactorCount ? mafScaleFactors[index] : 0.0f; }
     uint32_t GetRadiusPrimitive() const { return muiRadiusPrimitive; }
     bool IsRadiusFromBoundingBox() const { return mbRadiusFromBoundingBox; }
 
 private:
-    VelocityObstacleAvoidanceStandIn* mpAvoidance = nullptr;
+    VelocityObstacleAvoidance* mpAvoidance = nullptr;
     float mafScaleFactors[kScaleFactorCount] = {1.0f, 1.0f};
     uint32_t muiRadiusPrimitive = kNoPrimitive;
     bool mbRadiusFromBoundingBox = false;

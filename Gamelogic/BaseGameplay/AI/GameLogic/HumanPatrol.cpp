@@ -153,7 +153,7 @@ HumanPatrol::~HumanPatrol()
 }
 
 void HumanPatrol::Init(const HumanPatrolParams& params, PathfindingModuleStandIn* pathfinding,
-                       VelocityObstacleAvoidanceStandIn* avoidance)
+                       VelocityObstacleAvoidance* avoidance)
 {
     mParams.muiOwnerWord = params.muiOwnerWord;
     mParams.muiAnimTree = params.muiAnimTree;

@@ -21,7 +21,7 @@
 #include "Gamelogic/Main/Util/StaticHashMap.h"
 
 class PathfindingModuleStandIn;
-class VelocityObstacleAvoidanceStandIn;
+class VelocityObstacleAvoidance;
 struct AnimCueEnd_MsgData;
 struct BaseArgs;
 
@@ -107,7 +107,7 @@ public:
 
     using BaseModule::Init;
     void Init(const HumanPatrolParams& params, PathfindingModuleStandIn* pathfinding,
-              VelocityObstacleAvoidanceStandIn* avoidance);
+              VelocityObstacleAvoidance* avoidance);
     void SetPatrolGraph(GameObjHandle graph);
     // Null clears it; duration 0 or less: expires at the next node; FLT_MAX:
     // never; otherwise at the first node after the duration.

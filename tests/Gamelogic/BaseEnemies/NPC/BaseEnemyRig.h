@@ -53,6 +53,7 @@ protected:
         TestLogicClasses::Add("FixtureEnemy", &GLInstanciate<FixtureEnemy>);
         SquadManagerStandIn::smCalls.clear();
         ResetPathfindingStandIns();
+        VelocityObstacleAvoidance::Reset();
         mSavedDifficulty = DDT::smfDDTValue;
         mpTable = Built("table");
         mpGhosts = Built("ghosts");
@@ -77,6 +78,7 @@ protected:
         PersistanceManager::smhMyHandle = kNoGameObjHandle;
         SquadManagerStandIn::smCalls.clear();
         ResetPathfindingStandIns();
+        VelocityObstacleAvoidance::Reset();
         EnemyRig::TearDown();
     }
 

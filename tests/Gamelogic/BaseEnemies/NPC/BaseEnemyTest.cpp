@@ -8,6 +8,14 @@ namespace {
 
 class BaseEnemyTest : public BaseEnemyRig {};
 
+constexpr float kAgentRadius = 0.5f;
+
+bool AgentRegistered(GameObjHandle object)
+{
+    return VelocityObstacleAvoidance::smRegisteredAgentList.Find(object) !=
+           VelocityObstacleAvoidance::smRegisteredAgentList.end();
+}
+
 TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
 {
     AddEnemyPackage();
@@ -36,11 +44,7 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     FlushAll();
     Instance(object)->HandleStateTransition();
     EXPECT_EQ(enemy.GetCurrentState(BaseEnemy::kLayerMain), BaseEnemy::STATE_ACTIVE);
-    ASSERT_FALSE(PathfindingStandInLog().empty());
-    const PathfindingStandInCall& agent = PathfindingStandInLog().back();
-    EXPECT_EQ(agent.meKind, PathfindingStandInCall::REGISTER_AGENT);
-    EXPECT_EQ(agent.mhObject, object->GetHandle());
-    EXPECT_FLOAT_EQ(agent.mfValue, -1.0f);
+    EXPECT_TRUE(AgentRegistered(object->GetHandle()));
 
     AsEnemy(object, [](FixtureEnemy& e) { e.Deactivate(); });
     FlushAll();
@@ -101,28 +105,23 @@ TEST_F(BaseEnemyTest, DestructionCountsADeathOnlyForADeadEnemy)
     }
 }
 
-size_t AgentUnregistrations(GameObjHandle object)
-{
-    size_t count = 0;
-    for (const PathfindingStandInCall& call : PathfindingStandInLog())
-        count += call.meKind == PathfindingStandInCall::UNREGISTER_AGENT && call.mhObject == object;
-    return count;
-}
 
 TEST_F(BaseEnemyTest, DeactivationWhileInitialisingWaitsForTheFlush)
 {
     AddEnemyPackage();
     FixtureEnemy::sbDeactivateWhileBuilding = true;
     GOGameObj* early = Place({{BaseEnemy::kArgSquads, kOneSquad}}, {kSquad});
+    // Registered as an avoidance agent from outside its initialisation.
+    VelocityObstacleAvoidance::RegisterAgent(early->GetHandle(), kAgentRadius, true);
     Instance(early)->Init();
     FixtureEnemy::sbDeactivateWhileBuilding = false;
-    EXPECT_EQ(AgentUnregistrations(early->GetHandle()), 0u);
+    EXPECT_TRUE(AgentRegistered(early->GetHandle()));
     bool posted = false;
     for (GLPostedMessage* message : Posted())
         posted |= message->muiId == BaseEnemy::kMsgPostDeactivate;
     EXPECT_TRUE(posted);
     FlushAll();
-    EXPECT_EQ(AgentUnregistrations(early->GetHandle()), 1u);
+    EXPECT_FALSE(AgentRegistered(early->GetHandle()));
 
     // Dealt with at an earlier checkpoint: PostInit deactivates it, at once.
     suiDealtWith = 1;
@@ -130,8 +129,9 @@ TEST_F(BaseEnemyTest, DeactivationWhileInitialisingWaitsForTheFlush)
     dealtWith->nameCrc = kDealtWithName;
     Instance(dealtWith)->Init();
     SquadManagerStandIn::smCalls.clear();
+    VelocityObstacleAvoidance::RegisterAgent(dealtWith->GetHandle(), kAgentRadius, true);
     Instance(dealtWith)->PostInit();
-    EXPECT_EQ(AgentUnregistrations(dealtWith->GetHandle()), 1u);
+    EXPECT_FALSE(AgentRegistered(dealtWith->GetHandle()));
     EXPECT_FALSE(GLAPIGameObj::IsActive(dealtWith->GetHandle(), nullptr));
     ASSERT_EQ(SquadManagerStandIn::smCalls.size(), 1u);
     EXPECT_FALSE(SquadManagerStandIn::smCalls[0].mbCountDeath);

@@ -30,6 +30,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectFactory.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleData.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 
@@ -166,6 +167,7 @@ protected:
         (void)pools;
         Composite() = this;
         ResetPathfindingStandIns();
+        VelocityObstacleAvoidance::Reset();
         mGameplay = std::make_unique<Gameplay>();
         for (uint32_t i = 0; i < mGameplay->GetRowCount(); ++i) {
             CompositeObjectModuleInfo row = mGameplay->GetRow(i);
@@ -198,6 +200,7 @@ protected:
         mArrays.clear();
         mBlockPointers.clear();
         ResetPathfindingStandIns();
+        VelocityObstacleAvoidance::Reset();
         Composite() = nullptr;
     }
 

@@ -294,13 +294,9 @@ TEST_F(CompositeObjectPhysicHelperTest, AnAvoidanceAgentRegistersAndTakesContext
         EXPECT_EQ(data.mpPathfinding->GetRadiusPrimitive(), c.radiusPrimitive);
         EXPECT_EQ(data.mpPathfinding->IsRadiusFromBoundingBox(), c.fromBox);
         EXPECT_EQ(data.mpAvoidance->GetOwner(), object->GetHandle());
-        const PathfindingStandInCalls& log = PathfindingStandInLog();
-        ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[0].meKind, PathfindingStandInCall::REGISTER_AGENT);
-        EXPECT_EQ(log[0].mhObject, object->GetHandle());
-        EXPECT_EQ(log[0].mfValue, -1.0f);
-        EXPECT_TRUE(log[0].mbFlag);
-        EXPECT_EQ(log[1].meKind, PathfindingStandInCall::SET_OWNER);
+        auto agent = VelocityObstacleAvoidance::smRegisteredAgentList.Find(object->GetHandle());
+        ASSERT_NE(agent, VelocityObstacleAvoidance::smRegisteredAgentList.end());
+        EXPECT_EQ(agent->mValue.mucUseVelocity, 1);
         // Activation reset the contexts: damper and avoidance.
         EXPECT_EQ(muiContext, 4u | 2u);
         EXPECT_EQ(HelperOf(object).GetContextCount(Helper::kAvoidanceContext), 1u);
@@ -344,17 +340,15 @@ TEST_F(CompositeObjectPhysicHelperTest, ADynamicObstacleWithABodyIsUnregisteredA
 {
     for (bool physic : {true, false}) {
         SCOPED_TRACE(physic);
-        ResetPathfindingStandIns();
+        VelocityObstacleAvoidance::Reset();
         GOGameObj* object = Body({PhysicsBlock(PhysicsFields{})}, physic);
         HelperOf(object).SetDynamicObstacle(true);
         const GameObjHandle handle = object->GetHandle();
+        VelocityObstacleAvoidance::RegisterDynamicObstacle(handle, VelocityObstacleAvoidance::kWholeObject);
         Instance(object)->Terminate();
-        const PathfindingStandInCalls& log = PathfindingStandInLog();
-        ASSERT_EQ(log.size(), physic ? 1u : 0u);
-        if (physic) {
-            EXPECT_EQ(log[0].meKind, PathfindingStandInCall::UNREGISTER_DYNAMIC_OBSTACLE);
-            EXPECT_EQ(log[0].mhObject, handle);
-        }
+        const bool registered = VelocityObstacleAvoidance::smRegisteredDynamicObstacle.Find(handle) !=
+                                VelocityObstacleAvoidance::smRegisteredDynamicObstacle.end();
+        EXPECT_EQ(registered, !physic);
     }
 }
 

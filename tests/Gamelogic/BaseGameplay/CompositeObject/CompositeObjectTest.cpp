@@ -347,15 +347,17 @@ TEST_F(CompositeObjectTest, DestructionReleasesModulesAndThePathfindingBlockInOr
     FlushAll();
     LogicLog().clear();
     ResetPathfindingStandIns();
+    const GameObjHandle handle = object->GetHandle();
+    VelocityObstacleAvoidance::RegisterAgent(handle, -1.0f, true);
     Instance(object)->Terminate();
     EXPECT_EQ(Events("destroyed"),
               (std::vector<std::string>{Id(Gameplay::kHumanPatrolBlock), Id(Gameplay::kNPCModelBlock)}));
     std::vector<PathfindingStandInCall::Kind_e> kinds;
     for (const PathfindingStandInCall& call : PathfindingStandInLog())
         kinds.push_back(call.meKind);
-    EXPECT_EQ(kinds, (std::vector<PathfindingStandInCall::Kind_e>{PathfindingStandInCall::UNREGISTER_AGENT,
-                                                                  PathfindingStandInCall::DESTROY_PATHFINDING,
-                                                                  PathfindingStandInCall::DESTROY_AVOIDANCE}));
+    EXPECT_EQ(kinds, (std::vector<PathfindingStandInCall::Kind_e>{PathfindingStandInCall::DESTROY_PATHFINDING}));
+    EXPECT_EQ(VelocityObstacleAvoidance::smRegisteredAgentList.Find(handle),
+              VelocityObstacleAvoidance::smRegisteredAgentList.end());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "NavigationWorld.h"
 
@@ -131,13 +132,14 @@ TEST_F(NavigationHelperTest, StraightWalkStopsUnderHalfAMetreWhateverTheHeight)
 
 TEST_F(NavigationHelperTest, AccelerationHasAFloorAndZeroSpeedSkipsAvoidance)
 {
-    VelocityObstacleAvoidanceStandIn agent;
+    VelocityObstacleAvoidance agent;
     mNav.mpAvoidance = &agent;
     mNav.mfWantedSpeed = 0.0f;
     InWalker([&] { mNav.NavigateTo(BXVector3(10.0f, 0.0f, 0.0f)); });
     for (int i = 0; i < 8; ++i)
         Update();
-    EXPECT_EQ(agent.muiQueries, 0u);
+    // No query ran: the avoided velocity was never set.
+    EXPECT_EQ(mNav.mAvoidanceVelocity.SquaredLength(), 0.0f);
     EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f);
     EXPECT_TRUE(TakeLog().empty());
 
@@ -150,21 +152,22 @@ TEST_F(NavigationHelperTest, AccelerationHasAFloorAndZeroSpeedSkipsAvoidance)
     EXPECT_FLOAT_EQ(std::sqrt(VelocityOf(mpWalker).SquaredLength()), 0.8f);
     for (int i = 0; i < 7; ++i)
         Update();
-    EXPECT_EQ(agent.muiQueries, 2u);
+    // The agent is not registered: the query keeps the desired velocity.
+    EXPECT_GT(mNav.mAvoidanceVelocity.SquaredLength(), 0.0f);
 }
 
 TEST_F(NavigationHelperTest, AnimDrivenAvoidanceSetsTheWalkPlaybackSpeed)
 {
     GiveAnims();
-    VelocityObstacleAvoidanceStandIn agent;
+    VelocityObstacleAvoidance agent;
     mNav.mpAvoidance = &agent;
     InWalker([&] { mNav.NavigateTo(BXVector3(20.0f, 0.0f, 0.0f)); });
     for (int i = 0; i < 4; ++i)
         Update();
-    ASSERT_EQ(agent.muiQueries, 1u);
     ASSERT_EQ(mSpeeds.size(), 1u);
     EXPECT_EQ(mSpeeds[0].first, kMain);
-    // The agent answers the desired velocity, which has the walk's own speed.
+    // An agent with no neighbours keeps the desired velocity, which has the
+    // walk's own speed.
     EXPECT_FLOAT_EQ(mSpeeds[0].second, 1.0f);
     EXPECT_NEAR(mNav.mAvoidanceVelocity.x, kWalkStride, 1e-5f);
 }

@@ -552,7 +552,10 @@ TEST_F(PathfindingSearchTest, CorridorsGoStraightOrRoundHoles)
         EXPECT_TRUE(adjacent) << i;
     }
     EXPECT_GT(highest, 4 * kCell) << "round the hole's end";
-    EXPECT_EQ(mpManager->GetPolylineCount(), corridor.size());
+    const uint32_t points = mpManager->GetPolylineCount();
+    ASSERT_GE(points, 3u);
+    EXPECT_EQ(mpManager->GetPolylinePoint(0), round.mRequest.mStartPos);
+    EXPECT_EQ(mpManager->GetPolylinePoint(points - 1), round.mRequest.mGoalPos);
 }
 
 TEST_F(PathfindingSearchTest, EdgeCases)

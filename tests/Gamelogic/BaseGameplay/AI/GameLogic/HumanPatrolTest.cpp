@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "PatrolWorld.h"
 
@@ -159,7 +160,7 @@ TEST_F(HumanPatrolTest, FiveNodeGraphTraceOverSixtySeconds)
 {
     GOGraph* graph = FiveNodeGraph();
     mpProp = MakeProp(kPropName, BXVector3(9.0f, 0.0f, 0.0f), 1);
-    VelocityObstacleAvoidanceStandIn agent;
+    VelocityObstacleAvoidance agent;
     MakePatroller(BXVector3(0.5f, 0.0f, -1.0f), true, FullAnims(), nullptr, &agent);
     InPatroller([&] { Patrol().SetPatrolGraph(graph->GetHandle()); });
     Start();
@@ -282,7 +283,7 @@ TEST_F(HumanPatrolTest, ANodeOfAtMostOneInteractionGivesOneUntilTheGraphChanges)
 {
     GOGraph* graph = FiveNodeGraph();
     mpProp = MakeProp(kPropName, BXVector3(9.0f, 0.0f, 0.0f), 1);
-    VelocityObstacleAvoidanceStandIn agent;
+    VelocityObstacleAvoidance agent;
     MakePatroller(BXVector3(0.5f, 0.0f, -1.0f), true, FullAnims(), nullptr, &agent);
     InPatroller([&] { Patrol().SetPatrolGraph(graph->GetHandle()); });
     Start();
@@ -365,7 +366,7 @@ TEST_F(HumanPatrolTest, TheWaitForThePropEndsBeforeItsRefusalArrives)
     prop.type = PatrolGraphHelper::kInteractionGeneric;
     GOGraph* graph = MakeGraph(kGraphName, {start, prop}, {Link{0, 1}, Link{1, 0}});
     mpProp = MakeProp(kPropName, BXVector3(0.0f, 0.0f, 5.0f), 0);
-    VelocityObstacleAvoidanceStandIn agent;
+    VelocityObstacleAvoidance agent;
     MakePatroller(BXVector3(0.0f, 0.0f, 0.0f), true, FullAnims(), nullptr, &agent);
     InPatroller([&] { Patrol().SetPatrolGraph(graph->GetHandle()); });
     Start();

@@ -293,7 +293,7 @@ protected:
     GOGameObj* MakePatroller(const BXVector3& position, bool tree,
                              const std::vector<std::pair<uint32_t, uint32_t>>& anims,
                              PathfindingModuleStandIn* path = nullptr,
-                             VelocityObstacleAvoidanceStandIn* agent = nullptr)
+                             VelocityObstacleAvoidance* agent = nullptr)
     {
         mpPatroller = Game("PatrolOwner");
         Place(mpPatroller, position);
