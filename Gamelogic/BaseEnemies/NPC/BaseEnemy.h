@@ -287,9 +287,6 @@ public:
     void FlagAwareOfHero();
     void FlagInCombat();
     void AssignTarget(GameObjHandle target);
-    // Starts or stops attacking the hero as the AI bank's target is or is not the hero.
-    void UpdateAttackingHero();
-    void StopAttackingHero();
 
     // Attack modules.
     AttackModuleStandIn* GetAttackModule(Enums::EnemyCombatModule_e kind) const;

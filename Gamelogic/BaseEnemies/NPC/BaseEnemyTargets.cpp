@@ -39,34 +39,6 @@ void BaseEnemy::FlagInCombat()
                             &mhSelf, sizeof(mhSelf), ENGINE_STATE_CURRENT_PHASE);
 }
 
-void BaseEnemy::UpdateAttackingHero()
-{
-    const bool attacking = (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagAttackingHero) != 0;
-    const bool onHero = mAIBank.mhTarget == PlayerData::smPlayerInfo.mhHero;
-    if (!attacking && onHero) {
-        mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagAttackingHero;
-        if (gpAPILogic == nullptr)
-            return;
-        gpAPILogic->SendMessage(mhSelf, nullptr, kMsgStartAttackingHero, nullptr);
-        gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr,
-                                CombatTableManager::kMsgEnterCombat, &mhSelf, sizeof(mhSelf),
-                                ENGINE_STATE_CURRENT_PHASE);
-        return;
-    }
-    if (attacking && !onHero)
-        StopAttackingHero();
-}
-
-void BaseEnemy::StopAttackingHero()
-{
-    mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagAttackingHero;
-    if (gpAPILogic == nullptr)
-        return;
-    gpAPILogic->SendMessage(mhSelf, nullptr, kMsgStopAttackingHero, nullptr);
-    gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgLeaveCombat,
-                            &mhSelf, sizeof(mhSelf), ENGINE_STATE_CURRENT_PHASE);
-}
-
 void BaseEnemy::AssignTarget(GameObjHandle target)
 {
     if (target != PlayerData::smPlayerInfo.mhHero && target != kNoGameObjHandle) {
