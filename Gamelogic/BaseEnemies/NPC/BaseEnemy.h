@@ -305,7 +305,9 @@ public:
     void TriggerGenericRagdoll();
     void ActivateRagdoll();
     void ApplyAnimScaling(float scale);
-    bool IsStunned() const { return mhStunEffect != kNoGameObjHandle; }
+    bool IsStunned() const { return (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagStunned) != 0; }
+    // Which fake-sync hurt animation fits where the target stands.
+    uint32_t PickFakeSyncHurt();
     BehaviorTreeModuleUpdateInfo MakeTreeInfo(bool withCombatBank);
 
     void EnterInvalidParams(uint32_t previous);

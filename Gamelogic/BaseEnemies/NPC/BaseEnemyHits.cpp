@@ -59,7 +59,7 @@ constexpr uint32_t kSyncStatePlaying = 2;
 constexpr uint32_t kSyncAttackNoStun = 30;
 
 // Stun thresholds by hero upgrade (type 1, the index): the best unlocked wins.
-constexpr uint32_t kStunUpgradeType = 1;
+constexpr uint32_t kStunUpgradeType = UpgradeManager::UPGRADE_COMBAT;
 struct StunThreshold {
     uint32_t muiUpgrade;
     uint32_t muiOffset;
@@ -239,7 +239,7 @@ void BaseEnemy::DisplayStunFX(bool on)
         mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagStunned;
         return;
     }
-    if (IsStunned() && gpAPILogic != nullptr) {
+    if (mhStunEffect != kNoGameObjHandle && gpAPILogic != nullptr) {
         EffectOff_MsgData off = kEffectOff;
         gpAPILogic->SendMessage(mhStunEffect, nullptr, kMsgEffectOff, &off);
     }
@@ -339,21 +339,24 @@ void BaseEnemy::PlayFakeSyncHurt()
     FlagAwareOfHero();
     if (GetCurrentModule(kLayerBehavior) == &maReactions[REACTION_COMBAT_SYNC])
         CatchEventEnd(EVENT_COMBAT_SYNC);
+    const uint32_t index = PickFakeSyncHurt();
+    if (!mbFakeSyncHurtsCreated || mahFakeSyncHurts[index] == kNoResourceHandle)
+        return;
+    mAnimHelper.Play(kHurtAnimSlot, mahFakeSyncHurts[index], kHurtPlayMode, 0, 0.0f, 0.0f, kfHurtSpeed, kfHurtWeight,
+                     0);
+}
+
+uint32_t BaseEnemy::PickFakeSyncHurt()
+{
     BXVector3 direction = mAIBank.mvTargetPosition - mAIBank.mvPosition;
     direction.y = 0.0f;
     const float length = std::sqrt(direction * direction);
     direction = length > kfMinDirectionLength ? direction * (1.0f / length) : BXVector3(0.0f, 0.0f, 0.0f);
     const float front = direction * mAIBank.mvAxisZ;
     const float side = direction * mAIBank.mvAxisX;
-    uint32_t index = kHurtBehind;
     if (std::fabs(front) >= kfFrontBackCosine)
-        index = front > 0.0f ? static_cast<uint32_t>(MathUtil::smRandGen.Rand()) % kFrontHurtCount : kHurtBehind;
-    else
-        index = side > 0.0f ? kHurtRight : kHurtLeft;
-    if (!mbFakeSyncHurtsCreated || mahFakeSyncHurts[index] == kNoResourceHandle)
-        return;
-    mAnimHelper.Play(kHurtAnimSlot, mahFakeSyncHurts[index], kHurtPlayMode, 0, 0.0f, 0.0f, kfHurtSpeed, kfHurtWeight,
-                     0);
+        return front > 0.0f ? static_cast<uint32_t>(MathUtil::smRandGen.Rand()) % kFrontHurtCount : kHurtBehind;
+    return side > 0.0f ? kHurtRight : kHurtLeft;
 }
 
 void BaseEnemy::ApplyAnimScaling(float) {}
