@@ -77,12 +77,14 @@ protected:
         BaseEnemyRig::TearDown();
     }
 
-    // A placed, initialised and post-initialised enemy.
+    // A placed, initialised and post-initialised enemy, its activation
+    // messages delivered.
     GOGameObj* Ready(std::map<uint32_t, uint32_t> fields = {}, const std::vector<uint32_t>& after = {})
     {
         GOGameObj* object = Place(std::move(fields), after);
         Instance(object)->Init();
         Instance(object)->PostInit();
+        FlushAll();
         TakeLog();
         TakeLogicLog();
         return object;
