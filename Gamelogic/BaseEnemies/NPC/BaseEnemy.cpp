@@ -230,6 +230,9 @@ void BaseEnemy::Init()
     InitPhysic();
     InitAnim();
     InitBehavior();
+    // The nodes learn their tree before its first run.
+    BehaviorTreeModuleUpdateInfo tree = MakeTreeInfo(true);
+    mMainTree.InitNodes(tree);
     if (gpAPIGameObj != nullptr)
         gpAPIGameObj->SetGroupId(kSelf, nullptr, kObjectGroup);
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kEnemyGroupMask);
