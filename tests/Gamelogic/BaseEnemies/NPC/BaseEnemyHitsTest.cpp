@@ -30,8 +30,69 @@ protected:
         return {added, removed};
     }
 
+    // A block of the action lists at the offsets, each firing one action
+    // of the id at the listener.
+    static Bytes ActionBlock(const std::map<uint32_t, uint32_t>& lists)
+    {
+        romwriter::ArgsRecordWriter w(kPlainType);
+        const uint32_t end = lists.rbegin()->first + 4;
+        while (w.Pos() < end)
+            w.U32(0);
+        for (const auto& [offset, id] : lists) {
+            w.PatchU16(offset, static_cast<uint16_t>(w.Pos() - offset));
+            w.PatchU16(offset + 2, 1);
+            w.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(kListenerName);
+            const uint32_t link = w.Pos();
+            w.U16(0).U16(0);
+            w.PatchU16(link, static_cast<uint16_t>(w.Pos() - link));
+            w.U32(romwriter::ArgsRecordWriter::kHeaderSize).U32(id).U32(1);
+        }
+        return w.Build();
+    }
+
     uint32_t muiInCombat = 1;
 };
+
+// Which action lists a hit fires and whether it is accepted, by kind,
+// category and flags.
+TEST_F(BaseEnemyHitsTest, HitMatrix)
+{
+    constexpr uint32_t kAny = 0xA0, kCategoryOther = 0xA1, kKnockback = 0xA2, kSpecial = 0xA3, kSecond = 0xA4,
+                       kMelee = 0xA5;
+    mSlotBlocks[EnemyParamsHelper::SLOT_ACTIONS] = {ActionBlock(
+        {{0x0C, kAny}, {0x78, kCategoryOther}, {0x7C, kKnockback}, {0x84, kSpecial}, {0x88, kSecond}, {0x8C, kMelee}})};
+    AddEnemyPackage();
+    const struct {
+        uint32_t kind;
+        uint32_t category;
+        uint32_t flags;
+        uint32_t result;
+        std::vector<uint32_t> lists;
+    } rows[] = {
+        {0, 0, 0, 2, {kAny, kMelee}},
+        {3, 0, 0, 2, {kAny, kKnockback}},
+        {3, 0, 0x8000, 2, {kAny, kKnockback}},
+        {0, 0, 0x8000, 2, {kAny, kSecond}},
+        {0, 0, 0x2000, 2, {kAny, kSpecial}},
+        {0, 4, 0x400, 2, {kAny, kSpecial}},
+        {0, 4, 0, 2, {kAny, kCategoryOther}},
+        {0, 2, 0, 2, {kAny}},
+        {4, 1, 0, 0, {kAny}},          // handed to the web stun
+        {4, 0, 0, 2, {kAny, kMelee}},
+        {0, 1, 0, 2, {kAny}},
+    };
+    for (const auto& row : rows) {
+        GOGameObj* object = Ready();
+        Enemy(object)->mHealth.muiMaximum = 100;
+        Enemy(object)->mHealth.muiCurrent = 100;
+        HitData hit = Hit(Hero(), row.kind, row.category, 1, row.flags);
+        EXPECT_EQ(Send(object, HitData::kMsgHit, &hit), row.result) << row.kind << " " << row.category;
+        std::vector<std::string> lists;
+        for (uint32_t id : row.lists)
+            lists.push_back("list " + Hex(id));
+        EXPECT_EQ(TakeLog(), lists) << row.kind << " " << row.category << " " << Hex(row.flags);
+    }
+}
 
 TEST_F(BaseEnemyHitsTest, DamageAbsorption)
 {
