@@ -50,7 +50,10 @@ public:
                 return false;
         return true;
     }
-    static bool HasFlag(uint32_t squad, uint32_t flag) { return squad < kSquadCount && (smauiFlags[squad] & flag) != 0; }
+    static bool HasFlag(uint32_t squad, uint32_t flag)
+    {
+        return squad < kSquadCount && (smauiFlags[squad] & flag) != 0;
+    }
     static void SetFlag(uint32_t squad, uint32_t flag, bool on)
     {
         if (squad >= kSquadCount)

@@ -229,10 +229,11 @@ void BaseEnemy::PostThinkUpdate(float dt)
         mHealth.muiMaximum != 0
             ? static_cast<float>(mHealth.muiCurrent) * HealthHelper::kfPercent / static_cast<float>(mHealth.muiMaximum)
             : 0.0f;
-    mCombatBank.mfHeroLifePercentageLeft =
-        HealthManager::smuiMaxHealth != 0 ? static_cast<float>(HealthManager::smuiCurrentHealth) * HealthHelper::kfPercent /
-                                                static_cast<float>(HealthManager::smuiMaxHealth)
-                                          : 0.0f;
+    mCombatBank.mfHeroLifePercentageLeft = HealthManager::smuiMaxHealth != 0
+                                               ? static_cast<float>(HealthManager::smuiCurrentHealth) *
+                                                     HealthHelper::kfPercent /
+                                                     static_cast<float>(HealthManager::smuiMaxHealth)
+                                               : 0.0f;
 }
 
 uint32_t BaseEnemy::RetrieveCharacterStateFlag()

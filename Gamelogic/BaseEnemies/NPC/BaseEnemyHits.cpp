@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"

@@ -550,8 +550,7 @@ void BaseEnemy::HandleFallDeath()
             ThrowEvent(EVENT_DEATH, false);
         } else if (gpAPILogic != nullptr) {
             const uint8_t event = EVENT_DEATH;
-            gpAPILogic->PostMessage(kSelf, nullptr, kMsgThrowEvent, &event, sizeof(event),
-                                    ENGINE_STATE_CURRENT_PHASE);
+            gpAPILogic->PostMessage(kSelf, nullptr, kMsgThrowEvent, &event, sizeof(event), ENGINE_STATE_CURRENT_PHASE);
         }
     }
     if (gpAPIPhysic == nullptr)
@@ -579,7 +578,8 @@ void BaseEnemy::ApplyAutoDeactivationAfterRespawn()
     if (mpTargetSensor != nullptr && mpTargetSensor->GetThreatTarget() != PlayerData::smPlayerInfo.mhHero) {
         mpTargetSensor->mThreat = TargetInfo();
         mpTargetSensor->mThreat.mhObject = PlayerData::smPlayerInfo.mhHero;
-        mpTargetSensor->mThreat.muiCentralBone = PlayerData::smPlayerInfo.mauiBoneIndices[MultiTargetManager::kHeroAimBone];
+        mpTargetSensor->mThreat.muiCentralBone =
+            PlayerData::smPlayerInfo.mauiBoneIndices[MultiTargetManager::kHeroAimBone];
     }
 }
 

@@ -9,8 +9,8 @@
 void InCombatBehavior::Setup(BaseBehaviorNodeUpdateInfo* info)
 {
     BTBaseNode::Setup(info);
-    auto* bank = info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY))
-                                 : nullptr;
+    auto* bank =
+        info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY)) : nullptr;
     if (bank != nullptr && (bank->muiStateFlags & EnemyKnowledgeBank::kFlagHasSlot) == 0)
         CombatSlotManagerStandIn::RegisterEnemy(*bank, bank->muiWantedRing);
 }
@@ -18,8 +18,8 @@ void InCombatBehavior::Setup(BaseBehaviorNodeUpdateInfo* info)
 AIBehaviorStatus_e InCombatBehavior::Run(float, BaseBehaviorNodeUpdateInfo* info)
 {
     const AIBaseKnowledgeBank* aiBank = info != nullptr ? info->GetAIBank() : nullptr;
-    auto* bank = info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY))
-                                 : nullptr;
+    auto* bank =
+        info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY)) : nullptr;
     if (aiBank != nullptr && bank != nullptr)
         AttackingHeroToggle::Update(*aiBank, *bank);
     return AIBEHAVIORSTATUS_SUCCESS;

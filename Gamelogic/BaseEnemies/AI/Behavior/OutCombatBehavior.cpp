@@ -7,8 +7,8 @@
 
 AIBehaviorStatus_e OutCombatBehavior::Run(float, BaseBehaviorNodeUpdateInfo* info)
 {
-    auto* bank = info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY))
-                                 : nullptr;
+    auto* bank =
+        info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY)) : nullptr;
     if (bank == nullptr)
         return AIBEHAVIORSTATUS_SUCCESS;
     bank->muiStateFlags &= ~EnemyKnowledgeBank::kFlagAttackingHero;

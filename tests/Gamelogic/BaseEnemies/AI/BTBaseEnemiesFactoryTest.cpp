@@ -16,8 +16,7 @@ class BTBaseEnemiesFactoryTest : public EnemyFightRig {
 protected:
     // A tree operation of the enemy's tree with its three banks.
     struct TreeCall {
-        explicit TreeCall(FixtureEnemy& enemy) : banks(enemy.MakeTreeInfo(true)), node{&enemy.mMainTree, &banks, 0}
-        {}
+        explicit TreeCall(FixtureEnemy& enemy) : banks(enemy.MakeTreeInfo(true)), node{&enemy.mMainTree, &banks, 0} {}
         BehaviorTreeModuleUpdateInfo banks;
         BaseBehaviorNodeUpdateInfo node;
     };

@@ -210,8 +210,8 @@ TEST_F(BaseEnemyEventsTest, CharacterStateFlags)
     };
     for (const auto& c : cases) {
         enemy.muiCurrentEvent = c.event;
-        enemy.mEnemyBank.muiStateFlags = (c.onGround ? EnemyKnowledgeBank::kFlagOnGround : 0u) |
-                                         (c.stunned ? EnemyKnowledgeBank::kFlagStunned : 0u);
+        enemy.mEnemyBank.muiStateFlags =
+            (c.onGround ? EnemyKnowledgeBank::kFlagOnGround : 0u) | (c.stunned ? EnemyKnowledgeBank::kFlagStunned : 0u);
         enemy.maReactions[BaseEnemy::REACTION_GROUND_VULNERABLE].mhHeld = c.holds ? 0x10001 : kNoGameObjHandle;
         enemy.mCombat.mpCurrentAttack = c.attack;
         uint32_t answer = 0;
@@ -243,11 +243,10 @@ TEST_F(BaseEnemyEventsTest, MessageAnswers)
         uint32_t answer;
         bool byte;
     } rows[] = {
-        {0x0C0CFA89, 1, B},  {0xF9B32297, 1, B},  {0x0D853DAB, 50, B}, {0x1AB4E154, 40, W},
-        {0x524C9DA5, 77, W}, {0x55CFE85E, 42, B}, {0x63C605CB, 42, B}, {0x56B1A800, 0, B},
-        {0x63584B2F, 1, W},  {0x786EF041, 3, W},  {0x7DF0F766, 5, W},  {0x8DE9EF27, 49, W},
-        {0x97B9A702, 1, B},  {0xAA96D1FA, 47, W}, {0xB4507AB3, 0, W},  {0xD58BC910, 0, W},
-        {0xB5E75B2A, 1, B},  {0xB998B8DF, 51, B}, {0xC8D8D33E, 0x70001, W}, {0xCDDF2F5E, 13, B},
+        {0x0C0CFA89, 1, B},  {0xF9B32297, 1, B},  {0x0D853DAB, 50, B}, {0x1AB4E154, 40, W},      {0x524C9DA5, 77, W},
+        {0x55CFE85E, 42, B}, {0x63C605CB, 42, B}, {0x56B1A800, 0, B},  {0x63584B2F, 1, W},       {0x786EF041, 3, W},
+        {0x7DF0F766, 5, W},  {0x8DE9EF27, 49, W}, {0x97B9A702, 1, B},  {0xAA96D1FA, 47, W},      {0xB4507AB3, 0, W},
+        {0xD58BC910, 0, W},  {0xB5E75B2A, 1, B},  {0xB998B8DF, 51, B}, {0xC8D8D33E, 0x70001, W}, {0xCDDF2F5E, 13, B},
         {0xD971A8A9, 48, W}, {0xFE0E9674, 46, W}, {0x4D8425C4, 0, B},  {0xF7F9F26B, 2, B},
     };
     for (const auto& row : rows) {

@@ -77,7 +77,7 @@ TEST_F(BaseEnemyHitsTest, HitMatrix)
         {0, 4, 0x400, 2, {kAny, kSpecial}},
         {0, 4, 0, 2, {kAny, kCategoryOther}},
         {0, 2, 0, 2, {kAny}},
-        {4, 1, 0, 0, {kAny}},          // handed to the web stun
+        {4, 1, 0, 0, {kAny}}, // handed to the web stun
         {4, 0, 0, 2, {kAny, kMelee}},
         {0, 1, 0, 2, {kAny}},
     };
@@ -110,10 +110,10 @@ TEST_F(BaseEnemyHitsTest, DamageAbsorption)
         {5, 5, 0x80, kNoInterlude, 1, true, 5},   // unless the hit may take it
         {5, 9, 0x2000, kNoInterlude, 1, true, 5}, // a special hit may too
         {5, 3, 0, kNoInterlude, 1, true, 5},
-        {50, 30, 0, 30, 1, false, 30},            // stops at the interlude threshold
-        {50, 30, 0x100, 30, 1, true, 50},         // unless the hit goes through
-        {50, 10, 0, 30, 1, true, 50},             // above the threshold
-        {50, 30, 0, 30, 2, true, 50},             // not the last enemy in combat
+        {50, 30, 0, 30, 1, false, 30},    // stops at the interlude threshold
+        {50, 30, 0x100, 30, 1, true, 50}, // unless the hit goes through
+        {50, 10, 0, 30, 1, true, 50},     // above the threshold
+        {50, 30, 0, 30, 2, true, 50},     // not the last enemy in combat
     };
     AddEnemyPackage();
     for (const auto& c : cases) {
@@ -140,15 +140,14 @@ TEST_F(BaseEnemyHitsTest, StunThresholdAgainstTheHerosPower)
         uint32_t upgrades;
         bool stunned;
     } cases[] = {
-        {60, 20, 20.0f, 0, 0, true},             // strong enough, below the ratio after the hit
-        {60, 5, 20.0f, 0, 0, false},             // still above the ratio after it
-        {60, 20, 5.0f, 0, 0, false},             // too weak
-        {60, 20, 5.0f, 0x400000, 0, true},       // no threshold
-        {60, 20, 20.0f, 0x400, 0, false},        // special hits never stun
-        {1, 0, 20.0f, 0, 0, false},              // one hit point left
-        {60, 20, 20.0f, 0, 1u << 10, false},     // upgrade 10 raises the threshold to 25
-        {60, 20, 30.0f, 0, 1u << 10, true},
-        {60, 20, 30.0f, 0, (1u << 11) | (1u << 9), false}, // upgrade 11 wins: 40
+        {60, 20, 20.0f, 0, 0, true},         // strong enough, below the ratio after the hit
+        {60, 5, 20.0f, 0, 0, false},         // still above the ratio after it
+        {60, 20, 5.0f, 0, 0, false},         // too weak
+        {60, 20, 5.0f, 0x400000, 0, true},   // no threshold
+        {60, 20, 20.0f, 0x400, 0, false},    // special hits never stun
+        {1, 0, 20.0f, 0, 0, false},          // one hit point left
+        {60, 20, 20.0f, 0, 1u << 10, false}, // upgrade 10 raises the threshold to 25
+        {60, 20, 30.0f, 0, 1u << 10, true},  {60, 20, 30.0f, 0, (1u << 11) | (1u << 9), false}, // upgrade 11 wins: 40
     };
     AddStunBlocks(10.0f, 15.0f, 25.0f, 40.0f);
     AddEnemyPackage();
@@ -313,9 +312,8 @@ TEST_F(BaseEnemyHitsTest, FakeSyncHurtFollowsWhereTheTargetStands)
         BXVector3 target;
         uint32_t animation;
     } cases[] = {
-        {BXVector3(0.0f, 0.0f, 5.0f), ahead},  {BXVector3(0.0f, 3.0f, -5.0f), 3},
-        {BXVector3(-5.0f, 0.0f, 0.5f), 4},     {BXVector3(5.0f, 0.0f, -0.5f), 5},
-        {BXVector3(0.0f, 0.0f, 0.0f), 4}, // no direction: neither ahead nor right
+        {BXVector3(0.0f, 0.0f, 5.0f), ahead}, {BXVector3(0.0f, 3.0f, -5.0f), 3}, {BXVector3(-5.0f, 0.0f, 0.5f), 4},
+        {BXVector3(5.0f, 0.0f, -0.5f), 5},    {BXVector3(0.0f, 0.0f, 0.0f), 4}, // no direction: neither ahead nor right
     };
     enemy.mAIBank.mvPosition = BXVector3(0.0f, 0.0f, 0.0f);
     enemy.mAIBank.mvAxisX = BXVector3(1.0f, 0.0f, 0.0f);

@@ -42,8 +42,7 @@ TEST_F(BaseEnemyTargetsTest, ASquadIdAboveTheTableStopsTheBroadcast)
     GOGameObj* object = ReadyInSquads({3, 40, 5});
     AsEnemy(object, [](FixtureEnemy& e) { e.FlagAwareOfHero(); });
     ASSERT_EQ(SquadManagerStandIn::smBroadcasts.size(), 1u);
-    EXPECT_EQ(SquadManagerStandIn::smBroadcasts[0].mSquads,
-              (std::vector<uint32_t, StandInLogAllocator<uint32_t>>{3}));
+    EXPECT_EQ(SquadManagerStandIn::smBroadcasts[0].mSquads, (std::vector<uint32_t, StandInLogAllocator<uint32_t>>{3}));
 }
 
 TEST_F(BaseEnemyTargetsTest, EnteringCombatIsToldOnce)

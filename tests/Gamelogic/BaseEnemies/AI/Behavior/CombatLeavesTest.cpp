@@ -13,8 +13,7 @@ namespace {
 class CombatLeavesTest : public EnemyFightRig {
 protected:
     struct TreeCall {
-        explicit TreeCall(FixtureEnemy& enemy) : banks(enemy.MakeTreeInfo(true)), node{&enemy.mMainTree, &banks, 0}
-        {}
+        explicit TreeCall(FixtureEnemy& enemy) : banks(enemy.MakeTreeInfo(true)), node{&enemy.mMainTree, &banks, 0} {}
         BehaviorTreeModuleUpdateInfo banks;
         BaseBehaviorNodeUpdateInfo node;
     };
@@ -109,7 +108,8 @@ TEST_F(CombatLeavesTest, InCombatAsksForASlotAndFollowsTheTarget)
     OutCombatBehavior out;
     EXPECT_EQ(out.Run(0.0f, &call.node), AIBEHAVIORSTATUS_SUCCESS);
     EXPECT_EQ(CombatSlotManagerStandIn::smuiReleases, 1u);
-    EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & (EnemyKnowledgeBank::kFlagAttackingHero | EnemyKnowledgeBank::kFlagHasSlot),
+    EXPECT_EQ(enemy.mEnemyBank.muiStateFlags &
+                  (EnemyKnowledgeBank::kFlagAttackingHero | EnemyKnowledgeBank::kFlagHasSlot),
               0u);
     EXPECT_EQ(Trace(), std::vector<std::string>{Msg("table", CombatTableManager::kMsgLeaveCombat)});
 
