@@ -4,12 +4,23 @@
 #include "Gamelogic/BaseGameplay/BT/UpdateBehaviorMsgData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 
 namespace {
 
 using Event = BaseEnemy::BaseEnemyEvent_e;
 
-class BaseEnemyEventsTest : public EnemyFightRig {};
+class BaseEnemyEventsTest : public EnemyFightRig {
+protected:
+    // Fires the designer action with its fields at the enemy; the handler's answer.
+    static uint32_t Act(GOGameObj* object, uint32_t action, const std::vector<uint32_t>& fields)
+    {
+        const Bytes record = Block(action, fields);
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+        return Enemy(object)->HandleAction(&context);
+    }
+};
 
 TEST_F(BaseEnemyEventsTest, EventArbitration)
 {
@@ -316,6 +327,37 @@ TEST_F(BaseEnemyEventsTest, MessagesThatChangeTheEnemy)
     forced[0] = 0xB000;
     Send(object, 0xB94191CB, forced);
     EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_FORCE_ANIM].muiForcedAnimResource, 0xA417u);
+}
+
+TEST_F(BaseEnemyEventsTest, DesignerActions)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    AsEnemy(object, [object](FixtureEnemy& e) {
+        EXPECT_EQ(Act(object, 0xA0EFEAFF, {}), 1u);
+        EXPECT_EQ(e.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagAwareAlert,
+                  EnemyKnowledgeBank::kFlagAwareAlert);
+        EXPECT_EQ(Act(object, 0xA5B0D5C7, {}), 1u);
+        EXPECT_EQ(e.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagsAware, EnemyKnowledgeBank::kFlagsAware);
+        EXPECT_EQ(Act(object, 0x2518671E, {}), 1u);
+        EXPECT_EQ(e.maReactions[BaseEnemy::REACTION_DETECTION].muiVisionRedos, 1u);
+        // The combat-zone action answers 0 even when it acts.
+        EXPECT_EQ(Act(object, 0x39A10323, {kNone}), 0u);
+        EXPECT_EQ(Act(object, 0x12345678, {}), 0u);
+
+        // Forgetting the hero: the flags go, and with the second field the alert too.
+        e.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagsAware;
+        EXPECT_EQ(Act(object, 0x477F34F5, {1}), 1u);
+        EXPECT_EQ(e.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagsAware, EnemyKnowledgeBank::kFlagAwarePostpone);
+    });
+
+    // While the parameters are invalid every action is swallowed.
+    enemy.mEnemyBank.muiStateFlags = 0;
+    enemy.SetNextState(BaseEnemy::STATE_INVALID_PARAMS, BaseEnemy::kLayerBehavior);
+    EXPECT_EQ(Act(object, 0xA0EFEAFF, {}), 1u);
+    EXPECT_EQ(Act(object, 0x12345678, {}), 1u);
+    EXPECT_EQ(enemy.mEnemyBank.muiStateFlags, 0u);
 }
 
 TEST_F(BaseEnemyEventsTest, AWebShotNeverReachesTheHitHandler)
