@@ -204,6 +204,13 @@ public:
         float mafDestination[3];
     };
 
+    // Payload of 0x459B2735: a copy that fights inside a combat zone (the
+    // spawn point's parameter block, read as a combat-zone block; null: none).
+    struct ActivateInZoneInfo {
+        ActivateEnemyCopyInfo mCopy;
+        const BaseArgs* mpCombatZone;
+    };
+
     // Payload of AddAttackModule (0xA1AF4F1E): the module comes back.
     struct AttackBehaviorSetupInfo {
         AttackModuleStandIn* mpModule;

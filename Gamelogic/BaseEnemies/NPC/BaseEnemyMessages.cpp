@@ -168,12 +168,6 @@ struct InterludeState_MsgData {
     uint32_t muiHealth;
 };
 
-// The spawn record of a copy that fights inside a combat zone.
-struct ActivateInZone_MsgData {
-    BaseEnemy::ActivateEnemyCopyInfo mCopy;
-    const BaseArgs* mpCombatZone;
-};
-
 template <class T>
 void Answer(void* data, T value)
 {
@@ -300,7 +294,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgActivateInZone:
         if (data != nullptr) {
-            auto* spawn = static_cast<ActivateInZone_MsgData*>(data);
+            auto* spawn = static_cast<ActivateInZoneInfo*>(data);
             if (spawn->mpCombatZone != nullptr)
                 SetCombatZone(*spawn->mpCombatZone);
             ActivateEnemyCopy(&spawn->mCopy);
