@@ -77,10 +77,11 @@ public:
 
     const BaseArgs* Get(uint32_t slot) const { return slot < SLOT_COUNT ? mapBlocks[slot] : nullptr; }
 
-private:
     // The first block of the named resource and the resource; false when
     // the name is -1 or there is no such block.
     static bool FindNamed(uint32_t name, const BaseArgs*& block, ResourceHandle& resource);
+
+private:
     bool FillNamed(uint32_t slot, const BaseArgs& from, uint32_t offset, ResourceHandle* resource = nullptr);
     void ScanNavigationResource(ResourceHandle resource);
     void ScanActionsResource(ResourceHandle resource);

@@ -9,6 +9,8 @@
 class ThreeWayFightManagerStandIn {
 public:
     static constexpr uint32_t kMsgRegisterFighter = 0x98C6CD75;
+    // {enemy, 1 for side 0 or 0 for side 1}: the enemy is back on the hero.
+    static constexpr uint32_t kMsgSideOnHero = 0x2C179E23;
 
     struct Fighter_MsgData {
         GameObjHandle mhEnemy;

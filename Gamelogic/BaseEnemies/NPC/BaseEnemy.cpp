@@ -181,15 +181,19 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
 
 BaseEnemy::~BaseEnemy()
 {
+    maReactions[REACTION_WEB_STUN].TryKillWallWebbedEffect();
     DetectionManager::UnregisterDetectableObj(mhSelf);
     CombatTableManager::UnregisterEnemy(mhSelf);
     LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
     ManagerMessaging::SendOrPost(ContextualGhostManager::smhContextualGhostManager,
                                  ContextualGhostManager::kMsgRemoveTarget, &mhSelf, sizeof(mhSelf));
     VelocityObstacleAvoidance::UnregisterAgent(mhSelf);
+    FreeCombatMemory();
     if (mhSpawner != kNoGameObjHandle && gpAPILogic != nullptr &&
         GLAPIGameObj::GetGameObj(mhSpawner, nullptr) != kNoGameObjHandle)
         gpAPILogic->SendMessage(mhSpawner, nullptr, kMsgSpawnedCopyGone, &mhSelf);
+    delete mpTargetSensor;
+    mpTargetSensor = nullptr;
     if (gpAPIResource != nullptr) {
         if (mhGeometryVariant != kNoResourceHandle)
             gpAPIResource->UnloadDiscardableData(mhGeometryVariant);
@@ -212,6 +216,8 @@ void BaseEnemy::ReadWorldTransform()
 void BaseEnemy::Init()
 {
     mbStunUsed = 0;
+    const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kStunTimerId);
+    muiStunTimer = timer != 0 ? timer : kNoTimer;
     mAIBank.mhOwner = mhSelf;
     mEnemyBank.mhOwner = mhSelf;
     mCombatBank.mhOwner = mhSelf;
@@ -224,6 +230,9 @@ void BaseEnemy::Init()
     InitPhysic();
     InitAnim();
     InitBehavior();
+    // The nodes learn their tree before its first run.
+    BehaviorTreeModuleUpdateInfo tree = MakeTreeInfo(true);
+    mMainTree.InitNodes(tree);
     if (gpAPIGameObj != nullptr)
         gpAPIGameObj->SetGroupId(kSelf, nullptr, kObjectGroup);
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kEnemyGroupMask);
@@ -232,6 +241,7 @@ void BaseEnemy::Init()
         maReactions[reaction].RegisterOwner(this, nullptr, kSelf);
     mPatrol.RegisterOwner(this, nullptr, kSelf);
     mCombat.RegisterOwner(this, nullptr, kSelf);
+    mScriptedMove.RegisterOwner(this, nullptr, kSelf);
     maReactions[REACTION_REACTION].RegisterOwner(this, nullptr, kSelf);
     mCombat.Init();
     mAvoidance.SetOwner(mhSelf);
@@ -510,31 +520,6 @@ void BaseEnemy::FireActivationActions()
     ManagerMessaging::FireActionList(GetArgs(), kArgActivationActions);
 }
 
-uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
-{
-    switch (id) {
-    case kMsgInitAnimHandle:
-    case kMsgInitSFXHandle:
-        if (id == kMsgInitAnimHandle)
-            InitAnimHandle();
-        for (EnemyReactionModuleStandIn& reaction : maReactions)
-            reaction.HandleMessage(id, data);
-        return 1;
-    case kMsgPostActivate:
-        PostActivate();
-        return 1;
-    case kMsgPostDeactivate:
-        PostDeactivate();
-        return 1;
-    case kMsgRemoveInvalid:
-        UnregisterFromAll();
-        GLAPIGameObj::Kill(kSelf, nullptr);
-        return 1;
-    default:
-        return BaseLogic::HandleMessage(id, data);
-    }
-}
-
 void BaseEnemy::Activate()
 {
     if (muiMainAnimation == kNoResourceHandle && gpAPILogic != nullptr) {
@@ -598,8 +583,7 @@ void BaseEnemy::PostDeactivate()
 
 void BaseEnemy::UnregisterFromAll()
 {
-    mEnemyBank.mpCombatSlot = nullptr;
-    mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagHasSlot;
+    CombatSlotManagerStandIn::UnregisterEnemy(mEnemyBank);
     CombatTableManager::UnregisterEnemy(mhSelf);
 }
 
@@ -627,12 +611,16 @@ void BaseEnemy::Reset()
     mHealth.muiCurrent = mHealth.muiMaximum;
     mbIgnoringHits = 0;
     muiCurrentEvent = EVENT_NONE;
+    mPatrol.mbGraphChanged = true;
 
     const BaseArgs* args = GetArgs();
     if (args != nullptr) {
         const uint32_t graph = args->ReadField<uint32_t>(kArgPatrolGraph, kNoName);
         if (graph != kNoName)
             mPatrol.SetPatrolGraph(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_GRAPH, graph));
+        const uint32_t alertGraph = args->ReadField<uint32_t>(kArgAlertPatrolGraph, kNoName);
+        if (alertGraph != kNoName)
+            maReactions[REACTION_ALERT].mhAlertGraph = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_GRAPH, alertGraph);
     }
     muiInterludeStep = 0;
 
@@ -685,6 +673,12 @@ bool BaseEnemy::IsAffectedByContextualCombatMove()
     return archetype >= kArchetypeCount || !ArchetypeIgnoresTerrain(archetype);
 }
 
+uint32_t BaseEnemy::GetArchetype() const
+{
+    const BaseArgs* references = mParams.Get(EnemyParamsHelper::SLOT_REFERENCES);
+    return references != nullptr ? references->ReadField<uint32_t>(kArchetypeOffset, 0) : 0u;
+}
+
 bool BaseEnemy::WillBlockWebGrab()
 {
     return mParams.Get(EnemyParamsHelper::SLOT_COMBAT_MOVE) != nullptr;
@@ -733,14 +727,18 @@ bool BaseEnemy::CheckShouldTriggerInterlude()
 void BaseEnemy::InitCombatZoneData()
 {
     const BaseArgs* zone = FirstBlockNamed(GetArgs()->ReadField<uint32_t>(kArgCombatZone, kNoName));
-    if (zone == nullptr)
-        return;
+    if (zone != nullptr)
+        SetCombatZone(*zone);
+}
+
+void BaseEnemy::SetCombatZone(const BaseArgs& zone)
+{
     BUVector3 anchor(mavWorldTransform[0]);
     mNavigation.mhZone = kNoGameObjHandle;
-    const uint32_t zoneName = zone->ReadField<uint32_t>(kZoneOffset, kNoName);
+    const uint32_t zoneName = zone.ReadField<uint32_t>(kZoneOffset, kNoName);
     if (zoneName != kNoName) {
         mNavigation.mhZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zoneName);
-        const uint32_t anchorName = zone->ReadField<uint32_t>(kZoneAnchorOffset, kNoName);
+        const uint32_t anchorName = zone.ReadField<uint32_t>(kZoneAnchorOffset, kNoName);
         const GameObjHandle anchorObject =
             anchorName != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, anchorName) : kNoGameObjHandle;
         if (mNavigation.mhZone != kNoGameObjHandle && anchorObject != kNoGameObjHandle)
@@ -749,13 +747,6 @@ void BaseEnemy::InitCombatZoneData()
     mNavigation.mafZoneAnchor[0] = anchor.x;
     mNavigation.mafZoneAnchor[1] = anchor.y;
     mNavigation.mafZoneAnchor[2] = anchor.z;
-}
-
-void BaseEnemy::PostThinkUpdate(float)
-{
-    if (mHealth.muiMaximum != 0)
-        mCombatBank.mfLifePercentageLeft =
-            static_cast<float>(mHealth.muiCurrent) * HealthHelper::kfPercent / static_cast<float>(mHealth.muiMaximum);
 }
 
 const void* BaseEnemy::GetInterludeAnims() const

@@ -14,13 +14,17 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
+#include "Gamelogic/BaseEnemies/AI/EnemyTargetSensorStandIn.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
+#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/SendMessageBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/BehaviorTreeModule.h"
+#include "Gamelogic/BaseGameplay/BT/BehaviorTreeModuleUpdateInfo.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
+#include "Gamelogic/BaseGameplay/BT/Sensor/AIDefaultSensor.h"
 #include "Gamelogic/BaseGameplay/Helper/ModelVariationHelper.h"
 #include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
@@ -29,6 +33,10 @@
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
+
+struct AnimEvent_MsgData;
+struct CombatHelperData;
+struct HitData;
 
 class BaseEnemy : public BaseLogic {
 public:
@@ -44,9 +52,30 @@ public:
     static constexpr uint32_t kLayerDetection = 2;
     static constexpr uint32_t kLayerCount = 3;
 
+    // The number is the priority.
     enum BaseEnemyEvent_e : uint8_t {
         EVENT_NONE = 0,
+        EVENT_TAUNT = 1,
+        EVENT_KEEP_FLAG_A = 3,
+        EVENT_SCAN = 4,
+        EVENT_FORCE_ANIM = 5,
+        EVENT_WAKE_UP = 6,
+        EVENT_FORCEFIELD_ANIM = 7,
+        EVENT_REACTION = 8,
+        EVENT_SCRIPTED_MOVE = 9,
+        EVENT_IDLE_ANIM = 10,
+        EVENT_FALL = 12,
+        EVENT_HURT = 13,
+        EVENT_COMBAT_SYNC = 14,
+        EVENT_GROUND_VULNERABLE = 15,
+        EVENT_WEB_STUN = 16,
+        EVENT_KNOCKBACK = 19,
+        EVENT_LAUNCH = 22,
+        EVENT_TOO_FAR_FROM_GROUND = 23,
         EVENT_DEATH = 24,
+        EVENT_SPAWN = 25,
+        EVENT_TREE_OFF = 26,
+        EVENT_COUNT = 27,
     };
 
     // Messages to the enemy itself.
@@ -57,6 +86,33 @@ public:
     static constexpr uint32_t kMsgRemoveInvalid = 0x4F9B9739;
     static constexpr uint32_t kMsgSideActivated = 0xB70C7DA0;
     static constexpr uint32_t kMsgSpawnedCopyGone = 0x5FE7BEA4;
+    static constexpr uint32_t kMsgThrowEvent = 0x882C1935;
+    static constexpr uint32_t kMsgStartAttackingHero = 0x5E79B39D;
+    static constexpr uint32_t kMsgStopAttackingHero = 0xA0C4C19D;
+    static constexpr uint32_t kMsgAddAttackModule = 0xA1AF4F1E;
+    static constexpr uint32_t kMsgFillCombatModules = 0x77F98D21;
+    static constexpr uint32_t kMsgWhomAttacking = 0x9F46FFB0;
+    static constexpr uint32_t kMsgSquadAware = 0xA26B0AE3;
+    static constexpr uint32_t kMsgSquadAlarm = 0x2E4B4836;
+    static constexpr uint32_t kMsgReleaseMovement = 0xEE2DF904;
+    static constexpr uint32_t kMsgWebShotReaction = 0x447483BE;
+    static constexpr uint32_t kMsgStartCombatCountdown = 0x4DBB45BA;
+    static constexpr uint32_t kMsgEndStun = 0x64D47592;
+    // To the hero.
+    static constexpr uint32_t kMsgHeroHitEnemy = 0x006F6F4B;
+    static constexpr uint32_t kMsgHeroTold = 0xC9AF6973;
+    static constexpr uint32_t kMsgHeroStunPower = 0x0F5776E7;
+    static constexpr uint32_t kMsgHeroPromptAllowed = 0x86353CA5;
+    static constexpr uint32_t kMsgHeroWebShotHit = 0xF66B050C;
+    static constexpr uint32_t kMsgHeroEnemyDied = 0xAA980F18;
+    // To the stun effect: switch it off.
+    static constexpr uint32_t kMsgEffectOff = 0x5CC2F746;
+    // Character state flag: the ground-vulnerable module holds an object.
+    static constexpr uint32_t kCharHoldsObject = 0x80;
+    // Button prompt of the signature move.
+    static constexpr uint32_t kPromptPriority = 1;
+    static constexpr uint32_t kPromptText = 0x4877649E;
+    static constexpr uint32_t kPromptSecondText = 0xF952AA3F;
 
     // Argument record offsets.
     static constexpr uint32_t kArgPatrolGraph = 0x10;
@@ -67,15 +123,31 @@ public:
     static constexpr uint32_t kArgRootParams = 0x28;
     static constexpr uint32_t kArgCombatZone = 0x2C;
     static constexpr uint32_t kArgSide = 0x30;
+    static constexpr uint32_t kArgStartAttackActions = 0x1C;
+    static constexpr uint32_t kArgStopAttackActions = 0x34;
+    static constexpr uint32_t kArgHitActions = 0x3C;
     static constexpr uint32_t kArgActivationActions = 0x5C;
     static constexpr uint32_t kArgVariationSeed = 0x60;
 
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
     static constexpr uint32_t kNoSide = 0xFFFFFFFFu;
+    // Three-way-fight sides.
+    static constexpr uint32_t kSideFirst = 0;
+    static constexpr uint32_t kSideSecond = 1;
+    // Vision states of the detection module.
+    static constexpr uint32_t kVisionCombat = 1;
+    static constexpr uint32_t kVisionPatrol = 2;
+    static constexpr uint32_t kVisionWakeUp = 3;
+    static constexpr uint32_t kVisionScan = 5;
+    static constexpr uint32_t kVisionOff = 8;
     static constexpr uint32_t kNoPrimitive = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
+    // Id the stun timer reports with.
+    static constexpr uint32_t kStunTimerId = 0;
     static constexpr uint8_t kNoBone = 255;
     static constexpr uint32_t kBoneCount = 12;
     static constexpr uint32_t kReactionModuleCount = 16;
+    static constexpr uint32_t kMaxAttackModules = 16;
     static constexpr uint32_t kMaxInterludes = 4;
     static constexpr uint32_t kObjectGroup = 15;
     static constexpr uint32_t kEnemyGroupMask = 0x108000;
@@ -117,6 +189,35 @@ public:
         REACTION_ALERT,
     };
 
+    // Prompt of the signature move.
+    enum PromptState_e : uint8_t {
+        PROMPT_NONE = 0,
+        PROMPT_HIDDEN = 1,
+        PROMPT_SHOWN = 2,
+    };
+
+    // Payload of ActivateEnemyCopy (0x2F6114F8).
+    struct ActivateEnemyCopyInfo {
+        GameObjHandle mhSpawner;
+        GameObjHandle mhTarget;
+        uint8_t mbHasDestination;
+        uint8_t mbAwareOfHero;
+        float mafDestination[3];
+    };
+
+    // Payload of 0x459B2735: a copy that fights inside a combat zone (the
+    // spawn point's parameter block, read as a combat-zone block; null: none).
+    struct ActivateInZoneInfo {
+        ActivateEnemyCopyInfo mCopy;
+        const BaseArgs* mpCombatZone;
+    };
+
+    // Payload of AddAttackModule (0xA1AF4F1E): the module comes back.
+    struct AttackBehaviorSetupInfo {
+        AttackModuleStandIn* mpModule;
+        Enums::EnemyCombatModule_e meKind;
+    };
+
     struct BaseEnemyInterludeCondition {
         uint32_t muiHealthThreshold;
         uint32_t muiStep;
@@ -139,6 +240,7 @@ public:
     virtual void EndSleep() {}
     virtual void DropAllWeapons();
     virtual void DeactivateObjCol();
+    virtual void CatchEventEnd(BaseEnemyEvent_e event);
     virtual void EnableForcefield() {}
     virtual void DisableForcefield(bool) {}
     virtual void ActivatingForcefield() {}
@@ -149,6 +251,7 @@ public:
     virtual void SetForceSync(bool) {}
     virtual void ResetHealthToFull() {}
     virtual bool CheckStunAbsorption() { return false; }
+    virtual void TriggerTooFarFromGroundDeath();
     virtual bool CheckWallProximityEnabled() { return true; }
     virtual void PostActivate();
     virtual void Deactivate();
@@ -156,12 +259,19 @@ public:
     virtual void ResetPhysic();
     virtual void Reset();
     virtual void PostReset();
+    virtual void FillRequestedCombatData(CombatHelperData& data, bool withReset);
+    virtual void PlayFakeSyncHurt();
+    virtual bool HandleHit(HitData* hit);
+    virtual void HandleWebShotHit(HitData* hit);
     virtual void InitPhysic();
     // Each concrete class builds its main tree.
     virtual void InitBehavior() = 0;
     virtual bool InitParams();
     virtual void InitAnim();
     virtual void InitAnimHandle();
+    virtual void AddAttackModule(AttackBehaviorSetupInfo& info);
+    virtual void CatchEvent(BaseEnemyEvent_e event);
+    virtual void PostThinkUpdate(float dt);
     virtual void UnregisterFromAll();
     virtual void PostUnregisterFromAll();
     virtual bool CheckShouldTriggerInterlude();
@@ -170,11 +280,50 @@ public:
     virtual bool WillBlockWebGrab();
     virtual bool IsForceFieldActive() { return false; }
     virtual bool CheckMustDisarm(unsigned int) { return false; }
+    virtual bool ModuleNeedsDetection(BaseModule* module);
+    virtual void ActivateEnemyCopy(ActivateEnemyCopyInfo* info);
+    virtual bool HandleAnimEvent(AnimEvent_MsgData* event);
+    virtual void PlayAdditiveHurt(const void* move);
+    uint32_t HandleAction(const ActionContext* context) override;
+
+    // Events.
+    bool ThrowEvent(BaseEnemyEvent_e event, bool keepPending);
+    bool HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool again);
+    uint32_t RetrieveCharacterStateFlag();
+
+    // Targets.
+    void FlagAwareOfHero();
+    void FlagInCombat();
+    void AssignTarget(GameObjHandle target);
+
+    // Attack modules.
+    AttackModuleStandIn* GetAttackModule(Enums::EnemyCombatModule_e kind) const;
+    void FreeCombatMemory();
+    uint32_t GetAttackModuleCount() const { return maAttackModules.GetCount(); }
+
+    // Hits, stun and death.
+    bool CheckMustTriggerStun(unsigned int flags, unsigned int damage);
+    bool CheckDamageAbsorption(const HitData& hit);
+    void ClearStun();
+    void DisplayStunFX(bool on);
+    void DisplaySignatureMovePrompt(bool show, bool setEnabled);
+    void CheckVulnerablePromptState();
+    void HandleDeath(unsigned int& deathKind);
+    void GiveDeathXP();
+    void TriggerGenericRagdoll();
+    void ActivateRagdoll();
+    void ApplyAnimScaling(float scale);
+    bool IsStunned() const { return (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagStunned) != 0; }
+    // Which fake-sync hurt animation fits where the target stands.
+    uint32_t PickFakeSyncHurt();
+    BehaviorTreeModuleUpdateInfo MakeTreeInfo(bool withCombatBank);
 
     void EnterInvalidParams(uint32_t previous);
     void ExitInvalidParams(uint32_t next);
     void InitInterludeData();
     void InitCombatZoneData();
+    // The navigation module's zone and anchor from a combat-zone block.
+    void SetCombatZone(const BaseArgs& zone);
     void InitSFX();
     void InitModelVariation(const ParamDescBlocks::EnemyModelParamsArgs& entry);
     // The animation list of the current interlude step; null without one.
@@ -186,6 +335,8 @@ public:
     static bool CompareInterludeCondition(const BaseEnemyInterludeCondition& a, const BaseEnemyInterludeCondition& b);
 
     GameObjHandle GetCocoonHandle() const { return mhCocoon; }
+    // Word +0x0c of the references block; 0 without it.
+    uint32_t GetArchetype() const;
     const EnemyParamsHelper& GetParams() const { return mParams; }
 
     BXVector3 mavWorldTransform[4];
@@ -202,20 +353,27 @@ public:
     AIBaseKnowledgeBank mAIBank;
     EnemyKnowledgeBank mEnemyBank;
     EnemyCombatKnowledgeBank mCombatBank;
+    AIDefaultSensor mDefaultSensor;
+    EnemyTargetSensorStandIn* mpTargetSensor = nullptr;
     float mfCombatCountdown = 0.0f;
+    float mfCombatRandomFactor = 1.0f;
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
     HumanPatrol mPatrol;
     EnemyCombatModuleStandIn mCombat;
+    EnemyReactionModuleStandIn mScriptedMove{"EnemyEventMoveModule"};
     VelocityObstacleAvoidance mAvoidance;
     PathfindingModuleStandIn mPathfinding;
     BaseEnemyNavigationModuleStandIn& mNavigation;
+    StaticArray<AttackModuleStandIn*, kMaxAttackModules> maAttackModules;
     AnimTreeHelper mAnimHelper;
     HealthHelper mHealth;
     uint8_t mbIgnoringHits = 0;
+    uint8_t mbHarmedByOthers = 0;
     ResourceHandle mhGeometryVariant = kNoResourceHandle;
     ResourceHandle mhAuxGeometryVariant = kNoResourceHandle;
     uint32_t muiVariationSeed = 0;
     uint8_t muiCurrentEvent = EVENT_NONE;
+    uint8_t muiPendingEvent = EVENT_NONE;
     WebshotTargetModuleStandIn mWebshotTarget;
     uint32_t muiInterludeStep = 0;
     const BaseArgs* mpInterludeBlock = nullptr;
@@ -227,12 +385,20 @@ public:
     bool mbFakeSyncHurtsCreated = false;
     ResourceHandle mahFakeSyncHurts[kFakeSyncHurtCount] = {};
     ResourceHandle mhAdditiveHurt = kNoResourceHandle;
+    uint32_t muiStunTimer = kNoTimer;
     GameObjHandle mhStunEffectTemplate = kNoGameObjHandle;
+    GameObjHandle mhStunEffect = kNoGameObjHandle;
     float mfStunHealthRatio = kfStartStunHealthRatio;
-    float mfStunDuration = kfStartStunDuration;
+    float mfPromptCountdown = FLT_MAX;
     uint8_t mbStunUsed = 0;
+    uint8_t mbHitStunnedTheWeb = 0;
+    uint8_t mbStunAbsorbed = 0;
+    float mfStunDuration = kfStartStunDuration;
+    uint8_t mbExperienceGiven = 0;
     uint32_t muiHitsAllowedWhileStunned = 0;
     uint32_t muiHitsTakenWhileStunned = 0;
+    uint8_t muiPromptState = PROMPT_NONE;
+    uint8_t mbPromptEnabled = 0;
     uint8_t mbNoModelVariation = 0;
     uint8_t mbAnimationsInitialised = 0;
     GameObjHandle mhCocoon = kNoGameObjHandle;
@@ -243,12 +409,21 @@ public:
     static inline uint32_t smuiSoundTypeCounter = 0;
 
 private:
+    void HandleKillNearOrigin(uint8_t registering);
+    void HandleFallDeath();
+    void RecordCheckpoint();
+    void ApplyAutoDeactivationAfterRespawn();
+    // Tells the three-way fight manager the enemy is back on the hero.
+    void TellSideOnHero();
+    void StartForcedAnimation(uint32_t resource, bool flag);
+    uint8_t AttackRangeAnswer() const;
+    void SetPatrolGraphByAction(uint32_t graphName, uint32_t mode);
+    void ForgetHero(bool calmDown);
     void SetUpBlobShadow();
     const BaseArgs* CurrentInterludeStep() const;
     void PickModelVariation();
     void ApplyAutoDeactivation();
     void SetAnimationSlot(HumanPatrol::HumanPatrolParams& patrol, uint32_t type, ResourceHandle animation);
-    void PostThinkUpdate(float dt);
     void ReadWorldTransform();
     void DrawStunValues();
     void FireActivationActions();

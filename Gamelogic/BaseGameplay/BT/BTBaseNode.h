@@ -45,6 +45,8 @@ public:
     BaseModule* GetModule() const { return mpModule; }
     uint16_t GetStateId() const { return muiStateId; }
     void SetStateId(uint16_t state) { muiStateId = state; }
+    // Binds the behaviour a leaf found late (an enemy's attack module).
+    void SetModule(BaseModule* module) { mpModule = module; }
 
 protected:
     // Sets the child up when idle, then runs it.

@@ -56,6 +56,7 @@ public:
     void ResetStateUpdateData(const UpdateBehaviorMsgData& data);
 
     void SetUpdateInterval(float interval) { mfUpdateInterval = interval; }
+    void SetAccumulatedTime(float time) { mfAccumulatedTime = time; }
     GameObjHandle GetOwner() const { return mhOwner; }
     BTBaseNode* GetRoot() const { return mpRoot; }
     bool IsActive() const { return (muiFlags & kFlagActive) != 0; }

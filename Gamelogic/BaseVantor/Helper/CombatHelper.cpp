@@ -415,7 +415,8 @@ bool CombatHelper::IsAttackTypeSyncExclude(const CombatHelperData& record, uint3
         return true;
     if (exclusions.meKind != CombatSyncExclusions::kList || exclusions.mpList == nullptr)
         return false;
-    const CombatRecordView::WordArray types = CombatRecordView::OfBlock(exclusions.mpList).Array(kTargetBlockArray);
+    const CombatRecordView::WordArray types =
+        CombatRecordView::OfBlock(exclusions.mpList).Array(exclusions.muiListOffset);
     return types.Contains(kAllTypes) || types.Contains(type);
 }
 

@@ -16,12 +16,15 @@ struct CombatMoveArgs;
 }
 
 // The attack types a target refuses to play synchronised: none, all, or
-// those its block lists (array at offset 12; an entry 0 means all).
+// those its block lists (array at offset 12 unless the target names
+// another; an entry 0 means all).
 struct CombatSyncExclusions {
     enum Kind_e : uint8_t { kNone = 0, kAll = 1, kList = 2 };
+    static constexpr uint32_t kDefaultListOffset = 12;
 
     Kind_e meKind = kNone;
     const BaseArgs* mpList = nullptr;
+    uint32_t muiListOffset = kDefaultListOffset;
 };
 
 struct CombatHelperData {

@@ -83,8 +83,10 @@ protected:
     }
 
     // An enemy object placed with the argument words (from +0x0c; the
-    // root names the fixture package unless replaced), constructed.
-    GOGameObj* Place(std::map<uint32_t, uint32_t> fields = {}, const std::vector<uint32_t>& after = {})
+    // root names the fixture package unless replaced), constructed, of
+    // the fixture class unless another is named.
+    GOGameObj* Place(std::map<uint32_t, uint32_t> fields = {}, const std::vector<uint32_t>& after = {},
+                     const char* className = "FixtureEnemy")
     {
         fields.emplace(BaseEnemy::kArgRootParams, kRootName);
         for (uint32_t offset : {BaseEnemy::kArgPatrolGraph, BaseEnemy::kArgAlertPatrolGraph, BaseEnemy::kArgInterludes,
@@ -95,7 +97,7 @@ protected:
         words.insert(words.begin(), {0, 0xE4E, 1});
         words[0] = static_cast<uint32_t>(words.size() * 4);
         mArgs.push_back(std::make_unique<std::vector<uint32_t>>(std::move(words)));
-        GOGameObj* object = Object("FixtureEnemy");
+        GOGameObj* object = Object(className);
         gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.back()->data()),
                                    Instance(object)->mpParamBlock);
         Instance(object)->Constructor();

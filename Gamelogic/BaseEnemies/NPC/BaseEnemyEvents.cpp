@@ -1,0 +1,305 @@
+// How an enemy chooses what layer 0 runs: the main tree proposes a state or
+// module, and prioritised events take the tree over by handing it to a
+// reaction module until the module ends the event. Also the per-frame
+// post-logic update and the combat record the hero reads.
+#include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
+#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+
+// Forced-animation values of the events that choose their own animation.
+constexpr uint32_t kAnimTypeForcefield = 88;
+constexpr uint32_t kAnimTypeIdle = 71;
+constexpr uint32_t kAnimByType = 0xFFFFFFFFu;
+
+// Character state flags the hero's combat reads.
+constexpr uint32_t kCharOnGround = 0x1;
+constexpr uint32_t kCharInAir = 0x2;
+constexpr uint32_t kCharWebStunned = 0x4;
+constexpr uint32_t kCharLeaping = 0x8;
+constexpr uint32_t kCharStunned = 0x10;
+constexpr uint32_t kCharWakingUp = 0x20;
+constexpr uint32_t kCharScanning = 0x40;
+constexpr uint32_t kCharTeleportUnreachable = 0x200;
+
+constexpr uint32_t kSyncExclusionsOffset = 0x10;
+
+} // namespace
+
+BehaviorTreeModuleUpdateInfo BaseEnemy::MakeTreeInfo(bool withCombatBank)
+{
+    BehaviorTreeModuleUpdateInfo info;
+    BaseKnowledgeBank* const banks[BehaviorTreeModuleUpdateInfo::kOwnerBankCount] = {
+        &mAIBank, &mEnemyBank, withCombatBank ? &mCombatBank : nullptr};
+    info.Fill(banks);
+    return info;
+}
+
+bool BaseEnemy::ThrowEvent(BaseEnemyEvent_e event, bool keepPending)
+{
+    muiPendingEvent = EVENT_NONE;
+    const bool syncSwap = (event == EVENT_COMBAT_SYNC && muiCurrentEvent == EVENT_WEB_STUN) ||
+                          (event == EVENT_WEB_STUN && muiCurrentEvent == EVENT_COMBAT_SYNC);
+    if (syncSwap || muiCurrentEvent < event) {
+        CatchEvent(event);
+        return true;
+    }
+    if (keepPending)
+        muiPendingEvent = event;
+    return false;
+}
+
+void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
+{
+    muiCurrentEvent = event;
+    mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
+    EnemyReactionModuleStandIn* module = nullptr;
+    EnemyReactionModuleStandIn& forced = maReactions[REACTION_FORCE_ANIM];
+    switch (event) {
+    case EVENT_TAUNT:
+        module = &maReactions[REACTION_TAUNT];
+        break;
+    case EVENT_SCAN:
+        module = &maReactions[REACTION_SCAN];
+        break;
+    case EVENT_FORCE_ANIM:
+        module = &forced;
+        break;
+    case EVENT_WAKE_UP:
+        module = &maReactions[REACTION_WAKE_UP];
+        break;
+    case EVENT_FORCEFIELD_ANIM:
+    case EVENT_IDLE_ANIM:
+        forced.muiForcedAnimType = event == EVENT_FORCEFIELD_ANIM ? kAnimTypeForcefield : kAnimTypeIdle;
+        forced.muiForcedAnimResource = kAnimByType;
+        forced.mbForcedAnimFlag = 1;
+        module = &forced;
+        break;
+    case EVENT_REACTION:
+        module = &maReactions[REACTION_REACTION];
+        break;
+    case EVENT_SCRIPTED_MOVE:
+        mScriptedMove.mafDestination[0] = mvEventDestination.x;
+        mScriptedMove.mafDestination[1] = mvEventDestination.y;
+        mScriptedMove.mafDestination[2] = mvEventDestination.z;
+        module = &mScriptedMove;
+        break;
+    case EVENT_FALL:
+        module = &maReactions[REACTION_FALL];
+        break;
+    case EVENT_HURT:
+        module = &maReactions[REACTION_HURT];
+        break;
+    case EVENT_COMBAT_SYNC:
+        module = &maReactions[REACTION_COMBAT_SYNC];
+        break;
+    case EVENT_GROUND_VULNERABLE:
+        module = &maReactions[REACTION_GROUND_VULNERABLE];
+        break;
+    case EVENT_WEB_STUN:
+        module = &maReactions[REACTION_WEB_STUN];
+        break;
+    case EVENT_KNOCKBACK:
+        module = &maReactions[REACTION_KNOCKBACK];
+        break;
+    case EVENT_LAUNCH:
+        module = &maReactions[REACTION_LAUNCH];
+        break;
+    case EVENT_DEATH:
+        module = &maReactions[REACTION_DEATH];
+        break;
+    case EVENT_SPAWN:
+        module = &maReactions[REACTION_SPAWN];
+        break;
+    case EVENT_TREE_OFF:
+        mMainTree.Activate(false);
+        SetNextModule(nullptr, kLayerBehavior);
+        return;
+    case EVENT_KEEP_FLAG_A:
+    case EVENT_TOO_FAR_FROM_GROUND:
+        return;
+    default:
+        mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagHandlingEvent;
+        return;
+    }
+    mMainTree.ThrowEvent(*module);
+    if (event == EVENT_FORCEFIELD_ANIM)
+        ActivatingForcefield();
+}
+
+void BaseEnemy::CatchEventEnd(BaseEnemyEvent_e event)
+{
+    if (event != muiCurrentEvent)
+        return;
+    muiCurrentEvent = EVENT_NONE;
+    if (muiPendingEvent != EVENT_NONE) {
+        const BaseEnemyEvent_e pending = static_cast<BaseEnemyEvent_e>(muiPendingEvent);
+        muiPendingEvent = EVENT_NONE;
+        ThrowEvent(pending, false);
+        return;
+    }
+    BehaviorTreeModuleUpdateInfo info = MakeTreeInfo(false);
+    mMainTree.Reset(&info);
+    mMainTree.Activate(true);
+    mMainTree.SetAccumulatedTime(FLT_MAX);
+    mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagHandlingEvent;
+}
+
+bool BaseEnemy::ModuleNeedsDetection(BaseModule* module)
+{
+    EnemyReactionModuleStandIn& detection = maReactions[REACTION_DETECTION];
+    if (module == &maReactions[REACTION_SCAN]) {
+        detection.SetCurrentVisionState(kVisionScan);
+        return true;
+    }
+    if (module == &maReactions[REACTION_WAKE_UP] || module == &maReactions[REACTION_REACTION]) {
+        detection.SetCurrentVisionState(kVisionWakeUp);
+        return true;
+    }
+    if (module == &mPatrol || module == &mScriptedMove || module == &maReactions[REACTION_FORCE_ANIM]) {
+        detection.SetCurrentVisionState(kVisionPatrol);
+        return true;
+    }
+    if (module == &mCombat) {
+        detection.SetCurrentVisionState(kVisionCombat);
+        return true;
+    }
+    return module == &maReactions[REACTION_ALERT];
+}
+
+bool BaseEnemy::HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool again)
+{
+    if (msg.mpTreeModule != &mMainTree)
+        return false;
+    if (ModuleNeedsDetection(msg.mpModule)) {
+        SetNextModule(&maReactions[REACTION_DETECTION], kLayerDetection);
+    } else {
+        maReactions[REACTION_DETECTION].SetCurrentVisionState(kVisionOff);
+        SetNextState(kNoState, kLayerDetection);
+    }
+    BaseModule* death = &maReactions[REACTION_DEATH];
+    if (!again || msg.mpModule == death) {
+        if (msg.mpModule == &mCombat || msg.mpModule == &maReactions[REACTION_ALERT] || msg.mpModule == &mPatrol)
+            EnableForcefield();
+        else
+            DisableForcefield(msg.mpModule == death);
+    }
+    if (msg.muiStateId != UpdateBehaviorMsgData::kNoState) {
+        SetNextState(msg.muiStateId, kLayerBehavior);
+        return true;
+    }
+    if (again && GetCurrentModule(kLayerBehavior) == msg.mpModule && gpAPILogic != nullptr)
+        gpAPILogic->ForceConcurrentStateTransition(kLayerBehavior);
+    SetNextModule(msg.mpModule, kLayerBehavior);
+    return true;
+}
+
+void BaseEnemy::PostThinkUpdate(float dt)
+{
+    CheckVulnerablePromptState();
+    if (mfPromptCountdown < 0.0f) {
+        HUDButtonPromptsStandIn::RemoveAction(kPromptPriority);
+        mfPromptCountdown = FLT_MAX;
+    } else if (mfPromptCountdown != FLT_MAX) {
+        mfPromptCountdown -= dt;
+    }
+    if (mfCombatCountdown < 0.0f) {
+        if (mAIBank.mhTarget != PlayerData::smPlayerInfo.mhHero)
+            mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHasToken;
+        mfCombatCountdown = FLT_MAX;
+    } else if (mfCombatCountdown != FLT_MAX) {
+        mfCombatCountdown -= dt;
+    }
+    mDefaultSensor.Update(dt, mAIBank);
+    if (mpTargetSensor != nullptr)
+        mpTargetSensor->Update(dt);
+    BehaviorTreeModuleUpdateInfo info = MakeTreeInfo(true);
+    mMainTree.Update(dt, &info);
+    mCombatBank.mfLifePercentageLeft =
+        mHealth.muiMaximum != 0
+            ? static_cast<float>(mHealth.muiCurrent) * HealthHelper::kfPercent / static_cast<float>(mHealth.muiMaximum)
+            : 0.0f;
+    mCombatBank.mfHeroLifePercentageLeft = HealthManager::smuiMaxHealth != 0
+                                               ? static_cast<float>(HealthManager::smuiCurrentHealth) *
+                                                     HealthHelper::kfPercent /
+                                                     static_cast<float>(HealthManager::smuiMaxHealth)
+                                               : 0.0f;
+}
+
+uint32_t BaseEnemy::RetrieveCharacterStateFlag()
+{
+    uint32_t flags = 0;
+    if (maReactions[REACTION_GROUND_VULNERABLE].mhHeld != kNoGameObjHandle)
+        flags |= BaseEnemy::kCharHoldsObject;
+    if (muiCurrentEvent == EVENT_WEB_STUN)
+        flags |= kCharWebStunned;
+    flags |= (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagOnGround) != 0 ? kCharOnGround : kCharInAir;
+    const BaseObject* running = GetCurrentModule(kLayerBehavior);
+    if (running == &maReactions[REACTION_WAKE_UP])
+        flags |= kCharWakingUp;
+    if (running == &maReactions[REACTION_SCAN])
+        flags |= kCharScanning;
+    if (IsStunned())
+        flags |= kCharStunned;
+    AttackModuleStandIn* attack = mCombat.mpCurrentAttack;
+    if (attack != nullptr) {
+        if (attack->meKind == Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK ||
+            attack->meKind == Enums::ENEMYCOMBATMODULE_LEAP_ATTACK)
+            flags |= kCharLeaping;
+        if (attack->meKind == Enums::ENEMYCOMBATMODULE_TELEPORT && !attack->IsTeleportReachable())
+            flags |= kCharTeleportUnreachable;
+    }
+    return flags;
+}
+
+void BaseEnemy::FillRequestedCombatData(CombatHelperData& data, bool)
+{
+    data.mhTarget = mhSelf;
+    data.muiTargetStateFlags = RetrieveCharacterStateFlag();
+    data.mbEnvironmentCheck = IsAffectedByContextualCombatMove() ? 1 : 0;
+    data.mbOwnWebGrab = WillBlockWebGrab() ? 1 : 0;
+    data.mpOwnWebGrabMove =
+        reinterpret_cast<const ParamDescBlocks::CombatMoveArgs*>(mParams.Get(EnemyParamsHelper::SLOT_COMBAT_MOVE));
+    data.mfDistance = mEnemyBank.mfDistanceToHeroSq;
+    data.muiArchetype = GetArchetype();
+    const BaseArgs* flags = mParams.Get(EnemyParamsHelper::SLOT_FLAGS);
+    if (flags != nullptr) {
+        data.mSyncExclusions.meKind = CombatSyncExclusions::kList;
+        data.mSyncExclusions.mpList = flags;
+        data.mSyncExclusions.muiListOffset = kSyncExclusionsOffset;
+    }
+    for (AttackModuleStandIn* module : maAttackModules) {
+        if (module->meKind == Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK && module->mpBlockData != nullptr) {
+            data.mpBlockingList = module->mpBlockData;
+            break;
+        }
+    }
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(kSelf, nullptr, kMsgFillCombatModules, &data.mbRestricted);
+}
+
+void BaseEnemy::ActivateEnemyCopy(ActivateEnemyCopyInfo* info)
+{
+    if (mbAnimationsInitialised == 0)
+        Activate();
+    mhSpawner = info->mhSpawner;
+    AssignTarget(info->mhTarget);
+    if (info->mbAwareOfHero != 0)
+        FlagAwareOfHero();
+    if (info->mbHasDestination == 0)
+        return;
+    mvEventDestination = BXVector3(info->mafDestination[0], info->mafDestination[1], info->mafDestination[2]);
+    const uint8_t event = EVENT_SCRIPTED_MOVE;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgThrowEvent, &event, sizeof(event), ENGINE_STATE_CURRENT_PHASE);
+}

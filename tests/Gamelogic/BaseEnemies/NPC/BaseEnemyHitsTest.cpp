@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include "EnemyFightRig.h"
+#include "Engine/GameObj/GOTimer.h"
+
+namespace {
+
+class BaseEnemyHitsTest : public EnemyFightRig {
+protected:
+    void SetUp() override
+    {
+        EnemyFightRig::SetUp();
+        Logic(mpTable)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == CombatTableManager::kMsgGetInCombatCount)
+                *static_cast<uint32_t*>(data) = muiInCombat;
+            return 1;
+        };
+    }
+
+    // Number of prompt additions and removals since the last call.
+    static std::pair<size_t, size_t> TakePrompts()
+    {
+        size_t added = 0;
+        size_t removed = 0;
+        for (const HUDButtonPromptsStandIn::Call& call : HUDButtonPromptsStandIn::smCalls) {
+            EXPECT_EQ(call.muiPriority, BaseEnemy::kPromptPriority);
+            (call.mbAdd ? added : removed) += 1;
+        }
+        HUDButtonPromptsStandIn::smCalls.clear();
+        return {added, removed};
+    }
+
+    // A block of the action lists at the offsets, each firing one action
+    // of the id at the listener.
+    static Bytes ActionBlock(const std::map<uint32_t, uint32_t>& lists)
+    {
+        romwriter::ArgsRecordWriter w(kPlainType);
+        const uint32_t end = lists.rbegin()->first + 4;
+        while (w.Pos() < end)
+            w.U32(0);
+        for (const auto& [offset, id] : lists) {
+            w.PatchU16(offset, static_cast<uint16_t>(w.Pos() - offset));
+            w.PatchU16(offset + 2, 1);
+            w.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(kListenerName);
+            const uint32_t link = w.Pos();
+            w.U16(0).U16(0);
+            w.PatchU16(link, static_cast<uint16_t>(w.Pos() - link));
+            w.U32(romwriter::ArgsRecordWriter::kHeaderSize).U32(id).U32(1);
+        }
+        return w.Build();
+    }
+
+    uint32_t muiInCombat = 1;
+};
+
+// Which action lists a hit fires and whether it is accepted, by kind,
+// category and flags.
+TEST_F(BaseEnemyHitsTest, HitMatrix)
+{
+    constexpr uint32_t kAny = 0xA0, kCategoryOther = 0xA1, kKnockback = 0xA2, kSpecial = 0xA3, kSecond = 0xA4,
+                       kMelee = 0xA5;
+    mSlotBlocks[EnemyParamsHelper::SLOT_ACTIONS] = {ActionBlock(
+        {{0x0C, kAny}, {0x78, kCategoryOther}, {0x7C, kKnockback}, {0x84, kSpecial}, {0x88, kSecond}, {0x8C, kMelee}})};
+    AddEnemyPackage();
+    const struct {
+        uint32_t kind;
+        uint32_t category;
+        uint32_t flags;
+        uint32_t result;
+        std::vector<uint32_t> lists;
+    } rows[] = {
+        {0, 0, 0, 2, {kAny, kMelee}},
+        {3, 0, 0, 2, {kAny, kKnockback}},
+        {3, 0, 0x8000, 2, {kAny, kKnockback}},
+        {0, 0, 0x8000, 2, {kAny, kSecond}},
+        {0, 0, 0x2000, 2, {kAny, kSpecial}},
+        {0, 4, 0x400, 2, {kAny, kSpecial}},
+        {0, 4, 0, 2, {kAny, kCategoryOther}},
+        {0, 2, 0, 2, {kAny}},
+        {4, 1, 0, 0, {kAny}}, // handed to the web stun
+        {4, 0, 0, 2, {kAny, kMelee}},
+        {0, 1, 0, 2, {kAny}},
+    };
+    for (const auto& row : rows) {
+        GOGameObj* object = Ready();
+        Enemy(object)->mHealth.muiMaximum = 100;
+        Enemy(object)->mHealth.muiCurrent = 100;
+        HitData hit = Hit(Hero(), row.kind, row.category, 1, row.flags);
+        EXPECT_EQ(Send(object, HitData::kMsgHit, &hit), row.result) << row.kind << " " << row.category;
+        std::vector<std::string> lists;
+        for (uint32_t id : row.lists)
+            lists.push_back("list " + Hex(id));
+        EXPECT_EQ(TakeLog(), lists) << row.kind << " " << row.category << " " << Hex(row.flags);
+    }
+}
+
+TEST_F(BaseEnemyHitsTest, DamageAbsorption)
+{
+    constexpr uint32_t kNoInterlude = 0;
+    const struct {
+        uint32_t health;
+        int32_t damage;
+        uint32_t flags;
+        uint32_t interlude;
+        uint32_t inCombat;
+        bool accepted;
+        uint32_t healthAfter;
+    } cases[] = {
+        {5, 5, 0, kNoInterlude, 1, false, 1},     // the last hit point is kept
+        {5, 5, 0x80, kNoInterlude, 1, true, 5},   // unless the hit may take it
+        {5, 9, 0x2000, kNoInterlude, 1, true, 5}, // a special hit may too
+        {5, 3, 0, kNoInterlude, 1, true, 5},
+        {50, 30, 0, 30, 1, false, 30},    // stops at the interlude threshold
+        {50, 30, 0x100, 30, 1, true, 50}, // unless the hit goes through
+        {50, 10, 0, 30, 1, true, 50},     // above the threshold
+        {50, 30, 0, 30, 2, true, 50},     // not the last enemy in combat
+    };
+    AddEnemyPackage();
+    for (const auto& c : cases) {
+        GOGameObj* object = Ready();
+        FixtureEnemy& enemy = *Enemy(object);
+        enemy.mHealth.muiMaximum = 100;
+        enemy.mHealth.muiCurrent = c.health;
+        if (c.interlude != kNoInterlude)
+            enemy.mInterludes.PushBack({c.interlude, 0});
+        muiInCombat = c.inCombat;
+        HitData hit = Hit(Hero(), 0, 2, c.damage, c.flags);
+        EXPECT_EQ(Send(object, HitData::kMsgHit, &hit), c.accepted ? 2u : 0u) << c.health << " " << c.damage;
+        EXPECT_EQ(enemy.mHealth.muiCurrent, c.healthAfter) << c.health << " " << c.damage;
+    }
+}
+
+TEST_F(BaseEnemyHitsTest, StunThresholdAgainstTheHerosPower)
+{
+    const struct {
+        uint32_t health;
+        uint32_t damage;
+        float heroPower;
+        uint32_t flags;
+        uint32_t upgrades;
+        bool stunned;
+    } cases[] = {
+        {60, 20, 20.0f, 0, 0, true},         // strong enough, below the ratio after the hit
+        {60, 5, 20.0f, 0, 0, false},         // still above the ratio after it
+        {60, 20, 5.0f, 0, 0, false},         // too weak
+        {60, 20, 5.0f, 0x400000, 0, true},   // no threshold
+        {60, 20, 20.0f, 0x400, 0, false},    // special hits never stun
+        {1, 0, 20.0f, 0, 0, false},          // one hit point left
+        {60, 20, 20.0f, 0, 1u << 10, false}, // upgrade 10 raises the threshold to 25
+        {60, 20, 30.0f, 0, 1u << 10, true},  {60, 20, 30.0f, 0, (1u << 11) | (1u << 9), false}, // upgrade 11 wins: 40
+    };
+    AddStunBlocks(10.0f, 15.0f, 25.0f, 40.0f);
+    AddEnemyPackage();
+    for (const auto& c : cases) {
+        GOGameObj* object = Ready();
+        FixtureEnemy& enemy = *Enemy(object);
+        enemy.mHealth.muiMaximum = 100;
+        enemy.mHealth.muiCurrent = c.health;
+        mfHeroStunPower = c.heroPower;
+        UpgradeManager::smuiCombatUpgradesUnlocked = c.upgrades;
+        AsEnemy(object, [&c](FixtureEnemy& e) { e.CheckMustTriggerStun(c.flags, c.damage); });
+        EXPECT_EQ(enemy.IsStunned(), c.stunned) << c.health << " " << c.damage << " " << c.heroPower;
+        EXPECT_EQ(enemy.mbStunUsed, c.stunned ? 1 : 0);
+        EXPECT_EQ(TakePrompts().first, c.stunned ? 1u : 0u);
+        if (c.stunned) {
+            EXPECT_EQ(enemy.mhStunEffect, kStunEffect);
+            EXPECT_EQ(enemy.muiPromptState, BaseEnemy::PROMPT_SHOWN);
+        }
+    }
+}
+
+TEST_F(BaseEnemyHitsTest, OneStunALifeEndedByTheHitLimit)
+{
+    AddStunBlocks(10.0f, 10.0f, 10.0f, 10.0f);
+    AddEnemyPackage();
+    mfHeroStunPower = 20.0f;
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mHealth.muiMaximum = 100;
+    enemy.mHealth.muiCurrent = 60;
+    enemy.muiHitsAllowedWhileStunned = 3;
+    HitData hit = Hit(Hero(), 0, 2, 20, 0);
+    Send(object, HitData::kMsgHit, &hit);
+    ASSERT_TRUE(enemy.IsStunned());
+    TakePrompts();
+    for (int counted = 1; counted <= 2; ++counted) {
+        hit = Hit(Hero(), 0, 2, 1, 0);
+        Send(object, HitData::kMsgHit, &hit);
+        EXPECT_TRUE(enemy.IsStunned()) << counted;
+    }
+    hit = Hit(Hero(), 0, 2, 1, 0);
+    Send(object, HitData::kMsgHit, &hit);
+    EXPECT_FALSE(enemy.IsStunned());
+    EXPECT_EQ(enemy.mbPromptEnabled, 0);
+    EXPECT_EQ(TakePrompts(), std::make_pair(size_t{0}, size_t{1}));
+
+    // Never a second stun in the same life.
+    enemy.mHealth.muiCurrent = 60;
+    hit = Hit(Hero(), 0, 2, 20, 0);
+    Send(object, HitData::kMsgHit, &hit);
+    EXPECT_FALSE(enemy.IsStunned());
+
+    EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroStunPower), 1u);
+}
+
+TEST_F(BaseEnemyHitsTest, TheStunTimerEndsTheStun)
+{
+    AddStunBlocks(10.0f, 10.0f, 10.0f, 10.0f);
+    AddEnemyPackage();
+    mfHeroStunPower = 20.0f;
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mHealth.muiMaximum = 100;
+    enemy.mHealth.muiCurrent = 60;
+    HitData hit = Hit(Hero(), 0, 2, 20, 0);
+    Send(object, HitData::kMsgHit, &hit);
+    ASSERT_TRUE(enemy.IsStunned());
+    ASSERT_NE(enemy.muiStunTimer, BaseEnemy::kNoTimer);
+    GOTimer::Message other{enemy.muiStunTimer + 1, 0, 1.0f, 0, 0};
+    Send(object, GOTimer::kMsgTimerFired, &other);
+    EXPECT_TRUE(enemy.IsStunned());
+    GOTimer::Message fired{enemy.muiStunTimer, 0, 1.0f, 0, 0};
+    EXPECT_EQ(Send(object, GOTimer::kMsgTimerFired, &fired), 1u);
+    EXPECT_EQ(fired.reply, 1);
+    EXPECT_FALSE(enemy.IsStunned());
+    EXPECT_EQ(enemy.mbPromptEnabled, 0);
+}
+
+// The difficulty block names a stun block that is missing: no stun, no read.
+TEST_F(BaseEnemyHitsTest, AMissingStunBlockGivesNoStun)
+{
+    AddStunBlocks(0.0f, 0.0f, 0.0f, 0.0f);
+    RemoveResource(kStunBlockName);
+    AddEnemyPackage();
+    mfHeroStunPower = 20.0f;
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    ASSERT_NE(enemy.GetParams().Get(EnemyParamsHelper::SLOT_DIFFICULTY), nullptr);
+    enemy.mHealth.muiMaximum = 100;
+    enemy.mHealth.muiCurrent = 60;
+    HitData hit = Hit(Hero(), 0, 2, 50, 0x400000);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &hit), 2u);
+    EXPECT_FALSE(enemy.IsStunned());
+}
+
+TEST_F(BaseEnemyHitsTest, HitRouting)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mHealth.muiMaximum = 100;
+    enemy.mHealth.muiCurrent = 100;
+    GOGameObj* other = Built("other");
+
+    // A web-stun hit goes to the web-stun module only.
+    HitData web = Hit(Hero(), 4, 1, 5, 0);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &web), 0u);
+    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].muiWebStuns, 1u);
+    EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroHitEnemy), 1u);
+
+    // Another attacker does no damage unless the hit says so or the enemy allows it.
+    HitData foreign = Hit(other->GetHandle(), 0, 2, 5, 0);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &foreign), 2u);
+    EXPECT_EQ(foreign.damage, 0);
+    foreign = Hit(other->GetHandle(), 0, 2, 5, 0x200000);
+    Send(object, HitData::kMsgHit, &foreign);
+    EXPECT_EQ(foreign.damage, 5);
+    enemy.mbHarmedByOthers = 1;
+    foreign = Hit(other->GetHandle(), 0, 2, 5, 0);
+    Send(object, HitData::kMsgHit, &foreign);
+    EXPECT_EQ(foreign.damage, 5);
+
+    // Consecutive hits of the hero are counted.
+    enemy.mCombatBank.miConsecutiveBlock = 4;
+    HitData combo = Hit(Hero(), 0, 2, 1, 0x20 | 0x100000);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &combo), 2u);
+    EXPECT_EQ(enemy.mCombatBank.miConsecutiveHitReceive, 1);
+    EXPECT_EQ(enemy.mCombatBank.miConsecutiveBlock, 0);
+    EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroTold), 1u);
+
+    // The web-stun module's reaction suspends the combat sync's turn-around.
+    enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].mbReactsToHits = true;
+    HitData plain = Hit(Hero(), 0, 2, 1, 0);
+    Send(object, HitData::kMsgHit, &plain);
+    EXPECT_EQ(enemy.mbHitStunnedTheWeb, 1);
+    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbSuspendTurnAround, 1);
+
+    // During a synchronised move only hits through it count.
+    enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].muiSyncState = 2;
+    plain = Hit(Hero(), 0, 2, 1, 0);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &plain), 0u);
+    plain = Hit(Hero(), 0, 2, 1, 0x100);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &plain), 2u);
+
+    // Ignored hits and hits during the too-far-from-ground death are refused.
+    enemy.mbIgnoringHits = 1;
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &plain), 0u);
+    enemy.mbIgnoringHits = 0;
+    enemy.muiCurrentEvent = BaseEnemy::EVENT_TOO_FAR_FROM_GROUND;
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &plain), 0u);
+}
+
+TEST_F(BaseEnemyHitsTest, FakeSyncHurtFollowsWhereTheTargetStands)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    MathUtil::smRandGen.SetSeed(1234);
+    RandGen copy = MathUtil::smRandGen;
+    const uint32_t ahead = copy.Rand() % 3;
+    const struct {
+        BXVector3 target;
+        uint32_t animation;
+    } cases[] = {
+        {BXVector3(0.0f, 0.0f, 5.0f), ahead}, {BXVector3(0.0f, 3.0f, -5.0f), 3}, {BXVector3(-5.0f, 0.0f, 0.5f), 4},
+        {BXVector3(5.0f, 0.0f, -0.5f), 5},    {BXVector3(0.0f, 0.0f, 0.0f), 4}, // no direction: neither ahead nor right
+    };
+    enemy.mAIBank.mvPosition = BXVector3(0.0f, 0.0f, 0.0f);
+    enemy.mAIBank.mvAxisX = BXVector3(1.0f, 0.0f, 0.0f);
+    enemy.mAIBank.mvAxisZ = BXVector3(0.0f, 0.0f, 1.0f);
+    for (const auto& c : cases) {
+        enemy.mAIBank.mvTargetPosition = c.target;
+        EXPECT_EQ(enemy.PickFakeSyncHurt(), c.animation) << c.target.x << " " << c.target.z;
+    }
+}
+
+TEST_F(BaseEnemyHitsTest, DeathTellsTheHeroTheTokenManagerAndRewardsOnce)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    GOGameObj* other = Built("other");
+    AsEnemy(object, [&other](FixtureEnemy& e) { e.AssignTarget(other->GetHandle()); });
+    enemy.mAIBank.mhTarget = other->GetHandle();
+    enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbIgnoreRagdoll = 1;
+    unsigned int kind = 0;
+    AsEnemy(object, [&kind](FixtureEnemy& e) {
+        e.HandleDeath(kind);
+        e.GiveDeathXP();
+        e.GiveDeathXP();
+    });
+    FlushAll();
+    EXPECT_EQ(kind, BaseEnemy::EVENT_DEATH);
+    EXPECT_EQ(enemy.mCombat.muiWeaponDrops, 1u);
+    EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroEnemyDied), 1u);
+    EXPECT_EQ(Received("tokens", TokenManagerStandIn::kMsgEnemyDied), 1u);
+    EXPECT_EQ(Received("currency", CurrencyManager::kMsgEnemyDeath), 1u);
+
+    // Against the hero the token manager is not told.
+    enemy.mAIBank.mhTarget = Hero();
+    AsEnemy(object, [&kind](FixtureEnemy& e) { e.HandleDeath(kind); });
+    FlushAll();
+    EXPECT_EQ(Received("tokens", TokenManagerStandIn::kMsgEnemyDied), 1u);
+}
+
+TEST_F(BaseEnemyHitsTest, TooFarFromTheGroundKillsAndRefusesHits)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mHealth.muiCurrent = 40;
+    enemy.mCombat.mbForbidsFallDeath = 1;
+    Send(object, 0x271FCF18, nullptr);
+    EXPECT_EQ(enemy.mHealth.muiCurrent, 40u);
+    enemy.mCombat.mbForbidsFallDeath = 0;
+    Send(object, 0x271FCF18, nullptr);
+    EXPECT_EQ(enemy.mHealth.muiCurrent, 0u);
+    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_TOO_FAR_FROM_GROUND);
+    EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHandlingEvent, 0u);
+}
+
+} // namespace

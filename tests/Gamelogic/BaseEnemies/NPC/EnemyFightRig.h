@@ -1,0 +1,131 @@
+// Fixture of the enemy fight tests: the enemy object rig with a hero that
+// answers the enemy's questions, the token, currency and three-way fight
+// managers as test logics, and the stand-ins' records emptied.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BaseEnemyRig.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
+#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
+#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+
+class EnemyFightRig : public BaseEnemyRig {
+protected:
+    static constexpr uint32_t kStunBlockName = 0x57B;
+    static constexpr GameObjHandle kStunEffect = 0x5E0001;
+
+    // Spawned stun effects get a handle of their own.
+    class Effects : public VFXUtilStandIn::Hooks {
+    public:
+        GameObjHandle SpawnEffect(const VFXUtilStandIn::SpawnObjectParams&, GameObjHandle) override
+        {
+            ++muiSpawns;
+            return kStunEffect;
+        }
+        uint32_t muiSpawns = 0;
+    };
+
+    void SetUp() override
+    {
+        BaseEnemyRig::SetUp();
+        SquadManagerStandIn::Clear();
+        HUDButtonPromptsStandIn::smCalls.clear();
+        CombatSlotManagerStandIn::smuiRequests = 0;
+        CombatSlotManagerStandIn::smuiReleases = 0;
+        muiSavedCombatUpgrades = UpgradeManager::smuiCombatUpgradesUnlocked;
+        UpgradeManager::smuiCombatUpgradesUnlocked = 0;
+        MathUtil::smRandGen.SetSeed(0);
+        VFXUtilStandIn::SetHooks(&mEffects);
+
+        mpHero = Built("hero");
+        PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
+        Logic(mpHero)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == BaseEnemy::kMsgHeroStunPower)
+                *static_cast<float*>(data) = mfHeroStunPower;
+            if (id == BaseEnemy::kMsgHeroPromptAllowed)
+                *static_cast<uint8_t*>(data) = muiPromptReply;
+            return 1;
+        };
+        mpTokens = Built("tokens");
+        mpCurrency = Built("currency");
+        mpThreeWay = Built("threeway");
+        TokenManagerStandIn::smhMyHandle = mpTokens->GetHandle();
+        CurrencyManager::smhMyHandle = mpCurrency->GetHandle();
+        ThreeWayFightManagerStandIn::smhMyHandle = mpThreeWay->GetHandle();
+    }
+
+    void TearDown() override
+    {
+        TokenManagerStandIn::smhMyHandle = kNoGameObjHandle;
+        CurrencyManager::smhMyHandle = kNoGameObjHandle;
+        ThreeWayFightManagerStandIn::smhMyHandle = kNoGameObjHandle;
+        UpgradeManager::smuiCombatUpgradesUnlocked = muiSavedCombatUpgrades;
+        VFXUtilStandIn::SetHooks(nullptr);
+        SquadManagerStandIn::Clear();
+        HUDButtonPromptsStandIn::smCalls.clear();
+        MathUtil::smRandGen.SetSeed(0);
+        BaseEnemyRig::TearDown();
+    }
+
+    // A placed, initialised and post-initialised enemy, its activation
+    // messages delivered.
+    GOGameObj* Ready(std::map<uint32_t, uint32_t> fields = {}, const std::vector<uint32_t>& after = {})
+    {
+        GOGameObj* object = Place(std::move(fields), after);
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        FlushAll();
+        TakeLog();
+        TakeLogicLog();
+        return object;
+    }
+
+    // A hit from the attacker with the fields the enemy reads.
+    static HitData Hit(GameObjHandle attacker, uint32_t kind, uint32_t category, int32_t damage, uint32_t flags,
+                       uint32_t type = 0)
+    {
+        HitData hit;
+        hit.type = kind;
+        hit.element = category;
+        hit.damage = damage;
+        hit.flags = flags;
+        hit.code = type;
+        hit.attacker = attacker;
+        return hit;
+    }
+
+    // A difficulty block naming the stun block; its thresholds by upgrade.
+    void AddStunBlocks(float base, float upgrade9, float upgrade10, float upgrade11)
+    {
+        mRootExtras = {Block(EnemyParamsHelper::kTypeDifficulty, {kStunBlockName})};
+        AddResource(kStunBlockName, {Block(kPlainType, {F(base), F(upgrade9), F(upgrade10), F(upgrade11)})});
+    }
+
+    static uint32_t F(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+
+    GameObjHandle Hero() const { return mpHero->GetHandle(); }
+
+    GOGameObj* mpHero = nullptr;
+    GOGameObj* mpTokens = nullptr;
+    GOGameObj* mpCurrency = nullptr;
+    GOGameObj* mpThreeWay = nullptr;
+    float mfHeroStunPower = 0.0f;
+    uint8_t muiPromptReply = 1;
+    Effects mEffects;
+    uint32_t muiSavedCombatUpgrades = 0;
+};
