@@ -1083,6 +1083,117 @@ TEST_F(VantorCrawlTest, VentEndIntoTheWallIdle)
     gpAPILogic->SendMessage = send;
 }
 
+
+// The eased turn: constant acceleration over the first quarter, constant
+// speed, constant deceleration over the last; a half turn about the
+// smoothed normal takes the front through these angles.
+TEST_F(VantorCrawlTest, Spline180EasedProfile)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    PlaceHero(BXVector3(0, 0, 2));
+    StartSpline(Plain()->GetHandle(), 0);
+    // On the spline at t 0.5, facing its end: the turn aims one unit back.
+    BXMatrix3 ori;
+    ori.SetRow(0, BXVector3(1, 0, 0));
+    ori.SetRow(1, BXVector3(0, 1, 0));
+    ori.SetRow(2, BXVector3(0, 0, 1));
+    const BXVector3 pos(0, -0.25f, 5);
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+    const struct {
+        float ratio;
+        float eased;
+    } cases[] = {{0.0f, 0.0f}, {0.25f, 1.0f / 6.0f}, {0.5f, 0.5f}, {0.75f, 5.0f / 6.0f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        AsHero([&](Vantor&) { Crawl().UpdateSpline180At(c.ratio); });
+        const BXVector3 front = Crawl().GetSurfaceFront();
+        EXPECT_NEAR(std::acos(std::fmax(-1.0f, std::fmin(1.0f, front.z))), 3.14159265f * c.eased, 1e-3f) << c.ratio;
+        EXPECT_NEAR(front.y, 0.0f, 1e-5f) << c.ratio;
+    }
+}
+
+// A turn started by pushing back along the spline is cancelled by letting
+// go of the stick before the turn camera's first quarter, not after it.
+TEST_F(VantorCrawlTest, SplineTurnCancelledBeforeTheQuarter)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    for (const bool pastQuarter : {false, true}) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, 0);
+        ASSERT_TRUE(Crawl().IsTowardsEnd());
+        AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+        if (pastQuarter)
+            Send(VantorCrawl::kMsgTurnNotRevertible, nullptr);
+        mafStick[0] = 0.0f;
+        mafStick[1] = 0.0f;
+        float magnitude = 1.0f;
+        const BXVector3 dir =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, nullptr); });
+        EXPECT_EQ(Vec(dir), "(0.000 0.000 0.000)");
+        EXPECT_EQ(Crawl().IsSplineTurning(), pastQuarter) << pastQuarter;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
+// Reaching the end of a spline that moves the hero by itself (magnitude 1
+// without a stick): with no vent there, or a vent with nothing in the way,
+// the spline hears {1, 1} and the hero switches spline mode off; a vent
+// blocked within 1.75 keeps him waiting with no input and no message.
+TEST_F(VantorCrawlTest, SplineEndVentsAndBlockedVent)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        const char* name;
+        uint8_t endIsVent;
+        bool blocked;
+        bool leaves;
+    };
+    const Case cases[] = {{"no vent", 0, false, true},
+                          {"open vent", 1, false, true},
+                          {"blocked vent", 1, true, false},
+                          {"obstacle, no vent", 0, true, true}};
+    for (const Case& c : cases) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, CrawlSplineInfo::kFlagAutoMove, 1, c.endIsVent);
+        PlaceHero(BXVector3(0, 0, 9.5f));
+        if (c.blocked) {
+            gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+                out.fraction = 0.5f;
+                out.point = BXVector3(in.start) + BXVector3(in.rayVector) * 0.5f;
+                out.result = PSRayIntersectionOut::kResultEnvironment;
+                return out.result;
+            };
+        }
+        mPosted.clear();
+        mafStick[0] = 0.0f;
+        mafStick[1] = 0.0f;
+        float magnitude = 0.0f;
+        float t = 0.0f;
+        const BXVector3 dir =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, &t); });
+        EXPECT_FLOAT_EQ(t, 1.05f) << c.name;
+        EXPECT_EQ(magnitude, c.leaves ? 1.0f : 0.0f) << c.name;
+        EXPECT_EQ(dir.SquaredLength() > 0.0f, c.leaves) << c.name;
+        const Posted* leave = FindPosted(VantorCrawl::kMsgLeaveSpline);
+        const Posted* off = FindPosted(VantorCrawl::kMsgSetSplineMode);
+        ASSERT_EQ(leave != nullptr, c.leaves) << c.name;
+        ASSERT_EQ(off != nullptr, c.leaves) << c.name;
+        if (c.leaves) {
+            EXPECT_EQ(leave->mhTarget, spline);
+            EXPECT_EQ(leave->mBytes, (std::vector<uint8_t>{1, 1}));
+            EXPECT_EQ(off->mBytes, std::vector<uint8_t>{0});
+        }
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
 } // namespace
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
