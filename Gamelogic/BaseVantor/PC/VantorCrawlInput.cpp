@@ -238,8 +238,7 @@ void VantorCrawl::UpdateClosestSpline()
     float t = 0.0f;
     mhClosestSpline = CrawlSplineManager::GetSpline(mFrontProbePos, kfClosestSplineRadius, 0, &point, &t);
     // A spline without length is left alone.
-    if (mhClosestSpline != kNoGameObjHandle &&
-        gpAPIBSpline->GetLength(mhClosestSpline, nullptr) <= kfMinSplineLength)
+    if (mhClosestSpline != kNoGameObjHandle && gpAPIBSpline->GetLength(mhClosestSpline, nullptr) <= kfMinSplineLength)
         mhClosestSpline = kNoGameObjHandle;
     if (mhClosestSpline == kNoGameObjHandle) {
         mfMagnetFactor = 1.0f;

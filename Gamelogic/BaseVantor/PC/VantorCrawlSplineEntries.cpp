@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseGameplay/Helper/WallCrawlSpline.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
@@ -53,8 +54,6 @@ constexpr float kfExitBlend = 0.25f;
 constexpr float kfParallelEpsilon = 1e-6f;
 // The camera object handed to the wall idle for the vent exit.
 constexpr uint32_t kExitCameraName = 0xF74BE4C;
-// {u8 towardsEnd} to the spline when the wall idle's entry is over.
-constexpr uint32_t kMsgSplineToWallIdleEnd = 0xF26F4D33;
 
 BXVector3 HeroPosition()
 {
@@ -72,8 +71,7 @@ BXVector3 Normalized(const BXVector3& v)
 
 } // namespace
 
-bool VantorCrawl::IsSplinePosValid(GameObjHandle spline, const BXVector3& pos, BXVector3* offset,
-                                   bool* nearStart) const
+bool VantorCrawl::IsSplinePosValid(GameObjHandle spline, const BXVector3& pos, BXVector3* offset, bool* nearStart) const
 {
     if (spline == kNoGameObjHandle || gpAPIBSpline->GetLength(spline, nullptr) <= kfMinSplineLength)
         return false;
@@ -162,8 +160,7 @@ void VantorCrawl::GenerateIntroSpline(GameObjHandle spline, const BXVector3& off
         return;
     const BXVector3 hit = out.point;
     const BXVector3 end = p + side * kfIntroEndSide - tangent * (d * tangent);
-    const BSplinePoint points[3] = {BSplinePoint{s, s, s - up},
-                                    BSplinePoint{hit, hit + up, hit - up * kfIntroHandle},
+    const BSplinePoint points[3] = {BSplinePoint{s, s, s - up}, BSplinePoint{hit, hit + up, hit - up * kfIntroHandle},
                                     BSplinePoint{end, end - up * kfIntroHandle, end}};
     BSplineDefinition definition;
     definition.points = points;
@@ -187,9 +184,8 @@ bool VantorCrawl::CheckCrawlSplineToWallIdle()
     if (hero == nullptr || (mbTowardsEnd ? mSplineInfo.mbEndIsVent : mSplineInfo.mbStartIsVent) == 0)
         return false;
     PSRayIntersectionOut ceiling;
-    if (PhysicUtil::Raycast(mSurfacePos + BXVector3::sUnitY * kfCeilingRayRaise,
-                            BXVector3::sUnitY * kfCeilingRayLength, 0.0f, 0, kuiExitSurface, kSelf, ceiling,
-                            0) == PSRayIntersectionOut::kResultNone)
+    if (PhysicUtil::Raycast(mSurfacePos + BXVector3::sUnitY * kfCeilingRayRaise, BXVector3::sUnitY * kfCeilingRayLength,
+                            0.0f, 0, kuiExitSurface, kSelf, ceiling, 0) == PSRayIntersectionOut::kResultNone)
         return false;
     // Out of the vent, up past its top, back against the outer wall.
     const BXVector3 upLeg(0.0f, 2.0f * ceiling.fraction + kfExitUpMargin, 0.0f);
@@ -233,5 +229,5 @@ void VantorCrawl::OnCrawlSplineToWallIdleTransitionEnd()
 {
     uint8_t towardsEnd = mbTowardsEnd ? 1 : 0;
     if (gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(mSplineInfo.mhSpline, nullptr, kMsgSplineToWallIdleEnd, &towardsEnd);
+        gpAPILogic->SendMessage(mSplineInfo.mhSpline, nullptr, WallCrawlSpline::kMsgWallIdleDone, &towardsEnd);
 }

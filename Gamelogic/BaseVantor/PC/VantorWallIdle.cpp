@@ -24,10 +24,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWallIdle.h"
-#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -127,8 +127,7 @@ VantorWallIdle::VantorWallIdle() : VantorModule(STATE_COUNT, 1), mTreeHelper(0, 
                static_cast<TransitionFn>(&VantorWallIdle::EnterIdle), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_TRANSITIONTOIDLE, static_cast<StepFn>(&VantorWallIdle::UpdateTransitionToIdle),
                static_cast<TransitionFn>(&VantorWallIdle::EnterTransitionToIdle),
-               static_cast<TransitionFn>(&VantorWallIdle::ExitTransitionToIdle), nullptr, nullptr, nullptr,
-               kNoState);
+               static_cast<TransitionFn>(&VantorWallIdle::ExitTransitionToIdle), nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_TRANSITIONOUT, static_cast<StepFn>(&VantorWallIdle::UpdateTransitionOut), nullptr, nullptr,
                nullptr, nullptr, nullptr, kNoState);
     muiCheckList = Vantor::CHECK_WALLIDLE_ALT;
@@ -753,10 +752,10 @@ void VantorWallIdle::EnterTransitionToIdle(uint32_t)
         CamLookData data{look, 0};
         SendToCamera(CameraWallIdle::kMsgLookAt, &data);
     }
-    hero->GetAnimTree().PlayAndMove(
-        kBlenderHero,
-        AnimCuePlay(mhTransitionAnim, kuiTransitionCueFlags, AnimCueParams::kTransitionBlendEnded, kfTransitionCueBlend),
-        pos, ori, false, nullptr, 0);
+    hero->GetAnimTree().PlayAndMove(kBlenderHero,
+                                    AnimCuePlay(mhTransitionAnim, kuiTransitionCueFlags,
+                                                AnimCueParams::kTransitionBlendEnded, kfTransitionCueBlend),
+                                    pos, ori, false, nullptr, 0);
     if (mhTransitionCamera != kNoGameObjHandle)
         VantorHurtHelper::RegisterCamera(mhTransitionCamera, kCamPriority);
     else

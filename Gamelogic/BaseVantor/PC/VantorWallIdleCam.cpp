@@ -30,8 +30,8 @@ constexpr float kfAnchorOut = 0.5f;
 float Blocked(const BXVector3& start, const BXVector3& sweep)
 {
     PSRayIntersectionOut out;
-    if (PhysicUtil::Raycast(start, sweep, kfClearRadius, kuiClearObjects, kuiClearSurface, kSelf, out,
-                            kuiClearFlags) == PSRayIntersectionOut::kResultNone)
+    if (PhysicUtil::Raycast(start, sweep, kfClearRadius, kuiClearObjects, kuiClearSurface, kSelf, out, kuiClearFlags) ==
+        PSRayIntersectionOut::kResultNone)
         return 0.0f;
     return 1.0f - out.fraction;
 }

@@ -891,7 +891,6 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
     Crawl().SetModes(false, false);
 }
 
-
 // A spline of no length gives no step along it: no crawl direction (and
 // no NaN), no valid position, no vent entry and no intro spline.
 TEST_F(VantorCrawlTest, ZeroLengthSplineIsUnusable)
@@ -928,9 +927,9 @@ TEST_F(VantorCrawlTest, SplinePositionValidity)
         bool valid;
         bool nearStart;
     };
-    const Case cases[] = {{BXVector3(1.44f, 0, 2), true, true},      {BXVector3(1.44f, 0, 8), true, false},
-                          {BXVector3(1.46f, 0, 2), false, false},    {BXVector3(0, 0, 0.005f), false, true},
-                          {BXVector3(0, 0, 9.995f), false, false},   {BXVector3(0, 1.0f, 0.5f), true, true}};
+    const Case cases[] = {{BXVector3(1.44f, 0, 2), true, true},    {BXVector3(1.44f, 0, 8), true, false},
+                          {BXVector3(1.46f, 0, 2), false, false},  {BXVector3(0, 0, 0.005f), false, true},
+                          {BXVector3(0, 0, 9.995f), false, false}, {BXVector3(0, 1.0f, 0.5f), true, true}};
     for (const Case& c : cases) {
         bool nearStart = false;
         BXVector3 offset;
@@ -1082,7 +1081,6 @@ TEST_F(VantorCrawlTest, VentEndIntoTheWallIdle)
     }
     gpAPILogic->SendMessage = send;
 }
-
 
 // The eased turn: constant acceleration over the first quarter, constant
 // speed, constant deceleration over the last; a half turn about the

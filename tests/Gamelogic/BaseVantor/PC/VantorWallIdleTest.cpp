@@ -12,11 +12,13 @@
 
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWallIdle.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -351,8 +353,7 @@ TEST_F(VantorWallIdleTest, PushIntoTheWallSwitchesTheList)
         EXPECT_FALSE(pushAway);
         EXPECT_NEAR(d, -1.0f, 1e-5f);
         EXPECT_FLOAT_EQ(Idle().GetPushTime(), neutralFirst ? 0.25f : kfStep / 0.8f) << neutralFirst;
-        EXPECT_EQ(Idle().GetCheckList(),
-                  uint32_t(neutralFirst ? Vantor::CHECK_WALLIDLE : Vantor::CHECK_WALLIDLE_ALT))
+        EXPECT_EQ(Idle().GetCheckList(), uint32_t(neutralFirst ? Vantor::CHECK_WALLIDLE : Vantor::CHECK_WALLIDLE_ALT))
             << neutralFirst;
     }
 }
@@ -424,9 +425,11 @@ TEST_F(VantorWallIdleTest, ActivationCameraMessagesByPreviousModule)
         std::vector<uint32_t> ids;
     };
     const std::vector<Case> cases = {
-        {"crawl", 0,
+        {"crawl",
+         0,
          {CameraWallIdle::kMsgReportUnblended, CameraWallIdle::kMsgSetBlendTime, CameraWallIdle::kMsgStartCentred}},
-        {"rush notice", 1,
+        {"rush notice",
+         1,
          {CameraWallIdle::kMsgReportUnblended, CameraWallIdle::kMsgSetBlendTime, CameraWallIdle::kMsgStartCentred}},
         {"photo", 2, {CameraWallIdle::kMsgSetBlendTime}},
         {"none", 3, {CameraWallIdle::kMsgLookAtImmediate}},
@@ -532,6 +535,38 @@ TEST_F(VantorWallIdleTest, DamagingSurfaceFound)
     Switch();
     EnterIdle();
     EXPECT_EQ(Idle().GetDamageSurface().muiEnvironment, VantorWallIdle::kNoEnvironment);
+}
+
+// The alternate state comes and goes with its two actions, hiding the wall
+// idle's ghost layer meanwhile; the look-at action only while Idle is the
+// pending state; the wall-frame query answers the nine words of the frame.
+TEST_F(VantorWallIdleTest, ActionsAndWallFrameQuery)
+{
+    EnterIdle();
+    const auto act = [this](uint32_t id) {
+        BaseArgs record{sizeof(BaseArgs), id, 1};
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = &record;
+        uint32_t handled = 0;
+        AsHero([&](Vantor&) { handled = Idle().HandleAction(&context); });
+        return handled;
+    };
+    EXPECT_EQ(act(VantorWallIdle::kActionAlternateOn), 1u);
+    EXPECT_EQ(Idle().GetAlternateState(), VantorWallIdle::kAlternateState);
+    EXPECT_FALSE(LayerShown(CONTEXTUALLAYER_WALLIDLE));
+    EXPECT_EQ(act(VantorWallIdle::kActionAlternateOff), 1u);
+    EXPECT_EQ(Idle().GetAlternateState(), 0u);
+    EXPECT_TRUE(LayerShown(CONTEXTUALLAYER_WALLIDLE));
+    EXPECT_EQ(act(VantorWallIdle::kActionLookAtObject), 1u);
+    Idle().SetNextState(VantorWallIdle::STATE_TRANSITIONOUT, 0);
+    EXPECT_EQ(act(VantorWallIdle::kActionLookAtObject), 0u);
+    EXPECT_EQ(act(0x12345678), 0u);
+
+    float words[9] = {};
+    EXPECT_EQ(Send(VantorWallIdle::kMsgGetWallOri, words), 1u);
+    const BXVector3 up(words[3], words[4], words[5]);
+    EXPECT_EQ(Vec(up), Vec(Idle().GetWallOri().GetUp()));
+    EXPECT_EQ(Vec(up), "(0.000 0.000 -1.000)");
 }
 
 } // namespace
