@@ -25,6 +25,7 @@
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
+#include "Gamelogic/BaseGameplay/Manager/CrawlSplineManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
@@ -1190,6 +1191,57 @@ TEST_F(VantorCrawlTest, SplineEndVentsAndBlockedVent)
         AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
         Switch();
     }
+}
+
+// At an edge the closest spline (found near the front probe, within half
+// a unit of one of its ends) takes the hero when the point offered lies
+// near it: a vent entry here, and the spline is asked to start the hero.
+// A point too far, or a spline without length, changes nothing.
+TEST_F(VantorCrawlTest, ClosestSplineTakesTheHeroAtAnEdge)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    CrawlSplineManager::smhSplines.PushBack(spline);
+    mSpline.GetBSphere = [](GameObjHandle, GetObjParams*, BUVector3* centre, float* radius) {
+        *centre = BUVector3(0.0f, 0.0f, 5.0f);
+        *radius = 5.0f;
+    };
+    static uint32_t starts = 0;
+    starts = 0;
+    static decltype(APILogic::SendMessage) send = nullptr;
+    send = gpAPILogic->SendMessage;
+    gpAPILogic->SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+        starts += id == VantorCrawl::kMsgStartSplineCrawl && data == nullptr ? 1 : 0;
+        return send(target, params, id, data);
+    };
+    struct Case {
+        const char* name;
+        float length;
+        BXVector3 offered;
+        bool taken;
+    };
+    const Case cases[] = {{"near", 10.0f, BXVector3(1, 0, 2), true},
+                          {"too far", 10.0f, BXVector3(3, 0, 2), false},
+                          {"no length", 0.0f, BXVector3(1, 0, 2), false}};
+    for (const Case& c : cases) {
+        static float length = 0.0f;
+        length = c.length;
+        mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return length; };
+        EnterCrawl(BXVector3(1, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        starts = 0;
+        Crawl().SetFrontProbePos(BXVector3(1, 0, 0.3f));
+        AsHero([this](Vantor&) { Crawl().UpdateClosestSpline(); });
+        EXPECT_EQ(Crawl().GetClosestSpline() == spline, c.length > 0.0f) << c.name;
+        bool taken = false;
+        AsHero([&](Vantor&) { taken = Crawl().CheckCrawlOnClosestSpline(c.offered, nullptr); });
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_EQ(starts, c.taken ? 1u : 0u) << c.name;
+        EXPECT_EQ(Crawl().GetNextState(0) == VantorCrawl::STATE_WALLTOVENT, c.taken) << c.name;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+    gpAPILogic->SendMessage = send;
+    CrawlSplineManager::smhSplines.Clear();
 }
 
 } // namespace
