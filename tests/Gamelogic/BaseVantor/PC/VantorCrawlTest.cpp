@@ -1244,6 +1244,36 @@ TEST_F(VantorCrawlTest, ClosestSplineTakesTheHeroAtAnEdge)
     CrawlSplineManager::smhSplines.Clear();
 }
 
+// Climbing into a vent mouth (half a unit above the spline's near end):
+// from above cue 50, from below 52, from either side 51 or 53.
+TEST_F(VantorCrawlTest, VentEntryCueByApproach)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        BXVector3 pos;
+        VantorCrawl::VNAnimHandles_e cue;
+    };
+    // The crawl point lies 0.25 above pos; the mouth at (0, 0.5, 2).
+    const Case cases[] = {{BXVector3(0, 1.75f, 2), VantorCrawl::ANIM_VENT_ABOVE},
+                          {BXVector3(0, -1.25f, 2), VantorCrawl::ANIM_VENT_BELOW},
+                          {BXVector3(1, 0.25f, 2), VantorCrawl::ANIM_VENT_RIGHT},
+                          {BXVector3(-1, 0.25f, 2), VantorCrawl::ANIM_VENT_LEFT}};
+    for (const Case& c : cases) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, 0);
+        const BXMatrix3 ori = BXMatrix3::sIdentity;
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &c.pos, false); });
+        Crawl().SetNextState(VantorCrawl::STATE_WALLTOVENT, 0);
+        Frame();
+        EXPECT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLTOVENT) << Vec(c.pos);
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(c.cue)) << Vec(c.pos);
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
 } // namespace
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
