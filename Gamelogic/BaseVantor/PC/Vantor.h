@@ -38,6 +38,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorStumble.h"
 #include "Gamelogic/BaseVantor/PC/VantorTutorial.h"
+#include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_EnemyGrab.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"

@@ -337,6 +337,8 @@ public:
     };
     // Which leg hit first (the third also from 1.5 lower); out its hit.
     uint32_t CheckHookRayCollision(const HookRayIn& in, PSRayIntersectionOut& out) const;
+    // The crawl point may be offered to the closest spline at an edge.
+    bool OfferSurfacePosToSpline() const;
     // The climb the probe finds and its target; true when it was requested
     // (or another module took the hero).
     bool SetNextWallToWalkState(uint32_t type, const PSRayIntersectionOut& hit, const BXVector3& firstLeg,
@@ -359,7 +361,6 @@ public:
 
     // What the modules not built yet share with the crawl.
     LedgeRunEntryStandIn& GetLedgeRunEntryStandIn() { return mLedgeRunEntry; }
-    WallIdleEntryStandIn& GetWallIdleEntryStandIn() { return mWallIdleEntry; }
     WebShotPendingStandIn& GetWebShotPendingStandIn() { return mWebShotPending; }
 
     // Stand-in of the spline and floor-crawl modes until they land: the
@@ -387,6 +388,29 @@ public:
     // The turn at the eased fraction of ratio (0..1).
     void UpdateSpline180At(float ratio);
     void UpdateSplineLoseAggro(float dt);
+    // A spline this short or shorter is unusable: no step along it is
+    // defined.
+    static constexpr float kfMinSplineLength = 1e-6f;
+    // Near enough to spline (within 1.45, strictly inside its ends); offset
+    // gets pos minus the nearest point, nearStart whether it lies in the
+    // first half whenever the distance holds.
+    bool IsSplinePosValid(GameObjHandle spline, const BXVector3& pos, BXVector3* offset, bool* nearStart) const;
+    // The closest spline takes the hero when pos (or otherPos) lies near
+    // it: through a vent entry or an intro spline.
+    bool CheckCrawlOnClosestSpline(const BXVector3& pos, const BXVector3* otherPos);
+    // WallToVent at a vent end, else an intro spline onto the closest
+    // spline; pos null: the hero's position.
+    void TriggerSplineIn(GameObjHandle spline, const BXVector3* pos);
+    // A three-node spline from the crawl point to beside spline.
+    void GenerateIntroSpline(GameObjHandle spline, const BXVector3& offset);
+    GameObjHandle GetIntroSpline() const { return mhIntroSpline; }
+    float GetIntroSplineTime() const { return mfIntroSplineTime; }
+    void UpdateIntroSplineFailCheck(float dt);
+    // Leaving the spline at a vent end onto the wall above it, in the wall
+    // idle; true when handed over.
+    bool CheckCrawlSplineToWallIdle();
+    // The wall idle's entry from a vent end is over: the spline hears it.
+    void OnCrawlSplineToWallIdleTransitionEnd();
 
     void SetEntryState(uint32_t state) { muiEntryState = state; }
     void SetEntryCue(ResourceHandle cue) { muiEntryCue = cue; }
@@ -505,14 +529,11 @@ private:
     void StartSplineWallCrawl();
     // The kuiSplineInfoBytes record of kMsgStartSplineCrawl.
     void HandleStartSplineCrawl(const uint8_t* record);
-    void UpdateIntroSplineFailCheck(float dt);
     void KillIntroSpline();
     void RegisterSplineTransitionCam(bool on, const GameObjHandle* spline);
     // Frames the vault into a wall idle looking along dir.
     void RegisterCrawlWallIdleTransitionCam(const BXVector3& dir);
     void UpdateSplineTransitionCam(float dt);
-    // Stand-in until the vent exits land: never hands over.
-    bool CheckCrawlSplineToWallIdle() { return false; }
     void InitCamAnims();
     void InterpolateChannels(const AnimChannelData& a, const AnimChannelData& b, float ratio, float weight,
                              BXVector3& pos, BXMatrix3& ori) const;
@@ -655,7 +676,6 @@ private:
     // Entries and edges.
     bool mbDodgeRollActive = false;
     LedgeRunEntryStandIn mLedgeRunEntry;
-    WallIdleEntryStandIn mWallIdleEntry;
     WebShotPendingStandIn mWebShotPending;
     GameObjHandle mhWallIdleTransitionObj = kNoGameObjHandle;
 };

@@ -23,6 +23,9 @@ constexpr GameObjHandle kSelf = 0x80000001u;
 // The hook's rays ignore the hero by this primitive-kind word.
 constexpr uint32_t kuiHookRayKind = 2;
 constexpr float kfHookThirdLegDrop = 1.5f;
+// The crawl point is not offered to the spline just followed from a
+// surface steeper than this towards a floor.
+constexpr float kfSplineOfferMaxNormalY = 0.95f;
 
 // The probe: from 0.2 above the surface (0.45 landing), 1.5 along, 1.2
 // over the edge and back 2.25 (1.125 going down).
@@ -165,6 +168,16 @@ uint32_t VantorCrawl::CheckHookRayCollision(const HookRayIn& in, PSRayIntersecti
     return HOOK_NONE;
 }
 
+bool VantorCrawl::OfferSurfacePosToSpline() const
+{
+    // Not the spline just followed, back onto it in floor crawl, past an end
+    // that is no vent, or from a floor.
+    if (mhClosestSpline != mSplineInfo.mhSpline)
+        return true;
+    const bool ventAhead = (mbTowardsEnd ? mSplineInfo.mbEndIsVent : mSplineInfo.mbStartIsVent) != 0;
+    return !mbFloorCrawlMode && ventAhead && mSurfaceNormal.y <= kfSplineOfferMaxNormalY;
+}
+
 bool VantorCrawl::CheckWallToWalk(float)
 {
     Vantor* hero = GetVantor();
@@ -205,13 +218,19 @@ bool VantorCrawl::CheckWallToWalk(float)
     PSRayIntersectionOut out;
     const uint32_t type = CheckHookRayCollision(in, out);
     const uint32_t flags = out.collisionFlags;
-    if (type == HOOK_NONE || !mbNotCrawlable || (flags & kuiSurfaceCrawlable) != 0)
+    if (type == HOOK_NONE)
+        return false;
+    if (CheckCrawlOnClosestSpline(out.point, OfferSurfacePosToSpline() ? &mSurfacePos : nullptr))
+        return true;
+    if (!mbNotCrawlable || (flags & kuiSurfaceCrawlable) != 0)
         return false;
     const BXVector3 hitNormal = out.normal;
     const bool floorHit = PhysicUtil::IsFloor(hitNormal, nullptr);
     if (type == HOOK_FALLBACK) {
         const bool parallel = std::fabs(hitNormal * n) >= kfParallelCos;
-        mWallIdleEntry.mTargetOri.FromUpAndWantedAt(hitNormal, parallel ? BXVector3::sUnitY : n);
+        BXMatrix3 wallOri;
+        wallOri.FromUpAndWantedAt(hitNormal, parallel ? BXVector3::sUnitY : n);
+        hero->GetWallIdle().SetWallOri(wallOri);
     } else if ((flags & kuiSurfaceGrabbable) != 0 && (type != HOOK_SECOND || (flags & kuiSurfaceVaultOver) == 0)) {
         if (CheckCrawlWallIdleTransitionObj()) {
             TriggerCrawlWallIdleTransition(n);
@@ -410,10 +429,13 @@ bool VantorCrawl::CheckCrawlWallIdleTransition(const BXVector3& pos, const BXVec
 void VantorCrawl::TriggerCrawlWallIdleTransition(const BXVector3& facing)
 {
     mTransitionOri = Upright(-facing);
-    mWallIdleEntry.mTargetOri.SetRow(0, -mTransitionOri.GetRight());
-    mWallIdleEntry.mTargetOri.SetRow(1, mTransitionOri.GetAt());
-    mWallIdleEntry.mTargetOri.SetRow(2, mTransitionOri.GetUp());
+    BXMatrix3 wallOri;
+    wallOri.SetRow(0, -mTransitionOri.GetRight());
+    wallOri.SetRow(1, mTransitionOri.GetAt());
+    wallOri.SetRow(2, mTransitionOri.GetUp());
     Vantor* hero = GetVantor();
+    if (hero != nullptr)
+        hero->GetWallIdle().SetWallOri(wallOri);
     if (hero != nullptr && hero->GetMainModule() == this)
         SetNextState(STATE_WALLTOVAULTOVER, kExecutingSlot);
 }

@@ -256,7 +256,7 @@ bool VantorCrawl::CheckWallMove(float)
             const BXVector3 n = mSurfaceNormal;
             float stick = 0.0f;
             BXVector3 front = GetInputDirectionRelativeToCam(&stick, nullptr, nullptr, 0.0f, 0.0f);
-            if (!mWallIdleEntry.mbPushAway || front.y < 0.0f) {
+            if (!hero->GetWallIdle().IsPushAway() || front.y < 0.0f) {
                 front = front - n * (front * n);
                 front.TryNormalize();
                 mSurfaceFront = front;

@@ -237,6 +237,9 @@ void VantorCrawl::UpdateClosestSpline()
     BXVector3 point;
     float t = 0.0f;
     mhClosestSpline = CrawlSplineManager::GetSpline(mFrontProbePos, kfClosestSplineRadius, 0, &point, &t);
+    // A spline without length is left alone.
+    if (mhClosestSpline != kNoGameObjHandle && gpAPIBSpline->GetLength(mhClosestSpline, nullptr) <= kfMinSplineLength)
+        mhClosestSpline = kNoGameObjHandle;
     if (mhClosestSpline == kNoGameObjHandle) {
         mfMagnetFactor = 1.0f;
         return;
@@ -323,7 +326,11 @@ BXVector3 VantorCrawl::ConvertOffsetToInput(const BXVector3& offset) const
 BXVector3 VantorCrawl::GetWallCrawlFakeInputFromSpline(GameObjHandle spline, float* magnitude, bool preview,
                                                        float* tOut)
 {
-    if (spline == kNoGameObjHandle)
+    if (magnitude != nullptr)
+        *magnitude = 0.0f;
+    // No step along a spline without length.
+    const float length = spline != kNoGameObjHandle ? gpAPIBSpline->GetLength(spline, nullptr) : 0.0f;
+    if (length <= kfMinSplineLength)
         return BXVector3::sZero;
     const BXVector3 hero = HeroPosition();
     BUVector3 nearest;
@@ -335,8 +342,6 @@ BXVector3 VantorCrawl::GetWallCrawlFakeInputFromSpline(GameObjHandle spline, flo
     const bool startDir = isIntro || mbStartTowardsEnd;
     if (!preview)
         mfSplineT = t;
-    if (magnitude != nullptr)
-        *magnitude = 0.0f;
     const bool driven =
         (!preview && (mSplineInfo.muiFlags & CrawlSplineInfo::kFlagAutoMove) != 0) || mbTransitionCamActive;
     if (driven) {
@@ -377,9 +382,8 @@ BXVector3 VantorCrawl::GetWallCrawlFakeInputFromSpline(GameObjHandle spline, flo
         if (magnitude != nullptr)
             *magnitude = m;
     }
-    const float length = gpAPIBSpline->GetLength(spline, nullptr);
     const float step = (isIntro || mbTowardsEnd) ? kfSplineStepDistance : -kfSplineStepDistance;
-    const float stepped = length > 0.0f ? t + step / length : t;
+    const float stepped = t + step / length;
     if (tOut != nullptr)
         *tOut = stepped;
     const bool atEnd = mbTowardsEnd ? stepped >= 1.0f : stepped <= 0.0f;

@@ -313,7 +313,7 @@ void VantorCrawl::SplineCam180(bool on, bool withCamera, const float* t)
         u = gpAPIBSpline->GetNearestPoint(spline, nullptr, 0, mSurfacePos, &nearest, nullptr);
     }
     // One unit back along the way the hero came.
-    const float step = length > 0.0f ? 1.0f / length : 1.0f;
+    const float step = length > kfMinSplineLength ? 1.0f / length : 1.0f;
     const float back = mbTowardsEnd ? u - step : u + step;
     BUVector3 pos;
     BUVector3 tangent;

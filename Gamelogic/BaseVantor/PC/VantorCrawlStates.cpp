@@ -435,8 +435,8 @@ void VantorCrawl::UpdateWallToVaultOver(float)
     if (tree.GetPlaying(kBlenderHero) != mauiCues[ANIM_VAULT_OUT_WALLIDLE] ||
         tree.GetTime(kBlenderHero) > kfVaultHandOverTime)
         return;
-    mWallIdleEntry.mPos = mVaultLandingPos;
-    mWallIdleEntry.mbEntryFlag = false;
+    hero->GetWallIdle().SetWallPos(mVaultLandingPos);
+    hero->GetWallIdle().SetCamLookPending(false);
     RequestModule(hero->GetWallIdle());
 }
 

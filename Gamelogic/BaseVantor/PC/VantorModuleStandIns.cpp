@@ -130,17 +130,3 @@ bool VantorLedgeRun::CheckVaultOverToLedge(float)
     return mbVaultResult;
 }
 
-// VantorWallIdle: stand-in checks.
-
-bool VantorWallIdle::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorWallIdle::CheckWallIdle(float)
-{
-    return Passed();
-}

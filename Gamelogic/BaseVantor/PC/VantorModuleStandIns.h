@@ -253,29 +253,6 @@ private:
 };
 
 // Stand-in until its own work lands.
-class VantorWallIdle : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 22;
-
-    VantorWallIdle() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckWallIdle(float dt);
-    // Refuses: false.
-    bool ForceWallIdle(BXVector3*, bool) { return false; }
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
 class VantorCombatWebRush : public VantorBaseModule {
 public:
     static constexpr uint32_t kModuleType = 32;

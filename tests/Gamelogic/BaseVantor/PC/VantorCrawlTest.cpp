@@ -18,12 +18,14 @@
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
+#include "Gamelogic/BaseGameplay/Manager/CrawlSplineManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
@@ -258,7 +260,7 @@ protected:
     }
 
     // The record a crawl spline sends to start the hero on it.
-    void StartSpline(GameObjHandle spline, uint32_t flags)
+    void StartSpline(GameObjHandle spline, uint32_t flags, uint8_t startIsVent = 1, uint8_t endIsVent = 1)
     {
         uint8_t record[VantorCrawl::kuiSplineInfoBytes] = {};
         const GameObjHandle camera = kNoGameObjHandle;
@@ -267,8 +269,8 @@ protected:
         std::memcpy(record + 4, &camera, 4);
         std::memcpy(record + 8, &speed, 4);
         std::memcpy(record + 12, &flags, 4);
-        record[16] = 1;
-        record[17] = 1;
+        record[16] = startIsVent;
+        record[17] = endIsVent;
         AsHero([&](Vantor&) { Send(VantorCrawl::kMsgStartSplineCrawl, record); });
     }
 
@@ -888,6 +890,388 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
     EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), -1.0f);
     EXPECT_EQ(Vec(data.mPos), "(7.000 7.000 7.000)");
     Crawl().SetModes(false, false);
+}
+
+// A spline of no length gives no step along it: no crawl direction (and
+// no NaN), no valid position, no vent entry and no intro spline.
+TEST_F(VantorCrawlTest, ZeroLengthSplineIsUnusable)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    const GameObjHandle spline = Plain()->GetHandle();
+    StartSpline(spline, CrawlSplineInfo::kFlagAutoMove);
+    mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return 0.0f; };
+    float magnitude = -1.0f;
+    float t = -1.0f;
+    const BXVector3 dir =
+        AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, &t); });
+    EXPECT_EQ(Vec(dir), "(0.000 0.000 0.000)");
+    EXPECT_EQ(magnitude, 0.0f);
+    EXPECT_EQ(t, -1.0f);
+    EXPECT_FALSE(Crawl().IsSplinePosValid(spline, BXVector3(0, 0, 5), nullptr, nullptr));
+    AsHero([this](Vantor& hero) { hero.SafeSetNextMainModule(&Crawl()); });
+    Crawl().SetModes(false, false);
+    const BXVector3 pos(1, 0, 5);
+    AsHero([&](Vantor&) { Crawl().TriggerSplineIn(spline, &pos); });
+    EXPECT_NE(Crawl().GetNextState(0), VantorCrawl::STATE_WALLTOVENT);
+    EXPECT_EQ(Crawl().GetIntroSpline(), kNoGameObjHandle);
+}
+
+// A spline point is taken within 1.45 of it and strictly between t 0.001
+// and 0.999; the near-start answer is written whenever the distance holds
+// (false stays false when it does not).
+TEST_F(VantorCrawlTest, SplinePositionValidity)
+{
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        BXVector3 pos;
+        bool valid;
+        bool nearStart;
+    };
+    const Case cases[] = {{BXVector3(1.44f, 0, 2), true, true},    {BXVector3(1.44f, 0, 8), true, false},
+                          {BXVector3(1.46f, 0, 2), false, false},  {BXVector3(0, 0, 0.005f), false, true},
+                          {BXVector3(0, 0, 9.995f), false, false}, {BXVector3(0, 1.0f, 0.5f), true, true}};
+    for (const Case& c : cases) {
+        bool nearStart = false;
+        BXVector3 offset;
+        bool valid = false;
+        AsHero([&](Vantor&) { valid = Crawl().IsSplinePosValid(spline, c.pos, &offset, &nearStart); });
+        EXPECT_EQ(valid, c.valid) << Vec(c.pos);
+        EXPECT_EQ(nearStart, c.nearStart) << Vec(c.pos);
+        EXPECT_NEAR(offset.x, c.pos.x, 1e-6f) << Vec(c.pos);
+    }
+}
+
+// The intro spline from the crawl point to beside the spline: none within
+// 0.45 of the spline or below it; otherwise three nodes (the crawl point,
+// the check ray's hit, beside the spline) and 1.75 times its crawl time;
+// not finished in that time, the hero is snapped to its 0.95 point and it
+// is killed.
+TEST_F(VantorCrawlTest, IntroSplineAndItsFailCheck)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(1, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    static std::vector<BSplinePoint> created;
+    static GameObjHandle intro = kNoGameObjHandle;
+    created.clear();
+    intro = Plain()->GetHandle();
+    mSpline.Create = [](const BSplineDefinition& definition) -> GameObjHandle {
+        created.assign(definition.points, definition.points + definition.pointCount);
+        return intro;
+    };
+    // Every check ray meets a wall half-way.
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + BXVector3(in.rayVector) * 0.5f;
+        out.normal = -BXVector3(in.rayVector);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    const GameObjHandle spline = Plain()->GetHandle();
+    BXMatrix3 ori = BXMatrix3::sIdentity;
+    const BXVector3 below(1, -1, 5);
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &below, false); });
+    AsHero([&](Vantor&) { Crawl().GenerateIntroSpline(spline, BXVector3(1, 0, 0)); });
+    EXPECT_EQ(Crawl().GetIntroSpline(), kNoGameObjHandle);
+    const BXVector3 beside(1, 0, 5);
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &beside, false); });
+    AsHero([&](Vantor&) { Crawl().GenerateIntroSpline(spline, BXVector3(0.4f, 0, 0)); });
+    EXPECT_EQ(Crawl().GetIntroSpline(), kNoGameObjHandle);
+    EXPECT_TRUE(created.empty());
+
+    AsHero([&](Vantor&) { Crawl().GenerateIntroSpline(spline, BXVector3(1, 0, 0)); });
+    ASSERT_NE(Crawl().GetIntroSpline(), kNoGameObjHandle);
+    ASSERT_EQ(created.size(), 3u);
+    EXPECT_EQ(Vec(created[0].position), "(1.000 0.250 5.000)");
+    EXPECT_EQ(Vec(created[0].outgoing), "(1.000 -0.750 5.000)");
+    EXPECT_EQ(Vec(created[1].position), "(1.000 0.062 5.000)");
+    EXPECT_EQ(Vec(created[2].position), "(0.250 0.000 5.000)");
+    // Length 10 at the top speed 3.
+    EXPECT_FLOAT_EQ(Crawl().GetIntroSplineTime(), 10.0f / kfMaxSpeed * 1.75f);
+
+    AsHero([&](Vantor&) { Crawl().UpdateIntroSplineFailCheck(5.0f); });
+    EXPECT_NE(Crawl().GetIntroSpline(), kNoGameObjHandle);
+    AsHero([&](Vantor&) { Crawl().UpdateIntroSplineFailCheck(1.0f); });
+    EXPECT_EQ(Crawl().GetIntroSpline(), kNoGameObjHandle);
+    EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.000 9.500)");
+}
+
+// Getting onto a spline from outside: at a vent end (the tangent no floor)
+// the crawl climbs into the vent; in floor crawl on a floor it gets an
+// intro spline instead.
+TEST_F(VantorCrawlTest, TriggerSplineInVentOrIntro)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    for (const bool floorCrawl : {false, true}) {
+        EnterCrawl(BXVector3(1, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        Crawl().SetModes(floorCrawl, false);
+        const BXVector3 pos(1, 0, 2);
+        AsHero([&](Vantor&) { Crawl().TriggerSplineIn(spline, &pos); });
+        EXPECT_EQ(Crawl().GetNextState(0) == VantorCrawl::STATE_WALLTOVENT, !floorCrawl) << floorCrawl;
+        Crawl().SetModes(false, false);
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
+// Leaving a spline at a vent end: a ceiling over the end, a hook over the
+// vent's top back onto the outer wall, and the wall idle takes the hero on
+// that wall with the spline-exit cue 49, blend 0.25, facing up the wall;
+// when its entry is over the spline hears the direction of travel. With
+// the end no vent nothing happens.
+TEST_F(VantorCrawlTest, VentEndIntoTheWallIdle)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    // A ceiling 1 above the crawl point; the outer wall 1.5 ahead.
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray = in.rayVector;
+        const bool ceiling = ray.y > 1.9f;
+        const bool outerWall = ray.z < -2.9f;
+        out.result = PSRayIntersectionOut::kResultNone;
+        if (!ceiling && !outerWall)
+            return out.result;
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + ray * 0.5f;
+        out.normal = ceiling ? BXVector3(0, -1, 0) : BXVector3(0, 0, 1);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    static std::vector<std::pair<uint32_t, uint8_t>> sent;
+    sent.clear();
+    static decltype(APILogic::SendMessage) send = nullptr;
+    send = gpAPILogic->SendMessage;
+    gpAPILogic->SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+        if (id == 0xF26F4D33)
+            sent.emplace_back(target, *static_cast<uint8_t*>(data));
+        return send(target, params, id, data);
+    };
+    const GameObjHandle spline = Plain()->GetHandle();
+    for (const uint8_t endIsVent : {uint8_t(0), uint8_t(1)}) {
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, 0, 0, endIsVent);
+        ASSERT_TRUE(Crawl().IsTowardsEnd());
+        BXMatrix3 ori;
+        ori.SetRow(0, BXVector3(1, 0, 0));
+        ori.SetRow(1, BXVector3(0, 1, 0));
+        ori.SetRow(2, BXVector3(0, 0, 1));
+        const BXVector3 pos(0, 0, 10);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+        bool handed = false;
+        AsHero([&](Vantor&) { handed = Crawl().CheckCrawlSplineToWallIdle(); });
+        EXPECT_EQ(handed, endIsVent != 0);
+        if (endIsVent == 0) {
+            EXPECT_NE(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetWallIdle());
+            continue;
+        }
+        VantorWallIdle& idle = mpHero->GetWallIdle();
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &idle);
+        EXPECT_EQ(idle.GetTransitionAnim(), Cue(VantorCrawl::ANIM_SPLINE_TO_WALLIDLE));
+        EXPECT_FLOAT_EQ(idle.GetTransitionBlend(), 0.25f);
+        EXPECT_TRUE(idle.IsFromCrawlSpline());
+        EXPECT_TRUE(idle.IsWallLeft());
+        // 1.5 out at 0.44 up, then 0.55 along -right and 0.66 down.
+        EXPECT_EQ(Vec(idle.GetWallPos()), "(0.550 0.030 11.500)");
+        EXPECT_EQ(Vec(idle.GetWallOri().GetUp()), "(0.000 0.000 1.000)");
+        EXPECT_EQ(Vec(idle.GetWallOri().GetAt()), "(0.000 1.000 0.000)");
+        AsHero([this](Vantor&) { Crawl().OnCrawlSplineToWallIdleTransitionEnd(); });
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, spline);
+        EXPECT_EQ(sent[0].second, 1);
+    }
+    gpAPILogic->SendMessage = send;
+}
+
+// The eased turn: constant acceleration over the first quarter, constant
+// speed, constant deceleration over the last; a half turn about the
+// smoothed normal takes the front through these angles.
+TEST_F(VantorCrawlTest, Spline180EasedProfile)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    PlaceHero(BXVector3(0, 0, 2));
+    StartSpline(Plain()->GetHandle(), 0);
+    // On the spline at t 0.5, facing its end: the turn aims one unit back.
+    BXMatrix3 ori;
+    ori.SetRow(0, BXVector3(1, 0, 0));
+    ori.SetRow(1, BXVector3(0, 1, 0));
+    ori.SetRow(2, BXVector3(0, 0, 1));
+    const BXVector3 pos(0, -0.25f, 5);
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+    const struct {
+        float ratio;
+        float eased;
+    } cases[] = {{0.0f, 0.0f}, {0.25f, 1.0f / 6.0f}, {0.5f, 0.5f}, {0.75f, 5.0f / 6.0f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        AsHero([&](Vantor&) { Crawl().UpdateSpline180At(c.ratio); });
+        const BXVector3 front = Crawl().GetSurfaceFront();
+        EXPECT_NEAR(std::acos(std::fmax(-1.0f, std::fmin(1.0f, front.z))), 3.14159265f * c.eased, 1e-3f) << c.ratio;
+        EXPECT_NEAR(front.y, 0.0f, 1e-5f) << c.ratio;
+    }
+}
+
+// A turn started by pushing back along the spline is cancelled by letting
+// go of the stick before the turn camera's first quarter, not after it.
+TEST_F(VantorCrawlTest, SplineTurnCancelledBeforeTheQuarter)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    for (const bool pastQuarter : {false, true}) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, 0);
+        ASSERT_TRUE(Crawl().IsTowardsEnd());
+        AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+        if (pastQuarter)
+            Send(VantorCrawl::kMsgTurnNotRevertible, nullptr);
+        mafStick[0] = 0.0f;
+        mafStick[1] = 0.0f;
+        float magnitude = 1.0f;
+        const BXVector3 dir =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, nullptr); });
+        EXPECT_EQ(Vec(dir), "(0.000 0.000 0.000)");
+        EXPECT_EQ(Crawl().IsSplineTurning(), pastQuarter) << pastQuarter;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
+// Reaching the end of a spline that moves the hero by itself (magnitude 1
+// without a stick): with no vent there, or a vent with nothing in the way,
+// the spline hears {1, 1} and the hero switches spline mode off; a vent
+// blocked within 1.75 keeps him waiting with no input and no message.
+TEST_F(VantorCrawlTest, SplineEndVentsAndBlockedVent)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        const char* name;
+        uint8_t endIsVent;
+        bool blocked;
+        bool leaves;
+    };
+    const Case cases[] = {{"no vent", 0, false, true},
+                          {"open vent", 1, false, true},
+                          {"blocked vent", 1, true, false},
+                          {"obstacle, no vent", 0, true, true}};
+    for (const Case& c : cases) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, CrawlSplineInfo::kFlagAutoMove, 1, c.endIsVent);
+        PlaceHero(BXVector3(0, 0, 9.5f));
+        if (c.blocked) {
+            gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+                out.fraction = 0.5f;
+                out.point = BXVector3(in.start) + BXVector3(in.rayVector) * 0.5f;
+                out.result = PSRayIntersectionOut::kResultEnvironment;
+                return out.result;
+            };
+        }
+        mPosted.clear();
+        mafStick[0] = 0.0f;
+        mafStick[1] = 0.0f;
+        float magnitude = 0.0f;
+        float t = 0.0f;
+        const BXVector3 dir =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, &t); });
+        EXPECT_FLOAT_EQ(t, 1.05f) << c.name;
+        EXPECT_EQ(magnitude, c.leaves ? 1.0f : 0.0f) << c.name;
+        EXPECT_EQ(dir.SquaredLength() > 0.0f, c.leaves) << c.name;
+        const Posted* leave = FindPosted(VantorCrawl::kMsgLeaveSpline);
+        const Posted* off = FindPosted(VantorCrawl::kMsgSetSplineMode);
+        ASSERT_EQ(leave != nullptr, c.leaves) << c.name;
+        ASSERT_EQ(off != nullptr, c.leaves) << c.name;
+        if (c.leaves) {
+            EXPECT_EQ(leave->mhTarget, spline);
+            EXPECT_EQ(leave->mBytes, (std::vector<uint8_t>{1, 1}));
+            EXPECT_EQ(off->mBytes, std::vector<uint8_t>{0});
+        }
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
+// At an edge the closest spline (found near the front probe, within half
+// a unit of one of its ends) takes the hero when the point offered lies
+// near it: a vent entry here, and the spline is asked to start the hero.
+// A point too far, or a spline without length, changes nothing.
+TEST_F(VantorCrawlTest, ClosestSplineTakesTheHeroAtAnEdge)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    CrawlSplineManager::smhSplines.PushBack(spline);
+    mSpline.GetBSphere = [](GameObjHandle, GetObjParams*, BUVector3* centre, float* radius) {
+        *centre = BUVector3(0.0f, 0.0f, 5.0f);
+        *radius = 5.0f;
+    };
+    static uint32_t starts = 0;
+    starts = 0;
+    static decltype(APILogic::SendMessage) send = nullptr;
+    send = gpAPILogic->SendMessage;
+    gpAPILogic->SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+        starts += id == VantorCrawl::kMsgStartSplineCrawl && data == nullptr ? 1 : 0;
+        return send(target, params, id, data);
+    };
+    struct Case {
+        const char* name;
+        float length;
+        BXVector3 offered;
+        bool taken;
+    };
+    const Case cases[] = {{"near", 10.0f, BXVector3(1, 0, 2), true},
+                          {"too far", 10.0f, BXVector3(3, 0, 2), false},
+                          {"no length", 0.0f, BXVector3(1, 0, 2), false}};
+    for (const Case& c : cases) {
+        static float length = 0.0f;
+        length = c.length;
+        mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return length; };
+        EnterCrawl(BXVector3(1, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        starts = 0;
+        Crawl().SetFrontProbePos(BXVector3(1, 0, 0.3f));
+        AsHero([this](Vantor&) { Crawl().UpdateClosestSpline(); });
+        EXPECT_EQ(Crawl().GetClosestSpline() == spline, c.length > 0.0f) << c.name;
+        bool taken = false;
+        AsHero([&](Vantor&) { taken = Crawl().CheckCrawlOnClosestSpline(c.offered, nullptr); });
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_EQ(starts, c.taken ? 1u : 0u) << c.name;
+        EXPECT_EQ(Crawl().GetNextState(0) == VantorCrawl::STATE_WALLTOVENT, c.taken) << c.name;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+    gpAPILogic->SendMessage = send;
+    CrawlSplineManager::smhSplines.Clear();
+}
+
+// Climbing into a vent mouth (half a unit above the spline's near end):
+// from above cue 50, from below 52, from either side 51 or 53.
+TEST_F(VantorCrawlTest, VentEntryCueByApproach)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        BXVector3 pos;
+        VantorCrawl::VNAnimHandles_e cue;
+    };
+    // The crawl point lies 0.25 above pos; the mouth at (0, 0.5, 2).
+    const Case cases[] = {{BXVector3(0, 1.75f, 2), VantorCrawl::ANIM_VENT_ABOVE},
+                          {BXVector3(0, -1.25f, 2), VantorCrawl::ANIM_VENT_BELOW},
+                          {BXVector3(1, 0.25f, 2), VantorCrawl::ANIM_VENT_RIGHT},
+                          {BXVector3(-1, 0.25f, 2), VantorCrawl::ANIM_VENT_LEFT}};
+    for (const Case& c : cases) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, 0);
+        const BXMatrix3 ori = BXMatrix3::sIdentity;
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &c.pos, false); });
+        Crawl().SetNextState(VantorCrawl::STATE_WALLTOVENT, 0);
+        Frame();
+        EXPECT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLTOVENT) << Vec(c.pos);
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(c.cue)) << Vec(c.pos);
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
 }
 
 } // namespace

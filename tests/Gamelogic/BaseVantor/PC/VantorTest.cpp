@@ -359,9 +359,13 @@ TEST_F(VantorTest, CutsceneEndRestoresThePendingModuleOnly)
     uint32_t wallIdle = Enums::HEROSPAWN_WALLIDLE;
     Send(0x1FE209CA, &wallIdle);
     Switch();
+    // Upside down: the wall idle refuses; ground movement takes over.
+    const BXVector3 up(0.0f, -1.0f, 0.0f);
+    const BXVector3 at(0.0f, 0.0f, 1.0f);
+    const BXVector3 pos = HeroPos();
+    GLAPIGameObj::SetPos(HeroHandle(), nullptr, &up, &at, &pos);
     Send(0x9C988044, nullptr);
     Switch();
-    // The wall idle refuses; ground movement takes over.
     EXPECT_EQ(hero->GetCurrentModule(0), &hero->GetGroundMove());
     EXPECT_EQ(hero->GetFX().GetKillWebRopesCount(), 2u);
 }
