@@ -281,8 +281,8 @@ bool VantorWebSwing::CheckWebSwing(float)
 bool VantorWebSwing::CheckWebSwingFromGround(float)
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr || !HasParams() || PlayerData::smPlayerInfo.muiPlayerContext == kContextNoSwing ||
-        Input(kInputWebSwing) < kfPressed)
+    if (hero == nullptr || PlayerData::smPlayerInfo.muiPlayerContext == kContextNoSwing ||
+        Input(kInputWebSwing) < kfPressed || !HasParams())
         return false;
     if (hero->GetCurrentModule(Vantor::kMainSlot) == this) {
         SetNextState(STATE_SWINGFROMGROUND, kExecutingSlot);
