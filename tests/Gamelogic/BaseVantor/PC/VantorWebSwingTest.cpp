@@ -12,6 +12,8 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/Math/RandGen.h"
 #include "VantorTraversalFixture.h"
 
 namespace {
@@ -45,6 +47,7 @@ protected:
                 return test->mfSwingButton;
             return index == kInputMoveX ? test->mafStick[0] : index == kInputMoveY ? test->mafStick[1] : 0.0f;
         };
+        gpAPIInput->IsInputUp = [](uint32_t index, uint32_t) { return index == kInputWebSwing && Self()->mbButtonUp; };
         gpAPIPhysic->TestArcCircleCollision_Deprecated = [](const TestArcCircleCollisionInputData& in, float&,
                                                             BUVector3& point) {
             Self()->mArcs.push_back(in);
@@ -121,7 +124,33 @@ protected:
     }
     float Gravity() const { return BXVector3(mWorld.mParams.gravity).y; }
 
+    // The swing's animation ended, as the animation system reports it.
+    AnimCueEnd_MsgData EndOf(ResourceHandle anim)
+    {
+        AnimCueEnd_MsgData end;
+        end.muiCue = anim;
+        Swing().HandleAnimEnd(&end);
+        return end;
+    }
+    // A follow-up block on an animation: count entries of the stride, the
+    // array's offset from its header, each entry naming its four follow-ups.
+    void GiveFollowUps(ResourceHandle anim, uint32_t count, uint32_t stride, uint16_t offset)
+    {
+        const uint32_t first = 0x0C + offset;
+        std::vector<uint8_t>& block = mWorld.AddBlock(anim, first + count * stride);
+        FakeHeroWorld::Set<uint16_t>(block, 0x0C, offset);
+        FakeHeroWorld::Set<uint16_t>(block, 0x0E, static_cast<uint16_t>(count));
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = first + i * stride;
+            FakeHeroWorld::Set<uint32_t>(block, at, stride);
+            for (uint32_t word = 3; word * 4 + 4 <= stride && word < 7; ++word)
+                FakeHeroWorld::Set<uint32_t>(block, at + word * 4, kFollowUpBase + i * 0x10 + word);
+        }
+    }
+    static constexpr uint32_t kFollowUpBase = 0xF0110000;
+
     float mfSwingButton = 1.0f;
+    bool mbButtonUp = false;
     bool mbArcHit = false;
     BUVector3 mArcPoint{0.0f, 0.0f, 0.0f};
     std::vector<TestArcCircleCollisionInputData> mArcs;
@@ -448,6 +477,132 @@ TEST_F(VantorWebSwingTest, SteeringLeansAndPushes)
     Swing().CalculateSwingForces(0.1f, mHeroPos, frame, BXVector3(0.0f, 0.0f, 10.0f));
     const BXVector3 force = Swing().GetSwingHelper().mvExtraAcceleration;
     EXPECT_NEAR(force.z, kfPushForce, kfTolerance);
+}
+
+TEST_F(VantorWebSwingTest, LettingGoJumpsOutAtOnceOrWithinHalfASecondOfAnAutomaticRelease)
+{
+    PlaceHero(BXVector3(0.0f, 30.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    // Let go while swinging: released, and the jump-out impulse on entry.
+    FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWING);
+    mfSwingButton = 0.0f;
+    FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWING, 0.016f);
+    EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGOUT));
+    EXPECT_TRUE(Swing().IsReleased());
+    mWorld.mVelocity = BUVector3(0.0f, 10.0f, 20.0f);
+    FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGOUT);
+    EXPECT_NEAR(BXVector3(mWorld.mVelocity).y, 14.0f, kfTolerance);
+    // Past the release angle with the button held: the let-go counts for
+    // half a second.
+    struct Case {
+        float wait;
+        float vy;
+    };
+    const Case cases[] = {{0.3f, 14.0f}, {0.6f, 10.0f}};
+    for (const Case& c : cases) {
+        mfSwingButton = 1.0f;
+        mbButtonUp = false;
+        FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWING);
+        mWorld.mVelocity = BUVector3(0.0f, 10.0f, 20.0f);
+        FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGOUT);
+        EXPECT_NEAR(BXVector3(mWorld.mVelocity).y, 10.0f, kfTolerance) << c.wait;
+        FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWINGOUT, c.wait);
+        mWorld.mVelocity = BUVector3(0.0f, 10.0f, 20.0f);
+        mbButtonUp = true;
+        mfSwingButton = 0.0f;
+        FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWINGOUT, 0.01f);
+        EXPECT_NEAR(BXVector3(mWorld.mVelocity).y, c.vy, kfTolerance) << c.wait;
+    }
+}
+
+// Held through the swing-out the next swing keeps the altitude; let go
+// and pressed again it chooses a new one.
+TEST_F(VantorWebSwingTest, ChainedSwingKeepsTheAltitudeUnlessPressedAgain)
+{
+    struct Case {
+        bool pressedAgain;
+        float floor;
+    };
+    const Case cases[] = {{false, 0.0f}, {true, 20.0f}};
+    for (const Case& c : cases) {
+        PlaceHero(BXVector3(0.0f, 35.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+        mfSwingButton = 1.0f;
+        mWorld.mVelocity = BUVector3(0.0f, 10.0f, 20.0f);
+        FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGOUT);
+        Swing().SetRefAltitude(0.0f);
+        Swing().GetStateInfo(0)->muiNextState = VantorWebSwing::kNoState;
+        mWorld.mVelocity = BUVector3(0.0f, -kfSwingOutFallSpeed, 20.0f);
+        if (c.pressedAgain) {
+            mfSwingButton = 0.0f;
+            FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWINGOUT, 0.1f);
+            mfSwingButton = 1.0f;
+        }
+        FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWINGOUT, 0.6f);
+        EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGIN))
+            << c.pressedAgain;
+        EXPECT_NEAR(Swing().GetSwingFloor(), c.floor, kfTolerance) << c.pressedAgain;
+    }
+}
+
+TEST_F(VantorWebSwingTest, ReboundFollowUpWithTheButtonHeldSwingsTenBelowTheHero)
+{
+    PlaceHero(BXVector3(0.0f, 33.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    mWorld.mVelocity = BUVector3(0.0f, -5.0f, 20.0f);
+    FakeHero::SetState(Swing(), VantorWebSwing::STATE_REBOUND);
+    const AnimCueEnd_MsgData rebound = EndOf(Swing().GetAnim(VantorWebSwing::ANIM_REBOUND));
+    EXPECT_EQ(rebound.muiNextCue, Swing().GetAnim(VantorWebSwing::ANIM_REBOUND_HELD));
+    EndOf(Swing().GetAnim(VantorWebSwing::ANIM_REBOUND_HELD));
+    EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGIN));
+    EXPECT_NEAR(Swing().GetSwingFloor(), 23.0f, kfTolerance);
+    mfSwingButton = 0.0f;
+    EXPECT_EQ(EndOf(Swing().GetAnim(VantorWebSwing::ANIM_REBOUND)).muiNextCue,
+              Swing().GetAnim(VantorWebSwing::ANIM_REBOUND_RELEASED));
+}
+
+// A fast exit chains the follow-up its animation's block names, drawn among
+// the entries; a block whose entries are too short or run past it is
+// ignored.
+TEST_F(VantorWebSwingTest, FastExitChainsTheFollowUpOfItsAnimationsBlock)
+{
+    const ResourceHandle exitAnim = Swing().GetAnim(VantorWebSwing::ANIM_OUT_FAST);
+    constexpr uint16_t kPastTheBlock = 0x40;
+    constexpr uint32_t kShortBlock = 0x20;
+    struct Case {
+        const char* name;
+        uint32_t count;
+        uint32_t stride;
+        uint16_t offset;
+        bool found;
+    };
+    const Case cases[] = {
+        {"two entries", 2, 0x1C, 4, true},
+        {"short entries", 2, 0x18, 4, false},
+        {"past the block", 2, 0x1C, kPastTheBlock, false},
+        {"empty", 0, 0x1C, 4, false},
+    };
+    for (const Case& c : cases) {
+        mWorld.mBlocks.erase(exitAnim);
+        GiveFollowUps(exitAnim, c.count, c.stride, c.offset);
+        if (c.offset == kPastTheBlock) {
+            mWorld.mBlocks[exitAnim].resize(kShortBlock);
+            FakeHeroWorld::Set<uint32_t>(mWorld.mBlocks[exitAnim], 0, kShortBlock);
+        }
+        mWorld.mVelocity = BUVector3(0.0f, 40.0f, 20.0f);
+        FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGIN);
+        FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWING);
+        FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGOUT);
+        ASSERT_NE(Swing().GetSwingFlags() & VantorWebSwing::kSwingFlagFastExit, 0) << c.name;
+        MathUtil::smRandGen.SetSeed(7);
+        RandGen draw(7);
+        const uint32_t entry = c.count > 0 ? draw.Rand() % c.count : 0;
+        const AnimCueEnd_MsgData end = EndOf(exitAnim);
+        const ResourceHandle expected =
+            c.found ? kFollowUpBase + entry * 0x10 + 3 : Swing().GetAnim(VantorWebSwing::ANIM_FAST_EXIT_NEXT);
+        EXPECT_EQ(end.muiNextCue, expected) << c.name;
+        EXPECT_EQ(Swing().GetInAnim(),
+                  c.found ? kFollowUpBase + entry * 0x10 + 5 : Swing().GetAnim(VantorWebSwing::ANIM_IN))
+            << c.name;
+        EXPECT_EQ(Swing().GetSwingFlags() & VantorWebSwing::kSwingFlagFastExit, 0) << c.name;
+    }
 }
 
 } // namespace
