@@ -111,8 +111,7 @@ float HeroSpeed()
 } // namespace
 
 WebSwingAnimHelper::WebSwingAnimHelper(AnimTreeHelper& tree, const WebSwingHelper& swing) : mTree(tree), mSwing(swing)
-{
-}
+{}
 
 void WebSwingAnimHelper::InitAnimTree(AnimTreeHelper& tree, ResourceHandle inAnim, bool first, BXMatrix3* startOri)
 {
@@ -177,8 +176,8 @@ void WebSwingAnimHelper::UpdateSwingAnims(float dt, const BXVector3& position, c
     if (mbIdleSwing != 0) {
         const ResourceHandle playing = mTree.GetPlaying(kBlenderSwing);
         if (playing != mhIdleSwingAnim && playing != mhIdleSwingOutAnim)
-            mTree.Play(kBlenderSwing, mhIdleSwingAnim, kFlagsIdle, kTransitionBlendEnded, kfIdleBlend, 0.0f, 1.0f,
-                       1.0f, AnimCueParams::kDefaultTransitionFlags);
+            mTree.Play(kBlenderSwing, mhIdleSwingAnim, kFlagsIdle, kTransitionBlendEnded, kfIdleBlend, 0.0f, 1.0f, 1.0f,
+                       AnimCueParams::kDefaultTransitionFlags);
         if (mfIdleSwingTime <= 0.0f)
             mbIdleSwing = 0;
     } else {

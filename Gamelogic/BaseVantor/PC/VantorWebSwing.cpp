@@ -227,8 +227,7 @@ void VantorWebSwing::InitWebSwingParams(float scale)
 
 bool VantorWebSwing::HasParams() const
 {
-    return mpArgs != nullptr && mpPendulumParams != nullptr && mpAltitudeParams != nullptr &&
-           mpAngleParams != nullptr;
+    return mpArgs != nullptr && mpPendulumParams != nullptr && mpAltitudeParams != nullptr && mpAngleParams != nullptr;
 }
 
 float VantorWebSwing::ReadArg(uint32_t offset) const
@@ -624,8 +623,8 @@ void VantorWebSwing::UpdateWebSwingOut(float dt)
     if (mfSwingOutTime < ReadArg(kArgSwingOutGravityTime))
         return;
     PhysicUtil::SetGravity(0.0f, -ReadArg(kArgFallGravity), 0.0f);
-    if ((muSwingFlags & kSwingFlagLetGo) == 0 && input > 0.0f &&
-        Velocity().y <= -ReadAngle(kAngleSwingOutFallSpeed) && !TryWebSwing(false, STATE_WEBSWINGIN))
+    if ((muSwingFlags & kSwingFlagLetGo) == 0 && input > 0.0f && Velocity().y <= -ReadAngle(kAngleSwingOutFallSpeed) &&
+        !TryWebSwing(false, STATE_WEBSWINGIN))
         SwitchSwingOutAnim();
 }
 

@@ -288,14 +288,13 @@ void VantorWebSwing::HandleWallSlide(const PSContactPoint_Info* contacts, uint32
         if (slide.SquaredLength() > kfTinySq)
             slide = slide * (speed / slide.Length());
         SetVelocity(slide);
-        const bool otherFading = mAnimTree.GetPlaying(kBlenderOverlay) == mAnims[ANIM_OVERLAY_OTHER] &&
-                                 OverlayWeight(mAnimTree) != 0.0f;
+        const bool otherFading =
+            mAnimTree.GetPlaying(kBlenderOverlay) == mAnims[ANIM_OVERLAY_OTHER] && OverlayWeight(mAnimTree) != 0.0f;
         if (CurrentState() == STATE_WEBSWING && !otherFading) {
             const int8_t side = contact.localPointA.x < 0.0f ? 1 : 0;
             PlayOverrideAnim(mAnims[side != 0 ? ANIM_SLIDE_A : ANIM_SLIDE_B], kfWallSlideFade, kSlideFlags,
                              kTransitionNone, 0.0f);
-            gpAPILogic->PostMessage(kSelf, nullptr, kMsgWallSlideSide, &side, sizeof(side),
-                                    ENGINE_STATE_CURRENT_PHASE);
+            gpAPILogic->PostMessage(kSelf, nullptr, kMsgWallSlideSide, &side, sizeof(side), ENGINE_STATE_CURRENT_PHASE);
         }
         return;
     }
@@ -356,10 +355,9 @@ void VantorWebSwing::ApplyReboundImpulse()
     const float time = std::max(total - played, kfMinImpulseTime);
     BXVector3 impulse;
     BXVector3 acceleration;
-    PhysicUtil::GetImpulseAndAccelToReachDestWithVelInTime(BXVector3(0.0f, 0.0f, 0.0f),
-                                                           BXVector3(0.0f, kfReboundRise, 0.0f),
-                                                           BXVector3(0.0f, kfReboundArrivalSpeed, 0.0f), time,
-                                                           impulse, acceleration);
+    PhysicUtil::GetImpulseAndAccelToReachDestWithVelInTime(
+        BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, kfReboundRise, 0.0f), BXVector3(0.0f, kfReboundArrivalSpeed, 0.0f),
+        time, impulse, acceleration);
     BXVector3 velocity = HeroFlatFront() * kfReboundForward;
     velocity.y = impulse.y;
     SetVelocity(velocity);
@@ -369,8 +367,8 @@ void VantorWebSwing::ApplyReboundImpulse()
 // The leap rises 8 by the end of the animation.
 void VantorWebSwing::ApplySwingFromGroundImpulse()
 {
-    const float left = mAnimTree.GetDuration(WebSwingAnimHelper::kBlenderSwing) -
-                       mAnimTree.GetTime(WebSwingAnimHelper::kBlenderSwing);
+    const float left =
+        mAnimTree.GetDuration(WebSwingAnimHelper::kBlenderSwing) - mAnimTree.GetTime(WebSwingAnimHelper::kBlenderSwing);
     const float time = std::max(left, kfMinImpulseTime);
     BXVector3 gravity;
     PhysicUtil::GetGravity(&gravity);

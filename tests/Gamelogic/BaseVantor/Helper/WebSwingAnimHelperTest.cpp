@@ -108,7 +108,9 @@ TEST_F(WebSwingAnimHelperTest, IdleSwingComesAndGoesWithTheSmallOscillations)
     mSwing.UpdatePendulum(0.016f, -100.0f, &v, 0.0f);
     ASSERT_TRUE(mSwing.IsNearBottom());
     mHelper.StartSwing(false);
-    const auto update = [this] { mHelper.UpdateSwingAnims(kfStep, mHeroPos, BXVector3(1.0f, 0.0f, 0.0f), mLook, 0.9f); };
+    const auto update = [this] {
+        mHelper.UpdateSwingAnims(kfStep, mHeroPos, BXVector3(1.0f, 0.0f, 0.0f), mLook, 0.9f);
+    };
     for (int i = 0; i < kStepsToHalfASecond - 1; ++i)
         update();
     EXPECT_FALSE(mHelper.IsIdleSwing());

@@ -168,9 +168,9 @@ TEST_F(VantorWebSwingTest, TargetAltitudeFollowsTheLevels)
         float altitude;
     };
     const Case cases[] = {
-        {30.0f, 26.0f, -10.0f, 0.0f},  // 30 % up from 20: the level below it
-        {30.0f, 35.0f, -10.0f, 20.0f}, // 75 % up: its own level
-        {10.0f, 26.0f, -10.0f, 20.0f}, // dropped to 0, more than a rope above it: back up
+        {30.0f, 26.0f, -10.0f, 0.0f},   // 30 % up from 20: the level below it
+        {30.0f, 35.0f, -10.0f, 20.0f},  // 75 % up: its own level
+        {10.0f, 26.0f, -10.0f, 20.0f},  // dropped to 0, more than a rope above it: back up
         {10.0f, -5.0f, -21.0f, -10.0f}, // below the lowest: half a rope under him at 21
         {10.0f, 55.0f, -40.0f, 45.0f},  // above the highest + L: a rope under him at 40
         {10.0f, 41.0f, -1.0f, 40.0f},   // on the top level
@@ -288,10 +288,8 @@ TEST_F(VantorWebSwingTest, StartRefusals)
         bool fromGround;
     };
     const Case cases[] = {
-        {"falling", -10.0f, 0, 1.0f, true, true},
-        {"barely falling", -0.25f, 0, 1.0f, true, true},
-        {"rising", 0.0f, 0, 1.0f, false, true},
-        {"context 1", -10.0f, 1, 1.0f, false, false},
+        {"falling", -10.0f, 0, 1.0f, true, true},       {"barely falling", -0.25f, 0, 1.0f, true, true},
+        {"rising", 0.0f, 0, 1.0f, false, true},         {"context 1", -10.0f, 1, 1.0f, false, false},
         {"button off", -10.0f, 0, 0.05f, false, false},
     };
     for (const Case& c : cases) {
@@ -455,8 +453,11 @@ TEST_F(VantorWebSwingTest, SteeringLeansAndPushes)
         ResourceHandle lean;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, kNoResourceHandle}, {0.3f, 0.9f, kNoResourceHandle}, {1.0f, 0.0f, leanB},
-        {1.0f, 0.0f, leanB},             {-1.0f, 0.0f, leanA},
+        {0.0f, 0.0f, kNoResourceHandle},
+        {0.3f, 0.9f, kNoResourceHandle},
+        {1.0f, 0.0f, leanB},
+        {1.0f, 0.0f, leanB},
+        {-1.0f, 0.0f, leanA},
     };
     for (const Case& c : cases) {
         SetStick(c.stickX, c.stickY);
@@ -537,8 +538,7 @@ TEST_F(VantorWebSwingTest, ChainedSwingKeepsTheAltitudeUnlessPressedAgain)
             mfSwingButton = 1.0f;
         }
         FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWINGOUT, 0.6f);
-        EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGIN))
-            << c.pressedAgain;
+        EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGIN)) << c.pressedAgain;
         EXPECT_NEAR(Swing().GetSwingFloor(), c.floor, kfTolerance) << c.pressedAgain;
     }
 }
