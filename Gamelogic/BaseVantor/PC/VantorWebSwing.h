@@ -87,7 +87,7 @@ public:
     static constexpr uint32_t kAltitudeLevels = 0x0C;
     static constexpr uint32_t kAngleReleaseAngle = 0x0C;
     static constexpr uint32_t kAngleSwingOutFallSpeed = 0x10;
-    // Kept as the stand-in named it: the jump and the aerial fall read it.
+    // Where the jump and the aerial fall find the swing-out air-control block.
     static constexpr uint32_t kAirControlNameOffset = kArgSwingOutAirControlId;
 
     // Messages.

@@ -9,6 +9,7 @@
 
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
@@ -478,6 +479,33 @@ TEST_F(VantorWebSwingTest, SteeringLeansAndPushes)
     Swing().CalculateSwingForces(0.1f, mHeroPos, frame, BXVector3(0.0f, 0.0f, 10.0f));
     const BXVector3 force = Swing().GetSwingHelper().mvExtraAcceleration;
     EXPECT_NEAR(force.z, kfPushForce, kfTolerance);
+}
+
+// A fast entry is not braked at once: the speed cap comes down to the
+// pendulum's maximum at 2 per second.
+TEST_F(VantorWebSwingTest, PhysicsStepDrivesThePendulumUnderAFallingCap)
+{
+    PlaceHero(BXVector3(0.0f, 30.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    Swing().GetSwingHelper().StartPendulum(BXVector3(0.0f, 30.0f + kfRope, 0.0f));
+    struct Case {
+        float speed;
+        float capAfterHalfASecond;
+    };
+    const Case cases[] = {{70.0f, 69.0f}, {10.0f, kfMaxSwingSpeed}};
+    for (const Case& c : cases) {
+        mWorld.mVelocity = BUVector3(0.0f, 0.0f, c.speed);
+        Swing().InitSwingMaxVel(true);
+        FakeHero::SetState(Swing(), VantorWebSwing::STATE_WEBSWING);
+        mWorld.mVelocitySets.clear();
+        PSRedirector_Base_MsgData step;
+        step.step = 0.5f;
+        Swing().HandlePhysicPreUpdate(&step);
+        EXPECT_NEAR(Swing().GetSwingHelper().mfMaxSpeed, c.capAfterHalfASecond, kfTolerance) << c.speed;
+        EXPECT_EQ(mWorld.mVelocitySets.size(), 1u) << c.speed;
+        EXPECT_NEAR(Swing().GetNoContactTime(), 0.5f, kfTolerance) << c.speed;
+        Step();
+        EXPECT_EQ(Swing().GetNoContactTime(), 0.0f) << c.speed;
+    }
 }
 
 TEST_F(VantorWebSwingTest, LettingGoJumpsOutAtOnceOrWithinHalfASecondOfAnAutomaticRelease)
