@@ -12,6 +12,7 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Math/RandGen.h"
@@ -479,6 +480,59 @@ TEST_F(VantorWebSwingTest, SteeringLeansAndPushes)
     Swing().CalculateSwingForces(0.1f, mHeroPos, frame, BXVector3(0.0f, 0.0f, 10.0f));
     const BXVector3 force = Swing().GetSwingHelper().mvExtraAcceleration;
     EXPECT_NEAR(force.z, kfPushForce, kfTolerance);
+}
+
+// A fall, the button pressed and held, then let go: the swing starts from
+// the fall's entry, the hero stays on the rope and above the swing's floor
+// while he swings down and forward, and letting go jumps him out.
+TEST_F(VantorWebSwingTest, FallPressHoldRelease)
+{
+    constexpr float kfStep = 1.0f / 30.0f;
+    constexpr int kSteps = 20;
+    mHero.Run(&mHero->GetFall());
+    PlaceHero(BXVector3(0.0f, 35.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    mWorld.mVelocity = BUVector3(0.0f, -10.0f, 5.0f);
+    ASSERT_TRUE(Swing().CheckWebSwing(kfStep));
+    ASSERT_EQ(mHero.NextMain(), &Swing());
+    mHero.Run(&Swing());
+    LogicModuleEnabled_MsgData enabled{&mHero->GetFall()};
+    Swing().Activate(enabled);
+    EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGIN));
+    EXPECT_EQ(Swing().GetInAnim(), 0x048D9D27u);
+    EXPECT_EQ(mWorld.muiContext, 2u);
+    EXPECT_NEAR(Gravity(), -30.0f, kfTolerance);
+    FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGIN);
+    EXPECT_NEAR(BXVector3(mWorld.mVelocity).Length(), 40.0f, kfTolerance);
+    EXPECT_NEAR(Gravity(), 0.0f, kfTolerance);
+    EXPECT_TRUE(mHero->GetFX().IsSwinging());
+    const BXVector3 anchor = Swing().GetSwingHelper().GetAnchor();
+    const float floor = Swing().GetSwingFloor();
+    PSRedirector_Base_MsgData step;
+    step.step = kfStep;
+    const auto fly = [&](uint32_t state) {
+        for (int i = 0; i < kSteps; ++i) {
+            Swing().HandlePhysicPreUpdate(&step);
+            PlaceHero(mHeroPos + BXVector3(mWorld.mVelocity) * kfStep, BXVector3(0.0f, 0.0f, 1.0f));
+            FakeHero::Update(Swing(), state, kfStep);
+            EXPECT_GE(mHeroPos.y, floor - kfTolerance) << i;
+            EXPECT_LE((mHeroPos - anchor).Length(), kfRope + 0.5f) << i;
+        }
+    };
+    fly(VantorWebSwing::STATE_WEBSWINGIN);
+    EXPECT_GT(mHeroPos.z, 0.0f);
+    EXPECT_LT(mHeroPos.y, 35.0f);
+    EndOf(Swing().GetInAnim());
+    EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWING));
+    FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWING);
+    Swing().GetStateInfo(0)->muiNextState = VantorWebSwing::kNoState;
+    fly(VantorWebSwing::STATE_WEBSWING);
+    mfSwingButton = 0.0f;
+    FakeHero::Update(Swing(), VantorWebSwing::STATE_WEBSWING, kfStep);
+    EXPECT_EQ(Swing().GetNextState(0), static_cast<uint32_t>(VantorWebSwing::STATE_WEBSWINGOUT));
+    mWorld.mVelocity = BUVector3(0.0f, 5.0f, 30.0f);
+    FakeHero::Enter(Swing(), VantorWebSwing::STATE_WEBSWINGOUT);
+    EXPECT_NEAR(BXVector3(mWorld.mVelocity).y, 14.0f, kfTolerance);
+    EXPECT_NEAR(BXVector3(mWorld.mVelocity).z, 30.0f, kfTolerance);
 }
 
 // A fast entry is not braked at once: the speed cap comes down to the
