@@ -40,6 +40,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorTutorial.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_EnemyGrab.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -305,6 +306,8 @@ public:
     uint32_t GetCameraOverride(uint32_t type) const { return mauiCameraOverrides[type]; }
     void SetPhysicUpdateHook(VantorBaseModule* module, PhysicUpdateFn fn);
     AirControlHelper& GetAirControl() { return mAirControl; }
+    // The air control of the hero's default air-control block.
+    void LoadAirControl();
     MagnetismHelper& GetMagnetism() { return mMagnetism; }
     AnimTreeHelper& GetAnimTree() { return mAnimTree; }
     MotionTrailHelper& GetMotionTrail() { return mMotionTrail; }
@@ -374,7 +377,6 @@ private:
     void ClearModuleSlotsNow();
     void ForcePerch(const BXVector3* pos, const BXMatrix3* ori, GameObjHandle anchor);
     void PlaceFacing(const BXVector3* pos, const BXMatrix3* ori);
-    void LoadAirControl();
     void WriteHeroPos(const BXVector3& pos, const BXMatrix3& ori);
     // The group's mask; null for group 6 and any group without one.
     const BitSet<kModuleTypeCount>* GetAllowedMask() const;

@@ -49,6 +49,8 @@ public:
     static constexpr uint32_t kStealthBlockName = 0x8FEE844E;
     static constexpr uint32_t kDecalResource = 0x555E5165;
     static constexpr uint32_t kStateFlagCrawling = 0x80;
+    // Bit of the flag byte: the hero is swinging.
+    static constexpr uint8_t kFlagSwinging = 0x2;
 
     // Payload of kMsgHeadTrackOverride: the target and its two values.
     struct HeadTrackOverride_MsgData {
@@ -136,6 +138,11 @@ public:
     uint32_t GetWebSlingInCount() const { return muiWebSlingIns; }
     uint32_t GetWebSlingOutCount() const { return muiWebSlingOuts; }
     uint32_t GetKillWebRopesCount() const { return muiRopeKills; }
+    void SetSwinging(bool on)
+    {
+        mucFlags = static_cast<uint8_t>(on ? mucFlags | kFlagSwinging : mucFlags & ~kFlagSwinging);
+    }
+    bool IsSwinging() const { return (mucFlags & kFlagSwinging) != 0; }
 
     const MaterialTable& GetFootstepTable() const { return mFootsteps; }
     const MaterialTable& GetLandingTable() const { return mLandings; }
@@ -186,4 +193,5 @@ private:
     uint32_t muiDecal = 0xFFFFFFFFu;
     uint8_t mbFirstUpdate = 0;
     uint8_t mbHeadTrackOverride = 0;
+    uint8_t mucFlags = 0;
 };

@@ -2,31 +2,6 @@
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 
-// VantorWebSwing: stand-in checks.
-
-bool VantorWebSwing::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorWebSwing::CheckWebSwingFromGround(float)
-{
-    return Passed();
-}
-
-bool VantorWebSwing::CheckWebSwing(float)
-{
-    return Passed();
-}
-
-uint32_t VantorWebSwing::GetAirControlBlockName() const
-{
-    return ReadParamWord(mpParamBlock, kAirControlNameOffset, AirControlHelper::kNoBlock);
-}
-
 // VantorWebSwingIndoors: stand-in checks.
 
 bool VantorWebSwingIndoors::Passed()

@@ -12,38 +12,7 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
-// Stand-in until its own work lands.
-class VantorWebSwing : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 6;
-
-    // Byte of the swing's block naming the air-control block that the jump
-    // and the aerial fall blend toward.
-    static constexpr uint32_t kAirControlNameOffset = 40;
-
-    VantorWebSwing() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckWebSwingFromGround(float dt);
-    bool CheckWebSwing(float dt);
-
-    // The swing's parameter block: none until the swing is built, or the
-    // one a test gives it.
-    void SetParamBlock(const BaseArgs* block) { mpParamBlock = block; }
-    // The air-control block the swing's block names; -1 without one.
-    uint32_t GetAirControlBlockName() const;
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    const BaseArgs* mpParamBlock = nullptr;
-};
+struct PSContactPoint_Info;
 
 // Stand-in until its own work lands.
 class VantorWebSwingIndoors : public VantorModule {
@@ -114,6 +83,8 @@ public:
     bool CheckCrawlToWallRun(float dt);
     bool CheckWallRunToCrawl(float dt);
     bool CheckWallRunToSwing(float dt);
+    // A swing's contacts: takes the hero when told to pass.
+    bool CheckWallRun(const PSContactPoint_Info*, uint32_t) { return Passed(); }
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.

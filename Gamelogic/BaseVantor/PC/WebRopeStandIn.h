@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameObj/GameObjHandle.h"
 
 namespace ParamDescBlocks {
@@ -30,6 +31,17 @@ struct WebRopeData {
     uint32_t muiStartBone = 0xFFFFFFFFu;
     uint32_t muiStartOffsetKind = 0;
     float mfEndValue = 0.0f;
+    // Where the rope ends when it ends at a fixed point.
+    BUVector3 mEndPoint{0.0f, 0.0f, 0.0f};
+};
+
+// A move of one end of a rope onto an object's bone.
+struct WebRopePtChange {
+    uint32_t muiRope = 0xFFFFFFFFu;
+    uint32_t muiPoint = 0;
+    GameObjHandle mhObject = kNoGameObjHandle;
+    uint32_t muiBone = 0xFFFFFFFFu;
+    uint32_t muiOffsetKind = 0;
 };
 
 class WebRopeStandIn {
@@ -49,6 +61,12 @@ public:
             ++smuiKilled;
     }
 
+    // Moves one end of a rope onto an object's bone; the last move is kept.
+    static void ChangeRopePt(uint32_t rope, uint32_t point, GameObjHandle object, uint32_t bone, uint32_t offsetKind)
+    {
+        smLastChange = {rope, point, object, bone, offsetKind};
+    }
+    static inline WebRopePtChange smLastChange;
     static inline uint32_t smuiNextRope = 1;
     static inline uint32_t smuiCreated = 0;
     static inline uint32_t smuiKilled = 0;

@@ -283,29 +283,28 @@ TEST_F(VantorAerialFallHeroTest, FallSteersMoreAndMoreLikeTheSwing)
     constexpr uint32_t kBlockSize = 44;
     std::vector<uint8_t>& air = mWorld.AddBlock(kSwingAirControl, kBlockSize);
     FakeHeroWorld::Set<float>(air, 12, 50.0f);
-    std::vector<uint8_t> swing(kBlockSize, 0);
-    FakeHeroWorld::Set<uint32_t>(swing, 0, kBlockSize);
-    FakeHeroWorld::Set<uint32_t>(swing, VantorWebSwing::kAirControlNameOffset, kSwingAirControl);
     struct Case {
-        const std::vector<uint8_t>* swingBlock;
+        bool swingBlock;
         float maxSpeed;
     };
     // The default 30 moves toward 50 at 0.3 x 50 per second; without the
     // swing's block the air control stays.
-    const Case cases[] = {{&swing, 31.5f}, {nullptr, 30.0f}};
+    const Case cases[] = {{true, 31.5f}, {false, 30.0f}};
     for (const Case& c : cases) {
-        mHero->GetWebSwing().SetParamBlock(
-            c.swingBlock != nullptr ? reinterpret_cast<const BaseArgs*>(c.swingBlock->data()) : nullptr);
+        mWorld.mBlocks.erase(VantorWebSwing::kArgsName);
+        if (c.swingBlock)
+            FakeHeroWorld::Set<uint32_t>(mWorld.AddBlock(VantorWebSwing::kArgsName, kBlockSize),
+                                         VantorWebSwing::kAirControlNameOffset, kSwingAirControl);
+        mHero->GetWebSwing().SetWebswingMode(VantorWebSwing::MODE_DEFAULT);
         EmotionMatrixData::sActionCurrent = 0;
         Activate(nullptr);
         FakeHero::Enter(Aerial(), VantorAerialFall::kStateFall);
         EXPECT_EQ(EmotionMatrixData::sActionCurrent, 6);
         mHero->GetAirControl() = AirControlHelper();
         FakeHero::Update(Aerial(), VantorAerialFall::kStateFall, 0.1f);
-        EXPECT_NEAR(mHero->GetAirControl().mfMaxSpeed, c.maxSpeed, 1e-4f) << (c.swingBlock != nullptr);
+        EXPECT_NEAR(mHero->GetAirControl().mfMaxSpeed, c.maxSpeed, 1e-4f) << c.swingBlock;
         Deactivate();
     }
-    mHero->GetWebSwing().SetParamBlock(nullptr);
 }
 
 } // namespace

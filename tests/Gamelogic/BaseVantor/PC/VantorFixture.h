@@ -77,6 +77,7 @@ protected:
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
         mInputsDown.clear();
         mInputDownCalls.clear();
+        mInputReads.clear();
         InstallPhysic();
         Install3dObj();
         InstallOthers();
@@ -168,6 +169,7 @@ protected:
     // Logic inputs pressed this frame, and the presses asked for by input.
     std::set<uint32_t> mInputsDown;
     std::map<uint32_t, uint32_t> mInputDownCalls;
+    std::map<uint32_t, uint32_t> mInputReads;
     std::vector<Posted> mPosted;
 
 private:
@@ -290,6 +292,7 @@ private:
         mInputFamily.Init();
         mInput = *mInputFamily.GetAPI();
         mInput.GetInput = [](uint32_t index, uint32_t) -> float {
+            ++Current()->mInputReads[index];
             return index == 51 ? Current()->mafStick[0] : index == 52 ? Current()->mafStick[1] : 0.0f;
         };
         mInput.IsInputDown = [](uint32_t index, uint32_t) -> bool {

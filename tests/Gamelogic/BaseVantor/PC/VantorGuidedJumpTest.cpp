@@ -239,10 +239,10 @@ TEST_F(VantorGuidedJumpTest, TransitionTakenDuringTheLeapIsKept)
     Pillar(8.0f);
     ASSERT_TRUE(Jump().CheckGuidedJump(0.1f));
     Start();
-    mHero->GetWebSwing().SetCheckResult(true);
+    mHero->GetWebSwingIndoors().SetCheckResult(true);
     SetStick(0.0f, 0.0f);
     FakeHero::Update(Jump(), VantorGuidedJump::STATE_JUMP, 0.1f);
-    EXPECT_EQ(mHero.NextMain(), &mHero->GetWebSwing());
+    EXPECT_EQ(mHero.NextMain(), &mHero->GetWebSwingIndoors());
     EXPECT_EQ(Jump().GetNextState(0), static_cast<uint32_t>(VantorGuidedJump::STATE_JUMP));
 }
 

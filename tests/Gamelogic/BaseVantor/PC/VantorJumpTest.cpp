@@ -192,13 +192,11 @@ protected:
         mInput.GetInput = [](uint32_t index, uint32_t) { return index == VantorJump::kInputJump ? 1.0f : 0.0f; };
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
-        mSwingBlock.assign(kSwingBlockSize, 0);
         PlayerData::smPlayerInfo.muiPowerState = Vantor::VNPOWER_2;
     }
     void TearDown() override
     {
         gpAPIInput = mpSavedInput;
-        mHero->GetWebSwing().SetParamBlock(nullptr);
         PlayerData::smPlayerInfo.muiPowerState = 0;
     }
 
@@ -216,16 +214,15 @@ protected:
     {
         std::vector<uint8_t>& air = mWorld.AddBlock(kSwingAirControl, kAirControlBlockSize);
         FakeHeroWorld::Set<float>(air, kAirControlMaxSpeedOffset, maxSpeed);
-        FakeHeroWorld::Set<uint32_t>(mSwingBlock, VantorWebSwing::kAirControlNameOffset, kSwingAirControl);
-        FakeHeroWorld::Set<uint32_t>(mSwingBlock, 0, kSwingBlockSize);
-        mHero->GetWebSwing().SetParamBlock(reinterpret_cast<const BaseArgs*>(mSwingBlock.data()));
+        FakeHeroWorld::Set<uint32_t>(mWorld.AddBlock(VantorWebSwing::kArgsName, kSwingBlockSize),
+                                     VantorWebSwing::kAirControlNameOffset, kSwingAirControl);
+        mHero->GetWebSwing().SetWebswingMode(VantorWebSwing::MODE_DEFAULT);
     }
 
     FakeHeroWorld mWorld;
     FakeHero mHero;
     APIInput mInput;
     APIInput* mpSavedInput = nullptr;
-    std::vector<uint8_t> mSwingBlock;
 };
 
 TEST_F(VantorJumpServicesTest, VariantFollowsLowHealthTheScriptFlagAndThePower)
@@ -272,7 +269,8 @@ TEST_F(VantorJumpServicesTest, HighJumpSteersMoreAndMoreLikeTheSwing)
     const Case cases[] = {{true, 32.5f}, {false, 30.0f}};
     for (const Case& c : cases) {
         mHero->GetAirControl() = AirControlHelper();
-        mHero->GetWebSwing().SetParamBlock(nullptr);
+        mWorld.mBlocks.erase(VantorWebSwing::kArgsName);
+        mHero->GetWebSwing().SetWebswingMode(VantorWebSwing::MODE_DEFAULT);
         if (c.swingBlock)
             GiveSwingAirControl(50.0f);
         FakeHero::Enter(Jump(), VantorJump::STATE_JUMP);

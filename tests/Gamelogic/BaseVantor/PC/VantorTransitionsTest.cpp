@@ -12,6 +12,8 @@ namespace {
 
 class VantorTransitionsTest : public VantorFixture {
 protected:
+    static constexpr uint32_t kInputWebSwing = 54;
+
     void SetUp() override
     {
         VantorFixture::SetUp();
@@ -21,15 +23,16 @@ protected:
 
     // The calls each stand-in check-owning module of list 0 received, in
     // list order of the module classes; the crawl's walk onto a wall, which
-    // resets its hold timer when no wall is ahead, counts 1 once it ran; for
-    // the selector, how many of its two permissions (rush, airborne) the walk
+    // resets its hold timer when no wall is ahead, counts 1 once it ran; the
+    // swing from the ground, the reads of its swing button; for the
+    // selector, how many of its two permissions (rush, airborne) the walk
     // raised.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
                 h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
-                h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
+                mInputReads[kInputWebSwing],     h.GetWebSwingIndoors().GetCheckCalls(),
                 h.GetLedgeRun().GetCheckCalls(), SelectorPermissions()};
     }
 
@@ -288,13 +291,13 @@ TEST_F(VantorTransitionsTest, EachListHoldsItsChecksInOrderOnTheHerosModules)
 TEST_F(VantorTransitionsTest, TheWalkStopsAtTheFirstPassingCheck)
 {
     ForbidWebRush();
-    mpHero->GetWebSwing().SetCheckResult(true);
+    mpHero->GetWebSwingIndoors().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
-    EXPECT_EQ(mpHero->GetWebSwing().GetCheckCalls(), 1u);
-    EXPECT_EQ(mpHero->GetWebSwingIndoors().GetCheckCalls(), 0u);
+    EXPECT_EQ(mpHero->GetWebSwingIndoors().GetCheckCalls(), 1u);
+    EXPECT_EQ(mpHero->GetLedgeRun().GetCheckCalls(), 0u);
     EXPECT_EQ(SelectorPermissions(), 0u);
     Switch();
-    EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_WEBSWING);
+    EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_WEBSWINGINDOORS);
 }
 
 TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
@@ -309,7 +312,7 @@ TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
 TEST_F(VantorTransitionsTest, DeathKeepsTheMainSlotAgainstAPassingCheck)
 {
     AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetDeath()); });
-    mpHero->GetWebSwing().SetCheckResult(true);
+    mpHero->GetWebSwingIndoors().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
     EXPECT_EQ(mpHero->GetNextModule(0), &mpHero->GetDeath());
     Switch();
