@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
@@ -81,6 +84,18 @@ public:
     // is not landing.
     uint32_t GetLandKind() const { return muiLandKind; }
     void SetLandKind(uint32_t kind) { muiLandKind = kind; }
+    void SetNextGhost(const WebRushGhost& ghost, bool, const BXVector3* threat, bool)
+    {
+        mHanded.push_back({ghost, threat != nullptr, threat != nullptr ? *threat : BXVector3()});
+    }
+    const WebRushGhost& GetHeadingGhost() const { return mHeading; }
+    struct Handed {
+        WebRushGhost ghost;
+        bool hasThreat;
+        BXVector3 threat;
+    };
+    std::vector<Handed> mHanded;
+    WebRushGhost mHeading;
 
 private:
     uint32_t muiLandKind = kNoLandKind;
