@@ -32,6 +32,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorInteraction.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"

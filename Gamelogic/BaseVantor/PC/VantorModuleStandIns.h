@@ -5,9 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-#include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
@@ -70,35 +67,6 @@ private:
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
     float mfSwingLockOut = 0.0f;
-};
-
-// Stand-in until its own work lands.
-class VantorWebRush : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 3;
-    static constexpr uint32_t kNoLandKind = 0xFFFFFFFFu;
-
-    VantorWebRush() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    // The land kind of the target a web rush is landing on; none when it
-    // is not landing.
-    uint32_t GetLandKind() const { return muiLandKind; }
-    void SetLandKind(uint32_t kind) { muiLandKind = kind; }
-    void SetNextGhost(const WebRushGhost& ghost, bool, const BXVector3* threat, bool)
-    {
-        mHanded.push_back({ghost, threat != nullptr, threat != nullptr ? *threat : BXVector3()});
-    }
-    const WebRushGhost& GetHeadingGhost() const { return mHeading; }
-    struct Handed {
-        WebRushGhost ghost;
-        bool hasThreat;
-        BXVector3 threat;
-    };
-    std::vector<Handed> mHanded;
-    WebRushGhost mHeading;
-
-private:
-    uint32_t muiLandKind = kNoLandKind;
 };
 
 // Stand-in until its own work lands.
@@ -277,6 +245,9 @@ public:
     bool CheckWallIdle(float dt);
     // Refuses: false.
     bool ForceWallIdle(BXVector3*, bool) { return false; }
+    // Whether the wall the hero idles on lies on its left.
+    static bool IsWallLeft() { return smbWallLeft; }
+    static inline bool smbWallLeft = false;
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.

@@ -370,8 +370,10 @@ TEST_F(VantorWebRushSelectorTargetTest, AirGhostRefusedFromTheAir)
     mpHero->Run(&Hero().GetGroundMove());
     EXPECT_TRUE(Selector().CalculateWebRushCenter(&ghost));
     EXPECT_EQ(ghost.Land, WEBRUSHLAND_AIR);
+    // The rush heads for that air ghost.
     mpHero->Run(&Hero().GetWebRush());
-    Hero().GetWebRush().mHeading = ghost;
+    Hero().GetWebRush().SetNextGhost(ghost, true, nullptr, true);
+    ASSERT_EQ(Hero().GetWebRush().GetHeadingGhost().Land, WEBRUSHLAND_AIR);
     EXPECT_FALSE(Selector().CalculateWebRushCenter(&ghost));
     PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT] = kNoGameObjHandle;
 }
@@ -506,14 +508,16 @@ TEST_F(VantorWebRushSelectorTargetTest, TapFallbackChain)
             return c.bufferedSeen ? Miss() : World({0, 0, 10}, {0, 0, -1});
         };
         Selector().SelectCenterGhost();
-        const auto& handed = Hero().GetWebRush().mHanded;
+        const VantorWebRush& rush = Hero().GetWebRush();
         if (c.rushed == kNone) {
-            EXPECT_TRUE(handed.empty());
+            EXPECT_TRUE(mWorld.Of(S::kMsgRushStarting).empty());
+            EXPECT_FALSE(rush.IsNextPending());
             continue;
         }
-        ASSERT_EQ(handed.size(), 1u);
-        EXPECT_EQ(handed[0].ghost.Register.Object, c.rushed);
         EXPECT_EQ(mWorld.Of(S::kMsgRushStarting).size(), 1u);
+        ASSERT_TRUE(rush.IsNextPending());
+        EXPECT_EQ(rush.GetNextGhost().Register.Object, c.rushed);
+        EXPECT_EQ(mpHero->NextMain(), &Hero().GetWebRush());
     }
 }
 

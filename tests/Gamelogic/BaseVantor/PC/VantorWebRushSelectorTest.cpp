@@ -80,6 +80,8 @@ WebRushGhost GhostOn(GameObjHandle object)
 {
     WebRushGhost ghost;
     ghost.AimPos.Init(BXVector3(1.0f, 2.0f, 3.0f));
+    ghost.LandPos.Init(BXVector3(1.0f, 2.0f, 3.0f));
+    ghost.Land = WEBRUSHLAND_GROUND;
     ghost.Register.Object = object;
     return ghost;
 }
@@ -279,13 +281,12 @@ protected:
     // A tap asks the hero for the combat target first.
     size_t Taps() const { return Of(S::kMsgGetCombatTarget).size(); }
     size_t Requests() const { return Of(WebRushGhostManager::kMsgRequestGhost).size(); }
-    // The ghosts handed to the rush.
+    // One entry per hand-over to the rush (each tells the hero that a rush
+    // is about to start), the last one the ghost the rush now heads for.
     std::vector<WebRushGhost> Rushed()
     {
-        std::vector<WebRushGhost> ghosts;
-        for (const auto& handed : Hero().GetWebRush().mHanded)
-            ghosts.push_back(handed.ghost);
-        return ghosts;
+        const size_t count = Of(S::kMsgRushStarting).size();
+        return std::vector<WebRushGhost>(count, Hero().GetWebRush().GetNextGhost());
     }
 
     FakeHeroWorld mWorld;
