@@ -23,6 +23,8 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -52,6 +54,8 @@ constexpr uint32_t kFlagWall = 0x80;
 constexpr uint32_t kFlagPerched = 0x800;
 constexpr uint32_t kFlagCrawl = 0x2000;
 constexpr uint32_t kFlagWallIdle = 0x8000;
+// Target kinds during whose In no web attack starts.
+constexpr uint32_t kNoWebAttackKinds[] = {0, 1, 6};
 // Ghost kinds that start the rush as an interaction.
 constexpr uint32_t kInteractionKinds[] = {0, 11};
 
@@ -276,8 +280,7 @@ void VantorWebRush::Deactivate(LogicModuleDisabled_MsgData& data)
     if (toRushBack && mLastGhost.IsValid())
         TellNoLongerTarget(mLastGhost);
     mLastGhost.Invalidate();
-    for (GameObjHandle& rope : mahWebRopes)
-        rope = kNoGameObjHandle;
+    KillRopes();
     for (GameObjHandle& splat : mahWebSplats)
         splat = kNoGameObjHandle;
     const RegisterCamData release{kAnyCameraPriority, kAnyCameraLayer, mhRushCamera, kCameraTransition};
@@ -340,6 +343,13 @@ void VantorWebRush::UpdateMoveIn(float dt)
     UpdateMoveInfo(dt);
     if (mfElapsed < mInMove.fEndTime) {
         UpdateSelectorAndCut(dt);
+        const bool quiet = std::find(std::begin(kNoWebAttackKinds), std::end(kNoWebAttackKinds),
+                                     mTargetGhost.Type) != std::end(kNoWebAttackKinds);
+        const bool roping = std::any_of(std::begin(mahWebRopes), std::end(mahWebRopes),
+                                        [](GameObjHandle rope) { return rope != kNoGameObjHandle; });
+        if (!quiet && !roping)
+            if (Vantor* hero = GetVantor())
+                hero->GetCombat().CheckWebAttack(dt);
         return;
     }
     if (IsWallLand(mTargetGhost.Land)) {
@@ -422,8 +432,7 @@ void VantorWebRush::ExitMove(uint32_t)
 {
     SetPhysicContext(kAfterContext);
     StopHero();
-    for (GameObjHandle& rope : mahWebRopes)
-        rope = kNoGameObjHandle;
+    KillRopes();
     mahWebSplats[0] = kNoGameObjHandle;
 }
 
@@ -455,6 +464,8 @@ void VantorWebRush::EnterMoveOut(uint32_t)
     KillWebRushFX();
     mfTotalTime = std::max(mfTotalTime, mfElapsed);
     mInMove.eSurface = mOutMove.eSurface;
+    if (mOutMove.eSurface == kSurfacePerch && mbUseFinalGhost == 0)
+        Send(mhRushCamera, CameraWebRush::kMsgStepAnimated, nullptr);
 }
 
 void VantorWebRush::UpdateMoveOut(float dt)
@@ -525,6 +536,8 @@ uint32_t VantorWebRush::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case kMsgSpawnSplat:
+        if (mahWebSplats[0] == kNoGameObjHandle)
+            mahWebSplats[0] = VantorWebRushStandIn::SpawnWebSplatObj();
         return 1;
     case kMsgWantedLandDistance:
         if (data == nullptr)
@@ -595,11 +608,6 @@ uint32_t VantorWebRush::HandleAction(const ActionContext* context)
     return 1;
 }
 
-uint32_t VantorWebRush::HandleAnimEnd(AnimCueEnd_MsgData* data)
-{
-    return VantorModule::HandleAnimEnd(data);
-}
-
 uint32_t VantorWebRush::HandleAnimEvent(AnimEvent_MsgData* data)
 {
     if (data == nullptr || data->muiId != kEventCameraSetUp)
@@ -650,6 +658,14 @@ void VantorWebRush::StopHero() const
     const BUVector3 zero(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, zero);
     gpAPIPhysic->SetAngularVelocity(kSelf, nullptr, zero);
+}
+
+void VantorWebRush::KillRopes()
+{
+    for (GameObjHandle& rope : mahWebRopes) {
+        WebRopeStandIn::KillRope(rope, 0);
+        rope = kNoGameObjHandle;
+    }
 }
 
 bool VantorWebRush::HasLiveObject(const WebRushGhost& ghost)

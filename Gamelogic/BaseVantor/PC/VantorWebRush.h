@@ -109,7 +109,6 @@ public:
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
     uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
     uint32_t HandleAction(const ActionContext* context) override;
-    uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
     uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
     uint32_t GetStateFlag() override { return muiStateFlags; }
 
@@ -168,6 +167,7 @@ private:
     void SetSelectorReleased();
     void SetPhysicContext(uint32_t context) const;
     void StopHero() const;
+    void KillRopes();
 
     // Path, travels, landing, chains and effects (stand-ins until they land).
     bool SelectInAndAllTravels();

@@ -148,6 +148,8 @@ void VantorWebRushSelector::InitSelectionEmmiter()
             const BaseArgs* entry = table->Get(i);
             if (!entry->Covers(0, kEntryEnd))
                 break;
+            if (entry->ReadField<uint32_t>(kEntryType, kNoGhostType) >= kGhostTypeCount)
+                continue;
             largest = std::max<uint32_t>(largest, entry->ReadField<uint16_t>(kEntryEmitterCount, 0));
         }
     }

@@ -23,6 +23,8 @@ public:
     static void CheckCombatWebRushFollowUp() { ++smuiCombatFollowUps; }
     static void ResetCombatWebRushTimer() { ++smuiCombatTimerResets; }
     static void OnLandEvent() { ++smuiLandEvents; }
+    // The web splat at the target; a numbered handle.
+    static GameObjHandle SpawnWebSplatObj() { return ++smuiSplats; }
     // The rush camera's set-up toward the target (or the camera target).
     static void InitMoveCam(GameObjHandle, const WebRushGhost&, const BXVector3&) { ++smuiCameraSetUps; }
 
@@ -32,10 +34,12 @@ public:
         smuiCombatTimerResets = 0;
         smuiLandEvents = 0;
         smuiCameraSetUps = 0;
+        smuiSplats = 0;
     }
 
     static inline uint32_t smuiCombatFollowUps = 0;
     static inline uint32_t smuiCombatTimerResets = 0;
     static inline uint32_t smuiLandEvents = 0;
     static inline uint32_t smuiCameraSetUps = 0;
+    static inline uint32_t smuiSplats = 0;
 };

@@ -603,3 +603,145 @@ TEST_F(VantorWebRushSelectorTargetTest, MarkerScaleAndUnusedMarker)
 }
 
 } // namespace
+
+namespace {
+
+// The markers' materials, over a ghost block whose type table holds type 3
+// and an element of type 30, past the table of types.
+class VantorWebRushSelectorMarkerTest : public VantorWebRushSelectorTargetTest {
+protected:
+    struct Swap {
+        GameObjHandle object;
+        uint32_t with;
+    };
+
+    static VantorWebRushSelectorMarkerTest*& Self()
+    {
+        static VantorWebRushSelectorMarkerTest* self = nullptr;
+        return self;
+    }
+
+    void SetUp() override
+    {
+        VantorWebRushSelectorTargetTest::SetUp();
+        Self() = this;
+        mpHero.reset();
+        AddGhostBlock();
+        mpSaved3dObj = gpAPI3dObj;
+        m3dObj = *gpAPI3dObj;
+        m3dObj.FindMaterialIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            return crc & 0xFF;
+        };
+        m3dObj.FindMaterialAnimHandleFromCRC = [](GameObjHandle, GetObjParams*, uint32_t,
+                                                  uint32_t crc) -> MaterialAnimHandle { return crc; };
+        m3dObj.MaterialSwap = [](GameObjHandle object, GetObjParams*, uint32_t, uint32_t with) {
+            Self()->mSwaps.push_back({object, with});
+        };
+        m3dObj.MaterialAnimGetDuration = [](GameObjHandle, GetObjParams*, uint32_t) -> float { return 1.0f; };
+        m3dObj.SetMaterialColor = [](GameObjHandle object, GetObjParams*, const BUVector4&) {
+            Self()->mColoured.push_back(object);
+        };
+        gpAPI3dObj = &m3dObj;
+        mpHero = std::make_unique<FakeHero>();
+        Selector().OnModuleRegistered();
+        for (uint32_t i = 0; i < S::kCandidateCount; ++i)
+            Selector().GetMarker(i).hMarker = Named(0x3A40 + i, GAMEOBJ_3DOBJ);
+        S::shSelectedGhost = kNoGameObjHandle;
+    }
+
+    void TearDown() override
+    {
+        mpHero.reset();
+        gpAPI3dObj = mpSaved3dObj;
+        S::shSelectedGhost = kNoGameObjHandle;
+        VantorWebRushSelectorTargetTest::TearDown();
+        Self() = nullptr;
+    }
+
+    void AddGhostBlock()
+    {
+        constexpr uint32_t kTable = 0x18;
+        constexpr uint32_t kElements = 0x60;
+        constexpr uint32_t kStride = 0x30;
+        std::vector<uint8_t>& block = mWorld.AddBlock(S::kGhostParamsName, kElements + 2 * kStride);
+        FakeHeroWorld::Set<uint16_t>(block, kTable, static_cast<uint16_t>(kElements - kTable));
+        FakeHeroWorld::Set<uint16_t>(block, kTable + 2, 2);
+        FakeHeroWorld::Set<uint32_t>(block, S::kPuzzleFXSourceOffset, kNoGameObjHandle);
+        const uint32_t types[2] = {3, 30};
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t element = kElements + i * kStride;
+            FakeHeroWorld::Set<uint32_t>(block, element, kStride);
+            FakeHeroWorld::Set<uint32_t>(block, element + 0x0C, types[i]);
+            FakeHeroWorld::Set<uint32_t>(block, element + 0x10, 0x11 + i * 0x40);
+            FakeHeroWorld::Set<uint32_t>(block, element + 0x14, 0x22 + i * 0x40);
+            FakeHeroWorld::Set<uint16_t>(block, element + 0x2A, static_cast<uint16_t>(2 + i));
+            FakeHeroWorld::Set<uint32_t>(block, element + 0x2C, 0x3333 + i);
+        }
+    }
+
+    API3dObj m3dObj;
+    API3dObj* mpSaved3dObj = nullptr;
+    std::vector<Swap> mSwaps;
+    std::vector<GameObjHandle> mColoured;
+};
+
+// An element of a type past the table is skipped: nothing is written for
+// it, and a ghost of such a type gets no material and no colour.
+TEST_F(VantorWebRushSelectorMarkerTest, TypesPastTheTableAreIgnored)
+{
+    EXPECT_EQ(Selector().GetTypeMaterial(3).Normal, 0x11u);
+    EXPECT_EQ(Selector().GetTypeMaterial(3).Selected, 0x22u);
+    for (uint32_t type = 0; type < S::kGhostTypeCount; ++type) {
+        if (type != 3) {
+            EXPECT_EQ(Selector().GetTypeMaterial(type).Normal, S::kNoMaterial) << type;
+        }
+    }
+    // Ten emitters for the largest count of the types kept.
+    EXPECT_EQ(Selector().GetEmitterCapacity(), 20u);
+
+    WebRushGhost odd = Candidate(0xB, 0.5f, 0.5f);
+    odd.Type = 30;
+    Offer({odd});
+    mSwaps.clear();
+    Selector().RequestGhosts();
+    EXPECT_TRUE(mSwaps.empty());
+    Selector().ApplyMatSetColor(0x0B1, true, 30);
+    EXPECT_TRUE(mColoured.empty());
+    Selector().ApplyMatSetColor(0x0B1, true, 3);
+    EXPECT_EQ(mColoured.size(), 1u);
+}
+
+// A newly selected marker restarts both animations at 0; one that stays
+// selected advances them with the frame time and wraps past the duration.
+TEST_F(VantorWebRushSelectorMarkerTest, SelectionAnimationsRestartAndWrap)
+{
+    Offer({Candidate(0xA, 0.5f, 0.5f), Candidate(0xB, 0.8f, 0.5f)});
+    mWorld.mfDeltaTime = 0.4f;
+    Selector().RequestGhosts();
+    ASSERT_EQ(Selector().GetSelected(), 0);
+    EXPECT_EQ(S::shSelectedGhost, Selector().GetMarker(0).hMarker);
+    EXPECT_EQ(S::sfMatAnimTime, 0.0f);
+    const float expected[] = {0.4f, 0.8f, 0.0f, 0.4f};
+    for (float time : expected) {
+        Selector().RequestGhosts();
+        EXPECT_FLOAT_EQ(S::sfMatAnimTime, time);
+        EXPECT_FLOAT_EQ(S::sfSelectedMatAnimTime, time);
+    }
+    // The pad picks the other candidate: its marker starts from 0.
+    mInputs[62] = 0.0f;
+    Selector().SelectGhostByInput(nullptr, 0.1f);
+    mInputs[62] = 1.0f;
+    Selector().SelectGhostByInput(nullptr, 0.1f);
+    ASSERT_EQ(Selector().GetSelected(), 1);
+    Selector().UpdateGhost();
+    EXPECT_EQ(S::shSelectedGhost, Selector().GetMarker(1).hMarker);
+    EXPECT_EQ(S::sfMatAnimTime, 0.0f);
+    // The unselected marker shows the type's normal material.
+    ASSERT_FALSE(mSwaps.empty());
+    bool normalShown = false;
+    for (const Swap& swap : mSwaps)
+        normalShown |= swap.object == Selector().GetMarker(0).hMarker && swap.with == 0x11u;
+    EXPECT_TRUE(normalShown);
+}
+
+} // namespace
