@@ -33,6 +33,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorInteraction.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
@@ -337,6 +338,7 @@ public:
     VantorStumble& GetStumble() { return mStumble; }
     VantorInteraction& GetInteraction() { return mInteraction; }
     VantorWallIdle& GetWallIdle() { return mWallIdle; }
+    const VantorWallIdle& GetWallIdle() const { return mWallIdle; }
     VantorCombat& GetCombat() { return mCombat; }
     VantorCombatWebRush& GetCombatWebRush() { return mCombatWebRush; }
     VantorWebShot& GetWebShot() { return mWebShot; }

@@ -39,23 +39,6 @@ private:
 };
 
 // Stand-in until its own work lands.
-class VantorWebRush : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 3;
-    static constexpr uint32_t kNoLandKind = 0xFFFFFFFFu;
-
-    VantorWebRush() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    // The land kind of the target a web rush is landing on; none when it
-    // is not landing.
-    uint32_t GetLandKind() const { return muiLandKind; }
-    void SetLandKind(uint32_t kind) { muiLandKind = kind; }
-
-private:
-    uint32_t muiLandKind = kNoLandKind;
-};
-
-// Stand-in until its own work lands.
 class VantorWebRushBack : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 4;

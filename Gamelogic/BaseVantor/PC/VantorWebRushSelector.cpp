@@ -145,6 +145,7 @@ VantorWebRushSelector::VantorWebRushSelector() : VantorBaseModule(STATE_COUNT, k
             reinterpret_cast<const GLCurveArgs*>(reinterpret_cast<const uint8_t*>(mpGhostParams) + kTimeCurveOffset);
         mTimeCurve.Initialize(curve, *mpGhostParams);
     }
+    InitSelectionEmmiter();
     const uint32_t puzzleFX = mpGhostParams != nullptr
                                   ? mpGhostParams->ReadField<uint32_t>(kPuzzleFXSourceOffset, kNoGameObjHandle)
                                   : kNoGameObjHandle;
@@ -154,7 +155,7 @@ VantorWebRushSelector::VantorWebRushSelector() : VantorBaseModule(STATE_COUNT, k
 
 void VantorWebRushSelector::OnModuleRegistered()
 {
-    WebRushSelectorStandIn::InitGhost();
+    InitGhost();
 }
 
 void VantorWebRushSelector::Activate(LogicModuleEnabled_MsgData&)
@@ -250,7 +251,7 @@ void VantorWebRushSelector::PerformWebRushBack()
 
 void VantorWebRushSelector::HandToRush(WebRushGhost& ghost)
 {
-    WebRushSelectorStandIn::SetNextGhost(ghost);
+    SetNextGhost(&ghost);
 }
 
 // The wait step of states 0, 3 and 4.
@@ -287,7 +288,7 @@ bool VantorWebRushSelector::TapTest()
     if (Input(kInputWebRush) != 0.0f || mfHoldTime <= 0.0f || mfHoldTime > kfTapTime)
         return false;
     if (!HeroInAntiZone())
-        WebRushSelectorStandIn::SelectCenterGhost();
+        SelectCenterGhost();
     mfHoldTime = 0.0f;
     return true;
 }
@@ -318,7 +319,7 @@ void VantorWebRushSelector::EnterWait(uint32_t)
     mhCenterGhostObj = kNoGameObjHandle;
     ContextualGhostManager::DisplayContextualGhosts(CONTEXTUALLAYER_WEBRUSH, true);
     SetHeroSelectorActive(false);
-    WebRushSelectorStandIn::KillGhostFX();
+    KillGhostFX();
     mfHoldTime = 0.0f;
     StopTimeScale(kfStopAtOnce);
     PlayerData::mbIsWebRushSelectorActive = false;
@@ -508,18 +509,18 @@ void VantorWebRushSelector::PostUpdateTargetSelect()
         return;
     }
     if ((muiStateFlags & kRequestCandidates) != 0)
-        WebRushSelectorStandIn::RequestGhosts(mCandidates, miCenter);
+        RequestGhosts();
     else
-        WebRushSelectorStandIn::KillGhostFX();
+        KillGhostFX();
 
     bool rushOnRelease = false;
     if (!mCandidates.IsEmpty()) {
-        miSelected = WebRushSelectorStandIn::SelectGhostByInput(miCenter);
+        SelectGhostByInput(nullptr, t);
         rushOnRelease = miSelected != -1 && (muiAllowFlags & kBackOnly) == 0;
         muiModeFlags &= static_cast<uint8_t>(~kFirstSelectFrame);
     } else {
         miSelected = -1;
-        WebRushSelectorStandIn::KillGhostFX();
+        KillGhostFX();
     }
     UpdateTimeScale(t);
     if (Input(kInputWebRush) > 0.0f)
@@ -532,9 +533,11 @@ void VantorWebRushSelector::PostUpdateTargetSelect()
 void VantorWebRushSelector::ExitTargetSelect(uint32_t)
 {
     if (!smbMatSwapDisabled)
-        WebRushSelectorStandIn::ClearCandidateMarkers();
-    WebRushSelectorStandIn::KillGhostFX();
-    WebRushSelectorStandIn::ResetGhosts();
+        ClearCandidateMarkers();
+    KillGhostFX();
+    RemoveAppliedMat();
+    for (GhostMarker& marker : mMarkers)
+        marker.Reset();
     muiModeFlags |= kMarkersHidden;
     ExitTargeting();
 }
@@ -766,7 +769,7 @@ uint32_t VantorWebRushSelector::HandleSwitch(uint32_t id, void* data, bool& hand
         return 1;
     }
     case kMsgKillHero:
-        WebRushSelectorStandIn::ResetGhosts();
+        ResetGhosts();
         SetNextState(STATE_WAITINSTANTGHOST, kMainStateSlot);
         return 1;
     case kMsgUnreachable:
@@ -854,7 +857,8 @@ uint32_t VantorWebRushSelector::HandleQuery(uint32_t id, void* data, bool& handl
         if (data == nullptr)
             return 0;
         auto* out = static_cast<uint32_t*>(data);
-        std::copy(std::begin(WebRushSelectorStandIn::smahMarkers), std::end(WebRushSelectorStandIn::smahMarkers), out);
+        for (uint32_t i = 0; i < kCandidateCount; ++i)
+            out[i] = mMarkers[i].hMarker;
         return 1;
     }
     case kMsgGetAirborne:
@@ -870,7 +874,8 @@ uint32_t VantorWebRushSelector::HandleQuery(uint32_t id, void* data, bool& handl
     case kMsgCentreGhost:
         if (data == nullptr)
             return 0;
-        WebRushSelectorStandIn::CalculateWebRushCenter(*static_cast<WebRushGhost*>(data));
+        if (!CalculateWebRushCenter(static_cast<WebRushGhost*>(data)))
+            static_cast<WebRushGhost*>(data)->Invalidate();
         return 1;
     case kMsgToHero:
         // The hero hands what it does not handle back to its modules: the

@@ -13,13 +13,18 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
+#include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/Curve.h"
+#include "Gamelogic/Main/Util/DynArray.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 struct BaseArgs;
+struct PSRayIntersectionOut;
 
 // The unreachable targets of a frame (message 0xEB07A86F).
 struct WebRushUnreachableTargetsData {
@@ -135,6 +140,9 @@ public:
     static constexpr uint32_t kMsgSelectorHidden = 0x5C5096DF;       // none
     static constexpr uint32_t kMsgFXActivate = 0x705598E1;
     static constexpr uint32_t kMsgFXDeactivate = 0xF5A9CE6C;
+    static constexpr uint32_t kMsgGetCombatTarget = 0x75E15C67; // WebRushGhost out, to the hero
+    static constexpr uint32_t kMsgRushStarting = 0x99131796;    // none, posted to the hero
+    static constexpr uint32_t kMsgChosen = 0x53944E75;          // WebRushGhost, to its linked object
 
     // The time-scale request of the targeting.
     static constexpr GameObjHandle kTimeScaleKey = 0xBEEEBEEE;
@@ -164,6 +172,31 @@ public:
     static inline float sfSelectedMatAnimTime = 0.0f;
     static inline bool sbDebugStayActive = false;
 
+    // Ghost types 0..24; kNoGhostType marks a marker that shows nothing.
+    static constexpr uint32_t kGhostTypeCount = 25;
+    static constexpr uint32_t kNoGhostType = 25;
+    static constexpr uint32_t kMaxHighlighted = 20;
+    static constexpr uint32_t kNoMaterial = 0xFFFFFFFFu;
+
+    // One on-screen marker of a candidate.
+    struct GhostMarker {
+        GameObjHandle hMarker = kNoGameObjHandle;
+        StaticArray<GameObjHandle, 1> LinkedObjects;
+        uint32_t eGhostType = kNoGhostType;
+        uint8_t bFXActive = 0;
+        GameObjHandle ahHighlighted[kMaxHighlighted];
+        uint8_t uiHighlightedCount = 0;
+        float fTimer = 0.0f;
+
+        GhostMarker();
+        void Reset();
+    };
+    // The marker model's material indices of one ghost type.
+    struct TypeMaterial {
+        uint32_t Normal = kNoMaterial;
+        uint32_t Selected = kNoMaterial;
+    };
+
     VantorWebRushSelector();
 
     void OnModuleRegistered() override;
@@ -173,6 +206,12 @@ public:
     uint32_t HandleAction(const ActionContext* context) override;
     uint32_t GetModuleType() const override { return kModuleType; }
 
+    const GhostMarker& GetMarker(uint32_t index) const { return mMarkers[index]; }
+    GhostMarker& GetMarker(uint32_t index) { return mMarkers[index]; }
+    GameObjHandle GetSelectedOverlay() const { return mhSelectedOverlay; }
+    const TypeMaterial& GetTypeMaterial(uint32_t type) const { return mTypeMaterials[type]; }
+    uint32_t GetEmitterCapacity() const { return mEmitters.GetCount(); }
+
     // Permission entries: the transition checks of the modules in which a
     // rush is permitted, and direct calls. They record the permission for
     // the frame and never cause a switch (false).
@@ -181,6 +220,40 @@ public:
     bool AllowWebRushBackOnly(float dt);
     bool AllowWebRushHoldBefore(float dt);
     bool AllowWebRushAirborne(float dt);
+
+    // Target choice: the candidates of a targeting frame, the circle-pad
+    // choice, the single target of a tap and the hand-over to the rush.
+    void RequestGhosts();
+    int32_t FindCenterGhost() const;
+    int32_t FindLowestGhost(uint32_t bound, const BXVector3& point) const;
+    int32_t AddWebRushCenter();
+    bool AnalyzeCenterGhost(const WebRushGhost* ghost) const;
+    void SelectGhostByInput(bool* unused, float dt);
+    void FocusSelectionCamera(BXVector3 point);
+    void SelectCenterGhost();
+    bool CalculateWebRushCenter(WebRushGhost* ghost);
+    bool CheckGhostNormal(const WebRushGhost* ghost) const;
+    bool ValidateBufferedGhost(const WebRushGhost& ghost) const;
+    void SetNextGhost(WebRushGhost* ghost);
+    uint32_t CalculateThreatPosition(const BXVector3& land, const BXVector3& normal, BXVector3& out) const;
+    void GetThreatPosition(BXVector3 land, BXVector3 normal, BXVector3& out, bool& valid) const;
+
+    // The wall candidate of a centre ray that met a wall.
+    bool GetWallGhost(WebRushGhost* out, PSRayIntersectionOut hit, BXVector3 front, bool unused);
+    static uint32_t CheckHookRayCollision(PSRayIntersectionOut* out, uint32_t filterA, uint32_t filterB,
+                                          const BXVector3* start, const BXVector3* along, const BXVector3* thenAlong,
+                                          const BXVector3* unused);
+
+    // The markers of the candidates.
+    void InitGhost();
+    void InitSelectionEmmiter();
+    void UpdateGhost();
+    void SetGhostPos(uint32_t index, BXVector3 heroPos);
+    void SetSelected(GameObjHandle marker, const WebRushGhost& ghost, bool selected);
+    void ApplyMatSetColor(GameObjHandle object, bool on, uint32_t type) const;
+    void RemoveAppliedMat();
+    void KillGhostFX();
+    void ResetGhosts();
 
     bool CanWebRushBack() const;
     bool CheckWebRushBack() const { return CanWebRushBack(); }
@@ -211,6 +284,9 @@ public:
     GameObjHandle GetDodgeTarget() const { return mhDodgeTarget; }
     GameObjHandle GetButtonMashTarget() const { return mhButtonMashTarget; }
     const PositionHelper& GetForcedThreat() const { return mForcedThreat; }
+    int32_t GetCenter() const { return miCenter; }
+    const StaticArray<WebRushGhost, kCandidateCount>& GetCandidates() const { return mCandidates; }
+    const WebRushGhost& GetCenterGhost() const { return mCenterGhost; }
     const StaticArray<GameObjHandle, WebRushUnreachableTargetsData::kMaxTargets>& GetUnreachableTargets() const
     {
         return mUnreachableTargets;
@@ -265,6 +341,18 @@ private:
     uint32_t HandleQuery(uint32_t id, void* data, bool& handled);
     uint32_t HandleSwitch(uint32_t id, void* data, bool& handled);
     void HandToRush(WebRushGhost& ghost);
+    // The camera-turn input of the player, zero without an active camera.
+    static BXVector2 CameraTurnInput();
+    void PanActiveCamera(const BXVector3& point, bool repeatPoint) const;
+    static BXVector3 FocusPoint(const WebRushGhost& ghost);
+    void ReadCameraFrame();
+    bool BuildCenterFromHit(WebRushGhost& ghost, const PSRayIntersectionOut& hit, const BXVector3& front,
+                            float& squaredDistance);
+    bool PassesModuleTest(const WebRushGhost& ghost) const;
+    void ReleaseHighlights(GhostMarker& marker, bool clear) const;
+    static void RebuildOrientation(WebRushGhost& ghost, const BXVector3& heroPos);
+    void LoadTypeTable();
+    void ClearCandidateMarkers();
 
     void EnableRumbles(bool on) const;
     void StopTimeScale(float blendOut) const;
@@ -282,13 +370,20 @@ private:
     const BaseArgs* mpGhostParams = nullptr;
     const BaseArgs* mpSelectTimeParams = nullptr;
     BXVector3 mCameraFrame[4];
+    GhostMarker mMarkers[kCandidateCount];
+    StaticArray<AnimTreeHelper, kCandidateCount> mMarkerAnimTrees;
     StaticArray<WebRushGhost, kCandidateCount> mCandidates;
+    TypeMaterial mTypeMaterials[kGhostTypeCount];
+    MaterialAnimHandle mTypeMatAnims[kGhostTypeCount];
+    uint32_t mSwapMaterial = kNoMaterial;
+    GameObjHandle mhSelectedOverlay = kNoGameObjHandle;
     GameObjHandle mhContextualGhostManager = kNoGameObjHandle;
     GameObjHandle mhSelectionCamera = kNoGameObjHandle;
     GameObjHandle mhSelectionCameraDefault = kNoGameObjHandle;
     GameObjHandle mhSelectionCameraCrawl = kNoGameObjHandle;
     uint8_t mbCrawlCamera = 0;
     Curve mTimeCurve;
+    DynArray<GameObjHandle> mEmitters;
     int32_t miSelected = -1;
     int32_t miCenter = -1;
     float mfStateTime = 0.0f;
@@ -300,6 +395,9 @@ private:
     float mfSelectElapsed = 0.0f;
     float mfHoldTime = 0.0f;
     GameObjHandle mhCenterGhostObj = kNoGameObjHandle;
+    WebRushGhost mCenterGhost;
+    WebRushGhost mWallGhost;
+    BXVector3 mvLastWallHit;
     PositionHelper mForcedThreat;
     BXVector3 mvLastHeroPos;
     float mfHeroSpeed = 0.0f;

@@ -198,9 +198,22 @@ TEST_F(VantorGroundMoveHeroTest, AutoMoveIsRefusedWhileAWebRushLandsOnABlockingK
         uint32_t kind;
         bool refused;
     };
-    const Case cases[] = {{4, true}, {17, true}, {10, true}, {12, true}, {21, true}, {3, false}};
+    // Kind 10 is an interaction: the rush hands it to the interaction
+    // module and keeps landing on its previous target (kind 3).
+    const Case cases[] = {{4, true}, {17, true}, {12, true}, {21, true}, {3, false}, {10, false}};
     for (const Case& c : cases) {
-        mpHero->GetWebRush().SetLandKind(c.kind);
+        VantorWebRush& rush = mpHero->GetWebRush();
+        WebRushGhost target;
+        target.AimPos.Init(BXVector3(0.0f, 0.0f, 10.0f));
+        target.LandPos.Init(BXVector3(0.0f, 0.0f, 10.0f));
+        target.Land = WEBRUSHLAND_GROUND;
+        target.Type = c.kind;
+        target.Register.LinkedObject = 0x7A00 + c.kind;
+        AsHero([&](Vantor&) {
+            rush.SetNextGhost(target, false, nullptr, true);
+            rush.SwapGhostToNext();
+        });
+        rush.GetStateInfo(0)->muiCurrentState = VantorWebRush::STATE_LAND;
         AsHero([&](Vantor&) { Move().AutoMove(TargetAt(BXVector3(0.0f, 0.0f, 3.0f)), false, nullptr, 0.0f); });
         EXPECT_EQ(Move().IsAutoMoving(), !c.refused) << c.kind;
         EXPECT_EQ(mpHero->GetControlsMask() != Vantor::kNoIndex, !c.refused) << c.kind;

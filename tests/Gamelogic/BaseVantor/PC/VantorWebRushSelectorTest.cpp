@@ -17,6 +17,7 @@
 #include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/WebRushSelectorStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -79,7 +80,18 @@ WebRushGhost GhostOn(GameObjHandle object)
 {
     WebRushGhost ghost;
     ghost.AimPos.Init(BXVector3(1.0f, 2.0f, 3.0f));
+    ghost.LandPos.Init(BXVector3(1.0f, 2.0f, 3.0f));
+    ghost.Land = WEBRUSHLAND_GROUND;
     ghost.Register.Object = object;
+    return ghost;
+}
+
+// A candidate on the screen's diagonal.
+WebRushGhost GhostAt(GameObjHandle object, float screen)
+{
+    WebRushGhost ghost = GhostOn(object);
+    ghost.ScreenX = screen;
+    ghost.ScreenY = screen;
     return ghost;
 }
 
@@ -252,6 +264,31 @@ protected:
 
     std::vector<FakeHeroWorld::Message> Of(uint32_t id) const { return mWorld.Of(id); }
 
+    // The web-rush manager answers every request with these candidates.
+    void Offer(std::vector<WebRushGhost> ghosts)
+    {
+        mWorld.mAnswers[kWebRushManager] = [ghosts](uint32_t id, void* data) -> uint32_t {
+            if (id != WebRushGhostManager::kMsgRequestGhost)
+                return 0;
+            auto* request = static_cast<WebRushGhostRequestData*>(data);
+            request->Count = 0;
+            for (const WebRushGhost& ghost : ghosts)
+                if (request->Count < request->Capacity)
+                    request->Ghosts[request->Count++] = ghost;
+            return 1;
+        };
+    }
+    // A tap asks the hero for the combat target first.
+    size_t Taps() const { return Of(S::kMsgGetCombatTarget).size(); }
+    size_t Requests() const { return Of(WebRushGhostManager::kMsgRequestGhost).size(); }
+    // One entry per hand-over to the rush (each tells the hero that a rush
+    // is about to start), the last one the ghost the rush now heads for.
+    std::vector<WebRushGhost> Rushed()
+    {
+        const size_t count = Of(S::kMsgRushStarting).size();
+        return std::vector<WebRushGhost>(count, Hero().GetWebRush().GetNextGhost());
+    }
+
     FakeHeroWorld mWorld;
     Level mLevel;
     std::unique_ptr<FakeHero> mpHero;
@@ -290,7 +327,7 @@ TEST_F(VantorWebRushSelectorTest, TapAndHoldByHoldTime)
         const bool slowed = State() == S::STATE_SLOW || State() == S::STATE_TARGETSELECT;
         Frame(kReleased);
         Frame(kReleased);
-        EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, c.taps);
+        EXPECT_EQ(Taps(), c.taps);
         EXPECT_EQ(slowed, c.slowed);
     }
 }
@@ -300,7 +337,7 @@ TEST_F(VantorWebRushSelectorTest, ALightTouchIsNoPress)
 {
     Frame(0.29f);
     Frame(kReleased);
-    EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, 0u);
+    EXPECT_EQ(Taps(), 0u);
     EXPECT_EQ(Selector().GetHoldTime(), 0.0f);
 }
 
@@ -309,8 +346,7 @@ TEST_F(VantorWebRushSelectorTest, ALightTouchIsNoPress)
 // up, rushes to it at once.
 TEST_F(VantorWebRushSelectorTest, ReleaseDuringSlowStillRushesToTheCentreCandidate)
 {
-    WebRushSelectorStandIn::smCandidates = {GhostOn(0x11), GhostOn(kRushTarget), GhostOn(0x33)};
-    WebRushSelectorStandIn::smiCentre = 1;
+    Offer({GhostAt(0x11, 0.1f), GhostAt(kRushTarget, 0.5f), GhostAt(0x33, 0.9f)});
     Frame(kPressed);
     Frame(kPressed);
     Frame(kReleased, 0.05f);
@@ -319,22 +355,25 @@ TEST_F(VantorWebRushSelectorTest, ReleaseDuringSlowStillRushesToTheCentreCandida
     EXPECT_EQ(State(), S::STATE_TARGETSELECT);
     EXPECT_EQ(Selector().GetCurrentState(S::kDetectiveSlot), S::STATE_DETECTIVEMODE);
     Frame(kReleased);
-    ASSERT_EQ(WebRushSelectorStandIn::smRushed.size(), 1u);
-    EXPECT_EQ(WebRushSelectorStandIn::smRushed[0].Register.Object, kRushTarget);
-    EXPECT_EQ(WebRushSelectorStandIn::smuiRequests, 1u);
-    EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, 0u);
+    ASSERT_EQ(Rushed().size(), 1u);
+    EXPECT_EQ(Rushed()[0].Register.Object, kRushTarget);
+    EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(Taps(), 0u);
     const std::vector<uint32_t> trace = {S::STATE_WAITINSTANTGHOST, S::STATE_SLOW, S::STATE_TARGETSELECT,
                                          S::STATE_WAITINSTANTGHOST};
     EXPECT_EQ(mTrace, trace);
     EXPECT_EQ(Selector().GetCurrentState(S::kDetectiveSlot), S::kNoState);
 }
 
+// No candidate and no free centre ghost: nothing to rush to.
 TEST_F(VantorWebRushSelectorTest, NoCandidateEndsWithoutARush)
 {
+    uint8_t off = 0;
+    Selector().HandleMessage(S::kMsgCentreRush, &off);
     OpenTargeting();
     Frame(kReleased);
     EXPECT_EQ(State(), S::STATE_WAITINSTANTGHOST);
-    EXPECT_TRUE(WebRushSelectorStandIn::smRushed.empty());
+    EXPECT_TRUE(Rushed().empty());
     EXPECT_EQ(Selector().GetSelected(), -1);
 }
 
@@ -377,7 +416,7 @@ TEST_F(VantorWebRushSelectorTest, PermissionTable)
                 Selector().HandleMessage(S::kMsgForbid, nullptr);
             Frame(press);
         }
-        EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, c.taps);
+        EXPECT_EQ(Taps(), c.taps);
         EXPECT_EQ(WebRushSelectorStandIn::smRushedBack.size(), c.rushesBack);
         EXPECT_EQ(State(), c.state);
     }
@@ -421,7 +460,7 @@ TEST_F(VantorWebRushSelectorTest, SkipHoldOnceAfterADodgePress)
     mInputs[S::kInputDodge] = 1.0f;
     Selector().AllowWebRushHoldBefore(kFrame);
     Frame(kReleased);
-    EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, 1u);
+    EXPECT_EQ(Taps(), 1u);
     EXPECT_EQ(State(), S::STATE_WAITINSTANTGHOST);
 }
 
@@ -434,7 +473,7 @@ TEST_F(VantorWebRushSelectorTest, AntiWebRushZoneBlocksTapAndHold)
     Frame(kPressed);
     Frame(kPressed);
     Frame(kPressed);
-    EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, 0u);
+    EXPECT_EQ(Taps(), 0u);
     EXPECT_EQ(State(), S::STATE_WAITINSTANTGHOST);
 }
 
@@ -442,8 +481,7 @@ TEST_F(VantorWebRushSelectorTest, AntiWebRushZoneBlocksTapAndHold)
 // rush; the button still held starts no new hold until it is released.
 TEST_F(VantorWebRushSelectorTest, CancelAndTimeOutWaitForRelease)
 {
-    WebRushSelectorStandIn::smCandidates = {GhostOn(kRushTarget)};
-    WebRushSelectorStandIn::smiCentre = 0;
+    Offer({GhostAt(kRushTarget, 0.5f)});
     struct Case {
         const char* name;
         bool cancel;
@@ -453,7 +491,7 @@ TEST_F(VantorWebRushSelectorTest, CancelAndTimeOutWaitForRelease)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        WebRushSelectorStandIn::smCandidates = {GhostOn(kRushTarget)};
+        Offer({GhostAt(kRushTarget, 0.5f)});
         OpenTargeting();
         mInputs[S::kInputCancel] = c.cancel ? 1.0f : 0.0f;
         for (uint32_t i = 0; i < c.heldFrames; ++i)
@@ -466,8 +504,8 @@ TEST_F(VantorWebRushSelectorTest, CancelAndTimeOutWaitForRelease)
         EXPECT_EQ(State(), S::STATE_WAITINSTANTGHOST);
         Frame(kReleased);
         EXPECT_EQ(Selector().GetModeFlags() & S::kWaitRelease, 0);
-        EXPECT_TRUE(WebRushSelectorStandIn::smRushed.empty());
-        EXPECT_EQ(WebRushSelectorStandIn::smuiCenterSelections, 0u);
+        EXPECT_TRUE(Rushed().empty());
+        EXPECT_EQ(Taps(), 0u);
     }
 }
 
@@ -502,12 +540,12 @@ TEST_F(VantorWebRushSelectorTest, WithoutTheTimeBlockTargetingEndsAtOnce)
     LogicModuleEnabled_MsgData enabled{nullptr};
     Selector().Activate(enabled);
     SwitchStates();
-    WebRushSelectorStandIn::smCandidates = {GhostOn(kRushTarget)};
+    Offer({GhostAt(kRushTarget, 0.5f)});
     OpenTargeting();
     Frame(kReleased);
     EXPECT_EQ(Selector().GetSelectDuration(), 0.0f);
     EXPECT_EQ(State(), S::STATE_WAITINSTANTGHOST);
-    EXPECT_TRUE(WebRushSelectorStandIn::smRushed.empty());
+    EXPECT_TRUE(Rushed().empty());
 }
 
 // The messages of one targeting, in the order that matters: the slowdown
@@ -890,11 +928,11 @@ TEST_F(VantorWebRushSelectorTest, PerformWebRushBackRoutes)
             return 1;
         };
         Selector().PerformWebRushBack();
-        ASSERT_EQ(WebRushSelectorStandIn::smRushed.size(), c.rushed);
+        ASSERT_EQ(Rushed().size(), c.rushed);
         EXPECT_EQ(WebRushSelectorStandIn::smRushedBack.size(), c.rushedBack);
         if (c.rushed != 0) {
-            EXPECT_EQ(WebRushSelectorStandIn::smRushed[0].Option78, 0);
-            EXPECT_EQ(WebRushSelectorStandIn::smRushed[0].CutMode, 2);
+            EXPECT_EQ(Rushed()[0].Option78, 0);
+            EXPECT_EQ(Rushed()[0].CutMode, 2);
         }
         PlayerData::smPlayerInfo.muiPlayerContext = 0;
     }
@@ -955,7 +993,7 @@ TEST_F(VantorWebRushSelectorTest, SuppressedSelectionRunsInputsOnly)
     Frame(kReleased);
     EXPECT_EQ(State(), S::STATE_WAITINSTANTGHOST);
     EXPECT_NE(Selector().GetModeFlags() & S::kWaitRelease, 0);
-    EXPECT_EQ(WebRushSelectorStandIn::smuiRequests, 0u);
+    EXPECT_EQ(Requests(), 0u);
     EXPECT_EQ(Of(CameraMsg::kUnregister).size(), 1u);
     EXPECT_EQ(Of(S::kMsgWebRushCamEnd).size(), 1u);
 }

@@ -1,0 +1,224 @@
+// The hero's web rush: the main module that carries the hero from where it
+// stands, hangs or flies to a chosen target along a path built for each
+// rush, and hands it over to the module that fits the surface there. The
+// selector hands it targets; chained targets arrive while it moves.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Util/StaticArray.h"
+
+struct BaseArgs;
+class VantorWebRushSelector;
+
+class VantorWebRush : public VantorModule {
+public:
+    enum States_e : uint32_t {
+        STATE_MOVEIN = 0,
+        STATE_MOVE = 1,
+        STATE_MOVEOUT = 2,
+        STATE_LEDGERUN = 3,
+        STATE_WALLRUN = 4,
+        STATE_LAND = 5,
+        STATE_CRAWLDETACH = 6,
+        STATE_HACKWAIT = 7,
+        STATE_COUNT = 8,
+    };
+
+    static constexpr uint32_t kModuleType = 3;
+    static constexpr uint32_t kNoLandKind = 0xFFFFFFFFu;
+    static constexpr uint32_t kMaxMidMoves = 30;
+    static constexpr uint32_t kRopeSlots = 5;
+
+    // Start and end surfaces of a rush.
+    static constexpr uint32_t kSurfaceGround = 0;
+    static constexpr uint32_t kSurfaceWall = 1;
+    static constexpr uint32_t kSurfaceAir = 3;
+    static constexpr uint32_t kSurfaceWallIdleLeft = 4;
+    static constexpr uint32_t kSurfaceWallIdleRight = 5;
+    static constexpr uint32_t kSurfaceCrawl = 6;
+    static constexpr uint32_t kSurfaceLedge = 7;
+    static constexpr uint32_t kSurfacePerch = 8;
+    static constexpr uint32_t kSurfaceInteraction = 15;
+
+    // GetStateFlag: the rush's situation, and bits the hand-over adds.
+    static constexpr uint32_t kStateFlagsActive = 0x8020;
+    static constexpr uint32_t kStateFlagAlerting = 0x100000;
+    static constexpr uint32_t kStateFlagCombatFollowUp = 0x40000;
+
+    static constexpr float sfkWebRushOutMinDistance = 5.0f;
+    static constexpr float skfWebRopeMaxLength = 75.0f;
+    static constexpr float skfMaxVel = 60.0f;
+    static constexpr float skfMaxIndoorVel = 15.0f;
+    static constexpr float kfDefaultWantedLandDistance = 1.5f;
+
+    // Messages handled at any time.
+    static constexpr uint32_t kMsgSpawnSplat = 0xB90E887B;       // none
+    static constexpr uint32_t kMsgWantedLandDistance = 0xB9A03DD1; // f32
+    static constexpr uint32_t kMsgTimerEvent = 5;                // word 0 = timer
+    // Messages handled while active.
+    static constexpr uint32_t kMsgPlaceAtEnd = 0xC6D5ACF9;       // none
+    static constexpr uint32_t kMsgGetTargetObject = 0x8D22CB7A;  // u32 out
+    static constexpr uint32_t kMsgGetDestination = 0xB796A648;   // CurrentDestinationGhost_MsgData
+    static constexpr uint32_t kMsgFall = 0xF1CF28D8;             // none
+    static constexpr uint32_t kMsgIsBusy = 0x172FBAC8;           // bool out
+    static constexpr uint32_t kActionLandPoint = 0x3199649F;
+    static constexpr uint32_t kEventCameraSetUp = 0x3506D91A;
+    // Messages sent to targets.
+    static constexpr uint32_t kMsgGetMovePos = 0xF3F18C8B;       // BXVector3 in/out
+    static constexpr uint32_t kMsgNoLongerTarget = 0x548FCDD3;   // none
+    static constexpr uint32_t kMsgLandAtOnce = 0x79D783DC;       // u8 out
+    static constexpr uint32_t kMsgHopEnd = 0x8842DF5F;           // u8 out
+    // The scripted listener's messages.
+    static constexpr uint32_t kMsgCustomMoveIn = 0xB4B420C6;
+    static constexpr uint32_t kMsgCustomMove = 0x0E302DEF;
+    static constexpr uint32_t kMsgCustomMoveOut = 0x78378CD9;
+    // Other messages sent.
+    static constexpr uint32_t kMsgFarRushAway = 0x565E553F;      // none, to the hero
+    static constexpr uint32_t kHeroShortWebRushAway = 0x97A41282;
+    static constexpr uint32_t kRushCameraName = 0xE63392C4;
+
+    // One travel of the rush: the In, a Mid or the Out.
+    struct MoveInfo {
+        int32_t iEntry = -1;
+        float fDistance = 0.0f;
+        uint32_t eSurface = 0;
+        float fBlendTime = 0.0f;
+        float fEndTime = 0.0f;
+        float fRate = 1.0f;
+        ResourceHandle hAnimCue = kNoResourceHandle;
+    };
+
+    // The payload of the scripted listener's messages.
+    struct CustomModule_MsgData {
+        const WebRushGhost* mpGhost;
+        BaseObject* mpModule;
+    };
+
+    VantorWebRush();
+
+    uint32_t GetModuleType() const override { return kModuleType; }
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+    void Activate(LogicModuleEnabled_MsgData& data) override;
+    void Deactivate(LogicModuleDisabled_MsgData& data) override;
+    uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
+    uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
+    uint32_t GetStateFlag() override { return muiStateFlags; }
+
+    uint32_t FindStartType(VantorModule* previous) const;
+
+    // Target hand-over.
+    void SetNextGhost(const WebRushGhost& ghost, bool allowChain, const BXVector3* cameraTarget, bool restart);
+    void SwapGhostToNext();
+    void ResetLastGhost() { mLastGhost.Invalidate(); }
+    void SetWantedLandDistance(float distance) { mfWantedLandDistance = distance; }
+    BXVector3 GetEndPos(const WebRushGhost& ghost) const;
+    bool CheckCustomModule(uint32_t messageId);
+    void UpdateSelectorAndCut(float dt);
+
+    // The ghost the rush is heading for: the next one while pending, else
+    // the final one of a chain, else the current target.
+    const WebRushGhost& GetHeadingGhost() const;
+    // The kind of the target the rush is landing on; none when not landing.
+    uint32_t GetLandKind() const;
+
+    const WebRushGhost& GetNextGhost() const { return mNextGhost; }
+    const WebRushGhost& GetTargetGhost() const { return mTargetGhost; }
+    const WebRushGhost& GetFinalGhost() const { return mFinalGhost; }
+    const WebRushGhost& GetLastGhost() const { return mLastGhost; }
+    bool IsNextPending() const { return mbNextPending != 0; }
+    uint32_t GetStartType() const { return mInMove.eSurface; }
+    uint32_t GetChainCount() const { return muiChainCount; }
+    float GetWantedLandDistance() const { return mfWantedLandDistance; }
+    const BXVector3& GetCameraTarget() const { return mvCameraTarget; }
+    bool HasLanded() const { return mbLanded != 0; }
+
+private:
+    void EnterMoveIn(uint32_t previous);
+    void UpdateMoveIn(float dt);
+    void ExitMoveIn(uint32_t next);
+    void EnterMove(uint32_t previous);
+    void UpdateMove(float dt);
+    void ExitMove(uint32_t next);
+    void EnterMoveOut(uint32_t previous);
+    void UpdateMoveOut(float dt);
+    void ExitMoveOut(uint32_t next);
+    void EnterLand(uint32_t previous);
+    void EnterHACKWait(uint32_t previous);
+    void UpdateHACKWait(float dt);
+
+    void MoveChangeToNextState();
+    void MoveOutChangeToNextState();
+    void GoToState(uint32_t state);
+    void RestartMoveIn();
+    void SendAlerts(const WebRushGhost& target);
+    void SetUpCamera(const WebRushGhost& target);
+    void RequestModule();
+    void TellNoLongerTarget(const WebRushGhost& ghost) const;
+    static bool HasLiveObject(const WebRushGhost& ghost);
+    VantorWebRushSelector* Selector() const;
+    void SetSelectorReleased();
+    void SetPhysicContext(uint32_t context) const;
+    void StopHero() const;
+    void KillRopes();
+
+    // Path, travels, landing, chains and effects (stand-ins until they land).
+    bool SelectInAndAllTravels();
+    void UpdateMoveInfo(float dt);
+    uint32_t FindEndType(const WebRushGhost& ghost) const;
+    void TransitionToFall(uint32_t surface);
+    bool CheckWebRushInteraction();
+    void EnableWebRushCollisions(bool on);
+    void KillWebRushFX();
+
+    const BaseArgs* mpEffectParams = nullptr;
+    float mfCutRatio = 0.0f;
+    uint8_t mbSelectorReleased = 0;
+    uint32_t muiWaitFrames = 0;
+    GameObjHandle mhRushCamera = kNoGameObjHandle;
+    GameObjHandle mahWebRopes[kRopeSlots];
+    GameObjHandle mahWebSplats[kRopeSlots];
+    const BaseArgs* mpMoveParams = nullptr;
+    MoveInfo mInMove;
+    StaticArray<MoveInfo, kMaxMidMoves> maMidMoves;
+    MoveInfo mOutMove;
+    uint32_t muiMidIndex = 0;
+    float mfElevation = 0.0f;
+    uint8_t mbPlayNextMid = 0;
+    float mfTravelStart = 0.0f;
+    float mfElapsed = 0.0f;
+    float mfTotalTime = 0.0f;
+    uint8_t mbNextPending = 0;
+    WebRushGhost mNextGhost;
+    WebRushGhost mPreviousGhost;
+    WebRushGhost mTargetGhost;
+    GameObjHandle mhRushSpline = kNoGameObjHandle;
+    WebRushGhost mStackedGhost;
+    uint8_t mbChainCamera = 0;
+    uint8_t mbStackedChain = 0;
+    float mfWantedLandDistance = kfDefaultWantedLandDistance;
+    PositionHelper mActionLandPoint;
+    uint8_t mbActionLandPointSet = 0;
+    BXVector3 mvExitVelocity;
+    WebRushGhost mLastGhost;
+    uint32_t muiStateFlags = kStateFlagsActive;
+    BXVector3 mvCameraTarget;
+    float mfTravelled = 0.0f;
+    ResourceHandle mhStartCue = kNoResourceHandle;
+    uint32_t mhSelectLockTimer = kNoGameObjHandle;
+    GameObjHandle mhLedgeSpline = kNoGameObjHandle;
+    WebRushGhost mFinalGhost;
+    uint32_t muiChainCount = 0;
+    uint8_t mbUseFinalGhost = 0;
+    uint8_t mbFromStagedEvent = 0;
+    uint8_t mbLanded = 0;
+    // The stand-in path: where the rush started from.
+    BXVector3 mvPathStart;
+};

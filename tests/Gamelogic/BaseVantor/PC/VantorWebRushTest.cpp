@@ -1,0 +1,481 @@
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "FakeHero.h"
+#include "FakeHeroWorld.h"
+#include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/Manager/AlertManager.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/Common/Camera/CameraHolder.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/CameraWebRush.h"
+#include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+
+namespace {
+
+using R = VantorWebRush;
+
+constexpr GameObjHandle kCameraManager = 0xCA3A;
+constexpr GameObjHandle kCameraHolder = 0xC401;
+constexpr GameObjHandle kAlertManager = 0xA1E7;
+constexpr GameObjHandle kCombatTable = 0xC7AB;
+constexpr GameObjHandle kHero = FakeHero::kSelf;
+constexpr float kFrame = 0.05f;
+
+// A main module the rush may start from: its situation bits and type.
+class PreviousModule : public VantorModule {
+public:
+    PreviousModule(uint32_t flags, uint32_t type) : VantorModule(1, 1), muiFlags(flags), muiType(type) {}
+    uint32_t GetStateFlag() override { return muiFlags; }
+    uint32_t GetModuleType() const override { return muiType; }
+
+private:
+    uint32_t muiFlags;
+    uint32_t muiType;
+};
+
+class VantorWebRushTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mWorld.mMessages.clear();
+        mWorld.mAnswers.clear();
+        mTrace.clear();
+        mhRushCamera = Named(R::kRushCameraName, GAMEOBJ_BASE);
+        PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
+        PlayerData::smPlayerInfo.mhCameraHolder = kCameraHolder;
+        PlayerData::smHeroPos = BXMatrix4::sIdentity;
+        AlertManager::smhAlertManager = kAlertManager;
+        CombatTableManager::smhCombatTableManager = kCombatTable;
+        VantorWebRushStandIn::Reset();
+        mpHero = std::make_unique<FakeHero>();
+        PlayerData::smPlayerInfo.mhHero = kHero;
+        mpHero->Run(&Hero().GetGroundMove());
+        Rush().AddFlags(BaseObject::kFlagActive);
+        mWorld.mAnswers[mhRushCamera] = [](uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kMayRegister)
+                *static_cast<uint8_t*>(data) = 1;
+            return 1;
+        };
+    }
+
+    void TearDown() override
+    {
+        mpHero.reset();
+        PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
+        AlertManager::smhAlertManager = kNoGameObjHandle;
+        CombatTableManager::smhCombatTableManager = kNoGameObjHandle;
+        VantorWebRushStandIn::Reset();
+    }
+
+    static GameObjHandle Named(uint32_t name, GameObjectTypes_e type)
+    {
+        auto* object = new GOGameObj(name, type);
+        object->GetHandle();
+        object->flags |= GOGameObj::kFlagsFullyActive;
+        gpGameObjMgrPtr->Register(object);
+        gpGameObjMgrPtr->SetObjectHandle(type, name, object->GetHandle());
+        return object->GetHandle();
+    }
+
+    Vantor& Hero() { return **mpHero; }
+    R& Rush() { return Hero().GetWebRush(); }
+
+    static WebRushGhost Target(uint32_t kind, const BXVector3& at, GameObjHandle object = kNoGameObjHandle)
+    {
+        WebRushGhost ghost;
+        ghost.AimPos.Init(at);
+        ghost.LandPos.Init(at);
+        ghost.Land = WEBRUSHLAND_GROUND;
+        ghost.Type = kind;
+        ghost.Option78 = 0;
+        ghost.Register.Object = object;
+        ghost.Register.LinkedObject = object;
+        return ghost;
+    }
+
+    // The runtime's switch of the rush's requested state: exit, then enter.
+    void SwitchStates()
+    {
+        for (int guard = 0; guard < 4; ++guard) {
+            BaseObjectStateInfo* info = Rush().GetStateInfo(0);
+            if (info->muiNextState == BaseObjectStateInfo::kNoState)
+                return;
+            const uint32_t from = info->muiCurrentState;
+            const uint32_t request = info->muiNextState;
+            const uint32_t to = request >= BaseObject::kFirstSpecialState ? R::kNoState : request;
+            info->muiNextState = BaseObjectStateInfo::kNoState;
+            if (const BaseObjectStateEntry* entry = Rush().GetStateEntry(from); entry && entry->mExit)
+                (Rush().*(entry->mExit))(to);
+            info->muiCurrentState = static_cast<uint16_t>(to);
+            mTrace.push_back(to);
+            if (const BaseObjectStateEntry* entry = Rush().GetStateEntry(to); entry && entry->mEnter)
+                (Rush().*(entry->mEnter))(from);
+        }
+    }
+
+    void Update(float dt = kFrame)
+    {
+        FakeHero::Update(Rush(), Rush().GetCurrentState(0), dt);
+        SwitchStates();
+    }
+
+    void Start(BaseObject* previous)
+    {
+        LogicModuleEnabled_MsgData enabled{previous};
+        Rush().Activate(enabled);
+        SwitchStates();
+    }
+
+    std::vector<FakeHeroWorld::Message> Of(uint32_t id) const { return mWorld.Of(id); }
+
+    FakeHeroWorld mWorld;
+    GameObjHandle mhRushCamera = kNoGameObjHandle;
+    std::unique_ptr<FakeHero> mpHero;
+    std::vector<uint32_t> mTrace;
+};
+
+TEST_F(VantorWebRushTest, StartTypeTable)
+{
+    struct Case {
+        const char* name;
+        bool previous;
+        uint32_t flags;
+        uint32_t type;
+        bool wallLeft;
+        uint32_t kind;
+        uint32_t start;
+    } const cases[] = {
+        {"no previous module", false, 0, 0, false, 3, 3},
+        {"air", true, 0x8, 2, false, 3, 3},
+        {"air wins over ground", true, 0x9, 2, false, 3, 3},
+        {"ground", true, 0x1, 0, false, 3, 0},
+        {"wall", true, 0x80, 9, false, 3, 1},
+        {"wall idle, wall left", true, 0x8080, 22, true, 3, 4},
+        {"wall idle, wall right", true, 0x8080, 22, false, 3, 5},
+        {"perch", true, 0x800, 14, false, 3, 7},
+        {"ledge run", true, 0x800, 16, false, 3, 7},
+        {"vertical perch", true, 0x800, 15, false, 3, 8},
+        {"crawl", true, 0x2000, 8, false, 3, 6},
+        {"ceiling only", true, 0x100, 8, false, 3, 3},
+        {"interaction kind 0", true, 0x1, 0, false, 0, 15},
+        {"interaction kind 11", true, 0x1, 0, false, 11, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Hero().GetWallIdle().ForceWallIdle(BXVector3(0.0f, 0.0f, 0.0f), BXMatrix3(), c.wallLeft, nullptr, false, false,
+                                           false);
+        Rush().SetNextGhost(Target(c.kind, BXVector3(0.0f, 0.0f, 10.0f), 0x7A01), false, nullptr, true);
+        PreviousModule previous(c.flags, c.type);
+        EXPECT_EQ(Rush().FindStartType(c.previous ? &previous : nullptr), c.start);
+    }
+}
+
+// Activation: no gravity, the rush camera asked and registered, MoveIn
+// next, the rush back refused; release: the camera given back, the hero's
+// exit velocity, the holder's cue stopped before a landing, and the last
+// target told only when the rush back follows.
+TEST_F(VantorWebRushTest, ActivationAndReleaseTrace)
+{
+    struct Case {
+        const char* name;
+        bool toRushBack;
+        size_t noLongerTarget;
+    } const cases[] = {{"to the rush back", true, 1}, {"to the ground", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const GameObjHandle target = Named(0x7A02, GAMEOBJ_3DOBJ);
+        mWorld.mParams.gravity = BUVector3(0.0f, -9.8f, 0.0f);
+        Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
+        const uint32_t stops = Hero().GetWebShot().GetRechargeStopCount();
+        LogicModuleEnabled_MsgData enabled{&Hero().GetGroundMove()};
+        Rush().Activate(enabled);
+        EXPECT_EQ(mWorld.mParams.gravity.y, 0.0f);
+        EXPECT_EQ(Rush().GetNextState(0), R::STATE_MOVEIN);
+        EXPECT_EQ(Rush().GetStateFlag(), R::kStateFlagsActive);
+        EXPECT_EQ(Rush().GetStartType(), R::kSurfaceGround);
+        EXPECT_EQ(Hero().GetWebShot().GetRechargeStopCount(), stops + 1);
+        EXPECT_EQ(Hero().GetWebRushSelector().GetConfigFlags() & VantorWebRushSelector::kRushBackAllowed, 0);
+        ASSERT_EQ(Of(CameraWebRush::kMsgStep3drAnimated).size(), 1u);
+        EXPECT_EQ(Of(CameraWebRush::kMsgStep3drAnimated)[0].to, mhRushCamera);
+        const auto registered = Of(CameraMsg::kRegister);
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_TRUE(registered[0].posted);
+        const auto record = FakeHeroWorld::PayloadAs<RegisterCamData>(registered[0]);
+        EXPECT_EQ(record.muiPriority, 7u);
+        EXPECT_EQ(record.muiLayer, 0u);
+        EXPECT_EQ(record.mhCamera, mhRushCamera);
+
+        mWorld.mMessages.clear();
+        LogicModuleDisabled_MsgData disabled{c.toRushBack ? static_cast<BaseObject*>(&Hero().GetWebRushBack())
+                                                          : &Hero().GetGroundMove()};
+        Rush().Deactivate(disabled);
+        size_t told = 0;
+        for (const auto& message : Of(R::kMsgNoLongerTarget))
+            told += message.to == target ? 1 : 0;
+        EXPECT_EQ(told, c.noLongerTarget);
+        const auto released = Of(CameraMsg::kUnregister);
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(FakeHeroWorld::PayloadAs<RegisterCamData>(released[0]).muiPriority, 14u);
+        EXPECT_EQ(Of(CameraHolder::kMsgStopSecondAnim).size(), 1u);
+        EXPECT_EQ(Of(CameraWebRush::kMsgInputLock).size(), 1u);
+        const uint8_t config = Hero().GetWebRushSelector().GetConfigFlags();
+        EXPECT_NE(config & VantorWebRushSelector::kRushBackAllowed, 0);
+        EXPECT_NE(config & VantorWebRushSelector::kContextualFirst, 0);
+        EXPECT_FALSE(Rush().GetLastGhost().IsValid());
+    }
+}
+
+TEST_F(VantorWebRushTest, HACKWaitActivatesOnTheThirdUpdate)
+{
+    FakeHero::Enter(Rush(), R::STATE_HACKWAIT);
+    Update();
+    Update();
+    EXPECT_TRUE(Of(CameraWebRush::kMsgStep3drAnimated).empty());
+    FakeHero::Update(Rush(), R::STATE_HACKWAIT, kFrame);
+    EXPECT_EQ(Of(CameraWebRush::kMsgStep3drAnimated).size(), 1u);
+    EXPECT_EQ(Rush().GetNextState(0), R::STATE_MOVEIN);
+}
+
+TEST_F(VantorWebRushTest, MessagesTable)
+{
+    float distance = 0.5f;
+    EXPECT_EQ(Rush().HandleMessage(R::kMsgWantedLandDistance, &distance), 1u);
+    EXPECT_EQ(Rush().GetWantedLandDistance(), 1.5f);
+    distance = 3.0f;
+    Rush().HandleMessage(R::kMsgWantedLandDistance, &distance);
+    EXPECT_EQ(Rush().GetWantedLandDistance(), 3.0f);
+
+    EXPECT_EQ(Rush().HandleMessageWhenActive(R::kMsgFall, nullptr), 1u);
+    EXPECT_EQ(mpHero->NextMain(), &Hero().GetFall());
+
+    bool busy = true;
+    EXPECT_EQ(Rush().HandleMessageWhenActive(R::kMsgIsBusy, &busy), 1u);
+    EXPECT_FALSE(busy);
+}
+
+// A kind-2 target landing within 1 m of the current kind-2 target is no new
+// target; the same object as the last rush is none either; a land of 15 is
+// ignored.
+TEST_F(VantorWebRushTest, HandOverRefusals)
+{
+    Rush().SetNextGhost(Target(2, BXVector3(0.0f, 0.0f, 10.0f)), true, nullptr, true);
+    Rush().SwapGhostToNext();
+    struct Case {
+        const char* name;
+        WebRushGhost ghost;
+        bool taken;
+    };
+    WebRushGhost noLand = Target(3, BXVector3(0.0f, 0.0f, 20.0f), 0x51);
+    noLand.Land = WEBRUSHLAND_NONE;
+    const Case cases[] = {
+        {"free ghost 0.9 m away", Target(2, BXVector3(0.0f, 0.0f, 10.9f)), false},
+        {"free ghost 1.1 m away", Target(2, BXVector3(0.0f, 0.0f, 11.1f)), true},
+        {"no land", noLand, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = mWorld.mMessages.size();
+        Rush().SetNextGhost(c.ghost, true, nullptr, true);
+        EXPECT_EQ(Rush().IsNextPending(), c.taken);
+        EXPECT_EQ(mWorld.mMessages.size() != before, c.taken);
+        Rush().SwapGhostToNext();
+    }
+    // Of two level objects in a row, the second hand-over of the same one
+    // is ignored.
+    const GameObjHandle object = Named(0x7A03, GAMEOBJ_3DOBJ);
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 30.0f), object), true, nullptr, true);
+    Rush().SwapGhostToNext();
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 31.0f), object), true, nullptr, true);
+    EXPECT_FALSE(Rush().IsNextPending());
+}
+
+// Who is alerted by the kind of the target and the alert radius.
+TEST_F(VantorWebRushTest, AlertTable)
+{
+    constexpr float kNoAnswer = -1.0f;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        float radius;
+        bool flag;
+        size_t awayAlerts;
+        size_t shortRelays;
+        size_t farNotices;
+    } const cases[] = {
+        {"kind 0: quiet", 0, 100.0f, true, 0, 0, 0},
+        {"kind 7: quiet", 7, 100.0f, true, 0, 0, 0},
+        {"kind 12: combat", 12, 100.0f, true, 0, 0, 0},
+        {"kind 3 within the radius", 3, 11.0f, false, 1, 1, 0},
+        {"kind 3 beyond the radius", 3, 9.0f, false, 1, 0, 1},
+        {"no radius answered", 3, kNoAnswer, false, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWorld.mAnswers[kAlertManager] = [&](uint32_t id, void* data) -> uint32_t {
+            if (id == AlertManager::kMsgGetValue && c.radius != kNoAnswer)
+                *static_cast<float*>(data) = c.radius;
+            return 1;
+        };
+        Rush().SetNextGhost(Target(c.kind, BXVector3(0.0f, 0.0f, 10.0f), 0x7A10), true, nullptr, true);
+        EXPECT_EQ((Rush().GetStateFlag() & R::kStateFlagAlerting) != 0, c.flag);
+        EXPECT_EQ(Of(AlertManager::kMsgHeroWebRushAway).size(), c.awayAlerts);
+        const auto relays = Of(CombatTableManager::kMsgToBankedEnemies);
+        ASSERT_EQ(relays.size(), c.shortRelays);
+        if (!relays.empty()) {
+            EXPECT_TRUE(relays[0].posted);
+            EXPECT_EQ(FakeHeroWorld::PayloadAs<uint32_t>(relays[0]), R::kHeroShortWebRushAway);
+        }
+        EXPECT_EQ(Of(R::kMsgFarRushAway).size(), c.farNotices);
+        EXPECT_EQ(Of(CombatTableManager::kMsgHeroWebRushAway).size(), c.farNotices);
+        EXPECT_EQ(VantorWebRushStandIn::smuiCombatTimerResets, c.kind == 12 ? 1u : 0u);
+        if (c.awayAlerts != 0) {
+            EXPECT_FLOAT_EQ(AlertManager::smfSqrDistMovedInLastWRAway, 100.0f);
+        }
+    }
+}
+
+// The interaction offset moves the aim point along the target's axes; an
+// offset still unknown (infinite) leaves it where it is.
+TEST_F(VantorWebRushTest, InteractionOffsetOnlyWhenFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        BXVector3 offset;
+        BXVector3 aim;
+    } const cases[] = {
+        {"finite", BXVector3(1.0f, 2.0f, 3.0f), BXVector3(1.0f, 2.0f, 13.0f)},
+        {"unknown", BXVector3(inf, inf, inf), BXVector3(0.0f, 0.0f, 10.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, 0.0f, 10.0f), 0x7A20);
+        ghost.LandOri = BXMatrix3::sIdentity;
+        ghost.Register.AnimOffset = c.offset;
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        ASSERT_TRUE(Rush().IsNextPending());
+        const BXVector3 aim = Rush().GetNextGhost().AimPos.GetPos();
+        EXPECT_TRUE(std::isfinite(aim.x) && std::isfinite(aim.y) && std::isfinite(aim.z));
+        EXPECT_FLOAT_EQ(aim.x, c.aim.x);
+        EXPECT_FLOAT_EQ(aim.y, c.aim.y);
+        EXPECT_FLOAT_EQ(aim.z, c.aim.z);
+        EXPECT_EQ(Rush().GetLastGhost().AimPos.GetPos().z, 10.0f);
+    }
+}
+
+// A tap rush from the ground to the ground: the selector's lock is held
+// for the first fifth of the path, the states run In, Move, Out and Land,
+// and the landing hands the hero to the ground move.
+TEST_F(VantorWebRushTest, TapRushFromGroundToGround)
+{
+    const GameObjHandle target = Named(0x7A30, GAMEOBJ_3DOBJ);
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
+    EXPECT_EQ(mpHero->NextMain(), &Rush());
+    EXPECT_EQ(Rush().GetNextGhost().CutMode, 1);
+    EXPECT_EQ(VantorWebRushStandIn::smuiCameraSetUps, 1u);
+    Start(&Hero().GetGroundMove());
+    ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
+    EXPECT_EQ(Rush().GetTargetGhost().Register.Object, target);
+    EXPECT_FALSE(Rush().IsNextPending());
+    const uint8_t released = VantorWebRushSelector::kRushBackAllowed | VantorWebRushSelector::kContextualFirst;
+    Hero().GetWebRushSelector().SetRushBackAllowed(false);
+    Update();
+    EXPECT_EQ(Hero().GetWebRushSelector().GetConfigFlags() & released, VantorWebRushSelector::kContextualFirst);
+    for (int i = 0; i < 20 && Rush().GetCurrentState(0) != R::STATE_LAND; ++i)
+        Update();
+    EXPECT_EQ(Hero().GetWebRushSelector().GetConfigFlags() & released, released);
+    const std::vector<uint32_t> trace = {R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT, R::STATE_LAND};
+    EXPECT_EQ(mTrace, trace);
+    EXPECT_EQ(mpHero->NextMain(), &Hero().GetGroundMove());
+    EXPECT_EQ(Rush().GetLandKind(), 3u);
+    EXPECT_TRUE(Rush().HasLanded());
+}
+
+// A second target handed over while the rush moves (after its In; the
+// stand-in path has no Mids, so Move leads straight to the Out): the first
+// target is told it is no longer one, the Out leads into a new MoveIn and
+// the new target is taken.
+TEST_F(VantorWebRushTest, ChainedHandOverWhileMoving)
+{
+    const GameObjHandle first = Named(0x7A40, GAMEOBJ_3DOBJ);
+    const GameObjHandle second = Named(0x7A41, GAMEOBJ_3DOBJ);
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), first), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    while (Rush().GetCurrentState(0) == R::STATE_MOVEIN)
+        Update();
+    ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEOUT);
+    EXPECT_EQ(mTrace, (std::vector<uint32_t>{R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT}));
+    mWorld.mMessages.clear();
+    Rush().SetNextGhost(Target(3, BXVector3(5.0f, 0.0f, 10.0f), second), true, nullptr, true);
+    const auto told = Of(R::kMsgNoLongerTarget);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].to, first);
+    for (int i = 0; i < 20 && Rush().GetTargetGhost().Register.Object != second; ++i)
+        Update();
+    EXPECT_EQ(Rush().GetTargetGhost().Register.Object, second);
+    EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
+}
+
+// A jump cuts the rush into the fall and tells the target; a killed target
+// object is neither told nor asked for its end.
+TEST_F(VantorWebRushTest, JumpCutsTheRush)
+{
+    APIInput input{};
+    input.FillNotInit();
+    input.IsInputDown = [](uint32_t index, uint32_t) -> bool { return index == 53; };
+    APIInput* saved = gpAPIInput;
+    struct Case {
+        const char* name;
+        bool killed;
+        size_t told;
+    } const cases[] = {{"live target", false, 1}, {"killed target", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const GameObjHandle target = Named(0x7A50, GAMEOBJ_3DOBJ);
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, 0.0f, 10.0f), target);
+        ghost.CutMode = 2;
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        if (c.killed)
+            GLAPIGameObj::Kill(target, nullptr);
+        mWorld.mMessages.clear();
+        gpAPIInput = &input;
+        Update();
+        gpAPIInput = saved;
+        EXPECT_EQ(mpHero->NextMain(), &Hero().GetFall());
+        EXPECT_EQ(Of(R::kMsgNoLongerTarget).size(), c.told);
+        if (c.killed) {
+            EXPECT_TRUE(Of(R::kMsgGetMovePos).empty());
+        }
+    }
+}
+
+} // namespace
