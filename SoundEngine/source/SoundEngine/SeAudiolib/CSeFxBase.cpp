@@ -142,7 +142,7 @@ void CSeFxBase::UnsetRTPC(SeRTPC_ParameterID paramID, SeUniqueID curveID)
     }
 }
 
-void CSeFxBase::SubscribeRTPC(const void* subscriber, CSeRegisteredObj* gameObj) const
+void CSeFxBase::SubscribeRTPC(ISeRTPCSubscriber* subscriber, CSeRegisteredObj* gameObj) const
 {
     if (!g_pRTPCMgr)
         return;

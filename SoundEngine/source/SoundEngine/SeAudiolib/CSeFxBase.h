@@ -18,6 +18,7 @@
 
 class CSeBodyReader;
 class CSeRegisteredObj;
+class ISeRTPCSubscriber;
 
 // No plug-in named.
 inline constexpr uint32_t SE_INVALID_PLUGIN_ID = UINT32_MAX;
@@ -59,7 +60,7 @@ public:
                  const SeRTPCGraphPoint* points, uint32_t count);
     void UnsetRTPC(SeRTPC_ParameterID paramID, SeUniqueID curveID);
     // Every curve subscribed for the subscriber and game object (null: all).
-    void SubscribeRTPC(const void* subscriber, CSeRegisteredObj* gameObj) const;
+    void SubscribeRTPC(ISeRTPCSubscriber* subscriber, CSeRegisteredObj* gameObj) const;
 
     // The media id of a slot, 0 when none.
     SeUniqueID GetMediaID(uint32_t slot) const;
