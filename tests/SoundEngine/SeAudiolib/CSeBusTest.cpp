@@ -214,6 +214,14 @@ TEST_F(CSeBusTest, ChildrenJoinThroughTheOutputBusAndLoopsAreRefused)
     EXPECT_EQ(master->ParentBus(), nullptr);
     EXPECT_TRUE(sub->IsOrIsChildOf(kMaster));
     EXPECT_FALSE(bus->IsOrIsChildOf(kSubBus));
+    // A node sees every bus its output bus sends to.
+    MakeNode(301);
+    ASSERT_EQ(bus->AddChild(301), SE_Success);
+    auto* node = static_cast<CSeParameterNode*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(301));
+    EXPECT_TRUE(node->IsOrIsChildOf(kMaster));
+    EXPECT_TRUE(node->IsInstanceCountCompatible(kMaster));
+    EXPECT_FALSE(node->IsOrIsChildOf(13));
+    node->Release();
 
     // Released, a child leaves its bus and gives back its reference.
     const int32_t refs = bus->RefCount();
