@@ -239,8 +239,7 @@ TEST_F(CSeBusTest, TwoBusesNamingEachOtherAsParentAreRefused)
     ASSERT_NE(second, nullptr);
     // The first, read again, now names the second as its parent.
     const std::vector<uint8_t> bytes = SeBusBody(kBus, kSubBus).Bytes();
-    EXPECT_EQ(first->SetInitialValues(bytes.data(), static_cast<uint32_t>(bytes.size())),
-              SE_CannotAddItseflAsAChild);
+    EXPECT_EQ(first->SetInitialValues(bytes.data(), static_cast<uint32_t>(bytes.size())), SE_CannotAddItseflAsAChild);
     EXPECT_EQ(first->ParentBus(), nullptr);
     EXPECT_EQ(first->GetMixingBus(), nullptr);
 }

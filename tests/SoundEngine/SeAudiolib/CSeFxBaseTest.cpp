@@ -74,9 +74,9 @@ protected:
         SeEngineTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kPluginNumber, CreateNothing,
-                                                CreateRecordingParams),
-                  SE_Success);
+        ASSERT_EQ(
+            CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kPluginNumber, CreateNothing, CreateRecordingParams),
+            SE_Success);
     }
 
     void TearDown() override

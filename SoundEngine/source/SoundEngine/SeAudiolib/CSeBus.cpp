@@ -294,9 +294,8 @@ SERESULT CSeBus::ExecuteAction(const ActionParams& params)
         return SE_Success;
     if (params.bIsMasterCall)
         PauseTransitions(params.eType == ActionParamType_Pause);
-    return ForChildren(params, [](CSeParameterNodeBase* child, const ActionParams& p) {
-        return child->ExecuteAction(p);
-    });
+    return ForChildren(params,
+                       [](CSeParameterNodeBase* child, const ActionParams& p) { return child->ExecuteAction(p); });
 }
 
 SERESULT CSeBus::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)

@@ -115,9 +115,8 @@ public:
     void ApplyMaxNumInstances(uint16_t max, CSeRegisteredObj* gameObj, const SeRTPCExceptions* exceptions,
                               bool fromRTPC) override;
 
-    SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap,
-                                CSeRegisteredObj* gameObj, bool includeRange, SePBIModValues& ranges,
-                                bool doBusCheck) override;
+    SERESULT GetAudioParameters(SeSoundParams& params, uint32_t select, SeMutedMap& mutedMap, CSeRegisteredObj* gameObj,
+                                bool includeRange, SePBIModValues& ranges, bool doBusCheck) override;
     // The bus's own value of the property with its states, curves, run-time
     // value and ducking, plus the buses above it (up to the next mixing bus
     // for ToNextBusWithEffect).
@@ -145,8 +144,8 @@ public:
     float GetDuckedVolume() const;
     // Moves this bus's items in the buses it ducks as its state asks.
     void UpdateDuckedBus();
-    void StartDuckTransitions(CSeDuckItem* item, float target, SeValueMeaning meaning,
-                              SeCurveInterpolation curve, SeTimeMs ms);
+    void StartDuckTransitions(CSeDuckItem* item, float target, SeValueMeaning meaning, SeCurveInterpolation curve,
+                              SeTimeMs ms);
     // The last play through the bus ended.
     void StopDucking();
     // The recovery time after the last play has passed.

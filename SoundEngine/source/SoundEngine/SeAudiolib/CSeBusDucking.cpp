@@ -7,8 +7,8 @@
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeDuckItem.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
-#include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 SERESULT CSeBus::AddToDuckList(SeUniqueID busID, const SeDuckInfo& info)
@@ -101,8 +101,8 @@ void CSeBus::UpdateDuckedBus()
     }
 }
 
-void CSeBus::StartDuckTransitions(CSeDuckItem* item, float target, SeValueMeaning meaning,
-                                  SeCurveInterpolation curve, SeTimeMs ms)
+void CSeBus::StartDuckTransitions(CSeDuckItem* item, float target, SeValueMeaning meaning, SeCurveInterpolation curve,
+                                  SeTimeMs ms)
 {
     const float to = meaning == SeValueMeaning_Default ? 0.0f : target;
     if (item->m_pvVolumeTransition) {
@@ -114,8 +114,8 @@ void CSeBus::StartDuckTransitions(CSeDuckItem* item, float target, SeValueMeanin
         item->TransUpdateValue(TransTarget_Volume, to, true);
         return;
     }
-    const TransitionParameters params{item, TransTarget_Volume, item->m_EffectiveVolumeOffset, to, ms, curve,
-                                      true, true};
+    const TransitionParameters params{item, TransTarget_Volume, item->m_EffectiveVolumeOffset, to, ms, curve, true,
+                                      true};
     item->m_pvVolumeTransition = g_pTransitionManager->AddTransitionToList(params, true, TC_Fade);
     // No transition to be had: the duck still has to happen.
     if (!item->m_pvVolumeTransition)

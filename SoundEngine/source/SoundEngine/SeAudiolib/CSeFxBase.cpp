@@ -147,9 +147,9 @@ void CSeFxBase::SubscribeRTPC(ISeRTPCSubscriber* subscriber, CSeRegisteredObj* g
     if (!g_pRTPCMgr)
         return;
     for (const RTPCSubs& sub : m_rtpcsubs)
-        g_pRTPCMgr->SubscribeRTPC(subscriber, sub.RTPCID, sub.ParamID, sub.RTPCCurveID,
-                                  sub.ConversionTable.m_eScaling, sub.ConversionTable.m_pArrayGraphPoints,
-                                  sub.ConversionTable.m_ulArraySize, gameObj, SubscriberType_ISeRTPCSubscriber);
+        g_pRTPCMgr->SubscribeRTPC(subscriber, sub.RTPCID, sub.ParamID, sub.RTPCCurveID, sub.ConversionTable.m_eScaling,
+                                  sub.ConversionTable.m_pArrayGraphPoints, sub.ConversionTable.m_ulArraySize, gameObj,
+                                  SubscriberType_ISeRTPCSubscriber);
 }
 
 SeUniqueID CSeFxBase::GetMediaID(uint32_t slot) const
