@@ -15,8 +15,6 @@ class CSeLowLevelTransfer;
 class CSeLowLevelTransferDeferred;
 class CSeStmTask;
 
-inline constexpr uint32_t SE_INVALID_FILE_ID = 0xFFFFFFFFu;
-
 struct SeMemBlock {
     uint64_t uPosition = 0;
     uint8_t* pData = nullptr;

@@ -17,12 +17,13 @@ namespace {
 constexpr SeUniqueID kNode = 0x300;
 constexpr SeUniqueID kExcepted = 0x301;
 constexpr SeUniqueID kBus = 0x10;
+// Records what the master bus passes down.
+constexpr SeUniqueID kMasterChild = 0x11;
 constexpr SeGameObjectID kObj = 5;
 constexpr uint8_t kCurve = 4;
-constexpr uint8_t kBusCategory = 0;
 
 // Stop, pause and resume read from bank records and executed for a waiting
-// action, with the requests the stand-in node and master bus log.
+// action, with the requests the stand-in node and the master bus's child log.
 class CSeActionActiveTest : public SeEngineTest {
 protected:
     void SetUp() override
@@ -31,7 +32,7 @@ protected:
         if (HasFatalFailure())
             return;
         MakeNode(kNode);
-        CSeBus::SetMasterBus(MakeNode(kBus, kBusCategory));
+        MakeRecordingMaster(kBus, kMasterChild);
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
         Frame();
         SeTraceStandIn::Clear();
@@ -103,20 +104,20 @@ TEST_F(CSeActionActiveTest, ScopesReachTheNodeOrTheMasterBusWithTheirParameters)
         {0x0103, {"node=768 action=0 obj=5 pid=0 ms=0 curve=4 target=0"}},
         {0x0104,
          {"dynseq all-exec action=0 obj=" + any,
-          "node=16 action=0 obj=" + any + " pid=0 ms=0 curve=4 target=0 master-call"}},
-        {0x0105, {"dynseq all-exec action=0 obj=5", "node=16 action=0 obj=5 pid=0 ms=0 curve=4 target=0"}},
-        {0x0108, {"node=16 action-except=0 obj=" + any + " pid=0 ms=0 curve=4 resume=0 except=769"}},
-        {0x0109, {"node=16 action-except=0 obj=5 pid=0 ms=0 curve=4 resume=0 except=769"}},
+          "node=17 action=0 obj=" + any + " pid=0 ms=0 curve=4 target=0 master-call"}},
+        {0x0105, {"dynseq all-exec action=0 obj=5", "node=17 action=0 obj=5 pid=0 ms=0 curve=4 target=0"}},
+        {0x0108, {"node=17 action-except=0 obj=" + any + " pid=0 ms=0 curve=4 resume=0 except=769"}},
+        {0x0109, {"node=17 action-except=0 obj=5 pid=0 ms=0 curve=4 resume=0 except=769"}},
         {0x0203, {"node=768 action=1 obj=5 pid=0 ms=0 curve=4 target=0"}},
         {0x0204,
          {"dynseq all-exec action=1 obj=" + any,
-          "node=16 action=1 obj=" + any + " pid=0 ms=0 curve=4 target=0 master-call"}},
-        {0x0209, {"node=16 action-except=1 obj=5 pid=0 ms=0 curve=4 resume=0 except=769"}},
+          "node=17 action=1 obj=" + any + " pid=0 ms=0 curve=4 target=0 master-call"}},
+        {0x0209, {"node=17 action-except=1 obj=5 pid=0 ms=0 curve=4 resume=0 except=769"}},
         // The master-resume flag travels with resumes.
         {0x0303, {"node=768 action=2 obj=5 pid=0 ms=0 curve=4 target=0 master-resume"}},
         {0x0305,
-         {"dynseq all-exec action=2 obj=5", "node=16 action=2 obj=5 pid=0 ms=0 curve=4 target=0 master-resume"}},
-        {0x0308, {"node=16 action-except=2 obj=" + any + " pid=0 ms=0 curve=4 resume=1 except=769"}},
+         {"dynseq all-exec action=2 obj=5", "node=17 action=2 obj=5 pid=0 ms=0 curve=4 target=0 master-resume"}},
+        {0x0308, {"node=17 action-except=2 obj=" + any + " pid=0 ms=0 curve=4 resume=1 except=769"}},
         // Scopes the family does not have do nothing.
         {0x0106, {}},
     };
@@ -213,7 +214,7 @@ TEST_F(CSeActionActiveTest, SeekPositionsDrawInTheirRangeAndMillisecondsAreTrunc
     SeTraceStandIn::Clear();
     EXPECT_EQ(Execute(percent, false), SE_Success);
     ASSERT_EQ(Lines().size(), 1u);
-    EXPECT_EQ(Lines()[0].rfind("node=16 seek obj=4294967295 pos=", 0), 0u);
+    EXPECT_EQ(Lines()[0].rfind("node=17 seek obj=4294967295 pos=", 0), 0u);
     EXPECT_NE(Lines()[0].find("% relative=1 snap=1 master-call"), std::string::npos);
     percent->Release();
     SeTraceStandIn::Clear();

@@ -29,7 +29,6 @@ constexpr SeGameObjectID kOtherObj = 6;
 // The record's curve byte: high bits set, curve 6 below them.
 constexpr uint8_t kCurveByte = 0xE6;
 constexpr int32_t kTransitionMs = 100;
-constexpr uint8_t kBusCategory = 0;
 constexpr uint8_t kMask = 0x05;
 const std::string kAll = "4294967295";
 
@@ -78,7 +77,7 @@ protected:
         MakeNode(kNode);
         MakeNode(kChild)->Parent(Node(kNode));
         MakeNode(kUnchanged);
-        CSeBus::SetMasterBus(MakeNode(kBus, kBusCategory));
+        mBus = MakeBus(kBus);
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kOtherObj), SE_Success);
         Frame();
@@ -183,6 +182,7 @@ protected:
     }
 
     std::vector<CSeAction*> mActions;
+    CSeBus* mBus = nullptr;
 };
 
 TEST_F(CSeActionSetValueTest, ElementScopesAskTheNodeWithTheFamilysPropertyAndTransition)
@@ -491,6 +491,7 @@ TEST_F(CSeActionSetValueTest, RecordsCutShortAnywhereInTheirOwnPartAreRefused)
 TEST_F(CSeActionSetValueTest, AWaitingDuckNotifiesItsBusOnceItsDelayHasPassedAndOutlivesStops)
 {
     constexpr uint32_t kFrame = 160;
+    mBus->m_eDuckingState = SeDuckingState_RecoveryPending;
     CSeActionDuck* duck = CSeActionDuck::Create(SeActionType_Duck, 0);
     ASSERT_NE(duck, nullptr);
     duck->SetElementID(kBus);
@@ -498,18 +499,20 @@ TEST_F(CSeActionSetValueTest, AWaitingDuckNotifiesItsBusOnceItsDelayHasPassedAnd
     auto* pending = SeNew<SePendingAction>(g_DefaultPoolId, nullptr);
     ASSERT_NE(pending, nullptr);
     pending->pAction = duck;
-    const unsigned start = g_pAudioMgr->GetBufferTick();
     g_pAudioMgr->EnqueueOrExecuteAction(pending);
     duck->Release();
     ASSERT_EQ(g_pAudioMgr->NumPending(), 1u);
     // A stop of everything leaves ducks alone.
     g_pAudioMgr->StopPendingAction(0, nullptr, 0);
     EXPECT_EQ(g_pAudioMgr->NumPending(), 1u);
-    for (int i = 0; i < 4; ++i)
+    // The bus hears of it in the third frame and leaves its recovery.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(mBus->m_eDuckingState, SeDuckingState_RecoveryPending) << i;
         Frame();
+    }
+    EXPECT_EQ(mBus->m_eDuckingState, SeDuckingState_NotDucking);
+    Frame();
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@" + std::to_string(start + 3) + " bus=16 duck-notif"}));
-    SeTraceStandIn::Clear();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "SeAttenuationBytes.h"
 #include "SeBankLoadFixture.h"
+#include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST_F(CSeAttenuationTest, BanksLoadAttenuationsAndShareSets)
 {
     const auto good = SeAttenuationRecord(kAtt, nullptr, {0, 0, kNone, kNone}, {kLinearCurve});
     ASSERT_EQ(
-        Load(SeBankBuilder(1).Hirc({{kHircAttenuation, good}, {kHircFxShareSet, SeBankBuilder::Object(900)}}).Build()),
+        Load(SeBankBuilder(1).Hirc({{kHircAttenuation, good}, {kHircFxShareSet, SeFxBody{900}.Bytes()}}).Build()),
         SE_Success);
     CSeAttenuation* attenuation = g_pIndex->m_idxAttenuations.GetPtrAndAddRef(kAtt);
     ASSERT_NE(attenuation, nullptr);

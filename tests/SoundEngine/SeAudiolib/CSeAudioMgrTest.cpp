@@ -283,8 +283,7 @@ TEST_F(CSeAudioMgrTest, StopPlayingIdAbortsPendingAndPausedCopies)
 {
     MakeEvent(kEvent,
               {MakeAction(1, SeActionType_Play, kNode, 3 * kFrame), MakeAction(2, SeActionType_Play, 301, 4 * kFrame)});
-    CSeBus* master = MakeNode(1, 0);
-    CSeBus::SetMasterBus(master);
+    MakeRecordingMaster(1, 2);
     gEndCallbacks = 0;
     const SePlayingID id = PostEvent(kEvent, kObj, SE_EndOfEvent, CountEnd, &gEndCallbacks);
     Frame();
@@ -302,7 +301,7 @@ TEST_F(CSeAudioMgrTest, StopPlayingIdAbortsPendingAndPausedCopies)
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 0u);
     EXPECT_EQ(gEndCallbacks, 1);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 node=1 action=0 obj=4294967295 pid=1 ms=20 curve=3 target=1"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 node=2 action=0 obj=4294967295 pid=1 ms=20 curve=3 target=1"}));
     Frames(5);
     EXPECT_TRUE(Executions().empty());
 }
@@ -497,7 +496,6 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     g_pStateMgr->UnregisterTrigger(&listener);
     EXPECT_EQ(Trace(), (std::vector<std::string>{
                            "@1 node=300 seek obj=5 pos=1500 relative=0 snap=1",
-                           "@1 fx=0x80650002 set-fx type=0x650002 size=0",
                            "@1 node=0x80650002 source=0x80650002",
                            "@1 node=0x80650002 play type=0 instigator=2154102786 obj=5 ms=0 curve=4 pid=9 custom=0 "
                            "externals=0 hist=0 state=0 offset=0 cont=0 seq=0 first=1",
@@ -516,6 +514,10 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     slot->Release(true);
     // The plug-in objects stay indexed until the engine ends.
     EXPECT_EQ(g_pIndex->m_idxFxCustom.Count(), 1u);
+    CSeFxCustom* fx = g_pIndex->m_idxFxCustom.GetPtrAndAddRef(0x80650002);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->m_FXID, 0x650002u);
+    fx->Release();
 }
 
 TEST_F(CSeAudioMgrTest, TermReleasesWhatUnreadMessagesAndWaitingActionsHold)

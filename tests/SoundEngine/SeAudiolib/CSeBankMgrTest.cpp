@@ -12,6 +12,7 @@
 
 #include "SeAttenuationBytes.h"
 #include "SeBankBuilder.h"
+#include "SeBusBodyWriter.h"
 #include "SeEngineFixture.h"
 #include "SeInMemoryStreamMgrStandIn.h"
 #include "SeNodeBlockWriter.h"
@@ -157,8 +158,8 @@ TEST_F(CSeBankMgrTest, FirstBusBecomesTheMasterBusAndMusicWithoutHandlerIsSkippe
 {
     ASSERT_EQ(Load(SeBankBuilder(kBankA)
                        .Hirc({{kMusicSegment, SeBankBuilder::Object(9)},
-                              {kBus, SeBankBuilder::Object(70)},
-                              {kBus, SeBankBuilder::Object(71)}})
+                              {kBus, SeBusBody{70}.Bytes()},
+                              {kBus, SeBusBody{71}.Bytes()}})
                        .Build()),
               SE_Success);
     CSeBus* master = CSeBus::GetMasterBusAndAddRef();

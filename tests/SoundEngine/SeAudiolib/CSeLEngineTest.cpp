@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SeEnvBusFixture.h"
 #include "SeMemoryFixture.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
@@ -446,9 +447,9 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
     constexpr uint32_t kTailEffect = 3;
     ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kTailEffect, CreateTailEffect, nullptr), SE_Success);
     const std::vector<int16_t> level(4 * kFrame, 4000);
+    SeEnvBusFixture env(900, SeMakePluginID(SePluginTypeEffect, 0, kTailEffect));
     CSePBI* pbi = Instance(level, 0);
-    pbi->m_BusCtx.m_bEnvironmental = true;
-    pbi->m_BusCtx.m_uFxPluginID = SeMakePluginID(SePluginTypeEffect, 0, kTailEffect);
+    pbi->m_BusCtx = env.Context();
     pbi->m_EnvValues[0] = {900, 1.0f};
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     Frame(1);
@@ -474,7 +475,7 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
     EXPECT_EQ(gTailEffect.terms, 1u);
 
     CSePBI* again = Instance(level, 0);
-    again->m_BusCtx.m_bEnvironmental = true;
+    again->m_BusCtx = env.Context();
     again->m_EnvValues[0] = {900, 1.0f};
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, again);

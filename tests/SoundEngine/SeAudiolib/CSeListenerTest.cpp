@@ -8,6 +8,7 @@
 #include "SeAttenuationBytes.h"
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeAttenuation.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeEnvironmentsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
@@ -488,6 +489,8 @@ TEST_F(CSeListenerTest, NewInstancesBelowTheThresholdAreFound)
         float dryLevel;
         bool under;
     };
+    CSeBus envBus(0xE0);
+    envBus.m_bIsEnvironmental = true;
     const Case cases[] = {
         {"2D at the threshold", false, -96.3f, 0, 1, false, 1, true},
         {"2D above it", false, -50.0f, 0, 1, false, 1, false},
@@ -501,7 +504,7 @@ TEST_F(CSeListenerTest, NewInstancesBelowTheThresholdAreFound)
     for (const Case& c : cases) {
         mPbi.m_p3DSound = c.threeD ? &mP3D : nullptr;
         mPbi.m_EffectiveParams.Volume = c.volume;
-        mPbi.m_BusCtx.m_bEnvironmental = c.environmental;
+        mPbi.m_BusCtx = SE::CSeBusCtx(c.environmental ? &envBus : nullptr);
         mObj.m_fDryLevelValue = c.dryLevel;
         mRef.m_eMultiPositionType = c.positions == 0 ? MultiPositionType_MultiSources : MultiPositionType_SingleSource;
         mRef.m_uNumPos = c.positions;

@@ -101,7 +101,7 @@ protected:
         ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeSource, 0, kRampPlugin, CreateRamp, nullptr), SE_Success);
         CSeFxCustom* fx = CSeFxCustom::Create(kSourceID);
         ASSERT_NE(fx, nullptr);
-        fx->SetFX(SeMakePluginID(SePluginTypeSource, 0, kRampPlugin), nullptr, 0);
+        fx->SetFX(SeMakePluginID(SePluginTypeSource, 0, kRampPlugin), nullptr);
         mObjects.push_back(fx);
     }
 

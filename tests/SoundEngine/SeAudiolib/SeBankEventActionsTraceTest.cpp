@@ -8,6 +8,7 @@
 
 #include "SeBankBuilder.h"
 #include "SeBankLoadFixture.h"
+#include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
@@ -54,7 +55,7 @@ protected:
                                                specific.Take());
         };
         return SeBankBuilder(kBank)
-            .Hirc({{kHircBus, SeBankBuilder::Object(kBus)},
+            .Hirc({{kHircBus, SeBusBody(kBus).Bytes()},
                    {kHircSound, SeBankBuilder::Sound(kSound, kSource)},
                    {kHircAction, SeBankBuilder::PlayAction(1, kSound)},
                    {kHircAction, SeBankBuilder::PlayAction(2, kSound, {Prop{SePropID_DelayTime, 20}})},

@@ -19,6 +19,7 @@
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "StreamManager/CSeStreamMgr.h"
@@ -120,7 +121,6 @@ protected:
         for (auto object = mObjects.rbegin(); object != mObjects.rend(); ++object)
             (*object)->Release();
         std::vector<CSeIndexable*>().swap(mObjects);
-        CSeBus::SetMasterBus(nullptr);
         SeTermEngine();
     }
 
@@ -156,6 +156,26 @@ protected:
     {
         CSeSound* node = CSeSound::Create(id, category);
         mObjects.push_back(node);
+        return node;
+    }
+
+    // A bus, the master bus when it is the first; released at the end of
+    // the test.
+    CSeBus* MakeBus(SeUniqueID id)
+    {
+        CSeBus* bus = CSeBus::Create(id);
+        mObjects.push_back(bus);
+        return bus;
+    }
+
+    // The master bus with one recording node sending to it; the bus counts
+    // as active, so that actions reach the node.
+    CSeSound* MakeRecordingMaster(SeUniqueID busID, SeUniqueID nodeID)
+    {
+        CSeBus* bus = MakeBus(busID);
+        CSeSound* node = MakeNode(nodeID);
+        EXPECT_EQ(bus->AddChild(nodeID), SE_Success);
+        EXPECT_TRUE(bus->IncrementActivityCountValue());
         return node;
     }
 

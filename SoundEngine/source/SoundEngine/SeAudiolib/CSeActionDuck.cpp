@@ -1,7 +1,7 @@
 #include "SoundEngine/SeAudiolib/CSeActionDuck.h"
 
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 CSeActionDuck* CSeActionDuck::Create(uint16_t type, SeUniqueID id)

@@ -8,9 +8,6 @@
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 
-// Bank file of the target when the record gives none.
-inline constexpr uint32_t SE_INVALID_FILE_ID = 0xFFFFFFFFu;
-
 class CSeActionPlay : public CSeAction {
 public:
     static CSeActionPlay* Create(uint16_t type, SeUniqueID id);

@@ -3,6 +3,7 @@
 #include "SoundEngine/SeAudiolib/CSeActionActive.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"

@@ -6,6 +6,8 @@
 #include "SoundEngine/SeAudiolib/CSeAttenuation.h"
 #include "SoundEngine/SeAudiolib/CSeDialogueEvent.h"
 #include "SoundEngine/SeAudiolib/CSeEvent.h"
+#include "SoundEngine/SeAudiolib/CSeFxCustom.h"
+#include "SoundEngine/SeAudiolib/CSeFxShareSet.h"
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 

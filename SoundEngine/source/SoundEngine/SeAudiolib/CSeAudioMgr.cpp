@@ -5,6 +5,7 @@
 #include "SoundEngine/SeAudiolib/CSeActionActive.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeEvent.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
@@ -775,7 +776,7 @@ void CSeAudioMgr::ProcessSourcePluginAction(const SeQueuedMsg_SourcePluginAction
     if (fx) {
         fx->Release();
     } else if ((fx = CSeFxCustom::Create(objectID)) != nullptr) {
-        fx->SetFX(pluginType, nullptr, 0);
+        fx->SetFX(pluginType, nullptr);
     }
     CSeParameterNodeBase* sound = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(objectID);
     if (sound) {

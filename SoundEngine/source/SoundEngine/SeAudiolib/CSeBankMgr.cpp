@@ -8,6 +8,7 @@
 #include "SoundEngine/SeAudiolib/CSeActorMixer.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeConversionTable.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
@@ -597,18 +598,14 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                 return out ? out->SetInitialValues(body, size) : SE_Fail;
             });
             break;
-        case kHircBus: {
-            const bool first = !m_bIsFirstBusLoaded;
+        case kHircBus:
             m_bIsFirstBusLoaded = true;
             result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
-                CSeBus* bus = CSeBus::Create(id, CSeParameterNodeBase::kCategoryBus);
+                CSeBus* bus = CSeBus::Create(id);
                 out = bus;
-                if (bus && first)
-                    CSeBus::SetMasterBus(bus);
-                return out ? SE_Success : SE_Fail;
+                return bus ? bus->SetInitialValues(body, size) : SE_Fail;
             });
             break;
-        }
         case kHircAttenuation:
             result = ShareOrCreate(g_pIndex->m_idxAttenuations, id, slot, type, [&](CSeAttenuation*& out) {
                 out = CSeAttenuation::Create(id);
@@ -618,13 +615,13 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
         case kHircFxShareSet:
             result = ShareOrCreate(g_pIndex->m_idxFxShareSets, id, slot, type, [&](CSeFxShareSet*& out) {
                 out = CSeFxShareSet::Create(id);
-                return out ? SE_Success : SE_Fail;
+                return out ? out->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         case kHircFxCustom:
             result = ShareOrCreate(g_pIndex->m_idxFxCustom, id, slot, type, [&](CSeFxCustom*& out) {
                 out = CSeFxCustom::Create(id);
-                return out ? SE_Success : SE_Fail;
+                return out ? out->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         default:

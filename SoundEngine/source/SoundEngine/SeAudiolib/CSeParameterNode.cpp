@@ -22,7 +22,7 @@ void Merge(SERESULT& result, SERESULT next)
 // The bus or one of the buses it sends to is the node.
 bool BusChainHas(const CSeParameterNodeBase* bus, SeUniqueID nodeID)
 {
-    for (; bus; bus = bus->Parent()) {
+    for (; bus; bus = bus->ParentBus()) {
         if (bus->ID() == nodeID)
             return true;
     }

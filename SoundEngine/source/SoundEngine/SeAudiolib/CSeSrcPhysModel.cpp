@@ -49,16 +49,16 @@ SERESULT CSeSrcPhysModel::StartStream()
     if (!fx)
         return SE_Fail;
     SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
-    m_FXID = fx->m_uPluginID;
+    m_FXID = fx->m_FXID;
     SERESULT result = SE_Fail;
     SE::ISePlugin* plugin = nullptr;
     SePluginInfo info = {};
     if (CSeEffectsMgr::Alloc(lower, m_FXID, plugin) == SE_Success) {
         m_pEffect = static_cast<SE::ISeSourcePlugin*>(plugin);
-        m_pParam = fx->m_pParams ? fx->m_pParams->Clone(lower) : nullptr;
+        m_pParam = fx->m_pParam ? fx->m_pParam->Clone(lower) : nullptr;
         m_pSourceFXContext = SeNew<CSeSourceFXContext>(g_LEngineDefaultPoolId, m_pCtx);
         m_AudioFormat = {SE_CORE_SAMPLERATE, SE_SPEAKER_SETUP_MONO, kOfferedBits, kOfferedBlockAlign, 0, kPlanar};
-        if ((!fx->m_pParams || m_pParam) && m_pSourceFXContext && m_pEffect->GetPluginInfo(info) == SE_Success &&
+        if ((!fx->m_pParam || m_pParam) && m_pSourceFXContext && m_pEffect->GetPluginInfo(info) == SE_Success &&
             !info.bIsAsynchronous &&
             m_pEffect->Init(lower, m_pSourceFXContext, m_pParam, m_AudioFormat) == SE_Success &&
             (m_AudioFormat.uChannelMask == SE_SPEAKER_SETUP_MONO ||

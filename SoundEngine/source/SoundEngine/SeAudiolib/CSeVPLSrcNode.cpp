@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
+#include "SoundEngine/SeAudiolib/CSeFxBase.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
@@ -1033,18 +1034,19 @@ SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID)
 {
     m_EnvID = envID;
     DropFx();
-    SE::SeBusFXDesc desc = {};
-    if (!m_BusContext.GetFX(envID, 0, desc))
+    SeFXDesc desc;
+    m_BusContext.GetFX(envID, 0, desc);
+    if (!desc.pFx || desc.pFx->m_FXID == SE_INVALID_PLUGIN_ID)
         return SE_Success;
     SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
-    m_uiID = desc.uPluginID;
+    m_uiID = desc.pFx->m_FXID;
     SE::ISePlugin* plugin = nullptr;
     const SERESULT made = CSeEffectsMgr::Alloc(lower, m_uiID, plugin);
     if (made != SE_Success)
         return made;
     m_pEffect = static_cast<SE::ISeInPlaceEffectPlugin*>(plugin);
-    if (desc.pParams) {
-        m_pFXParams = desc.pParams->Clone(lower);
+    if (desc.pFx->m_pParam) {
+        m_pFXParams = desc.pFx->m_pParam->Clone(lower);
         if (!m_pFXParams) {
             DropFx();
             return SE_Fail;
@@ -1055,7 +1057,7 @@ SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID)
         DropFx();
         return SE_Fail;
     }
-    m_bBypass = desc.bBypass;
+    m_bBypass = desc.bIsBypassed;
     SeAudioFormat format = {SE_CORE_SAMPLERATE, m_uChannelMask, kFxBitsPerSample, kFxBlockAlign, kFxFloat, kFxPlanar};
     SERESULT result = m_pEffect->Init(lower, m_pBusFXContext, m_pFXParams, format);
     if (result == SE_Success)

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "SoundEngine/SeAudiolib/SeBusCtxStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeBusCtx.h"
+#include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/snd.h"

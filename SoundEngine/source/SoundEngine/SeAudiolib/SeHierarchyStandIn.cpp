@@ -22,7 +22,6 @@
 
 namespace {
 
-CSeParameterNodeStandIn* spMasterBus = nullptr;
 // Instances started by nodes' plays, newest first.
 CSePBIStandIn* spStarted = nullptr;
 
@@ -56,19 +55,6 @@ CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t 
     if (node)
         node->AddToIndex();
     return node;
-}
-
-CSeFxShareSetStandIn* CSeFxShareSetStandIn::Create(SeUniqueID id)
-{
-    auto* fx = SeNew<CSeFxShareSetStandIn>(g_DefaultPoolId, id);
-    if (fx)
-        g_pIndex->m_idxFxShareSets.SetIDToPtr(fx);
-    return fx;
-}
-
-void CSeFxShareSetStandIn::Release()
-{
-    ReleaseIndexed(g_pIndex->m_idxFxShareSets, this);
 }
 
 void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
@@ -327,11 +313,6 @@ void CSeParameterNodeStandIn::UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms)
     SeTraceStandIn::Record("node=%u unmute-all curve=%u ms=%d", ID(), curve, ms);
 }
 
-void CSeParameterNodeStandIn::DuckNotif()
-{
-    SeTraceStandIn::Record("bus=%u duck-notif", ID());
-}
-
 SERESULT CSeParameterNodeStandIn::PrepareData()
 {
     SeTraceStandIn::Record("node=%u prepare media=%u", ID(), m_Source.mediaInfo.sourceID);
@@ -377,37 +358,7 @@ SeUniqueID CSeParameterNodeStandIn::GetNextToPlayContinuous(CSeRegisteredObj*, u
     return m_NextContinuousID;
 }
 
-CSeParameterNodeStandIn* CSeParameterNodeStandIn::GetMasterBusAndAddRef()
-{
-    if (spMasterBus)
-        g_pIndex->m_idxAudioNode.GetPtrAndAddRef(spMasterBus->ID());
-    return spMasterBus;
-}
 
-void CSeParameterNodeStandIn::SetMasterBus(CSeParameterNodeStandIn* bus)
-{
-    spMasterBus = bus;
-}
-
-CSeFxCustomStandIn* CSeFxCustomStandIn::Create(SeUniqueID id)
-{
-    auto* fx = SeNew<CSeFxCustomStandIn>(g_DefaultPoolId, id);
-    if (fx)
-        g_pIndex->m_idxFxCustom.SetIDToPtr(fx);
-    return fx;
-}
-
-void CSeFxCustomStandIn::Release()
-{
-    ReleaseIndexed(g_pIndex->m_idxFxCustom, this);
-}
-
-SERESULT CSeFxCustomStandIn::SetFX(uint32_t pluginType, const void*, uint32_t size)
-{
-    m_uPluginID = pluginType;
-    SeTraceStandIn::Record("fx=0x%x set-fx type=0x%x size=%u", ID(), pluginType, size);
-    return SE_Success;
-}
 
 CSeDynamicSequenceStandIn* CSeDynamicSequenceStandIn::Create(SePlayingID playingID)
 {

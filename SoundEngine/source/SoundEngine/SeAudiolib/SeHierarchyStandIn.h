@@ -1,8 +1,8 @@
-// Stand-in: sounds and buses, until their own classes land. They are real
+// Stand-in: sounds, until their own class lands. They are real
 // parameter nodes (index, references, properties, effects, states, counting)
 // that record what sounds and buses would do themselves: the actions, the
 // property offsets and mutes they are asked for, the notifications that
-// would reach their playing instances, duck releases, plays and game-
+// would reach their playing instances, plays and game-
 // parameter values, as layers and playing instances record theirs; a
 // node's play logs its parameters and starts an instance that ends after
 // the node's scripted number of audio frames; dynamic sequences and bank
@@ -19,7 +19,7 @@
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
-#include "SoundEngine/SeAudiolib/SeBusCtxStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeBusCtx.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SePositioningParams.h"
@@ -97,15 +97,13 @@ public:
     SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) override;
     // What the next ExecuteAction answers (then success again).
     SERESULT m_eNextActionResult = SE_Success;
-    // Property offsets and mutes for one object or none, and a bus's duck
-    // release; logged.
+    // Property offsets and mutes for one object or none; logged.
     void SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
                    SeCurveInterpolation curve, SeTimeMs ms) override;
     void ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms) override;
     void Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms) override;
     void Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms) override;
     void UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms) override;
-    void DuckNotif();
     SERESULT SetSource(SeUniqueID sourceID);
     // Logs the parameters and starts an instance living m_uInstanceFrames
     // audio frames (none when 0).
@@ -145,11 +143,6 @@ public:
                       const SeRTPCExceptions* exceptions) override;
     void UpdateFx(uint32_t fxIndex) override;
 
-    // The master bus with a reference; null when there is none.
-    static CSeParameterNodeStandIn* GetMasterBusAndAddRef();
-    // The node that plays the master bus's part (not owned).
-    static void SetMasterBus(CSeParameterNodeStandIn* bus);
-
     CSeParameterNodeStandIn(SeUniqueID id, uint8_t category) : CSeParameterNode(id), m_uCategory(category) {}
 
 private:
@@ -157,38 +150,7 @@ private:
     SeSrcTypeInfo m_Source = {};
 };
 using CSeSound = CSeParameterNodeStandIn;
-using CSeBus = CSeParameterNodeStandIn;
 
-class CSeFxCustomStandIn : public CSeIndexable {
-public:
-    // Indexed in the custom-effect table; null without memory.
-    static CSeFxCustomStandIn* Create(SeUniqueID id);
-    void Release() override;
-    // Plug-in type value and its parameter block (none here).
-    SERESULT SetFX(uint32_t pluginType, const void* params, uint32_t size);
-
-    explicit CSeFxCustomStandIn(SeUniqueID id) : CSeIndexable(id) {}
-
-    // The plug-in id SetFX gave, and parameters a test gives.
-    uint32_t m_uPluginID = 0;
-    SE::ISePluginParam* m_pParams = nullptr;
-};
-using CSeFxCustom = CSeFxCustomStandIn;
-
-// An effect share set, as far as environments use it: its bypass flag and
-// its volume.
-class CSeFxShareSetStandIn : public CSeIndexable {
-public:
-    // Indexed in the share-set table; null without memory.
-    static CSeFxShareSetStandIn* Create(SeUniqueID id);
-    void Release() override;
-
-    bool m_bBypassed = false;
-    float m_fVolume = 1.0f;
-
-    explicit CSeFxShareSetStandIn(SeUniqueID id) : CSeIndexable(id) {}
-};
-using CSeFxShareSet = CSeFxShareSetStandIn;
 
 class CSeGen3DParams;
 

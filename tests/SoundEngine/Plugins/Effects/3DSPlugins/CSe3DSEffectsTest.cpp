@@ -16,6 +16,7 @@
 #include "SoundEngine/Plugins/SeTestPlugin.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/SeEnvBusFixture.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/SeTestBytes.h"
@@ -220,6 +221,7 @@ protected:
         host::Config().fx = true;
         mPBIs.clear();
         mMedia.clear();
+        mEnv.reset();
         SeMemoryTest::TearDown();
     }
 
@@ -232,9 +234,10 @@ protected:
         pbi->m_pDataPtr = mMedia.back().data();
         pbi->m_uDataSize = static_cast<uint32_t>(mMedia.back().size());
         pbi->m_LoopCount = 1;
-        pbi->m_BusCtx.m_bEnvironmental = true;
-        pbi->m_BusCtx.m_uFxPluginID = SeMakePluginID(SePluginTypeEffect, 0, SE_PLUGIN_DELAY);
-        pbi->m_BusCtx.m_pFxParams = params;
+        if (!mEnv)
+            mEnv = std::make_unique<SeEnvBusFixture>(kEnv, SeMakePluginID(SePluginTypeEffect, 0, SE_PLUGIN_DELAY),
+                                                     params);
+        pbi->m_BusCtx = mEnv->Context();
         pbi->m_EnvValues[0] = {kEnv, 1.0f};
         return pbi;
     }
@@ -256,6 +259,7 @@ protected:
     std::vector<std::unique_ptr<CSePBI>> mPBIs;
     // Media of the instances: vectors move, their data does not.
     std::vector<std::vector<uint8_t>> mMedia;
+    std::unique_ptr<SeEnvBusFixture> mEnv;
 };
 
 // With --fx on an impulse sent to a 250 ms delay comes back every 8,182

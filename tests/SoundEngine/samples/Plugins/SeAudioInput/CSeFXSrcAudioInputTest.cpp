@@ -273,7 +273,7 @@ protected:
                   SE_Success);
         CSeFxCustom* fx = CSeFxCustom::Create(kSourceID);
         ASSERT_NE(fx, nullptr);
-        fx->SetFX(SeMakePluginID(SePluginTypeSource, 0, SE_PLUGIN_AUDIO_INPUT), nullptr, 0);
+        fx->SetFX(SeMakePluginID(SePluginTypeSource, 0, SE_PLUGIN_AUDIO_INPUT), nullptr);
         mObjects.push_back(fx);
     }
 
