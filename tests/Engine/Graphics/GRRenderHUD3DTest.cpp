@@ -11,7 +11,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
-#include "Engine/Graphics/GOEmitterStandIn.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "HUD3DWindowTestAccess.h"
 #include "HUDRenderFixture.h"

@@ -11,7 +11,7 @@
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
-#include "Engine/Graphics/GOEmitterStandIn.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
