@@ -123,12 +123,18 @@ void GOEmitter::Register()
     smoothedCentre = clipBox.GetBoundingVolume().mCenter;
 }
 
+// An emission waiting for its parent's animation is updated every frame,
+// whatever the distance: the time runs in full.
 bool GOEmitter::DecideUpdate(float dt, float distance, bool seen)
 {
+    GEUpdateFrequencyData& data = emitterFrequency;
+    if (updateOverride != 0) {
+        data.mfAccumulatedTime += dt;
+        return true;
+    }
     const UpdateFrequencyCurve& curve = emitterFrequencyParams.curves[seen ? 0 : 1];
     if (distance > curve.cutOffDistance)
         return false;
-    GEUpdateFrequencyData& data = emitterFrequency;
     if (!(emitterFrequencyFlags & kFreqThrottled)) {
         data.mfAccumulatedTime += dt;
         return true;
@@ -153,8 +159,7 @@ void GOEmitter::Update(float dt)
     const GRClipEntryBoxObj* entry = clipBox.GetEntry();
     const float distance = entry != nullptr ? entry->mfNearestDistance : FLT_MAX;
     const bool seen = entry != nullptr && (entry->muiVisibleCamMask & ActiveRenderCamMask()) != 0;
-    const bool update = DecideUpdate(dt, distance, seen) || updateOverride != 0;
-    if (update) {
+    if (DecideUpdate(dt, distance, seen)) {
         bool updated = true;
         if (!(emitterFlags & kFlagInstance))
             updated = UpdateParticles(emitterFrequency.mfAccumulatedTime, false);
