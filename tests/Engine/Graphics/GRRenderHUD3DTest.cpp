@@ -205,8 +205,6 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
     // The shown object's logic, running while its own window draws.
     GLLogicInstance* running = new GLLogicInstance;
     mObjects.front()->AddLogicInstance(running);
-    static const bool pool = (host::SystemAllocationScope(), GOEmitter::StaticInit(), true);
-    (void)pool;
     GOEmitter emitter(0);
     emitter.flags |= GOGameObj::kFlagsFullyActive;
     struct Case {
