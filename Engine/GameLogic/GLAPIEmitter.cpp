@@ -170,11 +170,9 @@ bool GetFieldParams(GameObjHandle handle, GetObjParams* params, uint32_t slot, A
     return emitter != nullptr && emitter->GetFieldParams(slot, out);
 }
 
-void SetUpdateFrequencyInitDelays(GameObjHandle handle, GetObjParams* params, float seen, float unseen,
-                                  float distance)
+void SetUpdateFrequencyInitDelays(GameObjHandle handle, GetObjParams* params, float seen, float unseen, float distance)
 {
-    ForEachEmitter(handle, params,
-                   [=](GOEmitter& e) { e.SetUpdateFrequencyInitDelays(seen, unseen, distance); });
+    ForEachEmitter(handle, params, [=](GOEmitter& e) { e.SetUpdateFrequencyInitDelays(seen, unseen, distance); });
 }
 
 bool IsCollidingWith(GameObjHandle handle, GetObjParams* params, const EmitterCollideParams& query)

@@ -298,8 +298,7 @@ void GOEmitterBC::Postload(unsigned index, GOEmitterDataBackup& backup)
     backup.particles = nullptr;
 }
 
-void GOEmitterBC::RepositionParticles(unsigned index, const APIParticleData* saved, uint32_t count,
-                                      uint32_t nextSlot)
+void GOEmitterBC::RepositionParticles(unsigned index, const APIParticleData* saved, uint32_t count, uint32_t nextSlot)
 {
     GOEmitterData* emission = GetEmission(index);
     if (emission == nullptr || emission->particles == nullptr)
@@ -400,7 +399,8 @@ void GOEmitterBC::SetUpdateFrequencyParams(const UpdateFrequencyParams& params)
     const bool throttled = ApplyUpdateFrequencyParams(emitterFrequencyParams, emitterFrequency);
     emitterFrequency.mfAccumulatedTime = 0.0f;
     emitterFrequencyFlags &= ~kFreqInitialDelays;
-    emitterFrequencyFlags = throttled ? emitterFrequencyFlags | kFreqThrottled : emitterFrequencyFlags & ~kFreqThrottled;
+    emitterFrequencyFlags =
+        throttled ? emitterFrequencyFlags | kFreqThrottled : emitterFrequencyFlags & ~kFreqThrottled;
     emitterFrequency.ComputeDelays(emitterFrequency.mfLastDistance);
 }
 

@@ -156,8 +156,8 @@ void CalculateNewBoundingBox(BUVector3& min, BUVector3& max, const BUMatrix& m)
     max = BUVector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)) + t;
 }
 
-void UpdateBoundingBox(GOEmitterData& emission, const RZParticleType& type, const BUVector3& min,
-                       const BUVector3& max, float factor)
+void UpdateBoundingBox(GOEmitterData& emission, const RZParticleType& type, const BUVector3& min, const BUVector3& max,
+                       float factor)
 {
     if (min.x == FLT_MAX)
         return;
@@ -308,8 +308,8 @@ void GOEmitterBC::RecalculateBoundingBoxAndAnim(GOEmitterData* emission, bool re
 void GOEmitterBC::PostUpdateEmitterType(GOEmitterData* emission, unsigned index, float step)
 {
     if (emission->flags & GOEmitterData::kFlagLogicEmits) {
-        EmitterUserEmit_MsgData message{index,           step, emission->nextSlot, emission->capacity,
-                                        emission->liveCount, emission->particles};
+        EmitterUserEmit_MsgData message{
+            index, step, emission->nextSlot, emission->capacity, emission->liveCount, emission->particles};
         SendMessage(EMITTER_MSG_USER_EMIT, &message);
         emission->nextSlot = message.nextSlot;
         emission->liveCount = message.live;
@@ -524,8 +524,9 @@ bool GOEmitterBC::IsCollidingWith(const EmitterCollideParams* params)
             const APIParticleData& particle = emission->particles[i];
             if (particle.life == 0.0f || particle.age < 0.0f)
                 continue;
-            const unsigned sample = std::min(RZParticleTypeBC::kCurveSamples - 1,
-                                             static_cast<unsigned>(particle.age / particle.life * float(RZParticleTypeBC::kCurveSamples)));
+            const unsigned sample =
+                std::min(RZParticleTypeBC::kCurveSamples - 1,
+                         static_cast<unsigned>(particle.age / particle.life * float(RZParticleTypeBC::kCurveSamples)));
             const RZParticleTypeBC::CurveSample& at = samples[sample];
             const BUVector3 p = sourceEmitter != nullptr ? Transform(m, particle.position) : particle.position;
             const float reach = params->radius + at.size;

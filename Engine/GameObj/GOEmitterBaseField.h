@@ -68,8 +68,8 @@ public:
     virtual void GetParams(APIEmitterField_Base* out, bool unused) const;
     virtual void SetParams(const APIEmitterField_Base* in, bool unused);
     virtual GOEmitterBaseField* Clone() const;
-    virtual void InitUpdate(GOEmitterData* emission, RZParticleType* type, float step, const BUMatrix& m,
-                            bool notLocal, float scaleMax);
+    virtual void InitUpdate(GOEmitterData* emission, RZParticleType* type, float step, const BUMatrix& m, bool notLocal,
+                            float scaleMax);
     virtual void BatchProcess(APIParticleData* batch, unsigned count, const uint32_t* masks);
 
     // One mask word per 32 particles: bit k for a live particle inside.

@@ -25,8 +25,7 @@ GOGameObj* GOGameObjLoader::BuildEmitter(const LDChunk& first, unsigned int name
         mStream.Read(record.bytes, CMChunkGOEmitter::kSize) != CMChunkGOEmitter::kSize || mStream.Fail())
         return nullptr;
     if (info.instanceSourceCrc != GOGameObj::kNoName) {
-        const GameObjHandle sourceHandle =
-            mManager.FindGameObjFromCRC(GAMEOBJ_EMITTER, info.instanceSourceCrc, false);
+        const GameObjHandle sourceHandle = mManager.FindGameObjFromCRC(GAMEOBJ_EMITTER, info.instanceSourceCrc, false);
         GOGameObj* source = mManager.GetObj(sourceHandle, nullptr, nullptr, GAMEOBJ_EMITTER, false, false);
         if (source != nullptr)
             return source->Copy(nullptr, true, mPackage.GetIndex(), nullptr);

@@ -1,11 +1,11 @@
 // The passes of one camera that draw effects: particle emitters and motion
 // trails queued for the transparent draws, webs drawn in one run.
 #include "BaseUtils/Math/BUBox.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/Cameras/GRCamera.h"
 #include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
-#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/GRTransparencyList.h"

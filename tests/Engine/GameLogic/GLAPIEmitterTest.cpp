@@ -3,13 +3,13 @@
 // the particle-type opacity curve, update frequencies and field bits.
 #include <cfloat>
 
+#include "../GameObj/GOEmitterTestFixture.h"
 #include "BaseUtils/Math/BUBox.h"
 #include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameObj/APIEmitterField_Base.h"
 #include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
 #include "Engine/Resources/ParticleTypeDesc.h"
-#include "../GameObj/GOEmitterTestFixture.h"
 
 using namespace romwriter;
 
@@ -42,9 +42,8 @@ TEST_F(GLAPIEmitterTest, ParticleTypeOpacityFollowsTheAlphaKeys)
         const char* name;
         float t, want;
     } cases[] = {
-        {"at 0, key 0", 0.0f, 0.2f},         {"before 0, key 0", -1.0f, 0.2f},
-        {"halfway from 1 to 0", 0.375f, 0.5f}, {"on a key", 0.25f, 1.0f},
-        {"past the last key", 0.9f, 0.6f},   {"past the life, as at its end", 1.5f, 0.6f},
+        {"at 0, key 0", 0.0f, 0.2f}, {"before 0, key 0", -1.0f, 0.2f},  {"halfway from 1 to 0", 0.375f, 0.5f},
+        {"on a key", 0.25f, 1.0f},   {"past the last key", 0.9f, 0.6f}, {"past the life, as at its end", 1.5f, 0.6f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(mpAPI->GetParticleTypeOpacity(type, c.t), c.want, kEps) << c.name;

@@ -1,6 +1,7 @@
 // A particle ring the memory manager cannot give: the emission stays
 // without ring and with capacity 0, every step passes it over, and a later
 // request for a ring tries again.
+#include "../Memory/MemoryTestFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GameObj/APIParticleData.h"
 #include "Engine/GameObj/EmissionParams.h"
@@ -10,7 +11,6 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZParticleType.h"
 #include "support/writer/EmitterWriter.h"
-#include "../Memory/MemoryTestFixture.h"
 
 using namespace romwriter;
 
@@ -37,7 +37,8 @@ TEST_F(GOEmitterAllocationTest, AnEmissionWhoseRingCannotBeHadIsSkippedUntilItGe
 {
     GOEmitterData::StaticInit();
     RZParticleType type(1);
-    Feed(ParticleTypeDataChunk(ParticleTypeFields{}), [&](LDChunk& chunk, BUStream& stream) { type.Load(chunk, stream); });
+    Feed(ParticleTypeDataChunk(ParticleTypeFields{}),
+         [&](LDChunk& chunk, BUStream& stream) { type.Load(chunk, stream); });
     GOEmitter emitter(2);
     emitter.InitEmissionData(1);
     EmissionFields fields;

@@ -221,22 +221,34 @@ TEST_F(GOEmitterSimulationTest, ParticlesStartOnTheirShapes)
         Vec3 shape;
         std::function<bool(const BUVector3&)> onShape;
     } cases[] = {
-        {"inside a sphere", GOEmitterData::kFlagSphere, {1.5f, 0, 0},
+        {"inside a sphere",
+         GOEmitterData::kFlagSphere,
+         {1.5f, 0, 0},
          [](const BUVector3& p) { return p.Length() <= 3.0f + kEps; }},
-        {"on a sphere", GOEmitterData::kFlagSphere | GOEmitterData::kFlagSurface, {1.5f, 0, 0},
+        {"on a sphere",
+         GOEmitterData::kFlagSphere | GOEmitterData::kFlagSurface,
+         {1.5f, 0, 0},
          [](const BUVector3& p) { return std::fabs(p.Length() - 3.0f) < kEps; }},
-        {"inside a box", GOEmitterData::kFlagBox, {1, 2, 3},
+        {"inside a box",
+         GOEmitterData::kFlagBox,
+         {1, 2, 3},
          [](const BUVector3& p) { return std::fabs(p.x) <= 2 && std::fabs(p.y) <= 4 && std::fabs(p.z) <= 6; }},
-        {"on a box", GOEmitterData::kFlagBox | GOEmitterData::kFlagSurface, {1, 2, 3},
+        {"on a box",
+         GOEmitterData::kFlagBox | GOEmitterData::kFlagSurface,
+         {1, 2, 3},
          [](const BUVector3& p) {
              const int faces = (std::fabs(std::fabs(p.x) - 2) < kEps) + (std::fabs(std::fabs(p.y) - 4) < kEps) +
                                (std::fabs(std::fabs(p.z) - 6) < kEps);
              return faces >= 1 && std::fabs(p.x) <= 2 + kEps && std::fabs(p.y) <= 4 + kEps &&
                     std::fabs(p.z) <= 6 + kEps;
          }},
-        {"on a disc's edge", GOEmitterData::kFlagDisc | GOEmitterData::kFlagSurface, {1, 2, 0},
+        {"on a disc's edge",
+         GOEmitterData::kFlagDisc | GOEmitterData::kFlagSurface,
+         {1, 2, 0},
          [](const BUVector3& p) { return p.y == 0.0f && p.Length() >= 2 - kEps && p.Length() <= 4 + kEps; }},
-        {"inside a disc", GOEmitterData::kFlagDisc, {1, 2, 0},
+        {"inside a disc",
+         GOEmitterData::kFlagDisc,
+         {1, 2, 0},
          [](const BUVector3& p) { return p.y == 0.0f && p.Length() <= 4 + kEps; }},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "../Graphics/Cameras/TestRenderCameras.h"
 #include "BaseUtils/Math/BURand.h"
 #include "Engine/GameObj/APIParticleData.h"
 #include "Engine/GameObj/GOEmitter.h"
@@ -17,7 +18,6 @@
 #include "Engine/Resources/RZParticleType.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/EmitterWriter.h"
-#include "../Graphics/Cameras/TestRenderCameras.h"
 
 // The logic of an emitter: every message with a copy of its record, and an
 // answer that may change the record before the emitter reads it back.

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/GameObj/GOEmitter.h"
+#include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"

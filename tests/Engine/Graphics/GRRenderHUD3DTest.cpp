@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
-#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "HUD3DWindowTestAccess.h"
 #include "HUDRenderFixture.h"

@@ -113,9 +113,16 @@ TEST(RZParticleTypeTest, PivotsFollowTheGridFlags)
 {
     const struct Case {
         unsigned flags, pivot;
-    } cases[] = {{0, 4},       {0x8000, 4},       {0x8000 | 0x40000, 1}, {0x8000 | 0x80000, 7},
-                 {0x8000 | 0x10000, 3}, {0x8000 | 0x20000, 5}, {0x40000 | 0x10000, 0}, {0x40000, 2},
-                 {0x80000 | 0x10000, 6}, {0x80000, 8}};
+    } cases[] = {{0, 4},
+                 {0x8000, 4},
+                 {0x8000 | 0x40000, 1},
+                 {0x8000 | 0x80000, 7},
+                 {0x8000 | 0x10000, 3},
+                 {0x8000 | 0x20000, 5},
+                 {0x40000 | 0x10000, 0},
+                 {0x40000, 2},
+                 {0x80000 | 0x10000, 6},
+                 {0x80000, 8}};
     for (const Case& c : cases)
         EXPECT_EQ(RZParticleTypeBC::GetParticlePivot(c.flags), c.pivot) << std::hex << c.flags;
 }
