@@ -58,8 +58,6 @@ public:
     static constexpr uint32_t kFlagTypeSpecial = 0x2000;
     // Flags that keep the transparency pass from drawing the emitter.
     static constexpr uint32_t kRenderFlagsNotDrawn = kFlagHidden | kFlagDrawnByOwner;
-    // Object flag: registered for drawing.
-    static constexpr uint32_t kFlagRegisteredForDrawing = 0x100000;
     // Object flag: the box is expressed in the topmost parent's frame.
     static constexpr uint32_t kFlagBoxInParentFrame = 0x1000;
 
