@@ -148,7 +148,7 @@ protected:
     void RecalculateBoundingBoxAndAnim(GOEmitterData* emission, bool recalcAnim, const RZParticleType* type);
     void UpdateTypeAnims(GOEmitterData* emission, const RZParticleType* type);
     void FreeParticles(GOEmitterData& emission);
-    // Gives the ring of a new capacity (all free, pre-warm due); F11: a
+    // Gives the ring of a new capacity (all free, pre-warm due); a
     // failed allocation leaves the emission without ring and capacity.
     bool AllocateRing(GOEmitterData& emission);
     // Shared by copies and instances: flags, counts, update frequency.
