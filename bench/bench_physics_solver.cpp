@@ -352,9 +352,12 @@ std::unique_ptr<btCollisionShape> BulletShape(const BoxPlace& place)
     case Shape::kCapsule:
         return std::make_unique<btCapsuleShape>(kCapsuleRadius, 2.0f * kCapsuleHalfHeight);
     case Shape::kHull: {
+        // Bullet rounds a hull by its collision margin: the corners sit that
+        // far inside, so that the rounded hull is our cube.
         auto hull = std::make_unique<btConvexHullShape>();
+        const float h = kHalf - hull->getMargin();
         for (int i = 0; i < 8; ++i)
-            hull->addPoint(btVector3(i & 1 ? kHalf : -kHalf, i & 2 ? kHalf : -kHalf, i & 4 ? kHalf : -kHalf), false);
+            hull->addPoint(btVector3(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h), false);
         hull->recalcLocalAabb();
         return hull;
     }
