@@ -28,10 +28,6 @@ public:
     explicit RatioCollector(benchmark::BenchmarkReporter* display) : mDisplay(display) {}
 
     bool ReportContext(const Context& context) override { return mDisplay->ReportContext(context); }
-    void ReportRunsConfig(double minTime, bool hasExplicitIters, benchmark::IterationCount iters) override
-    {
-        mDisplay->ReportRunsConfig(minTime, hasExplicitIters, iters);
-    }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
