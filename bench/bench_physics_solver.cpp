@@ -14,9 +14,10 @@
 // inertia and friction (0.5 a body, so 0.25 a contact) and no restitution;
 // beside the time each reports what its world did at the end: the
 // broad-phase pairs, the manifolds, the contact points, the bodies awake
-// and the highest body's centre. Our run fails when its outcome is not
-// Bullet's: a different highest body (a tower fell on one side only) or
-// contact points out of a band around Bullet's.
+// and the highest and lowest bodies' centres. Our run fails when its
+// outcome is not Bullet's: a different highest body (a tower fell on one
+// side only), a different lowest (a body fell through the ground on one
+// side only) or contact points out of a band around Bullet's.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -73,9 +74,11 @@ constexpr float kGroundHalf = 100.0f;
 constexpr uint32_t kGroundFlags = 0x1;
 // Bullet's stand-in for a wall quad of the street: a box this thin.
 constexpr float kWallHalfThickness = 0.05f;
-// Our outcome against Bullet's: the highest body's centre within half a box,
+// Our outcome against Bullet's: the highest and lowest bodies' centres within half a box,
 // the contact points within this band of Bullet's count.
-constexpr double kHighestTolerance = kHalf;
+constexpr double kHeightTolerance = kHalf;
+// Beyond any body's height: the start of a search for the highest and lowest.
+constexpr double kFar = 1e30;
 constexpr double kContactsLow = 0.75;
 constexpr double kContactsHigh = 1.25;
 
@@ -86,6 +89,7 @@ struct WorldTally {
     double contacts = 0;
     double awake = 0;
     double highest = 0;
+    double lowest = 0;
     // CPU time of the steps, and of moving our primitives after them.
     double stepNs = 0;
     double followNs = 0;
@@ -98,6 +102,7 @@ void Report(benchmark::State& state, const WorldTally& tally)
     state.counters["contacts"] = tally.contacts;
     state.counters["awake"] = tally.awake;
     state.counters["highest"] = tally.highest;
+    state.counters["lowest"] = tally.lowest;
 }
 
 enum class Shape { kBox, kSphere, kCapsule, kHull };
@@ -326,13 +331,15 @@ WorldTally RunOurs(const Scene& scene)
     tally.manifolds = world->GetManifoldMgr()->GetCount();
     for (const PSManifold* m = world->GetManifoldMgr()->GetHead(); m != nullptr; m = m->GetNext())
         tally.contacts += m->GetNumContacts();
-    tally.highest = -1e30;
+    tally.highest = -kFar;
+    tally.lowest = kFar;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (scene.places[i].mass <= 0.0f)
             continue;
         const PSRigidBodyGO& body = *boxes[i]->body;
         tally.awake += body.mActivationState != PSBody::kStateSleeping ? 1 : 0;
         tally.highest = std::max(tally.highest, double(body.mWorld.m[3][1]));
+        tally.lowest = std::min(tally.lowest, double(body.mWorld.m[3][1]));
     }
     boxes.clear();
     if (map != nullptr)
@@ -409,12 +416,15 @@ WorldTally RunBullet(const Scene& scene)
     tally.manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
         tally.contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
-    tally.highest = -1e30;
+    tally.highest = -kFar;
+    tally.lowest = kFar;
     for (std::size_t i = 0; i < scene.places.size(); ++i) {
         if (scene.places[i].mass <= 0.0f)
             continue;
         tally.awake += bodies[i]->isActive() ? 1 : 0;
-        tally.highest = std::max(tally.highest, double(bodies[i]->getWorldTransform().getOrigin().y()));
+        const double y = bodies[i]->getWorldTransform().getOrigin().y();
+        tally.highest = std::max(tally.highest, y);
+        tally.lowest = std::min(tally.lowest, y);
     }
     for (auto& body : bodies)
         world.removeRigidBody(body.get());
@@ -436,11 +446,13 @@ bool SameOutcome(benchmark::State& state, const std::string& key, const WorldTal
         return true;
     const WorldTally& bullet = found->second;
     const double contacts = bullet.contacts > 0 ? ours.contacts / bullet.contacts : 0.0;
-    const bool same = std::abs(ours.highest - bullet.highest) <= kHighestTolerance && contacts >= kContactsLow &&
+    const bool same = std::abs(ours.highest - bullet.highest) <= kHeightTolerance &&
+                      std::abs(ours.lowest - bullet.lowest) <= kHeightTolerance && contacts >= kContactsLow &&
                       contacts <= kContactsHigh;
     return FailUnlessSameWork(state, same,
                               "highest body " + std::to_string(ours.highest) + " against " +
-                                  std::to_string(bullet.highest) + ", contact points " +
+                                  std::to_string(bullet.highest) + ", lowest " + std::to_string(ours.lowest) +
+                                  " against " + std::to_string(bullet.lowest) + ", contact points " +
                                   std::to_string(ours.contacts) + " against " + std::to_string(bullet.contacts));
 }
 
