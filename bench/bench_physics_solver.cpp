@@ -1,7 +1,7 @@
 // Whole physics steps in our physics world and in Bullet (the reference),
 // each scene stepped exactly 600 times at 1/60 s on both sides: 1,000 boxes
 // dropped in a grid onto a floor (with sleeping on, and all awake: sleeping
-// off on both sides), a pyramid of boxes ten levels high, 200 mixed bodies
+// off on both sides, as for the columns of 1,000), a pyramid of boxes ten levels high, 200 mixed bodies
 // (boxes, spheres, capsules and cube hulls) dropped on the sample street,
 // and columns of ten boxes at 100, 1,000 and 4,000 bodies, whose time per
 // body and step should stay about the same as the bodies grow. Our world
@@ -531,11 +531,11 @@ const Scene& Mixed()
     return scene;
 }
 
-template <int kCount>
+template <int kCount, bool kSleeping = true>
 const Scene& Columns()
 {
     static const Scene scene{ColumnsScene(kCount), GroundMap(),
-                             {{BUVector3(0.0f, -kHalf, 0.0f), BUVector3(kGroundHalf, kHalf, kGroundHalf)}}, true};
+                             {{BUVector3(0.0f, -kHalf, 0.0f), BUVector3(kGroundHalf, kHalf, kGroundHalf)}}, kSleeping};
     return scene;
 }
 
@@ -553,4 +553,5 @@ PHYSICS_PAIR(pyramid_10, Pyramid, 3);
 PHYSICS_PAIR(mixed_200, Mixed, 1);
 PHYSICS_PAIR(columns_100, Columns<100>, 1);
 PHYSICS_PAIR(columns_1000, Columns<1000>, 1);
+PHYSICS_PAIR(columns_1000_all_awake, (Columns<1000, false>), 1);
 PHYSICS_PAIR(columns_4000, Columns<4000>, 1);
