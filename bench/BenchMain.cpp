@@ -47,8 +47,8 @@ public:
         for (const auto& [name, values] : mRatios) {
             std::vector<double> sorted = values;
             std::sort(sorted.begin(), sorted.end());
-            std::printf("%-70s %8.3f [%.3f, %.3f] (%zu)\n", name.c_str(), Median(sorted), sorted.front(),
-                        sorted.back(), sorted.size());
+            std::printf("%-70s %8.3f [%.3f, %.3f] (%zu)\n", name.c_str(), Median(sorted), sorted.front(), sorted.back(),
+                        sorted.size());
         }
     }
 

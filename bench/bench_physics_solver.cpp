@@ -1,10 +1,11 @@
 // Whole physics steps in our physics world and in Bullet (the reference),
 // each scene stepped exactly 600 times at 1/60 s on both sides: 1,000 boxes
 // dropped in a grid onto a floor (with sleeping on, and all awake: sleeping
-// off on both sides, as for the columns of 1,000), a pyramid of boxes ten levels high, 200 mixed bodies
-// (boxes, spheres, capsules and cube hulls) dropped on the sample street,
-// and columns of ten boxes at 100, 1,000 and 4,000 bodies, whose time per
-// body and step should stay about the same as the bodies grow. Our world
+// off on both sides, as for the columns of 1,000), a pyramid of boxes ten
+// levels high, 200 mixed bodies (boxes, spheres, capsules and cube hulls)
+// dropped on the sample street, and columns of ten boxes at 100, 1,000 and
+// 4,000 bodies, whose time per body and step should stay about the same as
+// the bodies grow. Our world
 // stands on the street's collision map and on a ground map; Bullet's on
 // static boxes of the same places (on a two-triangle mesh its towers fall).
 // The ratio and the time per step count the steps only (CPU time of each
@@ -383,7 +384,8 @@ WorldTally RunBullet(const Scene& scene)
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    auto add = [&](std::unique_ptr<btCollisionShape> shape, const BUVector3& center, float mass, const BUVector3& inertia) {
+    auto add = [&](std::unique_ptr<btCollisionShape> shape, const BUVector3& center, float mass,
+                   const BUVector3& inertia) {
         shapes.push_back(std::move(shape));
         btTransform at;
         at.setIdentity();
@@ -523,9 +525,9 @@ const Scene& Mixed()
                                                samplestreet::kFloorCenter[2]),
                                      BUVector3(f, kHalf, f)});
         for (const auto& wall : samplestreet::kWalls)
-            made.bulletGround.push_back({BUVector3(wall[0], wall[1], wall[2]),
-                                         BUVector3(samplestreet::kWallHalfWidth, samplestreet::kWallHalfHeight,
-                                                   kWallHalfThickness)});
+            made.bulletGround.push_back(
+                {BUVector3(wall[0], wall[1], wall[2]),
+                 BUVector3(samplestreet::kWallHalfWidth, samplestreet::kWallHalfHeight, kWallHalfThickness)});
         return made;
     }();
     return scene;
@@ -534,17 +536,19 @@ const Scene& Mixed()
 template <int kCount, bool kSleeping = true>
 const Scene& Columns()
 {
-    static const Scene scene{ColumnsScene(kCount), GroundMap(),
-                             {{BUVector3(0.0f, -kHalf, 0.0f), BUVector3(kGroundHalf, kHalf, kGroundHalf)}}, kSleeping};
+    static const Scene scene{ColumnsScene(kCount),
+                             GroundMap(),
+                             {{BUVector3(0.0f, -kHalf, 0.0f), BUVector3(kGroundHalf, kHalf, kGroundHalf)}},
+                             kSleeping};
     return scene;
 }
 
 } // namespace
 
-#define PHYSICS_PAIR(name, scene, iterations)                                                                   \
-    BENCHMARK_CAPTURE(BM_BulletSteps, name, scene, "steps/" #name)                                              \
-        ->Iterations(iterations)                                                                                \
-        ->Unit(benchmark::kMillisecond);                                                                        \
+#define PHYSICS_PAIR(name, scene, iterations)                                                                          \
+    BENCHMARK_CAPTURE(BM_BulletSteps, name, scene, "steps/" #name)                                                     \
+        ->Iterations(iterations)                                                                                       \
+        ->Unit(benchmark::kMillisecond);                                                                               \
     BENCHMARK_CAPTURE(BM_OurSteps, name, scene, "steps/" #name)->Iterations(iterations)->Unit(benchmark::kMillisecond)
 
 PHYSICS_PAIR(boxes_1000, Grid, 1);
