@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Objects/SquadDeathTrigger.h"
 #include "ManagerRig.h"
@@ -37,7 +39,7 @@ protected:
         TestLogicClasses::Add("SquadDeathTrigger", &GLInstanciateSquadDeathTrigger);
         mpA = Built("a");
         mpB = Built("b");
-        mpListener = Built("listener");
+        mpWatcher = Built("watcher");
         TakeLogicLog();
     }
 
@@ -52,7 +54,7 @@ protected:
 
     GOGameObj* mpA = nullptr;
     GOGameObj* mpB = nullptr;
-    GOGameObj* mpListener = nullptr;
+    GOGameObj* mpWatcher = nullptr;
 };
 
 TEST_F(SquadManagerTest, QueriesOnAnEmptyList)
@@ -135,17 +137,17 @@ TEST_F(SquadManagerTest, TheLastMemberLeavingTellsTheListeners)
         Register(mpB, squad);
         SquadManager::mSquadArray[11].muiKnowledgeFlags = 1;
         SquadManager::mEnemyDeathListeners[11] = mpSpawner->GetHandle();
-        SquadManager::mSquadDeathListeners.PushBack({mpListener->GetHandle(), 11});
-        SquadManager::mSquadDeathListeners.PushBack({mpListener->GetHandle(), 12});
+        SquadManager::mSquadDeathListeners.PushBack({mpWatcher->GetHandle(), 11});
+        SquadManager::mSquadDeathListeners.PushBack({mpWatcher->GetHandle(), 12});
 
         Unregister(mpA, squad, c.countDeath);
-        EXPECT_EQ(Received("listener", SquadManager::kMsgSquadWiped), 0u);
+        EXPECT_EQ(Received("watcher", SquadManager::kMsgSquadWiped), 0u);
         EXPECT_EQ(SquadManager::mSquadArray[11].muiKnowledgeFlags, 1u);
         Unregister(mpB, squad, c.countDeath);
         // Not held any more: nobody hears of it.
         Unregister(mpB, squad, c.countDeath);
         EXPECT_EQ(Received("spawner", SquadManager::kMsgMemberLost), c.lost);
-        EXPECT_EQ(Received("listener", SquadManager::kMsgSquadWiped), c.wiped);
+        EXPECT_EQ(Received("watcher", SquadManager::kMsgSquadWiped), c.wiped);
         EXPECT_EQ(SquadManager::mSquadArray[11].muiKnowledgeFlags, 0u);
     }
 }
@@ -164,7 +166,7 @@ TEST_F(SquadManagerTest, BroadcastSkipsTheSender)
 TEST_F(SquadManagerTest, MembersOfAnArchetypeAreCounted)
 {
     constexpr uint32_t kArchetype = 3;
-    for (GOGameObj* member : {mpA, mpB, mpListener}) {
+    for (GOGameObj* member : {mpA, mpB, mpWatcher}) {
         const uint32_t archetype = member == mpB ? kArchetype + 1 : kArchetype;
         Logic(member)->mOnMessage = [archetype](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == SquadManager::kMsgAskArchetype)
@@ -194,13 +196,44 @@ TEST_F(SquadManagerTest, RespawnAndCombatNoticeClearTheFlags)
     EXPECT_EQ(SquadManager::mSquadArray[1].mbCountDecreasing, 0u);
 }
 
+TEST_F(SquadManagerTest, ATriggerFiresItsActionsWhenItsSquadIsWiped)
+{
+    constexpr uint32_t kSquadId = 4;
+    constexpr uint32_t kAction = 0xAC71;
+    romwriter::ArgsRecordWriter w(kPlainType);
+    w.U32(kSquadId);
+    const uint32_t list = w.Pos();
+    w.U16(0).U16(1);
+    w.PatchU16(list, static_cast<uint16_t>(w.Pos() - list));
+    w.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(kListenerName);
+    const uint32_t action = w.Pos();
+    w.U16(0).U16(0);
+    w.PatchU16(action, static_cast<uint16_t>(w.Pos() - action));
+    w.U32(romwriter::ArgsRecordWriter::kHeaderSize).U32(kAction).U32(1);
+    const Bytes record = w.Build();
+    std::vector<uint32_t> fields((record.size() - BaseArgs::kHeaderSize) / 4);
+    std::memcpy(fields.data(), record.data() + BaseArgs::kHeaderSize, fields.size() * 4);
+    GOGameObj* trigger = PlaceLogic("SquadDeathTrigger", fields);
+    Instance(trigger)->Init();
+    ASSERT_EQ(SquadManager::mSquadDeathListeners.GetCount(), 1u);
+
+    const SquadList squad({kSquadId});
+    Register(mpA, squad);
+    TakeLog();
+    Unregister(mpA, squad, true);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"list " + Hex(kAction)});
+    // The listener entry goes with the trigger.
+    Instance(trigger)->Terminate();
+    EXPECT_TRUE(SquadManager::mSquadDeathListeners.IsEmpty());
+}
+
 TEST_F(SquadManagerTest, ANinthTriggerIsNotListed)
 {
     std::vector<GOGameObj*> triggers;
     for (uint32_t i = 0; i <= SquadManager::kMaxSquadDeathListeners; ++i) {
         triggers.push_back(PlaceLogic("SquadDeathTrigger", {i}));
         EXPECT_FALSE(GLAPIGameObj::IsActive(triggers.back()->GetHandle(), nullptr));
-        AsLogic(triggers.back(), [&] { Instance(triggers.back())->GetLogic()->Init(); });
+        Instance(triggers.back())->Init();
     }
     ASSERT_EQ(SquadManager::mSquadDeathListeners.GetCount(), SquadManager::kMaxSquadDeathListeners);
     for (uint32_t i = 0; i < SquadManager::kMaxSquadDeathListeners; ++i)
@@ -208,7 +241,7 @@ TEST_F(SquadManagerTest, ANinthTriggerIsNotListed)
     // An id beyond the table is never listed.
     SquadManager::mSquadDeathListeners.Clear();
     GOGameObj* beyond = PlaceLogic("SquadDeathTrigger", {SquadManager::kSquadCount});
-    AsLogic(beyond, [&] { Instance(beyond)->GetLogic()->Init(); });
+    Instance(beyond)->Init();
     EXPECT_TRUE(SquadManager::mSquadDeathListeners.IsEmpty());
 }
 
