@@ -333,9 +333,9 @@ TEST_F(CSeAudioMgrTest, ActionsOnEventReachWaitingCopiesOfOtherActions)
 
 TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
 {
-    CSeSound* bus = MakeNode(50, 0);
-    CSeSound* parent = MakeNode(60, 1);
-    CSeSound* child = MakeNode(70);
+    CSeParameterNodeStandIn* bus = MakeNode(50, 0);
+    CSeParameterNodeStandIn* parent = MakeNode(60, 1);
+    CSeParameterNodeStandIn* child = MakeNode(70);
     child->Parent(parent);
     parent->ParentBus(bus);
     EXPECT_TRUE(CSeAudioMgr::IsElementOf(60, 70));
@@ -345,7 +345,7 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
 
     // The continuation goes on in a container outside the break target,
     // which first offers a next item (71, under 60), then none.
-    CSeSound* container = MakeNode(80, 1);
+    CSeParameterNodeStandIn* container = MakeNode(80, 1);
     container->m_NextContinuousID = 71;
     container->m_uNextPosition = 4;
     MakeNode(71)->Parent(parent);
@@ -443,7 +443,7 @@ TEST_F(CSeAudioMgrTest, MessageLargerThanAChunkIsRefusedAtOnce)
 // Messages no public call of this program makes, and kinds without a handler.
 TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
 {
-    CSeSound* node = MakeNode(kNode);
+    CSeParameterNodeStandIn* node = MakeNode(kNode);
     MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, kNode)});
     CSeEvent* event = g_pIndex->m_idxEvents.GetPtrAndAddRef(kEvent);
     CSeDynamicSequence* sequence = CSeDynamicSequence::Create(42);

@@ -10,6 +10,7 @@
 #include "SeBankLoadFixture.h"
 #include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -88,10 +89,7 @@ protected:
 TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowTheGoldenTrace)
 {
     ASSERT_EQ(Load(Bank()), SE_Success);
-    auto* sound = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kSound));
-    ASSERT_NE(sound, nullptr);
-    sound->m_uInstanceFrames = kInstanceFrames;
-    sound->Release();
+    CSeURenderer::SetInstanceFrames(kSound, kInstanceFrames);
     ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     Frame();
     SeTraceStandIn::Clear();
