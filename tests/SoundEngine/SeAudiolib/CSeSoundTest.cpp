@@ -26,6 +26,8 @@ constexpr SeGameObjectID kObjA = 5;
 constexpr SeGameObjectID kObjB = 6;
 // The loop property as an s32.
 constexpr uint8_t kLoopProp = SePropID_Loop;
+// Audio frames an instance lives: longer than any test's own frames.
+constexpr uint32_t kInstanceFrames = 8;
 
 // A sound item: id, source description, node parameter block.
 std::vector<uint8_t> SoundItem(uint32_t plugin, uint32_t stream, const std::vector<uint8_t>& params,
@@ -62,20 +64,23 @@ protected:
         return sound->SetInitialValues(item.data(), static_cast<uint32_t>(item.size()), nullptr, partial);
     }
 
-    // The object, registered, with the reference the test gives back.
+    // The object, registered; the registry keeps it until the engine stops.
     CSeRegisteredObj* Obj(SeGameObjectID id)
     {
         EXPECT_EQ(SE::SoundEngine::RegisterGameObj(id), SE_Success);
+        Frame();
         CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(id);
-        mHeld.push_back(obj);
+        EXPECT_NE(obj, nullptr);
+        if (obj)
+            obj->Release();
         return obj;
     }
 
     // One instance of the sound on the object (playing id pid), living
-    // until the engine stops.
+    // until the test ends.
     static void PlayOn(CSeSound* sound, CSeRegisteredObj* obj, SePlayingID pid)
     {
-        CSeURenderer::SetInstanceFrames(kSound, UINT32_MAX);
+        CSeURenderer::SetInstanceFrames(kSound, kInstanceFrames);
         SePBIParams params{};
         params.pInstigator = sound;
         params.pGameObj = obj;
@@ -96,12 +101,11 @@ protected:
 
     void TearDown() override
     {
-        for (CSeRegisteredObj* obj : mHeld)
-            obj->Release();
+        for (uint32_t i = 0; i < kInstanceFrames; ++i)
+            Frame();
+        EXPECT_EQ(CSePBI::NumStarted(), 0u);
         SeEngineTest::TearDown();
     }
-
-    std::vector<CSeRegisteredObj*> mHeld;
 };
 
 TEST_F(CSeSoundTest, PayloadSetsTheSourceThenReadsTheNodeBlock)
@@ -172,7 +176,10 @@ TEST_F(CSeSoundTest, LoopRangeDrawsOnceAndAnEmptyRangeDrawsNothing)
     range.m_max.iValue = 2;
     ASSERT_EQ(sound->m_ranges.SetSeProp(SePropID_Loop, range), SE_Success);
     std::set<int16_t> seen;
-    for (uint32_t seed = 0; seed < 64; ++seed) {
+    // Seeds spread over the state so that the draws cover the range.
+    constexpr uint32_t kSeedStep = 0x9E3779B9u;
+    for (uint32_t i = 0; i < 64; ++i) {
+        const uint32_t seed = i * kSeedStep;
         SERANDOM::g_uiRandom = seed;
         const int16_t loop = sound->Loop();
         EXPECT_NE(SERANDOM::g_uiRandom, seed);

@@ -208,10 +208,11 @@ CSePBIStandIn* CSePBIStandIn::Start(CSeSoundBase* sound, CSeRegisteredObj* gameO
                                     uint32_t frames)
 {
     CounterParameters counter = SoundCounter(gameObj);
-    if (sound->IncrementPlayCount(counter) != SE_Success || !sound->m_pActivityChunk) {
+    if (sound->IncrementPlayCount(counter) != SE_Success) {
         sound->DecrementPlayCount(counter);
         return nullptr;
     }
+    BU_ASSERT(sound->m_pActivityChunk, "a counted play has an activity chunk");
     CSePBIStandIn* pbi = Start(static_cast<CSeParameterNodeBase*>(sound), playingID, frames);
     if (!pbi) {
         sound->DecrementPlayCount(counter);
