@@ -1,4 +1,5 @@
-// Stand-in: sounds, until their own class lands. They are real
+// Stand-in: a recording node of any category, until the containers land,
+// and the play instance, until its own class lands. The nodes are real
 // parameter nodes (index, references, properties, effects, states, counting)
 // that record what sounds and buses would do themselves: the actions, the
 // property offsets and mutes they are asked for, the notifications that
