@@ -23,6 +23,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 #include "support/writer/NavMeshWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 
 class PathfindingFixture : public UtilityObjFixture {
 protected:
@@ -93,6 +94,25 @@ protected:
         return handle;
     }
 
+    // The same with every face in one group of plain movement.
+    NavMeshHandle AddPlainGroupMesh(EnvironmentHandle environment, std::vector<romwriter::NavFace> faces)
+    {
+        for (romwriter::NavFace& face : faces)
+            face.group = 0;
+        romwriter::ArgsRecordWriter record(kPlainGroupRecordType);
+        record.U32(0).U32(0);
+        romwriter::NavMeshMap data;
+        data.meshes = {romwriter::NavMeshFromFaces(faces)};
+        data.octree = romwriter::NavOctree(data.meshes);
+        data.groups = {kGroupName};
+        data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
+        data.blocks = {romwriter::ParamBlockChunk(kPlainGroupRecordType, record.Build())};
+        AddMap(environment, data);
+        const NavMeshHandle handle{environment, 0};
+        PM::AddNavMesh(handle, kPackage);
+        return handle;
+    }
+
     // An agent and its module, asking to go from start to goal.
     Module& Agent(const BXVector3& start, const BXVector3& goal, uint8_t priority = 2)
     {
@@ -113,6 +133,8 @@ protected:
     }
 
     static constexpr uint32_t kPackage = 3;
+    static constexpr uint32_t kGroupName = 0x6E0;
+    static constexpr uint32_t kPlainGroupRecordType = 0x5152;
     // Where the manager's splines go.
     static constexpr uint32_t kSplinePackage = 5;
 

@@ -27,10 +27,7 @@ protected:
     // A strip of cells along x whose triangles are all in one group.
     NavMeshHandle AddGroupedStrip(uint32_t cells)
     {
-        std::vector<NavFace> faces = NavGridFaces(cells, 1, kCell, 0.0f);
-        for (NavFace& face : faces)
-            face.group = 0;
-        return AddMesh(kYard, faces);
+        return AddPlainGroupMesh(kYard, NavGridFaces(cells, 1, kCell, 0.0f));
     }
 
     static void Place(GameObjHandle agent, const BXVector3& p)
