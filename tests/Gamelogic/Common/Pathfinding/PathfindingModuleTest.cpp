@@ -3,6 +3,7 @@
 // under the agent and on its links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -119,6 +120,46 @@ TEST_F(PathfindingModuleTest, AStraightWalkMovesThenArrivesAndTheStandingLockFol
     std::vector<int> expected(10, Module::PATHADVANCE_FOLLOW);
     expected.push_back(Module::PATHADVANCE_END);
     EXPECT_EQ(results, expected);
+}
+
+// An agent steered each step toward the target its module gives, as the
+// navigation helper asks for it, walks a zig-zag corridor: it stays on the
+// mesh, moves until it arrives and then stays arrived.
+TEST_F(PathfindingModuleTest, AnAgentFollowingItsTargetsWalksTheCorridorToTheEnd)
+{
+    constexpr float kZigCell = 2.0f;
+    constexpr float kStep = 0.1f;
+    constexpr uint32_t kSteps = 200;
+    const auto holes = [](uint32_t col, uint32_t row) { return (row == 1 && col < 2) || (row == 3 && col > 0); };
+    const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(3, 5, kZigCell, 0.0f, holes));
+    const BXVector3 start(0.5f * kZigCell, 0.0f, 0.5f * kZigCell);
+    const BXVector3 goal(0.5f * kZigCell, 0.0f, 4.5f * kZigCell);
+    Module& module = Agent(start, goal);
+    module.mfPathRadius = 0.4f;
+    module.mRequest.mStartNavMesh = yard;
+    mpManager->PreFindPath(module);
+    ASSERT_EQ(module.mucPathState, Module::PATHSTATE_FOLLOWING);
+
+    BXVector3 p = start;
+    std::vector<int> results;
+    for (uint32_t step = 0; step < kSteps; ++step) {
+        Place(module.mhOwnHandle, p);
+        BXVector3 target;
+        results.push_back(module.PathAdvance(&target, false, false, kReach, kReach, false));
+        EXPECT_NE(TriUnder(yard, p), PM::kNoTriangle) << step;
+        if (results.back() != Module::PATHADVANCE_FOLLOW)
+            continue;
+        const float dx = target.x - p.x;
+        const float dz = target.z - p.z;
+        const float length = std::sqrt(dx * dx + dz * dz);
+        if (length > kStep)
+            p = BXVector3(p.x + dx / length * kStep, p.y, p.z + dz / length * kStep);
+    }
+    const auto firstEnd = std::find(results.begin(), results.end(), int{Module::PATHADVANCE_END});
+    ASSERT_NE(firstEnd, results.end()) << "arrived within the steps";
+    EXPECT_TRUE(std::all_of(results.begin(), firstEnd, [](int r) { return r == Module::PATHADVANCE_FOLLOW; }));
+    EXPECT_TRUE(std::all_of(firstEnd, results.end(), [](int r) { return r == Module::PATHADVANCE_END; }));
+    EXPECT_LT(std::hypot(p.x - goal.x, p.z - goal.z), module.mfArriveRadius);
 }
 
 // The target drifting outside 0.8 to 1.2 look-aheads makes the module
