@@ -49,7 +49,7 @@ struct RegistryEntry {
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
     CLASS(FXDecalManager)                                                                                              \
-    CLASS(PathfindingConflictManager)                                                                                  \
+    BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
     BUILT(NonSelectableMenuItem)                                                                                       \
