@@ -24,9 +24,9 @@ protected:
     // The calls each stand-in check-owning module of list 0 received, in
     // list order of the module classes; the crawl's walk onto a wall, which
     // resets its hold timer when no wall is ahead, counts 1 once it ran; the
-    // swing from the ground, the reads of its swing button; for the
-    // selector, how many of its two permissions (rush, airborne) the walk
-    // raised.
+    // swing from the ground and the indoor swing, the reads of their swing
+    // button; for the selector, how many of its two permissions (rush,
+    // airborne) the walk raised.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
@@ -69,10 +69,10 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
     };
     const Case cases[] = {
         {0, {0, 0, 3, 0, 0, 0, 2}},
-        {6, {1, 1, 3, 1, 1, 1, 2}},
+        {6, {1, 1, 3, 1, 2, 1, 2}},
         // Groups without a mask (sent by data) restrict nothing and read no mask.
-        {5, {1, 1, 3, 1, 1, 1, 2}},
-        {200, {1, 1, 3, 1, 1, 1, 2}},
+        {5, {1, 1, 3, 1, 2, 1, 2}},
+        {200, {1, 1, 3, 1, 2, 1, 2}},
     };
     for (const Case& c : cases) {
         TearDown();
