@@ -64,7 +64,8 @@ BXMatrix3 NormalizedRows(const BXMatrix3& m)
 
 } // namespace
 
-void WebSwingAnimHelper::HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame, const BXVector3& position)
+void WebSwingAnimHelper::HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame,
+                                            const BXVector3& position)
 {
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     GameObjHandle active = kNoGameObjHandle;

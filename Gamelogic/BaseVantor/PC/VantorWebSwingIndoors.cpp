@@ -418,8 +418,7 @@ void VantorWebSwingIndoors::UpdateSwingOut(float dt)
 void VantorWebSwingIndoors::UpdateVelToReachNearestPlane(float dt)
 {
     PSRayIntersectionOut out;
-    const bool hit =
-        Ray(HeroPosition(), BXVector3(0.0f, kfCeilingRay, 0.0f), kRoomObjMask, kRoomEnvMask, out);
+    const bool hit = Ray(HeroPosition(), BXVector3(0.0f, kfCeilingRay, 0.0f), kRoomObjMask, kRoomEnvMask, out);
     const float gap = hit ? out.fraction * kfCeilingRay - kfCeilingDistance : 0.0f;
     if (gap < 0.0f || (Input(kInputWebSwingUp) == 0.0f && IsOverSwingPlane())) {
         PhysicUtil::SetGravity(0.0f, kfHoldGravity, 0.0f);
@@ -476,10 +475,9 @@ void VantorWebSwingIndoors::PlayLoopAnim(AnimKits_e kit, AnimKitAnims_e index, A
 {
     const ResourceHandle anim = mhKits[kit][index];
     if (direct) {
-        mAnimTree.PlayWithProcAdditive(kBlenderSwing,
-                                       AnimCuePlay(anim, kFlagsKit, kTransitionBlend, kfKitBlend, 0.0f, 1.0f, 1.0f,
-                                                   kLastWord),
-                                       kNoResourceHandle, kNoResourceHandle);
+        mAnimTree.PlayWithProcAdditive(
+            kBlenderSwing, AnimCuePlay(anim, kFlagsKit, kTransitionBlend, kfKitBlend, 0.0f, 1.0f, 1.0f, kLastWord),
+            kNoResourceHandle, kNoResourceHandle);
     } else if (end != nullptr) {
         const bool centred = sideWeight == kfSideCentre;
         ChainKitAnim(*end, anim);

@@ -95,7 +95,8 @@ protected:
     // A ceiling slab whose underside is `above` over the hero.
     void AddCeiling(float above, bool swingPlane)
     {
-        Box slab = Ahead(BXVector3(0.0f, 0.0f, 1.0f), -kfFar, kfFar, kfFar, mHeroPos.y + above, mHeroPos.y + above + 1.0f);
+        Box slab =
+            Ahead(BXVector3(0.0f, 0.0f, 1.0f), -kfFar, kfFar, kfFar, mHeroPos.y + above, mHeroPos.y + above + 1.0f);
         AddBox(slab);
         if (swingPlane)
             mPlanes.push_back(slab);
@@ -140,12 +141,9 @@ TEST_F(VantorWebSwingIndoorsTest, EntryRefusals)
         bool enters;
     };
     const Case cases[] = {
-        {"indoors, button held", 1, 1.0f, false, 0.0f, true},
-        {"outdoors", 0, 1.0f, false, 0.0f, false},
-        {"button released", 1, 0.0f, false, 0.0f, false},
-        {"from the ground move", 1, 1.0f, true, 0.0f, false},
-        {"ceiling within 2", 1, 1.0f, false, 1.9f, false},
-        {"ceiling beyond 2", 1, 1.0f, false, 2.1f, true},
+        {"indoors, button held", 1, 1.0f, false, 0.0f, true}, {"outdoors", 0, 1.0f, false, 0.0f, false},
+        {"button released", 1, 0.0f, false, 0.0f, false},     {"from the ground move", 1, 1.0f, true, 0.0f, false},
+        {"ceiling within 2", 1, 1.0f, false, 1.9f, false},    {"ceiling beyond 2", 1, 1.0f, false, 2.1f, true},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -179,12 +177,9 @@ TEST_F(VantorWebSwingIndoorsTest, SwingInScaleFollowsTheCeilingProbe)
         float scale;
     };
     const Case cases[] = {
-        {"far swing plane", 3.0f, true, 2.0f, 2.0f},
-        {"swing plane exactly 2.75 up", 2.75f, true, 2.0f, 2.0f},
-        {"close swing plane", 2.5f, true, 2.0f, 1.25f},
-        {"plain ceiling", 2.5f, false, 2.0f, 0.5f},
-        {"nothing above", 0.0f, false, 0.5f, 2.0f},
-        {"flat cue", 3.0f, true, 0.0f, 1.0f},
+        {"far swing plane", 3.0f, true, 2.0f, 2.0f},    {"swing plane exactly 2.75 up", 2.75f, true, 2.0f, 2.0f},
+        {"close swing plane", 2.5f, true, 2.0f, 1.25f}, {"plain ceiling", 2.5f, false, 2.0f, 0.5f},
+        {"nothing above", 0.0f, false, 0.5f, 2.0f},     {"flat cue", 3.0f, true, 0.0f, 1.0f},
         {"nearly flat cue", 3.0f, true, 1e-7f, 1.0f},
     };
     for (const Case& c : cases) {
@@ -220,11 +215,11 @@ TEST_F(VantorWebSwingIndoorsTest, GoldenKitSequence)
         sequence.push_back(InSwingBlender());
     }
     const std::vector<ResourceHandle> golden = {
-        Kit(0, Indoors::KIT_LOOP),         Kit(1, Indoors::KIT_LOOP),         // no stick
-        Kit(1, Indoors::KIT_LOOP),         Kit(0, Indoors::KIT_LOOP),         // left
-        Kit(1, Indoors::KIT_CHANGE_A),     Kit(0, Indoors::KIT_AFTER_CHANGE_A), // left to right
-        Kit(1, Indoors::KIT_TURN),         Kit(1, Indoors::KIT_LOOP),         // back: turn
-        Kit(1, Indoors::KIT_LOOP),         Kit(0, Indoors::KIT_LOOP),         // no stick
+        Kit(0, Indoors::KIT_LOOP),     Kit(1, Indoors::KIT_LOOP),           // no stick
+        Kit(1, Indoors::KIT_LOOP),     Kit(0, Indoors::KIT_LOOP),           // left
+        Kit(1, Indoors::KIT_CHANGE_A), Kit(0, Indoors::KIT_AFTER_CHANGE_A), // left to right
+        Kit(1, Indoors::KIT_TURN),     Kit(1, Indoors::KIT_LOOP),           // back: turn
+        Kit(1, Indoors::KIT_LOOP),     Kit(0, Indoors::KIT_LOOP),           // no stick
     };
     EXPECT_EQ(sequence, golden);
 }
