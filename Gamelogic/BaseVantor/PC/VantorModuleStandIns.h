@@ -81,9 +81,13 @@ public:
     // is not landing.
     uint32_t GetLandKind() const { return muiLandKind; }
     void SetLandKind(uint32_t kind) { muiLandKind = kind; }
+    // Forgets the ghost the last rush went to.
+    void ResetLastGhost() { ++muiLastGhostResets; }
+    uint32_t GetLastGhostResets() const { return muiLastGhostResets; }
 
 private:
     uint32_t muiLandKind = kNoLandKind;
+    uint32_t muiLastGhostResets = 0;
 };
 
 // Stand-in until its own work lands.
