@@ -214,6 +214,8 @@ void VantorCombat::RegisterStates()
     SetStateFn(VNCOMBAT_JUMP, static_cast<Update>(&VantorCombat::UpdateJump),
                static_cast<Enter>(&VantorCombat::EnterJump), static_cast<Enter>(&VantorCombat::ExitJump), nullptr,
                nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_INTERACTWITHCIVILIAN, nullptr, static_cast<Enter>(&VantorCombat::EnterInteractWithCivilian),
+               nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(VNCOMBAT_MOVECOMBATLOCATION, static_cast<Update>(&VantorCombat::UpdateMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::EnterMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::ExitSingleTargetAttack), nullptr, nullptr, nullptr, kNoState);

@@ -509,6 +509,20 @@ public:
         CombatHelperData mTarget;
         uint8_t mbInCombat;
     };
+    // Civilian interaction: the query answered by the slot-15 manager (up
+    // to the capacity of entries, each pointing at a record whose first
+    // word is a civilian), and the values told to the slot-16 manager.
+    static constexpr uint32_t kMsgCivilianQuery = 0x0E127BD6;
+    static constexpr uint32_t kMsgCivilianInteraction = 0x46A78F89; // four f32
+    static constexpr uint32_t kCivilianQueryCapacity = 10;
+    struct CivilianQuery_MsgData {
+        BXVector3 mPosition;
+        float mfRadius;
+        void** mppEntries;
+        uint32_t muiCapacity;
+    };
+    GameObjHandle GetChosenCivilian() const { return mhCivilian; }
+    const BXVector3& GetCivilianDirection() const { return mCivilianDirection; }
     void DefaultEnterStateSetup(uint32_t previous);
     void InitCombatMoveData(uint32_t previous);
     void InitCurrentCombatAnimations();
@@ -590,6 +604,9 @@ private:
     void HandleFallCheck();
     void SetAttackableUnlessLocked();
     void SendToActiveCamera(uint32_t id, const void* data) const;
+    void HandlePressWithoutCivilian();
+    void StartCivilianInteraction();
+    void EnterInteractWithCivilian(uint32_t previous);
     float StandAloneSpeed() const;
     bool IsSection(ResourceHandle anim, uint32_t section) const;
     void EnterStandAloneAttack(uint32_t previous);
@@ -605,10 +622,11 @@ private:
     void ExitJump(uint32_t next);
     void EnterMoveCombatLocation(uint32_t previous);
     void UpdateMoveCombatLocation(float dt);
-    // Behaviour of other combat work, stood in for until it lands
-    // (VantorCombatStandIn.cpp).
     bool CheckModuleTransition(float dt);
     bool TryCheckNavigationTransition(float dt);
+    // Behaviour of other combat work, stood in for until it lands
+    // (VantorCombatStandIn.cpp).
+    bool CanUseWebRushMoves() const;
     void CheckWRXp();
     bool CheckEnemyValidPositioning(bool strict);
     void SetHeroToPerfectSyncPosition();
@@ -671,6 +689,10 @@ private:
     CombatFramingOverride mSignatureCamera;
     CombatFramingOverride mJumpCamera;
     CombatFramingOverride mCameraRecord;
+    // Civilian interaction.
+    GameObjHandle mhCivilian = kNoGameObjHandle;
+    BXVector3 mCivilianDirection;
+    ResourceHandle mhCivilianAnim = kNoResourceHandle;
     // The move to a combat location (state 27).
     BXVector3 mLocationPos;
     BXVector3 mLocationForward;

@@ -294,9 +294,14 @@ uint32_t VantorCombat::HandleAnimEnd(AnimCueEnd_MsgData* end)
         return HandleVaultAnimEnd(end) ? 1 : 0;
     case VNCOMBAT_JUMP:
         return HandleJumpAnimEnd(end) ? 1 : 0;
+    case VNCOMBAT_INTERACTWITHCIVILIAN:
+        // The interaction over, the hero goes back to navigation.
+        if (end->muiCue == kNoResourceHandle || end->muiCue != mhCivilianAnim)
+            return 0;
+        TryCheckNavigationTransition(FrameTime());
+        return 1;
     case VNCOMBAT_DODGEMINIBOSS:
     case VNCOMBAT_MOVECOMBATLOCATION:
-    case VNCOMBAT_INTERACTWITHCIVILIAN:
         return 0;
     default:
         return HandleOtherStateAnimEnd(end, state) ? 1 : 0;

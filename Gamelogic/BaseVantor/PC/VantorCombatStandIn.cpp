@@ -1,7 +1,7 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// the entry checks and transitions, the collision windows, hit
-// effects and the body settings of a move, dodges, web grab, web-rush
-// engagements, environment detection, web ropes and civilian interaction.
+// the entry checks, the collision windows, hit effects and the body
+// settings of a move, dodges, web grab, web-rush engagements, environment
+// detection and web ropes.
 // Checks answer false (the transition checks as told, counting their
 // calls), queries answer none, operations do nothing beyond keeping what
 // the tests of the module need to see.
@@ -88,8 +88,6 @@ bool VantorCombat::CheckWebRushEngagement()
     return false;
 }
 
-void VantorCombat::PostHandleCivilianInteraction() {}
-
 void VantorCombat::HandleWebRushAborted() {}
 
 uint32_t VantorCombat::HandlePhysicPrimCol(void*)
@@ -124,12 +122,7 @@ GameObjHandle VantorCombat::GetDodgeMiniBoss() const
 }
 
 // Stand-ins for the combat work the move playback calls into.
-bool VantorCombat::CheckModuleTransition(float)
-{
-    return false;
-}
-
-bool VantorCombat::TryCheckNavigationTransition(float)
+bool VantorCombat::CanUseWebRushMoves() const
 {
     return false;
 }

@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
+#include "Gamelogic/Common/Util/Managers.h"
 #include "VantorCombatFixture.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr uint32_t kAnimEntries = 8;
 // The list entry of each section's animation.
 constexpr uint32_t kEntryOfSection[VC::kSectionCount] = {4, 1, 2, 5, 3, 6, 7};
 constexpr uint32_t kPlainNode = 100;
+constexpr uint32_t kCivilianAnim = 0xFAF1E823;
 constexpr uint32_t kEventAllowTransition = 0x06C6B6C3;
 constexpr uint32_t kEventCombatLocation = 0xBC0B49D5;
 
@@ -66,7 +68,8 @@ protected:
         gpAPIAnimation = &mAnimation;
         smFind = mResource.FindResourceFromCRC;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
-            if (type == CM_RESOURCE_ANIMATION_CUE && crc >= kAnimBase && crc < kAnimBase + kAnimEntries)
+            const bool listed = crc >= kAnimBase && crc < kAnimBase + kAnimEntries;
+            if (type == CM_RESOURCE_ANIMATION_CUE && (listed || crc == kCivilianAnim))
                 return crc;
             return smFind(type, crc);
         };
@@ -372,6 +375,72 @@ TEST_F(VantorCombatMoveTest, DodgeMiniBossStateLeavesAnimationEndsAlone)
     SwitchTo(&Combat());
     ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_DODGEMINIBOSS);
     EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 0u);
+}
+
+// The civilian most in front of the hero is chosen (ties to the later,
+// null entries skipped, one straight behind still taken); the hero enters
+// state 28 facing it, tilted toward a higher civilian, and leaves for
+// navigation at the end of the interaction animation.
+TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
+{
+    GOGameObj* manager = Built("civilians");
+    Managers::smManagers[Managers::MANAGER_CIVILIANQUERY] = manager->GetHandle();
+    static std::vector<GameObjHandle> answer;
+    Logic(manager)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id != VC::kMsgCivilianQuery)
+            return 0;
+        auto* query = static_cast<VC::CivilianQuery_MsgData*>(data);
+        EXPECT_EQ(query->muiCapacity, VC::kCivilianQueryCapacity);
+        for (size_t i = 0; i < answer.size(); ++i)
+            query->mppEntries[i] = answer[i] == kNoGameObjHandle ? nullptr : &answer[i];
+        return 1;
+    };
+    const auto place = [](GOGameObj* object, const BXVector3& p) {
+        GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &p);
+    };
+    const BXVector3 hero = HeroPos();
+    GOGameObj* behind = Plain();
+    place(behind, hero + BXVector3(0.0f, 0.0f, -2.0f));
+    GOGameObj* left = Plain();
+    place(left, hero + BXVector3(-2.0f, 1.0f, 2.0f));
+    GOGameObj* right = Plain();
+    place(right, hero + BXVector3(2.0f, 1.0f, 2.0f));
+    struct Case {
+        const char* mpName;
+        std::vector<GameObjHandle> mAnswer;
+        GameObjHandle mhChosen;
+    } cases[] = {
+        {"only one behind", {behind->GetHandle()}, behind->GetHandle()},
+        {"tie goes to the later", {left->GetHandle(), kNoGameObjHandle, right->GetHandle(), behind->GetHandle()},
+         right->GetHandle()},
+        {"none", {kNoGameObjHandle}, kNoGameObjHandle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        answer = c.mAnswer;
+        AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgPostHandleCivilianInteraction, nullptr); });
+        EXPECT_EQ(Combat().GetChosenCivilian(), c.mhChosen);
+    }
+
+    answer = {right->GetHandle()};
+    mPosted.clear();
+    AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgPostHandleCivilianInteraction, nullptr); });
+    Switch();
+    ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_INTERACTWITHCIVILIAN);
+    // Facing the civilian, the at row keeps its rise.
+    EXPECT_GT(Combat().GetCivilianDirection().y, 0.0f);
+    for (const auto& enemy : mEnemies)
+        EXPECT_TRUE(enemy->mReceived.empty() || enemy->Count(VC::kMsgPlayCombatAnimation) == 0);
+    ASSERT_FALSE(mPlays.empty());
+    EXPECT_EQ(mPlays.back().mhAnim, kCivilianAnim);
+    EXPECT_EQ(mPlays.back().muiCue, VC::kCombatSectionCue);
+    // In the frame of the press the way out stays shut; later the end of the
+    // interaction hands the hero back to navigation.
+    ++muiFrame;
+    EXPECT_EQ(End(kCivilianAnim), 1u);
+    Switch();
+    EXPECT_NE(mpHero->GetMainModule(), &Combat());
+    Managers::smManagers[Managers::MANAGER_CIVILIANQUERY] = kNoGameObjHandle;
 }
 
 } // namespace
