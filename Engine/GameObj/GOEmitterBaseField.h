@@ -11,11 +11,11 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameObj/APIEmitterField_Base.h"
+#include "Engine/GameObj/APIParticleData.h"
 
 class BUStream;
 class GOEmitterData;
 class RZParticleType;
-struct APIParticleData;
 
 // The field's settings without its kind.
 struct GOEmitterFieldData {
