@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BURand.h"
 #include "Engine/GameObj/APIParticleData.h"
 #include "Engine/GameObj/GOEmitterBC.h"
@@ -251,6 +252,7 @@ void GOEmitterBC::UpdateType(GOEmitterData* emission, RZParticleType* type, floa
                 TellDeaths(died);
             BatchTypeAnimsUpdate(batch, count, *type);
         }
+        BU_ASSERT(live <= emission->capacity, "more live particles than the ring holds");
         emission->liveCount = live;
         emission->renderCache.current[0] = emission->renderCache.current[1] = 0;
     }
@@ -483,6 +485,7 @@ void GOEmitterBC::Emit(float step, unsigned index, const BUVector3* position, co
         return;
     ++particleCounters[slot];
     ++emission->liveCount;
+    BU_ASSERT(emission->liveCount <= emission->capacity, "a particle emitted into a full ring");
     particle.life = life;
     const float scale = emission->scale;
     particle.size = Between(type.GetSizeMin() * scale, type.GetSizeMax() * scale);

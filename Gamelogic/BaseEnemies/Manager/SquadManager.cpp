@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -40,6 +41,7 @@ int FindMember(const SquadManager::EnemySquad& squad, GameObjHandle enemy)
 
 void RemoveMemberAt(SquadManager::EnemySquad& squad, unsigned index)
 {
+    BU_ASSERT(index < squad.mMembers.GetCount(), "squad member index past the squad");
     const unsigned last = squad.mMembers.GetCount() - 1;
     if (index != last)
         squad.mMembers[index] = squad.mMembers[last];
