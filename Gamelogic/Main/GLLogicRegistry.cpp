@@ -168,7 +168,7 @@ struct RegistryEntry {
     CLASS(EnemyHumanBrawler)                                                                                           \
     CLASS(SentinelBeta)                                                                                                \
     BUILT(SquadDeathTrigger)                                                                                           \
-    CLASS(CombatSlotManager)                                                                                           \
+    BUILT(CombatSlotManager)                                                                                           \
     BUILT(SquadManager)                                                                                                \
     CLASS(TurretGatlingGun)                                                                                            \
     CLASS(EnemiesSpawner)                                                                                              \

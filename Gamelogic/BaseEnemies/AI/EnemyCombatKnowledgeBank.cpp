@@ -2,7 +2,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
-#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -99,5 +99,5 @@ bool EnemyCombatKnowledgeBank::IsHeroInUnreachableState() const
     const uint32_t heroFlags = PlayerData::smuiHeroStateFlags;
     if ((heroFlags & kHeroUnreachableFlags) != 0)
         return true;
-    return !CombatSlotManagerStandIn::IsHeroReachable() && (heroFlags & kHeroReachableFlag) == 0;
+    return !CombatSlotManager::IsHeroReachable() && (heroFlags & kHeroReachableFlag) == 0;
 }

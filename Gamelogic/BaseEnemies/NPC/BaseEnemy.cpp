@@ -16,7 +16,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSModuleTypes.h"
-#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
@@ -581,7 +581,7 @@ void BaseEnemy::PostDeactivate()
 
 void BaseEnemy::UnregisterFromAll()
 {
-    CombatSlotManagerStandIn::UnregisterEnemy(mEnemyBank);
+    CombatSlotManager::UnregisterEnemy(mEnemyBank);
     CombatTableManager::UnregisterEnemy(mhSelf);
 }
 

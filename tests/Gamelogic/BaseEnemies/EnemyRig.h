@@ -19,7 +19,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
-#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -126,7 +126,7 @@ protected:
         mSavedPlayer = PlayerData::smPlayerInfo;
         muiSavedHeroFlags = PlayerData::smuiHeroStateFlags;
         muiSavedCombatFlags = PlayerData::smHeroCombatStateFlags;
-        CombatSlotManagerStandIn::smbHeroReachable = true;
+        CombatSlotManager::smhCombatSlotManager = kNoGameObjHandle;
 
         mpListener = Built("listener");
         mpListener->nameCrc = kListenerName;
@@ -145,7 +145,7 @@ protected:
         PlayerData::smPlayerInfo = mSavedPlayer;
         PlayerData::smuiHeroStateFlags = muiSavedHeroFlags;
         PlayerData::smHeroCombatStateFlags = muiSavedCombatFlags;
-        CombatSlotManagerStandIn::smbHeroReachable = true;
+        CombatSlotManager::smhCombatSlotManager = kNoGameObjHandle;
         mResources.clear();
         Rig() = nullptr;
         UtilityObjFixture::TearDown();

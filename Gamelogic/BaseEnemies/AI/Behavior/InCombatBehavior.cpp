@@ -2,7 +2,7 @@
 
 #include "Gamelogic/BaseEnemies/AI/Behavior/AttackingHeroToggle.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
-#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 
@@ -12,7 +12,7 @@ void InCombatBehavior::Setup(BaseBehaviorNodeUpdateInfo* info)
     auto* bank =
         info != nullptr ? static_cast<EnemyKnowledgeBank*>(info->GetBank(Enums::KNOWLEDGEBANKTYPE_ENEMY)) : nullptr;
     if (bank != nullptr && (bank->muiStateFlags & EnemyKnowledgeBank::kFlagHasSlot) == 0)
-        CombatSlotManagerStandIn::RegisterEnemy(*bank, bank->muiWantedRing);
+        CombatSlotManager::RegisterEnemy(*bank, bank->muiWantedRing);
 }
 
 AIBehaviorStatus_e InCombatBehavior::Run(float, BaseBehaviorNodeUpdateInfo* info)

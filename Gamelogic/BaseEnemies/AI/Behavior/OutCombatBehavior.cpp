@@ -2,7 +2,7 @@
 
 #include "Gamelogic/BaseEnemies/AI/Behavior/AttackingHeroToggle.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
-#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 
 AIBehaviorStatus_e OutCombatBehavior::Run(float, BaseBehaviorNodeUpdateInfo* info)
@@ -12,7 +12,7 @@ AIBehaviorStatus_e OutCombatBehavior::Run(float, BaseBehaviorNodeUpdateInfo* inf
     if (bank == nullptr)
         return AIBEHAVIORSTATUS_SUCCESS;
     bank->muiStateFlags &= ~EnemyKnowledgeBank::kFlagAttackingHero;
-    CombatSlotManagerStandIn::UnregisterEnemy(*bank);
+    CombatSlotManager::UnregisterEnemy(*bank);
     AttackingHeroToggle::Stop(*bank);
     return AIBEHAVIORSTATUS_SUCCESS;
 }

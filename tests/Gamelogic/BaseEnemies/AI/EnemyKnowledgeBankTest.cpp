@@ -109,10 +109,18 @@ TEST_F(EnemyKnowledgeBankTest, HeroUnreachableByHisStateOrTheCombatSlots)
         {0x800, true, true}, {0x800, false, true}, {0x8 | 0x10, true, true},
     };
     EnemyCombatKnowledgeBank bank;
+    bool slotsReachable = true;
+    GOGameObj* slots = Built("slots");
+    CombatSlotManager::smhCombatSlotManager = slots->GetHandle();
+    Logic(slots)->mOnMessage = [&slotsReachable](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CombatSlotManager::kMsgIsHeroReachable)
+            *static_cast<uint8_t*>(data) = slotsReachable ? 1 : 0;
+        return 1;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.heroFlags << " reachable " << c.slotsReachable);
         PlayerData::smuiHeroStateFlags = c.heroFlags;
-        CombatSlotManagerStandIn::smbHeroReachable = c.slotsReachable;
+        slotsReachable = c.slotsReachable;
         EXPECT_EQ(bank.IsHeroInUnreachableState(), c.unreachable);
     }
 }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BaseEnemyRig.h"
-#include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
+#include "../Manager/ManagerRig.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -18,7 +17,7 @@
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
-class EnemyFightRig : public BaseEnemyRig {
+class EnemyFightRig : public ManagerRig {
 protected:
     static constexpr uint32_t kStunBlockName = 0x57B;
     static constexpr GameObjHandle kStunEffect = 0x5E0001;
@@ -36,10 +35,8 @@ protected:
 
     void SetUp() override
     {
-        BaseEnemyRig::SetUp();
+        ManagerRig::SetUp();
         HUDButtonPromptsStandIn::smCalls.clear();
-        CombatSlotManagerStandIn::smuiRequests = 0;
-        CombatSlotManagerStandIn::smuiReleases = 0;
         muiSavedCombatUpgrades = UpgradeManager::smuiCombatUpgradesUnlocked;
         UpgradeManager::smuiCombatUpgradesUnlocked = 0;
         MathUtil::smRandGen.SetSeed(0);
@@ -71,7 +68,7 @@ protected:
         VFXUtilStandIn::SetHooks(nullptr);
         HUDButtonPromptsStandIn::smCalls.clear();
         MathUtil::smRandGen.SetSeed(0);
-        BaseEnemyRig::TearDown();
+        ManagerRig::TearDown();
     }
 
     // A placed, initialised and post-initialised enemy, its activation

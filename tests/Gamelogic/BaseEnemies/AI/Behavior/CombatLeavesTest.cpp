@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../Manager/CombatSlotArgs.h"
 #include "../../NPC/EnemyFightRig.h"
 #include "Gamelogic/BaseEnemies/AI/Behavior/AttackBehavior.h"
 #include "Gamelogic/BaseEnemies/AI/Behavior/IdleBehavior.h"
@@ -85,11 +86,20 @@ TEST_F(CombatLeavesTest, InCombatAsksForASlotAndFollowsTheTarget)
     AddEnemyPackage();
     GOGameObj* object = Ready();
     FixtureEnemy& enemy = *Enemy(object);
+    TestLogicClasses::Add("CombatSlotManager", &GLInstanciateCombatSlotManager);
+    GOGameObj* slotsObject = PlaceLogic("CombatSlotManager", CombatSlotFields({{4, 2.0f}}));
+    auto* slots = LogicOf<CombatSlotManager>(slotsObject);
+    Instance(slotsObject)->Init();
+    EXPECT_EQ(Trace(), std::vector<std::string>{Msg("table", CombatTableManager::kMsgAddListener)});
     enemy.mAIBank.mhTarget = Built("other")->GetHandle();
     InCombatBehavior leaf;
     TreeCall call(enemy);
     leaf.Setup(&call.node);
-    EXPECT_EQ(CombatSlotManagerStandIn::smuiRequests, 1u);
+    const CombatSlot* held = enemy.mEnemyBank.mpCombatSlot;
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held, &slots->GetRow(0).mpSlots[0]);
+    EXPECT_EQ(held->mpOwner, &enemy.mEnemyBank);
+    EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasSlot, 0u);
     EXPECT_EQ(leaf.Run(0.0f, &call.node), AIBEHAVIORSTATUS_SUCCESS);
     EXPECT_EQ(Trace(), std::vector<std::string>{});
     EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagAttackingHero, 0u);
@@ -99,15 +109,16 @@ TEST_F(CombatLeavesTest, InCombatAsksForASlotAndFollowsTheTarget)
     leaf.Run(0.0f, &call.node);
     EXPECT_EQ(Trace(), std::vector<std::string>{Msg("table", CombatTableManager::kMsgEnterCombat)});
 
-    // A slot held: no new request.
+    // A slot held: no second slot.
     leaf.Teardown(&call.node);
-    enemy.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHasSlot;
     leaf.Setup(&call.node);
-    EXPECT_EQ(CombatSlotManagerStandIn::smuiRequests, 1u);
+    EXPECT_EQ(enemy.mEnemyBank.mpCombatSlot, held);
+    EXPECT_EQ(slots->GetRow(0).mpSlots[1].mpOwner, nullptr);
 
     OutCombatBehavior out;
     EXPECT_EQ(out.Run(0.0f, &call.node), AIBEHAVIORSTATUS_SUCCESS);
-    EXPECT_EQ(CombatSlotManagerStandIn::smuiReleases, 1u);
+    EXPECT_EQ(enemy.mEnemyBank.mpCombatSlot, nullptr);
+    EXPECT_EQ(held->mpOwner, nullptr);
     EXPECT_EQ(enemy.mEnemyBank.muiStateFlags &
                   (EnemyKnowledgeBank::kFlagAttackingHero | EnemyKnowledgeBank::kFlagHasSlot),
               0u);

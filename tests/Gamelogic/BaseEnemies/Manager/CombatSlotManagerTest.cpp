@@ -1,0 +1,258 @@
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+#include "CombatSlotArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
+#include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
+#include "Gamelogic/BaseGameplay/Combat/InteractiveWRCombatObjectManager.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
+#include "ManagerRig.h"
+
+namespace {
+
+using Manager = CombatSlotManager;
+
+// Frames of one full cycle: hero, four rings, owners, formation,
+// secondary slots, reachability.
+constexpr int kCycleFrames = 9;
+
+class CombatSlotManagerTest : public ManagerRig {
+protected:
+    void SetUp() override
+    {
+        ManagerRig::SetUp();
+        TestLogicClasses::Add("CombatSlotManager", &GLInstanciateCombatSlotManager);
+        mpHero = Built("hero");
+        PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
+        PlayerData::smHeroPos = BXMatrix4();
+        TakeLogicLog();
+    }
+
+    void Place(const std::vector<CombatSlotRing>& rings)
+    {
+        mpObject = PlaceLogic("CombatSlotManager", CombatSlotFields(rings));
+        mpManager = LogicOf<Manager>(mpObject);
+        Instance(mpObject)->Init();
+    }
+
+    // An enemy's bank, its enemy a test object.
+    EnemyKnowledgeBank& Enemy(uint32_t wantedRing, const BXVector3& position = BXVector3())
+    {
+        mBanks.emplace_back();
+        EnemyKnowledgeBank& bank = mBanks.back();
+        bank.mhOwner = Built(("enemy" + std::to_string(mBanks.size())).c_str())->GetHandle();
+        bank.muiWantedRing = wantedRing;
+        bank.mvPosition = position;
+        return bank;
+    }
+
+    EnemyKnowledgeBank& Registered(uint32_t wantedRing, const BXVector3& position = BXVector3())
+    {
+        EnemyKnowledgeBank& bank = Enemy(wantedRing, position);
+        Manager::RegisterEnemy(bank, wantedRing);
+        return bank;
+    }
+
+    const CombatSlot& Slot(uint32_t ring, uint32_t index) const { return mpManager->GetRow(ring).mpSlots[index]; }
+
+    // A line-of-sight answer about a slot.
+    void LineOfSight(uint32_t ring, uint32_t index, bool hit)
+    {
+        PSRayIntersectionOut answer;
+        answer.userWord0 = ring * 100 + index;
+        answer.result = hit ? PSRayIntersectionOut::kResultEnvironment : PSRayIntersectionOut::kResultNone;
+        AsLogic(mpObject, [&] { mpManager->HandleMessage(PSRaycastMgrBC::kMsgDelayedRayAnswer, &answer); });
+    }
+
+    std::vector<GameObjHandle> Wanted() const
+    {
+        std::vector<GameObjHandle> wanted;
+        for (const Manager::RegisterInfo& entry : mpManager->GetWanted())
+            wanted.push_back(entry.mpBank->mhOwner);
+        return wanted;
+    }
+
+    void Frames(int count, float dt)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame(mpObject, dt);
+    }
+
+    GOGameObj* mpHero = nullptr;
+    GOGameObj* mpObject = nullptr;
+    Manager* mpManager = nullptr;
+    std::deque<EnemyKnowledgeBank> mBanks;
+};
+
+TEST_F(CombatSlotManagerTest, SlotsFanOutFromTheFormationAngleAroundTheHero)
+{
+    Place({{1, 2.0f}, {2, 3.0f}, {5, 4.0f}});
+    PlayerData::smHeroPos.SetTranslation(BXVector3(10.0f, 1.0f, -2.0f));
+    Frames(1 + 3, 0.0f);
+    const float step = skfTwoPi / 5.0f;
+    const struct {
+        uint32_t ring, index;
+        float angle;
+    } cases[] = {
+        {0, 0, 0.0f}, {1, 0, 0.0f}, {1, 1, -skfPi}, {2, 0, 0.0f}, {2, 1, -step}, {2, 2, step}, {2, 3, -2 * step},
+        {2, 4, 2 * step},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ring " << c.ring << " slot " << c.index);
+        const float r = mpManager->GetRingRadius(c.ring);
+        const BXVector3& p = Slot(c.ring, c.index).mvPosition;
+        EXPECT_NEAR(p.x, 10.0f + r * std::cos(c.angle), 1e-4f);
+        EXPECT_FLOAT_EQ(p.y, 1.0f);
+        EXPECT_NEAR(p.z, -2.0f + r * std::sin(c.angle), 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(mpManager->GetRingRadius(1), 3.0f);
+    Manager::CombatCircleRadius radius{2, 0.0f};
+    Manager::GetCirclesRadius(radius);
+    EXPECT_FLOAT_EQ(radius.mfRadius, 4.0f);
+    radius = {3, -1.0f};
+    Manager::GetCirclesRadius(radius);
+    EXPECT_FLOAT_EQ(radius.mfRadius, -1.0f);
+}
+
+TEST_F(CombatSlotManagerTest, AFullRingSendsEnemiesToSecondarySlotsThatAreNeverShared)
+{
+    Place({{2, 2.0f}, {0, 3.0f}, {0, 4.0f}, {1, 5.0f}});
+    EnemyKnowledgeBank& first = Registered(3);
+    EnemyKnowledgeBank& second = Registered(3, BXVector3(1.0f, 0.0f, 2.0f));
+    EnemyKnowledgeBank& third = Registered(3);
+    EXPECT_EQ(first.mpCombatSlot, &Slot(3, 0));
+    ASSERT_NE(second.mpCombatSlot, nullptr);
+    ASSERT_NE(third.mpCombatSlot, nullptr);
+    EXPECT_TRUE(second.mpCombatSlot->IsSecondary());
+    EXPECT_TRUE(third.mpCombatSlot->IsSecondary());
+    EXPECT_NE(second.mpCombatSlot, third.mpCombatSlot);
+    EXPECT_EQ(second.mpCombatSlot->mvPosition, BXVector3(1.0f, 0.0f, 2.0f));
+    EXPECT_NE(third.muiStateFlags & EnemyKnowledgeBank::kFlagHasSlot, 0u);
+    EXPECT_EQ(Slot(0, 0).mpOwner, nullptr);
+    EXPECT_EQ(Slot(0, 1).mpOwner, nullptr);
+
+    // Leaving frees the secondary slot for the next one.
+    const CombatSlot* freed = second.mpCombatSlot;
+    Manager::UnregisterEnemy(second);
+    EXPECT_EQ(second.mpCombatSlot, nullptr);
+    EXPECT_EQ(second.muiStateFlags & EnemyKnowledgeBank::kFlagHasSlot, 0u);
+    EXPECT_EQ(Registered(3).mpCombatSlot, freed);
+    EXPECT_EQ(third.mpCombatSlot->mpOwner, &third);
+}
+
+TEST_F(CombatSlotManagerTest, AnEnemyPushedOutOfABlockedSlotSearchesFromItsWantedRing)
+{
+    Place({{1, 2.0f}, {2, 3.0f}, {1, 4.0f}, {1, 5.0f}});
+    EnemyKnowledgeBank& inner = Registered(0);
+    EnemyKnowledgeBank& middle = Registered(2);
+    ASSERT_EQ(inner.mpCombatSlot, &Slot(0, 0));
+    ASSERT_EQ(middle.mpCombatSlot, &Slot(2, 0));
+
+    // Wanting ring 0: outwards.
+    LineOfSight(0, 0, true);
+    EXPECT_TRUE(Slot(0, 0).IsBlocked());
+    EXPECT_EQ(inner.mpCombatSlot, &Slot(1, 0));
+    EXPECT_EQ(Slot(0, 0).mpOwner, nullptr);
+    // Wanting ring 2: inwards, never ring 3.
+    LineOfSight(2, 0, true);
+    EXPECT_EQ(middle.mpCombatSlot, &Slot(1, 1));
+    EXPECT_EQ(Slot(3, 0).mpOwner, nullptr);
+    EXPECT_EQ(Wanted(), (std::vector<GameObjHandle>{inner.mhOwner, middle.mhOwner}));
+
+    // A clear line frees the blocked slot for the enemy that wants it.
+    LineOfSight(2, 0, false);
+    EXPECT_FALSE(Slot(2, 0).IsBlocked());
+    EXPECT_EQ(middle.mpCombatSlot, &Slot(2, 0));
+    EXPECT_EQ(Slot(1, 1).mpOwner, nullptr);
+    EXPECT_EQ(Wanted(), std::vector<GameObjHandle>{inner.mhOwner});
+}
+
+TEST_F(CombatSlotManagerTest, AFreedSlotGoesToTheNearestEnemyWaitingForItsRing)
+{
+    Place({{1, 2.0f}, {3, 3.0f}});
+    EnemyKnowledgeBank& holder = Registered(0);
+    EnemyKnowledgeBank& far = Registered(0, BXVector3(9.0f, 0.0f, 0.0f));
+    EnemyKnowledgeBank& near = Registered(0, BXVector3(1.0f, 0.0f, 0.0f));
+    EnemyKnowledgeBank& other = Registered(1, BXVector3(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(Wanted(), (std::vector<GameObjHandle>{far.mhOwner, near.mhOwner}));
+    const CombatSlot* left = near.mpCombatSlot;
+
+    Manager::UnregisterEnemy(holder);
+    EXPECT_EQ(near.mpCombatSlot, &Slot(0, 0));
+    EXPECT_EQ(Slot(0, 0).mpOwner, &near);
+    EXPECT_EQ(left->mpOwner, nullptr);
+    EXPECT_EQ(far.mpCombatSlot, &Slot(1, 0));
+    EXPECT_EQ(other.mpCombatSlot, &Slot(1, 2));
+    EXPECT_EQ(Wanted(), std::vector<GameObjHandle>{far.mhOwner});
+
+    // Leaving without a slot still clears the wish.
+    far.mpCombatSlot = nullptr;
+    Manager::UnregisterEnemy(far);
+    EXPECT_TRUE(Wanted().empty());
+}
+
+TEST_F(CombatSlotManagerTest, TheFormationTurnsTheShortWayAtHalfATurnPerSecond)
+{
+    constexpr float kDt = 0.05f;
+    Place({{1, 2.0f}});
+    const float start = 170.0f * skfPi / 180.0f;
+    EnemyKnowledgeBank& enemy = Registered(0, BXVector3(5.0f * std::cos(start), 0.0f, 5.0f * std::sin(start)));
+    ASSERT_EQ(enemy.mpCombatSlot, &Slot(0, 0));
+    // The first turn comes at the seventh frame.
+    Frames(7, kDt);
+    EXPECT_NEAR(mpManager->GetRow(0).mfFormationAngle, skfPi * 7 * kDt, 1e-5f);
+    Frames(2 * kCycleFrames, kDt);
+    EXPECT_NEAR(mpManager->GetRow(0).mfFormationAngle, start, 1e-5f);
+
+    // Across the half turn: a twentieth of a turn, not nineteen.
+    const float across = -start;
+    enemy.mvPosition = BXVector3(5.0f * std::cos(across), 0.0f, 5.0f * std::sin(across));
+    Frames(kCycleFrames, kDt);
+    EXPECT_NEAR(mpManager->GetRow(0).mfFormationAngle, across, 1e-5f);
+}
+
+TEST_F(CombatSlotManagerTest, TargetSwitchesMoveAnEnemyToASecondarySlotAndBack)
+{
+    Place({{2, 2.0f}});
+    GOGameObj* rival = Built("rival");
+    const BUVector3 rivalPos(10.0f, 0.0f, 0.0f);
+    GLAPIGameObj::SetPos(rival->GetHandle(), nullptr, nullptr, nullptr, &rivalPos);
+    EnemyKnowledgeBank& enemy = Registered(0);
+    ASSERT_EQ(enemy.mpCombatSlot, &Slot(0, 0));
+
+    Manager::TargetSwitchInfo toRival{enemy.mhOwner, rival->GetHandle(), &enemy};
+    Manager::NotifyTargetSwitch(toRival);
+    ASSERT_NE(enemy.mpCombatSlot, nullptr);
+    EXPECT_TRUE(enemy.mpCombatSlot->IsSecondary());
+    EXPECT_EQ(Slot(0, 0).mpOwner, nullptr);
+    EXPECT_EQ(mpManager->GetSecondarySlot(0).mhTarget, rival->GetHandle());
+    // No walkable ground anywhere: the target's position.
+    EXPECT_EQ(enemy.mpCombatSlot->mvPosition, BXVector3(rivalPos));
+
+    Manager::TargetSwitchInfo toHero{enemy.mhOwner, mpHero->GetHandle(), &enemy};
+    Manager::NotifyTargetSwitch(toHero);
+    EXPECT_EQ(enemy.mpCombatSlot, &Slot(0, 0));
+    EXPECT_TRUE(mpManager->GetSecondarySlot(0).IsFree());
+}
+
+TEST_F(CombatSlotManagerTest, InitRegistersWithTheTableAndTheWebRushManager)
+{
+    GOGameObj* table = Built("slottable");
+    GOGameObj* props = Built("props");
+    CombatTableManager::smhCombatTableManager = table->GetHandle();
+    InteractiveWRCombatObjectManager::smhInteractiveWRCombatObjectManager = props->GetHandle();
+    Place({{1, 2.0f}});
+    FlushAll();
+    EXPECT_EQ(Received("slottable", CombatTableManager::kMsgAddListener), 1u);
+    EXPECT_EQ(Received("props", InteractiveWRCombatObjectManager::kMsgSetListener), 1u);
+    EXPECT_EQ(Manager::smhCombatSlotManager, mpObject->GetHandle());
+    InteractiveWRCombatObjectManager::smhInteractiveWRCombatObjectManager = kNoGameObjHandle;
+}
+
+} // namespace
