@@ -162,7 +162,7 @@ struct RegistryEntry {
     CLASS(PatrolInteractionObj)                                                                                        \
     CLASS(EnemyHumanHybrid)                                                                                            \
     BUILT(ThreeWayFightZone)                                                                                           \
-    CLASS(TokenManager)                                                                                                \
+    BUILT(TokenManager)                                                                                                \
     CLASS(SentinelAlpha)                                                                                               \
     CLASS(EnemyHumanRange)                                                                                             \
     CLASS(EnemyHumanBrawler)                                                                                           \

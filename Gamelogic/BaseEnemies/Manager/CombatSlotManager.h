@@ -98,8 +98,8 @@ public:
 
 private:
     enum State_e : uint32_t {
-        STATE_ACTIVE = 0,
-        STATE_COUNT = 1,
+        STATE_ACTIVE = 1,
+        STATE_COUNT = 2,
     };
 
     enum Phase_e : uint32_t {

@@ -11,7 +11,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
-#include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -424,8 +424,8 @@ void BaseEnemy::HandleDeath(unsigned int& deathKind)
         deathKind = EVENT_DEATH;
     if (mpTargetSensor == nullptr || mAIBank.mhTarget == Hero())
         return;
-    const TokenManagerStandIn::EnemyDied_MsgData died{mhSelf, mAIBank.mhTarget};
-    ManagerMessaging::SendOrPost(TokenManagerStandIn::smhMyHandle, TokenManagerStandIn::kMsgEnemyDied, &died,
+    const TokenManager::Attacker_MsgData died{mhSelf, mAIBank.mhTarget};
+    ManagerMessaging::SendOrPost(TokenManager::smhTokenManager, TokenManager::kMsgRemoveAttacker, &died,
                                  sizeof(died), false);
 }
 

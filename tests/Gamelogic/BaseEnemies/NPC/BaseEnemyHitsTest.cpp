@@ -343,14 +343,14 @@ TEST_F(BaseEnemyHitsTest, DeathTellsTheHeroTheTokenManagerAndRewardsOnce)
     EXPECT_EQ(kind, BaseEnemy::EVENT_DEATH);
     EXPECT_EQ(enemy.mCombat.muiWeaponDrops, 1u);
     EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroEnemyDied), 1u);
-    EXPECT_EQ(Received("tokens", TokenManagerStandIn::kMsgEnemyDied), 1u);
+    EXPECT_EQ(Received("tokens", TokenManager::kMsgRemoveAttacker), 1u);
     EXPECT_EQ(Received("currency", CurrencyManager::kMsgEnemyDeath), 1u);
 
     // Against the hero the token manager is not told.
     enemy.mAIBank.mhTarget = Hero();
     AsEnemy(object, [&kind](FixtureEnemy& e) { e.HandleDeath(kind); });
     FlushAll();
-    EXPECT_EQ(Received("tokens", TokenManagerStandIn::kMsgEnemyDied), 1u);
+    EXPECT_EQ(Received("tokens", TokenManager::kMsgRemoveAttacker), 1u);
 }
 
 TEST_F(BaseEnemyHitsTest, TooFarFromTheGroundKillsAndRefusesHits)

@@ -9,7 +9,7 @@
 
 #include "../Manager/ManagerRig.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
-#include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
@@ -54,14 +54,14 @@ protected:
         mpTokens = Built("tokens");
         mpCurrency = Built("currency");
         mpThreeWay = Built("threeway");
-        TokenManagerStandIn::smhMyHandle = mpTokens->GetHandle();
+        TokenManager::smhTokenManager = mpTokens->GetHandle();
         CurrencyManager::smhMyHandle = mpCurrency->GetHandle();
         ThreeWayFightManager::smhThreeWayFight = mpThreeWay->GetHandle();
     }
 
     void TearDown() override
     {
-        TokenManagerStandIn::smhMyHandle = kNoGameObjHandle;
+        TokenManager::smhTokenManager = kNoGameObjHandle;
         CurrencyManager::smhMyHandle = kNoGameObjHandle;
         ThreeWayFightManager::smhThreeWayFight = kNoGameObjHandle;
         UpgradeManager::smuiCombatUpgradesUnlocked = muiSavedCombatUpgrades;
