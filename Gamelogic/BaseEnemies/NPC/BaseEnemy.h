@@ -14,7 +14,7 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
-#include "Gamelogic/BaseEnemies/AI/EnemyTargetSensorStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/EnemyTargetSensor.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
@@ -98,6 +98,10 @@ public:
     static constexpr uint32_t kMsgWebShotReaction = 0x447483BE;
     static constexpr uint32_t kMsgStartCombatCountdown = 0x4DBB45BA;
     static constexpr uint32_t kMsgEndStun = 0x64D47592;
+    static constexpr uint32_t kMsgTooFarFromGround = 0x271FCF18;
+    static constexpr uint32_t kMsgResetAttackFactor = 0x506DF178; // f32 factor
+    static constexpr uint32_t kMsgResetCombatBrain = 0x5C9B61F6;
+    static constexpr uint32_t kMsgFlagAwareOfHero = 0x9B0B77A4;
     // To the hero.
     static constexpr uint32_t kMsgHeroHitEnemy = 0x006F6F4B;
     static constexpr uint32_t kMsgHeroTold = 0xC9AF6973;
@@ -354,7 +358,7 @@ public:
     EnemyKnowledgeBank mEnemyBank;
     EnemyCombatKnowledgeBank mCombatBank;
     AIDefaultSensor mDefaultSensor;
-    EnemyTargetSensorStandIn* mpTargetSensor = nullptr;
+    EnemyTargetSensor* mpTargetSensor = nullptr;
     float mfCombatCountdown = 0.0f;
     float mfCombatRandomFactor = 1.0f;
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];

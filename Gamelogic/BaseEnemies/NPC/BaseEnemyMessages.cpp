@@ -41,7 +41,6 @@ constexpr uint32_t kMsgRunDetection = 0x14F1B96A;
 constexpr uint32_t kMsgAskStunBone = 0x1AB4E154;
 constexpr uint32_t kMsgAssignTarget = 0x216482CB;
 constexpr uint32_t kMsgBecomeAware = 0x268DF908;
-constexpr uint32_t kMsgTooFarFromGround = 0x271FCF18;
 constexpr uint32_t kMsgTreeFailed = 0x282312C0;
 constexpr uint32_t kMsgAskAIBank = 0x2BF34848;
 constexpr uint32_t kMsgActivateEnemyCopy = 0x2F6114F8;
@@ -56,14 +55,12 @@ constexpr uint32_t kMsgEndEvent = 0x4AC7F675;
 constexpr uint32_t kMsgPlayAdditiveHurt = 0x4B153E35;
 constexpr uint32_t kMsgAskPathModule = 0x4D66BAEE;
 constexpr uint32_t kMsgAskInterlude = 0x4D8425C4;
-constexpr uint32_t kMsgResetAttackFactor = 0x506DF178;
 constexpr uint32_t kMsgAskHealth = 0x524C9DA5;
 constexpr uint32_t kMsgSetMoveDestination = 0x54064C58;
 constexpr uint32_t kMsgTargetGone = 0x54470386;
 constexpr uint32_t kMsgAskPositionBoneA = 0x55CFE85E;
 constexpr uint32_t kMsgAskPositionBoneB = 0x63C605CB;
 constexpr uint32_t kMsgAskUntargetable = 0x56B1A800;
-constexpr uint32_t kMsgResetCombatBrain = 0x5C9B61F6;
 constexpr uint32_t kMsgCheckpointReached = 0x5D3D2690;
 constexpr uint32_t kMsgAskOne = 0x63584B2F;
 constexpr uint32_t kMsgEndForcedAnim = 0x6E0463DE;
@@ -75,7 +72,6 @@ constexpr uint32_t kMsgRestartPatrol = 0x843F2027;
 constexpr uint32_t kMsgAskBone9 = 0x8DE9EF27;
 constexpr uint32_t kMsgHeroShortWebRushAway = 0x97A41282;
 constexpr uint32_t kMsgAskRanged = 0x97B9A702;
-constexpr uint32_t kMsgFlagAwareOfHero = 0x9B0B77A4;
 constexpr uint32_t kMsgAskInterludeAnims = 0x9DFCAE65;
 constexpr uint32_t kMsgHarmedByOthers = 0xA7090937;
 constexpr uint32_t kMsgAskBone7 = 0xAA96D1FA;
@@ -570,10 +566,10 @@ void BaseEnemy::ApplyAutoDeactivationAfterRespawn()
 {
     ApplyAutoDeactivation();
     if (mpTargetSensor != nullptr && mpTargetSensor->GetThreatTarget() != PlayerData::smPlayerInfo.mhHero) {
-        mpTargetSensor->mThreat = TargetInfo();
-        mpTargetSensor->mThreat.mhObject = PlayerData::smPlayerInfo.mhHero;
-        mpTargetSensor->mThreat.muiCentralBone =
-            PlayerData::smPlayerInfo.mauiBoneIndices[MultiTargetManager::kHeroAimBone];
+        TargetInfo hero;
+        hero.mhObject = PlayerData::smPlayerInfo.mhHero;
+        hero.muiCentralBone = PlayerData::smPlayerInfo.mauiBoneIndices[MultiTargetManager::kHeroAimBone];
+        mpTargetSensor->SetThreatInfo(hero);
     }
 }
 

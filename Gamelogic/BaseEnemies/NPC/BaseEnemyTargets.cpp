@@ -43,7 +43,7 @@ void BaseEnemy::AssignTarget(GameObjHandle target)
     if (target != PlayerData::smPlayerInfo.mhHero && target != kNoGameObjHandle) {
         mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagNonHeroTarget;
         if (mpTargetSensor == nullptr)
-            mpTargetSensor = new EnemyTargetSensorStandIn(&mAIBank, mEnemyBank);
+            mpTargetSensor = new EnemyTargetSensor(&mAIBank, mEnemyBank);
         TargetInfo threat;
         threat.mhObject = target;
         threat.muiType = static_cast<uint16_t>(GLAPIGameObj::GetType(target, nullptr));

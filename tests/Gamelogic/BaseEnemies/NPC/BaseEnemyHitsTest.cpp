@@ -333,6 +333,9 @@ TEST_F(BaseEnemyHitsTest, DeathTellsTheHeroTheTokenManagerAndRewardsOnce)
     AsEnemy(object, [&other](FixtureEnemy& e) { e.AssignTarget(other->GetHandle()); });
     enemy.mAIBank.mhTarget = other->GetHandle();
     enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbIgnoreRagdoll = 1;
+    // Only what the death sends.
+    FlushAll();
+    TakeLogicLog();
     unsigned int kind = 0;
     AsEnemy(object, [&kind](FixtureEnemy& e) {
         e.HandleDeath(kind);

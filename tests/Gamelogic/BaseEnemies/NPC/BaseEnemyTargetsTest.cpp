@@ -66,7 +66,6 @@ TEST_F(BaseEnemyTargetsTest, ANonHeroTargetIsWatchedBySensorUntilTheHeroComesBac
     } cases[] = {{0, true, 1}, {1, true, 0}, {kNone, false, 0}, {2, false, 0}};
     AddEnemyPackage();
     for (const auto& c : cases) {
-        const uint32_t sensorsBefore = EnemyTargetSensorStandIn::smuiLive;
         GOGameObj* object = Ready({{BaseEnemy::kArgSide, c.side}});
         FixtureEnemy& enemy = *Enemy(object);
         // Nothing to undo without a sensor.
@@ -82,11 +81,11 @@ TEST_F(BaseEnemyTargetsTest, ANonHeroTargetIsWatchedBySensorUntilTheHeroComesBac
         EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagNonHeroTarget,
                   EnemyKnowledgeBank::kFlagNonHeroTarget);
         EXPECT_EQ(Received("rival", MultiTargetManager::kMsgDescribeTarget), 1u);
-        EXPECT_EQ(EnemyTargetSensorStandIn::smuiLive, sensorsBefore + 1);
+        // The enemy falls back on its current target when the threat is away.
+        EXPECT_EQ(enemy.mpTargetSensor->GetDefaultTarget(), Hero());
 
         AsEnemy(object, [this](FixtureEnemy& e) { e.AssignTarget(Hero()); });
         EXPECT_EQ(enemy.mpTargetSensor, nullptr);
-        EXPECT_EQ(EnemyTargetSensorStandIn::smuiLive, sensorsBefore);
         ThreeWayFightManager::Fighter_MsgData told{kNoGameObjHandle, 99};
         bool found = false;
         for (GLPostedMessage* message : Posted()) {
