@@ -12,6 +12,8 @@
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Combat/InteractiveWRCombatObjectManager.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "../../Common/Pathfinding/PathfindingFixture.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "ManagerRig.h"
 
 namespace {
@@ -253,6 +255,130 @@ TEST_F(CombatSlotManagerTest, InitRegistersWithTheTableAndTheWebRushManager)
     EXPECT_EQ(Received("props", InteractiveWRCombatObjectManager::kMsgSetListener), 1u);
     EXPECT_EQ(Manager::smhCombatSlotManager, mpObject->GetHandle());
     InteractiveWRCombatObjectManager::smhInteractiveWRCombatObjectManager = kNoGameObjHandle;
+}
+
+// The manager over a real nav mesh: a 20 m grid around the origin with one
+// missing cell just south of the hero's start.
+class CombatSlotWallTest : public PathfindingFixture {
+protected:
+    static constexpr EnvironmentHandle kEnvironment = 0x00030001;
+    static constexpr uint32_t kRecordType = 0xE4E;
+
+    void SetUp() override
+    {
+        PathfindingFixture::SetUp();
+        TestLogicClasses::Add("CombatSlotManager", &GLInstanciateCombatSlotManager);
+        mSavedHero = PlayerData::smHeroPos;
+        AddMesh(kEnvironment, romwriter::NavGridFaces(20, 20, 1.0f, 0.0f,
+                                                       [](uint32_t col, uint32_t row) { return col == 10 && row == 8; },
+                                                       -10.0f, -10.0f));
+        smpMap = mMaps.at(kEnvironment).get();
+        mPointSearch = *gpAPINavMesh;
+        mPointSearch.FindNavMeshNearestTriIdxFromPoint = [](const BUVector3& p, float radius, EnvironmentHandle& env,
+                                                            uint32_t& mesh) {
+            NMNavOctreeInfo info;
+            env = kEnvironment;
+            smpMap->FindNearestTriIdxFromPoint(0, p, radius, info);
+            mesh = info.muiNavMesh;
+            return info.muiTriangle;
+        };
+        mpSavedNavMesh = gpAPINavMesh;
+        gpAPINavMesh = &mPointSearch;
+
+        std::vector<uint32_t> words{0, kRecordType, 1};
+        const std::vector<uint32_t> fields = CombatSlotFields({{4, 3.0f}, {3, 5.0f}});
+        words.insert(words.end(), fields.begin(), fields.end());
+        words[0] = static_cast<uint32_t>(words.size() * 4);
+        mArgs = std::move(words);
+        mpObject = Object("CombatSlotManager");
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()), Instance(mpObject)->mpParamBlock);
+        Instance(mpObject)->Constructor();
+        Instance(mpObject)->Init();
+        mpManager = As<Manager>(mpObject);
+        MoveHero(0.3f, 0.3f);
+    }
+
+    void TearDown() override
+    {
+        Instance(mpObject)->Terminate();
+        gpAPINavMesh = mpSavedNavMesh;
+        PlayerData::smHeroPos = mSavedHero;
+        PathfindingFixture::TearDown();
+    }
+
+    static void MoveHero(float x, float z) { PlayerData::smHeroPos.SetTranslation(BXVector3(x, 0.0f, z)); }
+
+    EnemyKnowledgeBank& Registered(float x, float z)
+    {
+        mBanks.emplace_back();
+        EnemyKnowledgeBank& bank = mBanks.back();
+        bank.mhOwner = Built(("enemy" + std::to_string(mBanks.size())).c_str())->GetHandle();
+        bank.mvPosition = BXVector3(x, 0.0f, z);
+        Manager::RegisterEnemy(bank, 0);
+        return bank;
+    }
+
+    void Cycle()
+    {
+        for (int i = 0; i < kCycleFrames; ++i)
+            Frame(mpObject, 0.1f);
+    }
+
+    const CombatSlot& Slot(uint32_t ring, uint32_t index) const { return mpManager->GetRow(ring).mpSlots[index]; }
+
+    std::vector<GameObjHandle> Wanted() const
+    {
+        std::vector<GameObjHandle> wanted;
+        for (const Manager::RegisterInfo& entry : mpManager->GetWanted())
+            wanted.push_back(entry.mpBank->mhOwner);
+        return wanted;
+    }
+
+    static inline const NMNavMeshMap* smpMap = nullptr;
+    APINavMesh mPointSearch{};
+    APINavMesh* mpSavedNavMesh = nullptr;
+    BXMatrix4 mSavedHero;
+    std::vector<uint32_t> mArgs;
+    GOGameObj* mpObject = nullptr;
+    Manager* mpManager = nullptr;
+    std::deque<EnemyKnowledgeBank> mBanks;
+};
+
+TEST_F(CombatSlotWallTest, AWallBlocksASlotUntilTheHeroMovesAndTheNearestWaitingEnemyTakesIt)
+{
+    // Ring 0 faces east: slots east, south, north, west of the hero.
+    EnemyKnowledgeBank& east = Registered(3.3f, 0.3f);
+    EnemyKnowledgeBank& south = Registered(0.3f, -2.7f);
+    Registered(0.3f, 3.3f);
+    Registered(-2.7f, 0.3f);
+    EnemyKnowledgeBank& waiting = Registered(5.3f, 0.3f);
+    EnemyKnowledgeBank& nearSouth = Registered(3.3f, -3.5f);
+    ASSERT_EQ(south.mpCombatSlot, &Slot(0, 1));
+    EXPECT_EQ(Wanted(), (std::vector<GameObjHandle>{waiting.mhOwner, nearSouth.mhOwner}));
+
+    Cycle();
+    EXPECT_NE(mpManager->GetHeroTriangle(), NavMeshHandle::kNoNavMesh);
+    EXPECT_TRUE(mpManager->GetHeroReachable());
+    EXPECT_TRUE(Slot(0, 1).IsBlocked());
+    EXPECT_EQ(Slot(0, 1).mpOwner, nullptr);
+    ASSERT_NE(south.mpCombatSlot, nullptr);
+    EXPECT_EQ(south.mpCombatSlot->muiRow, 1u);
+    EXPECT_EQ(east.mpCombatSlot, &Slot(0, 0));
+    EXPECT_FALSE(Slot(0, 0).IsBlocked());
+    EXPECT_EQ(Wanted(), (std::vector<GameObjHandle>{waiting.mhOwner, nearSouth.mhOwner, south.mhOwner}));
+
+    // Three metres east the hero sees past the hole.
+    MoveHero(3.3f, 0.3f);
+    Cycle();
+    EXPECT_FALSE(Slot(0, 1).IsBlocked());
+    EXPECT_EQ(Slot(0, 1).mpOwner, &nearSouth);
+    EXPECT_EQ(nearSouth.mpCombatSlot, &Slot(0, 1));
+    EXPECT_EQ(Wanted(), (std::vector<GameObjHandle>{waiting.mhOwner, south.mhOwner}));
+
+    // Off the mesh the hero cannot be reached.
+    MoveHero(30.0f, 30.0f);
+    Cycle();
+    EXPECT_FALSE(mpManager->GetHeroReachable());
 }
 
 } // namespace
