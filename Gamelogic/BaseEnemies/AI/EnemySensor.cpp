@@ -23,8 +23,7 @@ constexpr unsigned int kProbeEnvironmentMask = 1;
 
 } // namespace
 
-void EnemySensor::Update(float dt, AIBaseKnowledgeBank& ai, EnemyKnowledgeBank& enemy,
-                         EnemyCombatKnowledgeBank& combat)
+void EnemySensor::Update(float dt, AIBaseKnowledgeBank& ai, EnemyKnowledgeBank& enemy, EnemyCombatKnowledgeBank& combat)
 {
     enemy.mvPosition = ai.mvPosition;
     const BXVector3 toHero = PlayerData::smHeroPos.GetTranslation() - ai.mvPosition;

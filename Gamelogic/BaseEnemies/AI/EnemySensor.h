@@ -21,8 +21,7 @@ public:
     static constexpr float kfOnGroundMargin = 0.5f;
     static constexpr float kfGroundMinNormalY = 0.6f;
 
-    static void Update(float dt, AIBaseKnowledgeBank& ai, EnemyKnowledgeBank& enemy,
-                       EnemyCombatKnowledgeBank& combat);
+    static void Update(float dt, AIBaseKnowledgeBank& ai, EnemyKnowledgeBank& enemy, EnemyCombatKnowledgeBank& combat);
     // Only while the bank's ground-detection flag is set.
     static void UpdateGroundDetection(EnemyKnowledgeBank& bank, const BXVector3& centre, float radius);
 };

@@ -33,8 +33,7 @@ void SendOrPost(GameObjHandle target, uint32_t id)
 
 EnemyTargetSensor::EnemyTargetSensor(AIBaseKnowledgeBank* aiBank, EnemyKnowledgeBank& enemyBank)
     : mpAIBank(aiBank), mpEnemyBank(&enemyBank)
-{
-}
+{}
 
 EnemyTargetSensor::~EnemyTargetSensor()
 {

@@ -125,8 +125,8 @@ CombatSlotManager::~CombatSlotManager()
 {
     if (CombatTableManager::smhCombatTableManager != kNoGameObjHandle) {
         const CombatTableManager::Listener_MsgData listener{mhMyHandle, CombatTableManager::LISTENER_COMBATSLOT};
-        ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager,
-                                     CombatTableManager::kMsgRemoveListener, &listener, sizeof(listener), false);
+        ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager, CombatTableManager::kMsgRemoveListener,
+                                     &listener, sizeof(listener), false);
     }
     maWanted.Clear();
     for (CombatSlotManagerRow& row : maRows) {
@@ -167,8 +167,8 @@ void CombatSlotManager::ReadLevelData()
 void CombatSlotManager::Init()
 {
     mhMyHandle = GLAPIGameObj::GetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr);
-    SetStateFn(STATE_ACTIVE, static_cast<StepFn>(&CombatSlotManager::UpdateActive), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_ACTIVE, static_cast<StepFn>(&CombatSlotManager::UpdateActive), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
     SetNextState(STATE_ACTIVE, kExecutingSlot);
     Reset();
     if (gpAPILogic == nullptr)
@@ -327,13 +327,13 @@ void CombatSlotManager::UpdateHeroTriangle()
     if (mHeroNavMesh.muiNavMesh != NavMeshHandle::kNoNavMesh) {
         const BXVector3 top(mvHeroPos.x, mvHeroPos.y + kfHeroRayUp, mvHeroPos.z);
         const BXVector3 bottom(mvHeroPos.x, mvHeroPos.y - kfHeroRayDown, mvHeroPos.z);
-        muiHeroTri = PathfindingManager::FindNearestNavIndexFromRayOnAllNavMeshOptimized(top, bottom, mHeroNavMesh,
-                                                                                          nullptr);
+        muiHeroTri =
+            PathfindingManager::FindNearestNavIndexFromRayOnAllNavMeshOptimized(top, bottom, mHeroNavMesh, nullptr);
     }
     if (mHeroNavMesh.muiNavMesh == NavMeshHandle::kNoNavMesh) {
         BXVector3 probe = mvHeroPos;
         muiHeroTri = PathfindingManager::FindNearestNavIndexFromPointOnAllNavMeshOptimized(probe, mHeroNavMesh,
-                                                                                            kfHeroSearchRadius, false);
+                                                                                           kfHeroSearchRadius, false);
     }
 }
 
@@ -343,8 +343,8 @@ void CombatSlotManager::CalculateSlotWorldPos(const CombatSlotManagerRow& row, C
     const float dy = slot.mafDirection[1];
     const float c = row.mafRotation[1];
     const float s = row.mafRotation[3];
-    slot.mvPosition = BXVector3(mvHeroPos.x + radius * (c * dx - s * dy), mvHeroPos.y,
-                                mvHeroPos.z + radius * (s * dx + c * dy));
+    slot.mvPosition =
+        BXVector3(mvHeroPos.x + radius * (c * dx - s * dy), mvHeroPos.y, mvHeroPos.z + radius * (s * dx + c * dy));
 }
 
 bool CombatSlotManager::IsSlotReachable(const CombatSlot& slot) const

@@ -126,8 +126,7 @@ private:
     void UpdateFormationAngle(float dt, const BXVector3& hero);
     void UpdateSecondaryRow();
     void UpdateHeroReachable();
-    void CalculateSecondarySlotPosition(GameObjHandle target, const EnemyKnowledgeBank& enemy,
-                                        BXVector3& out) const;
+    void CalculateSecondarySlotPosition(GameObjHandle target, const EnemyKnowledgeBank& enemy, BXVector3& out) const;
     void HandleRayAnswer(const PSRayIntersectionOut& answer);
     void HandleLosCheck(uint32_t ring, uint32_t index, bool hit);
 

@@ -27,8 +27,7 @@ constexpr float kfLongMeleeDelayFactor = 1.5f;
 constexpr float kfStunGrenadePeriod = 8.0f;
 // The hero's combat bits that let enemies attack him: combat active and
 // attackable.
-constexpr uint8_t kHeroAttackableBits =
-    (1u << VNCOMBATSTATEFLAG_ACTIVE) | (1u << VNCOMBATSTATEFLAG_ATTACKABLE);
+constexpr uint8_t kHeroAttackableBits = (1u << VNCOMBATSTATEFLAG_ACTIVE) | (1u << VNCOMBATSTATEFLAG_ATTACKABLE);
 // Not available for any token: handling an event, held token, kept out.
 constexpr uint32_t kRangeUnavailable =
     EnemyKnowledgeBank::kFlagHasToken | EnemyKnowledgeBank::kFlagNotForTokens | EnemyKnowledgeBank::kFlagHandlingEvent;
@@ -118,9 +117,8 @@ void TokenManager::Init()
                nullptr, BaseObjectStateEntry::kNoParent);
     if (gpAPILogic != nullptr) {
         const CombatTableManager::Listener_MsgData listener{mhMyHandle, CombatTableManager::LISTENER_TOKEN};
-        gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr,
-                                CombatTableManager::kMsgAddListener, &listener, sizeof(listener),
-                                ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgAddListener,
+                                &listener, sizeof(listener), ENGINE_STATE_CURRENT_PHASE);
     }
     GLAPIGameObj::AddGroupMask(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, kGroupLevelRespawn);
     SetNextState(STATE_ACTIVE, kExecutingSlot);
@@ -145,8 +143,8 @@ float TokenManager::TokenDelay() const
     const BaseArgs* args = GetArgs();
     if (args == nullptr || !args->Covers(kArgTokenDelay, sizeof(GLArgMultiValue<float, 1>)))
         return 0.0f;
-    const auto* values = reinterpret_cast<const GLArgMultiValue<float, 1>*>(
-        reinterpret_cast<const uint8_t*>(args) + kArgTokenDelay);
+    const auto* values =
+        reinterpret_cast<const GLArgMultiValue<float, 1>*>(reinterpret_cast<const uint8_t*>(args) + kArgTokenDelay);
     return DDT::GetVar(*values, *args, 0.0f);
 }
 
@@ -155,8 +153,8 @@ float TokenManager::ExtraDelay() const
     const BaseArgs* args = GetArgs();
     if (args == nullptr || !args->Covers(kArgExtraDelay, sizeof(GLArgMultiValue<float, 1>)))
         return 0.0f;
-    const auto* values = reinterpret_cast<const GLArgMultiValue<float, 1>*>(
-        reinterpret_cast<const uint8_t*>(args) + kArgExtraDelay);
+    const auto* values =
+        reinterpret_cast<const GLArgMultiValue<float, 1>*>(reinterpret_cast<const uint8_t*>(args) + kArgExtraDelay);
     return DDT::GetVar(*values, *args, 0.0f);
 }
 
@@ -381,7 +379,8 @@ void TokenManager::UpdateActive(float dt)
     BankList banks;
     FillCombatBanks(banks, storage);
     const float delay = TokenDelay();
-    const float meleeDelay = delay * (PlayerData::smPlayerInfo.mbThrownEnemyHoming != 0 ? kfLongMeleeDelayFactor : 1.0f);
+    const float meleeDelay =
+        delay * (PlayerData::smPlayerInfo.mbThrownEnemyHoming != 0 ? kfLongMeleeDelayFactor : 1.0f);
     if (mfMeleeTimer < meleeDelay || mhMeleeHolder != kNoGameObjHandle)
         mfMeleeTimer += dt;
     else if (!maMelee.IsEmpty())
@@ -482,8 +481,8 @@ void TokenManager::GiveMeleeToken(const BankList& banks)
         gpAPIUtil->QuickSort(&LessPriority, maMelee.GetData(), sizeof(EnemyTokenData), maMelee.GetCount());
 
     const float widthFactor = ArgFloat(kArgMeleeWidthFactor);
-    const uint32_t grantsBeforeClear = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgGrantsBeforeClear, 0)
-                                                            : 0u;
+    const uint32_t grantsBeforeClear =
+        GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgGrantsBeforeClear, 0) : 0u;
     for (EnemyTokenData& candidate : maMelee) {
         EnemyKnowledgeBank& bank = *candidate.mpBank;
         if ((bank.muiStateFlags & kMeleeUnavailable) != 0 ||

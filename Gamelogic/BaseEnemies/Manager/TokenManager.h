@@ -29,22 +29,22 @@ public:
     static constexpr uint32_t kMaxCombatMembers = 15;
     static constexpr uint32_t kKindRange = 1;
 
-    static constexpr uint32_t kMsgRegister = 0x56EE8E0E;          // RegisterInfo
-    static constexpr uint32_t kMsgUnregister = 0xBC80B65B;        // RegisterInfo
-    static constexpr uint32_t kMsgMeleeTokenBack = 0x08D23D6A;    // enemy handle
-    static constexpr uint32_t kMsgRangeTokenBack = 0x4C1AF838;    // enemy handle
+    static constexpr uint32_t kMsgRegister = 0x56EE8E0E;       // RegisterInfo
+    static constexpr uint32_t kMsgUnregister = 0xBC80B65B;     // RegisterInfo
+    static constexpr uint32_t kMsgMeleeTokenBack = 0x08D23D6A; // enemy handle
+    static constexpr uint32_t kMsgRangeTokenBack = 0x4C1AF838; // enemy handle
     static constexpr uint32_t kMsgForceMeleeTokenBack = 0xB5210086;
     static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310;
-    static constexpr uint32_t kMsgRevalidateRange = 0x3327A066;   // enemy handle
-    static constexpr uint32_t kMsgForceMeleeToken = 0x5A65E3AD;   // EnemyKnowledgeBank*
-    static constexpr uint32_t kMsgAddCombatMember = 0x25BC836C;   // EnemyCombatKnowledgeBank*
+    static constexpr uint32_t kMsgRevalidateRange = 0x3327A066;    // enemy handle
+    static constexpr uint32_t kMsgForceMeleeToken = 0x5A65E3AD;    // EnemyKnowledgeBank*
+    static constexpr uint32_t kMsgAddCombatMember = 0x25BC836C;    // EnemyCombatKnowledgeBank*
     static constexpr uint32_t kMsgRemoveCombatMember = 0xE2BF320A; // EnemyCombatKnowledgeBank*
-    static constexpr uint32_t kMsgAddTarget = 0x70039E52;         // AttackTarget_MsgData
-    static constexpr uint32_t kMsgAddAttacker = 0x7111C7A8;       // Attacker_MsgData
-    static constexpr uint32_t kMsgRemoveAttacker = 0xF4F9D68B;    // Attacker_MsgData
-    static constexpr uint32_t kMsgUnregisterTarget = 0x59F5394D;  // target handle
-    static constexpr uint32_t kMsgEnable = 0x3A11691D;            // u8
-    static constexpr uint32_t kMsgSuspend = 0xAE930356;           // f32 seconds
+    static constexpr uint32_t kMsgAddTarget = 0x70039E52;          // AttackTarget_MsgData
+    static constexpr uint32_t kMsgAddAttacker = 0x7111C7A8;        // Attacker_MsgData
+    static constexpr uint32_t kMsgRemoveAttacker = 0xF4F9D68B;     // Attacker_MsgData
+    static constexpr uint32_t kMsgUnregisterTarget = 0x59F5394D;   // target handle
+    static constexpr uint32_t kMsgEnable = 0x3A11691D;             // u8
+    static constexpr uint32_t kMsgSuspend = 0xAE930356;            // f32 seconds
     static constexpr uint32_t kMsgTableNotice = 0xFB4B3CD4;
 
     // Sent to enemies.

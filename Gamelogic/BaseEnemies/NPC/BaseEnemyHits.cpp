@@ -425,8 +425,8 @@ void BaseEnemy::HandleDeath(unsigned int& deathKind)
     if (mpTargetSensor == nullptr || mAIBank.mhTarget == Hero())
         return;
     const TokenManager::Attacker_MsgData died{mhSelf, mAIBank.mhTarget};
-    ManagerMessaging::SendOrPost(TokenManager::smhTokenManager, TokenManager::kMsgRemoveAttacker, &died,
-                                 sizeof(died), false);
+    ManagerMessaging::SendOrPost(TokenManager::smhTokenManager, TokenManager::kMsgRemoveAttacker, &died, sizeof(died),
+                                 false);
 }
 
 void BaseEnemy::GiveDeathXP()

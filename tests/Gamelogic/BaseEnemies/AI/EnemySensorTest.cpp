@@ -71,10 +71,8 @@ TEST_F(EnemySensorTest, TheGroundProbeMeasuresTheHeightAndTheStance)
         float height;
         bool onGround;
     } cases[] = {
-        {"nothing below", false, 0.0f, 1.0f, 4.0f, false},
-        {"touching", true, 0.0f, 1.0f, 0.0f, true},
-        {"just above", true, 0.3f, 0.9f, 0.95f, true},
-        {"too high to stand", true, 0.5f, 1.0f, 1.75f, false},
+        {"nothing below", false, 0.0f, 1.0f, 4.0f, false}, {"touching", true, 0.0f, 1.0f, 0.0f, true},
+        {"just above", true, 0.3f, 0.9f, 0.95f, true},     {"too high to stand", true, 0.5f, 1.0f, 1.75f, false},
         {"too steep", true, 0.1f, 0.5f, 0.15f, false},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,8 @@ inline std::vector<uint32_t> CombatSlotFields(const std::vector<CombatSlotRing>&
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t ringAt = firstRing + kRingSize * i;
         const uint32_t radiiAt = firstRing + kRingSize * n + kRadiiSize * i;
-        words.insert(words.end(), {kRingSize, kType, 1, rings[i].muiSlots, (radiiAt - ringAt - kNestedField) | (1u << 16)});
+        words.insert(words.end(),
+                     {kRingSize, kType, 1, rings[i].muiSlots, (radiiAt - ringAt - kNestedField) | (1u << 16)});
     }
     for (const CombatSlotRing& ring : rings)
         words.insert(words.end(), {kRadiiSize, kType, 1, std::bit_cast<uint32_t>(ring.mfRadius - kHalfSpread),

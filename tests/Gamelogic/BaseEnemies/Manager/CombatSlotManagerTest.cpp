@@ -5,15 +5,15 @@
 #include <cmath>
 #include <deque>
 
+#include "../../Common/Pathfinding/PathfindingFixture.h"
 #include "CombatSlotArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Combat/InteractiveWRCombatObjectManager.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
-#include "../../Common/Pathfinding/PathfindingFixture.h"
-#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "ManagerRig.h"
 
 namespace {
@@ -102,8 +102,8 @@ TEST_F(CombatSlotManagerTest, SlotsFanOutFromTheFormationAngleAroundTheHero)
         uint32_t ring, index;
         float angle;
     } cases[] = {
-        {0, 0, 0.0f}, {1, 0, 0.0f}, {1, 1, -skfPi}, {2, 0, 0.0f}, {2, 1, -step}, {2, 2, step}, {2, 3, -2 * step},
-        {2, 4, 2 * step},
+        {0, 0, 0.0f},  {1, 0, 0.0f}, {1, 1, -skfPi},    {2, 0, 0.0f},
+        {2, 1, -step}, {2, 2, step}, {2, 3, -2 * step}, {2, 4, 2 * step},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "ring " << c.ring << " slot " << c.index);
@@ -269,9 +269,9 @@ protected:
         PathfindingFixture::SetUp();
         TestLogicClasses::Add("CombatSlotManager", &GLInstanciateCombatSlotManager);
         mSavedHero = PlayerData::smHeroPos;
-        AddMesh(kEnvironment, romwriter::NavGridFaces(20, 20, 1.0f, 0.0f,
-                                                       [](uint32_t col, uint32_t row) { return col == 10 && row == 8; },
-                                                       -10.0f, -10.0f));
+        AddMesh(kEnvironment, romwriter::NavGridFaces(
+                                  20, 20, 1.0f, 0.0f, [](uint32_t col, uint32_t row) { return col == 10 && row == 8; },
+                                  -10.0f, -10.0f));
         smpMap = mMaps.at(kEnvironment).get();
         mPointSearch = *gpAPINavMesh;
         mPointSearch.FindNavMeshNearestTriIdxFromPoint = [](const BUVector3& p, float radius, EnvironmentHandle& env,

@@ -11,20 +11,20 @@
 #include <cstdio>
 #include <deque>
 
+#include "../../Common/Pathfinding/PathfindingFixture.h"
 #include "CombatSlotArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
-#include "Gamelogic/Main/Math/MathConstants.h"
-#include "Gamelogic/Main/Math/MathUtil.h"
-#include "../../Common/Pathfinding/PathfindingFixture.h"
-#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
 
