@@ -285,8 +285,22 @@ protected:
         mpSavedNavMesh = gpAPINavMesh;
         gpAPINavMesh = &mPointSearch;
 
+        MoveHero(0.3f, 0.3f);
+    }
+
+    void TearDown() override
+    {
+        if (mpObject != nullptr)
+            Instance(mpObject)->Terminate();
+        gpAPINavMesh = mpSavedNavMesh;
+        PlayerData::smHeroPos = mSavedHero;
+        PathfindingFixture::TearDown();
+    }
+
+    void Place(const std::vector<CombatSlotRing>& rings)
+    {
         std::vector<uint32_t> words{0, kRecordType, 1};
-        const std::vector<uint32_t> fields = CombatSlotFields({{4, 3.0f}, {3, 5.0f}});
+        const std::vector<uint32_t> fields = CombatSlotFields(rings);
         words.insert(words.end(), fields.begin(), fields.end());
         words[0] = static_cast<uint32_t>(words.size() * 4);
         mArgs = std::move(words);
@@ -295,15 +309,6 @@ protected:
         Instance(mpObject)->Constructor();
         Instance(mpObject)->Init();
         mpManager = As<Manager>(mpObject);
-        MoveHero(0.3f, 0.3f);
-    }
-
-    void TearDown() override
-    {
-        Instance(mpObject)->Terminate();
-        gpAPINavMesh = mpSavedNavMesh;
-        PlayerData::smHeroPos = mSavedHero;
-        PathfindingFixture::TearDown();
     }
 
     static void MoveHero(float x, float z) { PlayerData::smHeroPos.SetTranslation(BXVector3(x, 0.0f, z)); }
@@ -346,6 +351,7 @@ protected:
 
 TEST_F(CombatSlotWallTest, AWallBlocksASlotUntilTheHeroMovesAndTheNearestWaitingEnemyTakesIt)
 {
+    Place({{4, 3.0f}, {3, 5.0f}});
     // Ring 0 faces east: slots east, south, north, west of the hero.
     EnemyKnowledgeBank& east = Registered(3.3f, 0.3f);
     EnemyKnowledgeBank& south = Registered(0.3f, -2.7f);
@@ -379,6 +385,31 @@ TEST_F(CombatSlotWallTest, AWallBlocksASlotUntilTheHeroMovesAndTheNearestWaiting
     MoveHero(30.0f, 30.0f);
     Cycle();
     EXPECT_FALSE(mpManager->GetHeroReachable());
+}
+
+// An occupant with nowhere to go stays in its blocked slot; when the slot
+// comes free of the wall it keeps it rather than having it handed on.
+TEST_F(CombatSlotWallTest, AnOccupantStuckInABlockedSlotKeepsItWhenItUnblocks)
+{
+    Place({{1, 3.0f}, {1, 5.0f}});
+    EnemyKnowledgeBank& stuck = Registered(0.4f, -2.7f);
+    EnemyKnowledgeBank& waiting = Registered(5.3f, 0.3f);
+    ASSERT_EQ(stuck.mpCombatSlot, &Slot(0, 0));
+    ASSERT_EQ(waiting.mpCombatSlot, &Slot(1, 0));
+
+    // The ring turns south, behind the hole.
+    Cycle();
+    Cycle();
+    EXPECT_TRUE(Slot(0, 0).IsBlocked());
+    EXPECT_EQ(Slot(0, 0).mpOwner, &stuck);
+
+    MoveHero(3.3f, 0.3f);
+    Cycle();
+    EXPECT_FALSE(Slot(0, 0).IsBlocked());
+    EXPECT_EQ(Slot(0, 0).mpOwner, &stuck);
+    EXPECT_EQ(stuck.mpCombatSlot, &Slot(0, 0));
+    EXPECT_EQ(waiting.mpCombatSlot, &Slot(1, 0));
+    EXPECT_EQ(Wanted(), std::vector<GameObjHandle>{waiting.mhOwner});
 }
 
 } // namespace
