@@ -35,7 +35,6 @@ public:
     static constexpr uint32_t kMaxSlotsPerRing = 24;
     static constexpr uint32_t kSecondarySlotCount = 20;
     static constexpr uint32_t kMaxWanted = 18;
-    static constexpr uint32_t kNoRing = kRingCount;
 
     static constexpr uint32_t kMsgRegisterEnemy = 0x549138F7;      // RegisterInfo
     static constexpr uint32_t kMsgUnregisterEnemy = 0xBB0A855A;    // EnemyKnowledgeBank*
@@ -90,7 +89,6 @@ public:
     const CombatSecondarySlot& GetSecondarySlot(uint32_t i) const { return maSecondarySlots[i]; }
     const StaticArray<RegisterInfo, kMaxWanted>& GetWanted() const { return maWanted; }
     float GetRingRadius(uint32_t ring) const { return ring < kRingCount ? mafRadius[ring] : 0.0f; }
-    uint32_t GetPhase() const { return muiPhase; }
     uint32_t GetHeroTriangle() const { return muiHeroTri; }
     bool GetHeroReachable() const { return muiHeroReachable != 0; }
 
