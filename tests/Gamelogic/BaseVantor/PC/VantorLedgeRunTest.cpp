@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSFollowPosition.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
+#include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
@@ -136,6 +139,9 @@ protected:
         const uint32_t next = Run().GetNextState(0);
         if (next != BaseObject::kNoState)
             Enter(next, state);
+        // The skid animation's placement turns the hero round.
+        if (next == Ledge::STATE_SKID)
+            PlaceHero(mHeroPos, -PlayerData::smHeroPos.GetRow(2));
         if (mWorld.mFollows.empty())
             return;
         const PSFollowPositionParams& follow = mWorld.mFollows.back();
@@ -155,6 +161,38 @@ protected:
         return frames;
     }
 
+    // One line of a golden trace: the state, the spline, and where the hero
+    // stands.
+    struct Sample {
+        uint32_t state;
+        GameObjHandle spline;
+        float x;
+        float z;
+    };
+    Sample Sampled() { return {State(), Run().GetSpline(), mHeroPos.x, mHeroPos.z}; }
+    // Frames run with a sample every `every` frames (and the last), until a
+    // module is requested or the count runs out.
+    std::vector<Sample> Trace(int frames, int every)
+    {
+        std::vector<Sample> trace;
+        for (int i = 1; i <= frames && mHero.NextMain() == nullptr; ++i) {
+            Frame();
+            if (i % every == 0 || i == frames || mHero.NextMain() != nullptr)
+                trace.push_back(Sampled());
+        }
+        return trace;
+    }
+    void ExpectTrace(const std::vector<Sample>& trace, const std::vector<Sample>& golden, const char* name)
+    {
+        ASSERT_EQ(trace.size(), golden.size()) << name;
+        for (size_t i = 0; i < golden.size(); ++i) {
+            EXPECT_EQ(trace[i].state, golden[i].state) << name << " sample " << i;
+            EXPECT_EQ(trace[i].spline, golden[i].spline) << name << " sample " << i;
+            EXPECT_NEAR(trace[i].x, golden[i].x, kfTolerance) << name << " sample " << i;
+            EXPECT_NEAR(trace[i].z, golden[i].z, kfTolerance) << name << " sample " << i;
+        }
+    }
+
     void Activate(BaseObject* previous)
     {
         LogicModuleEnabled_MsgData enabled{previous};
@@ -166,6 +204,8 @@ protected:
     APICurve* mpPreviousCurve = nullptr;
     GameObjHandle mhA = kNoGameObjHandle;
     GameObjHandle mhB = kNoGameObjHandle;
+    static constexpr uint32_t M = Ledge::STATE_MOVE;
+    static inline PSContactPoint_Info smContact{};
     const BXVector3 mvX{1.0f, 0.0f, 0.0f};
     const BXVector3 mvZ{0.0f, 0.0f, 1.0f};
 };
@@ -250,8 +290,9 @@ TEST_F(VantorLedgeRunTest, WalkingOnto)
         Push(c.stick, c.magnitude);
         EXPECT_EQ(Run().CheckWalkToLedge(kfStep), c.enters) << c.name;
         EXPECT_EQ(mHero.NextMain() == &Run(), c.enters) << c.name;
-        if (c.enters)
+        if (c.enters) {
             EXPECT_EQ(Run().GetStartState(), c.start) << c.name;
+        }
     }
 }
 
@@ -319,8 +360,9 @@ TEST_F(VantorLedgeRunTest, PushOffThePerch)
         Push(c.stick);
         EXPECT_EQ(Run().CheckLedgeMove(kfStep), c.leaves) << c.name;
         EXPECT_EQ(mHero.NextMain() == &Run(), c.leaves) << c.name;
-        if (c.leaves)
+        if (c.leaves) {
             EXPECT_EQ(Run().GetStartState(), static_cast<uint32_t>(Ledge::STATE_PERCHTOMOVE)) << c.name;
+        }
     }
 }
 
@@ -438,6 +480,242 @@ TEST_F(VantorLedgeRunTest, MoveAfterTheSkidRestartsItsBlend)
     EXPECT_FLOAT_EQ(Run().GetBlendTime(), blend);
     Enter(Ledge::STATE_MOVE, Ledge::STATE_SKID);
     EXPECT_EQ(Run().GetBlendTime(), 0.0f);
+}
+
+// A full-stick run towards the wall: 7 units a second, stopped short of the
+// end of the ledge with only the way back allowed; the stick towards the
+// wall then counts as no input, the stick back does.
+TEST_F(VantorLedgeRunTest, GoldenRunToTheWall)
+{
+    constexpr uint32_t M = Ledge::STATE_MOVE;
+    constexpr uint32_t I = Ledge::STATE_IDLE;
+    StandOnA(1.0f, mvX, Ledge::STATE_MOVE);
+    Push(mvX);
+    ExpectTrace(Trace(60, 6),
+                {{M, mhA, 1.7f, 0.0f},
+                 {M, mhA, 2.4f, 0.0f},
+                 {M, mhA, 3.1f, 0.0f},
+                 {M, mhA, 3.8f, 0.0f},
+                 {M, mhA, 4.5f, 0.0f},
+                 {I, mhA, 4.9667f, 0.0f},
+                 {I, mhA, 4.9667f, 0.0f},
+                 {I, mhA, 4.9667f, 0.0f},
+                 {I, mhA, 4.9667f, 0.0f},
+                 {I, mhA, 4.9667f, 0.0f}},
+                "run to the wall");
+    EXPECT_EQ(Run().GetAllowedDirection(), -1.0f);
+    BXVector3 dir;
+    EXPECT_FALSE(Run().GetInput(dir, nullptr, nullptr, nullptr, 0.0f));
+    EXPECT_FALSE(Run().IsInputValid(mvX));
+    Push(-mvX);
+    bool strong = false;
+    EXPECT_TRUE(Run().GetInput(dir, nullptr, &strong, nullptr, 0.0f));
+    EXPECT_TRUE(strong);
+    Frame();
+    EXPECT_EQ(State(), static_cast<uint32_t>(Ledge::STATE_MOVE));
+}
+
+// At the open end the hero runs off into the ground move.
+TEST_F(VantorLedgeRunTest, GoldenRunOffTheOpenEnd)
+{
+    constexpr uint32_t M = Ledge::STATE_MOVE;
+    StandOnA(-3.0f, -mvX, Ledge::STATE_MOVE);
+    Push(-mvX);
+    ExpectTrace(Trace(60, 4),
+                {{M, mhA, -3.4667f, 0.0f},
+                 {M, mhA, -3.9333f, 0.0f},
+                 {M, mhA, -4.4f, 0.0f},
+                 {M, mhA, -4.8667f, 0.0f},
+                 {M, mhA, -4.9833f, 0.0f}},
+                "run off");
+    EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
+}
+
+// Reversing at full run: the skid brakes to a stand in 0.25 s, stands until
+// 0.35 s, runs back until its animation ends, and Move goes on backwards.
+TEST_F(VantorLedgeRunTest, GoldenReverseWithASkid)
+{
+    constexpr uint32_t M = Ledge::STATE_MOVE;
+    constexpr uint32_t S = Ledge::STATE_SKID;
+    constexpr int kSkidFrames = 36;
+    mWorld.mfAnimDuration = 0.6f;
+    StandOnA(-2.0f, mvX, Ledge::STATE_MOVE);
+    Push(mvX);
+    std::vector<Sample> trace = Trace(12, 6);
+    Push(-mvX);
+    for (int i = 0; i < 40; ++i) {
+        Frame();
+        if (i % 4 == 0)
+            trace.push_back(Sampled());
+        if (i == kSkidFrames - 1) {
+            AnimCueEnd_MsgData end;
+            end.muiCue = Run().GetAnim(Ledge::ANIM_SKID_SECOND_FOOT);
+            Run().HandleAnimEnd(&end);
+        }
+    }
+    ExpectTrace(trace,
+                {{M, mhA, -1.3f, 0.0f},
+                 {M, mhA, -0.6f, 0.0f},
+                 {S, mhA, -0.6f, 0.0f},
+                 {S, mhA, -0.2111f, 0.0f},
+                 {S, mhA, 0.0533f, 0.0f},
+                 {S, mhA, 0.1933f, 0.0f},
+                 {S, mhA, 0.2167f, 0.0f},
+                 {S, mhA, 0.2167f, 0.0f},
+                 {S, mhA, 0.17f, 0.0f},
+                 {S, mhA, -0.0011f, 0.0f},
+                 {S, mhA, -0.2967f, 0.0f},
+                 {M, mhA, -0.7167f, 0.0f}},
+                "reverse");
+    EXPECT_NEAR(Run().GetSpeed(), -7.0f, kfTolerance);
+}
+
+// A way ahead that lies behind the hero starts the Skid, unless the spline
+// changed under him in that step: the stick back and across turns him onto
+// the crossing ledge near it, and reverses him elsewhere.
+TEST_F(VantorLedgeRunTest, NoSkidOnTheStepThatSwitchesLedges)
+{
+    struct Case {
+        const char* name;
+        float x;
+        bool switches;
+    };
+    const Case cases[] = {{"by the crossing", -0.5f, true}, {"away from it", -3.0f, false}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        StandOnA(c.x, mvX, Ledge::STATE_MOVE);
+        Push(mvX);
+        Frame();
+        // Turned away from the crossing ledge's +z run.
+        PlaceHero(mHeroPos, BXVector3(0.6f, 0.0f, -0.8f));
+        Push(BXVector3(-0.6f, 0.0f, 0.8f));
+        Frame();
+        EXPECT_EQ(Run().GetSpline(), c.switches ? mhB : mhA) << c.name;
+        EXPECT_EQ(State(), c.switches ? M : static_cast<uint32_t>(Ledge::STATE_SKID)) << c.name;
+        EXPECT_EQ(Run().IsSkidRequested(), !c.switches) << c.name;
+    }
+}
+
+// Near the crossing the stick turned towards the other ledge takes it: the
+// hero is carried onto it and runs along it.
+TEST_F(VantorLedgeRunTest, GoldenSwitchToTheCrossingLedge)
+{
+    constexpr uint32_t M = Ledge::STATE_MOVE;
+    StandOnA(-2.0f, mvX, Ledge::STATE_MOVE);
+    Push(BXVector3(0.6f, 0.0f, 0.8f));
+    ExpectTrace(Trace(40, 4),
+                {{M, mhA, -1.5333f, 0.0f},
+                 {M, mhA, -1.0667f, 0.0f},
+                 {M, mhB, 0.0f, 0.1167f},
+                 {M, mhB, 0.0f, 0.5833f},
+                 {M, mhB, 0.0f, 1.05f},
+                 {M, mhB, 0.0f, 1.5167f},
+                 {M, mhB, 0.0f, 1.9833f},
+                 {M, mhB, 0.0f, 2.45f},
+                 {M, mhB, 0.0f, 2.9167f},
+                 {M, mhB, 0.0f, 3.3833f}},
+                "switch");
+}
+
+// A stick held mostly across the ledge after running builds the detach up;
+// at 1.0 the hero drops off when there is ground at foot level ahead and 1
+// further, walks off when only the first, and nothing happens without it.
+TEST_F(VantorLedgeRunTest, GoldenSidewaysDetach)
+{
+    enum Outcome { DROP, GROUND_MOVE, NOTHING };
+    struct Case {
+        const char* name;
+        float x;
+        bool sill;
+        float stopX;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"mid ledge", -1.0f, true, -3.1f, DROP},
+        {"within 1 of the open end", -2.15f, true, -4.25f, GROUND_MOVE},
+        {"no ground at foot level", -1.0f, false, -3.1f, NOTHING},
+    };
+    const BXVector3 across(-0.27f, 0.0f, 0.9628f);
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (!c.sill)
+            mBoxes.erase(mBoxes.begin());
+        StandOnA(c.x, -mvX, Ledge::STATE_MOVE);
+        Push(-mvX);
+        Trace(18, 6);
+        Push(across);
+        const std::vector<Sample> trace = Trace(60, 1);
+        ASSERT_FALSE(trace.empty()) << c.name;
+        // Move reads the weak stick once, then Idle builds up to 1.0.
+        EXPECT_EQ(trace.back().state, static_cast<uint32_t>(Ledge::STATE_IDLE)) << c.name;
+        EXPECT_NEAR(trace.back().x, c.stopX, kfTolerance) << c.name;
+        EXPECT_GE(Run().GetDetachTime(), 1.0f) << c.name;
+        switch (c.outcome) {
+        case DROP: {
+            EXPECT_EQ(trace.size(), 26u) << c.name;
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetObstacleAvoidance()) << c.name;
+            BXVector3 dir = across;
+            dir.Normalize();
+            EXPECT_NEAR(mHero->GetObstacleAvoidance().GetResult().mDirection * dir, 1.0f, kfTolerance) << c.name;
+            break;
+        }
+        case GROUND_MOVE:
+            EXPECT_EQ(trace.size(), 26u) << c.name;
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove()) << c.name;
+            break;
+        case NOTHING:
+            EXPECT_EQ(trace.size(), 60u) << c.name;
+            EXPECT_EQ(mHero.NextMain(), nullptr) << c.name;
+            break;
+        }
+    }
+}
+
+// A wall across the ledge met at body height in the physics step stops the
+// run against it; one below half a metre, or along the ledge, does not.
+TEST_F(VantorLedgeRunTest, WallContactBlocksTheRun)
+{
+    struct Case {
+        const char* name;
+        BXVector3 normal;
+        float height;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"wall ahead at body height", BXVector3(-1.0f, 0.0f, 0.0f), 1.0f, true},
+        {"low step", BXVector3(-1.0f, 0.0f, 0.0f), 0.3f, false},
+        {"wall along the ledge", BXVector3(0.0f, 0.0f, -1.0f), 1.0f, false},
+        {"slope", BXVector3(-0.6f, 0.8f, 0.0f), 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        StandOnA(1.0f, mvX, Ledge::STATE_MOVE);
+        Push(mvX);
+        Frame();
+        smContact = {};
+        smContact.normal = c.normal;
+        smContact.worldPointB = mHeroPos + BXVector3(0.3f, c.height, 0.0f);
+        gpAPIPhysic->ManifoldGetNbContactPoints = [](void*) -> unsigned int { return 1; };
+        gpAPIPhysic->ManifoldGetContactPointInfo = [](void*, PSContactPoint_Info* out) { out[0] = smContact; };
+        PSRedirector_Base_MsgData pre;
+        pre.step = kfStep;
+        Run().HandlePhysicPreUpdate(&pre);
+        EXPECT_FALSE(Run().GetBlockNormal().IsValid()) << c.name;
+        PSRedirector_Update_MsgData update;
+        update.step = kfStep;
+        update.manifold = reinterpret_cast<PSManifold*>(&smContact);
+        Run().HandlePhysicUpdate(&update);
+        EXPECT_EQ(Run().GetBlockNormal().IsValid(), c.blocks) << c.name;
+        Frame();
+        EXPECT_EQ(State(), c.blocks ? static_cast<uint32_t>(Ledge::STATE_IDLE) : static_cast<uint32_t>(M))
+            << c.name;
+        if (c.blocks) {
+            EXPECT_EQ(Run().GetAllowedDirection(), -1.0f) << c.name;
+        }
+    }
 }
 
 } // namespace
