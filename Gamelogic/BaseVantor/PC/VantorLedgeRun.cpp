@@ -215,6 +215,11 @@ bool VantorLedgeRun::CheckLedgeMove(float)
 void VantorLedgeRun::SetCrawlEntry(ResourceHandle perchCue, GameObjHandle spline)
 {
     mhCrawlPerchAnim = perchCue;
+    SetEntrySpline(spline);
+}
+
+void VantorLedgeRun::SetEntrySpline(GameObjHandle spline)
+{
     mhSpline = spline;
     mfDistance = FLT_MAX;
     mfAllowedDirection = 0.0f;

@@ -113,6 +113,8 @@ public:
     // What the crawl hands over before it requests this module: the perch
     // entry cue and the spline, distance unknown, any direction allowed.
     void SetCrawlEntry(ResourceHandle perchCue, GameObjHandle spline);
+    // The spline to take at the next activation, as the hurt hands it over.
+    void SetEntrySpline(GameObjHandle spline);
     // Obstacle avoidance forgets the spline the entries skip.
     void ResetIgnoredSpline() { mhIgnoredSpline = kNoGameObjHandle; }
 
