@@ -32,6 +32,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtCustom.h"
 #include "Gamelogic/BaseVantor/PC/VantorInteraction.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
+#include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"

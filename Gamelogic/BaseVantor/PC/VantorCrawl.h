@@ -360,7 +360,6 @@ public:
     GameObjHandle GetWallIdleTransitionObj() const { return mhWallIdleTransitionObj; }
 
     // What the modules not built yet share with the crawl.
-    LedgeRunEntryStandIn& GetLedgeRunEntryStandIn() { return mLedgeRunEntry; }
     WebShotPendingStandIn& GetWebShotPendingStandIn() { return mWebShotPending; }
 
     // Stand-in of the spline and floor-crawl modes until they land: the
@@ -675,7 +674,6 @@ private:
 
     // Entries and edges.
     bool mbDodgeRollActive = false;
-    LedgeRunEntryStandIn mLedgeRunEntry;
     WebShotPendingStandIn mWebShotPending;
     GameObjHandle mhWallIdleTransitionObj = kNoGameObjHandle;
 };

@@ -2,7 +2,6 @@
 // and decides whether the hero climbs down to the floor, up onto a roof,
 // vaults over a low edge, hands over to the ledge run or the wall idle, or
 // keeps crawling; the target points of those climbs.
-#include <cfloat>
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -377,10 +376,7 @@ bool VantorCrawl::CheckCrawlToLedgeRun(const BXVector3& point, ResourceHandle cu
                                                             kNoGameObjHandle);
     if (spline == kNoGameObjHandle)
         return false;
-    mLedgeRunEntry.muiEntryCue = cue;
-    mLedgeRunEntry.mhSpline = spline;
-    mLedgeRunEntry.mfFirstSetting = FLT_MAX;
-    mLedgeRunEntry.mfSecondSetting = 0.0f;
+    hero->GetLedgeRun().SetCrawlEntry(cue, spline);
     hero->SafeSetNextMainModule(&hero->GetLedgeRun());
     return true;
 }

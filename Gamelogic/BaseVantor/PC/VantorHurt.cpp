@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/VNCustomHitData.h"
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -30,6 +31,10 @@ namespace {
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTreeIndex = 0;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Ledge search radii at the end of a reaction: after a ledge run or a
+// perch, and otherwise.
+constexpr float kfLedgeRadius = 0.75f;
+constexpr float kfNearLedge = 0.25f;
 
 // The hero state flags the hurt reads.
 constexpr uint32_t kHeroFlagsNoHurt = 0x04 | 0x20 | 0x40;
@@ -949,5 +954,15 @@ void VantorHurt::SwitchModule()
     if (hero == nullptr)
         return;
     hero->GetCombat().SetHurtFlag(true);
+    // Hurt on a ledge (or a perch on one), the hero gets back onto it.
+    const bool onLedge = mpPreviousModule == &hero->GetLedgeRun() || mpPreviousModule == &hero->GetPerch();
+    const GameObjHandle ledge =
+        LedgeRunManager::GetSpline(PlayerData::smHeroPos.GetRow(3), nullptr, onLedge ? kfLedgeRadius : kfNearLedge, 0,
+                                   nullptr, nullptr, nullptr, kNoGameObjHandle);
+    if (ledge != kNoGameObjHandle) {
+        hero->GetLedgeRun().SetEntrySpline(ledge);
+        hero->SafeSetNextMainModule(&hero->GetLedgeRun());
+        return;
+    }
     hero->SafeSetNextMainModule(&hero->GetGroundMove());
 }

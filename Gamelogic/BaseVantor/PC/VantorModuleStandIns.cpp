@@ -56,37 +56,3 @@ bool VantorPerch::CheckInteraction(float)
 {
     return Passed();
 }
-
-// VantorLedgeRun: stand-in checks.
-
-bool VantorLedgeRun::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorLedgeRun::CheckWalkToLedge(float)
-{
-    return Passed();
-}
-
-bool VantorLedgeRun::CheckLandOnLedge(float)
-{
-    return Passed();
-}
-
-bool VantorLedgeRun::CheckLedgeMove(float)
-{
-    return Passed();
-}
-
-bool VantorLedgeRun::CheckVaultOverToLedge(float)
-{
-    ++muiVaultChecks;
-    if (mbVaultResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbVaultResult;
-}
-

@@ -149,40 +149,6 @@ public:
 };
 
 // Stand-in until its own work lands.
-class VantorLedgeRun : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 16;
-
-    VantorLedgeRun() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckWalkToLedge(float dt);
-    bool CheckLandOnLedge(float dt);
-    bool CheckLedgeMove(float dt);
-    // A vault that ends on a ledge: counts its calls and, when told to
-    // pass, makes this the next main module.
-    bool CheckVaultOverToLedge(float dt);
-    void SetVaultResult(bool pass) { mbVaultResult = pass; }
-    uint32_t GetVaultChecks() const { return muiVaultChecks; }
-    // Forgets the ledge the last vault aimed at.
-    void ResetVaultHandle() { ++muiVaultHandleResets; }
-    uint32_t GetVaultHandleResets() const { return muiVaultHandleResets; }
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    bool mbVaultResult = false;
-    uint32_t muiVaultChecks = 0;
-    uint32_t muiVaultHandleResets = 0;
-};
-
-// Stand-in until its own work lands.
 class VantorCombatWebRush : public VantorBaseModule {
 public:
     static constexpr uint32_t kModuleType = 32;

@@ -320,7 +320,7 @@ void VantorObstacleAvoidance::Deactivate(LogicModuleDisabled_MsgData&)
     Vantor* hero = GetVantor();
     if (hero != nullptr) {
         gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kSelf, nullptr, hero->GetMainColPrim(), kNoResponseEnvFlag);
-        hero->GetLedgeRun().ResetVaultHandle();
+        hero->GetLedgeRun().ResetIgnoredSpline();
     }
     PlayerData::muiAnimState = PlayerData::kAnimStateNone;
 }

@@ -26,6 +26,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOSpline.h"
+#include "Engine/Physic/PSFollowPosition.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
@@ -141,6 +142,11 @@ public:
             std::memcpy(out, &Current()->mMoveByAnim, sizeof(PSMoveByAnimationParams));
         };
         mPhysic.ModuleSetParams = [](unsigned int, const void* in) {
+            // Follow-position records are shorter: kept apart, by their tag.
+            if (static_cast<const PSFollowPositionParams*>(in)->tag == PSFollowPositionParams::kTag) {
+                Current()->mFollows.push_back(*static_cast<const PSFollowPositionParams*>(in));
+                return;
+            }
             std::memcpy(&Current()->mMoveByAnim, in, sizeof(PSMoveByAnimationParams));
             ++Current()->muiModuleWrites;
         };
@@ -386,6 +392,8 @@ public:
     std::vector<GameObjHandle> mSpawned;
     PSPhysicParams mParams;
     PSMoveByAnimationParams mMoveByAnim;
+    // The follow-position targets set, in order.
+    std::vector<PSFollowPositionParams> mFollows;
     uint32_t muiContext = 0;
     uint32_t muiPhysicFlags = 0;
     uint32_t muiModuleWrites = 0;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "Engine/GameObj/GOGameObj.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
+#include "FakeLedges.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -339,5 +342,48 @@ TEST_F(VantorHurtHeroTest, LeavingEitherHurtResetsTheFallEntry)
         EXPECT_EQ(entry.mbAerialFallBlendStart, defaults.mbAerialFallBlendStart);
         EXPECT_EQ(entry.mbGravityRamp, defaults.mbGravityRamp);
         EXPECT_EQ(entry.mfEntryValue2, defaults.mfEntryValue2);
+    }
+}
+
+// At the end of a reaction the hero gets back onto a ledge within 0.75 when
+// the hurt caught him on a ledge run or a perch, within 0.25 otherwise, and
+// else onto the ground.
+TEST_F(VantorHurtHeroTest, ReactionEndReturnsToANearbyLedge)
+{
+    struct Case {
+        const char* name;
+        BaseObject* previous;
+        float fromLedge;
+        bool ledge;
+    };
+    const Case cases[] = {
+        {"ledge run, 0.5 from the ledge", &mHero->GetLedgeRun(), 0.5f, true},
+        {"perch, 0.5 from the ledge", &mHero->GetPerch(), 0.5f, true},
+        {"ground, 0.5 from the ledge", &mHero->GetGroundMove(), 0.5f, false},
+        {"ground, 0.2 from the ledge", &mHero->GetGroundMove(), 0.2f, true},
+        {"ledge run, 0.9 from the ledge", &mHero->GetLedgeRun(), 0.9f, false},
+    };
+    auto* object = new GOGameObj(0, GAMEOBJ_SPLINE);
+    object->GetHandle();
+    object->flags |= GOGameObj::kFlagsFullyActive;
+    gpGameObjMgrPtr->Register(object);
+    const GameObjHandle ledge = object->GetHandle();
+    FakeLedges ledges;
+    ledges.Add(ledge, {BXVector3(-5.0f, 2.0f, 0.0f), BXVector3(5.0f, 2.0f, 0.0f)});
+    Hurt().InitAnimHandle();
+    for (const Case& c : cases) {
+        PlayerData::smHeroPos.SetRow(3, BXVector3(1.0f, 2.0f, c.fromLedge));
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        LogicModuleEnabled_MsgData enabled{c.previous};
+        Hurt().Activate(enabled);
+        AnimCueEnd_MsgData end;
+        end.muiCue = VantorHurt::skuiAnimNames[0];
+        EXPECT_EQ(Hurt().HandleAnimEnd(&end), 1u) << c.name;
+        if (c.ledge) {
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetLedgeRun()) << c.name;
+            EXPECT_EQ(mHero->GetLedgeRun().GetSpline(), ledge) << c.name;
+        } else {
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove()) << c.name;
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "FakeLedges.h"
 #include "VantorTraversalFixture.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST_F(VantorObstacleAvoidanceTest, RailOverAVoidDropsOverIntoTheFall)
     EXPECT_EQ(inEnd.muiNextCue, Avoid().GetCue(11));
     EXPECT_EQ(inEnd.muiFlags, 0x18u);
     EXPECT_EQ(Avoid().GetNextState(0), static_cast<uint32_t>(VantorObstacleAvoidance::STATE_AVOIDOUT));
-    EXPECT_EQ(mHero->GetLedgeRun().GetVaultChecks(), 1u);
+    EXPECT_NE(mHero.NextMain(), &mHero->GetLedgeRun());
 
     AnimCueEnd_MsgData outEnd;
     outEnd.muiCue = Avoid().GetCue(11);
@@ -191,16 +192,27 @@ TEST_F(VantorObstacleAvoidanceTest, OutCueOnTheGroundHandsItsFollowUpToGroundMov
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 }
 
-// A vault onto a ledge is the ledge run's when it takes it: no out cue.
-TEST_F(VantorObstacleAvoidanceTest, LedgeRunMayTakeTheVaultOver)
+// A vault that ends by a ledge (within the hero's bounding sphere and half
+// a metre) is the ledge run's: no out cue, and the pushed stick runs.
+TEST_F(VantorObstacleAvoidanceTest, LedgeRunTakesAVaultEndingByALedge)
 {
+    gpAPI3dObj->GetBSphere = [](GameObjHandle, GetObjParams*, BUVector3* centre, float* radius) {
+        *centre = PlayerData::smHeroPos.GetRow(3) + BXVector3(0.0f, 1.0f, 0.0f);
+        *radius = 0.8f;
+    };
+    const BXVector3 side(mDir.z, 0.0f, -mDir.x);
+    const BXVector3 near = mHeroPos + mDir + BXVector3(0.0f, 1.0f, 0.0f);
+    FakeLedges ledges;
+    const GameObjHandle ledge = AddObject(near, 0)->GetHandle();
+    ledges.Add(ledge, {near - side * 5.0f, near + side * 5.0f});
     mHero.Run(&Avoid());
-    mHero->GetLedgeRun().SetVaultResult(true);
     AnimCueEnd_MsgData end;
     end.muiCue = Avoid().GetCue(8);
     EXPECT_EQ(Avoid().HandleAnimEnd(&end), 1u);
     EXPECT_EQ(end.muiNextCue, kNoResourceHandle);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetLedgeRun());
+    EXPECT_EQ(mHero->GetLedgeRun().GetSpline(), ledge);
+    EXPECT_EQ(mHero->GetLedgeRun().GetStartState(), static_cast<uint32_t>(VantorLedgeRun::STATE_MOVE));
 }
 
 // The floor under the hero must be nearly level to drop from it, unless he
@@ -266,6 +278,13 @@ TEST_F(VantorObstacleAvoidanceTest, NoAvoidingWhileTheWebShotStarts)
 TEST_F(VantorObstacleAvoidanceTest, ActivationWithoutItsBlockKeepsTheAirControl)
 {
     mHero->GetAirControl().mfMaxSpeed = 123.0f;
+    // The ledge just left for the avoidance is skipped by the ledge entries
+    // until the avoidance ends.
+    constexpr GameObjHandle kLedge = 0x1ED6;
+    mHero->GetLedgeRun().SetCrawlEntry(kNoResourceHandle, kLedge);
+    LogicModuleDisabled_MsgData toAvoid{&Avoid()};
+    mHero->GetLedgeRun().Deactivate(toAvoid);
+    ASSERT_EQ(mHero->GetLedgeRun().GetIgnoredSpline(), kLedge);
     LogicModuleEnabled_MsgData enabled{nullptr};
     Avoid().Activate(enabled);
     EXPECT_EQ(mHero->GetAirControl().mfMaxSpeed, 123.0f);
@@ -276,7 +295,7 @@ TEST_F(VantorObstacleAvoidanceTest, ActivationWithoutItsBlockKeepsTheAirControl)
     Avoid().Deactivate(disabled);
     ASSERT_EQ(mNoCREnvRemoved.size(), 1u);
     EXPECT_EQ(Avoid().GetAnimIndex(), VantorObstacleAvoidance::kNoAnim);
-    EXPECT_EQ(mHero->GetLedgeRun().GetVaultHandleResets(), 1u);
+    EXPECT_EQ(mHero->GetLedgeRun().GetIgnoredSpline(), kNoGameObjHandle);
 }
 
 // The drop button drops along the stick on a ledge run, along the hero's

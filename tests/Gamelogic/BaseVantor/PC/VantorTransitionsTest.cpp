@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 
 namespace {
@@ -19,20 +21,41 @@ protected:
         VantorFixture::SetUp();
         mpHero = CreateHero();
         ActivateHero();
+        // One ledge spline far away: the ledge run's searches ask for its
+        // bounding sphere.
+        smuiLedgeSearches = 0;
+        mpPreviousSpline = gpAPIBSpline;
+        mSpline = *gpAPIBSpline;
+        mSpline.GetBSphere = [](GameObjHandle, GetObjParams*, BUVector3* centre, float* radius) {
+            ++smuiLedgeSearches;
+            *centre = BUVector3(kfFarAway, kfFarAway, kfFarAway);
+            *radius = 0.0f;
+        };
+        gpAPIBSpline = &mSpline;
+        LedgeRunManager::smhSplines.Clear();
+        LedgeRunManager::smhSplines.PushBack(Plain()->GetHandle());
+    }
+
+    void TearDown() override
+    {
+        LedgeRunManager::smhSplines.Clear();
+        gpAPIBSpline = mpPreviousSpline;
+        VantorFixture::TearDown();
     }
 
     // The calls each stand-in check-owning module of list 0 received, in
     // list order of the module classes; the crawl's walk onto a wall, which
     // resets its hold timer when no wall is ahead, counts 1 once it ran; the
     // swing from the ground and the indoor swing, the reads of their swing
-    // button; for the selector, how many of its two permissions (rush,
+    // button; the ledge run's walk-on, its searches for a ledge; for the
+    // selector, how many of its two permissions (rush,
     // airborne) the walk raised.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
                 h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
-                mInputReads[kInputWebSwing],     h.GetLedgeRun().GetCheckCalls(),
+                mInputReads[kInputWebSwing],     smuiLedgeSearches,
                 SelectorPermissions()};
     }
 
@@ -57,6 +80,11 @@ protected:
     }
 
     void SetGroupByMessage(uint8_t group) { Send(0x69E40CA0, &group); }
+
+    static constexpr float kfFarAway = 1000.0f;
+    static inline uint32_t smuiLedgeSearches = 0;
+    APIBSpline mSpline;
+    APIBSpline* mpPreviousSpline = nullptr;
 
     Vantor* mpHero = nullptr;
 };
@@ -294,7 +322,7 @@ TEST_F(VantorTransitionsTest, TheWalkStopsAtTheFirstPassingCheck)
     mpHero->GetPhoto().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
     EXPECT_EQ(mpHero->GetPhoto().GetCheckCalls(), 1u);
-    EXPECT_EQ(mpHero->GetLedgeRun().GetCheckCalls(), 0u);
+    EXPECT_EQ(smuiLedgeSearches, 0u);
     EXPECT_EQ(SelectorPermissions(), 0u);
     Switch();
     EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_PHOTO);
