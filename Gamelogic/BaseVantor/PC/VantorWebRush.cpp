@@ -321,12 +321,15 @@ void VantorWebRush::EnterMoveIn(uint32_t previous)
     if (previous != STATE_MOVEOUT && PlayerData::smPlayerInfo.muiPlayerContext != kIndoorContext)
         SetUpCamera(mTargetGhost);
     KillWebRushFX();
-    if (!SelectInAndAllTravels()) {
+    const bool bounce = previous == STATE_MOVEOUT || previous == STATE_LEDGERUN || previous == STATE_WALLRUN;
+    if (!SelectInAndAllTravels(bounce, previous)) {
         SetNextState(kLeaveState, 0);
         return;
     }
+    CreateMoveSpline(nullptr);
     mfElapsed = 0.0f;
     mfTravelStart = 0.0f;
+    mfHeightOffset = 0.0f;
     if (mInMove.iEntry == -1)
         SetNextState(STATE_MOVE, 0);
     mbFromStagedEvent = 0;

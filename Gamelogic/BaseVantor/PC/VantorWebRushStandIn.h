@@ -17,6 +17,8 @@ public:
     static bool CheckAirborneContinuity(const WebRushGhost&) { return false; }
     static bool FindChainHop(const WebRushGhost&, WebRushGhost&) { return false; }
     static bool CheckCurveBall(const WebRushGhost&) { return true; }
+    // Whether the rush runs along the wall it starts on.
+    static bool CheckChangeWallToWall() { return false; }
     static bool IsAllowNextMove(const BXVector3&) { return true; }
     static GameObjHandle GetListener() { return kNoGameObjHandle; }
     static bool CheckWebSwing(float) { return false; }
