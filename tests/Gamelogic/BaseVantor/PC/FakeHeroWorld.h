@@ -28,6 +28,7 @@
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSFollowPosition.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
@@ -141,6 +142,13 @@ public:
             std::memcpy(out, &Current()->mMoveByAnim, sizeof(PSMoveByAnimationParams));
         };
         mPhysic.ModuleSetParams = [](unsigned int, const void* in) {
+            uint32_t tag;
+            std::memcpy(&tag, in, sizeof(tag));
+            if (tag == PSFollowPositionParams::kTag) {
+                std::memcpy(&Current()->mFollow, in, sizeof(PSFollowPositionParams));
+                Current()->mFollowTrace.push_back(Current()->mFollow.target);
+                return;
+            }
             std::memcpy(&Current()->mMoveByAnim, in, sizeof(PSMoveByAnimationParams));
             ++Current()->muiModuleWrites;
         };
@@ -183,6 +191,9 @@ public:
         };
         mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
             return FakeGetParamBlock(Current()->mBlocks, Current()->mParamBlocks, resource);
+        };
+        mResource.GetParamBlockCount = [](ResourceHandle resource) -> uint32_t {
+            return Current()->mBlocks.count(resource) != 0 ? 1u : 0u;
         };
         mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
         mObject = {};
@@ -386,6 +397,8 @@ public:
     std::vector<GameObjHandle> mSpawned;
     PSPhysicParams mParams;
     PSMoveByAnimationParams mMoveByAnim;
+    PSFollowPositionParams mFollow;
+    std::vector<BUVector3> mFollowTrace;
     uint32_t muiContext = 0;
     uint32_t muiPhysicFlags = 0;
     uint32_t muiModuleWrites = 0;

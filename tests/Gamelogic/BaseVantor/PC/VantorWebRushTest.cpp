@@ -1,6 +1,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -36,6 +38,51 @@ constexpr GameObjHandle kAlertManager = 0xA1E7;
 constexpr GameObjHandle kCombatTable = 0xC7AB;
 constexpr GameObjHandle kHero = FakeHero::kSelf;
 constexpr float kFrame = 0.05f;
+constexpr uint32_t kOutdoorMoves = 0x0E75F8D1;
+// Move block: header, the table words, then one In row for the ground.
+constexpr uint32_t kMoveBlockBytes = 72;
+constexpr uint32_t kRowBytes = 56;
+constexpr uint32_t kInTableOffset = 16;
+constexpr uint32_t kInCue = 0x1A01;
+constexpr uint32_t kOutTableOffset = 20;
+constexpr uint32_t kOutCue = 0x1A02;
+constexpr float kOutDuration = 0.5f;
+
+template <class T>
+void Put(std::vector<uint8_t>& bytes, size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof(value));
+}
+
+// A travel row: elevation window, cue, distances and surface.
+void PutRow(std::vector<uint8_t>& bytes, size_t at, float elevation, float tolerance, uint32_t cue, float minDistance,
+            float maxDistance, uint32_t surfaceOrYaw, float yawTolerance = 0.0f)
+{
+    Put(bytes, at, kRowBytes);
+    Put(bytes, at + 12, elevation);
+    Put(bytes, at + 16, tolerance);
+    Put(bytes, at + 20, cue);
+    Put(bytes, at + 32, minDistance);
+    Put(bytes, at + 36, maxDistance);
+    Put(bytes, at + 52, surfaceOrYaw);
+    if (bytes.size() >= at + 60)
+        Put(bytes, at + 56, yawTolerance);
+}
+
+// A move block with one In row from the ground covering any rush.
+std::vector<uint8_t> GroundMoveBlock()
+{
+    std::vector<uint8_t> bytes(kMoveBlockBytes + 2 * kRowBytes, 0);
+    const uint32_t header[] = {kMoveBlockBytes + 2 * kRowBytes, WebRushMoveParams::kTypeId, 1};
+    std::memcpy(bytes.data(), header, sizeof(header));
+    Put(bytes, kInTableOffset, static_cast<uint16_t>(kMoveBlockBytes - kInTableOffset));
+    Put(bytes, kInTableOffset + 2, static_cast<uint16_t>(1));
+    PutRow(bytes, kMoveBlockBytes, 0.0f, 90.0f, kInCue, 0.0f, 1000.0f, VantorWebRush::kSurfaceGround);
+    Put(bytes, kOutTableOffset, static_cast<uint16_t>(kMoveBlockBytes + kRowBytes - kOutTableOffset));
+    Put(bytes, kOutTableOffset + 2, static_cast<uint16_t>(1));
+    PutRow(bytes, kMoveBlockBytes + kRowBytes, 0.0f, 90.0f, kOutCue, 0.0f, 1000.0f, VantorWebRush::kSurfaceGround);
+    return bytes;
+}
 
 // A main module the rush may start from: its situation bits and type.
 class PreviousModule : public VantorModule {
@@ -63,6 +110,8 @@ protected:
         AlertManager::smhAlertManager = kAlertManager;
         CombatTableManager::smhCombatTableManager = kCombatTable;
         VantorWebRushStandIn::Reset();
+        mWorld.mBlocks[kOutdoorMoves] = GroundMoveBlock();
+        mWorld.mfAnimDuration = kOutDuration;
         mpHero = std::make_unique<FakeHero>();
         PlayerData::smPlayerInfo.mhHero = kHero;
         mpHero->Run(&Hero().GetGroundMove());
