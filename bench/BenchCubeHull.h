@@ -16,8 +16,10 @@ class BenchCubeHull {
 public:
     explicit BenchCubeHull(float h)
     {
-        const uint16_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
-                                      {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+        // Each face's loop runs counter-clockwise seen from outside, so that
+        // every edge's side plane faces out of its face.
+        const uint16_t faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
         const uint16_t counts[4] = {8, 6, 24, 0};
         mWords.assign(CMConvexHullDef::StoredSize(8, 6, 24, 0) / 4, 0u);
         uint8_t* bytes = reinterpret_cast<uint8_t*>(mWords.data());

@@ -19,10 +19,14 @@
 // function several times while it settles the iteration count, and only the
 // last call (the longest) is the reported run: a reference keeps only the
 // calls with its largest iteration count, so short, cold calibration runs
-// never enter the ratio. With --benchmark_repetitions every repetition reuses
-// that count and runs before the first of ours, so a ratio divides by the
-// median of the reference's repetitions, not by whichever ran last.
+// never enter the ratio.
 //
+// Repetitions are interleaved: the bench programs' main (BenchMain.cpp)
+// takes --benchmark_repetitions=N as N rounds of the whole program, one
+// repetition each, so every pair runs reference, ours, reference, ours, ...
+// and a change of load on the machine hits both sides. A ratio divides by
+// the reference's run of the same round; after the last round the main
+// prints each ratio's median over the rounds, with its lowest and highest.
 // A comparison is only fair when both sides do the same work: each checks
 // that in its set-up with FailUnlessSameWork, which stops the benchmark with
 // an error (and no ratio) when they differ.
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,8 +110,16 @@ inline void RecordReference(const benchmark::State& state, const std::string& ke
     reference.nsPerIteration.push_back(nsPerIteration);
 }
 
-// Adds counter name = nsPerIteration / the median of the reference's
-// repetitions; nothing when the reference did not run (filtered out).
+// The counter names ReportRatio has set, which the main sums up over the
+// rounds.
+inline std::set<std::string>& BenchRatioNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+// Adds counter name = nsPerIteration / the reference's time in this round;
+// nothing when the reference did not run (filtered out).
 inline void ReportRatio(benchmark::State& state, const char* name, const std::string& key, double nsPerIteration)
 {
     host::SystemAllocationScope system;
@@ -114,8 +127,10 @@ inline void ReportRatio(benchmark::State& state, const char* name, const std::st
     if (found == BenchReferences().end())
         return;
     const double reference = Median(found->second.nsPerIteration);
-    if (reference > 0.0)
-        state.counters[name] = nsPerIteration / reference;
+    if (reference <= 0.0)
+        return;
+    state.counters[name] = nsPerIteration / reference;
+    BenchRatioNames().insert(name);
 }
 
 // False, with the benchmark stopped on an error and the difference printed,

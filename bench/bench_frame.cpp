@@ -1,10 +1,11 @@
-// Whole frames of the game, headless: the engine runs the sample ROM's
-// frame loop for a number of frames under the virtual clock, and the same
+// Whole frames of the game, headless: the engine runs a level's frame loop
+// for a number of frames under the virtual clock (the sample ROM, and the
+// hero's machinery level with the hero standing at its start), and the same
 // harness runs a ROM whose main package holds nothing (the engine's bare
 // frame loop) as the reference. Reports the time per frame of both, their
-// ratio, and the share of the 1/60 s frame budget the sample ROM takes;
-// and the sample ROM's frame with the GPU only recording its draws, so the
-// software rasteriser's share of the frame is the difference.
+// ratio, and the share of the 1/60 s frame budget the level takes; and the
+// level's frame with the GPU only recording its draws, so the software
+// rasteriser's share of the frame is the difference.
 // Time is the CPU time of every thread of the process: the frame pacing's
 // waits, which take real time under the virtual clock, do not count.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,10 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "host/applet.h"
 #include "host/gpu.h"
 #include "host/host.h"
@@ -93,11 +98,18 @@ double RunFrames(const char* romDir, const char* gpuMode = host::kGpuModeSoft)
     gpMemoryMgr = nullptr;
     new (&BUDbvtNodePool::sPool) BUPool<BUDbvtNode<void>, 16, false>();
     BUThreadDataMgr::SetTlsValue(previousRecord);
+    // The game's statics that outlive a run (the camera manager's and the
+    // player's handles, the shared random generator) start the next run,
+    // of whichever level, as in a fresh process.
+    CameraManager::smhMyHandle = kNoGameObjHandle;
+    BaseCameraController::ResetAlternateInput();
+    PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
+    MathUtil::smRandGen.SetSeed(0);
     host::TestShutDown();
     return elapsed;
 }
 
-void BM_FrameSampleRomAgainstEmptyLoop(benchmark::State& state)
+void BM_FrameAgainstEmptyLoop(benchmark::State& state, const char* romDir)
 {
     // The pools and tables that outlive a run are grown once, from the C
     // library, so that nothing of them lies in a run's heap.
@@ -112,8 +124,8 @@ void BM_FrameSampleRomAgainstEmptyLoop(benchmark::State& state)
     double recordSeconds = 0.0;
     for (auto _ : state) {
         const double empty = RunFrames(nullptr);
-        const double sample = RunFrames(GAME_SAMPLE_ROM_DIR);
-        recordSeconds += RunFrames(GAME_SAMPLE_ROM_DIR, host::kGpuModeRecord);
+        const double sample = RunFrames(romDir);
+        recordSeconds += RunFrames(romDir, host::kGpuModeRecord);
         emptySeconds += empty;
         sampleSeconds += sample;
         state.SetIterationTime(sample / kFrames);
@@ -127,6 +139,13 @@ void BM_FrameSampleRomAgainstEmptyLoop(benchmark::State& state)
     state.counters["ratio_to_empty_loop"] = emptyPerFrame > 0.0 ? samplePerFrame / emptyPerFrame : 0.0;
     state.counters["share_of_budget"] = samplePerFrame / kFrameBudgetSeconds;
 }
-BENCHMARK(BM_FrameSampleRomAgainstEmptyLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FrameAgainstEmptyLoop, sample_rom, GAME_SAMPLE_ROM_DIR)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_FrameAgainstEmptyLoop, machinery_level, GAME_HERO_MACHINERY_DIR)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5);
 
 } // namespace

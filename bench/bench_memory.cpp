@@ -2,8 +2,13 @@
 // same run: small allocate/free pairs (served by the small-block chain), a
 // mixed-size working set, and pool objects, 48-byte heap blocks and
 // mixed-size heap blocks replaced one at a time among 1,000, 16,000 and
-// 100,000 live ones. Each case reports "ratio", its time over
-// malloc's; the pool also "over_locks", its time over two empty holds of an
+// 100,000 live ones, and the same live mixed-size blocks replaced in
+// batches: 64 random blocks freed, then 64 of other sizes taken, then every
+// cache line of the new ones written. One at a time, both sides' per-thread
+// caches hand back the block just freed (and glibc's writes into it, where
+// ours leaves it untouched until it is reused); the batches reach the search
+// through the chain of small heaps and pay for the memory they hand out.
+// Each case reports "ratio", its time over malloc's; the pool also "over_locks", its time over two empty holds of an
 // engine lock, what a pair would cost at least if each call took the pool's
 // lock (the thread's cache of released slots spares it).
 // Every case runs with a second thread alive, as in the game.
@@ -275,6 +280,91 @@ void BM_ManagerLiveBlocks(benchmark::State& state)
     ReportRatio(state, "ratio", Key("heap-live", state), ns);
 }
 
+constexpr size_t kBatch = 64;
+constexpr size_t kCacheLine = 64;
+// A new block's size is never the freed one's: this is added when it would be.
+constexpr unsigned kOtherSizeStep = 16;
+
+// Writes one byte in every cache line of a block, as a caller filling it would.
+void Touch(void* block, unsigned size)
+{
+    auto* bytes = static_cast<volatile uint8_t*>(block);
+    for (size_t at = 0; at < size; at += kCacheLine)
+        bytes[at] = static_cast<uint8_t>(at);
+}
+
+// Keeps state.range(0) mixed-size blocks alive; each iteration frees kBatch
+// distinct random ones, then allocates kBatch of other sizes in their
+// places, then touches them. The time is per block replaced.
+template <class AllocFn, class FreeFn>
+double ReplaceBatched(benchmark::State& state, AllocFn alloc, FreeFn release)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    std::vector<void*> live(count);
+    std::vector<unsigned> sizes(count);
+    uint32_t sizeSeed = 7;
+    bool refused = false;
+    for (size_t i = 0; i < count; ++i) {
+        sizes[i] = MixedSize(sizeSeed);
+        live[i] = alloc(sizes[i]);
+        refused |= live[i] == nullptr;
+    }
+    uint32_t seed = 1;
+    size_t slots[kBatch];
+    BenchTimer timer;
+    for (auto _ : state) {
+        for (size_t& slot : slots) {
+            slot = NextRandom(seed) % count;
+            while (live[slot] == nullptr)
+                slot = (slot + 1) % count;
+            release(live[slot]);
+            live[slot] = nullptr;
+        }
+        for (const size_t slot : slots) {
+            unsigned size = MixedSize(sizeSeed);
+            if (size == sizes[slot])
+                size += kOtherSizeStep;
+            sizes[slot] = size;
+            live[slot] = alloc(size);
+            refused |= live[slot] == nullptr;
+        }
+        for (const size_t slot : slots)
+            if (live[slot] != nullptr)
+                Touch(live[slot], sizes[slot]);
+    }
+    const double ns = timer.NsPerIteration(state) / kBatch;
+    for (void* p : live)
+        release(p);
+    if (refused) {
+        state.SkipWithError("an allocation was refused: the sides did not do the same work");
+        return 0.0;
+    }
+    state.counters["ns_per_block"] = ns;
+    return ns;
+}
+
+void BM_MallocBatchedMixed(benchmark::State& state)
+{
+    RunAsInTheGame();
+    const double ns = ReplaceBatched(
+        state, [](unsigned size) { return std::malloc(size); }, std::free);
+    RecordReference(state, Key("heap-batched", state), ns);
+}
+
+void BM_ManagerBatchedMixed(benchmark::State& state)
+{
+    RunAsInTheGame();
+    MMMemoryMgr* mgr = Manager();
+    if (mgr == nullptr) {
+        state.SkipWithError("cannot map the heap");
+        return;
+    }
+    const double ns = ReplaceBatched(
+        state, [mgr](unsigned size) { return mgr->Alloc(size, 16, MEMHEAP_MAIN, 0); }, MMHeap<MMNode>::Free);
+    mgr->Update();
+    ReportRatio(state, "ratio", Key("heap-batched", state), ns);
+}
+
 void BM_TwoLockHolds(benchmark::State& state)
 {
     RunAsInTheGame();
@@ -318,5 +408,7 @@ BENCHMARK(BM_MallocLiveBlocks)->Arg(1000)->Arg(16000)->Arg(100000);
 BENCHMARK(BM_ManagerLiveBlocks)->Arg(1000)->Arg(16000)->Arg(100000);
 BENCHMARK(BM_MallocLiveMixed)->Arg(1000)->Arg(16000)->Arg(100000);
 BENCHMARK(BM_ManagerLiveMixed)->Arg(1000)->Arg(16000)->Arg(100000);
+BENCHMARK(BM_MallocBatchedMixed)->Arg(1000)->Arg(16000)->Arg(100000);
+BENCHMARK(BM_ManagerBatchedMixed)->Arg(1000)->Arg(16000)->Arg(100000);
 BENCHMARK(BM_TwoLockHolds);
 BENCHMARK(BM_PoolLiveObjects)->Arg(1000)->Arg(16000)->Arg(100000);

@@ -142,14 +142,14 @@ public:
     }
 
     // The manager's search alone; its status.
-    uint8_t Search(PathfindingManager::PathfindingModule& module, const Pair& pair)
+    uint8_t Search(PathfindingModule& module, const Pair& pair)
     {
         Prepare(module, pair);
         mManager->FindPath(module);
         return module.mucStatus;
     }
     // The whole request: projections, straight test, search, corridor.
-    uint8_t Request(PathfindingManager::PathfindingModule& module, const Pair& pair)
+    uint8_t Request(PathfindingModule& module, const Pair& pair)
     {
         Prepare(module, pair);
         mManager->PreFindPath(module);
@@ -173,7 +173,7 @@ public:
     // disagree on finding a corridor.
     bool Check(benchmark::State& state)
     {
-        PathfindingManager::PathfindingModule module;
+        PathfindingModule module;
         uint32_t overflows = 0;
         float worst = 0.0f;
         for (const Pair& pair : mPairs) {
@@ -200,7 +200,7 @@ public:
     const std::vector<Pair>& Pairs() const { return mPairs; }
 
 private:
-    void Prepare(PathfindingManager::PathfindingModule& module, const Pair& pair) const
+    void Prepare(PathfindingModule& module, const Pair& pair) const
     {
         const NMNavMeshTriInfos* tris = mMap->GetTriangles(0);
         PathRequestSettings& r = module.mRequest;
@@ -284,7 +284,7 @@ void BM_NavPathQuery(benchmark::State& state)
     Scene scene(static_cast<uint32_t>(state.range(0)));
     if (!scene.Check(state))
         return;
-    PathfindingManager::PathfindingModule module;
+    PathfindingModule module;
     BenchTimer timer;
     size_t at = 0;
     for (auto _ : state)
@@ -300,7 +300,7 @@ void BM_NavPathRequest(benchmark::State& state)
     Scene scene(static_cast<uint32_t>(state.range(0)));
     if (!scene.Check(state))
         return;
-    PathfindingManager::PathfindingModule module;
+    PathfindingModule module;
     BenchTimer timer;
     size_t at = 0;
     for (auto _ : state)

@@ -1,24 +1,31 @@
-// Whole physics steps of two scenes, in our physics world and in Bullet
-// (the reference): 1,000 boxes dropped in a grid onto a floor, and a
-// pyramid of boxes ten levels high, each stepped 600 times at 1/60 s. The
-// ratio and the time per step count the steps only (CPU time of the step
-// loop): building and tearing down a world is not a step. The benchmark's
-// own time column still includes them. Our boxes'
-// primitives are moved with their bodies after every step. Both worlds use
-// the same friction (0.5 a body, so 0.25 a contact) and no restitution;
+// Whole physics steps in our physics world and in Bullet (the reference),
+// each scene stepped exactly 600 times at 1/60 s on both sides: 1,000 boxes
+// dropped in a grid onto a floor (with sleeping on, and all awake: sleeping
+// off on both sides, as for the columns of 1,000), a pyramid of boxes ten
+// levels high, 200 mixed bodies (boxes, spheres, capsules and cube hulls)
+// dropped on the sample street, and columns of ten boxes at 100, 1,000 and
+// 4,000 bodies, whose time per body and step should stay about the same as
+// the bodies grow. Our world
+// stands on the street's collision map and on a ground map; Bullet's on
+// static boxes of the same places (on a two-triangle mesh its towers fall).
+// The ratio and the time per step count the steps only (CPU time of each
+// step): building and tearing down a world is not a step, nor is moving our
+// primitives with their bodies after a step, which Bullet has no need of
+// (reported apart as follow_ns_per_step). Both worlds use the same masses,
+// inertia and friction (0.5 a body, so 0.25 a contact) and no restitution;
 // beside the time each reports what its world did at the end: the
-// broad-phase pairs, the manifolds, the contact points, the boxes awake and
-// the highest box's centre.
-// Beside them, our world alone: 200 mixed bodies (boxes, spheres, capsules
-// and cube hulls) dropped on the sample street's collision map, and columns
-// of ten boxes on a ground map at 100, 1,000 and 4,000 bodies, whose time
-// per body and step should stay about the same as the bodies grow.
+// broad-phase pairs, the manifolds, the contact points, the bodies awake
+// and the highest and lowest bodies' centres. Our run fails when its
+// outcome is not Bullet's: a different highest body (a tower fell on one
+// side only), a different lowest (a body fell through the ground on one
+// side only) or contact points out of a band around Bullet's.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +73,15 @@ constexpr float kCapsuleHalfHeight = 0.4f;
 constexpr int kColumnHeight = 10;
 constexpr float kGroundHalf = 100.0f;
 constexpr uint32_t kGroundFlags = 0x1;
+// Bullet's stand-in for a wall quad of the street: a box this thin.
+constexpr float kWallHalfThickness = 0.05f;
+// Our outcome against Bullet's: the highest and lowest bodies' centres within half a box,
+// the contact points within this band of Bullet's count.
+constexpr double kHeightTolerance = kHalf;
+// Beyond any body's height: the start of a search for the highest and lowest.
+constexpr double kFar = 1e30;
+constexpr double kContactsLow = 0.75;
+constexpr double kContactsHigh = 1.25;
 
 // What a world did, read after its last step.
 struct WorldTally {
@@ -74,8 +90,10 @@ struct WorldTally {
     double contacts = 0;
     double awake = 0;
     double highest = 0;
-    // CPU time of the step loop.
+    double lowest = 0;
+    // CPU time of the steps, and of moving our primitives after them.
     double stepNs = 0;
+    double followNs = 0;
 };
 
 void Report(benchmark::State& state, const WorldTally& tally)
@@ -85,6 +103,7 @@ void Report(benchmark::State& state, const WorldTally& tally)
     state.counters["contacts"] = tally.contacts;
     state.counters["awake"] = tally.awake;
     state.counters["highest"] = tally.highest;
+    state.counters["lowest"] = tally.lowest;
 }
 
 enum class Shape { kBox, kSphere, kCapsule, kHull };
@@ -160,9 +179,16 @@ BUVector3 HalfExtents(const BoxPlace& place)
     return place.mass > 0.0f ? BUVector3(kHalf, kHalf, kHalf) : BUVector3(kFloorHalf, kHalf, kFloorHalf);
 }
 
+// Every moving body has a box's inertia, on both sides, whatever its shape.
+BUVector3 BoxInertia(const BUVector3& h, float mass)
+{
+    const float k = mass / 3.0f;
+    return BUVector3(k * (h.y * h.y + h.z * h.z), k * (h.x * h.x + h.z * h.z), k * (h.x * h.x + h.y * h.y));
+}
+
 // One box of our world: an owner object, a one-primitive model and the body.
 struct OurBox {
-    OurBox(PSPhysicMgr& world, const BoxPlace& place)
+    OurBox(PSPhysicMgr& world, const BoxPlace& place, bool sleeping)
     {
         owner = new GOGameObj(0, GAMEOBJ_BASE);
         owner->flags |= GOGameObj::kFlagsFullyActive;
@@ -203,9 +229,7 @@ struct OurBox {
         body->mParams.gravity = BUVector3(0.0f, kGravity, 0.0f);
         body->mParams.friction = kFriction;
         if (place.mass > 0.0f) {
-            const BUVector3& h = half;
-            const float k = place.mass / 3.0f;
-            const BUVector3 inertia(k * (h.y * h.y + h.z * h.z), k * (h.x * h.x + h.z * h.z), k * (h.x * h.x + h.y * h.y));
+            const BUVector3 inertia = BoxInertia(half, place.mass);
             body->mInvLocalInertia.SetIdentity();
             body->mInvLocalInertia.m[0][0] = 1.0f / inertia.x;
             body->mInvLocalInertia.m[1][1] = 1.0f / inertia.y;
@@ -216,7 +240,7 @@ struct OurBox {
         // floor: an awake static body counts as one that moves, and would
         // wake whatever rests on it until it fell asleep itself.
         if (place.mass > 0.0f)
-            body->OverrideActivationState(PSBody::kStateActive);
+            body->OverrideActivationState(sleeping ? PSBody::kStateActive : PSBody::kStateNeverSleeps);
         world.Register(body, true);
         Follow();
     }
@@ -264,41 +288,59 @@ romwriter::Bytes GroundMap()
     return romwriter::CollisionMapChunk(map).Build();
 }
 
-// ground: a collision-map chunk the bodies fall on, or empty for none.
-WorldTally RunOurs(const std::vector<BoxPlace>& places, const romwriter::Bytes& ground = {})
+// A static box of Bullet's ground.
+struct StaticBox {
+    BUVector3 center;
+    BUVector3 half;
+};
+
+// A scene as both worlds see it: the bodies (a mass-0 body is a static
+// floor box on both sides), our collision map (empty for none) and Bullet's
+// static boxes in its place.
+struct Scene {
+    std::vector<BoxPlace> places;
+    romwriter::Bytes ourGround;
+    std::vector<StaticBox> bulletGround;
+    bool sleeping = true;
+};
+
+WorldTally RunOurs(const Scene& scene)
 {
     static const bool pools = (GOGameObj::StaticInit(), BUDbvtNodePool::StaticInit(), true);
     (void)pools;
     auto world = std::make_unique<PSPhysicMgr>();
     gpPhysicMgrPtr = world.get();
     world->Init();
-    std::unique_ptr<PSCollisionMap> map = ground.empty() ? nullptr : LoadMap(ground);
+    std::unique_ptr<PSCollisionMap> map = scene.ourGround.empty() ? nullptr : LoadMap(scene.ourGround);
     if (map != nullptr)
         world->Register(map.get());
     std::vector<std::unique_ptr<OurBox>> boxes;
-    for (const BoxPlace& place : places)
-        boxes.push_back(std::make_unique<OurBox>(*world, place));
-    const BenchTimer steps;
-    world->Update(kStep, 1.0f);
+    for (const BoxPlace& place : scene.places)
+        boxes.push_back(std::make_unique<OurBox>(*world, place, scene.sleeping));
+    WorldTally tally;
     for (int step = 0; step < kSteps; ++step) {
+        const BenchTimer stepTimer;
         world->Update(kStep, 1.0f);
+        tally.stepNs += stepTimer.ElapsedNs();
+        const BenchTimer followTimer;
         for (auto& box : boxes)
             box->Follow();
+        tally.followNs += followTimer.ElapsedNs();
     }
     benchmark::DoNotOptimize(boxes.back()->body->mWorld.m[3][1]);
-    WorldTally tally;
-    tally.stepNs = steps.ElapsedNs();
     tally.pairs = world->GetBroadPhase()->GetPairCache()->GetCount();
     tally.manifolds = world->GetManifoldMgr()->GetCount();
     for (const PSManifold* m = world->GetManifoldMgr()->GetHead(); m != nullptr; m = m->GetNext())
         tally.contacts += m->GetNumContacts();
-    tally.highest = -1e30;
+    tally.highest = -kFar;
+    tally.lowest = kFar;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (places[i].mass <= 0.0f)
+        if (scene.places[i].mass <= 0.0f)
             continue;
         const PSRigidBodyGO& body = *boxes[i]->body;
         tally.awake += body.mActivationState != PSBody::kStateSleeping ? 1 : 0;
         tally.highest = std::max(tally.highest, double(body.mWorld.m[3][1]));
+        tally.lowest = std::min(tally.lowest, double(body.mWorld.m[3][1]));
     }
     boxes.clear();
     if (map != nullptr)
@@ -307,7 +349,31 @@ WorldTally RunOurs(const std::vector<BoxPlace>& places, const romwriter::Bytes& 
     return tally;
 }
 
-WorldTally RunBullet(const std::vector<BoxPlace>& places)
+std::unique_ptr<btCollisionShape> BulletShape(const BoxPlace& place)
+{
+    const BUVector3 half = HalfExtents(place);
+    switch (place.shape) {
+    case Shape::kBox:
+        break;
+    case Shape::kSphere:
+        return std::make_unique<btSphereShape>(kSphereRadius);
+    case Shape::kCapsule:
+        return std::make_unique<btCapsuleShape>(kCapsuleRadius, 2.0f * kCapsuleHalfHeight);
+    case Shape::kHull: {
+        // Bullet rounds a hull by its collision margin: the corners sit that
+        // far inside, so that the rounded hull is our cube.
+        auto hull = std::make_unique<btConvexHullShape>();
+        const float h = kHalf - hull->getMargin();
+        for (int i = 0; i < 8; ++i)
+            hull->addPoint(btVector3(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h), false);
+        hull->recalcLocalAabb();
+        return hull;
+    }
+    }
+    return std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+}
+
+WorldTally RunBullet(const Scene& scene)
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
@@ -315,115 +381,181 @@ WorldTally RunBullet(const std::vector<BoxPlace>& places)
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
     world.setGravity(btVector3(0.0f, kGravity, 0.0f));
-    std::vector<std::unique_ptr<btBoxShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    for (const BoxPlace& place : places) {
-        const BUVector3 half = HalfExtents(place);
-        shapes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (place.mass > 0.0f)
-            shapes.back()->calculateLocalInertia(place.mass, inertia);
+    auto add = [&](std::unique_ptr<btCollisionShape> shape, const BUVector3& center, float mass,
+                   const BUVector3& inertia) {
+        shapes.push_back(std::move(shape));
         btTransform at;
         at.setIdentity();
-        at.setOrigin(btVector3(place.at.x, place.at.y, place.at.z));
+        at.setOrigin(btVector3(center.x, center.y, center.z));
         motions.push_back(std::make_unique<btDefaultMotionState>(at));
-        btRigidBody::btRigidBodyConstructionInfo info(place.mass, motions.back().get(), shapes.back().get(), inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, motions.back().get(), shapes.back().get(),
+                                                      btVector3(inertia.x, inertia.y, inertia.z));
         info.m_friction = kFriction;
         info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
+        if (mass > 0.0f && !scene.sleeping)
+            bodies.back()->setActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(bodies.back().get());
+    };
+    for (const BoxPlace& place : scene.places) {
+        const BUVector3 inertia = place.mass > 0.0f ? BoxInertia(HalfExtents(place), place.mass) : BUVector3(0, 0, 0);
+        add(BulletShape(place), place.at, place.mass, inertia);
     }
-    const BenchTimer steps;
-    for (int step = 0; step < kSteps; ++step)
-        world.stepSimulation(kStep, 1, kStep);
-    benchmark::DoNotOptimize(bodies.back()->getWorldTransform().getOrigin().y());
+    for (const StaticBox& ground : scene.bulletGround)
+        add(std::make_unique<btBoxShape>(btVector3(ground.half.x, ground.half.y, ground.half.z)), ground.center, 0.0f,
+            BUVector3(0, 0, 0));
     WorldTally tally;
-    tally.stepNs = steps.ElapsedNs();
+    for (int step = 0; step < kSteps; ++step) {
+        const BenchTimer stepTimer;
+        world.stepSimulation(kStep, 1, kStep);
+        tally.stepNs += stepTimer.ElapsedNs();
+    }
+    benchmark::DoNotOptimize(bodies.front()->getWorldTransform().getOrigin().y());
     tally.pairs = broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
     tally.manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
         tally.contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
-    tally.highest = -1e30;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (places[i].mass <= 0.0f)
+    tally.highest = -kFar;
+    tally.lowest = kFar;
+    for (std::size_t i = 0; i < scene.places.size(); ++i) {
+        if (scene.places[i].mass <= 0.0f)
             continue;
         tally.awake += bodies[i]->isActive() ? 1 : 0;
-        tally.highest = std::max(tally.highest, double(bodies[i]->getWorldTransform().getOrigin().y()));
+        const double y = bodies[i]->getWorldTransform().getOrigin().y();
+        tally.highest = std::max(tally.highest, y);
+        tally.lowest = std::min(tally.lowest, y);
     }
     for (auto& body : bodies)
         world.removeRigidBody(body.get());
     return tally;
 }
 
-using SceneFn = std::vector<BoxPlace> (*)();
+// Bullet's last outcome of each scene, which ours must match.
+std::map<std::string, WorldTally>& ReferenceTallies()
+{
+    static std::map<std::string, WorldTally> tallies;
+    return tallies;
+}
+
+// False, with the benchmark stopped, when our world's outcome is not Bullet's.
+bool SameOutcome(benchmark::State& state, const std::string& key, const WorldTally& ours)
+{
+    const auto found = ReferenceTallies().find(key);
+    if (found == ReferenceTallies().end())
+        return true;
+    const WorldTally& bullet = found->second;
+    const double contacts = bullet.contacts > 0 ? ours.contacts / bullet.contacts : 0.0;
+    const bool same = std::abs(ours.highest - bullet.highest) <= kHeightTolerance &&
+                      std::abs(ours.lowest - bullet.lowest) <= kHeightTolerance && contacts >= kContactsLow &&
+                      contacts <= kContactsHigh;
+    return FailUnlessSameWork(state, same,
+                              "highest body " + std::to_string(ours.highest) + " against " +
+                                  std::to_string(bullet.highest) + ", lowest " + std::to_string(ours.lowest) +
+                                  " against " + std::to_string(bullet.lowest) + ", contact points " +
+                                  std::to_string(ours.contacts) + " against " + std::to_string(bullet.contacts));
+}
+
+using SceneFn = const Scene& (*)();
 
 void BM_BulletSteps(benchmark::State& state, SceneFn scene, const char* key)
 {
-    const std::vector<BoxPlace> places = scene();
     double stepNs = 0;
     WorldTally tally;
     for (auto _ : state) {
-        tally = RunBullet(places);
+        tally = RunBullet(scene());
         stepNs += tally.stepNs;
     }
     const double perIteration = stepNs / static_cast<double>(state.iterations());
     RecordReference(state, key, perIteration);
+    ReferenceTallies()[key] = tally;
     Report(state, tally);
     state.counters["ns_per_step"] = perIteration / kSteps;
+    state.counters["ns_per_body_step"] = perIteration / kSteps / static_cast<double>(scene().places.size());
 }
 
 void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
 {
-    const std::vector<BoxPlace> places = scene();
     double stepNs = 0;
+    double followNs = 0;
     WorldTally tally;
     for (auto _ : state) {
-        tally = RunOurs(places);
+        tally = RunOurs(scene());
         stepNs += tally.stepNs;
+        followNs += tally.followNs;
     }
+    if (!SameOutcome(state, key, tally))
+        return;
     const double perIteration = stepNs / static_cast<double>(state.iterations());
     ReportRatio(state, "ratio", key, perIteration);
     Report(state, tally);
     state.counters["ns_per_step"] = perIteration / kSteps;
+    state.counters["ns_per_body_step"] = perIteration / kSteps / static_cast<double>(scene().places.size());
+    state.counters["follow_ns_per_step"] = followNs / static_cast<double>(state.iterations()) / kSteps;
 }
 
-// Our world alone on a collision map: the time per step, and per body and step.
-void BM_OurMapSteps(benchmark::State& state, const std::vector<BoxPlace>& places, const romwriter::Bytes& ground)
+const Scene& Grid()
 {
-    double stepNs = 0;
-    WorldTally tally;
-    for (auto _ : state) {
-        tally = RunOurs(places, ground);
-        stepNs += tally.stepNs;
-    }
-    const double perStep = stepNs / static_cast<double>(state.iterations()) / kSteps;
-    Report(state, tally);
-    state.counters["ns_per_step"] = perStep;
-    state.counters["ns_per_body_step"] = perStep / static_cast<double>(places.size());
+    static const Scene scene{GridScene(), {}, {}, true};
+    return scene;
 }
 
-void BM_OurMixedSteps(benchmark::State& state)
+const Scene& GridAllAwake()
 {
-    static const std::vector<BoxPlace> places = MixedScene();
-    static const romwriter::Bytes street = SampleCollisionMap().Build();
-    BM_OurMapSteps(state, places, street);
+    static const Scene scene{GridScene(), {}, {}, false};
+    return scene;
 }
 
-void BM_OurColumnSteps(benchmark::State& state)
+const Scene& Pyramid()
 {
-    const std::vector<BoxPlace> places = ColumnsScene(static_cast<int>(state.range(0)));
-    static const romwriter::Bytes ground = GroundMap();
-    BM_OurMapSteps(state, places, ground);
+    static const Scene scene{PyramidScene(), {}, {}, true};
+    return scene;
+}
+
+// The street: its floor and walls, for Bullet as static boxes (a wall is a
+// quad in the x-y plane).
+const Scene& Mixed()
+{
+    static const Scene scene = [] {
+        Scene made{MixedScene(), SampleCollisionMap().Build(), {}, true};
+        const float f = samplestreet::kFloorHalfSize;
+        made.bulletGround.push_back({BUVector3(samplestreet::kFloorCenter[0], samplestreet::kFloorCenter[1] - kHalf,
+                                               samplestreet::kFloorCenter[2]),
+                                     BUVector3(f, kHalf, f)});
+        for (const auto& wall : samplestreet::kWalls)
+            made.bulletGround.push_back(
+                {BUVector3(wall[0], wall[1], wall[2]),
+                 BUVector3(samplestreet::kWallHalfWidth, samplestreet::kWallHalfHeight, kWallHalfThickness)});
+        return made;
+    }();
+    return scene;
+}
+
+template <int kCount, bool kSleeping = true>
+const Scene& Columns()
+{
+    static const Scene scene{ColumnsScene(kCount),
+                             GroundMap(),
+                             {{BUVector3(0.0f, -kHalf, 0.0f), BUVector3(kGroundHalf, kHalf, kGroundHalf)}},
+                             kSleeping};
+    return scene;
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_BulletSteps, boxes_1000, GridScene, "steps/boxes")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OurSteps, boxes_1000, GridScene, "steps/boxes")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BulletSteps, pyramid_10, PyramidScene, "steps/pyramid")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OurSteps, pyramid_10, PyramidScene, "steps/pyramid")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OurMixedSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OurColumnSteps)->Arg(100)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+#define PHYSICS_PAIR(name, scene, iterations)                                                                          \
+    BENCHMARK_CAPTURE(BM_BulletSteps, name, scene, "steps/" #name)                                                     \
+        ->Iterations(iterations)                                                                                       \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_OurSteps, name, scene, "steps/" #name)->Iterations(iterations)->Unit(benchmark::kMillisecond)
+
+PHYSICS_PAIR(boxes_1000, Grid, 1);
+PHYSICS_PAIR(boxes_1000_all_awake, GridAllAwake, 1);
+PHYSICS_PAIR(pyramid_10, Pyramid, 3);
+PHYSICS_PAIR(mixed_200, Mixed, 1);
+PHYSICS_PAIR(columns_100, Columns<100>, 1);
+PHYSICS_PAIR(columns_1000, Columns<1000>, 1);
+PHYSICS_PAIR(columns_1000_all_awake, (Columns<1000, false>), 1);
+PHYSICS_PAIR(columns_4000, Columns<4000>, 1);

@@ -12,7 +12,11 @@
 // per millisecond of CPU time), "dsp_frame_share" and "game_frame_share"
 // (one frame's CPU time over a 160-sample DSP frame and over a 1/60 s game
 // frame), and for the engine "perform_game_frame_share", the lower engine's
-// update alone (without the host mix) over a game frame.
+// update alone (without the host mix) over a game frame. Most of the
+// engine's time is the host DSP's mix, which stands in for the handheld's
+// DSP: "engine_share" and "host_mix_share" split each frame's time between
+// the sound engine's own update and that mix, and "engine_ns_per_frame" is
+// the update's time alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -415,12 +419,15 @@ void BM_LowerEngineVoiceMix(benchmark::State& state)
     if (!SetUpRun(state, world, run))
         return;
     int64_t performNs = 0;
+    int64_t mixNs = 0;
     BenchTimer timer;
     for (auto _ : state) {
         const int64_t start = ThreadCpuNs();
         CSeLEngine::Perform();
-        performNs += ThreadCpuNs() - start;
+        const int64_t performed = ThreadCpuNs();
         nn::snd::SendParameterToDsp();
+        performNs += performed - start;
+        mixNs += ThreadCpuNs() - performed;
     }
     const double ns = timer.NsPerIteration(state);
     ReportRatio(state, "ratio", Key(state), ns);
@@ -429,6 +436,10 @@ void BM_LowerEngineVoiceMix(benchmark::State& state)
     state.counters["perform_game_frame_share"] =
         static_cast<double>(performNs) / static_cast<double>(state.iterations()) / kGameFrameNs;
     state.counters["check_max_diff_lsb"] = run.maxDifference;
+    const double parts = static_cast<double>(performNs + mixNs);
+    state.counters["engine_share"] = parts > 0.0 ? static_cast<double>(performNs) / parts : 0.0;
+    state.counters["host_mix_share"] = parts > 0.0 ? static_cast<double>(mixNs) / parts : 0.0;
+    state.counters["engine_ns_per_frame"] = static_cast<double>(performNs) / static_cast<double>(state.iterations());
 }
 
 // N PCM16 voices at 8, 16 and 24 (every DSP voice), and 24 DSP-ADPCM voices.

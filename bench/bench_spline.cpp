@@ -1,8 +1,8 @@
 // Spline queries as an object moving along a path makes them every frame:
 // a position by distance, searched from the caller's cursor, against a
 // binary search of the samples (std::upper_bound) for the same segment;
-// and the zone's point-in-zone test against the same polygon test without
-// its bounding-sphere rejection.
+// and the zone's point-in-zone test against a sphere reject and polygon test
+// over a world sphere and inverse matrix worked out once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,28 +142,59 @@ std::vector<BUVector3> Probes()
     return probes;
 }
 
-// Reference: the height and polygon test alone, inverting the matrix every time.
-void BM_ZonePointPolygonReference(benchmark::State& state)
-{
-    GOZone& zone = Zone();
-    const std::vector<BUVector3> probes = Probes();
-    size_t next = 0;
-    BenchTimer timer;
-    for (auto _ : state) {
-        BUMatrix inverse;
-        zone.worldMatrix.Invert(inverse);
+// The reference as a careful engineer would write it for a zone that does
+// not move: the zone's world bounding sphere and inverse matrix worked out
+// once, a sphere reject, then the height and polygon test.
+class ZonePointReference {
+public:
+    explicit ZonePointReference(const GOZone& zone) : mZone(zone)
+    {
+        zone.worldMatrix.Invert(mInverse);
+        zone.worldMatrix.TransformPoint(mCentre, zone.localSphere.mCenter);
+        mRadiusSq = zone.localSphere.mRadius * zone.localSphere.mRadius;
+    }
+
+    bool Contains(const BUVector3& p) const
+    {
+        if ((p - mCentre).LengthSq() >= mRadiusSq)
+            return false;
         BUVector3 q;
-        inverse.TransformPoint(q, probes[next++ % probes.size()]);
+        mInverse.TransformPoint(q, p);
+        if (q.y < 0.0f || q.y > mZone.height)
+            return false;
         bool inside = false;
-        for (size_t i = 0, j = zone.points.size() - 1; i < zone.points.size(); j = i++) {
-            const BUVector3& a = zone.points[j];
-            const BUVector3& b = zone.points[i];
+        const std::vector<BUVector3>& points = mZone.points;
+        for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            const BUVector3& a = points[j];
+            const BUVector3& b = points[i];
             if (((q.z > a.z && q.z <= b.z) || (q.z > b.z && q.z <= a.z)) &&
                 a.x + (q.z - a.z) / (b.z - a.z) * (b.x - a.x) < q.x)
                 inside = !inside;
         }
-        benchmark::DoNotOptimize(inside && q.y >= 0.0f && q.y <= zone.height);
+        return inside;
     }
+
+private:
+    const GOZone& mZone;
+    BUMatrix mInverse;
+    BUVector3 mCentre;
+    float mRadiusSq;
+};
+
+void BM_ZonePointPolygonReference(benchmark::State& state)
+{
+    GOZone& zone = Zone();
+    const std::vector<BUVector3> probes = Probes();
+    const ZonePointReference reference(zone);
+    bool same = true;
+    for (const BUVector3& probe : probes)
+        same &= reference.Contains(probe) == zone.IsPointInZone(probe);
+    if (!FailUnlessSameWork(state, same, "a probe is inside on one side only"))
+        return;
+    size_t next = 0;
+    BenchTimer timer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reference.Contains(probes[next++ % probes.size()]));
     RecordReference(state, "zone point", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_ZonePointPolygonReference);

@@ -200,10 +200,11 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc
         return nullptr;
     const uint32_t type = GORecordU32(head);
     ParseInfo(head + 4, scratch);
-    // Stand-in: emitters are passed over whole until they land. Types
-    // outside 257..264 build nothing; a short 3D-object record builds nothing.
+    // Types outside 257..264 build nothing; a short 3D-object record builds nothing.
     GOGameObj* object = nullptr;
-    if (type == GAMEOBJ_BASE) {
+    if (type == GAMEOBJ_EMITTER) {
+        object = BuildEmitter(first, nameCrc, scratch);
+    } else if (type == GAMEOBJ_BASE) {
         object = BuildPlainObject(nameCrc, scratch);
         if (!object)
             mPackage.ReportCreationFailure("object", nameCrc, "out of memory");
@@ -239,14 +240,16 @@ GOGameObj* GOGameObjLoader::BuildPlainObject(unsigned int nameCrc, const CMChunk
     return new GOGameObj(nameCrc, GAMEOBJ_BASE);
 }
 
-// Stand-in: motion trails, emissions and force fields arrive with 3D objects
-// and emitters and are passed over until then. False when the list breaks
-// before the end of chunk 511 or a type sub-chunk is refused.
+// Stand-in: motion trails arrive with 3D objects and are passed over until
+// then. False when the list breaks before the end of chunk 511 or a type
+// sub-chunk is refused.
 bool GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj* object)
 {
     LDChunk sub;
+    unsigned emissions = 0;
+    unsigned fields = 0;
     while (info511.ReadSub(sub, mStream)) {
-        if (!LoadTypeSubChunk(sub, object))
+        if (!LoadTypeSubChunk(sub, object) || !LoadEmitterSubChunk(sub, object, emissions, fields))
             return false;
     }
     return info511.IsListEnded();

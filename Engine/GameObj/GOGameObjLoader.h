@@ -99,6 +99,12 @@ private:
     // A type sub-chunk of chunk 511 (spline nodes, zone cube map, graph);
     // others are passed over. False when the object's data is refused.
     bool LoadTypeSubChunk(LDChunk& sub, GOGameObj* object);
+    // An emitter with room for its emissions, or an instance of its
+    // template; null when its record is short or no memory could be had.
+    GOGameObj* BuildEmitter(const LDChunk& first, unsigned int nameCrc, const CMChunkGOInfo& info);
+    // Emission (513) and force-field (514) records of an emitter, numbered in
+    // order of appearance; false when the stream breaks.
+    bool LoadEmitterSubChunk(LDChunk& sub, GOGameObj* object, unsigned& emissions, unsigned& fields);
     // Reads the type record after the common record; null when it is short.
     GOGameObj* Build3dObject(const LDChunk& first, unsigned int nameCrc, const CMChunkGOInfo& info);
     // The settings that follow the model: distances, advanced record and

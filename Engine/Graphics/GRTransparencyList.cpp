@@ -6,7 +6,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GO3dObj.h"
-#include "Engine/Graphics/GOEmitterStandIn.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/3ds/GROctreeImp.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"

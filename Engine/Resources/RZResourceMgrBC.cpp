@@ -45,6 +45,7 @@
 #include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZParamGraph.h"
 #include "Engine/Resources/RZParamTree.h"
+#include "Engine/Resources/RZParticleType.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResource.h"
@@ -144,6 +145,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZAudioBankCutscene::StaticInit();
     RZAudioEvent::StaticInit();
     RZHeightMap::StaticInit();
+    RZParticleType::StaticInit();
     RZParamBlock::StaticInit();
     RZParamTree::StaticInit();
     RZParamGraph::StaticInit();
@@ -233,6 +235,8 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZAudioEvent>;
     case CM_RESOURCE_HEIGHT_MAP:
         return Make<RZHeightMap>;
+    case CM_RESOURCE_PARTICLE_TYPE:
+        return Make<RZParticleType>;
     case CM_RESOURCE_PARAM_BLOCK:
         return Make<RZParamBlock>;
     case CM_RESOURCE_PARAM_TREE:

@@ -49,7 +49,7 @@ struct RegistryEntry {
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
     CLASS(FXDecalManager)                                                                                              \
-    CLASS(PathfindingConflictManager)                                                                                  \
+    BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
     BUILT(NonSelectableMenuItem)                                                                                       \
@@ -158,18 +158,18 @@ struct RegistryEntry {
     CLASS(DroneStriker)                                                                                                \
     CLASS(AlertGraph)                                                                                                  \
     BUILT(BaseEnemiesControl)                                                                                          \
-    CLASS(ThreeWayFightManager)                                                                                        \
+    BUILT(ThreeWayFightManager)                                                                                        \
     CLASS(PatrolInteractionObj)                                                                                        \
     CLASS(EnemyHumanHybrid)                                                                                            \
-    CLASS(ThreeWayFightZone)                                                                                           \
+    BUILT(ThreeWayFightZone)                                                                                           \
     CLASS(TokenManager)                                                                                                \
     CLASS(SentinelAlpha)                                                                                               \
     CLASS(EnemyHumanRange)                                                                                             \
     CLASS(EnemyHumanBrawler)                                                                                           \
     CLASS(SentinelBeta)                                                                                                \
-    CLASS(SquadDeathTrigger)                                                                                           \
+    BUILT(SquadDeathTrigger)                                                                                           \
     CLASS(CombatSlotManager)                                                                                           \
-    CLASS(SquadManager)                                                                                                \
+    BUILT(SquadManager)                                                                                                \
     CLASS(TurretGatlingGun)                                                                                            \
     CLASS(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \

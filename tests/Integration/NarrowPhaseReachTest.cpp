@@ -181,7 +181,6 @@ protected:
     static void ForgetPathfindingRecords()
     {
         PathfindingStandInLog().clear();
-        PathfindingConflictManagerStandIn::smRecords.clear();
     }
 
     // One run of the scene the given way, from a fresh start.

@@ -13,6 +13,8 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GOEmitter.h"
+#include "Engine/GameObj/GOEmitterData.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGraph.h"
 #include "Engine/GameObj/GOLight.h"
@@ -124,6 +126,8 @@ GOGameObjMgrImp::GOGameObjMgrImp()
     GOLight::StaticInit();
     GOSpline::StaticInit();
     GOGraph::StaticInit();
+    GOEmitter::StaticInit();
+    GOEmitterData::StaticInit();
 }
 
 GOGameObjMgrImp::~GOGameObjMgrImp()
@@ -176,10 +180,14 @@ void GOGameObjMgrImp::UpdateGO3dObjs(float step)
     work.Free(kPostPassBytes, instances.objects);
 }
 
-// Every type but 3D objects and splines gets the game object's update:
-// emitters have none of their own yet.
+// Every type but 3D objects, emitters and splines gets the game object's update.
 void GOGameObjMgrImp::UpdateRegistered(GameObjectTypes_e type, float step)
 {
+    if (type == GAMEOBJ_EMITTER) {
+        WalkRegistered(GetFirstActiveObj(type), step,
+                       [](GOGameObj& object, float objectStep) { static_cast<GOEmitter&>(object).Update(objectStep); });
+        return;
+    }
     if (type == GAMEOBJ_SPLINE) {
         WalkRegistered(GetFirstActiveObj(type), step,
                        [](GOGameObj& object, float objectStep) { static_cast<GOSpline&>(object).Update(objectStep); });

@@ -1,11 +1,11 @@
 // The passes of one camera that draw effects: particle emitters and motion
 // trails queued for the transparent draws, webs drawn in one run.
 #include "BaseUtils/Math/BUBox.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/Cameras/GRCamera.h"
 #include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
-#include "Engine/Graphics/GOEmitterStandIn.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/GRTransparencyList.h"
@@ -28,13 +28,13 @@ GRObjClipResult* Visible(GRClipObjType_e kind, const GRCamera* camera, uint32_t&
 
 bool IsEmitterDrawn(const GOEmitter& emitter, float distance)
 {
-    if ((emitter.renderFlags & GOEmitter::kRenderFlagsNotDrawn) != 0)
+    if ((emitter.emitterFlags & GOEmitter::kRenderFlagsNotDrawn) != 0)
         return false;
     if ((emitter.flags & kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
         return false;
-    if (emitter.parentEmitter != nullptr && !emitter.parentEmitter->CanRender(0))
+    if (emitter.sourceEmitter != nullptr && !emitter.sourceEmitter->CanRender(0))
         return false;
-    return emitter.maxRenderDistance <= 0.0f || distance <= emitter.maxRenderDistance;
+    return emitter.clipDistance <= 0.0f || distance <= emitter.clipDistance;
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void GRGraphicsMgrImp::RenderEmitters(GRCamera* camera, GRTransparencyList* list
     GRObjClipResult* visible = Visible(GOEmitter::kClipKind, camera, count);
     const BUVector3 forward = camera->mWorld.GetRow(kForwardRow);
     for (uint32_t i = 0; i < count; ++i) {
-        GOEmitter* emitter = static_cast<GOEmitterClipBox*>(visible[i].mpClippable)->mpEmitter;
+        GOEmitter* emitter = static_cast<GOEmitter*>(static_cast<GOEmitterClipBox*>(visible[i].mpClippable)->mpEmitter);
         if (!IsEmitterDrawn(*emitter, visible[i].mfDistance))
             continue;
         TransSortEntry entry;

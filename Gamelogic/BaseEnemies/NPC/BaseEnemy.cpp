@@ -18,8 +18,8 @@
 #include "Engine/Physic/PSModuleTypes.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
-#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
+#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DetectionManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
@@ -543,19 +543,17 @@ void BaseEnemy::Activate()
     gpAPILogic->NotifyObjStateChange();
     const uint32_t side = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgSide, kNoSide) : kNoSide;
     if (side != kNoSide) {
-        const ThreeWayFightManagerStandIn::Fighter_MsgData fighter{mhSelf, side};
-        gpAPILogic->PostMessage(ThreeWayFightManagerStandIn::smhMyHandle, nullptr,
-                                ThreeWayFightManagerStandIn::kMsgRegisterFighter, &fighter, sizeof(fighter),
-                                ENGINE_STATE_CURRENT_PHASE);
+        const ThreeWayFightManager::Fighter_MsgData fighter{mhSelf, side};
+        gpAPILogic->PostMessage(ThreeWayFightManager::smhThreeWayFight, nullptr, ThreeWayFightManager::kMsgRegister,
+                                &fighter, sizeof(fighter), ENGINE_STATE_CURRENT_PHASE);
     }
 }
 
 void BaseEnemy::PostActivate()
 {
     const auto* squads = GetArgs() != nullptr ? FieldAt<GLArgArray<uint32_t>>(*GetArgs(), kArgSquads) : nullptr;
-    const unsigned count = squads != nullptr ? squads->GetCount(*GetArgs()) : 0;
-    for (unsigned i = 0; i < count; ++i)
-        SquadManagerStandIn::RegisterToSquad(squads->Get(i), mhSelf, mEnemyBank);
+    if (squads != nullptr)
+        SquadManager::RegisterEnemyMultipleSquad(mhSelf, *squads, *GetArgs(), &mEnemyBank);
     mAvoidance.RegisterAgent(mhSelf, GetAvoidanceRadiusModifier(), true);
     const uint32_t side = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgSide, kNoSide) : kNoSide;
     if (side != kNoSide && gpAPILogic != nullptr)
@@ -597,9 +595,8 @@ void BaseEnemy::PostUnregisterFromAll()
 void BaseEnemy::LeaveSquads(bool countDeath)
 {
     const auto* squads = GetArgs() != nullptr ? FieldAt<GLArgArray<uint32_t>>(*GetArgs(), kArgSquads) : nullptr;
-    const unsigned count = squads != nullptr ? squads->GetCount(*GetArgs()) : 0;
-    for (unsigned i = 0; i < count; ++i)
-        SquadManagerStandIn::UnregisterFromSquad(squads->Get(i), mhSelf, countDeath);
+    if (squads != nullptr)
+        SquadManager::UnregisterEnemyMultipleSquad(mhSelf, *squads, *GetArgs(), countDeath);
 }
 
 void BaseEnemy::Reset()

@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -400,7 +400,7 @@ bool BaseEnemy::HandleAnimEvent(AnimEvent_MsgData* event)
         if (args != nullptr && args->Covers(kArgSquads, sizeof(GLArgArray<uint32_t>))) {
             const auto& squads =
                 *reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(args) + kArgSquads);
-            SquadManagerStandIn::BroadcastMessageMultipleSquad(squads, *args, kMsgSquadAlarm, mhSelf);
+            SquadManager::BroadcastMessageMultipleSquad(kMsgSquadAlarm, squads, *args, mhSelf, nullptr);
         }
         ManagerMessaging::FireActionList(mParams.Get(EnemyParamsHelper::SLOT_ACTIONS), kListSquadAlarm);
         return true;

@@ -10,8 +10,8 @@
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
-#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
+#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
@@ -582,10 +582,9 @@ void BaseEnemy::TellSideOnHero()
     const uint32_t side = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgSide, kNoSide) : kNoSide;
     if ((side != kSideFirst && side != kSideSecond) || gpAPILogic == nullptr)
         return;
-    const ThreeWayFightManagerStandIn::Fighter_MsgData onHero{mEnemyBank.mhOwner, side == kSideFirst ? 1u : 0u};
-    gpAPILogic->PostMessage(ThreeWayFightManagerStandIn::smhMyHandle, nullptr,
-                            ThreeWayFightManagerStandIn::kMsgSideOnHero, &onHero, sizeof(onHero),
-                            ENGINE_STATE_CURRENT_PHASE);
+    const ThreeWayFightManager::Fighter_MsgData onHero{mEnemyBank.mhOwner, side == kSideFirst ? 1u : 0u};
+    gpAPILogic->PostMessage(ThreeWayFightManager::smhThreeWayFight, nullptr, ThreeWayFightManager::kMsgTargetRequest,
+                            &onHero, sizeof(onHero), ENGINE_STATE_CURRENT_PHASE);
 }
 
 void BaseEnemy::StartForcedAnimation(uint32_t resource, bool flag)
@@ -690,17 +689,13 @@ void BaseEnemy::ForgetHero(bool calmDown)
         return;
     const auto& squads =
         *reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(args) + kArgSquads);
-    bool anyKnows = false;
-    for (unsigned i = 0; i < squads.GetCount(*args); ++i)
-        anyKnows = anyKnows || SquadManagerStandIn::HasFlag(squads.Get(i), SquadManagerStandIn::kFlagKnowsHero);
-    if (anyKnows) {
-        for (unsigned i = 0; i < squads.GetCount(*args); ++i)
-            SquadManagerStandIn::SetFlag(squads.Get(i), SquadManagerStandIn::kFlagKnowsHero, false);
-        SquadManagerStandIn::BroadcastMessageMultipleSquad(squads, *args, kMsgSquadForgetHero, kNoGameObjHandle);
+    if (SquadManager::TestFlagOr(squads, *args, SquadManager::SQUADFLAG_AWARE)) {
+        SquadManager::SetFlagMultipleSquad(squads, *args, SquadManager::SQUADFLAG_AWARE, false);
+        SquadManager::BroadcastMessageMultipleSquad(kMsgSquadForgetHero, squads, *args, kNoGameObjHandle, nullptr);
     }
     mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagAwareOfHero;
     if (!calmDown)
         return;
-    SquadManagerStandIn::BroadcastMessageMultipleSquad(squads, *args, kMsgSquadCalmDown, kNoGameObjHandle);
+    SquadManager::BroadcastMessageMultipleSquad(kMsgSquadCalmDown, squads, *args, kNoGameObjHandle, nullptr);
     mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagAwareAlert;
 }

@@ -6,7 +6,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgArray.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/MultiTargetManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -19,11 +19,10 @@ void BaseEnemy::FlagAwareOfHero()
         return;
     const auto& squads =
         *reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(args) + kArgSquads);
-    if (SquadManagerStandIn::TestFlagAnd(squads, *args, SquadManagerStandIn::kFlagKnowsHero))
+    if (SquadManager::TestFlagAnd(squads, *args, SquadManager::SQUADFLAG_AWARE))
         return;
-    for (unsigned i = 0; i < squads.GetCount(*args); ++i)
-        SquadManagerStandIn::SetFlag(squads.Get(i), SquadManagerStandIn::kFlagKnowsHero, true);
-    SquadManagerStandIn::BroadcastMessageMultipleSquad(squads, *args, kMsgSquadAware, kNoGameObjHandle);
+    SquadManager::SetFlagMultipleSquad(squads, *args, SquadManager::SQUADFLAG_AWARE, true);
+    SquadManager::BroadcastMessageMultipleSquad(kMsgSquadAware, squads, *args, kNoGameObjHandle, nullptr);
 }
 
 void BaseEnemy::FlagInCombat()

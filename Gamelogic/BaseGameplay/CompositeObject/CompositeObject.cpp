@@ -23,6 +23,7 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingConflictManager.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -43,7 +44,7 @@ constexpr uint32_t kNoName = 0xFFFFFFFF;
 constexpr uint32_t kConflictDelayFrames = 2;
 constexpr float kNoDelay = 0.0f;
 constexpr uint32_t kNoCancelMask = 0;
-constexpr float kConflictRadius = 2.0f;
+// Footprint radius factors of the registration and of the unregistration.
 constexpr float kWeightRegister = 1.0f;
 constexpr float kWeightUnregister = 2.0f;
 
@@ -361,12 +362,11 @@ void CompositeObject::SendConflictRecord(bool registering) const
 {
     PathfindingConflictRegisteredObject record;
     record.mhObject = mhSelf;
-    record.mfRadius = kConflictRadius;
-    record.mfWeight = registering ? kWeightRegister : kWeightUnregister;
+    record.mfRadiusFactor = registering ? kWeightRegister : kWeightUnregister;
     if (registering)
-        PathfindingConflictManagerStandIn::RegisterObject(record);
+        PathfindingConflictManager::RegisterObject(record);
     else
-        PathfindingConflictManagerStandIn::UnregisterObject(record);
+        PathfindingConflictManager::UnregisterObject(record);
 }
 
 void CompositeObject::FireList(uint32_t offset) const

@@ -245,9 +245,10 @@ void CombatTableManager::ProcessGetTargetInRange(CombatTableSpecialiseTargetting
         if (!(acceptInCombat && InCombat(entry)) && d2 > maxSq)
             continue;
         ++found;
+        // A full list ends the query; the count still reports what was found.
         if (query.mpResult != nullptr) {
             if (query.mpResult->IsFull())
-                return;
+                break;
             query.mpResult->PushBack({entry.mhEnemy, -FLT_MAX});
         }
         if (query.miLimit > 0 && found > static_cast<uint32_t>(query.miLimit))

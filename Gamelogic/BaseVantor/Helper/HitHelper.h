@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/MsgTimeDelayTypes.h"
 #include "Engine/GameObj/GameObjHandle.h"
@@ -12,6 +13,8 @@
 
 template <uint32_t N>
 class HitHelper {
+    static_assert(N > 0, "a hit ring holds at least one target");
+
 public:
     HitHelper() { Reset(); }
 
@@ -36,6 +39,7 @@ public:
     // above 0, otherwise at once when the target can be hit.
     void ApplySingleHit(GameObjHandle target, const HitData& hit, float delay)
     {
+        BU_ASSERT(muiNext < N, "hit ring index past the ring");
         mahTargets[muiNext] = target;
         muiNext = (muiNext + 1) % N;
         if (delay > 0.0f) {

@@ -62,9 +62,10 @@ BXMatrix3 NormalizedRows(const BXMatrix3& m)
     return rows;
 }
 
-// The active camera, when it tracks the hero's tree, takes the new start
-// frame, and so does the camera manager's second camera.
-void HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame, const BXVector3& position)
+} // namespace
+
+void WebSwingAnimHelper::HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame,
+                                            const BXVector3& position)
 {
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     GameObjHandle active = kNoGameObjHandle;
@@ -82,6 +83,8 @@ void HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame, cons
     if (second != kNoGameObjHandle)
         gpAPILogic->SendMessage(second, nullptr, CameraMsg::kApplyPlayAndMove, &move);
 }
+
+namespace {
 
 BXVector3 HeroPosition()
 {

@@ -197,6 +197,28 @@ void VantorCombat::RegisterStates()
         SetStateFn(state, handlers.mbUpdate ? update : nullptr, handlers.mbEnter ? enter : nullptr,
                    handlers.mbExit ? exit : nullptr, nullptr, nullptr, nullptr, kNoState);
     }
+    using Enter = TransitionFn;
+    using Update = StepFn;
+    const auto single = [this](uint32_t state) {
+        SetStateFn(state, static_cast<Update>(&VantorCombat::UpdateSingleTargetAttack),
+                   static_cast<Enter>(&VantorCombat::EnterSingleTargetAttack),
+                   static_cast<Enter>(&VantorCombat::ExitSingleTargetAttack), nullptr, nullptr, nullptr, kNoState);
+    };
+    SetStateFn(VNCOMBAT_STANDALONEATTACK, static_cast<Update>(&VantorCombat::UpdateStandAloneAttack),
+               static_cast<Enter>(&VantorCombat::EnterStandAloneAttack),
+               static_cast<Enter>(&VantorCombat::ExitStandAloneAttack), nullptr, nullptr, nullptr, kNoState);
+    single(VNCOMBAT_SINGLETARGETATTACK);
+    single(VNCOMBAT_WRENGAGEMENTATTACK);
+    SetStateFn(VNCOMBAT_SIGNATUREMOVEHIT, static_cast<Update>(&VantorCombat::UpdateSignatureMoveHit),
+               static_cast<Enter>(&VantorCombat::EnterSignatureMoveHit), nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_JUMP, static_cast<Update>(&VantorCombat::UpdateJump),
+               static_cast<Enter>(&VantorCombat::EnterJump), static_cast<Enter>(&VantorCombat::ExitJump), nullptr,
+               nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_INTERACTWITHCIVILIAN, nullptr, static_cast<Enter>(&VantorCombat::EnterInteractWithCivilian),
+               nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_MOVECOMBATLOCATION, static_cast<Update>(&VantorCombat::UpdateMoveCombatLocation),
+               static_cast<Enter>(&VantorCombat::EnterMoveCombatLocation),
+               static_cast<Enter>(&VantorCombat::ExitSingleTargetAttack), nullptr, nullptr, nullptr, kNoState);
 }
 
 void VantorCombat::InitVars()
@@ -239,6 +261,7 @@ void VantorCombat::InitAnimHandle()
     mhCombatResource = gpAPIResource != nullptr
                            ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kCombatResourceName)
                            : kNoResourceHandle;
+    InitAnimSectionType();
 }
 
 void VantorCombat::Activate(LogicModuleEnabled_MsgData&)
@@ -335,6 +358,7 @@ void VantorCombat::ClearData()
     mhPreviousTarget = mhSecondaryTarget = mhCombatChild = kNoGameObjHandle;
     mahDodgeMiniBossAnims[0] = mahDodgeMiniBossAnims[1] = kNoResourceHandle;
     muiAskGround = kAskGround;
+    mbAnimTreeStarted = 0;
 
     PostSimpleMessage(kSelf, kMsgCollidedWithEnemy, ENGINE_STATE_CURRENT_PHASE);
 }

@@ -18,6 +18,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
@@ -280,6 +281,8 @@ public:
         ACTIONS_COMBAT_OVER = 1,
         ACTIONS_AREA_CLEAR = 2,
         ACTIONS_AFTER_CLEAR = 3,
+        ACTIONS_SECTION_HIT = 4,
+        ACTIONS_ANIM_EVENT = 5,
     };
 
     VantorCombat();
@@ -388,6 +391,7 @@ public:
     // the other side when only that one is.
     bool ValidateCameraRange(uint32_t& staged) const;
     void ClearOverrideCamera();
+    void RegisterCloseUpCamera();
     void ClearDataForCutscene();
     GameObjHandle GetOverrideCameraHandle() const { return mhOverrideCamera; }
 
@@ -466,6 +470,78 @@ public:
     float GetFightMaxStreak() const { return mfFightMaxStreak; }
     bool IsStreakDecayAllowed() const { return mbStreakDecayAllowed != 0; }
 
+    // Move start and playback.
+    static constexpr uint32_t kMsgPlayCombatAnimation = 0x8F069B13; // u32 section
+    static constexpr uint32_t kMsgPlayAdditiveHurt = 0x4B153E35;    // AdditiveHurt_MsgData
+    static constexpr uint32_t kMsgWebEnemyToEnv = 0xC8CD7A1A;
+    static constexpr uint32_t kMsgEventToMainTarget = 0x11709398;
+    static constexpr uint32_t kMsgCanBeJumpedOn = 0x696D86EC; // u8 out
+    static constexpr uint32_t kAskGroundInAir = 0x4000;
+    // The move record's animation list: u32 name hashes, the entry of each
+    // section given by kSectionAnimEntries.
+    static constexpr uint32_t kMoveAnimList = 100;
+    static constexpr float sfDefaultInterludeAnimInTransitionTime = 0.3f;
+    static constexpr float sfDefaultAnimInTransitionTime = 0.15f;
+    static constexpr float kfStandAloneOnlySpeed = 0.7f;
+    // Sections besides those above.
+    static constexpr uint32_t kSectionLeadIn = 0;
+    static constexpr uint32_t kSectionInterlude = 3;
+    static constexpr uint32_t kSectionAltRecover = 5;
+    // Asked of the enemy before it plays a section: its state (out) and
+    // the section asked (in and out).
+    struct ReportedState_MsgData {
+        uint32_t muiState;
+        uint32_t muiSection;
+    };
+    struct AdditiveHurt_MsgData {
+        uint8_t mucZero;
+        uint8_t mauiPad0[3];
+        uint32_t muiAttackType;
+        uint32_t muiNode;
+        uint8_t mucKind;
+        uint8_t mauiPad1[3];
+        float mfWeight;
+    };
+    static_assert(sizeof(AdditiveHurt_MsgData) == 20);
+    // The payload of kMsgSetNextMove, sent by pointer.
+    struct NextMoveData {
+        CombatData mMove;
+        CombatHelperData mTarget;
+        uint8_t mbInCombat;
+    };
+    // Civilian interaction: the query answered by the slot-15 manager (up
+    // to the capacity of entries, each pointing at a record whose first
+    // word is a civilian), and the values told to the slot-16 manager.
+    static constexpr uint32_t kMsgCivilianQuery = 0x0E127BD6;
+    static constexpr uint32_t kMsgCivilianInteraction = 0x46A78F89; // four f32
+    static constexpr uint32_t kCivilianQueryCapacity = 10;
+    struct CivilianQuery_MsgData {
+        BXVector3 mPosition;
+        float mfRadius;
+        void** mppEntries;
+        uint32_t muiCapacity;
+    };
+    GameObjHandle GetChosenCivilian() const { return mhCivilian; }
+    const BXVector3& GetCivilianDirection() const { return mCivilianDirection; }
+    void DefaultEnterStateSetup(uint32_t previous);
+    void InitCombatMoveData(uint32_t previous);
+    void InitCurrentCombatAnimations();
+    void InitAnimSectionType();
+    void PlayCombatAnimation(uint32_t section);
+    void TryPlayAnimOnEnemy(uint32_t section);
+    void InitAnimTree();
+    bool CheckInterlude(AnimCueEnd_MsgData* end);
+    void PlayInterludeSpecific();
+    uint32_t HandleAnimEvent(AnimEvent_MsgData* event) override;
+    uint32_t HandlePostAnimEvent(AnimEvent_MsgData* event) override;
+    uint32_t HandleAnimEnd(AnimCueEnd_MsgData* end) override;
+    bool IsComboWindowOpen() const { return mbComboWindow != 0; }
+    bool IsTransitionCheckSet() const { return mbTransitionCheck != 0; }
+    uint32_t GetMoveStartFrame() const { return muiMoveStartFrame; }
+    uint8_t GetInCombatAtSelection() const { return mbInCombatAtSelection; }
+    bool IsFreeWebRush() const { return mbFreeWebRush != 0; }
+    float GetTravelTime() const { return mfTravelTime; }
+
     // Behaviour of the later combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
     bool CheckCombat(float dt);
@@ -513,6 +589,60 @@ private:
     // A float of the combat parameters by offset, fallback without them.
     float GetCombatParam(uint32_t offset, float fallback) const;
 
+    // Move start and playback.
+    bool HandleSpecificAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
+    bool HandleSingleTargetChainEnd(AnimCueEnd_MsgData* end);
+    void HandleSingleTargetAttackAnimInEnd();
+    void HandleSingleTargetAttackAnimMidEnd();
+    bool HandleStandAloneAttackAnimEnd(AnimCueEnd_MsgData* end);
+    bool HandleJumpAnimEnd(AnimCueEnd_MsgData* end);
+    bool HandleOutAnimEnd(uint32_t state);
+    bool HandleVaultAnimEnd(AnimCueEnd_MsgData* end);
+    void PlayFollowUp(AnimCueEnd_MsgData* end, uint32_t section, uint8_t transition, float speed);
+    void PlayOnBothSides(uint32_t section);
+    void StartCombatLocation(const AnimEvent_MsgData& event);
+    void HandleFallCheck();
+    void SetAttackableUnlessLocked();
+    void SendToActiveCamera(uint32_t id, const void* data) const;
+    void HandlePressWithoutCivilian();
+    void StartCivilianInteraction();
+    void EnterInteractWithCivilian(uint32_t previous);
+    float StandAloneSpeed() const;
+    bool IsSection(ResourceHandle anim, uint32_t section) const;
+    void EnterStandAloneAttack(uint32_t previous);
+    void UpdateStandAloneAttack(float dt);
+    void ExitStandAloneAttack(uint32_t next);
+    void EnterSingleTargetAttack(uint32_t previous);
+    void UpdateSingleTargetAttack(float dt);
+    void ExitSingleTargetAttack(uint32_t next);
+    void EnterSignatureMoveHit(uint32_t previous);
+    void UpdateSignatureMoveHit(float dt);
+    void EnterJump(uint32_t previous);
+    void UpdateJump(float dt);
+    void ExitJump(uint32_t next);
+    void EnterMoveCombatLocation(uint32_t previous);
+    void UpdateMoveCombatLocation(float dt);
+    bool CheckModuleTransition(float dt);
+    bool TryCheckNavigationTransition(float dt);
+    // Behaviour of other combat work, stood in for until it lands
+    // (VantorCombatStandIn.cpp).
+    bool CanUseWebRushMoves() const;
+    void CheckWRXp();
+    bool CheckEnemyValidPositioning(bool strict);
+    void SetHeroToPerfectSyncPosition();
+    void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
+    void ApplyPlayAndMoveOnAnim(uint32_t section);
+    void ActivateCombatCollisions(const AnimEvent_MsgData& event);
+    void ResetCombatCollisions();
+    void AddCombatChild(uint32_t param);
+    void HandleTriggerAoe();
+    void DamageTarget(GameObjHandle target);
+    void SpawnHitFXOnTarget(const AnimEvent_MsgData& event);
+    void HandleTimeScaleEvent(const AnimEvent_MsgData& event);
+    void CocoonEnemyToLedge();
+    void KillWebRopes();
+    bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
+
     // Later combat work (VantorCombatStandIn.cpp).
     bool CheckSingleTargetAttack();
     bool CheckDodgeAttackGeneric();
@@ -545,6 +675,32 @@ private:
     bool MayChainSignature() const;
     GameObjHandle GetWebShotTarget() const;
     GameObjHandle GetDodgeMiniBoss() const;
+
+    // Move start and playback.
+    uint8_t mbTransitionCheck = 0;
+    uint8_t mbComboWindow = 0;
+    uint8_t mbAnimTreeStarted = 0;
+    uint8_t mbStandardMoveByAnimDue = 0;
+    uint8_t mbInCombatAtSelection = 0;
+    uint8_t mbFreeWebRush = 0;
+    uint8_t mbGrabActive = 0;
+    uint32_t muiMoveStartFrame = 0;
+    BXVector3 mPlayAndMoveCorrection;
+    CombatFramingOverride mSignatureCamera;
+    CombatFramingOverride mJumpCamera;
+    CombatFramingOverride mCameraRecord;
+    // Civilian interaction.
+    GameObjHandle mhCivilian = kNoGameObjHandle;
+    BXVector3 mCivilianDirection;
+    ResourceHandle mhCivilianAnim = kNoResourceHandle;
+    // The move to a combat location (state 27).
+    BXVector3 mLocationPos;
+    BXVector3 mLocationForward;
+    BXVector3 mStartPos;
+    BXVector3 mLocationStartForward;
+    float mfTravelTime = 0.0f;
+    float mfTravelClock = 0.0f;
+    float mfHeadingAngle = 0.0f;
 
     // State control.
     uint32_t muiWantedState = kNoCombatState;

@@ -148,3 +148,20 @@ void VantorCombat::ClearDataForCutscene()
         PostSimpleMessage(mhMainTarget, kMsgStealthTakedownCutscene, ENGINE_STATE_CURRENT_PHASE);
     mhMainTarget = kNoGameObjHandle;
 }
+
+// The close-up moves' camera is the dedicated one at the staged cameras'
+// priority, remembered as the override camera so that the clear releases it.
+void VantorCombat::RegisterCloseUpCamera()
+{
+    const GameObjHandle camera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kDedicatedCameraName);
+    if (camera == mhOverrideCamera)
+        return;
+    if (mhOverrideCamera != kNoGameObjHandle)
+        PostUnregister(mhOverrideCamera);
+    uint8_t accepts = 0;
+    if (camera != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kMayRegister, &accepts);
+    if (accepts != 0)
+        PostCameraRequest(CameraMsg::kRegister, kStagedPriority, kOverrideLayer, camera);
+    mhOverrideCamera = camera;
+}

@@ -32,8 +32,6 @@ constexpr uint32_t kMoveByAnimModule = 0;
 constexpr uint32_t kCeilingThreadNodes[] = {460, 461, 465, 466, 469};
 // The node that keeps the wanted end position it has.
 constexpr uint32_t kNodeKeepsEndPosition = 480;
-constexpr uint32_t kSectionInterlude = 3;
-constexpr uint32_t kSectionLeadIn = 0;
 constexpr uint32_t kAttackTypeStandAlone = 19;
 constexpr uint32_t kAttackTypeDodgeAttack = 2;
 

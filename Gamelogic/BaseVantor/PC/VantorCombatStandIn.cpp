@@ -1,12 +1,20 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// move start and playback, the entry checks, the collision windows, hit
-// effects and the body settings of a move, dodges, web grab, web-rush
-// engagements, environment detection, web ropes and civilian interaction.
+// the entry checks, the collision windows, hit effects and the body
+// settings of a move, dodges, web grab, web-rush engagements, environment
+// detection and web ropes.
 // Checks answer false (the transition checks as told, counting their
 // calls), queries answer none, operations do nothing beyond keeping what
 // the tests of the module need to see.
+#include "Engine/Animation/ANParamRecords.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+
+namespace {
+
+constexpr uint32_t kPlayAndMoveStandInFlags = 24;
+
+} // namespace
 
 void VantorCombat::EnterStandIn(uint32_t) {}
 
@@ -37,22 +45,7 @@ bool VantorCombat::CheckWebAttack(float)
     return Passed();
 }
 
-bool VantorCombat::CheckSingleTargetAttack()
-{
-    return false;
-}
-
 bool VantorCombat::CheckDodgeAttackGeneric()
-{
-    return false;
-}
-
-bool VantorCombat::CheckSignatureHitAttack()
-{
-    return false;
-}
-
-bool VantorCombat::CheckStandAloneAttack()
 {
     return false;
 }
@@ -95,15 +88,6 @@ bool VantorCombat::CheckWebRushEngagement()
     return false;
 }
 
-void VantorCombat::SetupCombatModule(uint32_t, bool) {}
-
-uint32_t VantorCombat::HandleSetNextMove(void*)
-{
-    return 0;
-}
-
-void VantorCombat::PostHandleCivilianInteraction() {}
-
 void VantorCombat::HandleWebRushAborted() {}
 
 uint32_t VantorCombat::HandlePhysicPrimCol(void*)
@@ -135,4 +119,58 @@ GameObjHandle VantorCombat::GetWebShotTarget() const
 GameObjHandle VantorCombat::GetDodgeMiniBoss() const
 {
     return kNoGameObjHandle;
+}
+
+// Stand-ins for the combat work the move playback calls into.
+bool VantorCombat::CanUseWebRushMoves() const
+{
+    return false;
+}
+
+void VantorCombat::CheckWRXp() {}
+
+bool VantorCombat::CheckEnemyValidPositioning(bool)
+{
+    return true;
+}
+
+void VantorCombat::SetHeroToPerfectSyncPosition() {}
+
+// The move starts where the hero stands, as it faces.
+void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
+{
+    position = PlayerData::smHeroPos.GetTranslation();
+    PlayerData::smHeroPos.GetRotation(orientation);
+}
+
+void VantorCombat::ApplyPlayAndMoveOnAnim(uint32_t section)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || mahSectionAnims[section] == kNoResourceHandle)
+        return;
+    hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], kPlayAndMoveStandInFlags, 0, 0.0f, 0.0f,
+                             1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
+}
+
+void VantorCombat::ActivateCombatCollisions(const AnimEvent_MsgData&) {}
+
+void VantorCombat::ResetCombatCollisions() {}
+
+void VantorCombat::AddCombatChild(uint32_t) {}
+
+void VantorCombat::HandleTriggerAoe() {}
+
+void VantorCombat::DamageTarget(GameObjHandle) {}
+
+void VantorCombat::SpawnHitFXOnTarget(const AnimEvent_MsgData&) {}
+
+void VantorCombat::HandleTimeScaleEvent(const AnimEvent_MsgData&) {}
+
+void VantorCombat::CocoonEnemyToLedge() {}
+
+void VantorCombat::KillWebRopes() {}
+
+bool VantorCombat::HandleOtherStateAnimEnd(AnimCueEnd_MsgData*, uint32_t)
+{
+    return false;
 }

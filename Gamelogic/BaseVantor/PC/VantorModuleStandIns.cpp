@@ -2,21 +2,6 @@
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 
-// VantorWebSwingIndoors: stand-in checks.
-
-bool VantorWebSwingIndoors::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorWebSwingIndoors::CheckWebSwingIndoors(float)
-{
-    return Passed();
-}
-
 // VantorWallRun: stand-in checks.
 
 bool VantorWallRun::Passed()

@@ -15,30 +15,6 @@
 struct PSContactPoint_Info;
 
 // Stand-in until its own work lands.
-class VantorWebSwingIndoors : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 7;
-
-    VantorWebSwingIndoors() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckWebSwingIndoors(float dt);
-    // Seconds before a new swing is allowed after a hurt.
-    void SetSwingLockOut(float seconds) { mfSwingLockOut = seconds; }
-    float GetSwingLockOut() const { return mfSwingLockOut; }
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    float mfSwingLockOut = 0.0f;
-};
-
-// Stand-in until its own work lands.
 class VantorWebRushBack : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 4;

@@ -29,7 +29,7 @@ namespace {
 
 constexpr unsigned short kAllocTag = 1;
 
-bool StartsOrEndsOn(const PathfindingManager::PathfindingModule& module, NavMeshHandle navMesh)
+bool StartsOrEndsOn(const PathfindingModule& module, NavMeshHandle navMesh)
 {
     return module.mRequest.mStartNavMesh == navMesh || module.mRequest.mGoalNavMesh == navMesh;
 }

@@ -13,8 +13,8 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Pathfinding/NavMeshInformation.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingNodeData.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Util/PriorityHeap.h"
 
 struct BaseArgs;
@@ -39,8 +39,6 @@ enum PathfindingMovementType_e : uint32_t {
 
 class PathfindingManager : public BaseLogic {
 public:
-    using PathfindingModule = PathfindingModuleStandIn;
-
     static constexpr uint32_t kMsgAddNavMesh = 0x2D867F8C;    // AddNavMesh_MsgData
     static constexpr uint32_t kMsgRemoveNavMesh = 0x4DE71D90; // NavMeshHandle
     static constexpr uint32_t kMsgRequestPath = 0x06E2CE91;   // PathRequestData, posted
@@ -140,14 +138,19 @@ public:
                        PathfindingModule& module, uint32_t edge);
     // The path through the corridor for the module's radius: funnel corners
     // kept off the vertices, special links jumped from centre to centre.
-    // Until spline paths exist the points stay with the manager and no
-    // spline is made.
+    // The points also stay with the manager until the next request.
     GameObjHandle CreateSplinePath(PathfindingModule& module);
     // The two vertices of from that to shares, side 2 first; without two
     // shared vertices those of the edge toward to. False when to is not
     // a neighbour of from.
     static bool GetTriSharedPoints(const NMNavMeshTriInfos& from, const NMNavMeshTriInfos& to, uint32_t toIndex,
                                    BXVector3& type2Point, BXVector3& type1Point);
+    // Plain movement types are smoothed; the others are special links.
+    static bool IsPlainMovementType(uint32_t type)
+    {
+        return type == Enums::PATHFINDINGMOVEMENTTYPE_0 || type == Enums::PATHFINDINGMOVEMENTTYPE_7 ||
+               type == Enums::PATHFINDINGMOVEMENTTYPE_8;
+    }
     static void FillNavMeshNodeData(const NavMeshInformation& info, uint32_t triangle, PathfindingNodeData& data);
     // Drops the corners that a straight line as wide as the agent can skip;
     // special links keep both their ends.

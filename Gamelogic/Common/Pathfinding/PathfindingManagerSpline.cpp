@@ -1,10 +1,14 @@
 // The corridor of a served request turned into the points of its path.
 #include <cmath>
+#include <new>
 
+#include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Gamelogic/Common/Pathfinding/FunnelDeque.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingGroups.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
+#include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
@@ -13,12 +17,35 @@ constexpr float kOnCentreSq = 1e-6f;
 // Vertices joined by each edge of a triangle.
 constexpr uint32_t kEdgeVertices[NMNavMeshTriInfos::kEdgeCount][2] = {{0, 2}, {1, 2}, {0, 1}};
 
+constexpr unsigned short kAllocTag = 1;
+// A path is a polyline: one sample between nodes whose tangents sit on them.
+constexpr uint32_t kSplineSamplesPerSegment = 1;
+
 BXVector3 AsBX(const BUVector3& v) { return BXVector3(v.x, v.y, v.z); }
 
-bool IsPlain(uint32_t type)
+// The spline object through the points, each node carrying its node data.
+GameObjHandle MakeSpline(const BXVector3* points, PathfindingNodeData* data, uint32_t count)
 {
-    return type == Enums::PATHFINDINGMOVEMENTTYPE_0 || type == Enums::PATHFINDINGMOVEMENTTYPE_7 ||
-           type == Enums::PATHFINDINGMOVEMENTTYPE_8;
+    if (gpAPIBSpline == nullptr || count == 0)
+        return kNoGameObjHandle;
+    BSplinePoint* nodes = AllocUtil::NewTable<BSplinePoint>(count, MEMALLOCTYPE_OBJECT);
+    if (nodes == nullptr)
+        return kNoGameObjHandle;
+    for (uint32_t i = 0; i < count; ++i)
+        new (nodes + i) BSplinePoint{points[i], points[i], points[i]};
+    BSplineDefinition definition;
+    definition.points = nodes;
+    definition.pointCount = count;
+    definition.samplesPerSegment = kSplineSamplesPerSegment;
+    definition.flags = BSplineDefinition::kFlagWorldPoints;
+    definition.paramBlockSize = sizeof(PathfindingNodeData);
+    const GameObjHandle spline = gpAPIBSpline->Create(definition);
+    AllocUtil::MemFree(nodes, kAllocTag);
+    if (spline == kNoGameObjHandle)
+        return spline;
+    for (uint32_t i = 0; i < count; ++i)
+        gpAPIBSpline->SetNodeData(spline, nullptr, i, &data[i]);
+    return spline;
 }
 
 } // namespace
@@ -109,7 +136,7 @@ GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
         maPolyline[1] = goal;
         maPolylineData[0] = maPolylineData[1] = d0;
         muiPolylineCount = 2;
-        return kNoGameObjHandle;
+        return MakeSpline(maPolyline, maPolylineData, muiPolylineCount);
     }
 
     PathfindingNodeData start = data(0);
@@ -128,7 +155,7 @@ GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
     float highest = PathfindingNodeData::kNoHeight;
     uint32_t i = 1;
     const PathfindingNodeData d1 = data(1);
-    if (!IsPlain(d1.muiMovementType)) {
+    if (!PathfindingManager::IsPlainMovementType(d1.muiMovementType)) {
         funnel.AddPoint(request.mStartPos, d1, FUNNELDEQUE_POINT, 0.0f);
         last = d1;
         funnel.Clear(centre(1));
@@ -140,7 +167,7 @@ GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
     for (; i + 1 < n; ++i) {
         PathfindingNodeData di = data(i);
         PathfindingNodeData next = data(i + 1);
-        const bool special = !IsPlain(next.muiMovementType);
+        const bool special = !PathfindingManager::IsPlainMovementType(next.muiMovementType);
         if (inLink && special) {
             highest = std::fmax(highest, centre(i + 1).y);
             continue;
@@ -196,13 +223,13 @@ GameObjHandle PathfindingManager::CreateSplinePath(PathfindingModule& module)
     }
 
     const PathfindingNodeData end = data(n - 1);
-    if (IsPlain(last.muiMovementType))
+    if (PathfindingManager::IsPlainMovementType(last.muiMovementType))
         funnel.Add(goal, end, FUNNELDEQUE_POINT);
     else
         funnel.AddPoint(goal, end, FUNNELDEQUE_POINT, 0.0f);
     muiPolylineCount = funnel.GetPointCount();
     OptimizeFinalPath(maPolyline, maPolylineData, muiPolylineCount, info, module);
-    return kNoGameObjHandle;
+    return MakeSpline(maPolyline, maPolylineData, muiPolylineCount);
 }
 
 void PathfindingManager::OptimizeFinalPath(BXVector3* points, PathfindingNodeData* data, uint32_t& count,
@@ -225,7 +252,7 @@ void PathfindingManager::OptimizeFinalPath(BXVector3* points, PathfindingNodeDat
     const float radius = module.mfPathRadius;
     uint32_t j = 2;
     for (; j < count; ++j) {
-        if (!IsPlain(data[j].muiMovementType)) {
+        if (!PathfindingManager::IsPlainMovementType(data[j].muiMovementType)) {
             if (j - 1 != anchor)
                 keep(j - 1);
             keep(j);

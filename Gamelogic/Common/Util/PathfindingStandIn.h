@@ -1,13 +1,11 @@
-// Stand-in: the pathfinding module and the pathfinding conflict manager as
-// composite objects and the navigation helper use them, until navigation
-// lands. Each set-up call is recorded in
-// one shared log (tests read and clear it); the path-radius calculations
+// Stand-in: the pathfinding module as composite objects, enemies and the
+// navigation helper use it, until they move to the real module. Each
+// set-up call is recorded in one shared log (tests read and clear it); the
+// path-radius calculations
 // only note what they were asked. A path request is ready at once: a
 // straight segment to the destination, or, when a special link is set, a
 // segment to the link's start, the link, and a segment on to the
-// destination. The module also
-// carries the record the pathfinding manager reads and writes of it (its
-// request, outcome, radius and costs).
+// destination.
 #pragma once
 
 #include <cstdint>
@@ -17,33 +15,13 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/Common/Pathfinding/PathRequestSettings.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 class VelocityObstacleAvoidance;
 
-// The record of an object that takes part in pathfinding conflicts.
-struct PathfindingConflictRegisteredObject {
-    static constexpr uint32_t kNoId = 0xFFFFFFFF;
-    static constexpr uint32_t kVectorFloats = 9;
-    static constexpr uint16_t kNoSlot = 0xFFFF;
-
-    GameObjHandle mhObject = kNoGameObjHandle;
-    uint32_t mauiIds[3] = {kNoId, kNoId, kNoId};
-    float mafVectors[kVectorFloats] = {};
-    uint32_t muiState = 0;
-    float mfRadius = 0.0f;
-    float mfWeight = 0.0f;
-    float mfTime = 0.0f;
-    uint8_t muiFlag = 0;
-    uint16_t muiSlot = kNoSlot;
-};
-
 struct PathfindingStandInCall {
     enum Kind_e : uint8_t {
-        REGISTER_OBJECT,
-        UNREGISTER_OBJECT,
         DESTROY_PATHFINDING,
     };
     Kind_e meKind;
@@ -78,25 +56,6 @@ inline PathfindingStandInCalls& PathfindingStandInLog()
     return log;
 }
 
-class PathfindingConflictManagerStandIn {
-public:
-    static void RegisterObject(PathfindingConflictRegisteredObject& record) { Note(record, true); }
-    static void UnregisterObject(PathfindingConflictRegisteredObject& record) { Note(record, false); }
-
-    // The records handed over, in call order.
-    static inline std::vector<PathfindingConflictRegisteredObject, StandInLogAllocator<PathfindingConflictRegisteredObject>>
-        smRecords;
-
-private:
-    static void Note(const PathfindingConflictRegisteredObject& record, bool registering)
-    {
-        smRecords.push_back(record);
-        PathfindingStandInLog().push_back(
-            {registering ? PathfindingStandInCall::REGISTER_OBJECT : PathfindingStandInCall::UNREGISTER_OBJECT,
-             record.mhObject, record.mfWeight, false});
-    }
-};
-
 class PathfindingModuleStandIn {
 public:
     static constexpr uint32_t kScaleFactorCount = 2;
@@ -115,16 +74,6 @@ public:
         PATHADVANCE_SPECIAL_LINK = 5,
     };
 
-    enum PathState_e : uint8_t {
-        PATHSTATE_NONE = 0,
-        PATHSTATE_QUEUED = 1,
-        PATHSTATE_FOLLOWING = 2,
-        PATHSTATE_NO_PATH = 3,
-    };
-    static constexpr uint32_t kMovementTypeCount = 9;
-    static constexpr uint32_t kClassCount = 3;
-    // Bit pattern 0x7EFFFFFF: a cost that forbids the step.
-    static constexpr float kImpassable = 1.7014117e38f;
 
     virtual ~PathfindingModuleStandIn()
     {
@@ -191,34 +140,6 @@ public:
     void SetRequestOutcome(RequestState_e state) { meRequestOutcome = state; }
     uint32_t GetRequestCount() const { return muiRequests; }
 
-    // Back to no path, ready for a new request.
-    void Reset()
-    {
-        mucPathState = PATHSTATE_NO_PATH;
-        mucStatus = 0;
-    }
-    void SetSpline(GameObjHandle spline) { mhSpline = spline; }
-    // Starts following what the manager found.
-    void Init()
-    {
-        mucPathState = PATHSTATE_FOLLOWING;
-        mfRetryDelay = 0.0f;
-    }
-
-    // What the pathfinding manager reads and writes.
-    uint8_t mucPathState = PATHSTATE_NONE;
-    uint8_t mucStatus = 0;
-    float mfRetryDelay = 0.0f;
-    uint32_t muiCancelFrame = 0;
-    GameObjHandle mhOwnHandle = kNoGameObjHandle;
-    float mfPathRadius = 1.0f;
-    uint32_t muiCurrentTri = PathRequestSettings::kNoTriangle;
-    NavMeshHandle mCurrentNavMesh;
-    PathRequestSettings mRequest;
-    float mafMoveTypeCosts[kMovementTypeCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, kImpassable, 200.0f, 1.0f};
-    float mafClassFactors[kClassCount] = {1.0f, 1.0f, 1.0f};
-    GameObjHandle mhSpline = kNoGameObjHandle;
-
     VelocityObstacleAvoidance* GetAvoidance() const { return mpAvoidance; }
     float GetScaleFactor(uint32_t index) const { return index < kScaleFactorCount ? mafScaleFactors[index] : 0.0f; }
     uint32_t GetRadiusPrimitive() const { return muiRadiusPrimitive; }
@@ -248,5 +169,4 @@ private:
 inline void ResetPathfindingStandIns()
 {
     PathfindingStandInLog().clear();
-    PathfindingConflictManagerStandIn::smRecords.clear();
 }

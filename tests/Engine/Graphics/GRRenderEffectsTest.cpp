@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
-#include "Engine/Graphics/GOEmitterStandIn.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
@@ -153,14 +153,17 @@ TEST_F(GRRenderEffectsTest, EmittersAreQueuedUnlessASkipRuleHolds)
     const BUVector3 centre = Forward() * 4.0f + BUVector3(2, 0, 0);
     for (const EmitterCase& c : cases) {
         GOEmitter& emitter = Emitter(kActive, centre);
-        emitter.renderFlags = c.renderFlags;
+        emitter.emitterFlags = c.renderFlags;
         emitter.flags = c.flags;
-        emitter.maxRenderDistance = c.maxDistance;
+        emitter.clipDistance = c.maxDistance;
         if (c.parentFlags != 0) {
             GOEmitter& parent = Emitter(c.parentFlags, centre);
-            emitter.parentEmitter = &parent;
-            if (c.grandparentFlags != 0)
-                parent.parentEmitter = &Emitter(c.grandparentFlags, centre);
+            emitter.sourceEmitter = &parent;
+            ++parent.instanceCount;
+            if (c.grandparentFlags != 0) {
+                parent.sourceEmitter = &Emitter(c.grandparentFlags, centre);
+                ++parent.sourceEmitter->instanceCount;
+            }
         }
         See(GOEmitter::kClipKind, {{&emitter.clipBox, c.distance}});
         GRTransparencyList list;

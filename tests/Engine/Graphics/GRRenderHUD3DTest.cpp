@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
-#include "Engine/Graphics/GOEmitterStandIn.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "HUD3DWindowTestAccess.h"
 #include "HUDRenderFixture.h"
@@ -205,8 +205,6 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
     // The shown object's logic, running while its own window draws.
     GLLogicInstance* running = new GLLogicInstance;
     mObjects.front()->AddLogicInstance(running);
-    static const bool pool = (host::SystemAllocationScope(), GOEmitter::StaticInit(), true);
-    (void)pool;
     GOEmitter emitter(0);
     emitter.flags |= GOGameObj::kFlagsFullyActive;
     struct Case {

@@ -141,7 +141,7 @@ TEST_F(CSeActionActiveTest, ElementMissingOrRefusingAnswersItsResult)
 
     CSeAction* refused = Read(0x0202, Record(0x0202, kNode, 0, {}));
     ASSERT_NE(refused, nullptr);
-    auto* node = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
+    auto* node = static_cast<CSeParameterNodeStandIn*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
     node->m_eNextActionResult = SE_Fail;
     EXPECT_EQ(Execute(refused, false), SE_Fail);
     node->Release();
@@ -227,7 +227,7 @@ TEST_F(CSeActionActiveTest, BreakTargetsItsElementAndAnswersTheNodesResult)
     SeTraceStandIn::Clear();
     EXPECT_EQ(Execute(brk, true), SE_Success);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 action=3 obj=5 pid=0 ms=0 curve=4 target=768"}));
-    auto* node = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
+    auto* node = static_cast<CSeParameterNodeStandIn*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
     node->m_eNextActionResult = SE_Fail;
     EXPECT_EQ(Execute(brk, true), SE_Fail);
     node->Release();

@@ -93,11 +93,11 @@ protected:
     }
 
     // The test's node of the id.
-    CSeSound* Node(SeUniqueID id)
+    CSeParameterNodeStandIn* Node(SeUniqueID id)
     {
         for (CSeIndexable* object : mObjects) {
             if (object->ID() == id)
-                return static_cast<CSeSound*>(object);
+                return static_cast<CSeParameterNodeStandIn*>(object);
         }
         return nullptr;
     }
@@ -149,7 +149,7 @@ protected:
     // since unloaded for kObj.
     void MarkModifiedNodes()
     {
-        CSeParameterNodeBase* gone = CSeSound::Create(kGone);
+        CSeParameterNodeBase* gone = CSeParameterNodeStandIn::Create(kGone);
         CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
         CSeRegisteredObj* other = g_pRegistryMgr->GetObjAndAddref(kOtherObj);
         g_pRegistryMgr->SetNodeIDAsModified(Node(kNode));

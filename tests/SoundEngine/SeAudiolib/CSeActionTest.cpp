@@ -207,7 +207,7 @@ TEST_F(CSeActionTest, SetSePropStoresValuesAndRanges)
 
 TEST_F(CSeActionTest, ProbabilityDecidesEachPlayWithThirtyBitDraws)
 {
-    CSeSound* node = MakeNode(kNode);
+    CSeParameterNodeStandIn* node = MakeNode(kNode);
     node->m_uInstanceFrames = 0;
     SePendingAction pending(nullptr);
     constexpr int kPlays = 40;
@@ -287,9 +287,9 @@ protected:
         return action;
     }
 
-    CSeSound* mTarget = nullptr;
-    CSeSound* mInside = nullptr;
-    CSeSound* mOutside = nullptr;
+    CSeParameterNodeStandIn* mTarget = nullptr;
+    CSeParameterNodeStandIn* mInside = nullptr;
+    CSeParameterNodeStandIn* mOutside = nullptr;
     CSeContinuationList* mList = nullptr;
 };
 

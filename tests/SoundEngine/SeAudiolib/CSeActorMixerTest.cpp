@@ -19,9 +19,9 @@ constexpr SeUniqueID kOtherMixer = 21;
 constexpr SeUniqueID kBus = 22;
 
 // A child whose media preparation answers as scripted, logged.
-class PreparingChild : public CSeSound {
+class PreparingChild : public CSeParameterNodeStandIn {
 public:
-    using CSeSound::CSeSound;
+    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
     SERESULT PrepareData() override
     {
         SeTraceStandIn::Record("node=%u prepare", ID());
@@ -86,9 +86,9 @@ TEST_F(CSeActorMixerTest, ChildrenAreRefusedByTheRules)
     CSeActorMixer* mixer = MakeMixer(kMixer);
     CSeActorMixer* other = MakeMixer(kOtherMixer);
     MakeNode(kBus, CSeParameterNodeBase::kCategoryBus);
-    CSeSound* taken = MakeNode(30);
+    CSeParameterNodeStandIn* taken = MakeNode(30);
     ASSERT_EQ(other->AddChild(taken->ID()), SE_Success);
-    CSeSound* mine = MakeNode(31);
+    CSeParameterNodeStandIn* mine = MakeNode(31);
     ASSERT_EQ(mixer->AddChild(mine->ID()), SE_Success);
     // The mixer's parent, and that parent's parent.
     CSeActorMixer* above = MakeMixer(32);
@@ -192,12 +192,12 @@ TEST_F(CSeActorMixerTest, TwoItemsNamingEachOtherCannotCloseALoop)
 TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyActiveOnes)
 {
     CSeActorMixer* mixer = MakeMixer(kMixer);
-    CSeSound* bus = MakeNode(kBus, CSeParameterNodeBase::kCategoryBus);
-    CSeSound* idle = MakeNode(30);
-    CSeSound* playing = MakeNode(31);
-    CSeSound* ownBus = MakeNode(32);
-    CSeSound* overrides = MakeNode(33);
-    for (CSeSound* child : {idle, playing, ownBus, overrides})
+    CSeParameterNodeStandIn* bus = MakeNode(kBus, CSeParameterNodeBase::kCategoryBus);
+    CSeParameterNodeStandIn* idle = MakeNode(30);
+    CSeParameterNodeStandIn* playing = MakeNode(31);
+    CSeParameterNodeStandIn* ownBus = MakeNode(32);
+    CSeParameterNodeStandIn* overrides = MakeNode(33);
+    for (CSeParameterNodeStandIn* child : {idle, playing, ownBus, overrides})
         ASSERT_EQ(mixer->AddChild(child->ID()), SE_Success);
     ownBus->ParentBus(bus);
     overrides->m_bPriorityOverrideParent = true;
@@ -210,7 +210,7 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
     EXPECT_EQ(mixer->ExecuteAction(stop), SE_Success);
     EXPECT_TRUE(Trace().empty()) << "an idle mixer passes nothing down";
 
-    for (CSeSound* child : {playing, ownBus, overrides}) {
+    for (CSeParameterNodeStandIn* child : {playing, ownBus, overrides}) {
         CounterParameters counter = Counter();
         ASSERT_EQ(child->IncrementPlayCount(counter), SE_Success);
     }
@@ -256,7 +256,7 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
         c.call();
         EXPECT_EQ(Reached(), c.reached) << c.name;
     }
-    for (CSeSound* child : {playing, ownBus, overrides}) {
+    for (CSeParameterNodeStandIn* child : {playing, ownBus, overrides}) {
         CounterParameters counter = Counter();
         child->DecrementPlayCount(counter);
     }
@@ -267,7 +267,7 @@ TEST_F(CSeActorMixerTest, APreparationFailureUnpreparesTheChildrenBeforeIt)
     CSeActorMixer* mixer = MakeMixer(kMixer);
     std::vector<PreparingChild*> children;
     for (SeUniqueID id : {30, 31, 32, 33}) {
-        auto* child = SeNew<PreparingChild>(g_DefaultPoolId, id, CSeSound::kCategorySound);
+        auto* child = SeNew<PreparingChild>(g_DefaultPoolId, id, CSeParameterNodeStandIn::kCategorySound);
         child->AddToIndex();
         mObjects.push_back(child);
         ASSERT_EQ(mixer->AddChild(id), SE_Success);

@@ -44,9 +44,9 @@ protected:
     }
 
     // A recording node sending to the bus, counted as playing through it.
-    CSeSound* Playing(SeUniqueID id, CSeBus* bus)
+    CSeParameterNodeStandIn* Playing(SeUniqueID id, CSeBus* bus)
     {
-        CSeSound* node = MakeNode(id);
+        CSeParameterNodeStandIn* node = MakeNode(id);
         EXPECT_EQ(bus->AddChild(id), SE_Success);
         CounterParameters params{50.0f, nullptr, nullptr, nullptr, SE_FORWARD_TO_BUS, 0, false, true};
         EXPECT_EQ(node->IncrementPlayCount(params), SE_Success);
@@ -56,12 +56,12 @@ protected:
 
     void TearDown() override
     {
-        for (CSeSound* node : mPlaying) {
+        for (CSeParameterNodeStandIn* node : mPlaying) {
             CounterParameters params{50.0f, nullptr, nullptr, nullptr, SE_FORWARD_TO_BUS, 0, false, true};
             node->DecrementPlayCount(params);
         }
         // Test memory comes from the engine heap too.
-        std::vector<CSeSound*>().swap(mPlaying);
+        std::vector<CSeParameterNodeStandIn*>().swap(mPlaying);
         SeEngineTest::TearDown();
     }
 
@@ -74,7 +74,7 @@ protected:
         return lines;
     }
 
-    std::vector<CSeSound*> mPlaying;
+    std::vector<CSeParameterNodeStandIn*> mPlaying;
 };
 
 TEST_F(CSeBusTest, PayloadFieldsAreReadInOrder)

@@ -26,14 +26,14 @@ protected:
         mBusA = Node(91, CSeParameterNodeBase::kCategoryBus, -1.0f);
         mBusB = Node(92, CSeParameterNodeBase::kCategoryBus, -20.0f);
         mMixer = Node(10, 1, -3.0f);
-        mSound = Node(11, CSeSound::kCategorySound, -2.0f);
+        mSound = Node(11, CSeParameterNodeStandIn::kCategorySound, -2.0f);
         mBusA->Parent(mTopBus);
         mSound->Parent(mMixer);
     }
 
-    CSeSound* Node(SeUniqueID id, uint8_t category, float volume)
+    CSeParameterNodeStandIn* Node(SeUniqueID id, uint8_t category, float volume)
     {
-        CSeSound* node = MakeNode(id, category);
+        CSeParameterNodeStandIn* node = MakeNode(id, category);
         EXPECT_EQ(node->m_props.SetSeProp(SePropID_Volume, SePropValue{.fValue = volume}), SE_Success);
         return node;
     }
@@ -53,19 +53,19 @@ protected:
     }
 
     CSeRegisteredObj* mObj = nullptr;
-    CSeSound* mTopBus = nullptr;
-    CSeSound* mBusA = nullptr;
-    CSeSound* mBusB = nullptr;
-    CSeSound* mMixer = nullptr;
-    CSeSound* mSound = nullptr;
+    CSeParameterNodeStandIn* mTopBus = nullptr;
+    CSeParameterNodeStandIn* mBusA = nullptr;
+    CSeParameterNodeStandIn* mBusB = nullptr;
+    CSeParameterNodeStandIn* mMixer = nullptr;
+    CSeParameterNodeStandIn* mSound = nullptr;
 };
 
 TEST_F(CSeNodeAudioParamsTest, TheBusChainIsAddedOnceFromTheLowestNodeNamingABus)
 {
     struct Case {
         const char* name;
-        CSeSound* soundBus;
-        CSeSound* mixerBus;
+        CSeParameterNodeStandIn* soundBus;
+        CSeParameterNodeStandIn* mixerBus;
         float volume;
     };
     const std::vector<Case> cases = {

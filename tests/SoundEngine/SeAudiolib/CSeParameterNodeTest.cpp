@@ -19,9 +19,9 @@ constexpr SeUniqueID kSound = 11;
 constexpr SeUniqueID kOther = 12;
 
 // A sound that logs the detachments it is told of.
-class DetachLoggingNode : public CSeSound {
+class DetachLoggingNode : public CSeParameterNodeStandIn {
 public:
-    using CSeSound::CSeSound;
+    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
     void RemoveChild(CSeParameterNodeBase* child) override
     {
         SeTraceStandIn::Record("node=%u remove-child=%u", ID(), child->ID());
@@ -81,8 +81,8 @@ TEST_F(CSeParameterNodeTest, OnlyTheLowestLimitingNodeKicksAndPerObjectLimitsSta
     };
     SeUniqueID nextID = 100;
     for (const Case& c : cases) {
-        CSeSound* mixer = MakeNode(nextID++, 1);
-        CSeSound* sound = MakeNode(nextID++);
+        CSeParameterNodeStandIn* mixer = MakeNode(nextID++, 1);
+        CSeParameterNodeStandIn* sound = MakeNode(nextID++);
         sound->Parent(mixer);
         mixer->m_u16MaxNumInstance = c.mixerMax;
         mixer->m_bIsGlobalLimit = c.mixerGlobal;
@@ -110,7 +110,7 @@ TEST_F(CSeParameterNodeTest, OnlyTheLowestLimitingNodeKicksAndPerObjectLimitsSta
 
 TEST_F(CSeParameterNodeTest, AVoiceBackFromVirtualKicksWithAPriorityAboveAnyInstance)
 {
-    CSeSound* sound = MakeNode(kSound);
+    CSeParameterNodeStandIn* sound = MakeNode(kSound);
     sound->m_u16MaxNumInstance = 1;
     ASSERT_EQ(Play(sound, mA), SE_Success);
     CounterParameters goesVirtual = Virtual(mA);
@@ -127,7 +127,7 @@ TEST_F(CSeParameterNodeTest, AVoiceBackFromVirtualKicksWithAPriorityAboveAnyInst
 
 TEST_F(CSeParameterNodeTest, AnRTPCOnTheMaximumNeverTurnsAZeroMaximumIntoALimit)
 {
-    CSeSound* sound = MakeNode(kSound);
+    CSeParameterNodeStandIn* sound = MakeNode(kSound);
     sound->m_RTPCBitArrayMax32 = 1u << RTPC_MaxNumInstances;
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(Play(sound, mA), SE_Success);
@@ -140,7 +140,7 @@ TEST_F(CSeParameterNodeTest, AnRTPCOnTheMaximumNeverTurnsAZeroMaximumIntoALimit)
 
 TEST_F(CSeParameterNodeTest, TheEffectSlotTakesIndexZeroOnly)
 {
-    CSeSound* sound = MakeNode(kSound);
+    CSeParameterNodeStandIn* sound = MakeNode(kSound);
     // A bank byte naming another slot leaves the node as it was.
     sound->RenderedFX(3, true);
     EXPECT_EQ(sound->GetFXChunk(), nullptr);
@@ -161,7 +161,7 @@ TEST_F(CSeParameterNodeTest, TheLastReleaseDetachesFromParentThenBusBeforeTheNod
     auto* bus = SeNew<DetachLoggingNode>(g_DefaultPoolId, kOther, CSeParameterNodeBase::kCategoryBus);
     parent->AddToIndex();
     bus->AddToIndex();
-    CSeSound* sound = CSeSound::Create(kSound);
+    CSeParameterNodeStandIn* sound = CSeParameterNodeStandIn::Create(kSound);
     sound->Parent(parent);
     sound->ParentBus(bus);
     sound->AddRef();
@@ -180,7 +180,7 @@ TEST_F(CSeParameterNodeTest, ACurrentStateWithoutItsObjectContributesNothing)
     constexpr SeUniqueID kState = 41;
     constexpr SeUniqueID kStateObject = 42;
     ASSERT_EQ(g_pStateMgr->AddStateGroup(kGroup), SE_Success);
-    CSeSound* sound = MakeNode(kSound);
+    CSeParameterNodeStandIn* sound = MakeNode(kSound);
     SeStateGroupChunk* chunk = sound->AddStateGroup(kGroup);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(sound->AddStateGroup(kGroup), chunk);
@@ -204,7 +204,7 @@ TEST_F(CSeParameterNodeTest, AGoneNodeLeavesEverySubscriptionEvenPastTheMask)
     constexpr SeUniqueID kParam = 70;
     const SeRTPCGraphPoint line[] = {{0.0f, 0.0f, SeCurveInterpolation_Linear},
                                      {100.0f, 100.0f, SeCurveInterpolation_Linear}};
-    CSeSound* sound = CSeSound::Create(kSound);
+    CSeParameterNodeStandIn* sound = CSeParameterNodeStandIn::Create(kSound);
     ASSERT_TRUE(sound->IncrementActivityCount(0));
     // Parameter 40 has no bit in the node's mask.
     ASSERT_EQ(g_pRTPCMgr->SubscribeRTPC(sound, kParam, 40, 1, SeCurveScaling_None, line, 2, nullptr,

@@ -7,6 +7,7 @@
 
 #include "SeBankLoadFixture.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -74,12 +75,8 @@ protected:
         };
         ASSERT_EQ(Load(SeBankBuilder(kBank).Hirc(objects).Build()), SE_Success);
         const std::pair<SeUniqueID, uint32_t> lengths[] = {{0x100, 2}, {0x101, 1}, {0x102, 3}};
-        for (const auto& [id, frames] : lengths) {
-            auto* sound = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(id));
-            ASSERT_NE(sound, nullptr);
-            sound->m_uInstanceFrames = frames;
-            sound->Release();
-        }
+        for (const auto& [id, frames] : lengths)
+            CSeURenderer::SetInstanceFrames(id, frames);
         SeTraceStandIn::Clear();
     }
 

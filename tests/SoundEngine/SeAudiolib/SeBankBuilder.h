@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
 
 class SeBankBuilder {
@@ -152,12 +153,22 @@ public:
     static constexpr uint16_t kPlayActionType = 0x0403;
     static constexpr uint8_t kLinearCurve = 4;
     static constexpr uint32_t kNoFileID = 0xFFFFFFFFu;
-    // A sound: id then an in-memory codec source, its media at offset in
-    // the file (none by default).
+    // A sound: id, an in-memory codec source (its media at offset in the
+    // file, none by default), then an empty node parameter block.
     static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID, uint32_t fileID = 0, uint32_t offset = 0,
                                       uint32_t size = 0)
     {
-        return SeTestBytes().U32(id).U32(0x10001).U32(0).U32(sourceID).U32(fileID).U32(offset).U32(size).U8(0).Take();
+        return SeTestBytes()
+            .U32(id)
+            .U32(0x10001)
+            .U32(0)
+            .U32(sourceID)
+            .U32(fileID)
+            .U32(offset)
+            .U32(size)
+            .U8(0)
+            .Raw(SeNodeBlock().Bytes())
+            .Take();
     }
     // A play action whose target lies in the bank with that file id.
     static std::vector<uint8_t> PlayActionIn(uint32_t id, uint32_t element, uint32_t fileID)

@@ -10,6 +10,7 @@
 #include "SeBankLoadFixture.h"
 #include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -88,10 +89,7 @@ protected:
 TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowTheGoldenTrace)
 {
     ASSERT_EQ(Load(Bank()), SE_Success);
-    auto* sound = static_cast<CSeSound*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kSound));
-    ASSERT_NE(sound, nullptr);
-    sound->m_uInstanceFrames = kInstanceFrames;
-    sound->Release();
+    CSeURenderer::SetInstanceFrames(kSound, kInstanceFrames);
     ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     Frame();
     SeTraceStandIn::Clear();
@@ -121,19 +119,19 @@ TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowT
         // due at 5) and the 100 ms one (20 frames + 72, due at 21) wait.
         "@1 " + play + "0 cont=0 seq=0 first=1",
         "@2 check pending=2 paused=0 instances=1",
-        // The pause reaches the sound with its fade and both waiting plays.
-        "@2 node=768 action=1 obj=5 pid=0 ms=50 curve=1 target=0",
+        // The pause reaches the renderer with its fade, and both waiting plays.
+        "@2 node=768 pause obj=5 pid=0 ms=50 curve=1",
         "@3 check pending=0 paused=2 instances=1",
         "@8 check pending=0 paused=2 instances=1",
         // The resume sends the waiting plays on, six frames later than due;
         // the first instance ends after its eight frames.
-        "@8 node=768 action=2 obj=5 pid=0 ms=30 curve=1 target=0 master-resume",
+        "@8 node=768 resume obj=5 pid=0 ms=30 curve=1 master-resume",
         "@8 pbi node=0x300 pid=1 end",
         "@9 check pending=2 paused=0 instances=0",
         "@11 " + play + "14 cont=0 seq=0 first=1",
         "@13 check pending=1 paused=0 instances=1",
-        // The stop reaches the sound and removes the play still waiting.
-        "@13 node=768 action=0 obj=5 pid=0 ms=0 curve=4 target=0",
+        // The stop reaches the renderer and removes the play still waiting.
+        "@13 node=768 stop obj=5 pid=0 ms=0 curve=4",
         "@14 check pending=0 paused=0 instances=1",
         // The last instance ends: the event ends with it.
         "@18 pbi node=0x300 pid=1 end",

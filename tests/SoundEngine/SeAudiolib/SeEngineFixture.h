@@ -152,9 +152,9 @@ protected:
         return action;
     }
 
-    CSeSound* MakeNode(SeUniqueID id, uint8_t category = CSeSound::kCategorySound)
+    CSeParameterNodeStandIn* MakeNode(SeUniqueID id, uint8_t category = CSeParameterNodeStandIn::kCategorySound)
     {
-        CSeSound* node = CSeSound::Create(id, category);
+        CSeParameterNodeStandIn* node = CSeParameterNodeStandIn::Create(id, category);
         mObjects.push_back(node);
         return node;
     }
@@ -170,10 +170,10 @@ protected:
 
     // The master bus with one recording node sending to it; the bus counts
     // as active, so that actions reach the node.
-    CSeSound* MakeRecordingMaster(SeUniqueID busID, SeUniqueID nodeID)
+    CSeParameterNodeStandIn* MakeRecordingMaster(SeUniqueID busID, SeUniqueID nodeID)
     {
         CSeBus* bus = MakeBus(busID);
-        CSeSound* node = MakeNode(nodeID);
+        CSeParameterNodeStandIn* node = MakeNode(nodeID);
         EXPECT_EQ(bus->AddChild(nodeID), SE_Success);
         EXPECT_TRUE(bus->IncrementActivityCountValue());
         return node;

@@ -8,6 +8,7 @@
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeEvent.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
+#include "SoundEngine/SeAudiolib/CSeSound.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"

@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeConversionTable.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
+#include "SoundEngine/SeAudiolib/CSeSound.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
@@ -539,19 +540,7 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
             result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
                 CSeSound* sound = CSeSound::Create(id);
                 out = sound;
-                if (!sound)
-                    return SE_Fail;
-                CSeBodyReader cursor(body + sizeof(SeUniqueID), size - static_cast<uint32_t>(sizeof(SeUniqueID)));
-                SeBankSourceData source = {};
-                const SERESULT read = LoadSource(cursor, source);
-                if (read == SE_Success) {
-                    SeSrcTypeInfo info = {};
-                    info.mediaInfo = source.m_MediaInfo;
-                    // The codec id rides in the upper half, as in the plug-in id.
-                    info.dwID = source.m_PluginID;
-                    sound->SetSourceInfo(info);
-                }
-                return read;
+                return sound ? sound->SetInitialValues(body, size, slot, false) : SE_Fail;
             });
             break;
         case kHircActorMixer:

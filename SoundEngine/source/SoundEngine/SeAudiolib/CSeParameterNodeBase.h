@@ -127,6 +127,8 @@ struct SeActivityChunk {
     uint16_t m_iPlayCountValid = 0;
     uint16_t m_iVirtualCountValid = 0;
     bool m_bIsGlobalLimit;
+    // The node's own playing instances, newest first (sounds only).
+    CSePBI* m_listPBI = nullptr;
 };
 
 // Mask that MainBypassFX applies a node's initial bypass bits with.

@@ -33,7 +33,7 @@ void CSeParameterNodeBase::DeleteActivityChunkIfIdle()
 {
     SeActivityChunk* chunk = m_pActivityChunk;
     if (!chunk || chunk->m_PlayCount || chunk->m_uActivityCount || chunk->m_iPlayCountValid ||
-        chunk->m_iVirtualCountValid || !chunk->m_ListPlayCountPerObj.IsEmpty())
+        chunk->m_iVirtualCountValid || !chunk->m_ListPlayCountPerObj.IsEmpty() || chunk->m_listPBI)
         return;
     chunk->m_ListPlayCountPerObj.Term();
     chunk->m_Limiter.Term();

@@ -9,6 +9,7 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
+#include "SoundEngine/SeAudiolib/CSeSoundBase.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
@@ -158,7 +159,7 @@ void CSePBIStandIn::_Stop(const TransParams& transition, bool fade)
                            transition.TransitionTime, transition.eFadeCurve, fade);
 }
 
-CSePBIStandIn* CSePBIStandIn::Start(CSeParameterNodeStandIn* node, SePlayingID playingID, uint32_t frames)
+CSePBIStandIn* CSePBIStandIn::Start(CSeParameterNodeBase* node, SePlayingID playingID, uint32_t frames)
 {
     auto* pbi = SeNew<CSePBIStandIn>(g_DefaultPoolId);
     if (!pbi)
@@ -169,6 +170,59 @@ CSePBIStandIn* CSePBIStandIn::Start(CSeParameterNodeStandIn* node, SePlayingID p
     g_pPlayingMgr->SetPBI(playingID, pbi, &pbi->m_uRegisteredNotif);
     pbi->m_pNextStarted = spStarted;
     spStarted = pbi;
+    return pbi;
+}
+
+namespace {
+
+// What a sound counts its instance with.
+CounterParameters SoundCounter(CSeRegisteredObj* gameObj)
+{
+    CounterParameters counter{};
+    counter.pGameObj = gameObj;
+    counter.uiFlagForwardToBus = SE_FORWARD_TO_BUS;
+    counter.bAllowKick = true;
+    return counter;
+}
+
+// Leaves the sound: unlinked, uncounted, its reference given back.
+void LeaveSound(CSePBIStandIn* pbi)
+{
+    CSeSoundBase* sound = pbi->m_pSound;
+    if (!sound)
+        return;
+    for (CSePBIStandIn** link = &sound->m_pActivityChunk->m_listPBI; *link; link = &(*link)->pNextLightItem) {
+        if (*link == pbi) {
+            *link = pbi->pNextLightItem;
+            break;
+        }
+    }
+    CounterParameters counter = SoundCounter(pbi->m_pGameObj);
+    sound->DecrementPlayCount(counter);
+    sound->Release();
+}
+
+} // namespace
+
+CSePBIStandIn* CSePBIStandIn::Start(CSeSoundBase* sound, CSeRegisteredObj* gameObj, SePlayingID playingID,
+                                    uint32_t frames)
+{
+    CounterParameters counter = SoundCounter(gameObj);
+    if (sound->IncrementPlayCount(counter) != SE_Success) {
+        sound->DecrementPlayCount(counter);
+        return nullptr;
+    }
+    BU_ASSERT(sound->m_pActivityChunk, "a counted play has an activity chunk");
+    CSePBIStandIn* pbi = Start(static_cast<CSeParameterNodeBase*>(sound), playingID, frames);
+    if (!pbi) {
+        sound->DecrementPlayCount(counter);
+        return nullptr;
+    }
+    sound->AddRef();
+    pbi->m_pSound = sound;
+    pbi->m_pGameObj = gameObj;
+    pbi->pNextLightItem = sound->m_pActivityChunk->m_listPBI;
+    sound->m_pActivityChunk->m_listPBI = pbi;
     return pbi;
 }
 
@@ -183,6 +237,7 @@ void CSePBIStandIn::ProcessFrame()
         *link = pbi->m_pNextStarted;
         SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->m_soundID, pbi->m_UserParams.PlayingID);
         g_pPlayingMgr->Remove(pbi->m_UserParams.PlayingID, pbi);
+        LeaveSound(pbi);
         SeDelete(g_DefaultPoolId, pbi);
     }
 }
@@ -191,6 +246,7 @@ void CSePBIStandIn::DestroyAll()
 {
     while (CSePBIStandIn* pbi = spStarted) {
         spStarted = pbi->m_pNextStarted;
+        LeaveSound(pbi);
         SeDelete(g_DefaultPoolId, pbi);
     }
 }
@@ -201,6 +257,46 @@ uint32_t CSePBIStandIn::NumStarted()
     for (const CSePBIStandIn* pbi = spStarted; pbi; pbi = pbi->m_pNextStarted)
         ++count;
     return count;
+}
+
+void CSePBIStandIn::PlayToEnd(CSeParameterNodeBase* node)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u play-to-end target=%u", m_soundID, m_UserParams.PlayingID,
+                           node->ID());
+}
+
+void CSePBIStandIn::ParamNotification(const NotifParams& params)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u notif param=%u delta=%g", m_soundID, m_UserParams.PlayingID,
+                           params.eType, params.fValue);
+}
+
+void CSePBIStandIn::MuteNotification(float ratio, const SeMutedMapItem& item, bool prioritizeObjectItems)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u mute ratio=%g global=%d prioritize=%d", m_soundID,
+                           m_UserParams.PlayingID, ratio, item.m_bIsGlobal, prioritizeObjectItems);
+}
+
+void CSePBIStandIn::PositioningChangeNotification(float value, uint32_t paramID)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u positioning param=%u value=%g", m_soundID, m_UserParams.PlayingID,
+                           paramID, value);
+}
+
+void CSePBIStandIn::RecalcNotification()
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u recalc", m_soundID, m_UserParams.PlayingID);
+}
+
+void CSePBIStandIn::SeekPercent(float fraction, bool snap)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u seek fraction=%g snap=%d", m_soundID, m_UserParams.PlayingID,
+                           fraction, snap);
+}
+
+void CSePBIStandIn::SeekTimeAbsolute(int32_t ms, bool snap)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u seek ms=%d snap=%d", m_soundID, m_UserParams.PlayingID, ms, snap);
 }
 
 CSeContinuationListStandIn* CSeContinuationListStandIn::Create()

@@ -1,4 +1,5 @@
-// Stand-in: sounds, until their own class lands. They are real
+// Stand-in: a recording node of any category, until the containers land,
+// and the play instance, until its own class lands. The nodes are real
 // parameter nodes (index, references, properties, effects, states, counting)
 // that record what sounds and buses would do themselves: the actions, the
 // property offsets and mutes they are asked for, the notifications that
@@ -27,6 +28,7 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeRegisteredObj;
+class CSeSoundBase;
 class SePendingAction;
 struct SeMutedMapItem;
 struct SeExceptionList;
@@ -149,7 +151,6 @@ private:
     uint8_t m_uCategory;
     SeSrcTypeInfo m_Source = {};
 };
-using CSeSound = CSeParameterNodeStandIn;
 
 
 class CSeGen3DParams;
@@ -174,8 +175,22 @@ public:
     SeTransitionMode TransitionMode() const { return m_eTransitionMode; }
     void _Stop(const TransParams& transition, bool fade);
 
-    // Counted in the playing manager; null without memory.
-    static CSePBIStandIn* Start(CSeParameterNodeStandIn* node, SePlayingID playingID, uint32_t frames);
+    // Counted in the playing manager; null without memory. A sound's
+    // instance is also counted in its node and listed in its activity chunk
+    // until it ends.
+    static CSePBIStandIn* Start(CSeParameterNodeBase* node, SePlayingID playingID, uint32_t frames);
+    static CSePBIStandIn* Start(CSeSoundBase* sound, CSeRegisteredObj* gameObj, SePlayingID playingID,
+                                uint32_t frames);
+    CSePBIStandIn* pNextLightItem = nullptr;
+    CSeSoundBase* m_pSound = nullptr;
+    // What the sound passes on, logged.
+    void PlayToEnd(CSeParameterNodeBase* node);
+    void ParamNotification(const NotifParams& params);
+    void MuteNotification(float ratio, const SeMutedMapItem& item, bool prioritizeObjectItems);
+    void PositioningChangeNotification(float value, uint32_t paramID);
+    void RecalcNotification();
+    void SeekPercent(float fraction, bool snap);
+    void SeekTimeAbsolute(int32_t ms, bool snap);
     // One audio frame of every started instance; those at their end leave.
     static void ProcessFrame();
     // Frees every started instance (the engine ends).

@@ -13,6 +13,10 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeUsageSlot;
+class CSeSoundBase;
+class CSeSource;
+struct SePBIParams;
+struct TransParams;
 class CSeParameterNodeBase;
 class CSeRegisteredObj;
 
@@ -28,6 +32,20 @@ public:
     // Fills the largest radius of each game object of the array given.
     static void GetMaxRadius(GameObjDst* objects, uint32_t count);
     static void SetMaxRadius(float radius);
+
+    // A sound's play: logged, then an instance that lives the audio frames
+    // scripted for the sound (1 by default) is started and counted.
+    static SERESULT Play(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params);
+    static void SetInstanceFrames(SeUniqueID soundID, uint32_t frames);
+    // Actions on a sound's instances, logged.
+    static SERESULT Stop(CSeSoundBase* sound, CSeRegisteredObj* gameObj, const TransParams& trans,
+                         SePlayingID playingID);
+    static SERESULT Pause(CSeSoundBase* sound, CSeRegisteredObj* gameObj, const TransParams& trans,
+                          SePlayingID playingID);
+    static SERESULT Resume(CSeSoundBase* sound, CSeRegisteredObj* gameObj, const TransParams& trans,
+                           bool isMasterResume, SePlayingID playingID);
+    // What the next stop, pause or resume answers (then success again).
+    static SERESULT m_eNextActionResult;
 
     // Node and bus limiters with instances, newest first.
     static void AddAMLimiter(CSeLimiter* limiter);

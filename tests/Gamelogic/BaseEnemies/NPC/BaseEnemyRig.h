@@ -12,7 +12,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
@@ -43,7 +43,7 @@ class BaseEnemyRig : public EnemyRig {
 protected:
     static constexpr uint32_t kDealtWithName = 0xDEA1;
     static constexpr uint32_t kArgsEnd = 0x64;
-    static constexpr uint32_t kSquad = 0x5C0AD;
+    static constexpr uint32_t kSquad = 7;
     // A squad list of one, its entry right after the record's fields.
     static constexpr uint32_t kOneSquad = (kArgsEnd - BaseEnemy::kArgSquads) | (1u << 16);
 
@@ -51,7 +51,7 @@ protected:
     {
         EnemyRig::SetUp();
         TestLogicClasses::Add("FixtureEnemy", &GLInstanciate<FixtureEnemy>);
-        SquadManagerStandIn::smCalls.clear();
+        ClearSquads();
         ResetPathfindingStandIns();
         VelocityObstacleAvoidance::Reset();
         mSavedDifficulty = DDT::smfDDTValue;
@@ -76,10 +76,32 @@ protected:
         CombatTableManager::smhCombatTableManager = kNoGameObjHandle;
         ContextualGhostManager::smhContextualGhostManager = kNoGameObjHandle;
         PersistanceManager::smhMyHandle = kNoGameObjHandle;
-        SquadManagerStandIn::smCalls.clear();
+        ClearSquads();
         ResetPathfindingStandIns();
         VelocityObstacleAvoidance::Reset();
         EnemyRig::TearDown();
+    }
+
+    // The static squad tables as at program start.
+    static void ClearSquads()
+    {
+        for (SquadManager::EnemySquad& squad : SquadManager::mSquadArray) {
+            squad.mMembers.Clear();
+            squad.muiKnowledgeFlags = 0;
+            squad.mbCountDecreasing = 0;
+        }
+        for (GameObjHandle& listener : SquadManager::mEnemyDeathListeners)
+            listener = kNoGameObjHandle;
+        SquadManager::mSquadDeathListeners.Clear();
+        SquadManager::smhSquadManager = kNoGameObjHandle;
+    }
+
+    static bool InSquad(uint32_t squad, GameObjHandle enemy)
+    {
+        for (const SquadManager::Member& member : SquadManager::mSquadArray[squad].mMembers)
+            if (member.mhEnemy == enemy)
+                return true;
+        return false;
     }
 
     // An enemy object placed with the argument words (from +0x0c; the

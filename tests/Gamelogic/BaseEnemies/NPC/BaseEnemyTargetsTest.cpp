@@ -21,28 +21,28 @@ TEST_F(BaseEnemyTargetsTest, AwarenessIsBroadcastOnceWhileTheSquadsStayAware)
     AddEnemyPackage();
     GOGameObj* object = ReadyInSquads({3, 5});
     FixtureEnemy& enemy = *Enemy(object);
+    SquadManager::mSquadArray[5].mMembers.PushBack({mpSpawner->GetHandle(), nullptr});
+    TakeLogicLog();
     AsEnemy(object, [](FixtureEnemy& e) {
         e.FlagAwareOfHero();
         e.FlagAwareOfHero();
     });
     EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & 0xC200u, 0xC200u);
-    ASSERT_EQ(SquadManagerStandIn::smBroadcasts.size(), 1u);
-    EXPECT_EQ(SquadManagerStandIn::smBroadcasts[0].muiMessage, BaseEnemy::kMsgSquadAware);
-    EXPECT_EQ(SquadManagerStandIn::smBroadcasts[0].mSquads.size(), 2u);
+    EXPECT_EQ(Received("spawner", BaseEnemy::kMsgSquadAware), 1u);
+    EXPECT_NE(SquadManager::mSquadArray[3].muiKnowledgeFlags & 1u, 0u);
 
     // A squad that forgets brings the broadcast back.
-    SquadManagerStandIn::SetFlag(5, SquadManagerStandIn::kFlagKnowsHero, false);
+    SquadManager::mSquadArray[5].muiKnowledgeFlags = 0;
     AsEnemy(object, [](FixtureEnemy& e) { e.FlagAwareOfHero(); });
-    EXPECT_EQ(SquadManagerStandIn::smBroadcasts.size(), 2u);
+    EXPECT_EQ(Received("spawner", BaseEnemy::kMsgSquadAware), 2u);
 }
 
-TEST_F(BaseEnemyTargetsTest, ASquadIdAboveTheTableStopsTheBroadcast)
+TEST_F(BaseEnemyTargetsTest, ASquadIdAboveTheTableStopsTheEnemysRegistration)
 {
     AddEnemyPackage();
     GOGameObj* object = ReadyInSquads({3, 40, 5});
-    AsEnemy(object, [](FixtureEnemy& e) { e.FlagAwareOfHero(); });
-    ASSERT_EQ(SquadManagerStandIn::smBroadcasts.size(), 1u);
-    EXPECT_EQ(SquadManagerStandIn::smBroadcasts[0].mSquads, (std::vector<uint32_t, StandInLogAllocator<uint32_t>>{3}));
+    EXPECT_TRUE(InSquad(3, object->GetHandle()));
+    EXPECT_FALSE(InSquad(5, object->GetHandle()));
 }
 
 TEST_F(BaseEnemyTargetsTest, EnteringCombatIsToldOnce)
@@ -87,10 +87,10 @@ TEST_F(BaseEnemyTargetsTest, ANonHeroTargetIsWatchedBySensorUntilTheHeroComesBac
         AsEnemy(object, [this](FixtureEnemy& e) { e.AssignTarget(Hero()); });
         EXPECT_EQ(enemy.mpTargetSensor, nullptr);
         EXPECT_EQ(EnemyTargetSensorStandIn::smuiLive, sensorsBefore);
-        ThreeWayFightManagerStandIn::Fighter_MsgData told{kNoGameObjHandle, 99};
+        ThreeWayFightManager::Fighter_MsgData told{kNoGameObjHandle, 99};
         bool found = false;
         for (GLPostedMessage* message : Posted()) {
-            if (message->muiId == ThreeWayFightManagerStandIn::kMsgSideOnHero) {
+            if (message->muiId == ThreeWayFightManager::kMsgTargetRequest) {
                 found = true;
                 std::memcpy(&told, message->mpPayload, sizeof told);
             }

@@ -40,7 +40,6 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiAnimHandleInits, 1u);
 
     // Registration with the combat table and the post-activation wait for the flush.
-    EXPECT_TRUE(SquadManagerStandIn::smCalls.empty());
     FlushAll();
     Instance(object)->HandleStateTransition();
     EXPECT_EQ(enemy.GetCurrentState(BaseEnemy::kLayerMain), BaseEnemy::STATE_ACTIVE);
@@ -92,16 +91,16 @@ TEST_F(BaseEnemyTest, DestructionCountsADeathOnlyForADeadEnemy)
     } cases[] = {{0, BaseEnemy::EVENT_NONE, true}, {10, BaseEnemy::EVENT_DEATH, true}, {10, 3, false}};
     AddEnemyPackage();
     for (const auto& c : cases) {
-        SquadManagerStandIn::smCalls.clear();
         GOGameObj* object = Place({{BaseEnemy::kArgSquads, kOneSquad}}, {kSquad});
         FixtureEnemy& enemy = *Enemy(object);
+        SquadManager::mSquadArray[kSquad].mMembers.PushBack({object->GetHandle(), &enemy.mEnemyBank});
+        SquadManager::mEnemyDeathListeners[kSquad] = mpSpawner->GetHandle();
+        TakeLogicLog();
         enemy.mHealth.muiCurrent = c.health;
         enemy.muiCurrentEvent = c.event;
         Instance(object)->Terminate();
-        ASSERT_EQ(SquadManagerStandIn::smCalls.size(), 1u);
-        EXPECT_FALSE(SquadManagerStandIn::smCalls[0].mbRegister);
-        EXPECT_EQ(SquadManagerStandIn::smCalls[0].muiSquad, kSquad);
-        EXPECT_EQ(SquadManagerStandIn::smCalls[0].mbCountDeath, c.counted);
+        EXPECT_FALSE(InSquad(kSquad, object->GetHandle()));
+        EXPECT_EQ(Received("spawner", SquadManager::kMsgMemberLost), c.counted ? 1u : 0u);
     }
 }
 
@@ -128,13 +127,15 @@ TEST_F(BaseEnemyTest, DeactivationWhileInitialisingWaitsForTheFlush)
     GOGameObj* dealtWith = Place({{BaseEnemy::kArgSquads, kOneSquad}}, {kSquad});
     dealtWith->nameCrc = kDealtWithName;
     Instance(dealtWith)->Init();
-    SquadManagerStandIn::smCalls.clear();
+    SquadManager::mSquadArray[kSquad].mMembers.PushBack({dealtWith->GetHandle(), nullptr});
+    SquadManager::mEnemyDeathListeners[kSquad] = mpSpawner->GetHandle();
+    TakeLogicLog();
     VelocityObstacleAvoidance::RegisterAgent(dealtWith->GetHandle(), kAgentRadius, true);
     Instance(dealtWith)->PostInit();
     EXPECT_FALSE(AgentRegistered(dealtWith->GetHandle()));
     EXPECT_FALSE(GLAPIGameObj::IsActive(dealtWith->GetHandle(), nullptr));
-    ASSERT_EQ(SquadManagerStandIn::smCalls.size(), 1u);
-    EXPECT_FALSE(SquadManagerStandIn::smCalls[0].mbCountDeath);
+    EXPECT_FALSE(InSquad(kSquad, dealtWith->GetHandle()));
+    EXPECT_EQ(Received("spawner", SquadManager::kMsgMemberLost), 0u);
     for (GLPostedMessage* message : Posted())
         EXPECT_NE(message->muiId, BaseEnemy::kMsgPostDeactivate);
 }

@@ -9,8 +9,7 @@
 
 #include "BaseEnemyRig.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManagerStandIn.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManagerStandIn.h"
-#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManagerStandIn.h"
+#include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManagerStandIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
@@ -38,7 +37,6 @@ protected:
     void SetUp() override
     {
         BaseEnemyRig::SetUp();
-        SquadManagerStandIn::Clear();
         HUDButtonPromptsStandIn::smCalls.clear();
         CombatSlotManagerStandIn::smuiRequests = 0;
         CombatSlotManagerStandIn::smuiReleases = 0;
@@ -61,17 +59,16 @@ protected:
         mpThreeWay = Built("threeway");
         TokenManagerStandIn::smhMyHandle = mpTokens->GetHandle();
         CurrencyManager::smhMyHandle = mpCurrency->GetHandle();
-        ThreeWayFightManagerStandIn::smhMyHandle = mpThreeWay->GetHandle();
+        ThreeWayFightManager::smhThreeWayFight = mpThreeWay->GetHandle();
     }
 
     void TearDown() override
     {
         TokenManagerStandIn::smhMyHandle = kNoGameObjHandle;
         CurrencyManager::smhMyHandle = kNoGameObjHandle;
-        ThreeWayFightManagerStandIn::smhMyHandle = kNoGameObjHandle;
+        ThreeWayFightManager::smhThreeWayFight = kNoGameObjHandle;
         UpgradeManager::smuiCombatUpgradesUnlocked = muiSavedCombatUpgrades;
         VFXUtilStandIn::SetHooks(nullptr);
-        SquadManagerStandIn::Clear();
         HUDButtonPromptsStandIn::smCalls.clear();
         MathUtil::smRandGen.SetSeed(0);
         BaseEnemyRig::TearDown();

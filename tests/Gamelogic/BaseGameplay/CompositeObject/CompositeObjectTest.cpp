@@ -8,6 +8,7 @@
 
 #include "CompositeObjectFixture.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingConflictManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 
@@ -173,9 +174,19 @@ TEST_F(CompositeObjectTest, ConflictRegistrationWaitsTwoFramesAndOnlyValueOneReg
         bool registers;
         bool unregisters;
     } const cases[] = {{0, 0, false, false}, {1, 1, true, true}, {2, 1, false, true}};
+    // The conflict manager's place is taken by a recorder of its messages.
+    using PCM = PathfindingConflictManager;
+    std::vector<std::pair<uint32_t, PathfindingConflictRegisteredObject>> records;
+    GOGameObj* manager = Built("conflicts");
+    Logic(manager)->mOnMessage = [&records](TestLogic&, uint32_t id, void* data) {
+        if (id == PCM::kMsgRegisterObject || id == PCM::kMsgUnregisterObject)
+            records.emplace_back(id, *static_cast<const PathfindingConflictRegisteredObject*>(data));
+        return 1u;
+    };
+    PCM::smhMyHandle = manager->GetHandle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.conflict);
-        ResetPathfindingStandIns();
+        records.clear();
         mDelayed.clear();
         Args args;
         args.conflict = c.conflict;
@@ -191,17 +202,21 @@ TEST_F(CompositeObjectTest, ConflictRegistrationWaitsTwoFramesAndOnlyValueOneReg
         }
         Send(object, CO::kMsgRegisterConflict, nullptr);
         Action(object, CO::kActionDeactivateObject);
-        const auto& records = PathfindingConflictManagerStandIn::smRecords;
         ASSERT_EQ(records.size(), size_t{c.registers} + size_t{c.unregisters});
         for (size_t i = 0; i < records.size(); ++i) {
             const bool registering = c.registers && i == 0;
-            EXPECT_EQ(records[i].mhObject, object->GetHandle());
-            EXPECT_EQ(records[i].mfWeight, registering ? 1.0f : 2.0f);
-            EXPECT_EQ(records[i].mfRadius, 2.0f);
-            EXPECT_EQ(records[i].mauiIds[1], 0xFFFFFFFFu);
-            EXPECT_EQ(records[i].muiSlot, 0xFFFFu);
+            const PathfindingConflictRegisteredObject& record = records[i].second;
+            EXPECT_EQ(records[i].first, registering ? PCM::kMsgRegisterObject : PCM::kMsgUnregisterObject);
+            EXPECT_EQ(record.mhObject, object->GetHandle());
+            EXPECT_EQ(record.mfRadiusFactor, registering ? 1.0f : 2.0f);
+            EXPECT_EQ(record.mfSpare, 2.0f);
+            EXPECT_EQ(record.mfRadius, 0.0f);
+            EXPECT_EQ(record.muiTriangle, 0xFFFFFFFFu);
+            EXPECT_EQ(record.muiFlags, 0u);
+            EXPECT_EQ(record.muiPackage, 0xFFFFu);
         }
     }
+    PCM::smhMyHandle = kNoGameObjHandle;
 }
 
 TEST_F(CompositeObjectTest, ResetPutsBackOnlyAnUnparentedObjectButAlwaysStopsIt)

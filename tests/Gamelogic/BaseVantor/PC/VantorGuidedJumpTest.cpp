@@ -239,7 +239,10 @@ TEST_F(VantorGuidedJumpTest, TransitionTakenDuringTheLeapIsKept)
     Pillar(8.0f);
     ASSERT_TRUE(Jump().CheckGuidedJump(0.1f));
     Start();
-    mHero->GetWebSwingIndoors().SetCheckResult(true);
+    // Indoors with the swing button held: the indoor swing takes over.
+    constexpr uint32_t kInputWebSwing = 54;
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
+    gpAPIInput->GetInput = [](uint32_t index, uint32_t) { return index == kInputWebSwing ? 1.0f : 0.0f; };
     SetStick(0.0f, 0.0f);
     FakeHero::Update(Jump(), VantorGuidedJump::STATE_JUMP, 0.1f);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetWebSwingIndoors());

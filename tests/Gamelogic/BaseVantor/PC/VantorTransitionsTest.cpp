@@ -24,16 +24,16 @@ protected:
     // The calls each stand-in check-owning module of list 0 received, in
     // list order of the module classes; the crawl's walk onto a wall, which
     // resets its hold timer when no wall is ahead, counts 1 once it ran; the
-    // swing from the ground, the reads of its swing button; for the
-    // selector, how many of its two permissions (rush, airborne) the walk
-    // raised.
+    // swing from the ground and the indoor swing, the reads of their swing
+    // button; for the selector, how many of its two permissions (rush,
+    // airborne) the walk raised.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
                 h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
-                mInputReads[kInputWebSwing],     h.GetWebSwingIndoors().GetCheckCalls(),
-                h.GetLedgeRun().GetCheckCalls(), SelectorPermissions()};
+                mInputReads[kInputWebSwing],     h.GetLedgeRun().GetCheckCalls(),
+                SelectorPermissions()};
     }
 
     // The selector's permission answers: rush (or rush back) and airborne.
@@ -65,14 +65,14 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
 {
     struct Case {
         uint8_t group;
-        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, swing, indoors, ledge, selector x2
+        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, swing, ledge, selector x2
     };
     const Case cases[] = {
-        {0, {0, 0, 3, 0, 0, 0, 0, 2}},
-        {6, {1, 1, 3, 1, 1, 1, 1, 2}},
+        {0, {0, 0, 3, 0, 0, 0, 2}},
+        {6, {1, 1, 3, 1, 2, 1, 2}},
         // Groups without a mask (sent by data) restrict nothing and read no mask.
-        {5, {1, 1, 3, 1, 1, 1, 1, 2}},
-        {200, {1, 1, 3, 1, 1, 1, 1, 2}},
+        {5, {1, 1, 3, 1, 2, 1, 2}},
+        {200, {1, 1, 3, 1, 2, 1, 2}},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -291,13 +291,13 @@ TEST_F(VantorTransitionsTest, EachListHoldsItsChecksInOrderOnTheHerosModules)
 TEST_F(VantorTransitionsTest, TheWalkStopsAtTheFirstPassingCheck)
 {
     ForbidWebRush();
-    mpHero->GetWebSwingIndoors().SetCheckResult(true);
+    mpHero->GetPhoto().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
-    EXPECT_EQ(mpHero->GetWebSwingIndoors().GetCheckCalls(), 1u);
+    EXPECT_EQ(mpHero->GetPhoto().GetCheckCalls(), 1u);
     EXPECT_EQ(mpHero->GetLedgeRun().GetCheckCalls(), 0u);
     EXPECT_EQ(SelectorPermissions(), 0u);
     Switch();
-    EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_WEBSWINGINDOORS);
+    EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_PHOTO);
 }
 
 TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
@@ -312,7 +312,7 @@ TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
 TEST_F(VantorTransitionsTest, DeathKeepsTheMainSlotAgainstAPassingCheck)
 {
     AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetDeath()); });
-    mpHero->GetWebSwingIndoors().SetCheckResult(true);
+    mpHero->GetPhoto().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
     EXPECT_EQ(mpHero->GetNextModule(0), &mpHero->GetDeath());
     Switch();

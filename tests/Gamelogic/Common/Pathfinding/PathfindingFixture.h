@@ -1,7 +1,9 @@
 // Fixture of the pathfinding manager's tests: a placed manager, agents
 // (test logic objects) with their path modules, and navigation meshes built
 // in memory that the engine's NavMesh family finds by environment. The
-// frame counter, the hardware clock and package states are the test's.
+// frame counter, the hardware clock and package states are the test's. The
+// manager runs as the current logic, in an active package, so the paths it
+// serves become spline objects.
 #pragma once
 
 #include <cstdlib>
@@ -17,13 +19,16 @@
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 #include "support/writer/NavMeshWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 
 class PathfindingFixture : public UtilityObjFixture {
 protected:
     using PM = PathfindingManager;
-    using Module = PathfindingManager::PathfindingModule;
+    using Module = PathfindingModule;
     static constexpr uint32_t kHardwareTicksPerSecond = 1000000;
 
     static PathfindingFixture*& Current()
@@ -40,11 +45,19 @@ protected:
         InstallTables();
         mpManagerObject = Game("PathfindingManager");
         mpManager = As<PathfindingManager>(mpManagerObject);
+        EnterSplinePackage();
+        GLLogicMgrBC::PushLogicInstance(Instance(mpManagerObject));
     }
 
     void TearDown() override
     {
+        // Modules kill their splines and cancel their requests while the
+        // manager and the objects still stand.
+        mModules.clear();
         Instance(mpManagerObject)->Terminate();
+        gpPackageMgrPtr = mpPreviousPackages;
+        mSplinePackage.reset();
+        mPackageMgr.reset();
         gpAPINavMesh = mSaved.navMesh;
         gpAPIUtil = mSaved.util;
         gpAPIEngine = mSaved.engine;
@@ -81,6 +94,25 @@ protected:
         return handle;
     }
 
+    // The same with every face in one group of plain movement.
+    NavMeshHandle AddPlainGroupMesh(EnvironmentHandle environment, std::vector<romwriter::NavFace> faces)
+    {
+        for (romwriter::NavFace& face : faces)
+            face.group = 0;
+        romwriter::ArgsRecordWriter record(kPlainGroupRecordType);
+        record.U32(0).U32(0);
+        romwriter::NavMeshMap data;
+        data.meshes = {romwriter::NavMeshFromFaces(faces)};
+        data.octree = romwriter::NavOctree(data.meshes);
+        data.groups = {kGroupName};
+        data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
+        data.blocks = {romwriter::ParamBlockChunk(kPlainGroupRecordType, record.Build())};
+        AddMap(environment, data);
+        const NavMeshHandle handle{environment, 0};
+        PM::AddNavMesh(handle, kPackage);
+        return handle;
+    }
+
     // An agent and its module, asking to go from start to goal.
     Module& Agent(const BXVector3& start, const BXVector3& goal, uint8_t priority = 2)
     {
@@ -101,6 +133,10 @@ protected:
     }
 
     static constexpr uint32_t kPackage = 3;
+    static constexpr uint32_t kGroupName = 0x6E0;
+    static constexpr uint32_t kPlainGroupRecordType = 0x5152;
+    // Where the manager's splines go.
+    static constexpr uint32_t kSplinePackage = 5;
 
     GOGameObj* mpManagerObject = nullptr;
     PathfindingManager* mpManager = nullptr;
@@ -113,6 +149,19 @@ protected:
     bool mbPackageLoaded = true;
 
 private:
+    void EnterSplinePackage()
+    {
+        mpPreviousPackages = gpPackageMgrPtr;
+        mPackageMgr = std::make_unique<PKPackageMgr>();
+        mSplinePackage = std::make_unique<PKPackage>(*mPackageMgr);
+        mSplinePackage->Preload(kSplinePackage, kNoGameObjHandle, 0, LOADING_PRIORITY_NORMAL, 0);
+        mSplinePackage->ClearState(PKPackage::kStateQueued);
+        mSplinePackage->SetState(PKPackage::kStateActive);
+        mPackageMgr->EnterPackage(kSplinePackage, mSplinePackage.get());
+        gpPackageMgrPtr = mPackageMgr.get();
+        mpManagerObject->packageIndex = kSplinePackage;
+    }
+
     static const NMNavMeshMap* Map(EnvironmentHandle environment)
     {
         auto found = Current()->mMaps.find(environment);
@@ -197,6 +246,9 @@ private:
         APIEngine* engine;
         APIPackage* package;
     } mSaved{};
+    PKPackageMgr* mpPreviousPackages = nullptr;
+    std::unique_ptr<PKPackageMgr> mPackageMgr;
+    std::unique_ptr<PKPackage> mSplinePackage;
     APINavMesh mNavMesh;
     APIUtil mUtil;
     APIEngine mEngine;

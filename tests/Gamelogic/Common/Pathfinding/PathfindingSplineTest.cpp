@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Gamelogic/Common/Pathfinding/FunnelDeque.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -269,6 +273,84 @@ TEST_F(PathfindingSplineTest, PortalPointsComeFromSharedVerticesOrTheCrossingEdg
     EXPECT_EQ(side1, BXVector3(2.0f, 0.0f, 0.0f));
 
     EXPECT_FALSE(PM::GetTriSharedPoints(from, to, 8, side2, side1)) << "not a neighbour";
+}
+
+// The spline objects served for five corridors, node by node: position,
+// movement type and height override.
+TEST_F(PathfindingSplineTest, ServedSplinesMatchTheirGoldenDumps)
+{
+    struct Case {
+        const char* name;
+        std::function<NavMeshHandle()> mesh;
+        BXVector3 start;
+        BXVector3 goal;
+        const char* golden;
+    };
+    const auto cornerHole = [](uint32_t col, uint32_t row) { return col == 1 && row == 1; };
+    // Rows 1 and 3 open on alternate sides.
+    const auto zigzagHoles = [](uint32_t col, uint32_t row) { return (row == 1 && col < 2) || (row == 3 && col > 0); };
+    const Case cases[] = {
+        {"straight", [&] { return AddMesh(kYard, NavGridFaces(6, 1, kCell, 0.0f)); }, {0.5f, 0.0f, 1.0f},
+         {11.5f, 0.0f, 1.0f},
+         "0.500 0.000 1.000 t0 h-\n"
+         "11.500 0.000 1.000 t0 h-\n"},
+        {"one corner", [&] { return AddMesh(kYard, NavGridFaces(2, 2, kCell, 0.0f, cornerHole)); },
+         {1.7f * kCell, 0.0f, 0.3f * kCell}, {0.3f * kCell, 0.0f, 1.7f * kCell},
+         "3.400 0.000 0.600 t0 h-\n"
+         "1.780 0.000 1.666 t0 h-\n"
+         "1.666 0.000 1.780 t0 h-\n"
+         "0.600 0.000 3.400 t0 h-\n"},
+        {"zig-zag", [&] { return AddMesh(kYard, NavGridFaces(3, 5, kCell, 0.0f, zigzagHoles)); },
+         {0.5f * kCell, 0.0f, 0.5f * kCell}, {0.5f * kCell, 0.0f, 4.5f * kCell},
+         "1.000 0.000 1.000 t0 h-\n"
+         "4.077 0.000 1.608 t0 h-\n"
+         "4.400 0.000 2.000 t0 h-\n"
+         "4.400 0.000 4.000 t0 h-\n"
+         "4.194 0.000 4.350 t0 h-\n"
+         "1.806 0.000 5.650 t0 h-\n"
+         "1.608 0.000 5.923 t0 h-\n"
+         "1.000 0.000 9.000 t0 h-\n"},
+        {"special link", [&] { return AddStrip(6, 4, 8, Enums::PATHFINDINGMOVEMENTTYPE_5, 1.5f); },
+         {0.5f, 0.0f, 1.0f}, {11.5f, 0.0f, 1.0f},
+         "0.500 0.000 1.000 t0 h-\n"
+         "3.333 0.000 1.333 t5 h-\n"
+         "8.667 0.000 0.667 t0 h1.000\n"
+         "11.500 0.000 1.000 t0 h-\n"},
+        {"second triangle special", [&] { return AddStrip(6, 1, 6, Enums::PATHFINDINGMOVEMENTTYPE_5, 0.0f); },
+         {0.3f * kCell, 0.0f, 0.3f * kCell}, {11.5f, 0.0f, 1.0f},
+         "0.600 0.000 0.600 t5 h-\n"
+         "6.667 0.000 0.667 t0 h-\n"
+         "11.500 0.000 1.000 t0 h-\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mMaps.clear();
+        PM::RemoveNavMesh({kYard, 0});
+        const NavMeshHandle yard = c.mesh();
+        Module& module = Agent(c.start, c.goal);
+        module.mfPathRadius = kRadius;
+        module.mRequest.mStartNavMesh = yard;
+        mpManager->PreFindPath(module);
+        ASSERT_EQ(module.mucStatus, PM::STATUS_OK);
+        ASSERT_EQ(module.mucPathState, Module::PATHSTATE_FOLLOWING);
+        std::string dump;
+        for (uint32_t i = 0; i < module.muiNodeCount; ++i) {
+            BUVector3 p;
+            gpAPIBSpline->GetNodePosition(module.mhSpline, nullptr, i, p, nullptr, nullptr);
+            const auto* data =
+                static_cast<const PathfindingNodeData*>(gpAPIBSpline->GetNodeData(module.mhSpline, nullptr, i));
+            ASSERT_NE(data, nullptr);
+            char line[96];
+            std::snprintf(line, sizeof(line), "%.3f %.3f %.3f t%u ", p.x, p.y, p.z, data->muiMovementType);
+            dump += line;
+            if (data->mfHeight > PathfindingNodeData::kNoHeight)
+                std::snprintf(line, sizeof(line), "h%.3f\n", data->mfHeight);
+            else
+                std::snprintf(line, sizeof(line), "h-\n");
+            dump += line;
+        }
+        EXPECT_EQ(dump, c.golden);
+    }
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+// The part shared by every node that owns playing instances directly: it
+// passes the hierarchy's notifications on to its own instances (those in its
+// activity chunk's list), lets them play to their end, and draws the loop
+// count a new instance starts with.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+
+class CSeSoundBase : public CSeParameterNode {
+public:
+    explicit CSeSoundBase(SeUniqueID id) : CSeParameterNode(id) {}
+
+    // Called for each instance of the object (all when null).
+    using PBICallback = void (*)(CSePBI* pbi, CSeRegisteredObj* gameObj, void* cookie);
+    void ForAllPBI(PBICallback callback, CSeRegisteredObj* gameObj, void* cookie);
+
+    // The break action: the instances of the object (all when null) and
+    // playing id (any when 0) play to their end; SE_Fail when nodeID is not
+    // a known node.
+    SERESULT PlayToEnd(CSeRegisteredObj* gameObj, SeUniqueID nodeID, SePlayingID playingID);
+
+    void ParamNotification(const NotifParams& params) override;
+    void MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus) override;
+    void MuteNotification(float ratio, CSeRegisteredObj* gameObj, const SeMutedMapItem& item,
+                          bool prioritizeObjectItems) override;
+    void PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* gameObj,
+                                       const SeRTPCExceptions* exceptions) override;
+    // Selects the instances as the other notifications do; nothing changes on them.
+    void NotifyBypass(uint32_t bits, uint32_t mask, CSeRegisteredObj* gameObj,
+                      const SeRTPCExceptions* exceptions) override;
+    void RecalcNotification() override;
+    void UpdateFx(uint32_t) override {}
+
+    // The loop property (1 when absent) plus, with a range, a point of the
+    // range drawn once; 0 loops forever.
+    int16_t Loop();
+
+    // The head of the instance list (null when none).
+    CSePBI* FirstPBI() const;
+
+protected:
+    // An instance a notification for the object, minus the exceptions, reaches.
+    static bool IsReached(const CSePBI* pbi, const CSeRegisteredObj* gameObj, const SeRTPCExceptions* exceptions);
+};

@@ -1,0 +1,446 @@
+// Starting and playing combat moves with a recording animation API: the
+// section traces of single-target moves (hero plays, the enemy's sections
+// posted), the stand-alone chain, the move-start frame of the transition
+// event, the enemy's reported-state query, a move to a combat location and
+// the ends the module leaves alone.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
+#include "Gamelogic/Common/Util/Managers.h"
+#include "VantorCombatFixture.h"
+
+namespace {
+
+constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
+constexpr uint32_t kAnimBase = 0x7700;
+constexpr uint32_t kAnimEntries = 8;
+// The list entry of each section's animation.
+constexpr uint32_t kEntryOfSection[VC::kSectionCount] = {4, 1, 2, 5, 3, 6, 7};
+constexpr uint32_t kPlainNode = 100;
+constexpr uint32_t kCivilianAnim = 0xFAF1E823;
+constexpr uint32_t kEventAllowTransition = 0x06C6B6C3;
+constexpr uint32_t kEventCombatLocation = 0xBC0B49D5;
+
+ResourceHandle SectionAnim(uint32_t section)
+{
+    return kAnimBase + kEntryOfSection[section];
+}
+
+struct Played {
+    uint32_t muiCue;
+    ResourceHandle mhAnim;
+    uint32_t muiFlags;
+    uint8_t mucTransition;
+    float mfBlend;
+    float mfSpeed;
+};
+
+class VantorCombatMoveTest : public VantorCombatFixture {
+protected:
+    static VantorCombatMoveTest* Test() { return static_cast<VantorCombatMoveTest*>(Current()); }
+
+    void SetUp() override
+    {
+        VantorCombatFixture::SetUp();
+        mAnimationFamily.Init();
+        mAnimation = *mAnimationFamily.GetAPI();
+        mAnimation.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                    const AnimCuePlayParams* params) -> unsigned int {
+            Test()->mPlays.push_back({cue.muiNameCRC, params->muiCue, params->muiFlags, params->mucTransition,
+                                      params->mfTransitionTime, params->mfSpeed});
+            Test()->mPlaying[cue.muiNameCRC] = params->muiCue;
+            return 1;
+        };
+        mAnimation.AnimCueGetPlaying = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue) -> unsigned int {
+            auto found = Test()->mPlaying.find(cue.muiNameCRC);
+            return found == Test()->mPlaying.end() ? kNoResourceHandle : found->second;
+        };
+        mpSavedAnimation = gpAPIAnimation;
+        gpAPIAnimation = &mAnimation;
+        smFind = mResource.FindResourceFromCRC;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            const bool listed = crc >= kAnimBase && crc < kAnimBase + kAnimEntries;
+            if (type == CM_RESOURCE_ANIMATION_CUE && (listed || crc == kCivilianAnim))
+                return crc;
+            return smFind(type, crc);
+        };
+    }
+    void TearDown() override
+    {
+        VantorCombatFixture::TearDown();
+        gpAPIAnimation = mpSavedAnimation;
+    }
+
+    // A move record of the attack type and node whose animation list names
+    // the eight test animations.
+    void MakeMove(uint32_t type, uint32_t node)
+    {
+        constexpr uint32_t kListWord = ParamDescBlocks::CombatMoveArgs::kSize / 4 + 1;
+        constexpr uint32_t kFirstEntryOffset = 4;
+        mMove.assign(kListWord + kAnimEntries, 0);
+        mMove[0] = static_cast<uint32_t>(mMove.size() * sizeof(uint32_t));
+        mMove[ParamDescBlocks::CombatMoveArgs::kAttackType / 4] = type;
+        mMove[ParamDescBlocks::CombatMoveArgs::kNode / 4] = node;
+        mMove[VC::kMoveAnimList / 4] = kFirstEntryOffset | (kAnimEntries << 16);
+        for (uint32_t i = 0; i < kAnimEntries; ++i)
+            mMove[kListWord + i] = kAnimBase + i;
+        CombatData& move = Combat().GetCurrentMove();
+        move.mpMove = reinterpret_cast<const ParamDescBlocks::CombatMoveArgs*>(mMove.data());
+        move.muiAttackType = type;
+        move.muiCombatNode = node;
+        move.mfPlaybackSpeed = 1.0f;
+    }
+
+    // Chooses the first enemy and starts the move through its attack
+    // type's check function.
+    void StartMove(uint32_t type, uint32_t node, uint8_t environment)
+    {
+        MakeMove(type, node);
+        Combat().GetCandidates().PushBack(CombatTargettingData{Target().Handle(), 100.0f});
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        Combat().GetMainTargetData().mucEnvironment = environment;
+        const VC::CheckCombatFn check = VC::GetCheckCombatFunction(type);
+        ASSERT_NE(check, nullptr);
+        AsHero([&](Vantor&) { EXPECT_TRUE((Combat().*check)()); });
+        Switch();
+    }
+
+    uint32_t End(ResourceHandle cue)
+    {
+        AnimCueEnd_MsgData end;
+        end.muiCue = cue;
+        end.muiCueName = VC::kCombatSectionCue;
+        uint32_t result = 0;
+        AsHero([&](Vantor&) { result = Combat().HandleAnimEnd(&end); });
+        mLastEnd = end;
+        return result;
+    }
+
+    uint32_t Event(uint32_t id, const BaseArgs* args = nullptr)
+    {
+        GLParamBlock block;
+        if (args != nullptr)
+            block.SetParamBlock(args);
+        AnimEvent_MsgData event{0, id, 0, args != nullptr ? &block : nullptr, 0.0f};
+        uint32_t result = 0;
+        AsHero([&](Vantor&) { result = Combat().HandleAnimEvent(&event); });
+        return result;
+    }
+
+    // Sections played on the combat section, in order.
+    std::vector<ResourceHandle> CombatPlays() const
+    {
+        std::vector<ResourceHandle> plays;
+        for (const Played& played : mPlays)
+            if (played.muiCue == VC::kCombatSectionCue)
+                plays.push_back(played.mhAnim);
+        return plays;
+    }
+    const Played* LastPlayOf(ResourceHandle anim) const
+    {
+        for (auto it = mPlays.rbegin(); it != mPlays.rend(); ++it)
+            if (it->mhAnim == anim)
+                return &*it;
+        return nullptr;
+    }
+    // Sections the enemy was told to play.
+    std::vector<uint32_t> EnemySections(GameObjHandle enemy) const
+    {
+        std::vector<uint32_t> sections;
+        for (const Posted& posted : mPosted) {
+            if (posted.muiId != VC::kMsgPlayCombatAnimation || posted.mhTarget != enemy)
+                continue;
+            uint32_t section = 0;
+            EXPECT_EQ(posted.mBytes.size(), sizeof(section));
+            std::memcpy(&section, posted.mBytes.data(), sizeof(section));
+            sections.push_back(section);
+        }
+        return sections;
+    }
+    Enemy& Target() { return *mEnemies[0]; }
+
+    GLAPIAnimation mAnimationFamily;
+    APIAnimation mAnimation;
+    APIAnimation* mpSavedAnimation = nullptr;
+    static inline ResourceHandle (*smFind)(CMResourceTypes_e, uint32_t) = nullptr;
+    std::vector<uint32_t> mMove;
+    std::vector<Played> mPlays;
+    std::map<uint32_t, ResourceHandle> mPlaying;
+    AnimCueEnd_MsgData mLastEnd;
+};
+
+struct ChainCase {
+    const char* mpName;
+    uint32_t muiType;
+    uint32_t muiNode;
+    uint8_t mucEnvironment;
+    std::vector<uint32_t> mHeroSections;
+    std::vector<uint32_t> mEnemySections;
+    // The sync requests sent to the target over the move.
+    size_t mSyncs;
+};
+
+// The single-target chain: lead-in (attack type 26) or in, middle, out;
+// the enemy plays every section but the lead-in type's first two; against
+// a wall the wall nodes play the alternative out section.
+TEST_F(VantorCombatMoveTest, SingleTargetChainTraces)
+{
+    const ChainCase cases[] = {
+        {"ordinary", 3, kPlainNode, 0, {1, 2, 4}, {1, 2, 4}, 1},
+        {"lead-in", 26, kPlainNode, 0, {0, 1, 2, 4}, {2, 4}, 2},
+        {"wall out", 30, 522, 1, {1, 2, 5}, {1, 2, 4}, 2},
+        {"no wall", 30, 522, 4, {1, 2, 4}, {1, 2, 4}, 2},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        SwitchTo(&mpHero->GetGroundMove());
+        mPlays.clear();
+        mPlaying.clear();
+        mPosted.clear();
+        Target().mSyncs.clear();
+        StartMove(c.muiType, c.muiNode, c.mucEnvironment);
+        ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_SINGLETARGETATTACK);
+        for (uint32_t i = 0; i + 1 < c.mHeroSections.size(); ++i)
+            EXPECT_EQ(End(SectionAnim(c.mHeroSections[i])), 1u);
+        std::vector<ResourceHandle> expected;
+        for (uint32_t section : c.mHeroSections)
+            expected.push_back(SectionAnim(section));
+        EXPECT_EQ(CombatPlays(), expected);
+        EXPECT_EQ(EnemySections(Target().Handle()), c.mEnemySections);
+        EXPECT_EQ(Target().mSyncs.size(), c.mSyncs);
+        // The base animation of the fight started once, on the full body.
+        size_t basePlays = 0;
+        for (const Played& played : mPlays)
+            basePlays += played.muiCue == kHeroBaseLayer ? 1 : 0;
+        EXPECT_EQ(basePlays, 1u);
+        // The in section blends in; the middle one cuts.
+        const Played* in = LastPlayOf(SectionAnim(VC::kSectionStart));
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->mucTransition, 2);
+        EXPECT_FLOAT_EQ(in->mfBlend, VC::sfDefaultAnimInTransitionTime);
+        const Played* mid = LastPlayOf(SectionAnim(VC::kSectionWindUp));
+        ASSERT_NE(mid, nullptr);
+        EXPECT_EQ(mid->muiFlags, 24u);
+        EXPECT_EQ(mid->mucTransition, 0);
+        // The end of the middle section releases the touched enemies.
+        EXPECT_EQ(PostedCount(VC::kMsgCollidedWithEnemy, kSelf), 1u);
+        // The out end is handled and leaves the move's target data reset.
+        EXPECT_EQ(End(SectionAnim(c.mHeroSections.back())), 1u);
+        if (c.mHeroSections.back() == VC::kSectionRecover) {
+            EXPECT_EQ(Combat().GetMainTargetData().mhTarget, kNoGameObjHandle);
+        }
+    }
+}
+
+// Stand-alone chain: each end names the next section as the follow-up of
+// the ended cue, at 0.7 while only stand-alone attacks are allowed.
+TEST_F(VantorCombatMoveTest, StandAloneChainFollowsUpAtTheStandAloneOnlySpeed)
+{
+    Combat().SetCombatFlags(1, 1);
+    StartMove(19, kPlainNode, 0);
+    ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_STANDALONEATTACK);
+    ASSERT_EQ(CombatPlays(), std::vector<ResourceHandle>{SectionAnim(VC::kSectionStart)});
+    EXPECT_FLOAT_EQ(mPlays.back().mfSpeed, VC::kfStandAloneOnlySpeed);
+    EXPECT_TRUE(EnemySections(Target().Handle()).empty());
+
+    EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 1u);
+    EXPECT_EQ(mLastEnd.muiNextCue, SectionAnim(VC::kSectionWindUp));
+    EXPECT_EQ(mLastEnd.muiFlags, 24u);
+    EXPECT_EQ(mLastEnd.mucTransition, 3);
+    EXPECT_FLOAT_EQ(mLastEnd.mfSpeed, VC::kfStandAloneOnlySpeed);
+    EXPECT_EQ(End(SectionAnim(VC::kSectionWindUp)), 1u);
+    EXPECT_EQ(mLastEnd.muiNextCue, SectionAnim(VC::kSectionRecover));
+
+    Combat().SetCombatFlags(0, 1);
+    EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 1u);
+    EXPECT_FLOAT_EQ(mLastEnd.mfSpeed, 1.0f);
+    // An animation that is no section of the move is not handled.
+    EXPECT_EQ(End(0x1234), 0u);
+}
+
+TEST_F(VantorCombatMoveTest, TransitionEventIsIgnoredInTheMoveStartFrame)
+{
+    StartMove(3, kPlainNode, 0);
+    EXPECT_EQ(Combat().GetMoveStartFrame(), muiFrame);
+    EXPECT_EQ(Event(kEventAllowTransition), 0u);
+    EXPECT_FALSE(Combat().IsTransitionCheckSet());
+    ++muiFrame;
+    EXPECT_EQ(Event(kEventAllowTransition), 1u);
+    EXPECT_TRUE(Combat().IsTransitionCheckSet());
+}
+
+struct ReportCase {
+    const char* mpName;
+    uint32_t muiKnown;
+    uint32_t muiReply;
+    uint32_t muiSection;
+    bool mbPosted;
+    bool mbResync;
+};
+
+// The enemy's reported state decides whether it plays the section, and
+// whether the sync is set up again first.
+TEST_F(VantorCombatMoveTest, ReportedStateQueryTable)
+{
+    const ReportCase cases[] = {
+        {"asked section 1 ends", 3, 3, VC::kSectionStart, false, false},
+        {"state 2 mid ends", 2, 2, VC::kSectionWindUp, false, false},
+        {"state 2 out resyncs", 2, 2, VC::kSectionRecover, true, true},
+        {"state 1 mid resyncs", 1, 1, VC::kSectionWindUp, true, true},
+        {"changed state resyncs", 3, 5, VC::kSectionWindUp, true, true},
+        {"same state plays", 3, 3, VC::kSectionWindUp, true, false},
+        {"unknown state plays", 0, 3, VC::kSectionWindUp, true, false},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        MakeMove(3, kPlainNode);
+        Combat().GetCandidates().Clear();
+        Combat().GetCandidates().PushBack(CombatTargettingData{Target().Handle(), 100.0f});
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        Target().muiReportedState = c.muiKnown;
+        AsHero([&](Vantor&) { Combat().FillCombatData(); });
+        ASSERT_EQ(Combat().GetEnemyReportedState(), c.muiKnown);
+        Target().muiReportedState = c.muiReply;
+        Target().mSyncs.clear();
+        mPosted.clear();
+        AsHero([&](Vantor&) { Combat().TryPlayAnimOnEnemy(c.muiSection); });
+        EXPECT_EQ(EnemySections(Target().Handle()).size(), c.mbPosted ? 1u : 0u);
+        EXPECT_EQ(Target().mSyncs.size(), c.mbResync ? 1u : 0u);
+        EXPECT_EQ(Combat().GetEnemyReportedState(), c.mbResync ? 0u : c.muiKnown);
+    }
+}
+
+// The combat-location event: the hero travels the line at the clock's
+// fraction of the travel time, turning by the same fraction, and ends on
+// the location facing along it.
+TEST_F(VantorCombatMoveTest, MoveToCombatLocationFollowsTheLineAndTurns)
+{
+    constexpr uint32_t kLocationName = 0x10CA7104;
+    GOGameObj* location = Plain(kLocationName);
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kLocationName, location->GetHandle());
+    const BUVector3 up(0.0f, 1.0f, 0.0f), at(1.0f, 0.0f, 0.0f), where(4.0f, 0.0f, 2.0f);
+    GLAPIGameObj::SetPos(location->GetHandle(), nullptr, &up, &at, &where);
+    StartMove(3, kPlainNode, 0);
+    const BXVector3 start = HeroPos();
+    PlayerData::smHeroPos.SetIdentity();
+    PlayerData::smHeroPos.SetRow(3, start);
+
+    const uint32_t record[] = {20, 0, 1, kLocationName, 0};
+    float travel = 1.0f;
+    std::vector<uint32_t> args(std::begin(record), std::end(record));
+    std::memcpy(&args[4], &travel, sizeof(travel));
+    EXPECT_EQ(Event(kEventCombatLocation, reinterpret_cast<const BaseArgs*>(args.data())), 1u);
+    EXPECT_FLOAT_EQ(Combat().GetTravelTime(), 1.0f);
+    Switch();
+    ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_MOVECOMBATLOCATION);
+
+    const auto step = [&](float dt) {
+        GLLogicMgrBC::PushLogicInstance(Instance(mHero));
+        Instance(mHero)->UpdateState(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    };
+    step(0.5f);
+    const BXVector3 half = HeroPos();
+    EXPECT_NEAR(half.x, start.x + (4.0f - start.x) * 0.5f, 1e-4f);
+    EXPECT_NEAR(half.z, start.z + (2.0f - start.z) * 0.5f, 1e-4f);
+    BUVector3 heading;
+    GLAPIGameObj::GetPos(HeroHandle(), nullptr, nullptr, nullptr, &heading, nullptr);
+    // Half of the quarter turn from +z to +x.
+    EXPECT_NEAR(heading.x, std::sqrt(0.5f), 1e-4f);
+    EXPECT_NEAR(heading.z, std::sqrt(0.5f), 1e-4f);
+    step(0.6f);
+    step(0.1f);
+    EXPECT_NEAR(HeroPos().x, 4.0f, 1e-4f);
+    EXPECT_NEAR(HeroPos().z, 2.0f, 1e-4f);
+    GLAPIGameObj::GetPos(HeroHandle(), nullptr, nullptr, nullptr, &heading, nullptr);
+    EXPECT_NEAR(heading.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(Combat().GetWantedEndPos().x, 4.0f, 1e-4f);
+    // The module does not handle animation ends in this state.
+    EXPECT_EQ(End(SectionAnim(VC::kSectionWindUp)), 0u);
+}
+
+TEST_F(VantorCombatMoveTest, DodgeMiniBossStateLeavesAnimationEndsAlone)
+{
+    MakeMove(3, kPlainNode);
+    Combat().SetWantedState(VC::VNCOMBAT_DODGEMINIBOSS);
+    SwitchTo(&Combat());
+    ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_DODGEMINIBOSS);
+    EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 0u);
+}
+
+// The civilian most in front of the hero is chosen (ties to the later,
+// null entries skipped, one straight behind still taken); the hero enters
+// state 28 facing it, tilted toward a higher civilian, and leaves for
+// navigation at the end of the interaction animation.
+TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
+{
+    GOGameObj* manager = Built("civilians");
+    Managers::smManagers[Managers::MANAGER_CIVILIANQUERY] = manager->GetHandle();
+    static std::vector<GameObjHandle> answer;
+    Logic(manager)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id != VC::kMsgCivilianQuery)
+            return 0;
+        auto* query = static_cast<VC::CivilianQuery_MsgData*>(data);
+        EXPECT_EQ(query->muiCapacity, VC::kCivilianQueryCapacity);
+        for (size_t i = 0; i < answer.size(); ++i)
+            query->mppEntries[i] = answer[i] == kNoGameObjHandle ? nullptr : &answer[i];
+        return 1;
+    };
+    const auto place = [](GOGameObj* object, const BXVector3& p) {
+        GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &p);
+    };
+    const BXVector3 hero = HeroPos();
+    GOGameObj* behind = Plain();
+    place(behind, hero + BXVector3(0.0f, 0.0f, -2.0f));
+    GOGameObj* left = Plain();
+    place(left, hero + BXVector3(-2.0f, 1.0f, 2.0f));
+    GOGameObj* right = Plain();
+    place(right, hero + BXVector3(2.0f, 1.0f, 2.0f));
+    struct Case {
+        const char* mpName;
+        std::vector<GameObjHandle> mAnswer;
+        GameObjHandle mhChosen;
+    } cases[] = {
+        {"only one behind", {behind->GetHandle()}, behind->GetHandle()},
+        {"tie goes to the later", {left->GetHandle(), kNoGameObjHandle, right->GetHandle(), behind->GetHandle()},
+         right->GetHandle()},
+        {"none", {kNoGameObjHandle}, kNoGameObjHandle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        answer = c.mAnswer;
+        AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgPostHandleCivilianInteraction, nullptr); });
+        EXPECT_EQ(Combat().GetChosenCivilian(), c.mhChosen);
+    }
+
+    answer = {right->GetHandle()};
+    mPosted.clear();
+    AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgPostHandleCivilianInteraction, nullptr); });
+    Switch();
+    ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_INTERACTWITHCIVILIAN);
+    // Facing the civilian, the at row keeps its rise.
+    EXPECT_GT(Combat().GetCivilianDirection().y, 0.0f);
+    for (const auto& enemy : mEnemies)
+        EXPECT_TRUE(enemy->mReceived.empty() || enemy->Count(VC::kMsgPlayCombatAnimation) == 0);
+    ASSERT_FALSE(mPlays.empty());
+    EXPECT_EQ(mPlays.back().mhAnim, kCivilianAnim);
+    EXPECT_EQ(mPlays.back().muiCue, VC::kCombatSectionCue);
+    // In the frame of the press the way out stays shut; later the end of the
+    // interaction hands the hero back to navigation.
+    ++muiFrame;
+    EXPECT_EQ(End(kCivilianAnim), 1u);
+    Switch();
+    EXPECT_NE(mpHero->GetMainModule(), &Combat());
+    Managers::smManagers[Managers::MANAGER_CIVILIANQUERY] = kNoGameObjHandle;
+}
+
+} // namespace
