@@ -196,6 +196,13 @@ public:
             return Current()->mBlocks.count(resource) != 0 ? 1u : 0u;
         };
         mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
+        mResource.GetBinaryData = [](ResourceHandle resource, uint32_t* size) -> const void* {
+            auto found = Current()->mBinaries.find(resource);
+            if (found == Current()->mBinaries.end())
+                return nullptr;
+            *size = static_cast<uint32_t>(found->second.size());
+            return found->second.data();
+        };
         mObject = {};
         mObject.FillNotInit();
         mObject.BoneGetNb = [](GameObjHandle, GetObjParams*) -> uint32_t { return Current()->muiBoneCount; };
@@ -362,6 +369,8 @@ public:
     std::map<ResourceHandle, float> mTravel;
     std::map<uint32_t, std::vector<uint8_t>> mBlocks;
     std::map<uint32_t, GLParamBlock> mParamBlocks;
+    // Binary resources (animation channels, paths) by name.
+    std::map<uint32_t, std::vector<uint8_t>> mBinaries;
     std::map<GameObjHandle, std::function<uint32_t(uint32_t id, void* data)>> mAnswers;
     // Bytes of a sent message's payload to record, by message id.
     std::map<uint32_t, size_t> mSendSizes{

@@ -27,6 +27,7 @@
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "WebRushMoveFixture.h"
 
 namespace {
 
@@ -39,49 +40,30 @@ constexpr GameObjHandle kCombatTable = 0xC7AB;
 constexpr GameObjHandle kHero = FakeHero::kSelf;
 constexpr float kFrame = 0.05f;
 constexpr uint32_t kOutdoorMoves = 0x0E75F8D1;
-// Move block: header, the table words, then one In row for the ground.
-constexpr uint32_t kMoveBlockBytes = 72;
-constexpr uint32_t kRowBytes = 56;
-constexpr uint32_t kInTableOffset = 16;
 constexpr uint32_t kInCue = 0x1A01;
-constexpr uint32_t kOutTableOffset = 20;
 constexpr uint32_t kOutCue = 0x1A02;
+constexpr uint32_t kBounceCue = 0x1A03;
 constexpr float kOutDuration = 0.5f;
+// The In's channels: 0.4375 s (7 steps at 16 frames a second), 10 m along
+// the path with a 1 m bump of height; its ninth update ends it.
+constexpr uint32_t kInChannels = 0xC4A1;
+constexpr uint32_t kInFrames = 8;
+constexpr uint32_t kInFrameRate = 16;
+constexpr float kInTravel = 10.0f;
+constexpr float kInBump = 1.0f;
+constexpr int kInUpdates = 9;
 
-template <class T>
-void Put(std::vector<uint8_t>& bytes, size_t at, T value)
-{
-    std::memcpy(bytes.data() + at, &value, sizeof(value));
-}
-
-// A travel row: elevation window, cue, distances and surface.
-void PutRow(std::vector<uint8_t>& bytes, size_t at, float elevation, float tolerance, uint32_t cue, float minDistance,
-            float maxDistance, uint32_t surfaceOrYaw, float yawTolerance = 0.0f)
-{
-    Put(bytes, at, kRowBytes);
-    Put(bytes, at + 12, elevation);
-    Put(bytes, at + 16, tolerance);
-    Put(bytes, at + 20, cue);
-    Put(bytes, at + 32, minDistance);
-    Put(bytes, at + 36, maxDistance);
-    Put(bytes, at + 52, surfaceOrYaw);
-    if (bytes.size() >= at + 60)
-        Put(bytes, at + 56, yawTolerance);
-}
-
-// A move block with one In row from the ground covering any rush.
+// A move block from the ground to the ground covering any rush: an In, an
+// Out, and the In of a chained rush (a bounce out), both Ins on the same
+// channels.
 std::vector<uint8_t> GroundMoveBlock()
 {
-    std::vector<uint8_t> bytes(kMoveBlockBytes + 2 * kRowBytes, 0);
-    const uint32_t header[] = {kMoveBlockBytes + 2 * kRowBytes, WebRushMoveParams::kTypeId, 1};
-    std::memcpy(bytes.data(), header, sizeof(header));
-    Put(bytes, kInTableOffset, static_cast<uint16_t>(kMoveBlockBytes - kInTableOffset));
-    Put(bytes, kInTableOffset + 2, static_cast<uint16_t>(1));
-    PutRow(bytes, kMoveBlockBytes, 0.0f, 90.0f, kInCue, 0.0f, 1000.0f, VantorWebRush::kSurfaceGround);
-    Put(bytes, kOutTableOffset, static_cast<uint16_t>(kMoveBlockBytes + kRowBytes - kOutTableOffset));
-    Put(bytes, kOutTableOffset + 2, static_cast<uint16_t>(1));
-    PutRow(bytes, kMoveBlockBytes + kRowBytes, 0.0f, 90.0f, kOutCue, 0.0f, 1000.0f, VantorWebRush::kSurfaceGround);
-    return bytes;
+    using webrushfixture::Row;
+    return webrushfixture::MoveBlock({
+        Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels},
+        Row{WebRushMoveParams::TABLE_OUT, kOutCue},
+        Row{WebRushMoveParams::TABLE_BOUNCEOUT, kBounceCue, kInChannels},
+    });
 }
 
 // A main module the rush may start from: its situation bits and type.
@@ -111,6 +93,7 @@ protected:
         CombatTableManager::smhCombatTableManager = kCombatTable;
         VantorWebRushStandIn::Reset();
         mWorld.mBlocks[kOutdoorMoves] = GroundMoveBlock();
+        mWorld.mBinaries[kInChannels] = webrushfixture::TravelChannels(kInFrames, kInFrameRate, kInTravel, kInBump);
         mWorld.mfAnimDuration = kOutDuration;
         mpHero = std::make_unique<FakeHero>();
         PlayerData::smPlayerInfo.mhHero = kHero;
@@ -466,18 +449,21 @@ TEST_F(VantorWebRushTest, TapRushFromGroundToGround)
     EXPECT_TRUE(Rush().HasLanded());
 }
 
-// A second target handed over while the rush moves (after its In; the
-// stand-in path has no Mids, so Move leads straight to the Out): the first
-// target is told it is no longer one, the Out leads into a new MoveIn and
-// the new target is taken.
+// A second target handed over while the rush moves (after its In, which
+// lasts as long as its channels; there are no Mids, so Move leads straight
+// to the Out): the first target is told it is no longer one, the Out leads
+// into a new MoveIn, whose In (a bounce out) lasts as long again.
 TEST_F(VantorWebRushTest, ChainedHandOverWhileMoving)
 {
     const GameObjHandle first = Named(0x7A40, GAMEOBJ_3DOBJ);
     const GameObjHandle second = Named(0x7A41, GAMEOBJ_3DOBJ);
     Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), first), true, nullptr, true);
     Start(&Hero().GetGroundMove());
-    while (Rush().GetCurrentState(0) == R::STATE_MOVEIN)
+    for (int i = 1; i < kInUpdates; ++i) {
         Update();
+        ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN) << "update " << i;
+    }
+    Update();
     ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEOUT);
     EXPECT_EQ(mTrace, (std::vector<uint32_t>{R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT}));
     mWorld.mMessages.clear();
@@ -488,7 +474,11 @@ TEST_F(VantorWebRushTest, ChainedHandOverWhileMoving)
     for (int i = 0; i < 20 && Rush().GetTargetGhost().Register.Object != second; ++i)
         Update();
     EXPECT_EQ(Rush().GetTargetGhost().Register.Object, second);
-    EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
+    EXPECT_EQ(mTrace.back(), R::STATE_MOVEIN);
+    for (int i = 1; i < kInUpdates; ++i) {
+        Update();
+        ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN) << "chained update " << i;
+    }
 }
 
 // A jump cuts the rush into the fall and tells the target; a killed target
