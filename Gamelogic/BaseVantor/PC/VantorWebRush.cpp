@@ -319,7 +319,7 @@ void VantorWebRush::EnterMoveIn(uint32_t previous)
         Send(mhRushCamera, CameraWebRush::kMsgInputLock, &on);
     }
     if (previous != STATE_MOVEOUT && PlayerData::smPlayerInfo.muiPlayerContext != kIndoorContext)
-        SetUpCamera(mTargetGhost);
+        InitMoveCamToward(false, mInMove.eSurface == kSurfaceWall && mTargetGhost.Land == WEBRUSHLAND_CEILING);
     KillWebRushFX();
     const bool bounce = previous == STATE_MOVEOUT || previous == STATE_LEDGERUN || previous == STATE_WALLRUN;
     if (!SelectInAndAllTravels(bounce, previous)) {
@@ -616,7 +616,7 @@ uint32_t VantorWebRush::HandleAnimEvent(AnimEvent_MsgData* data)
 {
     if (data == nullptr || data->muiId != kEventCameraSetUp)
         return VantorModule::HandleAnimEvent(data);
-    SetUpCamera(mTargetGhost);
+    InitMoveCamToward(true, mInMove.eSurface == kSurfaceCrawl && mTargetGhost.Land == WEBRUSHLAND_CEILING);
     return 1;
 }
 

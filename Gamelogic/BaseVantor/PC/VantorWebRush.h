@@ -187,6 +187,11 @@ private:
     void RestartMoveIn();
     void SendAlerts(const WebRushGhost& target);
     void SetUpCamera(const WebRushGhost& target);
+    // The rush camera toward target (side, easing gain, land type, roll).
+    void InitMoveCam(const BXVector3* target, bool side, float angle, uint8_t land, bool ceiling);
+    // The default set-up from the land type of the ghost heading for.
+    void InitMoveCam(bool useNext, bool ceiling);
+    void InitMoveCamToward(bool useNext, bool ceiling);
     void RequestModule();
     void TellNoLongerTarget(const WebRushGhost& ghost) const;
     static bool HasLiveObject(const WebRushGhost& ghost);

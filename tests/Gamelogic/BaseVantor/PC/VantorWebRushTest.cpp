@@ -240,6 +240,7 @@ TEST_F(VantorWebRushTest, ActivationAndReleaseTrace)
         const GameObjHandle target = Named(0x7A02, GAMEOBJ_3DOBJ);
         mWorld.mParams.gravity = BUVector3(0.0f, -9.8f, 0.0f);
         Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
+        mWorld.mMessages.clear();
         const uint32_t stops = Hero().GetWebShot().GetRechargeStopCount();
         LogicModuleEnabled_MsgData enabled{&Hero().GetGroundMove()};
         Rush().Activate(enabled);
@@ -430,7 +431,7 @@ TEST_F(VantorWebRushTest, TapRushFromGroundToGround)
     Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
     EXPECT_EQ(mpHero->NextMain(), &Rush());
     EXPECT_EQ(Rush().GetNextGhost().CutMode, 1);
-    EXPECT_EQ(VantorWebRushStandIn::smuiCameraSetUps, 1u);
+    EXPECT_EQ(Of(CameraWebRush::kMsgMoveData).size(), 1u);
     Start(&Hero().GetGroundMove());
     ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
     EXPECT_EQ(Rush().GetTargetGhost().Register.Object, target);
@@ -514,6 +515,102 @@ TEST_F(VantorWebRushTest, JumpCutsTheRush)
         if (c.killed) {
             EXPECT_TRUE(Of(R::kMsgGetMovePos).empty());
         }
+    }
+}
+
+// The rush camera's set-up when a target is handed over: the step request,
+// then the travel record toward a look target chosen by the land type (30 m
+// beyond the ghost, walls turned off their normal, poles raised), toward a
+// given camera target, or indoors toward the landing point.
+TEST_F(VantorWebRushTest, CameraSetUpTable)
+{
+    const float pi = 3.1415927f;
+    const BXVector3 none(std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        uint8_t land;
+        BXVector3 at;
+        uint32_t context;
+        BXVector3 cameraTarget;
+        BXVector3 expected;
+        float gain;
+    } const cases[] = {
+        {"ground: straight on, level", WEBRUSHLAND_GROUND, BXVector3(0.0f, 20.0f, 20.0f), 0, none,
+         BXVector3(0.0f, 20.0f, 50.0f), pi},
+        {"land 3: back toward the hero", 3, BXVector3(0.0f, 20.0f, 20.0f), 0, none, BXVector3(0.0f, 20.0f, -10.0f), pi},
+        {"land 9: along the rush", 9, BXVector3(0.0f, 20.0f, 20.0f), 0, none,
+         BXVector3(0.0f, 20.0f + 21.213203f, 20.0f + 21.213203f), pi},
+        {"pole: raised", 8, BXVector3(0.0f, 0.0f, 20.0f), 0, none, BXVector3(0.0f, 10.0f, 50.0f), pi},
+        {"camera target given", WEBRUSHLAND_GROUND, BXVector3(0.0f, 0.0f, 20.0f), 0, BXVector3(7.0f, 8.0f, 9.0f),
+         BXVector3(7.0f, 8.0f, 9.0f), 2.0f * pi},
+        {"indoors: the landing point", WEBRUSHLAND_GROUND, BXVector3(0.0f, 0.0f, 20.0f), 1, none,
+         BXVector3(0.0f, 0.0f, 20.0f), 2.0f * pi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        WebRushGhost ghost = Target(3, c.at);
+        ghost.Land = c.land;
+        const bool given = std::isfinite(c.cameraTarget.x);
+        Rush().SetNextGhost(ghost, true, given ? &c.cameraTarget : nullptr, true);
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
+        ASSERT_EQ(mWorld.mMessages.size() >= 2, true);
+        std::vector<FakeHeroWorld::Message> camera;
+        for (const auto& message : mWorld.mMessages)
+            if (message.to == mhRushCamera)
+                camera.push_back(message);
+        ASSERT_EQ(camera.size(), 2u);
+        EXPECT_EQ(camera[0].id, CameraWebRush::kMsgStep3drAnimated);
+        EXPECT_EQ(camera[1].id, CameraWebRush::kMsgMoveData);
+        EXPECT_TRUE(camera[0].posted && camera[1].posted);
+        const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(camera[1]);
+        EXPECT_NEAR(record.mTarget.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(record.mTarget.y, c.expected.y, 1e-3f);
+        EXPECT_NEAR(record.mTarget.z, c.expected.z, 1e-3f);
+        EXPECT_FLOAT_EQ(record.mfRotationRate, c.gain);
+        EXPECT_EQ(record.muiLandingKind, c.land);
+        EXPECT_EQ(record.mbUnused, 0);
+    }
+}
+
+// Wall targets look from 30 m off the wall: side A (flagged as side) turned
+// off the normal and dipped about the axis across the normal, side B a
+// quarter turn the other way and dipped about the axis across its own
+// heading, which keeps that heading.
+TEST_F(VantorWebRushTest, CameraSetUpOffAWall)
+{
+    struct Case {
+        const char* name;
+        uint8_t land;
+        float turn;
+        uint8_t side;
+    } const cases[] = {
+        {"side A", WEBRUSHLAND_WALL_A, 0.0f, 1},
+        {"side B", WEBRUSHLAND_WALL_B, 1.5707964f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, 5.0f, 20.0f));
+        ghost.Land = c.land;
+        // The wall faces the hero: its normal is -Z.
+        ghost.LandOri.SetRow(0, BXVector3(-1.0f, 0.0f, 0.0f));
+        ghost.LandOri.SetRow(1, BXVector3(0.0f, 0.0f, -1.0f));
+        ghost.LandOri.SetRow(2, BXVector3(0.0f, 1.0f, 0.0f));
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        const auto moves = Of(CameraWebRush::kMsgMoveData);
+        ASSERT_EQ(moves.size(), 1u);
+        const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(moves[0]);
+        const BXVector3 look = record.mTarget - BXVector3(0.0f, 5.0f, 20.0f);
+        EXPECT_NEAR(std::sqrt(look.SquaredLength()), 30.0f, 1e-3f);
+        if (c.land == WEBRUSHLAND_WALL_B) {
+            EXPECT_NEAR(std::fabs(std::atan2(look.x, -look.z)), c.turn, 1e-3f);
+        }
+        EXPECT_EQ(record.mbUnused, c.side);
+        EXPECT_EQ(record.muiLandingKind, c.land);
     }
 }
 
