@@ -13,10 +13,12 @@
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 struct BaseArgs;
 class VantorWebRushSelector;
+class BXMatrix3;
 
 class VantorWebRush : public VantorModule {
 public:
@@ -95,6 +97,7 @@ public:
     static constexpr uint32_t kMsgNoLongerTarget = 0x548FCDD3;   // none
     static constexpr uint32_t kMsgLandAtOnce = 0x79D783DC;       // u8 out
     static constexpr uint32_t kMsgHopEnd = 0x8842DF5F;           // u8 out
+    static constexpr uint32_t kMsgGetLookAt = 0x286B8520;        // BXVector3 out, preset infinite
     // The scripted listener's messages.
     static constexpr uint32_t kMsgCustomMoveIn = 0xB4B420C6;
     static constexpr uint32_t kMsgCustomMove = 0x0E302DEF;
@@ -211,6 +214,13 @@ private:
     float GetHeigthByTime(float t) const;
     float GetLocalHeightByTime(const MoveInfo& move, float t) const;
 
+    // The travels' animations and the frame the In starts from.
+    void GetStartOri(BXVector3& pos, BXMatrix3& ori);
+    void PlayMoveStartAnim();
+    void PlayMoveAnim(const MoveInfo& move);
+    void PlayOutAnim();
+    void PlayTravel(const MoveInfo& move, uint32_t flags, float start);
+
     // The path along which the travels move the hero.
     float UpdateMoveInfo(float dt);
     void CreateMoveSpline(const BXVector3* startTangent);
@@ -272,4 +282,7 @@ private:
     float mfHeightOffset = 0.0f;
     uint8_t mbAimAtNext = 0;
     uint8_t mbOwnsSpline = 0;
+    // Sampled over the rush progress for the camera holder's second cue.
+    Curve mProgressCurve;
+    float mfCurveValue = 0.0f;
 };

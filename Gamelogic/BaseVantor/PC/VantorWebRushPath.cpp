@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -17,6 +19,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Helper/BSplineHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -39,6 +42,25 @@ constexpr uint32_t kFollowPositionModule = 3;
 constexpr uint32_t kClearanceObjectMask = 0x1000000;
 constexpr uint32_t kClearanceEnvironmentMask = 0x80000;
 constexpr uint32_t kStartSurfaceGround = VantorWebRush::kSurfaceGround;
+constexpr uint32_t kIndoorContext = 1;
+// The hero's bone table entry of its reference bone.
+constexpr uint32_t kReferenceBone = 1;
+// The camera's easing gain toward a look-at point the target names.
+constexpr float kfLookAtCamGain = 25.132742f;
+
+// The camera holder's add factor of its second cue: the fade's target.
+struct SecondAddFactor_MsgData {
+    uint32_t muiBlender = 0xFFFFFFFFu;
+    BlenderFadeParams mFade;
+};
+static_assert(sizeof(SecondAddFactor_MsgData) == 24);
+
+uint32_t Send(GameObjHandle to, uint32_t id, void* data)
+{
+    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
+        return 0;
+    return gpAPILogic->SendMessage(to, nullptr, id, data);
+}
 
 } // namespace
 
@@ -56,6 +78,15 @@ float VantorWebRush::GetSplineLength() const
 void VantorWebRush::CreateMoveSpline(const BXVector3* startTangent)
 {
     BXVector3 start = PlayerData::GetHeroPos().GetTranslation();
+    const Vantor* hero = GetVantor();
+    if (mbFromStagedEvent != 0 && hero != nullptr && gpAPI3dObj != nullptr) {
+        // After a staged event the rush starts off the hero's reference bone.
+        BUVector3 first(1.0f, 0.0f, 0.0f);
+        BUVector3 bone(start.x, start.y, start.z);
+        gpAPI3dObj->BoneGetWorldPos(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, hero->GetBone(kReferenceBone),
+                                    &first, nullptr, nullptr, &bone);
+        start = BXVector3(bone) - BXVector3(first);
+    }
     const BXVector3 end = GetEndPos(mTargetGhost);
     BSplinePoint nodes[kSplineNodes];
     nodes[0].position = start;
@@ -103,6 +134,13 @@ float VantorWebRush::UpdateMoveInfo(float dt)
         const unsigned int count = gpAPIBSpline->GetNodeCount(mhRushSpline, nullptr);
         if (count != 0)
             gpAPIBSpline->SetNodePosition(mhRushSpline, nullptr, count - 1, end, end, end, true, true);
+    }
+    if (HasLiveObject(mTargetGhost)) {
+        const float inf = std::numeric_limits<float>::infinity();
+        BXVector3 look(inf, inf, inf);
+        Send(mTargetGhost.Register.LinkedObject, kMsgGetLookAt, &look);
+        if (std::isfinite(look.x) && std::isfinite(look.y) && std::isfinite(look.z))
+            InitMoveCam(&look, false, kfLookAtCamGain, mTargetGhost.Land, false);
     }
 
     const float height = GetHeigthByTime(mfElapsed);
@@ -162,6 +200,12 @@ float VantorWebRush::UpdateMoveInfo(float dt)
         const BUVector3 newUp = turned.GetUp();
         const BUVector3 newAt = turned.GetAt();
         GLAPIGameObj::SetPos(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, &newUp, &newAt, nullptr);
+    }
+    if (PlayerData::smPlayerInfo.muiPlayerContext != kIndoorContext) {
+        mfCurveValue = mProgressCurve.Sample(ratio);
+        SecondAddFactor_MsgData factor;
+        factor.mFade.mfTarget = mfCurveValue;
+        Send(PlayerData::smPlayerInfo.mhCameraHolder, CameraHolder::kMsgSecondAddFactor, &factor);
     }
     return mfElapsed;
 }

@@ -614,4 +614,92 @@ TEST_F(VantorWebRushTest, CameraSetUpOffAWall)
     }
 }
 
+// The per-frame path of a 10 m rush from the ground: the out distance is
+// 5 m, so the In covers the first 5 m along its distance ramp (linear over
+// its 0.4375 s) and the Out's linear part the rest over its 0.5 s. Each
+// frame the hero's physics follows the path point, the camera holder gets
+// the progress curve at the share travelled, and a target that names a
+// look-at point turns the rush camera toward it.
+TEST_F(VantorWebRushTest, PathTracePerFrame)
+{
+    using webrushfixture::Row;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock(
+        {Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, Row{WebRushMoveParams::TABLE_OUT, kOutCue}},
+        {CurveKey{0.0f, 0.0f}, CurveKey{1.0f, 2.0f}});
+    mWorld.mSendSizes[CameraHolder::kMsgSecondAddFactor] = 24;
+    const GameObjHandle target = Named(0x7A60, GAMEOBJ_3DOBJ);
+    const BXVector3 lookAt(1.0f, 2.0f, 3.0f);
+    mWorld.mAnswers[target] = [&](uint32_t id, void* data) -> uint32_t {
+        if (id == R::kMsgGetLookAt)
+            *static_cast<BXVector3*>(data) = lookAt;
+        return 1;
+    };
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    constexpr float kRushLength = 10.0f;
+    constexpr float kInDistance = 5.0f;
+    const float inTime = static_cast<float>(kInFrames - 1) / static_cast<float>(kInFrameRate);
+    float elapsed = 0.0f;
+    for (int frame = 1; frame <= 18; ++frame) {
+        SCOPED_TRACE(frame);
+        mWorld.mMessages.clear();
+        mWorld.mFollowTrace.clear();
+        Update();
+        elapsed += kFrame;
+        const float expected = elapsed < inTime ? kInDistance * elapsed / inTime
+                                                : kInDistance + (kRushLength - kInDistance) *
+                                                                    std::min((elapsed - inTime) / kOutDuration, 1.0f);
+        ASSERT_EQ(mWorld.mFollowTrace.size(), 1u);
+        EXPECT_NEAR(mWorld.mFollowTrace[0].z, expected, 1e-3f);
+        const auto factors = Of(CameraHolder::kMsgSecondAddFactor);
+        ASSERT_EQ(factors.size(), 1u);
+        EXPECT_EQ(factors[0].to, kCameraHolder);
+        const auto payload = factors[0].payload;
+        ASSERT_EQ(payload.size(), 24u);
+        float value = 0.0f;
+        std::memcpy(&value, payload.data() + 16, sizeof(value));
+        EXPECT_NEAR(value, 2.0f * expected / kRushLength, 1e-3f);
+        const auto looks = Of(CameraWebRush::kMsgMoveData);
+        ASSERT_EQ(looks.size(), 1u);
+        const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(looks[0]);
+        EXPECT_EQ(record.mTarget.z, lookAt.z);
+        EXPECT_FLOAT_EQ(record.mfRotationRate, 25.132742f);
+    }
+}
+
+// A 30 m rush: 5 m of Out, an In of 10 m and two Mids for the 15 m between
+// (10 m, then the last 5 m). The In plays as the rush's start, each Mid as
+// it begins, the Out as MoveOut begins; the hero's main cue carries them.
+TEST_F(VantorWebRushTest, TravelAnimationsPlayInOrder)
+{
+    using webrushfixture::Row;
+    constexpr uint32_t kMidCue = 0x1A04;
+    constexpr uint32_t kMainCue = 0xB37092DC;
+    Row in{WebRushMoveParams::TABLE_IN, kInCue, kInChannels};
+    in.maxDistance = 10.0f;
+    Row mid{WebRushMoveParams::TABLE_MID, kMidCue, kInChannels};
+    mid.maxDistance = 10.0f;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock({in, mid, Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 30.0f)), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    for (int i = 0; i < 60 && Rush().GetCurrentState(0) != R::STATE_LAND; ++i)
+        Update();
+    const std::vector<uint32_t> states = {R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT, R::STATE_LAND};
+    EXPECT_EQ(mTrace, states);
+    struct Expected {
+        uint32_t cue;
+        uint32_t flags;
+    } const expected[] = {{kInCue, 0x200018}, {kMidCue, 0x18}, {kMidCue, 0x18}, {kOutCue, 0x200018}};
+    std::vector<FakeHeroWorld::Play> travels;
+    for (const auto& play : mWorld.mPlays)
+        if (play.cue == kMainCue)
+            travels.push_back(play);
+    ASSERT_EQ(travels.size(), std::size(expected));
+    for (size_t i = 0; i < travels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(travels[i].resource, expected[i].cue);
+        EXPECT_EQ(travels[i].flags, expected[i].flags);
+    }
+}
+
 } // namespace

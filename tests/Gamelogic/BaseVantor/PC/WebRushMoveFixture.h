@@ -12,6 +12,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
+#include "Gamelogic/Main/Math/GLCurveArgs.h"
 
 namespace webrushfixture {
 
@@ -56,13 +57,15 @@ inline void PutRow(std::vector<uint8_t>& bytes, size_t at, const Row& row)
     Put(bytes, at + 56, row.yawTolerance);
 }
 
-// The block with its rows; each table's rows keep their order in the list.
-inline std::vector<uint8_t> MoveBlock(const std::vector<Row>& rows)
+// The block with its rows (each table's rows keep their order in the list)
+// and the progress curve's keys after them.
+inline std::vector<uint8_t> MoveBlock(const std::vector<Row>& rows, const std::vector<CurveKey>& progress = {})
 {
     std::map<uint32_t, std::vector<Row>> tables;
     for (const Row& row : rows)
         tables[row.table].push_back(row);
-    const uint32_t size = kMoveBlockBytes + static_cast<uint32_t>(rows.size()) * kRowBytes;
+    const uint32_t keys = kMoveBlockBytes + static_cast<uint32_t>(rows.size()) * kRowBytes;
+    const uint32_t size = keys + static_cast<uint32_t>(progress.size() * sizeof(CurveKey));
     std::vector<uint8_t> bytes(size, 0);
     const uint32_t header[] = {size, WebRushMoveParams::kTypeId, 1};
     std::memcpy(bytes.data(), header, sizeof(header));
@@ -75,6 +78,11 @@ inline std::vector<uint8_t> MoveBlock(const std::vector<Row>& rows)
             at += kRowBytes;
         }
     }
+    const uint32_t curve = WebRushMoveParams::kProgressCurveOffset;
+    Put(bytes, curve + 4, keys - curve - GLCurveArgs::kuiKeyOffsetBase);
+    Put(bytes, curve + 8, static_cast<uint32_t>(progress.size()));
+    for (size_t k = 0; k < progress.size(); ++k)
+        Put(bytes, keys + k * sizeof(CurveKey), progress[k]);
     return bytes;
 }
 
