@@ -153,6 +153,16 @@ public:
     bool CheckCustomModule(uint32_t messageId);
     void UpdateSelectorAndCut(float dt);
 
+    // Lengthens the path to p (an airborne continuation), then adds Mids
+    // and a new Out for the added length.
+    void AddMoveSpline(const BXVector3& p);
+    void AddTravelsAndFixeOut();
+    // Where a web shot from `from` toward `to` sticks: the first hit of a
+    // wide ray beyond the hero, else `to`.
+    BXVector3 FindWebAttachPt(const BXVector3& from, const BXVector3& to) const;
+    float GetTotalTime() const { return mfTotalTime; }
+    uint32_t GetMidCount() const { return maMidMoves.GetCount(); }
+
     // The ghost the rush is heading for: the next one while pending, else
     // the final one of a chain, else the current target.
     const WebRushGhost& GetHeadingGhost() const;

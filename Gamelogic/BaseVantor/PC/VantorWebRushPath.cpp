@@ -42,6 +42,18 @@ constexpr uint32_t kFollowPositionModule = 3;
 constexpr uint32_t kClearanceObjectMask = 0x1000000;
 constexpr uint32_t kClearanceEnvironmentMask = 0x80000;
 constexpr uint32_t kStartSurfaceGround = VantorWebRush::kSurfaceGround;
+// A lengthened path leaves the old end along the last 3 m of the old path,
+// with a handle of half the new leg, at most 5 m.
+constexpr float kfBackStep = 3.0f;
+constexpr float kfHandleShare = 0.5f;
+constexpr float kfMaxHandle = 5.0f;
+constexpr float kfMinLeg = 1e-6f;
+// The web attach ray: from 35 m out, 150 m long, 15 m wide.
+constexpr float kfAttachRayStart = 35.0f;
+constexpr float kfAttachRayLength = 150.0f;
+constexpr float kfAttachRayRadius = 15.0f;
+constexpr uint32_t kAttachObjectMask = 0x200;
+constexpr uint32_t kAttachEnvironmentMask = 0x21;
 constexpr uint32_t kIndoorContext = 1;
 // The hero's bone table entry of its reference bone.
 constexpr uint32_t kReferenceBone = 1;
@@ -104,6 +116,48 @@ void VantorWebRush::CreateMoveSpline(const BXVector3* startTangent)
     definition.flags = BSplineDefinition::kFlagWorldPoints;
     mhRushSpline = gpAPIBSpline != nullptr ? gpAPIBSpline->Create(definition) : kNoGameObjHandle;
     mbOwnsSpline = 1;
+}
+
+void VantorWebRush::AddMoveSpline(const BXVector3& p)
+{
+    if (gpAPIBSpline == nullptr || mhRushSpline == kNoGameObjHandle)
+        return;
+    const unsigned int count = gpAPIBSpline->GetNodeCount(mhRushSpline, nullptr);
+    if (count == 0)
+        return;
+    const unsigned int last = count - 1;
+    BUVector3 oldEnd(0.0f, 0.0f, 0.0f);
+    gpAPIBSpline->GetNodePosition(mhRushSpline, nullptr, last, oldEnd, nullptr, nullptr);
+    const float back = gpAPIBSpline->GetNodePosInSpline(mhRushSpline, nullptr, last) * GetSplineLength() - kfBackStep;
+    BUVector3 before(0.0f, 0.0f, 0.0f);
+    gpAPIBSpline->GetPosAtDistance(mhRushSpline, nullptr, back, &before, nullptr, nullptr);
+
+    const BXVector3 end = oldEnd;
+    const float leg = std::sqrt((p - end).SquaredLength());
+    const float handle = std::min(leg * kfHandleShare, kfMaxHandle);
+    BXVector3 along = end - BXVector3(before);
+    BXVector3 out = along.TryNormalize() < kfMinLeg ? end + BXVector3(0.0f, 0.0f, handle) : end + along * handle;
+    const BSplinePoint node{p, p, p};
+    gpAPIBSpline->AddNode(mhRushSpline, nullptr, count, node, true);
+    gpAPIBSpline->SetNodePosition(mhRushSpline, nullptr, last, end, end, out, true, true);
+}
+
+BXVector3 VantorWebRush::FindWebAttachPt(const BXVector3& from, const BXVector3& to) const
+{
+    BXVector3 dir = to - from;
+    dir.TryNormalize();
+    if (gpAPIPhysic == nullptr)
+        return to;
+    PSRayIntersectionIn ray;
+    ray.start = from + dir * kfAttachRayStart;
+    ray.rayVector = dir * kfAttachRayLength;
+    ray.radius = kfAttachRayRadius;
+    ray.objectMask = kAttachObjectMask;
+    ray.environmentMask = kAttachEnvironmentMask;
+    PSRayIntersectionOut hit;
+    if (gpAPIPhysic->RayIntersect(ray, hit) == PSRayIntersectionOut::kResultNone)
+        return to;
+    return hit.point;
 }
 
 void VantorWebRush::CheckClearance(const BXVector3& from, const BXVector3& to)

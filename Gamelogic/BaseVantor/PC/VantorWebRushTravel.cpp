@@ -186,6 +186,30 @@ void VantorWebRush::SelectOut(float t, float distance)
     mOutMove.fEndTime = mfTotalTime;
 }
 
+void VantorWebRush::AddTravelsAndFixeOut()
+{
+    BXVector3 dir = GetEndPos(mTargetGhost) - GetEndPos(mLastGhost);
+    dir.TryNormalize();
+    const float length = GetSplineLength();
+    float extra = length - mfOutStartDistance;
+    const float t = extra / kfOutFullLength;
+    const float out = std::max(kfOutMaxDistance * t, sfkWebRushOutMinDistance);
+    mTargetGhost.LandDistance = out;
+    extra -= out;
+    mfElevation = kfHalfPi - std::acos(std::clamp(dir.y, -1.0f, 1.0f));
+    float time = mInMove.iEntry != WebRushMoveParams::kNoRow ? mInMove.fEndTime : 0.0f;
+    if (!maMidMoves.IsEmpty())
+        time = maMidMoves[maMidMoves.GetCount() - 1].fEndTime;
+    time = AppendMids(extra, time);
+    mOutMove.iEntry = WebRushMoveParams::kNoRow;
+    const float travelStart = mfTravelStart;
+    mfTotalTime = time;
+    mfTravelStart = time;
+    SelectOut(t, length);
+    mfTravelStart = travelStart;
+    mfOutStartDistance = length - out;
+}
+
 // --- Position and height by time ----------------------------------------------------------------
 
 float VantorWebRush::GetLocalPositionByTime(const MoveInfo& move, float t) const

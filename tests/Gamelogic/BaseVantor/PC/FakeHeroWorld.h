@@ -226,6 +226,41 @@ public:
             Current()->mDistances.push_back(distance);
             *pos = Current()->PointAtDistance(distance);
         };
+        mSpline.GetNodeCount = [](GameObjHandle, GetObjParams*) -> unsigned int {
+            return static_cast<unsigned int>(Current()->mSplinePoints.size());
+        };
+        mSpline.AddNode = [](GameObjHandle, GetObjParams*, unsigned int index, const BSplinePoint& point, bool) {
+            auto& points = Current()->mSplinePoints;
+            points.insert(points.begin() + std::min<size_t>(index, points.size()), point);
+        };
+        mSpline.GetNodePosition = [](GameObjHandle, GetObjParams*, unsigned int index, BUVector3& pos, BUVector3* in,
+                                     BUVector3* out) -> bool {
+            const auto& points = Current()->mSplinePoints;
+            if (index >= points.size())
+                return false;
+            pos = points[index].position;
+            if (in != nullptr)
+                *in = points[index].incoming;
+            if (out != nullptr)
+                *out = points[index].outgoing;
+            return true;
+        };
+        mSpline.SetNodePosition = [](GameObjHandle, GetObjParams*, unsigned int index, const BUVector3& pos,
+                                     const BUVector3& in, const BUVector3& out, bool, bool) {
+            auto& points = Current()->mSplinePoints;
+            if (index < points.size())
+                points[index] = BSplinePoint{pos, in, out};
+        };
+        // The node's share of the polyline's length.
+        mSpline.GetNodePosInSpline = [](GameObjHandle, GetObjParams*, unsigned int index) -> float {
+            const auto& points = Current()->mSplinePoints;
+            float along = 0.0f;
+            for (size_t i = 1; i <= index && i < points.size(); ++i)
+                along += std::sqrt(
+                    (BXVector3(points[i].position) - BXVector3(points[i - 1].position)).SquaredLength());
+            const float length = Current()->PolylineLength();
+            return length > 0.0f ? along / length : 0.0f;
+        };
         mEngine = {};
         mEngine.FillNotInit();
         mEngine.GetDeltaTime = [](DeltaTypes_e) -> float { return Current()->mfDeltaTime; };

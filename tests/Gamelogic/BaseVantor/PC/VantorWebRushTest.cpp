@@ -702,4 +702,71 @@ TEST_F(VantorWebRushTest, TravelAnimationsPlayInOrder)
     }
 }
 
+// Lengthening the path in the air: the new end is appended, the old end
+// keeps its place and gets a handle along the last 3 m of the old path, half
+// the new leg long but at most 5 m; the added length gets Mids and a new
+// Out whose distance follows the added length.
+TEST_F(VantorWebRushTest, AirborneLengtheningAddsNodeMidsAndOut)
+{
+    using webrushfixture::Row;
+    Row mid{WebRushMoveParams::TABLE_MID, 0x1A04, kInChannels};
+    mid.maxDistance = 10.0f;
+    mWorld.mBlocks[kOutdoorMoves] =
+        webrushfixture::MoveBlock({Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid,
+                                   Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+    struct Case {
+        const char* name;
+        BXVector3 next;
+        float handle;
+        float outDistance;
+        uint32_t mids;
+    } const cases[] = {
+        // The first rush's Out started 5 m before its end, at 5 m.
+        // 6 m further: handle 3; 11 m added, out 5, 6 m left for one Mid.
+        {"short leg", BXVector3(6.0f, 0.0f, 10.0f), 3.0f, 5.0f, 1},
+        // 200 m further: handle 5; 205 m added, out 15 x 205/210, the rest
+        // 190.36 m in 20 Mids of at most 10 m.
+        {"long leg", BXVector3(0.0f, 0.0f, 210.0f), 5.0f, 15.0f * 205.0f / 210.0f, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWorld.mBlocks[kOutdoorMoves] =
+            webrushfixture::MoveBlock({Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid,
+                                       Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+        Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f)), true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        ASSERT_EQ(mWorld.mSplinePoints.size(), 2u);
+        EXPECT_EQ(Rush().GetMidCount(), 0u);
+        Rush().AddMoveSpline(c.next);
+        ASSERT_EQ(mWorld.mSplinePoints.size(), 3u);
+        const BSplinePoint& oldEnd = mWorld.mSplinePoints[1];
+        EXPECT_EQ(BXVector3(oldEnd.position).z, 10.0f);
+        EXPECT_NEAR(BXVector3(oldEnd.outgoing).z, 10.0f + c.handle, 1e-4f);
+        EXPECT_EQ(BXVector3(mWorld.mSplinePoints[2].position).x, c.next.x);
+        Rush().AddTravelsAndFixeOut();
+        EXPECT_NEAR(Rush().GetTargetGhost().LandDistance, c.outDistance, 1e-4f);
+        EXPECT_EQ(Rush().GetMidCount(), c.mids);
+    }
+}
+
+// The web attach point: a 15 m wide ray from 35 m out along 150 m toward
+// the aim; its hit, or the aim itself when it hits nothing.
+TEST_F(VantorWebRushTest, WebAttachPointRay)
+{
+    const BXVector3 from(0.0f, 0.0f, 0.0f);
+    const BXVector3 to(0.0f, 0.0f, 80.0f);
+    EXPECT_EQ(Rush().FindWebAttachPt(from, to).z, 80.0f);
+    ASSERT_EQ(mWorld.mRays.size(), 1u);
+    EXPECT_EQ(BXVector3(mWorld.mRays[0].start).z, 35.0f);
+    EXPECT_EQ(BXVector3(mWorld.mRays[0].rayVector).z, 150.0f);
+    EXPECT_EQ(mWorld.mRays[0].radius, 15.0f);
+    mWorld.mRayFn = [](const PSRayIntersectionIn&, PSRayIntersectionOut& out) {
+        out.point = BUVector3(1.0f, 2.0f, 60.0f);
+        return true;
+    };
+    EXPECT_EQ(Rush().FindWebAttachPt(from, to).z, 60.0f);
+}
+
 } // namespace
