@@ -25,6 +25,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
+#include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -242,8 +243,12 @@ void VantorWebRush::Activate(LogicModuleEnabled_MsgData& data)
     if (hero != nullptr)
         VantorHurtHelper::SendActions(hero->GetArgsRef(), kStartActionsOffset, hero->GetHandle());
 
+    mProgressCurve = Curve();
     if (context == kIndoorContext || mpMoveParams == nullptr)
         return;
+    mProgressCurve.Initialize(reinterpret_cast<const GLCurveArgs*>(reinterpret_cast<const uint8_t*>(mpMoveParams) +
+                                                                   WebRushMoveParams::kProgressCurveOffset),
+                              *mpMoveParams);
     const uint32_t cueName = mpMoveParams->ReadField<uint32_t>(kStartCueOffset, kNoResourceHandle);
     mhStartCue = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, cueName)
                                           : kNoResourceHandle;
@@ -319,14 +324,18 @@ void VantorWebRush::EnterMoveIn(uint32_t previous)
         Send(mhRushCamera, CameraWebRush::kMsgInputLock, &on);
     }
     if (previous != STATE_MOVEOUT && PlayerData::smPlayerInfo.muiPlayerContext != kIndoorContext)
-        SetUpCamera(mTargetGhost);
+        InitMoveCamToward(false, mInMove.eSurface == kSurfaceWall && mTargetGhost.Land == WEBRUSHLAND_CEILING);
     KillWebRushFX();
-    if (!SelectInAndAllTravels()) {
+    const bool bounce = previous == STATE_MOVEOUT || previous == STATE_LEDGERUN || previous == STATE_WALLRUN;
+    if (!SelectInAndAllTravels(bounce, previous)) {
         SetNextState(kLeaveState, 0);
         return;
     }
+    CreateMoveSpline(nullptr);
+    PlayMoveStartAnim();
     mfElapsed = 0.0f;
     mfTravelStart = 0.0f;
+    mfHeightOffset = 0.0f;
     if (mInMove.iEntry == -1)
         SetNextState(STATE_MOVE, 0);
     mbFromStagedEvent = 0;
@@ -417,6 +426,8 @@ void VantorWebRush::EnterMove(uint32_t)
 
 void VantorWebRush::UpdateMove(float dt)
 {
+    if (mbPlayNextMid != 0 && muiMidIndex < maMidMoves.GetCount())
+        PlayMoveAnim(maMidMoves[muiMidIndex]);
     mbPlayNextMid = 0;
     UpdateMoveInfo(dt);
     if (muiMidIndex < maMidMoves.GetCount() && mfElapsed >= maMidMoves[muiMidIndex].fEndTime) {
@@ -452,18 +463,25 @@ void VantorWebRush::EnterMoveOut(uint32_t)
 {
     if (CheckCustomModule(kMsgCustomMoveOut))
         return;
+    bool flipped = false;
     if (IsWallLand(mTargetGhost.Land)) {
         BUVector3 front(0.0f, 0.0f, 1.0f);
         GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, nullptr, nullptr, &front, nullptr);
         const float dot = BXVector3(front) * mTargetGhost.LandOri.GetRight();
-        if (mOutMove.eSurface == kSurfaceWallIdleLeft && dot > 0.0f)
+        const uint32_t surface = mOutMove.eSurface;
+        if (surface == kSurfaceWallIdleLeft && dot > 0.0f)
             mOutMove.eSurface = kSurfaceWallIdleRight;
-        else if (mOutMove.eSurface == kSurfaceWallIdleRight && dot < 0.0f)
+        else if (surface == kSurfaceWallIdleRight && dot < 0.0f)
             mOutMove.eSurface = kSurfaceWallIdleLeft;
+        flipped = surface != mOutMove.eSurface;
     }
     SetPhysicContext(kMovingContext);
     KillWebRushFX();
-    mfTotalTime = std::max(mfTotalTime, mfElapsed);
+    if (mbUseFinalGhost != 0 || mbNextPending != 0 || mOutMove.iEntry == WebRushMoveParams::kNoRow || flipped) {
+        mfTotalTime = mfElapsed;
+        SelectOut(0.0f, GetSplineLength());
+    }
+    PlayOutAnim();
     mInMove.eSurface = mOutMove.eSurface;
     if (mOutMove.eSurface == kSurfacePerch && mbUseFinalGhost == 0)
         Send(mhRushCamera, CameraWebRush::kMsgStepAnimated, nullptr);
@@ -613,7 +631,7 @@ uint32_t VantorWebRush::HandleAnimEvent(AnimEvent_MsgData* data)
 {
     if (data == nullptr || data->muiId != kEventCameraSetUp)
         return VantorModule::HandleAnimEvent(data);
-    SetUpCamera(mTargetGhost);
+    InitMoveCamToward(true, mInMove.eSurface == kSurfaceCrawl && mTargetGhost.Land == WEBRUSHLAND_CEILING);
     return 1;
 }
 

@@ -10,12 +10,15 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 struct BaseArgs;
 class VantorWebRushSelector;
+class BXMatrix3;
 
 class VantorWebRush : public VantorModule {
 public:
@@ -39,12 +42,19 @@ public:
     // Start and end surfaces of a rush.
     static constexpr uint32_t kSurfaceGround = 0;
     static constexpr uint32_t kSurfaceWall = 1;
+    static constexpr uint32_t kSurfaceWallIdle = 2;
     static constexpr uint32_t kSurfaceAir = 3;
     static constexpr uint32_t kSurfaceWallIdleLeft = 4;
     static constexpr uint32_t kSurfaceWallIdleRight = 5;
     static constexpr uint32_t kSurfaceCrawl = 6;
     static constexpr uint32_t kSurfaceLedge = 7;
     static constexpr uint32_t kSurfacePerch = 8;
+    static constexpr uint32_t kSurfaceHighPerch = 9;
+    static constexpr uint32_t kSurfaceWallToWallLeft = 10;
+    static constexpr uint32_t kSurfaceWallToWallRight = 11;
+    static constexpr uint32_t kSurfaceFallAway = 12;
+    static constexpr uint32_t kSurfaceLedgeRunLeft = 13;
+    static constexpr uint32_t kSurfaceLedgeRunRight = 14;
     static constexpr uint32_t kSurfaceInteraction = 15;
 
     // GetStateFlag: the rush's situation, and bits the hand-over adds.
@@ -53,6 +63,18 @@ public:
     static constexpr uint32_t kStateFlagCombatFollowUp = 0x40000;
 
     static constexpr float sfkWebRushOutMinDistance = 5.0f;
+    // Out distance: 15 at this path length and beyond; short paths keep a
+    // fixed or halved out.
+    static constexpr float kfOutFullLength = 210.0f;
+    static constexpr float kfOutMaxDistance = 15.0f;
+    static constexpr float kfVeryShortRush = 3.0f;
+    static constexpr float kfVeryShortOut = 1.0f;
+    static constexpr float kfShortRushOutScale = 0.5f;
+    // A path longer than this beyond the out distance is refused.
+    static constexpr float kfMaxRushRest = 400.0f;
+    // Channels of a travel's channel resource.
+    static constexpr uint32_t kDistanceChannel = 0xD7F1064E;
+    static constexpr uint32_t kHeightChannel = 0x836548E5;
     static constexpr float skfWebRopeMaxLength = 75.0f;
     static constexpr float skfMaxVel = 60.0f;
     static constexpr float skfMaxIndoorVel = 15.0f;
@@ -75,6 +97,7 @@ public:
     static constexpr uint32_t kMsgNoLongerTarget = 0x548FCDD3;   // none
     static constexpr uint32_t kMsgLandAtOnce = 0x79D783DC;       // u8 out
     static constexpr uint32_t kMsgHopEnd = 0x8842DF5F;           // u8 out
+    static constexpr uint32_t kMsgGetLookAt = 0x286B8520;        // BXVector3 out, preset infinite
     // The scripted listener's messages.
     static constexpr uint32_t kMsgCustomMoveIn = 0xB4B420C6;
     static constexpr uint32_t kMsgCustomMove = 0x0E302DEF;
@@ -93,6 +116,7 @@ public:
         float fEndTime = 0.0f;
         float fRate = 1.0f;
         ResourceHandle hAnimCue = kNoResourceHandle;
+        AnimChannelHelper Channels;
     };
 
     // The payload of the scripted listener's messages.
@@ -102,6 +126,7 @@ public:
     };
 
     VantorWebRush();
+    ~VantorWebRush() override;
 
     uint32_t GetModuleType() const override { return kModuleType; }
     uint32_t HandleMessage(uint32_t id, void* data) override;
@@ -113,6 +138,11 @@ public:
     uint32_t GetStateFlag() override { return muiStateFlags; }
 
     uint32_t FindStartType(VantorModule* previous) const;
+    // The out distance the target gets for a rush of that length.
+    static float ComputeOutDistance(float length);
+    // The fall's gravity after a rush left with that velocity, and the time
+    // to its apex (capped).
+    static float ComputeFallGravity(const BXVector3& exitVelocity, float* apexTime);
 
     // Target hand-over.
     void SetNextGhost(const WebRushGhost& ghost, bool allowChain, const BXVector3* cameraTarget, bool restart);
@@ -122,6 +152,16 @@ public:
     BXVector3 GetEndPos(const WebRushGhost& ghost) const;
     bool CheckCustomModule(uint32_t messageId);
     void UpdateSelectorAndCut(float dt);
+
+    // Lengthens the path to p (an airborne continuation), then adds Mids
+    // and a new Out for the added length.
+    void AddMoveSpline(const BXVector3& p);
+    void AddTravelsAndFixeOut();
+    // Where a web shot from `from` toward `to` sticks: the first hit of a
+    // wide ray beyond the hero, else `to`.
+    BXVector3 FindWebAttachPt(const BXVector3& from, const BXVector3& to) const;
+    float GetTotalTime() const { return mfTotalTime; }
+    uint32_t GetMidCount() const { return maMidMoves.GetCount(); }
 
     // The ghost the rush is heading for: the next one while pending, else
     // the final one of a chain, else the current target.
@@ -160,6 +200,11 @@ private:
     void RestartMoveIn();
     void SendAlerts(const WebRushGhost& target);
     void SetUpCamera(const WebRushGhost& target);
+    // The rush camera toward target (side, easing gain, land type, roll).
+    void InitMoveCam(const BXVector3* target, bool side, float angle, uint8_t land, bool ceiling);
+    // The default set-up from the land type of the ghost heading for.
+    void InitMoveCam(bool useNext, bool ceiling);
+    void InitMoveCamToward(bool useNext, bool ceiling);
     void RequestModule();
     void TellNoLongerTarget(const WebRushGhost& ghost) const;
     static bool HasLiveObject(const WebRushGhost& ghost);
@@ -169,11 +214,34 @@ private:
     void StopHero() const;
     void KillRopes();
 
-    // Path, travels, landing, chains and effects (stand-ins until they land).
-    bool SelectInAndAllTravels();
-    void UpdateMoveInfo(float dt);
+    // Travels: the In, the Mids and the Out chosen from the move block.
+    bool SelectInAndAllTravels(bool bounce, uint32_t fromState);
+    void SelectOut(float t, float distance);
+    bool FillMove(MoveInfo& move, uint32_t table, int32_t row, float rest) const;
+    float AppendMids(float rest, float time);
+    float GetPositionByTime(float t) const;
+    float GetLocalPositionByTime(const MoveInfo& move, float t) const;
+    float GetHeigthByTime(float t) const;
+    float GetLocalHeightByTime(const MoveInfo& move, float t) const;
+
+    // The travels' animations and the frame the In starts from.
+    void GetStartOri(BXVector3& pos, BXMatrix3& ori);
+    void PlayMoveStartAnim();
+    void PlayMoveAnim(const MoveInfo& move);
+    void PlayOutAnim();
+    void PlayTravel(const MoveInfo& move, uint32_t flags, float start);
+
+    // The path along which the travels move the hero.
+    float UpdateMoveInfo(float dt);
+    void CreateMoveSpline(const BXVector3* startTangent);
+    float GetSplineLength() const;
+    void CheckClearance(const BXVector3& from, const BXVector3& to);
+
+    // Landing, chains and effects (stand-ins until they land).
     uint32_t FindEndType(const WebRushGhost& ghost) const;
     void TransitionToFall(uint32_t surface);
+    // The rush's speed over a short window around now, capped.
+    float ComputeExitSpeed() const;
     bool CheckWebRushInteraction();
     void EnableWebRushCollisions(bool on);
     void KillWebRushFX();
@@ -219,6 +287,12 @@ private:
     uint8_t mbUseFinalGhost = 0;
     uint8_t mbFromStagedEvent = 0;
     uint8_t mbLanded = 0;
-    // The stand-in path: where the rush started from.
-    BXVector3 mvPathStart;
+    float mfOutStartDistance = 0.0f;
+    float mfYawDelta = 0.0f;
+    float mfHeightOffset = 0.0f;
+    uint8_t mbAimAtNext = 0;
+    uint8_t mbOwnsSpline = 0;
+    // Sampled over the rush progress for the camera holder's second cue.
+    Curve mProgressCurve;
+    float mfCurveValue = 0.0f;
 };

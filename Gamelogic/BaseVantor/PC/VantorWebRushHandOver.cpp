@@ -199,11 +199,6 @@ void VantorWebRush::SendAlerts(const WebRushGhost& target)
                                 ENGINE_STATE_CURRENT_PHASE);
 }
 
-void VantorWebRush::SetUpCamera(const WebRushGhost& target)
-{
-    VantorWebRushStandIn::InitMoveCam(mhRushCamera, target, mvCameraTarget);
-}
-
 // The rush becomes the next main module unless it or the wall idle runs, or
 // death is on its way.
 void VantorWebRush::RequestModule()

@@ -1,6 +1,6 @@
 // Stand-in: what the web rush calls in work that has not landed yet (chain
-// hops, curve balls and airborne continuity, the rush camera's set-up, the
-// scripted listener, combat and swing take-overs), until it does. Each
+// hops, curve balls and airborne continuity, the scripted listener, combat
+// and swing take-overs), until it does. Each
 // answer is the plain one: no hop, a curve ball without a detour, no
 // airborne continuity, the next move allowed, no listener, no swing; calls
 // are counted.
@@ -17,6 +17,8 @@ public:
     static bool CheckAirborneContinuity(const WebRushGhost&) { return false; }
     static bool FindChainHop(const WebRushGhost&, WebRushGhost&) { return false; }
     static bool CheckCurveBall(const WebRushGhost&) { return true; }
+    // Whether the rush runs along the wall it starts on.
+    static bool CheckChangeWallToWall() { return false; }
     static bool IsAllowNextMove(const BXVector3&) { return true; }
     static GameObjHandle GetListener() { return kNoGameObjHandle; }
     static bool CheckWebSwing(float) { return false; }
@@ -25,21 +27,17 @@ public:
     static void OnLandEvent() { ++smuiLandEvents; }
     // The web splat at the target; a numbered handle.
     static GameObjHandle SpawnWebSplatObj() { return ++smuiSplats; }
-    // The rush camera's set-up toward the target (or the camera target).
-    static void InitMoveCam(GameObjHandle, const WebRushGhost&, const BXVector3&) { ++smuiCameraSetUps; }
 
     static void Reset()
     {
         smuiCombatFollowUps = 0;
         smuiCombatTimerResets = 0;
         smuiLandEvents = 0;
-        smuiCameraSetUps = 0;
         smuiSplats = 0;
     }
 
     static inline uint32_t smuiCombatFollowUps = 0;
     static inline uint32_t smuiCombatTimerResets = 0;
     static inline uint32_t smuiLandEvents = 0;
-    static inline uint32_t smuiCameraSetUps = 0;
     static inline uint32_t smuiSplats = 0;
 };

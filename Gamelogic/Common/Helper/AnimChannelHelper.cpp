@@ -195,6 +195,22 @@ float AnimChannelHelper::GetByIndexFromTime(unsigned int index, float t) const
     return value;
 }
 
+bool AnimChannelHelper::GetFloatRange(unsigned int index, float& lo, float& hi) const
+{
+    Frames frames{};
+    if (!FindFrames(index, kFloatStride, frames) || frames.muiCount == 0)
+        return false;
+    std::memcpy(&lo, frames.mpFirst, sizeof(float));
+    hi = lo;
+    for (uint32_t i = 1; i < frames.muiCount; ++i) {
+        float value;
+        std::memcpy(&value, frames.mpFirst + size_t{i} * frames.muiStride, sizeof(float));
+        lo = std::min(lo, value);
+        hi = std::max(hi, value);
+    }
+    return true;
+}
+
 BXVector3 AnimChannelHelper::VectorAt(unsigned int index, float f) const
 {
     float value[3] = {};

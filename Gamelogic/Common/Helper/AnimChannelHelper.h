@@ -55,6 +55,9 @@ public:
 
     // A float channel at t seconds; 0 when the channel holds no floats.
     float GetByIndexFromTime(unsigned int index, float t) const;
+    // The smallest and largest sample of a float channel; false (lo and hi
+    // left alone) when the channel holds no floats.
+    bool GetFloatRange(unsigned int index, float& lo, float& hi) const;
     // Vector channels give (0, 0, 0) and matrix channels the default
     // BXMatrix4 when the channel does not hold that kind.
     template <class T>

@@ -143,8 +143,12 @@ public:
         };
         mPhysic.ModuleSetParams = [](unsigned int, const void* in) {
             // Follow-position records are shorter: kept apart, by their tag.
-            if (static_cast<const PSFollowPositionParams*>(in)->tag == PSFollowPositionParams::kTag) {
-                Current()->mFollows.push_back(*static_cast<const PSFollowPositionParams*>(in));
+            uint32_t tag;
+            std::memcpy(&tag, in, sizeof(tag));
+            if (tag == PSFollowPositionParams::kTag) {
+                PSFollowPositionParams follow;
+                std::memcpy(&follow, in, sizeof(follow));
+                Current()->mFollows.push_back(follow);
                 return;
             }
             std::memcpy(&Current()->mMoveByAnim, in, sizeof(PSMoveByAnimationParams));
@@ -190,7 +194,17 @@ public:
         mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
             return FakeGetParamBlock(Current()->mBlocks, Current()->mParamBlocks, resource);
         };
+        mResource.GetParamBlockCount = [](ResourceHandle resource) -> uint32_t {
+            return Current()->mBlocks.count(resource) != 0 ? 1u : 0u;
+        };
         mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
+        mResource.GetBinaryData = [](ResourceHandle resource, uint32_t* size) -> const void* {
+            auto found = Current()->mBinaries.find(resource);
+            if (found == Current()->mBinaries.end())
+                return nullptr;
+            *size = static_cast<uint32_t>(found->second.size());
+            return found->second.data();
+        };
         mObject = {};
         mObject.FillNotInit();
         mObject.BoneGetNb = [](GameObjHandle, GetObjParams*) -> uint32_t { return Current()->muiBoneCount; };
@@ -213,6 +227,41 @@ public:
                                       BSplineCursor*) {
             Current()->mDistances.push_back(distance);
             *pos = Current()->PointAtDistance(distance);
+        };
+        mSpline.GetNodeCount = [](GameObjHandle, GetObjParams*) -> unsigned int {
+            return static_cast<unsigned int>(Current()->mSplinePoints.size());
+        };
+        mSpline.AddNode = [](GameObjHandle, GetObjParams*, unsigned int index, const BSplinePoint& point, bool) {
+            auto& points = Current()->mSplinePoints;
+            points.insert(points.begin() + std::min<size_t>(index, points.size()), point);
+        };
+        mSpline.GetNodePosition = [](GameObjHandle, GetObjParams*, unsigned int index, BUVector3& pos, BUVector3* in,
+                                     BUVector3* out) -> bool {
+            const auto& points = Current()->mSplinePoints;
+            if (index >= points.size())
+                return false;
+            pos = points[index].position;
+            if (in != nullptr)
+                *in = points[index].incoming;
+            if (out != nullptr)
+                *out = points[index].outgoing;
+            return true;
+        };
+        mSpline.SetNodePosition = [](GameObjHandle, GetObjParams*, unsigned int index, const BUVector3& pos,
+                                     const BUVector3& in, const BUVector3& out, bool, bool) {
+            auto& points = Current()->mSplinePoints;
+            if (index < points.size())
+                points[index] = BSplinePoint{pos, in, out};
+        };
+        // The node's share of the polyline's length.
+        mSpline.GetNodePosInSpline = [](GameObjHandle, GetObjParams*, unsigned int index) -> float {
+            const auto& points = Current()->mSplinePoints;
+            float along = 0.0f;
+            for (size_t i = 1; i <= index && i < points.size(); ++i)
+                along += std::sqrt(
+                    (BXVector3(points[i].position) - BXVector3(points[i - 1].position)).SquaredLength());
+            const float length = Current()->PolylineLength();
+            return length > 0.0f ? along / length : 0.0f;
         };
         mEngine = {};
         mEngine.FillNotInit();
@@ -357,6 +406,8 @@ public:
     std::map<ResourceHandle, float> mTravel;
     std::map<uint32_t, std::vector<uint8_t>> mBlocks;
     std::map<uint32_t, GLParamBlock> mParamBlocks;
+    // Binary resources (animation channels, paths) by name.
+    std::map<uint32_t, std::vector<uint8_t>> mBinaries;
     std::map<GameObjHandle, std::function<uint32_t(uint32_t id, void* data)>> mAnswers;
     // Bytes of a sent message's payload to record, by message id.
     std::map<uint32_t, size_t> mSendSizes{

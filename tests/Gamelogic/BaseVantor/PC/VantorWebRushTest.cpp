@@ -1,6 +1,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -20,11 +21,13 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "WebRushMoveFixture.h"
 
 namespace {
 
@@ -36,6 +39,32 @@ constexpr GameObjHandle kAlertManager = 0xA1E7;
 constexpr GameObjHandle kCombatTable = 0xC7AB;
 constexpr GameObjHandle kHero = FakeHero::kSelf;
 constexpr float kFrame = 0.05f;
+constexpr uint32_t kOutdoorMoves = 0x0E75F8D1;
+constexpr uint32_t kInCue = 0x1A01;
+constexpr uint32_t kOutCue = 0x1A02;
+constexpr uint32_t kBounceCue = 0x1A03;
+constexpr float kOutDuration = 0.5f;
+// The In's channels: 0.4375 s (7 steps at 16 frames a second), 10 m along
+// the path with a 1 m bump of height; its ninth update ends it.
+constexpr uint32_t kInChannels = 0xC4A1;
+constexpr uint32_t kInFrames = 8;
+constexpr uint32_t kInFrameRate = 16;
+constexpr float kInTravel = 10.0f;
+constexpr float kInBump = 1.0f;
+constexpr int kInUpdates = 9;
+
+// A move block from the ground to the ground covering any rush: an In, an
+// Out, and the In of a chained rush (a bounce out), both Ins on the same
+// channels.
+std::vector<uint8_t> GroundMoveBlock()
+{
+    using webrushfixture::Row;
+    return webrushfixture::MoveBlock({
+        Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels},
+        Row{WebRushMoveParams::TABLE_OUT, kOutCue},
+        Row{WebRushMoveParams::TABLE_BOUNCEOUT, kBounceCue, kInChannels},
+    });
+}
 
 // A main module the rush may start from: its situation bits and type.
 class PreviousModule : public VantorModule {
@@ -63,6 +92,9 @@ protected:
         AlertManager::smhAlertManager = kAlertManager;
         CombatTableManager::smhCombatTableManager = kCombatTable;
         VantorWebRushStandIn::Reset();
+        mWorld.mBlocks[kOutdoorMoves] = GroundMoveBlock();
+        mWorld.mBinaries[kInChannels] = webrushfixture::TravelChannels(kInFrames, kInFrameRate, kInTravel, kInBump);
+        mWorld.mfAnimDuration = kOutDuration;
         mpHero = std::make_unique<FakeHero>();
         PlayerData::smPlayerInfo.mhHero = kHero;
         mpHero->Run(&Hero().GetGroundMove());
@@ -208,6 +240,7 @@ TEST_F(VantorWebRushTest, ActivationAndReleaseTrace)
         const GameObjHandle target = Named(0x7A02, GAMEOBJ_3DOBJ);
         mWorld.mParams.gravity = BUVector3(0.0f, -9.8f, 0.0f);
         Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
+        mWorld.mMessages.clear();
         const uint32_t stops = Hero().GetWebShot().GetRechargeStopCount();
         LogicModuleEnabled_MsgData enabled{&Hero().GetGroundMove()};
         Rush().Activate(enabled);
@@ -398,7 +431,7 @@ TEST_F(VantorWebRushTest, TapRushFromGroundToGround)
     Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
     EXPECT_EQ(mpHero->NextMain(), &Rush());
     EXPECT_EQ(Rush().GetNextGhost().CutMode, 1);
-    EXPECT_EQ(VantorWebRushStandIn::smuiCameraSetUps, 1u);
+    EXPECT_EQ(Of(CameraWebRush::kMsgMoveData).size(), 1u);
     Start(&Hero().GetGroundMove());
     ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
     EXPECT_EQ(Rush().GetTargetGhost().Register.Object, target);
@@ -417,18 +450,21 @@ TEST_F(VantorWebRushTest, TapRushFromGroundToGround)
     EXPECT_TRUE(Rush().HasLanded());
 }
 
-// A second target handed over while the rush moves (after its In; the
-// stand-in path has no Mids, so Move leads straight to the Out): the first
-// target is told it is no longer one, the Out leads into a new MoveIn and
-// the new target is taken.
+// A second target handed over while the rush moves (after its In, which
+// lasts as long as its channels; there are no Mids, so Move leads straight
+// to the Out): the first target is told it is no longer one, the Out leads
+// into a new MoveIn, whose In (a bounce out) lasts as long again.
 TEST_F(VantorWebRushTest, ChainedHandOverWhileMoving)
 {
     const GameObjHandle first = Named(0x7A40, GAMEOBJ_3DOBJ);
     const GameObjHandle second = Named(0x7A41, GAMEOBJ_3DOBJ);
     Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), first), true, nullptr, true);
     Start(&Hero().GetGroundMove());
-    while (Rush().GetCurrentState(0) == R::STATE_MOVEIN)
+    for (int i = 1; i < kInUpdates; ++i) {
         Update();
+        ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN) << "update " << i;
+    }
+    Update();
     ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEOUT);
     EXPECT_EQ(mTrace, (std::vector<uint32_t>{R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT}));
     mWorld.mMessages.clear();
@@ -439,7 +475,11 @@ TEST_F(VantorWebRushTest, ChainedHandOverWhileMoving)
     for (int i = 0; i < 20 && Rush().GetTargetGhost().Register.Object != second; ++i)
         Update();
     EXPECT_EQ(Rush().GetTargetGhost().Register.Object, second);
-    EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
+    EXPECT_EQ(mTrace.back(), R::STATE_MOVEIN);
+    for (int i = 1; i < kInUpdates; ++i) {
+        Update();
+        ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN) << "chained update " << i;
+    }
 }
 
 // A jump cuts the rush into the fall and tells the target; a killed target
@@ -476,6 +516,257 @@ TEST_F(VantorWebRushTest, JumpCutsTheRush)
             EXPECT_TRUE(Of(R::kMsgGetMovePos).empty());
         }
     }
+}
+
+// The rush camera's set-up when a target is handed over: the step request,
+// then the travel record toward a look target chosen by the land type (30 m
+// beyond the ghost, walls turned off their normal, poles raised), toward a
+// given camera target, or indoors toward the landing point.
+TEST_F(VantorWebRushTest, CameraSetUpTable)
+{
+    const float pi = 3.1415927f;
+    const BXVector3 none(std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        uint8_t land;
+        BXVector3 at;
+        uint32_t context;
+        BXVector3 cameraTarget;
+        BXVector3 expected;
+        float gain;
+    } const cases[] = {
+        {"ground: straight on, level", WEBRUSHLAND_GROUND, BXVector3(0.0f, 20.0f, 20.0f), 0, none,
+         BXVector3(0.0f, 20.0f, 50.0f), pi},
+        {"land 3: back toward the hero", 3, BXVector3(0.0f, 20.0f, 20.0f), 0, none, BXVector3(0.0f, 20.0f, -10.0f), pi},
+        {"land 9: along the rush", 9, BXVector3(0.0f, 20.0f, 20.0f), 0, none,
+         BXVector3(0.0f, 20.0f + 21.213203f, 20.0f + 21.213203f), pi},
+        {"pole: raised", 8, BXVector3(0.0f, 0.0f, 20.0f), 0, none, BXVector3(0.0f, 10.0f, 50.0f), pi},
+        {"camera target given", WEBRUSHLAND_GROUND, BXVector3(0.0f, 0.0f, 20.0f), 0, BXVector3(7.0f, 8.0f, 9.0f),
+         BXVector3(7.0f, 8.0f, 9.0f), 2.0f * pi},
+        {"indoors: the landing point", WEBRUSHLAND_GROUND, BXVector3(0.0f, 0.0f, 20.0f), 1, none,
+         BXVector3(0.0f, 0.0f, 20.0f), 2.0f * pi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        WebRushGhost ghost = Target(3, c.at);
+        ghost.Land = c.land;
+        const bool given = std::isfinite(c.cameraTarget.x);
+        Rush().SetNextGhost(ghost, true, given ? &c.cameraTarget : nullptr, true);
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
+        ASSERT_EQ(mWorld.mMessages.size() >= 2, true);
+        std::vector<FakeHeroWorld::Message> camera;
+        for (const auto& message : mWorld.mMessages)
+            if (message.to == mhRushCamera)
+                camera.push_back(message);
+        ASSERT_EQ(camera.size(), 2u);
+        EXPECT_EQ(camera[0].id, CameraWebRush::kMsgStep3drAnimated);
+        EXPECT_EQ(camera[1].id, CameraWebRush::kMsgMoveData);
+        EXPECT_TRUE(camera[0].posted && camera[1].posted);
+        const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(camera[1]);
+        EXPECT_NEAR(record.mTarget.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(record.mTarget.y, c.expected.y, 1e-3f);
+        EXPECT_NEAR(record.mTarget.z, c.expected.z, 1e-3f);
+        EXPECT_FLOAT_EQ(record.mfRotationRate, c.gain);
+        EXPECT_EQ(record.muiLandingKind, c.land);
+        EXPECT_EQ(record.mbUnused, 0);
+    }
+}
+
+// Wall targets look from 30 m off the wall: side A (flagged as side) turned
+// off the normal and dipped about the axis across the normal, side B a
+// quarter turn the other way and dipped about the axis across its own
+// heading, which keeps that heading.
+TEST_F(VantorWebRushTest, CameraSetUpOffAWall)
+{
+    struct Case {
+        const char* name;
+        uint8_t land;
+        float turn;
+        uint8_t side;
+    } const cases[] = {
+        {"side A", WEBRUSHLAND_WALL_A, 0.0f, 1},
+        {"side B", WEBRUSHLAND_WALL_B, 1.5707964f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, 5.0f, 20.0f));
+        ghost.Land = c.land;
+        // The wall faces the hero: its normal is -Z.
+        ghost.LandOri.SetRow(0, BXVector3(-1.0f, 0.0f, 0.0f));
+        ghost.LandOri.SetRow(1, BXVector3(0.0f, 0.0f, -1.0f));
+        ghost.LandOri.SetRow(2, BXVector3(0.0f, 1.0f, 0.0f));
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        const auto moves = Of(CameraWebRush::kMsgMoveData);
+        ASSERT_EQ(moves.size(), 1u);
+        const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(moves[0]);
+        const BXVector3 look = record.mTarget - BXVector3(0.0f, 5.0f, 20.0f);
+        EXPECT_NEAR(std::sqrt(look.SquaredLength()), 30.0f, 1e-3f);
+        if (c.land == WEBRUSHLAND_WALL_B) {
+            EXPECT_NEAR(std::fabs(std::atan2(look.x, -look.z)), c.turn, 1e-3f);
+        }
+        EXPECT_EQ(record.mbUnused, c.side);
+        EXPECT_EQ(record.muiLandingKind, c.land);
+    }
+}
+
+// The per-frame path of a 10 m rush from the ground: the out distance is
+// 5 m, so the In covers the first 5 m along its distance ramp (linear over
+// its 0.4375 s) and the Out's linear part the rest over its 0.5 s. Each
+// frame the hero's physics follows the path point, the camera holder gets
+// the progress curve at the share travelled, and a target that names a
+// look-at point turns the rush camera toward it.
+TEST_F(VantorWebRushTest, PathTracePerFrame)
+{
+    using webrushfixture::Row;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock(
+        {Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, Row{WebRushMoveParams::TABLE_OUT, kOutCue}},
+        {CurveKey{0.0f, 0.0f}, CurveKey{1.0f, 2.0f}});
+    mWorld.mSendSizes[CameraHolder::kMsgSecondAddFactor] = 24;
+    const GameObjHandle target = Named(0x7A60, GAMEOBJ_3DOBJ);
+    const BXVector3 lookAt(1.0f, 2.0f, 3.0f);
+    mWorld.mAnswers[target] = [&](uint32_t id, void* data) -> uint32_t {
+        if (id == R::kMsgGetLookAt)
+            *static_cast<BXVector3*>(data) = lookAt;
+        return 1;
+    };
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    constexpr float kRushLength = 10.0f;
+    constexpr float kInDistance = 5.0f;
+    const float inTime = static_cast<float>(kInFrames - 1) / static_cast<float>(kInFrameRate);
+    float elapsed = 0.0f;
+    for (int frame = 1; frame <= 18; ++frame) {
+        SCOPED_TRACE(frame);
+        mWorld.mMessages.clear();
+        mWorld.mFollows.clear();
+        Update();
+        elapsed += kFrame;
+        const float expected = elapsed < inTime ? kInDistance * elapsed / inTime
+                                                : kInDistance + (kRushLength - kInDistance) *
+                                                                    std::min((elapsed - inTime) / kOutDuration, 1.0f);
+        ASSERT_EQ(mWorld.mFollows.size(), 1u);
+        EXPECT_NEAR(mWorld.mFollows[0].target.z, expected, 1e-3f);
+        const auto factors = Of(CameraHolder::kMsgSecondAddFactor);
+        ASSERT_EQ(factors.size(), 1u);
+        EXPECT_EQ(factors[0].to, kCameraHolder);
+        const auto payload = factors[0].payload;
+        ASSERT_EQ(payload.size(), 24u);
+        float value = 0.0f;
+        std::memcpy(&value, payload.data() + 16, sizeof(value));
+        EXPECT_NEAR(value, 2.0f * expected / kRushLength, 1e-3f);
+        const auto looks = Of(CameraWebRush::kMsgMoveData);
+        ASSERT_EQ(looks.size(), 1u);
+        const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(looks[0]);
+        EXPECT_EQ(record.mTarget.z, lookAt.z);
+        EXPECT_FLOAT_EQ(record.mfRotationRate, 25.132742f);
+    }
+}
+
+// A 30 m rush: 5 m of Out, an In of 10 m and two Mids for the 15 m between
+// (10 m, then the last 5 m). The In plays as the rush's start, each Mid as
+// it begins, the Out as MoveOut begins; the hero's main cue carries them.
+TEST_F(VantorWebRushTest, TravelAnimationsPlayInOrder)
+{
+    using webrushfixture::Row;
+    constexpr uint32_t kMidCue = 0x1A04;
+    constexpr uint32_t kMainCue = 0xB37092DC;
+    Row in{WebRushMoveParams::TABLE_IN, kInCue, kInChannels};
+    in.maxDistance = 10.0f;
+    Row mid{WebRushMoveParams::TABLE_MID, kMidCue, kInChannels};
+    mid.maxDistance = 10.0f;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock({in, mid, Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 30.0f)), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    for (int i = 0; i < 60 && Rush().GetCurrentState(0) != R::STATE_LAND; ++i)
+        Update();
+    const std::vector<uint32_t> states = {R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT, R::STATE_LAND};
+    EXPECT_EQ(mTrace, states);
+    struct Expected {
+        uint32_t cue;
+        uint32_t flags;
+    } const expected[] = {{kInCue, 0x200018}, {kMidCue, 0x18}, {kMidCue, 0x18}, {kOutCue, 0x200018}};
+    std::vector<FakeHeroWorld::Play> travels;
+    for (const auto& play : mWorld.mPlays)
+        if (play.cue == kMainCue)
+            travels.push_back(play);
+    ASSERT_EQ(travels.size(), std::size(expected));
+    for (size_t i = 0; i < travels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(travels[i].resource, expected[i].cue);
+        EXPECT_EQ(travels[i].flags, expected[i].flags);
+    }
+}
+
+// Lengthening the path in the air: the new end is appended, the old end
+// keeps its place and gets a handle along the last 3 m of the old path, half
+// the new leg long but at most 5 m; the added length gets Mids and a new
+// Out whose distance follows the added length.
+TEST_F(VantorWebRushTest, AirborneLengtheningAddsNodeMidsAndOut)
+{
+    using webrushfixture::Row;
+    Row mid{WebRushMoveParams::TABLE_MID, 0x1A04, kInChannels};
+    mid.maxDistance = 10.0f;
+    mWorld.mBlocks[kOutdoorMoves] =
+        webrushfixture::MoveBlock({Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid,
+                                   Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+    struct Case {
+        const char* name;
+        BXVector3 next;
+        float handle;
+        float outDistance;
+        uint32_t mids;
+    } const cases[] = {
+        // The first rush's Out started 5 m before its end, at 5 m.
+        // 6 m further: handle 3; 11 m added, out 5, 6 m left for one Mid.
+        {"short leg", BXVector3(6.0f, 0.0f, 10.0f), 3.0f, 5.0f, 1},
+        // 200 m further: handle 5; 205 m added, out 15 x 205/210, the rest
+        // 190.36 m in 20 Mids of at most 10 m.
+        {"long leg", BXVector3(0.0f, 0.0f, 210.0f), 5.0f, 15.0f * 205.0f / 210.0f, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWorld.mBlocks[kOutdoorMoves] =
+            webrushfixture::MoveBlock({Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid,
+                                       Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+        Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f)), true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        ASSERT_EQ(mWorld.mSplinePoints.size(), 2u);
+        EXPECT_EQ(Rush().GetMidCount(), 0u);
+        Rush().AddMoveSpline(c.next);
+        ASSERT_EQ(mWorld.mSplinePoints.size(), 3u);
+        const BSplinePoint& oldEnd = mWorld.mSplinePoints[1];
+        EXPECT_EQ(BXVector3(oldEnd.position).z, 10.0f);
+        EXPECT_NEAR(BXVector3(oldEnd.outgoing).z, 10.0f + c.handle, 1e-4f);
+        EXPECT_EQ(BXVector3(mWorld.mSplinePoints[2].position).x, c.next.x);
+        Rush().AddTravelsAndFixeOut();
+        EXPECT_NEAR(Rush().GetTargetGhost().LandDistance, c.outDistance, 1e-4f);
+        EXPECT_EQ(Rush().GetMidCount(), c.mids);
+    }
+}
+
+// The web attach point: a 15 m wide ray from 35 m out along 150 m toward
+// the aim; its hit, or the aim itself when it hits nothing.
+TEST_F(VantorWebRushTest, WebAttachPointRay)
+{
+    const BXVector3 from(0.0f, 0.0f, 0.0f);
+    const BXVector3 to(0.0f, 0.0f, 80.0f);
+    EXPECT_EQ(Rush().FindWebAttachPt(from, to).z, 80.0f);
+    ASSERT_EQ(mWorld.mRays.size(), 1u);
+    EXPECT_EQ(BXVector3(mWorld.mRays[0].start).z, 35.0f);
+    EXPECT_EQ(BXVector3(mWorld.mRays[0].rayVector).z, 150.0f);
+    EXPECT_EQ(mWorld.mRays[0].radius, 15.0f);
+    mWorld.mRayFn = [](const PSRayIntersectionIn&, PSRayIntersectionOut& out) {
+        out.point = BUVector3(1.0f, 2.0f, 60.0f);
+        return true;
+    };
+    EXPECT_EQ(Rush().FindWebAttachPt(from, to).z, 60.0f);
 }
 
 } // namespace
