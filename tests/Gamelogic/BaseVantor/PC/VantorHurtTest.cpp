@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorHurtTest_cpp {
+
 namespace {
 
 constexpr uint32_t kResistanceSize = 48;
@@ -341,3 +343,5 @@ TEST_F(VantorHurtHeroTest, LeavingEitherHurtResetsTheFallEntry)
         EXPECT_EQ(entry.mfEntryValue2, defaults.mfEntryValue2);
     }
 }
+
+} // namespace VantorHurtTest_cpp

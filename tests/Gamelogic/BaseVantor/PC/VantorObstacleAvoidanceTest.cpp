@@ -9,6 +9,8 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorObstacleAvoidanceTest_cpp {
+
 namespace {
 
 using Helper = ObstacleAvoidanceHelper;
@@ -349,3 +351,5 @@ TEST_F(VantorObstacleAvoidanceTest, AutoMoveAvoidsAlongItsPathButNeverDropsOver)
 }
 
 } // namespace
+
+} // namespace VantorObstacleAvoidanceTest_cpp

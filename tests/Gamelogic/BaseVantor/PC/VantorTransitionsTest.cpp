@@ -8,6 +8,8 @@
 
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 
+namespace VantorTransitionsTest_cpp {
+
 namespace {
 
 class VantorTransitionsTest : public VantorFixture {
@@ -371,3 +373,5 @@ TEST_F(VantorTransitionsTest, AnEmptyMainSlotReportsNoModule)
 }
 
 } // namespace
+
+} // namespace VantorTransitionsTest_cpp

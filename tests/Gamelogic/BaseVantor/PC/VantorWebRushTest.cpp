@@ -26,6 +26,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorWebRushTest_cpp {
+
 namespace {
 
 using R = VantorWebRush;
@@ -479,3 +481,5 @@ TEST_F(VantorWebRushTest, JumpCutsTheRush)
 }
 
 } // namespace
+
+} // namespace VantorWebRushTest_cpp

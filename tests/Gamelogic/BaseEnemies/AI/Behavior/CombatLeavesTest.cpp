@@ -8,6 +8,8 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/UnderAttackBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 
+namespace CombatLeavesTest_cpp {
+
 namespace {
 
 class CombatLeavesTest : public EnemyFightRig {
@@ -119,3 +121,5 @@ TEST_F(CombatLeavesTest, InCombatAsksForASlotAndFollowsTheTarget)
 }
 
 } // namespace
+
+} // namespace CombatLeavesTest_cpp
