@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace BUCRCTest_cpp {
+
 namespace {
 
 // Bit-at-a-time reflected CRC-32, independent of the tables.
@@ -135,3 +137,5 @@ TEST_F(BUCRCTest, PrefixFormStopsAtTerminator)
 }
 
 } // namespace
+
+} // namespace BUCRCTest_cpp

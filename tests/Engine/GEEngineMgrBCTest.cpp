@@ -7,6 +7,8 @@
 #include "Engine/GEEngineMgrBC.h"
 #include "support/HostTest.h"
 
+namespace GEEngineMgrBCTest_cpp {
+
 namespace {
 
 constexpr int64_t kMs = 1000000;
@@ -159,3 +161,5 @@ TEST_F(GEEngineMgrBCTest, GameNameKeeps259Characters)
 }
 
 } // namespace
+
+} // namespace GEEngineMgrBCTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 
+namespace GEEngineMgrContextTest_cpp {
+
 namespace {
 
 constexpr uint16_t kOtherPackage = 5;
@@ -143,3 +145,5 @@ TEST_F(GEEngineMgrContextTest, NotInLoadingThreadWithoutALoad)
 }
 
 } // namespace
+
+} // namespace GEEngineMgrContextTest_cpp

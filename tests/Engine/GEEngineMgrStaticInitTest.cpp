@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GEEngineMgrStaticInitTest_cpp {
+
 namespace {
 
 TEST(GEEngineMgrStaticInitTest, PreGrowsTheNameTableEntryPools)
@@ -27,3 +29,5 @@ TEST(GEEngineMgrStaticInitTest, PreGrowsEachPoolOnce)
 }
 
 } // namespace
+
+} // namespace GEEngineMgrStaticInitTest_cpp

@@ -43,6 +43,8 @@
 extern "C" void nninitStartUp();
 void nnMain();
 
+namespace GEEngineMgrTest_cpp {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -625,3 +627,5 @@ TEST_F(GEEngineMgrTest, ActiveLanguageChangesAtOnceOrThroughTheLoader)
 }
 
 } // namespace
+
+} // namespace GEEngineMgrTest_cpp

@@ -4,6 +4,8 @@
 
 #include "Engine/GEUpdateFrequencyData.h"
 
+namespace GEUpdateFrequencyDataTest_cpp {
+
 namespace {
 
 GEUpdateFrequencyData MakeData()
@@ -68,3 +70,5 @@ TEST(GEUpdateFrequencyDataTest, ZeroEndPointGivesZeroDelay)
 }
 
 } // namespace
+
+} // namespace GEUpdateFrequencyDataTest_cpp

@@ -31,6 +31,8 @@
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace BadPackageTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -346,3 +348,5 @@ TEST_F(BadPackageTest, ChunksCutInsideASubChunkArePassedOverAlone)
 }
 
 } // namespace
+
+} // namespace BadPackageTest_cpp

@@ -47,6 +47,8 @@
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace GameBootTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -466,3 +468,5 @@ TEST_F(GameBootTest, BootsRunsTheFramesAndQuitsWithTheTraceAndRegistryOfTheGolde
 }
 
 } // namespace
+
+} // namespace GameBootTest_cpp

@@ -12,6 +12,8 @@
 
 #include "support/HostTest.h"
 
+namespace GameOptionsTest_cpp {
+
 namespace {
 
 constexpr int kRefusedExitCode = 2;
@@ -104,3 +106,5 @@ TEST_F(GameOptionsTest, AHeadlessRunKeepsTheSampleLogicsQuietAndSaysHowToSeeAndH
 }
 
 } // namespace
+
+} // namespace GameOptionsTest_cpp

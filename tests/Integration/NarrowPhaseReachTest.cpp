@@ -42,6 +42,8 @@
 #include "HeroTraceTest.h"
 #include "host/host.h"
 
+namespace NarrowPhaseReachTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSteps = 300;
@@ -284,3 +286,5 @@ TEST_F(PhysicsSceneReachTest, FittedBoxesLeaveEveryBodyWhereCubesDoAndTheSameBod
 }
 
 } // namespace
+
+} // namespace NarrowPhaseReachTest_cpp

@@ -14,6 +14,8 @@
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 
+namespace PackageOutOfMemoryTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -72,3 +74,5 @@ TEST_F(PackageOutOfMemoryTest, AnObjectThatCannotBeCreatedFailsThePackageAndIsCo
 }
 
 } // namespace
+
+} // namespace PackageOutOfMemoryTest_cpp

@@ -54,6 +54,8 @@
 #include "nn/fs.h"
 #include "nn/hid.h"
 
+namespace SampleGameBootTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -393,3 +395,5 @@ TEST_F(SampleGameBootTest, ASaveFileCutShortEndsInTheLoadErrorAndIsKept)
 }
 
 } // namespace
+
+} // namespace SampleGameBootTest_cpp

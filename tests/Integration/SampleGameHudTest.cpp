@@ -15,6 +15,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleGameHudTest_cpp {
+
 namespace {
 
 constexpr const char* kScript = "/tests/Integration/input/SampleGameSave.txt";
@@ -112,3 +114,5 @@ TEST_F(SampleGameHudTest, TheUpperScreenShowsHealthAndTechPointsAndTheSavingIcon
 }
 
 } // namespace
+
+} // namespace SampleGameHudTest_cpp

@@ -25,6 +25,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleGameSaveTest_cpp {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -155,3 +157,5 @@ TEST_F(SampleGameSaveTest, ASaveFileCutShortIsKeptWhileANewGameStarts)
 }
 
 } // namespace
+
+} // namespace SampleGameSaveTest_cpp

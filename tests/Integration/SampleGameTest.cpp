@@ -16,6 +16,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleGameTest_cpp {
+
 namespace {
 
 constexpr const char* kScript = "/tests/Integration/input/SampleGame.txt";
@@ -104,3 +106,5 @@ TEST_F(SampleGameTest, TheHeroIsSeenWholeFromBehindAndFromTheSideAndTheLowerScre
 }
 
 } // namespace
+
+} // namespace SampleGameTest_cpp

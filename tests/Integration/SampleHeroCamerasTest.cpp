@@ -37,6 +37,8 @@
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "HeroTraceTest.h"
 
+namespace SampleHeroCamerasTest_cpp {
+
 namespace {
 
 using namespace samplehero;
@@ -257,3 +259,5 @@ TEST_F(SampleHeroCamerasTest, TheCamerasFollowTheScriptedRun)
 }
 
 } // namespace
+
+} // namespace SampleHeroCamerasTest_cpp

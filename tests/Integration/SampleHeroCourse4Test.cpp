@@ -26,6 +26,8 @@
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "HeroTraceTest.h"
 
+namespace SampleHeroCourse4Test_cpp {
+
 namespace {
 
 using namespace samplehero::course4;
@@ -238,3 +240,5 @@ TEST_F(SampleHeroCourse4RailTest, AFullPushTowardTheRailAvoidsIt)
 }
 
 } // namespace
+
+} // namespace SampleHeroCourse4Test_cpp

@@ -58,6 +58,8 @@
 #include "HeroTraceTest.h"
 #include "host/host.h"
 
+namespace SampleHeroCourse5Test_cpp {
+
 namespace {
 
 using namespace samplehero;
@@ -435,3 +437,5 @@ TEST_F(SampleHeroCourse5Test, HisFeetStepAsHeWalksAndRunsAndHisJumpLands)
 }
 
 } // namespace
+
+} // namespace SampleHeroCourse5Test_cpp

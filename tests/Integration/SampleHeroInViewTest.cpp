@@ -15,6 +15,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleHeroInViewTest_cpp {
+
 namespace {
 
 // The hero's colours as drawn (much red, little green, blue only in the
@@ -85,3 +87,5 @@ TEST_F(SampleHeroInViewTest, TheCameraKeepsTheHeroInView)
 }
 
 } // namespace
+
+} // namespace SampleHeroInViewTest_cpp

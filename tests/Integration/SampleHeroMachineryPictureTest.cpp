@@ -26,6 +26,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleHeroMachineryPictureTest_cpp {
+
 namespace {
 
 constexpr const char* kScript = "/tests/Integration/input/HeroMachinery.txt";
@@ -90,3 +92,5 @@ TEST_F(SampleHeroMachineryPictureTest, TheShownFramesMatchTheApprovedPictures)
 }
 
 } // namespace
+
+} // namespace SampleHeroMachineryPictureTest_cpp

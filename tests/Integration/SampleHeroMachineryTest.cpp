@@ -62,6 +62,8 @@
 #include "HeroTraceTest.h"
 #include "host/host.h"
 
+namespace SampleHeroMachineryTest_cpp {
+
 namespace {
 
 using namespace samplehero::machinery;
@@ -425,3 +427,5 @@ TEST_F(SampleHeroMachineryTest, ASecondRunInTheSameProcessFollowsTheSameTrace)
 }
 
 } // namespace
+
+} // namespace SampleHeroMachineryTest_cpp

@@ -34,6 +34,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleHeroOnFootTest_cpp {
+
 namespace {
 
 using namespace samplehero;
@@ -158,3 +160,5 @@ TEST_F(SampleHeroPictureTest, TheUpperScreenShowsTheHeroOnTheRamp)
 }
 
 } // namespace
+
+} // namespace SampleHeroOnFootTest_cpp

@@ -27,6 +27,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleHeroScreensTest_cpp {
+
 namespace {
 
 constexpr const char* kScript = "/tests/Integration/input/HeroOnFoot.txt";
@@ -139,3 +141,5 @@ TEST_F(SampleHeroScreensTest, TheNamedFramesShowTheApprovedPictures)
 }
 
 } // namespace
+
+} // namespace SampleHeroScreensTest_cpp

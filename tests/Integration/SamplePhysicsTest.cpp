@@ -40,6 +40,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SamplePhysicsTest_cpp {
+
 namespace {
 
 using samplephysics::Body;
@@ -224,3 +226,5 @@ TEST_F(SamplePhysicsProgramTest, EachRaysHitIsReportedAndTheSummaryCountsBodiesC
 }
 
 } // namespace
+
+} // namespace SamplePhysicsTest_cpp

@@ -39,6 +39,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleSoundTest_cpp {
+
 namespace {
 
 constexpr unsigned int kFrames = 240;
@@ -348,3 +350,5 @@ TEST_F(SampleSoundTest, TheAudioLibrarysOwnErrorLinesAreSilenced)
 }
 
 } // namespace
+
+} // namespace SampleSoundTest_cpp

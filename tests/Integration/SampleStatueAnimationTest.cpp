@@ -33,6 +33,8 @@
 #include "host/host.h"
 #include "support/CommandOutput.h"
 
+namespace SampleStatueAnimationTest_cpp {
+
 namespace {
 
 // Frames counted from 1 as they are drawn, 30 a second: the sway alone,
@@ -180,3 +182,5 @@ TEST_F(SampleStatuePictureTest, TheBowShowsTheApprovedPictureAndTheStatueMoves)
 }
 
 } // namespace
+
+} // namespace SampleStatueAnimationTest_cpp

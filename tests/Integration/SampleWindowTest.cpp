@@ -23,6 +23,8 @@
 #include "host/window.h"
 #include "nn/hid.h"
 
+namespace SampleWindowTest_cpp {
+
 namespace {
 
 constexpr unsigned int kFrames = 20;
@@ -162,3 +164,5 @@ TEST_F(SampleWindowTest, WindowInputReachesThePadNextFrameAndTheWindowShowsTheDu
 }
 
 } // namespace
+
+} // namespace SampleWindowTest_cpp

@@ -20,6 +20,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SampleWorldPictureTest_cpp {
+
 namespace {
 
 constexpr const char* kFrames = "60";
@@ -87,3 +89,5 @@ TEST_F(SampleWorldPictureTest, TheSixtiethFrameShowsTheApprovedPictures)
 }
 
 } // namespace
+
+} // namespace SampleWorldPictureTest_cpp

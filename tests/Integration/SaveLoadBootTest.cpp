@@ -53,6 +53,8 @@
 #include "host/host.h"
 #include "nn/fs.h"
 
+namespace SaveLoadBootTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -629,3 +631,5 @@ TEST_F(SaveLoadBootTest, ASaveInterruptedByAWriteFaultLeavesThePreviousFileReada
 }
 
 } // namespace
+
+} // namespace SaveLoadBootTest_cpp

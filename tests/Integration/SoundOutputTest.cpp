@@ -12,6 +12,8 @@
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
+namespace SoundOutputTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
@@ -57,3 +59,5 @@ TEST_F(SoundOutputTest, HeadlessRunWritesAValidWav)
 }
 
 } // namespace
+
+} // namespace SoundOutputTest_cpp

@@ -36,6 +36,8 @@
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace StartupBootTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -250,3 +252,5 @@ TEST_F(StartupBootTest, BootPlaysTheFiveMoviesInOrderThenAsksForTheFrontScreen)
 }
 
 } // namespace
+
+} // namespace StartupBootTest_cpp

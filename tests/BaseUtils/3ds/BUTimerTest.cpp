@@ -3,6 +3,8 @@
 #include "BaseUtils/3ds/BUTimer.h"
 #include "support/HostTest.h"
 
+namespace BUTimerTest_cpp {
+
 namespace {
 
 constexpr int64_t kTicksPerSecond = 268111856;
@@ -46,3 +48,5 @@ TEST_F(BUTimerTest, SecondsUseTheTickFrequency)
 }
 
 } // namespace
+
+} // namespace BUTimerTest_cpp

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace BUArrayTest_cpp {
+
 namespace {
 
 TEST(BUArrayTest, EmptyArrayHasNoStorage)
@@ -90,3 +92,5 @@ TEST(BUArrayTest, QuickSortTouchesOnlyTheRange)
 }
 
 } // namespace
+
+} // namespace BUArrayTest_cpp

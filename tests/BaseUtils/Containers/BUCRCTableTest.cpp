@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace BUCRCTableTest_cpp {
+
 namespace {
 
 using Table = BUCRCTable<unsigned int, 0xFFFFFFFFu>;
@@ -42,3 +44,5 @@ TEST(BUCRCTableTest, EmptyTableFindsNothing)
 }
 
 } // namespace
+
+} // namespace BUCRCTableTest_cpp

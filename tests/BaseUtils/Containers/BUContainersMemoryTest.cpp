@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace BUContainersMemoryTest_cpp {
+
 namespace {
 
 struct Item {
@@ -135,3 +137,5 @@ TEST_F(BUContainersMemoryTest, ArrayWithoutInitialStorageIsEmpty)
 }
 
 } // namespace
+
+} // namespace BUContainersMemoryTest_cpp

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace BUHandleTest_cpp {
+
 namespace {
 
 struct Obj {
@@ -134,3 +136,5 @@ TEST(BUHandleTest, StaticTableIsConstantInitialised)
 }
 
 } // namespace
+
+} // namespace BUHandleTest_cpp

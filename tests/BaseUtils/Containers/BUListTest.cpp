@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace BUListTest_cpp {
+
 namespace {
 
 struct Node {
@@ -91,3 +93,5 @@ TEST(BUListTest, SingleListAddsAtTheHeadAndRemoves)
 }
 
 } // namespace
+
+} // namespace BUListTest_cpp

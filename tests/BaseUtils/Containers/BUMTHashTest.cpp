@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace BUMTHashTest_cpp {
+
 namespace {
 
 using HandleHash = BUMTHash<unsigned int, uint32_t, 64>;
@@ -133,3 +135,5 @@ TEST(BUMTHashTest, ConcurrentSetFindRemoveOnOneBucket)
 }
 
 } // namespace
+
+} // namespace BUMTHashTest_cpp

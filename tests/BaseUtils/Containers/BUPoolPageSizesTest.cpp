@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace BUPoolPageSizesTest_cpp {
+
 namespace {
 
 static_assert(BUPoolPageSizesOf("GOGameObj", 32).firstPage == 512);
@@ -79,3 +81,5 @@ TEST(BUPoolPageSizesTest, ModuleStateArrayEntriesCanBeMade)
 }
 
 } // namespace
+
+} // namespace BUPoolPageSizesTest_cpp

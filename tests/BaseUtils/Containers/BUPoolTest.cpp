@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace BUPoolTest_cpp {
+
 namespace {
 
 struct Item {
@@ -331,3 +333,5 @@ TEST(BUPoolDeathTest, SecondReleaseIsReported)
 }
 
 } // namespace
+
+} // namespace BUPoolTest_cpp

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace BUPoolThreadCacheTest_cpp {
+
 namespace {
 
 struct Item {
@@ -168,3 +170,5 @@ TEST(BUPoolThreadCacheTest, PoolMayGoBeforeAThreadThatKeptItsSlots)
 }
 
 } // namespace
+
+} // namespace BUPoolThreadCacheTest_cpp

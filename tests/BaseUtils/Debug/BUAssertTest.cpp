@@ -7,6 +7,8 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
+namespace BUAssertTest_cpp {
+
 namespace {
 
 struct RefCounted {
@@ -62,3 +64,5 @@ TEST(BUScopedLockTest, TheLockIsHeldInTheScopeAndFreeAfterIt)
     probe.join();
     EXPECT_FALSE(heldElsewhere);
 }
+
+} // namespace BUAssertTest_cpp

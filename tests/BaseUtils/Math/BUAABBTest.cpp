@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BUAABBTest_cpp {
+
 TEST(BUAABBTest, InsertPointGrowsFromAFirstPoint)
 {
     const BUVector3 points[] = {{1, 2, 3}, {-1, 5, 3}, {4, -2, 0}, {0, 0, 8}};
@@ -60,3 +62,5 @@ TEST(BUBoxTest, FromMinMaxGivesCentreAndHalfExtents)
     EXPECT_EQ(box.mCenter, BUVector3(1, 2, 7));
     EXPECT_EQ(box.mHalfExtents, BUVector3(2, 0, 3));
 }
+
+} // namespace BUAABBTest_cpp

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BUBezierInterpolateTest_cpp {
+
 namespace {
 
 const BUVector3 kP0(0, 0, 0);
@@ -45,3 +47,5 @@ TEST(BUBezierInterpolateTest, DerivativeFollowsTheControlPolygonAtTheEnds)
         EXPECT_TRUE(VecNear(Tangent(t), slope, 1e-2f)) << t;
     }
 }
+
+} // namespace BUBezierInterpolateTest_cpp

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+namespace BUDynBoundingVolumeTreeTest_cpp {
+
 namespace {
 
 struct Item {
@@ -324,3 +326,5 @@ TEST_F(BUDynBoundingVolumeTreeTest, RecursiveDeleteNodeOfASubtreeFreesOnlyIt)
     delete root;
     mTree.mpRoot = nullptr;
 }
+
+} // namespace BUDynBoundingVolumeTreeTest_cpp

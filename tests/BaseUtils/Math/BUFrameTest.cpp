@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+namespace BUFrameTest_cpp {
+
 TEST(BUFrameTest, LinksAreNullAfterConstruction)
 {
     BUFrame frame;
     EXPECT_EQ(frame.mpParent, nullptr);
     EXPECT_EQ(frame.mpOwner, nullptr);
 }
+
+} // namespace BUFrameTest_cpp

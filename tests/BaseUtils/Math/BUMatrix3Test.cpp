@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace BUMatrix3Test_cpp {
+
 namespace {
 
 BUMatrix3 Make(std::initializer_list<float> values)
@@ -80,3 +82,5 @@ TEST(BUMatrix3Test, InvertOfSingularMatrixIsZero)
         EXPECT_TRUE(Near(out, Make({0, 0, 0, 0, 0, 0, 0, 0, 0}), 0.0f));
     }
 }
+
+} // namespace BUMatrix3Test_cpp

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace BUMatrixTest_cpp {
+
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -438,3 +440,5 @@ TEST(BUMatrixTest, GetFaceCameraMatWithoutAxisFlagsCopies)
     Billboard().GetFaceCameraMat(out, YawedCamera(), nullptr, 0x10000);
     EXPECT_TRUE(MatNear(out, Billboard(), 0.0f));
 }
+
+} // namespace BUMatrixTest_cpp

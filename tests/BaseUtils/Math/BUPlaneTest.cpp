@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BUPlaneTest_cpp {
+
 TEST(BUPlaneTest, FromPointNormalPutsThePointOnThePlane)
 {
     struct Case {
@@ -30,3 +32,5 @@ TEST(BUPlaneTest, NormalizeScalesNormalAndDistance)
     EXPECT_TRUE(VecNear(plane.mNormal, BUVector3(0, 0.6f, 0.8f)));
     EXPECT_FLOAT_EQ(plane.mD, 2.0f);
 }
+
+} // namespace BUPlaneTest_cpp

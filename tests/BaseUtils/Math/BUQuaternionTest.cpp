@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace BUQuaternionTest_cpp {
+
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -140,3 +142,5 @@ TEST(BUQuaternionTest, ShortestArcFormula)
     const float h = std::sqrt(0.5f);
     EXPECT_TRUE(QuatNear(q, BUQuaternion(0, 0, h, h)));
 }
+
+} // namespace BUQuaternionTest_cpp

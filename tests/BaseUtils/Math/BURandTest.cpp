@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace BURandTest_cpp {
+
 TEST(BURandTest, SequenceFromZero)
 {
     BURandSeed() = 0;
@@ -42,3 +44,5 @@ TEST(BURandTest, EachThreadHasItsOwnState)
     EXPECT_EQ(other, (std::vector<int>{38, 7719, 21238}));
     EXPECT_EQ(BURand(), 7719);
 }
+
+} // namespace BURandTest_cpp

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BURectTest_cpp {
+
 TEST(BURectTest, UnionRectIsTheSmallestCoveringRectangle)
 {
     struct Case {
@@ -21,3 +23,5 @@ TEST(BURectTest, UnionRectIsTheSmallestCoveringRectangle)
         EXPECT_FLOAT_EQ(r.mHeight, c.expected.mHeight);
     }
 }
+
+} // namespace BURectTest_cpp

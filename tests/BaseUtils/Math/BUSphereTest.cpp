@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace BUSphereTest_cpp {
+
 namespace {
 
 bool ContainsAll(const BUSphere& s, const std::vector<BUVector3>& points)
@@ -74,3 +76,5 @@ TEST(BUSphereTest, FromNoPointsIsEmpty)
     EXPECT_EQ(s.mCenter, BUVector3(0, 0, 0));
     EXPECT_EQ(s.mRadius, 0.0f);
 }
+
+} // namespace BUSphereTest_cpp

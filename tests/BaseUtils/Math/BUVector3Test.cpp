@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BUVector3Test_cpp {
+
 TEST(BUVector3Test, CrossProductIsRightHanded)
 {
     struct Case {
@@ -65,3 +67,5 @@ TEST(BUVector2Test, CopyKeepsComponents)
     const BUVector2 b(a);
     EXPECT_EQ(b, a);
 }
+
+} // namespace BUVector3Test_cpp

@@ -5,6 +5,8 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
+namespace BUCriticalSectionTest_cpp {
+
 namespace {
 
 bool TryEnterOnOtherThread(BUCriticalSection& cs)
@@ -62,3 +64,5 @@ TEST(BUCriticalSectionTest, AScopedUnlockFreesTheHeldLockForItsScopeOnly)
 }
 
 } // namespace
+
+} // namespace BUCriticalSectionTest_cpp

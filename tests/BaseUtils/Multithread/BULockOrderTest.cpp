@@ -5,6 +5,8 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
+namespace BULockOrderTest_cpp {
+
 #if BU_ASSERTS
 
 namespace {
@@ -66,3 +68,5 @@ TEST(BULockOrderDeathTest, LeavingALockNotHeldAborts)
 }
 
 #endif
+
+} // namespace BULockOrderTest_cpp

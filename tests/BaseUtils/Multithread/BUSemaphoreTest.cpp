@@ -5,6 +5,8 @@
 
 #include "BaseUtils/Multithread/BUSemaphore.h"
 
+namespace BUSemaphoreTest_cpp {
+
 namespace {
 
 TEST(BUSemaphoreTest, WaitForZeroTriesAndReturnsAtOnce)
@@ -35,3 +37,5 @@ TEST(BUSemaphoreTest, WaitForOtherValuesWaitsForARelease)
 }
 
 } // namespace
+
+} // namespace BUSemaphoreTest_cpp

@@ -2,6 +2,8 @@
 
 #include "BaseUtils/Multithread/BUSpinWait.h"
 
+namespace BUSpinWaitTest_cpp {
+
 namespace {
 
 // The polls end as soon as the condition holds, and give up after their
@@ -30,3 +32,5 @@ TEST(BUSpinWaitTest, PausedPollsEndWhenReadyOrAfterTheirCount)
 }
 
 } // namespace
+
+} // namespace BUSpinWaitTest_cpp

@@ -6,6 +6,8 @@
 #include "BaseUtils/Multithread/3ds/BUThreadImp.h"
 #include "BaseUtils/Multithread/BUWaitableEvent.h"
 
+namespace BUThreadTest_cpp {
+
 namespace {
 
 TEST(BUThreadTest, StackArithmetic)
@@ -112,3 +114,5 @@ TEST(BUThreadTest, ThreadFunctionReplacesTheEntryFunction)
 }
 
 } // namespace
+
+} // namespace BUThreadTest_cpp

@@ -5,6 +5,8 @@
 
 #include "BaseUtils/Multithread/BUWaitableEvent.h"
 
+namespace BUWaitableEventTest_cpp {
+
 namespace {
 
 TEST(BUWaitableEventTest, ManualResetStaysSignalledUntilCleared)
@@ -41,3 +43,5 @@ TEST(BUWaitableEventTest, WaiterOnAClearedEventWakesAtTheNextSignal)
 }
 
 } // namespace
+
+} // namespace BUWaitableEventTest_cpp

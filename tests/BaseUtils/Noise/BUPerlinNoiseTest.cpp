@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace BUPerlinNoiseTest_cpp {
+
 namespace {
 
 struct Tables {
@@ -69,3 +71,5 @@ TEST(BUPerlinNoiseTest, TerminateFreesBothTables)
     EXPECT_EQ(BUPerlinNoise::suiPermutations, nullptr);
     EXPECT_EQ(BUPerlinNoise::sfGradients, nullptr);
 }
+
+} // namespace BUPerlinNoiseTest_cpp

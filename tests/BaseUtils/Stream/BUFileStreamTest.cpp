@@ -11,6 +11,8 @@
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/PackageWriter.h"
 
+namespace BUFileStreamTest_cpp {
+
 namespace {
 
 class BUFileStreamTest : public HostTest {
@@ -214,3 +216,5 @@ TEST_F(BUFileStreamTest, AReusedStreamStartsCleanWithItsNextFile)
     EXPECT_FALSE(s.Fail());
     EXPECT_EQ(s.Read(out, 16), 16u);
 }
+
+} // namespace BUFileStreamTest_cpp

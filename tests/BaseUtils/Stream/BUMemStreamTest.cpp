@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace BUMemStreamTest_cpp {
+
 TEST(BUMemStreamTest, FixedReadStreamReadsItsBufferAndStopsAtTheEnd)
 {
     unsigned char data[6] = {1, 2, 3, 4, 5, 6};
@@ -86,3 +88,5 @@ TEST(BUMemStreamTest, WriteTextAddsCarriageReturnsBeforeBareLineFeeds)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(data), s.GetSize()), c.out);
     }
 }
+
+} // namespace BUMemStreamTest_cpp

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace BUStreamTest_cpp {
+
 namespace {
 
 // A read stream over a byte vector, seen through windows of a fixed size, so
@@ -287,3 +289,5 @@ TEST(BUStreamTest, IntegersCutByTheEndOfTheDataFailWithZero)
         EXPECT_TRUE(s.Fail()) << c.at << " " << c.size;
     }
 }
+
+} // namespace BUStreamTest_cpp

@@ -23,6 +23,8 @@
 #include "nn/applet.h"
 #include "nn/y2r.h"
 
+namespace GEEngineMgrImpRequestsTest_cpp {
+
 namespace {
 
 // A save-game manager whose job state the test sets.
@@ -462,3 +464,5 @@ TEST_F(GEEngineMgrImpRequestsTest, SysClockGivesTheDateWithItsWeekDay)
 }
 
 } // namespace
+
+} // namespace GEEngineMgrImpRequestsTest_cpp

@@ -7,6 +7,8 @@
 #include "host_runtime.h"
 #include "support/HostTest.h"
 
+namespace GEEngineMgrImpTest_cpp {
+
 namespace {
 
 class GEEngineMgrImpTest : public HostTest {
@@ -106,3 +108,5 @@ TEST_F(GEEngineMgrImpTest, CloseOrderStartsTheCountdownOnce)
 }
 
 } // namespace
+
+} // namespace GEEngineMgrImpTest_cpp

@@ -9,6 +9,8 @@
 
 extern "C" void nninitStartUp();
 
+namespace GEStartUpTest_cpp {
+
 namespace {
 
 // The hook installs the engine's manager for the rest of the process, so
@@ -53,3 +55,5 @@ TEST(GEStartUpTest, LaysOutMemoryAndInstallsTheManager)
 }
 
 } // namespace
+
+} // namespace GEStartUpTest_cpp

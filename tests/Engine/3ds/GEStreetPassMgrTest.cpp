@@ -20,6 +20,8 @@
 #include "host_runtime.h"
 #include "support/GatedClock.h"
 
+namespace GEStreetPassMgrTest_cpp {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -506,3 +508,5 @@ TEST_F(GEStreetPassMgrTest, TerminateWhileWaitingStopsBothThreads)
 }
 
 } // namespace
+
+} // namespace GEStreetPassMgrTest_cpp

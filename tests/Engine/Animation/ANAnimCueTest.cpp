@@ -17,6 +17,8 @@
 #include "ANMessageRecorder.h"
 #include "KFStreamWriter.h"
 
+namespace ANAnimCueTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -402,3 +404,5 @@ TEST_F(ANAnimCueTest, ATreeLastsAsItsCuesDo)
 }
 
 } // namespace
+
+} // namespace ANAnimCueTest_cpp

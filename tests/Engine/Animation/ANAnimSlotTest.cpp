@@ -7,6 +7,8 @@
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 
+namespace ANAnimSlotTest_cpp {
+
 namespace {
 
 class FakeSlot : public ANAnimSlot {
@@ -104,3 +106,5 @@ TEST(ANAnimSlot, ANewSlotIsStoppedAtTimeZero)
 }
 
 } // namespace
+
+} // namespace ANAnimSlotTest_cpp

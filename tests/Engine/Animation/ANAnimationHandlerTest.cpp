@@ -20,6 +20,8 @@
 #include "KFStreamWriter.h"
 #include "support/writer/AnimWriter.h"
 
+namespace ANAnimationHandlerTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -302,3 +304,5 @@ TEST_F(ANHierarchyTest, ThePrimGroupSphereLeavesOutABoneThatWouldReachThirty)
 }
 
 } // namespace
+
+} // namespace ANAnimationHandlerTest_cpp

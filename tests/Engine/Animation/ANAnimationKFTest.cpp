@@ -19,6 +19,8 @@
 #include "ANMessageRecorder.h"
 #include "KFStreamWriter.h"
 
+namespace ANAnimationKFTest_cpp {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -386,3 +388,5 @@ TEST(ANAngularVelocityTest, SmallAnglesGiveZeroAndAQuarterTurnGivesItsRate)
 }
 
 } // namespace
+
+} // namespace ANAnimationKFTest_cpp

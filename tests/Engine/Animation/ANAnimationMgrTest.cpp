@@ -16,6 +16,8 @@
 #include "KFStreamWriter.h"
 #include "support/writer/AnimWriter.h"
 
+namespace ANAnimationMgrTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -334,3 +336,5 @@ TEST(ANTreeRegistry, AFullRegistryGivesHandleZero)
 }
 
 } // namespace
+
+} // namespace ANAnimationMgrTest_cpp

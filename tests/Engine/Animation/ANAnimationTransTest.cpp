@@ -14,6 +14,8 @@
 #include "ANPlacedObjectChecks.h"
 #include "ANSlotTreeFixture.h"
 
+namespace ANAnimationTransTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFrom = 0xF0;
@@ -315,3 +317,5 @@ TEST_F(ANAnimationTransTest, ATransitionEndingOutsideTheUpdateLeavesTheWalkNoFre
 }
 
 } // namespace
+
+} // namespace ANAnimationTransTest_cpp

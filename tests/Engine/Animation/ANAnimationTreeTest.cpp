@@ -9,6 +9,8 @@
 #include "ANPoseFixture.h"
 #include "ANSlotTreeFixture.h"
 
+namespace ANAnimationTreeTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBase = 0xE0;
@@ -119,3 +121,5 @@ TEST_F(ANAnimationTreeTest, AStaticSlotHoldsTheCopyOfItsPose)
 }
 
 } // namespace
+
+} // namespace ANAnimationTreeTest_cpp

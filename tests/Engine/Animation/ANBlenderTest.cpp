@@ -13,6 +13,8 @@
 #include "KFStreamWriter.h"
 #include "support/writer/AnimWriter.h"
 
+namespace ANBlenderTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -216,3 +218,5 @@ TEST(ANBlenderFade, RequestsTakeTheirStartAndDurationFromTheBlender)
 }
 
 } // namespace
+
+} // namespace ANBlenderTest_cpp

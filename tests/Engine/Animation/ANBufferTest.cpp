@@ -14,6 +14,8 @@
 #include "Engine/Animation/Utils/Buffer.h"
 #include "ANAnimTestFixture.h"
 
+namespace ANBufferTest_cpp {
+
 namespace {
 
 constexpr unsigned int kLargeWork = 0x10000;
@@ -196,3 +198,5 @@ TEST_F(ANBufferTest, ASubTreeKeepsAHeapBufferOfItsOwn)
 }
 
 } // namespace
+
+} // namespace ANBufferTest_cpp

@@ -9,6 +9,8 @@
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "ANProcFixture.h"
 
+namespace ANConstraintTest_cpp {
+
 namespace {
 
 class ANConstraintTest : public ANProcFixture {
@@ -225,3 +227,5 @@ TEST_F(ANConstraintTest, ATargetOnTheBoneLeavesItsRotation)
 }
 
 } // namespace
+
+} // namespace ANConstraintTest_cpp

@@ -14,6 +14,8 @@
 #include "Engine/GameLogic/GLAPICutscene.h"
 #include "ANCutSceneObjectFixture.h"
 
+namespace ANCutSceneObjectTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-3f;
@@ -295,3 +297,5 @@ TEST_F(CutSceneObjectStopPoolTest, ThreadsTakingAndReturningNeverShareARecord)
 }
 
 } // namespace
+
+} // namespace ANCutSceneObjectTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Animation/AnimType/ANCamera.h"
 #include "ANCutSceneObjectFixture.h"
 
+namespace ANCutScenePlaythroughTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-3f;
@@ -319,3 +321,5 @@ TEST_F(ANCutScenePlaythroughTest, AStopHalfWayLetsEveryObjectGoAndRestoresWhatIt
 }
 
 } // namespace
+
+} // namespace ANCutScenePlaythroughTest_cpp

@@ -9,6 +9,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/CMHierarchyNode.h"
 
+namespace ANCutSceneRootTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-3f;
@@ -94,3 +96,5 @@ TEST_F(ANCutSceneRootTest, ARootWithoutAxesPlacesNothing)
 }
 
 } // namespace
+
+} // namespace ANCutSceneRootTest_cpp

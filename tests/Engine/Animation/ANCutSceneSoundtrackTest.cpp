@@ -29,6 +29,8 @@
 #include "Engine/Resources/RZCutScene.h"
 #include "support/writer/CutSceneWriter.h"
 
+namespace ANCutSceneSoundtrackTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -431,3 +433,5 @@ TEST_F(RZCutSceneAudioTest, SubChunksOutOfRangeOrForOtherLanguagesArePassedOver)
 }
 
 } // namespace
+
+} // namespace ANCutSceneSoundtrackTest_cpp

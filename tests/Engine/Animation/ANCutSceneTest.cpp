@@ -5,6 +5,8 @@
 
 #include "ANCutsceneFixture.h"
 
+namespace ANCutSceneTest_cpp {
+
 namespace {
 
 TEST_F(ANCutsceneTest, PreparationHoldsChunkZeroAndEveryChunkStartingWithinTheWindow)
@@ -182,3 +184,5 @@ TEST_F(ANCutsceneTest, AStopWhilePreparingStillReleasesEverything)
 }
 
 } // namespace
+
+} // namespace ANCutSceneTest_cpp

@@ -8,6 +8,8 @@
 #include "ANCutsceneFixture.h"
 #include "support/ThreadWait.h"
 
+namespace ANCutsceneMgrTest_cpp {
+
 namespace {
 
 TEST_F(ANCutsceneTest, TheThirtyThirdCutsceneIsRefusedAndAFreedHandleGoesStale)
@@ -159,3 +161,5 @@ TEST_F(ANCutsceneTest, RequestsBeyondTheQueueAreDroppedAndAPreparedOneIsFreed)
 }
 
 } // namespace
+
+} // namespace ANCutsceneMgrTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "ANPoseFixture.h"
 
+namespace ANJobsBlendTest_cpp {
+
 namespace {
 
 constexpr float kHalf = 0.70710678f;
@@ -239,3 +241,5 @@ TEST(ANJobsBlend, AJobRunsItsOperationAndIsMarkedRun)
 }
 
 } // namespace
+
+} // namespace ANJobsBlendTest_cpp

@@ -13,6 +13,8 @@
 #include "ANPoseFixture.h"
 #include "KFStreamWriter.h"
 
+namespace ANJobsKFTest_cpp {
+
 namespace {
 
 constexpr float kStep = 0.1f;
@@ -356,3 +358,5 @@ TEST(ANJobsKFTest, StreamsCutAnywhereAreReadWithinTheirBytes)
 }
 
 } // namespace
+
+} // namespace ANJobsKFTest_cpp

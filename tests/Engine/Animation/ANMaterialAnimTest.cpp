@@ -22,6 +22,8 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "support/writer/MaterialWriter.h"
 
+namespace ANMaterialAnimTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -281,3 +283,5 @@ TEST_F(ANMaterialAnimTest, DataThatWouldIndexPastItsTablesOrNeverEndIsHandled)
 }
 
 } // namespace
+
+} // namespace ANMaterialAnimTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Animation/AnimType/Procedural/ANProceduralAutoAddInertia.h"
 #include "ANProcFixture.h"
 
+namespace ANProcAutoAddTest_cpp {
+
 namespace {
 
 class AutoAddProbe : public ANProceduralAutoAdd {
@@ -155,3 +157,5 @@ TEST_F(ANProcAutoAddTest, TheInertiaKindPlaysButNeverReacts)
 }
 
 } // namespace
+
+} // namespace ANProcAutoAddTest_cpp

@@ -18,6 +18,8 @@
 #include "ANPlacedObjectChecks.h"
 #include "ANProcFixture.h"
 
+namespace ANProcInertiaTest_cpp {
+
 namespace {
 
 constexpr float kTolerance = 1e-4f;
@@ -239,3 +241,5 @@ TEST_F(ANProcInertiaTest, ChainsThatCannotBeSimulatedAreLeftAloneAndTheRestDieWi
 }
 
 } // namespace
+
+} // namespace ANProcInertiaTest_cpp

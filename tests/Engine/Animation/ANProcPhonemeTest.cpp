@@ -26,6 +26,8 @@
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
 
+namespace ANProcPhonemeTest_cpp {
+
 namespace {
 
 constexpr uint32_t kEventId = 0x4E2;
@@ -189,3 +191,5 @@ TEST_F(ANProcPhonemeTest, OnlyMorphsTheFaceHasAndThePoseHoldsAreWritten)
 }
 
 } // namespace
+
+} // namespace ANProcPhonemeTest_cpp

@@ -11,6 +11,8 @@
 #include "ANMessageRecorder.h"
 #include "ANProcFixture.h"
 
+namespace ANProcTrackTest_cpp {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -213,3 +215,5 @@ TEST_F(ANProcTrackTest, ABoneTrackPlayedOnACueTurnsTheBoneInTheFrame)
 }
 
 } // namespace
+
+} // namespace ANProcTrackTest_cpp

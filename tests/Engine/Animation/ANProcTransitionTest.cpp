@@ -26,6 +26,8 @@
 #include "ANSlotTreeFixture.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace ANProcTransitionTest_cpp {
+
 namespace {
 
 // An orientation from its axes, one per row.
@@ -420,3 +422,5 @@ TEST_F(ANProcTransitionTest, APlacementMadeDuringTheUpdatePlaysAfterItWithACopyO
 }
 
 } // namespace
+
+} // namespace ANProcTransitionTest_cpp

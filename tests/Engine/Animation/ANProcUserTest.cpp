@@ -11,6 +11,8 @@
 #include "ANMessageRecorder.h"
 #include "ANProcFixture.h"
 
+namespace ANProcUserTest_cpp {
+
 namespace {
 
 class UserProbe : public ANProceduralUser {
@@ -208,3 +210,5 @@ TEST_F(ANProcUserTest, AChainWithoutAGrandparentIsLeftAlone)
 }
 
 } // namespace
+
+} // namespace ANProcUserTest_cpp

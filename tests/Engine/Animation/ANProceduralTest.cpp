@@ -16,6 +16,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "ANProcFixture.h"
 
+namespace ANProceduralTest_cpp {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -294,3 +296,5 @@ TEST(ANProcRecordsTest, FieldsSitWhereGameCodeWritesThem)
 }
 
 } // namespace
+
+} // namespace ANProceduralTest_cpp

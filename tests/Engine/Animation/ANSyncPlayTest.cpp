@@ -8,6 +8,8 @@
 #include "ANPoseFixture.h"
 #include "ANSlotTreeFixture.h"
 
+namespace ANSyncPlayTest_cpp {
+
 namespace {
 
 constexpr uint32_t kWalk = 0xD0;
@@ -116,3 +118,5 @@ TEST_F(ANSyncPlayTest, ASynchronisedPlayNeedsItsWholeRecord)
 }
 
 } // namespace
+
+} // namespace ANSyncPlayTest_cpp

@@ -14,6 +14,8 @@
 #include "ANAnimTestFixture.h"
 #include "support/writer/AnimWriter.h"
 
+namespace ANTreeTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -189,3 +191,5 @@ TEST_F(ANTreeTest, ATreeWithoutResourceHasNoCues)
 }
 
 } // namespace
+
+} // namespace ANTreeTest_cpp

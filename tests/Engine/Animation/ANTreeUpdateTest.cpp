@@ -10,6 +10,8 @@
 #include "ANAnimTestFixture.h"
 #include "ANPoseFixture.h"
 
+namespace ANTreeUpdateTest_cpp {
+
 namespace {
 
 TEST(ANTreeUpdate, ReleasingANodePopsItAndEveryLaterNode)
@@ -76,3 +78,5 @@ TEST(ANJobsMgrBC, ABlendJobRunsAndMarksItsNode)
 }
 
 } // namespace
+
+} // namespace ANTreeUpdateTest_cpp

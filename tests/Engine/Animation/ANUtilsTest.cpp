@@ -7,6 +7,8 @@
 #include "ANHierarchyFixture.h"
 #include "ANPoseFixture.h"
 
+namespace ANUtilsTest_cpp {
+
 namespace {
 
 constexpr float kTolerance = 1e-4f;
@@ -82,3 +84,5 @@ TEST(ANUtilsGeometry, AVectorAlongTheNormalHasNoInPlanePart)
 }
 
 } // namespace
+
+} // namespace ANUtilsTest_cpp

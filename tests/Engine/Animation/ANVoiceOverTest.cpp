@@ -17,6 +17,8 @@
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 
+namespace ANVoiceOverTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBase = 0xBA5;
@@ -203,3 +205,5 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
 }
 
 } // namespace
+
+} // namespace ANVoiceOverTest_cpp

@@ -25,6 +25,8 @@
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 
+namespace ADAudio2MgrTest_cpp {
+
 namespace {
 
 namespace SE = SESoundEngineStandIn;
@@ -744,3 +746,5 @@ TEST_F(ADAudio2MgrTest, AListenerOnAPhysicsBodyTakesTheBodysVelocity)
 }
 
 } // namespace
+
+} // namespace ADAudio2MgrTest_cpp

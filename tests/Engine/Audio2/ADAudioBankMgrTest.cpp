@@ -17,6 +17,8 @@
 #include "Engine/Loading/LDChunk.h"
 #include "support/writer/ChunkWriter.h"
 
+namespace ADAudioBankMgrTest_cpp {
+
 namespace {
 
 using romwriter::Bytes;
@@ -350,3 +352,5 @@ TEST_F(ADAudioBankMgrTest, StateSampleListsFromTheFirstChunkUpToARecordThatDoesN
 }
 
 } // namespace
+
+} // namespace ADAudioBankMgrTest_cpp

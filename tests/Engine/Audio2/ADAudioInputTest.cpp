@@ -21,6 +21,8 @@
 #include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "host/host.h"
 
+namespace ADAudioInputTest_cpp {
+
 namespace {
 
 namespace Plugin = SEAudioInputPluginStandIn;
@@ -282,3 +284,5 @@ TEST_F(ADAudioInputTest, TheAudioManagerInstallsTheCallbacksWhileItRuns)
 }
 
 } // namespace
+
+} // namespace ADAudioInputTest_cpp

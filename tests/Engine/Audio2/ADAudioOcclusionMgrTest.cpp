@@ -25,6 +25,8 @@
 #include "Engine/Loading/LDChunk.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 
+namespace ADAudioOcclusionMgrTest_cpp {
+
 namespace {
 
 namespace SE = SESoundEngineStandIn;
@@ -415,3 +417,5 @@ TEST_F(ADAudioOcclusionMgrTest, GoldenTraceOfASoundWalkedAroundTheRoom)
 }
 
 } // namespace
+
+} // namespace ADAudioOcclusionMgrTest_cpp

@@ -13,6 +13,8 @@
 #include "Engine/Loading/LDChunk.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 
+namespace ADOcclusionMapTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -270,3 +272,5 @@ TEST_F(ADOcclusionMapTest, ATruncatedGeometryIsRefused)
 }
 
 } // namespace
+
+} // namespace ADOcclusionMapTest_cpp

@@ -31,6 +31,8 @@
 #include "support/writer/ResourceLibraryWriter.h"
 #include "support/writer/StreamsWriter.h"
 
+namespace ADSndFileReaderTest_cpp {
+
 namespace {
 
 namespace SM = SEStreamMgrStandIn;
@@ -547,3 +549,5 @@ TEST_F(ADSndFileReaderTest, AShortEngineReadFailsTheRead)
 }
 
 } // namespace
+
+} // namespace ADSndFileReaderTest_cpp

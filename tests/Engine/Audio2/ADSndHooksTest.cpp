@@ -10,6 +10,8 @@
 #include "Engine/Memory/MMAutoPushHeap.h"
 #include "Engine/Memory/MemoryTestFixture.h"
 
+namespace ADSndHooksTest_cpp {
+
 namespace {
 
 class ADSndHooksTest : public MemoryTest {
@@ -112,3 +114,5 @@ TEST_F(ADSndHooksTest, FreeingNullDoesNothing)
 }
 
 } // namespace
+
+} // namespace ADSndHooksTest_cpp

@@ -27,6 +27,8 @@
 #include "support/writer/ResourceLibraryWriter.h"
 #include "support/writer/StreamsWriter.h"
 
+namespace ADStreamsFileTest_cpp {
+
 namespace {
 
 using romwriter::Bytes;
@@ -233,3 +235,5 @@ TEST_F(ADStreamsFileTest, SubStringTimesComeFromTheActiveLanguagesBlock)
 }
 
 } // namespace
+
+} // namespace ADStreamsFileTest_cpp

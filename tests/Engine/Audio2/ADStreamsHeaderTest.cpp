@@ -14,6 +14,8 @@
 #include "Engine/GELanguages.h"
 #include "support/writer/ChunkWriter.h"
 
+namespace ADStreamsHeaderTest_cpp {
+
 namespace {
 
 using romwriter::Bytes;
@@ -175,3 +177,5 @@ TEST_F(ADStreamsHeaderTest, AnEmptyFileGivesNoLanguagesAndNoPackages)
 }
 
 } // namespace
+
+} // namespace ADStreamsHeaderTest_cpp

@@ -25,6 +25,8 @@
 #include "support/HostTest.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 
+namespace SESoundEngineStandInRenderTest_cpp {
+
 namespace {
 
 namespace SE = SESoundEngineStandIn;
@@ -530,3 +532,5 @@ TEST_F(SESoundEngineStandInRenderTest, ASoundBehindTheWallIsQuieterThanInTheOpen
 }
 
 } // namespace
+
+} // namespace SESoundEngineStandInRenderTest_cpp

@@ -17,6 +17,8 @@
 #include "host/faults.h"
 #include "nn/pl.h"
 
+namespace GLAPI3DSTest_cpp {
+
 namespace {
 
 // The 3DS family with a pass-by manager in an in-memory store and a
@@ -194,3 +196,5 @@ TEST_F(GLAPI3DSTest, SetInfoReadsShortStringsOnlyToTheirEnd)
 }
 
 } // namespace
+
+} // namespace GLAPI3DSTest_cpp

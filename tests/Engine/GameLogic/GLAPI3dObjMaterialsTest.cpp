@@ -13,6 +13,8 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
+namespace GLAPI3dObjMaterialsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -266,3 +268,5 @@ TEST_F(GLAPI3dObjMaterialsTest, TextsPrintTheCallersArguments)
 }
 
 } // namespace
+
+} // namespace GLAPI3dObjMaterialsTest_cpp

@@ -22,6 +22,8 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 
+namespace GLAPI3dObjTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -606,3 +608,5 @@ TEST_F(GLAPI3dObjGraphicsTest, OnlyTheFirstTwoHaloFlagsPutAnObjectOnTheHaloedLis
 }
 
 } // namespace
+
+} // namespace GLAPI3dObjTest_cpp

@@ -28,6 +28,8 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 
+namespace GLAPIAnimationTest_cpp {
+
 namespace {
 
 constexpr uint32_t kWalk = 0xE0;
@@ -652,3 +654,5 @@ TEST_F(GLAPIAnimationUserTest, WithoutAProceduralTheUserSlotsDoNothing)
 }
 
 } // namespace
+
+} // namespace GLAPIAnimationTest_cpp

@@ -19,6 +19,8 @@
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "Engine/Resources/RZResourceMgr.h"
 
+namespace GLAPIAudio2Test_cpp {
+
 namespace {
 
 // A handle past the resource table: it never names a resource.
@@ -454,3 +456,5 @@ TEST_F(GLAPIAudio2Test, RequestsFromOtherThreadsAreNeitherLostNorRunTwice)
 }
 
 } // namespace
+
+} // namespace GLAPIAudio2Test_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 
+namespace GLAPICameraTest_cpp {
+
 namespace {
 
 constexpr uint32_t kUpper = 0, kLower = 1, kNoScreen = 2;
@@ -415,3 +417,5 @@ TEST_F(GLAPICameraTest, ActivationFromALoadingPackagesLogicIsRequested)
 }
 
 } // namespace
+
+} // namespace GLAPICameraTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Resources/RZTexture.h"
 
+namespace GLAPICameraTextureTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -86,3 +88,5 @@ TEST_F(GLAPICameraTextureTest, ACameraObjectDrawsIntoATextureUntilTheTextureIsTa
 }
 
 } // namespace
+
+} // namespace GLAPICameraTextureTest_cpp

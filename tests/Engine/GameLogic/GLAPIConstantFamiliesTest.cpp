@@ -7,6 +7,8 @@
 #include "Engine/GameLogic/GLAPICity.h"
 #include "GLFakeEngine.h"
 
+namespace GLAPIConstantFamiliesTest_cpp {
+
 namespace {
 
 class GLAPIConstantFamiliesTest : public GLFakeEngine {
@@ -123,3 +125,5 @@ TEST_F(GLAPIConstantFamiliesTest, CityOutArgumentsSayNoneOrStayUnchanged)
 }
 
 } // namespace
+
+} // namespace GLAPIConstantFamiliesTest_cpp

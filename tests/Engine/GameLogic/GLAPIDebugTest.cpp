@@ -21,6 +21,8 @@
 #include "support/HostTest.h"
 #include "support/writer/PackageWriter.h"
 
+namespace GLAPIDebugTest_cpp {
+
 namespace {
 
 class GLAPIDebugTest : public GLFakeEngine {
@@ -352,3 +354,5 @@ TEST_F(GLAPIDebugBinFileTest, TenSlotsAreHandedOutAndBadHandlesDoNothing)
 }
 
 } // namespace
+
+} // namespace GLAPIDebugTest_cpp

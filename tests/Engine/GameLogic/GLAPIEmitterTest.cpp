@@ -11,6 +11,8 @@
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
 #include "Engine/Resources/ParticleTypeDesc.h"
 
+namespace GLAPIEmitterTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -183,3 +185,5 @@ TEST_F(GLAPIEmitterTest, FieldBitsStopAtThirtyTwoAndFlagsGoThroughTheEmitter)
 }
 
 } // namespace
+
+} // namespace GLAPIEmitterTest_cpp

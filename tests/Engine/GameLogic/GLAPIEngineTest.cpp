@@ -16,6 +16,8 @@
 #include "host/applet.h"
 #include "support/HostTest.h"
 
+namespace GLAPIEngineTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kNone = 0xFFFFFFFFu;
@@ -171,3 +173,5 @@ TEST_F(GLAPIEngineTest, FlagsAndPlatformConstants)
 }
 
 } // namespace
+
+} // namespace GLAPIEngineTest_cpp

@@ -21,6 +21,8 @@
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/OctreeWriter.h"
 
+namespace GLAPIEnvironmentTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -233,3 +235,5 @@ TEST_F(GLAPIEnvironmentTest, TheRenderCameraMaskIsThePackagesForTheEnvironment)
 }
 
 } // namespace
+
+} // namespace GLAPIEnvironmentTest_cpp

@@ -7,6 +7,8 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 
+namespace GLAPIGameObjPlacementTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-5f;
@@ -151,3 +153,5 @@ TEST_F(GLAPIGameObjPlacementTest, BonesAreReadSetAndFoundByName)
 }
 
 } // namespace
+
+} // namespace GLAPIGameObjPlacementTest_cpp

@@ -15,6 +15,8 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 
+namespace GLAPIGameObjTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kNone = 0xFFFFFFFFu;
@@ -574,3 +576,5 @@ TEST_F(GLAPIGameObjTest, CopyMakesTheObjectAndOnRequestItsChildren)
 }
 
 } // namespace
+
+} // namespace GLAPIGameObjTest_cpp

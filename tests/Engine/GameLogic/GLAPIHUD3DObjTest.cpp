@@ -16,6 +16,8 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "support/writer/ModelWriter.h"
 
+namespace GLAPIHUD3DObjTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -127,3 +129,5 @@ TEST_F(GLAPIHUD3DObjTest, VisibleBit)
 }
 
 } // namespace
+
+} // namespace GLAPIHUD3DObjTest_cpp

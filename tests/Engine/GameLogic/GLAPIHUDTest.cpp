@@ -22,6 +22,8 @@
 #include "GLFakeEngine.h"
 #include "GLParamBlockTestSupport.h"
 
+namespace GLAPIHUDTest_cpp {
+
 namespace {
 
 constexpr HUDWndHandle kNone = 0xFFFFFFFFu;
@@ -489,3 +491,5 @@ TEST_F(GLAPIHUDParamBlockTest, BlocksAreReadWithinTheirCountOnly)
 }
 
 } // namespace
+
+} // namespace GLAPIHUDTest_cpp

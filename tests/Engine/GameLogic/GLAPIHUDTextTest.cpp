@@ -27,6 +27,8 @@
 #include "Engine/Resources/RZTextStyle.h"
 #include "GLLogicObjFixture.h"
 
+namespace GLAPIHUDTextTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -488,3 +490,5 @@ TEST_F(GLAPIHUDSubtitleManagerTest, OnlyAnObjectFoundReplacesTheManager)
 }
 
 } // namespace
+
+} // namespace GLAPIHUDTextTest_cpp

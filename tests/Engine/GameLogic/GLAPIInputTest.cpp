@@ -16,6 +16,8 @@
 #include "host/input_script.h"
 #include "nn/hid.h"
 
+namespace GLAPIInputTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMask = 0x80;
@@ -318,3 +320,5 @@ TEST_F(GLAPIInputTest, OtherControllersAnswerTheirConstants)
 }
 
 } // namespace
+
+} // namespace GLAPIInputTest_cpp

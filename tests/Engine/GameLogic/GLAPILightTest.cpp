@@ -13,6 +13,8 @@
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "Engine/Resources/RZHierarchy.h"
 
+namespace GLAPILightTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kNone = 0xFFFFFFFFu;
@@ -183,3 +185,5 @@ TEST_F(GLAPILightTest, CastingFollowsTheManagersForRegisteredLightsOnly)
 }
 
 } // namespace
+
+} // namespace GLAPILightTest_cpp

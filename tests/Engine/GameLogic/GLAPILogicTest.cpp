@@ -10,6 +10,8 @@
 #include "GLLogicObjFixture.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 
+namespace GLAPILogicTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kSelf = 0x80000001;
@@ -487,3 +489,5 @@ TEST_F(GLAPILogicTest, AMemberModuleLeavesItsOwnerWhenTheOwnersObjectGoesAway)
 }
 
 } // namespace
+
+} // namespace GLAPILogicTest_cpp

@@ -17,6 +17,8 @@
 #include "support/writer/NavMeshWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace GLAPINavMeshTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -172,3 +174,5 @@ TEST_F(GLAPINavMeshTest, GlobalSearchesWithNothingLoadedFindNothing)
 }
 
 } // namespace
+
+} // namespace GLAPINavMeshTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
 
+namespace GLAPIObjectFamiliesTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -317,3 +319,5 @@ TEST_F(GLAPIObjectFamiliesTest, CreateNeedsPointsAndARunningLogic)
 }
 
 } // namespace
+
+} // namespace GLAPIObjectFamiliesTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKPackageInfo.h"
 
+namespace GLAPIPackageTest_cpp {
+
 namespace {
 
 romwriter::PackageInfoRecord Info(unsigned int index, std::string baseName)
@@ -184,3 +186,5 @@ TEST_F(GLAPIPackageTest, InformationIsCopiedInItsLayoutsAndNeverPastTheTable)
 }
 
 } // namespace
+
+} // namespace GLAPIPackageTest_cpp

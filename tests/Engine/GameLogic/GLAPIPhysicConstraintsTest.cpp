@@ -17,6 +17,8 @@
 #include "Engine/Physic/PSModule.h"
 #include "Engine/Physic/PSPrimGroup.h"
 
+namespace GLAPIPhysicConstraintsTest_cpp {
+
 namespace {
 
 constexpr uint16_t kJointOff = PSRigidBodyPrim::kMemberFlagExcluded;
@@ -283,3 +285,5 @@ TEST_F(GLAPIPhysicConstraintsTest, PartSettersModulesAndContextsReachOnlyTheAddr
 }
 
 } // namespace
+
+} // namespace GLAPIPhysicConstraintsTest_cpp

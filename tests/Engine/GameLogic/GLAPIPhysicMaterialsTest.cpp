@@ -18,6 +18,8 @@
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/PackageWriter.h"
 
+namespace GLAPIPhysicMaterialsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -114,3 +116,5 @@ TEST_F(GLAPIPhysicMaterialsTest, HandlesAndIndicesThatResolveNothingChangeNothin
 }
 
 } // namespace
+
+} // namespace GLAPIPhysicMaterialsTest_cpp

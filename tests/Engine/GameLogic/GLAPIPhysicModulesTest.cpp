@@ -7,6 +7,8 @@
 #include "Engine/Physic/PSModule.h"
 #include "GLAPIPhysicFixture.h"
 
+namespace GLAPIPhysicModulesTest_cpp {
+
 namespace {
 
 class GLAPIPhysicModulesTest : public GLAPIPhysicFixture {};
@@ -102,3 +104,5 @@ TEST_F(GLAPIPhysicModulesTest, ContextAndNewModulesTakeTheFirstObjectOnly)
 }
 
 } // namespace
+
+} // namespace GLAPIPhysicModulesTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Physic/PSObjColPrim.h"
 #include "GLAPIPhysicFixture.h"
 
+namespace GLAPIPhysicPrimsTest_cpp {
+
 namespace {
 
 constexpr uint32_t kStale = PSRigidBody::kPhysicPrimsOutOfDate;
@@ -254,3 +256,5 @@ TEST_F(GLAPIPhysicPrimsTest, AMissingPrimitiveAnswersEveryDefault)
 }
 
 } // namespace
+
+} // namespace GLAPIPhysicPrimsTest_cpp

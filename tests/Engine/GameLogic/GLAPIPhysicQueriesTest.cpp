@@ -19,6 +19,8 @@
 #include "Engine/Physic/PSRayIntersectionVsGOOut.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 
+namespace GLAPIPhysicQueriesTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFloorFlags = 0x1;
@@ -253,3 +255,5 @@ TEST_F(GLAPIPhysicQueriesTest, TheTrianglesAroundABodyNeedAnOutputAndABody)
 }
 
 } // namespace
+
+} // namespace GLAPIPhysicQueriesTest_cpp

@@ -20,6 +20,8 @@
 #include "Engine/Physic/PSUpdateFrequencyParams.h"
 #include "GLAPIPhysicFixture.h"
 
+namespace GLAPIPhysicTest_cpp {
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -368,3 +370,5 @@ TEST_F(GLAPIPhysicTest, AQueryChangesEveryBodyAndTheFirstBodyAnswers)
 }
 
 } // namespace
+
+} // namespace GLAPIPhysicTest_cpp

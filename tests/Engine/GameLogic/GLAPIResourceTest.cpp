@@ -22,6 +22,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/HostTest.h"
 
+namespace GLAPIResourceTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kNone = kNoResourceHandle;
@@ -326,3 +328,5 @@ TEST_F(GLAPIResourceTest, RecursiveLoadBitIsClearedWithoutLosingOtherBits)
 }
 
 } // namespace
+
+} // namespace GLAPIResourceTest_cpp

@@ -21,6 +21,8 @@
 #include "nn/fs.h"
 #include "support/HostTest.h"
 
+namespace GLAPISaveGameTest_cpp {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -280,3 +282,5 @@ TEST_F(GLAPISaveGameTest, AnUnresolvedManagerStoresNoneAndCompletionsAreDropped)
 }
 
 } // namespace
+
+} // namespace GLAPISaveGameTest_cpp

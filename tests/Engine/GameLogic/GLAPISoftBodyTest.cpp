@@ -9,6 +9,8 @@
 #include "Engine/Physic/SBSpringParticleInfo.h"
 #include "Engine/Physic/SBSpringSystemParams.h"
 
+namespace GLAPISoftBodyTest_cpp {
+
 namespace {
 
 constexpr unsigned kParticles = 3;
@@ -201,3 +203,5 @@ TEST_F(GLAPISoftBodyTest, ADynamicMeshNeedsA3dObjectWithItsOwnModel)
 }
 
 } // namespace
+
+} // namespace GLAPISoftBodyTest_cpp

@@ -13,6 +13,8 @@
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 
+namespace GLAPIStringTest_cpp {
+
 namespace {
 
 constexpr unsigned kStringPackage = 4;
@@ -224,3 +226,5 @@ TEST_F(GLAPIStringTest, FormatCheck)
 }
 
 } // namespace
+
+} // namespace GLAPIStringTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
+namespace GLAPIUtilTest_cpp {
+
 namespace {
 
 constexpr unsigned kWorkBufferSize = 64 * 1024;
@@ -195,3 +197,5 @@ TEST_F(GLAPIUtilTest, MemoryCopiesAndWorkBufferAreLastInFirstOut)
 }
 
 } // namespace
+
+} // namespace GLAPIUtilTest_cpp

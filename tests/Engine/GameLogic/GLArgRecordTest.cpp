@@ -10,6 +10,8 @@
 #include "Engine/GameLogic/GLArgPtr.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace GLArgRecordTest_cpp {
+
 namespace {
 
 using romwriter::ArgsRecordWriter;
@@ -175,3 +177,5 @@ TEST(GLArgRecordTest, ArgPtrReachesANestedRecordInsideItsRecord)
 }
 
 } // namespace
+
+} // namespace GLArgRecordTest_cpp

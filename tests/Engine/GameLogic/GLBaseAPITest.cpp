@@ -7,6 +7,8 @@
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "GLFakeEngine.h"
 
+namespace GLBaseAPITest_cpp {
+
 namespace {
 
 struct Record {
@@ -126,3 +128,5 @@ TEST_F(GLAPIFamiliesTest, AbsentFamiliesAnswerZeroFromEverySlot)
 }
 
 } // namespace
+
+} // namespace GLBaseAPITest_cpp

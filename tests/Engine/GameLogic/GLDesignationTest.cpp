@@ -12,6 +12,8 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GLLogicObjFixture.h"
 
+namespace GLDesignationTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kFirstMatch = 0x80000002;
@@ -99,3 +101,5 @@ TEST_F(GLDesignationTest, EveryFamilyReachesTheThreeMatchesOfAQuery)
 }
 
 } // namespace
+
+} // namespace GLDesignationTest_cpp

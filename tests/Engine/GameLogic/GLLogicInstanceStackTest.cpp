@@ -5,6 +5,8 @@
 
 #include "GLFakeEngine.h"
 
+namespace GLLogicInstanceStackTest_cpp {
+
 namespace {
 
 class GLLogicInstanceStackTest : public GLFakeEngine {};
@@ -78,3 +80,5 @@ TEST_F(GLLogicInstanceStackTest, EachThreadHasItsOwnStack)
 }
 
 } // namespace
+
+} // namespace GLLogicInstanceStackTest_cpp

@@ -10,6 +10,8 @@
 #include "GLLogicObjFixture.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 
+namespace GLLogicInstanceTest_cpp {
+
 namespace {
 
 // A module whose answer to every message is scripted; it logs what it sees.
@@ -387,3 +389,5 @@ TEST_F(GLLogicInstanceTest, AChunkThatIsNotABlockLeavesNoReleasedBlockBehind)
 }
 
 } // namespace
+
+} // namespace GLLogicInstanceTest_cpp

@@ -4,6 +4,8 @@
 
 #include "GLFakeEngine.h"
 
+namespace GLLogicMgrCriticalSectionTest_cpp {
+
 namespace {
 
 class GLLogicMgrCriticalSectionTest : public GLFakeEngine {
@@ -92,3 +94,5 @@ TEST_F(GLLogicMgrCriticalSectionTest, SearchStartsAfterTheLastSlotTaken)
 }
 
 } // namespace
+
+} // namespace GLLogicMgrCriticalSectionTest_cpp

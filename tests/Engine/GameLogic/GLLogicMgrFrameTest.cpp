@@ -8,6 +8,8 @@
 #include "Engine/GEEngineMgrBC.h"
 #include "GLStateMachineFixture.h"
 
+namespace GLLogicMgrFrameTest_cpp {
+
 namespace {
 
 using namespace statetest;
@@ -223,3 +225,5 @@ TEST_F(GLLogicMgrFrameTest, TheStepFollowsTheObjectsTimeFactors)
 }
 
 } // namespace
+
+} // namespace GLLogicMgrFrameTest_cpp

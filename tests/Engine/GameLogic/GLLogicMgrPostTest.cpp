@@ -10,6 +10,8 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GLFakeEngine.h"
 
+namespace GLLogicMgrPostTest_cpp {
+
 namespace {
 
 class GLLogicMgrPostTest : public GLFakeEngine {
@@ -180,3 +182,5 @@ TEST_F(GLLogicMgrPostTest, CancelMarksOnlySharedBitsAndTargetZeroIsDropped)
 }
 
 } // namespace
+
+} // namespace GLLogicMgrPostTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "GLFakeEngine.h"
 
+namespace GLLogicMgrRegistrationTest_cpp {
+
 namespace {
 
 using Flags = GLLogicInstanceBC;
@@ -254,3 +256,5 @@ TEST_F(GLLogicMgrRegistrationTest, AManagerGoingClearsTheTablesStillPointingAtIt
 }
 
 } // namespace
+
+} // namespace GLLogicMgrRegistrationTest_cpp

@@ -27,6 +27,8 @@
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace GLLogicRoadTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -274,3 +276,5 @@ TEST_F(GLLogicRoadTest, PackageObjectsLoadPostInitialiseAndRunTheirStates)
 }
 
 } // namespace
+
+} // namespace GLLogicRoadTest_cpp

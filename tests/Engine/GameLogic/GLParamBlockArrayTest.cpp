@@ -11,6 +11,8 @@
 #include "GLFakeEngine.h"
 #include "GLParamBlockTestSupport.h"
 
+namespace GLParamBlockArrayTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -199,3 +201,5 @@ TEST_F(GLParamBlockArrayTest, FindParamBlockIndexFromCRCGivesTheFirstMatch)
 }
 
 } // namespace
+
+} // namespace GLParamBlockArrayTest_cpp

@@ -12,6 +12,8 @@
 #include "GLParamBlockTestSupport.h"
 #include "support/writer/ParamDescNameWriter.h"
 
+namespace GLParamBlockMgrNameTableTest_cpp {
+
 namespace {
 
 using romwriter::Bytes;
@@ -172,3 +174,5 @@ TEST_F(GLParamBlockMgrNameTableTest, TablesLoadedTogetherNameEachIdOnce)
 }
 
 } // namespace
+
+} // namespace GLParamBlockMgrNameTableTest_cpp

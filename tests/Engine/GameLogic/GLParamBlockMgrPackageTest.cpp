@@ -8,6 +8,8 @@
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamDescNameWriter.h"
 
+namespace GLParamBlockMgrPackageTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -52,3 +54,5 @@ TEST_F(GLParamBlockMgrPackageTest, PackageLoadFillsTheNameTable)
 }
 
 } // namespace
+
+} // namespace GLParamBlockMgrPackageTest_cpp

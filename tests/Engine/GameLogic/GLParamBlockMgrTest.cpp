@@ -13,6 +13,8 @@
 #include "GLFakeEngine.h"
 #include "GLParamBlockTestSupport.h"
 
+namespace GLParamBlockMgrTest_cpp {
+
 namespace {
 
 using romwriter::ArgsRecordWriter;
@@ -281,3 +283,5 @@ TEST_F(GLParamBlockMgrTest, LinkToANamelessOrMissingResourceIsNull)
 }
 
 } // namespace
+
+} // namespace GLParamBlockMgrTest_cpp

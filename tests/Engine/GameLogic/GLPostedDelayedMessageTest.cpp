@@ -10,6 +10,8 @@
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "GLLogicObjFixture.h"
 
+namespace GLPostedDelayedMessageTest_cpp {
+
 namespace {
 
 class GLPostedDelayedMessageTest : public GLLogicObjFixture {
@@ -149,3 +151,5 @@ TEST_F(GLPostedDelayedMessageTest, PostFromAnotherThreadIsNotLost)
 }
 
 } // namespace
+
+} // namespace GLPostedDelayedMessageTest_cpp

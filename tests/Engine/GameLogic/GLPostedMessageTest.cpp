@@ -16,6 +16,8 @@
 #include "GLLogicObjFixture.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 
+namespace GLPostedMessageTest_cpp {
+
 namespace {
 
 constexpr uint16_t kPackage = 5;
@@ -432,3 +434,5 @@ TEST_F(GLPostedMessageTest, PostsFromFourThreadsWhileTheMainThreadFlushes)
 }
 
 } // namespace
+
+} // namespace GLPostedMessageTest_cpp

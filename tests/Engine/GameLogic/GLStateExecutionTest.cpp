@@ -6,6 +6,8 @@
 
 #include "GLStateMachineFixture.h"
 
+namespace GLStateExecutionTest_cpp {
+
 namespace {
 
 using namespace statetest;
@@ -172,3 +174,5 @@ TEST_F(GLStateExecutionTest, AModuleThatUnregistersItselfWhenSwitchedOffIsFreedA
 }
 
 } // namespace
+
+} // namespace GLStateExecutionTest_cpp

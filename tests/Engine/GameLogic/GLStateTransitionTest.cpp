@@ -6,6 +6,8 @@
 
 #include "GLStateMachineFixture.h"
 
+namespace GLStateTransitionTest_cpp {
+
 namespace {
 
 using namespace statetest;
@@ -290,3 +292,5 @@ TEST_F(GLStateTransitionTest, AParentLoopGivesAnAncestryOfAtMostSixteenStates)
 }
 
 } // namespace
+
+} // namespace GLStateTransitionTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "GLLogicObjFixture.h"
 
+namespace GLUpdateThrottlingTest_cpp {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -252,3 +254,5 @@ TEST_F(GLUpdateThrottlingTest, OnlyActiveRenderedObjectsHaveAnExistingClippingDi
 }
 
 } // namespace
+
+} // namespace GLUpdateThrottlingTest_cpp

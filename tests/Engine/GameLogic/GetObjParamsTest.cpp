@@ -5,6 +5,8 @@
 
 #include "Engine/GameLogic/GetObjParams.h"
 
+namespace GetObjParamsTest_cpp {
+
 namespace {
 
 TEST(GetObjParamsTest, ConstructorSetsTheDefaults)
@@ -50,3 +52,5 @@ TEST(GetObjParamsTest, FieldsKeepTheirOrder)
 }
 
 } // namespace
+
+} // namespace GetObjParamsTest_cpp

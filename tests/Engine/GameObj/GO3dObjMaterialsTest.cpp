@@ -15,6 +15,8 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "GO3dObjRenderFixture.h"
 
+namespace GO3dObjMaterialsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -447,3 +449,5 @@ TEST_F(GO3dObjMaterialsTest, ChildrenAreFlaggedAsShadowGroupedDownTheTree)
 }
 
 } // namespace
+
+} // namespace GO3dObjMaterialsTest_cpp

@@ -9,6 +9,8 @@
 #include "GO3dObjRenderFixture.h"
 #include "support/writer/GeomBuffersFit.h"
 
+namespace GO3dObjRenderTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -570,3 +572,5 @@ TEST_F(GO3dObjRenderTest, MorphBlocksAreTakenOnceAFramePerLodAndSharedWithInstan
 }
 
 } // namespace
+
+} // namespace GO3dObjRenderTest_cpp

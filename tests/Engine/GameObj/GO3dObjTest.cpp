@@ -18,6 +18,8 @@
 #include "Engine/Resources/RZModelTestFixture.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GO3dObjTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -575,3 +577,5 @@ TEST_F(GO3dObjTest, ChildrenHangFromBonesInRange)
 }
 
 } // namespace
+
+} // namespace GO3dObjTest_cpp

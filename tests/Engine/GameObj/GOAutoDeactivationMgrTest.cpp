@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOAutoDeactivationMgrTest_cpp {
+
 namespace {
 
 // Records the value of every auto-deactivation message.
@@ -355,3 +357,5 @@ TEST_F(GOAutoDeactivationMgrTest, RegistrationFromAnotherThreadWhileUpdating)
 }
 
 } // namespace
+
+} // namespace GOAutoDeactivationMgrTest_cpp

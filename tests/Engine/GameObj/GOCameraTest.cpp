@@ -10,6 +10,8 @@
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"
 
+namespace GOCameraTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -108,3 +110,5 @@ TEST_F(GOCameraTest, CopyTakesTheViewButRendersToScreenZeroWithEveryCamera)
 }
 
 } // namespace
+
+} // namespace GOCameraTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Resources/RZParticleType.h"
 #include "support/writer/EmitterWriter.h"
 
+namespace GOEmitterAllocationTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -88,3 +90,5 @@ TEST_F(GOEmitterAllocationTest, AnEmissionWhoseRingCannotBeHadIsSkippedUntilItGe
 }
 
 } // namespace
+
+} // namespace GOEmitterAllocationTest_cpp

@@ -7,6 +7,8 @@
 #include "Engine/GameObj/GOEmitterBaseField.h"
 #include "GOEmitterTestFixture.h"
 
+namespace GOEmitterFieldTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(GOEmitterFieldTest, SettingsRoundTripPerKindAndLeaveTheKindWord)
 }
 
 } // namespace
+
+} // namespace GOEmitterFieldTest_cpp

@@ -11,6 +11,8 @@
 #include "GOEmitterTestFixture.h"
 #include "support/writer/PackageWriter.h"
 
+namespace GOEmitterLoadTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(GOEmitterLoadTest, TwoEmittersLoadOnALoadingThreadAndRegisterOnTheMainOne
 }
 
 } // namespace
+
+} // namespace GOEmitterLoadTest_cpp

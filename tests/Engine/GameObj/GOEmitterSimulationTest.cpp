@@ -5,6 +5,8 @@
 
 #include "GOEmitterTestFixture.h"
 
+namespace GOEmitterSimulationTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -307,3 +309,5 @@ TEST_F(GOEmitterSimulationTest, ASphereTouchesOnlyParticlesOpaqueEnoughAtTheirAg
 }
 
 } // namespace
+
+} // namespace GOEmitterSimulationTest_cpp

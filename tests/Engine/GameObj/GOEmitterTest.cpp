@@ -8,6 +8,8 @@
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "GOEmitterTestFixture.h"
 
+namespace GOEmitterTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -309,3 +311,5 @@ TEST_F(GOEmitterTest, EmissionParamsRoundTripAndANewCapacityGivesANewRing)
 }
 
 } // namespace
+
+} // namespace GOEmitterTest_cpp

@@ -5,6 +5,8 @@
 #include "../Graphics/Cameras/TestRenderCameras.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjClippingTest_cpp {
+
 namespace {
 
 class GOGameObjClippingTest : public GOGameObjTestFixture {
@@ -48,3 +50,5 @@ TEST_F(GOGameObjClippingTest, TheFirstEmptyScreenSlotEndsTheCameraList)
 }
 
 } // namespace
+
+} // namespace GOGameObjClippingTest_cpp

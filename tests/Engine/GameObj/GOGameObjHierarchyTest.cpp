@@ -1,5 +1,7 @@
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjHierarchyTest_cpp {
+
 namespace {
 
 class GOGameObjHierarchyTest : public GOGameObjTestFixture {};
@@ -166,3 +168,5 @@ TEST_F(GOGameObjHierarchyTest, NotifyUpdateFrameOnlyWithItsFlag)
 }
 
 } // namespace
+
+} // namespace GOGameObjHierarchyTest_cpp

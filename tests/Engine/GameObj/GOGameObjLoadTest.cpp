@@ -34,6 +34,8 @@
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace GOGameObjLoadTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -812,3 +814,5 @@ TEST_F(GOGameObjLoadTest, A3dObjectGetsItsSkeletonAndItsInstanceSharesIt)
     EXPECT_EQ(copy->instanceSource, made);
     EXPECT_EQ(made->ownSourceInfo->instanceCount, 1);
 }
+
+} // namespace GOGameObjLoadTest_cpp

@@ -4,6 +4,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjMgrHandleTest_cpp {
+
 namespace {
 
 using Handles = GOGameObjMgrBC;
@@ -137,3 +139,5 @@ TEST_F(GOGameObjHandleObjTest, KilledObjectsResolveOnlyWhenAskedFor)
 }
 
 } // namespace
+
+} // namespace GOGameObjMgrHandleTest_cpp

@@ -17,6 +17,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjModelTest_cpp {
+
 namespace {
 
 using Mgr = GOGameObjMgrBC;
@@ -553,3 +555,5 @@ TEST_F(GOGameObjModelTest, HandlesTakenOnAnotherThreadDuringTheSequence)
 }
 
 } // namespace
+
+} // namespace GOGameObjModelTest_cpp

@@ -14,6 +14,8 @@
 #include "Engine/GameObj/GOZone.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjPassesTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFullyActive = GOGameObj::kFlagsFullyActive;
@@ -417,3 +419,5 @@ TEST_F(GOGameObjPassesTest, PendingZonesGrowBySixteenAndGoBackAfterProcessing)
 }
 
 } // namespace
+
+} // namespace GOGameObjPassesTest_cpp

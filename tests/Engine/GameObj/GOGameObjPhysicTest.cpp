@@ -8,6 +8,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "GOGameObjPhysicFixture.h"
 
+namespace GOGameObjPhysicTest_cpp {
+
 namespace {
 
 class GOGameObjPhysicTest : public GOGameObjPhysicFixture {
@@ -246,3 +248,5 @@ TEST_F(GOGameObjPhysicTest, BoneParentCarriesItsChildThroughTheBone)
 }
 
 } // namespace
+
+} // namespace GOGameObjPhysicTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjQueryTest_cpp {
+
 namespace {
 
 class GOGameObjQueryTest : public GOGameObjTestFixture {
@@ -253,3 +255,5 @@ TEST_F(GOGameObjQueryTest, NextObjWalksEveryObjectAHandleDesignates)
     }
     GLLogicMgrBC::PopLogicInstance();
 }
+
+} // namespace GOGameObjQueryTest_cpp

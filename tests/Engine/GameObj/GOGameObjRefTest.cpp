@@ -17,6 +17,8 @@
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace GOGameObjRefTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -244,3 +246,5 @@ TEST_F(GOGameObjRefTest, ACopySharesTheReferencesAndTheLastOneReleasesThem)
 }
 
 } // namespace
+
+} // namespace GOGameObjRefTest_cpp

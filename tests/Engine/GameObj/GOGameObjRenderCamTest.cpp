@@ -11,6 +11,8 @@
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjRenderCamTest_cpp {
+
 namespace {
 
 // Clippables carried by objects (object boxes for emitters, object spheres
@@ -237,3 +239,5 @@ TEST_F(GOGameObjRenderCamTest, MaskChangesCountOnTheRootWhichIsNeverQueued)
 }
 
 } // namespace
+
+} // namespace GOGameObjRenderCamTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjRequestsTest_cpp {
+
 namespace {
 
 using GOGameObjRequestsTest = GOGameObjTestFixture;
@@ -202,3 +204,5 @@ TEST_F(GOGameObjRequestsTest, CopyIntoAMissingPackageMakesNothing)
 }
 
 } // namespace
+
+} // namespace GOGameObjRequestsTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjSoundTest_cpp {
+
 namespace {
 
 class GOGameObjSoundTest : public GOGameObjTestFixture {
@@ -133,3 +135,5 @@ TEST_F(GOGameObjSoundTest, ObjectUpdateMovesItsEmitters)
 }
 
 } // namespace
+
+} // namespace GOGameObjSoundTest_cpp

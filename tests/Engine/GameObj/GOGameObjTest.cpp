@@ -6,6 +6,8 @@
 #include "Engine/Resources/RZRefResourceArrayRef.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOGameObjTest_cpp {
+
 namespace {
 
 class GOGameObjTest : public GOGameObjTestFixture {};
@@ -296,3 +298,5 @@ TEST_F(GOGameObjTest, UpdateFrequencyCurvesAreValidated)
 }
 
 } // namespace
+
+} // namespace GOGameObjTest_cpp

@@ -8,6 +8,8 @@
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace GOGraphTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -150,3 +152,5 @@ TEST_F(GOGraphTest, CopyPointsAtItsOwnNodesLinksAndBlocks)
 }
 
 } // namespace
+
+} // namespace GOGraphTest_cpp

@@ -14,6 +14,8 @@
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"
 
+namespace GOLightTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -254,3 +256,5 @@ TEST_F(GOLightTest, CopyTakesTheSettingsAndTheDefaultMaskWithoutItsPackage)
 }
 
 } // namespace
+
+} // namespace GOLightTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/GameObj/GOSpline.h"
 #include "GOGameObjTypeTestSupport.h"
 
+namespace GOSplineTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -216,3 +218,5 @@ TEST_F(GOSplineTest, WorldNodesAreTakenIntoSplineSpace)
 }
 
 } // namespace
+
+} // namespace GOSplineTest_cpp

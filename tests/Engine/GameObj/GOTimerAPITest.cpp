@@ -8,6 +8,8 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOTimerAPITest_cpp {
+
 namespace {
 
 class GOTimerAPITest : public GOGameObjTestFixture {
@@ -166,3 +168,5 @@ TEST_F(GOTimerAPITest, SingleShotFiresOnceThenGoes)
 }
 
 } // namespace
+
+} // namespace GOTimerAPITest_cpp

@@ -5,6 +5,8 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "GOGameObjTestFixture.h"
 
+namespace GOTimerTest_cpp {
+
 namespace {
 
 // Records every timer message and answers with a scripted reply; may also
@@ -164,3 +166,5 @@ TEST_F(GOTimerTest, StaleAndOutOfRangeHandlesNameNoTimer)
 }
 
 } // namespace
+
+} // namespace GOTimerTest_cpp

@@ -14,6 +14,8 @@
 #include "GOGameObjTypeTestSupport.h"
 #include "support/writer/GameObjTypeWriter.h"
 
+namespace GOZoneTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -211,3 +213,5 @@ TEST_F(GOZoneTest, CubeMapWithMoreEntriesThanItsPayloadIsRefused)
 }
 
 } // namespace
+
+} // namespace GOZoneTest_cpp

@@ -3,6 +3,8 @@
 #include "GRCmdTest.h"
 #include "ShaderFixture.h"
 
+namespace GRCmdBufferMgrTest_cpp {
+
 namespace {
 
 using Words = std::vector<uint32_t>;
@@ -86,3 +88,5 @@ TEST_F(GRCmdBufferMgrTest, ADrawWithoutStateWritesOnlyTheDrawWords)
 }
 
 } // namespace
+
+} // namespace GRCmdBufferMgrTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Graphics/3ds/Device/GRCmdWriter.h"
 #include "GRCmdTest.h"
 
+namespace GRCmdBufferTest_cpp {
+
 namespace {
 
 using Words = std::vector<uint32_t>;
@@ -261,3 +263,5 @@ TEST_F(GRCmdBufferTest, ImmediateWritersReachTheGpu)
 }
 
 } // namespace
+
+} // namespace GRCmdBufferTest_cpp

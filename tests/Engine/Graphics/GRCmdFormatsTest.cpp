@@ -8,6 +8,8 @@
 #include "Engine/Graphics/3ds/Device/GRCmdFormats.h"
 #include "gpu/regs.h"
 
+namespace GRCmdFormatsTest_cpp {
+
 namespace {
 
 using namespace GRCmdFormats;
@@ -78,3 +80,5 @@ TEST(GRCmdFormatsTest, LightColourSpreadsTheBytes)
 }
 
 } // namespace
+
+} // namespace GRCmdFormatsTest_cpp

@@ -3,6 +3,8 @@
 // release at the frame flip.
 #include "GRCmdTest.h"
 
+namespace GRCmdListTest_cpp {
+
 namespace {
 
 constexpr unsigned kSmallList = 4096;
@@ -178,3 +180,5 @@ TEST_F(GRCmdListTest, FlipSwapsChainsAndGivesBackOneListPerChainEvery1024Frames)
 }
 
 } // namespace
+
+} // namespace GRCmdListTest_cpp

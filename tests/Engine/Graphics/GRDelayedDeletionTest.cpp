@@ -15,6 +15,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/HostTest.h"
 
+namespace GRDelayedDeletionTest_cpp {
+
 namespace {
 
 class Frames : public GRGraphicsMgrBase {
@@ -148,3 +150,5 @@ TEST_F(GRDelayedDeletionTest, DestructionRunsUnderTheResourceManagersDeletionLoc
 }
 
 } // namespace
+
+} // namespace GRDelayedDeletionTest_cpp

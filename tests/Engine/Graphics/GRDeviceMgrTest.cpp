@@ -9,6 +9,8 @@
 #include "GraphicsTestFixture.h"
 #include "gpu/tiling.h"
 
+namespace GRDeviceMgrTest_cpp {
+
 namespace {
 
 class GRDeviceMgrTest : public GraphicsTest {
@@ -174,3 +176,5 @@ TEST_F(GRDeviceMgrTest, ACopyIntoATextureThatCannotHoldItIsRefused)
 }
 
 } // namespace
+
+} // namespace GRDeviceMgrTest_cpp

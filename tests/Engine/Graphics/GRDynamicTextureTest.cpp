@@ -8,6 +8,8 @@
 #include "Engine/Resources/RZTexture.h"
 #include "GraphicsMessagesFixture.h"
 
+namespace GRDynamicTextureTest_cpp {
+
 namespace {
 
 using Payloads = std::vector<std::vector<uint8_t>>;
@@ -284,3 +286,5 @@ TEST_F(GRDynamicTextureTest, ATextureDestroyedDuringItsEncodeIsReleasedSafely)
 }
 
 } // namespace
+
+} // namespace GRDynamicTextureTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "support/HostTest.h"
 
+namespace GRGraphicsMgrBaseTest_cpp {
+
 namespace {
 
 using GRGraphicsMgrBaseTest = HostTest;
@@ -76,3 +78,5 @@ TEST_F(GRGraphicsMgrBaseTest, TheRenderFirstListHoldsTwelveAndKeepsItsOrderOnRem
 }
 
 } // namespace
+
+} // namespace GRGraphicsMgrBaseTest_cpp

@@ -13,6 +13,8 @@
 #include "host/host.h"
 #include "host_runtime.h"
 
+namespace GRGraphicsMgrFrameTest_cpp {
+
 namespace {
 
 using Trace = std::vector<TraceEntry>;
@@ -254,3 +256,5 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
 }
 
 } // namespace
+
+} // namespace GRGraphicsMgrFrameTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Resources/RZTexture.h"
 #include "GraphicsMessagesFixture.h"
 
+namespace GRGraphicsMgrRegistriesTest_cpp {
+
 namespace {
 
 class GRGraphicsMgrRegistriesTest : public GraphicsMessagesTest {
@@ -308,3 +310,5 @@ TEST_F(GRGraphicsMgrRegistriesTest, EnvironmentTextsUnlinkFromAnywhere)
 }
 
 } // namespace
+
+} // namespace GRGraphicsMgrRegistriesTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Loading/LDChunk.h"
 #include "support/writer/MaterialWriter.h"
 
+namespace GRMaterialAnimationTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -175,3 +177,5 @@ TEST_F(GRMaterialAnimationTest, NoHeaderLeavesTheAnimationEmpty)
 }
 
 } // namespace
+
+} // namespace GRMaterialAnimationTest_cpp

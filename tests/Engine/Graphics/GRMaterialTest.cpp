@@ -15,6 +15,8 @@
 #include "GraphicsTestFixture.h"
 #include "support/writer/MaterialWriter.h"
 
+namespace GRMaterialTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -295,3 +297,5 @@ TEST_F(GRMaterialFrameTest, ADelayedReleaseGoesThreeFramesLater)
 }
 
 } // namespace
+
+} // namespace GRMaterialTest_cpp

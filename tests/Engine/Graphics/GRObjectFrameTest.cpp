@@ -8,6 +8,8 @@
 #include "Engine/Graphics/3ds/GRMeshConstants.h"
 #include "ObjectPassFixture.h"
 
+namespace GRObjectFrameTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -138,3 +140,5 @@ TEST_F(GRObjectFrameTest, AnObjectUnderTheRenderPositionOverrideIsDrawnWhereTheO
 }
 
 } // namespace
+
+} // namespace GRObjectFrameTest_cpp

@@ -10,6 +10,8 @@
 #include "RenderPassFixture.h"
 #include "support/writer/OctreeWriter.h"
 
+namespace GROctreeFrameTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -148,3 +150,5 @@ TEST_F(GROctreeFrameTest, AFullyPresentInstanceWithATransparentMeshIsQueuedForTh
 }
 
 } // namespace
+
+} // namespace GROctreeFrameTest_cpp

@@ -13,6 +13,8 @@
 #include "RenderPassFixture.h"
 #include "support/writer/OctreeWriter.h"
 
+namespace GROctreeRegistryTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -162,3 +164,5 @@ TEST_F(GROctreeRegistryTest, TextsOfMaterialsTheOctreeDoesNotHaveAreRefused)
 }
 
 } // namespace
+
+} // namespace GROctreeRegistryTest_cpp

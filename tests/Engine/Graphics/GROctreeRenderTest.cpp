@@ -12,6 +12,8 @@
 #include "RenderPassFixture.h"
 #include "support/writer/OctreeWriter.h"
 
+namespace GROctreeRenderTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -248,3 +250,5 @@ TEST_F(GROctreeRenderTest, QueuedPiecesDrawFarToNearThroughTheTransparencyList)
 }
 
 } // namespace
+
+} // namespace GROctreeRenderTest_cpp

@@ -23,6 +23,8 @@
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/OctreeWriter.h"
 
+namespace GROctreeTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -395,3 +397,5 @@ TEST(GROctreeLODTest, MetricChoosesTheLevelAndTheFade)
 }
 
 } // namespace
+
+} // namespace GROctreeTest_cpp

@@ -8,6 +8,8 @@
 #include "gpu/regs.h"
 #include "RenderPassFixture.h"
 
+namespace GRRender3dObjTest_cpp {
+
 namespace {
 
 using namespace GRMeshConstants;
@@ -249,3 +251,5 @@ TEST_F(GRRender3dObjTest, ASecondStreamAndTheCallersBooleanAreRaisedAroundTheDra
 }
 
 } // namespace
+
+} // namespace GRRender3dObjTest_cpp

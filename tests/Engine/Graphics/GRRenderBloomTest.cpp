@@ -9,6 +9,8 @@
 #include "Engine/Graphics/3ds/Render/PostEffects/GRRenderBloom.h"
 #include "PostEffectsFixture.h"
 
+namespace GRRenderBloomTest_cpp {
+
 namespace {
 
 using namespace GRPassState;
@@ -203,3 +205,5 @@ TEST_F(GRRenderBloomTest, AfterBloomTheFrameIsBackAtFullBrightnessAndTheSquareGl
 }
 
 } // namespace
+
+} // namespace GRRenderBloomTest_cpp

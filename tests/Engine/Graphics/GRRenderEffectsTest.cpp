@@ -16,6 +16,8 @@
 #include "GraphicsTestFixture.h"
 #include "host_runtime.h"
 
+namespace GRRenderEffectsTest_cpp {
+
 namespace {
 
 constexpr unsigned kForwardRow = 2;
@@ -256,3 +258,5 @@ TEST_F(GRRenderEffectsTest, TheFrameUpdatesTheEffectManagers)
 }
 
 } // namespace
+
+} // namespace GRRenderEffectsTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Graphics/3ds/GRRenderFog.h"
 #include "RenderPassFixture.h"
 
+namespace GRRenderFogTest_cpp {
+
 namespace {
 
 // The fog table's values as the GPU holds them (11 fraction bits from bit 13).
@@ -145,3 +147,5 @@ TEST_F(GRRenderFogTest, ACameraWithFogSetsItUpForItsPassesAndBloomHalvesTheColou
 }
 
 } // namespace
+
+} // namespace GRRenderFogTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Resources/RZResource.h"
 #include "HUDRenderFixture.h"
 
+namespace GRRenderHUD2DTest_cpp {
+
 namespace {
 
 using R2 = GRRenderHUD2D;
@@ -279,3 +281,5 @@ TEST_F(GRRenderHUD2DTest, BothDrawsPutTheStateBack)
 }
 
 } // namespace
+
+} // namespace GRRenderHUD2DTest_cpp

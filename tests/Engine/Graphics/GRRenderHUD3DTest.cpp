@@ -20,6 +20,8 @@
 #include "host/gpu.h"
 #include "host/host.h"
 
+namespace GRRenderHUD3DTest_cpp {
+
 namespace {
 
 using R3 = GRRenderHUD3D;
@@ -548,3 +550,5 @@ TEST_F(GRRenderHUD3DTest, AMenuWithTwoObjectsDrawsEachInItsWindow)
 }
 
 } // namespace
+
+} // namespace GRRenderHUD3DTest_cpp

@@ -20,6 +20,8 @@
 #include "host/gpu.h"
 #include "host/host.h"
 
+namespace GRRenderHUDTest_cpp {
+
 namespace {
 
 using R = GRRenderHUD;
@@ -391,3 +393,5 @@ TEST_F(GRRenderHUDTest, HUDPicturesReachTheShownDisplays)
 }
 
 } // namespace
+
+} // namespace GRRenderHUDTest_cpp

@@ -25,6 +25,8 @@
 #include "gpu/tiling.h"
 #include "HUDRenderFixture.h"
 
+namespace GRRenderHUDTextTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -564,7 +566,6 @@ TEST_F(GRRenderHUDTextTest, AWrappedColouredShadowedTextReachesTheScreen)
 
 } // namespace
 
-
 namespace {
 
 constexpr unsigned kStringPackage = 3;
@@ -638,3 +639,5 @@ TEST_F(GRRenderHUDTextTest, ALanguageSwitchRebuildsOnlyTheLocalisedTexts)
 }
 
 } // namespace
+
+} // namespace GRRenderHUDTextTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "PostEffectsFixture.h"
 
+namespace GRRenderHaloPostFXTest_cpp {
+
 namespace {
 
 using namespace GRPassState;
@@ -287,3 +289,5 @@ TEST_F(GRRenderHaloPostFXTest, AfterwardsTheStateIsWhatTheNextPassExpects)
 }
 
 } // namespace
+
+} // namespace GRRenderHaloPostFXTest_cpp

@@ -11,6 +11,8 @@
 #include "RenderPassFixture.h"
 #include "gpu/regs.h"
 
+namespace GRRenderLightingTest_cpp {
+
 namespace {
 
 constexpr uint32_t kPoint = GRRenderLighting::kLightNoDirection;
@@ -221,3 +223,5 @@ TEST_F(GRRenderLightingTest, EndSwitchesLightingOff)
 }
 
 } // namespace
+
+} // namespace GRRenderLightingTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Graphics/Lights/GRLight.h"
 #include "RenderPassFixture.h"
 
+namespace GRRenderMaterialTest_cpp {
+
 namespace {
 
 constexpr uint32_t kPerDrawTextureId = 0xFFFFFFFEu;
@@ -348,3 +350,5 @@ TEST_F(GRRenderMaterialTest, StageIndicesPastTheStageCountAreIgnored)
 }
 
 } // namespace
+
+} // namespace GRRenderMaterialTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Movie/MVMovie.h"
 #include "GraphicsTestFixture.h"
 
+namespace GRRenderMovieTest_cpp {
+
 namespace {
 
 using Quad = GRRenderMovie::QuadVertex[GRRenderMovie::kQuadVertices];
@@ -210,3 +212,5 @@ TEST_F(GRRenderMovieTest, AMovieFrameLandsInItsTargetTexture)
 }
 
 } // namespace
+
+} // namespace GRRenderMovieTest_cpp

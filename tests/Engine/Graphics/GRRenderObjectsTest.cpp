@@ -8,6 +8,8 @@
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "ObjectPassFixture.h"
 
+namespace GRRenderObjectsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -282,3 +284,5 @@ TEST_F(GRRenderDomesTest, DomesDrawOnTheFarPlaneWithoutFogUnlessTheCameraAsks)
 }
 
 } // namespace
+
+} // namespace GRRenderObjectsTest_cpp

@@ -9,6 +9,8 @@
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "RenderPassFixture.h"
 
+namespace GRRenderOctreeTest_cpp {
+
 namespace {
 
 using namespace GRMeshConstants;
@@ -155,3 +157,5 @@ TEST_F(GRRenderOctreeTest, PrimitiveMeshesAreOnlyTranslated)
 }
 
 } // namespace
+
+} // namespace GRRenderOctreeTest_cpp

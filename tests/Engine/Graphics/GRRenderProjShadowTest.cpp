@@ -19,6 +19,8 @@
 #include "RenderPassFixture.h"
 #include "gpu/tiling.h"
 
+namespace GRRenderProjShadowTest_cpp {
+
 namespace {
 
 using namespace GRPassState;
@@ -474,3 +476,5 @@ TEST_F(GRRenderProjShadowTest, OnTheHostGpuACasterDarkensOnlyTheReceiverUnderIt)
 }
 
 } // namespace
+
+} // namespace GRRenderProjShadowTest_cpp

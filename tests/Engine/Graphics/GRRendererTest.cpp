@@ -8,6 +8,8 @@
 #include "Engine/Graphics/GRTexture.h"
 #include "GraphicsTestFixture.h"
 
+namespace GRRendererTest_cpp {
+
 namespace {
 
 class GRRendererTest : public GraphicsTest {
@@ -244,3 +246,5 @@ TEST_F(GRRendererTest, TheBlurLayoutTakesQuadAWithAFixedColour)
 }
 
 } // namespace
+
+} // namespace GRRendererTest_cpp

@@ -8,6 +8,8 @@
 #include "ShaderFixture.h"
 #include "support/writer/UberShaderWriter.h"
 
+namespace GRShaderTest_cpp {
+
 namespace {
 
 using Words = std::vector<uint32_t>;
@@ -152,3 +154,5 @@ TEST(GRShaderTest, TheUberShaderLoadsWithItsThirteenEntriesAndTheClearFirst)
 }
 
 } // namespace
+
+} // namespace GRShaderTest_cpp

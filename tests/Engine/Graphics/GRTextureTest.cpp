@@ -12,6 +12,8 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "support/writer/ModelWriter.h"
 
+namespace GRTextureTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -166,3 +168,5 @@ TEST_F(GRTextureTest, NoDeviceMemoryKeepsTheEarlierPixels)
 }
 
 } // namespace
+
+} // namespace GRTextureTest_cpp

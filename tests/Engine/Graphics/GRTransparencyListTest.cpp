@@ -9,6 +9,8 @@
 #include "../Memory/MemoryTestFixture.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 
+namespace GRTransparencyListTest_cpp {
+
 namespace {
 
 std::vector<std::string> gDrawn;
@@ -123,3 +125,5 @@ TEST_F(GRTransparencyListTest, NaNKeysAreDrawnLastWithoutDisturbingTheOthers)
 }
 
 } // namespace
+
+} // namespace GRTransparencyListTest_cpp

@@ -7,6 +7,8 @@
 
 #include "Engine/Graphics/GRWebStandIn.h"
 
+namespace GRWebStandInTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kTexture = 0x00030001u;
@@ -68,3 +70,5 @@ TEST(GRWebMgrBCTest, RefreshReplacesThePoints)
     EXPECT_EQ(web->GetPointCount(), 3u) << "refused refreshes keep the points";
     EXPECT_EQ(web->GetRefreshCount(), 1u);
 }
+
+} // namespace GRWebStandInTest_cpp

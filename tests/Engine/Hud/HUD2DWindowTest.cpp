@@ -11,6 +11,8 @@
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/RZTexture.h"
 
+namespace HUD2DWindowTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -181,3 +183,5 @@ TEST_F(HUD2DWindowTest, CopyGivesRowsAndRecords)
 }
 
 } // namespace
+
+} // namespace HUD2DWindowTest_cpp

@@ -21,6 +21,8 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "support/writer/ModelWriter.h"
 
+namespace HUD3DObjTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -319,3 +321,5 @@ TEST_F(HUD3DObjTest, PlacingInTheTreeHoldsTheTreeLock)
 }
 
 } // namespace
+
+} // namespace HUD3DObjTest_cpp

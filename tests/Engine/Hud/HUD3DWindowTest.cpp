@@ -12,6 +12,8 @@
 #include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 
+namespace HUD3DWindowTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHUD = HUD3DWindowBC::kObjFlagHUD;
@@ -202,3 +204,5 @@ TEST_F(HUD3DWindowTest, ProjectionTable)
 }
 
 } // namespace
+
+} // namespace HUD3DWindowTest_cpp

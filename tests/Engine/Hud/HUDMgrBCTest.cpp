@@ -9,6 +9,8 @@
 #include "Engine/Hud/HUDTextWindow.h"
 #include "HUDTestFixture.h"
 
+namespace HUDMgrBCTest_cpp {
+
 namespace {
 
 constexpr HUDWndHandle kRunTime = 0x80000000u;
@@ -310,3 +312,5 @@ TEST_F(HUDMgrBCTest, LanguageChangeReachesEveryLocalisedText)
 }
 
 } // namespace
+
+} // namespace HUDMgrBCTest_cpp

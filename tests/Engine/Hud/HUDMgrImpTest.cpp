@@ -8,6 +8,8 @@
 #include "Engine/Hud/HUD3DWindow.h"
 #include "HUDTestFixture.h"
 
+namespace HUDMgrImpTest_cpp {
+
 namespace {
 
 class HUDMgrImpTest : public HUDTestFixture {
@@ -192,3 +194,5 @@ TEST_F(HUDLightsTest, ThreeDWindowsObjectsChooseTheLights)
 }
 
 } // namespace
+
+} // namespace HUDMgrImpTest_cpp

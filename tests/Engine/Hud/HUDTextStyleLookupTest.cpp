@@ -10,6 +10,8 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZTextStyle.h"
 
+namespace HUDTextStyleLookupTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -71,3 +73,5 @@ TEST_F(HUDTextStyleLookupTest, WindowsFindTheirStyleOrTheDefault)
 }
 
 } // namespace
+
+} // namespace HUDTextStyleLookupTest_cpp

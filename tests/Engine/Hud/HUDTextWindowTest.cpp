@@ -18,6 +18,8 @@
 #include "HUDTestStrings.h"
 #include "HUDTextResources.h"
 
+namespace HUDTextWindowTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -372,3 +374,5 @@ TEST_F(HUDTextWindowTest, RendererBookkeeping)
 }
 
 } // namespace
+
+} // namespace HUDTextWindowTest_cpp

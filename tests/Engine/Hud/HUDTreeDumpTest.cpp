@@ -13,6 +13,8 @@
 #include "support/writer/HUDWindowWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace HUDTreeDumpTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -138,3 +140,5 @@ TEST_F(HUDTreeDumpTest, ALoadedLibraryMakesTheApprovedTrees)
 }
 
 } // namespace
+
+} // namespace HUDTreeDumpTest_cpp

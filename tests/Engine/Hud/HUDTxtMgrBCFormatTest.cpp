@@ -9,6 +9,8 @@
 #include "HUDTestStrings.h"
 #include "HUDTxtTestFixture.h"
 
+namespace HUDTxtMgrBCFormatTest_cpp {
+
 namespace {
 
 constexpr unsigned kOut = 256;
@@ -304,3 +306,5 @@ TEST_F(HUDTxtMgrBCFormatTest, TextRecords)
 }
 
 } // namespace
+
+} // namespace HUDTxtMgrBCFormatTest_cpp

@@ -13,6 +13,8 @@
 #include "HUDTextResources.h"
 #include "HUDTxtTestFixture.h"
 
+namespace HUDTxtMgrBCLayoutTest_cpp {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -415,3 +417,5 @@ TEST_F(HUDTxtMgrBCLayoutTest, MaterialText)
 }
 
 } // namespace
+
+} // namespace HUDTxtMgrBCLayoutTest_cpp

@@ -15,6 +15,8 @@
 #include "HUDTestStrings.h"
 #include "HUDTxtTestFixture.h"
 
+namespace HUDTxtMgrBCRandomTest_cpp {
+
 namespace {
 
 constexpr unsigned kSeed = 0x7E17;
@@ -167,3 +169,5 @@ TEST_F(HUDTxtMgrBCRandomTest, FormatAndLayoutStayInsideTheirBuffers)
 }
 
 } // namespace
+
+} // namespace HUDTxtMgrBCRandomTest_cpp

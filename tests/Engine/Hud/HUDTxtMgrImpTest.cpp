@@ -13,6 +13,8 @@
 #include "Engine/Hud/ADSubtitleInfos2StandIn.h"
 #include "HUDTestStrings.h"
 
+namespace HUDTxtMgrImpTest_cpp {
+
 namespace {
 
 class HUDTxtSubtitleTest : public GOGameObjTestFixture {
@@ -153,3 +155,5 @@ TEST(HUDTxtMgrImpTest, DefaultStyleTakesOnlyALoadedResource)
 }
 
 } // namespace
+
+} // namespace HUDTxtMgrImpTest_cpp

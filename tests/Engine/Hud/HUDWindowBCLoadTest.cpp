@@ -8,6 +8,8 @@
 #include "HUDTestFixture.h"
 #include "support/writer/HUDWindowWriter.h"
 
+namespace HUDWindowBCLoadTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -236,3 +238,5 @@ TEST_F(HUDWindowBCLoadTest, AParentNameCycleIsBroken)
 }
 
 } // namespace
+
+} // namespace HUDWindowBCLoadTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/Resources/RZRefResourceArrayRef.h"
 #include "HUDTestFixture.h"
 
+namespace HUDWindowBCTest_cpp {
+
 namespace {
 
 class HUDWindowBCTest : public HUDTestFixture {
@@ -277,3 +279,5 @@ TEST_F(HUDWindowUsesTest, RootsReleaseNothing)
 }
 
 } // namespace
+
+} // namespace HUDWindowBCTest_cpp

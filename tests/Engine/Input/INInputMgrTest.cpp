@@ -12,6 +12,8 @@
 #include "host/input_script.h"
 #include "nn/hid.h"
 
+namespace INInputMgrTest_cpp {
+
 namespace {
 
 struct Received {
@@ -443,3 +445,5 @@ TEST_F(INInputMgrTest, ScriptedLinesDriveThePadSlotsFrameByFrame)
 }
 
 } // namespace
+
+} // namespace INInputMgrTest_cpp

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace LDChunkTest_cpp {
+
 using romwriter::Bytes;
 using romwriter::ChunkWriter;
 
@@ -219,3 +221,5 @@ TEST(LDChunkTest, TruncatedFilesAreRefused)
         }
     }
 }
+
+} // namespace LDChunkTest_cpp

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LDLoaderTest_cpp {
+
 TEST(LDLoaderTest, GetLoaderOutsideTheTableIsNull)
 {
     LDLoader loader;
@@ -53,3 +55,5 @@ TEST(LDLoaderTest, BaseLoaderSkipsTheChunk)
     EXPECT_EQ(loader.LoadChunk(chunk, stream, nullptr), 1);
     EXPECT_EQ(stream.GetPos(), bytes.size());
 }
+
+} // namespace LDLoaderTest_cpp

@@ -8,6 +8,8 @@
 #include "MemoryTestFixture.h"
 #include "host/gpu.h"
 
+namespace MMBufferTest_cpp {
+
 namespace {
 
 using Flushes = std::vector<std::pair<const void*, int>>;
@@ -164,3 +166,5 @@ TEST_F(MMBufferTest, DestructionReturnsEveryBlock)
 }
 
 } // namespace
+
+} // namespace MMBufferTest_cpp

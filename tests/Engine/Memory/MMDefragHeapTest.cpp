@@ -8,6 +8,8 @@
 
 #include "DefragTestFixture.h"
 
+namespace MMDefragHeapTest_cpp {
+
 namespace {
 
 class MMDefragHeapTest : public DefragTest {
@@ -506,3 +508,5 @@ TEST_F(MMDefragHeapTest, OwnersOnOtherThreadsAndACopyWorkerThreadKeepTheData)
 }
 
 } // namespace
+
+} // namespace MMDefragHeapTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Memory/MMNode.h"
 #include "support/HostTest.h"
 
+namespace MMHeapTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHeapBytes = 0x100000;
@@ -450,3 +452,5 @@ TEST_F(MMHeapTest, SanitizerCatchesHeaderOverrunAndUseAfterFree)
 #endif
 
 } // namespace
+
+} // namespace MMHeapTest_cpp

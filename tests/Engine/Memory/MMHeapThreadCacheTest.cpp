@@ -15,6 +15,8 @@
 #include "Engine/Memory/MMHeapThreadCache.h"
 #include "MemoryTestFixture.h"
 
+namespace MMHeapThreadCacheTest_cpp {
+
 namespace {
 
 constexpr uint32_t kEmpty = 256;
@@ -498,3 +500,5 @@ TEST_F(MMHeapThreadCacheTest, CountersAndMergesStayExactUnderFourThreads)
 }
 
 } // namespace
+
+} // namespace MMHeapThreadCacheTest_cpp

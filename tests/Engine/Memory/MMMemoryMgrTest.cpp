@@ -11,6 +11,8 @@
 #include "Engine/Memory/MMSmallHeapTable.h"
 #include "MemoryTestFixture.h"
 
+namespace MMMemoryMgrTest_cpp {
+
 namespace {
 
 constexpr uint32_t kEmpty = 256;
@@ -548,3 +550,5 @@ TEST_F(MMMemoryMgrTest, ThreadsAllocateAndFreeWhileTheChainIsTidied)
 }
 
 } // namespace
+
+} // namespace MMMemoryMgrTest_cpp

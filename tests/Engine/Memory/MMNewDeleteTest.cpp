@@ -7,6 +7,8 @@
 #include "Engine/Memory/MMAutoPushHeap.h"
 #include "MemoryTestFixture.h"
 
+namespace MMNewDeleteTest_cpp {
+
 namespace {
 
 class MMNewDeleteTest : public MemoryTest {
@@ -107,3 +109,5 @@ TEST_F(MMNewDeleteTest, ForceActiveExercisesEachOperator)
 }
 
 } // namespace
+
+} // namespace MMNewDeleteTest_cpp

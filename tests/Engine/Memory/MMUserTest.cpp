@@ -6,6 +6,8 @@
 #include "DefragTestFixture.h"
 #include "Engine/Memory/MMAutoPushHeap.h"
 
+namespace MMUserTest_cpp {
+
 namespace {
 
 // A heap of the type that fallbacks pass over.
@@ -180,3 +182,5 @@ TEST_F(MMUserTest, TheHeapCannotTakeTheDataWhileTheOwnerHoldsIt)
 }
 
 } // namespace
+
+} // namespace MMUserTest_cpp

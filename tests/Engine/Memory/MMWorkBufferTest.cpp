@@ -4,6 +4,8 @@
 
 #include "Engine/Memory/MMWorkBuffer.h"
 
+namespace MMWorkBufferTest_cpp {
+
 namespace {
 
 bool Inside(const MMWorkBuffer& buffer, const void* p)
@@ -71,3 +73,5 @@ TEST(MMWorkBufferEmptyTest, WithoutABufferEveryRequestComesFromTheHeap)
 }
 
 } // namespace
+
+} // namespace MMWorkBufferTest_cpp

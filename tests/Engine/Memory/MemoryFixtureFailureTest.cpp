@@ -13,6 +13,8 @@
 
 #include "MemoryTestFixture.h"
 
+namespace MemoryFixtureFailureTest_cpp {
+
 namespace {
 
 constexpr char kChildVariable[] = "GAME_TEST_FAILURE_CHILD";
@@ -93,3 +95,5 @@ TEST(MemoryFixtureFailure, FailureInTheEngineHeapIsReportedAndTheNextTestRuns)
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
 }
+
+} // namespace MemoryFixtureFailureTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Movie/MovieTestFixture.h"
 #include "nn/y2r.h"
 
+namespace MVMovieMgrTest_cpp {
+
 namespace {
 
 using Ids = std::vector<unsigned>;
@@ -283,3 +285,5 @@ TEST_F(MVMovieMgrThreadedTest, IdleDecodingThreadStopsWithTheManager)
 }
 
 } // namespace
+
+} // namespace MVMovieMgrTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Movie/MovieTestFixture.h"
 #include "host/host.h"
 
+namespace MVMovieTest_cpp {
+
 namespace {
 
 using Ids = std::vector<unsigned>;
@@ -696,3 +698,5 @@ TEST_F(MVMovieTest, CopiedParametersResolveTheRequesterAndOwnTheirEmitterLists)
 }
 
 } // namespace
+
+} // namespace MVMovieTest_cpp

@@ -18,6 +18,8 @@
 #include "Engine/Streaming/STIOBuffer.h"
 #include "support/writer/MovieWriter.h"
 
+namespace MvMovieDecoderTest_cpp {
+
 namespace {
 
 using romwriter::Bytes;
@@ -433,3 +435,5 @@ TEST(MVMobiclipToSndTest, MonoWritesOnlyTheLeftPlane)
 }
 
 } // namespace
+
+} // namespace MvMovieDecoderTest_cpp

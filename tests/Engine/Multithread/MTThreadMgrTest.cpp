@@ -10,6 +10,8 @@
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
+namespace MTThreadMgrTest_cpp {
+
 namespace {
 
 struct ForeignRecord {
@@ -157,3 +159,5 @@ TEST_F(MTThreadMgrTest, GetWorkBufferIsTheCallersRecordBuffer)
 }
 
 } // namespace
+
+} // namespace MTThreadMgrTest_cpp

@@ -18,6 +18,8 @@
 #include "support/writer/NavMeshWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace NMNavMeshMapTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -293,3 +295,5 @@ TEST_F(NMNavMeshMapTest, MapsThatDoNotHoldTogetherAreRefused)
 }
 
 } // namespace
+
+} // namespace NMNavMeshMapTest_cpp

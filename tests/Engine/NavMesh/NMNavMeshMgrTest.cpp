@@ -11,6 +11,8 @@
 #include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "support/writer/NavMeshWriter.h"
 
+namespace NMNavMeshMgrTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -100,3 +102,5 @@ TEST(NMNavMeshMgrTest, TheManagerLetsGoOfItsMaps)
 }
 
 } // namespace
+
+} // namespace NMNavMeshMgrTest_cpp

@@ -14,6 +14,8 @@
 #include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "support/writer/NavMeshWriter.h"
 
+namespace NMNavMeshQueriesTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -332,3 +334,5 @@ TEST_F(NMNavMeshMgrQueriesTest, MeshSegmentQueryFallsBackToEveryMap)
 }
 
 } // namespace
+
+} // namespace NMNavMeshQueriesTest_cpp

@@ -31,6 +31,8 @@
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/NavMeshWriter.h"
 
+namespace PKEnvironmentTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -465,3 +467,5 @@ TEST_F(PKPackageEnvironmentsTest, ACountPastTheChunkIsRefused)
 }
 
 } // namespace
+
+} // namespace PKEnvironmentTest_cpp

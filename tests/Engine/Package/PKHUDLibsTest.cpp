@@ -19,6 +19,8 @@
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace PKHUDLibsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -204,3 +206,5 @@ TEST_F(PKHUDLibsTest, CountsAndRecordsThatDoNotFitAreRefused)
 }
 
 } // namespace
+
+} // namespace PKHUDLibsTest_cpp

@@ -11,6 +11,8 @@
 #include "support/HostTest.h"
 #include "support/writer/PackageWriter.h"
 
+namespace PKMainPackageReadTest_cpp {
+
 class PKMainPackageReadTest : public HostTest {
 protected:
     void TearDown() override
@@ -55,3 +57,5 @@ TEST_F(PKMainPackageReadTest, PackageTableComesFromMainPak)
     EXPECT_STREQ(manager.GetPackageInfo(3)->szFileName, "L:/Level01.pak");
     EXPECT_TRUE(manager.IsChildOf(3, 2));
 }
+
+} // namespace PKMainPackageReadTest_cpp

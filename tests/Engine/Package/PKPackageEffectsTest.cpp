@@ -18,6 +18,8 @@
 #include "PKPackageTestFixture.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace PKPackageEffectsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -245,3 +247,5 @@ TEST(GRFoliageMgrBCTest, FoliagesTakeTheFirstFreeSlotOnce)
 }
 
 } // namespace
+
+} // namespace PKPackageEffectsTest_cpp

@@ -19,6 +19,8 @@
 #include "PKPackageTestFixture.h"
 #include "support/ThreadWait.h"
 
+namespace PKPackageLoadTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -355,3 +357,5 @@ TEST_F(PKLanguageMapTest, SlotsPastThe32KeptArePassedOver)
 }
 
 } // namespace
+
+} // namespace PKPackageLoadTest_cpp

@@ -13,6 +13,8 @@
 #include "PKPackageTestFixture.h"
 #include "support/writer/PackageWriter.h"
 
+namespace PKPackageMgrBCTest_cpp {
+
 using romwriter::PackageInfoRecord;
 
 namespace {
@@ -455,3 +457,5 @@ TEST_F(PKPackageMgrBCTest, AnEnvironmentNameEnteredAgainTakesTheNewHandle)
     Mgr().RemoveCRCFromPak(2);
     EXPECT_EQ(Mgr().FindEnvironment(0x1234), (5u << 16) | 0);
 }
+
+} // namespace PKPackageMgrBCTest_cpp

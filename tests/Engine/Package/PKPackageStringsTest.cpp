@@ -10,6 +10,8 @@
 #include "PKPackageTestFixture.h"
 #include "support/writer/StringTableWriter.h"
 
+namespace PKPackageStringsTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -55,3 +57,5 @@ TEST_F(PKPackageStringsTest, LanguageChangeReadsTheTablesAgain)
 }
 
 } // namespace
+
+} // namespace PKPackageStringsTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Package/PKStringTableLib.h"
 #include "support/writer/StringTableWriter.h"
 
+namespace PKStringTableTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -153,3 +155,5 @@ TEST_F(PKStringTableTest, DataThatDoesNotHoldTogetherIsRefused)
 }
 
 } // namespace
+
+} // namespace PKStringTableTest_cpp

@@ -7,6 +7,8 @@
 
 #include "PSHullFixture.h"
 
+namespace CMConvexHullDefTest_cpp {
+
 namespace {
 
 using namespace PSHullFixture;
@@ -74,3 +76,5 @@ TEST(CMConvexHullDefTopologyTest, RefusesIndicesOutsideTheirArrays)
 }
 
 } // namespace
+
+} // namespace CMConvexHullDefTest_cpp

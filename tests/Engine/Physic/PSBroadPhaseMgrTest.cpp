@@ -18,6 +18,8 @@
 #include "Engine/Physic/PSOverlappingPairCache.h"
 #include "Engine/Physic/PSPair.h"
 
+namespace PSBroadPhaseMgrTest_cpp {
+
 namespace {
 
 using Pair = std::pair<uint32_t, uint32_t>;
@@ -420,3 +422,5 @@ TEST_F(PSBroadPhaseMgrTest, QueryMarksExactlyTheOverlappingBoxes)
 }
 
 } // namespace
+
+} // namespace PSBroadPhaseMgrTest_cpp

@@ -5,6 +5,8 @@
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUVector3.h"
 
+namespace PSColMathTest_cpp {
+
 namespace {
 
 TEST(PSColMathTest, NormalFromTwoPointsOrTheReversedDirection)
@@ -54,3 +56,5 @@ TEST(PSColMathTest, TransposeTimesIsTheTransposeOfTheFirstTimesTheSecond)
 }
 
 } // namespace
+
+} // namespace PSColMathTest_cpp

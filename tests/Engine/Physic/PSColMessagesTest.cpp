@@ -29,6 +29,8 @@
 #include "PSCollisionMapFixture.h"
 #include "support/RecordedMessages.h"
 
+namespace PSColMessagesTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSurfaceFlags = 0x1;
@@ -211,3 +213,5 @@ TEST_F(PSColMessagesTest, ReportingPrimitiveHearsOfItsEnvironmentContacts)
         body.ReleaseEnvManifold();
     }
 }
+
+} // namespace PSColMessagesTest_cpp

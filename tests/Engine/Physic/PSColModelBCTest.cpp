@@ -29,6 +29,8 @@
 #include "PSCollisionMapFixture.h"
 #include "PSHullFixture.h"
 
+namespace PSColModelBCTest_cpp {
+
 using PSColModelFixture::BuiltModel;
 using romwriter::ColVolume;
 
@@ -594,3 +596,5 @@ TEST_F(PSColModelEnvTest, SphereRestingOnABoxOfAnotherModel)
         mPhysics.GetManifoldMgr()->ReleaseManifold(manifold);
     }
 }
+
+} // namespace PSColModelBCTest_cpp

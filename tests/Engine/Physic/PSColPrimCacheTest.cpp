@@ -8,6 +8,8 @@
 #include "Engine/Physic/PSShape.h"
 #include "PSCollisionMapFixture.h"
 
+namespace PSColPrimCacheTest_cpp {
+
 using namespace PSCollisionMapFixture;
 using romwriter::CollisionMap;
 
@@ -201,3 +203,5 @@ TEST_F(PSColPrimCacheTest, SubCachesFilterTheParentsTrianglesAndBorrowItsPrimiti
     sub.UpdateSubCache(parent);
     EXPECT_EQ(sub.triangleCount, 2u);
 }
+
+} // namespace PSColPrimCacheTest_cpp

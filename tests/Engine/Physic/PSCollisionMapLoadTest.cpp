@@ -14,6 +14,8 @@
 #include "PSCollisionMapFixture.h"
 #include "PSHullFixture.h"
 
+namespace PSCollisionMapLoadTest_cpp {
+
 using namespace PSCollisionMapFixture;
 using romwriter::CollisionMap;
 using romwriter::CollisionShape;
@@ -307,3 +309,5 @@ TEST(PSCollisionMapLoadTest, DeepOctreesAreRefused)
     Load(romwriter::CollisionMapChunk(parts), loaded);
     EXPECT_TRUE(loaded) << "20 levels are fine";
 }
+
+} // namespace PSCollisionMapLoadTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "PSCollisionMapFixture.h"
 
+namespace PSCollisionMapQueryTest_cpp {
+
 using namespace PSCollisionMapFixture;
 using romwriter::CollisionMap;
 
@@ -284,3 +286,5 @@ TEST(PSCollisionMapQueryTest, WorldQueriesVisitEveryMapTheyTouch)
     physics.Unregister(nearMap.get());
     physics.Unregister(farMap.get());
 }
+
+} // namespace PSCollisionMapQueryTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "PSCollisionMapFixture.h"
 
+namespace PSCollisionMapViewTest_cpp {
+
 using namespace PSCollisionMapFixture;
 using romwriter::CollisionMap;
 
@@ -214,3 +216,5 @@ TEST(PSCollisionMapViewTest, ManagerStopsWhenTheTriangleCapacityIsUsedUp)
     physics.Unregister(nearMap.get());
     physics.Unregister(farMap.get());
 }
+
+} // namespace PSCollisionMapViewTest_cpp

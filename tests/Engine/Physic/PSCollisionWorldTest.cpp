@@ -15,6 +15,8 @@
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
+namespace PSCollisionWorldTest_cpp {
+
 namespace {
 
 // Logs the operations the step asks of it.
@@ -320,3 +322,5 @@ TEST_F(PSCollisionWorldFrameTest, QueuedObjectsLoseTheirPrimitivesAtTheNextFrame
 }
 
 } // namespace
+
+} // namespace PSCollisionWorldTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSRigidBody.h"
 #include "Engine/Physic/PSSortedManifold.h"
 
+namespace PSConstraintSolverTest_cpp {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -462,3 +464,5 @@ TEST_F(PSConstraintSolverTest, PositionWriteBackHonoursTheAngularFactor)
         EXPECT_NEAR(PointMoved(mBody, before, offset).y, -distance * 0.2f, 1e-4f) << factor;
     }
 }
+
+} // namespace PSConstraintSolverTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSRigidBody.h"
 #include "Engine/Physic/PSSolverConstraint.h"
 
+namespace PSConstraintTest_cpp {
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -334,3 +336,5 @@ TEST_F(PSConstraintTest, IslandTagIsBodyAsWhileEnabledAndActive)
         EXPECT_EQ(joint.GetIslandTag(), c.tag) << c.active << c.enabled;
     }
 }
+
+} // namespace PSConstraintTest_cpp

@@ -21,6 +21,8 @@
 #include "PSColModelFixture.h"
 #include "PSCollisionMapFixture.h"
 
+namespace PSContactModulesTest_cpp {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -313,3 +315,5 @@ TEST_F(PSContactModulesTest, DamperPushThatWouldPassThroughTheWorldIsRefused)
     mPhysics->Unregister(map.get());
     gpRaycastMgrPtr = nullptr;
 }
+
+} // namespace PSContactModulesTest_cpp

@@ -13,6 +13,8 @@
 #include "PSHullFixture.h"
 #include "PSWorldSolid.h"
 
+namespace PSConvexBodyOnMapTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -90,3 +92,5 @@ TEST_F(PSConvexBodyOnMapTest, DroppedCubeComesToRestOnTheFloor)
         EXPECT_GT(EnvContacts(solid.body), 0u) << c.name;
     }
 }
+
+} // namespace PSConvexBodyOnMapTest_cpp

@@ -5,6 +5,8 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "PSHullFixture.h"
 
+namespace PSConvexHullRayTest_cpp {
+
 using namespace PSHullFixture;
 
 namespace {
@@ -95,3 +97,5 @@ TEST(PSConvexHullRayTest, RaysAgainstACube)
         EXPECT_NEAR(out.point.z, test.point.z, kCastTolerance);
     }
 }
+
+} // namespace PSConvexHullRayTest_cpp

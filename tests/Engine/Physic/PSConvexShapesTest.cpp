@@ -7,6 +7,8 @@
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "PSShapeTestSupport.h"
 
+namespace PSConvexShapesTest_cpp {
+
 namespace {
 
 using namespace PSShapeTestSupport;
@@ -316,3 +318,5 @@ TEST_F(PSConvexShapesTest, CopyIntoStorage)
 }
 
 } // namespace
+
+} // namespace PSConvexShapesTest_cpp

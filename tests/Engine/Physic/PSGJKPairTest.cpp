@@ -11,6 +11,8 @@
 #include "PSHullFixture.h"
 #include "PSManifoldTestSupport.h"
 
+namespace PSGJKPairTest_cpp {
+
 using namespace PSHullFixture;
 using PSManifoldTestSupport::ManifoldRig;
 
@@ -302,3 +304,5 @@ TEST(PSGJKPairTest, RandomBoxPairsMatchTheAxisGaps)
         }
     }
 }
+
+} // namespace PSGJKPairTest_cpp

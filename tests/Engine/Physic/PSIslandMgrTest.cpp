@@ -21,6 +21,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "PSColModelFixture.h"
 
+namespace PSIslandMgrTest_cpp {
+
 namespace {
 
 using S = PSBody::ActivationState;
@@ -386,3 +388,5 @@ TEST_F(PSIslandMgrTest, JointsBetweenUnfitBodiesTakeNoPart)
         b.body.GetOwner()->flags = flagsB;
     }
 }
+
+} // namespace PSIslandMgrTest_cpp

@@ -24,6 +24,8 @@
 #include "PSColModelFixture.h"
 #include "PSWorldSolid.h"
 
+namespace PSIslandWorldTest_cpp {
+
 namespace {
 
 using S = PSBody::ActivationState;
@@ -374,3 +376,5 @@ TEST_F(PSIslandWorldTest, TheSameSceneStepsToTheSameBitsWhereverItLies)
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
 }
+
+} // namespace PSIslandWorldTest_cpp

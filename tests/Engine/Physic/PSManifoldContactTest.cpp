@@ -14,6 +14,8 @@
 #include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
+namespace PSManifoldContactTest_cpp {
+
 using PSManifoldTestSupport::ManifoldRig;
 
 namespace {
@@ -273,3 +275,5 @@ TEST_F(PSManifoldMessageTest, RagdollPrimitivesAreNumberedAfterTheBodysOwn)
     EXPECT_EQ(PSManifoldMgr::GetPrimitiveId(nullptr, 4), 4u);
     mOwner0->physicBody = nullptr;
 }
+
+} // namespace PSManifoldContactTest_cpp

@@ -15,6 +15,8 @@
 #include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
+namespace PSManifoldTest_cpp {
+
 using PSManifoldTestSupport::ManifoldMgr;
 using PSManifoldTestSupport::ManifoldRig;
 
@@ -388,3 +390,5 @@ TEST(PSManifoldTest, PointsOfMovedPrimitivesAndChangedMaterialsAreForgotten)
     byMaterial.manifold->RemoveOldContactPoints(0x1);
     EXPECT_EQ(byMaterial.Count(), 2u);
 }
+
+} // namespace PSManifoldTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSRigidBody.h"
 #include "Engine/Physic/PSWave.h"
 
+namespace PSModuleTest_cpp {
+
 namespace {
 
 // Records its phases and actions into a shared journal.
@@ -444,3 +446,5 @@ TEST_F(PSModuleTest, WaveLeadsTheBodyAlongTheProfileAndHoldsItOnCoincidentPoints
         EXPECT_EQ(body.mActivationState, PSBody::kStateActive) << c.name;
     }
 }
+
+} // namespace PSModuleTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "PSWorldSolid.h"
 
+namespace PSModuleWorldTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -189,3 +191,5 @@ TEST_F(PSModuleWorldTest, GroundGripHoldsAFrictionlessBallOnASlope)
         EXPECT_LE(travel, c.maxTravel) << c.name;
     }
 }
+
+} // namespace PSModuleWorldTest_cpp

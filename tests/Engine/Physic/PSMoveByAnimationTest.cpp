@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "PSWorldSolid.h"
 
+namespace PSMoveByAnimationTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -211,3 +213,5 @@ TEST_F(PSMoveByAnimationTest, BodyFollowsAScriptedRootMotionThroughWholeSteps)
         EXPECT_NEAR(moved.z, world.z, kTolerance);
     }
 }
+
+} // namespace PSMoveByAnimationTest_cpp

@@ -17,6 +17,8 @@
 #include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
+namespace PSNarrowPhaseMgrTest_cpp {
+
 namespace {
 
 using PSManifoldTestSupport::ManifoldMgr;
@@ -275,3 +277,5 @@ TEST_F(PSNarrowPhaseMgrTest, GroupAgainstGroupKeepsAManifoldPerOverlappingCouple
     ASSERT_EQ(manifold->GetNumContacts(), 1u);
     EXPECT_FLOAT_EQ(manifold->GetContactPoint(0).distance, -0.2f);
 }
+
+} // namespace PSNarrowPhaseMgrTest_cpp

@@ -27,6 +27,8 @@
 #include "PSHullFixture.h"
 #include "PSWorldSolid.h"
 
+namespace PSNarrowPhaseReachTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -252,3 +254,5 @@ TEST_F(PSNarrowPhaseReachTest, FittedBoxesPairFewerBodiesWithoutChangingTheSteps
         }
     }
 }
+
+} // namespace PSNarrowPhaseReachTest_cpp

@@ -2,6 +2,8 @@
 #include "Engine/Physic/PSEnvColAttrib.h"
 #include "PSShapeTestSupport.h"
 
+namespace PSObjColPrimTest_cpp {
+
 namespace {
 
 using namespace PSShapeTestSupport;
@@ -175,3 +177,5 @@ TEST_F(PSObjColPrimTest, ContactResponseUnlessTheSurfaceMeetsTheNoResponseMask)
 }
 
 } // namespace
+
+} // namespace PSObjColPrimTest_cpp

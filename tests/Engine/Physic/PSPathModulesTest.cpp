@@ -17,6 +17,8 @@
 #include "Engine/Physic/PSFollowPosition.h"
 #include "Engine/Physic/PSRigidBody.h"
 
+namespace PSPathModulesTest_cpp {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -165,3 +167,5 @@ TEST_F(PSPathModulesTest, SplineMoveAdvancesLoopsOrClampsAndHoldsAZeroLengthSpli
         EXPECT_FALSE(std::isnan(out.direction.x)) << c.name;
     }
 }
+
+} // namespace PSPathModulesTest_cpp

@@ -9,6 +9,8 @@
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
+namespace PSPhysicMgrMapTest_cpp {
+
 namespace {
 
 using MapNode = BUDbvtNode<PSCollisionMap>;
@@ -171,3 +173,5 @@ TEST_F(PSPhysicMgrMapTest, TeardownForgetsTheMapsStillListed)
 }
 
 } // namespace
+
+} // namespace PSPhysicMgrMapTest_cpp

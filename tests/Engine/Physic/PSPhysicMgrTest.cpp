@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSOverlappingPairCache.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
+namespace PSPhysicMgrTest_cpp {
+
 namespace {
 
 // A collidable that counts its steps and keeps a box and a velocity scaled
@@ -230,3 +232,5 @@ TEST(PSPhysicMgrTest, PlaneSpaceGivesAnOrthonormalBasis)
 }
 
 } // namespace
+
+} // namespace PSPhysicMgrTest_cpp

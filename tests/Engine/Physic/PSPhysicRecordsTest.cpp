@@ -14,6 +14,8 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 
+namespace PSPhysicRecordsTest_cpp {
+
 namespace {
 
 struct Word {
@@ -150,3 +152,5 @@ TEST(PSPhysicRecordsTest, MoveByAnimationParamsDefaults)
 }
 
 } // namespace
+
+} // namespace PSPhysicRecordsTest_cpp

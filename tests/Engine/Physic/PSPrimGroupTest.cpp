@@ -24,6 +24,8 @@
 #include "PSColModelFixture.h"
 #include "PSCollisionMapFixture.h"
 
+namespace PSPrimGroupTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMask = 0x1;
@@ -424,3 +426,5 @@ TEST_F(PSPrimGroupTest, RagdollFallsAndSettles)
     EXPECT_NEAR((b->GetPosition() - a->GetPosition()).Length(), 0.6f, 0.05f);
     EXPECT_NEAR((c->GetPosition() - b->GetPosition()).Length(), 0.6f, 0.05f);
 }
+
+} // namespace PSPrimGroupTest_cpp

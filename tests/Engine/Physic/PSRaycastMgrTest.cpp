@@ -36,6 +36,8 @@
 #include "PSCollisionMapFixture.h"
 #include "support/RecordedMessages.h"
 
+namespace PSRaycastMgrTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFloorFlags = 0x1;
@@ -768,3 +770,5 @@ TEST_F(PSRaycastMgrTest, GroundRayMeasuresTheDistanceToTheGround)
     EXPECT_NEAR(distance, 3.0f, 1e-4f);
     EXPECT_FALSE(PSRaycastMgrBC::GroundRay({-2, 3, 1}, {0, 1, 0}, 10.0f, nullptr, &distance));
 }
+
+} // namespace PSRaycastMgrTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "PSShapeTestSupport.h"
 
+namespace PSRequestUtilsTest_cpp {
+
 namespace {
 
 using namespace PSShapeTestSupport;
@@ -109,3 +111,5 @@ TEST_F(PSRequestUtilsTest, ConvertToTrianglesOfAHullKeepsItsBoxCentre)
 }
 
 } // namespace
+
+} // namespace PSRequestUtilsTest_cpp

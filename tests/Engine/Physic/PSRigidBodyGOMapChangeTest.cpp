@@ -15,6 +15,8 @@
 #include "PSCollisionMapFixture.h"
 #include "PSWorldSolid.h"
 
+namespace PSRigidBodyGOMapChangeTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -124,3 +126,5 @@ TEST_F(PSRigidBodyGOMapChangeTest, OnlyAChangeThatConcernsTheBoxWakesIt)
         mMap->ClearMaterialChangedFlags();
     }
 }
+
+} // namespace PSRigidBodyGOMapChangeTest_cpp

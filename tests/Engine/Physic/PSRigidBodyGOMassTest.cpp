@@ -9,6 +9,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "PSColModelFixture.h"
 
+namespace PSRigidBodyGOMassTest_cpp {
+
 namespace {
 
 using PSRigidBodyGOMassTest = GOGameObjPhysicFixture;
@@ -243,3 +245,5 @@ TEST_F(PSRigidBodyGOMassTest, DistributedMassFollowsTheCarriersProportions)
         EXPECT_FLOAT_EQ(body.mfInverseMass, 0.125f) << c.name;
     }
 }
+
+} // namespace PSRigidBodyGOMassTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "PSColModelFixture.h"
 
+namespace PSRigidBodyGOMovedPrimsTest_cpp {
+
 namespace {
 
 class PSRigidBodyGOMovedPrimsTest : public GOGameObjPhysicFixture {
@@ -97,3 +99,5 @@ TEST_F(PSRigidBodyGOMovedPrimsTest, BodyThatNeverSleepsOrIsOutsideKeepsItsState)
 }
 
 } // namespace
+
+} // namespace PSRigidBodyGOMovedPrimsTest_cpp

@@ -17,6 +17,8 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "PSColModelFixture.h"
 
+namespace PSRigidBodyGOTest_cpp {
+
 namespace {
 
 using PSRigidBodyGOTest = GOGameObjPhysicFixture;
@@ -436,3 +438,5 @@ TEST_F(PSRigidBodyGOTest, WorldInertiaTurnsWithTheSpinningBody)
         }
     }
 }
+
+} // namespace PSRigidBodyGOTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Physic/PSRigidBody.h"
 
+namespace PSRigidBodyLowestLimitTest_cpp {
+
 namespace {
 
 class PSRigidBodyLowestLimitTest : public GOGameObjTestFixture {
@@ -48,3 +50,5 @@ TEST_F(PSRigidBodyLowestLimitTest, MovingBodyBelowTheLimitTellsItsOwnerAtEveryCh
 }
 
 } // namespace
+
+} // namespace PSRigidBodyLowestLimitTest_cpp

@@ -9,6 +9,8 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/Physic/PSRigidBody.h"
 
+namespace PSRigidBodyTest_cpp {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -242,3 +244,5 @@ TEST(PSRigidBodyTest, TheTimeScaleSlowsTheSleepTimerAndLowersItsThresholds)
 }
 
 } // namespace
+
+} // namespace PSRigidBodyTest_cpp

@@ -7,6 +7,8 @@
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
 #include "PSShapeTestSupport.h"
 
+namespace PSShapeDispatchTest_cpp {
+
 namespace {
 
 using namespace PSShapeTestSupport;
@@ -94,3 +96,5 @@ TEST_F(PSShapeDispatchTest, KindIsItsLowByteAndUnknownKindsMeetNothing)
 }
 
 } // namespace
+
+} // namespace PSShapeDispatchTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
 #include "PSManifoldTestSupport.h"
 
+namespace PSShapePairTest_cpp {
+
 namespace {
 
 using PSManifoldTestSupport::ManifoldRig;
@@ -413,3 +415,5 @@ TEST(PSBoxClippingTest, CullPointsSpreadsAroundTheCentreFromTheFirst)
     EXPECT_EQ(chosen[0], 0u);
     EXPECT_EQ(chosen[1], 2u);
 }
+
+} // namespace PSShapePairTest_cpp

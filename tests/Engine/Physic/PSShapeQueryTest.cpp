@@ -12,6 +12,8 @@
 #include "PSHullFixture.h"
 #include "PSShapeTestSupport.h"
 
+namespace PSShapeQueryTest_cpp {
+
 namespace {
 
 using namespace PSShapeTestSupport;
@@ -410,3 +412,5 @@ TEST_F(PSShapeQueryTest, ArcAgainstHullIsArcAgainstItsWorldBox)
             ExpectNear(hullPoint, boxPoint, 1e-5f);
     }
 }
+
+} // namespace PSShapeQueryTest_cpp

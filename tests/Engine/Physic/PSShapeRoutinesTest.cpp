@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PSShapeRoutinesTest_cpp {
+
 namespace {
 
 const BUVector3 kOrigin(0.0f, 0.0f, 0.0f);
@@ -114,3 +116,5 @@ TEST(PSShapeRoutinesTest, SegmentAgainstTriangleLowersTheFraction)
 }
 
 } // namespace
+
+} // namespace PSShapeRoutinesTest_cpp

@@ -14,6 +14,8 @@
 #include "Engine/Physic/SBParticleChildParams.h"
 #include "SoftBodyFixture.h"
 
+namespace PSSoftBodyBuildTest_cpp {
+
 namespace {
 
 uint32_t Word(float value)
@@ -360,3 +362,5 @@ TEST_F(PSSoftBodyBuildTest, DeletedObjectLeavesNoAnchorBehind)
     EXPECT_EQ(rope->Particle(1).anchorCount, 1);
     EXPECT_EQ(other->softBodyAnchorCount, 1);
 }
+
+} // namespace PSSoftBodyBuildTest_cpp

@@ -14,6 +14,8 @@
 #include "PSColModelFixture.h"
 #include "SoftBodyFixture.h"
 
+namespace PSSoftBodySimTest_cpp {
+
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
@@ -299,3 +301,5 @@ TEST_F(PSSoftBodySimTest, AnchoredStripHangsAndSwingsInWind)
     EXPECT_GT(rope->Particle(4).position.z, 0.5f);
     EXPECT_NEAR((rope->Particle(4).position - rope->Particle(0).position).Length(), 2.0f, 0.2f);
 }
+
+} // namespace PSSoftBodySimTest_cpp

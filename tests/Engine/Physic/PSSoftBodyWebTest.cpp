@@ -8,6 +8,8 @@
 #include "Engine/Graphics/GRWebStandIn.h"
 #include "SoftBodyFixture.h"
 
+namespace PSSoftBodyWebTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kTexture = 0x00040001u;
@@ -103,3 +105,5 @@ TEST_F(PSSoftBodyWebTest, DestroyedSoftBodyTakesItsStrip)
     EXPECT_EQ(mWebs->GetWeb(web), nullptr);
     EXPECT_EQ(mWebs->GetWebCount(), 0u);
 }
+
+} // namespace PSSoftBodyWebTest_cpp

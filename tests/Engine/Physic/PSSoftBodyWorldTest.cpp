@@ -13,6 +13,8 @@
 #include "PSColModelFixture.h"
 #include "SoftBodyFixture.h"
 
+namespace PSSoftBodyWorldTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -135,3 +137,5 @@ TEST_F(PSSoftBodyWorldTest, OncePerFrameAndPause)
     EXPECT_EQ(every->Particle(0).position, held);
     EXPECT_EQ(once->Particle(0).position, heldOnce);
 }
+
+} // namespace PSSoftBodyWorldTest_cpp

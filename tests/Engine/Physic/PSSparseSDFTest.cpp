@@ -5,6 +5,8 @@
 #include "Engine/Physic/PSSdfCell.h"
 #include "Engine/Physic/PSSparseSDF.h"
 
+namespace PSSparseSDFTest_cpp {
+
 namespace {
 
 class PSSparseSDFTest : public ::testing::Test {
@@ -101,3 +103,5 @@ TEST_F(PSSparseSDFTest, ResetReleasesEveryCell)
     EXPECT_EQ(mTable.GetBucketCount(), PSSparseSDF::kBucketCount);
     EXPECT_EQ(mTable.GetStateWord(0), 1u);
 }
+
+} // namespace PSSparseSDFTest_cpp

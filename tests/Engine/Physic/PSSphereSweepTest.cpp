@@ -7,6 +7,8 @@
 #include "PSEnvColFixture.h"
 #include "PSShapeTestSupport.h"
 
+namespace PSSphereSweepTest_cpp {
+
 namespace {
 
 using namespace PSEnvColFixture;
@@ -189,3 +191,5 @@ TEST_F(PSSphereEnvSweepTest, StartOverlapBeyondAnEdgeTakesTheEdgeNormal)
 }
 
 } // namespace
+
+} // namespace PSSphereSweepTest_cpp

@@ -17,6 +17,8 @@
 #include "Engine/Physic/PSVehicleSuspension.h"
 #include "PSCollisionMapFixture.h"
 
+namespace PSVehicleSuspensionTest_cpp {
+
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
@@ -168,3 +170,5 @@ TEST_F(PSVehicleSuspensionTest, OnlyABoneOfTheSkeletonIsReadAndMoved)
         EXPECT_NEAR(local.GetRow(3).x, 1.0f, kTolerance) << c.name;
     }
 }
+
+} // namespace PSVehicleSuspensionTest_cpp

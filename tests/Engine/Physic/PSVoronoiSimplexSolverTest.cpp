@@ -2,6 +2,8 @@
 
 #include "Engine/Physic/PSVoronoiSimplexSolver.h"
 
+namespace PSVoronoiSimplexSolverTest_cpp {
+
 namespace {
 
 const BUVector3 kOrigin(0.0f, 0.0f, 0.0f);
@@ -127,3 +129,5 @@ TEST(PSVoronoiSimplexSolverTest, FlatTetrahedronIsDegenerate)
         BUVector3(0.5f, 0.0f, 1.00001f), result));
     EXPECT_TRUE(result.degenerate);
 }
+
+} // namespace PSVoronoiSimplexSolverTest_cpp

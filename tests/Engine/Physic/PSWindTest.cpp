@@ -7,6 +7,8 @@
 
 #include "Engine/Physic/PSWindMgr.h"
 
+namespace PSWindTest_cpp {
+
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
@@ -183,3 +185,5 @@ TEST(PSWindParams, BaseValuesFromParameters)
     vertical.Update(0.1f);
     EXPECT_TRUE(std::isfinite(vertical.GetWindVector().x));
 }
+
+} // namespace PSWindTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "SoftBodyFixture.h"
 
+namespace SBMeshSkinTest_cpp {
+
 namespace {
 
 constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
@@ -183,3 +185,5 @@ TEST_F(SBMeshSkinTest, AnimatedOwnerKeepsItsSoftBodySimulated)
         mPhysics->Update(kStep * 1.001f, 1.0f);
     EXPECT_LT(rope->Particle(0).position.y, 5.0f);
 }
+
+} // namespace SBMeshSkinTest_cpp

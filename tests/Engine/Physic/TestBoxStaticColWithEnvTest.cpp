@@ -12,6 +12,8 @@
 #include "PSEnvColFixture.h"
 #include "PSShapeTestSupport.h"
 
+namespace TestBoxStaticColWithEnvTest_cpp {
+
 namespace {
 
 using namespace PSEnvColFixture;
@@ -194,3 +196,5 @@ TEST(TestBoxStaticColWithEnvTest, BoxShapeTestsWithItsWorldData)
 }
 
 } // namespace
+
+} // namespace TestBoxStaticColWithEnvTest_cpp

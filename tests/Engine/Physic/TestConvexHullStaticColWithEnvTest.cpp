@@ -12,6 +12,8 @@
 #include "PSHullFixture.h"
 #include "PSShapeTestSupport.h"
 
+namespace TestConvexHullStaticColWithEnvTest_cpp {
+
 namespace {
 
 using namespace PSEnvColFixture;
@@ -233,3 +235,5 @@ TEST(TestConvexHullStaticColWithEnvTest, RayEntersTheHull)
 }
 
 } // namespace
+
+} // namespace TestConvexHullStaticColWithEnvTest_cpp

@@ -8,6 +8,8 @@
 #include "PSEnvColFixture.h"
 #include "PSShapeTestSupport.h"
 
+namespace TestSphereStaticColWithEnvTest_cpp {
+
 namespace {
 
 using namespace PSEnvColFixture;
@@ -93,3 +95,5 @@ TEST(TestSphereStaticColWithEnvTest, SphereShapeTestsAtItsWorldPosition)
 }
 
 } // namespace
+
+} // namespace TestSphereStaticColWithEnvTest_cpp

@@ -8,6 +8,8 @@
 #include "PSEnvColFixture.h"
 #include "PSShapeTestSupport.h"
 
+namespace TestSweptSphereStaticColWithEnvTest_cpp {
+
 namespace {
 
 using namespace PSEnvColFixture;
@@ -173,3 +175,5 @@ TEST(TestSweptSphereStaticColWithEnvTest, LineAgainstCapsule)
 }
 
 } // namespace
+
+} // namespace TestSweptSphereStaticColWithEnvTest_cpp

@@ -3,6 +3,8 @@
 #include "Engine/Profile/PFProfileMgr.h"
 #include "support/HostTest.h"
 
+namespace PFProfileMgrTest_cpp {
+
 namespace {
 
 using PFProfileMgrTest = HostTest;
@@ -27,3 +29,5 @@ TEST_F(PFProfileMgrTest, AveragesFramesPerSecondOverFifteenFrames)
 }
 
 } // namespace
+
+} // namespace PFProfileMgrTest_cpp

@@ -9,6 +9,8 @@
 #include "RZModelTestFixture.h"
 #include "support/writer/AnimWriter.h"
 
+namespace RZAnimGraphTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -61,3 +63,5 @@ TEST_F(RZAnimGraphTest, ACountThePayloadDoesNotHoldLeavesTheGraphEmpty)
 }
 
 } // namespace
+
+} // namespace RZAnimGraphTest_cpp

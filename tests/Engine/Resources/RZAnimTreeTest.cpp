@@ -11,6 +11,8 @@
 #include "RZModelTestFixture.h"
 #include "support/writer/AnimWriter.h"
 
+namespace RZAnimTreeTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -206,3 +208,5 @@ TEST(RZAnimTreeBuilder, ABuilderThatIsNoTreeIsRefused)
 }
 
 } // namespace
+
+} // namespace RZAnimTreeTest_cpp

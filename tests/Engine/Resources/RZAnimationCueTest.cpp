@@ -11,6 +11,8 @@
 #include "RZModelTestFixture.h"
 #include "support/writer/AnimWriter.h"
 
+namespace RZAnimationCueTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -150,3 +152,5 @@ TEST_F(RZAnimationCueTest, ASingleEntryIsAlwaysTheAnswer)
 }
 
 } // namespace
+
+} // namespace RZAnimationCueTest_cpp

@@ -28,6 +28,8 @@
 #include "support/writer/AudioBankWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace RZAudioBankTest_cpp {
+
 namespace {
 
 using romwriter::AudioBank;
@@ -306,3 +308,5 @@ TEST_F(RZAudioBankTest, CountsBeyondTheDataAreBounded)
 }
 
 } // namespace
+
+} // namespace RZAudioBankTest_cpp

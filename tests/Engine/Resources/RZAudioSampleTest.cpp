@@ -18,6 +18,8 @@
 #include "support/writer/AudioMediaWriter.h"
 #include "support/writer/ChunkWriter.h"
 
+namespace RZAudioSampleTest_cpp {
+
 namespace {
 
 using romwriter::Bytes;
@@ -248,3 +250,5 @@ TEST_F(RZAudioSampleTest, MediaLargerThanItsSubChunkIsRefused)
 }
 
 } // namespace
+
+} // namespace RZAudioSampleTest_cpp

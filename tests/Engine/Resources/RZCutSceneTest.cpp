@@ -9,6 +9,8 @@
 #include "RZModelTestFixture.h"
 #include "support/writer/CutSceneWriter.h"
 
+namespace RZCutSceneTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -308,3 +310,5 @@ TEST_F(RZCutSceneTest, AStreamedChunkThatDoesNotFitEndsLoadedWithoutBlocks)
 }
 
 } // namespace
+
+} // namespace RZCutSceneTest_cpp

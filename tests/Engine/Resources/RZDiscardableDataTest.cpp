@@ -14,6 +14,8 @@
 #include "support/HostTest.h"
 #include "support/writer/ChunkWriter.h"
 
+namespace RZDiscardableDataTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -230,3 +232,5 @@ TEST_F(RZDiscardableDataTest, BinaryDataTakesARoundedBlockAndRefusesAShortRecord
 }
 
 } // namespace
+
+} // namespace RZDiscardableDataTest_cpp

@@ -19,6 +19,8 @@
 #include "support/ThreadWait.h"
 #include "support/writer/ChunkWriter.h"
 
+namespace RZDiscardableLanguageTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHoldChunk = 70;
@@ -222,3 +224,5 @@ TEST(RZDiscardablePriorityTest, RequestLevelsMapToStreamPriorities)
 }
 
 } // namespace
+
+} // namespace RZDiscardableLanguageTest_cpp

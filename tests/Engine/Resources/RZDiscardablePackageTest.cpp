@@ -24,6 +24,8 @@
 #include "support/ThreadWait.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace RZDiscardablePackageTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -499,3 +501,5 @@ TEST_F(RZDiscardablePackageTest, APackageWaitsForItsDataReadFromAnotherPackage)
 }
 
 } // namespace
+
+} // namespace RZDiscardablePackageTest_cpp

@@ -9,6 +9,8 @@
 #include "Engine/Resources/RZTexture.h"
 #include "RZModelTestFixture.h"
 
+namespace RZFontTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -272,3 +274,5 @@ TEST_F(RZFontTest, ShortTextStyleHasNoSpaceFactorAndAShortOneIsRefused)
 }
 
 } // namespace
+
+} // namespace RZFontTest_cpp

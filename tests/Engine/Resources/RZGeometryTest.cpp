@@ -18,6 +18,8 @@
 #include "Engine/Resources/SubModelInfo.h"
 #include "RZModelTestFixture.h"
 
+namespace RZGeometryTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -444,3 +446,5 @@ TEST_F(RZGeometryTest, DiscardableDataThatDoesNotHoldTogetherIsRefused)
 }
 
 } // namespace
+
+} // namespace RZGeometryTest_cpp

@@ -20,6 +20,8 @@
 #include "RZModelTestFixture.h"
 #include "support/writer/AnimWriter.h"
 
+namespace RZHAnimTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -308,3 +310,5 @@ TEST_F(RZHAnimTest, AMapHoldsMoreThan255Tracks)
 }
 
 } // namespace
+
+} // namespace RZHAnimTest_cpp

@@ -13,6 +13,8 @@
 #include "Engine/Resources/RZHierarchy.h"
 #include "RZModelTestFixture.h"
 
+namespace RZHierarchyTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -278,3 +280,5 @@ TEST_F(RZHierarchyTest, DataThatDoesNotHoldTogetherIsRefused)
 }
 
 } // namespace
+
+} // namespace RZHierarchyTest_cpp

@@ -25,6 +25,8 @@
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace RZParamBlockTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -208,3 +210,5 @@ TEST_F(RZParamBlockTest, ClassDataWithoutAUsableArrayGivesNoBlocks)
 }
 
 } // namespace
+
+} // namespace RZParamBlockTest_cpp

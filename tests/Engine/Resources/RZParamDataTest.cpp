@@ -29,6 +29,8 @@
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace RZParamDataTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -441,3 +443,5 @@ TEST_F(RZParamDataTest, CurveOfUntrustedDataStaysInsideItsSamples)
 }
 
 } // namespace
+
+} // namespace RZParamDataTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Resources/RZParticleType.h"
 #include "support/writer/EmitterWriter.h"
 
+namespace RZParticleTypeTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(RZParticleTypeTest, TheDescriptionRoundTripsAndRenewsTheCurves)
 }
 
 } // namespace
+
+} // namespace RZParticleTypeTest_cpp

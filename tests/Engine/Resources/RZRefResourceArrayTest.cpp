@@ -18,6 +18,8 @@
 #include "support/HostTest.h"
 #include "support/writer/ChunkWriter.h"
 
+namespace RZRefResourceArrayTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -440,3 +442,5 @@ TEST_F(RZRefResourceArrayTest, TheThreadCarriesOutRequestsAndStopDrainsTheRest)
 }
 
 } // namespace
+
+} // namespace RZRefResourceArrayTest_cpp

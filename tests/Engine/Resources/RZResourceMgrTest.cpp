@@ -23,6 +23,8 @@
 #include "support/HostTest.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace RZResourceMgrTest_cpp {
+
 namespace {
 
 using romwriter::ChunkWriter;
@@ -427,3 +429,5 @@ TEST_F(RZResourceMgrTest, ForcedDeletionUnloadsEverythingBeforeDeletingAny)
 }
 
 } // namespace
+
+} // namespace RZResourceMgrTest_cpp

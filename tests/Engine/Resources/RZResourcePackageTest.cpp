@@ -12,6 +12,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
+namespace RZResourcePackageTest_cpp {
+
 namespace {
 
 using romwriter::LogicCodeRecord;
@@ -146,3 +148,5 @@ TEST_F(RZResourcePackageTest, RecordsOfOtherLanguagesArePassedOver)
 }
 
 } // namespace
+
+} // namespace RZResourcePackageTest_cpp

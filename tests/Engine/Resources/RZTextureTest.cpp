@@ -11,6 +11,8 @@
 #include "DeviceMemoryTestFixture.h"
 #include "RZModelTestFixture.h"
 
+namespace RZTextureTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -202,3 +204,5 @@ TEST_F(RZTextureTest, PixelsShorterThanTheHeaderNeedsAreRefused)
 }
 
 } // namespace
+
+} // namespace RZTextureTest_cpp

@@ -27,6 +27,8 @@
 #include "support/GatedClock.h"
 #include "support/HostTest.h"
 
+namespace SGSaveGameMgrImpTest_cpp {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -620,3 +622,5 @@ TEST_F(SGSaveGameMgrImpTest, ReleasingTheBufferASaveWritesFromWaitsForTheWrite)
     Expect(SGSaveGameMgrBC::kRequestQueued, SGSaveGameMgrBC::kMessageSaved, 0, 0, "save of a released buffer");
     EXPECT_EQ(ReadHostFile("slot"), WithHeader(6, data));
 }
+
+} // namespace SGSaveGameMgrImpTest_cpp

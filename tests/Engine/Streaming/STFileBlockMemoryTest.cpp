@@ -15,6 +15,8 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "STIOTestFixture.h"
 
+namespace STFileBlockMemoryTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBlock = STIOStream::kBlockSize;
@@ -123,3 +125,5 @@ TEST_F(STFileBlockMemoryTest, GivingBackASharedFilesBlockMemoryWaitsForTheWorker
 }
 
 } // namespace
+
+} // namespace STFileBlockMemoryTest_cpp

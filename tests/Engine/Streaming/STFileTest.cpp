@@ -13,6 +13,8 @@
 #include "host/faults.h"
 #include "host/host.h"
 
+namespace STFileTest_cpp {
+
 namespace {
 
 constexpr uint32_t kOpen = STStreamMgrBC::kOpenRead | STStreamMgrBC::kOpenReadAhead;
@@ -273,3 +275,5 @@ TEST_F(STFileTest, PlatformCallsRunUnderTheFileSystemLock)
 }
 
 } // namespace
+
+} // namespace STFileTest_cpp

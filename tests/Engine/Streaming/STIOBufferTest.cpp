@@ -7,6 +7,8 @@
 #include <random>
 #include <thread>
 
+namespace STIOBufferTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBlock = 0x20000;
@@ -105,3 +107,5 @@ TEST(STIOBufferTest, ALookAtAMovingBlockSeesOneBlockWhole)
 }
 
 } // namespace
+
+} // namespace STIOBufferTest_cpp

@@ -8,6 +8,8 @@
 
 #include "STIOTestFixture.h"
 
+namespace STIOStreamPriorityTest_cpp {
+
 namespace {
 
 constexpr uint32_t kOpenRead = 0x01;
@@ -49,3 +51,5 @@ TEST_F(STIOStreamPriorityTest, TasksQueuedAfterTheChangeTakeTheNewPriority)
 }
 
 } // namespace
+
+} // namespace STIOStreamPriorityTest_cpp

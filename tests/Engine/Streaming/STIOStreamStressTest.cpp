@@ -22,6 +22,8 @@
 #include "Engine/Streaming/STWorkerThread.h"
 #include "STIOTestFixture.h"
 
+namespace STIOStreamStressTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBlock = STIOStream::kBlockSize;
@@ -185,3 +187,5 @@ TEST_F(STIOStreamStressTest, EveryByteReadUnderLoadIsTheByteOfItsPosition)
 }
 
 } // namespace
+
+} // namespace STIOStreamStressTest_cpp

@@ -9,6 +9,8 @@
 #include "host/faults.h"
 #include "host/host.h"
 
+namespace STIOStreamTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBlock = 0x20000;
@@ -447,3 +449,5 @@ TEST_F(STIOStreamSteppedTest, AMissingFileMayNotBeMissingWithoutTheFlag)
 }
 
 } // namespace
+
+} // namespace STIOStreamTest_cpp

@@ -13,6 +13,8 @@
 #include "StreamingTestFixture.h"
 #include "host/host.h"
 
+namespace STStreamMgrTest_cpp {
+
 namespace {
 
 using STStreamMgrTest = StreamingTest;
@@ -269,3 +271,5 @@ TEST_F(STStreamMgrTest, StateFlagsAccumulate)
 }
 
 } // namespace
+
+} // namespace STStreamMgrTest_cpp

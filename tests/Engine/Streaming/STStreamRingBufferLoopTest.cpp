@@ -8,6 +8,8 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "STIOTestFixture.h"
 
+namespace STStreamRingBufferLoopTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFileSize = 0x300;
@@ -71,3 +73,5 @@ TEST_F(STStreamRingBufferLoopTest, PiecesReadAfterTheWrapHoldTheLoopStart)
 }
 
 } // namespace
+
+} // namespace STStreamRingBufferLoopTest_cpp

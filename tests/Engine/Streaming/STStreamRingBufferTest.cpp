@@ -8,6 +8,8 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "STIOTestFixture.h"
 
+namespace STStreamRingBufferTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFileSize = 0x9100; // four slots of 0x2000 and a bit, twice over
@@ -147,3 +149,5 @@ TEST_F(STStreamRingBufferPushTest, ClearAllEmptiesEverySlot)
 }
 
 } // namespace
+
+} // namespace STStreamRingBufferTest_cpp

@@ -12,6 +12,8 @@
 #include "STIOTestFixture.h"
 #include "host/faults.h"
 
+namespace STWorkerThreadTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBlock = 0x20000;
@@ -356,3 +358,5 @@ TEST_F(STWorkerThreadTest, ACacheReadRunsBlockByBlockToItsEnd)
 }
 
 } // namespace
+
+} // namespace STWorkerThreadTest_cpp

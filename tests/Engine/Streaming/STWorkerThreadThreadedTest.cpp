@@ -5,6 +5,8 @@
 #include "Engine/Streaming/STIOBuffer.h"
 #include "STIOTestFixture.h"
 
+namespace STWorkerThreadThreadedTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBlock = 0x20000;
@@ -42,3 +44,5 @@ TEST_F(STWorkerThreadThreadedTest, ACancelWhileAReadIsInFlightLeavesNoWaiterBloc
 }
 
 } // namespace
+
+} // namespace STWorkerThreadThreadedTest_cpp

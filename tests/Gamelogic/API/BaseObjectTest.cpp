@@ -3,6 +3,8 @@
 #include "Engine/GameLogic/GLLogicObjFixture.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 
+namespace BaseObjectTest_cpp {
+
 namespace {
 
 class BaseObjectTest : public GLLogicObjFixture {
@@ -160,3 +162,5 @@ TEST_F(BaseObjectTest, AClassTableDoesNotGrowForALargerRequest)
 }
 
 } // namespace
+
+} // namespace BaseObjectTest_cpp

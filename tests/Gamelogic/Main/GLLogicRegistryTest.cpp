@@ -14,6 +14,8 @@
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "support/TestLogicClasses.h"
 
+namespace GLLogicRegistryTest_cpp {
+
 namespace {
 
 // Counts and forgets the hashes the registry has cached.
@@ -179,3 +181,5 @@ TEST_F(GLLogicRegistryTest, FactoriesClearWriteTheWordsAndConstruct)
 }
 
 } // namespace
+
+} // namespace GLLogicRegistryTest_cpp

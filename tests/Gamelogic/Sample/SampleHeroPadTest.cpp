@@ -9,6 +9,8 @@
 #include "Engine/Input/INInputMgrBase.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 
+namespace SampleHeroPadTest_cpp {
+
 namespace {
 
 constexpr float kUntouched = -7.0f;
@@ -60,3 +62,5 @@ TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
 }
 
 } // namespace
+
+} // namespace SampleHeroPadTest_cpp

@@ -4,6 +4,8 @@
 #include "Platform/ServicesTest.h"
 #include "nn/applet.h"
 
+namespace AppletTest_cpp {
+
 namespace {
 
 // What the application's callbacks saw.
@@ -247,3 +249,5 @@ TEST_F(AppletTest, CloseApplicationRunsTheShutdownHooksAndExitsWithZero)
 }
 
 } // namespace
+
+} // namespace AppletTest_cpp

@@ -12,6 +12,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace CecTest_cpp {
+
 namespace {
 
 using namespace nn::cec;
@@ -297,3 +299,5 @@ TEST_F(CecTest, StateIsIdleOnlyWhileScanningIsStopped)
 }
 
 } // namespace
+
+} // namespace CecTest_cpp

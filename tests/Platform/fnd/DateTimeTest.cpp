@@ -4,6 +4,8 @@
 #include "nn/fnd.h"
 #include "support/HostTest.h"
 
+namespace DateTimeTest_cpp {
+
 namespace {
 
 using nn::fnd::DateTime;
@@ -100,3 +102,5 @@ TEST(ParseDateTest, RefusesMalformedOrImpossibleDates)
 }
 
 } // namespace
+
+} // namespace DateTimeTest_cpp

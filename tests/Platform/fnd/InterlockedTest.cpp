@@ -3,6 +3,8 @@
 #include "Platform/os/TestThread.h"
 #include "nn/fnd.h"
 
+namespace InterlockedTest_cpp {
+
 namespace {
 
 using nn::fnd::Interlocked;
@@ -53,3 +55,5 @@ TEST(InterlockedTest, ConcurrentIncrementsAreNotLost)
 }
 
 } // namespace
+
+} // namespace InterlockedTest_cpp

@@ -5,6 +5,8 @@
 
 #include "Platform/ServicesTest.h"
 
+namespace RomTest_cpp {
+
 namespace {
 
 class RomTest : public ServicesTest {
@@ -182,3 +184,5 @@ TEST_F(RomTest, InjectedReadFaultFailsTheRead)
 }
 
 } // namespace
+
+} // namespace RomTest_cpp

@@ -2,6 +2,8 @@
 
 #include "Platform/ServicesTest.h"
 
+namespace SaveTest_cpp {
+
 namespace {
 
 class SaveTest : public ServicesTest {
@@ -201,3 +203,5 @@ TEST_F(SaveTest, DirectoryListsFilesInNameOrderWithoutTheFormatRecord)
 }
 
 } // namespace
+
+} // namespace SaveTest_cpp

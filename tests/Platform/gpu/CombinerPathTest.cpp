@@ -9,6 +9,8 @@
 
 #include "RasterTest.h"
 
+namespace CombinerPathTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -187,3 +189,5 @@ INSTANTIATE_TEST_SUITE_P(StageSetUps, CombinerPathTest, ::testing::ValuesIn(kCom
                          });
 
 } // namespace
+
+} // namespace CombinerPathTest_cpp

@@ -6,6 +6,8 @@
 #include "GpuTest.h"
 #include "host_device_memory.h"
 
+namespace CommandCheckTest_cpp {
+
 namespace {
 
 namespace reg = gpu::reg;
@@ -305,3 +307,5 @@ TEST_F(DeviceBlockCheckTest, StrictModeEndsTheProgramAtADrawLeavingItsAllocation
     EXPECT_EXIT(Run(DrawState().Kick()), ::testing::ExitedWithCode(71),
                 "vertex buffer at 0x[0-9A-F]+ \\(64 bytes\\) is not inside one device-memory allocation");
 }
+
+} // namespace CommandCheckTest_cpp

@@ -1,5 +1,7 @@
 #include "GpuTest.h"
 
+namespace CommandListTest_cpp {
+
 namespace {
 
 using gpu::MakeHeader;
@@ -235,3 +237,5 @@ TEST_F(CommandListTest, TheDrawBlockKicksOneDraw)
 }
 
 } // namespace
+
+} // namespace CommandListTest_cpp

@@ -8,6 +8,8 @@
 
 #include "GpuTest.h"
 
+namespace DisplayTest_cpp {
+
 namespace {
 
 constexpr uint32_t kWidth = 240;
@@ -242,3 +244,5 @@ TEST_F(DisplayTest, DumpedFramesAreTurnedToTheScreen)
 }
 
 } // namespace
+
+} // namespace DisplayTest_cpp

@@ -7,6 +7,8 @@
 
 #include "RasterTest.h"
 
+namespace EffectDrawTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -128,3 +130,5 @@ TEST_F(EffectDrawTest, AShadowReceiverProjectsEachUnitsCoordinatesFromItsPoint)
 }
 
 } // namespace
+
+} // namespace EffectDrawTest_cpp

@@ -10,6 +10,8 @@
 
 #include "RasterTest.h"
 
+namespace LightingTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -502,3 +504,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NormalMapCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace LightingTest_cpp

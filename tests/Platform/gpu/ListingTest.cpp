@@ -6,6 +6,8 @@
 #include "GpuTest.h"
 #include "gpu/listing.h"
 
+namespace ListingTest_cpp {
+
 namespace {
 
 namespace reg = gpu::reg;
@@ -55,3 +57,5 @@ TEST_F(CommandDumpTest, ARunWritesItsCommandsRawAndListedPerFrameAndList)
 }
 
 } // namespace
+
+} // namespace ListingTest_cpp

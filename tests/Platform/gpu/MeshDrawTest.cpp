@@ -3,6 +3,8 @@
 // interpolation and fog.
 #include "RasterTest.h"
 
+namespace MeshDrawTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -299,3 +301,5 @@ INSTANTIATE_TEST_SUITE_P(Tables, FogTest, ::testing::ValuesIn(kFogCases),
                          [](const ::testing::TestParamInfo<FogCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace MeshDrawTest_cpp

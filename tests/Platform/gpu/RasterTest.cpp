@@ -2,6 +2,8 @@
 // interpolation, culling, textured glyphs, masks, combiners and blending.
 #include "RasterTest.h"
 
+namespace RasterTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -387,3 +389,5 @@ TEST_F(ScreenDrawTest, TheResolveEntryMapsTheQuadThroughItsConstants)
 }
 
 } // namespace
+
+} // namespace RasterTest_cpp

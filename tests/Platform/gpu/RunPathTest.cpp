@@ -12,6 +12,8 @@
 
 #include "RasterTest.h"
 
+namespace RunPathTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -190,3 +192,5 @@ INSTANTIATE_TEST_SUITE_P(Pipelines, RunPathTest, ::testing::ValuesIn(kPathCases)
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace RunPathTest_cpp

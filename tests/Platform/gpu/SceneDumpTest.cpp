@@ -9,6 +9,8 @@
 
 #include "RasterTest.h"
 
+namespace SceneDumpTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -175,3 +177,5 @@ TEST_F(SceneDumpTest, TheDumpedFrameMatchesTheApprovedPicture)
 }
 
 } // namespace
+
+} // namespace SceneDumpTest_cpp

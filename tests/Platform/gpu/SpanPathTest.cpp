@@ -13,6 +13,8 @@
 
 #include "RasterTest.h"
 
+namespace SpanPathTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -241,3 +243,5 @@ INSTANTIATE_TEST_SUITE_P(Pipelines, SpanPathTest, ::testing::ValuesIn(kSpanCases
                          [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace SpanPathTest_cpp

@@ -12,6 +12,8 @@
 
 #include "RasterTest.h"
 
+namespace StoredDepthTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -127,3 +129,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, StoredDepthTest, ::testing::ValuesIn(kFormats)
                          });
 
 } // namespace
+
+} // namespace StoredDepthTest_cpp

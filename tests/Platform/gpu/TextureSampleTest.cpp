@@ -3,6 +3,8 @@
 // drawn 1:1 (or as stated) with combiner stage 0 replacing by texture 0.
 #include "RasterTest.h"
 
+namespace TextureSampleTest_cpp {
+
 namespace {
 
 using namespace raster;
@@ -539,3 +541,5 @@ TEST_F(LinearLevelTest, ADrawIntoTheLevelItSamplesReadsItsOwnWrites)
 }
 
 } // namespace
+
+} // namespace TextureSampleTest_cpp

@@ -5,6 +5,8 @@
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
 
+namespace TilingTest_cpp {
+
 namespace {
 
 // Within a tile, x's bits go to the even bits of the index and y's to the
@@ -53,3 +55,5 @@ TEST(TilingTest, Float24RoundTrips)
 }
 
 } // namespace
+
+} // namespace TilingTest_cpp

@@ -2,6 +2,8 @@
 // the renderer's arithmetic expects.
 #include "GpuTest.h"
 
+namespace TransferTest_cpp {
+
 namespace {
 
 namespace reg = gpu::reg;
@@ -413,3 +415,5 @@ TEST_F(TransferTest, AClearReachesTheTransfersAndFillsAfterItInTheSameList)
 }
 
 } // namespace
+
+} // namespace TransferTest_cpp

@@ -7,6 +7,8 @@
 #include "nn/hid.h"
 #include "support/HostTest.h"
 
+namespace HidTest_cpp {
+
 namespace {
 
 class HidTest : public HostTest {
@@ -165,3 +167,5 @@ TEST_F(HidTest, ScriptedInputIsReadAtTheNumberOfPresentedFrames)
 }
 
 } // namespace
+
+} // namespace HidTest_cpp

@@ -7,6 +7,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace ClockTest_cpp {
+
 namespace {
 
 constexpr int64_t kMs = 1000000;
@@ -94,3 +96,5 @@ TEST(TickConversionTest, OneSecondIsTheTickFrequency)
 }
 
 } // namespace
+
+} // namespace ClockTest_cpp

@@ -6,6 +6,8 @@
 
 #include "host/host.h"
 
+namespace ConfigTest_cpp {
+
 namespace {
 
 using host::HostConfig;
@@ -250,3 +252,5 @@ TEST(ConfigTest, HelpIsRecordedAndUsageNamesEveryOption)
 }
 
 } // namespace
+
+} // namespace ConfigTest_cpp

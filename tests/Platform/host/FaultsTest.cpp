@@ -1,5 +1,7 @@
 #include "Platform/ServicesTest.h"
 
+namespace FaultsTest_cpp {
+
 namespace {
 
 using Kind = host::Fault::Value;
@@ -91,3 +93,5 @@ TEST_F(FaultRegistryTest, ResetArmsTheConfiguredFaults)
 }
 
 } // namespace
+
+} // namespace FaultsTest_cpp

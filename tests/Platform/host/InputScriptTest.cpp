@@ -2,6 +2,8 @@
 
 #include "Platform/ServicesTest.h"
 
+namespace InputScriptTest_cpp {
+
 namespace {
 
 host::InputScript Parsed(const std::string& text)
@@ -193,3 +195,5 @@ TEST_F(ScriptedInputTest, StubInputIsTheSourceTestsSet)
 }
 
 } // namespace
+
+} // namespace InputScriptTest_cpp

@@ -7,6 +7,8 @@
 #include "host_runtime.h"
 #include "support/HostTest.h"
 
+namespace LogTest_cpp {
+
 namespace {
 
 using LogTest = HostTest;
@@ -29,3 +31,5 @@ TEST_F(LogTest, InfoLinesArePrintedOnlyAtInfoAndBelow)
 }
 
 } // namespace
+
+} // namespace LogTest_cpp

@@ -5,6 +5,8 @@
 #include "host/host.h"
 #include "support/HostTest.h"
 
+namespace ShutdownTest_cpp {
+
 namespace {
 
 class ShutdownTest : public HostTest {};
@@ -30,3 +32,5 @@ TEST_F(ShutdownTest, ExitCodeIsWhatWasSet)
 }
 
 } // namespace
+
+} // namespace ShutdownTest_cpp

@@ -6,6 +6,8 @@
 #include "host/host.h"
 #include "nn/os.h"
 
+namespace TestStartUpTest_cpp {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,3 +52,5 @@ TEST(TestStartUpTest, EachStartUpGetsFreshFoldersAndAFreshClock)
 }
 
 } // namespace
+
+} // namespace TestStartUpTest_cpp

@@ -15,6 +15,8 @@
 #include "host/host.h"
 #include "imgdb.h"
 
+namespace ImgdbTest_cpp {
+
 namespace {
 
 constexpr uint32_t kTitle = 0x12345;
@@ -248,3 +250,5 @@ TEST_F(ImgdbTest, InjectedResultsComeBackAsTheCallsResults)
 }
 
 } // namespace
+
+} // namespace ImgdbTest_cpp

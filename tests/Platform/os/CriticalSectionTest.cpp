@@ -6,6 +6,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace CriticalSectionTest_cpp {
+
 namespace {
 
 // Static objects must need no code to construct them: the engine uses them
@@ -170,3 +172,5 @@ TEST_F(CriticalSectionTest, FailedTryEnterChangesNothing)
 }
 
 } // namespace
+
+} // namespace CriticalSectionTest_cpp

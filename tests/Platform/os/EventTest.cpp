@@ -3,6 +3,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace EventTest_cpp {
+
 namespace {
 
 class EventTest : public HostTest {};
@@ -68,3 +70,5 @@ TEST_F(EventTest, WaitAnyOnAnotherThreadWakesForTheSignalledEvent)
 }
 
 } // namespace
+
+} // namespace EventTest_cpp

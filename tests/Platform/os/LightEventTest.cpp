@@ -6,6 +6,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace LightEventTest_cpp {
+
 namespace {
 
 class LightEventTest : public HostTest {};
@@ -215,3 +217,5 @@ TEST_F(LightEventTest, AnEventMayEndAsSoonAsItsWaitReturns)
 }
 
 } // namespace
+
+} // namespace LightEventTest_cpp

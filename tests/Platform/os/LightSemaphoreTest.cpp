@@ -4,6 +4,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace LightSemaphoreTest_cpp {
+
 namespace {
 
 constinit nn::os::LightSemaphore sVSync(0, 2);
@@ -72,3 +74,5 @@ TEST_F(LightSemaphoreTest, AcquireWaitsForARelease)
 }
 
 } // namespace
+
+} // namespace LightSemaphoreTest_cpp

@@ -7,6 +7,8 @@
 #include "nn/os.h"
 #include "support/HostTest.h"
 
+namespace MemoryTest_cpp {
+
 namespace {
 
 constexpr size_t kMiB = 1024 * 1024;
@@ -115,3 +117,5 @@ TEST_F(MappedMemoryTest, TestStartUpMapsTheRegionsWhenAsked)
 }
 
 } // namespace
+
+} // namespace MemoryTest_cpp

@@ -3,6 +3,8 @@
 #include "Platform/os/TestThread.h"
 #include "nn/os.h"
 
+namespace ThreadLocalStorageTest_cpp {
+
 namespace {
 
 constinit nn::os::ThreadLocalStorage sSlot;
@@ -34,3 +36,5 @@ TEST(ThreadLocalStorageTest, SlotsAreIndependent)
 }
 
 } // namespace
+
+} // namespace ThreadLocalStorageTest_cpp

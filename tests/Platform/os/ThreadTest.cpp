@@ -8,6 +8,8 @@
 #include "nn/svc.h"
 #include "support/HostTest.h"
 
+namespace ThreadTest_cpp {
+
 namespace {
 
 class ThreadTest : public HostTest {};
@@ -138,3 +140,5 @@ TEST_F(ThreadTest, SleepsGoThroughTheClock)
 }
 
 } // namespace
+
+} // namespace ThreadTest_cpp

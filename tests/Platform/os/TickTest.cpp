@@ -5,6 +5,8 @@
 #include "nn/svc.h"
 #include "support/HostTest.h"
 
+namespace TickTest_cpp {
+
 namespace {
 
 class TickTest : public HostTest {};
@@ -25,3 +27,5 @@ TEST_F(TickTest, TicksConvertToTimeSpans)
 }
 
 } // namespace
+
+} // namespace TickTest_cpp

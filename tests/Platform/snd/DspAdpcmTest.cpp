@@ -13,6 +13,8 @@
 #include "nn/snd.h"
 #include "support/HostTest.h"
 
+namespace DspAdpcmTest_cpp {
+
 namespace {
 
 using nn::snd::Voice;
@@ -220,3 +222,5 @@ TEST_F(DspAdpcmTest, LoopRestartsFromItsStartStateThenTheTailContinues)
 }
 
 } // namespace
+
+} // namespace DspAdpcmTest_cpp

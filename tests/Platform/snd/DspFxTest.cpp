@@ -13,6 +13,8 @@
 #include "nn/snd.h"
 #include "support/HostTest.h"
 
+namespace DspFxTest_cpp {
+
 namespace {
 
 using nn::snd::FxDelay;
@@ -213,3 +215,5 @@ TEST_F(DspFxTest, SetEffectNeedsWorkMemoryAndResetForgetsEffects)
 }
 
 } // namespace
+
+} // namespace DspFxTest_cpp

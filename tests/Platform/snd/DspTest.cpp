@@ -15,6 +15,8 @@
 #include "nn/snd.h"
 #include "support/HostTest.h"
 
+namespace DspTest_cpp {
+
 namespace {
 
 using nn::snd::MixParam;
@@ -463,3 +465,5 @@ TEST_F(DspTest, AuxSendsReturnAtTheirReturnVolume)
 }
 
 } // namespace
+
+} // namespace DspTest_cpp

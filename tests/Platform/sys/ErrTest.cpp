@@ -6,6 +6,8 @@
 #include "nn/err.h"
 #include "support/HostTest.h"
 
+namespace ErrTest_cpp {
+
 namespace {
 
 class ErrDeathTest : public HostTest {};
@@ -35,3 +37,5 @@ TEST_F(ErrDeathTest, TheInstalledHandlerSeesTheResultAndExitCode)
 }
 
 } // namespace
+
+} // namespace ErrTest_cpp

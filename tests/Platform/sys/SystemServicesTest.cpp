@@ -2,6 +2,8 @@
 #include "nn/cfg.h"
 #include "nn/ptm.h"
 
+namespace SystemServicesTest_cpp {
+
 namespace {
 
 using SystemServicesTest = ServicesTest;
@@ -74,3 +76,5 @@ TEST_F(SystemServicesTest, InjectedCoinFaultsFail)
 }
 
 } // namespace
+
+} // namespace SystemServicesTest_cpp

@@ -17,6 +17,8 @@
 #include "host/window.h"
 #include "nn/snd.h"
 
+namespace AudioDeviceTest_cpp {
+
 namespace {
 
 using host::AudioDeviceSink;
@@ -301,3 +303,5 @@ TEST_F(WindowSoundTest, AWindowedGameFeedsTheDeviceUntilItCloses)
 }
 
 } // namespace
+
+} // namespace AudioDeviceTest_cpp

@@ -15,6 +15,8 @@
 #include "host/window.h"
 #include "nn/applet.h"
 
+namespace WindowTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBufferWidth = 240; // display buffers hold the screens turned
@@ -417,3 +419,5 @@ TEST_F(WindowTest, TheKeyHelpNamesEveryPadButton)
 }
 
 } // namespace
+
+} // namespace WindowTest_cpp

@@ -12,6 +12,8 @@
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
+namespace CSeActionActiveTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kNode = 0x300;
@@ -276,3 +278,5 @@ TEST_F(CSeActionActiveTest, PauseAndResumeFlagsDecideWhichWaitingActionsTheyReac
 }
 
 } // namespace
+
+} // namespace CSeActionActiveTest_cpp

@@ -16,6 +16,8 @@
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
+namespace CSeActionSetValueTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kNode = 0x300;
@@ -516,3 +518,5 @@ TEST_F(CSeActionSetValueTest, AWaitingDuckNotifiesItsBusOnceItsDelayHasPassedAnd
 }
 
 } // namespace
+
+} // namespace CSeActionSetValueTest_cpp

@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
+namespace CSeActionTest_cpp {
+
 namespace {
 
 constexpr uint16_t kPlay = SeActionType_Play;
@@ -424,3 +426,5 @@ TEST_F(CSeActionPlayAndContinueTest, FadesAndPathAreHeldUntilPlayedOrDestroyed)
 }
 
 } // namespace
+
+} // namespace CSeActionTest_cpp

@@ -12,6 +12,8 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 
+namespace CSeActorMixerTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kMixer = 20;
@@ -288,3 +290,5 @@ TEST_F(CSeActorMixerTest, AnActorMixerDoesNotPlay)
 }
 
 } // namespace
+
+} // namespace CSeActorMixerTest_cpp

@@ -10,6 +10,8 @@
 #include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 
+namespace CSeAttenuationTest_cpp {
+
 namespace {
 
 constexpr uint32_t kAtt = 700;
@@ -196,3 +198,5 @@ TEST_F(CSeAttenuationTest, BanksLoadAttenuationsAndShareSets)
     EXPECT_EQ(g_pIndex->m_idxAttenuations.Count(), 0u);
     EXPECT_EQ(g_pIndex->m_idxFxShareSets.Count(), 0u);
 }
+
+} // namespace CSeAttenuationTest_cpp

@@ -12,6 +12,8 @@
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "support/ThreadWait.h"
 
+namespace CSeAudioMgrTest_cpp {
+
 namespace {
 
 using namespace SE::SoundEngine;
@@ -551,3 +553,5 @@ TEST_F(CSeAudioMgrTest, TermReleasesWhatUnreadMessagesAndWaitingActionsHold)
 }
 
 } // namespace
+
+} // namespace CSeAudioMgrTest_cpp

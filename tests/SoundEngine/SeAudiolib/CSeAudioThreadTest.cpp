@@ -10,6 +10,8 @@
 #include "host/dsp.h"
 #include "host/host.h"
 
+namespace CSeAudioThreadTest_cpp {
+
 namespace {
 
 class CSeAudioThreadTest : public SeEngineTest {
@@ -52,3 +54,5 @@ TEST_F(CSeAudioThreadTest, ReleasedMessagesRunOnTheNextFrame)
 }
 
 } // namespace
+
+} // namespace CSeAudioThreadTest_cpp

@@ -8,6 +8,8 @@
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeBankList.h"
 
+namespace CSeBankCallbackMgrTest_cpp {
+
 namespace {
 
 struct Call {
@@ -128,3 +130,5 @@ TEST_F(CSeBankListTest, SetKeepsTheFirstSlotOfAnIdAndRemoveUnlinksFromItsBucket)
 }
 
 } // namespace
+
+} // namespace CSeBankCallbackMgrTest_cpp

@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 
+namespace CSeBankEventPrepareTest_cpp {
+
 namespace {
 
 constexpr uint8_t kHircSound = 2;
@@ -256,3 +258,5 @@ TEST_F(CSeBankEventPrepareTest, TermClearsPreparedEvents)
 }
 
 } // namespace
+
+} // namespace CSeBankEventPrepareTest_cpp

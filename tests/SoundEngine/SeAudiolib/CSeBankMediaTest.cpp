@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 
+namespace CSeBankMediaTest_cpp {
+
 namespace {
 
 constexpr uint32_t kStreamBlock = 16;
@@ -417,3 +419,5 @@ TEST_F(CSeBankMediaTest, TermFreesTheFileNamesOfQueuedMediaFileCommands)
 }
 
 } // namespace
+
+} // namespace CSeBankMediaTest_cpp

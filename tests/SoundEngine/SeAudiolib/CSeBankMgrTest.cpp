@@ -20,6 +20,8 @@
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
+namespace CSeBankMgrTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBankA = 1000;
@@ -538,3 +540,5 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
 }
 
 } // namespace
+
+} // namespace CSeBankMgrTest_cpp

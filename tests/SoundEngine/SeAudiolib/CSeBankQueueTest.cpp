@@ -18,6 +18,8 @@
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
+namespace CSeBankQueueTest_cpp {
+
 namespace {
 
 constexpr uint8_t kState = 1;
@@ -445,3 +447,5 @@ TEST_F(CSeBankQueueTest, TermWithQueuedCommandsRunsNoneAndFreesEverything)
 }
 
 } // namespace
+
+} // namespace CSeBankQueueTest_cpp

@@ -9,6 +9,8 @@
 #include "SeInMemoryStreamMgrStandIn.h"
 #include "SeMemoryFixture.h"
 
+namespace CSeBankReaderTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSmallBlock = 2048;
@@ -198,3 +200,5 @@ TEST_F(CSeBankReaderTest, SkipPastTheEndOfAStreamFails)
 }
 
 } // namespace
+
+} // namespace CSeBankReaderTest_cpp

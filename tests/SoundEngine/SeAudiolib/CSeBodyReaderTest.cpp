@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CSeBodyReaderTest_cpp {
+
 namespace {
 
 TEST(CSeBodyReaderTest, FieldsAreLittleEndianAndUnaligned)
@@ -67,3 +69,5 @@ TEST(CSeBodyReaderTest, CountsAreCheckedAgainstWhatIsLeft)
 }
 
 } // namespace
+
+} // namespace CSeBodyReaderTest_cpp

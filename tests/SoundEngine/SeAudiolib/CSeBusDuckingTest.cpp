@@ -8,6 +8,8 @@
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeDuckItem.h"
 
+namespace CSeBusDuckingTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kMaster = 10;
@@ -175,3 +177,5 @@ TEST_F(CSeBusDuckingTest, DuckedVolumeChangesReachTheInstancesOfTheDuckedBus)
 }
 
 } // namespace
+
+} // namespace CSeBusDuckingTest_cpp

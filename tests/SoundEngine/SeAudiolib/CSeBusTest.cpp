@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
 
+namespace CSeBusTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kMaster = 10;
@@ -426,3 +428,5 @@ TEST_F(CSeBusTest, TheFirstBusIsTheMasterUntilItGoes)
 }
 
 } // namespace
+
+} // namespace CSeBusTest_cpp

@@ -10,6 +10,8 @@
 #include "SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 
+namespace CSeDoubleBufferTest_cpp {
+
 namespace {
 
 class CSeDoubleBufferTest : public SeMemoryTest {
@@ -71,3 +73,5 @@ TEST_F(CSeDoubleBufferTest, PositionsWrapAndAFullBufferTakesNoMore)
 }
 
 } // namespace
+
+} // namespace CSeDoubleBufferTest_cpp

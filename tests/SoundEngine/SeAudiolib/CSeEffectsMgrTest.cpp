@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
+namespace CSeEffectsMgrTest_cpp {
+
 namespace {
 
 // A plug-in that only remembers the allocator it was made with.
@@ -165,3 +167,5 @@ TEST_F(CSeEffectsMgrTest, SourceContextAnswersForItsInstance)
 }
 
 } // namespace
+
+} // namespace CSeEffectsMgrTest_cpp

@@ -7,6 +7,8 @@
 
 #include "SeEngineFixture.h"
 
+namespace CSeEnvironmentsMgrTest_cpp {
+
 namespace {
 
 using Env = CSeEnvironmentsMgr;
@@ -173,3 +175,5 @@ TEST_F(CSeEnvironmentsMgrTest, QueuedVolumeAndBypassReachTheShareSet)
     EXPECT_EQ(fx->m_fVolume, 0.5f);
     EXPECT_TRUE(fx->m_bBypassed);
 }
+
+} // namespace CSeEnvironmentsMgrTest_cpp

@@ -7,6 +7,8 @@
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeDialogueEvent.h"
 
+namespace CSeEventTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBank = 500;
@@ -259,3 +261,5 @@ TEST_F(CSeEventTest, DialogueEventsKeepArgumentsAndTheNodeBlockAsGiven)
 }
 
 } // namespace
+
+} // namespace CSeEventTest_cpp

@@ -11,6 +11,8 @@
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/ISeRTPCSubscriber.h"
 
+namespace CSeFxBaseTest_cpp {
+
 namespace {
 
 constexpr uint32_t kPluginNumber = 7;
@@ -228,3 +230,5 @@ TEST_F(CSeFxBaseTest, AReferenceHeldElsewhereOutlivesTheBankRelease)
 }
 
 } // namespace
+
+} // namespace CSeFxBaseTest_cpp

@@ -7,6 +7,8 @@
 #include "SoundEngine/SeAudiolib/CSeAttenuation.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 
+namespace CSeGen3DParamsTest_cpp {
+
 namespace {
 
 const std::vector<SePathVertex> kVertices = {{{0, 0, 0}, 100}, {{1, 0, 0}, 200}, {{2, 0, 0}, 300}, {{3, 0, 0}, 400}};
@@ -119,3 +121,5 @@ TEST_F(CSeGen3DParamsTest, PlayListsGoToThePathAndTheAttenuationReferenceIsDropp
     EXPECT_EQ(attenuation->RefCount(), 1);
     attenuation->Release();
 }
+
+} // namespace CSeGen3DParamsTest_cpp

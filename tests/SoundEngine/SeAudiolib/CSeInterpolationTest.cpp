@@ -7,6 +7,8 @@
 
 #include "SeEngineFixture.h"
 
+namespace CSeInterpolationTest_cpp {
+
 namespace {
 
 constexpr uint16_t kTableSize = 333;
@@ -203,3 +205,5 @@ TEST_F(CSeInterpolationTest, WithoutMemoryInitFails)
 }
 
 } // namespace
+
+} // namespace CSeInterpolationTest_cpp

@@ -24,6 +24,8 @@
 #include "host/host.h"
 #include "nn/snd.h"
 
+namespace CSeLEngineTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFrame = SE_LE_FRAMES;
@@ -613,3 +615,5 @@ TEST(SeVoicePriorityTest, InstancePriorityMapsAndSaturates)
 }
 
 } // namespace
+
+} // namespace CSeLEngineTest_cpp

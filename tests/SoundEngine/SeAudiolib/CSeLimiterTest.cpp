@@ -8,6 +8,8 @@
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+namespace CSeLimiterTest_cpp {
+
 namespace {
 
 class CSeLimiterTest : public SeEngineTest {
@@ -206,3 +208,5 @@ TEST_F(CSeLimiterTest, GrowthFailureLeavesTheListAndTheRendererAlone)
 }
 
 } // namespace
+
+} // namespace CSeLimiterTest_cpp

@@ -13,6 +13,8 @@
 #include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 
+namespace CSeListenerTest_cpp {
+
 namespace {
 
 using Env = CSeEnvironmentsMgr;
@@ -515,3 +517,5 @@ TEST_F(CSeListenerTest, NewInstancesBelowTheThresholdAreFound)
         EXPECT_EQ(mPbi.m_uNumCalcEffectiveParams, calls + 1) << c.name;
     }
 }
+
+} // namespace CSeListenerTest_cpp

@@ -12,6 +12,8 @@
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeSoundParams.h"
 
+namespace CSeNodeAudioParamsTest_cpp {
+
 namespace {
 
 constexpr uint32_t kAll = SE_PARAM_SELECT_VOLUME | SE_PARAM_SELECT_PITCH | SE_PARAM_SELECT_LPF;
@@ -158,3 +160,5 @@ TEST_F(CSeNodeAudioParamsTest, RangesDrawOnlyWhenTheyAreNotEmpty)
 }
 
 } // namespace
+
+} // namespace CSeNodeAudioParamsTest_cpp

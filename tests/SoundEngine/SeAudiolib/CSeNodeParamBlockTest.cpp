@@ -15,6 +15,8 @@
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
+namespace CSeNodeParamBlockTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kNode = 40;
@@ -449,3 +451,5 @@ TEST_F(CSeNodeParamBlockTest, CurvesSubscribeEvenPastTheMaskAndLeaveWithTheNode)
 }
 
 } // namespace
+
+} // namespace CSeNodeParamBlockTest_cpp

@@ -12,6 +12,8 @@
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+namespace CSeParameterNodeTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kMixer = 10;
@@ -221,3 +223,5 @@ TEST_F(CSeParameterNodeTest, AGoneNodeLeavesEverySubscriptionEvenPastTheMask)
 }
 
 } // namespace
+
+} // namespace CSeParameterNodeTest_cpp

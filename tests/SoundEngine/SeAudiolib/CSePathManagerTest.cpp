@@ -9,6 +9,8 @@
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
+namespace CSePathManagerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSeed = 12345;
@@ -310,3 +312,5 @@ TEST_F(CSePathManagerTest, TheMaximumNumberOfPathsIsKept)
 }
 
 } // namespace
+
+} // namespace CSePathManagerTest_cpp

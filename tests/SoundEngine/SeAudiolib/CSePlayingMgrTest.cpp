@@ -11,6 +11,8 @@
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
+namespace CSePlayingMgrTest_cpp {
+
 namespace {
 
 using namespace SE::SoundEngine;
@@ -374,3 +376,5 @@ TEST_F(CSePlayingMgrTest, ACallbackCanPostAnEventWhileOtherThreadsUseTheManager)
 }
 
 } // namespace
+
+} // namespace CSePlayingMgrTest_cpp

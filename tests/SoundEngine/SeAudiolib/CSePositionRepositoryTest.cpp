@@ -8,6 +8,8 @@
 #include "SeEngineFixture.h"
 #include "nn/os.h"
 
+namespace CSePositionRepositoryTest_cpp {
+
 namespace {
 
 constexpr SePlayingID kPid = 12;
@@ -203,3 +205,5 @@ TEST_F(CSePositionRepositoryTest, OtherThreadsReadWhileTheAudioThreadWrites)
         Repo().RemovePlayingID(pid);
     EXPECT_TRUE(Repo().IsEmpty());
 }
+
+} // namespace CSePositionRepositoryTest_cpp

@@ -13,6 +13,8 @@
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/ISeRTPCSubscriber.h"
 
+namespace CSeRTPCMgrTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kParam = 40;
@@ -369,3 +371,5 @@ TEST_F(CSeRTPCMgrTest, QueuedCallsReachTheGameParameters)
 }
 
 } // namespace
+
+} // namespace CSeRTPCMgrTest_cpp

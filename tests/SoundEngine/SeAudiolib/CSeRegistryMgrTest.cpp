@@ -7,6 +7,8 @@
 
 #include "SeEngineFixture.h"
 
+namespace CSeRegistryMgrTest_cpp {
+
 namespace {
 
 using namespace SE::SoundEngine;
@@ -215,3 +217,5 @@ TEST_F(CSeRegistryMgrTest, WithoutMemoryRegistrationGivesNothing)
 }
 
 } // namespace
+
+} // namespace CSeRegistryMgrTest_cpp

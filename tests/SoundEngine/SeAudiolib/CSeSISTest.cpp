@@ -9,6 +9,8 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 
+namespace CSeSISTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kNode = 300;
@@ -125,3 +127,5 @@ TEST_F(CSeSISTest, DestructionLeavesItsTransitions)
 }
 
 } // namespace
+
+} // namespace CSeSISTest_cpp

@@ -13,6 +13,8 @@
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+namespace CSeSoundTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kSound = 0x500;
@@ -339,3 +341,5 @@ TEST_F(CSeSoundTest, PlayToEndNeedsAKnownTargetOnlyWhenAnInstanceMatches)
 }
 
 } // namespace
+
+} // namespace CSeSoundTest_cpp

@@ -6,6 +6,8 @@
 #include "SoundEngine/SeAudiolib/CSeFxBase.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
+namespace CSeSourceTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kMedia = 4000;
@@ -133,3 +135,5 @@ TEST_F(CSeSourceTest, MissingBankMediaLocksToNothing)
 }
 
 } // namespace
+
+} // namespace CSeSourceTest_cpp

@@ -8,6 +8,8 @@
 
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+namespace CSeSpeakerPanTest_cpp {
+
 namespace {
 
 constexpr float kSilent = CSeSpeakerPan::kSilentDB;
@@ -234,3 +236,5 @@ TEST_F(CSeSpeakerPanTest, SpreadChannelsGoToTheirSlots)
     EXPECT_GT(out[1].volumes.fFrontRight, out[1].volumes.fFrontLeft);
     EXPECT_NEAR(out[0].volumes.fFrontLeft, out[1].volumes.fFrontRight, kDbDifferenceTolerance);
 }
+
+} // namespace CSeSpeakerPanTest_cpp

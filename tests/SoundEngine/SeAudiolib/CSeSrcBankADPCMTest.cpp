@@ -19,6 +19,8 @@
 #include "host/dspadpcm.h"
 #include "nn/snd.h"
 
+namespace CSeSrcBankADPCMTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFrame = SE_LE_FRAMES;
@@ -296,3 +298,5 @@ TEST_F(CSeSrcBankADPCMTest, MediaTheHeaderDoesNotDescribeIsRefused)
 }
 
 } // namespace
+
+} // namespace CSeSrcBankADPCMTest_cpp

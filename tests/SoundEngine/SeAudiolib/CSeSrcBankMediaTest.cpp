@@ -18,6 +18,8 @@
 #include "host/host.h"
 #include "nn/snd.h"
 
+namespace CSeSrcBankMediaTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBank = 900;
@@ -134,3 +136,5 @@ TEST_F(CSeSrcBankMediaTest, AdpcmMediaPlaysThroughTheAudioThread)
 }
 
 } // namespace
+
+} // namespace CSeSrcBankMediaTest_cpp

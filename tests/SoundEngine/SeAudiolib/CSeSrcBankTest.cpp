@@ -19,6 +19,8 @@
 #include "host/dsp.h"
 #include "nn/snd.h"
 
+namespace CSeSrcBankTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFrame = SE_LE_FRAMES;
@@ -787,3 +789,5 @@ TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
 }
 
 } // namespace
+
+} // namespace CSeSrcBankTest_cpp

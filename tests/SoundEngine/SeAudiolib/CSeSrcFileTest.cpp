@@ -27,6 +27,8 @@
 #include "nn/snd.h"
 #include "support/ThreadWait.h"
 
+namespace CSeSrcFileTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFrame = SE_LE_FRAMES;
@@ -928,3 +930,5 @@ TEST_F(CSeSrcFileTest, SeekWhilePlayingGoesOnFromTheTarget)
 }
 
 } // namespace
+
+} // namespace CSeSrcFileTest_cpp

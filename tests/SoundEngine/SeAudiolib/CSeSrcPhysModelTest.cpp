@@ -19,6 +19,8 @@
 #include "host/dsp.h"
 #include "nn/snd.h"
 
+namespace CSeSrcPhysModelTest_cpp {
+
 namespace {
 
 constexpr float kCentre = 0.70710677f;
@@ -203,3 +205,5 @@ TEST_F(CSeSrcPhysModelTest, UnplayablePluginsFailThePlay)
 }
 
 } // namespace
+
+} // namespace CSeSrcPhysModelTest_cpp

@@ -13,6 +13,8 @@
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/ISeTriggerAware.h"
 
+namespace CSeStateMgrTest_cpp {
+
 namespace {
 
 constexpr SeUniqueID kGroup = 10;
@@ -335,3 +337,5 @@ TEST_F(CSeStateMgrTest, QueuedStatesAndTriggersReachTheManager)
 }
 
 } // namespace
+
+} // namespace CSeStateMgrTest_cpp

@@ -8,6 +8,8 @@
 
 #include "SeEngineFixture.h"
 
+namespace CSeTransitionManagerTest_cpp {
+
 namespace {
 
 struct Update {
@@ -340,3 +342,5 @@ TEST_F(CSeTransitionManagerTest, WithoutMemoryTheMostAdvancedIsTakenOrNothing)
 }
 
 } // namespace
+
+} // namespace CSeTransitionManagerTest_cpp

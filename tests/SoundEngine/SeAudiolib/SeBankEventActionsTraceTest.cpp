@@ -13,6 +13,8 @@
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
+namespace SeBankEventActionsTraceTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBank = 700;
@@ -142,3 +144,5 @@ TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowT
 }
 
 } // namespace
+
+} // namespace SeBankEventActionsTraceTest_cpp

@@ -9,6 +9,8 @@
 #include "SeMemoryFixture.h"
 #include "SeTestBytes.h"
 
+namespace SeFileParserTest_cpp {
+
 namespace {
 
 constexpr uint32_t kRate = 32000;
@@ -161,3 +163,5 @@ TEST_F(SeFileParserTest, BufferEndingInsideAChunkOtherThanDataIsRefused)
 }
 
 } // namespace
+
+} // namespace SeFileParserTest_cpp

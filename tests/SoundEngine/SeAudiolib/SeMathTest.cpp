@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SeMathTest_cpp {
+
 namespace {
 
 TEST(SeMathTest, dBToLinThroughTheOneDecibelTable)
@@ -95,3 +97,5 @@ TEST(SeMathTest, MatrixProductIsRowMajor)
 }
 
 } // namespace
+
+} // namespace SeMathTest_cpp

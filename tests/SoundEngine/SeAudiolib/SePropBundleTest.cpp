@@ -6,6 +6,8 @@
 
 #include "SeEngineFixture.h"
 
+namespace SePropBundleTest_cpp {
+
 namespace {
 
 // A value holding a pointer, as run-time overrides and state values do.
@@ -73,3 +75,5 @@ TEST_F(SePropBundleTest, WithoutMemoryTheBundleStaysAsItWas)
 }
 
 } // namespace
+
+} // namespace SePropBundleTest_cpp

@@ -7,6 +7,8 @@
 
 #include "SeMemoryFixture.h"
 
+namespace SeSparseChunkRingTest_cpp {
+
 namespace {
 
 constexpr uint32_t kChunk = SeSparseChunkRing::kSparseChunkSize;
@@ -135,3 +137,5 @@ TEST_F(SeSparseChunkRingTest, InitWithoutMemoryFailsAndTermFreesWhatWasMade)
 }
 
 } // namespace
+
+} // namespace SeSparseChunkRingTest_cpp

@@ -11,6 +11,8 @@
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 
+namespace SoundEngineCallsTest_cpp {
+
 namespace {
 
 using namespace SE::SoundEngine;
@@ -314,3 +316,5 @@ TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
 }
 
 } // namespace
+
+} // namespace SoundEngineCallsTest_cpp

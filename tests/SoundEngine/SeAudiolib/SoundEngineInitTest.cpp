@@ -12,6 +12,8 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
+namespace SoundEngineInitTest_cpp {
+
 namespace {
 
 constexpr uint32_t kProgramPoolSize = 0x40000;
@@ -191,3 +193,5 @@ TEST_F(SoundEngineInitTest, BehavioralExtensionsRunNewestFirstEachFrameAndAtTerm
 }
 
 } // namespace
+
+} // namespace SoundEngineInitTest_cpp

@@ -8,6 +8,8 @@
 #include "StreamManager/CSeAutoStmBase.h"
 #include "support/ThreadWait.h"
 
+namespace CSeAutoStmTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFile = 5;
@@ -306,3 +308,5 @@ TEST_F(CSeAutoStmCacheTest, SecondStreamJoinsTheTransferInFlight)
 }
 
 } // namespace
+
+} // namespace CSeAutoStmTest_cpp

@@ -10,6 +10,8 @@
 
 #include "SeStreamMgrFixture.h"
 
+namespace CSeIOThreadTest_cpp {
+
 namespace {
 
 constexpr uint32_t kPlugFile = 1;
@@ -182,3 +184,5 @@ TEST_F(CSeIOThreadStopTest, StoppingWithTransfersInFlightEndsWithoutLeaks)
 }
 
 } // namespace
+
+} // namespace CSeIOThreadTest_cpp

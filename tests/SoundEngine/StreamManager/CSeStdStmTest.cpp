@@ -7,6 +7,8 @@
 #include "SeStreamMgrFixture.h"
 #include "StreamManager/CSeDeviceBase.h"
 
+namespace CSeStdStmTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFile = 3;
@@ -190,3 +192,5 @@ TEST_F(CSeStdStmTest, DestroyWaitsForTransfersInFlightThenTheTaskIsFreed)
 }
 
 } // namespace
+
+} // namespace CSeStdStmTest_cpp

@@ -9,6 +9,8 @@
 #include "SeStreamMgrFixture.h"
 #include "StreamManager/CSeDeviceBase.h"
 
+namespace CSeStreamMgrTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFile = 7;
@@ -221,3 +223,5 @@ TEST_F(CSeStreamMgrTest, CreateReturnsTheExistingManager)
 }
 
 } // namespace
+
+} // namespace CSeStreamMgrTest_cpp

@@ -9,6 +9,8 @@
 #include "Engine/Graphics/Cameras/3ds/GRTextureCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
 
+namespace GRCameraBCTest_cpp {
+
 namespace {
 
 BUMatrix Placed(float yaw, float pitch, const BUVector3& position)
@@ -141,3 +143,5 @@ TEST(GRCameraBCTest, TextureCameraSizesStayBetweenEightAndTheTextureAndAreDrawnI
 }
 
 } // namespace
+
+} // namespace GRCameraBCTest_cpp

@@ -7,6 +7,8 @@
 
 #include "../GraphicsTestFixture.h"
 
+namespace GRCameraMgrTest_cpp {
+
 namespace {
 
 class GRCameraMgrTest : public GraphicsTest {
@@ -188,3 +190,5 @@ TEST_F(GRCameraMgrTest, AGameCameraTakesItsRenderCameraWithIt)
 }
 
 } // namespace
+
+} // namespace GRCameraMgrTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "host/host.h"
 
+namespace GRMainCameraTest_cpp {
+
 namespace {
 
 class GRMainCameraTest : public GraphicsTest {
@@ -114,3 +116,5 @@ TEST_F(GRMainCameraTest, TheFragmentLightingViewIsTurnedPerScreen)
 }
 
 } // namespace
+
+} // namespace GRMainCameraTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Graphics/Cameras/3ds/GRTextureCamera.h"
 #include "Engine/Resources/RZTexture.h"
 
+namespace GRTextureCameraTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -267,3 +269,5 @@ TEST_F(GRTextureCameraTest, AMainCameraReplacesATextureCameraInItsScreensSlot)
 }
 
 } // namespace
+
+} // namespace GRTextureCameraTest_cpp

@@ -6,6 +6,8 @@
 
 #include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 
+namespace GRClipCamWorkDataTest_cpp {
+
 namespace {
 
 struct KindCase {
@@ -57,3 +59,5 @@ TEST(GRClipCamWorkDataTest, ObjectResultsGoToTheListOfTheirKindInResultOrder)
 }
 
 } // namespace
+
+} // namespace GRClipCamWorkDataTest_cpp

@@ -9,6 +9,8 @@
 
 #include "Engine/Graphics/Clipping/GRClipCutNodeObjects.h"
 
+namespace GRClipCutNodeObjectsTest_cpp {
+
 namespace {
 
 using Result = GRClipCutNodeObjects::Result;
@@ -187,3 +189,5 @@ TEST(GRClipCutNodeObjectsTest, TouchingSpheresAreSeenAndTheOriginInsideMeasuresZ
 }
 
 } // namespace
+
+} // namespace GRClipCutNodeObjectsTest_cpp

@@ -3,6 +3,8 @@
 // order stays where it is.
 #include "GRClipTestWorld.h"
 
+namespace GRClipEntryOrderTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -202,3 +204,5 @@ TEST_F(GRClipEntryOrderTest, AnArrayWithFewScatteredEntriesStaysWhereItIs)
 }
 
 } // namespace
+
+} // namespace GRClipEntryOrderTest_cpp

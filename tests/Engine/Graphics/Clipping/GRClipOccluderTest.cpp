@@ -8,6 +8,8 @@
 #include "Engine/Graphics/Clipping/GRClipOccluderList.h"
 #include "GRClipTestWorld.h"
 
+namespace GRClipOccluderTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -282,3 +284,5 @@ TEST(GRClipOccluderWorldTest, WhatAFreshlyChosenOccluderHidesStaysHiddenClipAfte
 }
 
 } // namespace
+
+} // namespace GRClipOccluderTest_cpp

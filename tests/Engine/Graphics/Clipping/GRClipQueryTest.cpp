@@ -6,6 +6,8 @@
 #include "Engine/Graphics/Clipping/GRClipQueryResults.h"
 #include "Engine/Graphics/GROctreeBC.h"
 
+namespace GRClipQueryTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -156,3 +158,5 @@ TEST_F(GRClipQueryTest, RaycastCollectsOnlyWithTheEnvironmentKind)
 }
 
 } // namespace
+
+} // namespace GRClipQueryTest_cpp

@@ -8,6 +8,8 @@
 
 #include "GRClipTestWorld.h"
 
+namespace GRClipTreeConcurrencyTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -231,3 +233,5 @@ TEST(GRClipTreeConcurrencyTest, FourThreadsWorkingInOneNodeBelowTheRootLeaveASou
 }
 
 } // namespace
+
+} // namespace GRClipTreeConcurrencyTest_cpp

@@ -1,6 +1,8 @@
 // Node cells, splits, merges and out-of-node moves of the clip tree.
 #include "GRClipTestWorld.h"
 
+namespace GRClipTreeNodeTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -287,3 +289,5 @@ TEST(GRClipTreeNodeTest, ShadowCascadeOverridesKeepEightAndRemoveOneCopy)
 }
 
 } // namespace
+
+} // namespace GRClipTreeNodeTest_cpp

@@ -3,6 +3,8 @@
 // exactly the entries its mask admits that no plane wholly excludes.
 #include "GRClipTestWorld.h"
 
+namespace GRClipTreeOracleTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -154,3 +156,5 @@ TEST(GRClipTreeOracleTest, NearestDistancesOfObjectsAreTheMinimumOverCameras)
 }
 
 } // namespace
+
+} // namespace GRClipTreeOracleTest_cpp

@@ -2,6 +2,8 @@
 // visibility manager.
 #include "GRClipTestWorld.h"
 
+namespace GRClippingMgrBCTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -255,3 +257,5 @@ TEST(GRClippingMgrBCTest, WorkArraysHoldEveryPartiallyVisibleNodeOfASmallWorkDat
 }
 
 } // namespace
+
+} // namespace GRClippingMgrBCTest_cpp

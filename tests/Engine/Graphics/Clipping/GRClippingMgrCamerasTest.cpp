@@ -4,6 +4,8 @@
 
 #include "GRClipTestWorld.h"
 
+namespace GRClippingMgrCamerasTest_cpp {
+
 namespace {
 
 using namespace GRClipTestWorld;
@@ -120,3 +122,5 @@ TEST(GRClippingMgrCamerasTest, ListsOfStaleHandlesAndOfKindsNothingVisibleBelong
 }
 
 } // namespace
+
+} // namespace GRClippingMgrCamerasTest_cpp

@@ -17,6 +17,8 @@
 #include "host/host.h"
 #include "imgdb.h"
 
+namespace GRImageCodecMgrTest_cpp {
+
 namespace {
 
 constexpr uint16_t kWidth = 64, kHeight = 32;
@@ -320,3 +322,5 @@ TEST_F(GRImageCodecMgrTest, APictureDecodesFromTheAlbumAndFromMemory)
 }
 
 } // namespace
+
+} // namespace GRImageCodecMgrTest_cpp

@@ -21,6 +21,8 @@
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/OctreeWriter.h"
 
+namespace GRLightGridTest_cpp {
+
 using namespace romwriter;
 
 namespace {
@@ -391,3 +393,5 @@ TEST_F(GRLightGridTest, AnEnvironmentKeepsItsGridsWithTheirNamesAndHandle)
 }
 
 } // namespace
+
+} // namespace GRLightGridTest_cpp

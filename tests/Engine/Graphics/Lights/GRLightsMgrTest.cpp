@@ -9,6 +9,8 @@
 #include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "LitWorld.h"
 
+namespace GRLightsMgrTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-5f;
@@ -337,3 +339,5 @@ TEST_F(AffectingLightsTest, BoxLightsFadeOutsideTheirWideningRectangle)
     EXPECT_TRUE(Query(boxes, {0, 0, 11}).scores.empty());
 }
 } // namespace
+
+} // namespace GRLightsMgrTest_cpp

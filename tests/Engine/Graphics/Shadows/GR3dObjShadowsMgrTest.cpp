@@ -13,6 +13,8 @@
 #include "Engine/Graphics/Shadows/GRShadowSourceValues.h"
 #include "ShadowWorldFixture.h"
 
+namespace GR3dObjShadowsMgrTest_cpp {
+
 namespace {
 
 namespace S = GRShadowSource;
@@ -391,3 +393,5 @@ TEST_F(GR3dObjShadowsMgrTest, ACastersShadowIsDrawnOnTheGroundUnderIt)
 }
 
 } // namespace
+
+} // namespace GR3dObjShadowsMgrTest_cpp

@@ -8,6 +8,8 @@
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "ShadowWorldFixture.h"
 
+namespace GRLightShadowsMgrTest_cpp {
+
 namespace {
 
 class GRLightShadowsMgrTest : public ShadowWorldTest {
@@ -170,3 +172,5 @@ TEST_F(GRLightShadowsMgrTest, OnlySpotLightsCastingLightShadowsJoinAndLeavingDro
 }
 
 } // namespace
+
+} // namespace GRLightShadowsMgrTest_cpp

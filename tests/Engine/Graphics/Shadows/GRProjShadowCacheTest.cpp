@@ -7,6 +7,8 @@
 #include "Engine/Graphics/Shadows/GR3dObjCachedShadowsMgrBC.h"
 #include "ShadowWorldFixture.h"
 
+namespace GRProjShadowCacheTest_cpp {
+
 namespace {
 
 using Cached = GRProjCachedShadowsMgrBC;
@@ -230,3 +232,5 @@ TEST_F(GRProjShadowCacheTest, AtMost64OctreesAreRecordedAndChecked)
 }
 
 } // namespace
+
+} // namespace GRProjShadowCacheTest_cpp

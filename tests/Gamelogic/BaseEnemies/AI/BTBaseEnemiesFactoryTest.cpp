@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/UnderAttackBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 
+namespace BTBaseEnemiesFactoryTest_cpp {
+
 namespace {
 
 constexpr uint32_t kTypeIds[] = {0x877D9733, 0x706B065E, 0x345607DB, 0xA45340A3, 0x318FBEEE, 0xEFF31AD2,
@@ -129,3 +131,5 @@ TEST_F(BTBaseEnemiesFactoryTest, AFullListTakesNoModuleAndEveryListedOneIsFreed)
 }
 
 } // namespace
+
+} // namespace BTBaseEnemiesFactoryTest_cpp

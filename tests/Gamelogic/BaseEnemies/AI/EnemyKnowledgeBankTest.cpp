@@ -8,6 +8,8 @@
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 
+namespace EnemyKnowledgeBankTest_cpp {
+
 namespace {
 
 using namespace Enums;
@@ -148,3 +150,5 @@ TEST_F(EnemyKnowledgeBankTest, EnemyBankStartsUnmeasuredAndResetClearsEveryFlag)
 }
 
 } // namespace
+
+} // namespace EnemyKnowledgeBankTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 
+namespace EnemySensorTest_cpp {
+
 namespace {
 
 class EnemySensorTest : public EnemyRig {
@@ -142,3 +144,5 @@ TEST_F(EnemySensorTest, UpdateMeasuresTheHeroAndCountsTheTimeCloseToHim)
 }
 
 } // namespace
+
+} // namespace EnemySensorTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 
+namespace EnemyTargetSensorTest_cpp {
+
 namespace {
 
 class EnemyTargetSensorTest : public EnemyRig {
@@ -221,3 +223,5 @@ TEST_F(EnemyTargetSensorTest, AThreatDefaultThreatCycleKeepsTheManagersInStep)
 }
 
 } // namespace
+
+} // namespace EnemyTargetSensorTest_cpp

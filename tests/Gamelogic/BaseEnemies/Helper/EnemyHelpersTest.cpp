@@ -12,6 +12,8 @@
 #include "Gamelogic/BaseEnemies/Helper/WebEnemyHelper.h"
 #include "Gamelogic/BaseEnemies/Util/EnemyUtil.h"
 
+namespace EnemyHelpersTest_cpp {
+
 namespace {
 
 class EnemyHelpersTest : public EnemyRig {
@@ -230,3 +232,5 @@ TEST_F(EnemyHelpersTest, WebWithoutAWallGoesToTheFloorOrTheCeiling)
 }
 
 } // namespace
+
+} // namespace EnemyHelpersTest_cpp

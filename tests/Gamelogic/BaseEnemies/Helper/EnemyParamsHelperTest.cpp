@@ -4,6 +4,8 @@
 
 #include "../EnemyRig.h"
 
+namespace EnemyParamsHelperTest_cpp {
+
 namespace {
 
 using P = EnemyParamsHelper;
@@ -99,3 +101,5 @@ TEST_F(EnemyParamsHelperTest, ActionBlocksTakeWhicheverTypeComesFirstAndNavigati
 }
 
 } // namespace
+
+} // namespace EnemyParamsHelperTest_cpp

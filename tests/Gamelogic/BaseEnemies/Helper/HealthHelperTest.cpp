@@ -5,6 +5,8 @@
 #include "../EnemyRig.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 
+namespace HealthHelperTest_cpp {
+
 namespace {
 
 class HealthHelperTest : public EnemyRig {
@@ -74,3 +76,5 @@ TEST_F(HealthHelperTest, WithoutBothBlocksOrWithoutAMaximumNothingFires)
 }
 
 } // namespace
+
+} // namespace HealthHelperTest_cpp

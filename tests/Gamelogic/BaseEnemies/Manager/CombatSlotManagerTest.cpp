@@ -16,6 +16,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "ManagerRig.h"
 
+namespace CombatSlotManagerTest_cpp {
+
 namespace {
 
 using Manager = CombatSlotManager;
@@ -413,3 +415,5 @@ TEST_F(CombatSlotWallTest, AnOccupantStuckInABlockedSlotKeepsItWhenItUnblocks)
 }
 
 } // namespace
+
+} // namespace CombatSlotManagerTest_cpp

@@ -26,6 +26,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace EnemyFightTraceTest_cpp {
+
 namespace {
 
 constexpr int kEnemies = 5;
@@ -332,3 +334,5 @@ TEST_F(EnemyFightTraceTest, FiveEnemiesSurroundTheRunningHeroAndTakeTurnsInMelee
 }
 
 } // namespace
+
+} // namespace EnemyFightTraceTest_cpp

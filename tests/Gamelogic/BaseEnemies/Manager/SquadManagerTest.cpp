@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseEnemies/Objects/SquadDeathTrigger.h"
 #include "ManagerRig.h"
 
+namespace SquadManagerTest_cpp {
+
 namespace {
 
 // A squad id list inside its own record.
@@ -246,3 +248,5 @@ TEST_F(SquadManagerTest, ANinthTriggerIsNotListed)
 }
 
 } // namespace
+
+} // namespace SquadManagerTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/BaseEnemies/Objects/ThreeWayFightZone.h"
 #include "ManagerRig.h"
 
+namespace ThreeWayFightManagerTest_cpp {
+
 namespace {
 
 using Manager = ThreeWayFightManager;
@@ -226,3 +228,5 @@ TEST_F(ThreeWayFightManagerTest, EnemiesInAZoneAreToldWhoMayHarmThem)
 }
 
 } // namespace
+
+} // namespace ThreeWayFightManagerTest_cpp

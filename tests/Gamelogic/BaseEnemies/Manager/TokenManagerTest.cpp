@@ -16,6 +16,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "ManagerRig.h"
 
+namespace TokenManagerTest_cpp {
+
 namespace {
 
 using Manager = TokenManager;
@@ -438,3 +440,5 @@ TEST_F(TokenManagerTest, CandidatesAndTargetsAreListedOnceAndLeaveInOrder)
 }
 
 } // namespace
+
+} // namespace TokenManagerTest_cpp

@@ -5,6 +5,8 @@
 #include "BaseEnemyRig.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 
+namespace BaseEnemyAppearanceTest_cpp {
+
 namespace {
 
 class BaseEnemyAppearanceTest : public BaseEnemyRig {
@@ -225,3 +227,5 @@ TEST_F(BaseEnemyAppearanceTest, AHundredEnemiesWithRandomOptionalBlocksComeAndGo
 }
 
 } // namespace
+
+} // namespace BaseEnemyAppearanceTest_cpp

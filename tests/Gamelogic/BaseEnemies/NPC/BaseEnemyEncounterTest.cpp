@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/InCombatBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorSequenceSelector.h"
 
+namespace BaseEnemyEncounterTest_cpp {
+
 namespace {
 
 // Main tree: stay in combat, then run the combat module.
@@ -119,3 +121,5 @@ TEST_F(BaseEnemyEncounterTest, FirstFight)
 }
 
 } // namespace
+
+} // namespace BaseEnemyEncounterTest_cpp

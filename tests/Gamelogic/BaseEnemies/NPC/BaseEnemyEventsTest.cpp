@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace BaseEnemyEventsTest_cpp {
+
 namespace {
 
 using Event = BaseEnemy::BaseEnemyEvent_e;
@@ -386,3 +388,5 @@ TEST_F(BaseEnemyEventsTest, ACopyActivatedWithADestinationWalksThereAware)
 }
 
 } // namespace
+
+} // namespace BaseEnemyEventsTest_cpp

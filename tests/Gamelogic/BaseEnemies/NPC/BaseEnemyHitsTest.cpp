@@ -3,6 +3,8 @@
 #include "EnemyFightRig.h"
 #include "Engine/GameObj/GOTimer.h"
 
+namespace BaseEnemyHitsTest_cpp {
+
 namespace {
 
 class BaseEnemyHitsTest : public EnemyFightRig {
@@ -373,3 +375,5 @@ TEST_F(BaseEnemyHitsTest, TooFarFromTheGroundKillsAndRefusesHits)
 }
 
 } // namespace
+
+} // namespace BaseEnemyHitsTest_cpp

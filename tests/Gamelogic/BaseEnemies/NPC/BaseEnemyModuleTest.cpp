@@ -7,6 +7,8 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Gamelogic/BaseEnemies/Control/BaseEnemiesControl.h"
 
+namespace BaseEnemyModuleTest_cpp {
+
 namespace {
 
 // A reaction module that uses the events whose id it is told and notes
@@ -83,3 +85,5 @@ TEST_F(BaseEnemyModuleTest, TheControlObjectRunsOneIdleStateInItsGroup)
 }
 
 } // namespace
+
+} // namespace BaseEnemyModuleTest_cpp

@@ -4,6 +4,8 @@
 
 #include "EnemyFightRig.h"
 
+namespace BaseEnemyTargetsTest_cpp {
+
 namespace {
 
 class BaseEnemyTargetsTest : public EnemyFightRig {
@@ -104,3 +106,5 @@ TEST_F(BaseEnemyTargetsTest, ANonHeroTargetIsWatchedBySensorUntilTheHeroComesBac
 }
 
 } // namespace
+
+} // namespace BaseEnemyTargetsTest_cpp

@@ -4,6 +4,8 @@
 
 #include "BaseEnemyRig.h"
 
+namespace BaseEnemyTest_cpp {
+
 namespace {
 
 class BaseEnemyTest : public BaseEnemyRig {};
@@ -103,7 +105,6 @@ TEST_F(BaseEnemyTest, DestructionCountsADeathOnlyForADeadEnemy)
         EXPECT_EQ(Received("spawner", SquadManager::kMsgMemberLost), c.counted ? 1u : 0u);
     }
 }
-
 
 TEST_F(BaseEnemyTest, DeactivationWhileInitialisingWaitsForTheFlush)
 {
@@ -220,3 +221,5 @@ TEST_F(BaseEnemyTest, InterludesAreTriedHighestThresholdFirstAndAFifthStepIsDrop
 }
 
 } // namespace
+
+} // namespace BaseEnemyTest_cpp

@@ -11,6 +11,8 @@
 #include "EnemyFightRig.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 
+namespace GangFightTraceTest_cpp {
+
 namespace {
 
 using Manager = ThreeWayFightManager;
@@ -115,3 +117,5 @@ TEST_F(GangFightTraceTest, TwoGangsPickTheNearestOpponentAndMoveOnWhenOneDies)
 }
 
 } // namespace
+
+} // namespace GangFightTraceTest_cpp

@@ -18,6 +18,8 @@
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorSequenceSelector.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
+namespace BTBaseGameplayFactoryTest_cpp {
+
 namespace {
 
 using namespace Enums;
@@ -302,3 +304,5 @@ TEST_F(BTBaseGameplayFactoryTest, NoTreeWithoutResourceOrBuildableRoot)
 }
 
 } // namespace
+
+} // namespace BTBaseGameplayFactoryTest_cpp

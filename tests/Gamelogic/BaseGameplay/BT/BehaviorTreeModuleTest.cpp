@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseGameplay/BT/Modifier/BTBaseModifier.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorParallel.h"
 
+namespace BehaviorTreeModuleTest_cpp {
+
 namespace {
 
 using BTM = BehaviorTreeModule;
@@ -256,3 +258,5 @@ TEST_F(BehaviorTreeModuleTest, AModifierKeepsOnlyItsFirstChild)
 }
 
 } // namespace
+
+} // namespace BehaviorTreeModuleTest_cpp

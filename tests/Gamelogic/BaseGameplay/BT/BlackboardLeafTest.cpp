@@ -14,6 +14,8 @@
 #include "Gamelogic/BaseGameplay/BT/Condition/FloatConditionBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Condition/IntegerConditionBehavior.h"
 
+namespace BlackboardLeafTest_cpp {
+
 namespace {
 
 using namespace Enums;
@@ -228,3 +230,5 @@ TEST_F(BlackboardLeafTest, ExecuteAndWaitRunsUntilTheBehaviourIsCompleted)
 }
 
 } // namespace
+
+} // namespace BlackboardLeafTest_cpp

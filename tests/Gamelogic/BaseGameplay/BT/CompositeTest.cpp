@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorPrioritySelectorWithMemory.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorSequenceSelector.h"
 
+namespace CompositeTest_cpp {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -159,3 +161,5 @@ TEST_F(CompositeTest, Sequence)
 }
 
 } // namespace
+
+} // namespace CompositeTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseGameplay/BT/Modifier/UntilFailDecorator.h"
 #include "Gamelogic/Main/Math/RandGen.h"
 
+namespace DecoratorTest_cpp {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -163,3 +165,5 @@ TEST_F(DecoratorTest, AnArmedTimerWithoutAnAIBankFailsAndDoesNotRearm)
 }
 
 } // namespace
+
+} // namespace DecoratorTest_cpp

@@ -21,6 +21,8 @@
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "support/TestLogicClasses.h"
 
+namespace FakeEnemyTreeTraceTest_cpp {
+
 namespace {
 
 constexpr float kStep = 0.1f;
@@ -192,3 +194,5 @@ TEST_F(FakeEnemyTreeTraceTest, PatrolAlertAttackAndBackOverTenSeconds)
 }
 
 } // namespace
+
+} // namespace FakeEnemyTreeTraceTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/BaseGameplay/BT/Sensor/AIDefaultSensor.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace KnowledgeBankTest_cpp {
+
 namespace {
 
 using namespace Enums;
@@ -141,3 +143,5 @@ TEST_F(KnowledgeBankTest, SensorAdvancesTheClockAndReadsPositions)
 }
 
 } // namespace
+
+} // namespace KnowledgeBankTest_cpp

@@ -5,6 +5,8 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "MomentRig.h"
 
+namespace InteractiveLookAtTest_cpp {
+
 namespace {
 
 constexpr uint32_t kTargetName = 0x7A26E701;
@@ -295,3 +297,5 @@ TEST_F(InteractiveLookAtTest, FiresTheLookAtBlockActionsWhenApplyingStartsAndSto
 }
 
 } // namespace
+
+} // namespace InteractiveLookAtTest_cpp

@@ -4,6 +4,8 @@
 #include "Gamelogic/BaseGameplay/Camera/PointOfInterest.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace PointOfInterestTest_cpp {
+
 namespace {
 
 // The registration record of a point object and of the data action.
@@ -120,3 +122,5 @@ TEST_F(PointOfInterestTest, DataActionsRegisterAndUnregister)
 }
 
 } // namespace
+
+} // namespace PointOfInterestTest_cpp

@@ -3,6 +3,8 @@
 #include "Gamelogic/BaseGameplay/Camera/SimpleCamMoment.h"
 #include "MomentRig.h"
 
+namespace SimpleCamMomentTest_cpp {
+
 namespace {
 
 constexpr uint32_t kTriggerZoneName = 0x20AE0001;
@@ -196,3 +198,5 @@ TEST_F(SimpleCamMomentTest, ZoneArrayWithShortElementsCountsAsEmpty)
 }
 
 } // namespace
+
+} // namespace SimpleCamMomentTest_cpp

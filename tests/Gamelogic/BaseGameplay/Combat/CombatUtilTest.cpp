@@ -6,6 +6,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace CombatUtilTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kFrom = 0x10;
@@ -137,3 +139,5 @@ TEST_F(CombatUtilTest, TheObjectJoinsItsBoneAndTheBoneStays)
 }
 
 } // namespace
+
+} // namespace CombatUtilTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 
+namespace CutsceneHitRedirectorObjTest_cpp {
+
 namespace {
 
 using Redirector = CutsceneHitRedirectorObj;
@@ -213,3 +215,5 @@ TEST_F(CutsceneHitRedirectorObjTest, ThePromptShowsTheTextOfItsKindAndIsRemoved)
 }
 
 } // namespace
+
+} // namespace CutsceneHitRedirectorObjTest_cpp

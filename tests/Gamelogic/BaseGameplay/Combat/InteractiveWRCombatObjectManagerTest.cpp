@@ -4,6 +4,8 @@
 
 #include "../Physics/EngineApiRecorder.h"
 
+namespace InteractiveWRCombatObjectManagerTest_cpp {
+
 namespace {
 
 using Manager = InteractiveWRCombatObjectManager;
@@ -98,3 +100,5 @@ TEST_F(InteractiveWRCombatObjectManagerTest, TheListIsCopiedWhileTheCallersListH
 }
 
 } // namespace
+
+} // namespace InteractiveWRCombatObjectManagerTest_cpp

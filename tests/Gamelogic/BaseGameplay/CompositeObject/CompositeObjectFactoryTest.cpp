@@ -8,6 +8,8 @@
 #include "BaseUtils/BUCRC.h"
 #include "CompositeObjectFixture.h"
 
+namespace CompositeObjectFactoryTest_cpp {
+
 namespace {
 
 uint32_t NullCreate(uint8_t*, const BaseArgs*)
@@ -242,3 +244,5 @@ TEST_F(CompositeObjectFactoryTest, TheGameplayBackpackRowBuildsItsModuleWithFour
 }
 
 } // namespace
+
+} // namespace CompositeObjectFactoryTest_cpp

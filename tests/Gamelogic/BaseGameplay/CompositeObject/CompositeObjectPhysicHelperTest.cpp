@@ -10,6 +10,8 @@
 #include "Engine/Physic/PSDamper_Update_MsgData.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 
+namespace CompositeObjectPhysicHelperTest_cpp {
+
 namespace {
 
 using Helper = CompositeObjectPhysicHelper;
@@ -353,3 +355,5 @@ TEST_F(CompositeObjectPhysicHelperTest, ADynamicObstacleWithABodyIsUnregisteredA
 }
 
 } // namespace
+
+} // namespace CompositeObjectPhysicHelperTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 
+namespace CompositeObjectTest_cpp {
+
 namespace {
 
 using CO = CompositeObject;
@@ -376,3 +378,5 @@ TEST_F(CompositeObjectTest, DestructionReleasesModulesAndThePathfindingBlockInOr
 }
 
 } // namespace
+
+} // namespace CompositeObjectTest_cpp

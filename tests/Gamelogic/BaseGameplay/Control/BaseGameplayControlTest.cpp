@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace BaseGameplayControlTest_cpp {
+
 namespace {
 
 class BaseGameplayControlTest : public UtilityObjFixture {
@@ -66,3 +68,5 @@ TEST_F(BaseGameplayControlTest, NamesTheCutsceneCamerasForItsLife)
 }
 
 } // namespace
+
+} // namespace BaseGameplayControlTest_cpp

@@ -16,6 +16,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerSaveModule.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
 
+namespace FlowCommandsTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -235,3 +237,5 @@ TEST_F(FlowCommandsTest, ResumeTellsItsMenuThatItIsDone)
 }
 
 } // namespace
+
+} // namespace FlowCommandsTest_cpp

@@ -5,6 +5,8 @@
 #include "DebrisFixture.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 
+namespace ChunkHelperTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kGeometry = 0x77;
@@ -199,3 +201,5 @@ TEST_F(ChunkHelperTest, TheLevelObjectFindsTheTemplatesAndKillsItself)
 }
 
 } // namespace
+
+} // namespace ChunkHelperTest_cpp

@@ -4,6 +4,8 @@
 
 #include "DebrisFixture.h"
 
+namespace DestructibleChunkManagerTest_cpp {
+
 namespace {
 
 using Manager = DestructibleChunkManager;
@@ -118,3 +120,5 @@ TEST_F(DestructibleChunkManagerTest, TheLevelObjectClearsTheRingsAndKillsEveryCh
 }
 
 } // namespace
+
+} // namespace DestructibleChunkManagerTest_cpp

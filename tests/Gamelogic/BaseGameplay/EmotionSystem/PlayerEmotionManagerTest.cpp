@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 
+namespace PlayerEmotionManagerTest_cpp {
+
 namespace {
 
 using Camera = PlayerEmotionCameraManager;
@@ -383,3 +385,5 @@ TEST_F(PlayerEmotionManagerTest, WithoutAnActiveCameraOrItsAnswerTheSwayDoesNotM
 }
 
 } // namespace
+
+} // namespace PlayerEmotionManagerTest_cpp

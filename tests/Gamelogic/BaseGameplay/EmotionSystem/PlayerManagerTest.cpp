@@ -4,6 +4,8 @@
 
 #include "../HealthSystem/HealthSystemFixture.h"
 
+namespace PlayerManagerTest_cpp {
+
 namespace {
 
 using PM = PlayerManager;
@@ -207,3 +209,5 @@ TEST_F(PlayerManagerTest, FlagMessagesAreAnswered)
 }
 
 } // namespace
+
+} // namespace PlayerManagerTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
+namespace ArkelSenseTingleTest_cpp {
+
 namespace {
 
 using Enums::ArkelSenseTingleType_e;
@@ -273,3 +275,5 @@ TEST_F(ArkelSenseTingleTest, LevelRespawnClearsAndResetRestoresTheBaseEffect)
 }
 
 } // namespace
+
+} // namespace ArkelSenseTingleTest_cpp

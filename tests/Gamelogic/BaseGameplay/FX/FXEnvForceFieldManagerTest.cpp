@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
+namespace FXEnvForceFieldManagerTest_cpp {
+
 namespace {
 
 using FF = FXEnvForceFieldManager;
@@ -108,3 +110,5 @@ TEST_F(FXEnvForceFieldManagerTest, ANullHitIsRefusedAndTheEffectTimerFreesTheKin
 }
 
 } // namespace
+
+} // namespace FXEnvForceFieldManagerTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
 
+namespace FXTargettingTest_cpp {
+
 namespace {
 
 constexpr float kFrame = 0.1f;
@@ -156,3 +158,5 @@ TEST_F(FXTargettingTest, KilledTargetHidesTheMarker)
 }
 
 } // namespace
+
+} // namespace FXTargettingTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "HealthSystemFixture.h"
 
+namespace HealthEventManagerTest_cpp {
+
 namespace {
 
 using HEM = HealthEventManager;
@@ -212,3 +214,5 @@ TEST_F(HealthEventManagerTest, DuringAStreamingLoadTheAudioManagerMayHoldTheSoun
 }
 
 } // namespace
+
+} // namespace HealthEventManagerTest_cpp

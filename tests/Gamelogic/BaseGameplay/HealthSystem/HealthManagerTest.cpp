@@ -5,6 +5,8 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "HealthSystemFixture.h"
 
+namespace HealthManagerTest_cpp {
+
 namespace {
 
 using HM = HealthManager;
@@ -340,3 +342,5 @@ TEST_F(HealthManagerTest, InactiveManagerDoesNotUpdate)
 }
 
 } // namespace
+
+} // namespace HealthManagerTest_cpp

@@ -13,6 +13,8 @@
 
 #include "HealthSystemFixture.h"
 
+namespace HealthRunTraceTest_cpp {
+
 namespace {
 
 class HealthRunTraceTest : public HealthSystemFixture {};
@@ -139,3 +141,5 @@ TEST_F(HealthRunTraceTest, OneMinuteOfHitsRegenerationAndStress)
 }
 
 } // namespace
+
+} // namespace HealthRunTraceTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseVantor/PC/VNCustomHitData.h"
 #include "HealthSystemFixture.h"
 
+namespace HitDataTest_cpp {
+
 TEST(HitDataTest, DefaultRecordHasNoAttackerSourceOriginOrDirection)
 {
     const HitData hit;
@@ -172,3 +174,5 @@ TEST_F(HitPostTest, HitsArePostedWholeOnlyToObjectsThatCanBeHit)
 }
 
 } // namespace
+
+} // namespace HitDataTest_cpp

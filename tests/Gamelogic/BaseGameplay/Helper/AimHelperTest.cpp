@@ -7,6 +7,8 @@
 #include "Gamelogic/BaseGameplay/Helper/AimHelper.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace AimHelperTest_cpp {
+
 namespace {
 
 using AimHelperTest = UtilityObjFixture;
@@ -45,3 +47,5 @@ TEST_F(AimHelperTest, AnglesFromTheAimOrigin)
 }
 
 } // namespace
+
+} // namespace AimHelperTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Gamelogic/BaseGameplay/Helper/ButtonMashingHelper.h"
 
+namespace ButtonMashingHelperTest_cpp {
+
 namespace {
 
 // Inputs down this frame, read through a test input table.
@@ -128,3 +130,5 @@ TEST_F(ButtonMashingHelperTest, PressesPerSecond)
 }
 
 } // namespace
+
+} // namespace ButtonMashingHelperTest_cpp

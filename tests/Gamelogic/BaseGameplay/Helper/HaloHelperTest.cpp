@@ -6,6 +6,8 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/BXVector4.h"
 
+namespace HaloHelperTest_cpp {
+
 namespace {
 
 // One object's halo record, kept by a test 3dObj table.
@@ -77,3 +79,5 @@ TEST_F(HaloHelperTest, ColourFromAVector3)
 }
 
 } // namespace
+
+} // namespace HaloHelperTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "support/TestLogicClasses.h"
 
+namespace IntervalActivatorTest_cpp {
+
 namespace {
 
 using IA = IntervalActivator;
@@ -142,3 +144,5 @@ TEST_F(IntervalActivatorTest, PostEffectsHearOfTheSecondCameraOrTheCurrentOne)
 }
 
 } // namespace
+
+} // namespace IntervalActivatorTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "NavigationWorld.h"
 
+namespace NavigationHelperTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMain = 0x3A10;
@@ -309,3 +311,5 @@ TEST_F(NavigationHelperTest, Rotate180PicksTheTurnOfTheTargetsSide)
 }
 
 } // namespace
+
+} // namespace NavigationHelperTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/GameObj/GOGraph.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace PatrolGraphHelperTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kGraph = 0x00600001;
@@ -259,3 +261,5 @@ TEST_F(PatrolGraphHelperTest, TeleportSnapAndInteractionOfNoneType)
 }
 
 } // namespace
+
+} // namespace PatrolGraphHelperTest_cpp

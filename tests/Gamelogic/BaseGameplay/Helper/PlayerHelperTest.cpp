@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 
+namespace PlayerHelperTest_cpp {
+
 namespace {
 
 constexpr uint32_t kAccepted = 0xA1;
@@ -256,3 +258,5 @@ TEST_F(PlayerHelperTest, ZoneEnablesAndDisablesAsConfigured)
 }
 
 } // namespace
+
+} // namespace PlayerHelperTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/Managers.h"
 
+namespace WallCrawlSplineTest_cpp {
+
 namespace {
 
 constexpr uint32_t kEndedYes = 0xB1;
@@ -234,3 +236,5 @@ TEST_F(WallCrawlSplineTest, StartActionAndWallIdleLists)
 }
 
 } // namespace
+
+} // namespace WallCrawlSplineTest_cpp

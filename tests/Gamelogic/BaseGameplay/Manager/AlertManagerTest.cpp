@@ -9,6 +9,8 @@
 #include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
 #include "Gamelogic/BaseGameplay/Manager/AlertManager.h"
 
+namespace AlertManagerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kStartAction = 0x5A5A0001;
@@ -257,3 +259,5 @@ TEST_F(AlertManagerTest, GraphsOfTheGraphTypeHearTheWebRushAway)
 }
 
 } // namespace
+
+} // namespace AlertManagerTest_cpp

@@ -7,6 +7,8 @@
 #include "DamageManagersFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 
+namespace AoeManagerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kAreaId = 77;
@@ -338,3 +340,5 @@ TEST_F(AoeManagerTest, AResultForASlotOutsideTheTableIsIgnored)
 }
 
 } // namespace
+
+} // namespace AoeManagerTest_cpp

@@ -6,6 +6,8 @@
 #include "DamageManagersFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/BulletManager.h"
 
+namespace BulletManagerTest_cpp {
+
 namespace {
 
 using BM = BulletManager;
@@ -211,3 +213,5 @@ TEST_F(BulletManagerTest, TheDestructorRunsAPassAndFreesThePools)
 }
 
 } // namespace
+
+} // namespace BulletManagerTest_cpp

@@ -6,6 +6,8 @@
 
 #include "CombatManagersFixture.h"
 
+namespace CombatTableManagerTest_cpp {
+
 namespace {
 
 using CTM = CombatTableManager;
@@ -447,3 +449,5 @@ TEST_F(CombatTableManagerTest, DestructionForgetsTheManagerAndItsListeners)
 }
 
 } // namespace
+
+} // namespace CombatTableManagerTest_cpp

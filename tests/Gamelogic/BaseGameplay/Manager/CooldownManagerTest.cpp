@@ -6,6 +6,8 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "PeripheryFixture.h"
 
+namespace CooldownManagerTest_cpp {
+
 namespace {
 
 using CM = CooldownManager;
@@ -149,3 +151,5 @@ TEST_F(CooldownManagerTest, AResetClearsItAndALateExpiryEndsNothing)
 }
 
 } // namespace
+
+} // namespace CooldownManagerTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace CrawlTextureTipsManagersTest_cpp {
+
 namespace {
 
 // A spline as the test spline table sees it: its bounding sphere and the
@@ -266,3 +268,5 @@ TEST_F(TipsManagerTest, SecondManagerRemovesItself)
 }
 
 } // namespace
+
+} // namespace CrawlTextureTipsManagersTest_cpp

@@ -7,6 +7,8 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "RewardManagersFixture.h"
 
+namespace CurrencyManagerTest_cpp {
+
 namespace {
 
 using CM = CurrencyManager;
@@ -375,3 +377,5 @@ TEST_F(CurrencyManagerTest, RewardsWithoutASlotPayThePlayerDataOnly)
 }
 
 } // namespace
+
+} // namespace CurrencyManagerTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/DDT.h"
 
+namespace DamageSurfaceManagerTest_cpp {
+
 namespace {
 
 using DSM = DamageSurfaceManager;
@@ -385,3 +387,5 @@ TEST(DamageSurfaceDamageTest, FillsFromItsRecordForTheCurrentDifficulty)
 }
 
 } // namespace
+
+} // namespace DamageSurfaceManagerTest_cpp

@@ -5,6 +5,8 @@
 #include "DamageManagersFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/DelayedHitManager.h"
 
+namespace DelayedHitManagerTest_cpp {
+
 namespace {
 
 class DelayedHitManagerTest : public DamageManagersFixture {
@@ -104,3 +106,5 @@ TEST_F(DelayedHitManagerTest, AHitMovedUpWaitsForTheNextUpdate)
 }
 
 } // namespace
+
+} // namespace DelayedHitManagerTest_cpp

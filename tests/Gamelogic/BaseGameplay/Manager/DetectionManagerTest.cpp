@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseEnemies/Util/EnemyUtil.h"
 #include "Gamelogic/BaseGameplay/Manager/DetectionManager.h"
 
+namespace DetectionManagerTest_cpp {
+
 namespace {
 
 class DetectionManagerTest : public CombatManagersFixture {
@@ -94,3 +96,5 @@ TEST_F(DetectionManagerTest, RegistrationFromAnInitialisationIsPostedWithTheCall
 }
 
 } // namespace
+
+} // namespace DetectionManagerTest_cpp

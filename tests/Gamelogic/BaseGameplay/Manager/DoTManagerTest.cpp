@@ -5,6 +5,8 @@
 #include "DamageManagersFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/DoTManager.h"
 
+namespace DoTManagerTest_cpp {
+
 namespace {
 
 class DoTManagerTest : public DamageManagersFixture {
@@ -164,3 +166,5 @@ TEST_F(DoTManagerTest, TheOriginCanBePlacedAroundTheTargetFacingTheSource)
 }
 
 } // namespace
+
+} // namespace DoTManagerTest_cpp

@@ -7,6 +7,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "PeripheryFixture.h"
 
+namespace GnawerRatManagerTest_cpp {
+
 namespace {
 
 using RM = GnawerRatManager;
@@ -196,3 +198,5 @@ TEST_F(GnawerRatManagerTest, AZoneWithoutSpawnPointsTakesNoRats)
 }
 
 } // namespace
+
+} // namespace GnawerRatManagerTest_cpp

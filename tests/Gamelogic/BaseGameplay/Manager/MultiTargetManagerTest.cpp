@@ -5,6 +5,8 @@
 
 #include "CombatManagersFixture.h"
 
+namespace MultiTargetManagerTest_cpp {
+
 namespace {
 
 using MTM = MultiTargetManager;
@@ -226,3 +228,5 @@ TEST_F(MultiTargetManagerTest, ForceMissRegistersAnUnlistedTargetWithItsOwnDescr
 }
 
 } // namespace
+
+} // namespace MultiTargetManagerTest_cpp

@@ -4,6 +4,8 @@
 
 #include "VOGraphFixture.h"
 
+namespace OneLinerManagerTest_cpp {
+
 namespace {
 
 using OLM = OneLinerManager;
@@ -505,3 +507,5 @@ TEST_F(OneLinerManagerTest, TakingTheGraphAwayFreesTheSlotOfItsLine)
 }
 
 } // namespace
+
+} // namespace OneLinerManagerTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "RewardManagersFixture.h"
 
+namespace PhotoChallengeManagerTest_cpp {
+
 namespace {
 
 using PCM = PhotoChallengeManager;
@@ -370,3 +372,5 @@ TEST_F(PhotoChallengeManagerTest, SavedFlagsAreRestored)
 }
 
 } // namespace
+
+} // namespace PhotoChallengeManagerTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseGameplay/Manager/PhotoManager.h"
 #include "RewardManagersFixture.h"
 
+namespace PhotoManagerTest_cpp {
+
 namespace {
 
 using PM = PhotoManager;
@@ -132,3 +134,5 @@ TEST_F(PhotoManagerTest, NoSlotLeavesTheListEmpty)
 }
 
 } // namespace
+
+} // namespace PhotoManagerTest_cpp

@@ -17,6 +17,8 @@
 #include "Gamelogic/BaseGameplay/Manager/PhotoSubjectManager.h"
 #include "RewardManagersFixture.h"
 
+namespace PhotoSubjectManagerTest_cpp {
+
 namespace {
 
 using PSM = PhotoSubjectManager;
@@ -483,3 +485,5 @@ TEST_F(PhotoSubjectManagerTest, SubjectListDropsKilledSubjects)
 }
 
 } // namespace
+
+} // namespace PhotoSubjectManagerTest_cpp

@@ -7,6 +7,8 @@
 #include "Gamelogic/BaseGameplay/Manager/PickableManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 
+namespace PickableManagerTest_cpp {
+
 namespace {
 
 using PM = PickableManager;
@@ -187,3 +189,5 @@ TEST_F(PickableManagerTest, TheHaloIsSwitchedForEveryCollectible)
 }
 
 } // namespace
+
+} // namespace PickableManagerTest_cpp

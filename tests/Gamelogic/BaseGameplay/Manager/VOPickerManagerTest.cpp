@@ -7,6 +7,8 @@
 
 #include "VOGraphFixture.h"
 
+namespace VOPickerManagerTest_cpp {
+
 namespace {
 
 using Picker = VOPickerManager;
@@ -322,3 +324,5 @@ TEST_F(VOPickerManagerTest, ARequestWithoutItsBlockGraphOrRootOrWithTheReservedW
 }
 
 } // namespace
+
+} // namespace VOPickerManagerTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 
+namespace CollectibleTest_cpp {
+
 namespace {
 
 using C = Collectible;
@@ -188,3 +190,5 @@ TEST_F(CollectibleTest, OneAlreadyTakenIsGoneAtLoad)
 }
 
 } // namespace
+
+} // namespace CollectibleTest_cpp

@@ -17,6 +17,8 @@
 #include "Gamelogic/BaseGameplay/Objects/DamageSurface.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 
+namespace DamageSurfaceTest_cpp {
+
 namespace {
 
 using DS = DamageSurface;
@@ -297,3 +299,5 @@ TEST_F(DamageSurfaceTest, ACheckpointKeepsItOn)
 }
 
 } // namespace
+
+} // namespace DamageSurfaceTest_cpp

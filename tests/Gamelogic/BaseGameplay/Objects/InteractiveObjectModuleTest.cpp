@@ -17,6 +17,8 @@
 #include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace InteractiveObjectModuleTest_cpp {
+
 namespace {
 
 using ObjModule = InteractiveObjectModule;
@@ -275,3 +277,5 @@ TEST_F(InteractiveObjectModuleTest, EndedItIsDoneCancelledItIsReadyAgain)
     Frames(ended, 1);
     EXPECT_EQ(Obj(ended).GetState(), ObjModule::STATE_DONE);
 }
+
+} // namespace InteractiveObjectModuleTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "Gamelogic/BaseGameplay/Objects/PhotoChallenge.h"
 
+namespace PhotoChallengeTest_cpp {
+
 namespace {
 
 using PC = PhotoChallenge;
@@ -269,3 +271,5 @@ TEST_F(PhotoChallengeTest, DestroyedItUnregisters)
 }
 
 } // namespace
+
+} // namespace PhotoChallengeTest_cpp

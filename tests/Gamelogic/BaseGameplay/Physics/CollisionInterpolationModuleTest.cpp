@@ -4,6 +4,8 @@
 
 #include "EngineApiRecorder.h"
 
+namespace CollisionInterpolationModuleTest_cpp {
+
 namespace {
 
 class CollisionInterpolationModuleTest : public EngineApiRecorder {
@@ -69,3 +71,5 @@ TEST_F(CollisionInterpolationModuleTest, InactiveOrUnplacedPrimitivesAreNotSwept
 }
 
 } // namespace
+
+} // namespace CollisionInterpolationModuleTest_cpp

@@ -6,6 +6,8 @@
 #include "EngineApiRecorder.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace ContactVelocityHelperTest_cpp {
+
 namespace {
 
 class ContactVelocityHelperTest : public EngineApiRecorder {
@@ -117,3 +119,5 @@ TEST_F(ContactVelocityHelperTest, AnOversizedManifoldIsRefused)
 }
 
 } // namespace
+
+} // namespace ContactVelocityHelperTest_cpp

@@ -7,6 +7,8 @@
 #include "EngineApiRecorder.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 
+namespace WebSwingHelperTest_cpp {
+
 namespace {
 
 constexpr float kfStep = 0.1f;
@@ -178,3 +180,5 @@ TEST_F(WebSwingHelperTest, SwingForcesFollowTheFrame)
 }
 
 } // namespace
+
+} // namespace WebSwingHelperTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 #include "StreamingObjFixture.h"
 
+namespace PackageControllerTest_cpp {
+
 namespace {
 
 using PC = PackageController;
@@ -154,3 +156,5 @@ TEST_F(PackageControllerTest, NoOccluderObjectPostsNothing)
 }
 
 } // namespace
+
+} // namespace PackageControllerTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "StreamingObjFixture.h"
 
+namespace SectionControllerTest_cpp {
+
 namespace {
 
 using SC = SectionController;
@@ -240,3 +242,5 @@ TEST_F(SectionControllerTest, AlternativeCityModeUsesItsOwnDomeInPackage287)
 }
 
 } // namespace
+
+} // namespace SectionControllerTest_cpp

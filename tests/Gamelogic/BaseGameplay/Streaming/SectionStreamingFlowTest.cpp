@@ -22,6 +22,8 @@
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "StreamingObjFixture.h"
 
+namespace SectionStreamingFlowTest_cpp {
+
 namespace {
 
 using SC = SectionController;
@@ -258,3 +260,5 @@ TEST_F(SectionStreamingFlowTest, RespawnCancelsAStreamingCheck)
 }
 
 } // namespace
+
+} // namespace SectionStreamingFlowTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "StreamingObjFixture.h"
 
+namespace StreamingCheckTriggerTest_cpp {
+
 namespace {
 
 using SCT = StreamingCheckTrigger;
@@ -151,3 +153,5 @@ TEST_F(StreamingCheckTriggerTest, RespawnCancelsTheWaitWithoutFiring)
 }
 
 } // namespace
+
+} // namespace StreamingCheckTriggerTest_cpp

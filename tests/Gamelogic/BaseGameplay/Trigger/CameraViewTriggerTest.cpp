@@ -14,6 +14,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "TriggerFixture.h"
 
+namespace CameraViewTriggerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kDone = 0xE1;
@@ -297,3 +299,5 @@ TEST_F(CameraViewTriggerTest, CheckpointRecordDecidesTheStart)
 }
 
 } // namespace
+
+} // namespace CameraViewTriggerTest_cpp

@@ -19,6 +19,8 @@
 #include "Gamelogic/Main/Math/RandGen.h"
 #include "TriggerFixture.h"
 
+namespace ConditionTriggersTest_cpp {
+
 namespace {
 
 constexpr uint32_t kActionA = 0xA1;
@@ -459,3 +461,5 @@ TEST_F(DebugGameTextTest, RespawnClearsWithoutTheListAndSwitchMessage)
 }
 
 } // namespace
+
+} // namespace ConditionTriggersTest_cpp

@@ -7,6 +7,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "TriggerFixture.h"
 
+namespace ProximityTriggerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kReferenceName = 0x9E0;
@@ -167,3 +169,5 @@ TEST_F(ProximityTriggerTest, StopClearAndRestart)
 }
 
 } // namespace
+
+} // namespace ProximityTriggerTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "TriggerFixture.h"
 
+namespace QTETriggerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSuccess = 0xC1;
@@ -196,3 +198,5 @@ TEST_F(QTETriggerTest, DeactivatedInWaitNeverStarts)
 }
 
 } // namespace
+
+} // namespace QTETriggerTest_cpp

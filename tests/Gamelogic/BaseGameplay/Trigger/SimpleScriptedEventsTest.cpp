@@ -13,6 +13,8 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "TriggerFixture.h"
 
+namespace SimpleScriptedEventsTest_cpp {
+
 namespace {
 
 using SSE = SimpleScriptedEvents;
@@ -405,3 +407,5 @@ TEST_F(SimpleScriptedEventsTest, DebugColourAndUnknownAnimationEvents)
 }
 
 } // namespace
+
+} // namespace SimpleScriptedEventsTest_cpp

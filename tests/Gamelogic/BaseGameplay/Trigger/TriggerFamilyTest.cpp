@@ -10,6 +10,8 @@
 #include "Gamelogic/Main/Math/RandGen.h"
 #include "TriggerFixture.h"
 
+namespace TriggerFamilyTest_cpp {
+
 namespace {
 
 constexpr uint32_t kActionA = 0xA1;
@@ -456,3 +458,5 @@ TEST_F(TimerTriggerTest, ActivationGoesThroughPostedMessages)
 }
 
 } // namespace
+
+} // namespace TriggerFamilyTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/ZoneTrigger.h"
 #include "TriggerFixture.h"
 
+namespace TriggerPersistenceTest_cpp {
+
 namespace {
 
 constexpr uint32_t kCounterName = 0xC0;
@@ -261,3 +263,5 @@ TEST_F(TriggerPersistenceTest, ShortOrOutOfRangeRecordsRestoreNothing)
 }
 
 } // namespace
+
+} // namespace TriggerPersistenceTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseGameplay/Trigger/UserInputTriggerManager.h"
 #include "TriggerFixture.h"
 
+namespace UserInputTriggerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFirstList = 0xD1;
@@ -103,3 +105,5 @@ TEST_F(UserInputTriggerTest, TableHoldsTenProfiles)
 }
 
 } // namespace
+
+} // namespace UserInputTriggerTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "TriggerFixture.h"
 
+namespace ZoneTriggerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kEnter = 0xE1;
@@ -294,3 +296,5 @@ TEST_F(ZoneTriggerTest, ActivationStartsAndStopsWatching)
 }
 
 } // namespace
+
+} // namespace ZoneTriggerTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseVantor/Helper/AirControlHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace AirControlHelperTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -101,3 +103,5 @@ TEST(AirControlHelperTest, BlockFieldsAreReadByOffsetAndAShortRecordIsRefused)
 }
 
 } // namespace
+
+} // namespace AirControlHelperTest_cpp

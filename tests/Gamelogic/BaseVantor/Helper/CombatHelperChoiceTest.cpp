@@ -6,6 +6,8 @@
 #include "CombatRig.h"
 #include "Gamelogic/BaseVantor/Helper/DodgeAttackData.h"
 
+namespace CombatHelperChoiceTest_cpp {
+
 namespace {
 
 using H = CombatHelper;
@@ -379,3 +381,5 @@ TEST_F(CombatHelperChoiceTest, DodgeAttackKindSelectsTheDodgeList)
 }
 
 } // namespace
+
+} // namespace CombatHelperChoiceTest_cpp

@@ -1,6 +1,8 @@
 // The combat flow: which attack type a situation calls for, step by step.
 #include "CombatRig.h"
 
+namespace CombatHelperFlowTest_cpp {
+
 namespace {
 
 using H = CombatHelper;
@@ -185,3 +187,5 @@ TEST_F(CombatHelperFlowTest, OpenerFallsBackToTheStandAloneList)
 }
 
 } // namespace
+
+} // namespace CombatHelperFlowTest_cpp

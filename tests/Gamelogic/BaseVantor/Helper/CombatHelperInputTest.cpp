@@ -3,6 +3,8 @@
 // input requirement.
 #include "CombatRig.h"
 
+namespace CombatHelperInputTest_cpp {
+
 namespace {
 
 using H = CombatHelper;
@@ -249,3 +251,5 @@ TEST_F(CombatHelperRelevantInputTest, MaskComesFromTheLoadedMoves)
 }
 
 } // namespace
+
+} // namespace CombatHelperInputTest_cpp

@@ -4,6 +4,8 @@
 // links leading out of the block.
 #include "CombatRig.h"
 
+namespace CombatHelperMalformedListTest_cpp {
+
 namespace {
 
 using H = CombatHelper;
@@ -149,3 +151,5 @@ TEST_F(CombatHelperMalformedListTest, TargetsOwnMoveShorterThanAMoveIsRefused)
 }
 
 } // namespace
+
+} // namespace CombatHelperMalformedListTest_cpp

@@ -3,6 +3,8 @@
 // state, archetypes, flag rule, distance and position.
 #include "CombatRig.h"
 
+namespace CombatHelperRequirementsTest_cpp {
+
 namespace {
 
 using H = CombatHelper;
@@ -163,3 +165,5 @@ TEST_F(CombatHelperRequirementsTest, UnlockedUpgradesAndLevelRule)
 }
 
 } // namespace
+
+} // namespace CombatHelperRequirementsTest_cpp

@@ -4,6 +4,8 @@
 
 #include "CombatRig.h"
 
+namespace CombatHelperWebRushTest_cpp {
+
 namespace {
 
 using H = CombatHelper;
@@ -203,3 +205,5 @@ TEST_F(CombatHelperWebRushTest, BlockAndSyncExclusionQueries)
 }
 
 } // namespace
+
+} // namespace CombatHelperWebRushTest_cpp

@@ -3,6 +3,8 @@
 #include "Gamelogic/BaseVantor/Helper/CombatTargetHelper.h"
 #include "CombatRig.h"
 
+namespace CombatTargetHelperTest_cpp {
+
 namespace {
 
 constexpr uint8_t kAllTargets = 3;
@@ -100,3 +102,5 @@ TEST_F(CombatTargetHelperTest, ExcludeAndRangeQuery)
 }
 
 } // namespace
+
+} // namespace CombatTargetHelperTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace MagnetismHelperTest_cpp {
+
 namespace {
 
 // The running object's body as the physics table of the test shows it: a
@@ -190,3 +192,5 @@ TEST_F(MagnetismHelperTest, InfiniteAccelerationLeavesTheVelocityAlone)
 }
 
 } // namespace
+
+} // namespace MagnetismHelperTest_cpp

@@ -6,6 +6,8 @@
 
 #include "Gamelogic/BaseVantor/PC/VantorTraversalFixture.h"
 
+namespace ObstacleAvoidanceHelperTest_cpp {
+
 namespace {
 
 using Helper = ObstacleAvoidanceHelper;
@@ -167,3 +169,5 @@ TEST_F(ObstacleAvoidanceHelperTest, SolidOrUngroupedObjectsAreNotFlagged)
 }
 
 } // namespace
+
+} // namespace ObstacleAvoidanceHelperTest_cpp

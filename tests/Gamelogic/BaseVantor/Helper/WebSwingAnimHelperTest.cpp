@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Helper/MoveHelper.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace WebSwingAnimHelperTest_cpp {
+
 namespace {
 
 class WebSwingAnimHelperTest : public VantorTraversalFixture {
@@ -170,3 +172,5 @@ TEST_F(WebSwingAnimHelperTest, NearlyVerticalRopeKeepsTheHeading)
 }
 
 } // namespace
+
+} // namespace WebSwingAnimHelperTest_cpp

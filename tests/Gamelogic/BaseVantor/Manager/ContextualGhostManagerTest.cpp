@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "WebRushRig.h"
 
+namespace ContextualGhostManagerTest_cpp {
+
 namespace {
 
 using CGM = ContextualGhostManager;
@@ -528,3 +530,5 @@ TEST_F(ContextualGhostManagerTest, HeightMapIsBelowOneHundred)
 }
 
 } // namespace
+
+} // namespace ContextualGhostManagerTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseVantor/Object/CrawlWallIdleTransition.h"
 #include "TraversalLevelFixture.h"
 
+namespace CrawlWallIdleTransitionManagerTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kNone = kNoGameObjHandle;
@@ -121,3 +123,5 @@ TEST_F(CrawlWallIdleTransitionManagerTest, DestroyedObjectIsNeverReturned)
 }
 
 } // namespace
+
+} // namespace CrawlWallIdleTransitionManagerTest_cpp

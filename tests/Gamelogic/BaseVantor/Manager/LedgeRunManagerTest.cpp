@@ -7,6 +7,8 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "TraversalLevelFixture.h"
 
+namespace LedgeRunManagerTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kNone = kNoGameObjHandle;
@@ -199,3 +201,5 @@ TEST_F(LedgeRunManagerTest, StaleEntryOfADestroyedSplineIsSkipped)
 }
 
 } // namespace
+
+} // namespace LedgeRunManagerTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace SuitManagerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSuitA = 0xA0A0A0A0;
@@ -360,3 +362,5 @@ TEST_F(SuitManagerTest, SwapBackToTheWornSuitBeforeTheSwapStartsCallsItOff)
     EXPECT_EQ(Logic(manager)->GetPendingSuit(), kNoResourceHandle);
     EXPECT_EQ(Refreshes(), 1u);
 }
+
+} // namespace SuitManagerTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/BaseVantor/Misc/SwingControlZone.h"
 #include "TraversalLevelFixture.h"
 
+namespace TraversalRegistriesLevelTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kNone = kNoGameObjHandle;
@@ -120,3 +122,5 @@ TEST_F(TraversalRegistriesLevelTest, ScriptedLevel)
 }
 
 } // namespace
+
+} // namespace TraversalRegistriesLevelTest_cpp

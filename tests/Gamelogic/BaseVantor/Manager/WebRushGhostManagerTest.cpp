@@ -6,6 +6,8 @@
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "WebRushRig.h"
 
+namespace WebRushGhostManagerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kPackage = 7;
@@ -57,7 +59,7 @@ TEST_F(WebRushGhostManagerTest, ConstructionPublishesTheManagerAndListensToTheLe
     EXPECT_EQ(PlayerData::smhWebRushManager, self);
     EXPECT_EQ(GLAPIGameObj::GetGroupId(self, nullptr), WGM::kGroupId);
     EXPECT_NE(GLAPIGameObj::GetGroupMask(self, nullptr) & WGM::kGroupMask, 0u);
-    EXPECT_EQ(Tables(), (::Tables{{PackageInteractiveObject::kOwnPackage, {}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}}}));
     EXPECT_EQ(Of(manager)->GetOwnTable()->Capacity, WGM::kOwnCapacity);
     EXPECT_EQ(Of(manager)->GetContextualManagerObject(), mhContextual);
     EXPECT_EQ(Of(manager)->GetScriptedClassCRC(), GLLogicRegistry::ComputeClassId("WebRushScripted"));
@@ -104,7 +106,7 @@ TEST_F(WebRushGhostManagerTest, PackageTablesFollowLoadAndKillNotices)
     Loaded(manager, kPackage);
     Loaded(manager, kEmptyPackage);
     Loaded(manager, kOtherPackage);
-    EXPECT_EQ(Tables(), (::Tables{{PackageInteractiveObject::kOwnPackage, {}},
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}},
                                   {kPackage, {own, geometry, both}},
                                   {kOtherPackage, {other}}}));
     EXPECT_EQ(WGM::smInteractivePackages[1].Capacity, 3u);
@@ -116,7 +118,7 @@ TEST_F(WebRushGhostManagerTest, PackageTablesFollowLoadAndKillNotices)
     Loaded(manager, kPackage);
     EXPECT_EQ(Tables()[2].first, kPackage);
     KillLevel(manager, kPackage);
-    EXPECT_EQ(Tables(), (::Tables{{PackageInteractiveObject::kOwnPackage, {}}, {kOtherPackage, {other}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}}, {kOtherPackage, {other}}}));
 
     // A notice naming the manager's own table frees nothing.
     KillLevel(manager, PackageInteractiveObject::kOwnPackage);
@@ -134,7 +136,7 @@ TEST_F(WebRushGhostManagerTest, PostInitBuildsTheFullPackageWhenActivated)
     mActivePackages.insert(WGM::kFullPackage);
     const GameObjHandle object = Target(WGM::kFullPackage, {Static()});
     Manager();
-    EXPECT_EQ(Tables(), (::Tables{{PackageInteractiveObject::kOwnPackage, {}}, {WGM::kFullPackage, {object}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}}, {WGM::kFullPackage, {object}}}));
 }
 
 TEST_F(WebRushGhostManagerTest, NoMoreThanFifteenTables)
@@ -345,8 +347,10 @@ TEST_F(WebRushGhostManagerTest, OldManagerLeavesTheLiveOnesStatics)
     EXPECT_EQ(WGM::smhWebRushManager, live->GetHandle());
     EXPECT_EQ(PlayerData::smhWebRushManager, live->GetHandle());
     EXPECT_EQ(WGM::smuiMinGhostPriority, 2u);
-    EXPECT_EQ(Tables(), (::Tables{{PackageInteractiveObject::kOwnPackage, {handle}}, {kOtherPackage, {liveObject}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {handle}}, {kOtherPackage, {liveObject}}}));
     (void)oldObject;
 }
 
 } // namespace
+
+} // namespace WebRushGhostManagerTest_cpp

@@ -4,6 +4,8 @@
 
 #include "WebRushRig.h"
 
+namespace WebRushGhostRequestTest_cpp {
+
 namespace {
 
 constexpr uint32_t kPackage = 7;
@@ -472,3 +474,5 @@ TEST_F(WebRushGhostRequestTest, ZonesAndBoundingSpheres)
 }
 
 } // namespace
+
+} // namespace WebRushGhostRequestTest_cpp

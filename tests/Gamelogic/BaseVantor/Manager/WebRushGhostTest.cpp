@@ -5,6 +5,8 @@
 #include "Gamelogic/Common/Helper/PositionHelperArgs.h"
 #include "WebRushRig.h"
 
+namespace WebRushGhostTest_cpp {
+
 namespace {
 
 class WebRushGhostTest : public WebRushRig {};
@@ -160,3 +162,5 @@ TEST_F(WebRushGhostTest, ArraysOutsideTheBlockOrTooNarrowAreEmpty)
 }
 
 } // namespace
+
+} // namespace WebRushGhostTest_cpp

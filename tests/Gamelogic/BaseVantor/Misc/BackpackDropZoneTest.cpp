@@ -6,6 +6,8 @@
 
 #include "../../Common/Util/UtilityObjFixture.h"
 
+namespace BackpackDropZoneTest_cpp {
+
 namespace {
 
 class BackpackDropZoneTest : public UtilityObjFixture {
@@ -68,3 +70,5 @@ TEST_F(BackpackDropZoneTest, DestroyingAnUnlistedZoneKeepsTheListedOnes)
 }
 
 } // namespace
+
+} // namespace BackpackDropZoneTest_cpp

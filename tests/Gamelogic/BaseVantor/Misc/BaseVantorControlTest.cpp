@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
 #include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
 
+namespace BaseVantorControlTest_cpp {
+
 namespace {
 
 // An argument block with only its header.
@@ -171,3 +173,5 @@ TEST_F(BaseVantorControlTest, ControlDeactivatesItsOwnObject)
 }
 
 } // namespace
+
+} // namespace BaseVantorControlTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/WebRushPropsModuleStandIn.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
 
+namespace BaseVantorFactoryLevelTest_cpp {
+
 namespace {
 
 class BaseVantorFactoryLevelTest : public CompositeObjectFixture {
@@ -98,3 +100,5 @@ TEST_F(BaseVantorFactoryLevelTest, SlotZeroIsAskedBeforeTheHeroFactory)
 }
 
 } // namespace
+
+} // namespace BaseVantorFactoryLevelTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace ForcedAerialFallZoneTest_cpp {
+
 namespace {
 
 // Zones of the test: the handles listed in mInside contain every point; the
@@ -120,3 +122,5 @@ TEST_F(ForcedAerialFallZoneTest, NoPointAsksAboutTheHeroPosition)
 }
 
 } // namespace
+
+} // namespace ForcedAerialFallZoneTest_cpp

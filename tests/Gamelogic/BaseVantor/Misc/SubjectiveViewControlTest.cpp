@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 
+namespace SubjectiveViewControlTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kCueResource = 0x4411;
@@ -118,3 +120,5 @@ TEST_F(SubjectiveViewControlTest, OtherMessagesGoToTheBaseLogic)
 }
 
 } // namespace
+
+} // namespace SubjectiveViewControlTest_cpp

@@ -5,6 +5,8 @@
 #include "../Manager/TraversalLevelFixture.h"
 #include "Gamelogic/BaseVantor/Misc/SwingControlZone.h"
 
+namespace SwingControlZoneTest_cpp {
+
 namespace {
 
 class SwingControlZoneTest : public TraversalLevelFixture {
@@ -82,3 +84,5 @@ TEST_F(SwingControlZoneTest, UnregisteringTakesTheNoSwingListFirst)
 }
 
 } // namespace
+
+} // namespace SwingControlZoneTest_cpp

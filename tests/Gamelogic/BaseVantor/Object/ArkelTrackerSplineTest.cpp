@@ -5,6 +5,8 @@
 #include "../Manager/TraversalLevelFixture.h"
 #include "Gamelogic/BaseVantor/Object/ArkelTrackerSpline.h"
 
+namespace ArkelTrackerSplineTest_cpp {
+
 namespace {
 
 using ArkelTrackerSplineTest = TraversalLevelFixture;
@@ -32,3 +34,5 @@ TEST_F(ArkelTrackerSplineTest, TheSixtyFifthIsNotListed)
 }
 
 } // namespace
+
+} // namespace ArkelTrackerSplineTest_cpp

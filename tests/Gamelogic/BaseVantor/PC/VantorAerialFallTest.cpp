@@ -17,6 +17,8 @@
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace VantorAerialFallTest_cpp {
+
 namespace {
 
 TEST(VantorAerialFallTest, LeanFollowsTheStickBeyondFifteenDegrees)
@@ -308,3 +310,5 @@ TEST_F(VantorAerialFallHeroTest, FallSteersMoreAndMoreLikeTheSwing)
 }
 
 } // namespace
+
+} // namespace VantorAerialFallTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorBackpackDropTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kCarried = 0xCA77;
@@ -144,3 +146,5 @@ TEST_F(VantorBackpackDropTest, ClearBackpackReleasesTheCarriedPerson)
     Module().ClearBackpack();
     EXPECT_EQ(Releases(), 1u);
 }
+
+} // namespace VantorBackpackDropTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatBodyTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMsgGetBodyPrimitive = 0x7DF0F766;
@@ -127,3 +129,5 @@ TEST_F(VantorCombatBodyTest, TouchedEnemiesStopBlockingUntilTheMoveEnds)
 }
 
 } // namespace
+
+} // namespace VantorCombatBodyTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatCameraTest_cpp {
+
 namespace {
 
 constexpr float kfWallDistance = 2.0f;
@@ -203,3 +205,5 @@ TEST_F(VantorCombatCameraTest, CutsceneClearTellsAStealthTakedownTargetAndDropsT
 }
 
 } // namespace
+
+} // namespace VantorCombatCameraTest_cpp

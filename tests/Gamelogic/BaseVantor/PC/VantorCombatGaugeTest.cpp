@@ -11,6 +11,8 @@
 
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatGaugeTest_cpp {
+
 namespace {
 
 constexpr auto kKind = VantorEnergy::VN_ENERGY_COMBAT;
@@ -126,3 +128,5 @@ TEST_F(VantorCombatGaugeCurveTest, SpeedFollowsTheCurveAndTheActiveTimeStopsAtIt
 }
 
 } // namespace
+
+} // namespace VantorCombatGaugeTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/Main/Math/DDT.h"
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatHitsTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMainTable = 0x7A000001;
@@ -291,3 +293,5 @@ TEST_F(VantorCombatHitsTest, AStandAloneContactOnAnEnemyDealsNoDamage)
 }
 
 } // namespace
+
+} // namespace VantorCombatHitsTest_cpp

@@ -18,6 +18,8 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatMoveTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
@@ -444,3 +446,5 @@ TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
 }
 
 } // namespace
+
+} // namespace VantorCombatMoveTest_cpp

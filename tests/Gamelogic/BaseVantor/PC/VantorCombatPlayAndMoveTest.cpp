@@ -13,6 +13,8 @@
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatPlayAndMoveTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kCue = 0x5100;
@@ -244,3 +246,5 @@ TEST_F(VantorCombatPlayAndMoveTest, StandardValuesAndOutSectionScale)
 }
 
 } // namespace
+
+} // namespace VantorCombatPlayAndMoveTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatStreakTest_cpp {
+
 namespace {
 
 constexpr float kfDelta = 1.0f;
@@ -251,3 +253,5 @@ TEST_F(VantorCombatStreakTest, WithoutCombatParametersTheIntervalIsOneSecond)
 }
 
 } // namespace
+
+} // namespace VantorCombatStreakTest_cpp

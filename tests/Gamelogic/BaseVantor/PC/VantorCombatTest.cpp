@@ -25,6 +25,8 @@
 
 #include "VantorCombatFixture.h"
 
+namespace VantorCombatTest_cpp {
+
 namespace {
 
 using VantorCombatTest = VantorCombatFixture;
@@ -540,3 +542,5 @@ TEST_F(VantorCombatTest, OrientationCorrectionByRelativePosition)
 }
 
 } // namespace
+
+} // namespace VantorCombatTest_cpp

@@ -5,6 +5,8 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorContactVelocityTest_cpp {
+
 namespace {
 
 // The airborne and traversal modules drive the hero's contact-velocity
@@ -77,3 +79,5 @@ TEST_F(VantorContactVelocityTest, PhysicPhasesReachTheHelper)
 }
 
 } // namespace
+
+} // namespace VantorContactVelocityTest_cpp

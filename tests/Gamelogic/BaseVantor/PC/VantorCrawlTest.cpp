@@ -33,6 +33,8 @@
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 
+namespace VantorCrawlTest_cpp {
+
 namespace {
 
 constexpr float kfStep = 1.0f / 30.0f;
@@ -1321,3 +1323,5 @@ TEST_F(VantorCrawlTest, WallIdlePressEntersUnlessDying)
         mInputsDown.clear();
     }
 }
+
+} // namespace VantorCrawlTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace VantorDeathTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kSelf = 0x80000001u;
@@ -205,3 +207,5 @@ TEST_F(VantorDeathHeroTest, CrawlingDeathChoosesTheWallState)
     Death().Activate(enabled);
     EXPECT_EQ(Death().GetNextState(0), static_cast<uint32_t>(VantorDeath::VNDEATH_WALL));
 }
+
+} // namespace VantorDeathTest_cpp

@@ -4,6 +4,8 @@
 
 #include "FakeHeroWorld.h"
 
+namespace VantorEnergyTest_cpp {
+
 namespace {
 
 constexpr auto kKind = VantorEnergy::VN_ENERGY_COMBAT;
@@ -65,3 +67,5 @@ TEST_F(VantorEnergyTest, RespawnRefillsToTheMaximumAndPassesTheMessageOn)
     EXPECT_EQ(mEnergy.HandleMessage(VantorEnergy::kMsgRespawn, nullptr), 2u);
     EXPECT_FLOAT_EQ(mEnergy.GetEnergy(kKind), 100.0f);
 }
+
+} // namespace VantorEnergyTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorEnvColListener.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
+namespace VantorEnvColListenerTest_cpp {
+
 namespace {
 
 constexpr EnvironmentHandle kEnv = 0x00020001;
@@ -197,3 +199,5 @@ TEST_F(VantorEnvColListenerTest, OnlyEnvironmentManifoldsAndTheirFirstContactCou
 }
 
 } // namespace
+
+} // namespace VantorEnvColListenerTest_cpp

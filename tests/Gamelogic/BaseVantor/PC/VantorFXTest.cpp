@@ -7,6 +7,8 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorFXTest_cpp {
+
 namespace {
 
 constexpr uint32_t kSoundBlockDefault = 0x2B76335A;
@@ -200,3 +202,5 @@ TEST_F(VantorFXTest, ExitPlaysTheExitEventElseStopsThePendingExitSound)
     (fx.*exit)(BaseObject::kNoState);
     EXPECT_EQ(mWorld.mStopped, std::vector<uint32_t>{1});
 }
+
+} // namespace VantorFXTest_cpp

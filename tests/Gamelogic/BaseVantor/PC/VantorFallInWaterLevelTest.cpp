@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Pathfinding/NavMeshSearchRecorder.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorFallInWaterLevelTest_cpp {
+
 namespace {
 
 // The hero of a level touching water: the contact report reaches it as the
@@ -57,3 +59,5 @@ TEST_F(VantorFallInWaterLevelTest, WaterWithNowhereToLandHandsTheHeroToTheFall)
 }
 
 } // namespace
+
+} // namespace VantorFallInWaterLevelTest_cpp

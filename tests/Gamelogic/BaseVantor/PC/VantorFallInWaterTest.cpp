@@ -18,6 +18,8 @@
 #include "Gamelogic/Common/Pathfinding/NavMeshSearchRecorder.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorFallInWaterTest_cpp {
+
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -405,3 +407,5 @@ TEST_F(VantorFallInWaterTest, MissingBlockStillLandsOnTheNavigationMeshWithoutAn
 }
 
 } // namespace
+
+} // namespace VantorFallInWaterTest_cpp

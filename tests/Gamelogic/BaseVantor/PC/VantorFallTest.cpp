@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 
+namespace VantorFallTest_cpp {
+
 namespace {
 
 TEST(VantorFallTest, RampReachesTheDefaultGravityWithoutOvershoot)
@@ -371,3 +373,5 @@ TEST_F(VantorFallHeroTest, LongFastFallTurnsAerialUnlessALandingTargetIsHeld)
 }
 
 } // namespace
+
+} // namespace VantorFallTest_cpp

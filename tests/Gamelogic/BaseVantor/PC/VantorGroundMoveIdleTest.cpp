@@ -18,6 +18,8 @@
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace VantorGroundMoveIdleTest_cpp {
+
 namespace {
 
 constexpr float kfDegree = skfPi / 180.0f;
@@ -654,3 +656,5 @@ TEST_F(VantorGroundMoveIdleTest, AnimStateFollowsTheSpeedWhileTheTreePlays)
         EXPECT_EQ(state, c.state) << c.tree << " " << c.velocity.x << " " << c.velocity.z;
     }
 }
+
+} // namespace VantorGroundMoveIdleTest_cpp

@@ -19,6 +19,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace VantorGroundMoveRunTest_cpp {
+
 namespace {
 
 using Move = VantorGroundMove;
@@ -551,3 +553,5 @@ TEST_F(VantorGroundMoveCarryTest, MovingGroundCarriesTheHero)
 }
 
 } // namespace
+
+} // namespace VantorGroundMoveRunTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 
+namespace VantorGroundMoveSpawnTest_cpp {
+
 namespace {
 
 constexpr uint32_t kRedirectorContextBit = 2;
@@ -67,3 +69,5 @@ TEST_F(VantorGroundMoveSpawnTest, GroundDroppingAwayAfterTheSpawnHandsOverToTheF
 }
 
 } // namespace
+
+} // namespace VantorGroundMoveSpawnTest_cpp

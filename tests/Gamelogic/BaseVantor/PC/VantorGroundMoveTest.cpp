@@ -21,6 +21,8 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 
+namespace VantorGroundMoveTest_cpp {
+
 namespace {
 
 // The hero's ground movement; without a walk/run curve resource the curve
@@ -528,3 +530,5 @@ TEST_F(VantorGroundMoveHeroTest, StateFlagIsFastAbove4)
     }
     mafStick[1] = 0.0f;
 }
+
+} // namespace VantorGroundMoveTest_cpp

@@ -7,6 +7,8 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorGuidedJumpTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMainLayer = 0xB37092DC;
@@ -262,3 +264,5 @@ TEST_F(VantorGuidedJumpTest, ObstacleAheadAtTheEndIsAvoided)
 }
 
 } // namespace
+
+} // namespace VantorGuidedJumpTest_cpp

@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace VantorHurtActionsTest_cpp {
+
 namespace {
 
 // The lists' places in the hero's arguments: elements 2, 3, 4 and 5, then
@@ -100,3 +102,5 @@ TEST(VantorHurtActionsTest, EachHurtElementFiresItsOwnActionList)
         EXPECT_EQ(reached, expected) << "type " << c.type << " element " << c.element;
     }
 }
+
+} // namespace VantorHurtActionsTest_cpp

@@ -7,6 +7,8 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 
+namespace VantorHurtCustomTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kLaunch = 0x1A;
@@ -112,3 +114,5 @@ TEST_F(VantorHurtCustomTest, ZeroLaunchSpeedDropsTheHeroAndLandsAsSoonAsTheLoopP
     EndAnim(kLanding);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 }
+
+} // namespace VantorHurtCustomTest_cpp

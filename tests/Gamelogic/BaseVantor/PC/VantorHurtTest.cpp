@@ -16,6 +16,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorHurtTest_cpp {
+
 namespace {
 
 constexpr uint32_t kResistanceSize = 48;
@@ -387,3 +389,5 @@ TEST_F(VantorHurtHeroTest, ReactionEndReturnsToANearbyLedge)
         }
     }
 }
+
+} // namespace VantorHurtTest_cpp

@@ -19,6 +19,8 @@
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorInteractionTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kIntro = 0x2001;
@@ -510,3 +512,5 @@ TEST_F(VantorInteractionTest, OnlyTheObjectsAnimationEventIsPassedToIt)
     EXPECT_EQ(Interaction().HandleAnimEvent(&event), 1u);
     EXPECT_EQ(Count(chest.mhHandle, VantorInteraction::kMsgAnimEventToObject), 1u);
 }
+
+} // namespace VantorInteractionTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace VantorJumpTest_cpp {
+
 namespace {
 
 TEST(VantorJumpTest, TakeOffFollowsGravityAndHeight)
@@ -292,3 +294,5 @@ TEST_F(VantorJumpServicesTest, LeavingTheJumpDropsTheLandingTarget)
 }
 
 } // namespace
+
+} // namespace VantorJumpTest_cpp

@@ -19,6 +19,8 @@
 #include "FakeLedges.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorLedgeRunTest_cpp {
+
 namespace {
 
 using Ledge = VantorLedgeRun;
@@ -719,3 +721,5 @@ TEST_F(VantorLedgeRunTest, WallContactBlocksTheRun)
 }
 
 } // namespace
+
+} // namespace VantorLedgeRunTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 
+namespace VantorMagnetismTest_cpp {
+
 namespace {
 
 // The hero's gathering of magnetism targets and its perch snap, on the
@@ -184,3 +186,5 @@ TEST_F(VantorMagnetismTest, FarTargetNeedsAClearPathFromTheApex)
 }
 
 } // namespace
+
+} // namespace VantorMagnetismTest_cpp

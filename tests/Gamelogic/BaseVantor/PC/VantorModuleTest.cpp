@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 
+namespace VantorModuleTest_cpp {
+
 namespace {
 
 class VantorModuleTest : public VantorFixture {
@@ -177,3 +179,5 @@ TEST_F(VantorModuleTest, HeadTrackingFadesOutOnlyFromActive)
 }
 
 } // namespace
+
+} // namespace VantorModuleTest_cpp

@@ -10,6 +10,8 @@
 #include "FakeLedges.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorObstacleAvoidanceTest_cpp {
+
 namespace {
 
 using Helper = ObstacleAvoidanceHelper;
@@ -368,3 +370,5 @@ TEST_F(VantorObstacleAvoidanceTest, AutoMoveAvoidsAlongItsPathButNeverDropsOver)
 }
 
 } // namespace
+
+} // namespace VantorObstacleAvoidanceTest_cpp

@@ -13,6 +13,8 @@
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "VantorFixture.h"
 
+namespace VantorPettyCrimeIntroTest_cpp {
+
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -282,3 +284,5 @@ TEST_F(VantorPettyCrimeIntroHeroTest, StoppedBeforeThePerchTheHeroFalls)
     EXPECT_LT(mBody.mParams.gravity.y, 0.0f);
     EXPECT_EQ(Hero()->GetCurrentModule(Vantor::kMainSlot), &Hero()->GetFall());
 }
+
+} // namespace VantorPettyCrimeIntroTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorShockwaveHurtTest_cpp {
+
 namespace {
 
 constexpr float kDegree = 0.017453292f;
@@ -207,3 +209,5 @@ TEST_F(VantorShockwaveHurtHeroTest, LethalShockwaveStartsTheDeathOnArrival)
     FakeHero::Enter(Shockwave(), VantorShockwaveHurt::STATE_AIR_WALL);
     EXPECT_EQ(mWorld.Of(VantorDeath::kMsgDie).size(), 2u);
 }
+
+} // namespace VantorShockwaveHurtTest_cpp

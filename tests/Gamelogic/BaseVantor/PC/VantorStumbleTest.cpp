@@ -10,6 +10,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorStumbleTest_cpp {
+
 namespace {
 
 constexpr uint32_t kMainLayer = 0xB37092DC;
@@ -210,3 +212,5 @@ TEST_F(VantorStumbleTest, AGroundMoveRequestOnTheGroundSwitchesAtOnce)
 }
 
 } // namespace
+
+} // namespace VantorStumbleTest_cpp

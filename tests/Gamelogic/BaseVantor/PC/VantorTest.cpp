@@ -16,6 +16,8 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 
+namespace VantorTest_cpp {
+
 namespace {
 
 // A module an object hands the hero; it logs its switches.
@@ -408,3 +410,5 @@ TEST_F(VantorTest, ScriptFlagAndPowerStateActions)
 }
 
 } // namespace
+
+} // namespace VantorTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 
+namespace VantorTransitionsTest_cpp {
+
 namespace {
 
 class VantorTransitionsTest : public VantorFixture {
@@ -399,3 +401,5 @@ TEST_F(VantorTransitionsTest, AnEmptyMainSlotReportsNoModule)
 }
 
 } // namespace
+
+} // namespace VantorTransitionsTest_cpp

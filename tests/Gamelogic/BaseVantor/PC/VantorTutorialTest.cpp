@@ -26,6 +26,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace VantorTutorialTest_cpp {
+
 namespace {
 
 using romwriter::ArgsRecordWriter;
@@ -308,3 +310,5 @@ TEST_F(VantorTutorialTest, OtherActionsAreLeftToTheBase)
     EXPECT_EQ(Tutorial().GetLesson(), nullptr);
     EXPECT_EQ(mHero.NextMain(), nullptr);
 }
+
+} // namespace VantorTutorialTest_cpp

@@ -23,6 +23,8 @@
 #include "Gamelogic/Common/Camera/CameraWallIdle.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 
+namespace VantorWallIdleTest_cpp {
+
 namespace {
 
 constexpr float kfStep = 0.125f;
@@ -570,3 +572,5 @@ TEST_F(VantorWallIdleTest, ActionsAndWallFrameQuery)
 }
 
 } // namespace
+
+} // namespace VantorWallIdleTest_cpp

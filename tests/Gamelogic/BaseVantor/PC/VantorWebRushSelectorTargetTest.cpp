@@ -27,6 +27,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorWebRushSelectorTargetTest_cpp {
+
 namespace {
 
 using S = VantorWebRushSelector;
@@ -745,3 +747,5 @@ TEST_F(VantorWebRushSelectorMarkerTest, SelectionAnimationsRestartAndWrap)
 }
 
 } // namespace
+
+} // namespace VantorWebRushSelectorTargetTest_cpp

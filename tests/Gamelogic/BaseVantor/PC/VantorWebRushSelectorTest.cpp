@@ -28,6 +28,8 @@
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace VantorWebRushSelectorTest_cpp {
+
 namespace {
 
 using S = VantorWebRushSelector;
@@ -999,3 +1001,5 @@ TEST_F(VantorWebRushSelectorTest, SuppressedSelectionRunsInputsOnly)
 }
 
 } // namespace
+
+} // namespace VantorWebRushSelectorTest_cpp

@@ -29,6 +29,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "WebRushMoveFixture.h"
 
+namespace VantorWebRushTest_cpp {
+
 namespace {
 
 using R = VantorWebRush;
@@ -770,3 +772,5 @@ TEST_F(VantorWebRushTest, WebAttachPointRay)
 }
 
 } // namespace
+
+} // namespace VantorWebRushTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebSwingIndoors.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorWebSwingIndoorsTest_cpp {
+
 namespace {
 
 using Indoors = VantorWebSwingIndoors;
@@ -375,3 +377,5 @@ TEST_F(VantorWebSwingIndoorsTest, RisingOnlyWithWebSwingUp)
 }
 
 } // namespace
+
+} // namespace VantorWebSwingIndoorsTest_cpp

@@ -18,6 +18,8 @@
 #include "Gamelogic/Main/Math/RandGen.h"
 #include "VantorTraversalFixture.h"
 
+namespace VantorWebSwingTest_cpp {
+
 namespace {
 
 class VantorWebSwingTest : public VantorTraversalFixture {
@@ -688,3 +690,5 @@ TEST_F(VantorWebSwingTest, FastExitChainsTheFollowUpOfItsAnimationsBlock)
 }
 
 } // namespace
+
+} // namespace VantorWebSwingTest_cpp

@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace Vantor_EnemyGrabTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kEnemy = 0x5EA1;
@@ -289,3 +291,5 @@ TEST_F(Vantor_EnemyGrabTest, TheEscapeTellsTheEnemyAndLeavesWhenItsAnimationStop
     FakeHero::Update(Grab(), Vantor_EnemyGrab::STATE_ESCAPE, kDt);
     EXPECT_EQ(mWorld.Of(kMsgSetMainModule).size(), 1u);
 }
+
+} // namespace Vantor_EnemyGrabTest_cpp

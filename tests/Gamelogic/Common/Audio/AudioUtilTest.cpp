@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace AudioUtilTest_cpp {
+
 namespace {
 
 constexpr uint32_t kEvent = 0xE0000001;
@@ -154,3 +156,5 @@ TEST_F(AudioUtilTest, TheOlderNameForwardsToTheUtilities)
     EXPECT_EQ(mCalls, (std::vector<std::string>{"key 3", "key ff", "reverb flags 4"}));
     EXPECT_EQ(&AudioUtilStandIn::smhAudioManager, &AudioUtil::smhAudioManager);
 }
+
+} // namespace AudioUtilTest_cpp

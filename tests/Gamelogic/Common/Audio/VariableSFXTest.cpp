@@ -4,6 +4,8 @@
 
 #include "GameAudioFixture.h"
 
+namespace VariableSFXTest_cpp {
+
 namespace {
 
 constexpr uint32_t kStart = 0xE0000001;
@@ -78,3 +80,5 @@ TEST_F(VariableSFXTest, StartPlaysOnceWhileActiveAndStopUsesTheStopEventOrStopsT
     EXPECT_EQ(plain.GetSound(), kInvalidAudioHandle);
     EXPECT_TRUE(Trace().empty());
 }
+
+} // namespace VariableSFXTest_cpp

@@ -4,6 +4,8 @@
 
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace ActionContextTest_cpp {
+
 namespace {
 
 // A context followed by {id 7, 8 bytes}, {id 9, 4 bytes}, {id 11, 4 bytes}.
@@ -58,3 +60,5 @@ TEST(ActionContextTest, TheWalkStaysInsideThePropertySize)
 }
 
 } // namespace
+
+} // namespace ActionContextTest_cpp

@@ -5,6 +5,8 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace BaseLogicTest_cpp {
+
 namespace {
 
 struct Counter : BaseLogic {
@@ -107,3 +109,5 @@ TEST_F(BaseLogicTest, ActivationActionsAndOtherMessages)
 }
 
 } // namespace
+
+} // namespace BaseLogicTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 
+namespace BaseModuleTest_cpp {
+
 namespace {
 
 class RecordingModule : public BaseModule {
@@ -148,3 +150,5 @@ TEST_F(BaseModuleTest, AMemberModuleLeavesTheTreeWhenItsOwnerIsDestroyed)
 }
 
 } // namespace
+
+} // namespace BaseModuleTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace TriggerUtilTest_cpp {
+
 namespace {
 
 using romwriter::ArgsRecordWriter;
@@ -274,3 +276,5 @@ TEST_F(TriggerUtilTest, ActionFromAConstructorAtTheFiringObjectIsPostedToItself)
 }
 
 } // namespace
+
+} // namespace TriggerUtilTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/RandGen.h"
 
+namespace BaseCameraControllerTest_cpp {
+
 namespace {
 
 class BaseCameraControllerTest : public CameraRig {
@@ -638,3 +640,5 @@ TEST_F(BaseCameraControllerTest, AnchorLagsBehindTheHerosMotion)
 }
 
 } // namespace
+
+} // namespace BaseCameraControllerTest_cpp

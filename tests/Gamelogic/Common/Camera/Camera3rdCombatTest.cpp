@@ -15,6 +15,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace Camera3rdCombatTest_cpp {
+
 namespace {
 
 constexpr float kRest = 4.0f;
@@ -659,3 +661,5 @@ TEST_F(Camera3rdCombatTest, FocusPointOnTheAttackedEnemy)
 }
 
 } // namespace
+
+} // namespace Camera3rdCombatTest_cpp

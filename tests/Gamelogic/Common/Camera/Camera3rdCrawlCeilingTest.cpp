@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Camera/Camera3rdCrawlCeiling.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace Camera3rdCrawlCeilingTest_cpp {
+
 namespace {
 
 using Cam = Camera3rdCrawlCeiling;
@@ -155,3 +157,5 @@ TEST_F(Camera3rdCrawlCeilingTest, ThePointOfInterestRidesWithTheCameraBoneAndThe
 }
 
 } // namespace
+
+} // namespace Camera3rdCrawlCeilingTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace Camera3rdCrawlTest_cpp {
+
 namespace {
 
 using Cam = Camera3rdCrawl;
@@ -238,3 +240,5 @@ TEST_F(Camera3rdCrawlTest, TheBlendStartsFromTheViewOnScreenWhenChosen)
 }
 
 } // namespace
+
+} // namespace Camera3rdCrawlTest_cpp

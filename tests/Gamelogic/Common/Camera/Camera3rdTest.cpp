@@ -18,6 +18,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace Camera3rdTest_cpp {
+
 namespace {
 
 class Camera3rdTest : public OrbitCameraRig {
@@ -1108,3 +1110,5 @@ TEST_F(Camera3rdTest, TransitionTakesDistanceHeightAndSideFromTheSource)
         EXPECT_FLOAT_EQ(camera->GetSideOffsetParam(), c.side) << c.name;
     }
 }
+
+} // namespace Camera3rdTest_cpp

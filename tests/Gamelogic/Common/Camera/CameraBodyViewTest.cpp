@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Camera/CameraSubjectiveView.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraBodyViewTest_cpp {
+
 namespace {
 
 constexpr uint32_t kViewBone = 6;
@@ -268,3 +270,5 @@ TEST_F(CameraSubjectiveViewTest, ReferenceFrameStaysUpright)
 }
 
 } // namespace
+
+} // namespace CameraBodyViewTest_cpp

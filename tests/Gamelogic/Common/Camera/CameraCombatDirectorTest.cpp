@@ -16,6 +16,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CameraCombatDirectorTest_cpp {
+
 namespace {
 
 // The director with a combat-camera stand-in (the level's object of type
@@ -215,3 +217,5 @@ TEST_F(CameraCombatDirectorTest, IdleActionUnregistersAndRestartDecidesAgain)
 }
 
 } // namespace
+
+} // namespace CameraCombatDirectorTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraCrawlOutTest_cpp {
+
 namespace {
 
 using Cam = CameraCrawlOut;
@@ -84,3 +86,5 @@ TEST_F(CameraCrawlOutTest, AViewStraightDownStartsLevelWithTheYawOfItsRight)
 }
 
 } // namespace
+
+} // namespace CameraCrawlOutTest_cpp

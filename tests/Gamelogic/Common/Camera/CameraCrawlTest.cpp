@@ -10,6 +10,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace CameraCrawlTest_cpp {
+
 namespace {
 
 class CameraCrawlTest : public BoneCameraRig {
@@ -157,3 +159,5 @@ TEST_F(CameraCrawlTest, FrameRollsAtMostHalfATurnPerSecondWhenTheUpTurnsOver)
 }
 
 } // namespace
+
+} // namespace CameraCrawlTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraCutsceneTest_cpp {
+
 namespace {
 
 class CameraEndCutsceneTest : public BoneCameraRig {
@@ -220,3 +222,5 @@ TEST_F(CameraCutsceneWithControlTest, ReferenceFrameIsTheAnchorsFrame)
 }
 
 } // namespace
+
+} // namespace CameraCutsceneTest_cpp

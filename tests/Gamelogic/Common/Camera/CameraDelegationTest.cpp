@@ -5,6 +5,8 @@
 #include "Gamelogic/Common/Camera/CameraDelegation.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 
+namespace CameraDelegationTest_cpp {
+
 namespace {
 
 TEST(CameraDelegationTest, WildcardSlotsNeverRegisterOrUnregister)
@@ -62,3 +64,5 @@ TEST(CameraDelegationTest, StickMustBeHeldAtOrAboveThresholdForTheHoldTime)
 }
 
 } // namespace
+
+} // namespace CameraDelegationTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraDuoFocusTest_cpp {
+
 namespace {
 
 TEST(CameraDuoFocusMathTest, FramingFactorDrivesTheZoomStep)
@@ -193,3 +195,5 @@ TEST_F(CameraDuoFocusTest, KilledSubjectStopsTheCamera)
 }
 
 } // namespace
+
+} // namespace CameraDuoFocusTest_cpp

@@ -7,6 +7,8 @@
 #include "BoneCameraRig.h"
 #include "Gamelogic/Common/Camera/CameraFix.h"
 
+namespace CameraFixTest_cpp {
+
 namespace {
 
 class CameraFixTest : public BoneCameraRig {
@@ -191,3 +193,5 @@ TEST_F(CameraFixTest, NamedTargetAndBoneAnchorTheCamera)
 }
 
 } // namespace
+
+} // namespace CameraFixTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraFocusAdvanceTest_cpp {
+
 namespace {
 
 constexpr uint32_t kDelegateName = 0x5EED0001;
@@ -242,3 +244,5 @@ TEST_F(CameraFocusAdvanceTest, HandOverAtTheTopPriorityNeverRegistersPastTheTabl
 }
 
 } // namespace
+
+} // namespace CameraFocusAdvanceTest_cpp

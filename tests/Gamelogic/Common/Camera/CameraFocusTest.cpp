@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraFocusTest_cpp {
+
 namespace {
 
 constexpr uint32_t kDelegateName = 0x5EED0002;
@@ -335,3 +337,5 @@ TEST_F(CameraFocusTest, ATransitionMovesAtBlendSpeed)
 }
 
 } // namespace
+
+} // namespace CameraFocusTest_cpp

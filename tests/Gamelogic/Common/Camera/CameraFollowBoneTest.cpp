@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Camera/CameraFollowBone.h"
 #include "Gamelogic/Common/Camera/CameraFollowBoneAdvanced.h"
 
+namespace CameraFollowBoneTest_cpp {
+
 namespace {
 
 constexpr uint32_t kObjectName = 0xAB1;
@@ -294,3 +296,5 @@ TEST_F(CameraFollowBoneAdvancedTest, RefreshLooksTheLookAtBoneUpAgain)
 }
 
 } // namespace
+
+} // namespace CameraFollowBoneTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraGroundTest_cpp {
+
 namespace {
 
 class CameraGroundTest : public OrbitCameraRig {
@@ -380,3 +382,5 @@ TEST_F(CameraGroundTest, InputReferenceIsTurnedByMinusTheYawOffset)
 }
 
 } // namespace
+
+} // namespace CameraGroundTest_cpp

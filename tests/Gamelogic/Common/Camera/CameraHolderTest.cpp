@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Camera/CamProperties.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 
+namespace CameraHolderTest_cpp {
+
 namespace {
 
 // Shake animations by slot: main, alternative (0: none).
@@ -748,3 +750,5 @@ TEST_F(CameraHolderTest, ShakeActionsPostTheirRequests)
 }
 
 } // namespace
+
+} // namespace CameraHolderTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraInteractiveCutsceneTest_cpp {
+
 namespace {
 
 constexpr uint32_t kFollowUpName = 0x0F011000;
@@ -261,3 +263,5 @@ TEST_F(CameraInteractiveCutsceneTest, PressHandsOverToTheFollowUp)
 }
 
 } // namespace
+
+} // namespace CameraInteractiveCutsceneTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraJumpFallTest_cpp {
+
 namespace {
 
 constexpr float kBasePitch = -15.0f * skfDegToRad;
@@ -296,3 +298,5 @@ TEST_F(CameraJumpFallTest, BothProposeALinearBlend)
 }
 
 } // namespace
+
+} // namespace CameraJumpFallTest_cpp

@@ -9,6 +9,8 @@
 
 #include "Gamelogic/Common/Camera/CameraKeySet.h"
 
+namespace CameraKeySetTest_cpp {
+
 namespace {
 
 struct KeySpec {
@@ -240,3 +242,5 @@ TEST(CameraKeySetTest, MalformedDataLoadsNothing)
 }
 
 } // namespace
+
+} // namespace CameraKeySetTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Camera/CameraManagerCameraProperties.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraManagerCameraPropertiesTest_cpp {
+
 namespace {
 
 constexpr float kNoLimit = CamPropertyData::kNoDuration;
@@ -265,3 +267,5 @@ TEST_F(CameraManagerCameraPropertiesTest, CameraArgumentsRequestTheLensAtTheCame
 }
 
 } // namespace
+
+} // namespace CameraManagerCameraPropertiesTest_cpp

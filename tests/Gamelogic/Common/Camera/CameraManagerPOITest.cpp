@@ -2,6 +2,8 @@
 
 #include "POIRig.h"
 
+namespace CameraManagerPOITest_cpp {
+
 namespace {
 
 class CameraManagerPOITest : public POIRig {};
@@ -278,3 +280,5 @@ TEST_F(CameraManagerPOITest, SelectorOrHeroStatesDropThePointUnlessKept)
 }
 
 } // namespace
+
+} // namespace CameraManagerPOITest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
 
+namespace CameraManagerTest_cpp {
+
 namespace {
 
 class CameraManagerTest : public CameraRig {
@@ -600,3 +602,5 @@ TEST_F(CameraManagerTest, StereoBasePlaneEasesTowardTheClosestObject)
 }
 
 } // namespace
+
+} // namespace CameraManagerTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/Common/Camera/CameraMoveHelper.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraMoveHelperTest_cpp {
+
 namespace {
 
 class CameraMoveHelperTest : public PositionHelperFixture {
@@ -126,3 +128,5 @@ TEST_F(CameraMoveHelperTest, UpdateLookTurnsAtOnce)
 }
 
 } // namespace
+
+} // namespace CameraMoveHelperTest_cpp

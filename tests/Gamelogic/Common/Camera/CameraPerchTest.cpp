@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraPerchTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHeroCameraBone = 4;
@@ -352,3 +354,5 @@ TEST_F(CameraPerchTest, PointOfInterestOffsetFollowsTheCameraBone)
 }
 
 } // namespace
+
+} // namespace CameraPerchTest_cpp

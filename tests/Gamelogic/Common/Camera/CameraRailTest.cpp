@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CameraRailTest_cpp {
+
 namespace {
 
 TEST(CameraRailMathTest, RailPointIsKeptWithinTheMaximumDistance)
@@ -287,3 +289,5 @@ TEST_F(CameraRailTest, KickInHandsOverToTheDelegateOneSlotAboveAndReleasesItOnUn
 }
 
 } // namespace
+
+} // namespace CameraRailTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 
+namespace CameraRenderScreenTest_cpp {
+
 namespace {
 
 // The graphics manager and render-camera manager of the engine tests, set
@@ -155,3 +157,5 @@ TEST_F(CameraRenderScreenTest, TheOrbitCameraRendersTheUpperScreenThroughTheHold
 }
 
 } // namespace
+
+} // namespace CameraRenderScreenTest_cpp

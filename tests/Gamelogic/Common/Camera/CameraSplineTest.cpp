@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Camera/CameraSpline.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CameraSplineTest_cpp {
+
 namespace {
 
 TEST(CameraSplineEaseTest, TrapezoidalEaseTable)
@@ -281,3 +283,5 @@ TEST_F(CameraSplineTest, AnswersItsGuideSpline)
 }
 
 } // namespace
+
+} // namespace CameraSplineTest_cpp

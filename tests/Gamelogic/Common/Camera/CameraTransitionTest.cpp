@@ -4,6 +4,8 @@
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraTransition.h"
 
+namespace CameraTransitionTest_cpp {
+
 namespace {
 
 class CameraTransitionTest : public CameraRig {
@@ -105,3 +107,5 @@ TEST_F(CameraTransitionTest, SwitchToItIsImmediate)
 }
 
 } // namespace
+
+} // namespace CameraTransitionTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraVerticalPerch.h"
 
+namespace CameraVerticalPerchTest_cpp {
+
 namespace {
 
 constexpr uint32_t kHeroCameraBone = 4;
@@ -183,3 +185,5 @@ TEST_F(PerchCameraTest, MovingPerchIgnoresPerchMessagesAndHoldsWhileReplaced)
 }
 
 } // namespace
+
+} // namespace CameraVerticalPerchTest_cpp

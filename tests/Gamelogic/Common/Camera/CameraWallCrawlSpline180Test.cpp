@@ -9,6 +9,8 @@
 #include "BoneCameraRig.h"
 #include "Gamelogic/Common/Camera/CameraWallCrawlSpline180.h"
 
+namespace CameraWallCrawlSpline180Test_cpp {
+
 namespace {
 
 using Cam = CameraWallCrawlSpline180;
@@ -95,3 +97,5 @@ TEST_F(CameraWallCrawlSpline180Test, SwingsToTheOppositeSideAboutTheWallNormal)
 }
 
 } // namespace
+
+} // namespace CameraWallCrawlSpline180Test_cpp

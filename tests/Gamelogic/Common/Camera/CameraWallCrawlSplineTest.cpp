@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Camera/CameraWallCrawlSpline.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
+namespace CameraWallCrawlSplineTest_cpp {
+
 namespace {
 
 using Cam = CameraWallCrawlSpline;
@@ -176,3 +178,5 @@ TEST_F(CameraWallCrawlSplineTest, TheAnchorFrameLiesOnTheWallAndFacingTheNormalU
 }
 
 } // namespace
+
+} // namespace CameraWallCrawlSplineTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "WallCameraRig.h"
 
+namespace CameraWallIdleTest_cpp {
+
 namespace {
 
 constexpr float kDeg = skfDegToRad;
@@ -467,3 +469,5 @@ TEST_F(CameraWallIdleTest, ManagerSwitchKeepsTheViewOnScreen)
 }
 
 } // namespace
+
+} // namespace CameraWallIdleTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "WallCameraRig.h"
 
+namespace CameraWallRunTest_cpp {
+
 namespace {
 
 constexpr float kDeg = skfDegToRad;
@@ -344,3 +346,5 @@ TEST_F(CameraWallRunTest, LedgeRunSwingsTowardTheFacingWhileStanding)
 }
 
 } // namespace
+
+} // namespace CameraWallRunTest_cpp

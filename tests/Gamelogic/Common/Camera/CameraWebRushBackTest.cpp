@@ -7,6 +7,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebRushBackTest_cpp {
+
 namespace {
 
 constexpr float kRestPitch = 15.0f * skfDegToRad;
@@ -150,3 +152,5 @@ TEST_F(CameraWebRushBackTest, MiniBossCameraMovesAsTheOrbitCamera)
 }
 
 } // namespace
+
+} // namespace CameraWebRushBackTest_cpp

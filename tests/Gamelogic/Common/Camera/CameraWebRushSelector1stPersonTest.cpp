@@ -8,6 +8,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebRushSelector1stPersonTest_cpp {
+
 namespace {
 
 constexpr float kRestPitch = 15.0f * skfDegToRad;
@@ -78,3 +80,5 @@ TEST_F(CameraWebRushSelector1stPersonTest, KeepsItsOwnBlendTime)
 }
 
 } // namespace
+
+} // namespace CameraWebRushSelector1stPersonTest_cpp

@@ -5,6 +5,8 @@
 #include "Gamelogic/Common/Camera/CameraWebRushSelectorCrawl.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebRushSelectorCrawlTest_cpp {
+
 namespace {
 
 class CameraWebRushSelectorCrawlTest : public OrbitCameraRig {
@@ -67,3 +69,5 @@ TEST_F(CameraWebRushSelectorCrawlTest, KeepsItsOwnBlendTime)
 }
 
 } // namespace
+
+} // namespace CameraWebRushSelectorCrawlTest_cpp

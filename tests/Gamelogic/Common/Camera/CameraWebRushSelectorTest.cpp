@@ -9,6 +9,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebRushSelectorTest_cpp {
+
 namespace {
 
 constexpr float kFrame = 0.1f;
@@ -162,3 +164,5 @@ TEST_F(CameraWebRushSelectorTest, YawBiasStaysWhileTheViewDoesNotTurn)
 }
 
 } // namespace
+
+} // namespace CameraWebRushSelectorTest_cpp

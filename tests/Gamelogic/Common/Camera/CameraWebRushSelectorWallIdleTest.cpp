@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Camera/CameraWebRushSelectorWallIdle.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebRushSelectorWallIdleTest_cpp {
+
 namespace {
 
 class CameraWebRushSelectorWallIdleTest : public OrbitCameraRig {
@@ -119,3 +121,5 @@ TEST_F(CameraWebRushSelectorWallIdleTest, KeepsItsOwnBlendTime)
 }
 
 } // namespace
+
+} // namespace CameraWebRushSelectorWallIdleTest_cpp

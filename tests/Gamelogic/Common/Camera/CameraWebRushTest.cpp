@@ -15,6 +15,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebRushTest_cpp {
+
 namespace {
 
 void ExpectNear(const BXVector3& a, const BXVector3& b, float tolerance, const char* what)
@@ -421,3 +423,5 @@ TEST_F(CameraWebRushTest, DeclinesBlendsAndInvalidatesThePanRecordOnExit)
 }
 
 } // namespace
+
+} // namespace CameraWebRushTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
 
+namespace CameraWebSwingTest_cpp {
+
 namespace {
 
 constexpr uint32_t kBandCurve = 0xB0;
@@ -527,3 +529,5 @@ TEST_F(CameraWebSwingTest, HeightFollowsTheVerticalSpeed)
 }
 
 } // namespace
+
+} // namespace CameraWebSwingTest_cpp

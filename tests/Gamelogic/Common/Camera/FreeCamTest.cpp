@@ -6,6 +6,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Camera/FreeCam.h"
 
+namespace FreeCamTest_cpp {
+
 namespace {
 
 class FreeCamTest : public UtilityObjFixture {};
@@ -30,3 +32,5 @@ TEST_F(FreeCamTest, PlacedFreeCameraIsGoneAfterTheKillPass)
 }
 
 } // namespace
+
+} // namespace FreeCamTest_cpp

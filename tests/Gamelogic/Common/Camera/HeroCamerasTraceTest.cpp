@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "OrbitCameraRig.h"
 
+namespace HeroCamerasTraceTest_cpp {
+
 namespace {
 
 // The hero's everyday cameras under the real camera manager, following a
@@ -187,3 +189,5 @@ TEST_F(HeroCamerasTraceTest, RunJumpFallAndLand)
 }
 
 } // namespace
+
+} // namespace HeroCamerasTraceTest_cpp

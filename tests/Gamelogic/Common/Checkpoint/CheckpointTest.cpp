@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CheckpointTest_cpp {
+
 namespace {
 
 using CU = CheckpointUtil;
@@ -296,3 +298,5 @@ TEST_F(CheckpointTest, SavedRecordsOfNoObjectAreSkippedOnLoad)
 }
 
 } // namespace
+
+} // namespace CheckpointTest_cpp

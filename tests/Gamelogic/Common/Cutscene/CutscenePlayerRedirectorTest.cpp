@@ -6,6 +6,8 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 
+namespace CutscenePlayerRedirectorTest_cpp {
+
 namespace {
 
 class CutscenePlayerRedirectorTest : public UtilityObjFixture {
@@ -55,3 +57,5 @@ TEST_F(CutscenePlayerRedirectorTest, PassesRedirectedMessagesToActivePlainObject
 }
 
 } // namespace
+
+} // namespace CutscenePlayerRedirectorTest_cpp

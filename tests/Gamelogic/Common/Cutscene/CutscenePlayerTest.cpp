@@ -7,6 +7,8 @@
 #include "CutscenePlayerFixture.h"
 #include "Engine/Animation/AnimType/ANCamera.h"
 
+namespace CutscenePlayerTest_cpp {
+
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -590,3 +592,5 @@ TEST_F(CutscenePlayerTest, ANonBlockingCutsceneLeavesTheGameStateAndInputAlone)
 }
 
 } // namespace
+
+} // namespace CutscenePlayerTest_cpp

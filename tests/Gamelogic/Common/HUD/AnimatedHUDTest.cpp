@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
 #include "HUDWorld.h"
 
+namespace AnimatedHUDTest_cpp {
+
 namespace {
 
 constexpr uint32_t kValue = 0x5A;
@@ -241,3 +243,5 @@ TEST_F(AnimatedHUDTest, CurvesShapeTheirOwnTrackOnly)
 }
 
 } // namespace
+
+} // namespace AnimatedHUDTest_cpp

@@ -15,6 +15,8 @@
 #include "HUDWorld.h"
 #include "support/TestLogicClasses.h"
 
+namespace BaseHUDElementTest_cpp {
+
 namespace {
 
 std::vector<std::pair<HUDWndHandle, StringHandle>>& SetTexts()
@@ -361,3 +363,5 @@ TEST_F(BaseHUDElementTest, CustomTransitionsRunTheSubclassHooksInTheirSlot)
 }
 
 } // namespace
+
+} // namespace BaseHUDElementTest_cpp

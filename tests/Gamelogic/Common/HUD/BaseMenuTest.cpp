@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/HUD/BaseMenuItem.h"
 #include "MenuWorld.h"
 
+namespace BaseMenuTest_cpp {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -305,3 +307,5 @@ TEST_F(BaseMenuTest, AChildMenuReportsItsExitToItsActivatorAndDisablesItsEntries
 }
 
 } // namespace
+
+} // namespace BaseMenuTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/HUD/BaseMenuWithTabs.h"
 #include "MenuWorld.h"
 
+namespace BaseMenuWithTabsTest_cpp {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -90,3 +92,5 @@ TEST_F(BaseMenuWithTabsTest, LeavingWaitsForTheTabThenReportsToTheManager)
 }
 
 } // namespace
+
+} // namespace BaseMenuWithTabsTest_cpp

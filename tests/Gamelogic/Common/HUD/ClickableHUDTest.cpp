@@ -21,6 +21,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "TouchButtonWorld.h"
 
+namespace ClickableHUDTest_cpp {
+
 namespace {
 
 constexpr uint32_t kWindowA = 0xA0A0A0A0u;
@@ -534,3 +536,5 @@ TEST_F(ClickableHUDTest, InGameButtonWithoutTheRuleTakesTheValueAsItIs)
 }
 
 } // namespace
+
+} // namespace ClickableHUDTest_cpp

@@ -30,6 +30,8 @@
 #include "HUDWorld.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace CompositeHUDTest_cpp {
+
 namespace {
 
 constexpr uint32_t kOwnWindow = 0x11110001u;
@@ -701,3 +703,5 @@ TEST_F(CompositeHUDTest, MovieScreenPostsLongNamesEmptyAndARefusedRequestSkipsNo
 }
 
 } // namespace
+
+} // namespace CompositeHUDTest_cpp

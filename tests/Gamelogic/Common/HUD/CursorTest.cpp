@@ -20,6 +20,8 @@
 #include "HUDWorld.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace CursorTest_cpp {
+
 namespace {
 
 constexpr uint32_t kCursorWindow = 0xC0850Bu;
@@ -262,3 +264,5 @@ TEST_F(CursorTest, CutscenesHideItExceptDuringAPause)
 }
 
 } // namespace
+
+} // namespace CursorTest_cpp

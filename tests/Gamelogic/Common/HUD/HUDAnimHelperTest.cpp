@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/HUD/HUDAnimHelper.h"
 #include "HUDWorld.h"
 
+namespace HUDAnimHelperTest_cpp {
+
 namespace {
 
 class HUDAnimHelperTest : public UtilityObjFixture {
@@ -205,3 +207,5 @@ TEST_F(HUDAnimHelperTest, PlayCopiesTheTemplateAndStartsTheCopy)
 }
 
 } // namespace
+
+} // namespace HUDAnimHelperTest_cpp

@@ -19,6 +19,8 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "HUDWorld.h"
 
+namespace HUDButtonHelperTest_cpp {
+
 namespace {
 
 using Helper = HUDButtonHelper;
@@ -355,3 +357,5 @@ TEST_F(HUDButtonHelperTest, InitMessageStartsOver)
 }
 
 } // namespace
+
+} // namespace HUDButtonHelperTest_cpp

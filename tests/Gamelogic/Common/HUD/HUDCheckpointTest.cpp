@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/HUD/HUDCheckpoint.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 
+namespace HUDCheckpointTest_cpp {
+
 namespace {
 
 class HUDCheckpointTest : public UtilityObjFixture {
@@ -64,3 +66,5 @@ TEST_F(HUDCheckpointTest, ExpiryHidesTheNoticeAnimatedAndResetsTheTimer)
 }
 
 } // namespace
+
+} // namespace HUDCheckpointTest_cpp

@@ -32,6 +32,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "HUDWorld.h"
 
+namespace HUDLoadingScreenTest_cpp {
+
 namespace {
 
 using LS = HUDLoadingScreen;
@@ -553,3 +555,5 @@ TEST_F(HUDMiniLoadingTest, EnablesWithAPauseAndDisablesOnRequest)
 }
 
 } // namespace
+
+} // namespace HUDLoadingScreenTest_cpp

@@ -24,6 +24,8 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "HUDWorld.h"
 
+namespace HUDManagerTest_cpp {
+
 namespace {
 
 class HUDManagerTest : public UtilityObjFixture {
@@ -407,3 +409,5 @@ TEST_F(HUDManagerTest, ButtonPromptActionSendsWordsAndLookedUpStrings)
 }
 
 } // namespace
+
+} // namespace HUDManagerTest_cpp

@@ -9,6 +9,8 @@
 #include "DialogWorld.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace HUDPopupManagerTest_cpp {
+
 namespace {
 
 using PM = HUDPopupManager;
@@ -241,3 +243,5 @@ TEST_F(HUDPopupManagerTest, ARequestWaitsWhileTheDialogQueueIsFull)
 }
 
 } // namespace
+
+} // namespace HUDPopupManagerTest_cpp

@@ -16,6 +16,8 @@
 #include "HUDWorld.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace HUDSavingTest_cpp {
+
 namespace {
 
 class HUDSavingTest : public UtilityObjFixture {
@@ -193,3 +195,5 @@ TEST_F(HUDSavingTest, SwitchingOnAgainWhileUpKeepsTheShownTime)
 }
 
 } // namespace
+
+} // namespace HUDSavingTest_cpp

@@ -5,6 +5,8 @@
 
 #include "SettingsWorld.h"
 
+namespace HUDSettingsAudioTest_cpp {
+
 namespace {
 
 class HUDSettingsAudioTest : public SettingsWorld {
@@ -264,3 +266,5 @@ TEST_F(HUDSettingsAudioTest, TouchActionIgnoresCellsOutsideTheGrid)
 }
 
 } // namespace
+
+} // namespace HUDSettingsAudioTest_cpp

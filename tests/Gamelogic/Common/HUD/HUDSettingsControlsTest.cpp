@@ -5,6 +5,8 @@
 
 #include "SettingsWorld.h"
 
+namespace HUDSettingsControlsTest_cpp {
+
 namespace {
 
 class HUDSettingsControlsTest : public SettingsWorld {
@@ -295,3 +297,5 @@ TEST_F(HUDSettingsControlsTest, CombinedBackWithoutAChangeLeavesAtOnce)
 }
 
 } // namespace
+
+} // namespace HUDSettingsControlsTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "SettingsWorld.h"
 
+namespace HUDSettingsMenuTest_cpp {
+
 namespace {
 
 class HUDSettingsMenuTest : public SettingsWorld {
@@ -250,3 +252,5 @@ TEST_F(HUDSettingsMenuTest, LeavingTurnsOffEveryTouchButtonAndTheButtonLayer)
 }
 
 } // namespace
+
+} // namespace HUDSettingsMenuTest_cpp

@@ -7,6 +7,8 @@
 
 #include "SettingsWorld.h"
 
+namespace HUDSettingsScriptTest_cpp {
+
 namespace {
 
 class HUDSettingsScriptTest : public SettingsWorld {
@@ -122,3 +124,5 @@ TEST_F(HUDSettingsScriptTest, ThroughEveryScreenAndSavedTwice)
 }
 
 } // namespace
+
+} // namespace HUDSettingsScriptTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/HUD/HUDTempCutscene.h"
 #include "HUDWorld.h"
 
+namespace HUDTempCutsceneTest_cpp {
+
 namespace {
 
 std::vector<std::pair<HUDWndHandle, std::string>>& Shown()
@@ -80,3 +82,5 @@ TEST_F(HUDTempCutsceneTest, CaptionIsShownAsWrittenAndCutAtItsLastByte)
 }
 
 } // namespace
+
+} // namespace HUDTempCutsceneTest_cpp

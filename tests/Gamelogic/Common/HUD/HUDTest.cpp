@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/HUD/HUDUtil.h"
 #include "HUDWorld.h"
 
+namespace HUDTest_cpp {
+
 namespace {
 
 constexpr uint32_t kNamed = 0x4E414D45u;
@@ -314,3 +316,5 @@ TEST_F(HUDTextTest, UppercaseTextIsFormattedRaisedAndRefusedWhenItCannotFit)
 }
 
 } // namespace
+
+} // namespace HUDTest_cpp

@@ -25,6 +25,8 @@
 #include "HUDWorld.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace HUDTransitionScreenTest_cpp {
+
 namespace {
 
 using GSM = GameStateManager;
@@ -409,3 +411,5 @@ TEST_F(HUDTransitionScreenTest, CutsceneStartScriptAlphaTrace)
 }
 
 } // namespace
+
+} // namespace HUDTransitionScreenTest_cpp

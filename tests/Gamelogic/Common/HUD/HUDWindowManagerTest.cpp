@@ -7,6 +7,8 @@
 
 #include "DialogWorld.h"
 
+namespace HUDWindowManagerTest_cpp {
+
 namespace {
 
 class HUDWindowManagerTest : public DialogWorld {};
@@ -326,3 +328,5 @@ TEST_F(HUDWindowManagerTest, AKeptComponentDeletedByItsCreatorEndsItsDialogWheth
 }
 
 } // namespace
+
+} // namespace HUDWindowManagerTest_cpp

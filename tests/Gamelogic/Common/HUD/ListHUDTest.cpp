@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/HUD/ListHUD.h"
 #include "Gamelogic/Common/HUD/LowerScreenStandIn.h"
 
+namespace ListHUDTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kOwner = 0x0A11;
@@ -227,3 +229,5 @@ TEST_F(ListHUDTest, TouchScripts)
 }
 
 } // namespace
+
+} // namespace ListHUDTest_cpp

@@ -18,6 +18,8 @@
 #include "Gamelogic/Common/HUD/SimpleAnimatedMenuItem.h"
 #include "MenuWorld.h"
 
+namespace MenuItemTest_cpp {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -268,3 +270,5 @@ TEST_F(MenuItemTest, AnimatedItemShowsLastFramesAndSwapsMaterials)
 }
 
 } // namespace
+
+} // namespace MenuItemTest_cpp

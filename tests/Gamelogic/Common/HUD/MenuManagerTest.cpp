@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/HUD/MenuManager.h"
 #include "MenuWorld.h"
 
+namespace MenuManagerTest_cpp {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -138,3 +140,5 @@ TEST_F(MenuManagerTest, MenusClosedDropsTheFlagsOnlyWithNothingStacked)
 }
 
 } // namespace
+
+} // namespace MenuManagerTest_cpp

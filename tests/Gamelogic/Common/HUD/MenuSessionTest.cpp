@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/HUD/MenuToggle.h"
 #include "MenuWorld.h"
 
+namespace MenuSessionTest_cpp {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -211,3 +213,5 @@ TEST_F(MenuSessionTest, OpenMoveEnterSubMenuBackClose)
 }
 
 } // namespace
+
+} // namespace MenuSessionTest_cpp

@@ -16,6 +16,8 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "HUDWorld.h"
 
+namespace NoHomeMenuHUDTest_cpp {
+
 namespace {
 
 using Notice = NoHomeMenuHUD;
@@ -225,3 +227,5 @@ TEST_F(NoHomeMenuHUDTest, DestructionLowersAHeldFlag)
 }
 
 } // namespace
+
+} // namespace NoHomeMenuHUDTest_cpp

@@ -16,6 +16,8 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Gamelogic/Common/Util/MovieAPIStandIn.h"
 
+namespace SubtitleManagerTest_cpp {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -325,3 +327,5 @@ TEST_F(SubtitleManagerTest, VisibilityFollowsItsSwitchUnlessLockedAndStopEndsThe
     Show(SoundNumber(1), kOther, 5.0f, 0);
     EXPECT_EQ(FrameAt(1.5f), "-");
 }
+
+} // namespace SubtitleManagerTest_cpp

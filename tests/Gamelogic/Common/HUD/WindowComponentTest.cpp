@@ -6,6 +6,8 @@
 
 #include "DialogWorld.h"
 
+namespace WindowComponentTest_cpp {
+
 namespace {
 
 constexpr StringHandle kQuestion = 0x0000CAFEu;
@@ -353,3 +355,5 @@ TEST_F(WindowComponentTest, CaptionIsClearedWithoutOneAndPicksTheCaptionIndex)
 }
 
 } // namespace
+
+} // namespace WindowComponentTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace AnimChannelHelperTest_cpp {
+
 namespace {
 
 constexpr uint32_t kCurves = 0xC4;
@@ -260,3 +262,5 @@ TEST_F(AnimChannelHelperTest, AChannelOfAnotherKindOrNoneGivesTheFallback)
 }
 
 } // namespace
+
+} // namespace AnimChannelHelperTest_cpp

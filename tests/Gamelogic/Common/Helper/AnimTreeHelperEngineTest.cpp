@@ -20,6 +20,8 @@
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 
+namespace AnimTreeHelperEngineTest_cpp {
+
 namespace {
 
 constexpr uint32_t kWalk = 0xE0;
@@ -127,3 +129,5 @@ TEST_F(AnimTreeHelperEngineTest, ACuePlayedThroughTheHelperFiresItsEventOncePerC
 }
 
 } // namespace
+
+} // namespace AnimTreeHelperEngineTest_cpp

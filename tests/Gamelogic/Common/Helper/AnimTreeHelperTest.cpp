@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "PositionHelperFixture.h"
 
+namespace AnimTreeHelperTest_cpp {
+
 namespace {
 
 constexpr AnimTreeHandle kTree = 0x70;
@@ -351,3 +353,5 @@ TEST_F(AnimTreeHelperTest, TheRunningObjectIsResolvedWhenTheHelperIsBuilt)
 }
 
 } // namespace
+
+} // namespace AnimTreeHelperTest_cpp

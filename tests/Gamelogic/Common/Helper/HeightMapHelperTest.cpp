@@ -12,6 +12,8 @@
 #include "Gamelogic/Main/Util/Array.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
+namespace HeightMapHelperTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -412,3 +414,5 @@ TEST_F(ShortWayTest, MoreOpenNodesThanTheHeapHoldsKeepTheSearchSound)
 }
 
 } // namespace
+
+} // namespace HeightMapHelperTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "PositionHelperFixture.h"
 
+namespace MoveHelperTest_cpp {
+
 namespace {
 
 constexpr float kDeg = skfDegToRad;
@@ -164,3 +166,5 @@ TEST_F(MoveHelperTest, TeleportTurnsAtOnce)
 }
 
 } // namespace
+
+} // namespace MoveHelperTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Helper/SnapBoneHelper.h"
 #include "PositionHelperFixture.h"
 
+namespace PositionHelperTest_cpp {
+
 namespace {
 
 using Enums::PositionOffsetType_e;
@@ -288,3 +290,5 @@ TEST_F(SnapBoneHelperTest, SnappingABoneOntoItselfKeepsItsPosition)
 }
 
 } // namespace
+
+} // namespace PositionHelperTest_cpp

@@ -6,6 +6,8 @@
 
 #include "Gamelogic/Common/Helper/ShortWayHeap.h"
 
+namespace ShortWayHeapTest_cpp {
+
 namespace {
 
 TEST(ShortWayHeapTest, PopsInOrderOfF)
@@ -64,3 +66,5 @@ TEST(ShortWayHeapTest, AFullHeapDropsItsLastEntryOrRefusesAndForgetsTheNode)
 }
 
 } // namespace
+
+} // namespace ShortWayHeapTest_cpp

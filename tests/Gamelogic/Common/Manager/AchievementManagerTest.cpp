@@ -5,6 +5,8 @@
 #include "../Util/UtilityObjFixture.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace AchievementManagerTest_cpp {
+
 namespace {
 
 class AchievementManagerTest : public UtilityObjFixture {};
@@ -23,3 +25,5 @@ TEST_F(AchievementManagerTest, RemovesItselfAndSwallowsActions)
     Instance(manager)->PostInit();
     EXPECT_TRUE(GLAPIGameObj::IsKilled(manager->GetHandle(), nullptr));
 }
+
+} // namespace AchievementManagerTest_cpp

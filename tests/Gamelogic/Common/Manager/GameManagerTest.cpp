@@ -32,6 +32,8 @@
 #include "SaveGame/SaveDataStatics.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace GameManagerTest_cpp {
+
 namespace {
 
 using GM = GameManager;
@@ -668,3 +670,5 @@ TEST_F(GameManagerTest, DungeonCollectibleTotalsComeFromTheTableOrAreZero)
     mBlocks[0x303A3461] = cut;
     EXPECT_EQ(GM::GetDungeonCollectibleTotalCount(210, 5), 0u);
 }
+
+} // namespace GameManagerTest_cpp

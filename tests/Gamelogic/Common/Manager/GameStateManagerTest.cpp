@@ -26,6 +26,8 @@
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace GameStateManagerTest_cpp {
+
 namespace {
 
 using GSM = GameStateManager;
@@ -635,3 +637,5 @@ TEST_F(GameStateManagerTest, DestructionReleasesTheStatuses)
 }
 
 } // namespace
+
+} // namespace GameStateManagerTest_cpp

@@ -21,6 +21,8 @@
 #include "LevelTableFixture.h"
 #include "SaveGame/SaveDataStatics.h"
 
+namespace GlobalLevelControllerTest_cpp {
+
 namespace {
 
 using GLC = GlobalLevelController;
@@ -316,3 +318,5 @@ TEST_F(GlobalLevelControllerTest, WaitingStateIsLeftThroughTheStateMachine)
 }
 
 } // namespace
+
+} // namespace GlobalLevelControllerTest_cpp

@@ -21,6 +21,8 @@
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 
+namespace InputManagerTest_cpp {
+
 namespace {
 
 using IM = InputManager;
@@ -737,3 +739,5 @@ TEST_F(InputManagerTest, DestroyedWhileTheOverlayIsUpLowersItsPauseFlag)
 }
 
 } // namespace
+
+} // namespace InputManagerTest_cpp

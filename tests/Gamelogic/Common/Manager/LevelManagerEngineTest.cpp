@@ -15,6 +15,8 @@
 #include "Engine/Package/PKPackageTestFixture.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 
+namespace LevelManagerEngineTest_cpp {
+
 namespace {
 
 using LM = LevelManager;
@@ -182,3 +184,5 @@ TEST_F(LevelManagerEngineTest, ReloadAskedDuringTheUnloadEndsLoaded)
 }
 
 } // namespace
+
+} // namespace LevelManagerEngineTest_cpp

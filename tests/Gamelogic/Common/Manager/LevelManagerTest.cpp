@@ -13,6 +13,8 @@
 #include "FakePackageTable.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 
+namespace LevelManagerTest_cpp {
+
 namespace {
 
 using LM = LevelManager;
@@ -491,3 +493,5 @@ TEST_F(LevelManagerTest, ObjectRunsTheUpdateEachFrame)
 }
 
 } // namespace
+
+} // namespace LevelManagerTest_cpp

@@ -22,6 +22,8 @@
 #include "LevelTableFixture.h"
 #include <optional>
 
+namespace LevelStreamingManagerTest_cpp {
+
 namespace {
 
 using LSM = LevelStreamingManager;
@@ -447,3 +449,5 @@ TEST_F(LevelStreamingManagerTest, SavedSectionTravelsThroughTheSaveRecord)
 }
 
 } // namespace
+
+} // namespace LevelStreamingManagerTest_cpp

@@ -7,6 +7,8 @@
 
 #include "Engine/GameLogic/GLAPIResource.h"
 
+namespace ResourceListGroupManagerTest_cpp {
+
 namespace {
 
 using RLGM = ResourceListGroupManager;
@@ -146,3 +148,5 @@ TEST_F(ResourceListGroupManagerTest, DescriptionsThatLeaveTheBlockAreRefused)
 }
 
 } // namespace
+
+} // namespace ResourceListGroupManagerTest_cpp

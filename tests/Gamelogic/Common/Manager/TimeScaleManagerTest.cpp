@@ -20,6 +20,8 @@
 #include "Gamelogic/Common/Util/TimeScaleUtil.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace TimeScaleManagerTest_cpp {
+
 namespace {
 
 using TSM = TimeScaleManager;
@@ -473,3 +475,5 @@ TEST_F(TimeScaleManagerTest, StaticHelpersClampAndPostTheirRecords)
 }
 
 } // namespace
+
+} // namespace TimeScaleManagerTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "ProgressionManagerFixture.h"
 
+namespace UnlockablesManagerTest_cpp {
+
 namespace {
 
 using UM = UnlockablesManager;
@@ -118,3 +120,5 @@ TEST_F(UnlockablesManagerTest, SetsGoToTheSlotRecordAndComeBack)
     EXPECT_TRUE(UM::IsBioViewed(98));
     EXPECT_TRUE(UM::IsUnlocked(6, 13));
 }
+
+} // namespace UnlockablesManagerTest_cpp

@@ -14,6 +14,8 @@
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace ZoneManagerTest_cpp {
+
 namespace {
 
 using ZM = ZoneManager;
@@ -268,3 +270,5 @@ TEST_F(ZoneManagerTest, RegisterZoneCopiesTheTemplateAndSetsUpDistanceUpdates)
 }
 
 } // namespace
+
+} // namespace ZoneManagerTest_cpp

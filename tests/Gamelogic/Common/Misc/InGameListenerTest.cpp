@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Misc/ResourceListLoader.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace InGameListenerTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kRenderCam = 0x00700001;
@@ -207,3 +209,5 @@ TEST_F(InGameListenerTest, ResourceListLoaderHoldsItsListWhileItLives)
 }
 
 } // namespace
+
+} // namespace InGameListenerTest_cpp

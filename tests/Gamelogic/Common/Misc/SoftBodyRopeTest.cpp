@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Misc/SoftBodyRope.h"
 
+namespace SoftBodyRopeTest_cpp {
+
 namespace {
 
 struct Recorder {
@@ -155,3 +157,5 @@ TEST_F(SoftBodyRopeTest, AnchorsFollowAnObjectOrPinAFixedPoint)
 }
 
 } // namespace
+
+} // namespace SoftBodyRopeTest_cpp

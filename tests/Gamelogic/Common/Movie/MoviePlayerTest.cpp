@@ -16,6 +16,8 @@
 #include "MoviePlayerFixture.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace MoviePlayerTest_cpp {
+
 namespace {
 
 using MP = MoviePlayer;
@@ -533,3 +535,5 @@ TEST_F(MoviePlayerTest, PlayingHandleIsReportedAndDestructionReleasesEverything)
 }
 
 } // namespace
+
+} // namespace MoviePlayerTest_cpp

@@ -17,6 +17,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "PathfindingFixture.h"
 
+namespace PathfindingConflictManagerTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -323,3 +325,5 @@ TEST_F(PathfindingConflictManagerTest, LocksFromEitherThreadLockAndUnlockGrouped
 }
 
 } // namespace
+
+} // namespace PathfindingConflictManagerTest_cpp

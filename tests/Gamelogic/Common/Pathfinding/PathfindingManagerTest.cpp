@@ -13,6 +13,8 @@
 #include "PathfindingFixture.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace PathfindingManagerTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -762,3 +764,5 @@ TEST_F(PathfindingSearchTest, MovementTypesLimitWhereTheSearchGoes)
 }
 
 } // namespace
+
+} // namespace PathfindingManagerTest_cpp

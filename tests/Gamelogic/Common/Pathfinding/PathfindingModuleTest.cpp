@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Pathfinding/PathfindingConflictManager.h"
 #include "PathfindingFixture.h"
 
+namespace PathfindingModuleTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -310,3 +312,5 @@ TEST_F(PathfindingModuleTest, LocksOfOthersSurviveTheAgent)
 }
 
 } // namespace
+
+} // namespace PathfindingModuleTest_cpp

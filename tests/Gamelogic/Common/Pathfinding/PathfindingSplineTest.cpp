@@ -15,6 +15,8 @@
 #include "PathfindingFixture.h"
 #include "support/writer/ParamBlockWriter.h"
 
+namespace PathfindingSplineTest_cpp {
+
 namespace {
 
 using namespace romwriter;
@@ -354,3 +356,5 @@ TEST_F(PathfindingSplineTest, ServedSplinesMatchTheirGoldenDumps)
 }
 
 } // namespace
+
+} // namespace PathfindingSplineTest_cpp

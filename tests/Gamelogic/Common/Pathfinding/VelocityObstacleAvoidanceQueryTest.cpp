@@ -7,6 +7,8 @@
 
 #include "AvoidanceWorld.h"
 
+namespace VelocityObstacleAvoidanceQueryTest_cpp {
+
 namespace {
 
 using VOA = VelocityObstacleAvoidance;
@@ -338,3 +340,5 @@ TEST_F(AvoidanceWalk, TwentyAgentsOnARingSwapSides)
 }
 
 } // namespace
+
+} // namespace VelocityObstacleAvoidanceQueryTest_cpp

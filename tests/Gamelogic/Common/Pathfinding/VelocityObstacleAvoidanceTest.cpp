@@ -8,6 +8,8 @@
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 
+namespace VelocityObstacleAvoidanceTest_cpp {
+
 namespace {
 
 using VOA = VelocityObstacleAvoidance;
@@ -458,3 +460,5 @@ TEST_F(VelocityObstacleAvoidanceBoundaryTest, OpenSlotsWithinReachGiveSegments)
 }
 
 } // namespace
+
+} // namespace VelocityObstacleAvoidanceTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphTimerNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphWaitingNode.h"
 
+namespace SequenceGraphTest_cpp {
+
 namespace {
 
 constexpr uint32_t kGraphName = 0x6A6A;
@@ -333,3 +335,5 @@ TEST_F(SequenceGraphTest, EdgeCountPastTheEdgesIsBounded)
 }
 
 } // namespace
+
+} // namespace SequenceGraphTest_cpp

@@ -21,6 +21,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
+namespace StartupControlTest_cpp {
+
 namespace {
 
 using GSM = GameStateManager;
@@ -327,3 +329,5 @@ TEST_F(BootMoviesTest, MovieIdsAreTheUpperCasedNamesAfterTheFolder)
 }
 
 } // namespace
+
+} // namespace StartupControlTest_cpp

@@ -22,6 +22,8 @@
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace AnimEventUtilTest_cpp {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -392,3 +394,5 @@ TEST_F(AnimEventUtilTest, AnEffectStartsFromItsDefaults)
 }
 
 } // namespace
+
+} // namespace AnimEventUtilTest_cpp

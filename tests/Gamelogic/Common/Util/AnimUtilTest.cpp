@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace AnimUtilTest_cpp {
+
 namespace {
 
 constexpr ResourceHandle kAnim = 0x00030001;
@@ -82,3 +84,5 @@ TEST_F(AnimUtilTest, CueQueriesReadTheCuesAnimations)
 }
 
 } // namespace
+
+} // namespace AnimUtilTest_cpp

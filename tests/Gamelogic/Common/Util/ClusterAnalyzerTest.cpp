@@ -10,6 +10,8 @@
 #include "Gamelogic/Common/Util/ClusterAnalyzer.h"
 #include "Gamelogic/Common/Util/OrderedClusterPtList.h"
 
+namespace ClusterAnalyzerTest_cpp {
+
 namespace {
 
 class ClusterAnalyzerTest : public ::testing::Test {
@@ -119,3 +121,5 @@ TEST_F(ClusterAnalyzerTest, TooManyPointsLeaveThePreviousResultsAndNoRoomIsSafe)
 }
 
 } // namespace
+
+} // namespace ClusterAnalyzerTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/Main/Util/AllocUtil.h"
 #include "UtilityObjFixture.h"
 
+namespace ExternTimerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kDelivered = 0x1234;
@@ -94,3 +96,5 @@ TEST_F(ExternTimerTest, CancelRemovesIt)
 }
 
 } // namespace
+
+} // namespace ExternTimerTest_cpp

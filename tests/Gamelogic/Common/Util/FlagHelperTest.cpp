@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace FlagHelperTest_cpp {
+
 namespace {
 // Records every notification in order.
 class RecordingFlags : public FlagHelper {
@@ -110,3 +112,5 @@ TEST(FlagHelperTest, CountsAndHighestFlag)
     EXPECT_EQ(flags.GetFlagMaskCount(0xFFFFFFFF, FlagHelper::FLAGCOUNT_ANY), 3u);
     EXPECT_EQ(flags.GetHighestFlag(), 0b0110u);
 }
+
+} // namespace FlagHelperTest_cpp

@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/GraphUtil.h"
 
+namespace GOUtilTest_cpp {
+
 namespace {
 
 class GOUtilTest : public PositionHelperFixture {};
@@ -126,3 +128,5 @@ TEST_F(GOUtilTest, GraphNodesAreTurnedAndMovedWithTheirGraph)
 }
 
 } // namespace
+
+} // namespace GOUtilTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/Common/Util/InputEventHelper.h"
 #include "UtilityObjFixture.h"
 
+namespace InputEventHelperTest_cpp {
+
 namespace {
 
 constexpr uint32_t kStickInput = 10; // repeatable
@@ -149,3 +151,5 @@ TEST_F(InputEventHelperTest, IdlesWhenItsLastListenerGoes)
 }
 
 } // namespace
+
+} // namespace InputEventHelperTest_cpp

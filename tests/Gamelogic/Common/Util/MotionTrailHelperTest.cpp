@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Util/FXAdvanceMotionTrailArgs.h"
 #include "Gamelogic/Common/Util/MotionTrailHelper.h"
 
+namespace MotionTrailHelperTest_cpp {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -158,3 +160,5 @@ TEST_F(MotionTrailHelperTest, OtherTimersAreLeftAloneAndTheHelpersTimersGoWithIt
 }
 
 } // namespace
+
+} // namespace MotionTrailHelperTest_cpp

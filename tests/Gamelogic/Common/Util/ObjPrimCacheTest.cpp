@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/Util/SphereMoveOnColInputData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace ObjPrimCacheTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -205,3 +207,5 @@ TEST_F(ObjPrimCacheTest, AFullRebuildNeverOverrunsTheTriangleList)
 }
 
 } // namespace
+
+} // namespace ObjPrimCacheTest_cpp

@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace PhysicUtilTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-3f;
@@ -280,3 +282,5 @@ TEST_F(PhysicUtilTest, RaycastFillsTheQueryRecord)
 }
 
 } // namespace
+
+} // namespace PhysicUtilTest_cpp

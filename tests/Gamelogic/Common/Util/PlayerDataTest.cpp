@@ -7,6 +7,8 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 
+namespace PlayerDataTest_cpp {
+
 namespace {
 
 constexpr GameObjHandle kCameraA = 0x00010001;
@@ -181,3 +183,5 @@ TEST_F(PlayerDataTest, ResetsClearCharacterDataAndKeepProgression)
 }
 
 } // namespace
+
+} // namespace PlayerDataTest_cpp

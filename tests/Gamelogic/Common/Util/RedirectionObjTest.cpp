@@ -5,6 +5,8 @@
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 #include "UtilityObjFixture.h"
 
+namespace RedirectionObjTest_cpp {
+
 namespace {
 
 constexpr uint32_t kForwarded = 0x4242;
@@ -73,3 +75,5 @@ TEST_F(RedirectionObjTest, TwoRedirectorsPointingAtEachOtherStop)
 }
 
 } // namespace
+
+} // namespace RedirectionObjTest_cpp

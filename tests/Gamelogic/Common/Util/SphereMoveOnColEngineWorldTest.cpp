@@ -25,6 +25,8 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "support/writer/CollisionMapWriter.h"
 
+namespace SphereMoveOnColEngineWorldTest_cpp {
+
 namespace {
 
 using romwriter::Vec3;
@@ -279,3 +281,5 @@ TEST_F(SphereMoveOnColEngineWorldTest, TheBodysCacheKeepsItsTrianglesUntilAMapLe
 }
 
 } // namespace
+
+} // namespace SphereMoveOnColEngineWorldTest_cpp

@@ -14,6 +14,8 @@
 #include "Gamelogic/Common/Util/SphereMoveOnColOutputData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+namespace SphereMoveOnColTest_cpp {
+
 namespace {
 
 constexpr float kEps = 1e-3f;
@@ -364,3 +366,5 @@ TEST(SphereMoveOnColSweepTest, CheckCollisionAgainstOneTriangle)
 }
 
 } // namespace
+
+} // namespace SphereMoveOnColTest_cpp

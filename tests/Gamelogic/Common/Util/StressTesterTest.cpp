@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Util/StressTester.h"
 #include "UtilityObjFixture.h"
 
+namespace StressTesterTest_cpp {
+
 namespace {
 
 constexpr unsigned kStringPackage = 2;
@@ -116,3 +118,5 @@ TEST_F(StressTesterTest, MovesToTheNextLevelFifteenSecondsAfterItIsUp)
 }
 
 } // namespace
+
+} // namespace StressTesterTest_cpp

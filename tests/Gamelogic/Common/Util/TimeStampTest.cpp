@@ -4,6 +4,8 @@
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "UtilityObjFixture.h"
 
+namespace TimeStampTest_cpp {
+
 namespace {
 
 class TimeStampTest : public UtilityObjFixture {
@@ -61,3 +63,5 @@ TEST_F(TimeStampTest, CountsBothClocksOnlyWhileOnAndNotBusy)
 }
 
 } // namespace
+
+} // namespace TimeStampTest_cpp

@@ -5,6 +5,8 @@
 
 #include "MathTestUtil.h"
 
+namespace BXMatrixTest_cpp {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -440,3 +442,5 @@ TEST(BXMatrixTest, LerpTakesTheShortWayAndSlerpHitsTheEnds)
 }
 
 } // namespace
+
+} // namespace BXMatrixTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/Main/Math/RGBA.h"
 #include "MathTestUtil.h"
 
+namespace BXVectorTest_cpp {
+
 namespace {
 
 constexpr float kTol = 1e-6f;
@@ -225,3 +227,5 @@ TEST(BXVectorTest, PlaneIntersectSegment)
 }
 
 } // namespace
+
+} // namespace BXVectorTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/Main/Math/CubicBezierHelper.h"
 #include "MathTestUtil.h"
 
+namespace CubicBezierHelperTest_cpp {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -81,3 +83,5 @@ TEST(CubicBezierHelperTest, NearestPosOnAPointCurveStaysFinite)
 }
 
 } // namespace
+
+} // namespace CubicBezierHelperTest_cpp

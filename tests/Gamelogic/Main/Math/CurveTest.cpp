@@ -8,6 +8,8 @@
 #include "Engine/GameLogic/GLAPICurve.h"
 #include "Gamelogic/Main/Math/CurveInterpolationHelper.h"
 
+namespace CurveTest_cpp {
+
 namespace {
 
 // A parameter record holding a curve record and its keys, laid out as the
@@ -149,3 +151,5 @@ TEST(CurveTest, InterpolationHelperIdlesRunsAndHolds)
 }
 
 } // namespace
+
+} // namespace CurveTest_cpp

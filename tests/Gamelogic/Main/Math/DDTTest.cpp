@@ -7,6 +7,8 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/Main/Math/DDT.h"
 
+namespace DDTTest_cpp {
+
 namespace {
 
 // A parameter record whose field at byte 12 names three values at byte 16.
@@ -76,3 +78,5 @@ TEST_F(DDTTest, ValuesOutsideTheRecordGiveTheFallback)
 }
 
 } // namespace
+
+} // namespace DDTTest_cpp

@@ -7,6 +7,8 @@
 
 #include "Gamelogic/Main/Math/DataField1D.h"
 
+namespace DataField1DTest_cpp {
+
 namespace {
 
 using Field = DataField1D<float>;
@@ -78,3 +80,5 @@ TEST(DataField1DTest, EqualKeysSampleToAFiniteStep)
 }
 
 } // namespace
+
+} // namespace DataField1DTest_cpp

@@ -3,6 +3,8 @@
 #include "Gamelogic/Main/Math/FIRFilter.h"
 #include "MathTestUtil.h"
 
+namespace FIRFilterTest_cpp {
+
 namespace {
 
 TEST(FIRFilterTest, SamplesOncePerPeriodAndKeepsTheRest)
@@ -67,3 +69,5 @@ TEST(FIRFilterTest, ResetEmptiesTheHistoryOnly)
 }
 
 } // namespace
+
+} // namespace FIRFilterTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/Main/Math/VirtualCamData.h"
 #include "MathTestUtil.h"
 
+namespace MathUtilGeometryTest_cpp {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -406,3 +408,5 @@ TEST(MathUtilGeometryTest, GetDirectionFromCamera)
 }
 
 } // namespace
+
+} // namespace MathUtilGeometryTest_cpp

@@ -7,6 +7,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "MathTestUtil.h"
 
+namespace MathUtilInterpolationTest_cpp {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -302,3 +304,5 @@ TEST(MathUtilInterpolationTest, InterpolateColorSaturates)
 }
 
 } // namespace
+
+} // namespace MathUtilInterpolationTest_cpp

@@ -6,6 +6,8 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "MathTestUtil.h"
 
+namespace MathUtilRandomTest_cpp {
+
 namespace {
 
 class MathUtilRandomTest : public ::testing::Test {
@@ -155,3 +157,5 @@ TEST_F(MathUtilRandomTest, SeededPositionsRepeatExactly)
 }
 
 } // namespace
+
+} // namespace MathUtilRandomTest_cpp

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace AllocUtilTest_cpp {
+
 namespace {
 AllocUtil::Header ReadHeader(const void* p)
 {
@@ -104,3 +106,5 @@ TEST(AllocUtilTest, ConstructArrayRunsEachElementsDefaultConstructor)
 
     EXPECT_EQ(AllocUtil::ConstructArray<Counted>(nullptr, 3), nullptr);
 }
+
+} // namespace AllocUtilTest_cpp

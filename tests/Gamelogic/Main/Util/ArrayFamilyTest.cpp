@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ArrayFamilyTest_cpp {
+
 namespace {
 // An element that counts its live instances and destructor calls, so that
 // leaks, double destruction and writes to raw storage show.
@@ -205,3 +207,5 @@ TEST_F(ArrayFamilyTest, StackRefusesPushWhenFullAndPopsLastInFirstOut)
     EXPECT_TRUE(stack.IsEmpty());
     EXPECT_EQ(Tracked::siLive, 0);
 }
+
+} // namespace ArrayFamilyTest_cpp

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ArrayUtilTest_cpp {
+
 namespace {
 struct Item {
     int miKey;
@@ -176,3 +178,5 @@ TEST(ArrayUtilTest, SortSwapsElementsByValue)
         joined += word + " ";
     EXPECT_EQ(joined, "apple bean corn date fig kiwi lime oat pear plum rye yam ");
 }
+
+} // namespace ArrayUtilTest_cpp

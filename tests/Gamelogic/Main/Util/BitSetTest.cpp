@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BitSetTest_cpp {
+
 TEST(BitSetTest, StorageIsOneBitPerIndexRoundedUpToBytes)
 {
     EXPECT_EQ(sizeof(BitSet<3>), 1u);
@@ -58,3 +60,5 @@ TEST(SimpleBitSetTest, OnlyTheBitsOfItsByteChange)
     set.SetBit(7, false);
     EXPECT_EQ(set.GetWord(0), 0x01);
 }
+
+} // namespace BitSetTest_cpp

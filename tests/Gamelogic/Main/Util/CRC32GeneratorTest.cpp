@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CRC32GeneratorTest_cpp {
+
 namespace {
 
 class CRC32GeneratorTest : public ::testing::Test {
@@ -44,3 +46,5 @@ TEST_F(CRC32GeneratorTest, KnownIds)
 }
 
 } // namespace
+
+} // namespace CRC32GeneratorTest_cpp

@@ -6,6 +6,8 @@
 
 #include "Gamelogic/Main/Util/DataUtil.h"
 
+namespace DataStreamTest_cpp {
+
 namespace {
 
 // Little-endian words 1.0f, -2.5f, 0.25f, 0x11223344, placed one byte past
@@ -50,3 +52,5 @@ TEST(DataUtilTest, MemCopyCopiesEveryLengthAtAnyAlignment)
 }
 
 } // namespace
+
+} // namespace DataStreamTest_cpp

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace PriorityHeapTest_cpp {
+
 namespace {
 struct Node {
     float mfCost;
@@ -67,3 +69,5 @@ TEST(PriorityHeapTest, FullHeapKeepsTheCheaperOfTheNewEntryAndItsLastSlot)
     // 4 (id 3) gave way to its equal (id 5), which then gave way to 0.5.
     EXPECT_EQ(ids, (std::vector<int>{6, 0, 1, 2}));
 }
+
+} // namespace PriorityHeapTest_cpp

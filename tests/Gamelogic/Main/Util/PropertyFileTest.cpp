@@ -16,6 +16,8 @@
 #include "support/HostTest.h"
 #include "support/writer/PackageWriter.h"
 
+namespace PropertyFileTest_cpp {
+
 namespace {
 
 constexpr unsigned int kuiScratchSize = 8192;
@@ -278,3 +280,5 @@ TEST_F(PropertyFileCardTest, CardFileIsReadThroughTheBinFileSlots)
 }
 
 } // namespace
+
+} // namespace PropertyFileTest_cpp

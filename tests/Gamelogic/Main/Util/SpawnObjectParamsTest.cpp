@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SpawnObjectParamsTest_cpp {
+
 namespace {
 
 TEST(SpawnObjectParamsTest, Defaults)
@@ -20,3 +22,5 @@ TEST(SpawnObjectParamsTest, Defaults)
 }
 
 } // namespace
+
+} // namespace SpawnObjectParamsTest_cpp

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace StaticHashMapTest_cpp {
+
 namespace {
 typedef StaticHashMap<unsigned int, 8, 8> SmallMap;
 
@@ -140,3 +142,5 @@ TEST(StaticHashMapTest, ValuesThatAreListsAreBuiltInPlace)
     EXPECT_EQ(map.Find(12)->mValue.GetCount(), 2u);
     EXPECT_EQ(map.Find(12)->mValue.Back(), 2);
 }
+
+} // namespace StaticHashMapTest_cpp

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace StaticListTest_cpp {
+
 namespace {
 template <class L>
 std::string Contents(const L& list)
@@ -78,3 +80,5 @@ TEST(StaticListTest, ErasedAndClearedNodesGoBackToThePool)
     EXPECT_EQ(Contents(list), "EEE");
     EXPECT_EQ(ContentsBackwards(list), "EEE");
 }
+
+} // namespace StaticListTest_cpp

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StringUtilTest_cpp {
+
 namespace {
 
 TEST(StringUtilTest, IsSubStrSplitsAroundTheFirstMatch)
@@ -42,3 +44,5 @@ TEST(StringUtilTest, IsSubStrSplitsAroundTheFirstMatch)
 }
 
 } // namespace
+
+} // namespace StringUtilTest_cpp

@@ -2,6 +2,8 @@
 
 #include "Gamelogic/Main/Util/WorkBuffer.h"
 
+namespace WorkBufferTest_cpp {
+
 namespace {
 
 struct Point {
@@ -34,3 +36,5 @@ TEST(WorkBufferTest, NoCountUnknownTypeOrOverflowingSizeGiveNull)
 }
 
 } // namespace
+
+} // namespace WorkBufferTest_cpp

@@ -13,6 +13,8 @@
 #include "SndMemoryTestFixture.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 
+namespace ADSndMemoryMgrTest_cpp {
+
 namespace {
 
 using ADSndMemoryMgrTest = SndMemoryTest;
@@ -243,3 +245,5 @@ TEST_F(ADSndMemoryMgrTest, PoolTableStaysWholeWhilePoolsComeAndGo)
 }
 
 } // namespace
+
+} // namespace ADSndMemoryMgrTest_cpp

@@ -9,6 +9,8 @@
 
 #include "SndMemoryTestFixture.h"
 
+namespace BURuntimePoolTest_cpp {
+
 namespace {
 
 using BURuntimePoolTest = SndMemoryTest;
@@ -178,3 +180,5 @@ TEST_F(BURuntimePoolTest, DestroyReturnsEveryChunkToItsHeap)
 }
 
 } // namespace
+
+} // namespace BURuntimePoolTest_cpp

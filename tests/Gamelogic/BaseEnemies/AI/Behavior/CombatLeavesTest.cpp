@@ -9,6 +9,8 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/UnderAttackBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 
+namespace CombatLeavesTest_cpp {
+
 namespace {
 
 class CombatLeavesTest : public EnemyFightRig {
@@ -130,3 +132,5 @@ TEST_F(CombatLeavesTest, InCombatAsksForASlotAndFollowsTheTarget)
 }
 
 } // namespace
+
+} // namespace CombatLeavesTest_cpp

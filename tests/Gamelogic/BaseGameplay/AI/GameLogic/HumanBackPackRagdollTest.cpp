@@ -12,6 +12,8 @@
 
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace HumanBackPackRagdollTest_cpp {
+
 namespace {
 
 using Module = HumanBackPackModule;
@@ -182,3 +184,5 @@ TEST_F(HumanBackPackRagdollTest, NoArraysOrNoYawLeaveTheBodyAlone)
 }
 
 } // namespace
+
+} // namespace HumanBackPackRagdollTest_cpp

@@ -25,6 +25,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "PatrolWorld.h"
 
+namespace HumanBackPackTest_cpp {
+
 namespace {
 
 using Module = HumanBackPackModule;
@@ -596,3 +598,5 @@ TEST_F(HumanBackPackTest, ASpringJointNotAnimatedKeepsItsLastKeptTransform)
 }
 
 } // namespace
+
+} // namespace HumanBackPackTest_cpp

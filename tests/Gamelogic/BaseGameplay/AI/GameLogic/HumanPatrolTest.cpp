@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "PatrolWorld.h"
 
+namespace HumanPatrolTest_cpp {
+
 namespace {
 
 constexpr uint32_t kGraphName = 0x6A0001;
@@ -418,3 +420,5 @@ TEST_F(HumanPatrolTest, ActionsStopAndAdvanceACustomInteraction)
 }
 
 } // namespace
+
+} // namespace HumanPatrolTest_cpp

@@ -9,6 +9,8 @@
 #include "../CompositeObjectFixture.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace CompositeObjectAnimatedTest_cpp {
+
 namespace {
 
 using Animated = CompositeObjectAnimated;
@@ -269,3 +271,5 @@ TEST_F(CompositeObjectAnimatedTest, MoveByAnimationHoldsItsContextUntilAPlayWith
 }
 
 } // namespace
+
+} // namespace CompositeObjectAnimatedTest_cpp

@@ -10,6 +10,8 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace CompositeObjectArriveOnTargetTest_cpp {
+
 namespace {
 
 using Throw = CompositeObjectArriveOnTarget;
@@ -431,3 +433,5 @@ TEST_F(CompositeObjectArriveOnTargetArgsTest, ArgumentsComeFromANamedParameterRe
 }
 
 } // namespace
+
+} // namespace CompositeObjectArriveOnTargetTest_cpp

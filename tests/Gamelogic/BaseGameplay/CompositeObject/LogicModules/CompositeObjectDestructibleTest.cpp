@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CompositeObjectDestructibleTest_cpp {
+
 namespace {
 
 using Destructible = CompositeObjectDestructible;
@@ -377,3 +379,5 @@ TEST_F(CompositeObjectDestructibleTest, ARegisteredCombatTargetIsReleasedWhenItE
 }
 
 } // namespace
+
+} // namespace CompositeObjectDestructibleTest_cpp

@@ -7,6 +7,8 @@
 
 #include "../CompositeObjectFixture.h"
 
+namespace CompositeObjectFadeTest_cpp {
+
 namespace {
 
 using Fade = CompositeObjectFade;
@@ -104,3 +106,5 @@ TEST_F(CompositeObjectFadeTest, WithoutStartAtActivationTheActionStartsIt)
 }
 
 } // namespace
+
+} // namespace CompositeObjectFadeTest_cpp

@@ -8,6 +8,8 @@
 #include "../CompositeObjectFixture.h"
 #include "Gamelogic/Common/Helper/PositionHelperArgs.h"
 
+namespace CompositeObjectFollowPosTest_cpp {
+
 namespace {
 
 using FollowPos = CompositeObjectFollowPos;
@@ -115,3 +117,5 @@ TEST_F(CompositeObjectFollowPosTest, WaitsForTheStartWhenNotFollowingAtActivatio
 }
 
 } // namespace
+
+} // namespace CompositeObjectFollowPosTest_cpp

@@ -9,6 +9,8 @@
 #include "../CompositeObjectFixture.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
 
+namespace CompositeObjectFollowSplineTest_cpp {
+
 namespace {
 
 using Follow = CompositeObjectFollowSpline;
@@ -248,3 +250,5 @@ TEST_F(CompositeObjectFollowSplineTest, SpeedCurveByTravelledFractionAndOffsets)
 }
 
 } // namespace
+
+} // namespace CompositeObjectFollowSplineTest_cpp

@@ -9,6 +9,8 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace CompositeObjectHittableTest_cpp {
+
 namespace {
 
 using Hittable = CompositeObjectHittable;
@@ -270,3 +272,5 @@ TEST_F(CompositeObjectHittableTest, SwitchingOnSetsUpTheTreeWhenAsked)
 }
 
 } // namespace
+
+} // namespace CompositeObjectHittableTest_cpp

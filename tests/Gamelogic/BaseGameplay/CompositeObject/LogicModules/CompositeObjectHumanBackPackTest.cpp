@@ -10,6 +10,8 @@
 #include "../CompositeObjectFixture.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CompositeObjectHumanBackPackTest_cpp {
+
 namespace {
 
 using BackPack = CompositeObjectHumanBackPack;
@@ -87,3 +89,5 @@ TEST_F(CompositeObjectHumanBackPackTest, WithoutTheGroundFlagItWaitsInNoState)
 }
 
 } // namespace
+
+} // namespace CompositeObjectHumanBackPackTest_cpp

@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace CompositeObjectHunterSewersTest_cpp {
+
 namespace {
 
 using Sewers = CompositeObjectHunterSewers;
@@ -433,3 +435,5 @@ TEST_F(CompositeObjectHunterSewersTest, LosingTheTargetEndsShootingWithoutAShot)
 }
 
 } // namespace
+
+} // namespace CompositeObjectHunterSewersTest_cpp

@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CompositeObjectInteractiveTest_cpp {
+
 namespace {
 
 using Interactive = CompositeObjectInteractive;
@@ -161,3 +163,5 @@ TEST_F(CompositeObjectInteractiveTest, TheObjectModuleKeepsItsDoneStateInOneWord
 }
 
 } // namespace
+
+} // namespace CompositeObjectInteractiveTest_cpp

@@ -12,6 +12,8 @@
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Gamelogic/Main/Math/RandGen.h"
 
+namespace CompositeObjectNPCModelTest_cpp {
+
 namespace {
 
 using NPCModel = CompositeObjectNPCModel;
@@ -447,3 +449,5 @@ TEST_F(CompositeObjectNPCModelTest, ArraysPastTheBlockAreRefused)
 }
 
 } // namespace
+
+} // namespace CompositeObjectNPCModelTest_cpp

@@ -6,6 +6,8 @@
 
 #include "../CompositeObjectFixture.h"
 
+namespace CompositeObjectObjModulesTest_cpp {
+
 namespace {
 
 constexpr float kStep = 0.1f;
@@ -75,3 +77,5 @@ TEST_F(CompositeObjectObjModulesTest, MultiMaterialSettingsApplyInPostInitBefore
 }
 
 } // namespace
+
+} // namespace CompositeObjectObjModulesTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectAnimated.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 
+namespace CompositeObjectPatrolTest_cpp {
+
 namespace {
 
 using Patrol = CompositeObjectPatrol;
@@ -237,3 +239,5 @@ TEST_F(CompositeObjectPatrolTest, WithoutPhysicsParamsThePathRadiusStaysTheDefau
 }
 
 } // namespace
+
+} // namespace CompositeObjectPatrolTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
+namespace CompositeObjectReactorTest_cpp {
+
 namespace {
 
 using Reactor = CompositeObjectReactor;
@@ -331,3 +333,5 @@ TEST_F(CompositeObjectReactorTest, AtMostTwentyHitsAreCounted)
 }
 
 } // namespace
+
+} // namespace CompositeObjectReactorTest_cpp

@@ -9,6 +9,8 @@
 #include "../CompositeObjectFixture.h"
 #include "Gamelogic/API/GLActionArgs.h"
 
+namespace CompositeObjectThrowTargetTest_cpp {
+
 namespace {
 
 using ThrowTarget = CompositeObjectThrowTarget;
@@ -109,3 +111,5 @@ TEST_F(CompositeObjectThrowTargetTest, DisabledAtActivationWaitsForTheActionAndD
 }
 
 } // namespace
+
+} // namespace CompositeObjectThrowTargetTest_cpp

@@ -12,6 +12,8 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
+namespace CompositeObjectVORandomTest_cpp {
+
 namespace {
 
 using VORandom = CompositeObjectVORandom;
@@ -253,3 +255,5 @@ TEST_F(CompositeObjectVORandomTest, ANamedSpeakerSpeaksFromItsBone)
 }
 
 } // namespace
+
+} // namespace CompositeObjectVORandomTest_cpp

@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CompositeObjectVisionTest_cpp {
+
 namespace {
 
 using Vision = CompositeObjectVision;
@@ -252,3 +254,5 @@ TEST_F(CompositeObjectVisionTest, HidingFlagsHideTheHeroOnlyWhenRespected)
 }
 
 } // namespace
+
+} // namespace CompositeObjectVisionTest_cpp

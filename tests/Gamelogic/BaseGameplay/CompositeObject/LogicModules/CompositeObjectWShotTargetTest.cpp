@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
+namespace CompositeObjectWShotTargetTest_cpp {
+
 namespace {
 
 using WShot = CompositeObjectWShotTarget;
@@ -227,3 +229,5 @@ TEST_F(CompositeObjectWShotTargetTest, PriorityMessagesAndWebShotHitsFollowTheSi
 }
 
 } // namespace
+
+} // namespace CompositeObjectWShotTargetTest_cpp

@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/UnlockablesManager.h"
 
+namespace PettyCrimeManagerMidTest_cpp {
+
 namespace {
 
 using PC = PettyCrimeManagerMid;
@@ -217,3 +219,5 @@ TEST_F(PettyCrimeManagerMidTest, TheLastCrimeBringsTheRewardWhileTheSuitIsLocked
 }
 
 } // namespace
+
+} // namespace PettyCrimeManagerMidTest_cpp

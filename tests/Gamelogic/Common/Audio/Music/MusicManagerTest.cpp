@@ -6,6 +6,8 @@
 #include "Gamelogic/Common/Audio/AudioActionArgs.h"
 #include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 
+namespace MusicManagerTest_cpp {
+
 namespace {
 
 using MM = MusicManager;
@@ -191,3 +193,5 @@ TEST_F(MusicManagerTest, TheSecondLevelsManagerReceivesTheMusicOfItsLevel)
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"state " + Hex(kGroupB) + " " + Hex(kStateB)}));
     delete levelB;
 }
+
+} // namespace MusicManagerTest_cpp

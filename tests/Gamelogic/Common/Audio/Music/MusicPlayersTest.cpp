@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 
+namespace MusicPlayersTest_cpp {
+
 namespace {
 
 using MM = MusicManager;
@@ -179,3 +181,5 @@ TEST_F(MusicPlayerTest, AChangeOfTheSameKindAndWordIsNoChangeAndTryFormsKeepTheI
     MusicPlayer::TryRemoveMusicStatus(id);
     EXPECT_EQ(MusicPlayer::smMusicPriorityData.GetCount(), 1u);
 }
+
+} // namespace MusicPlayersTest_cpp

@@ -5,6 +5,8 @@
 #include "../GameAudioFixture.h"
 #include "Engine/GameObj/GOGameObj.h"
 
+namespace AudioCuePlayer_deprecatedTest_cpp {
+
 namespace {
 
 using ACP = AudioCuePlayer_deprecated;
@@ -40,3 +42,5 @@ TEST_F(AudioCuePlayerTest, WithoutPreparedHandlesOnlyTheFlagsAndStateChange)
     EXPECT_EQ(Act<ACP>(player, {0, 0x1234, 1}, kNoGameObjHandle), 0u);
     EXPECT_TRUE(Trace().empty());
 }
+
+} // namespace AudioCuePlayer_deprecatedTest_cpp

@@ -6,6 +6,8 @@
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Gamelogic/Main/Math/RandGen.h"
 
+namespace AudioEventLauncherTest_cpp {
+
 namespace {
 
 using AEL = AudioEventLauncher;
@@ -186,3 +188,5 @@ TEST_F(AudioEventLauncherTest, SwitchMessageAndStartActionStartAndStop)
     EXPECT_EQ(TakeTrace(),
               (std::vector<std::string>{Post(launcher, 0), "stop 10001 over 0.3 curve 4", Post(launcher, 1)}));
 }
+
+} // namespace AudioEventLauncherTest_cpp

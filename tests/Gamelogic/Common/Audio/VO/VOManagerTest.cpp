@@ -8,6 +8,8 @@
 #include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "VOFixture.h"
 
+namespace VOManagerTest_cpp {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -332,3 +334,5 @@ TEST_F(VOManagerTest, CallsFromAnInitialisationArePostedToTheManager)
     // Scheduled, then cleared at once when the messages arrive.
     EXPECT_EQ(Step(), (Lines{"play e1 by s as 0", "stop 0", "n started e1", "n skipped e1"}));
 }
+
+} // namespace VOManagerTest_cpp

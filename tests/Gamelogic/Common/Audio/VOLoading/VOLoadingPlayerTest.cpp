@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 
+namespace VOLoadingPlayerTest_cpp {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -134,3 +136,5 @@ TEST_F(VOLoadingPlayerTest, APlayedListDoesNotPlayAgainAndACheckpointMarksIt)
     EXPECT_EQ(Step(), Lines{});
     EXPECT_TRUE(Finished());
 }
+
+} // namespace VOLoadingPlayerTest_cpp

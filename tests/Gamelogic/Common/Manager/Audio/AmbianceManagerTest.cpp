@@ -9,6 +9,8 @@
 #include "Gamelogic/Common/Audio/Obj/AmbiancePlayer.h"
 #include "Gamelogic/Common/Manager/ZoneManager.h"
 
+namespace AmbianceManagerTest_cpp {
+
 namespace {
 
 constexpr uint32_t kGroup = 0x6A0;
@@ -164,3 +166,5 @@ TEST_F(AmbianceManagerTest, AZoneLeftAndEnteredAgainKeepsTheAmbiance)
 }
 
 } // namespace
+
+} // namespace AmbianceManagerTest_cpp

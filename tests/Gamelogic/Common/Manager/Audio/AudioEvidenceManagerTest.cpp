@@ -6,6 +6,8 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 
+namespace AudioEvidenceManagerTest_cpp {
+
 namespace {
 
 using AEM = AudioEvidenceManager;
@@ -133,3 +135,5 @@ TEST_F(AudioEvidenceManagerTest, TheListQueryFillsAtMostThreeRecordsOfItsList)
     EXPECT_EQ(other.maRecords[0].muiIndex, 11u);
     EXPECT_EQ(other.maRecords[1].muiIndex, 0u);
 }
+
+} // namespace AudioEvidenceManagerTest_cpp

@@ -5,6 +5,8 @@
 #include "../../Audio/GameAudioFixture.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 
+namespace AudioManagerTest_cpp {
+
 namespace {
 
 using AM = AudioManager;
@@ -294,3 +296,5 @@ TEST_F(AudioManagerTest, WithoutAManagerObjectSoundsPlayDuringLoadsAndTheNextMan
     EXPECT_EQ(Trace().size(), 1u);
     EXPECT_EQ(As<AM>(first)->GetPausedCount(), 0u);
 }
+
+} // namespace AudioManagerTest_cpp

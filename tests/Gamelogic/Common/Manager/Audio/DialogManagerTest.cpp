@@ -11,6 +11,8 @@
 #include "Gamelogic/Common/Manager/Audio/DialogPlayer.h"
 #include "Gamelogic/Main/Math/RandGen.h"
 
+namespace DialogManagerTest_cpp {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -344,3 +346,5 @@ TEST_F(DialogManagerTest, ASixthDialogueWithFiveRunningIsRefused)
     EXPECT_TRUE(Killed(mPlayers[0]));
     EXPECT_EQ(As<DM>(mDialogs)->GetSlot(0).mhPlayer, mPlayers.back()->GetHandle());
 }
+
+} // namespace DialogManagerTest_cpp

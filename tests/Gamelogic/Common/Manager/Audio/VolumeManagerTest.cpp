@@ -4,6 +4,8 @@
 
 #include "../../Audio/GameAudioFixture.h"
 
+namespace VolumeManagerTest_cpp {
+
 namespace {
 
 using VM = VolumeManager;
@@ -43,7 +45,7 @@ TEST_F(VolumeManagerTest, TheObjectRunsTheUpdateAndResetsTheStatuses)
     GOGameObj* manager = Make("VolumeManager", Header());
     EXPECT_EQ(VM::smSoundPriorityData.GetCount(), 0u);
     EXPECT_EQ(VM::smMixSnapshotMod[4].muiWords[1], 0xFFFFFFFFu);
-    VM::mModifiers.PushBack(::Make(0.0f, 1.0f, 1.0f, kLinear, true));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(0.0f, 1.0f, 1.0f, kLinear, true));
     Frame(manager, 0.25f);
     EXPECT_FLOAT_EQ(VM::mModifiers[0].mfCurrent, 0.25f);
     // A cue start changes nothing here.
@@ -63,8 +65,8 @@ TEST_F(VolumeManagerTest, CurvesOfReleaseAndHeldModifiers)
         float held;    // linear 0 -> 1 over 1 s, held
     };
     const Case cases[] = {{0.25f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.5f}};
-    VM::mModifiers.PushBack(::Make(0.0f, 1.0f, 1.0f, kLinear, true));
-    VM::mModifiers.PushBack(::Make(0.0f, 1.0f, 1.0f, kLinear, false, kCategory + 1));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(0.0f, 1.0f, 1.0f, kLinear, true));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(0.0f, 1.0f, 1.0f, kLinear, false, kCategory + 1));
     float time = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
@@ -85,7 +87,7 @@ TEST_F(VolumeManagerTest, CurvesOfReleaseAndHeldModifiers)
     // An exponential release: 1/64 of the way at the start, the target at
     // the end.
     VM::mModifiers.Clear();
-    VM::mModifiers.PushBack(::Make(0.0f, 1.0f, 2.0f, Modifier::kCurveExponential, true));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(0.0f, 1.0f, 2.0f, Modifier::kCurveExponential, true));
     VM::Update(0.0f);
     EXPECT_FLOAT_EQ(VM::mModifiers[0].mfCurrent, 1.0f / 64.0f);
     VM::Update(1.0f);
@@ -95,10 +97,10 @@ TEST_F(VolumeManagerTest, CurvesOfReleaseAndHeldModifiers)
 TEST_F(VolumeManagerTest, FinishedReleasesGoAtTheEndOfTheirUpdateWhateverTheirPlaces)
 {
     // Held, release (0 s), held, release (finishing now).
-    VM::mModifiers.PushBack(::Make(1.0f, 0.5f, 10.0f, kLinear, false, 1));
-    VM::mModifiers.PushBack(::Make(1.0f, 0.2f, 0.0f, kLinear, true, 2));
-    VM::mModifiers.PushBack(::Make(1.0f, 0.5f, 10.0f, Modifier::kCurveExponential, false, 3));
-    VM::mModifiers.PushBack(::Make(0.0f, 0.8f, 0.1f, kLinear, true, 2));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(1.0f, 0.5f, 10.0f, kLinear, false, 1));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(1.0f, 0.2f, 0.0f, kLinear, true, 2));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(1.0f, 0.5f, 10.0f, Modifier::kCurveExponential, false, 3));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(0.0f, 0.8f, 0.1f, kLinear, true, 2));
     VM::Update(0.1f);
     ASSERT_EQ(VM::mModifiers.GetCount(), 2u);
     EXPECT_EQ(VM::mModifiers[0].muiCategory, 1u);
@@ -123,8 +125,8 @@ TEST_F(VolumeManagerTest, TheLevelStartWindowCountsDownOncePlusOncePerCategory)
     VM::StartLevel();
     VM::Update(0.5f);
     EXPECT_FLOAT_EQ(VM::smfLevelBeginTime, 1.5f);
-    VM::mModifiers.PushBack(::Make(1.0f, 0.5f, 10.0f, kLinear, false, 1));
-    VM::mModifiers.PushBack(::Make(1.0f, 0.5f, 10.0f, kLinear, false, 2));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(1.0f, 0.5f, 10.0f, kLinear, false, 1));
+    VM::mModifiers.PushBack(VolumeManagerTest_cpp::Make(1.0f, 0.5f, 10.0f, kLinear, false, 2));
     VM::Update(0.25f);
     EXPECT_FLOAT_EQ(VM::smfLevelBeginTime, 0.75f);
     VM::Update(0.25f);
@@ -159,3 +161,5 @@ TEST_F(VolumeManagerTest, RemovingStatusesEmptiesTheCategoryListOnlyWhenTheModeR
     VM::TryRemoveSoundStatus(none);
     EXPECT_EQ(none, VM::kNoStatus);
 }
+
+} // namespace VolumeManagerTest_cpp

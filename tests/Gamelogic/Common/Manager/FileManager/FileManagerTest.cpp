@@ -15,6 +15,8 @@
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "../../HUD/PopupRecorder.h"
 
+namespace FileManagerTest_cpp {
+
 namespace {
 
 using FM = FileManager;
@@ -700,3 +702,5 @@ TEST_F(FileManagerTest, ACancelEndsTheJobAndLateAnswersChangeNothing)
         SetUp();
     }
 }
+
+} // namespace FileManagerTest_cpp

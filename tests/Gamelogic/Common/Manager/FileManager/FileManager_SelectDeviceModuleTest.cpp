@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "../../HUD/PopupRecorder.h"
 
+namespace FileManager_SelectDeviceModuleTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -240,3 +242,5 @@ TEST_F(FileSelectDeviceModuleTest, AnswersToTheRoomQuestionAndACancel)
     EXPECT_EQ(mOwner->mDone, (std::vector<uint8_t>{0, kGivenUp}));
     EXPECT_FALSE(SGM::smbDeviceSelected);
 }
+
+} // namespace FileManager_SelectDeviceModuleTest_cpp

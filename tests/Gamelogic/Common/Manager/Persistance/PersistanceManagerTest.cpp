@@ -8,6 +8,8 @@
 
 #include "../../Util/UtilityObjFixture.h"
 
+namespace PersistanceManagerTest_cpp {
+
 namespace {
 
 using PM = PersistanceManager;
@@ -224,3 +226,5 @@ TEST_F(PersistanceManagerTest, SecondInstanceKillsItself)
 }
 
 } // namespace
+
+} // namespace PersistanceManagerTest_cpp

@@ -21,6 +21,8 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SuitTable.h"
 
+namespace SaveDataManagerTest_cpp {
+
 namespace {
 
 using SDM = SaveDataManager;
@@ -461,3 +463,5 @@ TEST_F(SaveDataManagerTest, ASaveOfAnEarlierRunNeverMessagesItsHandles)
 }
 
 } // namespace
+
+} // namespace SaveDataManagerTest_cpp

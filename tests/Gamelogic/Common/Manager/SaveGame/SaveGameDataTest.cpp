@@ -16,6 +16,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
+namespace SaveGameDataTest_cpp {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -532,3 +534,5 @@ TEST_F(SaveGameDataTest, SetSaveDataCopiesSlotsButNotTheFlag)
 }
 
 } // namespace
+
+} // namespace SaveGameDataTest_cpp

@@ -23,6 +23,8 @@
 #include "host/host.h"
 #include "nn/fs.h"
 
+namespace SaveGameFileTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -489,3 +491,5 @@ TEST_F(SaveGameFileTest, BadFilesEndInTheirPopupAndAreNeverWrittenOver)
     EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
     EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0xAAu);
 }
+
+} // namespace SaveGameFileTest_cpp

@@ -22,6 +22,8 @@
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "SaveDataStatics.h"
 
+namespace SaveGameManagerTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -871,3 +873,5 @@ TEST_F(SaveGameManagerTest, ALoadFailingAfterAGoodOneStopsTheNextSaveFromWriting
         SetUp();
     }
 }
+
+} // namespace SaveGameManagerTest_cpp

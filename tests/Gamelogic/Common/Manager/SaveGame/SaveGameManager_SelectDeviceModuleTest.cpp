@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "../../HUD/PopupRecorder.h"
 
+namespace SaveGameManager_SelectDeviceModuleTest_cpp {
+
 namespace {
 
 using SGM = SaveGameManager;
@@ -320,3 +322,5 @@ TEST_F(SelectDeviceModuleTest, ACancelGivesTheSelectionUp)
         SetUp();
     }
 }
+
+} // namespace SaveGameManager_SelectDeviceModuleTest_cpp

@@ -4,6 +4,8 @@
 
 #include "../ProgressionManagerFixture.h"
 
+namespace UpgradeManagerTest_cpp {
+
 namespace {
 
 using UM = UpgradeManager;
@@ -115,3 +117,5 @@ TEST_F(UpgradeManagerTest, TheSixSetsGoToTheRecordInOrder)
     EXPECT_EQ(UM::smuiWebTechUpgradesBlocked, 7u);
     EXPECT_TRUE(UM::IsUnlocked(UM::UPGRADE_WEBTECH, 1));
 }
+
+} // namespace UpgradeManagerTest_cpp

@@ -13,6 +13,8 @@
 #include "Gamelogic/Common/Misc/SimpleVolumetricSound/SimpleVolumetricSoundSphere.h"
 #include "Gamelogic/Common/Misc/SimpleVolumetricSound/SimpleVolumetricSoundSpline.h"
 
+namespace SimpleVolumetricSoundTest_cpp {
+
 namespace {
 
 using SVS = SimpleVolumetricSound;
@@ -154,3 +156,5 @@ TEST_F(SimpleVolumetricSoundTest, TheSplineGivesItsRailsNearestPoint)
 }
 
 } // namespace
+
+} // namespace SimpleVolumetricSoundTest_cpp

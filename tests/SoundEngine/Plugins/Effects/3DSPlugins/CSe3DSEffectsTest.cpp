@@ -24,6 +24,8 @@
 #include "host/host.h"
 #include "nn/snd.h"
 
+namespace CSe3DSEffectsTest_cpp {
+
 namespace {
 
 constexpr float kCentre = 0.70710677f;
@@ -304,3 +306,5 @@ TEST_F(DelayBusTest, ImpulseEchoesEveryDelayTime)
 }
 
 } // namespace
+
+} // namespace CSe3DSEffectsTest_cpp

@@ -13,6 +13,8 @@
 #include "SoundEngine/Plugins/Sources/SeSilenceSource/CSeFxSrcSilenceParams.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
+namespace CSeFXSrcSilenceTest_cpp {
+
 namespace {
 
 constexpr uint32_t kRate = 32728;
@@ -194,3 +196,5 @@ TEST_F(CSeFXSrcSilenceTest, ParametersFromBlockAndIds)
 }
 
 } // namespace
+
+} // namespace CSeFXSrcSilenceTest_cpp

@@ -23,6 +23,8 @@
 #include "host/dsp.h"
 #include "nn/snd.h"
 
+namespace CSeFXSrcAudioInputTest_cpp {
+
 namespace {
 
 constexpr uint32_t kRate = 32728;
@@ -379,3 +381,5 @@ TEST_F(AudioInputPlayTest, WithoutCallbacksTheInstanceStops)
 }
 
 } // namespace
+
+} // namespace CSeFXSrcAudioInputTest_cpp
