@@ -7,6 +7,9 @@
 // walk of this table, folded faster on long inputs.
 extern unsigned int* gpuiCrc32_table;
 
+// The name CRC that names nothing.
+inline constexpr unsigned int kBUCRCNoName = 0xFFFFFFFFu;
+
 // Builds the table; the engine manager calls it once at construction.
 void BUCrcInitTable();
 

@@ -18,6 +18,12 @@ public:
     static constexpr unsigned kFaceCameraKeepY = 0x200000;
     static constexpr unsigned kFaceCameraKeepZ = 0x400000;
 
+    // Rows of the X (right), Y (up) and Z (forward) axes and of the translation.
+    static constexpr int kRightRow = 0;
+    static constexpr int kUpRow = 1;
+    static constexpr int kForwardRow = 2;
+    static constexpr int kTranslationRow = 3;
+
     BUMatrix_BC() = default;
 
     void SetIdentity();

@@ -5,7 +5,7 @@
 class BUVector3 {
 public:
     BUVector3() = default;
-    BUVector3(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
+    constexpr BUVector3(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
 
     BUVector3 operator+(const BUVector3& o) const { return BUVector3(x + o.x, y + o.y, z + o.z); }
     BUVector3 operator-(const BUVector3& o) const { return BUVector3(x - o.x, y - o.y, z - o.z); }

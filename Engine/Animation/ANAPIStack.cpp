@@ -8,24 +8,15 @@
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
-namespace {
-
-MMWorkBuffer& WorkBuffer()
-{
-    return MTThreadMgr::GetThreadData()->mWorkBuffer;
-}
-
-} // namespace
-
 void ANAPIStack::TurnOn(uint32_t capacity, uint32_t dataBytes)
 {
     BUScopedLock lock(mCS);
     muiOn = 1;
     muiCount = 0;
     muiDataUsed = 0;
-    mpOperations = static_cast<ANOperationNode*>(WorkBuffer().Get(capacity * sizeof(ANOperationNode)));
+    mpOperations = static_cast<ANOperationNode*>(MTThreadMgr::GetWorkBuffer().Get(capacity * sizeof(ANOperationNode)));
     muiCapacity = mpOperations != nullptr ? capacity : 0;
-    mpData = dataBytes != 0 ? static_cast<uint8_t*>(WorkBuffer().Get(dataBytes)) : nullptr;
+    mpData = dataBytes != 0 ? static_cast<uint8_t*>(MTThreadMgr::GetWorkBuffer().Get(dataBytes)) : nullptr;
     muiDataCapacity = mpData != nullptr ? dataBytes : 0;
 }
 
@@ -82,9 +73,9 @@ void ANAPIStack::TurnOff(Callback callback)
         callback(&mpOperations[i]);
     BUScopedLock lock(mCS);
     if (mpData != nullptr)
-        WorkBuffer().Free(muiDataCapacity, mpData);
+        MTThreadMgr::GetWorkBuffer().Free(muiDataCapacity, mpData);
     if (mpOperations != nullptr)
-        WorkBuffer().Free(muiCapacity * static_cast<uint32_t>(sizeof(ANOperationNode)), mpOperations);
+        MTThreadMgr::GetWorkBuffer().Free(muiCapacity * static_cast<uint32_t>(sizeof(ANOperationNode)), mpOperations);
     mpData = nullptr;
     mpOperations = nullptr;
     muiCount = 0;

@@ -54,11 +54,6 @@ constexpr uint32_t kMoveBits = 0xFF00;
 const RZAnimTree::TreeBuilder kDefaultBuilders[ANAnimationMgr::kDefaultTrees] = {{{1, 2, 2}}, {{1, 2}}};
 const uint32_t kDefaultTreeFlags[ANAnimationMgr::kDefaultTrees] = {1, 2};
 
-MMWorkBuffer& WorkBuffer()
-{
-    return MTThreadMgr::GetThreadData()->mWorkBuffer;
-}
-
 // The table index of a procedural type, -1 for types without one.
 int ProcIndex(AnimationType_e type)
 {
@@ -208,7 +203,8 @@ void ANAnimationMgr::AnimUpdateStart(float dt)
     if (gpCutsceneMgrPtr != nullptr)
         gpCutsceneMgrPtr->Update(dt);
     mStack.TurnOn(kOperations, kOperationData);
-    mpDeferredSlots = static_cast<DeferredSlot*>(WorkBuffer().Get(kDeferredSlots * sizeof(DeferredSlot)));
+    mpDeferredSlots =
+        static_cast<DeferredSlot*>(MTThreadMgr::GetWorkBuffer().Get(kDeferredSlots * sizeof(DeferredSlot)));
     miDeferredCount.store(0);
 }
 
@@ -216,7 +212,7 @@ void ANAnimationMgr::AnimUpdateEnd()
 {
     const int32_t count = miDeferredCount.exchange(-1);
     DeleteDeferredSlots(count);
-    WorkBuffer().Free(kDeferredSlots * sizeof(DeferredSlot), mpDeferredSlots);
+    MTThreadMgr::GetWorkBuffer().Free(kDeferredSlots * sizeof(DeferredSlot), mpDeferredSlots);
     mpDeferredSlots = nullptr;
     mStack.TurnOff(&ANAnimationMgr::APICallbackAnim);
     if (gpCutsceneMgrPtr != nullptr)

@@ -25,7 +25,7 @@
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
 
-namespace SE = SESoundEngineStandIn;
+namespace SEApi = SESoundEngineStandIn;
 
 namespace {
 
@@ -133,25 +133,25 @@ bool ADAudio2Mgr::InitSnd()
     mRadiusThread.MarkStarted();
     mRadiusThread.Create(ADGetRadiusThread::kPriority, ADGetRadiusThread::kStackSize + BUThreadBC::GetExtraStackSize(),
                          "Audio MaxRadius Update");
-    if (SE::MemoryMgrInit(kMemoryPools) != SE::kResultSuccess)
+    if (SEApi::MemoryMgrInit(kMemoryPools) != SEApi::kResultSuccess)
         return false;
-    if (SE::StreamMgrCreate() != SE::kResultSuccess)
+    if (SEApi::StreamMgrCreate() != SEApi::kResultSuccess)
         return false;
     if (mFileReader.Init(StreamingDeviceSettings(kDeviceIOMemorySize), false) != SE_Success)
         return false;
-    if (SE::Init(kDefaultPoolSize, kCommandQueueSize, kLowerEnginePoolSize) != SE::kResultSuccess)
+    if (SEApi::Init(kDefaultPoolSize, kCommandQueueSize, kLowerEnginePoolSize) != SEApi::kResultSuccess)
         return false;
-    if (SE::MusicEngineInit() != SE::kResultSuccess)
+    if (SEApi::MusicEngineInit() != SEApi::kResultSuccess)
         return false;
-    SE::RegisterPlugin(SE::kPluginEffect, 0, kPluginReverb);
-    if (SE::RegisterPlugin(SE::kPluginSource, 0, kPluginAudioInput) == SE::kResultSuccess) {
-        SE::SetAudioInputCallbacks();
+    SEApi::RegisterPlugin(SEApi::kPluginEffect, 0, kPluginReverb);
+    if (SEApi::RegisterPlugin(SEApi::kPluginSource, 0, kPluginAudioInput) == SEApi::kResultSuccess) {
+        SEApi::SetAudioInputCallbacks();
         SEAudioInputPluginStandIn::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
                                                           &ADAudioInput::SeAudioInputPluginGetFormatCallback,
                                                           &ADAudioInput::SeAudioInputPluginGetGainCallback);
     }
-    SE::RegisterPlugin(SE::kPluginSource, 0, kPluginSilence);
-    SE::RegisterPlugin(SE::kPluginEffect, 0, kPluginDelay);
+    SEApi::RegisterPlugin(SEApi::kPluginSource, 0, kPluginSilence);
+    SEApi::RegisterPlugin(SEApi::kPluginEffect, 0, kPluginDelay);
     return true;
 }
 
@@ -173,7 +173,7 @@ void ADAudio2Mgr::Update(float dt)
     if (gpCutsceneMgrPtr != nullptr)
         gpCutsceneMgrPtr->UpdateSoundtracks(dt);
     muiFlags &= ~kListenerUnbound;
-    SE::RenderAudio();
+    SEApi::RenderAudio();
     IdlePass();
     muiFlags &= ~kReverbChanged;
 }
@@ -229,14 +229,14 @@ void ADAudio2Mgr::HandlePendingAPICall(APIAudio2Parameters* request)
         break;
     case AUDIO2_SET_RTPC: {
         const APIAudio2SetRTPC& rtpc = request->body.rtpc;
-        SE::SetRTPCValue(rtpc.parameterId, rtpc.value, target, FadeMs(rtpc.fadeTime), ADMapCurve(rtpc.curve));
+        SEApi::SetRTPCValue(rtpc.parameterId, rtpc.value, target, FadeMs(rtpc.fadeTime), ADMapCurve(rtpc.curve));
         break;
     }
     case AUDIO2_SET_SWITCH:
-        SE::SetSwitch(request->body.setSwitch.group, request->body.setSwitch.state, target);
+        SEApi::SetSwitch(request->body.setSwitch.group, request->body.setSwitch.state, target);
         break;
     case AUDIO2_SET_STATE:
-        SE::SetState(request->body.setSwitch.group, request->body.setSwitch.state);
+        SEApi::SetState(request->body.setSwitch.group, request->body.setSwitch.state);
         break;
     case AUDIO2_STOP_HANDLE:
     case AUDIO2_BREAK_HANDLE:
@@ -280,8 +280,8 @@ void ADAudio2Mgr::HandleAPIActionOnEvent(uint32_t action, AudioObjectHandle obje
     curve = ADMapCurve(curve);
     if (handleValue != kInvalidAudioHandle) {
         if (ADAudioHandle* handle = mHandles.Resolve(handleValue))
-            SE::ExecuteActionOnEvent(handle->GetEventId(), action, handle->GetObject()->GetHandle(), fadeMs, curve,
-                                     handle->GetPlayingId());
+            SEApi::ExecuteActionOnEvent(handle->GetEventId(), action, handle->GetObject()->GetHandle(), fadeMs, curve,
+                                        handle->GetPlayingId());
         return;
     }
     if (objectHandle != kAllObjects) {
@@ -289,13 +289,13 @@ void ADAudio2Mgr::HandleAPIActionOnEvent(uint32_t action, AudioObjectHandle obje
         if (object == nullptr)
             return;
         if (action == kActionStop && curve == AD_CURVE_CONSTANT)
-            SE::StopAll(objectHandle);
+            SEApi::StopAll(objectHandle);
         else
             object->ExecuteActionOnAllEvent(action, fadeMs, curve);
         return;
     }
     if (action == kActionStop)
-        SE::StopAll(kAllObjects);
+        SEApi::StopAll(kAllObjects);
 }
 
 AudioHandle ADAudio2Mgr::GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, float maxDistance,
@@ -505,7 +505,7 @@ void ADAudio2Mgr::PostSndEvent(AudioHandle handleValue, AudioObjectHandle object
 void ADAudio2Mgr::ExecuteSndActionOnEvent(uint32_t eventId, uint32_t action, uint32_t object, int fadeMs,
                                           ADAPICurveInterpolation curve, uint32_t playingId)
 {
-    SE::ExecuteActionOnEvent(eventId, action, object, fadeMs, curve, playingId);
+    SEApi::ExecuteActionOnEvent(eventId, action, object, fadeMs, curve, playingId);
 }
 
 void ADAudio2Mgr::SetListener(unsigned index, GameObjHandle object)
@@ -529,7 +529,7 @@ void ADAudio2Mgr::SetReverbActive(bool active)
 
 // The sound engine's thread: only marks and timings; the main thread acts
 // on them in the object pass.
-void ADAudio2Mgr::SeCallbackFunc(SE::SeCallbackType type, SE::SeCallbackInfo* info)
+void ADAudio2Mgr::SeCallbackFunc(SEApi::SeCallbackType type, SEApi::SeCallbackInfo* info)
 {
     ADAudio2Mgr* manager = gpAudio2MgrPtr;
     if (manager == nullptr || info == nullptr)
@@ -539,14 +539,14 @@ void ADAudio2Mgr::SeCallbackFunc(SE::SeCallbackType type, SE::SeCallbackInfo* in
         return;
     ADAudioHandle* handle = manager->mHandles.Resolve(HandleOfCookie(info->pCookie));
     switch (type) {
-    case SE::SE_EndOfEvent:
+    case SEApi::SE_EndOfEvent:
         object->CallbackEndOfEvent(handle);
         break;
-    case SE::SE_Marker:
+    case SEApi::SE_Marker:
         if (handle != nullptr && info->strLabel != nullptr)
             manager->QueueMarker(handle->GetHandle(), info->strLabel);
         break;
-    case SE::SE_Duration:
+    case SEApi::SE_Duration:
         if (handle != nullptr)
             handle->AddDuration(info->fDuration * 0.001f);
         break;
@@ -676,14 +676,14 @@ void ADAudio2Mgr::KillAllSounds()
     GECallTrace::Record("ADAudio2Mgr::KillAllSounds");
     if (!mbInitialised)
         return;
-    SE::StopAll(kAllObjects);
+    SEApi::StopAll(kAllObjects);
     ForEachObject([](ADAudioObject* object) { object->CancelPendingEvents(); });
 }
 
 void ADAudio2Mgr::UpdateEndingProcess()
 {
     GECallTrace::Record("ADAudio2Mgr::UpdateEndingProcess");
-    SE::RenderAudio();
+    SEApi::RenderAudio();
     mFileReader.UpdatePendingFileTasks();
     Update3DObjects(0.0f);
     ObjectPass(0.0f);
@@ -706,12 +706,12 @@ void ADAudio2Mgr::Terminate()
         mRadiusThread.JoinThread();
     }
     mFileReader.CancelAllPendingIO(true);
-    SE::MusicEngineTerm();
-    SE::Term();
+    SEApi::MusicEngineTerm();
+    SEApi::Term();
     SEAudioInputPluginStandIn::SetAudioInputCallbacks(nullptr, nullptr, nullptr);
     mFileReader.Term();
-    SE::StreamMgrDestroy();
-    SE::MemoryMgrTerm();
+    SEApi::StreamMgrDestroy();
+    SEApi::MemoryMgrTerm();
 }
 
 bool ADAudio2Mgr::StreamingSoundsRemain()
@@ -742,7 +742,7 @@ void ADAudio2Mgr::SetMaxConcurrentStreams(unsigned count)
     });
     for (float waited = 0.0f; StreamingSoundsRemain() && waited < kStreamStopWait * kMsPerSecond;
          waited += kStreamWaitSliceMs) {
-        SE::RenderAudio();
+        SEApi::RenderAudio();
         mFileReader.UpdatePendingFileTasks();
         nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(int64_t(kStreamWaitSliceMs)));
     }

@@ -27,12 +27,12 @@
 
 BUPool<ADAudioObject, 16> ADAudioObject::sPool;
 
-namespace SE = SESoundEngineStandIn;
+namespace SEApi = SESoundEngineStandIn;
 
 namespace {
 
 // Callbacks every post asks for, and the marker callback some add.
-constexpr uint32_t kPostCallbacks = SE::SE_EndOfEvent | SE::SE_Duration | SE::SE_EnableGetSourcePlayPosition;
+constexpr uint32_t kPostCallbacks = SEApi::SE_EndOfEvent | SEApi::SE_Duration | SEApi::SE_EnableGetSourcePlayPosition;
 // Event flags that want markers.
 constexpr uint32_t kEventMarkerFlags = 0x43;
 // Obstruction and occlusion of a new sound reach their targets at once.
@@ -54,9 +54,9 @@ constexpr uint32_t kAllListeners = 0xFFFFFFFFu;
 constexpr uint32_t kNoPhonemeIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoAnimationValue = 0xFFFFFFFFu;
 
-SE::SeVector ToSe(const BUVector3& v)
+SEApi::SeVector ToSe(const BUVector3& v)
 {
-    return SE::SeVector{v.x, v.y, v.z};
+    return SEApi::SeVector{v.x, v.y, v.z};
 }
 
 GOGameObj* FindObject(GameObjHandle handle)
@@ -144,7 +144,7 @@ void ADAudioObject::SetGameObjOwner(GOGameObj* owner, ADAudioObjectByBone* link)
 
 void ADAudioObject::Register()
 {
-    SE::RegisterGameObj(mhHandle);
+    SEApi::RegisterGameObj(mhHandle);
     SetFlags(kRegistered);
     mfListenerDistance = FLT_MAX;
     mfPreviousListenerDistance = FLT_MAX;
@@ -168,7 +168,7 @@ void ADAudioObject::Unregister(bool fromSoundEngine)
     }
     SetGameObjOwner(nullptr, nullptr);
     if (fromSoundEngine && (GetFlags() & kRegistered) != 0) {
-        SE::UnregisterGameObj(mhHandle);
+        SEApi::UnregisterGameObj(mhHandle);
         ClearFlags(kRegistered);
     }
 }
@@ -204,17 +204,17 @@ void ADAudioObject::PostSndEvent(uint32_t eventId, ADAudioHandle* handle, uint32
     BU_ASSERT(handle != nullptr && handle->GetObject() == this, "a handle of this object to post");
     uint32_t callbacks = kPostCallbacks;
     if ((eventFlags & kEventMarkerFlags) != 0 || (postFlags & ADAudioHandle::kPostMarkerMessages) != 0)
-        callbacks |= SE::SE_Marker;
+        callbacks |= SEApi::SE_Marker;
     if (IsPositioned()) {
         UpdatePosAndOcclusion(0.0f);
         UpdateObstruction(kPostSmoothingTime);
     }
     handle->SetPostFlags(postFlags);
     const uint32_t playingId = (postFlags & ADAudioHandle::kPostDoNotPost) != 0
-                                   ? SE::kInvalidPlayingID
-                                   : SE::PostEvent(eventId, mhHandle, callbacks, &ADAudio2Mgr::SeCallbackFunc,
-                                                   ADAudio2Mgr::CookieOf(handle->GetHandle()));
-    if (playingId == SE::kInvalidPlayingID) {
+                                   ? SEApi::kInvalidPlayingID
+                                   : SEApi::PostEvent(eventId, mhHandle, callbacks, &ADAudio2Mgr::SeCallbackFunc,
+                                                      ADAudio2Mgr::CookieOf(handle->GetHandle()));
+    if (playingId == SEApi::kInvalidPlayingID) {
         DeleteAudioHandleAndSendEndMessage(handle);
     } else {
         handle->SetPlayingId(playingId);
@@ -234,7 +234,7 @@ void ADAudioObject::FinishPost()
     }
     if (pending <= 1 && (GetFlags() & kStopAllDeferred) != 0) {
         ClearFlags(kStopAllDeferred);
-        SE::StopAll(mhHandle);
+        SEApi::StopAll(mhHandle);
     }
 }
 
@@ -247,7 +247,7 @@ void ADAudioObject::StopAll()
 {
     if (miPending.load() == 0) {
         ClearFlags(kStopAllDeferred);
-        SE::StopAll(mhHandle);
+        SEApi::StopAll(mhHandle);
         return;
     }
     SetFlags(kStopAllDeferred);
@@ -257,7 +257,7 @@ void ADAudioObject::ExecuteActionOnAllEvent(uint32_t action, int fadeMs, ADAPICu
 {
     BUScopedLock guard(mHandleLock);
     for (ADAudioHandle* handle = mpFirstHandle; handle != nullptr; handle = handle->mpNextInObject)
-        SE::ExecuteActionOnEvent(handle->GetEventId(), action, mhHandle, fadeMs, curve, handle->GetPlayingId());
+        SEApi::ExecuteActionOnEvent(handle->GetEventId(), action, mhHandle, fadeMs, curve, handle->GetPlayingId());
 }
 
 void ADAudioObject::Kill()
@@ -455,7 +455,7 @@ void ADAudioObject::UpdatePosAndOcclusion(float dt)
     mfObstructionTarget = (1.0f - mfTransmissionFactor) * (1.0f - nearness);
     if (muiClosestListener != muiActiveListener) {
         muiActiveListener = muiClosestListener;
-        SE::SetActiveListeners(mhHandle, muiClosestListener == kNoListener ? 0 : 1u << muiClosestListener);
+        SEApi::SetActiveListeners(mhHandle, muiClosestListener == kNoListener ? 0 : 1u << muiClosestListener);
     }
     UpdateVelocity(dt);
     UpdateSoundPosToSnd(heard, false);
@@ -552,7 +552,7 @@ void ADAudioObject::RecalculateDoppler()
     const float speed = direction.Dot(ListenerVelocity(listener) - mVelocity);
     const float factor = std::max(kMinDopplerFactor, 1.0f - speed * kInverseSpeedOfSound);
     const float cents = std::clamp(kCentsScale * std::log(factor), -kMaxCents, kMaxCents);
-    SE::SetRTPCValue(parameter, cents, mhHandle, kDopplerRampMs, AD_CURVE_LINEAR);
+    SEApi::SetRTPCValue(parameter, cents, mhHandle, kDopplerRampMs, AD_CURVE_LINEAR);
 }
 
 void ADAudioObject::UpdateSoundPosToSnd(const BUVector3& position, bool orientationOnly)
@@ -560,7 +560,7 @@ void ADAudioObject::UpdateSoundPosToSnd(const BUVector3& position, bool orientat
     const BUVector3 place = orientationOnly ? mSentPosition : position;
     if (place == mSentPosition && mOrientation == mSentOrientation)
         return;
-    SE::SetPosition(mhHandle, ToSe(place), ToSe(mOrientation), kAllListeners);
+    SEApi::SetPosition(mhHandle, ToSe(place), ToSe(mOrientation), kAllListeners);
     mSentPosition = place;
     mSentOrientation = mOrientation;
 }
@@ -572,8 +572,8 @@ void ADAudioObject::UpdateObstruction(float dt)
     const float step = kSmoothingRate * dt;
     mfObstruction = MoveToward(mfObstruction, mfObstructionTarget, step);
     mfOcclusion = MoveToward(mfOcclusion, mfOcclusionTarget, step);
-    SE::SetObjectObstructionAndOcclusion(mhHandle, muiClosestListener == kNoListener ? 0 : muiClosestListener,
-                                         mfObstruction, mfOcclusion);
+    SEApi::SetObjectObstructionAndOcclusion(mhHandle, muiClosestListener == kNoListener ? 0 : muiClosestListener,
+                                            mfObstruction, mfOcclusion);
 }
 
 void ADAudioObject::ForceResetVisibleNodes()

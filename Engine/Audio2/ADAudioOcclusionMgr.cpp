@@ -18,7 +18,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
-namespace SE = SESoundEngineStandIn;
+namespace SEApi = SESoundEngineStandIn;
 
 namespace {
 
@@ -47,9 +47,9 @@ bool Differs(const BUVector3& a, const BUVector3& b, float threshold)
     return std::fabs(a.x - b.x) > threshold || std::fabs(a.y - b.y) > threshold || std::fabs(a.z - b.z) > threshold;
 }
 
-SE::SeVector ToSe(const BUVector3& v)
+SEApi::SeVector ToSeVector(const BUVector3& v)
 {
-    return SE::SeVector{v.x, v.y, v.z};
+    return SEApi::SeVector{v.x, v.y, v.z};
 }
 
 GOGameObj* FindListenerObject(GameObjHandle handle)
@@ -145,7 +145,8 @@ bool ADAudioOcclusionMgr::UpdateListener(uint32_t index, float dt, AD2Listener& 
     if (mbChanged)
         ++listener.muiMoveCount;
     if (moved || turned)
-        SE::SetListenerPosition(index, ToSe(listener.mPosition), ToSe(listener.mFront), ToSe(listener.mTop));
+        SEApi::SetListenerPosition(index, ToSeVector(listener.mPosition), ToSeVector(listener.mFront),
+                                   ToSeVector(listener.mTop));
     return listener.muiMoveCount != before;
 }
 

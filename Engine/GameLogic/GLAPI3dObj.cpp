@@ -3,6 +3,7 @@
 #include <bit>
 #include <cfloat>
 
+#include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPI3dObjWalk.h"
 #include "Engine/GameLogic/GLColorBytes.h"
 #include "Engine/GameLogic/GLHeldResource.h"
@@ -23,7 +24,6 @@ API3dObj* gpAPI3dObj = nullptr;
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kFar = FLT_MAX;
 // The handle whose query's cached object a child walk starts over from.
 constexpr GameObjHandle kNextQueryResult = GOGameObjMgrBC::kHandleQueryNextAfterCurrent;
@@ -522,7 +522,7 @@ uint32_t FindConstraintGroupIndexFromCRC(GameObjHandle handle, GetObjParams* par
 
 uint32_t FindMotionTrailIndexFromCRC(GameObjHandle handle, GetObjParams* params, uint32_t crc)
 {
-    if (crc == kNoName)
+    if (crc == kBUCRCNoName)
         return GLAPI3dObj::kNoIndex;
     GO3dObj* object = GLFirst3dObj(handle, params);
     const unsigned count = object != nullptr ? object->GetMotionTrailCount() : 0;
@@ -655,7 +655,7 @@ void GLAPI3dObj::InitObjectSlots()
 
 unsigned int GLAPI3dObj::FindBoneIndexFromCRC(GameObjHandle handle, GetObjParams* params, unsigned int crc)
 {
-    if (crc == kNoName)
+    if (crc == kBUCRCNoName)
         return kNoBone;
     const GO3dObj* model = GLFirst3dObj(handle, params);
     return model != nullptr ? model->FindBoneIndexFromCRC(crc) : kNoBone;

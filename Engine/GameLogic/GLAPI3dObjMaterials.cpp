@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPI3dObjWalk.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kNoMaterial = 0xFFFFFFFFu;
 constexpr unsigned kMainSlot = 0;
 constexpr unsigned kMaterialShift = GO3dObjBC::kMaterialAnimHandleShift;
@@ -83,7 +83,7 @@ GO3dObj* First3dObjOfAny(GameObjHandle handle, GetObjParams* params)
 
 uint32_t FindMaterialIndexFromCRCByGeom(GameObjHandle handle, GetObjParams* params, uint32_t slot, uint32_t crc)
 {
-    if (crc == kNoName)
+    if (crc == kBUCRCNoName)
         return kNoMaterial;
     const GO3dObj* object = GLFirst3dObj(handle, params);
     RZGeometry* geometry = object != nullptr ? Drawn(*object, slot) : nullptr;
@@ -286,7 +286,7 @@ bool MaterialIsDiscardableDataLoaded(GameObjHandle handle, GetObjParams* params,
 MaterialAnimHandle FindMaterialAnimHandleFromCRCByGeom(GameObjHandle handle, GetObjParams* params, uint32_t slot,
                                                        uint32_t material, uint32_t crc)
 {
-    if (crc == kNoName)
+    if (crc == kBUCRCNoName)
         return kNoMaterialAnimHandle;
     const GO3dObj* object = GLFirst3dObj(handle, params);
     RZGeometry* geometry = object != nullptr ? Drawn(*object, slot) : nullptr;
@@ -338,7 +338,7 @@ void EveryObject(GameObjHandle handle, GetObjParams* params, uint32_t slot, uint
 }
 
 template <auto Op, class R>
-R FirstObject(GameObjHandle handle, GetObjParams* params, uint32_t slot, uint32_t which)
+R FirstObjectValue(GameObjHandle handle, GetObjParams* params, uint32_t slot, uint32_t which)
 {
     GO3dObj* object = GLFirst3dObj(handle, params);
     return object != nullptr ? (object->*Op)(which, slot) : R{};
@@ -394,51 +394,51 @@ void MaterialAnimSetSpeedScaleByGeomAndCRC(GameObjHandle h, GetObjParams* p, uin
 }
 float MaterialAnimGetTime(GameObjHandle h, GetObjParams* p, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetTime, float>(h, p, kMainSlot, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetTime, float>(h, p, kMainSlot, m);
 }
 float MaterialAnimGetTimeByGeom(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetTime, float>(h, p, g, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetTime, float>(h, p, g, m);
 }
 float MaterialAnimGetTimeByGeomAndCRC(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t c)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetTimeByCRC, float>(h, p, g, c);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetTimeByCRC, float>(h, p, g, c);
 }
 float MaterialAnimGetDuration(GameObjHandle h, GetObjParams* p, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetDuration, float>(h, p, kMainSlot, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetDuration, float>(h, p, kMainSlot, m);
 }
 float MaterialAnimGetDurationByGeom(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetDuration, float>(h, p, g, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetDuration, float>(h, p, g, m);
 }
 float MaterialAnimGetDurationByGeomAndCRC(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t c)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetDurationByCRC, float>(h, p, g, c);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetDurationByCRC, float>(h, p, g, c);
 }
 float MaterialAnimGetSpeedScale(GameObjHandle h, GetObjParams* p, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetSpeedScale, float>(h, p, kMainSlot, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetSpeedScale, float>(h, p, kMainSlot, m);
 }
 float MaterialAnimGetSpeedScaleByGeom(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetSpeedScale, float>(h, p, g, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetSpeedScale, float>(h, p, g, m);
 }
 float MaterialAnimGetSpeedScaleByGeomAndCRC(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t c)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetSpeedScaleByCRC, float>(h, p, g, c);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetSpeedScaleByCRC, float>(h, p, g, c);
 }
 uint32_t MaterialAnimGetCount(GameObjHandle h, GetObjParams* p, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetCount, uint32_t>(h, p, kMainSlot, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetCount, uint32_t>(h, p, kMainSlot, m);
 }
 uint32_t MaterialAnimGetCountByGeom(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t m)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetCount, uint32_t>(h, p, g, m);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetCount, uint32_t>(h, p, g, m);
 }
 uint32_t MaterialAnimGetCountByGeomAndCRC(GameObjHandle h, GetObjParams* p, uint32_t g, uint32_t c)
 {
-    return FirstObject<&GO3dObj::MaterialAnimGetCountByCRC, uint32_t>(h, p, g, c);
+    return FirstObjectValue<&GO3dObj::MaterialAnimGetCountByCRC, uint32_t>(h, p, g, c);
 }
 
 void SetEnableMatAnimUpdateFrequency(GameObjHandle handle, GetObjParams* params, bool on)

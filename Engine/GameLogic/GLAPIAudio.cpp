@@ -6,14 +6,14 @@ APIAudio* gpAPIAudio = nullptr;
 
 namespace {
 
-constexpr int32_t kNoIndex = -1;
+constexpr int32_t kNoHandleOrIndex = -1;
 constexpr float kUnitValue = 1.0f;
 
 // Answers -1 (no handle, no index) whatever the arguments.
 template <class R, class... A>
 R NoHandle(A...)
 {
-    return static_cast<R>(kNoIndex);
+    return static_cast<R>(kNoHandleOrIndex);
 }
 
 // Answers 1.0 (a neutral pitch or volume factor).

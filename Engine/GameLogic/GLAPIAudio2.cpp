@@ -64,7 +64,6 @@ ResourceHandle FindEventByNameHash(uint32_t nameHash)
                : kNoResourceHandle;
 }
 
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoBus = 0xFFFFFFFFu;
 
 GOGameObj* FirstObject(GameObjHandle handle, GetObjParams* params, GameObjectTypes_e type = GAMEOBJ_ALL)
@@ -426,7 +425,8 @@ ADOcclusionMap* ResolveOcclusionMap(EnvironmentHandle handle)
 uint32_t AudioOcclusionMaterialFindIndexFromCRC(EnvironmentHandle handle, uint32_t hash)
 {
     const ADOcclusionMap* map = ResolveOcclusionMap(handle);
-    return map != nullptr ? static_cast<uint32_t>(map->FindAudioOcclusionMatIndexFromCRC(hash, false)) : kNoIndex;
+    return map != nullptr ? static_cast<uint32_t>(map->FindAudioOcclusionMatIndexFromCRC(hash, false))
+                          : GLAPIAudio2::kNoIndex;
 }
 
 uint32_t AudioOcclusionMaterialGetFlags(EnvironmentHandle handle, uint32_t index)

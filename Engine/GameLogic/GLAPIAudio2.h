@@ -86,6 +86,8 @@ class GLAPIAudio2 : public GLBaseAPI_t<APIAudio2, APIAudio2Name> {
 public:
     static constexpr unsigned kPlatformSlotCount = 42;
     static_assert(APIAudio2::kSlotCount == kPlatformSlotCount);
+    // The index answered when there is nothing to name.
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
     // Event flags: never posted by this family; selects or makes an audio
     // object of its kind; asks for request flag 2 when it has no samples.

@@ -43,7 +43,7 @@ bool RemoveNode(GameObjHandle handle, GetObjParams* params, unsigned int index)
     return spline && spline->RemoveNode(index);
 }
 
-unsigned int GetNodeCount(GameObjHandle handle, GetObjParams* params)
+unsigned int SplineGetNodeCount(GameObjHandle handle, GetObjParams* params)
 {
     const GOSpline* spline = FirstSpline(handle, params);
     return spline ? NodeCount(*spline) : 0;
@@ -186,7 +186,7 @@ void GetPosAtDistance(GameObjHandle handle, GetObjParams* params, float distance
     PositionAlong(handle, params, distance, false, pos, dir, cursor);
 }
 
-void GetBSphere(GameObjHandle handle, GetObjParams* params, BUVector3* centre, float* radius)
+void SplineGetBSphere(GameObjHandle handle, GetObjParams* params, BUVector3* centre, float* radius)
 {
     GOSpline* spline = FirstSpline(handle, params);
     if (spline == nullptr)
@@ -217,7 +217,7 @@ void GLAPIBSpline::InitAPI()
 {
     mAPI.AddNode = &AddNode;
     mAPI.RemoveNode = &RemoveNode;
-    mAPI.GetNodeCount = &GetNodeCount;
+    mAPI.GetNodeCount = &SplineGetNodeCount;
     mAPI.GetLength = &GetLength;
     mAPI.GetNodeData = &GetNodeData;
     mAPI.SetNodeData = &SetNodeData;
@@ -232,6 +232,6 @@ void GLAPIBSpline::InitAPI()
     mAPI.GetNodePosInSpline = &GetNodePosInSpline;
     mAPI.GetPos = &GetPos;
     mAPI.GetPosAtDistance = &GetPosAtDistance;
-    mAPI.GetBSphere = &GetBSphere;
+    mAPI.GetBSphere = &SplineGetBSphere;
     mAPI.Create = &Create;
 }

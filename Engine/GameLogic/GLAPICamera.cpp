@@ -166,12 +166,12 @@ void SetClipCam(GameObjHandle handle, GetObjParams* params, GameObjHandle clip, 
 }
 
 // Stored only: a camera object is no clip-tree entry.
-void SetRenderCamMask(GameObjHandle handle, GetObjParams* params, uint32_t mask)
+void CameraSetRenderCamMask(GameObjHandle handle, GetObjParams* params, uint32_t mask)
 {
     ForEachCamera(handle, params, [mask](GOCamera& camera) { camera.renderCamMask = mask; });
 }
 
-uint32_t GetRenderCamMask(GameObjHandle handle, GetObjParams* params)
+uint32_t CameraGetRenderCamMask(GameObjHandle handle, GetObjParams* params)
 {
     const GOCamera* camera = FirstCamera(handle, params);
     return camera != nullptr ? camera->renderCamMask : 0;
@@ -442,8 +442,8 @@ void GLAPICamera::InitAPI()
     mAPI.SetMode = &SetMode;
     mAPI.SetClipCam = &SetClipCam;
     mAPI.WorldToScreen_Deprecated = &WorldToScreen_Deprecated;
-    mAPI.SetRenderCamMask = &SetRenderCamMask;
-    mAPI.GetRenderCamMask = &GetRenderCamMask;
+    mAPI.SetRenderCamMask = &CameraSetRenderCamMask;
+    mAPI.GetRenderCamMask = &CameraGetRenderCamMask;
     mAPI.ResetLODTransition = &ResetLODTransition;
     mAPI.SetLODTransitionResetDistance = &SetLODTransitionResetDistance;
     mAPI.PostFxGetMotionBlur = &PostFxGetResolveOnly<PostFx_MotionBlur>;

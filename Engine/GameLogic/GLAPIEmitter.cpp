@@ -41,17 +41,17 @@ private:
     GLHeldResource mHeld;
 };
 
-void AddFlags(GameObjHandle handle, GetObjParams* params, uint32_t bits)
+void EmitterAddFlags(GameObjHandle handle, GetObjParams* params, uint32_t bits)
 {
     ForEachEmitter(handle, params, [bits](GOEmitter& e) { e.SetEmitterFlags(e.emitterFlags | bits); });
 }
 
-void RemoveFlags(GameObjHandle handle, GetObjParams* params, uint32_t bits)
+void EmitterRemoveFlags(GameObjHandle handle, GetObjParams* params, uint32_t bits)
 {
     ForEachEmitter(handle, params, [bits](GOEmitter& e) { e.SetEmitterFlags(e.emitterFlags & ~bits); });
 }
 
-uint32_t GetFlags(GameObjHandle handle, GetObjParams* params)
+uint32_t EmitterGetFlags(GameObjHandle handle, GetObjParams* params)
 {
     const GOEmitter* emitter = FirstEmitter(handle, params);
     return emitter != nullptr ? emitter->emitterFlags : 0;
@@ -134,12 +134,12 @@ void SetEmissionParams(GameObjHandle handle, GetObjParams* params, uint32_t inde
     ForEachEmitter(handle, params, [index, &in](GOEmitter& e) { e.SetEmissionParams(index, &in); });
 }
 
-void SetRenderCamMask(GameObjHandle handle, GetObjParams* params, uint32_t mask)
+void EmitterSetRenderCamMask(GameObjHandle handle, GetObjParams* params, uint32_t mask)
 {
     ForEachEmitter(handle, params, [mask](GOEmitter& e) { e.SetRenderCamMask(mask); });
 }
 
-uint32_t GetRenderCamMask(GameObjHandle handle, GetObjParams* params)
+uint32_t EmitterGetRenderCamMask(GameObjHandle handle, GetObjParams* params)
 {
     const GOEmitter* emitter = FirstEmitter(handle, params);
     return emitter != nullptr ? emitter->clipBox.muiRenderCamMask : 0;
@@ -152,7 +152,7 @@ void AddParticle(GameObjHandle handle, GetObjParams* params, uint32_t index, con
 
 // The curves as given, made valid, with the delays for the distance of the
 // initial delays.
-void SetUpdateFrequency(GameObjHandle handle, GetObjParams* params, const UpdateFrequencyParams& in)
+void EmitterSetUpdateFrequency(GameObjHandle handle, GetObjParams* params, const UpdateFrequencyParams& in)
 {
     ForEachEmitter(handle, params, [&in](GOEmitter& e) { e.SetUpdateFrequencyParams(in); });
 }
@@ -170,7 +170,8 @@ bool GetFieldParams(GameObjHandle handle, GetObjParams* params, uint32_t slot, A
     return emitter != nullptr && emitter->GetFieldParams(slot, out);
 }
 
-void SetUpdateFrequencyInitDelays(GameObjHandle handle, GetObjParams* params, float seen, float unseen, float distance)
+void EmitterSetUpdateFrequencyInitDelays(GameObjHandle handle, GetObjParams* params, float seen, float unseen,
+                                         float distance)
 {
     ForEachEmitter(handle, params, [=](GOEmitter& e) { e.SetUpdateFrequencyInitDelays(seen, unseen, distance); });
 }
@@ -298,9 +299,9 @@ uint32_t GetEmissionIndex(GameObjHandle handle, GetObjParams* params, uint32_t c
 
 void GLAPIEmitter::InitAPI()
 {
-    mAPI.AddFlags = &AddFlags;
-    mAPI.RemoveFlags = &RemoveFlags;
-    mAPI.GetFlags = &GetFlags;
+    mAPI.AddFlags = &EmitterAddFlags;
+    mAPI.RemoveFlags = &EmitterRemoveFlags;
+    mAPI.GetFlags = &EmitterGetFlags;
     mAPI.ParticleAddFlags = &ParticleAddFlags;
     mAPI.ParticleRemoveFlags = &ParticleRemoveFlags;
     mAPI.ParticleGetFlags = &ParticleGetFlags;
@@ -312,13 +313,13 @@ void GLAPIEmitter::InitAPI()
     mAPI.GetEmissionParticleType = &GetEmissionParticleType;
     mAPI.GetEmissionParams = &GetEmissionParams;
     mAPI.SetEmissionParams = &SetEmissionParams;
-    mAPI.SetRenderCamMask = &SetRenderCamMask;
-    mAPI.GetRenderCamMask = &GetRenderCamMask;
+    mAPI.SetRenderCamMask = &EmitterSetRenderCamMask;
+    mAPI.GetRenderCamMask = &EmitterGetRenderCamMask;
     mAPI.AddParticle = &AddParticle;
-    mAPI.SetUpdateFrequency = &SetUpdateFrequency;
+    mAPI.SetUpdateFrequency = &EmitterSetUpdateFrequency;
     mAPI.SetFieldParams = &SetFieldParams;
     mAPI.GetFieldParams = &GetFieldParams;
-    mAPI.SetUpdateFrequencyInitDelays = &SetUpdateFrequencyInitDelays;
+    mAPI.SetUpdateFrequencyInitDelays = &EmitterSetUpdateFrequencyInitDelays;
     mAPI.IsCollidingWith = &IsCollidingWith;
     mAPI.EnableField = &EnableField;
     mAPI.IsFieldEnabled = &IsFieldEnabled;

@@ -21,10 +21,10 @@ APIEnvironment* gpAPIEnvironment = nullptr;
 
 namespace {
 
-constexpr unsigned kMaterialShift = 16;
+constexpr unsigned kEnvMaterialAnimShift = 16;
 // Materials swapped must agree on these flags.
 constexpr uint32_t kSwapFlags = 0x60;
-constexpr char kNoMaterialName[] = "";
+constexpr char kNoEnvMaterialName[] = "";
 
 // The environment's world octree, or null when the handle does not resolve.
 GROctree* Octree(EnvironmentHandle environment)
@@ -114,7 +114,7 @@ void MaterialSetAlphaWrite(EnvironmentHandle environment, uint32_t material, boo
 const char* MaterialGetName(EnvironmentHandle environment, uint32_t material)
 {
     const GROctree* octree = Octree(environment);
-    return octree != nullptr && octree->GetMaterial(material) != nullptr ? kNoMaterialName : nullptr;
+    return octree != nullptr && octree->GetMaterial(material) != nullptr ? kNoEnvMaterialName : nullptr;
 }
 
 void MaterialSetTextStyle(EnvironmentHandle environment, uint32_t material, ResourceHandle style)
@@ -177,7 +177,7 @@ MaterialAnimHandle FindMaterialAnimHandleFromCRC(EnvironmentHandle environment, 
     const GRMaterial* found = octree != nullptr ? octree->GetMaterial(material) : nullptr;
     if (found == nullptr)
         return GLAPIEnvironment::kNoIndex;
-    return material << kMaterialShift | uint32_t(found->FindMatAnimIndexFromCRC(crc));
+    return material << kEnvMaterialAnimShift | uint32_t(found->FindMatAnimIndexFromCRC(crc));
 }
 
 int MaterialAnimPlay(EnvironmentHandle environment, uint32_t, MaterialAnimHandle anim, uint32_t flags,
@@ -275,7 +275,7 @@ uint32_t MaterialAnimGetCount(EnvironmentHandle environment, uint32_t material)
 
 MaterialAnimHandle MaterialAnimGetHandle(EnvironmentHandle, uint32_t material, uint32_t anim)
 {
-    return material << kMaterialShift | anim;
+    return material << kEnvMaterialAnimShift | anim;
 }
 
 } // namespace

@@ -20,10 +20,10 @@ constexpr GameObjectTypes_e kNoType = static_cast<GameObjectTypes_e>(256);
 // Handles that name no object without a look-up.
 constexpr GameObjHandle kNullHandle = 0;
 // Objects keep no names on this platform: every name is this one.
-constexpr char kNoName[] = "";
+constexpr char kEmptyName[] = "";
 
 // The object whose logic runs now; null from engine code.
-GOGameObj* RunningObject()
+GOGameObj* RunningLogicObject()
 {
     const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
     return instance != nullptr ? instance->GetOwner() : nullptr;
@@ -36,7 +36,7 @@ PKPackage* PackageAt(unsigned int index)
 
 // The source's package, or the running logic's when that one is loaded, not
 // on its way out and depends on the source's.
-unsigned int CopyPackage(const GOGameObj& source, const GOGameObj* running)
+unsigned int LoadedCopyPackage(const GOGameObj& source, const GOGameObj* running)
 {
     if (running == nullptr || running->packageIndex == source.packageIndex)
         return source.packageIndex;
@@ -91,9 +91,9 @@ GameObjHandle GLAPIGameObj::Copy(GameObjHandle handle, GetObjParams* params, con
     GOGameObj* source = GLFirstGameObj(handle, params);
     if (source == nullptr)
         return GOGameObj::kNoHandle;
-    GOGameObj* running = RunningObject();
+    GOGameObj* running = RunningLogicObject();
     GOGameObj* copy =
-        gpGameObjMgrPtr->Copy(source, args, CopyPackage(*source, running), true, (flags & kCopyOption) != 0);
+        gpGameObjMgrPtr->Copy(source, args, LoadedCopyPackage(*source, running), true, (flags & kCopyOption) != 0);
     if (copy == nullptr)
         return GOGameObj::kNoHandle;
     const PKPackage* runningPackage = running != nullptr ? PackageAt(running->packageIndex) : nullptr;
@@ -111,7 +111,7 @@ GameObjHandle GLAPIGameObj::GetGameObj(GameObjHandle handle, GetObjParams* param
 
 GameObjHandle GLAPIGameObj::GetObjByName(const char* name)
 {
-    if (name == nullptr || name[0] != kNoName[0])
+    if (name == nullptr || name[0] != kEmptyName[0])
         return GOGameObj::kNoHandle;
     GetObjParams everything;
     return GLHandleOf(GLFirstGameObj(GOGameObjMgrBC::kHandleQueryFirst, &everything));
@@ -119,7 +119,7 @@ GameObjHandle GLAPIGameObj::GetObjByName(const char* name)
 
 const char* GLAPIGameObj::GetObjName(GameObjHandle handle, GetObjParams* params)
 {
-    return GLFirstGameObj(handle, params) != nullptr ? kNoName : nullptr;
+    return GLFirstGameObj(handle, params) != nullptr ? kEmptyName : nullptr;
 }
 
 void GLAPIGameObj::SetObjName(GameObjHandle handle, GetObjParams* params, char*)

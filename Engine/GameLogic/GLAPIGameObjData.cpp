@@ -20,16 +20,6 @@ const GLParamBlockArray* ParamBlocksOf(GameObjHandle handle, GetObjParams* param
     return object != nullptr ? object->paramBlocks : nullptr;
 }
 
-// The block at index when it holds data; null past the count, for an empty
-// position and for a block without data.
-const GLParamBlock* PresentBlock(const GLParamBlockArray* array, unsigned int index)
-{
-    if (array == nullptr || index >= array->GetCount())
-        return nullptr;
-    const GLParamBlock* block = array->GetBlock(index);
-    return block != nullptr && block->GetData() != nullptr ? block : nullptr;
-}
-
 // A present block's first word; 0 without one.
 unsigned int FirstWord(const GLParamBlock* block)
 {
@@ -40,12 +30,12 @@ unsigned int FirstWord(const GLParamBlock* block)
 
 unsigned int GLAPIGameObj::GetParamBlock_Deprecated1(GameObjHandle handle, GetObjParams* params)
 {
-    return FirstWord(PresentBlock(ParamBlocksOf(handle, params), 0));
+    return FirstWord(GLParamBlockArray::GetPresentBlock(ParamBlocksOf(handle, params), 0));
 }
 
 unsigned int GLAPIGameObj::GetParamBlock_Deprecated(GameObjHandle handle, GetObjParams* params, unsigned int index)
 {
-    return FirstWord(PresentBlock(ParamBlocksOf(handle, params), index));
+    return FirstWord(GLParamBlockArray::GetPresentBlock(ParamBlocksOf(handle, params), index));
 }
 
 unsigned int GLAPIGameObj::GetParamBlockCount(GameObjHandle handle, GetObjParams* params)
@@ -62,7 +52,7 @@ unsigned int GLAPIGameObj::FindParamBlockIndexFromCRC(GameObjHandle handle, GetO
 
 const void* GLAPIGameObj::GetParamBlock(GameObjHandle handle, GetObjParams* params, unsigned int index)
 {
-    return PresentBlock(ParamBlocksOf(handle, params), index);
+    return GLParamBlockArray::GetPresentBlock(ParamBlocksOf(handle, params), index);
 }
 
 void GLAPIGameObj::LoadUsedResourcesDiscardableData(GameObjHandle handle, GetObjParams* params)

@@ -31,7 +31,7 @@ const GOGraphNode* GetNodes(GameObjHandle handle, GetObjParams* params)
     return graph ? graph->nodes.data() : nullptr;
 }
 
-unsigned int GetNodeCount(GameObjHandle handle, GetObjParams* params)
+unsigned int GraphGetNodeCount(GameObjHandle handle, GetObjParams* params)
 {
     const GOGraph* graph = FirstGraph(handle, params);
     return graph ? static_cast<unsigned int>(graph->nodes.size()) : 0;
@@ -67,7 +67,7 @@ void GLAPIGraph::InitAPI()
     mAPI.FindNodeIndexFromCRC = &FindNodeIndexFromCRC;
     mAPI.GetNode = &GetNode;
     mAPI.GetNodes = &GetNodes;
-    mAPI.GetNodeCount = &GetNodeCount;
+    mAPI.GetNodeCount = &GraphGetNodeCount;
     mAPI.GetLinks = &GetLinks;
     mAPI.GetLinkCount = &GetLinkCount;
     mAPI.GetNodePos = &GetNodePos;

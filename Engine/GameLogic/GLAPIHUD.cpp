@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BURect.h"
 #include "BaseUtils/Math/BUVector2.h"
 #include "BaseUtils/Math/BUVector4.h"
@@ -20,7 +21,6 @@ APIHUD* gpAPIHUD = nullptr;
 namespace {
 
 constexpr HUDWndHandle kNoWindow = HUDWindowBC::kNoHandle;
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 constexpr uint32_t kNoPriority = 0xFFFFFFFFu;
 // The flag Activate sets and clears; the flag every window made at run time
@@ -278,7 +278,7 @@ bool IsActive(HUDWndHandle handle)
 HUDWndHandle FindHUDWndFromCRC(uint32_t hash)
 {
     HUDWndHandle handle = kNoWindow;
-    if (hash == kNoName || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->FindWindow(hash, handle))
+    if (hash == kBUCRCNoName || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->FindWindow(hash, handle))
         return kNoWindow;
     return handle;
 }
@@ -286,7 +286,7 @@ HUDWndHandle FindHUDWndFromCRC(uint32_t hash)
 uint32_t GetHudCRC(HUDWndHandle handle)
 {
     const HUDWindow* window = GLHUDWin(handle);
-    return window != nullptr ? window->GetNameCRC() : kNoName;
+    return window != nullptr ? window->GetNameCRC() : kBUCRCNoName;
 }
 
 float WndGetRotation(HUDWndHandle handle)
@@ -459,15 +459,6 @@ bool IsUsedResourcesDiscardableDataLoaded(HUDWndHandle handle)
     return window != nullptr && window->IsUsedResourcesDiscardableDataLoaded();
 }
 
-// A block past the count, or one without data, is none.
-const GLParamBlock* PresentBlock(const GLParamBlockArray* array, uint32_t index)
-{
-    if (array == nullptr || index >= array->GetCount())
-        return nullptr;
-    const GLParamBlock* block = array->GetBlock(index);
-    return block != nullptr && block->GetData() != nullptr ? block : nullptr;
-}
-
 uint32_t BlockCount(const GLParamBlockArray* array)
 {
     return array != nullptr ? array->GetCount() : 0;
@@ -486,7 +477,7 @@ const GLParamBlockArray* BlocksOf(HUDWndHandle handle)
 
 const GLParamBlock* GetParamBlock(HUDWndHandle handle, uint32_t index)
 {
-    return PresentBlock(BlocksOf(handle), index);
+    return GLParamBlockArray::GetPresentBlock(BlocksOf(handle), index);
 }
 
 uint32_t GetParamBlockCount(HUDWndHandle handle)
@@ -515,7 +506,7 @@ const GLParamBlockArray* BlocksOf3D(HUD3DObjHandle handle)
 HUD3DObjHandle FindHUD3DObjFromCRC(uint32_t hash)
 {
     HUD3DObjHandle handle = kNotFound;
-    if (hash == kNoName || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->Find3DObj(hash, handle))
+    if (hash == kBUCRCNoName || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->Find3DObj(hash, handle))
         return kNotFound;
     return handle;
 }
@@ -523,7 +514,7 @@ HUD3DObjHandle FindHUD3DObjFromCRC(uint32_t hash)
 uint32_t GetHUD3DObjCRC(HUD3DObjHandle handle)
 {
     const HUD3DObj* object = Object(handle);
-    return object != nullptr ? object->GetNameCRC() : kNoName;
+    return object != nullptr ? object->GetNameCRC() : kBUCRCNoName;
 }
 
 void Activate3DObjectInHUD(HUD3DObjHandle handle, Screens_e screen)
@@ -552,7 +543,7 @@ GameObjHandle GetHUD3DRootObj(HUD3DObjHandle handle)
 
 const GLParamBlock* GetHUD3DParamBlock(HUD3DObjHandle handle, uint32_t index)
 {
-    return PresentBlock(BlocksOf3D(handle), index);
+    return GLParamBlockArray::GetPresentBlock(BlocksOf3D(handle), index);
 }
 
 uint32_t GetHUD3DParamBlockCount(HUD3DObjHandle handle)

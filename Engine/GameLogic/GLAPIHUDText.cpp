@@ -4,6 +4,7 @@
 // sprites, 3D windows, and subtitles.
 #include <cstdarg>
 
+#include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BURect.h"
 #include "BaseUtils/Math/BUVector2.h"
 #include "BaseUtils/Math/BUVector3.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr StringHandle kNoString = HUDTxtChars::kNoString;
 constexpr ResourceHandle kNoStyle = kNoResourceHandle;
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr unsigned kCorners = HUDSprite::kCorners;
 constexpr unsigned kComponents = 4;
 // Packed sprite colours: red in the top byte, alpha in the lowest.
@@ -156,7 +156,7 @@ void TextWndSetTagValue(char16_t* tag, char16_t* value)
 StringHandle FindStringFromCRC(uint32_t hash)
 {
     StringHandle handle = kNoString;
-    if (hash == kNoName || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->FindString(hash, handle))
+    if (hash == kBUCRCNoName || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->FindString(hash, handle))
         return kNoString;
     return handle;
 }

@@ -1,6 +1,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLFirstObjectHandle.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -15,18 +16,10 @@ uint32_t GLAPILogic::suiMultiValueStateTable[GLAPILogic::kMultiValueStateCount] 
 
 namespace {
 
-// The first designated object, objects being killed excluded.
-GOGameObj* FirstObject(GameObjHandle handle, GetObjParams* query)
-{
-    if (gpGameObjMgrPtr == nullptr)
-        return nullptr;
-    return gpGameObjMgrPtr->GetObj(handle, query, nullptr, GAMEOBJ_ALL, false, false);
-}
-
 // The logic instance the first designated object owns.
 GLLogicInstance* FirstInstance(GameObjHandle handle, GetObjParams* query)
 {
-    GOGameObj* object = FirstObject(handle, query);
+    GOGameObj* object = GLFirstObjectOf<GOGameObj>(handle, query, GAMEOBJ_ALL);
     return object != nullptr ? object->logicInstances : nullptr;
 }
 
@@ -104,7 +97,7 @@ void CancelPostedDelayedMessages(uint32_t mask)
 // logic) ends the redirection.
 void RedirectMessageHandler(GameObjHandle handle, GetObjParams* query, GameObjHandle to, GetObjParams* toQuery)
 {
-    GOGameObj* target = FirstObject(to, toQuery);
+    GOGameObj* target = GLFirstObjectOf<GOGameObj>(to, toQuery, GAMEOBJ_ALL);
     const GameObjHandle redirect =
         (target != nullptr && target->logicInstances != nullptr) ? target->GetHandle() : GOGameObj::kNoHandle;
     ForEachObject(handle, query, false, [redirect](GOGameObj* object) { object->redirectTarget = redirect; });

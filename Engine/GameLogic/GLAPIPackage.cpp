@@ -182,13 +182,13 @@ float GetTimeScale(uint32_t index)
     return package ? package->mfTimeScale : 1.0f;
 }
 
-void SetRenderCamMask(uint32_t index, uint32_t mask)
+void PackageSetRenderCamMask(uint32_t index, uint32_t mask)
 {
     if (PKPackage* package = Package(index))
         package->SetGlobalRenderCamMask(mask);
 }
 
-uint32_t GetRenderCamMask(uint32_t index)
+uint32_t PackageGetRenderCamMask(uint32_t index)
 {
     const PKPackage* package = Package(index);
     return package ? package->GetRenderCamMask() : 0;
@@ -312,7 +312,7 @@ void GLAPIPackage::InitAPI()
     mAPI.GetPackageName = &GetPackageName;
     mAPI.IsLoading = &IsLoading;
     mAPI.GetInformation_Deprecated_v1 = &GetInformation_Deprecated_v1;
-    mAPI.SetRenderCamMask = &SetRenderCamMask;
+    mAPI.SetRenderCamMask = &PackageSetRenderCamMask;
     mAPI.LockRSOMemory = &LockRSOMemory;
     mAPI.Pause = &Pause;
     mAPI.GetPausedMask = &GetPausedMask;
@@ -324,7 +324,7 @@ void GLAPIPackage::InitAPI()
     mAPI.GetInformation_Deprecated = &GetInformation_Deprecated;
     mAPI.GetInformation = &GetInformation;
     mAPI.SetCachePriority = &SetCachePriority;
-    mAPI.GetRenderCamMask = &GetRenderCamMask;
+    mAPI.GetRenderCamMask = &PackageGetRenderCamMask;
     mAPI.Reload = &Reload;
     mAPI.Activate = &Activate;
 }

@@ -212,6 +212,8 @@ class GLAPIPhysic : public GLBaseAPI_t<APIPhysic, APIPhysicName> {
 public:
     static constexpr unsigned kPlatformSlotCount = 145;
     static_assert(APIPhysic::kSlotCount == kPlatformSlotCount);
+    // The index answered when there is no primitive to name.
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
     void InitAPI() override;
 

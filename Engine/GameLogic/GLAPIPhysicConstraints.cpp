@@ -24,7 +24,6 @@
 namespace {
 
 // What the index slots answer without a part.
-constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
 // Part flag of a ragdoll subtree whose joint is switched off.
 constexpr uint16_t kPartJointOff = PSRigidBodyPrim::kMemberFlagExcluded;
 
@@ -143,14 +142,14 @@ unsigned int RagdollGetNbPrims(GameObjHandle handle, GetObjParams* params)
 unsigned int RagdollGetRootColPrimIndex(GameObjHandle handle, GetObjParams* params)
 {
     if (gpGameObjMgrPtr == nullptr)
-        return kNoIndex;
+        return GLAPIPhysic::kNoIndex;
     GOGameObj* object = nullptr;
     while ((object = gpGameObjMgrPtr->GetNextObj(handle, params, object, GAMEOBJ_ALL, false)) != nullptr) {
         const PSRigidBodyPrim* root = object->physicPrims != nullptr ? object->physicPrims->GetRoot() : nullptr;
         if (root != nullptr)
             return root->muiGroupIndex + OwnPrimCount(*object);
     }
-    return kNoIndex;
+    return GLAPIPhysic::kNoIndex;
 }
 
 // The part's first primitive says which primitive it stands for.
@@ -158,7 +157,7 @@ unsigned int RagdollGetCorrespondingPrimIndex(GameObjHandle handle, GetObjParams
 {
     const PSRigidBodyPrim* part = FirstPart(handle, params, index);
     if (part == nullptr || part->mpColModel == nullptr || part->mpColModel->GetCount() == 0)
-        return kNoIndex;
+        return GLAPIPhysic::kNoIndex;
     return part->mpColModel->GetPrim(0)->linkedPrimIndex;
 }
 
@@ -348,7 +347,6 @@ bool RagdollSetConstraintActive(GameObjHandle handle, GetObjParams* params, unsi
     }
     return true;
 }
-
 
 // --- Part setters. Game code's values are outside input: a NaN mass or a
 // vector with an infinity or a NaN refuses the call.

@@ -24,7 +24,6 @@ namespace {
 // Material flags game code can neither set nor clear: the changed marker.
 constexpr uint32_t kMaterialSettableFlags = ~PSCollisionMap::kMaterialChanged;
 constexpr uint32_t kSurfaceMask = 0xFFFF;
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoCrc = 0xFFFFFFFFu;
 // A key primitive was chosen and the body's data is stale.
 constexpr uint32_t kKeyPrimChanged = PSRigidBody::kPhysicNoKeyPhysicsFrame | PSRigidBody::kPhysicPrimsOutOfDate;
@@ -263,7 +262,7 @@ void ColPrimGetLocalPosWithParentBone(GameObjHandle handle, GetObjParams* params
 
 unsigned int GetKeyColPrimID(GameObjHandle handle, GetObjParams* params)
 {
-    return GLFirstBodyOr(handle, params, kNoIndex, [](GOGameObj&, PSRigidBodyGO& body) {
+    return GLFirstBodyOr(handle, params, GLAPIPhysic::kNoIndex, [](GOGameObj&, PSRigidBodyGO& body) {
         return static_cast<unsigned int>(body.miKeyPrimIndex);
     });
 }
@@ -272,7 +271,7 @@ unsigned int GetKeyColPrimID(GameObjHandle handle, GetObjParams* params)
 void SetKeyColPrimID(GameObjHandle handle, GetObjParams* params, unsigned int prim)
 {
     GLWalkBodies(handle, params, [prim](GOGameObj& object, PSRigidBodyGO& body) {
-        if (prim != kNoIndex && prim >= PSRequestUtils::GetOwnColPrimCount(&object))
+        if (prim != GLAPIPhysic::kNoIndex && prim >= PSRequestUtils::GetOwnColPrimCount(&object))
             return true;
         body.muiPhysicFlags |= kKeyPrimChanged;
         body.miKeyPrimIndex = static_cast<int>(prim);
@@ -283,10 +282,10 @@ void SetKeyColPrimID(GameObjHandle handle, GetObjParams* params, unsigned int pr
 unsigned int ColPrimFindIndexFromCRC(GameObjHandle handle, GetObjParams* params, unsigned int crc)
 {
     if (crc == kNoCrc)
-        return kNoIndex;
-    return GLFirstBodyOr(handle, params, kNoIndex, [crc](GOGameObj&, PSRigidBodyGO& body) {
+        return GLAPIPhysic::kNoIndex;
+    return GLFirstBodyOr(handle, params, GLAPIPhysic::kNoIndex, [crc](GOGameObj&, PSRigidBodyGO& body) {
         return body.mpColModel != nullptr ? static_cast<unsigned int>(body.mpColModel->FindColPrimIndexFromCRC(crc))
-                                          : kNoIndex;
+                                          : GLAPIPhysic::kNoIndex;
     });
 }
 

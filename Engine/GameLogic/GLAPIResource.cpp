@@ -18,21 +18,13 @@ APIResource* gpAPIResource = nullptr;
 
 namespace {
 
-constexpr uint32_t kNoName = 0;
+constexpr uint32_t kNullCrc = 0;
 
 using HeldResource = GLHeldResource;
 
 const GLParamBlockArray* ParamBlocksOf(const HeldResource& resource)
 {
     return resource ? resource->GetParamBlock() : nullptr;
-}
-
-GLParamBlock* PresentBlock(const GLParamBlockArray* array, uint32_t index)
-{
-    if (array == nullptr || index >= array->GetCount())
-        return nullptr;
-    GLParamBlock* block = array->GetBlock(index);
-    return block != nullptr && block->GetData() != nullptr ? block : nullptr;
 }
 
 const void* GetBinaryData(ResourceHandle handle, uint32_t* size)
@@ -158,17 +150,17 @@ const void* SequenceGetData(ResourceHandle handle)
 GLParamBlock* GetParamBlock_Deprecated(ResourceHandle handle)
 {
     HeldResource resource(handle);
-    return PresentBlock(ParamBlocksOf(resource), 0);
+    return GLParamBlockArray::GetPresentBlock(ParamBlocksOf(resource), 0);
 }
 
-uint32_t GetParamBlockCount(ResourceHandle handle)
+uint32_t ResourceGetParamBlockCount(ResourceHandle handle)
 {
     HeldResource resource(handle);
     const GLParamBlockArray* array = ParamBlocksOf(resource);
     return array ? array->GetCount() : 0;
 }
 
-uint32_t FindParamBlockIndexFromCRC(ResourceHandle handle, uint32_t crc)
+uint32_t ResourceFindParamBlockIndexFromCRC(ResourceHandle handle, uint32_t crc)
 {
     HeldResource resource(handle);
     const GLParamBlockArray* array = ParamBlocksOf(resource);
@@ -208,7 +200,7 @@ bool GetParamBlockTransform(ResourceHandle handle, BUMatrix3& rotation, BUVector
 
 ResourceHandle GLAPIResource::FindResourceFromCRC(CMResourceTypes_e type, uint32_t crc)
 {
-    if (crc == kNoName || crc == kNotFound || type >= CM_RESOURCE_COUNT || gpResourceMgrPtr == nullptr)
+    if (crc == kNullCrc || crc == kNotFound || type >= CM_RESOURCE_COUNT || gpResourceMgrPtr == nullptr)
         return kNoResourceHandle;
     return gpResourceMgrPtr->GetResourceHandleByCRC(type, crc, false);
 }
@@ -216,7 +208,7 @@ ResourceHandle GLAPIResource::FindResourceFromCRC(CMResourceTypes_e type, uint32
 GLParamBlock* GLAPIResource::GetParamBlock(ResourceHandle handle, uint32_t index)
 {
     HeldResource resource(handle);
-    return PresentBlock(ParamBlocksOf(resource), index);
+    return GLParamBlockArray::GetPresentBlock(ParamBlocksOf(resource), index);
 }
 
 void GLAPIResource::InitAPI()
@@ -240,8 +232,8 @@ void GLAPIResource::InitAPI()
     mAPI.ParamGraphGetLinkCount = &ParamGraphGetLinkCount;
     mAPI.GetParamBlock_Deprecated = &GetParamBlock_Deprecated;
     mAPI.GetParamBlock = &GetParamBlock;
-    mAPI.GetParamBlockCount = &GetParamBlockCount;
-    mAPI.FindParamBlockIndexFromCRC = &FindParamBlockIndexFromCRC;
+    mAPI.GetParamBlockCount = &ResourceGetParamBlockCount;
+    mAPI.FindParamBlockIndexFromCRC = &ResourceFindParamBlockIndexFromCRC;
     mAPI.GetHeightMapData = &GetHeightMapData;
     mAPI.GetParamBlockTransform = &GetParamBlockTransform;
     mAPI.ParamTreeFindNodeIndexFromCRC = &ParamTreeFindNodeIndexFromCRC;

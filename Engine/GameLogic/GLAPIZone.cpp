@@ -58,7 +58,7 @@ float GetDistanceToBoundingSphere(GameObjHandle handle, GetObjParams* params, co
 
 // The local centre through the world matrix with the homogeneous divide; the
 // radius stays the local one.
-void GetBSphere(GameObjHandle handle, GetObjParams* params, BUVector3* centre, float* radius)
+void ZoneGetBSphere(GameObjHandle handle, GetObjParams* params, BUVector3* centre, float* radius)
 {
     const GOZone* zone = FirstZone(handle, params);
     if (zone == nullptr)
@@ -104,7 +104,7 @@ void GLAPIZone::InitAPI()
     mAPI.IsObjInZone = &IsObjInZone;
     mAPI.IsPointInZone = &IsPointInZone;
     mAPI.GetDistanceToBoundingSphere = &GetDistanceToBoundingSphere;
-    mAPI.GetBSphere = &GetBSphere;
+    mAPI.GetBSphere = &ZoneGetBSphere;
     mAPI.GetLocalSpacePoints = &GetLocalSpacePoints;
     mAPI.GetHeight = &GetHeight;
     mAPI.GetNearestPoint = &GetNearestPoint;

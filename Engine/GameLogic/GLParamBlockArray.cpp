@@ -13,6 +13,14 @@ GLParamBlock* GLParamBlockArray::GetBlock(unsigned i) const
     return mppBlocks[i];
 }
 
+GLParamBlock* GLParamBlockArray::GetPresentBlock(const GLParamBlockArray* array, unsigned i)
+{
+    if (array == nullptr || i >= array->GetCount())
+        return nullptr;
+    GLParamBlock* block = array->GetBlock(i);
+    return block != nullptr && block->GetData() != nullptr ? block : nullptr;
+}
+
 int GLParamBlockArray::FindParamBlockIndexFromCRC(uint32_t typeId) const
 {
     const unsigned count = muiCount < 2 ? 1 : muiCount;

@@ -20,6 +20,9 @@ public:
     unsigned GetCount() const { return muiCount; }
     // Block i, or null when i is out of range or the position is empty.
     GLParamBlock* GetBlock(unsigned i) const;
+    // Block i of the array when it holds data; null without an array, past
+    // the count, for an empty position and for a block without data.
+    static GLParamBlock* GetPresentBlock(const GLParamBlockArray* array, unsigned i);
     // Index of the first block whose data has this type id, or -1.
     int FindParamBlockIndexFromCRC(uint32_t typeId) const;
 

@@ -2,12 +2,6 @@
 
 #include "Engine/GameObj/GORecordFields.h"
 
-namespace {
-
-constexpr unsigned kCurveSize = 36;
-
-} // namespace
-
 void CMChunkGO3dObj::Parse(const uint8_t* record)
 {
     // Offsets below are those of the whole record.
@@ -33,7 +27,7 @@ void CMChunkGO3dObj::Parse(const uint8_t* record)
     for (unsigned i = 0; i < 4; ++i)
         halo[i] = *at(204 + i);
     GORecordCurve(at(208), updateFrequency.curves[0]);
-    GORecordCurve(at(208 + kCurveSize), updateFrequency.curves[1]);
+    GORecordCurve(at(208 + kGORecordCurveSize), updateFrequency.curves[1]);
     animTreeCrc = GORecordU32(at(280));
     advancedDistances[0] = GORecordF32(at(288));
     advancedDistances[1] = GORecordF32(at(292));

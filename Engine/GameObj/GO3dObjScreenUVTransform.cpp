@@ -1,16 +1,10 @@
 #include "Engine/GameObj/GO3dObjScreenUVTransform.h"
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-
-namespace {
-
-constexpr float kHalf = 0.5f;
-constexpr unsigned kTranslationRow = 3;
-
-} // namespace
 
 // The 2D part of the matrix, with x scaled into the screen's aspect and the
 // translation moved so that the transform turns about the screen's centre.
@@ -18,10 +12,10 @@ void GO3dObjScreenUVTransform::ComputeFactors(const BUMatrix& m, float aspect, f
 {
     out[0] = m.m[0][0];
     out[1] = m.m[1][0] / aspect;
-    out[2] = m.m[kTranslationRow][0] + kHalf - (out[0] + out[1]) * kHalf;
+    out[2] = m.m[BUMatrix::kTranslationRow][0] + BUMath::kHalf - (out[0] + out[1]) * BUMath::kHalf;
     out[3] = m.m[0][1] * aspect;
     out[4] = m.m[1][1];
-    out[5] = m.m[kTranslationRow][1] + kHalf - (out[3] + out[4]) * kHalf;
+    out[5] = m.m[BUMatrix::kTranslationRow][1] + BUMath::kHalf - (out[3] + out[4]) * BUMath::kHalf;
 }
 
 void GO3dObjBC::SetScreenspaceUVTransform(const BUMatrix& m)

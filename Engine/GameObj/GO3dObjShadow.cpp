@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kLowFrameMask = 0xFFFF;
-constexpr float kHalf = 0.5f;
 
 } // namespace
 
@@ -43,7 +43,7 @@ void GO3dObjShadow::ComputeBoundingVolume()
     if (!advanced->casterInfos)
         return;
     const GOShadowSourceParams& params = owner->sourceInfo->shadowParams;
-    const BUVector3 d = advanced->casterInfos->mShadowDirection * (params.ShadowDistance() * kHalf);
+    const BUVector3 d = advanced->casterInfos->mShadowDirection * (params.ShadowDistance() * BUMath::kHalf);
     BUVector3 centre;
     float radius = 0.0f;
     owner->GetBoundingSphere(&centre, &radius);

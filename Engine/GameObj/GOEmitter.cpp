@@ -17,7 +17,7 @@ BUPool<GOEmitter, 32> GOEmitter::sPool;
 
 namespace {
 
-uint32_t ActiveRenderCamMask()
+uint32_t MainCamVisibilityMask()
 {
     return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->GetMainCamVisibilityMask() : 0;
 }
@@ -158,7 +158,7 @@ void GOEmitter::Update(float dt)
     GOGameObj::Update(dt);
     const GRClipEntryBoxObj* entry = clipBox.GetEntry();
     const float distance = entry != nullptr ? entry->mfNearestDistance : FLT_MAX;
-    const bool seen = entry != nullptr && (entry->muiVisibleCamMask & ActiveRenderCamMask()) != 0;
+    const bool seen = entry != nullptr && (entry->muiVisibleCamMask & MainCamVisibilityMask()) != 0;
     if (DecideUpdate(dt, distance, seen)) {
         bool updated = true;
         if (!(emitterFlags & kFlagInstance))

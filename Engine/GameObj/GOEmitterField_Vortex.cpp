@@ -7,7 +7,7 @@
 
 namespace {
 
-enum VortexParam : unsigned { kSpin, kPull, kMaxSpeed };
+enum VortexParam : unsigned { kVortexSpin, kVortexPull, kVortexMaxSpeed };
 
 } // namespace
 
@@ -18,9 +18,9 @@ void GOEmitterField_Vortex::InitUpdate(GOEmitterData* emission, RZParticleType*,
     const float scale = emission->scale * scaleMax;
     mCentre = Centre(m, notLocal);
     mAxis = Direction(m, notLocal);
-    mfStepSpin = mafParams[kSpin] * scale * step;
-    mfStepPull = mafParams[kPull] * scale * step;
-    mfMaxSpeed = mafParams[kMaxSpeed] * scale;
+    mfStepSpin = mafParams[kVortexSpin] * scale * step;
+    mfStepPull = mafParams[kVortexPull] * scale * step;
+    mfMaxSpeed = mafParams[kVortexMaxSpeed] * scale;
 }
 
 // A particle on the centre has no direction and is left alone.

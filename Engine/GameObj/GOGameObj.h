@@ -70,6 +70,8 @@ public:
     static constexpr uint32_t kFlagPostInitialised = 0x80000000;
     static constexpr uint32_t kFlagsInternal = 0x42100085;
     static constexpr uint32_t kFlagsFullyActive = kFlagActive | kFlagInRange;
+    // Flags that tell an object the renderer draws: fully active, not killed.
+    static constexpr uint32_t kActiveNotRemovedMask = kFlagKilled | kFlagsFullyActive;
 
     static constexpr uint16_t kNoPackage = 0xFFFF;
     static constexpr uint8_t kNoBone = 255;

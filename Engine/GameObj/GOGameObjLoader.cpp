@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kCurveSize = 36;
 constexpr uint32_t kCollisionHeadSize = 8;
 constexpr uint32_t kCollisionEntrySize = 8;
 
@@ -263,7 +262,7 @@ bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)
         return false;
     parts.hasUpdateFrequency = true;
     GORecordCurve(record + 4, parts.updateFrequency.curves[0]);
-    GORecordCurve(record + 4 + kCurveSize, parts.updateFrequency.curves[1]);
+    GORecordCurve(record + 4 + kGORecordCurveSize, parts.updateFrequency.curves[1]);
     parts.logic = new GLLogicInstance;
     if (!parts.logic) {
         mPackage.ReportCreationFailure("logic instance of logic code", GORecordU32(record), "out of memory");

@@ -23,7 +23,7 @@ constexpr float kRangeNudge = 0.001f;
 constexpr float kRangeStep = 1.0f;
 constexpr float kSetting68Floor = 0.01f;
 constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
-constexpr uint32_t kPackageMaskBits = 0xFFFFu;
+constexpr uint32_t kLightPackageMaskBits = 0xFFFFu;
 
 float OneWhenZero(float value)
 {
@@ -75,10 +75,10 @@ void LoadFloats(const CMChunkGOLight& record, unsigned offset, float (&out)[N])
         out[i] = record.F32(static_cast<unsigned>(offset + i * 4));
 }
 
-uint32_t PackageRenderCamMask(unsigned int packageIndex)
+uint32_t LightPackageRenderCamMask(unsigned int packageIndex)
 {
     const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(packageIndex) : nullptr;
-    return package ? package->GetRenderCamMask() & kPackageMaskBits : GRClippable::kDefaultRenderCamMask;
+    return package ? package->GetRenderCamMask() & kLightPackageMaskBits : GRClippable::kDefaultRenderCamMask;
 }
 
 } // namespace
@@ -247,7 +247,7 @@ GOGameObj* GOLight::Copy(const BaseArgs* args, bool flag, unsigned int package, 
     GOLight& copy = *static_cast<GOLight*>(target);
     CopySettingsTo(copy);
     copy.CopyTexturesFrom(*this);
-    copy.clipSphere.muiRenderCamMask = PackageRenderCamMask(package);
+    copy.clipSphere.muiRenderCamMask = LightPackageRenderCamMask(package);
     return GOGameObj::Copy(args, flag, package, target);
 }
 

@@ -32,6 +32,9 @@ inline BUVector3 GORecordVector3(const uint8_t* p)
     return BUVector3(GORecordF32(p), GORecordF32(p + 4), GORecordF32(p + 8));
 }
 
+// Bytes of a stored curve.
+constexpr uint32_t kGORecordCurveSize = 36;
+
 // A curve as stored; its tag word is replaced by the curve tag.
 inline void GORecordCurve(const uint8_t* p, UpdateFrequencyCurve& curve)
 {

@@ -13,7 +13,7 @@ BUCriticalSection GRMaterialBC::sMaterialListCritical;
 
 namespace {
 
-constexpr unsigned kWordBytes = 4;
+constexpr unsigned kIndexCountBytes = 4;
 constexpr unsigned kIndexEntryBytes = 8;
 constexpr int kNotFound = -1;
 
@@ -55,11 +55,11 @@ void GRMaterialBC::DeleteAnimations()
 bool GRMaterialBC::LoadAnimationIndex(LDChunk& chunk, BUStream& stream)
 {
     LDChunk index;
-    if (!chunk.ReadSub(index, stream) || index.GetSize() < kWordBytes)
+    if (!chunk.ReadSub(index, stream) || index.GetSize() < kIndexCountBytes)
         return false;
     const uint32_t claimed = stream.ReadInt32();
     // No more entries than the sub-chunk holds.
-    const uint32_t held = (index.GetSize() - kWordBytes) / kIndexEntryBytes;
+    const uint32_t held = (index.GetSize() - kIndexCountBytes) / kIndexEntryBytes;
     const uint32_t count = claimed < held ? claimed : held;
     if (count == 0 || count > UINT16_MAX)
         return true;

@@ -10,7 +10,6 @@ GRMotionTrailMgrBC* gpMotionTrailMgrPtr = nullptr;
 
 namespace {
 
-constexpr unsigned kForwardRow = 2;
 // Trails are queued fully opaque; their own opacity applies as they draw.
 constexpr float kTrailFade = 1.0f;
 
@@ -173,7 +172,7 @@ void GRMotionTrail::PreRender(GRCamera* camera, GRTransparencyList* list, float 
     TransSortEntry entry;
     entry.mucKind = TransSortEntry::kMotionTrail;
     entry.mpObject = this;
-    entry.mfKey = mClipBox.GetBoundingVolume().mCenter.Dot(camera->mWorld.GetRow(kForwardRow));
+    entry.mfKey = mClipBox.GetBoundingVolume().mCenter.Dot(camera->mWorld.GetRow(BUMatrix::kForwardRow));
     entry.mfValue1 = kTrailFade;
     entry.mValue2.mf = distance;
     list->Add(entry);

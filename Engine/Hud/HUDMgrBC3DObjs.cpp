@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kIndexMask = 0xFFFF;
-
 // Under the visibility tree's lock, so that no clip or other registration
 // sees the object half placed: in the tree's root or out of it, and the
 // mask handed to the whole hierarchy.
@@ -40,7 +38,7 @@ HUD3DObj* HUDMgrBC::Get3DObjFromHandle(HUD3DObjHandle handle)
     if (gpPackageMgrPtr == nullptr)
         return nullptr;
     const PKPackage* package = gpPackageMgrPtr->GetPackage(handle >> kPackageShift & kPackageMask);
-    return package != nullptr ? package->GetHUDLibs().Get3DObj(handle & kIndexMask) : nullptr;
+    return package != nullptr ? package->GetHUDLibs().Get3DObj(handle & HUDMgrBC::kIndexMask) : nullptr;
 }
 
 // An object already shown is refused whatever its package's state, so that

@@ -4,7 +4,7 @@
 
 namespace {
 
-uint32_t RoundUp16(uint32_t size)
+uint32_t RoundUpToBlock(uint32_t size)
 {
     return (size + 15u) & ~15u;
 }
@@ -23,7 +23,7 @@ void* MMWorkBuffer::Get(unsigned size)
 {
     if (size > UINT32_MAX - 15u)
         return nullptr;
-    const uint32_t n = RoundUp16(size);
+    const uint32_t n = RoundUpToBlock(size);
     if (n > muiSize - muiUsed)
         return ::operator new[](n, std::nothrow);
     void* block = mpBase + muiUsed;
@@ -40,7 +40,7 @@ void MMWorkBuffer::Free(unsigned size, void* block, unsigned)
         ::operator delete[](block);
         return;
     }
-    muiUsed -= RoundUp16(size);
+    muiUsed -= RoundUpToBlock(size);
 }
 
 void MMWorkBuffer::Release()

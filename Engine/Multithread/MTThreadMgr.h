@@ -25,6 +25,8 @@ public:
     // The caller's record, a static one made on first use for a foreign
     // thread.
     static MTThreadData* GetThreadData();
+    // The caller's work buffer, in its record.
+    static MMWorkBuffer& GetWorkBuffer() { return GetThreadData()->mWorkBuffer; }
     // Number of records handed out to foreign threads so far.
     static uint32_t GetStaticThreadDataCount();
 

@@ -17,10 +17,9 @@
 
 namespace {
 
-constexpr unsigned kWordSize = 4;
 constexpr unsigned kGroupValueFileSize = 8;
 // A mesh's header and triangle count.
-constexpr unsigned kMeshHeadFileSize = NMNavMesh::kHeaderSize + kWordSize;
+constexpr unsigned kMeshHeadFileSize = NMNavMesh::kHeaderSize + NMNavMeshMap::kWordSize;
 // Root node words: centre at 1-3, half size at 4-6.
 constexpr unsigned kRootCentreWord = 1;
 constexpr unsigned kRootHalfSizeWord = 4;
@@ -84,7 +83,7 @@ bool NMNavMeshMap::Load(LDChunk& chunk, BUStream& stream)
 // table that finds a group by name.
 bool NMNavMeshMap::LoadGroupNames(LDChunk& chunk, BUStream& stream, uint32_t*& names)
 {
-    const uint32_t count = chunk.GetSize() / kWordSize;
+    const uint32_t count = chunk.GetSize() / NMNavMeshMap::kWordSize;
     if (count == 0)
         return true;
     if (count > kRZMaxCount16)
@@ -108,7 +107,7 @@ bool NMNavMeshMap::LoadGroupNames(LDChunk& chunk, BUStream& stream, uint32_t*& n
 
 bool NMNavMeshMap::LoadMeshes(LDChunk& chunk, BUStream& stream)
 {
-    if (!RZFits(chunk, stream, 1, kWordSize))
+    if (!RZFits(chunk, stream, 1, NMNavMeshMap::kWordSize))
         return false;
     const uint32_t count = stream.ReadInt32();
     if (count > kRZMaxCount16 || !RZFits(chunk, stream, count, kMeshHeadFileSize))
@@ -135,7 +134,7 @@ bool NMNavMeshMap::ReadMeshTable(LDChunk& chunk, BUStream& stream, uint16_t vers
 {
     const bool stored = version >= kFirstVersionWithSizes;
     if (stored) {
-        if (!RZFits(chunk, stream, count, kWordSize))
+        if (!RZFits(chunk, stream, count, NMNavMeshMap::kWordSize))
             return false;
         for (uint32_t i = 0; i < count; ++i)
             sizes[i] = stream.ReadInt32();
@@ -219,9 +218,9 @@ bool NMNavMeshMap::ReadMesh(BUStream& stream, NMNavMesh& mesh, uint32_t triangle
 // must be finite for the manager's tree.
 bool NMNavMeshMap::LoadOctree(LDChunk& chunk, BUStream& stream)
 {
-    if (chunk.GetSize() % kWordSize != 0 || !RZFits(chunk, stream, chunk.GetSize(), 1))
+    if (chunk.GetSize() % NMNavMeshMap::kWordSize != 0 || !RZFits(chunk, stream, chunk.GetSize(), 1))
         return false;
-    const uint32_t words = chunk.GetSize() / kWordSize;
+    const uint32_t words = chunk.GetSize() / NMNavMeshMap::kWordSize;
     if (words == 0)
         return true;
     mpOctree = new (std::nothrow) uint32_t[words];

@@ -35,6 +35,9 @@ struct NMNavMesh {
 
 class NMNavMeshMap {
 public:
+    // Bytes of a file word.
+    static constexpr uint32_t kWordSize = 4;
+
     using CRCTable = BUCRCTable<unsigned int, 4294967295u>;
 
     static constexpr uint32_t kNone = 0xFFFFFFFFu;

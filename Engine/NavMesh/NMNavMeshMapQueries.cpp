@@ -13,7 +13,6 @@
 namespace {
 
 constexpr unsigned kAxes = 3;
-constexpr uint32_t kWordSize = 4;
 constexpr uint32_t kRootNode = 0;
 constexpr unsigned kCentreWord = 1;
 constexpr unsigned kHalfSizeWord = 4;
@@ -24,7 +23,7 @@ constexpr uint32_t kEnvironmentIndexMask = 0xFFFF;
 // One node of the octree block.
 class Node {
 public:
-    Node(const uint32_t* block, uint32_t offset) : mpWords(block + offset / kWordSize) {}
+    Node(const uint32_t* block, uint32_t offset) : mpWords(block + offset / NMNavMeshMap::kWordSize) {}
 
     uint32_t Flags() const { return mpWords[0]; }
     bool IsLeaf() const { return (Flags() & LDOctreeBlock::kFlagLeaf) != 0; }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr char16_t kEmpty[1] = {0};
 constexpr unsigned int kSubStringFileSize = 12;
 constexpr unsigned int kMaxStrings = 0xFFFF;
 
@@ -119,7 +118,7 @@ const char16_t* PKStringTable::GetString(unsigned int string, unsigned int sub) 
 {
     const SubStringRec* record = Find(string, sub);
     if (record == nullptr || mpText == nullptr || record->muiTextOffset >= muiTextUnits)
-        return kEmpty;
+        return PKStringTable::kEmpty;
     return mpText + record->muiTextOffset;
 }
 

@@ -12,6 +12,9 @@ class LDChunk;
 
 class PKStringTable {
 public:
+    // The text answered for a string that is not there.
+    static constexpr char16_t kEmpty[1] = {0};
+
     // The only version of table data that is read.
     static constexpr unsigned short kDataVersion = 4;
 

@@ -8,12 +8,6 @@
 #include "Engine/Package/PKStringTable.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 
-namespace {
-
-constexpr char16_t kEmpty[1] = {0};
-
-} // namespace
-
 void PKStringTableLib::Clear()
 {
     delete[] mpTables;
@@ -61,7 +55,7 @@ const PKStringTable* PKStringTableLib::GetTable(unsigned int table) const
 
 const char16_t* PKStringTableLib::GetLocalizedString(unsigned int table, unsigned int string, unsigned int sub) const
 {
-    return table < muiCount ? mpTables[table].GetString(string, sub) : kEmpty;
+    return table < muiCount ? mpTables[table].GetString(string, sub) : PKStringTable::kEmpty;
 }
 
 unsigned int PKStringTableLib::GetSubStringCount(unsigned int table, unsigned int string) const

@@ -19,7 +19,7 @@ uint16_t ReadU16(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-float ReadF32(const uint8_t* p)
+float ReadLittleEndianF32(const uint8_t* p)
 {
     const uint32_t bits = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -30,7 +30,7 @@ float ReadF32(const uint8_t* p)
 
 BUVector3 ReadVector(const uint8_t* p)
 {
-    return BUVector3(ReadF32(p), ReadF32(p + 4), ReadF32(p + 8));
+    return BUVector3(ReadLittleEndianF32(p), ReadLittleEndianF32(p + 4), ReadLittleEndianF32(p + 8));
 }
 // Every index of the topology inside its array: what the face walks follow.
 bool TopologyInRange(const CMConvexHullDef& def)
@@ -80,7 +80,7 @@ bool CMConvexHullDef::Read(const uint8_t* data, size_t size, CMConvexHullDef& ou
         def.startFaces[i] = ReadU16(data + kStartFacesOffset + 2 * i);
     def.boxCenter = ReadVector(data + kBoxCenterOffset);
     def.boxHalfExtents = ReadVector(data + kHalfExtentsOffset);
-    def.boundingRadius = ReadF32(data + kRadiusOffset);
+    def.boundingRadius = ReadLittleEndianF32(data + kRadiusOffset);
     const uint8_t* array = data + kHeaderSize;
     def.vertices = reinterpret_cast<const BUVector3*>(array);
     array += kVertexSize * vertexCount;

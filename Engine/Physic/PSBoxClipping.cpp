@@ -2,14 +2,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Math/BUMathConstants.h"
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
 // Below this area the polygon's centre is the mean of its points.
 constexpr float kNoArea = 1e-12f;
 constexpr unsigned kQuadPoints = 4;
@@ -116,17 +114,17 @@ void CullPoints(unsigned n, const float* points, unsigned m, unsigned first, uns
     available[first] = false;
     chosen[0] = first;
     for (unsigned j = 1; j < m; ++j) {
-        float target = static_cast<float>(j) * (kTwoPi / static_cast<float>(m)) + angle[first];
-        if (target > kPi)
-            target -= kTwoPi;
+        float target = static_cast<float>(j) * (BUMath::kTwoPi / static_cast<float>(m)) + angle[first];
+        if (target > BUMath::kPi)
+            target -= BUMath::kTwoPi;
         float best = 1e9f;
         unsigned pick = first;
         for (unsigned i = 0; i < n; ++i) {
             if (!available[i])
                 continue;
             float diff = std::fabs(angle[i] - target);
-            if (diff > kPi)
-                diff = kTwoPi - diff;
+            if (diff > BUMath::kPi)
+                diff = BUMath::kTwoPi - diff;
             if (diff < best) {
                 best = diff;
                 pick = i;

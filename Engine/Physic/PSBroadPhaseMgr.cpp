@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/Physic/PSOverlappingPairCache.h"
 
 namespace {
 
-constexpr uint32_t kAxisCount = 3;
 constexpr uint32_t kSentinel = 0;
 // 2^31 quantisation steps across the world box.
 constexpr float kQuantizedRange = 2147483648.0f;
@@ -34,7 +34,7 @@ uint32_t NextAxis(uint32_t axis)
 PSBroadPhaseMgr::PSBroadPhaseMgr()
 {
     mpPairCache = new (std::nothrow) PSOverlappingPairCache;
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis)
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis)
         mafScale[axis] = kQuantizedRange / (Component(mWorldMax, axis) - Component(mWorldMin, axis));
     mpHandles = new (std::nothrow) PSBroadPhaseHandle[muiMaxHandles];
     if (mpHandles == nullptr) {
@@ -43,7 +43,7 @@ PSBroadPhaseMgr::PSBroadPhaseMgr()
         for (uint32_t i = 1; i < muiMaxHandles; ++i)
             mpHandles[i].minEdges[0] = i + 1 < muiMaxHandles ? i + 1 : 0;
     }
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis) {
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis) {
         mpEdges[axis] = new (std::nothrow) Edge[2 * muiMaxHandles];
         if (mpEdges[axis] == nullptr) {
             muiFirstFreeHandle = 0;
@@ -70,7 +70,7 @@ PSBroadPhaseMgr::~PSBroadPhaseMgr()
 
 void PSBroadPhaseMgr::Quantize(uint32_t* out, const BUVector3& point, uint32_t endFlag) const
 {
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis) {
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis) {
         const float v = (Component(point, axis) - Component(mWorldMin, axis)) * mafScale[axis];
         // A NaN takes the low face, like any value at or below it.
         if (!(v > 0.0f))
@@ -102,12 +102,12 @@ uint32_t PSBroadPhaseMgr::AddHandle(const BUVector3& min, const BUVector3& max, 
     handle.client = client;
     handle.uniqueId = index;
 
-    uint32_t qmin[kAxisCount];
-    uint32_t qmax[kAxisCount];
+    uint32_t qmin[BUMath::kAxisCount];
+    uint32_t qmax[BUMath::kAxisCount];
     Quantize(qmin, min, kMinFlag);
     Quantize(qmax, max, kMaxFlag);
     const uint32_t limit = 2 * muiHandleCount;
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis) {
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis) {
         Edge* edges = mpEdges[axis];
         mpHandles[kSentinel].maxEdges[axis] += 2;
         edges[limit + 1] = edges[limit - 1];
@@ -118,8 +118,8 @@ uint32_t PSBroadPhaseMgr::AddHandle(const BUVector3& min, const BUVector3& max, 
     }
     // The first two axes are sorted without pair work; the last one makes the
     // pairs.
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis) {
-        const bool pairs = axis == kAxisCount - 1;
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis) {
+        const bool pairs = axis == BUMath::kAxisCount - 1;
         SortMinDown(axis, handle.minEdges[axis], pairs);
         SortMaxDown(axis, handle.maxEdges[axis], pairs);
     }
@@ -133,7 +133,7 @@ void PSBroadPhaseMgr::DestroyHandle(PSBroadPhaseHandle* handle)
     BU_ASSERT(handle->uniqueId != kSentinel && handle->uniqueId < muiMaxHandles, "not a broad-phase handle");
     mpPairCache->RemovePairsContainingHandle(handle);
     const uint32_t top = 2 * muiHandleCount + 1;
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis) {
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis) {
         Edge* edges = mpEdges[axis];
         mpHandles[kSentinel].maxEdges[axis] -= 2;
         for (uint32_t i = handle->minEdges[axis] + 1; i < handle->maxEdges[axis]; ++i) {
@@ -158,8 +158,8 @@ void PSBroadPhaseMgr::UpdateAabb(PSBroadPhaseHandle* handle, const BUVector3& mi
 {
     if (handle == nullptr)
         return;
-    uint32_t qmin[kAxisCount];
-    uint32_t qmax[kAxisCount];
+    uint32_t qmin[BUMath::kAxisCount];
+    uint32_t qmax[BUMath::kAxisCount];
     Quantize(qmin, min, kMinFlag);
     Quantize(qmax, max, kMaxFlag);
     UpdateAabbUint32(handle, qmin, qmax);
@@ -167,7 +167,7 @@ void PSBroadPhaseMgr::UpdateAabb(PSBroadPhaseHandle* handle, const BUVector3& mi
 
 void PSBroadPhaseMgr::UpdateAabbUint32(PSBroadPhaseHandle* handle, const uint32_t* min, const uint32_t* max)
 {
-    for (uint32_t axis = 0; axis < kAxisCount; ++axis) {
+    for (uint32_t axis = 0; axis < BUMath::kAxisCount; ++axis) {
         Edge* edges = mpEdges[axis];
         Edge& minEdge = edges[handle->minEdges[axis]];
         Edge& maxEdge = edges[handle->maxEdges[axis]];

@@ -30,7 +30,7 @@ constexpr size_t kAlign = 16;
 constexpr uint32_t kTriangleGrowth = 32;
 constexpr uint32_t kTriangleSlack = 64;
 
-constexpr size_t RoundUp(size_t bytes)
+constexpr size_t RoundUpToCacheAlign(size_t bytes)
 {
     return (bytes + kAlign - 1) / kAlign * kAlign;
 }
@@ -40,17 +40,17 @@ size_t ShapeRoom(const PSShape& shape)
 {
     switch (shape.GetKind()) {
     case COLPRIM_SPHERE:
-        return RoundUp(sizeof(PSColSphere));
+        return RoundUpToCacheAlign(sizeof(PSColSphere));
     case COLPRIM_BOX:
-        return RoundUp(sizeof(PSColBox));
+        return RoundUpToCacheAlign(sizeof(PSColBox));
     case COLPRIM_CONVEX_HULL:
-        return RoundUp(sizeof(PSColConvexHull));
+        return RoundUpToCacheAlign(sizeof(PSColConvexHull));
     default:
-        return RoundUp(sizeof(PSColSweptSphere));
+        return RoundUpToCacheAlign(sizeof(PSColSweptSphere));
     }
 }
 
-constexpr size_t kRecordRoom = RoundUp(sizeof(PSEnvColPrim));
+constexpr size_t kRecordRoom = RoundUpToCacheAlign(sizeof(PSEnvColPrim));
 
 } // namespace
 
@@ -178,7 +178,7 @@ void PSColPrimCache::FillColPrims(PSEnvColPrimInstances* const* instances, PSEnv
         }
     }
     cacheFlags &= ~kFlagBorrowedPrims;
-    const size_t pointerBytes = RoundUp(sizeof(PSEnvColPrim*) * (instanceCount + plainCount));
+    const size_t pointerBytes = RoundUpToCacheAlign(sizeof(PSEnvColPrim*) * (instanceCount + plainCount));
     const size_t total = pointerBytes + copyBytes;
     if (total == 0)
         return;

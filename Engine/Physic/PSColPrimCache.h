@@ -40,6 +40,8 @@ public:
     // sphere with the same mask and no map has left the world since.
     // maskOverride, when given, is the mask of the gathering.
     void Update(const BUVector3& centre, float radius, const uint32_t* maskOverride, uint32_t mask);
+    // Update's mask that keeps every cached kind.
+    static constexpr uint32_t kAllCacheBits = 0xFFFFFFFFu;
     // The parent's triangles this cache's sphere (set by the caller) touches;
     // the primitives are the parent's.
     void UpdateSubCache(const PSColPrimCache& parent);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
@@ -24,7 +25,6 @@ namespace {
 // Solid sphere: I = 2/5 m R^2.
 constexpr float kSphereInertiaFactor = 0.2f;
 
-const BUVector3 kUp(0.0f, 1.0f, 0.0f);
 // Centres closer than this give no direction.
 constexpr float kCoincidentCentres = 1e-7f;
 // A box point closer than this to the centre gives no direction.
@@ -86,7 +86,7 @@ bool PSColSphere::CheckCollisionRB(PSColSphere* other, PSCheckColPrimVsPrim& inf
     if (!(d.LengthSq() < reach * reach))
         return false;
     const float dist = d.Length();
-    const BUVector3 n = dist <= kCoincidentCentres ? kUp : d * (1.0f / dist);
+    const BUVector3 n = dist <= kCoincidentCentres ? BUMath::kUp : d * (1.0f / dist);
     return info.Report(n, c2 + n * other->boundingRadius, dist - radii);
 }
 
@@ -104,7 +104,7 @@ bool PSColSphere::CheckCollisionRB(PSColSweptSphere* other, PSCheckColPrimVsPrim
         return false;
     const BUVector3 q = s0 + other->halfAxis * (2.0f * t);
     const BUVector3 v = c - q;
-    BUVector3 n = kUp;
+    BUVector3 n = BUMath::kUp;
     BUVector3 point = t < 0.5f ? s0 : s1;
     if (v.LengthSq() > 0.0f) {
         n = v * (1.0f / v.Length());
@@ -123,7 +123,7 @@ bool PSColSphere::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info)
     if (!(v.LengthSq() <= reach * reach))
         return false;
     const float dist = v.Length();
-    const BUVector3 n = dist >= kCentreOnBox ? v * (1.0f / dist) : kUp;
+    const BUVector3 n = dist >= kCentreOnBox ? v * (1.0f / dist) : BUMath::kUp;
     return info.Report(n, q, dist - boundingRadius);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Engine/Physic/PSColSphere.h"
+#include "Engine/Physic/PSEnvColTestUtils.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSSphereSweepRecords.h"
 
@@ -14,11 +15,6 @@ constexpr float kSweepTolerance = 0.00001f;
 constexpr float kOnEdgeSq = 0.0000001f;
 constexpr unsigned kNoEdges = 0;
 
-float EdgeDistance(const PSEnvColTriangleData& t, unsigned i, const BUVector3& p)
-{
-    return t.edgePlanes[i].mNormal.Dot(p) + t.edgePlanes[i].mD;
-}
-
 // Bits of the edges p lies outside of; farthest receives the one with the
 // largest distance (the earlier edge keeps ties) and its distance.
 unsigned EdgesOutside(const PSEnvColTriangleData& t, const BUVector3& p, unsigned* farthest, float* farthestDist)
@@ -26,7 +22,7 @@ unsigned EdgesOutside(const PSEnvColTriangleData& t, const BUVector3& p, unsigne
     unsigned mask = kNoEdges;
     float best = 0.0f;
     for (unsigned i = 0; i < 3; ++i) {
-        const float g = EdgeDistance(t, i, p);
+        const float g = PSEnvColTestUtils::EdgeDistance(t, i, p);
         if (g <= 0.0f)
             continue;
         mask |= 1u << i;

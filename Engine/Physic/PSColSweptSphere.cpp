@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
@@ -21,7 +22,6 @@ namespace {
 
 // The capsule's inertia is a box's, with a factor just below 1/12.
 constexpr float kCapsuleInertiaFactor = 0.083333328f;
-const BUVector3 kUp(0.0f, 1.0f, 0.0f);
 // Below this a distance (or squared offset) gives no direction.
 constexpr float kNoDirection = 1e-6f;
 // A squared half axis below this makes the capsule a sphere at its centre.
@@ -125,7 +125,7 @@ bool PSColSweptSphere::CheckCollisionRB(PSColSweptSphere* other, PSCheckColPrimV
     const BUVector3 pb = b0 + other->halfAxis * (2.0f * t);
     const BUVector3 v = a0 + halfAxis * (2.0f * s) - pb;
     const float length = v.Length();
-    const BUVector3 n = length < kNoDirection ? kUp : v * (1.0f / length);
+    const BUVector3 n = length < kNoDirection ? BUMath::kUp : v * (1.0f / length);
     return info.Report(n, pb + n * other->radius, std::sqrt(d2) - (radius + other->radius));
 }
 
@@ -153,7 +153,7 @@ bool PSColSweptSphere::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& i
     const BUVector3 p = s0 + halfAxis * (2.0f * u);
     const float dist = std::sqrt(d2);
     // With the axis inside the box the direction comes from the box centre.
-    BUVector3 n = kUp;
+    BUVector3 n = BUMath::kUp;
     if (dist < kNoDirection) {
         const BUVector3 v = p - other->GetCentre();
         if (v.LengthSq() >= kNoDirection)

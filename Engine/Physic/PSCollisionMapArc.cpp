@@ -12,6 +12,7 @@
 #include "Engine/Physic/PSEnvColTestUtils.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSShape.h"
+#include "Engine/Physic/PSShapeScratch.h"
 #include "Engine/Physic/TestArcCircleCollisionIn.h"
 #include "Engine/Physic/TestArcCircleCollisionOutputData.h"
 
@@ -20,11 +21,6 @@ namespace {
 using PSEnvColTestUtils::Comp;
 
 constexpr uint32_t kNoStamp = 0;
-// Room for a copy of any shape an instance places.
-constexpr size_t kShapeScratchSize =
-    std::max({sizeof(PSColSphere), sizeof(PSColSweptSphere), sizeof(PSColBox), sizeof(PSColConvexHull)});
-constexpr size_t kShapeScratchAlign =
-    std::max({alignof(PSColSphere), alignof(PSColSweptSphere), alignof(PSColBox), alignof(PSColConvexHull)});
 
 // The box lies wholly on the plane's positive side.
 bool BoxBeyondPlane(const PSOctreeNode& node, const BUVector3& normal, float distance, const BUVector3& absNormal)
@@ -149,7 +145,7 @@ bool PSCollisionMap::TestArcLeaf(const PSOctreeNode& leaf, const TestArcCircleCo
         if (prim->shape->TestArcIntersection(arc, output.distance, output.point))
             record(prim->attrib, nullptr);
     }
-    alignas(kShapeScratchAlign) uint8_t scratch[kShapeScratchSize];
+    alignas(PSShapeScratch::kAlign) uint8_t scratch[PSShapeScratch::kSize];
     PSEnvColPrimInstances* const* instances = LeafInstances(leaf);
     for (uint32_t i = 0; i < leaf.instanceCount; ++i) {
         PSEnvColPrimInstances* instance = instances[i];

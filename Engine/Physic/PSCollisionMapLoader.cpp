@@ -21,7 +21,7 @@ namespace {
 // Shape kinds of the shape records (low byte of the first word).
 enum ShapeKind : unsigned { kSphere = 0, kSweptSphere = 1, kBox = 2, kHull = 3 };
 // Bytes after the transform, by kind; a hull's definition is read apart.
-constexpr uint32_t kPayloadBytes[] = {4, 8, 12, 0};
+constexpr uint32_t kRecordPayloadBytes[] = {4, 8, 12, 0};
 constexpr uint32_t kLeafListWords = 3;
 // Words of a stored node: flags, centre, half-size; then 8 child offsets
 // (inner node) or 3 counts and 3 list offsets (leaf).
@@ -322,7 +322,7 @@ bool PSCollisionMapLoader::ReadShape(uint32_t record, unsigned kind, size_t& blo
     ReadMatrix(transform);
     if (kind >= kShapeKinds)
         return StreamOk();
-    if (kind != kHull && !Fits(1, kPayloadBytes[kind]))
+    if (kind != kHull && !Fits(1, kRecordPayloadBytes[kind]))
         return false;
     PSShape* shape = MakeShape(kind, mMap.mpShapeBlock + blockUsed, hullUsed, hullDefs);
     if (shape == nullptr)

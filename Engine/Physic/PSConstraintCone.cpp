@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/Physic/PSConstraintInfo.h"
 #include "Engine/Physic/PSRigidBody.h"
 #include "Engine/Physic/PSSolverConstraint.h"
@@ -11,7 +12,6 @@ namespace {
 
 // 2^-23: angles and axis components below it count as none.
 constexpr float kAngleEpsilon = 1.1920929e-07f;
-constexpr float kPi = 3.14159265f;
 
 BUQuaternion Conjugate(const BUQuaternion& q)
 {
@@ -105,7 +105,7 @@ void PSConstraintCone::ComputeTwistLimitInfo(const BUQuaternion& twist, const BU
 {
     BUQuaternion shortest = twist;
     mfTwistAngle = RotationAngle(shortest);
-    if (mfTwistAngle > kPi) {
+    if (mfTwistAngle > BUMath::kPi) {
         shortest = BUQuaternion(-twist.x, -twist.y, -twist.z, -twist.w);
         mfTwistAngle = RotationAngle(shortest);
     }

@@ -9,7 +9,6 @@
 #include "Engine/Physic/PSManifold.h"
 
 namespace {
-constexpr int kTranslationRow = 3;
 constexpr float kInitialSquaredDistance = 1e18f;
 constexpr float kRelativeProgress = 1e-6f;
 constexpr float kTouchingSq = 1e-6f;
@@ -23,7 +22,7 @@ constexpr float kShortWitnessGap = 1e-4f;
 
 BUVector3 Translation(const BUMatrix& m)
 {
-    return m.GetRow(kTranslationRow);
+    return m.GetRow(BUMatrix::kTranslationRow);
 }
 
 BUVector3 TransformPoint(const BUMatrix& m, const BUVector3& p)
@@ -173,8 +172,8 @@ bool PSGJKPair::GetClosestPoints(const PSGJKClosesPointInput& input, PSCheckColP
     const BUVector3 offset = (Translation(input.transformA) + Translation(input.transformB)) * 0.5f;
     BUMatrix tA = input.transformA;
     BUMatrix tB = input.transformB;
-    tA.SetRow(kTranslationRow, Translation(tA) - offset);
-    tB.SetRow(kTranslationRow, Translation(tB) - offset);
+    tA.SetRow(BUMatrix::kTranslationRow, Translation(tA) - offset);
+    tB.SetRow(BUMatrix::kTranslationRow, Translation(tB) - offset);
     const float marginA = shapeA->GetMargin();
     const float marginB = shapeB->GetMargin();
 

@@ -2,9 +2,7 @@
 
 #include "Engine/Physic/PSConvexPrim.h"
 
-namespace {
-constexpr int kTranslationRow = 3;
-} // namespace
+namespace {} // namespace
 
 BUVector3 PSMinkowskiDiff::Rotate(const BUMatrix& m, const BUVector3& v)
 {
@@ -33,7 +31,8 @@ void PSMinkowskiDiff::Initialize(PSConvexPrim* a, const BUMatrix& tA, PSConvexPr
         toShapeB.SetRow(i, RotateTransposed(tB, tA.GetRow(i)));
         toShapeA.SetRow(i, RotateTransposed(tA, tB.GetRow(i)));
     }
-    toShapeA.SetRow(kTranslationRow, RotateTransposed(tA, tB.GetRow(kTranslationRow) - tA.GetRow(kTranslationRow)));
+    toShapeA.SetRow(BUMatrix::kTranslationRow,
+                    RotateTransposed(tA, tB.GetRow(BUMatrix::kTranslationRow) - tA.GetRow(BUMatrix::kTranslationRow)));
 }
 
 BUVector3 PSMinkowskiDiff::Support1(const BUVector3& d) const

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/GameObj/GO3dObjBC.h"
@@ -9,13 +10,12 @@
 
 namespace {
 
-constexpr unsigned kAxisCount = 3;
 // Keep bits per axis: always, and when the motion component is nearly zero.
-constexpr uint32_t kKeepAlways[kAxisCount] = {PSMoveByAnimationParams::kModeKeepX, PSMoveByAnimationParams::kModeKeepY,
-                                              PSMoveByAnimationParams::kModeKeepZ};
-constexpr uint32_t kKeepWhenStill[kAxisCount] = {PSMoveByAnimationParams::kModeKeepXWhenStill,
-                                                 PSMoveByAnimationParams::kModeKeepYWhenStill,
-                                                 PSMoveByAnimationParams::kModeKeepZWhenStill};
+constexpr uint32_t kKeepAlways[BUMath::kAxisCount] = {
+    PSMoveByAnimationParams::kModeKeepX, PSMoveByAnimationParams::kModeKeepY, PSMoveByAnimationParams::kModeKeepZ};
+constexpr uint32_t kKeepWhenStill[BUMath::kAxisCount] = {PSMoveByAnimationParams::kModeKeepXWhenStill,
+                                                         PSMoveByAnimationParams::kModeKeepYWhenStill,
+                                                         PSMoveByAnimationParams::kModeKeepZWhenStill};
 
 float& Axis(BUVector3& v, unsigned axis)
 {
@@ -52,7 +52,7 @@ BUVector3 PSMoveByAnimation::KeepAxes(const BUVector3& velocity, const BUVector3
     BUVector3 out = velocity;
     BUVector3 m = motion;
     BUVector3 c = current;
-    for (unsigned axis = 0; axis < kAxisCount; ++axis) {
+    for (unsigned axis = 0; axis < BUMath::kAxisCount; ++axis) {
         const bool keep = (mParams.modeFlags & kKeepAlways[axis]) ||
                           ((mParams.modeFlags & kKeepWhenStill[axis]) && std::fabs(Axis(m, axis)) < kStillComponent);
         if (keep)

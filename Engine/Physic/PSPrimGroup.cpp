@@ -37,8 +37,6 @@ void PSPrimGroup::SetEnvBodyRayTest(EnvBodyRayTest test)
 
 namespace {
 
-constexpr uint32_t kAllCacheBits = 0xFFFFFFFFu;
-
 PSManifoldMgr* ManifoldMgr()
 {
     return gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr;
@@ -272,7 +270,7 @@ void PSPrimGroup::UpdateColModelBSphere()
         if (model == nullptr)
             continue;
         if (IsExcluded(prim)) {
-            prim.mSubCache.Update(model->boundCentre, model->boundRadius, nullptr, kAllCacheBits);
+            prim.mSubCache.Update(model->boundCentre, model->boundRadius, nullptr, PSColPrimCache::kAllCacheBits);
             continue;
         }
         if (!any) {
@@ -290,13 +288,14 @@ void PSPrimGroup::UpdateColModelBSphere()
         return;
     }
     const bool filtered = (GetEntityFlags() & kEntityCacheMaskOverride) != 0;
-    ColPrimCache().Update(mBSphereCentre, mfBSphereRadius, filtered ? &muiEnvMaskUnion : nullptr, kAllCacheBits);
+    ColPrimCache().Update(mBSphereCentre, mfBSphereRadius, filtered ? &muiEnvMaskUnion : nullptr,
+                          PSColPrimCache::kAllCacheBits);
     RefreshSubCaches();
 }
 
 void PSPrimGroup::UpdateGroupCache(const uint32_t* maskOverride)
 {
-    ColPrimCache().Update(mBSphereCentre, mfBSphereRadius, maskOverride, kAllCacheBits);
+    ColPrimCache().Update(mBSphereCentre, mfBSphereRadius, maskOverride, PSColPrimCache::kAllCacheBits);
     if (ColPrimCache().fillCount != muiSubCacheFill)
         RefreshSubCaches();
 }

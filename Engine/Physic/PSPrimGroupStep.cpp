@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kTranslationRow = 3;
-
 bool IsMoving(uint8_t state)
 {
     return state != PSBody::kStateSleeping && state != PSBody::kStateOutside;
@@ -19,7 +17,7 @@ void PSPrimGroup::PlacePrim(PSRigidBodyPrim& prim)
 {
     PSColModelBC* model = prim.mpColModel;
     if (model == nullptr) {
-        prim.mAabbMin = prim.mAabbMax = prim.mWorld.GetRow(kTranslationRow);
+        prim.mAabbMin = prim.mAabbMax = prim.mWorld.GetRow(BUMatrix::kTranslationRow);
         return;
     }
     model->PreCalcData(&prim.mWorld);

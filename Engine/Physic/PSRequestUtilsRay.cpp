@@ -14,6 +14,7 @@
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSShapeScratch.h"
 #include "Engine/Physic/PSSphereSweepRecords.h"
 
 namespace {
@@ -23,12 +24,6 @@ constexpr float kMinFacing = 1e-6f;
 // A radius hit replaces an earlier one this much nearer only by facing the ray more.
 constexpr float kRadiusHitSlack = 0.0001f;
 constexpr unsigned kSweepStartOverlapResult = 2;
-
-// Room for a copy of any shape an instance places.
-constexpr size_t kShapeScratchSize =
-    std::max({sizeof(PSColSphere), sizeof(PSColSweptSphere), sizeof(PSColBox), sizeof(PSColConvexHull)});
-constexpr size_t kShapeScratchAlign =
-    std::max({alignof(PSColSphere), alignof(PSColSweptSphere), alignof(PSColBox), alignof(PSColConvexHull)});
 
 // Attribute, mask and facing rules shared by both triangle tests.
 bool TriangleFaces(const PSEnvColTriangle& triangle, const PSRayIntersectIn& ray, float& facing)
@@ -174,7 +169,7 @@ bool PSRequestUtils::CheckRayIntersectionEnvColPrim(const PSRayIntersectIn& ray,
                 return true;
         }
     }
-    alignas(kShapeScratchAlign) uint8_t scratch[kShapeScratchSize];
+    alignas(PSShapeScratch::kAlign) uint8_t scratch[PSShapeScratch::kSize];
     for (uint32_t i = 0; i < instanceCount; ++i) {
         const PSEnvColPrimInstances& instance = *instances[i];
         for (uint32_t k = 0; k < instance.primList->count; ++k) {

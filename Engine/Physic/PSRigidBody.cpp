@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "BaseUtils/Math/BUQuaternion.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -30,7 +31,6 @@ constexpr float kDampingExponent = 1.0f / 60.0f;
 constexpr float kRestSpeedSq = 1e-6f;
 // Below this angular speed the axis part uses its series expansion.
 constexpr float kSmallAngularSpeed = 0.0001f;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 // Largest turn of a group primitive in one step.
 constexpr float kMaxPrimTurnPerStep = std::numbers::pi_v<float> / 2.0f;
 // Record sizes from which the trailing fields are read.
@@ -206,8 +206,8 @@ bool PSRigidBody::IntegrateTransform(const BUMatrix& transform, const BUVector3&
     if (linear.LengthSq() < kRestSpeedSq && angular.LengthSq() < kRestSpeedSq)
         return false;
     float a = angular.Length();
-    if (a * dt > kTwoPi)
-        a = kTwoPi / dt;
+    if (a * dt > BUMath::kTwoPi)
+        a = BUMath::kTwoPi / dt;
     const float half = a * dt * 0.5f;
     const BUVector3 axis =
         a < kSmallAngularSpeed ? angular * (dt * 0.5f - dt * dt * dt * a * a / 48.0f) : angular * (std::sin(half) / a);

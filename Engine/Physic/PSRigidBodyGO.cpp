@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kTranslationRow = 3;
-// The environment a body's cache gathers without an override.
-constexpr uint32_t kAllCacheBits = 0xFFFFFFFFu;
-
 bool IsUnitLength(float length)
 {
     return std::fabs(length - 1.0f) <= PSRigidBodyGO::kUnitScaleTolerance;
@@ -66,7 +62,7 @@ PSColPrimCache& PSRigidBodyGO::GetColPrimCache(bool force)
         return cache;
     const uint32_t maskOverride = GetCollisionMaskOverride();
     cache.Update(mpColModel->boundCentre, mpColModel->boundRadius,
-                 (entity & kEntityCacheMaskOverride) ? &maskOverride : nullptr, kAllCacheBits);
+                 (entity & kEntityCacheMaskOverride) ? &maskOverride : nullptr, PSColPrimCache::kAllCacheBits);
     return cache;
 }
 
@@ -98,7 +94,7 @@ bool PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max)
     if (!HasPrimitives())
         return false;
     const float r = mpColModel->boundRadius;
-    const BUVector3 centre = mWorld.GetRow(kTranslationRow);
+    const BUVector3 centre = mWorld.GetRow(BUMatrix::kTranslationRow);
     mAabbMin = centre - BUVector3(r, r, r);
     mAabbMax = centre + BUVector3(r, r, r);
     min = mAabbMin;
@@ -209,9 +205,10 @@ void PSRigidBodyGO::RigidBodyUpdateTransform(float h)
     if (owner == nullptr)
         return;
     BUMatrix& local = owner->localMatrix;
-    for (int row = 0; row < kTranslationRow; ++row)
+    for (int row = 0; row < BUMatrix::kTranslationRow; ++row)
         local.SetRow(row, mWorld.GetRow(row));
-    local.SetRow(kTranslationRow, mWorld.GetRow(kTranslationRow) - mWorld.RotateVector(mLocalCenterOfMass));
+    local.SetRow(BUMatrix::kTranslationRow,
+                 mWorld.GetRow(BUMatrix::kTranslationRow) - mWorld.RotateVector(mLocalCenterOfMass));
     owner->UpdateFrame();
     for (GOGameObj* child = owner->firstChild; child != nullptr; child = child->nextSibling) {
         if (child->physicBody != nullptr)
@@ -228,21 +225,21 @@ void PSRigidBodyGO::CalculateTransform()
         return;
     }
     mInvWorld.SetIdentity();
-    for (int row = 0; row < kTranslationRow; ++row)
-        for (int column = 0; column < kTranslationRow; ++column)
+    for (int row = 0; row < BUMatrix::kTranslationRow; ++row)
+        for (int column = 0; column < BUMatrix::kTranslationRow; ++column)
             mInvWorld.m[row][column] = mWorld.m[column][row];
-    const BUVector3 t = mWorld.GetRow(kTranslationRow);
-    mInvWorld.SetRow(kTranslationRow, -mInvWorld.RotateVector(t));
+    const BUVector3 t = mWorld.GetRow(BUMatrix::kTranslationRow);
+    mInvWorld.SetRow(BUMatrix::kTranslationRow, -mInvWorld.RotateVector(t));
 }
 
 void PSRigidBodyGO::Translate(const BUVector3& v)
 {
     GOGameObj* owner = PSRigidBody::mpOwner;
     if (owner != nullptr) {
-        owner->localMatrix.SetRow(kTranslationRow, owner->localMatrix.GetRow(kTranslationRow) + v);
+        owner->localMatrix.SetRow(BUMatrix::kTranslationRow, owner->localMatrix.GetRow(BUMatrix::kTranslationRow) + v);
         owner->UpdateFrame();
     }
-    mWorld.SetRow(kTranslationRow, mWorld.GetRow(kTranslationRow) + v);
+    mWorld.SetRow(BUMatrix::kTranslationRow, mWorld.GetRow(BUMatrix::kTranslationRow) + v);
     muiPhysicFlags |= kPhysicPrimsOutOfDate;
 }
 
@@ -250,7 +247,7 @@ void PSRigidBodyGO::StoreInitPosition()
 {
     const PSObjColPrim* key = GetActiveKeyPrim();
     mKeyStartPosition =
-        key != nullptr ? key->shape->worldTransform.GetRow(kTranslationRow) : BUVector3(0.0f, 0.0f, 0.0f);
+        key != nullptr ? key->shape->worldTransform.GetRow(BUMatrix::kTranslationRow) : BUVector3(0.0f, 0.0f, 0.0f);
 }
 
 void PSRigidBodyGO::StoreEndOfPhysicData()
@@ -262,7 +259,7 @@ void PSRigidBodyGO::StoreEndOfPhysicData()
         return;
     }
     key->PrecalcColPrim(PSRigidBody::mpOwner != nullptr ? &PSRigidBody::mpOwner->worldMatrix : &mWorld);
-    mLastKeyPosition = key->shape->worldTransform.GetRow(kTranslationRow);
+    mLastKeyPosition = key->shape->worldTransform.GetRow(BUMatrix::kTranslationRow);
     miLastKeyPositionValid = kKeyPositionValid;
 }
 
@@ -293,7 +290,7 @@ void PSRigidBodyGO::TakeOwnerPosition()
         return;
     BUVector3 position;
     owner->worldMatrix.TransformPoint(position, mLocalCenterOfMass);
-    mWorld.SetRow(kTranslationRow, position);
+    mWorld.SetRow(BUMatrix::kTranslationRow, position);
 }
 
 void PSRigidBodyGO::TakeOwnerRotation(bool checkScale)
@@ -301,7 +298,7 @@ void PSRigidBodyGO::TakeOwnerRotation(bool checkScale)
     const GOGameObj* owner = PSRigidBody::mpOwner;
     if (owner == nullptr)
         return;
-    for (int row = 0; row < kTranslationRow; ++row)
+    for (int row = 0; row < BUMatrix::kTranslationRow; ++row)
         mWorld.SetRow(row, owner->worldMatrix.GetRow(row));
     if (!checkScale)
         return;

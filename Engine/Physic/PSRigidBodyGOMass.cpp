@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kTranslationRow = 3;
-
 // The tensor of one shape for mass m about a point at offset from its
 // centre; false for a shape that carries no inertia.
 bool ShapeInertia(const PSShape& shape, BUMatrix3& out, float m, const BUVector3& offset)
@@ -43,9 +41,9 @@ bool ShapeInertia(const PSShape& shape, BUMatrix3& out, float m, const BUVector3
 // primitive on a bone, moved by the bone's offset.
 BUVector3 PSRigidBodyGO::PrimCentre(const PSObjColPrim& prim)
 {
-    BUVector3 centre = prim.centerOfMass + prim.localTransform.GetRow(kTranslationRow);
+    BUVector3 centre = prim.centerOfMass + prim.localTransform.GetRow(BUMatrix::kTranslationRow);
     if (prim.frameIndex != PSObjColPrim::kNoFrameIndex && prim.frame != nullptr)
-        centre += prim.frame->mWorld.GetRow(kTranslationRow);
+        centre += prim.frame->mWorld.GetRow(BUMatrix::kTranslationRow);
     return centre;
 }
 

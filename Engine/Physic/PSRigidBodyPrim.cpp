@@ -9,12 +9,6 @@
 
 BUPool<PSRigidBodyPrim, 16> PSRigidBodyPrim::sPool;
 
-namespace {
-
-constexpr int kTranslationRow = 3;
-
-} // namespace
-
 PSColPrimCache* PSRigidBodyPrim::GetRayColPrimCache(bool refill)
 {
     if (mpGroup == nullptr)
@@ -33,8 +27,8 @@ BUVector3 PSRigidBodyPrim::GetRayPoint() const
 {
     const PSObjColPrim* first = mpColModel != nullptr ? mpColModel->GetPrim(0) : nullptr;
     if (first == nullptr || first->shape == nullptr)
-        return mWorld.GetRow(kTranslationRow);
-    return first->shape->worldTransform.GetRow(kTranslationRow);
+        return mWorld.GetRow(BUMatrix::kTranslationRow);
+    return first->shape->worldTransform.GetRow(BUMatrix::kTranslationRow);
 }
 
 uint32_t PSRigidBodyPrim::GetRayEnvMask() const

@@ -9,7 +9,7 @@ namespace {
 // Below this |a00 a11 - a01^2| two segments are taken as parallel.
 constexpr float kParallelDeterminant = 1e-6f;
 // A first segment shorter than this (squared) is measured as its start point.
-constexpr float kDegenerateSegmentSq = 1e-12f;
+constexpr float kDegenerateFirstSegmentSq = 1e-12f;
 // Below this |n . d| a line runs within the triangle's plane.
 constexpr float kLineInPlane = 1e-8f;
 // An axis row shorter than this (squared) cannot be orthonormalised.
@@ -202,7 +202,7 @@ float PSShape::SegmentSegmentDistanceSq(float* s, float* t, const BUVector3& p0,
     float sOut = 0.0f;
     float tOut = 0.0f;
     float result;
-    if (q.a00 < kDegenerateSegmentSq) {
+    if (q.a00 < kDegenerateFirstSegmentSq) {
         result = PointSegmentDistanceSq(&tOut, p0, q0, q1);
     } else {
         const float det = q.a00 * q.a11 - q.a01 * q.a01;

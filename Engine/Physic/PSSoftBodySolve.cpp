@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kTranslationRow = 3;
 // Collision-primitive flags read here.
 constexpr uint32_t kPrimCollides = 0x1;
 constexpr uint32_t kPrimOneSidedForMesh = 0x80;
@@ -120,7 +119,7 @@ bool BonePosition(const GOGameObj& object, uint32_t bone, BUVector3& out)
     const BUFrame* frames = PSColModelBC::ObjectFrames(&object, count);
     if (frames == nullptr || bone >= count)
         return false;
-    out = frames[bone].mWorld.GetRow(kTranslationRow);
+    out = frames[bone].mWorld.GetRow(BUMatrix::kTranslationRow);
     return true;
 }
 
@@ -211,7 +210,7 @@ bool PSSoftBody::PrimDistance(const PSObjColPrim& prim, const BUVector3& p, floa
         return h <= m;
     }
     case COLPRIM_SPHERE: {
-        const BUVector3 d = p - shape.worldTransform.GetRow(kTranslationRow);
+        const BUVector3 d = p - shape.worldTransform.GetRow(BUMatrix::kTranslationRow);
         const float reach = shape.boundingRadius + m;
         const float dd = d.LengthSq();
         if (dd > reach * reach)
@@ -223,7 +222,7 @@ bool PSSoftBody::PrimDistance(const PSObjColPrim& prim, const BUVector3& p, floa
     }
     case COLPRIM_SWEPT_SPHERE: {
         const auto& capsule = static_cast<const PSColSweptSphere&>(shape);
-        const BUVector3 c = shape.worldTransform.GetRow(kTranslationRow);
+        const BUVector3 c = shape.worldTransform.GetRow(BUMatrix::kTranslationRow);
         const BUVector3& a = capsule.halfAxis;
         const float aa = a.LengthSq();
         float t = aa > 0.0f ? (p - c).Dot(a) / aa : 0.0f;
@@ -486,7 +485,7 @@ void PSSoftBody::SolveRigidBodiesCollision(float)
                               kind != COLPRIM_PLANE && normal.Dot(p.normal) < 0.0f;
         if (oneSided) {
             normal = p.normal;
-            const BUVector3 c = prim.shape->worldTransform.GetRow(kTranslationRow);
+            const BUVector3 c = prim.shape->worldTransform.GetRow(BUMatrix::kTranslationRow);
             if (kind == COLPRIM_SPHERE) {
                 distance = -SphereExitAlong(p.position, normal, c, prim.shape->boundingRadius + collision.margin);
             } else if (kind == COLPRIM_SWEPT_SPHERE) {

@@ -1,11 +1,11 @@
 #include "Engine/Physic/PSWind.h"
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include <cmath>
 #include <numbers>
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // Beyond this the heading is first reduced with fmodf: subtracting 2 pi from
 // a huge float no longer changes it.
 constexpr float kHeadingReduceLimit = 64.0f * std::numbers::pi_v<float>;
@@ -27,11 +27,11 @@ float Wander(float phase, const float (&rates)[3])
 float WrapHeading(float heading)
 {
     if (std::fabs(heading) > kHeadingReduceLimit)
-        heading = std::fmod(heading, kTwoPi);
-    while (heading > kTwoPi)
-        heading -= kTwoPi;
+        heading = std::fmod(heading, BUMath::kTwoPi);
+    while (heading > BUMath::kTwoPi)
+        heading -= BUMath::kTwoPi;
     while (heading < 0.0f)
-        heading += kTwoPi;
+        heading += BUMath::kTwoPi;
     return heading;
 }
 
@@ -58,7 +58,7 @@ void PSWind::SetWindParams(const PSWindParams& params)
         return;
     }
     if (direction.z < 0.0f)
-        yaw = kTwoPi - yaw;
+        yaw = BUMath::kTwoPi - yaw;
     mfBaseElevation = std::acos(direction.y);
     mfBaseHeading = yaw;
 }

@@ -14,14 +14,14 @@ namespace {
 
 constexpr unsigned kSlotShift = 16;
 constexpr uint32_t kSerialMask = 0xFFFFu;
-constexpr uint16_t kFirstSerial = 1;
-constexpr uint16_t kLastSerial = 0xFFFF;
+constexpr uint16_t kFirstSoftBodySerial = 1;
+constexpr uint16_t kLastSoftBodySerial = 0xFFFF;
 
 constexpr SBSoftBodyMgr::HandleTable InitialTable()
 {
     SBSoftBodyMgr::HandleTable table{};
     for (auto& slot : table.slots)
-        slot = {kFirstSerial, nullptr};
+        slot = {kFirstSoftBodySerial, nullptr};
     table.freeCount = SBSoftBodyMgr::kHandleCount;
     table.nextSearch = 0;
     return table;
@@ -124,7 +124,7 @@ void SBSoftBodyMgr::DestroySpringSystem(SoftBodyHandle handle)
     delete body;
     BUScopedLock lock(HandleLock());
     Slot& slot = sHandles.slots[handle >> kSlotShift];
-    slot.serial = slot.serial == kLastSerial ? kFirstSerial : static_cast<uint16_t>(slot.serial + 1);
+    slot.serial = slot.serial == kLastSoftBodySerial ? kFirstSoftBodySerial : static_cast<uint16_t>(slot.serial + 1);
     slot.body = nullptr;
     sHandles.nextSearch = handle >> kSlotShift;
     ++sHandles.freeCount;

@@ -17,7 +17,7 @@ constexpr float kNoSeparation = -1000000.0f;
 // as one (a vertex touching a face, points merging).
 constexpr float kFeatureSpan = 0.1f;
 // Below this squared length a cross product gives no axis.
-constexpr float kNoAxisSq = 0.00000001f;
+constexpr float kNoCrossAxisSq = 0.00000001f;
 // A triangle-plane contact set is cut down to this many points.
 constexpr unsigned kMaxPlaneCandidates = 4;
 // At most this many vertices on one hull face.
@@ -494,7 +494,7 @@ bool BestEdgeAxis(const TestHullData& data, TestHullWork& work, const LocalEdge&
         const BUVector3 hd = EndVertex(def, f, e) - hs;
         BUVector3 axis = hd ^ edge.e;
         const float lengthSq = axis.LengthSq();
-        if (lengthSq < kNoAxisSq)
+        if (lengthSq < kNoCrossAxisSq)
             continue;
         axis *= 1.0f / std::sqrt(lengthSq);
         if (axis.Dot(f.plane.mNormal) > 0.0f)

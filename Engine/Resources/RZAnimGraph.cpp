@@ -9,7 +9,6 @@ BUPool<RZAnimGraph, 16> RZAnimGraph::sPool;
 
 namespace {
 
-constexpr unsigned int kCountSize = 4;
 constexpr uint32_t kBucketPrimes[] = {7,   11,  13,  17,  19,  23,  31,  47,  67,  97,  127, 151,
                                       181, 211, 241, 281, 317, 359, 389, 419, 449, 479, 509};
 
@@ -27,7 +26,7 @@ uint32_t RZAnimGraph::BucketCountFor(uint32_t count)
 void RZAnimGraph::Load(LDChunk& chunk, BUStream& stream)
 {
     Unload();
-    if (!RZFits(chunk, stream, kCountSize, 1))
+    if (!RZFits(chunk, stream, kRZCountSize, 1))
         return;
     const uint32_t count = stream.ReadInt32();
     if (stream.Fail() || !RZFits(chunk, stream, count, kRecordFileSize) || !Allocate(count))

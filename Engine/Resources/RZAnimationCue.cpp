@@ -8,12 +8,6 @@
 
 BUPool<RZAnimationCue, 16> RZAnimationCue::sPool;
 
-namespace {
-
-constexpr unsigned int kCountSize = 4;
-
-} // namespace
-
 RZAnimationCue::~RZAnimationCue()
 {
     Unload();
@@ -21,7 +15,7 @@ RZAnimationCue::~RZAnimationCue()
 
 void RZAnimationCue::Load(LDChunk& chunk, BUStream& stream)
 {
-    if (!RZFits(chunk, stream, kCountSize, 1))
+    if (!RZFits(chunk, stream, kRZCountSize, 1))
         return;
     const uint32_t count = stream.ReadInt32();
     if (stream.Fail() || !RZFits(chunk, stream, count, kEntryFileSize) || !Resize(count))

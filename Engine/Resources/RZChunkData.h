@@ -25,6 +25,8 @@ inline bool RZFits(const LDChunk& chunk, const BUStream& stream, unsigned long l
 
 // The largest count a u16 field holds.
 constexpr uint32_t kRZMaxCount16 = 0xFFFF;
+// Bytes of a u32 count field.
+constexpr unsigned int kRZCountSize = 4;
 constexpr unsigned int kRZAlign = 16;
 
 constexpr unsigned long long RZAlign16(unsigned long long bytes)

@@ -11,7 +11,6 @@ BUPool<RZCurve, 16> RZCurve::sPool;
 
 namespace {
 
-constexpr unsigned int kCountSize = 4;
 constexpr unsigned int kFileSampleSize = 8;
 
 void Normalise(BUVector2& v)
@@ -27,7 +26,7 @@ void RZCurve::Load(LDChunk& chunk, BUStream& stream)
 {
     Unload();
     LDChunk sub;
-    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < kCountSize)
+    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < kRZCountSize)
         return;
     const uint32_t nodes = stream.ReadInt32();
     if (!chunk.ReadSub(sub, stream) || !ReadSamples(sub, stream))
@@ -65,7 +64,7 @@ bool RZCurve::ReadSamples(LDChunk& sub, BUStream& stream)
 void RZCurve::ReadNode(LDChunk& record, BUStream& stream, RZCurveNode& node)
 {
     LDChunk part;
-    if (!record.ReadSub(part, stream) || part.GetSize() < kCountSize)
+    if (!record.ReadSub(part, stream) || part.GetSize() < kRZCountSize)
         return;
     node.muiKey = stream.ReadInt32();
     if (record.ReadSub(part, stream) && gpParamBlockMgrPtr != nullptr)

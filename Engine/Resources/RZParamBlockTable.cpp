@@ -8,17 +8,11 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZChunkData.h"
 
-namespace {
-
-constexpr unsigned int kCountSize = 4;
-
-} // namespace
-
 bool RZParamBlockTable::LoadCounted(LDChunk& chunk, BUStream& stream)
 {
     Release();
     LDChunk sub;
-    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < kCountSize)
+    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < kRZCountSize)
         return false;
     const uint32_t count = stream.ReadInt32();
     // Every block is a sub-chunk of its own: at least a header each.

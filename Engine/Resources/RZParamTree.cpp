@@ -20,7 +20,7 @@ struct RZParamTree::FileNode {
 
 namespace {
 
-constexpr unsigned int kFileNodeSize = 28;
+constexpr unsigned int kTreeFileNodeSize = 28;
 
 } // namespace
 
@@ -45,7 +45,7 @@ void RZParamTree::Load(LDChunk& chunk, BUStream& stream)
 
 bool RZParamTree::ReadNodes(LDChunk& sub, BUStream& stream, FileNode*& records)
 {
-    const uint32_t count = sub.GetSize() / kFileNodeSize;
+    const uint32_t count = sub.GetSize() / kTreeFileNodeSize;
     if (count == 0)
         return true;
     records = new (std::nothrow) FileNode[count];

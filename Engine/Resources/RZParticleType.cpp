@@ -2,12 +2,6 @@
 
 BUPool<RZParticleType, 16> RZParticleType::sPool;
 
-namespace {
-
-constexpr float kKeyIntervalMin = 1e-6f;
-
-} // namespace
-
 void RZParticleType::Load(LDChunk& chunk, BUStream& stream)
 {
     RZParticleTypeBC::Load(chunk, stream);
@@ -41,7 +35,7 @@ void RZParticleType::UpdatePrecalc()
         const float from = GetKeyTime(s);
         const float interval = last ? 0.0f : GetKeyTime(s + 1) - from;
         for (unsigned c = 0; c < kCurveComponents; ++c) {
-            if (interval > kKeyIntervalMin) {
+            if (interval > RZParticleTypeBC::kKeyIntervalMin) {
                 segment.slope[c] = (values[s + 1][c] - values[s][c]) / interval;
                 segment.start[c] = values[s][c] - segment.slope[c] * from;
             } else {

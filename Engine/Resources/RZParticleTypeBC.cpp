@@ -17,7 +17,6 @@ constexpr unsigned kOffFlags = 0, kOffTexture = 4, kOffLifeMax = 8, kOffLifeMin 
 constexpr unsigned kOffSizeMax = 28, kOffSizeMin = 32, kOffKeyPairs = 36, kOffKeyColours = 68;
 constexpr unsigned kOffDirection = 132, kOffFrameCount = 144, kOffValue146 = 146, kOffFrameRate = 148;
 constexpr unsigned kOffLoopCount = 152, kOffKeyValues = 156, kOffValue216 = 216, kOffAngles = 220;
-constexpr float kKeyIntervalMin = 1e-6f;
 
 float Lerp(float a, float b, float share)
 {
@@ -234,7 +233,8 @@ const RZParticleTypeBC::CurveSample* RZParticleTypeBC::ComputeParticleCurveSampl
             continue;
         }
         const float from = GetKeyTime(key - 1), to = GetKeyTime(key);
-        const float share = to - from > kKeyIntervalMin ? std::clamp((t - from) / (to - from), 0.0f, 1.0f) : 1.0f;
+        const float share =
+            to - from > RZParticleTypeBC::kKeyIntervalMin ? std::clamp((t - from) / (to - from), 0.0f, 1.0f) : 1.0f;
         sample = {Lerp(lengths[key - 1], lengths[key], share), Lerp(GetKeyAlpha(key - 1), GetKeyAlpha(key), share)};
     }
     return mpCurveSample;

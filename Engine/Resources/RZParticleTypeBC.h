@@ -14,6 +14,9 @@
 
 class RZParticleTypeBC : public RZResource {
 public:
+    // Key intervals at or below this are taken as none.
+    static constexpr float kKeyIntervalMin = 1e-6f;
+
     static constexpr uint32_t kRecordSize = 252;
     static constexpr unsigned kKeys = ParticleTypeDesc::kKeys;
     static constexpr unsigned kCurveSamples = 32;

@@ -8,12 +8,6 @@
 #include "Engine/Streaming/STIOTask.h"
 #include "Engine/Streaming/STStreamMgr.h"
 
-namespace {
-
-constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOStream::kBlockSize - 1);
-
-} // namespace
-
 STIOStream::STIOStream(Priorities_e priority, uint32_t bufferCount)
     : muiBufferCount(bufferCount != 0 ? bufferCount : 1), mucPriority(priority)
 {
@@ -229,7 +223,7 @@ STIOTask* STIOStream::QueueRead(STIOBuffer* buffer, uint64_t offset, bool keep)
 // gaps between predicted regions.
 uint64_t STIOStream::ValidatePredictedOffset(uint64_t offset) const
 {
-    const uint64_t block = offset & kBlockMask;
+    const uint64_t block = offset & STIOStream::kBlockMask;
     if (mpPredictedOffsets == nullptr || muiPredictedCount == 0)
         return block;
     uint32_t next = 0;
@@ -246,7 +240,7 @@ uint64_t STIOStream::ValidatePredictedOffset(uint64_t offset) const
         return block;
     if (previous != nullptr && block < previous->offset + previous->size)
         return block;
-    return mpPredictedOffsets[next].offset & kBlockMask;
+    return mpPredictedOffsets[next].offset & STIOStream::kBlockMask;
 }
 
 void STIOStream::ReadNextBufferOffset(uint64_t offset, uint64_t size, bool cancelOld)
@@ -503,7 +497,7 @@ unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, ui
     Stamp(chosen);
     const bool leadingCopied = copied || CopyLeadingPart(dst, offset, position);
 
-    const uint64_t lastBlock = (end - 1) & kBlockMask;
+    const uint64_t lastBlock = (end - 1) & STIOStream::kBlockMask;
     if (end < GetStreamEnd())
         ReadNextBufferOffset(lastBlock, GetBlockReadSize(lastBlock), false);
 

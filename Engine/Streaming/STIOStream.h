@@ -34,6 +34,8 @@ public:
         PRIORITY_40 = 40,
     };
     static constexpr uint32_t kBlockSize = 0x20000;
+    // Clears the offset within a block.
+    static constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(kBlockSize - 1);
     static constexpr uint64_t kUnknownSize = ~0ull;
     static constexpr uint32_t kAnyWorker = ~0u;
 

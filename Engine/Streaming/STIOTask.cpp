@@ -12,8 +12,6 @@ BUPool<STIOTask, 16> STIOTask::sPool;
 
 namespace {
 
-constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
-
 uint32_t ReadSize(const STFile* file, uint64_t offset)
 {
     return static_cast<uint32_t>(file->GetDataReadSize(offset));
@@ -70,7 +68,7 @@ void STIOTask::SetUpReadBuffer()
         return;
     }
     GiveTargetMemory();
-    mpTargetBuffer->SetBlock(mOffset & kBlockMask, ReadSize(mpFile, mOffset));
+    mpTargetBuffer->SetBlock(mOffset & STIOTask::kBlockMask, ReadSize(mpFile, mOffset));
 }
 
 // A whole block at least, in whole blocks.
@@ -270,7 +268,7 @@ STIOErrors_e STIOTask::ExecuteRead()
     GiveTargetMemory();
     if (mOffset == kOffsetFromBuffer) {
         mOffset = mpTargetBuffer->GetOffset();
-        mpTargetBuffer->SetBlock(mOffset & kBlockMask, ReadSize(mpFile, mOffset));
+        mpTargetBuffer->SetBlock(mOffset & STIOTask::kBlockMask, ReadSize(mpFile, mOffset));
     }
     STFile* source = GetFile();
     if (mpFile->IsCompressed() || meType == TYPE_CACHE_READ) {
@@ -399,7 +397,7 @@ void STIOTask::SubmitDecompressionTask()
         SetState(STATE_DONE);
         return;
     }
-    mOffset = (mOffset & kBlockMask) + block;
+    mOffset = (mOffset & STIOTask::kBlockMask) + block;
     SetState(STATE_TO_RUN);
 }
 
@@ -413,7 +411,7 @@ STIOErrors_e STIOTask::ExecuteDecompress()
         mpFile->DecompressBuffer(mpDecompressionBuffer, reinterpret_cast<char*>(mpTargetBuffer->GetMemory()), length);
     if (result != STIOERROR_NONE)
         return static_cast<STIOErrors_e>(result);
-    mpTargetBuffer->SetBlock(mOffset & kBlockMask, length);
+    mpTargetBuffer->SetBlock(mOffset & STIOTask::kBlockMask, length);
     UpdateFinalTargetBuffer(true, length);
     if (!EnterState(STATE_DONE))
         return STIOERROR_CANCELLED;

@@ -45,6 +45,8 @@ public:
     static constexpr uint32_t kFlagQueued = 0x2;
     static constexpr uint32_t kMaxFinalTargets = 5;
     static constexpr uint32_t kBlockSize = 0x20000;
+    // Clears the offset within a block.
+    static constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(kBlockSize - 1);
     // Offset of a read created before its file was open: it is taken from
     // the target buffer when the task runs.
     static constexpr uint64_t kOffsetFromBuffer = ~0ull;

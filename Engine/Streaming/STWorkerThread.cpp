@@ -20,7 +20,6 @@ constexpr int64_t kHoldSleepMs = 5;
 constexpr int kIdlePolls = 2048;
 // Polls between yields: about 6 us.
 constexpr int kIdlePollsPerYield = 256;
-constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
 
 bool IsRead(STIOTask::Types_e type)
 {
@@ -99,7 +98,7 @@ bool STWorkerThread::ContinuesLastPosition(STIOTask* task) const
     if (target != nullptr && offset == STIOTask::kOffsetFromBuffer)
         offset = target->GetOffset();
     if (IsRead(type))
-        return (offset & kBlockMask) == mLastPosition || file->IsOffsetAvailable(offset);
+        return (offset & STIOTask::kBlockMask) == mLastPosition || file->IsOffsetAvailable(offset);
     return offset == mLastPosition || target == nullptr || target->GetValidSize() == 0;
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned kForwardRow = 2;
-constexpr uint32_t kActiveNotRemovedMask = GOGameObj::kFlagKilled | GOGameObj::kFlagsFullyActive;
 // Particles are queued fully opaque; their own fades apply as they draw.
 constexpr float kParticleFade = 1.0f;
 
@@ -30,7 +28,7 @@ bool IsEmitterDrawn(const GOEmitter& emitter, float distance)
 {
     if ((emitter.emitterFlags & GOEmitter::kRenderFlagsNotDrawn) != 0)
         return false;
-    if ((emitter.flags & kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
+    if ((emitter.flags & GOGameObj::kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
         return false;
     if (emitter.sourceEmitter != nullptr && !emitter.sourceEmitter->CanRender(0))
         return false;
@@ -43,7 +41,7 @@ void GRGraphicsMgrImp::RenderEmitters(GRCamera* camera, GRTransparencyList* list
 {
     uint32_t count = 0;
     GRObjClipResult* visible = Visible(GOEmitter::kClipKind, camera, count);
-    const BUVector3 forward = camera->mWorld.GetRow(kForwardRow);
+    const BUVector3 forward = camera->mWorld.GetRow(BUMatrix::kForwardRow);
     for (uint32_t i = 0; i < count; ++i) {
         GOEmitter* emitter = static_cast<GOEmitter*>(static_cast<GOEmitterClipBox*>(visible[i].mpClippable)->mpEmitter);
         if (!IsEmitterDrawn(*emitter, visible[i].mfDistance))

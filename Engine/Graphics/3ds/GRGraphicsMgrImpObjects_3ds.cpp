@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-constexpr float kHalf = 0.5f;
-constexpr unsigned kForwardRow = 2;
-constexpr uint32_t kActiveNotRemovedMask = GOGameObj::kFlagKilled | GOGameObj::kFlagsFullyActive;
 // The LOD record's part groups: opaque, fading, transparent.
 constexpr unsigned kOpaqueParts = 0, kFadingParts = 1, kTransparentParts = 2;
 // The pass flags 3D objects are drawn with: opaque part, a master's
@@ -92,7 +90,7 @@ bool GRGraphicsMgrImp::SelectObject(GO3dObj& object, float distance, const GRCam
 {
     if (object.clipDistance > 0.0f && distance > object.clipDistance)
         return false;
-    if ((object.flags & kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
+    if ((object.flags & GOGameObj::kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
         return false;
     view.geometry = DrawableGeometry(object);
     if (view.geometry == nullptr || (object.clipSphere.muiRenderCamMask & camera.muiRenderCamMask) == 0)
@@ -184,7 +182,7 @@ void GRGraphicsMgrImp::RenderObject(GO3dObj& object, float distance, GRCamera* c
         TransSortEntry entry;
         entry.mucKind = TransSortEntry::k3dObject;
         entry.mpObject = &object;
-        entry.mfKey = sphere.mCenter.Dot(camera->mWorld.GetRow(kForwardRow));
+        entry.mfKey = sphere.mCenter.Dot(camera->mWorld.GetRow(BUMatrix::kForwardRow));
         entry.mfValue1 = distFade;
         entry.mValue2.mui = uint32_t(view.lod);
         entry.mValue3.mf = lodFade;
@@ -208,7 +206,7 @@ void GRGraphicsMgrImp::RenderObjects(GRCamera* camera, GRTransparencyList* listA
     ++muiObjectPassStamp;
     mpMasters = nullptr;
     mRenderer.BeginVtxAttribMaterial();
-    const float widthPerDistance = std::tan(kHalf * camera->mfFov);
+    const float widthPerDistance = std::tan(BUMath::kHalf * camera->mfFov);
     float closest = FLT_MAX;
     for (uint32_t i = 0; i < count; ++i) {
         GO3dObjBC* object = static_cast<GO3dObjClipSphere*>(visible[i].mpClippable)->mpObject;

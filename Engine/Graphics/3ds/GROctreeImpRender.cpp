@@ -3,6 +3,7 @@
 // transparent ones queued for the camera's transparency lists.
 #include <cmath>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/Graphics/3ds/GROctreeImp.h"
 #include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kTranslationRow = 3, kForwardRow = 2;
-constexpr float kHalf = 0.5f;
 // Material flags: second transparency list; the unlit batch (bit 5 without bit 17).
 constexpr uint32_t kMaterialListB = GRMaterialImp::kFlagListB;
 constexpr uint32_t kMaterialBatch = 0x20, kMaterialNoBatch = 0x20000;
@@ -60,7 +59,7 @@ GRRenderOctreeMesh DrawMesh(const GROctreeMeshData& data)
 // Depth along the camera's forward axis from its game camera's position.
 float Depth(const GRCamera* camera, const BUVector3& point)
 {
-    return (point - camera->mPosition).Dot(camera->mWorld.GetRow(kForwardRow));
+    return (point - camera->mPosition).Dot(camera->mWorld.GetRow(BUMatrix::kForwardRow));
 }
 
 bool LightMapLoaded(RZResource* texture)
@@ -247,7 +246,7 @@ void RenderObjectRun(GRCamera* camera, GRClippable** run, uint32_t count, float 
         c = 0;
     for (uint32_t i = 0; i < count; ++i) {
         GROctreeObjInstance* instance = InstanceOf(run[i]);
-        const float depth = Depth(camera, instance->mWorld.GetRow(kTranslationRow)) * k;
+        const float depth = Depth(camera, instance->mWorld.GetRow(BUMatrix::kTranslationRow)) * k;
         float fade = 1.0f;
         const int lod = GROctreeImp::ChooseLOD(obj, depth * depth, fade);
         if (lod < 0 || BehindExtraPlane(camera, instance->mBox))
@@ -317,7 +316,7 @@ void RenderInstances(GRCamera* camera, GRTransparencyList* list)
     InstanceWork work(count);
     if (!work.Ready())
         return;
-    const float k = std::tan(camera->mfFov * kHalf);
+    const float k = std::tan(camera->mfFov * BUMath::kHalf);
     for (uint32_t i = 0; i < count;) {
         uint32_t end = i + 1;
         while (end < count && InstanceOf(visible[end])->mpObject == InstanceOf(visible[i])->mpObject)

@@ -17,7 +17,6 @@ namespace {
 
 // PostFx_Fog values.
 constexpr unsigned kStart = 0, kEnd = 1, kRed = 2, kDensity = 5;
-constexpr float kColorByte = 255.0f;
 // Rounds the first fogged index up without passing a whole one.
 constexpr float kIndexRoundUp = 0.9999f;
 
@@ -40,7 +39,8 @@ void GRRenderFog::SetupFog(const GRRenderFogParams* params) const
     const PostFx_Fog& fog = *params->mpFog;
     const bool bloom = gpGraphicsMgrPtr->IsBloom();
     for (unsigned i = 0; i < 3; ++i) {
-        const uint8_t byte = uint8_t(Clamp(fog.values[kRed + i] * kColorByte, 0.0f, kColorByte));
+        const uint8_t byte =
+            uint8_t(Clamp(fog.values[kRed + i] * GRRenderState::kColorByte, 0.0f, GRRenderState::kColorByte));
         c.Set(c.muiFogColor[i], bloom ? byte >> 1 : byte, kDirtyCommon, kCommonFogColor);
     }
     const uint32_t key = std::bit_cast<uint32_t>(params->mfNear) ^ std::bit_cast<uint32_t>(params->mfFar) ^

@@ -31,8 +31,7 @@ constexpr uint32_t kLutDifferenceMax = 2047;
 constexpr uint32_t kLutDifferenceSign = 0x800;
 constexpr uint32_t kLutDifferenceShift = 12;
 constexpr uint32_t kLutTableShift = 8;
-constexpr float kColorByte = 255.0f;
-constexpr uint32_t kGreenShift = 8, kBlueShift = 16;
+constexpr uint32_t kAbgrGreenShift = 8, kAbgrBlueShift = 16;
 constexpr uint32_t kPermutationBits = 4;
 constexpr uint8_t kConfigurationDefault = 0;
 // Distance attenuation falls by 1/256 per entry, from 1 down to 1/256.
@@ -46,9 +45,10 @@ float Saturate(float value, float max)
 
 uint32_t LightColor(const GOLight& light, float factor)
 {
-    const float f = light.intensity * factor * kColorByte;
-    const auto channel = [f](float c) { return uint32_t(Saturate(c * f, kColorByte)); };
-    return channel(light.color.x) | channel(light.color.y) << kGreenShift | channel(light.color.z) << kBlueShift;
+    const float f = light.intensity * factor * GRRenderState::kColorByte;
+    const auto channel = [f](float c) { return uint32_t(Saturate(c * f, GRRenderState::kColorByte)); };
+    return channel(light.color.x) | channel(light.color.y) << kAbgrGreenShift |
+           channel(light.color.z) << kAbgrBlueShift;
 }
 
 // v x M for a 3 x 4 column-vector matrix; w 0 for a direction, 1 for a point.
@@ -244,8 +244,8 @@ void GRRenderLighting::UploadSpotAttnTable(const GOLight* light, unsigned slot) 
     BU_ASSERT(slot < kGRLights, "light slot");
     // Cosines beyond 0..1 (angles past 90 degrees, NaN) would make the
     // indices below meaningless.
-    const float inner = kColorByte * Saturate(light->innerCos, 1.0f);
-    const float outer = kColorByte * Saturate(light->outerCos, 1.0f);
+    const float inner = GRRenderState::kColorByte * Saturate(light->innerCos, 1.0f);
+    const float outer = GRRenderState::kColorByte * Saturate(light->outerCos, 1.0f);
     const uint32_t end = uint32_t(inner);
     const uint32_t start = uint32_t(outer);
     const uint32_t key = end | start << kLutTableShift;

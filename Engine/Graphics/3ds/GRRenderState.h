@@ -24,11 +24,13 @@ constexpr uint32_t kLightEnable = 0x1, kLightCount = 0x2, kLightPermutation = 0x
 constexpr uint32_t kLightDiffuse0 = 0x1, kLightAttnBias0 = 0x10000, kLightAttnScale0 = 0x1000000;
 constexpr uint32_t kLightDirectional0 = 0x1;
 
-constexpr uint8_t kDepthLessEqual = 5;
+constexpr uint8_t kDepthLessEqual = GRCmdCache::kDepthLessEqual;
 constexpr uint8_t kColorMaskNone = 0, kColorMaskRGB = 7;
-constexpr uint8_t kCombinerSourcePrevious = 15;
+constexpr uint8_t kCombinerSourcePrevious = GRCmdCache::kCombinerSourcePrevious;
 constexpr uint8_t kBumpNone = 0, kBumpNormalMap = 1;
 constexpr uint8_t kFogOff = 0, kFogOn = 5;
+// A colour channel's full value as a float.
+constexpr float kColorByte = 255.0f;
 
 inline GRCmdBuffer& Buffer()
 {

@@ -10,6 +10,7 @@
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
 #include "Engine/Graphics/3ds/GRMaterialVertex.h"
+#include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Shaders/GRUberShaderData.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
@@ -30,10 +31,8 @@ constexpr uint32_t kRampValues = 8;
 constexpr float kRampScale = 255.0f / 128.0f;
 
 constexpr uint8_t kDepthAlways = 1;
-constexpr uint8_t kDepthLessEqual = 5;
 constexpr uint8_t kCombinerConstant = 14;
 constexpr uint8_t kCombinerTexture0 = 3;
-constexpr uint8_t kColorMaskRGB = 7;
 constexpr uint8_t kColorMaskRGBA = 15;
 constexpr unsigned kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kDisplayColumns = 240;
@@ -78,11 +77,6 @@ constexpr uint8_t kFilterLinear = 1, kFilterLinearMipLinear = 5;
 constexpr uint8_t kWrapClampToEdge = 0, kWrapRepeat = 2;
 constexpr uint32_t kDirtyUnit0Address = 0x1, kDirtyTexConfig = 0x8, kDirtyTexParams = 0x10, kDirtyTexFormat = 0x80,
                    kDirtyTexSize = 0x400, kDirtyTexLod = 0x10000;
-
-GRCmdCache& Cache()
-{
-    return GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
-}
 
 bool CreateQuad(GRScreenQuad& quad, const float (&vertices)[GRRenderer::kQuadVertices][4])
 {
@@ -257,7 +251,7 @@ void GRRenderer::ResetViewport(bool scissor)
     const uint32_t screen = gpGraphicsMgrPtr->GetCurrentScreen();
     const uint32_t length = gpGraphicsMgrPtr->GetScreenWidth(screen);
     const uint32_t x = GRDeviceMgr::kTargetWidth - kDisplayColumns, y = GRDeviceMgr::kTargetHeight - length;
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.SetViewport(x, y, kDisplayColumns, length);
     if (scissor)
         c.SetScissor(x, y, GRDeviceMgr::kTargetWidth - x, GRDeviceMgr::kTargetHeight - y);
@@ -265,7 +259,7 @@ void GRRenderer::ResetViewport(bool scissor)
 
 void GRRenderer::PlaceClear(const BURect& rect, bool normalised, bool useRect)
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     if (!useRect) {
         c.SetViewport(0, 0, uint32_t(rect.mHeight), uint32_t(rect.mWidth));
         c.SetScissor(0, 0, uint32_t(rect.mHeight), uint32_t(rect.mWidth));
@@ -293,7 +287,7 @@ void GRRenderer::Clear(const BURect& rect, bool normalised, bool useRect, float 
     const float clearDepth[4] = {-depth, -depth, -depth, -depth};
     GRCmdBufferMgr::mspActiveCmdBuffer->SetVShaderConstantF(kClearDepthConstant, clearDepth, 1);
     SetupQuadBufArray(false);
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     WriteStage0Constant(c, colour);
     SetNeutralBlend(c);
     GRCmdBufferMgr::DrawElements(true);
@@ -301,26 +295,26 @@ void GRRenderer::Clear(const BURect& rect, bool normalised, bool useRect, float 
 
 void GRRenderer::ClearDepthAndColor(const BURect& rect, bool normalised, bool useRect, unsigned colour, float depth)
 {
-    Cache().SetZMode(true, kDepthAlways, true);
+    GRRenderState::Cache().SetZMode(true, kDepthAlways, true);
     Clear(rect, normalised, useRect, depth, colour);
-    Cache().SetZMode(true, kDepthLessEqual, true);
+    GRRenderState::Cache().SetZMode(true, GRRenderState::kDepthLessEqual, true);
 }
 
 void GRRenderer::ClearColor(const BURect& rect, bool normalised, bool useRect, unsigned colour)
 {
-    Cache().SetZMode(true, kDepthAlways, false);
+    GRRenderState::Cache().SetZMode(true, kDepthAlways, false);
     Clear(rect, normalised, useRect, 1.0f, colour);
-    Cache().SetZMode(true, kDepthLessEqual, true);
+    GRRenderState::Cache().SetZMode(true, GRRenderState::kDepthLessEqual, true);
 }
 
 void GRRenderer::ClearDepth(const BURect& rect, bool normalised, bool useRect, float depth)
 {
-    if (Cache().mFB.colorMask != 0)
-        WriteColorMask(Cache(), 0);
-    Cache().SetZMode(true, kDepthAlways, true);
+    if (GRRenderState::Cache().mFB.colorMask != 0)
+        WriteColorMask(GRRenderState::Cache(), 0);
+    GRRenderState::Cache().SetZMode(true, kDepthAlways, true);
     Clear(rect, normalised, useRect, depth, 0xFFFFFFFFu);
-    WriteColorMask(Cache(), kColorMaskRGB);
-    Cache().SetZMode(true, kDepthLessEqual, true);
+    WriteColorMask(GRRenderState::Cache(), GRRenderState::kColorMaskRGB);
+    GRRenderState::Cache().SetZMode(true, GRRenderState::kDepthLessEqual, true);
 }
 
 void GRRenderer::SetupQuadBufArray(bool quadB)
@@ -340,12 +334,12 @@ void GRRenderer::SetColorMask(GRCmdCache& c, uint8_t mask)
 
 void GRRenderer::UnbindTexture0()
 {
-    SetUnit0Address(Cache(), 0, false, 0);
+    SetUnit0Address(GRRenderState::Cache(), 0, false, 0);
 }
 
 void GRRenderer::SetupQuadBufArray(const GRScreenQuad& quad)
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.Set(c.mVtxArray.attributeCount, kQuadAttributes, kDirtyVtxArray, kDirtyAttributeCount);
     const uint32_t formats = (c.mVtxArray.formats & ~kFormatNibbles) | kQuadFormat | uint32_t(kQuadFormat) << 4;
     c.Set(c.mVtxArray.formats, formats, kDirtyVtxArray, kDirtyFormats);
@@ -361,7 +355,7 @@ void GRRenderer::SetupQuadBufArray(const GRScreenQuad& quad)
 
 void GRRenderer::BeginVtxAttribMaterial()
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.Set(c.mVtxArray.attributeCount, kMaterialAttributes, kDirtyVtxArray, kDirtyAttributeCount);
     c.Set(c.mVtxArray.formats, kMaterialFormats, kDirtyVtxArray, kDirtyFormats);
     c.Set(c.mVtxArray.formatsHigh, kMaterialFormatsHigh, kDirtyVtxArray, kDirtyAttributeCount);
@@ -371,7 +365,7 @@ void GRRenderer::BeginVtxAttribMaterial()
 
 void GRRenderer::EndVtxAttribMaterial()
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.Set(c.mVtxArray.fixedMask, 0, kDirtyVtxArray, kDirtyAttributeCount);
     for (uint32_t i = 0; i < kMaterialAttributes; ++i)
         c.SetVtxArrayElem(0, i, uint8_t(i));
@@ -382,7 +376,7 @@ void GRRenderer::EndVtxAttribMaterial()
 
 void GRRenderer::SetupFullScreenBlurArray(unsigned colour)
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.Set(c.mVtxArray.attributeCount, kBlurAttributes, kDirtyVtxArray, kDirtyAttributeCount);
     const uint32_t formats = (c.mVtxArray.formats & ~kBlurFormatNibbles) | kQuadFormat |
                              uint32_t(kFormatColorBytes) << 4 | uint32_t(kQuadFormat) << 8;
@@ -403,9 +397,9 @@ void GRRenderer::UnbindTexture(unsigned unit)
 {
     BU_ASSERT(unit < kGRTextureUnits, "texture unit");
     if (unit == 0)
-        SetUnit0Address(Cache(), 0, false, 0);
+        SetUnit0Address(GRRenderState::Cache(), 0, false, 0);
     else
-        SetUnitAddress(Cache(), unit, 0);
+        SetUnitAddress(GRRenderState::Cache(), unit, 0);
 }
 
 void GRRenderer::SetTexture(const GRTexture* texture, unsigned unit, CMStageUVAdrresses_e addressing)
@@ -433,7 +427,7 @@ void GRRenderer::SetTextureUnit(const CMTextureHeader3DS& header, uint32_t addre
                                 CMStageUVAdrresses_e addressing, bool cube, uint32_t dataSize)
 {
     BU_ASSERT(unit < kGRTextureUnits, "texture unit out of range");
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     if (unit == 0)
         SetUnit0Address(c, address, cube, dataSize);
     else
@@ -454,7 +448,7 @@ void GRRenderer::SetTextureUnit(const CMTextureHeader3DS& header, uint32_t addre
 
 void GRRenderer::SetupVtxAttribMaterial(int meshFlags, unsigned colour, bool secondStream, unsigned streamedSet)
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     uint16_t fixed = 0;
     uint32_t element = 1; // element 0 is the position
     const auto stream = [&](uint8_t attribute) { c.SetVtxArrayElem(0, element++, attribute); };
@@ -516,7 +510,7 @@ void GRRenderer::PrepareResolve(const GRTexture* texture, const BURect& rect, bo
     GRCmdBufferMgr::BindShader(&mUberShader, kEntryResolve);
     GRCmdBufferMgr::mspActiveCmdBuffer->SetVShaderConstantF(kResolveRow0Constant, rows[0], 2);
     SetupQuadBufArray(quadB);
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.SetZMode(true, kDepthAlways, false);
     SetTexture(texture, 0, CM_UV_ADDRESS_CLAMP);
     WriteStage0Constant(c, kWhite);
@@ -527,8 +521,8 @@ void GRRenderer::PrepareResolve(const GRTexture* texture, const BURect& rect, bo
     c.Set(c.mFB.dstRgb, 0, kDirtyFrameBuffer, kDirtyBlend);
     GRCmdBufferMgr::DrawElements(true);
 
-    c.SetZMode(true, kDepthLessEqual, true);
+    c.SetZMode(true, GRRenderState::kDepthLessEqual, true);
     c.Set(c.mCombiner.stages[0].rgbSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
-    WriteColorMask(c, kColorMaskRGB);
+    WriteColorMask(c, GRRenderState::kColorMaskRGB);
     SetUnit0Address(c, 0, false, 0);
 }

@@ -47,11 +47,6 @@ bool IsOutsideAPlane(const GRClipCam& cam, const GRClipOccluder& occluder)
     return false;
 }
 
-MMWorkBuffer& WorkBuffer()
-{
-    return MTThreadMgr::GetThreadData()->mWorkBuffer;
-}
-
 } // namespace
 
 float GRClipCam::ComputeScreenCoverage(const BUVector3* vertices, unsigned count) const
@@ -215,7 +210,7 @@ void GRClipCam::SelectOccludersCoverage(GRClipOccluderList& list, unsigned int a
     for (uint32_t i = 0; i < precalc.muiOccluderCount; ++i)
         GRClipOccluderList::MarkTested(precalc.maOccluders[i].mpSource);
     const unsigned bytes = kTestedPerClip * sizeof(WorkOccluderCoverage);
-    auto* results = static_cast<WorkOccluderCoverage*>(WorkBuffer().Get(bytes));
+    auto* results = static_cast<WorkOccluderCoverage*>(MTThreadMgr::GetWorkBuffer().Get(bytes));
     const GRClipOccluder* storage = list.GetStorage();
     unsigned tested = 0;
     if (count <= kTestedPerClip) {
@@ -237,6 +232,6 @@ void GRClipCam::SelectOccludersCoverage(GRClipOccluderList& list, unsigned int a
                             r.muiVertexCount))
             ++precalc.muiOccluderCount;
     }
-    WorkBuffer().Free(bytes, results);
+    MTThreadMgr::GetWorkBuffer().Free(bytes, results);
     GRClipOccluderList::FlushTestedOccluderList();
 }

@@ -63,11 +63,6 @@ void CopyOwners(GRClippable* const* owners, uint32_t count, unsigned char* at, T
     listCount = count;
 }
 
-MMWorkBuffer& WorkBuffer()
-{
-    return MTThreadMgr::GetThreadData()->mWorkBuffer;
-}
-
 } // namespace
 
 void GRClippingMgrBC::ClipForRaycast(GRClipRaycastResults& results, unsigned char* buffer, unsigned int size,
@@ -88,7 +83,7 @@ void GRClippingMgrBC::QueryEnvironment(GRClipEnvQueryResults& results, unsigned 
                                        bool collect)
 {
     results = GRClipEnvQueryResults();
-    MMWorkBuffer& work = WorkBuffer();
+    MMWorkBuffer& work = MTThreadMgr::GetWorkBuffer();
     auto* cam = new (work.Get(sizeof(GRPrecalcClipCam))) GRPrecalcClipCam;
     cam->muiPlaneCount = count < GRPrecalcClipCam::kMaxPlanes ? count : GRPrecalcClipCam::kMaxPlanes;
     for (uint32_t i = 0; i < cam->muiPlaneCount; ++i)

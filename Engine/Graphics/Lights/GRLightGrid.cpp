@@ -1,10 +1,9 @@
 #include "Engine/Graphics/Lights/GRLightGrid.h"
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include <algorithm>
 
 namespace {
-
-constexpr float kHalf = 0.5f;
 
 float Axis(const BUVector3& v, int axis)
 {
@@ -23,9 +22,9 @@ AxisBlend BlendAxis(float c, uint32_t count)
     // A point on the far face has c = count: it reads the border cell.
     const uint32_t own = std::min(uint32_t(c), count - 1);
     const float f = c - float(own);
-    const int64_t towards = f < kHalf ? int64_t(own) - 1 : int64_t(own) + 1;
+    const int64_t towards = f < BUMath::kHalf ? int64_t(own) - 1 : int64_t(own) + 1;
     const uint32_t neighbour = uint32_t(std::clamp<int64_t>(towards, 0, int64_t(count) - 1));
-    const float offset = std::abs(kHalf - f);
+    const float offset = std::abs(BUMath::kHalf - f);
     return {{own, neighbour}, {1.0f - offset, offset}};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float kHalf = 0.5f;
 constexpr float kLumaR = 0.299f;
 constexpr float kLumaG = 0.587f;
 constexpr float kLumaB = 0.114f;
@@ -237,7 +237,7 @@ void GRLightsMgrBC::AddVisibleLights(GRCameraBC& camera) const
     } kVisibleKinds[] = {{GOLight::kClipKindPoint, GRCameraLights::kPoint},
                          {GOLight::kClipKindSpot, GRCameraLights::kSpot},
                          {GOLight::kClipKindProjector, GRCameraLights::kBox}};
-    const float widthPerDistance = std::tan(camera.mfFov * kHalf);
+    const float widthPerDistance = std::tan(camera.mfFov * BUMath::kHalf);
     for (const auto& visible : kVisibleKinds) {
         uint32_t count = 0;
         const GRObjClipResult* results =

@@ -10,17 +10,15 @@
 
 namespace {
 
-constexpr unsigned kRight = 0, kUp = 1, kForward = 2, kTranslation = 3;
-
 // Rows right, up, forward and eye: the shadow's frame in the world.
 BUMatrix FrameOf(const BUVector3& right, const BUVector3& up, const BUVector3& forward, const BUVector3& eye)
 {
     BUMatrix frame;
     frame.SetIdentity();
-    frame.SetRow(kRight, right);
-    frame.SetRow(kUp, up);
-    frame.SetRow(kForward, forward);
-    frame.SetRow(kTranslation, eye);
+    frame.SetRow(BUMatrix::kRightRow, right);
+    frame.SetRow(BUMatrix::kUpRow, up);
+    frame.SetRow(BUMatrix::kForwardRow, forward);
+    frame.SetRow(BUMatrix::kTranslationRow, eye);
     return frame;
 }
 
@@ -29,7 +27,7 @@ BUMatrix ViewOf(const BUMatrix& frame)
 {
     BUMatrix view;
     view.SetIdentity();
-    const BUVector3 eye = frame.GetRow(kTranslation);
+    const BUVector3 eye = frame.GetRow(BUMatrix::kTranslationRow);
     for (unsigned axis = 0; axis < 3; ++axis) {
         const BUVector3 a = frame.GetRow(axis);
         view.m[0][axis] = a.x;
@@ -94,8 +92,9 @@ void GR3dObjCachedShadowsMgrBC::ComputeViewAndProjMatrices(const BUSphere& spher
 void GR3dObjCachedShadowsMgrBC::ComputeClippingPlanes(float half, float near, float far, const BUMatrix& frame,
                                                       BUPlane* planes)
 {
-    const BUVector3 eye = frame.GetRow(kTranslation);
-    const BUVector3 right = frame.GetRow(kRight), up = frame.GetRow(kUp), forward = frame.GetRow(kForward);
+    const BUVector3 eye = frame.GetRow(BUMatrix::kTranslationRow);
+    const BUVector3 right = frame.GetRow(BUMatrix::kRightRow), up = frame.GetRow(BUMatrix::kUpRow),
+                    forward = frame.GetRow(BUMatrix::kForwardRow);
     planes[0] = BUPlane(forward, -(forward.Dot(eye) + far));
     planes[1] = BUPlane(-forward, forward.Dot(eye) + near);
     planes[2] = BUPlane(-right, right.Dot(eye) - half);

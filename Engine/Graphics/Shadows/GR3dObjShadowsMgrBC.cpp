@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
@@ -25,11 +26,7 @@ GR3dObjShadowsMgrBC::GroundRayFn GR3dObjShadowsMgrBC::smpfnGroundRay = nullptr;
 namespace {
 
 constexpr uint32_t kLowFrameMask = 0xFFFF;
-constexpr unsigned kTranslationRow = 3, kUpRow = 1, kForwardRow = 2;
 constexpr unsigned kNoBone = GOShadowSourceParams::kNoBone;
-
-const BUVector3 kDown(0.0f, -1.0f, 0.0f);
-const BUVector3 kUp(0.0f, 1.0f, 0.0f);
 
 BUVector3 Normalized(const BUVector3& v, const BUVector3& fallback)
 {
@@ -80,8 +77,8 @@ float GroupRadiusSq(const GO3dObj& object)
 
 bool GR3dObjShadowsMgrBC::ConeReaches(const GOLight& light, const BUVector3& c, float rho)
 {
-    const BUVector3 position = light.worldMatrix.GetRow(kTranslationRow);
-    const BUVector3 direction = Normalized(light.worldMatrix.GetRow(kForwardRow), kDown);
+    const BUVector3 position = light.worldMatrix.GetRow(BUMatrix::kTranslationRow);
+    const BUVector3 direction = Normalized(light.worldMatrix.GetRow(BUMatrix::kForwardRow), BUMath::kDown);
     const BUVector3 v = c - position;
     const float r = direction.Dot(v);
     if (r - rho > light.range || r < -rho)
@@ -97,12 +94,12 @@ BUVector3 GR3dObjShadowsMgrBC::PerpendicularUp(const BUVector3& up, const BUVect
 {
     const BUVector3 flat = up - direction * up.Dot(direction);
     if (flat.Length() >= kMinUpLength)
-        return Normalized(flat, kUp);
+        return Normalized(flat, BUMath::kUp);
     const float ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
     const BUVector3 axis = (ax <= ay && ax <= az) ? BUVector3(1, 0, 0)
                            : ay <= az             ? BUVector3(0, 1, 0)
                                                   : BUVector3(0, 0, 1);
-    return Normalized(axis - direction * axis.Dot(direction), kUp);
+    return Normalized(axis - direction * axis.Dot(direction), BUMath::kUp);
 }
 
 GO3dObj* GR3dObjShadowsMgrBC::OwnerOf(const GRObjClipResult& result)
@@ -253,7 +250,7 @@ GOLight* GR3dObjShadowsMgrBC::FindOrientingLight(const GO3dObj* object) const
     const GOShadowSourceParams* params = ParamsOf(*object);
     if (!params)
         return nullptr;
-    const BUVector3 position = object->worldMatrix.GetRow(kTranslationRow);
+    const BUVector3 position = object->worldMatrix.GetRow(BUMatrix::kTranslationRow);
     BUVector3 centre;
     float radius = 0.0f;
     object->GetBoundingSphere(&centre, &radius);
@@ -265,7 +262,7 @@ GOLight* GR3dObjShadowsMgrBC::FindOrientingLight(const GO3dObj* object) const
         if (!light->IsActive() || !(light->effectMask & S::LightMask(*params)) ||
             (light->lightFlags & kLightAffectingOnly))
             continue;
-        const float d2 = (light->worldMatrix.GetRow(kTranslationRow) - position).LengthSq();
+        const float d2 = (light->worldMatrix.GetRow(BUMatrix::kTranslationRow) - position).LengthSq();
         const uint32_t kind = light->GetKind();
         if (kind != GOLight::kKindDirectional && light->range * light->range < d2)
             continue;
@@ -289,29 +286,30 @@ void GR3dObjShadowsMgrBC::SetupShadowMatrices(GO3dObj* object, GR3dObjShadowCast
     if (params.flags & S::kRendered) {
         object->ComputeShadowBSphere(sphere);
     } else {
-        sphere.mCenter = (hasBone && (params.flags & S::kBoneCentred)) ? bone.GetRow(kTranslationRow) : CentreOf(*object);
+        sphere.mCenter =
+            (hasBone && (params.flags & S::kBoneCentred)) ? bone.GetRow(BUMatrix::kTranslationRow) : CentreOf(*object);
         sphere.mRadius = S::SphereRadius(params);
     }
     sphere.mRadius *= kSphereGrowth;
 
-    BUVector3 direction = kDown, up = kUp;
+    BUVector3 direction = BUMath::kDown, up = BUMath::kUp;
     float lightFactor = 1.0f;
     const uint32_t kind = light ? light->GetKind() : 0;
     if (!light && hasBone) {
-        direction = Normalized(-bone.GetRow(kUpRow), kDown);
-        up = bone.GetRow(kForwardRow);
+        direction = Normalized(-bone.GetRow(BUMatrix::kUpRow), BUMath::kDown);
+        up = bone.GetRow(BUMatrix::kForwardRow);
     }
     if (light) {
-        const BUVector3 lightPosition = light->worldMatrix.GetRow(kTranslationRow);
-        const BUVector3 toObject = object->worldMatrix.GetRow(kTranslationRow) - lightPosition;
-        direction = Normalized(toObject, kDown);
+        const BUVector3 lightPosition = light->worldMatrix.GetRow(BUMatrix::kTranslationRow);
+        const BUVector3 toObject = object->worldMatrix.GetRow(BUMatrix::kTranslationRow) - lightPosition;
+        direction = Normalized(toObject, BUMath::kDown);
         if (kind == GOLight::kKindPoint || kind == GOLight::kKindSpot)
             lightFactor = GRRangeFactor(toObject.Length(), light->rangeStart, light->range);
         if (kind == GOLight::kKindSpot || kind == GOLight::kKindDirectional) {
-            direction = Normalized(light->worldMatrix.GetRow(kForwardRow), kDown);
-            up = light->worldMatrix.GetRow(kUpRow);
+            direction = Normalized(light->worldMatrix.GetRow(BUMatrix::kForwardRow), BUMath::kDown);
+            up = light->worldMatrix.GetRow(BUMatrix::kUpRow);
         } else {
-            up = PerpendicularUp(light->worldMatrix.GetRow(kUpRow), direction);
+            up = PerpendicularUp(light->worldMatrix.GetRow(BUMatrix::kUpRow), direction);
         }
     }
 
@@ -321,13 +319,14 @@ void GR3dObjShadowsMgrBC::SetupShadowMatrices(GO3dObj* object, GR3dObjShadowCast
                             (S::kFollowsGround | S::kOrientedByLight);
     float hit = 0.0f;
     if ((lightShadow || boneGround) && smpfnGroundRay) {
-        const BUVector3 ray = (!lightShadow && hasBone) ? Normalized(-bone.GetRow(kUpRow), kDown) : direction;
+        const BUVector3 ray =
+            (!lightShadow && hasBone) ? Normalized(-bone.GetRow(BUMatrix::kUpRow), BUMath::kDown) : direction;
         if (smpfnGroundRay(sphere.mCenter, ray, S::Length(params), object, &hit)) {
             if (lightShadow) {
                 target = sphere.mCenter + ray * hit;
             } else {
                 const float t = std::clamp(S::BoneBlend(params) * hit, 0.0f, 1.0f);
-                direction = Normalized(direction + (ray - direction) * t, kDown);
+                direction = Normalized(direction + (ray - direction) * t, BUMath::kDown);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "BaseUtils/Math/BUMathConstants.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOLight.h"
@@ -11,13 +12,6 @@
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 
 GRLightShadowsMgr* gpLightShadowsMgr = nullptr;
-
-namespace {
-
-constexpr unsigned kUpRow = 1, kForwardRow = 2, kTranslationRow = 3;
-const BUVector3 kDown(0.0f, -1.0f, 0.0f);
-
-} // namespace
 
 void GRLightShadowsMgrBC::AddLight(GOLight* light)
 {
@@ -100,17 +94,18 @@ void GRLightShadowsMgrBC::SetupMatrices(LightShadow& shadow, BUSphere& sphere)
     }
     radius *= GR3dObjShadowsMgrBC::kSphereGrowth;
 
-    BUVector3 direction = light.worldMatrix.GetRow(kForwardRow);
+    BUVector3 direction = light.worldMatrix.GetRow(BUMatrix::kForwardRow);
     const float length = direction.Length();
-    direction = length > 0.0f ? direction * (1.0f / length) : kDown;
+    direction = length > 0.0f ? direction * (1.0f / length) : BUMath::kDown;
     // The shadow reaches from the casters to the end of the light's range.
-    const float along = direction.Dot(centre - light.worldMatrix.GetRow(kTranslationRow));
+    const float along = direction.Dot(centre - light.worldMatrix.GetRow(BUMatrix::kTranslationRow));
     const float depth = std::max(light.range - along, radius);
     const BUVector3 eye = centre - direction * (radius + GR3dObjShadowsMgrBC::kEyeMargin);
 
     GR3dObjShadowCasterInfos& infos = shadow.mInfos;
     sphere = BUSphere(centre, radius);
-    GR3dObjCachedShadowsMgrBC::ComputeViewAndProjMatrices(sphere, eye, light.worldMatrix.GetRow(kUpRow), depth, &infos);
+    GR3dObjCachedShadowsMgrBC::ComputeViewAndProjMatrices(sphere, eye, light.worldMatrix.GetRow(BUMatrix::kUpRow),
+                                                          depth, &infos);
     infos.mShadowDirection = direction;
     infos.mfShadowLength = depth;
     infos.mfRadiusRatio = radius / (radius + depth);

@@ -5,7 +5,7 @@
 BUPool<ADAudioBuffer, 16> ADAudioBuffer::sPool;
 
 namespace {
-constexpr uint32_t kAlignment = 16;
+constexpr uint32_t kHalfBufferAlignment = 16;
 }
 
 ADAudioBuffer::~ADAudioBuffer()
@@ -17,8 +17,9 @@ bool ADAudioBuffer::Reserve(uint32_t bytes)
 {
     if (bytes <= muiCapacity)
         return true;
-    const uint32_t half = (bytes / 2 + kAlignment - 1) / kAlignment * kAlignment;
-    unsigned char* memory = static_cast<unsigned char*>(STIOBuffer::AllocBlock(2 * half, kAlignment, MEMHEAP_CURRENT));
+    const uint32_t half = (bytes / 2 + kHalfBufferAlignment - 1) / kHalfBufferAlignment * kHalfBufferAlignment;
+    unsigned char* memory =
+        static_cast<unsigned char*>(STIOBuffer::AllocBlock(2 * half, kHalfBufferAlignment, MEMHEAP_CURRENT));
     if (memory == nullptr)
         return false;
     STIOBuffer::FreeBlock(mpLeft);

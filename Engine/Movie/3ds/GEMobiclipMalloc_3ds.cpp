@@ -3,12 +3,12 @@
 #include "Engine/Streaming/STIOBuffer.h"
 
 namespace {
-constexpr uint32_t kAlignment = 32;
+constexpr uint32_t kDecoderBlockAlignment = 32;
 }
 
 void* GEMobiclipMalloc(uint32_t size)
 {
-    return STIOBuffer::AllocBlock(size, kAlignment, MEMHEAP_CURRENT);
+    return STIOBuffer::AllocBlock(size, kDecoderBlockAlignment, MEMHEAP_CURRENT);
 }
 
 void GEMobiclipFree(void* block)

@@ -118,8 +118,6 @@ void GRCmdBufferMgr::Flip(bool run, uint32_t frameCounter)
 
 namespace {
 
-constexpr uint8_t kCombinerSourcePrevious = 15;
-constexpr uint8_t kDepthLessEqual = 5;
 constexpr uint8_t kAlphaAlways = 7;
 constexpr uint8_t kSpotTableInput = 4;
 constexpr uint32_t kSpotTableSelectShift = 8; // table 2's nibble
@@ -170,8 +168,8 @@ void DefaultCombiners(GRCmdCache& c)
         GRCombinerStage& stage = c.mCombiner.stages[s];
         if (s != 0) {
             for (uint32_t k = 0; k < 3; ++k) {
-                c.Set(stage.rgbSources[k], kCombinerSourcePrevious, kDirtyCombiner, 1u << s);
-                c.Set(stage.alphaSources[k], kCombinerSourcePrevious, kDirtyCombiner, 1u << s);
+                c.Set(stage.rgbSources[k], GRCmdCache::kCombinerSourcePrevious, kDirtyCombiner, 1u << s);
+                c.Set(stage.alphaSources[k], GRCmdCache::kCombinerSourcePrevious, kDirtyCombiner, 1u << s);
                 c.Set(stage.rgbOperands[k], 0, kDirtyCombiner, 0x40u << s);
                 c.Set(stage.alphaOperands[k], 0, kDirtyCombiner, 0x40u << s);
             }
@@ -213,7 +211,7 @@ void DefaultLighting(GRCmdCache& c)
 void DefaultFragmentState(GRCmdCache& c)
 {
     GRFrameBufferState& fb = c.mFB;
-    c.SetZMode(true, kDepthLessEqual, true);
+    c.SetZMode(true, GRCmdCache::kDepthLessEqual, true);
     c.Set(fb.blending, true, kDirtyFrameBuffer, 0x1);
     c.Set(fb.colorMask, 7, kDirtyFrameBuffer, 0x40);
     c.Set(fb.alphaTest, false, kDirtyFrameBuffer, 0x8);

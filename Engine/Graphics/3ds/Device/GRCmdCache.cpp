@@ -25,7 +25,6 @@ constexpr uint8_t kModeNormal = 0;
 constexpr uint8_t kModeGas = 1;
 constexpr uint8_t kColorMaskAll = 15;
 constexpr uint8_t kCombinerSourceConstant = 14;
-constexpr uint8_t kCombinerSourcePrevious = 15;
 constexpr uint16_t kUpperTargetWidth = 240;
 constexpr uint16_t kUpperTargetHeight = 400;
 constexpr uint32_t kDefaultGpuAddress = 0x20000;
@@ -33,7 +32,6 @@ constexpr uint16_t kDefaultTextureSide = 16;
 constexpr uint32_t kOutputMapPosition = 0x03020100;
 constexpr uint32_t kOutputMapUnused = 0x1F1F1F1F;
 constexpr float kDefaultGasDeltaZ = 10.0f;
-constexpr uint8_t kDepthLessEqual = 5;
 constexpr uint8_t kDefaultGasDepthMode = 3;
 constexpr uint8_t kDepthFormat24Stencil8 = 3;
 constexpr uint8_t kAbsoluteD0D1Spot = 7;
@@ -82,7 +80,7 @@ void GRCmdCache::Invalidate()
 
     mFB = GRFrameBufferState{};
     mFB.gasDeltaZ = kDefaultGasDeltaZ;
-    mFB.depthFunction = kDepthLessEqual;
+    mFB.depthFunction = GRCmdCache::kDepthLessEqual;
     mFB.gasDepthMode = kDefaultGasDepthMode;
     mFB.colorMask = 7;
     mFB.depthTest = true;
@@ -130,7 +128,7 @@ void GRCmdCache::Invalidate()
 
     mCombiner = GRCombinerState{};
     for (uint32_t s = 0; s < kGRCombinerStages; ++s) {
-        const uint8_t source = s == 0 ? kCombinerSourceConstant : kCombinerSourcePrevious;
+        const uint8_t source = s == 0 ? kCombinerSourceConstant : GRCmdCache::kCombinerSourcePrevious;
         std::memset(mCombiner.stages[s].rgbSources, source, 3);
         std::memset(mCombiner.stages[s].alphaSources, source, 3);
     }

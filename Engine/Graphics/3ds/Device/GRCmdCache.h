@@ -171,6 +171,10 @@ struct GRLightConfigState {
 
 class GRCmdCache {
 public:
+    // GPU codes: depth test less-or-equal; combiner source "previous stage".
+    static constexpr uint8_t kDepthLessEqual = 5;
+    static constexpr uint8_t kCombinerSourcePrevious = 15;
+
     // The table of frame-buffer access masks the GPU supports: each of the 64
     // masks mapped to the nearest supported one.
     static const uint8_t* PossibleMasks();

@@ -32,14 +32,8 @@ constexpr uint32_t kMantissaBits = 23, kByteBits = 8;
 constexpr uint32_t kByteMax = 255;
 // The four corners in strip order: top-left, top-right, bottom-left,
 // bottom-right.
-constexpr unsigned kStripOrder[GRRenderHUD::kCorners] = {0, 1, 3, 2};
 constexpr float kClearDepth = 1.0f;
 constexpr uint16_t kMaxU16 = 0xFFFF;
-
-unsigned ScreenIndex()
-{
-    return gpGraphicsMgrPtr->GetCurrentScreen() == SCREEN_BOTTOM ? 1 : 0;
-}
 
 // A box edge in target pixels: truncated, nothing below 0.
 uint32_t ToU16(float v)

@@ -22,7 +22,6 @@ namespace {
 
 constexpr unsigned kCorners = GRRenderHUD2D::kCorners;
 // The window quad's corners in strip order.
-constexpr unsigned kStripOrder[kCorners] = {0, 1, 3, 2};
 // Corners of a sprite quad: two triangles.
 constexpr uint16_t kSpriteIndices[GRRenderHUD2D::kIndicesPerSprite] = {0, 1, 3, 1, 2, 3};
 constexpr uint32_t kAttributes = 3, kMaskedAttributes = 4;
@@ -32,7 +31,6 @@ constexpr uint32_t kDirtyCull = 0x8;
 constexpr unsigned kMaskStage = 1;
 // 16-bit indices reach this many sprites.
 constexpr unsigned kMaxSprites = 0x10000 / kCorners;
-constexpr unsigned kColourShifts[4] = {24, 16, 8, 0}; // red, green, blue, alpha
 
 uint32_t StrideOf(bool mask)
 {

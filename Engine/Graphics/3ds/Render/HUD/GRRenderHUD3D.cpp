@@ -11,6 +11,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDDraw.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRObjectDraw.h"
@@ -38,11 +39,6 @@ constexpr float kOrthoScale = 2.0f;
 
 using GRRenderState::Cache;
 
-unsigned ScreenIndex()
-{
-    return gpGraphicsMgrPtr->GetCurrentScreen() == SCREEN_BOTTOM ? 1 : 0;
-}
-
 // A viewport term in pixels: truncated, nothing below 0.
 uint32_t Pixels(float v)
 {
@@ -51,7 +47,7 @@ uint32_t Pixels(float v)
 
 void SetDepthRange(float nearValue, float farValue)
 {
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     c.Set(c.mCommon.depthNear, nearValue, kDirtyCommon, GRRenderState::kCommonDepthMap);
     c.Set(c.mCommon.depthFar, farValue, kDirtyCommon, GRRenderState::kCommonDepthMap);
 }
@@ -162,14 +158,14 @@ void GRRenderHUD3D::Begin(HUD3DWindow* attribute, unsigned int count3D, unsigned
     const float shift = GRRenderHUD::msfParallaxMultiplier * owner->GetComputedDepth();
     const BURect clip = ShiftedRect(owner->GetVisibleRect(), shift);
     const BURect window = ShiftedRect(owner->GetComputedRect(), shift);
-    const unsigned screen = ScreenIndex();
+    const unsigned screen = GRRenderHUDDraw::ScreenIndex();
     const float w = float(gpGraphicsMgrPtr->GetScreenWidth(screen));
     const float h = float(gpGraphicsMgrPtr->GetScreenHeight(screen));
     const GRRenderTarget& target = gpGraphicsMgrPtr->GetDevice().GetColorTarget();
     const float tw = float(target.muiWidth), th = float(target.muiHeight);
-    Cache().SetViewport(Pixels(h - (clip.mY + clip.mHeight)) + Pixels(tw - h),
-                        Pixels(w - (clip.mX + clip.mWidth)) + Pixels(th - w), Pixels(clip.mHeight),
-                        Pixels(clip.mWidth));
+    GRRenderState::Cache().SetViewport(Pixels(h - (clip.mY + clip.mHeight)) + Pixels(tw - h),
+                                       Pixels(w - (clip.mX + clip.mWidth)) + Pixels(th - w), Pixels(clip.mHeight),
+                                       Pixels(clip.mWidth));
 
     // The upper screen's aspect over that of the HUD's upper screen (1 with
     // this system's sizes), times the window's own.
@@ -227,8 +223,8 @@ void GRRenderHUD3D::Render(HUD3DWindow* attribute, unsigned int count3D, unsigne
 
     renderer.ResetViewport(false);
     SetDepthRange(0.0f, 1.0f);
-    const unsigned screen = ScreenIndex();
+    const unsigned screen = GRRenderHUDDraw::ScreenIndex();
     const uint32_t w = gpGraphicsMgrPtr->GetScreenWidth(screen), h = gpGraphicsMgrPtr->GetScreenHeight(screen);
     const GRRenderTarget& target = gpGraphicsMgrPtr->GetDevice().GetColorTarget();
-    Cache().SetViewport(target.muiWidth - h, target.muiHeight - w, h, w);
+    GRRenderState::Cache().SetViewport(target.muiWidth - h, target.muiHeight - w, h, w);
 }

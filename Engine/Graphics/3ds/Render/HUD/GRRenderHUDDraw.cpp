@@ -23,6 +23,11 @@ GRCmdCache& Cache()
     return GRRenderState::Cache();
 }
 
+unsigned ScreenIndex()
+{
+    return gpGraphicsMgrPtr->GetCurrentScreen() == SCREEN_BOTTOM ? 1 : 0;
+}
+
 uint8_t* TakeFrameMemory(uint32_t size)
 {
     MMBuffer* scratch = gpGraphicsMgrPtr->GetDevice().GetCurrentDeviceScratch();

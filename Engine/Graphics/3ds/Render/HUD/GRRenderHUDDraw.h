@@ -13,6 +13,13 @@ namespace GRRenderHUDDraw {
 constexpr uint8_t kFormatFloat2 = 7, kFormatBytes4 = 13;
 // Primitive modes: a list of triangles, a strip (the default).
 constexpr uint8_t kPrimitiveTriangles = 0, kPrimitiveStrip = 1;
+// A quad's corners in triangle-strip order.
+constexpr unsigned kStripOrder[4] = {0, 1, 3, 2};
+// Shifts of red, green, blue and alpha in a packed RGBA colour.
+constexpr unsigned kColourShifts[4] = {24, 16, 8, 0};
+
+// 1 while the bottom screen is drawn, 0 for the top one.
+unsigned ScreenIndex();
 
 GRCmdCache& Cache();
 // size bytes of the frame's device-memory buffer, which lives until the

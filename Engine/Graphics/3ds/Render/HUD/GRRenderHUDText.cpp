@@ -11,6 +11,7 @@
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
+#include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDDraw.h"
@@ -34,17 +35,16 @@ GRRenderHUDText::Hook GRRenderHUDText::smpfnHook = nullptr;
 namespace {
 
 using Buffers = HUDTextWindowImp::TextBuffers;
-constexpr unsigned kCorners = GRRenderHUDText::kCorners;
+constexpr unsigned kGlyphCorners = GRRenderHUDText::kCorners;
 // Two triangles per glyph: top-left, top-right, bottom-left and top-right,
 // bottom-right, bottom-left.
 constexpr uint16_t kGlyphIndices[GRRenderHUDText::kIndicesPerGlyph] = {0, 1, 3, 1, 2, 3};
 constexpr uint8_t kTextFormats[3] = {kFormatFloat2, kFormatBytes4, kFormatFloat2};
 constexpr uint8_t kBoxFormats[2] = {kFormatFloat2, kFormatBytes4};
 constexpr uint32_t kBoxStride = sizeof(GRRenderHUD::BackgroundVertex);
-constexpr uint32_t kBoxBytes = kCorners * kBoxStride + GRRenderHUDText::kIndicesPerGlyph * sizeof(uint16_t);
+constexpr uint32_t kBoxBytes = kGlyphCorners * kBoxStride + GRRenderHUDText::kIndicesPerGlyph * sizeof(uint16_t);
 constexpr uint8_t kInvalidRed[4] = {255, 0, 0, 255};
 constexpr unsigned kShadowTextureStage = 1;
-constexpr unsigned kColourShifts[4] = {24, 16, 8, 0}; // red, green, blue, alpha
 constexpr float kByteScale = 1.0f / 255.0f;
 // Glyph indices of a page run below this.
 constexpr uint32_t kGlyphsPerPage = RZFont::kPageSize;
@@ -91,7 +91,7 @@ void WriteIndices(uint16_t* indices, uint32_t glyphs)
 {
     for (uint32_t g = 0; g < glyphs; ++g)
         for (unsigned k = 0; k < GRRenderHUDText::kIndicesPerGlyph; ++k)
-            indices[g * GRRenderHUDText::kIndicesPerGlyph + k] = uint16_t(g * kCorners + kGlyphIndices[k]);
+            indices[g * GRRenderHUDText::kIndicesPerGlyph + k] = uint16_t(g * kGlyphCorners + kGlyphIndices[k]);
 }
 
 BUVector4 Unpack(uint32_t rgba)
@@ -112,7 +112,7 @@ uint32_t PackMemoryOrder(const uint8_t (&bytes)[4])
 // The glyph's four corners, window-relative, turned about the window's
 // pivot when it is rotated.
 void GlyphCorners(const HUDGlyphRecord& record, const RZFontChar& glyph, float sx, float sy, BUVector2 offset,
-                  const HUDWindow* owner, BUVector2 (&corners)[kCorners])
+                  const HUDWindow* owner, BUVector2 (&corners)[kGlyphCorners])
 {
     const float x0 = record.mfX + offset.x, y0 = record.mfY + offset.y;
     const float x1 = x0 + glyph.mfAdvance * sx, y1 = y0 + glyph.mfHeight * sy;
@@ -131,14 +131,14 @@ void GlyphCorners(const HUDGlyphRecord& record, const RZFontChar& glyph, float s
 
 // The buffer's glyph: position, colour bytes, coordinates. A picture stored
 // turned (u0 > u1) takes its coordinates down the texture's columns.
-void WriteGlyph(uint8_t*& at, const BUVector2 (&corners)[kCorners], const uint32_t (&colours)[kCorners],
+void WriteGlyph(uint8_t*& at, const BUVector2 (&corners)[kGlyphCorners], const uint32_t (&colours)[kGlyphCorners],
                 const RZFontChar& glyph, ScreenSize screen)
 {
     const float u0 = glyph.mafRect[0], v0 = glyph.mafRect[1], u1 = glyph.mafRect[2], v1 = glyph.mafRect[3];
-    const BUVector2 upright[kCorners] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    const BUVector2 turned[kCorners] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+    const BUVector2 upright[kGlyphCorners] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const BUVector2 turned[kGlyphCorners] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
     const BUVector2* uv = u0 <= u1 ? upright : turned;
-    for (unsigned i = 0; i < kCorners; ++i) {
+    for (unsigned i = 0; i < kGlyphCorners; ++i) {
         PutFloats(at, -2.0f * corners[i].y / screen.h, -2.0f * corners[i].x / screen.w);
         std::memcpy(at, &colours[i], sizeof colours[i]);
         at += sizeof colours[i];
@@ -442,13 +442,13 @@ void GRRenderHUDText::CreateVtxBuf(uint8_t* area, const GRRenderHUDTextInput& in
         }
         if (out->mpTexture == nullptr)
             out->mpTexture = glyph->mpTexture->GetTexture(false);
-        BUVector2 corners[kCorners];
+        BUVector2 corners[kGlyphCorners];
         GlyphCorners(record, *glyph, sx, sy, offset, owner, corners);
         uint8_t bytes[4];
         for (unsigned k = 0; k < 4; ++k)
             bytes[k] = uint8_t(record.muiColour >> kColourShifts[k]);
         const uint32_t colour = PackMemoryOrder(bytes);
-        uint32_t colours[kCorners] = {colour, colour, colour, colour};
+        uint32_t colours[kGlyphCorners] = {colour, colour, colour, colour};
         if (blend)
             BlendWithBG(owner, record, corners, colours);
         WriteGlyph(at, corners, colours, *glyph, screen);
@@ -492,7 +492,7 @@ void GRRenderHUDText::ShadowRender(const GRRenderHUDTextInput& input)
         return;
     BindTextEntry();
     SetStage0(GRPassState::kSrcPrimary, GRPassState::kSrcConstant, GRPassState::kModeModulate);
-    GRCmdCache& c = Cache();
+    GRCmdCache& c = GRRenderState::Cache();
     GRCombinerStage& s0 = c.mCombiner.stages[0];
     c.Set(s0.constant, ShadowConstant(input.mpText->GetStyle()), kDirtyCombiner,
           GRRenderState::kCombConstant0);
@@ -504,8 +504,8 @@ void GRRenderHUDText::ShadowRender(const GRRenderHUDTextInput& input)
     GRPassState::SetStage(kShadowTextureStage, GRPassState::Stage{});
 }
 
-void GRRenderHUDText::BlendWithBG(HUDWindow* owner, const HUDGlyphRecord& record, const BUVector2 corners[kCorners],
-                                  uint32_t colours[kCorners])
+void GRRenderHUDText::BlendWithBG(HUDWindow* owner, const HUDGlyphRecord& record,
+                                  const BUVector2 corners[kGlyphCorners], uint32_t colours[kGlyphCorners])
 {
     const float* r = owner->GetComputedRect();
     const BUVector4& tl = owner->GetComputedColour(0);
@@ -513,7 +513,7 @@ void GRRenderHUDText::BlendWithBG(HUDWindow* owner, const HUDGlyphRecord& record
     const BUVector4& br = owner->GetComputedColour(2);
     const BUVector4& bl = owner->GetComputedColour(3);
     const BUVector4 glyph = Unpack(record.muiColour);
-    for (unsigned i = 0; i < kCorners; ++i) {
+    for (unsigned i = 0; i < kGlyphCorners; ++i) {
         // The corners are window-relative, so is the interpolation.
         const float t = r[2] > 0.0f ? std::clamp(corners[i].x / r[2], 0.0f, 1.0f) : 0.0f;
         const float u = r[3] > 0.0f ? std::clamp(corners[i].y / r[3], 0.0f, 1.0f) : 0.0f;
@@ -554,7 +554,7 @@ void GRRenderHUDText::RenderInvalidChars(HUDTextWindow* text, const HUDGlyphReco
         if (SlotOf(font, records[i]) >= 0)
             continue;
         const float x = origin.x + records[i].mfX, y = origin.y + records[i].mfY;
-        const BUVector2 corners[kCorners] = {{x, y}, {x + bw, y}, {x + bw, y + bh}, {x, y + bh}};
+        const BUVector2 corners[kGlyphCorners] = {{x, y}, {x + bw, y}, {x + bw, y + bh}, {x, y + bh}};
         for (BUVector2 corner : corners) {
             if (rotation != 0.0f)
                 corner = GRRenderHUD::Rotate(corner, pivot, rotation);
@@ -567,7 +567,7 @@ void GRRenderHUDText::RenderInvalidChars(HUDTextWindow* text, const HUDGlyphReco
     }
     if (boxes == 0)
         return;
-    auto* indices = reinterpret_cast<uint16_t*>(block + size_t(count) * kCorners * kBoxStride);
+    auto* indices = reinterpret_cast<uint16_t*>(block + size_t(count) * kGlyphCorners * kBoxStride);
     WriteIndices(indices, boxes);
     nngxUpdateBuffer(block, GLsizei(count * kBoxBytes));
 

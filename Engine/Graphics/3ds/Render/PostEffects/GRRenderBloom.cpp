@@ -15,9 +15,6 @@ using PostFX = GRRenderPostEffects;
 namespace {
 
 constexpr float kByteStep = 127.5f;
-constexpr uint32_t kEveryChannel = 0x01010101u;
-constexpr uint32_t kBlack = 0;
-constexpr unsigned kTaps = 3;
 // Buffer inputs of the bright pass: stages 2 and 4 below the offset level,
 // stages 1 and 3 from it up.
 constexpr uint8_t kThresholdBufferBits = 0x2 | 0x8, kOffsetBufferBits = 0x1 | 0x4;
@@ -61,7 +58,7 @@ uint32_t GRRenderBloom::BrightPassByte(float level)
 
 void GRRenderBloom::SetBrightPassCombiners(float level)
 {
-    const uint32_t k = BrightPassByte(level) * kEveryChannel;
+    const uint32_t k = BrightPassByte(level) * GRRenderPostEffects::kEveryChannel;
     if (level < kOffsetLevel) {
         SetStage(0, Tap(kSrcTexture0, kModeSubtract, k));
         SetStage(1, Combine(kSrcPrevious, kSrcPrimary, kSrcPrevious, kModeModulate));
@@ -86,12 +83,12 @@ void GRRenderBloom::SetBlurCombiners()
     Stage first = Tap(kSrcTexture0, kModeModulate, kThirdColor);
     first.rgbSources[2] = first.alphaSources[2] = kSrcPrevious;
     SetStage(0, first);
-    for (unsigned stage = 1; stage < kTaps; ++stage) {
+    for (unsigned stage = 1; stage < GRRenderPostEffects::kTaps; ++stage) {
         Stage tap = Tap(uint8_t(kSrcTexture0 + stage), kModeMultiplyAdd, kThirdColor);
         tap.rgbSources[2] = tap.alphaSources[2] = kSrcPrevious;
         SetStage(stage, tap);
     }
-    for (unsigned stage = kTaps; stage < kGRCombinerStages; ++stage)
+    for (unsigned stage = GRRenderPostEffects::kTaps; stage < kGRCombinerStages; ++stage)
         SetStage(stage, Stage());
     SetBufferUpdate(0, 0);
 }
@@ -100,7 +97,7 @@ void GRRenderBloom::Blur(uint32_t target, uint32_t source, bool vertical)
 {
     const uint32_t w = PostFX::TargetWidth() / 2, h = PostFX::TargetHeight() / 2;
     SetColorTarget(target, w, h);
-    for (unsigned unit = 0; unit < kTaps; ++unit) {
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit) {
         BindTarget(unit, source, w, h);
         SetUnitFilters(unit, kFilterNearest, kFilterNearest);
     }
@@ -141,7 +138,7 @@ void GRRenderBloom::Restore()
     SetStageConstantSources(0);
     SetStage(1, Stage());
     c.SetZMode(true, kDepthLessEqual, true);
-    for (unsigned unit = 0; unit < kTaps; ++unit) {
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit) {
         SetUnitFilters(unit, kFilterLinear, kFilterMipLinear);
         GRRenderer::UnbindTexture(unit);
     }
@@ -156,14 +153,15 @@ void GRRenderBloom::Render(GRCamera* camera, const PostFx_HDR& hdr)
 
     SetColorMask(kColorMaskRGBA);
     SetColorTarget(a, w / 2, 2 * (h / 2));
-    renderer.ClearColor(BURect(0.0f, 0.0f, float(2 * (h / 2)), float(w / 2)), false, false, kBlack);
+    renderer.ClearColor(BURect(0.0f, 0.0f, float(2 * (h / 2)), float(w / 2)), false, false,
+                        GRRenderPostEffects::kBlack);
     SetColorMask(kColorMaskRGB);
     SetColorTarget(a, w / 2, h / 2);
     PostFX::SetHalfViewport(*camera);
     PostFX::SetupFullScreen(PostFX::MappingOf(*camera), kThirdColor);
     PostFX::SetOffsets(PostFX::HorizontalOffsets(w));
 
-    for (unsigned unit = 0; unit < kTaps; ++unit) {
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit) {
         BindTarget(unit, PostFX::MainTarget(), w, h);
         ClearUnitSampling(unit);
         SetUnitFilters(unit, kFilterNearest, kFilterMipNearest);

@@ -8,9 +8,10 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
+#include "Engine/Graphics/3ds/Render/PostEffects/GRRenderPostEffects.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
-#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -20,11 +21,7 @@ using PostFX = GRRenderPostEffects;
 
 namespace {
 
-constexpr uint32_t kActiveNotRemovedMask = GOGameObj::kFlagKilled | GOGameObj::kFlagsFullyActive;
 constexpr float kByteMax = 255.0f;
-constexpr uint32_t kEveryChannel = 0x01010101u;
-constexpr uint32_t kBlack = 0;
-constexpr unsigned kTaps = 3;
 
 MMWorkBuffer& WorkBuffer()
 {
@@ -66,7 +63,7 @@ void DrawObjects(GO3dObj* const* objects, unsigned count, GRCamera* camera, unsi
 
 void BindTaps(uint32_t source, uint32_t width, uint32_t height)
 {
-    for (unsigned unit = 0; unit < kTaps; ++unit) {
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit) {
         BindTarget(unit, source, width, height);
         SetUnitSize(unit, width, height);
     }
@@ -76,7 +73,7 @@ void BindTaps(uint32_t source, uint32_t width, uint32_t height)
 
 bool GRRenderHaloPostFX::IsDrawable(const GO3dObj& object, const GRCamera& camera)
 {
-    if ((object.flags & kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
+    if ((object.flags & GOGameObj::kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
         return false;
     const GO3dObjSourceInfo* source = object.sourceInfo;
     if (source == nullptr || source->geomCount == 0 || source->geomInfos[0].geometry == nullptr)
@@ -116,7 +113,8 @@ void GRRenderHaloPostFX::SetupRTs(uint32_t* targets, uint16_t* fullSize, uint16_
     GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
     SetColorMask(kColorMaskRGBA);
     SetColorTarget(targets[1], halfSize[0], 2 * halfSize[1]);
-    renderer.ClearColor(BURect(0.0f, 0.0f, float(2 * halfSize[1]), float(halfSize[0])), false, false, kBlack);
+    renderer.ClearColor(BURect(0.0f, 0.0f, float(2 * halfSize[1]), float(halfSize[0])), false, false,
+                        GRRenderPostEffects::kBlack);
     SetColorTarget(targets[0], fullSize[0], fullSize[1]);
     renderer.ClearColor(BURect(0.0f, 0.0f, float(fullSize[1]), float(fullSize[0])), false, false, kClearF);
 }
@@ -143,11 +141,11 @@ void GRRenderHaloPostFX::HaloBlurBegin(const Mapping& mapping, float spread, GRM
     PostFX::SetHalfViewport(*camera);
     PostFX::SetupFullScreen(mapping, PostFX::kWhite);
     c.SetZMode(true, kDepthAlways, false);
-    for (unsigned unit = 0; unit < kTaps; ++unit)
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit)
         ClearUnitSampling(unit);
-    const uint32_t k = SpreadByte(spread) * kEveryChannel;
+    const uint32_t k = SpreadByte(spread) * GRRenderPostEffects::kEveryChannel;
     SetStage(0, Weighted(kSrcTexture0, kModeModulate, k));
-    for (unsigned stage = 1; stage < kTaps; ++stage) {
+    for (unsigned stage = 1; stage < GRRenderPostEffects::kTaps; ++stage) {
         Stage tap = Weighted(uint8_t(kSrcTexture0 + stage), kModeMultiplyAdd, k);
         tap.rgbSources[2] = tap.alphaSources[2] = kSrcPrevious;
         SetStage(stage, tap);
@@ -163,13 +161,13 @@ void GRRenderHaloPostFX::DownsampleAndBlurV(uint32_t target, uint32_t source, co
     BindTaps(source, sourceSize[0], sourceSize[1]);
     PostFX::SetOffsets(offsets);
     // A receives the summed caster strength, not what F's alpha kept.
-    for (unsigned stage = 0; stage < kTaps; ++stage)
+    for (unsigned stage = 0; stage < GRRenderPostEffects::kTaps; ++stage)
         c.Set(c.mCombiner.stages[stage].alphaOperands[0], kAlphaOpOneMinus, kDirtyCombiner,
               GRRenderState::kCombOperands0 << stage);
     GRCmdBufferMgr::DrawElements(true);
-    for (unsigned stage = 0; stage < kTaps; ++stage)
+    for (unsigned stage = 0; stage < GRRenderPostEffects::kTaps; ++stage)
         c.Set(c.mCombiner.stages[stage].alphaOperands[0], 0, kDirtyCombiner, GRRenderState::kCombOperands0 << stage);
-    for (unsigned unit = 0; unit < kTaps; ++unit) {
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit) {
         SetUnitFilters(unit, kFilterNearest, kFilterNearest);
         SetUnitSize(unit, targetSize[0], targetSize[1]);
     }
@@ -186,11 +184,11 @@ void GRRenderHaloPostFX::BlurDownsampled(uint32_t target, uint32_t source, const
 
 void GRRenderHaloPostFX::HaloBlurEnd()
 {
-    for (unsigned stage = 1; stage < kTaps; ++stage)
+    for (unsigned stage = 1; stage < GRRenderPostEffects::kTaps; ++stage)
         SetStage(stage, Stage());
     GRRenderer::UnbindTexture(1);
     GRRenderer::UnbindTexture(2);
-    for (unsigned unit = 0; unit < kTaps; ++unit)
+    for (unsigned unit = 0; unit < GRRenderPostEffects::kTaps; ++unit)
         SetUnitFilters(unit, kFilterLinear, kFilterMipLinear);
 }
 

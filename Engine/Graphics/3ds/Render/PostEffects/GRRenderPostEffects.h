@@ -15,6 +15,12 @@ class GRCamera;
 
 class GRRenderPostEffects {
 public:
+    // A byte in every colour channel, to spread a byte over a colour.
+    static constexpr uint32_t kEveryChannel = 0x01010101u;
+    static constexpr uint32_t kBlack = 0;
+    // Texture units and combiner stages a blur pass samples with.
+    static constexpr unsigned kTaps = 3;
+
     static constexpr uint8_t kEntryFullScreen = 10;
     static constexpr unsigned kMappingRow = 85;
     static constexpr unsigned kOffsetRow = 87;
