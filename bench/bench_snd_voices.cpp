@@ -36,6 +36,7 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "SeTestBytes.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
@@ -275,7 +276,7 @@ int32_t ToQ15(float gain)
 // of them (the step and gains the engine gave each host voice).
 struct Run {
     std::vector<VoiceMedia> media;
-    std::vector<std::unique_ptr<CSePBI>> pbis;
+    SeTestPBIs pbis;
     std::vector<PlainVoice> plain;
     std::vector<int16_t> engineOut;
     std::vector<int16_t> plainOut;
@@ -293,17 +294,15 @@ void Prepare(Run& run, uint32_t count, Codec codec)
     for (uint32_t v = 0; v < count; ++v)
         run.media.push_back(MakeMedia(v, count, codec));
     for (const VoiceMedia& m : run.media) {
-        run.pbis.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = run.pbis.back().get();
+        SeTestPBI* pbi = run.pbis.Make();
         pbi->m_pDataPtr = m.file.data();
         pbi->m_uDataSize = static_cast<uint32_t>(m.file.size());
-        pbi->m_uDataRate = 0;
         pbi->m_LoopCount = 0;
-        pbi->m_uSourcePluginID = SeCodecPluginID(codec == kAdpcm ? SE_CODECID_ADPCM : SE_CODECID_PCM);
+        SeTestPBIs::SetBankSource(pbi, codec == kAdpcm ? SE_CODECID_ADPCM : SE_CODECID_PCM);
         pbi->m_EffectiveParams.Pitch = m.cents;
         pbi->m_EffectiveParams.Volume = m.volumeDb;
-        pbi->m_bPannerEnabled = true;
-        pbi->m_BasePosParams.fPAN_RL = m.pan;
+        pbi->m_BasePosParams.bIsPannerEnabled = true;
+        pbi->m_BasePosParams.m_fPAN_RL = m.pan;
     }
     run.engineOut.resize(size_t{kCheckFrames} * kFrame * kStereo);
     run.plainOut.resize(run.engineOut.size());
@@ -313,7 +312,7 @@ void Prepare(Run& run, uint32_t count, Codec codec)
 // false when a voice did not get its DSP voice.
 bool StartEngine(Run& run)
 {
-    for (const auto& pbi : run.pbis)
+    for (const auto& pbi : run.pbis.All())
         if (CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi.get()) != SE_Success)
             return false;
     for (uint32_t f = 0; f < kCheckFrames; ++f) {
@@ -323,7 +322,7 @@ bool StartEngine(Run& run)
     host::SystemAllocationScope system;
     const std::vector<int16_t> out = host::Dsp().LastFrames(kCheckFrames);
     std::copy(out.begin(), out.end(), run.engineOut.begin());
-    return CSeLEngine::m_uNumHWVoices == run.pbis.size();
+    return CSeLEngine::m_uNumHWVoices == run.pbis.All().size();
 }
 
 // The reference voices from the engine's own: the same samples, the host
@@ -332,8 +331,8 @@ bool StartEngine(Run& run)
 void StartPlain(Run& run)
 {
     host::SystemAllocationScope system;
-    for (size_t v = 0; v < run.pbis.size(); ++v) {
-        const nn::snd::MixParam& mix = run.pbis[v]->m_pCbx->FirstSource()->m_pHwVoice[0]->GetMixParam();
+    for (size_t v = 0; v < run.pbis.All().size(); ++v) {
+        const nn::snd::MixParam& mix = run.pbis.All()[v]->m_pCbx->FirstSource()->m_pHwVoice[0]->GetMixParam();
         const double ratio = std::exp2(run.media[v].cents / kCentsPerOctave);
         PlainVoice voice;
         voice.samples = run.media[v].played.data();
@@ -355,7 +354,7 @@ bool SameSamples(benchmark::State& state, Run& run)
 {
     for (size_t i = 0; i < run.engineOut.size(); ++i)
         run.maxDifference = std::max(run.maxDifference, std::abs(run.engineOut[i] - run.plainOut[i]));
-    const int32_t tolerance = kToleranceLsbPerVoice * static_cast<int32_t>(run.pbis.size());
+    const int32_t tolerance = kToleranceLsbPerVoice * static_cast<int32_t>(run.pbis.All().size());
     bool silent = true;
     for (int16_t s : run.engineOut)
         silent = silent && s == 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SeBankBuilder.h"
+#include "SeTestPBIs.h"
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
@@ -342,19 +343,21 @@ TEST_F(CSeActionPlayAndContinueTest, ExecuteFadesThePreviousInstanceOutAndPlaysC
     MakeNode(90)->m_uInstanceFrames = 0;
     struct Case {
         SeTransitionMode mode;
-        const char* stop;
+        // The curve the previous instance fades out along.
+        SeCurveInterpolation stop;
     };
     const Case cases[] = {
-        {SeTransitionMode_CrossFadeAmp, "pbi node=0x0 pid=0 stop ms=120 curve=4 fade=1"},
-        {SeTransitionMode_CrossFadePower, "pbi node=0x0 pid=0 stop ms=120 curve=1 fade=1"},
+        {SeTransitionMode_CrossFadeAmp, SeCurveInterpolation(4)},
+        {SeTransitionMode_CrossFadePower, SeCurveInterpolation(1)},
     };
     for (const Case& c : cases) {
         SeTraceStandIn::Clear();
-        CSePBI previous;
-        previous.m_eTransitionMode = c.mode;
+        SeTestPBIs instances;
+        CSeContinuousPBI* previous = instances.MakeOf<CSeContinuousPBI>(1);
+        previous->m_eTransitionMode = c.mode;
         CSeActionPlayAndContinue* action = Make();
         EXPECT_EQ(mList->m_lRef, 2);
-        action->SetFadeBack(&previous, 120);
+        action->SetFadeBack(previous, 120);
         EXPECT_FALSE(action->NeedNotifyDelay());
         action->SetSequenceID(12);
         action->StartAsPaused();
@@ -365,10 +368,18 @@ TEST_F(CSeActionPlayAndContinueTest, ExecuteFadesThePreviousInstanceOutAndPlaysC
         const uint32_t playEvents = CSeLEngineCmds::m_ulPlayEventID;
         EXPECT_EQ(action->Execute(&pending), SE_Success);
         EXPECT_EQ(CSeLEngineCmds::m_ulPlayEventID, playEvents + 1);
+        // The previous instance fades out over the cross-fade.
+        const CSeTransition* fade = previous->m_PBTrans.pvPSTrans;
+        ASSERT_NE(fade, nullptr);
+        EXPECT_TRUE(previous->m_bWasPreStopped);
+        EXPECT_TRUE(previous->m_PBTrans.bIsPSTransFading);
+        EXPECT_EQ(fade->m_eTarget, TransTarget_Stop);
+        EXPECT_EQ(fade->m_eFadeCurve, SeReciprocalCurve(c.stop));
+        EXPECT_EQ(fade->m_fDurationInBufferTick, static_cast<float>(SeMsToBufferTicks(120)));
+        previous->_Stop(SePBIStopMode_Normal, true, false);
         const auto lines = Trace();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1), c.stop);
-        EXPECT_EQ(lines[1].substr(lines[1].find(' ') + 1),
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1),
                   "node=0x5a play type=1 instigator=0 obj=4294967295 ms=120 curve=" +
                       std::string(c.mode == SeTransitionMode_CrossFadePower ? "1" : "4") +
                       " pid=3 custom=0 externals=0 hist=0 state=1 offset=200 cont=1 seq=12 first=0");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -153,9 +154,9 @@ TEST_F(CSeEffectsMgrTest, PluginsAndParametersComeFromTheAllocatorGiven)
 
 TEST_F(CSeEffectsMgrTest, SourceContextAnswersForItsInstance)
 {
-    CSePBI pbi;
+    SeTestPBIs instances;
+    SeTestPBI& pbi = *instances.Make(77);
     pbi.m_LoopCount = 0;
-    pbi.m_UserParams.PlayingID = 77;
     CSeSourceFXContext context(&pbi);
     EXPECT_EQ(context.GetNumLoops(), 0u);
     EXPECT_EQ(context.GetPlayingID(), 77u);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "SeEnvBusFixture.h"
+#include "SeTestPBIs.h"
 #include "SeMemoryFixture.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
@@ -46,17 +47,16 @@ protected:
         CSeLEngine::Stop();
         CSeLEngine::Term();
         host::Dsp().Reset();
-        mPBIs.clear();
+        mPBIs.Clear();
         mMedia.clear();
         SeMemoryTest::TearDown();
     }
 
     // An instance playing the samples from a bank (mono 16-bit media at the
     // output rate), loops times (0 forever).
-    CSePBI* Instance(const std::vector<int16_t>& samples, uint32_t loops = 1)
+    SeTestPBI* Instance(const std::vector<int16_t>& samples, uint32_t loops = 1)
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
+        SeTestPBI* pbi = mPBIs.Make();
         mMedia.push_back(SeMonoPCM16Media(samples, nn::snd::NN_SND_SAMPLE_RATE));
         pbi->m_pDataPtr = mMedia.back().data();
         pbi->m_uDataSize = static_cast<uint32_t>(mMedia.back().size());
@@ -91,7 +91,7 @@ protected:
         return samples.size();
     }
 
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
     std::vector<std::vector<uint8_t>> mMedia;
 };
 
@@ -120,7 +120,7 @@ TEST_F(CSeLEngineTest, CentredMonoSoundReachesBothSidesAtMinus3dB)
         SCOPED_TRACE(fadeIn);
         host::Dsp().Reset();
         const std::vector<int16_t> samples = Pattern(3 * kFrame);
-        CSePBI* pbi = Instance(samples);
+        SeTestPBI* pbi = Instance(samples);
         pbi->m_bNeedsFadeIn = fadeIn;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
         Frame(2);
@@ -143,7 +143,7 @@ TEST_F(CSeLEngineTest, CentredMonoSoundReachesBothSidesAtMinus3dB)
             EXPECT_EQ(mix.auxBusA[s], 0.0f);
             EXPECT_EQ(mix.auxBusB[s], 0.0f);
         }
-        EXPECT_TRUE(pbi->m_bPlayed);
+        EXPECT_TRUE(SeTestPBIs::Played(pbi));
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
         CSeLEngine::Stop();
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
@@ -155,11 +155,11 @@ TEST_F(CSeLEngineTest, CentredMonoSoundReachesBothSidesAtMinus3dB)
 TEST_F(CSeLEngineTest, EndOfDataEndsTheInstanceAsFinished)
 {
     const std::vector<int16_t> samples = Pattern(kFrame + 20);
-    CSePBI* pbi = Instance(samples);
+    SeTestPBI* pbi = Instance(samples);
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     Frame(4);
-    EXPECT_TRUE(pbi->m_bDestroyed);
-    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
     EXPECT_EQ(CSeLEngine::m_listVPLSrcs.count, 0u);
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
@@ -177,7 +177,7 @@ TEST_F(CSeLEngineTest, PitchShiftsTheSineAndClampsAtTwoOctaves)
         SCOPED_TRACE(c.cents);
         host::Dsp().Reset();
         const std::vector<int16_t> sine = Sine(100.0, nn::snd::NN_SND_SAMPLE_RATE);
-        CSePBI* pbi = Instance(sine, 0);
+        SeTestPBI* pbi = Instance(sine, 0);
         pbi->m_EffectiveParams.Pitch = c.cents;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         constexpr uint32_t kFrames = 204; // about one second
@@ -207,7 +207,7 @@ TEST_F(CSeLEngineTest, LowPassSetsTheOnePoleFilter)
         SCOPED_TRACE(c.lpf);
         host::Dsp().Reset();
         const std::vector<int16_t> level(2 * kFrame, 10000);
-        CSePBI* pbi = Instance(level);
+        SeTestPBI* pbi = Instance(level);
         pbi->m_EffectiveParams.LPF = c.lpf;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         Frame(1);
@@ -227,11 +227,11 @@ TEST_F(CSeLEngineTest, LowPassSetsTheOnePoleFilter)
 TEST_F(CSeLEngineTest, StopBeforeTheContextEndsThePlayAtOnce)
 {
     const std::vector<int16_t> level(2 * kFrame, 8000);
-    CSePBI* pbi = Instance(level);
+    SeTestPBI* pbi = Instance(level);
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     EXPECT_EQ(CSeLEngineCmds::EnqueueActionStop(pbi), SE_Success);
-    EXPECT_TRUE(pbi->m_bDestroyed);
-    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonPlayFailed);
     EXPECT_EQ(CSeLEngineCmds::NumCommands(), 0u);
     Frame(2);
     EXPECT_EQ(FirstNonZero(Side(2, 0)), 2u * kFrame);
@@ -242,26 +242,26 @@ TEST_F(CSeLEngineTest, StopBeforeTheContextEndsThePlayAtOnce)
 TEST_F(CSeLEngineTest, PauseCommandActsOnlyBeforeTheFirstUpdate)
 {
     const std::vector<int16_t> level(8 * kFrame, 8000);
-    CSePBI* early = Instance(level);
+    SeTestPBI* early = Instance(level);
     CSeLEngineCmds::EnqueueAction(LEStatePlay, early);
     CSeLEngineCmds::EnqueueAction(LEStatePause, early);
-    CSePBI* late = Instance(level);
+    SeTestPBI* late = Instance(level);
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, late);
     Frame(1);
     CSeLEngineCmds::EnqueueAction(LEStatePause, late);
     Frame(1);
     EXPECT_EQ(early->m_pCbx->m_eState, NodeStatePause);
-    EXPECT_TRUE(early->m_bPaused);
+    EXPECT_TRUE(early->m_State == CtxStatePause);
     EXPECT_EQ(late->m_pCbx->m_eState, NodeStatePlay);
-    EXPECT_FALSE(late->m_bPaused);
+    EXPECT_FALSE(late->m_State == CtxStatePause);
 }
 
 // Commands past the preallocated items come from the pool and go back.
 TEST_F(CSeLEngineTest, CommandsBeyondThePreallocatedItemsStillQueue)
 {
     const std::vector<int16_t> level(kFrame, 1);
-    CSePBI* pbi = Instance(level);
+    SeTestPBI* pbi = Instance(level);
     for (uint32_t i = 0; i < CSeLEngineCmds::kPreallocated + 8; ++i)
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateResume, pbi), SE_Success);
     EXPECT_EQ(CSeLEngineCmds::NumCommands(), CSeLEngineCmds::kPreallocated + 8);
@@ -276,18 +276,18 @@ TEST_F(CSeLEngineTest, CommandsBeyondThePreallocatedItemsStillQueue)
 TEST_F(CSeLEngineTest, DroppedVoicesWaitForTheBudgetToReacquire)
 {
     const std::vector<int16_t> level(kFrame, 4000);
-    std::vector<CSePBI*> held;
+    std::vector<SeTestPBI*> held;
     for (uint32_t i = 0; i < SE_NUM_DSP_VOICES; ++i) {
         held.push_back(Instance(level, 0));
-        held.back()->m_fPriority = 10.0f + i;
+        held.back()->m_PriorityInfoCurrent.currentPriority.priority = 10.0f + i;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, held.back());
     }
     Frame(1);
     ASSERT_EQ(CSeLEngine::m_uNumHWVoices, SE_NUM_DSP_VOICES);
-    CSePBI* first = Instance(level, 0);
-    first->m_fPriority = 90.0f;
-    CSePBI* second = Instance(level, 0);
-    second->m_fPriority = 90.0f;
+    SeTestPBI* first = Instance(level, 0);
+    first->m_PriorityInfoCurrent.currentPriority.priority = 90.0f;
+    SeTestPBI* second = Instance(level, 0);
+    second->m_PriorityInfoCurrent.currentPriority.priority = 90.0f;
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, first);
     CSeLEngineCmds::EnqueueAction(LEStatePlay, second);
@@ -302,7 +302,7 @@ TEST_F(CSeLEngineTest, DroppedVoicesWaitForTheBudgetToReacquire)
     CSeVPLSrcNode* kicked = held[0]->m_pCbx->FirstSource();
     EXPECT_FALSE(kicked->HasVoice());
     EXPECT_TRUE(kicked->m_bIsHardwareKicked);
-    EXPECT_TRUE(held[0]->m_bVirtual);
+    EXPECT_TRUE(held[0]->m_bIsVirtual);
     Frame(8);
     EXPECT_FALSE(kicked->HasVoice());
 
@@ -319,15 +319,15 @@ TEST_F(CSeLEngineTest, DroppedVoicesWaitForTheBudgetToReacquire)
 TEST_F(CSeLEngineTest, KickedSourceTakesNoVoiceWhileEveryVoiceIsInUse)
 {
     const std::vector<int16_t> level(kFrame, 4000);
-    std::vector<CSePBI*> held;
+    std::vector<SeTestPBI*> held;
     for (uint32_t i = 0; i < SE_NUM_DSP_VOICES; ++i) {
         held.push_back(Instance(level, 0));
-        held.back()->m_fPriority = 10.0f + i;
+        held.back()->m_PriorityInfoCurrent.currentPriority.priority = 10.0f + i;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, held.back());
     }
     Frame(1);
-    CSePBI* urgent = Instance(level, 0);
-    urgent->m_fPriority = 90.0f;
+    SeTestPBI* urgent = Instance(level, 0);
+    urgent->m_PriorityInfoCurrent.currentPriority.priority = 90.0f;
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, urgent);
     Frame(2);
@@ -335,7 +335,7 @@ TEST_F(CSeLEngineTest, KickedSourceTakesNoVoiceWhileEveryVoiceIsInUse)
     ASSERT_FALSE(kicked->HasVoice());
     ASSERT_TRUE(kicked->m_bIsHardwareKicked);
     ASSERT_EQ(CSeLEngine::m_uNumHWVoices, SE_NUM_DSP_VOICES);
-    held[0]->m_fPriority = 80.0f;
+    held[0]->m_PriorityInfoCurrent.currentPriority.priority = 80.0f;
     Frame(16); // two volume computations
     EXPECT_FALSE(kicked->HasVoice());
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, SE_NUM_DSP_VOICES);
@@ -349,22 +349,22 @@ TEST_F(CSeLEngineTest, KickedSourceTakesNoVoiceWhileEveryVoiceIsInUse)
 TEST_F(CSeLEngineTest, DroppedVoiceWithKillBehaviourEndsTheInstance)
 {
     const std::vector<int16_t> level(kFrame, 4000);
-    std::vector<CSePBI*> held;
+    std::vector<SeTestPBI*> held;
     for (uint32_t i = 0; i < SE_NUM_DSP_VOICES; ++i) {
         held.push_back(Instance(level, 0));
-        held.back()->m_fPriority = 10.0f + i;
-        held.back()->m_eBelowThreshold = SeBelowThresholdBehavior_KillVoice;
+        held.back()->m_PriorityInfoCurrent.currentPriority.priority = 10.0f + i;
+        held.back()->SetVirtualBehavior(SeBelowThresholdBehavior_KillVoice, SeVirtualQueueBehavior_FromBeginning);
         CSeLEngineCmds::EnqueueAction(LEStatePlay, held.back());
     }
     Frame(1);
-    CSePBI* urgent = Instance(level, 0);
-    urgent->m_fPriority = 90.0f;
+    SeTestPBI* urgent = Instance(level, 0);
+    urgent->m_PriorityInfoCurrent.currentPriority.priority = 90.0f;
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, urgent);
     Frame(2);
-    EXPECT_TRUE(held[0]->m_bDestroyed);
-    EXPECT_EQ(held[0]->m_eDestroyReason, CtxDestroyReasonPlayFailed);
-    EXPECT_FALSE(held[1]->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(held[0]));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(held[0]), CtxDestroyReasonPlayFailed);
+    EXPECT_FALSE(SeTestPBIs::Destroyed(held[1]));
 }
 
 // A sample-accurate successor joins the first sound's context (the play
@@ -374,15 +374,15 @@ TEST_F(CSeLEngineTest, SampleAccurateSuccessorFollowsWithoutAGap)
 {
     const std::vector<int16_t> head(kFrame + 37, 3000);
     const std::vector<int16_t> tail(2 * kFrame, -5000);
-    CSePBI* first = Instance(head);
+    SeTestPBI* first = Instance(head);
     first->m_SeqID = 7;
-    CSePBI* second = Instance(tail);
+    SeTestPBI* second = Instance(tail);
     second->m_SeqID = 7;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, first);
     Frame(1);
     SeLECmd join = {second, LEStatePlay, CSeLEngineCmds::m_ulPlayEventID, false};
     ASSERT_EQ(CSeLEngine::AddSound(join), SE_AlreadyConnected);
-    EXPECT_TRUE(second->m_bAddedAsSA);
+    EXPECT_TRUE(second->m_State == CtxStatePlay);
     EXPECT_EQ(second->m_pCbx, first->m_pCbx);
     Frame(3);
     const std::vector<int16_t> left = Side(4, 0);
@@ -392,9 +392,9 @@ TEST_F(CSeLEngineTest, SampleAccurateSuccessorFollowsWithoutAGap)
         ASSERT_EQ(left[i], high) << i;
     for (size_t i = head.size(); i < head.size() + tail.size(); ++i)
         ASSERT_EQ(left[i], low) << i;
-    EXPECT_TRUE(first->m_bDestroyed);
-    EXPECT_EQ(first->m_eDestroyReason, CtxDestroyReasonFinished);
-    EXPECT_TRUE(second->m_bPlayed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(first));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(first), CtxDestroyReasonFinished);
+    EXPECT_TRUE(SeTestPBIs::Played(second));
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
 }
 
@@ -450,9 +450,9 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
     ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kTailEffect, CreateTailEffect, nullptr), SE_Success);
     const std::vector<int16_t> level(4 * kFrame, 4000);
     SeEnvBusFixture env(900, SeMakePluginID(SePluginTypeEffect, 0, kTailEffect));
-    CSePBI* pbi = Instance(level, 0);
-    pbi->m_BusCtx = env.Context();
-    pbi->m_EnvValues[0] = {900, 1.0f};
+    SeTestPBI* pbi = Instance(level, 0);
+    mPBIs.SetBus(&env.mBus);
+    mPBIs.GameObject().m_EnvironmentValues[0] = {900, 1.0f};
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     Frame(1);
     ASSERT_NE(CSeLEngine::EnvBus(0), nullptr);
@@ -476,9 +476,9 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
     EXPECT_EQ(CSeLEngine::EnvBus(0), nullptr);
     EXPECT_EQ(gTailEffect.terms, 1u);
 
-    CSePBI* again = Instance(level, 0);
-    again->m_BusCtx = env.Context();
-    again->m_EnvValues[0] = {900, 1.0f};
+    SeTestPBI* again = Instance(level, 0);
+    mPBIs.SetBus(&env.mBus);
+    mPBIs.GameObject().m_EnvironmentValues[0] = {900, 1.0f};
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, again);
     Frame(1);
@@ -504,7 +504,7 @@ TEST_F(CSeLEngineTest, FirstSoundReachesTheWavFile)
     host::Config().wavFile = path;
     host::Dsp().OpenOutput();
     const std::vector<int16_t> samples = Pattern(2 * kFrame);
-    CSePBI* pbi = Instance(samples);
+    SeTestPBI* pbi = Instance(samples);
     pbi->m_bNeedsFadeIn = true;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     Frame(2);
@@ -531,9 +531,8 @@ TEST_F(CSeLEngineTest, FirstSoundReachesTheWavFile)
 TEST_F(CSeLEngineTest, SilentInstancesGoVirtualOrAreKilled)
 {
     const std::vector<int16_t> level(40 * kFrame, 6000);
-    CSePBI* pbi = Instance(level);
-    pbi->m_eBelowThreshold = SeBelowThresholdBehavior_SetAsVirtualVoice;
-    pbi->m_eVirtualQueue = SeVirtualQueueBehavior_FromBeginning;
+    SeTestPBI* pbi = Instance(level);
+    pbi->SetVirtualBehavior(SeBelowThresholdBehavior_SetAsVirtualVoice, SeVirtualQueueBehavior_FromBeginning);
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     Frame(1);
     CSeVPLSrcNode* source = pbi->m_pCbx->FirstSource();
@@ -545,12 +544,12 @@ TEST_F(CSeLEngineTest, SilentInstancesGoVirtualOrAreKilled)
     EXPECT_TRUE(source->HasVoice());
     Frame(8);
     EXPECT_FALSE(source->HasVoice());
-    EXPECT_TRUE(pbi->m_bVirtual);
+    EXPECT_TRUE(pbi->m_bIsVirtual);
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     pbi->m_EffectiveParams.Volume = 0.0f;
     Frame(8);
     ASSERT_TRUE(source->HasVoice());
-    EXPECT_FALSE(pbi->m_bVirtual);
+    EXPECT_FALSE(pbi->m_bIsVirtual);
     // The frame the voice came back in ramps from silence.
     const std::vector<int16_t> left = Side(8, 0);
     const size_t onset = FirstNonZero(left);
@@ -558,15 +557,15 @@ TEST_F(CSeLEngineTest, SilentInstancesGoVirtualOrAreKilled)
     EXPECT_EQ(left[onset], std::lrint(6000.0f * (kCentre / kFrame)));
     EXPECT_EQ(left[onset + kFrame - 1], std::lrint(6000.0f * kCentre));
 
-    CSePBI* killed = Instance(level);
-    killed->m_eBelowThreshold = SeBelowThresholdBehavior_KillVoice;
+    SeTestPBI* killed = Instance(level);
+    killed->SetVirtualBehavior(SeBelowThresholdBehavior_KillVoice, SeVirtualQueueBehavior_FromBeginning);
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, killed);
     Frame(1);
     ASSERT_TRUE(killed->m_pCbx->FirstSource()->HasVoice());
     killed->m_EffectiveParams.Volume = -100.0f;
     Frame(16);
-    EXPECT_TRUE(killed->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(killed));
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SeEngineFixture.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
 namespace CSeLimiterTest_cpp {
@@ -17,25 +18,28 @@ protected:
     // Instances with ids 1..n and the priorities given.
     void MakeInstances(const std::vector<float>& priorities)
     {
-        mPBIs = std::vector<CSePBI>(priorities.size());
+        mMaker.Clear();
+        mPBIs.clear();
         for (uint32_t i = 0; i < priorities.size(); ++i) {
-            mPBIs[i].m_PBIID = i + 1;
-            mPBIs[i].m_PriorityInfoCurrent.currentPriority = priorities[i];
+            SeTestPBI* pbi = mMaker.Make();
+            pbi->m_PriorityInfoCurrent.currentPriority = {priorities[i], i + 1};
+            pbi->SetVirtualBehavior(SeBelowThresholdBehavior_SetAsVirtualVoice, SeVirtualQueueBehavior_FromBeginning);
+            mPBIs.push_back(pbi);
         }
     }
 
     // Without a renderer registration unless a type says otherwise.
     void AddAll(CSeLimiter& limiter, SEVoiceLimiterType type = SEVoiceLimiter_Global)
     {
-        for (CSePBI& pbi : mPBIs)
-            ASSERT_EQ(limiter.Add(&pbi, type), SE_Success);
+        for (SeTestPBI* pbi : mPBIs)
+            ASSERT_EQ(limiter.Add(pbi, type), SE_Success);
     }
 
     static std::vector<uint32_t> Order(const CSeLimiter& limiter)
     {
         std::vector<uint32_t> ids;
         for (uint32_t i = 0; i < limiter.Length(); ++i)
-            ids.push_back(limiter.At(i)->m_PBIID);
+            ids.push_back(limiter.At(i)->m_PriorityInfoCurrent.currentPriority.PBIID);
         return ids;
     }
 
@@ -44,11 +48,13 @@ protected:
         CSeURenderer::m_GlobalLimiter.Term();
         EXPECT_EQ(CSeURenderer::m_pAMLimiters, nullptr);
         EXPECT_EQ(CSeURenderer::m_pBusLimiters, nullptr);
-        std::vector<CSePBI>().swap(mPBIs);
+        mMaker.Clear();
+        std::vector<SeTestPBI*>().swap(mPBIs);
         SeEngineTest::TearDown();
     }
 
-    std::vector<CSePBI> mPBIs;
+    SeTestPBIs mMaker;
+    std::vector<SeTestPBI*> mPBIs;
 };
 
 TEST_F(CSeLimiterTest, OrderDecidesWhoSurvivesTheCap)
@@ -74,9 +80,10 @@ TEST_F(CSeLimiterTest, OrderDecidesWhoSurvivesTheCap)
         SeTraceStandIn::Clear();
         limiter.UpdateFlags();
         // All but the front one are kicked, as over a node limit.
-        for (CSePBI& pbi : mPBIs)
-            EXPECT_EQ(pbi.m_bWasKicked, pbi.m_PBIID != c.order.front());
-        EXPECT_EQ(Trace().size(), c.order.size() - 1);
+        for (SeTestPBI* pbi : mPBIs)
+            EXPECT_EQ(pbi->m_bWasKicked, pbi->m_PriorityInfoCurrent.currentPriority.PBIID != c.order.front());
+        for (SeTestPBI* pbi : mPBIs)
+            EXPECT_EQ(pbi->m_eWasKickedForMemory, KickFrom_OverNodeLimit);
         limiter.Term();
     }
 }
@@ -91,8 +98,8 @@ TEST_F(CSeLimiterTest, SwapOrderingReSortsWithoutTouchingInstances)
     EXPECT_EQ(Order(limiter), (std::vector<uint32_t>{2, 4, 3, 1}));
     limiter.SwapOrdering();
     EXPECT_EQ(Order(limiter), (std::vector<uint32_t>{2, 1, 3, 4}));
-    for (CSePBI& pbi : mPBIs)
-        EXPECT_FALSE(pbi.m_bWasKicked || pbi.m_bIsForcedToVirtualize);
+    for (SeTestPBI* pbi : mPBIs)
+        EXPECT_FALSE(pbi->m_bWasKicked || pbi->m_bIsForcedToVirtualize);
     limiter.Term();
 }
 
@@ -103,7 +110,8 @@ TEST_F(CSeLimiterTest, CapCountsOnlySoundingInstances)
     CSeLimiter none(0, true, false);
     AddAll(none);
     none.UpdateFlags();
-    EXPECT_TRUE(Trace().empty());
+    for (SeTestPBI* pbi : mPBIs)
+        EXPECT_FALSE(pbi->m_bWasKicked || pbi->m_bIsForcedToVirtualize);
     none.Term();
 
     // 1 went virtual by itself (not counted), 2 was forced virtual (counts
@@ -111,24 +119,30 @@ TEST_F(CSeLimiterTest, CapCountsOnlySoundingInstances)
     // are over the cap of 2 and are virtualised, with the global reason when
     // the limiter is the renderer's.
     MakeInstances({90, 80, 70, 60, 50, 40});
-    mPBIs[0].m_bIsVirtual = true;
-    mPBIs[1].m_bIsVirtual = true;
-    mPBIs[1].m_bWasForcedToVirtualize = true;
-    mPBIs[2].m_bWasKicked = true;
+    mPBIs[0]->m_bIsVirtual = true;
+    mPBIs[1]->m_bIsVirtual = true;
+    mPBIs[1]->m_bWasForcedToVirtualize = true;
+    mPBIs[2]->m_bWasKicked = true;
     CSeLimiter& global = CSeURenderer::m_GlobalLimiter;
     global.m_u16LimiterMax = 2;
     global.m_bAllowUseVirtualBehavior = true;
     AddAll(global);
     global.UpdateFlags();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 pbi=5 force-virtual from=1", "@0 pbi=6 force-virtual from=1"}));
-    EXPECT_FALSE(mPBIs[3].m_bIsForcedToVirtualize);
-    // A node limiter kicks for the node reason.
-    SeTraceStandIn::Clear();
+    EXPECT_FALSE(mPBIs[3]->m_bIsForcedToVirtualize);
+    EXPECT_TRUE(mPBIs[4]->m_bIsForcedToVirtualize);
+    EXPECT_TRUE(mPBIs[5]->m_bIsForcedToVirtualize);
+    for (uint32_t i : {3u, 4u, 5u})
+        EXPECT_FALSE(mPBIs[i]->m_bWasKicked);
+    // A node limiter kicks a killable voice for the node reason.
     MakeInstances({50, 50});
+    for (SeTestPBI* pbi : mPBIs)
+        pbi->SetVirtualBehavior(SeBelowThresholdBehavior_KillVoice, SeVirtualQueueBehavior_FromBeginning);
     CSeLimiter node(1, true, false);
     AddAll(node);
     node.UpdateFlags();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 pbi=2 kick from=0"}));
+    EXPECT_FALSE(mPBIs[0]->m_bWasKicked);
+    EXPECT_TRUE(mPBIs[1]->m_bWasKicked);
+    EXPECT_EQ(mPBIs[1]->m_eWasKickedForMemory, KickFrom_OverNodeLimit);
     node.Term();
     global.m_u16LimiterMax = 0;
     global.m_bAllowUseVirtualBehavior = false;
@@ -154,20 +168,20 @@ TEST_F(CSeLimiterTest, UpdateMovesOneEntryToItsNewPlace)
         MakeInstances({90, 80, 70, 60, 50});
         CSeLimiter limiter(0, true, false);
         AddAll(limiter);
-        CSePBI& pbi = mPBIs[c.id - 1];
-        limiter.Update(c.priority, &pbi);
-        pbi.m_PriorityInfoCurrent.currentPriority = c.priority;
+        SeTestPBI* pbi = mPBIs[c.id - 1];
+        limiter.Update(c.priority, pbi);
+        pbi->m_PriorityInfoCurrent.currentPriority.priority = c.priority;
         EXPECT_EQ(Order(limiter), c.order) << "instance " << c.id << " to " << c.priority;
         // The list is still sorted: a search finds every entry.
-        for (CSePBI& each : mPBIs)
-            limiter.Remove(&each, SEVoiceLimiter_Global);
+        for (SeTestPBI* each : mPBIs)
+            limiter.Remove(each, SEVoiceLimiter_Global);
         EXPECT_EQ(limiter.Length(), 0u);
         limiter.Term();
     }
     // An instance that is not listed changes nothing.
     MakeInstances({50});
     CSeLimiter empty(0, true, false);
-    empty.Update(10, &mPBIs[0]);
+    empty.Update(10, mPBIs[0]);
     EXPECT_EQ(empty.Length(), 0u);
 }
 
@@ -176,18 +190,18 @@ TEST_F(CSeLimiterTest, FirstEntryRegistersAndLastRemovalUnregisters)
     MakeInstances({50, 60});
     CSeLimiter node(1, true, false);
     CSeLimiter bus(1, true, false);
-    ASSERT_EQ(node.Add(&mPBIs[0], SEVoiceLimiter_AM), SE_Success);
+    ASSERT_EQ(node.Add(mPBIs[0], SEVoiceLimiter_AM), SE_Success);
     EXPECT_EQ(CSeURenderer::m_pAMLimiters, &node);
-    ASSERT_EQ(node.Add(&mPBIs[1], SEVoiceLimiter_AM), SE_Success);
-    ASSERT_EQ(bus.Add(&mPBIs[0], SEVoiceLimiter_Bus), SE_Success);
+    ASSERT_EQ(node.Add(mPBIs[1], SEVoiceLimiter_AM), SE_Success);
+    ASSERT_EQ(bus.Add(mPBIs[0], SEVoiceLimiter_Bus), SE_Success);
     EXPECT_EQ(CSeURenderer::m_pBusLimiters, &bus);
-    node.Remove(&mPBIs[0], SEVoiceLimiter_AM);
+    node.Remove(mPBIs[0], SEVoiceLimiter_AM);
     EXPECT_EQ(CSeURenderer::m_pAMLimiters, &node);
-    node.Remove(&mPBIs[1], SEVoiceLimiter_AM);
+    node.Remove(mPBIs[1], SEVoiceLimiter_AM);
     EXPECT_EQ(CSeURenderer::m_pAMLimiters, nullptr);
-    bus.Remove(&mPBIs[1], SEVoiceLimiter_Bus);
+    bus.Remove(mPBIs[1], SEVoiceLimiter_Bus);
     EXPECT_EQ(CSeURenderer::m_pBusLimiters, &bus);
-    bus.Remove(&mPBIs[0], SEVoiceLimiter_Bus);
+    bus.Remove(mPBIs[0], SEVoiceLimiter_Bus);
     EXPECT_EQ(CSeURenderer::m_pBusLimiters, nullptr);
     node.Term();
     bus.Term();
@@ -198,12 +212,12 @@ TEST_F(CSeLimiterTest, GrowthFailureLeavesTheListAndTheRendererAlone)
     MakeInstances({50});
     CSeLimiter limiter(1, true, false);
     FillDevice();
-    EXPECT_EQ(limiter.Add(&mPBIs[0], SEVoiceLimiter_AM), SE_Fail);
+    EXPECT_EQ(limiter.Add(mPBIs[0], SEVoiceLimiter_AM), SE_Fail);
     EXPECT_EQ(limiter.Length(), 0u);
     EXPECT_EQ(CSeURenderer::m_pAMLimiters, nullptr);
     ReleaseFill();
-    ASSERT_EQ(limiter.Add(&mPBIs[0], SEVoiceLimiter_AM), SE_Success);
-    limiter.Remove(&mPBIs[0], SEVoiceLimiter_AM);
+    ASSERT_EQ(limiter.Add(mPBIs[0], SEVoiceLimiter_AM), SE_Success);
+    limiter.Remove(mPBIs[0], SEVoiceLimiter_AM);
     limiter.Term();
 }
 

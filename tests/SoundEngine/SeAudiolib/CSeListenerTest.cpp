@@ -7,6 +7,7 @@
 
 #include "SeAttenuationBytes.h"
 #include "SeEngineFixture.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeAttenuation.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeEnvironmentsMgr.h"
@@ -93,9 +94,9 @@ protected:
         SeEngineTest::SetUp();
         if (HasFatalFailure())
             return;
-        mPbi.m_p3DSound = &mP3D;
-        mPbi.m_pGameObj = &mObj;
-        mPbi.m_UserParams.PlayingID = kPid;
+        mPbi = mMaker.Make(kPid);
+        mPbi->m_p3DSound = &mP3D;
+        mPbi->m_pGameObj = &mObj;
         mP3D.m_Params.m_eType = Se3DGameDef;
         mP3D.m_Params.m_bIsSpatialized = true;
         mRef.m_aPos = mPositions;
@@ -110,6 +111,8 @@ protected:
         if (mP3D.m_Params.m_pAttenuation)
             mP3D.m_Params.m_pAttenuation->Release();
         mP3D.m_Params.m_pAttenuation = nullptr;
+        mMaker.Clear();
+        mObj.SetPosition(nullptr, 0, MultiPositionType_SingleSource, -1);
         SeEngineTest::TearDown();
     }
 
@@ -135,7 +138,7 @@ protected:
         v.lpf = -1.0f;
         v.obstructionLPF = -1.0f;
         const SeSoundPositioningParams params = {mP3D.m_Params.m_eType, &mRef, 0.0f, 0.0f, 0.0f};
-        CSeListener::Get3DVolumes(&mPbi, params, mask, v.wet, v.dry, &v.lpf, &v.obstructionLPF, environmental);
+        CSeListener::Get3DVolumes(mPbi, params, mask, v.wet, v.dry, &v.lpf, &v.obstructionLPF, environmental);
         return v;
     }
 
@@ -148,7 +151,8 @@ protected:
 
     CSeRegisteredObj mObj{kObj};
     CSeGen3DParams mP3D;
-    CSePBIStandIn mPbi;
+    SeTestPBIs mMaker;
+    SeTestPBI* mPbi = nullptr;
     SeSoundPosition mPositions[2] = {};
     SePositionKeeper mRef;
 };
@@ -308,7 +312,7 @@ TEST_F(CSeListenerTest, ObstructionAndOcclusionCurvesByListener)
 
 TEST_F(CSeListenerTest, MultiplePositionsAddUpOrKeepTheLoudest)
 {
-    mPbi.m_EffectiveParams.Volume = -20.0f;
+    mPbi->m_EffectiveParams.Volume = -20.0f;
     struct Case {
         const char* name;
         uint8_t type;
@@ -460,7 +464,7 @@ TEST_F(CSeListenerTest, TheSpeakerMatrixCallbackSeesAndChangesTheGains)
     Run(SE_SPEAKER_SETUP_STEREO);
     EXPECT_EQ(gMatrixCall.calls, 0);
 
-    mPbi.m_uRegisteredNotif = SE_SpeakerVolumeMatrix;
+    mPbi->m_uRegisteredNotif = SE_SpeakerVolumeMatrix;
     const Volumes v = Run(SE_SPEAKER_SETUP_STEREO);
     EXPECT_EQ(gMatrixCall.calls, 1);
     EXPECT_EQ(gMatrixCall.mask, SE_SPEAKER_SETUP_STEREO);
@@ -504,18 +508,19 @@ TEST_F(CSeListenerTest, NewInstancesBelowTheThresholdAreFound)
         {"not environmental, dry level unused", true, 0.0f, 10, 1, false, 0, false},
     };
     for (const Case& c : cases) {
-        mPbi.m_p3DSound = c.threeD ? &mP3D : nullptr;
-        mPbi.m_EffectiveParams.Volume = c.volume;
-        mPbi.m_BusCtx = SE::CSeBusCtx(c.environmental ? &envBus : nullptr);
+        mPbi->m_p3DSound = c.threeD ? &mP3D : nullptr;
+        mPbi->m_EffectiveParams.Volume = c.volume;
+        mMaker.SetBus(c.environmental ? &envBus : nullptr);
         mObj.m_fDryLevelValue = c.dryLevel;
         mRef.m_eMultiPositionType = c.positions == 0 ? MultiPositionType_MultiSources : MultiPositionType_SingleSource;
         mRef.m_uNumPos = c.positions;
         Place(0, {0, 0, c.distance});
-        mPbi.m_PositioningParams = {Se3DGameDef, &mRef, 0.0f, 0.0f, 0.0f};
-        const uint32_t calls = mPbi.m_uNumCalcEffectiveParams;
-        EXPECT_EQ(CSeListener::IsInitiallyUnderThreshold(&mPbi), c.under) << c.name;
-        EXPECT_EQ(mPbi.m_uNumCalcEffectiveParams, calls + 1) << c.name;
+        mObj.SetPosition(mPositions, c.positions, mRef.m_eMultiPositionType, -1);
+        const uint32_t calls = mPbi->m_uNumCalcEffectiveParams;
+        EXPECT_EQ(CSeListener::IsInitiallyUnderThreshold(mPbi), c.under) << c.name;
+        EXPECT_EQ(mPbi->m_uNumCalcEffectiveParams, calls + 1) << c.name;
     }
+    mMaker.SetBus(nullptr);
 }
 
 } // namespace CSeListenerTest_cpp

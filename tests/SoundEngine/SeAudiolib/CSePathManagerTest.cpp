@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SeEngineFixture.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -46,6 +47,13 @@ protected:
     {
         SeEngineTest::SetUp();
         SERANDOM::g_uiRandom = kSeed;
+        mUser = mMaker.Make();
+    }
+
+    void TearDown() override
+    {
+        mMaker.Clear();
+        SeEngineTest::TearDown();
     }
 
     // A path over lists with one user.
@@ -55,7 +63,7 @@ protected:
         CSePath* path = g_pPathManager->AddPathToList();
         EXPECT_NE(path, nullptr);
         EXPECT_EQ(g_pPathManager->SetPathsList(path, lists, count, mode, looping, state), SE_Success);
-        EXPECT_EQ(g_pPathManager->AddPathUser(path, &mUser), SE_Success);
+        EXPECT_EQ(g_pPathManager->AddPathUser(path, mUser), SE_Success);
         return path;
     }
 
@@ -65,7 +73,7 @@ protected:
         std::vector<SeVector> positions;
         for (uint32_t i = 0; i < frames; ++i) {
             Frame();
-            positions.push_back(mUser.m_PathPosition);
+            positions.push_back(mUser->m_PathPosition);
         }
         return positions;
     }
@@ -78,7 +86,8 @@ protected:
         EXPECT_NEAR(a.Z, b.Z, kTolerance) << what << " " << index;
     }
 
-    CSePBI mUser;
+    SeTestPBIs mMaker;
+    SeTestPBI* mUser = nullptr;
 };
 
 SeVector Lerp(const SeVector& a, const SeVector& b, float t)
@@ -101,14 +110,14 @@ TEST_F(CSePathManagerTest, OneVertexHoldsItsDrawnPointForItsDurationThenEnds)
         CSePath* path = MakePath(&list, 1, SeStepSequence, false);
         ASSERT_EQ(g_pPathManager->Start(path, nullptr), SE_Success);
         const SeVector point = replay.Randomize(vertex.Vertex, 2.0f, 4.0f);
-        ExpectNear(mUser.m_PathPosition, point, "start", 0);
+        ExpectNear(mUser->m_PathPosition, point, "start", 0);
         for (uint32_t frame = 1; frame <= c.frames; ++frame) {
             EXPECT_EQ(path->m_eState, CSePath::Running) << frame;
             Frame();
-            ExpectNear(mUser.m_PathPosition, point, "held", frame);
+            ExpectNear(mUser->m_PathPosition, point, "held", frame);
         }
         EXPECT_TRUE(path->IsIdle());
-        EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+        EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
         EXPECT_EQ(g_pPathManager->NumPaths(), 0u);
     }
 }
@@ -140,7 +149,7 @@ TEST_F(CSePathManagerTest, ContinuousSequenceMovesLinearlyThroughEveryList)
         EXPECT_EQ(path->IsIdle(), !looping);
         // The wrap happened either way; only looping goes on with it.
         EXPECT_EQ(path->m_ulCurrentListIndex, 0u);
-        EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+        EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
     }
 }
 
@@ -155,10 +164,10 @@ TEST_F(CSePathManagerTest, StepSequencePlaysOneListPerPlayThroughTheOwnersState)
     for (int play = 0; play < 4; ++play) {
         CSePath* path = MakePath(lists, 3, SeStepSequence, false, &state);
         ASSERT_EQ(g_pPathManager->Start(path, &state), SE_Success);
-        played.push_back(mUser.m_PathPosition.X);
+        played.push_back(mUser->m_PathPosition.X);
         Frame();
         EXPECT_TRUE(path->IsIdle());
-        EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+        EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
         ASSERT_NE(state.pbPlayed, nullptr);
     }
     EXPECT_EQ(played, (std::vector<float>{0.0f, 1.0f, 2.0f, 0.0f}));
@@ -194,7 +203,7 @@ TEST_F(CSePathManagerTest, RandomListsLoopOnceEveryListWasPlayed)
     // The flags were cleared before the looping draw marked its list.
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(path->m_pbPlayed[i], i == path->m_ulCurrentListIndex) << i;
-    EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+    EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
 }
 
 TEST_F(CSePathManagerTest, VerticesAreOffsetInXAndZAndTwoEqualVerticesStayStill)
@@ -209,8 +218,8 @@ TEST_F(CSePathManagerTest, VerticesAreOffsetInXAndZAndTwoEqualVerticesStayStill)
         ASSERT_EQ(g_pPathManager->Start(path, nullptr), SE_Success);
         const SeVector start = replay.Randomize(vertices[0].Vertex, 0.5f, 2.0f);
         const SeVector target = vertices == still ? start : replay.Randomize(vertices[1].Vertex, 0.5f, 2.0f);
-        ExpectNear(mUser.m_PathPosition, start, "start", 0);
-        EXPECT_EQ(mUser.m_PathPosition.Y, 5.0f);
+        ExpectNear(mUser->m_PathPosition, start, "start", 0);
+        EXPECT_EQ(mUser->m_PathPosition.Y, 5.0f);
         const std::vector<SeVector> trace = Trace(10);
         for (uint32_t k = 1; k <= 10; ++k)
             ExpectNear(trace[k - 1], Lerp(start, target, static_cast<float>(k) / 10.0f), "frame", k);
@@ -218,7 +227,7 @@ TEST_F(CSePathManagerTest, VerticesAreOffsetInXAndZAndTwoEqualVerticesStayStill)
         replay.Randomize(vertices[1].Vertex, 0.5f, 2.0f);
         EXPECT_EQ(SERANDOM::g_uiRandom, replay.State());
         EXPECT_TRUE(path->IsIdle());
-        EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+        EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
     }
 }
 
@@ -231,36 +240,38 @@ TEST_F(CSePathManagerTest, PausingShiftsTheSegmentEnd)
     Trace(4);
     EXPECT_EQ(g_pPathManager->Resume(path), SE_PathNotPaused);
     ASSERT_EQ(g_pPathManager->Pause(path), SE_Success);
-    const SeVector held = mUser.m_PathPosition;
+    const SeVector held = mUser->m_PathPosition;
     Trace(50);
-    ExpectNear(mUser.m_PathPosition, held, "paused", 0);
+    ExpectNear(mUser->m_PathPosition, held, "paused", 0);
     ASSERT_EQ(g_pPathManager->Resume(path), SE_Success);
     EXPECT_EQ(path->m_EndTime, end + 50);
     const std::vector<SeVector> trace = Trace(6);
     for (uint32_t k = 1; k <= 6; ++k)
         ExpectNear(trace[k - 1], Lerp(kList0[0].Vertex, kList0[1].Vertex, static_cast<float>(4 + k) / 10.0f), "after",
                    k);
-    EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+    EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
 }
 
 TEST_F(CSePathManagerTest, UsersAndPotentialUsersKeepAPathAlive)
 {
     CSePath* path = MakePath(kLists, 2, SeContinuousSequence, false);
-    EXPECT_EQ(g_pPathManager->AddPathUser(path, &mUser), SE_PathNodeAlreadyInList);
-    CSePBI others[8];
+    EXPECT_EQ(g_pPathManager->AddPathUser(path, mUser), SE_PathNodeAlreadyInList);
+    SeTestPBI* others[8];
+    for (SeTestPBI*& other : others)
+        other = mMaker.Make();
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(g_pPathManager->AddPathUser(path, &others[i]), SE_Success);
-    EXPECT_EQ(g_pPathManager->AddPathUser(path, &others[7]), SE_Fail);
-    EXPECT_EQ(g_pPathManager->RemovePathUser(path, &others[7]), SE_PathNodeNotInList);
+        EXPECT_EQ(g_pPathManager->AddPathUser(path, others[i]), SE_Success);
+    EXPECT_EQ(g_pPathManager->AddPathUser(path, others[7]), SE_Fail);
+    EXPECT_EQ(g_pPathManager->RemovePathUser(path, others[7]), SE_PathNodeNotInList);
     ASSERT_EQ(g_pPathManager->Start(path, nullptr), SE_Success);
     for (int i = 0; i < 7; ++i)
-        ExpectNear(others[i].m_PathPosition, kList0[0].Vertex, "user", i);
+        ExpectNear(others[i]->m_PathPosition, kList0[0].Vertex, "user", i);
 
     g_pPathManager->AddPotentialUser(path);
     g_pPathManager->AddPotentialUser(path);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(g_pPathManager->RemovePathUser(path, &others[i]), SE_Success);
-    EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+        EXPECT_EQ(g_pPathManager->RemovePathUser(path, others[i]), SE_Success);
+    EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
     EXPECT_EQ(g_pPathManager->NumPaths(), 1u);
     EXPECT_EQ(g_pPathManager->RemovePotentialUser(path), SE_Success);
     EXPECT_EQ(g_pPathManager->NumPaths(), 1u);
@@ -281,11 +292,11 @@ TEST_F(CSePathManagerTest, StartOnlyOncePerPath)
     Frame();
     ASSERT_TRUE(path->IsIdle());
     // Started before: the start position is written again, nothing runs.
-    mUser.m_PathPosition = SeVector{};
+    mUser->m_PathPosition = SeVector{};
     EXPECT_EQ(g_pPathManager->Start(path, nullptr), SE_Fail);
-    EXPECT_EQ(mUser.m_PathPosition.X, 7.0f);
+    EXPECT_EQ(mUser->m_PathPosition.X, 7.0f);
     EXPECT_TRUE(path->IsIdle());
-    EXPECT_EQ(g_pPathManager->RemovePathUser(path, &mUser), SE_Success);
+    EXPECT_EQ(g_pPathManager->RemovePathUser(path, mUser), SE_Success);
 }
 
 TEST_F(CSePathManagerTest, RefusedListsAndEmptyLists)

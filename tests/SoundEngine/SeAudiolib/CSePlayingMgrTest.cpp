@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SeBankLoadFixture.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
@@ -162,7 +163,7 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
         Frames(c.frames);
         EXPECT_EQ(TraceFrom(start), c.golden);
         EXPECT_EQ(g_pPlayingMgr->NumPlayingIDs(), 0u);
-        EXPECT_EQ(CSePBI::NumStarted(), 0u);
+        EXPECT_EQ(CSeURenderer::NumInstances(), 0u);
     }
 }
 
@@ -188,11 +189,12 @@ TEST_F(CSePlayingMgrTest, ReferencesReturnToTheBankAfterTheEnd)
     EXPECT_EQ(Refs(event), 3);
     EXPECT_EQ(custom.pExternalSrcs->m_cRefCount, 3u);
     Frame();
-    // One action waits with its reference; the first instance plays.
+    // One action waits with its reference; the first instance plays and
+    // holds the sources too.
     EXPECT_EQ(Refs(event), 2);
     EXPECT_EQ(Refs(actions[0]), 2);
     EXPECT_EQ(Refs(actions[1]), 3);
-    EXPECT_EQ(custom.pExternalSrcs->m_cRefCount, 3u);
+    EXPECT_EQ(custom.pExternalSrcs->m_cRefCount, 4u);
     int32_t pbis = 0;
     int32_t pending = 0;
     ASSERT_TRUE(g_pPlayingMgr->GetCounts(id, pbis, pending));
@@ -312,7 +314,8 @@ TEST_F(CSePlayingMgrTest, NotificationsReachOnlyLiveRegisteredPlayingIds)
     char label[] = "cue";
     SeSpeakerVolumeMatrixCallbackInfo matrix{};
     matrix.uChannelMask = 3;
-    CSePBI pbi;
+    SeTestPBIs instances;
+    SeTestPBI& pbi = *instances.Make();
     for (SePlayingID id : {8u, 9u, 10u, 11u}) {
         pbi.m_UserParams.PlayingID = id;
         g_pPlayingMgr->NotifyMarker(&pbi, SeAudioMarker{4, 1600, label});

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "SeEngineFixture.h"
+#include "SeTestPBIs.h"
+#include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCTransition.h"
 #include "SoundEngine/SeAudiolib/CSeSwitchAware.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
@@ -226,17 +228,21 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     CSeParameterNodeBase* bus = MakeNode(400, 0);
     // A state transition keeps the node active.
     ASSERT_TRUE(node->IncrementActivityCount(0));
-    CSePBI pbi;
-    pbi.m_uTraceID = 7;
+    // An instance takes its cone's outside volume from a game parameter.
+    constexpr SeRTPC_ParameterID kConeOutsideVolume = 13;
+    SeTestPBIs instances;
+    SeTestPBI& pbi = *instances.Make();
+    CSeGen3DParams cone;
+    pbi.m_p3DSound = &cone;
     CSeLayer layer(500);
     ASSERT_EQ(Subscribe(&effect, SubscriberType_ISeRTPCSubscriber, mA), SE_Success);
     ASSERT_EQ(Subscribe(node, SubscriberType_CSeParameterNodeBase), SE_Success);
     ASSERT_EQ(Subscribe(bus, SubscriberType_CSeBus), SE_Success);
-    ASSERT_EQ(Subscribe(&pbi, SubscriberType_PBI, mB, RTPC_Pitch), SE_Success);
+    ASSERT_EQ(Subscribe(&pbi, SubscriberType_PBI, mB, kConeOutsideVolume), SE_Success);
     // A second curve on the same property adds up.
     const SeRTPCGraphPoint half[] = {{0.0f, 0.0f, SeCurveInterpolation_Linear},
                                      {100.0f, 50.0f, SeCurveInterpolation_Linear}};
-    ASSERT_EQ(Subscribe(&pbi, SubscriberType_PBI, mB, RTPC_Pitch, kCurve + 1, half, 2), SE_Success);
+    ASSERT_EQ(Subscribe(&pbi, SubscriberType_PBI, mB, kConeOutsideVolume, kCurve + 1, half, 2), SE_Success);
     mSubscribers.push_back(&layer);
     ASSERT_EQ(g_pRTPCMgr->RegisterLayer(&layer, kParam), SE_Success);
     g_pRTPCMgr->SetRTPCInternal(kParam, 30.0f, mA, kNow);
@@ -246,16 +252,16 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     EXPECT_EQ(Sorted(Trace()), Sorted({
                                    "@0 node=300 rtpc param=0 id=40 value=20 obj=4294967295 except=5",
                                    "@0 node=400 rtpc param=0 id=40 value=20 obj=4294967295 except=-",
-                                   "@0 pbi=7 param=2 value=30",
                                    "@0 layer=500 crossfade obj=4294967295 value=20",
                                }));
+    EXPECT_FLOAT_EQ(cone.m_Params.m_fConeOutsideVolume, 30.0f);
     SeTraceStandIn::Clear();
     g_pRTPCMgr->SetRTPCInternal(kParam, 60.0f, mB, kNow);
     EXPECT_EQ(Sorted(Trace()), Sorted({
                                    "@0 node=300 rtpc param=0 id=40 value=60 obj=6 except=-",
-                                   "@0 pbi=7 param=2 value=90",
                                    "@0 layer=500 crossfade obj=6 value=60",
                                }));
+    EXPECT_FLOAT_EQ(cone.m_Params.m_fConeOutsideVolume, 90.0f);
     SeTraceStandIn::Clear();
     // An inactive node, a silent layer: only the bus hears its volume.
     node->DecrementActivityCount(0);

@@ -1,5 +1,6 @@
 #include "SoundEngine/SeAudiolib/CSeSound.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -91,6 +92,16 @@ protected:
         ASSERT_EQ(sound->Play(params), SE_Success);
     }
 
+    // The sound's instance of playing id pid (null when none).
+    static CSePBI* InstanceOf(CSeSound* sound, SePlayingID pid)
+    {
+        for (CSePBI* pbi = sound->FirstPBI(); pbi; pbi = pbi->pNextLightItem) {
+            if (pbi->m_UserParams.PlayingID == pid)
+                return pbi;
+        }
+        return nullptr;
+    }
+
     // Trace lines without their frame.
     static std::vector<std::string> Lines()
     {
@@ -105,7 +116,7 @@ protected:
     {
         for (uint32_t i = 0; i < kInstanceFrames; ++i)
             Frame();
-        EXPECT_EQ(CSePBI::NumStarted(), 0u);
+        EXPECT_EQ(CSeURenderer::NumInstances(), 0u);
         SeEngineTest::TearDown();
     }
 };
@@ -244,6 +255,14 @@ TEST_F(CSeSoundTest, SeeksAreClampedAndReachTheMatchingInstances)
     PlayOn(sound, a, 1);
     PlayOn(sound, b, 2);
     SeTraceStandIn::Clear();
+    // What a reached instance holds: a fraction, or a position in output
+    // samples (300 ms are 9,818.4 samples, truncated).
+    struct Seek {
+        SePlayingID pid;
+        bool relative;
+        float fraction;
+        uint32_t samples;
+    };
     struct Case {
         const char* name;
         CSeRegisteredObj* obj;
@@ -251,22 +270,18 @@ TEST_F(CSeSoundTest, SeeksAreClampedAndReachTheMatchingInstances)
         bool relative;
         float percent;
         SeTimeMs ms;
-        std::vector<std::string> lines;
+        std::vector<Seek> reached;
     };
     const Case cases[] = {
-        {"150 % is the end", a, 0, true, 1.5f, 0, {"pbi node=0x500 pid=1 seek fraction=1 snap=1"}},
-        {"-20 % is the start", b, 0, true, -0.2f, 0, {"pbi node=0x500 pid=2 seek fraction=0 snap=1"}},
-        {"-20 ms is the start", nullptr, 2, false, 0.0f, -20, {"pbi node=0x500 pid=2 seek ms=0 snap=1"}},
-        {"every instance",
-         nullptr,
-         0,
-         false,
-         0.0f,
-         300,
-         {"pbi node=0x500 pid=2 seek ms=300 snap=1", "pbi node=0x500 pid=1 seek ms=300 snap=1"}},
+        {"150 % is the end", a, 0, true, 1.5f, 0, {{1, true, 1.0f, 0}}},
+        {"-20 % is the start", b, 0, true, -0.2f, 0, {{2, true, 0.0f, 0}}},
+        {"-20 ms is the start", nullptr, 2, false, 0.0f, -20, {{2, false, 0.0f, 0}}},
+        {"every instance", nullptr, 0, false, 0.0f, 300, {{2, false, 0.0f, 9818}, {1, false, 0.0f, 9818}}},
         {"no match", a, 2, false, 0.0f, 300, {}},
     };
     for (const Case& c : cases) {
+        for (SePlayingID pid : {1u, 2u})
+            InstanceOf(sound, pid)->m_bSeekDirty = false;
         ActionParams params{};
         params.eType = ActionParamType_Seek;
         params.pGameObj = c.obj;
@@ -278,7 +293,21 @@ TEST_F(CSeSoundTest, SeeksAreClampedAndReachTheMatchingInstances)
             params.iSeekTime = c.ms;
         params.bSnapToMarker = true;
         EXPECT_EQ(sound->ExecuteAction(params), SE_Success) << c.name;
-        EXPECT_EQ(Lines(), c.lines) << c.name;
+        uint32_t seeking = 0;
+        for (SePlayingID pid : {1u, 2u})
+            seeking += InstanceOf(sound, pid)->m_bSeekDirty ? 1 : 0;
+        EXPECT_EQ(seeking, c.reached.size()) << c.name;
+        for (const Seek& seek : c.reached) {
+            const CSePBI* pbi = InstanceOf(sound, seek.pid);
+            EXPECT_TRUE(pbi->m_bSeekDirty) << c.name;
+            EXPECT_TRUE(pbi->m_bSnapSeekToMarker) << c.name;
+            EXPECT_EQ(pbi->m_bSeekRelativeToDuration, seek.relative) << c.name;
+            if (seek.relative) {
+                EXPECT_EQ(pbi->m_fSeekPercent, seek.fraction) << c.name;
+            } else {
+                EXPECT_EQ(pbi->m_uSeekPosition, seek.samples) << c.name;
+            }
+        }
     }
 }
 
@@ -307,6 +336,10 @@ TEST_F(CSeSoundTest, NotificationsReachTheInstancesOfTheObjectOrAllButTheExcepti
         {"all", nullptr, nullptr, {2, 1}},
     };
     for (const Case& c : cases) {
+        for (SePlayingID pid : {1u, 2u}) {
+            InstanceOf(sound, pid)->m_Volume = 0.0f;
+            InstanceOf(sound, pid)->m_BasePosParams.m_fCenterPCT = 0.0f;
+        }
         NotifParams params{};
         params.eType = 0;
         params.pGameObj = c.obj;
@@ -314,12 +347,14 @@ TEST_F(CSeSoundTest, NotificationsReachTheInstancesOfTheObjectOrAllButTheExcepti
         params.fValue = -3.0f;
         sound->ParamNotification(params);
         sound->PositioningChangeNotification(0.5f, 11, c.obj, c.exceptions);
-        std::vector<std::string> expected;
-        for (SePlayingID pid : c.reached)
-            expected.push_back("pbi node=0x500 pid=" + std::to_string(pid) + " notif param=0 delta=-3");
-        for (SePlayingID pid : c.reached)
-            expected.push_back("pbi node=0x500 pid=" + std::to_string(pid) + " positioning param=11 value=0.5");
-        EXPECT_EQ(Lines(), expected) << c.name;
+        // A reached instance's volume moved by the delta and its centre
+        // percentage took the value.
+        for (SePlayingID pid : {1u, 2u}) {
+            const bool reached = std::find(c.reached.begin(), c.reached.end(), pid) != c.reached.end();
+            const CSePBI* pbi = InstanceOf(sound, pid);
+            EXPECT_EQ(pbi->m_Volume, reached ? -3.0f : 0.0f) << c.name << " pid " << pid;
+            EXPECT_EQ(pbi->m_BasePosParams.m_fCenterPCT, reached ? 0.5f : 0.0f) << c.name << " pid " << pid;
+        }
     }
     exceptA.Term();
     none.Term();
@@ -331,12 +366,15 @@ TEST_F(CSeSoundTest, PlayToEndNeedsAKnownTargetOnlyWhenAnInstanceMatches)
     EXPECT_EQ(sound->PlayToEnd(nullptr, 0x999, 0), SE_Success);
     CSeRegisteredObj* a = Obj(kObjA);
     PlayOn(sound, a, 1);
-    SeTraceStandIn::Clear();
+    // Playing to the end leaves one pass.
+    CSePBI* pbi = InstanceOf(sound, 1);
+    constexpr int16_t kLoops = 5;
+    pbi->m_LoopCount = kLoops;
     EXPECT_EQ(sound->PlayToEnd(a, 0x999, 0), SE_Fail);
     EXPECT_EQ(sound->PlayToEnd(a, kSound, 2), SE_Success);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(pbi->m_LoopCount, kLoops);
     EXPECT_EQ(sound->PlayToEnd(a, kSound, 1), SE_Success);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"pbi node=0x500 pid=1 play-to-end target=1280"}));
+    EXPECT_EQ(pbi->m_LoopCount, 1);
     EXPECT_EQ(sound->RefCount(), 2);
 }
 

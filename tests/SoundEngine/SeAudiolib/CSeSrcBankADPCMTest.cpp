@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
+#include "SeTestPBIs.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
@@ -96,18 +97,17 @@ protected:
         CSeLEngine::Stop();
         CSeLEngine::Term();
         host::Dsp().Reset();
-        mPBIs.clear();
+        mPBIs.Clear();
         SeMemoryTest::TearDown();
     }
 
-    CSePBI* Instance(const std::vector<uint8_t>& media, uint32_t loops)
+    SeTestPBI* Instance(const std::vector<uint8_t>& media, uint32_t loops)
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
+        SeTestPBI* pbi = mPBIs.Make();
         pbi->m_pDataPtr = media.data();
         pbi->m_uDataSize = static_cast<uint32_t>(media.size());
-        pbi->m_uSourcePluginID = SeCodecPluginID(SE_CODECID_ADPCM);
-        pbi->m_uDataRate = 0;
+        SeTestPBIs::SetBankSource(pbi, SE_CODECID_ADPCM);
+        pbi->m_sMediaFormat.uSampleRate = 0;
         pbi->m_LoopCount = loops;
         return pbi;
     }
@@ -133,7 +133,7 @@ protected:
         return left;
     }
 
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
 };
 
 // With the loop on 56-frame boundaries each buffer continues the decoder
@@ -153,7 +153,7 @@ TEST_F(CSeSrcBankADPCMTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
     for (const Case& c : {Case{3, 3}, Case{1, 1}}) {
         SCOPED_TRACE(c.loops);
         host::Dsp().Reset();
-        CSePBI* pbi = Instance(media.file, c.loops);
+        SeTestPBI* pbi = Instance(media.file, c.loops);
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
         const std::vector<int16_t> left = Left(Render(16));
         std::vector<int16_t> expected(all.begin(), all.begin() + kLoopStart);
@@ -163,9 +163,9 @@ TEST_F(CSeSrcBankADPCMTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
         expected = Centred(expected, left.size());
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i]) << i;
-        EXPECT_EQ(pbi->m_uDataRate, kRate);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(pbi->m_sMediaFormat.uSampleRate, kRate);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
@@ -176,7 +176,7 @@ TEST_F(CSeSrcBankADPCMTest, StartOffsetAlignsDownToFiftySixFrames)
 {
     constexpr uint32_t kTotal = 1400;
     const AdpcmMedia media = MakeMedia({Tone(kTotal, 37.0, 6000.0)}, 0, 0);
-    CSePBI* pbi = Instance(media.file, 1);
+    SeTestPBI* pbi = Instance(media.file, 1);
     pbi->m_bSeekDirty = true;
     pbi->m_uSeekPosition = 1000;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
@@ -184,7 +184,7 @@ TEST_F(CSeSrcBankADPCMTest, StartOffsetAlignsDownToFiftySixFrames)
     const std::vector<int16_t> expected = Centred(Decoded(media.channels[0], 952, kTotal - 952), left.size());
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], expected[i]) << i;
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
 }
 
 // A start inside the frame waits in silence up to its sample on the
@@ -212,7 +212,7 @@ TEST_F(CSeSrcBankADPCMTest, StartInsideTheFrameBeginsOnItsSample)
         host::Dsp().Reset();
         const AdpcmMedia media = MakeMedia({tone}, c.loopStart, c.loopEnd);
         const std::vector<int16_t> all = Decoded(media.channels[0], 0, kTotal);
-        CSePBI* pbi = Instance(media.file, c.loops);
+        SeTestPBI* pbi = Instance(media.file, c.loops);
         pbi->m_iFrameOffset = kOnset;
         ++CSeLEngineCmds::m_ulPlayEventID;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
@@ -226,8 +226,8 @@ TEST_F(CSeSrcBankADPCMTest, StartInsideTheFrameBeginsOnItsSample)
         expected.insert(expected.begin(), kOnset, 0);
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i]) << i;
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
@@ -238,7 +238,7 @@ TEST_F(CSeSrcBankADPCMTest, StereoMediaDecodesEachPlaneOnItsSide)
 {
     constexpr uint32_t kTotal = 560;
     const AdpcmMedia media = MakeMedia({Tone(kTotal, 29.0, 8000.0), Tone(kTotal, 83.0, 3000.0)}, 0, 0);
-    CSePBI* pbi = Instance(media.file, 1);
+    SeTestPBI* pbi = Instance(media.file, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     const std::vector<int16_t> stereo = Render(5);
     const std::vector<int16_t> left = Decoded(media.channels[0], 0, kTotal);
@@ -286,11 +286,11 @@ TEST_F(CSeSrcBankADPCMTest, MediaTheHeaderDoesNotDescribeIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host::Dsp().Reset();
-        CSePBI* pbi = Instance(c.media, c.loops);
+        SeTestPBI* pbi = Instance(c.media, c.loops);
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         const std::vector<int16_t> out = Render(2);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonPlayFailed);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
         for (int16_t s : out)
             ASSERT_EQ(s, 0);

@@ -13,6 +13,7 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SeTestPBIs.h"
 #include "host/dsp.h"
 #include "host/dspadpcm.h"
 #include "host/host.h"
@@ -65,7 +66,8 @@ TEST_F(CSeSrcBankMediaTest, MediaFromALoadedBankPlaysItsLoopAndTail)
     const SeMediaInfo media = g_pBankManager->GetMedia(kMediaID, slot);
     ASSERT_NE(media.pInMemoryData, nullptr);
 
-    CSePBI pbi;
+    SeTestPBIs pbis;
+    SeTestPBI& pbi = *pbis.Make();
     pbi.m_pDataPtr = media.pInMemoryData;
     pbi.m_uDataSize = media.uInMemoryDataSize;
     pbi.m_LoopCount = kLoops;
@@ -87,8 +89,10 @@ TEST_F(CSeSrcBankMediaTest, MediaFromALoadedBankPlaysItsLoopAndTail)
         s = static_cast<int16_t>(std::lrint(static_cast<float>(s) * kCentre));
     expected.resize(left.size(), 0);
     EXPECT_EQ(left, expected);
-    EXPECT_TRUE(pbi.m_bDestroyed);
-    EXPECT_EQ(pbi.m_eDestroyReason, CtxDestroyReasonFinished);
+    // Destroyed at its end, after playing.
+    EXPECT_EQ(pbi.m_pCbx, nullptr);
+    EXPECT_TRUE(pbi.m_bNeedNotifyEndReached);
+    EXPECT_FALSE(pbi.m_bPlayFailed);
     g_pBankManager->ReleaseMedia(kMediaID);
 }
 
@@ -109,10 +113,11 @@ TEST_F(CSeSrcBankMediaTest, AdpcmMediaPlaysThroughTheAudioThread)
     CSeUsageSlot* slot = nullptr;
     const SeMediaInfo media = g_pBankManager->GetMedia(kMediaID, slot);
     ASSERT_NE(media.pInMemoryData, nullptr);
-    CSePBI pbi;
+    SeTestPBIs pbis;
+    SeTestPBI& pbi = *pbis.Make();
     pbi.m_pDataPtr = media.pInMemoryData;
     pbi.m_uDataSize = media.uInMemoryDataSize;
-    pbi.m_uSourcePluginID = SeCodecPluginID(SE_CODECID_ADPCM);
+    SeTestPBIs::SetBankSource(&pbi, SE_CODECID_ADPCM);
     // The audio thread waits for its next sync: the command is in place
     // before the thread runs again.
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, &pbi), SE_Success);
@@ -130,8 +135,10 @@ TEST_F(CSeSrcBankMediaTest, AdpcmMediaPlaysThroughTheAudioThread)
     for (size_t i = 0; i < stereo.size(); i += 2)
         left.push_back(stereo[i]);
     EXPECT_EQ(left, expected);
-    EXPECT_TRUE(pbi.m_bDestroyed);
-    EXPECT_EQ(pbi.m_eDestroyReason, CtxDestroyReasonFinished);
+    // Destroyed at its end, after playing.
+    EXPECT_EQ(pbi.m_pCbx, nullptr);
+    EXPECT_TRUE(pbi.m_bNeedNotifyEndReached);
+    EXPECT_FALSE(pbi.m_bPlayFailed);
     g_pBankManager->ReleaseMedia(kMediaID);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
+#include "SeTestPBIs.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
@@ -72,17 +73,16 @@ protected:
         CSeLEngine::Stop();
         CSeLEngine::Term();
         host::Dsp().Reset();
-        mPBIs.clear();
+        mPBIs.Clear();
         SeMemoryTest::TearDown();
     }
 
-    CSePBI* Instance(const std::vector<uint8_t>& media, uint32_t loops)
+    SeTestPBI* Instance(const std::vector<uint8_t>& media, uint32_t loops)
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
+        SeTestPBI* pbi = mPBIs.Make();
         pbi->m_pDataPtr = media.data();
         pbi->m_uDataSize = static_cast<uint32_t>(media.size());
-        pbi->m_uDataRate = 0;
+        pbi->m_sMediaFormat.uSampleRate = 0;
         pbi->m_LoopCount = loops;
         return pbi;
     }
@@ -101,7 +101,7 @@ protected:
         return left;
     }
 
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
 };
 
 // The media frames in the order the DSP plays them: lead-in, the loop
@@ -145,7 +145,7 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
         host::Dsp().Reset();
         const std::vector<int16_t> samples = Pattern(c.frames);
         const std::vector<uint8_t> media = Media(samples, c.loopStart, c.loopEnd);
-        CSePBI* pbi = Instance(media, c.loops);
+        SeTestPBI* pbi = Instance(media, c.loops);
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
         constexpr uint32_t kRenderFrames = 24;
         const std::vector<int16_t> left = Render(kRenderFrames);
@@ -155,9 +155,9 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
         ASSERT_EQ(left.size(), size_t{kRenderFrames} * kFrame);
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i]) << i;
-        EXPECT_EQ(pbi->m_uDataRate, kRate);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(pbi->m_sMediaFormat.uSampleRate, kRate);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
@@ -192,7 +192,7 @@ TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
         SCOPED_TRACE(c.offset);
         host::Dsp().Reset();
         const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
-        CSePBI* pbi = Instance(media, c.loops);
+        SeTestPBI* pbi = Instance(media, c.loops);
         pbi->m_bSeekDirty = true;
         pbi->m_uSeekPosition = c.offset;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
@@ -205,8 +205,8 @@ TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i]) << i;
         EXPECT_FALSE(pbi->m_bSeekDirty);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
     }
 }
 
@@ -216,15 +216,15 @@ TEST_F(CSeSrcBankTest, StopLoopingFinishesThePassThenPlaysTheTail)
 {
     const std::vector<int16_t> samples = Pattern(1000);
     const std::vector<uint8_t> media = Media(samples, 320, 799);
-    CSePBI* pbi = Instance(media, 0);
+    SeTestPBI* pbi = Instance(media, 0);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     std::vector<int16_t> left = Render(20);
-    EXPECT_FALSE(pbi->m_bDestroyed);
+    EXPECT_FALSE(SeTestPBIs::Destroyed(pbi));
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateStopLooping, pbi), SE_Success);
     const std::vector<int16_t> after = Render(10);
     left.insert(left.end(), after.begin(), after.end());
-    EXPECT_TRUE(pbi->m_bDestroyed);
-    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
     uint32_t matches = 0;
     for (uint32_t passes = 1; passes < 12; ++passes)
         if (left == Expected(samples, 320, 799, passes, left.size()))
@@ -265,14 +265,14 @@ TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host::Dsp().Reset();
-        CSePBI* pbi = Instance(c.media, c.loops);
+        SeTestPBI* pbi = Instance(c.media, c.loops);
         pbi->m_uDataSize += c.extraSize;
         pbi->m_bSeekDirty = c.seek != 0;
         pbi->m_uSeekPosition = c.seek;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         const std::vector<int16_t> left = Render(2);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonPlayFailed);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
         for (int16_t s : left)
             ASSERT_EQ(s, 0);
@@ -326,11 +326,11 @@ TEST_F(CSeSrcBankTest, MarkersAreReportedOnEveryPassOverThem)
                                            .Smpl({{320, 799}})
                                            .Data(Bytes(samples))
                                            .Build();
-    CSePBI* pbi = Instance(media, 3);
+    SeTestPBI* pbi = Instance(media, 3);
     pbi->m_UserParams.PlayingID = kPlayingID;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(24);
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
         {1, 100}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {4, 900}};
     EXPECT_EQ(installed.markers, expected);
@@ -371,12 +371,12 @@ TEST_F(CSeSrcBankTest, VirtualTimeAdvancesWrapsAndEnds)
         constexpr size_t kRateOffset = 12 + 8 + 4;
         for (size_t b = 0; b < 4; ++b)
             halfRate[kRateOffset + b] = static_cast<uint8_t>(kHalfRate >> (8 * b));
-        CSePBI* pbi = Instance(halfRate, c.loops);
+        SeTestPBI* pbi = Instance(halfRate, c.loops);
         CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
         ASSERT_NE(node, nullptr);
         auto* source = static_cast<CSeSrcBankPCM*>(node);
         ASSERT_EQ(source->StartStream(), SE_Success);
-        ASSERT_EQ(pbi->m_uDataRate, kHalfRate);
+        ASSERT_EQ(pbi->m_sMediaFormat.uSampleRate, kHalfRate);
         source->m_uCurSample = c.from;
         const uint32_t advance = static_cast<uint32_t>(source->GetPitchSRRatio(kHalfRate) * kSkip);
         EXPECT_NEAR(advance, kFrame, 1u);
@@ -404,7 +404,7 @@ TEST_F(CSeSrcBankTest, DurationCountsTheExtraLoopPasses)
         {1, 1000u * 1000 / kRate}, {3, (1000u + 2 * 480) * 1000 / kRate}, {0, 0}};
     for (const auto& [loops, ms] : cases) {
         SCOPED_TRACE(loops);
-        CSePBI* pbi = Instance(media, loops);
+        SeTestPBI* pbi = Instance(media, loops);
         CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->StartStream(), SE_Success);
@@ -422,7 +422,7 @@ TEST_F(CSeSrcBankTest, LongMediaDurationsDoNotWrap)
     constexpr uint32_t kFrames = 50000;
     constexpr uint32_t kLoops = 100;
     const std::vector<uint8_t> media = Media(std::vector<int16_t>(kFrames, 0), 0, kFrames - 1);
-    CSePBI* pbi = Instance(media, kLoops);
+    SeTestPBI* pbi = Instance(media, kLoops);
     CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->StartStream(), SE_Success);
@@ -475,7 +475,7 @@ TEST_F(CSeSrcBankTest, StartTellsTheDurationAndEndDropsThePlayPosition)
 
     const std::vector<int16_t> samples = Pattern(1000);
     const std::vector<uint8_t> media = Media(samples, 320, 799);
-    CSePBI* pbi = Instance(media, 2);
+    SeTestPBI* pbi = Instance(media, 2);
     pbi->m_UserParams.PlayingID = kPlayingID;
     pbi->m_uRegisteredNotif = SE_EnableGetSourcePlayPosition;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
@@ -487,7 +487,7 @@ TEST_F(CSeSrcBankTest, StartTellsTheDurationAndEndDropsThePlayPosition)
     SeTimeMs position = 0;
     EXPECT_EQ(installed.repository.GetCurrPosition(kPlayingID, &position, false), SE_Success);
     Render(12);
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
     EXPECT_EQ(installed.repository.GetCurrPosition(kPlayingID, &position, false), SE_Fail);
     installed.mgr.RemoveItemActiveCount(kPlayingID);
 }
@@ -503,9 +503,9 @@ TEST_F(CSeSrcBankTest, SampleAccurateSuccessorFollowsOnTheSameVoices)
         tail[i] = static_cast<int16_t>(3000 - 7 * static_cast<int32_t>(i));
     const std::vector<uint8_t> headMedia = Media(head, 0, 0);
     const std::vector<uint8_t> tailMedia = Media(tail, 0, 0);
-    CSePBI* first = Instance(headMedia, 1);
+    SeTestPBI* first = Instance(headMedia, 1);
     first->m_SeqID = 9;
-    CSePBI* second = Instance(tailMedia, 1);
+    SeTestPBI* second = Instance(tailMedia, 1);
     second->m_SeqID = 9;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, first), SE_Success);
     std::vector<int16_t> left = Render(1);
@@ -518,9 +518,9 @@ TEST_F(CSeSrcBankTest, SampleAccurateSuccessorFollowsOnTheSameVoices)
     const std::vector<int16_t> expected = Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], expected[i]) << i;
-    EXPECT_TRUE(first->m_bDestroyed);
-    EXPECT_EQ(first->m_eDestroyReason, CtxDestroyReasonFinished);
-    EXPECT_TRUE(second->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(first));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(first), CtxDestroyReasonFinished);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(second));
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
@@ -558,7 +558,7 @@ TEST_F(CSeSrcBankTest, PlayPositionFollowsTheDspThroughLoopWraps)
         SCOPED_TRACE(c.name);
         host::Dsp().Reset();
         const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
-        CSePBI* pbi = Instance(media, c.loops);
+        SeTestPBI* pbi = Instance(media, c.loops);
         pbi->m_UserParams.PlayingID = ++playingID;
         pbi->m_uRegisteredNotif = SE_EnableGetSourcePlayPosition;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
@@ -586,7 +586,7 @@ TEST_F(CSeSrcBankTest, StereoMediaPlaysEachPlaneOnItsSide)
     planes.insert(planes.end(), rightBytes.begin(), rightBytes.end());
     constexpr uint32_t kStereoMask = 3;
     const std::vector<uint8_t> media = SeRiffWriter().FmtPCM16(2, kRate, kStereoMask).Data(planes).Build();
-    CSePBI* pbi = Instance(media, 1);
+    SeTestPBI* pbi = Instance(media, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     std::vector<int16_t> stereo;
     constexpr uint32_t kRenderFrames = 6;
@@ -600,7 +600,7 @@ TEST_F(CSeSrcBankTest, StereoMediaPlaysEachPlaneOnItsSide)
         ASSERT_EQ(stereo[2 * i], i < kFrames ? left[i] : 0) << i;
         ASSERT_EQ(stereo[2 * i + 1], i < kFrames ? right[i] : 0) << i;
     }
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
 }
 
 // A seek while playing takes new voices at the aligned frame before the
@@ -610,7 +610,7 @@ TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
 {
     const std::vector<int16_t> samples = Pattern(1500);
     const std::vector<uint8_t> media = Media(samples, 0, 0);
-    CSePBI* pbi = Instance(media, 1);
+    SeTestPBI* pbi = Instance(media, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     std::vector<int16_t> left = Render(2);
     pbi->m_bSeekDirty = true;
@@ -624,19 +624,19 @@ TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], expected[i]) << i;
     EXPECT_FALSE(pbi->m_bSeekDirty);
-    EXPECT_TRUE(pbi->m_bDestroyed);
-    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 
     host::Dsp().Reset();
-    CSePBI* past = Instance(media, 1);
+    SeTestPBI* past = Instance(media, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, past), SE_Success);
     Render(2);
     past->m_bSeekDirty = true;
     past->m_uSeekPosition = 1500;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, past), SE_Success);
     Render(2);
-    EXPECT_TRUE(past->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(past));
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
@@ -647,7 +647,7 @@ TEST_F(CSeSrcBankTest, VirtualTransitionsRewindOrTakeTheOffset)
 {
     const std::vector<int16_t> samples = Pattern(1000);
     const std::vector<uint8_t> media = Media(samples, 320, 799);
-    CSePBI* pbi = Instance(media, 3);
+    SeTestPBI* pbi = Instance(media, 3);
     CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
     ASSERT_NE(node, nullptr);
     auto* source = static_cast<CSeSrcBankPCM*>(node);
@@ -711,14 +711,17 @@ TEST_F(CSeSrcBankTest, SeekTargetsReduceIntoTheLoopAndSnapToMarkers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CSePBI* pbi = Instance(media, c.loops);
+        SeTestPBI* pbi = Instance(media, c.loops);
         CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
         ASSERT_NE(node, nullptr);
         auto* source = static_cast<CSeSrcBankPCM*>(node);
         ASSERT_EQ(source->StartStream(), SE_Success);
         pbi->m_bSeekRelativeToDuration = c.relative;
-        pbi->m_fSeekPercent = c.percent;
-        pbi->m_uSeekPosition = c.position;
+        // One seek field: a fraction or a position.
+        if (c.relative)
+            pbi->m_fSeekPercent = c.percent;
+        else
+            pbi->m_uSeekPosition = c.position;
         pbi->m_bSnapSeekToMarker = c.snap;
         EXPECT_EQ(source->GetSourceOffset(), c.target);
         EXPECT_EQ(source->m_uLoopCnt, c.loopsLeft);
@@ -733,16 +736,16 @@ TEST_F(CSeSrcBankTest, SampleAccurateStopEndsALoopingSound)
 {
     const std::vector<int16_t> samples = Pattern(1000);
     const std::vector<uint8_t> media = Media(samples, 0, 0);
-    CSePBI* pbi = Instance(media, 0);
+    SeTestPBI* pbi = Instance(media, 0);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(3);
-    EXPECT_FALSE(pbi->m_bDestroyed);
+    EXPECT_FALSE(SeTestPBIs::Destroyed(pbi));
     pbi->m_iStopOffset = 0;
     Render(1);
     EXPECT_EQ(pbi->m_iStopOffset, -1);
     const std::vector<int16_t> after = Render(2);
-    EXPECT_TRUE(pbi->m_bDestroyed);
-    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
     for (size_t i = 0; i < after.size(); ++i)
         ASSERT_EQ(after[i], 0) << i;
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
@@ -771,7 +774,7 @@ TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
         SCOPED_TRACE(c.name);
         host::Dsp().Reset();
         const std::vector<uint8_t> media = Media(samples, c.loopStart, c.loopEnd);
-        CSePBI* pbi = Instance(media, c.loops);
+        SeTestPBI* pbi = Instance(media, c.loops);
         pbi->m_iFrameOffset = kOnset;
         ++CSeLEngineCmds::m_ulPlayEventID;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
@@ -782,8 +785,8 @@ TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
             ASSERT_EQ(left[i], 0) << i;
         for (size_t i = kOnset; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i - kOnset]) << i;
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../StreamManager/SeStreamMgrFixture.h"
+#include "SeTestPBIs.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
@@ -249,45 +250,42 @@ protected:
         DestroyManager();
         mpFiles.reset();
         // Their memory too is counted.
-        std::vector<std::unique_ptr<CSePBI>>().swap(mPBIs);
+        mPBIs.Clear();
         std::vector<std::vector<uint8_t>>().swap(mMedia);
         SeStreamMgrTest::TearDown();
     }
 
-    CSePBI* NewInstance(uint32_t loops)
+    SeTestPBI* NewInstance(uint32_t loops)
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
+        SeTestPBI* pbi = mPBIs.Make();
         pbi->m_LoopCount = loops;
         return pbi;
     }
 
     // An instance streaming the media as file id.
-    CSePBI* Streamed(std::vector<uint8_t> media, uint32_t fileID, uint32_t loops, uint32_t codec = SE_CODECID_PCM)
+    SeTestPBI* Streamed(std::vector<uint8_t> media, uint32_t fileID, uint32_t loops, uint32_t codec = SE_CODECID_PCM)
     {
         mpFiles->AddFile(fileID, std::move(media));
-        CSePBI* pbi = NewInstance(loops);
-        pbi->m_eSrcType = SrcTypeFile;
-        pbi->m_uFileID = fileID;
-        pbi->m_uSourcePluginID = SeCodecPluginID(codec);
+        SeTestPBI* pbi = NewInstance(loops);
+        SeTestPBIs::SetFileSource(pbi, codec, fileID);
         return pbi;
     }
 
     // An instance playing the media from a bank.
-    CSePBI* Bank(std::vector<uint8_t> media, uint32_t loops, uint32_t codec = SE_CODECID_PCM)
+    SeTestPBI* Bank(std::vector<uint8_t> media, uint32_t loops, uint32_t codec = SE_CODECID_PCM)
     {
         mMedia.push_back(std::move(media));
-        CSePBI* pbi = NewInstance(loops);
+        SeTestPBI* pbi = NewInstance(loops);
         pbi->m_pDataPtr = mMedia.back().data();
         pbi->m_uDataSize = static_cast<uint32_t>(mMedia.back().size());
-        pbi->m_uSourcePluginID = SeCodecPluginID(codec);
+        SeTestPBIs::SetBankSource(pbi, codec);
         return pbi;
     }
 
     // The instance's own source, playing or queued in its context.
     static CSeSrcFileBase* FileSource(CSePBI* pbi)
     {
-        if (pbi->m_eSrcType != SrcTypeFile || !pbi->m_pCbx)
+        if (pbi->m_pSource->GetSrcTypeInfo().mediaInfo.Type != SrcTypeFile || !pbi->m_pCbx)
             return nullptr;
         for (CSeVPLSrcNode* node : pbi->m_pCbx->m_pSources)
             if (node && node->m_pCtx == pbi)
@@ -300,7 +298,7 @@ protected:
     void Pump()
     {
         mpFiles->SetOpen(true);
-        for (const auto& pbi : mPBIs) {
+        for (const auto& pbi : mPBIs.All()) {
             CSeSrcFileBase* source = FileSource(pbi.get());
             if (!source || !source->m_pStream)
                 continue;
@@ -340,7 +338,7 @@ protected:
     }
 
     // Plays the instance alone from a clean DSP for frames; the output.
-    std::vector<int16_t> Play(CSePBI* pbi, uint32_t frames)
+    std::vector<int16_t> Play(SeTestPBI* pbi, uint32_t frames)
     {
         host::Dsp().Reset();
         ++CSeLEngineCmds::m_ulPlayEventID;
@@ -349,7 +347,7 @@ protected:
     }
 
     std::unique_ptr<SeGatedFileHook> mpFiles;
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
     std::vector<std::vector<uint8_t>> mMedia;
 };
 
@@ -387,10 +385,10 @@ TEST_F(CSeSrcFileTest, StreamedMediaSoundAsTheSameMediaFromABank)
         const uint32_t loopLength = c.loop.end > 0 ? c.loop.end - c.loop.start + 1 : c.frames;
         const uint32_t length = c.frames + (passes - 1) * loopLength;
         const uint32_t frames = length / kFrame + 4;
-        CSePBI* bank = Bank(adpcm ? ADPCMMedia(channels, false) : PCMMedia(channels, false, c.loop), c.loops, c.codec);
+        SeTestPBI* bank = Bank(adpcm ? ADPCMMedia(channels, false) : PCMMedia(channels, false, c.loop), c.loops, c.codec);
         const std::vector<int16_t> expected = Play(bank, frames);
-        ASSERT_TRUE(bank->m_bDestroyed);
-        CSePBI* streamed =
+        ASSERT_TRUE(SeTestPBIs::Destroyed(bank));
+        SeTestPBI* streamed =
             Streamed(adpcm ? ADPCMMedia(channels, true) : PCMMedia(channels, true, c.loop), ++fileID, c.loops, c.codec);
         const std::vector<int16_t> heard = Play(streamed, frames + 1);
         // The media's start waited one frame for the stream.
@@ -402,8 +400,8 @@ TEST_F(CSeSrcFileTest, StreamedMediaSoundAsTheSameMediaFromABank)
             sounds = sounds || expected[i] != 0;
         }
         EXPECT_TRUE(sounds);
-        EXPECT_TRUE(streamed->m_bDestroyed);
-        EXPECT_EQ(streamed->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(streamed));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(streamed), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
@@ -434,10 +432,10 @@ TEST_F(CSeSrcFileTest, StartInsideTheFrameBeginsOnItsSample)
             channels.push_back(Tone(kLength, 31.0, 5000.0));
         const bool adpcm = c.codec == SE_CODECID_ADPCM;
         const uint32_t frames = kLength / kFrame + 3;
-        CSePBI* bank = Bank(adpcm ? ADPCMMedia(channels, false) : PCMMedia(channels, false), 1, c.codec);
+        SeTestPBI* bank = Bank(adpcm ? ADPCMMedia(channels, false) : PCMMedia(channels, false), 1, c.codec);
         bank->m_iFrameOffset = kOnset;
         const std::vector<int16_t> expected = Play(bank, frames);
-        CSePBI* streamed =
+        SeTestPBI* streamed =
             Streamed(adpcm ? ADPCMMedia(channels, true) : PCMMedia(channels, true), ++fileID, 1, c.codec);
         streamed->m_iFrameOffset = kFrame + kOnset;
         const std::vector<int16_t> heard = Play(streamed, frames + 1);
@@ -448,7 +446,7 @@ TEST_F(CSeSrcFileTest, StartInsideTheFrameBeginsOnItsSample)
             ASSERT_EQ(heard[i], 0) << i;
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(heard[2 * kFrame + i], expected[i]) << i;
-        EXPECT_TRUE(streamed->m_bDestroyed);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(streamed));
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
@@ -494,10 +492,10 @@ TEST_F(CSeSrcFileTest, StreamedSuccessorContinuesOnTheSameVoices)
         const std::vector<int16_t> after = Play(Bank(media(tail, false), 1, c.codec), kTailLength / kFrame + 2);
         expected.insert(expected.end(), after.begin(), after.end());
 
-        CSePBI* first = c.headStreamed ? Streamed(media(head, true), ++fileID, 1, c.codec)
+        SeTestPBI* first = c.headStreamed ? Streamed(media(head, true), ++fileID, 1, c.codec)
                                        : Bank(media(head, false), 1, c.codec);
         first->m_SeqID = kSequence;
-        CSePBI* second = Streamed(media(tail, true), ++fileID, 1, c.codec);
+        SeTestPBI* second = Streamed(media(tail, true), ++fileID, 1, c.codec);
         second->m_SeqID = kSequence;
         std::vector<int16_t> heard = Play(first, 2);
         // The new stream may wait for a read in flight: the gate opens.
@@ -511,10 +509,10 @@ TEST_F(CSeSrcFileTest, StreamedSuccessorContinuesOnTheSameVoices)
         const size_t onset = c.headStreamed ? 2 * kFrame : 0;
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(heard[onset + i], expected[i]) << i;
-        EXPECT_TRUE(first->m_bDestroyed);
-        EXPECT_EQ(first->m_eDestroyReason, CtxDestroyReasonFinished);
-        EXPECT_TRUE(second->m_bDestroyed);
-        EXPECT_EQ(second->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(first));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(first), CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(second));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(second), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     }
 }
@@ -543,9 +541,9 @@ TEST_F(CSeSrcFileTest, SuccessorLetsGoOfSharedVoicesTheFirstSoundGivesUp)
     uint32_t fileID = 80;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CSePBI* first = Bank(PCMMedia({head}, false), 1);
+        SeTestPBI* first = Bank(PCMMedia({head}, false), 1);
         first->m_SeqID = kSequence;
-        CSePBI* second = c.streamed ? Streamed(PCMMedia({tail}, true), ++fileID, 1) : Bank(PCMMedia({tail}, false), 1);
+        SeTestPBI* second = c.streamed ? Streamed(PCMMedia({tail}, true), ++fileID, 1) : Bank(PCMMedia({tail}, false), 1);
         second->m_SeqID = kSequence;
         Play(first, 1);
         // The new stream may wait for a read in flight: the gate opens.
@@ -562,15 +560,15 @@ TEST_F(CSeSrcFileTest, SuccessorLetsGoOfSharedVoicesTheFirstSoundGivesUp)
             ++CSeLEngineCmds::m_ulPlayEventID;
             ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateStop, first), SE_Success);
             Render(1);
-            EXPECT_TRUE(first->m_bDestroyed);
-            EXPECT_TRUE(second->m_bDestroyed);
+            EXPECT_TRUE(SeTestPBIs::Destroyed(first));
+            EXPECT_TRUE(SeTestPBIs::Destroyed(second));
             EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
             continue;
         }
         first->m_iStopOffset = 0;
         const std::vector<int16_t> left = Side(Render(14), 0);
-        EXPECT_TRUE(first->m_bDestroyed);
-        EXPECT_TRUE(second->m_bDestroyed);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(first));
+        EXPECT_TRUE(SeTestPBIs::Destroyed(second));
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
         // The successor's media whole, from its first sample, after the stop.
         size_t onset = 0;
@@ -625,7 +623,7 @@ TEST_F(CSeSrcFileTest, StreamedADPCMLoopsEndOnTheirSample)
         expected.resize(2 * size_t{frames} * kFrame, 0);
         const std::vector<int16_t> looped =
             Play(Bank(ADPCMMedia(channels, false, c.loop), c.loops, SE_CODECID_ADPCM), frames);
-        CSePBI* streamed = Streamed(ADPCMMedia(channels, true, c.loop), ++fileID, c.loops, SE_CODECID_ADPCM);
+        SeTestPBI* streamed = Streamed(ADPCMMedia(channels, true, c.loop), ++fileID, c.loops, SE_CODECID_ADPCM);
         std::vector<int16_t> heard = Play(streamed, frames + 1);
         // The stream's start waited a frame.
         heard.erase(heard.begin(), heard.begin() + 2 * kFrame);
@@ -635,8 +633,8 @@ TEST_F(CSeSrcFileTest, StreamedADPCMLoopsEndOnTheirSample)
             for (size_t i = 0; i < 2 * size_t{passesEnd}; ++i)
                 ASSERT_EQ(heard[i], looped[i]) << i;
         }
-        EXPECT_TRUE(streamed->m_bDestroyed);
-        EXPECT_EQ(streamed->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(streamed));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(streamed), CtxDestroyReasonFinished);
     }
 }
 
@@ -646,7 +644,7 @@ TEST_F(CSeSrcFileTest, StreamedADPCMLoopsEndOnTheirSample)
 TEST_F(CSeSrcFileTest, StarvationKeepsTheInstanceAndGoesOnWhereItStopped)
 {
     const std::vector<int16_t> samples = Pattern(12000);
-    CSePBI* pbi = Streamed(PCMMedia({samples}, true), 5, 1);
+    SeTestPBI* pbi = Streamed(PCMMedia({samples}, true), 5, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     std::vector<int16_t> left = Side(Render(2), 0);
     // No more reads: what is buffered plays out, then the voice starves.
@@ -663,7 +661,7 @@ TEST_F(CSeSrcFileTest, StarvationKeepsTheInstanceAndGoesOnWhereItStopped)
     ASSERT_FALSE(starving.empty());
     Render(1, false);
     EXPECT_EQ(pbi->m_uNumCalcEffectiveParams, computed + 1);
-    EXPECT_FALSE(pbi->m_bDestroyed);
+    EXPECT_FALSE(SeTestPBIs::Destroyed(pbi));
     const std::vector<int16_t> resumed = Side(Render(2), 0);
     // Everything heard is the media in order at the centre gain, gaps aside.
     left.insert(left.end(), resumed.begin(), resumed.end());
@@ -684,23 +682,23 @@ TEST_F(CSeSrcFileTest, StarvationKeepsTheInstanceAndGoesOnWhereItStopped)
 TEST_F(CSeSrcFileTest, SoundsOfOneEventWaitForTheStreamAndStartTogether)
 {
     const std::vector<int16_t> level(8 * kFrame, 8000);
-    CSePBI* left = Bank(PCMMedia({level}, false), 1);
-    left->m_bPannerEnabled = true;
-    left->m_BasePosParams.fPAN_RL = -100.0f;
-    CSePBI* right = Streamed(PCMMedia({level}, true), 7, 1);
-    right->m_bPannerEnabled = true;
-    right->m_BasePosParams.fPAN_RL = 100.0f;
+    SeTestPBI* left = Bank(PCMMedia({level}, false), 1);
+    left->m_BasePosParams.bIsPannerEnabled = true;
+    left->m_BasePosParams.m_fPAN_RL = -100.0f;
+    SeTestPBI* right = Streamed(PCMMedia({level}, true), 7, 1);
+    right->m_BasePosParams.bIsPannerEnabled = true;
+    right->m_BasePosParams.m_fPAN_RL = 100.0f;
     CSeLEngineCmds::EnqueueAction(LEStatePlay, left);
     CSeLEngineCmds::EnqueueAction(LEStatePlay, right);
     ++CSeLEngineCmds::m_ulPlayEventID;
     std::vector<int16_t> stereo = Render(3, false);
-    EXPECT_FALSE(left->m_bPlayed);
-    EXPECT_FALSE(right->m_bPlayed);
+    EXPECT_FALSE(SeTestPBIs::Played(left));
+    EXPECT_FALSE(SeTestPBIs::Played(right));
     EXPECT_EQ(CSeLEngineCmds::m_listSrcsNotConnected.count, 1u);
     const std::vector<int16_t> more = Render(2);
     stereo.insert(stereo.end(), more.begin(), more.end());
-    EXPECT_TRUE(left->m_bPlayed);
-    EXPECT_TRUE(right->m_bPlayed);
+    EXPECT_TRUE(SeTestPBIs::Played(left));
+    EXPECT_TRUE(SeTestPBIs::Played(right));
     const std::vector<int16_t> l = Side(stereo, 0);
     const std::vector<int16_t> r = Side(stereo, 1);
     size_t onsetLeft = 0;
@@ -719,7 +717,7 @@ TEST_F(CSeSrcFileTest, SoundsOfOneEventWaitForTheStreamAndStartTogether)
 TEST_F(CSeSrcFileTest, PreBufferingHoldsTheStartUntilTheStreamIsFull)
 {
     const std::vector<int16_t> samples = Pattern(20000);
-    CSePBI* pbi = Streamed(PCMMedia({samples}, true), 9, 1);
+    SeTestPBI* pbi = Streamed(PCMMedia({samples}, true), 9, 1);
     pbi->m_bRequiresPreBuffering = true;
     CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
     ASSERT_NE(node, nullptr);
@@ -772,11 +770,11 @@ TEST_F(CSeSrcFileTest, MarkersAreReportedOnEveryPassOverThem)
     event.PlayingID = kPlayingID;
     ASSERT_EQ(installed.mgr.AddPlayingID(event, RecordMarker, nullptr, SE_Marker, 1), SE_Success);
     const std::vector<int16_t> samples = Pattern(6000);
-    CSePBI* pbi = Streamed(PCMMedia({samples}, true, {1024, 3299}, {{1, 100}, {2, 2000}, {3, 3290}, {4, 5000}}), 3, 3);
+    SeTestPBI* pbi = Streamed(PCMMedia({samples}, true, {1024, 3299}, {{1, 100}, {2, 2000}, {3, 3290}, {4, 5000}}), 3, 3);
     pbi->m_UserParams.PlayingID = kPlayingID;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(90);
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
         {1, 100}, {2, 2000}, {3, 3290}, {2, 2000}, {3, 3290}, {2, 2000}, {3, 3290}, {4, 5000}};
     EXPECT_EQ(installed.markers, expected);
@@ -808,17 +806,15 @@ TEST_F(CSeSrcFileTest, UnplayableFilesFailThePlay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CSePBI* pbi = NewInstance(c.loops);
-        pbi->m_eSrcType = SrcTypeFile;
-        pbi->m_uSourcePluginID = SeCodecPluginID(c.codec);
-        pbi->m_uFileID = c.fileID == 0 ? 99 : c.fileID;
+        SeTestPBI* pbi = NewInstance(c.loops);
+        SeTestPBIs::SetFileSource(pbi, c.codec, c.fileID == 0 ? 99 : c.fileID);
         if (c.fileID != 0)
             mpFiles->AddFile(c.fileID, c.media);
         ++CSeLEngineCmds::m_ulPlayEventID;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         Render(3);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonPlayFailed);
     }
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
@@ -833,10 +829,10 @@ TEST_F(CSeSrcFileTest, LoopInTheMissingPartOfAShortFileEndsTheSound)
     const std::vector<uint8_t> whole = PCMMedia({samples}, true, {4000, 5000});
     const size_t dataOffset = whole.size() - samples.size() * sizeof(int16_t);
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(dataOffset + 2 * kHeld));
-    CSePBI* pbi = Streamed(cut, 30, 2);
+    SeTestPBI* pbi = Streamed(cut, 30, 2);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     const std::vector<int16_t> left = Side(Render(kHeld / kFrame + 4), 0);
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
     // What the file holds is heard, once.
     ASSERT_GE(left.size(), kFrame + kHeld);
@@ -864,9 +860,8 @@ size_t FindInMedia(const std::vector<int16_t>& heard, size_t at, const std::vect
 TEST_F(CSeSrcFileTest, VirtualFromElapsedTimeComesBackWhereTheTimeIs)
 {
     const std::vector<int16_t> samples = Noise(40000);
-    CSePBI* pbi = Streamed(PCMMedia({samples}, true), 12, 1);
-    pbi->m_eBelowThreshold = SeBelowThresholdBehavior_SetAsVirtualVoice;
-    pbi->m_eVirtualQueue = SeVirtualQueueBehavior_FromElapsedTime;
+    SeTestPBI* pbi = Streamed(PCMMedia({samples}, true), 12, 1);
+    pbi->SetVirtualBehavior(SeBelowThresholdBehavior_SetAsVirtualVoice, SeVirtualQueueBehavior_FromElapsedTime);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(9);
     CSeSrcFileBase* source = FileSource(pbi);
@@ -875,7 +870,7 @@ TEST_F(CSeSrcFileTest, VirtualFromElapsedTimeComesBackWhereTheTimeIs)
     pbi->m_EffectiveParams.Volume = -100.0f;
     Render(16);
     ASSERT_FALSE(source->HasVoice());
-    EXPECT_TRUE(pbi->m_bVirtual);
+    EXPECT_TRUE(pbi->m_bIsVirtual);
     const uint32_t virtualAt = source->m_uCurSample;
     Render(20);
     // The time went on without a voice: 160 media frames a frame.
@@ -902,7 +897,7 @@ TEST_F(CSeSrcFileTest, VirtualFromElapsedTimeComesBackWhereTheTimeIs)
 TEST_F(CSeSrcFileTest, SeekWhilePlayingGoesOnFromTheTarget)
 {
     const std::vector<int16_t> samples = Noise(40000);
-    CSePBI* pbi = Streamed(PCMMedia({samples}, true), 13, 1);
+    SeTestPBI* pbi = Streamed(PCMMedia({samples}, true), 13, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(4);
     pbi->m_bSeekDirty = true;
@@ -926,7 +921,7 @@ TEST_F(CSeSrcFileTest, SeekWhilePlayingGoesOnFromTheTarget)
     ++CSeLEngineCmds::m_ulPlayEventID;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, pbi), SE_Success);
     Render(2);
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
 }
 
 } // namespace

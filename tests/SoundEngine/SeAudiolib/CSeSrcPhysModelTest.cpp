@@ -3,6 +3,7 @@
 // voices the plug-in still runs once per frame; plug-ins that cannot be made
 // or offer an unplayable format fail the play.
 #include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
+#include "SeTestPBIs.h"
 
 #include <cmath>
 #include <cstdint>
@@ -110,17 +111,15 @@ protected:
     void TearDown() override
     {
         CSeLEngine::Stop();
-        std::vector<std::unique_ptr<CSePBI>>().swap(mPBIs);
+        mPBIs.Clear();
         SeEngineTest::TearDown();
     }
 
-    CSePBI* Instance(SeUniqueID sourceID)
+    SeTestPBI* Instance(SeUniqueID sourceID)
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
-        pbi->m_eSrcType = SrcTypeModelled;
-        pbi->m_uSourceID = sourceID;
-        pbi->m_uDataRate = 0;
+        SeTestPBI* pbi = mPBIs.Make();
+        SeTestPBIs::SetModelledSource(pbi, sourceID);
+        pbi->m_sMediaFormat.uSampleRate = 0;
         return pbi;
     }
 
@@ -138,14 +137,14 @@ protected:
         return left;
     }
 
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
 };
 
 // The mix is the ramp the plug-in generated, centred, then silence; the
 // instance ends as finished once the voices have played everything.
 TEST_F(CSeSrcPhysModelTest, MixEqualsTheGeneratedSamples)
 {
-    CSePBI* pbi = Instance(kSourceID);
+    SeTestPBI* pbi = Instance(kSourceID);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     const std::vector<int16_t> left = Render(16);
     for (size_t i = 0; i < left.size(); ++i) {
@@ -153,9 +152,9 @@ TEST_F(CSeSrcPhysModelTest, MixEqualsTheGeneratedSamples)
             i < gRamp.total ? static_cast<int16_t>(std::lrint(static_cast<float>(RampSample(i)) * kCentre)) : 0;
         ASSERT_EQ(left[i], expected) << i;
     }
-    EXPECT_EQ(pbi->m_uDataRate, SE_CORE_SAMPLERATE);
-    EXPECT_TRUE(pbi->m_bDestroyed);
-    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_EQ(pbi->m_sMediaFormat.uSampleRate, SE_CORE_SAMPLERATE);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
@@ -163,7 +162,7 @@ TEST_F(CSeSrcPhysModelTest, MixEqualsTheGeneratedSamples)
 // stands for, and nothing is kept.
 TEST_F(CSeSrcPhysModelTest, VirtualSourceRunsThePluginOncePerFrame)
 {
-    CSePBI* pbi = Instance(kSourceID);
+    SeTestPBI* pbi = Instance(kSourceID);
     CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->StartStream(), SE_Success);
@@ -195,11 +194,11 @@ TEST_F(CSeSrcPhysModelTest, UnplayablePluginsFailThePlay)
         SCOPED_TRACE(c.name);
         gRamp.channelMask = c.channelMask;
         gRamp.asynchronous = c.asynchronous;
-        CSePBI* pbi = Instance(c.sourceID);
+        SeTestPBI* pbi = Instance(c.sourceID);
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         Render(1);
-        EXPECT_TRUE(pbi->m_bDestroyed);
-        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonPlayFailed);
         EXPECT_EQ(gRamp.executions, 0u);
     }
 }

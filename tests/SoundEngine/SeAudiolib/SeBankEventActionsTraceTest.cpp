@@ -77,7 +77,7 @@ protected:
     static void Check()
     {
         SeTraceStandIn::Record("check pending=%u paused=%u instances=%u", g_pAudioMgr->NumPending(),
-                               g_pAudioMgr->NumPaused(), CSePBI::NumStarted());
+                               g_pAudioMgr->NumPaused(), CSeURenderer::NumInstances());
     }
 
     void Post(SeUniqueID event)

@@ -62,7 +62,7 @@ void CSeActionPlayAndContinue::SetInstigator(CSeParameterNodeBase* instigator)
     m_pInstigator = instigator;
 }
 
-void CSeActionPlayAndContinue::SetFadeBack(CSePBI* previous, SeTimeMs crossFadeMs)
+void CSeActionPlayAndContinue::SetFadeBack(CSeContinuousPBI* previous, SeTimeMs crossFadeMs)
 {
     m_pPreviousPBI = previous;
     m_FadeOutTimeForLast = crossFadeMs;

@@ -8,16 +8,13 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
 
 class CSePath;
+class CSeContinuousPBIStandIn;
+using CSeContinuousPBI = CSeContinuousPBIStandIn;
 class CSeTransition;
 class ITransitionable;
-
-// A path and the id of the node holding it.
-struct SePathInfo {
-    CSePath* pPBPath;
-    SeUniqueID PathOwnerID;
-};
 
 // Fades of a waiting continuation and whether each is running.
 struct SePBTrans {
@@ -41,7 +38,7 @@ public:
     // Keeps the instigator with a reference.
     void SetInstigator(CSeParameterNodeBase* instigator);
     void StartAsPaused() { m_InitialPlaybackState = SePlaybackState_Paused; }
-    void SetFadeBack(CSePBI* previous, SeTimeMs crossFadeMs);
+    void SetFadeBack(CSeContinuousPBI* previous, SeTimeMs crossFadeMs);
     void UnsetFadeBack(CSePBI* pbi);
     void SetPathInfo(const SePathInfo& info);
     SERESULT SetPlayStopTransition(CSeTransition* transition, bool fading, ITransitionable* owner);
@@ -55,7 +52,7 @@ public:
     // next item to play instead (retargeted, history updated).
     bool BreakToNode(SeUniqueID target, CSeRegisteredObj* obj, SePendingAction* pending);
 
-    CSePBI* PreviousPBI() const { return m_pPreviousPBI; }
+    CSeContinuousPBI* PreviousPBI() const { return m_pPreviousPBI; }
     bool NeedNotifyDelay() const { return m_bNeedNotifyDelay; }
     CSeContinuationList* ContinuationList() const { return m_spContList; }
 
@@ -74,7 +71,7 @@ private:
     SePathInfo m_PathInfo = {};
     CSeContinuationList* m_spContList = nullptr;
     PlayHistory m_PlayHistory = {};
-    CSePBI* m_pPreviousPBI = nullptr;
+    CSeContinuousPBI* m_pPreviousPBI = nullptr;
     SeTimeMs m_FadeOutTimeForLast = 0;
     SePlaybackState m_InitialPlaybackState = SePlaybackState_Playing;
     uint32_t m_SA_PBIID = 0;

@@ -19,8 +19,7 @@
 class SePendingAction;
 class CSeAction;
 class CSeRegisteredObj;
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 
 // Ids of nodes an all-except filter leaves alone.
 struct SeExceptionList {

@@ -7,8 +7,7 @@
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 class CSeVPLMixBusNode;
 
 // Plug-in memory from one pool, 16-byte aligned.

@@ -32,6 +32,17 @@ public:
         }
         return m_items.AddLast(Item{key, value}) != nullptr;
     }
+    // Removes the key if present.
+    void Unset(const TKey& key)
+    {
+        for (uint32_t i = 0; i < m_items.Length(); ++i) {
+            if (m_items[i].key == key) {
+                m_items.Erase(i);
+                return;
+            }
+        }
+    }
+    void Erase(uint32_t index) { m_items.Erase(index); }
     uint32_t Length() const { return m_items.Length(); }
     const Item& operator[](uint32_t index) const { return m_items[index]; }
     void Term() { m_items.Term(); }

@@ -554,6 +554,16 @@ void CSeLEngineCmds::Term()
 
 uint32_t CSeLEngineCmds::NumCommands() { return suNumCmds; }
 
+uint32_t CSeLEngineCmds::QueuedStates(const CSePBI* pbi, LEState* states, uint32_t max)
+{
+    uint32_t count = 0;
+    for (const CmdItem* item = spCmdHead; item && count < max; item = item->next) {
+        if (item->cmd.m_pCtx == pbi)
+            states[count++] = item->cmd.m_eState;
+    }
+    return count;
+}
+
 SERESULT CSeLEngineCmds::EnqueueAction(LEState state, CSePBI* pbi)
 {
     CmdItem* item = spFreeCmds;

@@ -131,8 +131,9 @@ public:
     static void ProcessPendingCommands();
     static void ProcessDisconnectedSources(uint16_t frames);
     static void DestroyDisconnectedSources();
-    // Commands queued now.
+    // Commands queued now; the states queued for one instance, oldest first.
     static uint32_t NumCommands();
+    static uint32_t QueuedStates(const CSePBI* pbi, LEState* states, uint32_t max);
 
     // Command items preallocated at Init.
     static constexpr uint32_t kPreallocated = 512;

@@ -7,7 +7,7 @@
 
 SePriorityStruct CSeLimiter::KeyOf(const CSePBI* pbi)
 {
-    return SePriorityStruct{pbi->m_PriorityInfoCurrent.currentPriority, pbi->m_PBIID};
+    return pbi->m_PriorityInfoCurrent.currentPriority;
 }
 
 bool CSeLimiter::Before(const SePriorityStruct& a, const SePriorityStruct& b) const
@@ -84,7 +84,7 @@ void CSeLimiter::Update(float newPriority, CSePBI* pbi)
     const uint32_t index = Search(KeyOf(pbi), Length(), found);
     if (!found)
         return;
-    const SePriorityStruct key{newPriority, pbi->m_PBIID};
+    const SePriorityStruct key{newPriority, pbi->m_PriorityInfoCurrent.currentPriority.PBIID};
     const uint32_t last = Length() - 1;
     const auto keyAt = [this](uint32_t i) { return KeyOf(m_sortedPBIList[i]); };
     const bool beforePrevious = index > 0 && Before(key, keyAt(index - 1));

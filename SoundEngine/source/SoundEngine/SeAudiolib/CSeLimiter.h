@@ -10,8 +10,7 @@
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 
 enum SEVoiceLimiterType : uint8_t {
     SEVoiceLimiter_Global = 0,

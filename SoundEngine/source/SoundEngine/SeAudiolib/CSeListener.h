@@ -13,8 +13,7 @@
 
 class CSeGen3DParams;
 class CSeAttenuation;
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 
 inline constexpr uint32_t SE_NUM_LISTENERS = 8;
 

@@ -10,8 +10,11 @@
 #include "SoundEngine/SeAudiolib/CSeParameterNodeBase.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 
+class CSeGen3DParams;
 class CSeGen3DParamsEx;
 class CSeSIS;
+struct BaseGenParams;
+struct SePathState;
 
 // A property's randomisation range.
 template <class T>
@@ -67,6 +70,20 @@ public:
     bool IsOrIsChildOf(SeUniqueID nodeID);
     SeBelowThresholdBehavior GetVirtualBehavior(SeVirtualQueueBehavior& queueBehavior) const;
 
+    // Positioning of an instance, from the first node up that has 3D
+    // parameters or overrides its parent's positioning (else the top node):
+    // a copy of its 3D parameters (made when null; none with updateOnly)
+    // and its 2D panning; true when a game parameter drives a pan.
+    bool Get3DParams(CSeGen3DParams*& io3DParams, CSeRegisteredObj* gameObj, bool updateOnly,
+                     BaseGenParams& ioBaseParams);
+    bool UpdateBaseParams(CSeRegisteredObj* gameObj, BaseGenParams& ioBaseParams);
+    bool UpdateBaseParamsFromRTPC(CSeRegisteredObj* gameObj, BaseGenParams& ioBaseParams);
+    // The last distance of the positioning's attenuation curve.
+    bool GetMaxRadius(float& outRadius);
+    // The first node up with 3D parameters, whose path state instances share.
+    CSeGen3DParamsEx* GetPathOwner();
+    SePathState* GetPathState();
+
     SeMapSIS* m_pMapSIS = nullptr;
     CSeGen3DParamsEx* m_p3DParameters = nullptr;
     SePropBundle<RANGED_MODIFIERS<SePropValue>> m_ranges;
@@ -74,6 +91,7 @@ public:
     SeBelowThresholdBehavior m_eBelowThresholdBehavior = SeBelowThresholdBehavior_ContinueToPlay;
 
 private:
+    CSeParameterNode* PositioningSource();
     CSeSIS* MakeSIS(CSeRegisteredObj* gameObj);
     // The override's values and mute ratio, keyed global or not.
     void AddSISParams(const CSeSIS* sis, bool isGlobal, SeSoundParams& params, uint32_t select,

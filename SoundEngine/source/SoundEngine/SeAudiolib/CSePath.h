@@ -10,8 +10,7 @@
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 
 // A point of a path and the time (ms) to travel on to the next one.
 struct SePathVertex {

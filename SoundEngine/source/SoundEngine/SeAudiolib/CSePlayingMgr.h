@@ -16,8 +16,7 @@
 #include "nn/os.h"
 
 struct SeQueuedMsg_EventBase;
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 
 // Buckets of the playing-id hash (playing id modulo 31).
 inline constexpr uint32_t SE_PLAYING_ID_BUCKETS = 31;

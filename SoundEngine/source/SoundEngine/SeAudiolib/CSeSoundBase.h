@@ -39,6 +39,8 @@ public:
 
     // The head of the instance list (null when none).
     CSePBI* FirstPBI() const;
+    // An instance leaving may leave the node idle.
+    using CSeParameterNodeBase::DeleteActivityChunkIfIdle;
 
 protected:
     // An instance a notification for the object, minus the exceptions, reaches.

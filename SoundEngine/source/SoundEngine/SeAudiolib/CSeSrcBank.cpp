@@ -56,7 +56,7 @@ SERESULT CSeSrcBankBase::TimeSkip(uint32_t frames)
 {
     if (m_bWasStoppedSampleAccurately)
         return SE_NoMoreData;
-    const uint32_t advance = static_cast<uint32_t>(GetPitchSRRatio(m_pCtx->m_uDataRate) * static_cast<float>(frames));
+    const uint32_t advance = static_cast<uint32_t>(GetPitchSRRatio(m_pCtx->m_sMediaFormat.uSampleRate) * static_cast<float>(frames));
     uint32_t position = m_uCurSample + advance;
     SERESULT result = SE_DataReady;
     if (m_uLoopCnt == 1 || position < m_uLoopEndSample) {
@@ -93,7 +93,7 @@ SERESULT CSeSrcBankBase::TakeSourceOffset()
     if (target >= m_uTotalNumSamples)
         return SE_Fail;
     m_uCurSample = target;
-    m_pCtx->ClearSeek();
+    ClearCtxSeek();
     return SE_Success;
 }
 
@@ -120,7 +120,7 @@ uint32_t CSeSrcBankBase::GetDurationNoLoop() const
 
 SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
 {
-    UpdateAllSourceParams(m_pCtx->m_uDataRate);
+    UpdateAllSourceParams(m_pCtx->m_sMediaFormat.uSampleRate);
     if (m_bWasStoppedSampleAccurately && !(HasVoice() && m_pHwVoice[0]->IsPlaying()))
         return SE_NoMoreData;
     SERESULT result = SE_DataReady;
@@ -158,7 +158,7 @@ SERESULT CSeSrcBankBase::ParseMedia(uint16_t formatTag, FormatInfo& format, uint
         return SE_InvalidFile;
     m_uChannelMask = wave.nChannels == 1 ? SE_SPEAKER_SETUP_MONO : SE_SPEAKER_SETUP_STEREO;
     CacheMediaFormat(m_uChannelMask);
-    m_pCtx->m_uDataRate = wave.nSamplesPerSec;
+    m_pCtx->m_sMediaFormat.uSampleRate = wave.nSamplesPerSec;
     m_pucDataStart = media + dataOffset;
     m_ulDataSize = dataSize / wave.nChannels;
     return SE_Success;
@@ -175,7 +175,7 @@ SERESULT CSeSrcBankBase::SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_
         return SE_Fail;
     m_uLoopStartSample = loopStart;
     m_uLoopEndSample = loopEnd;
-    if (m_pCtx->RequiresSourceSeek())
+    if (m_pCtx->m_bSeekDirty)
         return TakeSourceOffset();
     return SE_Success;
 }
@@ -250,7 +250,7 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
 
 SERESULT CSeSrcBankBase::AcquireVoice(int32_t frameOffset)
 {
-    const uint32_t rate = m_pCtx->m_uDataRate;
+    const uint32_t rate = m_pCtx->m_sMediaFormat.uSampleRate;
     const SERESULT result = GetHardwareVoices(VoiceFormat(), rate);
     if (result != SE_Success)
         return result;

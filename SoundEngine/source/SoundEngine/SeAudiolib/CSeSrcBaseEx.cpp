@@ -73,7 +73,7 @@ uint64_t CSeSrcBaseEx::ReduceIntoLoop(uint64_t target)
 
 uint32_t CSeSrcBaseEx::GetSourceOffset()
 {
-    const uint32_t rate = m_pCtx->m_uDataRate;
+    const uint32_t rate = m_pCtx->m_sMediaFormat.uSampleRate;
     uint64_t target = 0;
     if (m_pCtx->m_bSeekRelativeToDuration) {
         uint32_t duration = GetDuration();
@@ -113,7 +113,7 @@ void CSeSrcBaseEx::UpdatePositionInfo(float rate, uint32_t startPos, uint32_t fi
     info.uStartPos = startPos;
     info.fLastRate = rate;
     info.uFileEnd = fileEnd;
-    info.uSampleRate = m_pCtx->m_uDataRate;
+    info.uSampleRate = m_pCtx->m_sMediaFormat.uSampleRate;
     g_pPositionRepository->UpdatePositionInfo(m_pCtx->m_UserParams.PlayingID, &info, this);
 }
 
@@ -135,10 +135,10 @@ uint32_t CSeSrcBaseEx::DurationMs(uint32_t total) const
         return 0;
     const uint64_t frames =
         uint64_t{total} + uint64_t{loops - 1} * (uint64_t{m_uLoopEndSample} - m_uLoopStartSample + 1);
-    return FramesToMs(frames, m_pCtx->m_uDataRate);
+    return FramesToMs(frames, m_pCtx->m_sMediaFormat.uSampleRate);
 }
 
 uint32_t CSeSrcBaseEx::DurationNoLoopMs(uint32_t total) const
 {
-    return FramesToMs(total, m_pCtx->m_uDataRate);
+    return FramesToMs(total, m_pCtx->m_sMediaFormat.uSampleRate);
 }

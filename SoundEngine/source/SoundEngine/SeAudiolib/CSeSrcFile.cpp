@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "SoundEngine/SeAudiolib/CSeSource.h"
 #include "SoundEngine/SeAudiolib/SeFileParser.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "StreamManager/ISeStreamMgr.h"
@@ -60,7 +61,7 @@ void CSeSrcFileBase::SetStreamThroughput(float bytesPerMs)
     m_pStream->GetHeuristics(heuristics);
     heuristics.fThroughput = bytesPerMs;
     heuristics.uMinNumBuffers = m_uNumChannels == 1 ? kMinBuffersMono : kMinBuffersStereo;
-    heuristics.priority = StreamPriority(m_pCtx->m_fPriority);
+    heuristics.priority = StreamPriority(m_pCtx->m_PriorityInfoCurrent.currentPriority.priority);
     const bool loops = m_pCtx->m_LoopCount != 1;
     heuristics.uLoopStart = loops ? m_uStmLoopStart : 0;
     heuristics.uLoopEnd = loops ? m_uStmLoopEnd : 0;
@@ -81,7 +82,7 @@ SERESULT CSeSrcFileBase::StartStream()
             if (result != SE_Success)
                 return result;
         } else {
-            if (!m_pCtx->m_pszFileName && m_pCtx->m_uFileID == UINT32_MAX)
+            if (!CtxFileName() && CtxMedia().uFileID == UINT32_MAX)
                 return SE_Fail;
             SE::ISeStreamMgr* manager = SE::ISeStreamMgr::m_pStreamMgr;
             if (!manager)
@@ -89,24 +90,24 @@ SERESULT CSeSrcFileBase::StartStream()
             SeAutoStmHeuristics heuristics;
             heuristics.fThroughput = kInitialThroughput;
             heuristics.uMinNumBuffers = m_uNumChannels == 1 ? kMinBuffersMono : kMinBuffersStereo;
-            heuristics.priority = StreamPriority(m_pCtx->m_fPriority);
+            heuristics.priority = StreamPriority(m_pCtx->m_PriorityInfoCurrent.currentPriority.priority);
             SeAutoStmBufSettings buffers;
             buffers.uBufferSize = 0;
             buffers.uMinBufferSize = kMinStreamBufferSize;
             buffers.uBlockSize = kStreamBlockSize;
             SeFileSystemFlags flags;
-            flags.uCompanyID = m_pCtx->m_bExternallySupplied ? kCompanyExternal : 0;
-            flags.uCodecID = m_pCtx->m_uSourcePluginID >> SE_PLUGIN_NUMBER_SHIFT;
-            flags.bIsLanguageSpecific = m_pCtx->m_bIsLanguageSpecific;
+            flags.uCompanyID = CtxMedia().bExternallySupplied ? kCompanyExternal : 0;
+            flags.uCodecID = m_pCtx->m_pSource->GetPluginID() >> SE_PLUGIN_NUMBER_SHIFT;
+            flags.bIsLanguageSpecific = CtxMedia().bIsLanguageSpecific;
             const SERESULT created =
-                m_pCtx->m_pszFileName
-                    ? manager->CreateAuto(m_pCtx->m_pszFileName, &flags, heuristics, &buffers, m_pStream, false)
-                    : manager->CreateAuto(m_pCtx->m_uFileID, &flags, heuristics, &buffers, m_pStream, false);
+                CtxFileName()
+                    ? manager->CreateAuto(CtxFileName(), &flags, heuristics, &buffers, m_pStream, false)
+                    : manager->CreateAuto(CtxMedia().uFileID, &flags, heuristics, &buffers, m_pStream, false);
             if (created != SE_Success || !m_pStream) {
                 m_pStream = nullptr;
                 return SE_Fail;
             }
-            if (m_pCtx->m_bPrefetch && !m_pCtx->RequiresSourceSeek() && m_pCtx->m_pDataPtr) {
+            if (CtxMedia().bPrefetch && !m_pCtx->m_bSeekDirty && m_pCtx->m_pDataPtr) {
                 // The bank keeps the start of the file: play it while the
                 // stream reads on after it.
                 const uint8_t* data = m_pCtx->m_pDataPtr;
@@ -176,7 +177,7 @@ SERESULT CSeSrcFileBase::ProcessFirstBuffer()
     if (parsed != SE_Success)
         return parsed;
     uint32_t rounding = 0;
-    if (!m_pCtx->RequiresSourceSeek()) {
+    if (!m_pCtx->m_bSeekDirty) {
         m_uStmCorrection = DataOffsetFrames();
         if (ProcessStreamBuffer(bytes, size, rounding) != SE_Success)
             return SE_Fail;
@@ -191,7 +192,7 @@ SERESULT CSeSrcFileBase::ProcessFirstBuffer()
         return SE_Fail;
     ReleaseStreamBuffer();
     m_uNumStmSamplesLeft = 0;
-    m_pCtx->ClearSeek();
+    ClearCtxSeek();
     m_pCtx->m_uSeekPosition = rounding;
     m_bFormatReady = true;
     return SE_Success;
@@ -340,7 +341,7 @@ SERESULT CSeSrcFileBase::AcquireVoice(int32_t frameOffset)
         if (made != SE_Success)
             return made;
     }
-    const uint32_t rate = m_pCtx->m_uDataRate;
+    const uint32_t rate = m_pCtx->m_sMediaFormat.uSampleRate;
     const SERESULT result = GetHardwareVoices(VoiceFormat(), rate);
     if (result != SE_Success)
         return result;
@@ -379,7 +380,7 @@ SERESULT CSeSrcFileBase::FetchStreamBuffer()
     while (m_uNumStmSamplesLeft == 0 && !m_bIsLastStmBuffer) {
         SeAutoStmHeuristics heuristics;
         m_pStream->GetHeuristics(heuristics);
-        heuristics.priority = StreamPriority(m_pCtx->m_fPriority);
+        heuristics.priority = StreamPriority(m_pCtx->m_PriorityInfoCurrent.currentPriority.priority);
         m_pStream->SetHeuristics(heuristics);
         void* data = nullptr;
         uint32_t size = 0;
@@ -523,7 +524,7 @@ SERESULT CSeSrcFileBase::GetBuffer(uint32_t frames)
         }
         m_bWaitForStreamBuffering = false;
     }
-    const uint32_t rate = m_pCtx->m_uDataRate;
+    const uint32_t rate = m_pCtx->m_sMediaFormat.uSampleRate;
     UpdateAllSourceParams(rate);
     const float ratio = GetPitchSRRatio(rate);
     const uint32_t released = ReleaseData();
@@ -583,7 +584,7 @@ SERESULT CSeSrcFileBase::TimeSkip(uint32_t frames)
         return SE_DataReady;
     if (m_bWasStoppedSampleAccurately || m_pCtx->GetAndClearStopOffset() != -1)
         return SE_NoMoreData;
-    const uint32_t rate = m_pCtx->m_uDataRate;
+    const uint32_t rate = m_pCtx->m_sMediaFormat.uSampleRate;
     const uint32_t skip = static_cast<uint32_t>(GetPitchSRRatio(rate) * static_cast<float>(frames));
     SERESULT result = SE_DataReady;
     if (m_bIsLastStmBuffer) {
@@ -660,7 +661,7 @@ SERESULT CSeSrcFileBase::VirtualOff(SeVirtualQueueBehavior behavior, bool useSou
         if (SeekStream(target, rounding) != SE_Success)
             return SE_Fail;
         if (useSourceOffset) {
-            m_pCtx->ClearSeek();
+            ClearCtxSeek();
             m_pCtx->m_uSeekPosition = rounding;
         }
     } else {
@@ -686,7 +687,7 @@ SERESULT CSeSrcFileBase::ChangeSourcePosition()
     uint32_t rounding = 0;
     if (target >= m_uTotalNumSamples || SeekStream(target, rounding) != SE_Success)
         return SE_Fail;
-    m_pCtx->ClearSeek();
+    ClearCtxSeek();
     if (m_pStream->Start() != SE_Success)
         return SE_Fail;
     return heldVoices ? AcquireVoice(0) : SE_Success;
@@ -714,7 +715,7 @@ SERESULT CSeSrcFileBase::ReadFormat(const uint8_t* buffer, uint32_t size, uint16
         return SE_InvalidFile;
     m_uChannelMask = wave.nChannels == 1 ? SE_SPEAKER_SETUP_MONO : SE_SPEAKER_SETUP_STEREO;
     CacheMediaFormat(m_uChannelMask);
-    m_pCtx->m_uDataRate = wave.nSamplesPerSec;
+    m_pCtx->m_sMediaFormat.uSampleRate = wave.nSamplesPerSec;
     m_ulDataOffset = dataOffset;
     m_uLoopStartSample = loopStart;
     m_uLoopEndSample = loopEnd;
@@ -750,7 +751,7 @@ SERESULT CSeSrcFilePCM::ParseHeader(const uint8_t* buffer, uint32_t size, uint32
         m_uLoopEndSample = m_uTotalNumSamples - 1;
     }
     SetStreamLoop(m_ulDataOffset + m_uLoopStartSample * align, m_ulDataOffset + (m_uLoopEndSample + 1) * align);
-    SetStreamThroughput(static_cast<float>(align) * static_cast<float>(m_pCtx->m_uDataRate) / kMsPerSecond);
+    SetStreamThroughput(static_cast<float>(align) * static_cast<float>(m_pCtx->m_sMediaFormat.uSampleRate) / kMsPerSecond);
     m_pStream->SetMinimalBufferSize(kMaxWaveBufferFrames * align);
     return SE_Success;
 }
@@ -840,7 +841,7 @@ SERESULT CSeSrcFileADPCM::ParseHeader(const uint8_t* buffer, uint32_t size, uint
     }
     if (m_uTotalNumSamples == 0 || m_uLoopStartSample > m_uLoopEndSample || m_uLoopEndSample >= m_uTotalNumSamples)
         return SE_InvalidFile;
-    const float throughput = static_cast<float>(m_pCtx->m_uDataRate) * static_cast<float>(channels) *
+    const float throughput = static_cast<float>(m_pCtx->m_sMediaFormat.uSampleRate) * static_cast<float>(channels) *
                              SE_ADPCM_FRAME_BYTES / SE_ADPCM_FRAME_SAMPLES / kMsPerSecond;
     uint64_t loopStart = uint64_t{m_uLoopStartSample} * channels * SE_ADPCM_FRAME_BYTES / SE_ADPCM_FRAME_SAMPLES;
     loopStart -= loopStart % m_uBlockSize;

@@ -45,7 +45,7 @@ void CSeSrcPhysModel::Release()
 
 SERESULT CSeSrcPhysModel::StartStream()
 {
-    CSeFxCustom* fx = g_pIndex ? g_pIndex->m_idxFxCustom.GetPtrAndAddRef(m_pCtx->m_uSourceID) : nullptr;
+    CSeFxCustom* fx = g_pIndex ? g_pIndex->m_idxFxCustom.GetPtrAndAddRef(CtxMedia().sourceID) : nullptr;
     if (!fx)
         return SE_Fail;
     SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
@@ -66,7 +66,7 @@ SERESULT CSeSrcPhysModel::StartStream()
             result = SE_Success;
     }
     if (result == SE_Success) {
-        m_pCtx->m_uDataRate = m_AudioFormat.uSampleRate;
+        m_pCtx->m_sMediaFormat.uSampleRate = m_AudioFormat.uSampleRate;
         CacheMediaFormat(m_AudioFormat.uChannelMask);
         const uint32_t bytes = kPlaneFrames * m_AudioFormat.uBitsPerSample / kBitsPerByte;
         if (m_doubleBuffer.Alloc(static_cast<uint16_t>(bytes), m_uNumChannels) != SE_Success ||
@@ -84,10 +84,10 @@ SERESULT CSeSrcPhysModel::StartStream()
 SERESULT CSeSrcPhysModel::AcquireVoice(int32_t)
 {
     m_doubleBuffer.Reset();
-    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, m_pCtx->m_uDataRate);
+    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, m_pCtx->m_sMediaFormat.uSampleRate);
     if (result != SE_Success)
         return result;
-    SetPitch(m_pCtx->m_uDataRate);
+    SetPitch(m_pCtx->m_sMediaFormat.uSampleRate);
     SetHwState(nn::snd::Voice::STATE_PLAY);
     m_eLastFXState = SE_NoDataReady;
     return SE_Success;
@@ -151,8 +151,8 @@ SERESULT CSeSrcPhysModel::GetBuffer(uint32_t frames)
     if (!m_pEffect)
         return SE_Fail;
     const bool virtualVoice = !HasVoice();
-    UpdateAllSourceParams(m_pCtx->m_uDataRate);
-    const float ratio = GetPitchSRRatio(m_pCtx->m_uDataRate);
+    UpdateAllSourceParams(m_pCtx->m_sMediaFormat.uSampleRate);
+    const float ratio = GetPitchSRRatio(m_pCtx->m_sMediaFormat.uSampleRate);
     uint32_t requested = kSubmitFrames;
     if (virtualVoice) {
         m_doubleBuffer.Reset();
@@ -186,7 +186,7 @@ SERESULT CSeSrcPhysModel::TimeSkip(uint32_t frames)
 SERESULT CSeSrcPhysModel::ChangeSourcePosition()
 {
     // The target in frames of the plug-in's rate.
-    const uint32_t rate = m_pCtx->m_uDataRate;
+    const uint32_t rate = m_pCtx->m_sMediaFormat.uSampleRate;
     uint64_t target = 0;
     if (m_pCtx->m_bSeekRelativeToDuration) {
         const uint32_t duration = m_pEffect ? m_pEffect->GetDuration() : 0;
@@ -195,7 +195,7 @@ SERESULT CSeSrcPhysModel::ChangeSourcePosition()
     } else {
         target = uint64_t{m_pCtx->m_uSeekPosition} * rate / SE_CORE_SAMPLERATE;
     }
-    m_pCtx->ClearSeek();
+    ClearCtxSeek();
     return m_pEffect ? m_pEffect->Seek(static_cast<uint32_t>(std::min<uint64_t>(target, UINT32_MAX))) : SE_Success;
 }
 

@@ -15,6 +15,8 @@
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 #include "SoundEngine/SeAudiolib/CSeSrcFile.h"
 #include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeSource.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -53,8 +55,6 @@ constexpr float kPriorityScale = 0.01f * 32766.0f;
 // Pan -100..100 to 0..1.
 constexpr float kPanOffset = 100.0f;
 constexpr float kPanScale = 0.005f;
-// A pan value no instance has: the stored 2D parameters are stale.
-constexpr float kStalePan = 101.0f;
 
 // Most media samples of silence before a start inside the frame (a frame
 // at the highest pitch of 48 kHz media, rounded up).
@@ -219,20 +219,39 @@ void CSeVoicePlaybackCtrl::ResetPlayback()
 
 CSeVPLSrcNode::CSeVPLSrcNode(CSePBI* pbi) : m_pCtx(pbi) {}
 
+const SeMediaInformation& CSeVPLSrcNode::CtxMedia() const
+{
+    return m_pCtx->m_pSource->GetSrcTypeInfo().mediaInfo;
+}
+
+const char* CSeVPLSrcNode::CtxFileName() const
+{
+    const SeSrcTypeInfo& info = m_pCtx->m_pSource->GetSrcTypeInfo();
+    return info.mediaInfo.Type == SrcTypeFile ? static_cast<const char*>(info.pInMemoryData) : nullptr;
+}
+
+void CSeVPLSrcNode::ClearCtxSeek()
+{
+    m_pCtx->m_bSeekDirty = false;
+    m_pCtx->m_bSeekRelativeToDuration = false;
+    m_pCtx->m_bSnapSeekToMarker = false;
+    m_pCtx->m_uSeekPosition = 0;
+}
+
 CSeVPLSrcNode* CSeVPLSrcNode::Create(CSePBI* pbi)
 {
     CSeVPLSrcNode* node = nullptr;
-    const uint32_t codec = pbi->m_uSourcePluginID >> SE_PLUGIN_NUMBER_SHIFT;
-    const bool file = pbi->m_eSrcType == SrcTypeFile;
-    if (pbi->m_eSrcType == SrcTypeModelled)
+    const uint32_t codec = pbi->m_pSource->GetPluginID() >> SE_PLUGIN_NUMBER_SHIFT;
+    const bool file = pbi->m_pSource->GetSrcTypeInfo().mediaInfo.Type == SrcTypeFile;
+    if (pbi->m_pSource->GetSrcTypeInfo().mediaInfo.Type == SrcTypeModelled)
         node = SeNew<CSeSrcPhysModel>(g_LEngineDefaultPoolId, pbi);
     else if (file && codec == SE_CODECID_PCM)
         node = SeNew<CSeSrcFilePCM>(g_LEngineDefaultPoolId, pbi);
     else if (file && codec == SE_CODECID_ADPCM)
         node = SeNew<CSeSrcFileADPCM>(g_LEngineDefaultPoolId, pbi);
-    else if (pbi->m_eSrcType == SrcTypeMemory && codec == SE_CODECID_PCM)
+    else if (pbi->m_pSource->GetSrcTypeInfo().mediaInfo.Type == SrcTypeMemory && codec == SE_CODECID_PCM)
         node = SeNew<CSeSrcBankPCM>(g_LEngineDefaultPoolId, pbi);
-    else if (pbi->m_eSrcType == SrcTypeMemory && codec == SE_CODECID_ADPCM)
+    else if (pbi->m_pSource->GetSrcTypeInfo().mediaInfo.Type == SrcTypeMemory && codec == SE_CODECID_ADPCM)
         node = SeNew<CSeSrcBankADPCM>(g_LEngineDefaultPoolId, pbi);
     if (!node) {
         pbi->Destroy(CtxDestroyReasonPlayFailed);
@@ -292,7 +311,7 @@ void CSeVPLSrcNode::NotifyCtxStart()
     m_pCtx->Play(estimated);
     if (g_pPlayingMgr)
         g_pPlayingMgr->NotifyDuration(m_pCtx->m_UserParams.PlayingID, static_cast<float>(duration), estimated,
-                                      m_pCtx->m_soundID);
+                                      m_pCtx->GetSoundID());
     if (WantsPlayPosition())
         g_pPositionRepository->AddSource(m_pCtx->m_UserParams.PlayingID, this);
 }
@@ -328,7 +347,7 @@ uint16_t CSeVPLSrcNode::VoicePriority(float instancePriority)
 
 SERESULT CSeVPLSrcNode::GetHardwareVoices(nn::snd::SampleFormat format, uint32_t sampleRate)
 {
-    m_uCurrentPriority = VoicePriority(m_pCtx->m_fPriority);
+    m_uCurrentPriority = VoicePriority(m_pCtx->m_PriorityInfoCurrent.currentPriority.priority);
     for (uint32_t c = 0; c < m_uNumChannels; ++c) {
         nn::snd::Voice* voice = nn::snd::AllocVoice(m_uCurrentPriority, CSeLEngine::CallbackVoice,
                                                     reinterpret_cast<uintptr_t>(m_pCbx));
@@ -366,7 +385,7 @@ uint32_t CSeVPLSrcNode::SubmitStartSilence(int32_t frameOffset)
         return 0;
     // The offset counts output samples; the voice plays media samples.
     const int32_t offset = std::min<int32_t>(frameOffset, nn::snd::NN_SND_SAMPLES_PER_FRAME);
-    const float media = GetPitchSRRatio(m_pCtx->m_uDataRate) * static_cast<float>(offset);
+    const float media = GetPitchSRRatio(m_pCtx->m_sMediaFormat.uSampleRate) * static_cast<float>(offset);
     const auto frames = static_cast<uint32_t>(std::min<long>(std::lround(media), kMaxStartSilence));
     if (frames == 0)
         return 0;
@@ -381,7 +400,7 @@ uint32_t CSeVPLSrcNode::SubmitStartSilence(int32_t frameOffset)
 bool CSeVPLSrcNode::ShareVoicesOf(const CSeVPLSrcNode& previous)
 {
     if (previous.m_uNumChannels != m_uNumChannels || previous.VoiceFormat() != VoiceFormat() ||
-        previous.m_pCtx->m_uDataRate != m_pCtx->m_uDataRate)
+        previous.m_pCtx->m_sMediaFormat.uSampleRate != m_pCtx->m_sMediaFormat.uSampleRate)
         return false;
     for (uint32_t c = 0; c < SE_MAX_VOICE_CHANNELS; ++c)
         m_pHwVoice[c] = previous.m_pHwVoice[c];
@@ -466,9 +485,9 @@ void CSeVPLSrcNode::UpdateAllSourceParams(uint32_t sampleRate)
         SetPitch(sampleRate);
     if (m_bLPFChanged)
         UpdateLPF();
-    if (m_pCtx->m_bPriorityDirty) {
-        m_pCtx->m_bPriorityDirty = false;
-        m_uCurrentPriority = VoicePriority(m_pCtx->m_fPriority);
+    if (m_pCtx->m_bDoPriority) {
+        m_pCtx->m_bDoPriority = false;
+        m_uCurrentPriority = VoicePriority(m_pCtx->m_PriorityInfoCurrent.currentPriority.priority);
         for (nn::snd::Voice* voice : m_pHwVoice)
             if (voice)
                 voice->SetPriority(m_uCurrentPriority);
@@ -498,7 +517,7 @@ bool CSeVPLSrcNode::GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& s
 {
     if (m_uVolumeCalculationCount != 0) {
         --m_uVolumeCalculationCount;
-        silent = m_bPreviousSilent || m_pCtx->m_bForcedVirtual;
+        silent = m_bPreviousSilent || m_pCtx->m_bIsForcedToVirtualize;
         for (uint32_t bus = 0; bus < SE_MAX_ENVIRONMENTS; ++bus)
             if (m_BitfieldLastEnvUsed & (1u << bus))
                 CSeLEngine::MarkEnvBusActive(bus);
@@ -510,7 +529,7 @@ bool CSeVPLSrcNode::GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& s
     const bool envSend = m_bEnvironmental;
     const float objectDry = m_pCtx->m_pGameObj ? m_pCtx->m_pGameObj->m_fDryLevelValue : 1.0f;
     const float dryLevel = envSend ? CSeLEngine::m_fNextEnvVolume * objectDry : 0.0f;
-    const SeEffectiveParams& params = m_pCtx->m_EffectiveParams;
+    const SeSoundParams& params = m_pCtx->m_EffectiveParams;
 
     const float pitch = std::clamp(params.Pitch, -kMaxPitchCents, kMaxPitchCents);
     if (pitch != m_fPitch) {
@@ -518,14 +537,14 @@ bool CSeVPLSrcNode::GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& s
         m_bPitchChanged = true;
     }
     float lpf = m_fLPF;
-    if (m_pCtx->m_bForcedVirtual) {
+    if (m_pCtx->m_bIsForcedToVirtualize) {
         for (uint32_t c = 0; c < n; ++c) {
             mix.AudioMix[c].Next.Set(0.0f);
             mix.EnvMix[c].Next.Set(0.0f);
         }
-        m_pCtx->m_Prev2DParams.fPAN_RL = kStalePan;
+        m_pCtx->m_Prev2DParams.prev2DParams.m_fPAN_RL = CSePBI::kNoPreviousPan;
         silent = true;
-    } else if (m_pCtx->Has3DParams()) {
+    } else if ((m_pCtx->m_p3DSound != nullptr)) {
         SeSoundPositioningParams positioning;
         m_pCtx->Get3DPositioningParams(&positioning);
         float obstructionLPF = 0.0f;
@@ -544,11 +563,12 @@ bool CSeVPLSrcNode::GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& s
     } else {
         lpf = params.LPF;
         silent = params.Volume <= g_fVolumeThresholdDB;
-        const SeSoundPositioningParams& base = m_pCtx->m_BasePosParams;
-        CSePBI::Prev2DParams& prev = m_pCtx->m_Prev2DParams;
-        if (prev.fPAN_RL == base.fPAN_RL && prev.fPAN_FR == base.fPAN_FR &&
-            prev.fCenterPct == base.fDivergenceCenter && prev.bPannerEnabled == m_pCtx->m_bPannerEnabled &&
-            prev.fVolume == params.Volume && prev.fDryLevel == dryLevel) {
+        const BaseGenParams& base = m_pCtx->m_BasePosParams;
+        Prev2DParams& prev = m_pCtx->m_Prev2DParams;
+        const BaseGenParams& last = prev.prev2DParams;
+        if (last.m_fPAN_RL == base.m_fPAN_RL && last.m_fPAN_FR == base.m_fPAN_FR &&
+            last.m_fCenterPCT == base.m_fCenterPCT && last.bIsPannerEnabled == base.bIsPannerEnabled &&
+            prev.prevVolume == params.Volume && prev.prevDryLevel == dryLevel) {
             for (uint32_t c = 0; c < n; ++c) {
                 mix.AudioMix[c].Next.volumes = m_PreviousDirect[c];
                 if (envSend)
@@ -558,13 +578,12 @@ bool CSeVPLSrcNode::GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& s
                 ++m_uSameVolume;
         } else {
             m_uSameVolume = 0;
-            prev = CSePBI::Prev2DParams{base.fPAN_RL,           base.fPAN_FR,  base.fDivergenceCenter,
-                                        m_pCtx->m_bPannerEnabled, params.Volume, dryLevel};
+            prev = Prev2DParams{base, params.Volume, dryLevel};
             const float g = SeMath::dBToLin(params.Volume);
             SeSIMDSpeakerVolumes gains[SE_MAX_VOICE_CHANNELS] = {};
-            CSeSpeakerPan::GetSpeakerVolumes2DPan((base.fPAN_RL + kPanOffset) * kPanScale,
-                                                  (base.fPAN_FR + kPanOffset) * kPanScale, 0.0f,
-                                                  m_pCtx->m_bPannerEnabled, channelMask, gains);
+            CSeSpeakerPan::GetSpeakerVolumes2DPan((base.m_fPAN_RL + kPanOffset) * kPanScale,
+                                                  (base.m_fPAN_FR + kPanOffset) * kPanScale, 0.0f,
+                                                  base.bIsPannerEnabled, channelMask, gains);
             for (uint32_t c = 0; c < n; ++c) {
                 for (uint32_t s = 0; s < SE_NUM_SPEAKERS; ++s) {
                     mix.AudioMix[c].Next[s] = gains[c][s] * g;
@@ -576,13 +595,13 @@ bool CSeVPLSrcNode::GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& s
             }
         }
     }
-    if (!m_pCtx->m_bForcedVirtual) {
+    if (!m_pCtx->m_bIsForcedToVirtualize) {
         lpf = std::clamp(lpf, 0.0f, kMaxLPF);
         if (lpf != m_fLPF)
             m_bLPFChanged = true;
         m_fLPF = lpf;
     }
-    silent = silent || m_pCtx->m_bForcedVirtual;
+    silent = silent || m_pCtx->m_bIsForcedToVirtualize;
     for (uint32_t c = 0; c < n; ++c) {
         if (silent) {
             mix.AudioMix[c].Next.Set(0.0f);
@@ -692,9 +711,9 @@ SERESULT CSeVPLSrcNode::Update(uint16_t frames, uint32_t& budget, bool& pause, C
         audible = !(m_bPreviousSilent && silent);
         bool acquire = false;
         if (!HasVoice()) {
-            if (m_pCtx->m_bStopped)
+            if (m_pCtx->m_bWasStopped)
                 return SE_NoMoreData;
-            if (m_pCtx->m_bPaused) {
+            if (m_pCtx->m_bWasPaused) {
                 pause = true;
                 return SE_DataReady;
             }
@@ -787,9 +806,9 @@ SERESULT CSeVPLSrcNode::Update(uint16_t frames, uint32_t& budget, bool& pause, C
     const SERESULT r = GetBuffer(frames);
     if (!HasVoice() || (!m_pHwVoice[0]->IsPlaying() && m_pHwVoice[0]->GetState() != nn::snd::Voice::STATE_PLAY)) {
         if (r == SE_DataReady || r == SE_NoDataReady) {
-            if (m_pCtx->m_bStopped)
+            if (m_pCtx->m_bWasStopped)
                 return SE_NoMoreData;
-            if (m_pCtx->m_bPaused) {
+            if (m_pCtx->m_bWasPaused) {
                 pause = true;
                 return SE_DataReady;
             }
@@ -797,7 +816,7 @@ SERESULT CSeVPLSrcNode::Update(uint16_t frames, uint32_t& budget, bool& pause, C
         return r;
     }
     if (r == SE_NoDataReady) {
-        m_pCtx->m_Prev2DParams.fPAN_RL = kStalePan;
+        m_pCtx->m_Prev2DParams.prev2DParams.m_fPAN_RL = CSePBI::kNoPreviousPan;
         m_uSameVolume = 0;
         m_uVolumeCalculationCount = 0;
         // Only a mix computed this frame holds the gains it started from;
@@ -836,7 +855,7 @@ SERESULT CSeVPLSrcCbxNode::AddSrc(CSePBI* pbi, bool active)
     source->m_pCbx = this;
     source->m_bEnvironmental = m_bIsEnvironmentalBus;
     if (active) {
-        pbi->GetVirtualBehavior(m_eBelowThresholdBehavior, m_eVirtualBehavior);
+        m_eBelowThresholdBehavior = pbi->GetVirtualBehavior(m_eVirtualBehavior);
         if (m_eBelowThresholdBehavior == SeBelowThresholdBehavior_ContinueToPlay)
             m_eVirtualBehavior = SeVirtualQueueBehavior_FromElapsedTime;
     }
@@ -859,7 +878,7 @@ SERESULT CSeVPLSrcCbxNode::AddSrc(CSePBI* pbi, bool active)
             return result;
         }
     }
-    source->m_bPreviousSilent = pbi->NeedsFadeIn();
+    source->m_bPreviousSilent = pbi->m_bNeedsFadeIn;
     for (CSeVPLSrcNode*& slot : m_pSources) {
         if (!slot) {
             slot = source;

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeBusCtx.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/snd.h"
 
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 class CSeBusFXContext;
 
 enum VPLNodeState : uint8_t {
@@ -204,6 +204,12 @@ public:
     virtual SeChannelMask ChannelMask() const = 0;
     // What the voices of the source decode.
     virtual nn::snd::SampleFormat VoiceFormat() const { return nn::snd::SAMPLE_FORMAT_PCM16; }
+
+    // The media of the instance's source; a streamed file's path (null
+    // when it is named by id); a seek taken (or given up) forgotten.
+    const SeMediaInformation& CtxMedia() const;
+    const char* CtxFileName() const;
+    void ClearCtxSeek();
 
     CSePBI* m_pCtx;
     float m_fPitch = 0.0f;

@@ -24,7 +24,6 @@
 namespace {
 
 // Instances started by nodes' plays, newest first.
-CSePBIStandIn* spStarted = nullptr;
 
 SeGameObjectID IdOf(const CSeRegisteredObj* obj)
 {
@@ -135,168 +134,50 @@ void CSeParameterNodeStandIn::MuteNotification(float ratio, CSeRegisteredObj* ob
                            prioritizeObjectItems);
 }
 
-void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
-{
-    SeTraceStandIn::Record("pbi=%u param=%u value=%g", m_uTraceID, paramID, *value);
-}
-
-void CSePBIStandIn::ForceVirtualize(KickFrom reason)
-{
-    m_bIsForcedToVirtualize = true;
-    m_bForcedVirtual = true;
-    SeTraceStandIn::Record("pbi=%u force-virtual from=%u", m_PBIID, reason);
-}
-
-void CSePBIStandIn::Kick(KickFrom reason)
-{
-    m_bWasKicked = true;
-    SeTraceStandIn::Record("pbi=%u kick from=%u", m_PBIID, reason);
-}
-
-void CSePBIStandIn::_Stop(const TransParams& transition, bool fade)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u stop ms=%d curve=%u fade=%d", m_soundID, m_UserParams.PlayingID,
-                           transition.TransitionTime, transition.eFadeCurve, fade);
-}
-
-CSePBIStandIn* CSePBIStandIn::Start(CSeParameterNodeBase* node, SePlayingID playingID, uint32_t frames)
-{
-    auto* pbi = SeNew<CSePBIStandIn>(g_DefaultPoolId);
-    if (!pbi)
-        return nullptr;
-    pbi->m_soundID = node->ID();
-    pbi->m_UserParams.PlayingID = playingID;
-    pbi->m_uFramesLeft = frames;
-    g_pPlayingMgr->SetPBI(playingID, pbi, &pbi->m_uRegisteredNotif);
-    pbi->m_pNextStarted = spStarted;
-    spStarted = pbi;
-    return pbi;
-}
+// A node's instance: counted in the playing manager until its end.
+struct NodeInstance {
+    SeUniqueID nodeID;
+    SePlayingID playingID;
+    uint32_t framesLeft;
+    uint32_t registeredNotif;
+    NodeInstance* next;
+};
 
 namespace {
 
-// What a sound counts its instance with.
-CounterParameters SoundCounter(CSeRegisteredObj* gameObj)
-{
-    CounterParameters counter{};
-    counter.pGameObj = gameObj;
-    counter.uiFlagForwardToBus = SE_FORWARD_TO_BUS;
-    counter.bAllowKick = true;
-    return counter;
-}
-
-// Leaves the sound: unlinked, uncounted, its reference given back.
-void LeaveSound(CSePBIStandIn* pbi)
-{
-    CSeSoundBase* sound = pbi->m_pSound;
-    if (!sound)
-        return;
-    for (CSePBIStandIn** link = &sound->m_pActivityChunk->m_listPBI; *link; link = &(*link)->pNextLightItem) {
-        if (*link == pbi) {
-            *link = pbi->pNextLightItem;
-            break;
-        }
-    }
-    CounterParameters counter = SoundCounter(pbi->m_pGameObj);
-    sound->DecrementPlayCount(counter);
-    sound->Release();
-}
+NodeInstance* spStarted = nullptr;
 
 } // namespace
 
-CSePBIStandIn* CSePBIStandIn::Start(CSeSoundBase* sound, CSeRegisteredObj* gameObj, SePlayingID playingID,
-                                    uint32_t frames)
+void CSeParameterNodeStandIn::ProcessFrame()
 {
-    CounterParameters counter = SoundCounter(gameObj);
-    if (sound->IncrementPlayCount(counter) != SE_Success) {
-        sound->DecrementPlayCount(counter);
-        return nullptr;
-    }
-    BU_ASSERT(sound->m_pActivityChunk, "a counted play has an activity chunk");
-    CSePBIStandIn* pbi = Start(static_cast<CSeParameterNodeBase*>(sound), playingID, frames);
-    if (!pbi) {
-        sound->DecrementPlayCount(counter);
-        return nullptr;
-    }
-    sound->AddRef();
-    pbi->m_pSound = sound;
-    pbi->m_pGameObj = gameObj;
-    pbi->pNextLightItem = sound->m_pActivityChunk->m_listPBI;
-    sound->m_pActivityChunk->m_listPBI = pbi;
-    return pbi;
-}
-
-void CSePBIStandIn::ProcessFrame()
-{
-    for (CSePBIStandIn** link = &spStarted; *link;) {
-        CSePBIStandIn* pbi = *link;
-        if (--pbi->m_uFramesLeft > 0) {
-            link = &pbi->m_pNextStarted;
+    for (NodeInstance** link = &spStarted; *link;) {
+        NodeInstance* instance = *link;
+        if (--instance->framesLeft > 0) {
+            link = &instance->next;
             continue;
         }
-        *link = pbi->m_pNextStarted;
-        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->m_soundID, pbi->m_UserParams.PlayingID);
-        g_pPlayingMgr->Remove(pbi->m_UserParams.PlayingID, pbi);
-        LeaveSound(pbi);
-        SeDelete(g_DefaultPoolId, pbi);
+        *link = instance->next;
+        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", instance->nodeID, instance->playingID);
+        g_pPlayingMgr->Remove(instance->playingID, nullptr);
+        SeDelete(g_DefaultPoolId, instance);
     }
 }
 
-void CSePBIStandIn::DestroyAll()
+void CSeParameterNodeStandIn::DestroyAll()
 {
-    while (CSePBIStandIn* pbi = spStarted) {
-        spStarted = pbi->m_pNextStarted;
-        LeaveSound(pbi);
-        SeDelete(g_DefaultPoolId, pbi);
+    while (NodeInstance* instance = spStarted) {
+        spStarted = instance->next;
+        SeDelete(g_DefaultPoolId, instance);
     }
 }
 
-uint32_t CSePBIStandIn::NumStarted()
+uint32_t CSeParameterNodeStandIn::NumStarted()
 {
     uint32_t count = 0;
-    for (const CSePBIStandIn* pbi = spStarted; pbi; pbi = pbi->m_pNextStarted)
+    for (const NodeInstance* instance = spStarted; instance; instance = instance->next)
         ++count;
     return count;
-}
-
-void CSePBIStandIn::PlayToEnd(CSeParameterNodeBase* node)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u play-to-end target=%u", m_soundID, m_UserParams.PlayingID,
-                           node->ID());
-}
-
-void CSePBIStandIn::ParamNotification(const NotifParams& params)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u notif param=%u delta=%g", m_soundID, m_UserParams.PlayingID,
-                           params.eType, params.fValue);
-}
-
-void CSePBIStandIn::MuteNotification(float ratio, const SeMutedMapItem& item, bool prioritizeObjectItems)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u mute ratio=%g global=%d prioritize=%d", m_soundID,
-                           m_UserParams.PlayingID, ratio, item.m_bIsGlobal, prioritizeObjectItems);
-}
-
-void CSePBIStandIn::PositioningChangeNotification(float value, uint32_t paramID)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u positioning param=%u value=%g", m_soundID, m_UserParams.PlayingID,
-                           paramID, value);
-}
-
-void CSePBIStandIn::RecalcNotification()
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u recalc", m_soundID, m_UserParams.PlayingID);
-}
-
-void CSePBIStandIn::SeekPercent(float fraction, bool snap)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u seek fraction=%g snap=%d", m_soundID, m_UserParams.PlayingID,
-                           fraction, snap);
-}
-
-void CSePBIStandIn::SeekTimeAbsolute(int32_t ms, bool snap)
-{
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u seek ms=%d snap=%d", m_soundID, m_UserParams.PlayingID, ms, snap);
 }
 
 CSeContinuationListStandIn* CSeContinuationListStandIn::Create()
@@ -445,7 +326,13 @@ SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
                            params.pContinuousParams != nullptr, params.sequenceID, params.bIsFirst);
     if (m_uInstanceFrames == 0)
         return SE_Success;
-    return CSePBIStandIn::Start(this, params.userParams.PlayingID, m_uInstanceFrames) ? SE_Success : SE_Fail;
+    auto* instance = SeNew<NodeInstance>(g_DefaultPoolId);
+    if (!instance)
+        return SE_Fail;
+    *instance = NodeInstance{ID(), params.userParams.PlayingID, m_uInstanceFrames, 0, spStarted};
+    g_pPlayingMgr->SetPBI(instance->playingID, nullptr, &instance->registeredNotif);
+    spStarted = instance;
+    return SE_Success;
 }
 
 SeUniqueID CSeParameterNodeStandIn::GetNextToPlayContinuous(CSeRegisteredObj*, uint16_t& position) const

@@ -1,12 +1,12 @@
-// Stand-in: a recording node of any category, until the containers land,
-// and the play instance, until its own class lands. The nodes are real
+// Stand-in: a recording node of any category, until the containers land. The nodes are real
 // parameter nodes (index, references, properties, effects, states, counting)
 // that record what sounds and buses would do themselves: the actions, the
 // property offsets and mutes they are asked for, the notifications that
 // would reach their playing instances, plays and game-
-// parameter values, as layers and playing instances record theirs; a
-// node's play logs its parameters and starts an instance that ends after
-// the node's scripted number of audio frames; dynamic sequences and bank
+// parameter values, as layers record theirs; a node's play logs its
+// parameters and counts an instance in the playing manager that ends after
+// the node's scripted number of audio frames; a continuous instance shows
+// its transition mode; dynamic sequences and bank
 // usage slots record their commands. Each name the engine uses is an alias
 // of its stand-in.
 #pragma once
@@ -15,6 +15,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 #include "SoundEngine/SeAudiolib/CSeLimiter.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
@@ -32,8 +33,7 @@ class CSeSoundBase;
 class SePendingAction;
 struct SeMutedMapItem;
 struct SeExceptionList;
-class CSePBIStandIn;
-using CSePBI = CSePBIStandIn;
+class CSePBI;
 
 enum SePBIType : uint8_t {
     SePBIType_Plain = 0,
@@ -55,7 +55,6 @@ enum SeTransitionMode : uint8_t {
 class CSeTransition;
 class CSeContinuationListStandIn;
 using CSeContinuationList = CSeContinuationListStandIn;
-struct SePathInfo;
 
 // What a continuous play carries on to its instance.
 struct SeContParams {
@@ -111,6 +110,11 @@ public:
     // audio frames (none when 0).
     SERESULT Play(const SePBIParams& params) override;
     uint32_t m_uInstanceFrames = 1;
+    // One audio frame of every started instance; those at their end leave
+    // the playing manager. DestroyAll forgets them all (the engine ends).
+    static void ProcessFrame();
+    static void DestroyAll();
+    static uint32_t NumStarted();
     // The next item a continuous container offers (scripted), with its
     // position; 0 when none.
     SeUniqueID GetNextToPlayContinuous(CSeRegisteredObj* obj, uint16_t& position) const;
@@ -153,190 +157,14 @@ private:
 };
 
 
-class CSeGen3DParams;
-
-// Volume (dB), pitch (cents) and low-pass (0..100) of an instance.
-struct SeEffectiveParams {
-    float Volume;
-    float Pitch;
-    float LPF;
-};
-
-// A playing instance: named by the filters; a path moving it writes its
-// position here every frame; game parameters reach it by parameter id. One
-// started by a node's play counts in the playing manager from its start to
-// its end, the upper renderer's notifications of the audio frame it
-// reaches its scripted length in. The volume computation reads the
-// effective parameters, 3D parameters, game object, positioning and bus a
-// test gives it.
-class CSePBIStandIn {
+// A play instance of a continuous chain: how it moves to the next one.
+class CSeContinuousPBIStandIn : public CSePBI {
 public:
-    void SetParam(uint32_t paramID, const float* value);
+    using CSePBI::CSePBI;
     SeTransitionMode TransitionMode() const { return m_eTransitionMode; }
-    void _Stop(const TransParams& transition, bool fade);
-
-    // Counted in the playing manager; null without memory. A sound's
-    // instance is also counted in its node and listed in its activity chunk
-    // until it ends.
-    static CSePBIStandIn* Start(CSeParameterNodeBase* node, SePlayingID playingID, uint32_t frames);
-    static CSePBIStandIn* Start(CSeSoundBase* sound, CSeRegisteredObj* gameObj, SePlayingID playingID,
-                                uint32_t frames);
-    CSePBIStandIn* pNextLightItem = nullptr;
-    CSeSoundBase* m_pSound = nullptr;
-    // What the sound passes on, logged.
-    void PlayToEnd(CSeParameterNodeBase* node);
-    void ParamNotification(const NotifParams& params);
-    void MuteNotification(float ratio, const SeMutedMapItem& item, bool prioritizeObjectItems);
-    void PositioningChangeNotification(float value, uint32_t paramID);
-    void RecalcNotification();
-    void SeekPercent(float fraction, bool snap);
-    void SeekTimeAbsolute(int32_t ms, bool snap);
-    // One audio frame of every started instance; those at their end leave.
-    static void ProcessFrame();
-    // Frees every started instance (the engine ends).
-    static void DestroyAll();
-    static uint32_t NumStarted();
-
-    SeVector m_PathPosition = {};
-    uint32_t m_uTraceID = 0;
     SeTransitionMode m_eTransitionMode = SeTransitionMode_Disabled;
-    SeUniqueID m_soundID = 0;
-    UserParams m_UserParams = {};
-    uint32_t m_uFramesLeft = 0;
-    uint32_t m_uRegisteredNotif = 0;
-    CSePBIStandIn* m_pNextStarted = nullptr;
-
-    // Counts its calls; the parameters are what the test set.
-    void CalcEffectiveParams() { ++m_uNumCalcEffectiveParams; }
-    void Get3DPositioningParams(SeSoundPositioningParams* out) const { *out = m_PositioningParams; }
-    SE::CSeBusCtx GetBusContext() const { return m_BusCtx; }
-    SeEffectiveParams m_EffectiveParams = {};
-    CSeGen3DParams* m_p3DSound = nullptr;
-    CSeRegisteredObj* m_pGameObj = nullptr;
-    SeSoundPositioningParams m_PositioningParams = {};
-    SE::CSeBusCtx m_BusCtx;
-    uint32_t m_uNumCalcEffectiveParams = 0;
-
-    // The lower engine's view of the instance: its source context, the
-    // sample-accurate sequence it joins (0 none), the sample frames until it
-    // starts, the 2D parameters of the last volume computation, its priority
-    // (0..100) and virtual behaviours, and what its source plays.
-    struct Prev2DParams {
-        float fPAN_RL;
-        float fPAN_FR;
-        float fCenterPct;
-        bool bPannerEnabled;
-        float fVolume;
-        float fDryLevel;
-    };
-    CSeVPLSrcCbxNode* m_pCbx = nullptr;
-    uint32_t m_SeqID = 0;
-    int32_t m_iFrameOffset = 0;
-    SeSoundPositioningParams m_BasePosParams = {};
-    bool m_bPannerEnabled = false;
-    Prev2DParams m_Prev2DParams = {101.0f, 0.0f, 0.0f, false, 0.0f, 0.0f};
-    float m_fPriority = 50.0f;
-    bool m_bPriorityDirty = false;
-    SeBelowThresholdBehavior m_eBelowThreshold = SeBelowThresholdBehavior_ContinueToPlay;
-    SeVirtualQueueBehavior m_eVirtualQueue = SeVirtualQueueBehavior_FromBeginning;
-    bool m_bNeedsFadeIn = false;
-    bool m_bForcedVirtual = false;
-    bool m_bVirtual = false;
-    SeCtxVirtualHandlingResult m_eVirtualOffAnswer = VirtualHandling_NotHandled;
-    SeEnvironmentValue m_EnvValues[SE_MAX_ENVIRONMENTS] = {};
-    // The media's rate, set by the source once it has read the header.
-    uint32_t m_uDataRate = 0;
-    uint32_t m_LoopCount = 1; // 0 loops forever
-    // The media (header and data) in memory, or the prefetched start of a
-    // streamed file.
-    const uint8_t* m_pDataPtr = nullptr;
-    uint32_t m_uDataSize = 0;
-    // Stand-in for the source description: the source's type, id and codec
-    // plug-in id; a streamed file's name (none: null) or id (none: -1), and
-    // its flags.
-    uint8_t m_eSrcType = SrcTypeMemory;
-    SeUniqueID m_uSourceID = 0;
-    uint32_t m_uSourcePluginID = SeCodecPluginID(SE_CODECID_PCM);
-    const char* m_pszFileName = nullptr;
-    uint32_t m_uFileID = UINT32_MAX;
-    bool m_bPrefetch = false;
-    bool m_bExternallySupplied = false;
-    bool m_bIsLanguageSpecific = false;
-    // The start waits until the stream has buffered its nominal amount.
-    bool m_bRequiresPreBuffering = false;
-    // A seek waiting for the source: a fraction of the duration, or a
-    // position in output-rate frames; snapped to the closest marker when
-    // asked. The source stores what it could not reach (the rounding of
-    // its start) in m_uSeekPosition.
-    bool m_bSeekDirty = false;
-    bool m_bSeekRelativeToDuration = false;
-    bool m_bSnapSeekToMarker = false;
-    float m_fSeekPercent = 0.0f;
-    uint32_t m_uSeekPosition = 0;
-    bool RequiresSourceSeek() const { return m_bSeekDirty; }
-    void ClearSeek()
-    {
-        m_bSeekDirty = false;
-        m_bSeekRelativeToDuration = false;
-        m_bSnapSeekToMarker = false;
-        m_uSeekPosition = 0;
-    }
-    // Sample-accurate stop offset in frames (-1 none); cleared when read.
-    int32_t m_iStopOffset = -1;
-    int32_t GetAndClearStopOffset()
-    {
-        const int32_t offset = m_iStopOffset;
-        m_iStopOffset = -1;
-        return offset;
-    }
-    // What the instance was told, for the tests.
-    bool m_bPlayed = false;
-    bool m_bStopped = false;
-    bool m_bPaused = false;
-    bool m_bDestroyed = false;
-    bool m_bAddedAsSA = false;
-    SeCtxDestroyReason m_eDestroyReason = CtxDestroyReasonFinished;
-
-    void GetVirtualBehavior(SeBelowThresholdBehavior& below, SeVirtualQueueBehavior& queue) const
-    {
-        below = m_eBelowThreshold;
-        queue = m_eVirtualQueue;
-    }
-    bool NeedsFadeIn() const { return m_bNeedsFadeIn; }
-    void Play(float) { m_bPlayed = true; }
-    void Stop() { m_bStopped = true; }
-    void Pause() { m_bPaused = true; }
-    void Resume() { m_bPaused = false; }
-    void Destroy(SeCtxDestroyReason reason)
-    {
-        m_bDestroyed = true;
-        m_eDestroyReason = reason;
-        m_pCbx = nullptr;
-    }
-    void NotifAddedAsSA() { m_bAddedAsSA = true; }
-    void Virtualize() { m_bVirtual = true; }
-    void Devirtualize(bool) { m_bVirtual = false; }
-    // The limiters' view: the sort key (current priority, id growing with
-    // creation) and the flags they read; their two verdicts are recorded.
-    struct PriorityInfoCurrent {
-        float currentPriority;
-    };
-    PriorityInfoCurrent m_PriorityInfoCurrent = {50.0f};
-    uint32_t m_PBIID = 0;
-    bool m_bIsVirtual = false;
-    bool m_bWasForcedToVirtualize = false;
-    bool m_bIsForcedToVirtualize = false;
-    bool m_bWasKicked = false;
-    void ForceVirtualize(KickFrom reason);
-    void Kick(KickFrom reason);
-    SeCtxVirtualHandlingResult NotifyVirtualOff(SeVirtualQueueBehavior) { return m_eVirtualOffAnswer; }
-    bool Has3DParams() const { return m_p3DSound != nullptr; }
-    void GetEnvironmentValues(SeEnvironmentValue (&out)[SE_MAX_ENVIRONMENTS]) const
-    {
-        for (uint32_t i = 0; i < SE_MAX_ENVIRONMENTS; ++i)
-            out[i] = m_EnvValues[i];
-    }
 };
+using CSeContinuousPBI = CSeContinuousPBIStandIn;
 
 // The containers a continuous play still has to continue with; shared by
 // reference, items removed from the end.

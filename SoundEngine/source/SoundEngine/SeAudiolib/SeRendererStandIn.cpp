@@ -1,10 +1,15 @@
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+#include <algorithm>
+
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
+#include "SoundEngine/SeAudiolib/SeMath.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/CSeSoundBase.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
@@ -32,6 +37,45 @@ uint32_t InstanceFrames(SeUniqueID soundID)
             return saScripted[i].frames;
     }
     return kDefaultInstanceFrames;
+}
+
+// Instances a play created, with the audio frames each has left.
+struct LiveInstance {
+    CSePBI* pbi;
+    uint32_t framesLeft;
+    LiveInstance* next;
+};
+LiveInstance* spLive = nullptr;
+
+// The context notifications waiting, oldest first.
+struct ContextNotif {
+    CSePBI* pPBI;
+    SeCtxState state;
+    SeCtxDestroyReason DestroyReason;
+    float fEstimatedLength;
+};
+constexpr uint32_t kNumContextNotifs = 64;
+ContextNotif saNotifs[kNumContextNotifs] = {};
+uint32_t suNumNotifs = 0;
+
+// Distance of a position no listener hears.
+constexpr float kNoListenerDistance = 1e10f;
+
+// An instance reached its end: it leaves the list and is terminated.
+void EndInstance(LiveInstance** link)
+{
+    LiveInstance* live = *link;
+    *link = live->next;
+    CSePBI* pbi = live->pbi;
+    SeDelete(g_DefaultPoolId, live);
+    pbi->Term(false);
+    SeDelete(g_DefaultPoolId, pbi);
+}
+
+void EndAllInstances()
+{
+    while (spLive)
+        EndInstance(&spLive);
 }
 
 SeGameObjectID IdOf(const CSeRegisteredObj* obj)
@@ -65,6 +109,7 @@ CSeLimiter* CSeURendererStandIn::m_pAMLimiters = nullptr;
 SERESULT CSeURendererStandIn::m_eKickResult = SE_Success;
 CSeParameterNodeBase* CSeURendererStandIn::m_pKickedNode = nullptr;
 SERESULT CSeURendererStandIn::m_eNextActionResult = SE_Success;
+uint32_t CSeURendererStandIn::m_uNumVirtualizedSounds = 0;
 CSeLimiter* CSeURendererStandIn::m_pBusLimiters = nullptr;
 
 void CSeURendererStandIn::AddAMLimiter(CSeLimiter* limiter)
@@ -85,6 +130,8 @@ void CSeURendererStandIn::RemoveBusLimiter(CSeLimiter* limiter) { Unlink(m_pBusL
 
 SERESULT CSeURendererStandIn::Init()
 {
+    m_uNumVirtualizedSounds = 0;
+    suNumNotifs = 0;
     return CSeLEngine::Init();
 }
 
@@ -94,8 +141,11 @@ void CSeURendererStandIn::Term()
     m_pKickedNode = nullptr;
     m_eNextActionResult = SE_Success;
     suNumScripted = 0;
-    CSePBIStandIn::DestroyAll();
     CSeLEngine::Term();
+    suNumNotifs = 0;
+    EndAllInstances();
+    CSeParameterNodeStandIn::DestroyAll();
+    m_GlobalLimiter.Term();
 }
 
 SERESULT CSeURendererStandIn::Kick(float priority, CSeRegisteredObj* gameObj, SeUniqueID nodeID, bool killNewest,
@@ -113,7 +163,100 @@ void CSeURendererStandIn::ProcessLimiters() { SeTraceStandIn::RecordFrameStep("l
 void CSeURendererStandIn::PerformContextNotif()
 {
     SeTraceStandIn::RecordFrameStep("notifications");
-    CSePBIStandIn::ProcessFrame();
+    CSeParameterNodeStandIn::ProcessFrame();
+    while (suNumNotifs > 0) {
+        const ContextNotif notif = saNotifs[0];
+        --suNumNotifs;
+        for (uint32_t i = 0; i < suNumNotifs; ++i)
+            saNotifs[i] = saNotifs[i + 1];
+        notif.pPBI->ProcessContextNotif(notif.state, notif.DestroyReason, notif.fEstimatedLength);
+        if (notif.state != CtxStateToDestroy)
+            continue;
+        CSeLEngineCmds::DequeuePBI(notif.pPBI);
+        for (LiveInstance** link = &spLive; *link; link = &(*link)->next) {
+            if ((*link)->pbi == notif.pPBI) {
+                EndInstance(link);
+                break;
+            }
+        }
+    }
+    for (LiveInstance** link = &spLive; *link;) {
+        LiveInstance* live = *link;
+        if (--live->framesLeft > 0) {
+            link = &live->next;
+            continue;
+        }
+        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", live->pbi->GetSoundID(),
+                               live->pbi->m_UserParams.PlayingID);
+        EndInstance(link);
+    }
+}
+
+void CSeURendererStandIn::EnqueueContextNotif(CSePBI* pbi, SeCtxState state, SeCtxDestroyReason reason,
+                                              float length)
+{
+    if (suNumNotifs == kNumContextNotifs)
+        PerformContextNotif();
+    saNotifs[suNumNotifs++] = ContextNotif{pbi, state, reason, length};
+}
+
+uint32_t CSeURendererStandIn::QueuedContextNotifs(const CSePBI* pbi, SeCtxState* states, SeCtxDestroyReason* reasons,
+                                                 uint32_t max)
+{
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < suNumNotifs && count < max; ++i) {
+        if (saNotifs[i].pPBI != pbi)
+            continue;
+        states[count] = saNotifs[i].state;
+        reasons[count++] = saNotifs[i].DestroyReason;
+    }
+    return count;
+}
+
+void CSeURendererStandIn::ForgetContextNotifs(const CSePBI* pbi)
+{
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < suNumNotifs; ++i) {
+        if (saNotifs[i].pPBI != pbi)
+            saNotifs[kept++] = saNotifs[i];
+    }
+    suNumNotifs = kept;
+}
+
+void CSeURendererStandIn::DecrementVirtualCount(bool)
+{
+    BU_ASSERT(m_uNumVirtualizedSounds > 0, "virtual voice count below zero");
+    --m_uNumVirtualizedSounds;
+}
+
+uint32_t CSeURendererStandIn::NumInstances()
+{
+    uint32_t count = 0;
+    for (const LiveInstance* live = spLive; live; live = live->next)
+        ++count;
+    return count;
+}
+
+float CSeURendererStandIn::GetMinDistance(const SeSoundPositionRef& posRef)
+{
+    if (posRef.m_uListenerMask == 0)
+        return kNoListenerDistance;
+    float best = kNoListenerDistance;
+    for (uint32_t l = 0; l < SE_NUM_LISTENERS; ++l) {
+        if (!(posRef.m_uListenerMask & (1u << l)))
+            continue;
+        if (posRef.m_iListenerIdx == static_cast<int32_t>(l))
+            return 0.0f;
+        const ListenerData& listener = CSeListener::m_listeners[l];
+        const uint32_t count = posRef.m_uNumPos > 0 ? posRef.m_uNumPos : 1;
+        for (uint32_t p = 0; p < count; ++p) {
+            const SeSoundPosition& position = posRef.m_uNumPos > 0 ? posRef.m_aPos[p] : g_DefaultSoundPosition;
+            const float distance =
+                SeMath::Distance(listener.Listener.Pos.Position, position.Position) / listener.fScalingFactor;
+            best = std::min(best, distance);
+        }
+    }
+    return best;
 }
 
 void CSeURendererStandIn::StopAllPBIs(CSeUsageSlot* slot)
@@ -146,7 +289,48 @@ void CSeURendererStandIn::SetInstanceFrames(SeUniqueID soundID, uint32_t frames)
     saScripted[suNumScripted++] = {soundID, frames};
 }
 
-SERESULT CSeURendererStandIn::Play(CSeSoundBase* sound, CSeSource*, const SePBIParams& params)
+namespace {
+
+// Counted up the hierarchy, created, initialised and set to play; it
+// lives the frames given.
+SERESULT StartInstance(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params, uint32_t frames)
+{
+    const PriorityInfo priority = sound->GetPriority(params.pGameObj);
+    CounterParameters counter{};
+    counter.fPriority = priority.priority;
+    counter.pGameObj = params.pGameObj;
+    counter.uiFlagForwardToBus = SE_FORWARD_TO_BUS;
+    counter.bAllowKick = true;
+    if (sound->IncrementPlayCount(counter) != SE_Success) {
+        sound->DecrementPlayCount(counter);
+        return SE_Fail;
+    }
+    const PriorityInfoCurrent current{{priority.priority, 0}, priority};
+    auto* live = SeNew<LiveInstance>(g_DefaultPoolId);
+    CSePBI* pbi = live ? SeNew<CSePBI>(g_DefaultPoolId, sound, source, params.pGameObj, params.userParams,
+                                       params.playHistory, params.sequenceID, current, 0u, counter.pAMLimiter,
+                                       counter.pBusLimiter)
+                       : nullptr;
+    if (!pbi) {
+        SeDelete(g_DefaultPoolId, live);
+        sound->DecrementPlayCount(counter);
+        return SE_Fail;
+    }
+    if (pbi->Init(nullptr) != SE_Success) {
+        SeDelete(g_DefaultPoolId, live);
+        pbi->Term(true);
+        SeDelete(g_DefaultPoolId, pbi);
+        return SE_Fail;
+    }
+    pbi->_InitPlay();
+    *live = LiveInstance{pbi, frames, spLive};
+    spLive = live;
+    return SE_Success;
+}
+
+} // namespace
+
+SERESULT CSeURendererStandIn::Play(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params)
 {
     const TransParams none{0, SeCurveInterpolation_Linear};
     const TransParams& trans = params.pTransitionParameters ? *params.pTransitionParameters : none;
@@ -162,7 +346,7 @@ SERESULT CSeURendererStandIn::Play(CSeSoundBase* sound, CSeSource*, const SePBIP
     const uint32_t frames = InstanceFrames(sound->ID());
     if (frames == 0)
         return SE_Success;
-    return CSePBIStandIn::Start(sound, params.pGameObj, params.userParams.PlayingID, frames) ? SE_Success : SE_Fail;
+    return StartInstance(sound, source, params, frames);
 }
 
 SERESULT CSeURendererStandIn::Stop(CSeSoundBase* sound, CSeRegisteredObj* gameObj, const TransParams& trans,

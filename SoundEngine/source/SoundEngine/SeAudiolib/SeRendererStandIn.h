@@ -1,14 +1,17 @@
 // Stand-in: the upper renderer, until it lands. It starts and stops the
 // lower engine, records the steps of each audio frame, answers the maximum
-// radius a test sets, keeps the global voice limiter and the lists of
-// active node and bus limiters, and runs the stand-in play instances once
-// per frame in the context notifications.
+// radius a test sets, keeps the global voice limiter, the lists of active
+// node and bus limiters and the virtual-voice count, queues the context
+// notifications of play instances and processes them once per frame, and
+// creates the instances of a sound's play, which end after the audio
+// frames scripted for the sound without reaching the lower engine.
 #pragma once
 
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeLimiter.h"
+#include "SoundEngine/SeAudiolib/SePositioningParams.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
@@ -19,6 +22,8 @@ struct SePBIParams;
 struct TransParams;
 class CSeParameterNodeBase;
 class CSeRegisteredObj;
+class CSePBI;
+enum SeCtxState : uint8_t;
 
 class CSeURendererStandIn {
 public:
@@ -32,6 +37,24 @@ public:
     // Fills the largest radius of each game object of the array given.
     static void GetMaxRadius(GameObjDst* objects, uint32_t count);
     static void SetMaxRadius(float radius);
+    // The distance from the nearest listener that hears the position: 0
+    // when it is attached to one, 1e10 when none hears it.
+    static float GetMinDistance(const SeSoundPositionRef& posRef);
+
+    // First in, first out; the instance is terminated and deleted once its
+    // to-destroy notification is processed.
+    static void EnqueueContextNotif(CSePBI* pbi, SeCtxState state, SeCtxDestroyReason reason, float length);
+    // The notifications still queued for an instance, oldest first, with
+    // their destroy reasons (tests).
+    static uint32_t QueuedContextNotifs(const CSePBI* pbi, SeCtxState* states, SeCtxDestroyReason* reasons,
+                                                 uint32_t max);
+    // Drops an instance's notifications (one the caller deletes itself).
+    static void ForgetContextNotifs(const CSePBI* pbi);
+    // An instance leaves the virtual voices (no kick over the global limit).
+    static void DecrementVirtualCount(bool allowKick);
+    static uint32_t m_uNumVirtualizedSounds;
+    // Instances created by plays, and how many are live.
+    static uint32_t NumInstances();
 
     // A sound's play: logged, then an instance that lives the audio frames
     // scripted for the sound (1 by default) is started and counted.

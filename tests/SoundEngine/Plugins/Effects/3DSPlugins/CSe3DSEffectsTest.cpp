@@ -18,6 +18,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeEnvBusFixture.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/SeTestBytes.h"
 #include "host/dsp.h"
@@ -221,17 +222,16 @@ protected:
         CSeLEngine::Term();
         host::Dsp().Reset();
         host::Config().fx = true;
-        mPBIs.clear();
+        mPBIs.Clear();
         mMedia.clear();
         mEnv.reset();
         SeMemoryTest::TearDown();
     }
 
     // An impulse played once, sent to the environment's bus.
-    CSePBI* Impulse(SE::ISePluginParam* params)
+    SeTestPBI* Impulse(SE::ISePluginParam* params)
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
+        SeTestPBI* pbi = mPBIs.Make();
         mMedia.push_back(SeMonoPCM16Media({kImpulse}, nn::snd::NN_SND_SAMPLE_RATE));
         pbi->m_pDataPtr = mMedia.back().data();
         pbi->m_uDataSize = static_cast<uint32_t>(mMedia.back().size());
@@ -239,8 +239,8 @@ protected:
         if (!mEnv)
             mEnv = std::make_unique<SeEnvBusFixture>(kEnv, SeMakePluginID(SePluginTypeEffect, 0, SE_PLUGIN_DELAY),
                                                      params);
-        pbi->m_BusCtx = mEnv->Context();
-        pbi->m_EnvValues[0] = {kEnv, 1.0f};
+        mPBIs.SetBus(&mEnv->mBus);
+        mPBIs.GameObject().m_EnvironmentValues[0] = {kEnv, 1.0f};
         return pbi;
     }
 
@@ -258,7 +258,7 @@ protected:
         return left;
     }
 
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
     // Media of the instances: vectors move, their data does not.
     std::vector<std::vector<uint8_t>> mMedia;
     std::unique_ptr<SeEnvBusFixture> mEnv;
@@ -276,7 +276,7 @@ TEST_F(DelayBusTest, ImpulseEchoesEveryDelayTime)
     for (const bool fx : {true, false}) {
         SCOPED_TRACE(fx ? "--fx on" : "--fx off");
         host::Config().fx = fx;
-        CSePBI* pbi = Impulse(&params);
+        SeTestPBI* pbi = Impulse(&params);
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
         const std::vector<int16_t> left = Render(3 * kDelaySamples / kFrame + 2);
         ASSERT_NE(CSeLEngine::EnvBus(0), nullptr);

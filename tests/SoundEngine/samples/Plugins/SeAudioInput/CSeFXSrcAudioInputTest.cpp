@@ -20,6 +20,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTestPBIs.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
 
@@ -282,18 +283,16 @@ protected:
     void TearDown() override
     {
         CSeLEngine::Stop();
-        std::vector<std::unique_ptr<CSePBI>>().swap(mPBIs);
+        mPBIs.Clear();
         CSeFXSrcAudioInput::ClearCallbacks();
         SeEngineTest::TearDown();
     }
 
-    CSePBI* Instance()
+    SeTestPBI* Instance()
     {
-        mPBIs.push_back(std::make_unique<CSePBI>());
-        CSePBI* pbi = mPBIs.back().get();
-        pbi->m_eSrcType = SrcTypeModelled;
-        pbi->m_uSourceID = kSourceID;
-        pbi->m_uDataRate = 0;
+        SeTestPBI* pbi = mPBIs.Make();
+        SeTestPBIs::SetModelledSource(pbi, kSourceID);
+        pbi->m_sMediaFormat.uSampleRate = 0;
         pbi->m_UserParams.PlayingID = kPlaying;
         return pbi;
     }
@@ -312,7 +311,7 @@ protected:
         return left;
     }
 
-    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    SeTestPBIs mPBIs;
 };
 
 // A level the host gain cuts to 0 fades out in the mix in a straight line
@@ -320,7 +319,7 @@ protected:
 TEST_F(AudioInputPlayTest, HostGainCutFadesInTheMix)
 {
     SetAudioInputCallbacks(Execute, GetFormat, GetGain);
-    CSePBI* pbi = Instance();
+    SeTestPBI* pbi = Instance();
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     std::vector<int16_t> left = Render(30);
     const int16_t steady = left.back();
@@ -338,7 +337,7 @@ TEST_F(AudioInputPlayTest, HostGainCutFadesInTheMix)
     }
     for (size_t i = start + 3272; i < left.size(); ++i)
         ASSERT_EQ(left[i], 0) << i;
-    EXPECT_FALSE(pbi->m_bDestroyed);
+    EXPECT_FALSE(SeTestPBIs::Destroyed(pbi));
 }
 
 // A producer that has nothing for its first buffers is asked again each
@@ -348,12 +347,12 @@ TEST_F(AudioInputPlayTest, StarvedProducerIsAskedAgainAndPlaysOn)
     SetAudioInputCallbacks(Execute, GetFormat, GetGain);
     gProducer.sine = true;
     gProducer.starveCalls = 3;
-    CSePBI* pbi = Instance();
+    SeTestPBI* pbi = Instance();
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     const std::vector<int16_t> left = Render(40);
     EXPECT_GE(gProducer.calls, 4u);
     EXPECT_EQ(gProducer.starveCalls, 0u);
-    EXPECT_FALSE(pbi->m_bDestroyed);
+    EXPECT_FALSE(SeTestPBIs::Destroyed(pbi));
     size_t start = 0;
     while (start < left.size() && left[start] == 0)
         ++start;
@@ -373,10 +372,10 @@ TEST_F(AudioInputPlayTest, StarvedProducerIsAskedAgainAndPlaysOn)
 // stops.
 TEST_F(AudioInputPlayTest, WithoutCallbacksTheInstanceStops)
 {
-    CSePBI* pbi = Instance();
+    SeTestPBI* pbi = Instance();
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(3);
-    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
     EXPECT_EQ(gProducer.calls, 0u);
 }
 
