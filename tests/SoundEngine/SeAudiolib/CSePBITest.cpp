@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 
+namespace CSePBITest_cpp {
+
 namespace {
 
 constexpr float kSilence = CSePBI::kSilenceDB;
@@ -406,3 +408,5 @@ TEST_F(CSePBITermTest, PlayingIDZeroFailsInit)
 }
 
 } // namespace
+
+} // namespace CSePBITest_cpp
