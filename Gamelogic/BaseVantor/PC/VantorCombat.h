@@ -411,6 +411,9 @@ public:
     // The root-motion scale of a thread move, to its target (BXVector3).
     static constexpr uint32_t kMsgThreadAnimScale = 0x9B52505D;
     bool PlayAndMoveOnAnimIsNeeded(uint32_t section, uint32_t state) const;
+    void ApplyPlayAndMoveOnAnim(uint32_t section);
+    const BXVector3& GetPlayPosition() const { return mPlayPos; }
+    const BXMatrix3& GetPlayOrientation() const { return mPlayOri; }
     float GetAnimWantedAtLength(ResourceHandle cue) const;
     float GetWantedDistanceToHero(ResourceHandle cue) const;
     void ComputeWantedMoveByAnimEndPos(ResourceHandle cue, const BXVector3& from);
@@ -534,6 +537,7 @@ public:
     static constexpr GameObjHandle kTimeScaleOwner = 0xBEEFCAFE;
     void DamageTarget(GameObjHandle target);
     bool CheckIfEnemyCanEvade() const;
+    void HandleCollateralDamage(void* data);
     void HandleTriggerAoe();
     void SetCollateralDamageTable(const BaseArgs* table) { mpCollateralDamageTable = table; }
     uint32_t GetCorrectHitFXType() const;
@@ -654,11 +658,14 @@ public:
     bool IsFreeWebRush() const { return mbFreeWebRush != 0; }
     float GetTravelTime() const { return mfTravelTime; }
 
+    // The entry checks: a combat press, a web attack, a jump onto an enemy.
+    bool CheckCombat(float dt);
+    bool CheckWebAttack(float dt);
+    bool CheckCombatJump(float dt);
+    bool CheckWebAttackGeneric();
     // Behaviour of the later combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
-    bool CheckCombat(float dt);
     bool CheckDodgeAttack(float dt);
-    bool CheckWebAttack(float dt);
     void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
     bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
     void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
@@ -718,7 +725,7 @@ private:
     void HandleFallCheck();
     void SetAttackableUnlessLocked();
     void SendToActiveCamera(uint32_t id, const void* data) const;
-    void HandlePressWithoutCivilian();
+    bool HandlePressWithoutCivilian();
     void StartCivilianInteraction();
     void EnterInteractWithCivilian(uint32_t previous);
     float StandAloneSpeed() const;
@@ -745,7 +752,6 @@ private:
     bool CheckEnemyValidPositioning(bool strict);
     void SetHeroToPerfectSyncPosition();
     void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
-    void ApplyPlayAndMoveOnAnim(uint32_t section);
     void CocoonEnemyToLedge();
     void KillWebRopes();
     bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
@@ -755,7 +761,6 @@ private:
     bool CheckDodgeAttackGeneric();
     bool CheckSignatureHitAttack();
     bool CheckStandAloneAttack();
-    bool CheckWebAttackGeneric();
     bool CheckWebRushEngagementFollowUp();
     bool Passed();
     void FireActionList(CombatActionList_e list);
@@ -769,7 +774,6 @@ private:
     void SetCombatDisableCollisionFlag(bool on);
     bool HandleMultipleRayCastHitEnv(void* data);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
-    void HandleCollateralDamage(void* data);
     bool CheckWebRushEngagement();
     void SetupCombatModule(uint32_t state, bool force);
     uint32_t HandleSetNextMove(void* data);
@@ -864,6 +868,8 @@ private:
     // Play-and-move.
     uint32_t muiPreviousState = kNoCombatState;
     BXVector3 mWantedEndPos;
+    BXVector3 mPlayPos;
+    BXMatrix3 mPlayOri;
     BXMatrix4 mEnvironmentFrame;
     // Hits.
     HitHelper<kHitRingSize> mHitHelper;

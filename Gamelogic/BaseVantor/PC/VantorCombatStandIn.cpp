@@ -4,16 +4,9 @@
 // Checks answer false (the transition checks as told, counting their
 // calls), queries answer none, operations do nothing beyond keeping what
 // the tests of the module need to see.
-#include "Engine/Animation/ANParamRecords.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-
-namespace {
-
-constexpr uint32_t kPlayAndMoveStandInFlags = 24;
-
-} // namespace
 
 void VantorCombat::EnterStandIn(uint32_t) {}
 
@@ -29,27 +22,12 @@ bool VantorCombat::Passed()
     return mbCheckResult;
 }
 
-bool VantorCombat::CheckCombat(float)
-{
-    return Passed();
-}
-
 bool VantorCombat::CheckDodgeAttack(float)
 {
     return Passed();
 }
 
-bool VantorCombat::CheckWebAttack(float)
-{
-    return Passed();
-}
-
 bool VantorCombat::CheckDodgeAttackGeneric()
-{
-    return false;
-}
-
-bool VantorCombat::CheckWebAttackGeneric()
 {
     return false;
 }
@@ -140,15 +118,6 @@ void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
 {
     position = PlayerData::smHeroPos.GetTranslation();
     PlayerData::smHeroPos.GetRotation(orientation);
-}
-
-void VantorCombat::ApplyPlayAndMoveOnAnim(uint32_t section)
-{
-    Vantor* hero = GetVantor();
-    if (hero == nullptr || mahSectionAnims[section] == kNoResourceHandle)
-        return;
-    hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], kPlayAndMoveStandInFlags, 0, 0.0f, 0.0f,
-                             1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
 }
 
 void VantorCombat::CocoonEnemyToLedge() {}
