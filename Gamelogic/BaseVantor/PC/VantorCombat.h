@@ -555,7 +555,7 @@ public:
     // u32 count at 12, then as many u32 volume indices.
     static constexpr uint32_t kCombatPrimitiveCount = 5;
     static constexpr uint32_t kCombatPrimitiveNames[kCombatPrimitiveCount] = {0x6143A725, 0x9B4C9A46, 0x64311656,
-                                                                               0x9E3E2B35, 0xE9719164};
+                                                                              0x9E3E2B35, 0xE9719164};
     static constexpr uint32_t kActivateColsCount = 12;
     static constexpr uint32_t kActivateColsFirst = 16;
     void InitCombatCollisions();

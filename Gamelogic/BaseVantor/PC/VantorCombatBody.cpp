@@ -1,14 +1,14 @@
 // The body settings a combat move changes: friction, gravity with its
 // move-by-animation bit, the collision-disable flag of the body, the
 // freeze frame of a hit and the time-scale effect of an animation event.
+#include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
-#include "Engine/Animation/Jobs/ANJobsKF.h"
-#include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 
 namespace {
@@ -113,8 +113,7 @@ void VantorCombat::HandleTimeScaleEvent(const AnimEvent_MsgData& event)
     if (mbTimeScaleCoolDown != 0 || args == nullptr)
         return;
     const float blendIn = static_cast<float>(args->ReadField<uint32_t>(kTimeScaleEventBlendIn, 0)) * kfTimeScaleFrame;
-    const float blendOut =
-        static_cast<float>(args->ReadField<uint32_t>(kTimeScaleEventBlendOut, 0)) * kfTimeScaleFrame;
+    const float blendOut = static_cast<float>(args->ReadField<uint32_t>(kTimeScaleEventBlendOut, 0)) * kfTimeScaleFrame;
     TimeScaleManager::StartTimeScale(ReadFloat(*args, kTimeScaleEventScale), GLAPIGameObj::GetGameObj(kSelf, nullptr),
                                      kTimeScalePriority, TimeScaleFlags(*args, kTimeScaleEventFlags), blendIn,
                                      ReadFloat(*args, kTimeScaleEventDuration), blendOut, kNoGameObjHandle,

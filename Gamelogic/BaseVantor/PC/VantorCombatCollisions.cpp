@@ -3,11 +3,11 @@
 // that fast swings hit), and the contacts they report turned into hits; and
 // the combat child, an enemy hung from a hero bone for grabs and throws.
 #include "Engine/Animation/Jobs/ANJobsKF.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
@@ -149,8 +149,7 @@ uint32_t VantorCombat::HandlePhysicPrimCol(void* data)
         return 0;
     const Vantor* hero = GetVantor();
     const uint32_t body = hero != nullptr ? hero->GetMainColPrim() : Vantor::kNoIndex;
-    if ((main && state == VNCOMBAT_VAULTOVER) ||
-        (!main && !hitByCollision && contact.receiverPrimitive == body)) {
+    if ((main && state == VNCOMBAT_VAULTOVER) || (!main && !hitByCollision && contact.receiverPrimitive == body)) {
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgCollidedWithEnemy, &object, sizeof(object),
                                     ENGINE_STATE_CURRENT_PHASE);

@@ -88,8 +88,8 @@ void VantorCombat::DamageTarget(GameObjHandle target)
     const uint32_t shake = CombatRecordView::OfBlock(mCurrentMove.mpMove).Word(kMoveShakeKind, kShakeKindCount);
     if (!kVNCombatFXlessMoves.Has(node) && shake < kShakeKindCount && gpAPILogic != nullptr) {
         const ScreenShake_MsgData request{shake, {0, 0}, kfShakeStep, kShakePriority};
-        gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhScreenFeedbackReceiver, nullptr, kMsgScreenShake,
-                                &request, sizeof(request), ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhScreenFeedbackReceiver, nullptr, kMsgScreenShake, &request,
+                                sizeof(request), ENGINE_STATE_CURRENT_PHASE);
     }
     if (mbStreakTimerCreated != 0)
         GLAPIGameObj::TimerSetInterval(mauiTimers[TIMER_STREAK_DECREMENT], DetermineAppropriateTimerInterval());

@@ -2,10 +2,10 @@
 // immune or force field), its row for the target's archetype, and the
 // effect and sound of the attack type or of the effect type asked.
 #include "Engine/Animation/Jobs/ANJobsKF.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
@@ -125,8 +125,8 @@ void VantorCombat::PlayHitSFX(uint32_t sound) const
     if (sound != AudioUtil::kNoName)
         AudioUtil::TriggerAudioEventByName(sound, hero, AudioUtil::kWholeObjectKey);
     const BaseArgs* tier = mCombatHelper.GetStreakTier();
-    const uint32_t second = tier != nullptr ? tier->ReadField<uint32_t>(kTierHitSound, AudioUtil::kNoName)
-                                            : AudioUtil::kNoName;
+    const uint32_t second =
+        tier != nullptr ? tier->ReadField<uint32_t>(kTierHitSound, AudioUtil::kNoName) : AudioUtil::kNoName;
     if (second != AudioUtil::kNoName)
         AudioUtil::TriggerAudioEventByName(second, hero, AudioUtil::kWholeObjectKey);
 }

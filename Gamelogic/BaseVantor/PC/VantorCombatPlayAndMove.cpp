@@ -4,11 +4,11 @@
 // authored travel, vertically to match the target's height).
 #include <cmath>
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
-#include "Engine/Animation/ANParamRecords.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"

@@ -18,8 +18,8 @@
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "VantorCombatFixture.h"
 
@@ -300,7 +300,6 @@ TEST_F(VantorCombatHitsTest, AStandAloneContactOnAnEnemyDealsNoDamage)
     EXPECT_FLOAT_EQ(Combat().GetCombatHelper().mfCombatStreak, 0.0f);
 }
 
-
 // The hit event's part of a move: a move record with a shake kind, enemy 0
 // the main target, and the messages they lead to.
 class VantorCombatDamageTest : public VantorCombatHitsTest {
@@ -345,7 +344,8 @@ protected:
         });
     }
     bool HeroHurtNext() { return mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetHurt(); }
-    template <class T> std::vector<T> Records(uint32_t id, GameObjHandle target) const
+    template <class T>
+    std::vector<T> Records(uint32_t id, GameObjHandle target) const
     {
         std::vector<T> found;
         for (const Posted& posted : mPosted) {
@@ -482,7 +482,8 @@ TEST_F(VantorCombatDamageTest, ShakeAndFreezeFrameOfAHit)
             EXPECT_EQ(shakes[0].muiPriority, 1u);
         }
         // The previous freeze frame stops before the next would start.
-        const auto stops = Records<TimeScaleManager::StopTimeScale_MsgData>(TimeScaleManager::kMsgStopTimeScale, kTimeScale);
+        const auto stops =
+            Records<TimeScaleManager::StopTimeScale_MsgData>(TimeScaleManager::kMsgStopTimeScale, kTimeScale);
         ASSERT_EQ(stops.size(), 1u) << c.name;
         EXPECT_EQ(stops[0].mhKey, VC::kTimeScaleOwner);
     }
@@ -775,8 +776,8 @@ TEST_F(VantorCombatDamageTest, AreaAttackRowAndUpgradeFlags)
     constexpr uint32_t kRowWords = 13;
     std::vector<uint32_t> area = {0, 0, 1, 0, 4u | 2u << 16};
     for (float radius : {2.0f, 3.5f})
-        area.insert(area.end(), {kRowWords * 4, 0, 0, 5, 6, 7, Bits(1.5f), 1, Bits(radius), 10, 20, Bits(0.4f),
-                                 Bits(0.5f)});
+        area.insert(area.end(),
+                    {kRowWords * 4, 0, 0, 5, 6, 7, Bits(1.5f), 1, Bits(radius), 10, 20, Bits(0.4f), Bits(0.5f)});
     area[0] = static_cast<uint32_t>(area.size() * 4);
     struct Case {
         const char* name;

@@ -419,7 +419,8 @@ TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
         GameObjHandle mhChosen;
     } cases[] = {
         {"only one behind", {behind->GetHandle()}, behind->GetHandle()},
-        {"tie goes to the later", {left->GetHandle(), kNoGameObjHandle, right->GetHandle(), behind->GetHandle()},
+        {"tie goes to the later",
+         {left->GetHandle(), kNoGameObjHandle, right->GetHandle(), behind->GetHandle()},
          right->GetHandle()},
         {"none", {kNoGameObjHandle}, kNoGameObjHandle},
     };
