@@ -247,9 +247,9 @@ void VantorCombat::InitVars()
     mpDamageCurve = VantorHurtHelper::FindParamBlock(kDamageCurveName);
 }
 
-// The hero's bones and the world objects are looked up once the hero's
-// model and level are there (the hero's initialisation), not while the hero
-// is being built.
+// The hero's bones, its combat volumes and the world objects are looked up
+// once the hero's model and level are there (the hero's initialisation),
+// not while the hero is being built.
 void VantorCombat::InitAnimHandle()
 {
     for (uint32_t i = 0; i < 3; ++i)
@@ -258,6 +258,7 @@ void VantorCombat::InitAnimHandle()
     for (uint32_t i = 0; i < 3; ++i)
         mauiBones[i] =
             gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i]) : Vantor::kNoIndex;
+    InitCombatCollisions();
     mhCombatResource = gpAPIResource != nullptr
                            ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kCombatResourceName)
                            : kNoResourceHandle;
@@ -448,6 +449,8 @@ uint32_t VantorCombat::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
 
 uint32_t VantorCombat::HandlePhysicFinalUpdate(PSRedirector_Base_MsgData* data)
 {
+    if (mbInterpolation != 0)
+        mInterpolation.UpdateCollisionCheck();
     const uint32_t state = GetCurrentState(0);
     if ((state == VNCOMBAT_WRENGAGEMENTCOCOON || state == VNCOMBAT_JUMP) && gpAPIPhysic != nullptr) {
         BUVector3 velocity;

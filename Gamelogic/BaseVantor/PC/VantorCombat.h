@@ -18,6 +18,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseGameplay/Physics/CollisionInterpolationModule.h"
 #include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
@@ -410,6 +411,9 @@ public:
     // The root-motion scale of a thread move, to its target (BXVector3).
     static constexpr uint32_t kMsgThreadAnimScale = 0x9B52505D;
     bool PlayAndMoveOnAnimIsNeeded(uint32_t section, uint32_t state) const;
+    void ApplyPlayAndMoveOnAnim(uint32_t section);
+    const BXVector3& GetPlayPosition() const { return mPlayPos; }
+    const BXMatrix3& GetPlayOrientation() const { return mPlayOri; }
     float GetAnimWantedAtLength(ResourceHandle cue) const;
     float GetWantedDistanceToHero(ResourceHandle cue) const;
     void ComputeWantedMoveByAnimEndPos(ResourceHandle cue, const BXVector3& from);
@@ -454,6 +458,118 @@ public:
     const HitHelper<kHitRingSize>& GetHitHelper() const { return mHitHelper; }
     // A new collision window: no object hit yet.
     void ResetHitRing() { mHitHelper.Reset(); }
+
+    // Hits on the main target and around the hero, and what a hit asks of
+    // the target: immunity, evasion, the dodge-target release, the effect
+    // position at one of its bones and its body primitive.
+    static constexpr uint32_t kMsgCanEvade = 0x71325554;           // u8 out
+    static constexpr uint32_t kMsgCanEvadeEngagement = 0x26857E2D; // u8 out
+    static constexpr uint32_t kMsgDoEvade = 0x4EA86903;
+    static constexpr uint32_t kMsgReleasesDodge = 0xE89F8480;    // u8 in 1, out
+    static constexpr uint32_t kMsgHitByCollision = 0x53620370;   // u8 out
+    static constexpr uint32_t kMsgGetHitFXPosition = 0x74E77CBD; // HitFXPosition_MsgData
+    static constexpr uint32_t kMsgGetBodyPrimitive = 0x7DF0F766; // u32 out
+    // The screen shake of a hit: kinds from this on shake nothing.
+    static constexpr uint32_t kMsgScreenShake = 0x1D0534A4;
+    static constexpr uint32_t kShakeKindCount = 12;
+    // The move record's shake kind, past its animation list.
+    static constexpr uint32_t kMoveShakeKind = 104;
+    // Hit-effect types: 1 none, 2 the contact effect of the attack type.
+    static constexpr uint32_t kHitFXNone = 1;
+    static constexpr uint32_t kHitFXContact = 2;
+    enum HitFXTable_e : uint32_t { HITFX_NORMAL = 0, HITFX_IMMUNE = 1, HITFX_FORCEFIELD = 2, HITFX_TABLECOUNT = 3 };
+    // A hit-effect table (CombatHitFXTypeArgs): rows at 12; a row: u32
+    // archetype at 12, entries by attack type at 16, alternate entries by
+    // effect type at 20; an entry: u32 key at 12, u32 effect object name at
+    // 16, u32 sound name at 20.
+    static constexpr uint32_t kHitFXRows = 12;
+    static constexpr uint32_t kHitFXRowArchetype = 12;
+    static constexpr uint32_t kHitFXRowByAttackType = 16;
+    static constexpr uint32_t kHitFXRowByFXType = 20;
+    static constexpr uint32_t kHitFXEntryKey = 12;
+    static constexpr uint32_t kHitFXEntryEffect = 16;
+    static constexpr uint32_t kHitFXEntrySound = 20;
+    static constexpr uint32_t kDefaultArchetype = 0;
+    // HitMainCombatTargetArgs: u32 effect type at 12, u32 bone at 16, the
+    // offset from it at 20.
+    static constexpr uint32_t kHitTargetFXType = 12;
+    static constexpr uint32_t kHitTargetBone = 16;
+    static constexpr uint32_t kHitTargetOffset = 20;
+    struct HitFXPosition_MsgData {
+        uint32_t muiBone;
+        BXVector3 mOffset;
+        BXVector3 mPosition;
+    };
+    struct ScreenShake_MsgData {
+        uint32_t muiKind;
+        uint32_t mauiZero[2];
+        float mfStep;
+        uint32_t muiPriority;
+    };
+    static_assert(sizeof(ScreenShake_MsgData) == 20);
+    // Objects a thrown enemy or object hit.
+    struct CollateralDamageTargetData {
+        GameObjHandle mhTarget;
+        BXVector3 mPosition;
+    };
+    // The area table: as a damage table; a row: the reaction words of a
+    // damage row, then f32 radius, s32 least and most damage, f32 growth
+    // time and f32 start radius.
+    static constexpr uint32_t kAreaRowRadius = 32;
+    static constexpr uint32_t kAreaRowMinDamage = 36;
+    static constexpr uint32_t kAreaRowMaxDamage = 40;
+    static constexpr uint32_t kAreaRowGrowthTime = 44;
+    static constexpr uint32_t kAreaRowStartRadius = 48;
+    static constexpr uint32_t kAreaCastTag = 0x4E3F000F;
+    // The freeze frame's block: f32 scale, f32 blend-in, hold and
+    // blend-out times, u32 flag word; a time-scale event: f32 scale, f32
+    // duration, u32 blend-in and blend-out frames, u32 flag word.
+    static constexpr uint32_t kFreezeScale = 12;
+    static constexpr uint32_t kFreezeBlendIn = 16;
+    static constexpr uint32_t kFreezeHold = 20;
+    static constexpr uint32_t kFreezeBlendOut = 24;
+    static constexpr uint32_t kFreezeFlags = 28;
+    static constexpr uint32_t kTimeScaleEventScale = 12;
+    static constexpr uint32_t kTimeScaleEventDuration = 16;
+    static constexpr uint32_t kTimeScaleEventBlendIn = 20;
+    static constexpr uint32_t kTimeScaleEventBlendOut = 24;
+    static constexpr uint32_t kTimeScaleEventFlags = 28;
+    static constexpr GameObjHandle kTimeScaleOwner = 0xBEEFCAFE;
+    void DamageTarget(GameObjHandle target);
+    bool CheckIfEnemyCanEvade() const;
+    void HandleCollateralDamage(void* data);
+    void HandleTriggerAoe();
+    void SetCollateralDamageTable(const BaseArgs* table) { mpCollateralDamageTable = table; }
+    uint32_t GetCorrectHitFXType() const;
+    const BaseArgs* FindAppropriateFX(uint32_t table, uint32_t attackType, uint32_t archetype) const;
+    const BaseArgs* FindAlternateFX(uint32_t table, uint32_t fxType, uint32_t archetype) const;
+    void SpawnHitFXOnContact(const BXVector3& position, uint32_t fxType);
+    void SpawnHitFXOnTarget(const AnimEvent_MsgData& event);
+    void PlayHitSFX(uint32_t sound) const;
+    void ApplyFreezeFrame();
+    void HandleTimeScaleEvent(const AnimEvent_MsgData& event);
+    bool HasEvaded() const { return mbEvaded != 0; }
+
+    // Combat collisions: the five hit volumes of the hero's body, found by
+    // name; the fifth deals the secondary damage. ActivateCombatColsArgs:
+    // u32 count at 12, then as many u32 volume indices.
+    static constexpr uint32_t kCombatPrimitiveCount = 5;
+    static constexpr uint32_t kCombatPrimitiveNames[kCombatPrimitiveCount] = {0x6143A725, 0x9B4C9A46, 0x64311656,
+                                                                              0x9E3E2B35, 0xE9719164};
+    static constexpr uint32_t kActivateColsCount = 12;
+    static constexpr uint32_t kActivateColsFirst = 16;
+    void InitCombatCollisions();
+    void ResetCombatCollisions();
+    void ActivateCombatCollisions(const AnimEvent_MsgData& event);
+    uint32_t HandlePhysicPrimCol(void* data);
+    void AddCombatChild(uint32_t bone);
+    void RemoveCombatChild();
+    uint32_t GetCombatPrimitive(uint32_t index) const
+    {
+        return index < kCombatPrimitiveCount ? mauiCombatPrims[index] : kNoBone;
+    }
+    bool IsInterpolating() const { return mbInterpolation != 0; }
+    GameObjHandle GetCombatChild() const { return mhCombatChild; }
 
     // The combat streak and the fight's start and end.
     void AllowCombatStreakDecrementOverTime(bool allow, bool count);
@@ -542,11 +658,14 @@ public:
     bool IsFreeWebRush() const { return mbFreeWebRush != 0; }
     float GetTravelTime() const { return mfTravelTime; }
 
+    // The entry checks: a combat press, a web attack, a jump onto an enemy.
+    bool CheckCombat(float dt);
+    bool CheckWebAttack(float dt);
+    bool CheckCombatJump(float dt);
+    bool CheckWebAttackGeneric();
     // Behaviour of the later combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
-    bool CheckCombat(float dt);
     bool CheckDodgeAttack(float dt);
-    bool CheckWebAttack(float dt);
     void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
     bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
     void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
@@ -585,6 +704,8 @@ private:
     uint32_t GetMoveByAnimModule() const;
     static const BaseArgs* GetDamageRow(const BaseArgs* table, uint32_t row);
     int32_t GetRowDamage(const BaseArgs& table, const BaseArgs& row) const;
+    static int32_t GetRowDifficultyValue(const BaseArgs& table, const BaseArgs& row);
+    static void CopyRowReaction(const BaseArgs& row, HitData& hit);
     uint32_t GetMoveHitFlag(uint32_t damageType) const;
     // A float of the combat parameters by offset, fallback without them.
     float GetCombatParam(uint32_t offset, float fallback) const;
@@ -604,7 +725,7 @@ private:
     void HandleFallCheck();
     void SetAttackableUnlessLocked();
     void SendToActiveCamera(uint32_t id, const void* data) const;
-    void HandlePressWithoutCivilian();
+    bool HandlePressWithoutCivilian();
     void StartCivilianInteraction();
     void EnterInteractWithCivilian(uint32_t previous);
     float StandAloneSpeed() const;
@@ -631,14 +752,6 @@ private:
     bool CheckEnemyValidPositioning(bool strict);
     void SetHeroToPerfectSyncPosition();
     void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
-    void ApplyPlayAndMoveOnAnim(uint32_t section);
-    void ActivateCombatCollisions(const AnimEvent_MsgData& event);
-    void ResetCombatCollisions();
-    void AddCombatChild(uint32_t param);
-    void HandleTriggerAoe();
-    void DamageTarget(GameObjHandle target);
-    void SpawnHitFXOnTarget(const AnimEvent_MsgData& event);
-    void HandleTimeScaleEvent(const AnimEvent_MsgData& event);
     void CocoonEnemyToLedge();
     void KillWebRopes();
     bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
@@ -648,7 +761,6 @@ private:
     bool CheckDodgeAttackGeneric();
     bool CheckSignatureHitAttack();
     bool CheckStandAloneAttack();
-    bool CheckWebAttackGeneric();
     bool CheckWebRushEngagementFollowUp();
     bool Passed();
     void FireActionList(CombatActionList_e list);
@@ -657,19 +769,17 @@ private:
     void ResetTimeScale();
     bool CheckIsWallTooCloseToTarget() const;
     bool CheckIsWallTooClose(uint32_t section) const;
+    bool CheckClearanceToTarget(GameObjHandle target, bool low);
+    bool CheckEnvironnementRayCastToTarget(const BXVector3& point) const;
     void SetCombatDisableCollisionFlag(bool on);
     bool HandleMultipleRayCastHitEnv(void* data);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
-    void HandleCollateralDamage(void* data);
     bool CheckWebRushEngagement();
     void SetupCombatModule(uint32_t state, bool force);
     uint32_t HandleSetNextMove(void* data);
     void PostHandleCivilianInteraction();
     void HandleWebRushAborted();
-    uint32_t HandlePhysicPrimCol(void* data);
-    void RemoveCombatChild();
     void SpawnHangingWebRope(void* data);
-    void SpawnHitFXOnContact(const BXVector3& position, uint32_t type);
     uint8_t DetectValidEnvironnementData(GameObjHandle enemy, const BXMatrix4& enemyMatrix,
                                          const BXMatrix4& heroMatrix);
     bool MayChainSignature() const;
@@ -758,9 +868,19 @@ private:
     // Play-and-move.
     uint32_t muiPreviousState = kNoCombatState;
     BXVector3 mWantedEndPos;
+    BXVector3 mPlayPos;
+    BXMatrix3 mPlayOri;
     BXMatrix4 mEnvironmentFrame;
     // Hits.
     HitHelper<kHitRingSize> mHitHelper;
+    const BaseArgs* mpCollateralDamageTable = nullptr;
+    uint8_t mbEvaded = 0;
+    // Collisions: the five hit volumes, and those the active window sweeps
+    // along their path.
+    uint32_t mauiCombatPrims[kCombatPrimitiveCount] = {kNoBone, kNoBone, kNoBone, kNoBone, kNoBone};
+    CollisionInterpolationModule mInterpolation;
+    uint8_t mbInterpolation = 0;
+    uint32_t mauiInterpolatedPrims[kCombatPrimitiveCount] = {kNoBone, kNoBone, kNoBone, kNoBone, kNoBone};
     // Streak.
     float mfFightMaxStreak = 0.0f;
     float mfStreakDecayClock = 0.0f;

@@ -82,16 +82,20 @@ void VantorCombat::PostHandleCivilianInteraction()
     StartCivilianInteraction();
 }
 
-// The press goes through the move chooser as any combat press.
-void VantorCombat::HandlePressWithoutCivilian()
+// The press goes through the move chooser as any combat press: the chosen
+// move's check function answers; without a move, a press that did not
+// start one is forgotten.
+bool VantorCombat::HandlePressWithoutCivilian()
 {
-    if (mCombatHelper.CheckCombatMove(mCurrentMove, mMainTargetData, PlayerData::smPlayerInfo.mbCombatStarted != 0))
-        if (const CheckCombatFn check = GetCheckCombatFunction(mCurrentMove.muiAttackType); check != nullptr)
-            (this->*check)();
+    if (mCombatHelper.CheckCombatMove(mCurrentMove, mMainTargetData, PlayerData::smPlayerInfo.mbCombatStarted != 0)) {
+        const CheckCombatFn check = GetCheckCombatFunction(mCurrentMove.muiAttackType);
+        return check != nullptr && (this->*check)();
+    }
     if (!IsMainModule() && gpAPIInput != nullptr && gpAPIInput->IsInputDown(kInputAttack, kCombatInputMask)) {
         mCombatHelper.ClearMnemonics();
         mCombatHelper.ResetInputDurations();
     }
+    return false;
 }
 
 void VantorCombat::StartCivilianInteraction()

@@ -61,7 +61,6 @@ constexpr float kfCurveMid = 0.5f;
 constexpr float kfCurveSpan = 2.0f;
 // Touched enemies: their body primitive (u32 out), the hero's position
 // they are told, and the flag that keeps them from blocking the hero.
-constexpr uint32_t kMsgGetBodyPrimitive = 0x7DF0F766;
 constexpr uint32_t kMsgTouchedByHero = 0x0C6ADE5B;
 constexpr uint32_t kTouchedDisableCollision = 16;
 constexpr uint32_t kNoPrimitive = 0xFFFFFFFFu;
@@ -106,11 +105,26 @@ const BaseArgs* VantorCombat::GetDamageRow(const BaseArgs* table, uint32_t row)
     return rows->Get(*table, row);
 }
 
-int32_t VantorCombat::GetRowDamage(const BaseArgs& table, const BaseArgs& row) const
+int32_t VantorCombat::GetRowDifficultyValue(const BaseArgs& table, const BaseArgs& row)
 {
     const auto* values =
         reinterpret_cast<const GLArgMultiValue<int, 1>*>(reinterpret_cast<const uint8_t*>(&row) + kDamageRowDamage);
-    const int value = row.Covers(kDamageRowDamage, sizeof(*values)) ? DDT::GetVar(*values, table, 0) : 0;
+    return row.Covers(kDamageRowDamage, sizeof(*values)) ? DDT::GetVar(*values, table, 0) : 0;
+}
+
+// The reaction words are copied as they stand, never through a float.
+void VantorCombat::CopyRowReaction(const BaseArgs& row, HitData& hit)
+{
+    hit.type = row.ReadField<uint32_t>(kDamageRowType, hit.type);
+    hit.element = row.ReadField<uint32_t>(kDamageRowElement, hit.element);
+    hit.setting1 = row.ReadField<uint32_t>(kDamageRowSetting1, hit.setting1);
+    hit.setting2 = row.ReadField<float>(kDamageRowSetting2, hit.setting2);
+    hit.setting3 = row.ReadField<uint32_t>(kDamageRowSetting3, 0) != 0;
+}
+
+int32_t VantorCombat::GetRowDamage(const BaseArgs& table, const BaseArgs& row) const
+{
+    const int value = GetRowDifficultyValue(table, row);
     float damage = std::floor(static_cast<float>(value) * mCurrentMove.mfDamageMultiplier);
     if (mpDamageCurve != nullptr && mpDamageCurve->Covers(kDamageCurveFactors, kCurveEntries * sizeof(float))) {
         const float f0 = Word(*mpDamageCurve, kDamageCurveFactors);
@@ -152,12 +166,7 @@ void VantorCombat::SetHitData(HitData& hit, uint32_t damageType, const BXVector3
     const BaseArgs* row = GetDamageRow(table, GetAppropriateDamageIndex());
     if (row == nullptr)
         return;
-    // The reaction words are copied as they stand, never through a float.
-    hit.type = row->ReadField<uint32_t>(kDamageRowType, hit.type);
-    hit.element = row->ReadField<uint32_t>(kDamageRowElement, hit.element);
-    hit.setting1 = row->ReadField<uint32_t>(kDamageRowSetting1, hit.setting1);
-    hit.setting2 = row->ReadField<float>(kDamageRowSetting2, hit.setting2);
-    hit.setting3 = row->ReadField<uint32_t>(kDamageRowSetting3, 0) != 0;
+    CopyRowReaction(*row, hit);
     hit.damage = GetRowDamage(*table, *row);
     if (table->ReadField<uint32_t>(kDamageTableFlags, 0) != 0)
         hit.flags |= kHitTableFlag;

@@ -22,8 +22,6 @@ constexpr uint32_t kCloseUpNodes[] = {446, 447, 485};
 constexpr uint32_t kWebShotNode = 430;
 // The attack type of stand-alone attacks.
 constexpr uint32_t kAttackTypeStandAlone = 19;
-// Hit effect type of a contact.
-constexpr uint32_t kHitFXContact = 2;
 // The play of the stored dodge-mini-boss animation.
 constexpr uint32_t kDodgeMiniBossPlayFlags = 0x18;
 constexpr uint8_t kDodgeMiniBossTransition = 2;

@@ -4,6 +4,7 @@
 // authored travel, vertically to match the target's height).
 #include <cmath>
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -50,6 +51,20 @@ BXVector3 HeroPosition()
 {
     return PlayerData::smHeroPos.GetTranslation();
 }
+
+// Attack types whose sections always start from the wanted orientation, and
+// those that compute it before the pose is rebuilt.
+constexpr uint32_t kWantedOriTypes = CombatBits({20, 21, 24, 25});
+constexpr uint32_t kWantedOriBeforeRebuildTypes = CombatBits({16, 28, 29});
+constexpr uint32_t kAttackTypeInterlude = 12;
+constexpr uint32_t kCloseUpNodes[] = {446, 447};
+// The node whose pose turns by its own animation's first frame.
+constexpr uint32_t kNodeOwnFirstFrame = 486;
+// The play: flags, blend-in transition and time, transition word.
+constexpr uint32_t kPlayAndMoveFlags = 24;
+constexpr uint8_t kPlayAndMoveTransition = 2;
+constexpr float kfPlayAndMoveBlend = 0.025f;
+constexpr float kfDodgeInBlend = 0.15f;
 
 } // namespace
 
@@ -191,4 +206,48 @@ void VantorCombat::ModifyMoveByAnimScaleIfNeeded(uint32_t section, bool checkTar
     }
     if (section == kSectionRecover && IsInMask(kVNCombatOutScaled, type))
         ApplyWantedMoveByAnimScale(BXVector3(kfOutScaleHorizontal, 1.0f, kfOutScaleHorizontal));
+}
+
+// Sections played from the play pose: the wanted orientation, or the hero
+// where it stands turned as bone A turns at the first frame of the move.
+void VantorCombat::ApplyPlayAndMoveOnAnim(uint32_t section)
+{
+    const uint32_t type = mCurrentMove.muiAttackType;
+    const uint32_t node = mCurrentMove.muiCombatNode;
+    if (type == kAttackTypeInterlude && section == kSectionRecover) {
+        PlayInterludeSpecific();
+        return;
+    }
+    const ResourceHandle anim = mahSectionAnims[section];
+    const bool closeUp = node == kCloseUpNodes[0] || node == kCloseUpNodes[1];
+    if (IsInMask(kWantedOriTypes, type) || closeUp || section == kSectionLeadIn || section == kSectionStart) {
+        ComputeWantedOri(mPlayPos, mPlayOri);
+    } else {
+        if (IsInMask(kWantedOriBeforeRebuildTypes, type))
+            ComputeWantedOri(mPlayPos, mPlayOri);
+        mPlayPos = HeroPosition();
+        const ResourceHandle first = mahSectionAnims[kSectionStart];
+        const ResourceHandle source = first == kNoResourceHandle || node == kNodeOwnFirstFrame ? anim : first;
+        BXVector3 side(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), position;
+        AnimUtil::AnimGetBoneFirstFramePosition(kSelf, nullptr, mauiBones[kBoneA], source, &side, &up, &at, &position);
+        BXMatrix3 firstFrame;
+        firstFrame.SetRow(BXMatrix3::kRightRow, side);
+        firstFrame.SetRow(BXMatrix3::kUpRow, up);
+        firstFrame.SetRow(BXMatrix3::kAtRow, at);
+        BXMatrix3 current;
+        PlayerData::smHeroPos.GetRotation(current);
+        mPlayOri = firstFrame * current;
+    }
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || anim == kNoResourceHandle)
+        return;
+    AnimCuePlayParams params;
+    params.muiCue = anim;
+    params.muiFlags = kPlayAndMoveFlags;
+    params.mucTransition = kPlayAndMoveTransition;
+    params.mfTransitionTime =
+        section == kSectionStart && IsInMask(kVNCombatDodge, type) ? kfDodgeInBlend : kfPlayAndMoveBlend;
+    params.mfSpeed = mCurrentMove.mfPlaybackSpeed;
+    params.muiTransitionFlags = AnimCueParams::kDefaultTransitionFlags;
+    hero->GetAnimTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr, 0);
 }

@@ -1,20 +1,12 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// the entry checks, the collision windows, hit effects and the body
-// settings of a move, dodges, web grab, web-rush engagements, environment
+// the dodge check, dodges, web grab, web-rush engagements, environment
 // detection and web ropes.
 // Checks answer false (the transition checks as told, counting their
 // calls), queries answer none, operations do nothing beyond keeping what
 // the tests of the module need to see.
-#include "Engine/Animation/ANParamRecords.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-
-namespace {
-
-constexpr uint32_t kPlayAndMoveStandInFlags = 24;
-
-} // namespace
 
 void VantorCombat::EnterStandIn(uint32_t) {}
 
@@ -30,27 +22,12 @@ bool VantorCombat::Passed()
     return mbCheckResult;
 }
 
-bool VantorCombat::CheckCombat(float)
-{
-    return Passed();
-}
-
 bool VantorCombat::CheckDodgeAttack(float)
 {
     return Passed();
 }
 
-bool VantorCombat::CheckWebAttack(float)
-{
-    return Passed();
-}
-
 bool VantorCombat::CheckDodgeAttackGeneric()
-{
-    return false;
-}
-
-bool VantorCombat::CheckWebAttackGeneric()
 {
     return false;
 }
@@ -76,12 +53,21 @@ bool VantorCombat::CheckIsWallTooClose(uint32_t) const
     return false;
 }
 
-bool VantorCombat::HandleMultipleRayCastHitEnv(void*)
+// Environment probes: the way to a target is clear, nothing hides a contact.
+bool VantorCombat::CheckClearanceToTarget(GameObjHandle, bool)
+{
+    return true;
+}
+
+bool VantorCombat::CheckEnvironnementRayCastToTarget(const BXVector3&) const
 {
     return false;
 }
 
-void VantorCombat::HandleCollateralDamage(void*) {}
+bool VantorCombat::HandleMultipleRayCastHitEnv(void*)
+{
+    return false;
+}
 
 bool VantorCombat::CheckWebRushEngagement()
 {
@@ -90,16 +76,7 @@ bool VantorCombat::CheckWebRushEngagement()
 
 void VantorCombat::HandleWebRushAborted() {}
 
-uint32_t VantorCombat::HandlePhysicPrimCol(void*)
-{
-    return 0;
-}
-
-void VantorCombat::RemoveCombatChild() {}
-
 void VantorCombat::SpawnHangingWebRope(void*) {}
-
-void VantorCombat::SpawnHitFXOnContact(const BXVector3&, uint32_t) {}
 
 uint8_t VantorCombat::DetectValidEnvironnementData(GameObjHandle, const BXMatrix4&, const BXMatrix4&)
 {
@@ -142,29 +119,6 @@ void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
     position = PlayerData::smHeroPos.GetTranslation();
     PlayerData::smHeroPos.GetRotation(orientation);
 }
-
-void VantorCombat::ApplyPlayAndMoveOnAnim(uint32_t section)
-{
-    Vantor* hero = GetVantor();
-    if (hero == nullptr || mahSectionAnims[section] == kNoResourceHandle)
-        return;
-    hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], kPlayAndMoveStandInFlags, 0, 0.0f, 0.0f,
-                             1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
-}
-
-void VantorCombat::ActivateCombatCollisions(const AnimEvent_MsgData&) {}
-
-void VantorCombat::ResetCombatCollisions() {}
-
-void VantorCombat::AddCombatChild(uint32_t) {}
-
-void VantorCombat::HandleTriggerAoe() {}
-
-void VantorCombat::DamageTarget(GameObjHandle) {}
-
-void VantorCombat::SpawnHitFXOnTarget(const AnimEvent_MsgData&) {}
-
-void VantorCombat::HandleTimeScaleEvent(const AnimEvent_MsgData&) {}
 
 void VantorCombat::CocoonEnemyToLedge() {}
 

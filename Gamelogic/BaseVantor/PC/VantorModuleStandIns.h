@@ -166,6 +166,8 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     void ForceStopWebShot() { ++muiForceStops; }
     uint32_t GetForceStopCount() const { return muiForceStops; }
+    void RequestNewWebShot(GameObjHandle target, bool, bool) { mhShotTarget = target; }
+    GameObjHandle GetShotTarget() const { return mhShotTarget; }
     void Recharge(bool) { ++muiRecharges; }
     uint32_t GetRechargeCount() const { return muiRecharges; }
     void ForceStopRecharge() { ++muiRechargeStops; }
@@ -173,6 +175,7 @@ public:
 
 private:
     uint32_t muiForceStops = 0;
+    GameObjHandle mhShotTarget = kNoGameObjHandle;
     uint32_t muiRecharges = 0;
     uint32_t muiRechargeStops = 0;
 };

@@ -35,6 +35,8 @@ protected:
         uint32_t muiReportedState = 0;
         uint8_t mucImmune = 0;
         uint8_t mucForceField = 0;
+        // Byte answers to other questions, by message id.
+        std::map<uint32_t, uint8_t> mBytes;
         std::function<void(CombatHelperData&)> mFill;
 
         GameObjHandle Handle() const { return mpObject->GetHandle(); }
@@ -112,6 +114,8 @@ protected:
         CurrencyManager::smhMyHandle = kNoGameObjHandle;
         PlayerData::smuiCombatAnimSet = 0;
         VantorFixture::TearDown();
+        // The enemies' objects are gone: a new SetUp makes new ones.
+        mEnemies.clear();
         gpAPIResource = mpSavedResource;
     }
 
@@ -133,6 +137,8 @@ protected:
                 *static_cast<uint8_t*>(data) = self->mucImmune;
             if (id == VC::kMsgIsForceFieldActive)
                 *static_cast<uint8_t*>(data) = self->mucForceField;
+            if (auto found = self->mBytes.find(id); found != self->mBytes.end() && data != nullptr)
+                *static_cast<uint8_t*>(data) = found->second;
             return 1;
         };
         GLAPIGameObj::SetGroupId(enemy.Handle(), nullptr, VC::kEnemyGroup);

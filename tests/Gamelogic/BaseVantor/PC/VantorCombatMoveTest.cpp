@@ -62,6 +62,14 @@ protected:
             Test()->mPlaying[cue.muiNameCRC] = params->muiCue;
             return 1;
         };
+        // Plays that carry the object to a pose while the cue plays.
+        mAnimation.AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                        const AnimCuePlayParams* params, unsigned int) -> unsigned int {
+            Test()->mPlays.push_back({cue.muiNameCRC, params->muiCue, params->muiFlags, params->mucTransition,
+                                      params->mfTransitionTime, params->mfSpeed});
+            Test()->mPlaying[cue.muiNameCRC] = params->muiCue;
+            return 1;
+        };
         mAnimation.AnimCueGetPlaying = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue) -> unsigned int {
             auto found = Test()->mPlaying.find(cue.muiNameCRC);
             return found == Test()->mPlaying.end() ? kNoResourceHandle : found->second;
@@ -413,7 +421,8 @@ TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
         GameObjHandle mhChosen;
     } cases[] = {
         {"only one behind", {behind->GetHandle()}, behind->GetHandle()},
-        {"tie goes to the later", {left->GetHandle(), kNoGameObjHandle, right->GetHandle(), behind->GetHandle()},
+        {"tie goes to the later",
+         {left->GetHandle(), kNoGameObjHandle, right->GetHandle(), behind->GetHandle()},
          right->GetHandle()},
         {"none", {kNoGameObjHandle}, kNoGameObjHandle},
     };
@@ -443,6 +452,152 @@ TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
     Switch();
     EXPECT_NE(mpHero->GetMainModule(), &Combat());
     Managers::smManagers[Managers::MANAGER_CIVILIANQUERY] = kNoGameObjHandle;
+}
+
+// Sections that start from the play pose: every out section, the in
+// section from an engagement state; short blend, the move's speed, and the
+// dodge attack types' longer blend into their in section.
+TEST_F(VantorCombatMoveTest, PlayAndMoveSectionsStartFromThePlayPose)
+{
+    StartMove(3, kPlainNode, 4);
+    Combat().GetCurrentMove().mfPlaybackSpeed = 1.25f;
+    mPlays.clear();
+    AsHero([&](Vantor&) { Combat().PlayCombatAnimation(VC::kSectionRecover); });
+    const Played* out = LastPlayOf(SectionAnim(VC::kSectionRecover));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->muiFlags, 24u);
+    EXPECT_FLOAT_EQ(out->mfBlend, 0.025f);
+    EXPECT_FLOAT_EQ(out->mfSpeed, 1.25f);
+    // The out section's pose is the hero where it stands.
+    EXPECT_FLOAT_EQ(Combat().GetPlayPosition().z, PlayerData::smHeroPos.GetTranslation().z);
+
+    // A dodge attack type's in section blends in over 0.15 s.
+    Combat().GetCurrentMove().muiAttackType = 5;
+    Combat().SetPreviousState(VC::VNCOMBAT_STANDALONEATTACK);
+    mPlays.clear();
+    AsHero([&](Vantor&) { Combat().ApplyPlayAndMoveOnAnim(VC::kSectionStart); });
+    const Played* in = LastPlayOf(SectionAnim(VC::kSectionStart));
+    ASSERT_NE(in, nullptr);
+    EXPECT_FLOAT_EQ(in->mfBlend, 0.15f);
+}
+
+// Web attacks: the web shot at the previous target, a web grab, the
+// single-target nodes and the rest as stand-alone attacks.
+TEST_F(VantorCombatMoveTest, WebAttackNodesChooseTheirState)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        uint32_t state;
+        size_t syncs;
+    };
+    const Case cases[] = {
+        {"web shot", 430, VC::kNoCombatState, 0},
+        {"web-grab swirl", 437, VC::VNCOMBAT_WEBGRAB, 1},
+        {"web-grab throw", 433, VC::VNCOMBAT_WEBGRAB, 1},
+        {"single-target web attack", 441, VC::VNCOMBAT_SINGLETARGETATTACK, 1},
+        {"other", kPlainNode, VC::VNCOMBAT_STANDALONEATTACK, 0},
+    };
+    for (const Case& c : cases) {
+        SwitchTo(&mpHero->GetGroundMove());
+        Combat().SetWantedState(VC::kNoCombatState);
+        Target().mSyncs.clear();
+        MakeMove(27, c.node);
+        Combat().SetPreviousTarget(mEnemies[1]->Handle());
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        bool result = false;
+        AsHero([&](Vantor&) { result = Combat().CheckWebAttackGeneric(); });
+        EXPECT_TRUE(result) << c.name;
+        EXPECT_EQ(Combat().GetWantedState(), c.state) << c.name;
+        EXPECT_EQ(Target().mSyncs.size(), c.syncs) << c.name;
+        if (c.node == 430) {
+            EXPECT_EQ(mpHero->GetWebShot().GetShotTarget(), mEnemies[1]->Handle());
+            EXPECT_EQ(Combat().GetMainTargetData().mhTarget, kNoGameObjHandle);
+        }
+    }
+}
+
+// A jump attack onto an enemy is refused before the chooser is asked.
+TEST_F(VantorCombatMoveTest, CombatJumpRefusals)
+{
+    struct Case {
+        const char* name;
+        uint8_t standAloneOnly;
+        bool candidate;
+        uint32_t type;
+        bool comboOpen;
+        uint32_t askGround;
+        BXVector3 stick;
+        float weight;
+    };
+    const BXVector3 ahead(0.0f, 0.0f, 1.0f), idle(0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"stand-alone only", 1, true, 1, true, VC::kAskGround, ahead, 80.0f},
+        {"no candidate", 0, false, 1, true, VC::kAskGround, ahead, 80.0f},
+        {"type 13 with the window closed", 0, true, 13, false, VC::kAskGround, ahead, 80.0f},
+        {"finisher", 0, true, 14, true, VC::kAskGround, ahead, 80.0f},
+        {"in the air", 0, true, 1, true, 0x4000, ahead, 80.0f},
+        {"falling", 0, true, 1, true, 0x0008, ahead, 80.0f},
+        {"idle stick", 0, true, 1, true, VC::kAskGround, idle, 80.0f},
+        {"light candidate", 0, true, 1, true, VC::kAskGround, ahead, 59.9f},
+        // Every test passed: the chooser has no jump move.
+        {"no jump move", 0, true, 1, true, VC::kAskGround, ahead, 60.0f},
+    };
+    for (const Case& c : cases) {
+        Combat().SetCombatFlags(c.standAloneOnly, 1);
+        Combat().GetCandidates().Clear();
+        if (c.candidate)
+            Combat().GetCandidates().PushBack(CombatTargettingData{Target().Handle(), c.weight});
+        MakeMove(c.type, kPlainNode);
+        Event(c.comboOpen ? 0x4E2790C3 : 0x0854ED4F);
+        Combat().SetAskGround(c.askGround);
+        Combat().SetOrientationInputVector(c.stick);
+        Combat().SetWantedState(VC::kNoCombatState);
+        Target().mSyncs.clear();
+        bool result = true;
+        AsHero([&](Vantor&) { result = Combat().CheckCombatJump(0.016f); });
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(Combat().GetWantedState(), VC::kNoCombatState) << c.name;
+        EXPECT_TRUE(Target().mSyncs.empty()) << c.name;
+    }
+}
+
+// Each entry check sends the streak to the combat HUD first, whatever
+// follows; without combat input nothing starts.
+TEST_F(VantorCombatMoveTest, CombatCheckUpdatesTheStreakHUDFirst)
+{
+    Combat().GetCombatHelper().mfCombatStreak = 7.6f;
+    mPosted.clear();
+    bool result = true;
+    AsHero([&](Vantor&) { result = Combat().CheckCombat(0.016f); });
+    EXPECT_FALSE(result);
+    size_t huds = 0;
+    for (const Posted& posted : mPosted) {
+        if (posted.muiId != VC::kMsgStreakHUD)
+            continue;
+        VC::StreakHUD_MsgData hud;
+        ASSERT_EQ(posted.mBytes.size(), sizeof(hud));
+        std::memcpy(&hud, posted.mBytes.data(), sizeof(hud));
+        EXPECT_EQ(hud.muiStreak, 7u);
+        ++huds;
+    }
+    EXPECT_EQ(huds, 1u);
+    EXPECT_EQ(PostedCount(VC::kMsgPostHandleCivilianInteraction, kSelf), 0u);
+}
+
+// Web attacks are refused while only stand-alone attacks are allowed
+// without the web shot, and while the selector is busy.
+TEST_F(VantorCombatMoveTest, WebAttackCheckRefusals)
+{
+    Event(0x4E2790C3);
+    Combat().SetCombatFlags(1, 0);
+    bool result = true;
+    AsHero([&](Vantor&) { result = Combat().CheckWebAttack(0.016f); });
+    EXPECT_FALSE(result);
+    Combat().SetCombatFlags(0, 1);
+    AsHero([&](Vantor&) { result = Combat().CheckWebAttack(0.016f); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Combat().GetWantedState(), VC::kNoCombatState);
 }
 
 } // namespace

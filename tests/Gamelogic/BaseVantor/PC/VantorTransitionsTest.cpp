@@ -45,8 +45,9 @@ protected:
         VantorFixture::TearDown();
     }
 
-    // The calls each stand-in check-owning module of list 0 received, in
-    // list order of the module classes; the crawl's walk onto a wall, which
+    // The calls each stand-in check-owning module of list 0 received (for
+    // the combat module, its dodge check), in list order of the module
+    // classes; the crawl's walk onto a wall, which
     // resets its hold timer when no wall is ahead, counts 1 once it ran; the
     // swing from the ground and the indoor swing, the reads of their swing
     // button; the ledge run's walk-on, its searches for a ledge; for the
@@ -95,14 +96,14 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
 {
     struct Case {
         uint8_t group;
-        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, swing, ledge, selector x2
+        std::vector<uint32_t> calls; // photo, interaction, combat dodge, crawl, swing, ledge, selector x2
     };
     const Case cases[] = {
-        {0, {0, 0, 3, 0, 0, 0, 2}},
-        {6, {1, 1, 3, 1, 2, 1, 2}},
+        {0, {0, 0, 1, 0, 0, 0, 2}},
+        {6, {1, 1, 1, 1, 2, 1, 2}},
         // Groups without a mask (sent by data) restrict nothing and read no mask.
-        {5, {1, 1, 3, 1, 2, 1, 2}},
-        {200, {1, 1, 3, 1, 2, 1, 2}},
+        {5, {1, 1, 1, 1, 2, 1, 2}},
+        {200, {1, 1, 1, 1, 2, 1, 2}},
     };
     for (const Case& c : cases) {
         TearDown();
