@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "PatrolWorld.h"
 
 namespace {
@@ -52,7 +51,6 @@ protected:
     void SetUp() override
     {
         PatrolWorld::SetUp();
-        ResetPathfindingStandIns();
         AddAnim(kIdle, "idle", 2.0f);
         AddAnim(kWalk, "walk", 1.0f, BXVector3(0.0f, 0.0f, 1.5f));
         AddAnim(kFastWalk, "fastWalk", 1.0f, BXVector3(0.0f, 0.0f, 3.0f));
@@ -69,11 +67,7 @@ protected:
         Named(kSelfLink, "selfLink");
     }
 
-    void TearDown() override
-    {
-        ResetPathfindingStandIns();
-        PatrolWorld::TearDown();
-    }
+    void TearDown() override { PatrolWorld::TearDown(); }
 
     std::vector<std::pair<uint32_t, uint32_t>> FullAnims() const
     {
