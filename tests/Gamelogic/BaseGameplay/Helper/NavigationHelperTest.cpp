@@ -266,6 +266,46 @@ TEST_F(NavigationHelperTest, PathEndsOnTheSecondReportAndFailureStops)
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"play main stop", "play second stop2"}));
 }
 
+// The navigation walks a zig-zag corridor along the path its module was
+// served: 200 updates, every position inside the searched corridor, the
+// module's answers moving until the end and then the end.
+TEST_F(NavigationHelperTest, AWalkAlongAZigZagCorridorStaysInItAndArrives)
+{
+    constexpr int kSteps = 200;
+    const auto holes = [](uint32_t col, uint32_t row) { return (row == 1 && col < 2) || (row == 3 && col > 0); };
+    const NavMeshHandle yard = AddMesh(kYard, romwriter::NavGridFaces(3, 5, kCell, 0.0f, holes));
+    PathfindingModule& path = GivePathModule();
+    path.mfPathRadius = 0.4f;
+    const BXVector3 start(0.5f * kCell, 0.0f, 0.5f * kCell);
+    const BXVector3 destination(0.5f * kCell, 0.0f, 4.5f * kCell);
+    Place(mpWalker, start);
+    mNav.mfWantedSpeed = 3.0f;
+    InWalker([&] { mNav.NavigateTo(destination); });
+    Update();
+    ASSERT_EQ(path.mucPathState, PathfindingModule::PATHSTATE_FOLLOWING);
+    std::vector<uint32_t> corridor;
+    for (uint32_t i = 0; i < mpManager->GetPathLength(); ++i)
+        corridor.push_back(mpManager->GetPathTri(i));
+    ASSERT_GT(corridor.size(), 4u) << "round both walls";
+
+    std::vector<int> results;
+    for (int step = 1; step < kSteps; ++step) {
+        Update();
+        const BXVector3 p = PosOf(mpWalker);
+        const uint32_t under = PM::FindNavMeshTriIdxFromPoint(yard, p, PM::kNoTriangle, 2.0f, 2.0f, nullptr, nullptr);
+        EXPECT_NE(std::find(corridor.begin(), corridor.end(), under), corridor.end())
+            << step << " at " << p.x << ", " << p.z;
+        results.push_back(path.mucAdvanceResult);
+    }
+    EXPECT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+    const auto firstEnd = std::find(results.begin(), results.end(), int{PathfindingModule::PATHADVANCE_END});
+    ASSERT_NE(firstEnd, results.end());
+    EXPECT_TRUE(
+        std::all_of(results.begin(), firstEnd, [](int r) { return r == PathfindingModule::PATHADVANCE_FOLLOW; }));
+    EXPECT_TRUE(std::all_of(firstEnd, results.end(), [](int r) { return r == PathfindingModule::PATHADVANCE_END; }));
+    EXPECT_LT(Horizontal(PosOf(mpWalker), destination), path.mfArriveRadius);
+}
+
 // A path climbing a special link to a level 3 m up: the walker jumps at
 // the link, rising fast to the landing the module names, and walks on to
 // the destination up there.
