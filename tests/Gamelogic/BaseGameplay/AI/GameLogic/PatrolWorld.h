@@ -321,11 +321,14 @@ protected:
         InPatroller([&] { As<PatrolOwner>(mpPatroller)->SetNextModule(&Patrol(), 0); });
     }
 
-    // One frame of the patroller's logic, the flushes, physics and anims.
+    // One frame of the patroller's logic, the flushes, the pathfinding
+    // manager's frame, physics and anims.
     void Frame(float dt = kStep)
     {
         UtilityObjFixture::Frame(mpPatroller, dt);
         FlushAll();
+        mpManager->PostUpdateActive(dt);
+        ++muiFrame;
         Physics(dt);
         Animate(dt);
         FlushAll();
