@@ -384,8 +384,9 @@ TEST_F(PathfindingSplineTest, RandomCorridorsKeepThePathOnTheCorridorAndOffTheWa
     constexpr float kSampleStep = 0.02f;
     constexpr float kOnEdge = 1e-3f;
     // A corner's two points are a radius off the vertex at right angles to
-    // the legs; the chord between them, for turns up to a half turn, stays
-    // at least this share of the radius off it.
+    // the legs; the chord between them, for the turns a grid has at one
+    // vertex (a quarter turn at most), stays cos 45 degrees of the radius
+    // off it.
     constexpr float kChordShare = 0.7f;
     // Raw draws of the generator are the same with every standard library; its distributions are not.
     std::mt19937 random(2024);
