@@ -54,6 +54,10 @@ inline constexpr std::array<float, 3> kScriptedAt = {-2.0f, 0.0f, 12.0f};
 inline constexpr std::array<float, 3> kStatueAt = {0.0f, 0.0f, 40.0f};
 // The patrol's graph: a loop of three nodes to the side of the lane.
 inline constexpr std::array<float, 3> kPatrolNodes[3] = {{6.0f, 0.0f, 4.0f}, {6.0f, 0.0f, 14.0f}, {8.0f, 0.0f, 9.0f}};
+// The walkable mesh its paths are found on: the floor around the loop in
+// cells of a metre, laid so that no node falls on a triangle's edge.
+inline constexpr Area kPatrolLane = {3.3f, 9.3f, 1.6f, 16.6f, 0.0f};
+inline constexpr float kPatrolLaneCell = 1.0f;
 
 // The hero's health and how it comes back (after a second, points a
 // second standing and moving), and a tech piece's worth.
@@ -92,6 +96,11 @@ inline constexpr const char* kChallengeDoneName = "MachPhotoDone";
 inline constexpr const char* kStatueName = "MachStatue";
 inline constexpr const char* kPatrolName = "MachPatrol";
 inline constexpr const char* kPatrolGraphName = "MachPatrolGraph";
+inline constexpr const char* kPatrolLaneName = "MachPatrolLane";
+// The manager that serves the patrol's paths, and the controller that
+// hands it the level's walkable mesh.
+inline constexpr const char* kPathfindingManagerName = "MachPathfindingManager";
+inline constexpr const char* kPackageControllerName = "MachPackageController";
 // The carried civilian (a composite of the backpack module): its name and
 // where it stands, beside where he waits short of the blast zone (frames
 // 110 to 190), near enough for him to take it up where he stands: the pad

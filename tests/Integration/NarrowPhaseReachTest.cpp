@@ -29,14 +29,13 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSCollidable.h"
-#include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBody.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "HeroTraceTest.h"
@@ -178,17 +177,9 @@ protected:
             mShot = TakeSnapshot();
     }
 
-    // The path-finding stand-ins' records outlive a run: each run starts
-    // with none.
-    static void ForgetPathfindingRecords()
-    {
-        PathfindingStandInLog().clear();
-    }
-
     // One run of the scene the given way, from a fresh start.
     Snapshot Run(Mode mode)
     {
-        ForgetPathfindingRecords();
         SetMode(mode);
         mShot = Snapshot();
         EXPECT_TRUE(RunEngine());

@@ -374,6 +374,12 @@ ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
     level.header.nameCRC = crc(kHeroEnvironment);
     level.header.name = kHeroEnvironment;
     level.parts = {PiecesCollisionMap(crc, course.pieces)};
+    if (!course.navMeshes.empty()) {
+        NavMeshMap paths;
+        paths.meshes = course.navMeshes;
+        paths.octree = NavOctree(paths.meshes);
+        level.parts.push_back(NavMeshMapChunk(paths));
+    }
     return EnvironmentsChunk({level});
 }
 

@@ -17,6 +17,7 @@
 #include "SampleStatue.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/NavMeshWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplehero {
@@ -96,6 +97,9 @@ struct HeroCourse {
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;
     std::vector<const char*> logicClasses;
+    // The walkable meshes of the level's environment, where its objects'
+    // paths are found; none: no map at all.
+    std::vector<romwriter::NavMesh> navMeshes;
     // The player context the spawn point puts him in (a section's), or
     // none: the start context stays.
     uint32_t playerContext = kKeepPlayerContext;

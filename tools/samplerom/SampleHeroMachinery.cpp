@@ -28,6 +28,7 @@
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/NavMeshWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace samplehero {
@@ -236,6 +237,36 @@ private:
     ArgsRecordWriter& mRecord;
     uint32_t mAt;
     std::vector<uint32_t> mWords;
+};
+
+// An array field of sub-records of one type, each of the same number of
+// words, pointed at the records appended later.
+class RecordsField {
+public:
+    RecordsField(ArgsRecordWriter& record, uint32_t typeId, std::vector<std::vector<uint32_t>> records)
+        : mRecord(record), mAt(record.Pos()), mTypeId(typeId), mRecords(std::move(records))
+    {
+        record.U16(0).U16(uint16_t(mRecords.size()));
+    }
+
+    void WriteTail()
+    {
+        if (mRecords.empty())
+            return;
+        mRecord.PatchU16(mAt, uint16_t(mRecord.Pos() - mAt));
+        for (const std::vector<uint32_t>& words : mRecords) {
+            const uint32_t size = ArgsRecordWriter::kHeaderSize + uint32_t(words.size() * sizeof(uint32_t));
+            mRecord.U32(size).U32(mTypeId).U32(kArgsThirdWord);
+            for (const uint32_t word : words)
+                mRecord.U32(word);
+        }
+    }
+
+private:
+    ArgsRecordWriter& mRecord;
+    uint32_t mAt;
+    uint32_t mTypeId;
+    std::vector<std::vector<uint32_t>> mRecords;
 };
 
 GameObjRecord LogicObject(NameCrcFn crc, const char* name, const char* logicClass, float x = 0.0f, float y = 0.0f,
@@ -720,6 +751,30 @@ GameObjRecord PadCue(NameCrcFn crc, const char* name, uint32_t slot, uint32_t ac
     return WithArgs(LogicObject(crc, name, kCueClass), record.Build());
 }
 
+// The floor around the patrol's loop as one walkable mesh.
+NavMesh PatrolLane(NameCrcFn crc)
+{
+    const auto cols = uint32_t((kPatrolLane.maxX - kPatrolLane.minX) / kPatrolLaneCell);
+    const auto rows = uint32_t((kPatrolLane.maxZ - kPatrolLane.minZ) / kPatrolLaneCell);
+    return NavMeshFromFaces(NavGridFaces(cols, rows, kPatrolLaneCell, samplehero::kFloorY, {}, kPatrolLane.minX,
+                                         kPatrolLane.minZ),
+                            crc(kPatrolLaneName));
+}
+
+// The controller hands the pathfinding manager the level's walkable mesh
+// (no occluder of its own, no action lists).
+GameObjRecord PackageControllerObject(NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("PackageControllerArgs"));
+    RecordsField occluders(record, crc("PackageControllerOccluderArgs"), {});
+    RecordsField meshes(record, crc("PackageControllerNavMeshArgs"),
+                        {{crc(samplehero::kHeroEnvironment), crc(kPatrolLaneName)}});
+    ListField postInit(record, {});
+    ListField enter(record, {});
+    meshes.WriteTail();
+    return WithArgs(LogicObject(crc, kPackageControllerName, "PackageController"), record.Build());
+}
+
 // The managers the level's objects talk to.
 std::vector<GameObjRecord> Managers(NameCrcFn crc)
 {
@@ -761,7 +816,9 @@ std::vector<GameObjRecord> Managers(NameCrcFn crc)
             LogicObject(crc, kDamageSurfaceManagerName, "DamageSurfaceManager"),
             WithArgs(LogicObject(crc, kPickableManagerName, "PickableManager"), pickable),
             WithArgs(LogicObject(crc, kCurrencyManagerName, "CurrencyManager"), currency.Build()),
-            WithArgs(LogicObject(crc, kPhotoManagerName, "PhotoChallengeManager"), photo.Build())};
+            WithArgs(LogicObject(crc, kPhotoManagerName, "PhotoChallengeManager"), photo.Build()),
+            LogicObject(crc, kPathfindingManagerName, "PathfindingManager"),
+            PackageControllerObject(crc)};
 }
 
 // Placed after the hero, so that what watches him finds him.
@@ -822,6 +879,8 @@ HeroCourse HeroMachineryCourse(NameCrcFn crc)
                            "PickableManager",
                            "CurrencyManager",
                            "PhotoChallengeManager",
+                           "PathfindingManager",
+                           "PackageController",
                            "ZoneTrigger",
                            "CameraViewTrigger",
                            "SimpleScriptedEvents",
@@ -831,6 +890,7 @@ HeroCourse HeroMachineryCourse(NameCrcFn crc)
                            "Collectible",
                            kRelayClass,
                            kCueClass};
+    course.navMeshes = {PatrolLane(crc)};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
     return course;

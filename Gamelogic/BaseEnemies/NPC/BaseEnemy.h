@@ -29,8 +29,8 @@
 #include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
@@ -366,7 +366,7 @@ public:
     EnemyCombatModuleStandIn mCombat;
     EnemyReactionModuleStandIn mScriptedMove{"EnemyEventMoveModule"};
     VelocityObstacleAvoidance mAvoidance;
-    PathfindingModuleStandIn mPathfinding;
+    PathfindingModule mPathfinding;
     BaseEnemyNavigationModuleStandIn& mNavigation;
     StaticArray<AttackModuleStandIn*, kMaxAttackModules> maAttackModules;
     AnimTreeHelper mAnimHelper;

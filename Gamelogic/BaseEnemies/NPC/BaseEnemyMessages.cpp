@@ -304,7 +304,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
             PlayAdditiveHurt(data);
         return 1;
     case kMsgAskPathModule:
-        Answer<PathfindingModuleStandIn*>(data, &mPathfinding);
+        Answer<PathfindingModule*>(data, &mPathfinding);
         return 1;
     case kMsgAskInterlude:
         Answer<uint8_t>(data, CheckShouldTriggerInterlude() ? 1 : 0);

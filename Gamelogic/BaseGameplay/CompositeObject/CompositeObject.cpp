@@ -24,8 +24,8 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingConflictManager.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -51,6 +51,7 @@ constexpr float kWeightUnregister = 2.0f;
 // Avoidance agents register with no radius of their own, as dynamic ones.
 constexpr float kAgentRadius = -1.0f;
 constexpr bool kAgentDynamic = true;
+// The path module's first class factor, and what a composite sets it to.
 constexpr uint32_t kPathScaleFactor = 0;
 constexpr float kPathScale = 0.5f;
 
@@ -117,7 +118,7 @@ CompositeObject::CompositeObject(const BaseArgs* args) : BaseLogic(kNoStates, ar
     CompositeObjectFactory::Construct(mhSelf, mModules);
     if (mModules.mpPathfinding != nullptr && mModules.mpAvoidance != nullptr) {
         mModules.mpPathfinding->SetAvoidance(mModules.mpAvoidance);
-        mModules.mpPathfinding->SetScaleFactor(kPathScaleFactor, kPathScale);
+        mModules.mpPathfinding->mafClassFactors[kPathScaleFactor] = kPathScale;
     }
 }
 
@@ -128,7 +129,7 @@ CompositeObject::~CompositeObject()
     for (uint32_t i = 0; i < mModules.muiCount; ++i)
         mModules.mapModules[i]->~CompositeObjectBaseModule();
     if (mModules.mpPathfinding != nullptr)
-        mModules.mpPathfinding->~PathfindingModuleStandIn();
+        mModules.mpPathfinding->~PathfindingModule();
     if (mModules.mpAvoidance != nullptr)
         mModules.mpAvoidance->~VelocityObstacleAvoidance();
     AllocUtil::MemFree(mModules.mpBuffer, CompositeObjectFactory::kBufferTag);

@@ -5,8 +5,8 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleData.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
@@ -78,8 +78,7 @@ const CompositeObjectModuleInfo* CompositeObjectFactory::Find(uint32_t blockType
 
 uint32_t CompositeObjectFactory::PathfindingBlockSize()
 {
-    return AlignModuleSize(sizeof(PathfindingModuleStandIn)) +
-           AlignModuleSize(sizeof(VelocityObstacleAvoidance));
+    return AlignModuleSize(sizeof(PathfindingModule)) + AlignModuleSize(sizeof(VelocityObstacleAvoidance));
 }
 
 void CompositeObjectFactory::Construct(GameObjHandle owner, CompositeObjectModuleData& data)
@@ -123,9 +122,8 @@ void CompositeObjectFactory::Construct(GameObjHandle owner, CompositeObjectModul
         position += AlignModuleSize(built);
     }
     if (pathfinding) {
-        data.mpPathfinding = new (position) PathfindingModuleStandIn;
-        data.mpAvoidance =
-            new (position + AlignModuleSize(sizeof(PathfindingModuleStandIn))) VelocityObstacleAvoidance;
+        data.mpPathfinding = new (position) PathfindingModule;
+        data.mpAvoidance = new (position + AlignModuleSize(sizeof(PathfindingModule))) VelocityObstacleAvoidance;
     }
     data.muiSavedBytes += saved;
 }

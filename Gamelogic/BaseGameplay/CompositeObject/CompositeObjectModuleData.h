@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CompositeObjectBaseModule;
-class PathfindingModuleStandIn;
+class PathfindingModule;
 class VelocityObstacleAvoidance;
 
 struct CompositeObjectModuleData {
@@ -18,7 +18,7 @@ struct CompositeObjectModuleData {
     uint32_t muiCapacity = kCapacity;
     uint32_t muiCount = 0;
     CompositeObjectBaseModule* mapModules[kCapacity] = {};
-    PathfindingModuleStandIn* mpPathfinding = nullptr;
+    PathfindingModule* mpPathfinding = nullptr;
     VelocityObstacleAvoidance* mpAvoidance = nullptr;
     uint32_t muiSavedBytes = kOwnSavedBytes;
     // The block from AllocUtil (freed as such) and its size.

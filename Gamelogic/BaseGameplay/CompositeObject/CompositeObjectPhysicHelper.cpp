@@ -13,7 +13,6 @@
 #include "Engine/Physic/PSPhysicRecord.h"
 #include "Engine/Physic/PSRedirector.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
 

@@ -13,9 +13,9 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
-#include "Gamelogic/Common/Util/AnimUtil.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
+#include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -117,7 +117,7 @@ void NavigationHelper::NavigateTo(const BXVector3& destination)
     mbNearDestination = false;
     mJumpTarget = kNowhere;
     if (mpPathfinding != nullptr) {
-        mpPathfinding->RequestPath(destination);
+        mpPathfinding->RequestPath(OwnerPos(), destination);
         mucState = STATE_WAITING;
     }
     ComputeLookAtDirection();
@@ -137,14 +137,14 @@ void NavigationHelper::UpdateMovement(float dt)
         Advance(dt, position, mDestination);
         return;
     }
-    switch (mpPathfinding->GetRequestState()) {
-    case PathfindingModuleStandIn::REQUEST_READY:
+    switch (mpPathfinding->mucPathState) {
+    case PathfindingModule::PATHSTATE_FOLLOWING:
         AdvanceWithPathfinding(dt, position);
         break;
-    case PathfindingModuleStandIn::REQUEST_SEARCHING:
+    case PathfindingModule::PATHSTATE_QUEUED:
         mucState = STATE_WAITING;
         break;
-    case PathfindingModuleStandIn::REQUEST_FAILED:
+    case PathfindingModule::PATHSTATE_NO_PATH:
         Halt(STATE_FAILED);
         break;
     default:
@@ -162,23 +162,23 @@ void NavigationHelper::Halt(uint8_t state)
 void NavigationHelper::AdvanceWithPathfinding(float dt, const BXVector3& position)
 {
     BXVector3 next;
-    switch (mpPathfinding->PathAdvance(next, false, false, kfPathReach, kfPathSecondReach, false)) {
-    case PathfindingModuleStandIn::PATHADVANCE_FOLLOW:
+    switch (mpPathfinding->PathAdvance(&next, false, false, kfPathReach, kfPathSecondReach, false)) {
+    case PathfindingModule::PATHADVANCE_FOLLOW:
         if (next.SquaredLength() > kfTinySq)
             Advance(dt, position, next);
         break;
-    case PathfindingModuleStandIn::PATHADVANCE_END:
+    case PathfindingModule::PATHADVANCE_END:
         // The path may end short of the destination: the second report ends the walk.
         if (!mbNearDestination)
             mbNearDestination = true;
         else
             Halt(STATE_ARRIVED);
         break;
-    case PathfindingModuleStandIn::PATHADVANCE_FAILED:
+    case PathfindingModule::PATHADVANCE_FAILED:
         Halt(STATE_FAILED);
         break;
-    case PathfindingModuleStandIn::PATHADVANCE_SPECIAL_LINK:
-        mJumpTarget = mpPathfinding->GetSpecialLinkDestination();
+    case PathfindingModule::PATHADVANCE_SPECIAL_LINK:
+        mJumpTarget = mpPathfinding->mSpecialDestination;
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgStartJump, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
         mucJumpPhase = JUMPPHASE_START;

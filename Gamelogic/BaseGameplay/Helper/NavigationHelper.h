@@ -16,7 +16,7 @@
 #include "Gamelogic/Common/Helper/MoveHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
-class PathfindingModuleStandIn;
+class PathfindingModule;
 class VelocityObstacleAvoidance;
 struct AnimCueEnd_MsgData;
 
@@ -112,7 +112,7 @@ public:
     }
 
     // Fields the owner sets directly.
-    PathfindingModuleStandIn* mpPathfinding = nullptr;
+    PathfindingModule* mpPathfinding = nullptr;
     VelocityObstacleAvoidance* mpAvoidance = nullptr;
     uint32_t mauiAnims[ANIM_COUNT];
     AnimTreeHelper mAnimTree;

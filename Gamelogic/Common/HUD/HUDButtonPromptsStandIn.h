@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
+#include "Gamelogic/Common/Util/StandInLogAllocator.h"
 
 class HUDButtonPromptsStandIn {
 public:

@@ -79,8 +79,11 @@ BaseObject* GLInstanciatePathfindingConflictManager(const BaseArgs* args, uint32
 
 PathfindingConflictManager::PathfindingConflictManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, args)
 {
-    SetStateFn(STATE_ACTIVE, nullptr, static_cast<TransitionFn>(&PathfindingConflictManager::EnterActive), nullptr,
-               nullptr, nullptr, static_cast<StepFn>(&PathfindingConflictManager::PostUpdateActive),
+    // The refresh is installed as the state's update: the logic manager
+    // drops from its frame walk an object whose state has no update of its
+    // own, and the locks are refreshed every frame.
+    SetStateFn(STATE_ACTIVE, static_cast<StepFn>(&PathfindingConflictManager::PostUpdateActive),
+               static_cast<TransitionFn>(&PathfindingConflictManager::EnterActive), nullptr, nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
 }
 

@@ -48,8 +48,11 @@ BaseObject* GLInstanciatePathfindingManager(const BaseArgs* args, uint32_t* firs
 
 PathfindingManager::PathfindingManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, args)
 {
-    SetStateFn(STATE_ACTIVE, nullptr, nullptr, nullptr, nullptr, nullptr,
-               static_cast<StepFn>(&PathfindingManager::PostUpdateActive), BaseObjectStateEntry::kNoParent);
+    // Installed as the state's update: the logic manager drops from its
+    // frame walk an object whose state has no update of its own, and the
+    // queue is served every frame.
+    SetStateFn(STATE_ACTIVE, static_cast<StepFn>(&PathfindingManager::PostUpdateActive), nullptr, nullptr, nullptr,
+               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
 }
 
 PathfindingManager::~PathfindingManager()

@@ -36,6 +36,8 @@ public:
     // Added to a collision primitive's half width for the path radius.
     static constexpr float kColPrimMargin = 0.05f;
     static constexpr uint32_t kNoCursorStamp = 0xFFFFFFFFu;
+    // Cancel frame of a module never cancelled: no frame swallows its requests.
+    static constexpr uint32_t kNeverCancelled = 0xFFFFFFFFu;
 
     enum PathState_e : uint8_t {
         PATHSTATE_NONE = 0,
@@ -97,7 +99,7 @@ public:
     PathRequestSettings mDefaultSettings;
     GameObjHandle mhOwnHandle = kNoGameObjHandle;
     float mfPathRadius = 1.0f;
-    uint32_t muiCancelFrame = 0;
+    uint32_t muiCancelFrame = kNeverCancelled;
     float mafMoveTypeCosts[kMovementTypeCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, kImpassable, 200.0f, 1.0f};
     float mafClassFactors[kClassCount] = {1.0f, 1.0f, 1.0f};
     uint8_t mucLockStandingTri = 1;

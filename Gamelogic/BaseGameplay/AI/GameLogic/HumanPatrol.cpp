@@ -152,7 +152,7 @@ HumanPatrol::~HumanPatrol()
     mCounts.Clear();
 }
 
-void HumanPatrol::Init(const HumanPatrolParams& params, PathfindingModuleStandIn* pathfinding,
+void HumanPatrol::Init(const HumanPatrolParams& params, PathfindingModule* pathfinding,
                        VelocityObstacleAvoidance* avoidance)
 {
     mParams.muiOwnerWord = params.muiOwnerWord;

@@ -20,7 +20,7 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticHashMap.h"
 
-class PathfindingModuleStandIn;
+class PathfindingModule;
 class VelocityObstacleAvoidance;
 struct AnimCueEnd_MsgData;
 struct BaseArgs;
@@ -106,8 +106,7 @@ public:
     ~HumanPatrol() override;
 
     using BaseModule::Init;
-    void Init(const HumanPatrolParams& params, PathfindingModuleStandIn* pathfinding,
-              VelocityObstacleAvoidance* avoidance);
+    void Init(const HumanPatrolParams& params, PathfindingModule* pathfinding, VelocityObstacleAvoidance* avoidance);
     void SetPatrolGraph(GameObjHandle graph);
     // Null clears it; duration 0 or less: expires at the next node; FLT_MAX:
     // never; otherwise at the first node after the duration.

@@ -52,7 +52,6 @@ protected:
         EnemyRig::SetUp();
         TestLogicClasses::Add("FixtureEnemy", &GLInstanciate<FixtureEnemy>);
         ClearSquads();
-        ResetPathfindingStandIns();
         VelocityObstacleAvoidance::Reset();
         mSavedDifficulty = DDT::smfDDTValue;
         mpTable = Built("table");
@@ -77,7 +76,6 @@ protected:
         ContextualGhostManager::smhContextualGhostManager = kNoGameObjHandle;
         PersistanceManager::smhMyHandle = kNoGameObjHandle;
         ClearSquads();
-        ResetPathfindingStandIns();
         VelocityObstacleAvoidance::Reset();
         EnemyRig::TearDown();
     }

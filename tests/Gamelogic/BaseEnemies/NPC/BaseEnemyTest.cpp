@@ -49,7 +49,6 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
 
     AsEnemy(object, [](FixtureEnemy& e) { e.Deactivate(); });
     FlushAll();
-    ResetPathfindingStandIns();
     Instance(object)->Terminate();
     FlushAll();
 

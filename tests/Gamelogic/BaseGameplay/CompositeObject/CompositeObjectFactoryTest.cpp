@@ -188,7 +188,7 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
         if (c.pathfinding) {
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(data.mpPathfinding), end);
             EXPECT_EQ(data.mpPathfinding->GetAvoidance(), data.mpAvoidance);
-            EXPECT_EQ(data.mpPathfinding->GetScaleFactor(0), 0.5f);
+            EXPECT_EQ(data.mpPathfinding->mafClassFactors[0], 0.5f);
             end += CompositeObjectFactory::PathfindingBlockSize();
         }
         EXPECT_LE(end, data.mpBuffer + data.muiBufferSize);

@@ -30,9 +30,9 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectFactory.h"
-#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleData.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
+#include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 
 using Gameplay = BaseGameplayCompositeObjectFactory;
 
@@ -166,7 +166,6 @@ protected:
         static const bool pools = (PSRigidBodyGO::StaticInit(), true);
         (void)pools;
         Composite() = this;
-        ResetPathfindingStandIns();
         VelocityObstacleAvoidance::Reset();
         mGameplay = std::make_unique<Gameplay>();
         for (uint32_t i = 0; i < mGameplay->GetRowCount(); ++i) {
@@ -199,7 +198,6 @@ protected:
         mBlocks.clear();
         mArrays.clear();
         mBlockPointers.clear();
-        ResetPathfindingStandIns();
         VelocityObstacleAvoidance::Reset();
         Composite() = nullptr;
     }

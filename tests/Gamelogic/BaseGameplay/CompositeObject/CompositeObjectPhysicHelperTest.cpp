@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Math/BUBox.h"
 #include "CompositeObjectFixture.h"
 #include "Engine/Physic/PSDamper_Update_MsgData.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
@@ -279,22 +280,28 @@ TEST_F(CompositeObjectPhysicHelperTest, ModulesAskForThePhysicsModulesTheyNeed)
 
 TEST_F(CompositeObjectPhysicHelperTest, AnAvoidanceAgentRegistersAndTakesContextTwoAtEveryReset)
 {
+    // Primitive i is 0.1 (i + 1) wide; the body's box has half extents 0.3 by 0.4.
+    static constexpr float kPrimWidthStep = 0.1f;
+    mPhysic.ColPrimGetDim = [](GameObjHandle, GetObjParams*, unsigned int prim, BUVector3& size) {
+        size = BUVector3(kPrimWidthStep * static_cast<float>(prim + 1), 1.0f, 1.0f);
+    };
+    mPhysic.CalculateBoundingBox = [](GameObjHandle, GetObjParams*, BUBox& box) {
+        box = BUBox(BUVector3(0.0f, 0.0f, 0.0f), BUVector3(0.3f, 2.0f, 0.4f));
+        return true;
+    };
     struct Case {
         uint32_t key;
-        uint32_t radiusPrimitive;
-        bool fromBox;
-    } const cases[] = {{kPrimC, 2, false}, {0xFFFFFFFF, PathfindingModuleStandIn::kNoPrimitive, true}};
+        float pathRadius;
+    } const cases[] = {{kPrimC, 0.3f + PathfindingModule::kColPrimMargin}, {0xFFFFFFFF, 0.5f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fromBox);
-        ResetPathfindingStandIns();
+        SCOPED_TRACE(c.key);
         PhysicsFields fields;
         fields.damperEnabled = 1;
         fields.key = c.key;
         GOGameObj* object = Body({ModuleBlock(Gameplay::kHumanPatrolBlock), PhysicsBlock(fields)});
         const CompositeObjectModuleData& data = Modules(object);
         ASSERT_NE(data.mpPathfinding, nullptr);
-        EXPECT_EQ(data.mpPathfinding->GetRadiusPrimitive(), c.radiusPrimitive);
-        EXPECT_EQ(data.mpPathfinding->IsRadiusFromBoundingBox(), c.fromBox);
+        EXPECT_NEAR(data.mpPathfinding->mfPathRadius, c.pathRadius, 1e-6f);
         EXPECT_EQ(data.mpAvoidance->GetOwner(), object->GetHandle());
         auto agent = VelocityObstacleAvoidance::smRegisteredAgentList.Find(object->GetHandle());
         ASSERT_NE(agent, VelocityObstacleAvoidance::smRegisteredAgentList.end());

@@ -8,9 +8,10 @@
 
 #include "CompositeObjectFixture.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
-#include "Gamelogic/Common/Pathfinding/PathfindingConflictManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingConflictManager.h"
+#include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
 
 namespace CompositeObjectTest_cpp {
 
@@ -358,21 +359,31 @@ TEST_F(CompositeObjectTest, ACheckpointCommitsTheBytesAndALoadBringsThemBack)
     EXPECT_TRUE(Active(again));
 }
 
+// The path module goes with the object: its request waiting at the
+// pathfinding manager is withdrawn, so the manager never serves a module
+// that is gone.
 TEST_F(CompositeObjectTest, DestructionReleasesModulesAndThePathfindingBlockInOrder)
 {
+    PathfindingManager* paths = As<PathfindingManager>(Game("PathfindingManager"));
     GOGameObj* object = Make({ModuleBlock(Gameplay::kHumanPatrolBlock), ModuleBlock(Gameplay::kNPCModelBlock)}, kName);
     FlushAll();
     LogicLog().clear();
-    ResetPathfindingStandIns();
     const GameObjHandle handle = object->GetHandle();
     VelocityObstacleAvoidance::RegisterAgent(handle, -1.0f, true);
+    PathfindingModule& module = *Modules(object).mpPathfinding;
+    EXPECT_EQ(module.mhOwnHandle, handle);
+    EXPECT_EQ(module.GetAvoidance(), Modules(object).mpAvoidance);
+    GLLogicMgrBC::PushLogicInstance(Instance(object));
+    module.RequestPath(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(5.0f, 0.0f, 0.0f));
+    GLLogicMgrBC::PopLogicInstance();
+    FlushAll();
+    ASSERT_EQ(paths->GetRequestCount(), 1u);
+    ASSERT_EQ(paths->GetRequest(0).mpModule, &module);
+
     Instance(object)->Terminate();
     EXPECT_EQ(Events("destroyed"),
               (std::vector<std::string>{Id(Gameplay::kHumanPatrolBlock), Id(Gameplay::kNPCModelBlock)}));
-    std::vector<PathfindingStandInCall::Kind_e> kinds;
-    for (const PathfindingStandInCall& call : PathfindingStandInLog())
-        kinds.push_back(call.meKind);
-    EXPECT_EQ(kinds, (std::vector<PathfindingStandInCall::Kind_e>{PathfindingStandInCall::DESTROY_PATHFINDING}));
+    EXPECT_EQ(paths->GetRequestCount(), 0u);
     EXPECT_EQ(VelocityObstacleAvoidance::smRegisteredAgentList.Find(handle),
               VelocityObstacleAvoidance::smRegisteredAgentList.end());
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "NavigationWorld.h"
 
 namespace NavigationHelperTest_cpp {
@@ -27,6 +29,8 @@ constexpr uint32_t kJumpUpLoop = 0xA7;
 constexpr uint32_t kJumpUpLand = 0xA8;
 constexpr float kWalkStride = 1.5f;
 constexpr int kMaxFrames = 600;
+constexpr EnvironmentHandle kYard = 0x00030001;
+constexpr float kCell = 2.0f;
 
 using Nav = NavigationHelper;
 
@@ -54,14 +58,37 @@ protected:
         AddAnim(kJumpUpStart, "upStart", 0.2f);
         AddAnim(kJumpUpLoop, "upLoop", 0.5f);
         AddAnim(kJumpUpLand, "upLand", 0.3f);
-        ResetPathfindingStandIns();
     }
 
-    void TearDown() override
+    // The walker's own path module, handed to the navigation.
+    PathfindingModule& GivePathModule()
     {
-        ResetPathfindingStandIns();
-        NavigationWorld::TearDown();
+        InWalker([&] { mModules.push_back(std::make_unique<Module>()); });
+        mNav.mpPathfinding = mModules.back().get();
+        return *mModules.back();
     }
+
+    // A strip of cells along x, a cell deep: the cells from first to last
+    // (excluded) are a special link of the movement type climbing from the
+    // ground to the upper level; the cells after it are on the upper level.
+    NavMeshHandle AddTwoLevels(uint32_t cells, uint32_t first, uint32_t last, float upper)
+    {
+        std::vector<romwriter::NavFace> faces = romwriter::NavGridFaces(cells, 1, kCell, 0.0f);
+        const float linkStart = kCell * static_cast<float>(first);
+        const float linkEnd = kCell * static_cast<float>(last);
+        for (romwriter::NavFace& face : faces) {
+            float centre = 0.0f;
+            for (auto& v : face.vertices) {
+                centre += v[0] / 3.0f;
+                v[1] = upper * std::clamp((v[0] - linkStart) / (linkEnd - linkStart), 0.0f, 1.0f);
+            }
+            if (centre > linkStart && centre < linkEnd)
+                face.group = 0;
+        }
+        return AddGroupMesh(kYard, faces, kLinkType);
+    }
+
+    static constexpr uint32_t kLinkType = Enums::PATHFINDINGMOVEMENTTYPE_4;
 
     void GiveAnims()
     {
@@ -84,6 +111,9 @@ protected:
     {
         InWalker([&] { mNav.UpdateMovement(dt); });
         FlushAll();
+        // The pathfinding manager's frame serves the requests posted.
+        mpManager->PostUpdateActive(dt);
+        ++muiFrame;
         Physics(dt);
         Animate(dt);
         FlushAll();
@@ -191,40 +221,106 @@ TEST_F(NavigationHelperTest, MoveDirectionTurnsTowardTheTargetAtTheTurnRate)
     }
 }
 
+// The walk waits for the manager to serve its path, follows it, and ends
+// on the second report of its end, within the module's arrive radius; a
+// destination off every mesh fails the walk.
 TEST_F(NavigationHelperTest, PathEndsOnTheSecondReportAndFailureStops)
 {
     GiveAnims();
-    PathfindingModuleStandIn path;
-    mNav.mpPathfinding = &path;
+    AddPlainGroupMesh(kYard, romwriter::NavGridFaces(6, 1, kCell, 0.0f));
+    PathfindingModule& path = GivePathModule();
+    Place(mpWalker, BXVector3(1.0f, 0.0f, 1.0f));
     mNav.mfWantedSpeed = 2.0f;
-    InWalker([&] { mNav.NavigateTo(BXVector3(0.0f, 0.0f, 1.5f)); });
+    const BXVector3 destination(9.0f, 0.0f, 1.0f);
+    InWalker([&] { mNav.NavigateTo(destination); });
     EXPECT_EQ(mNav.mucState, Nav::STATE_WAITING);
+    EXPECT_EQ(path.mucPathState, PathfindingModule::PATHSTATE_QUEUED);
     Update();
-    // Within the path's reach: the first end only sets near.
-    EXPECT_EQ(mNav.mucState, Nav::STATE_WAITING);
-    EXPECT_TRUE(mNav.mbNearDestination);
+    EXPECT_EQ(path.mucPathState, PathfindingModule::PATHSTATE_FOLLOWING);
+    EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f) << "served after the walker's update";
+
+    int frames = 0;
+    while (frames < kMaxFrames && !mNav.mbNearDestination) {
+        Update();
+        ++frames;
+        EXPECT_EQ(mNav.mucState, Nav::STATE_MOVING) << frames;
+    }
+    ASSERT_TRUE(mNav.mbNearDestination);
+    EXPECT_EQ(path.mucAdvanceResult, PathfindingModule::PATHADVANCE_END);
+    EXPECT_EQ(mNav.mucState, Nav::STATE_MOVING) << "the first end only sets near";
+    TakeLog();
     Update();
     EXPECT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"play main stop", "play second stop2"}));
+    const float left = Horizontal(PosOf(mpWalker), destination);
+    EXPECT_LT(left, path.mfArriveRadius);
+    EXPECT_GT(left, path.mfArriveRadius - 2.0f * mNav.mfWantedSpeed * kStep);
 
-    path.SetRequestOutcome(PathfindingModuleStandIn::REQUEST_FAILED);
     mVelocities[mpWalker->GetHandle()] = BUVector3(1.0f, 0.0f, 0.0f);
-    InWalker([&] { mNav.NavigateTo(BXVector3(10.0f, 0.0f, 0.0f)); });
+    InWalker([&] { mNav.NavigateTo(BXVector3(40.0f, 0.0f, 1.0f)); });
     TakeLog();
+    Update();
+    EXPECT_EQ(path.mucPathState, PathfindingModule::PATHSTATE_NO_PATH);
+    EXPECT_EQ(path.mucStatus, PathfindingManager::STATUS_GOAL_OFF_MESH);
     Update();
     EXPECT_EQ(mNav.mucState, Nav::STATE_FAILED);
     EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"play main stop", "play second stop2"}));
 }
 
+// The navigation walks a zig-zag corridor along the path its module was
+// served: 200 updates, every position inside the searched corridor, the
+// module's answers moving until the end and then the end.
+TEST_F(NavigationHelperTest, AWalkAlongAZigZagCorridorStaysInItAndArrives)
+{
+    constexpr int kSteps = 200;
+    const auto holes = [](uint32_t col, uint32_t row) { return (row == 1 && col < 2) || (row == 3 && col > 0); };
+    const NavMeshHandle yard = AddMesh(kYard, romwriter::NavGridFaces(3, 5, kCell, 0.0f, holes));
+    PathfindingModule& path = GivePathModule();
+    path.mfPathRadius = 0.4f;
+    const BXVector3 start(0.5f * kCell, 0.0f, 0.5f * kCell);
+    const BXVector3 destination(0.5f * kCell, 0.0f, 4.5f * kCell);
+    Place(mpWalker, start);
+    mNav.mfWantedSpeed = 3.0f;
+    InWalker([&] { mNav.NavigateTo(destination); });
+    Update();
+    ASSERT_EQ(path.mucPathState, PathfindingModule::PATHSTATE_FOLLOWING);
+    std::vector<uint32_t> corridor;
+    for (uint32_t i = 0; i < mpManager->GetPathLength(); ++i)
+        corridor.push_back(mpManager->GetPathTri(i));
+    ASSERT_GT(corridor.size(), 4u) << "round both walls";
+
+    std::vector<int> results;
+    for (int step = 1; step < kSteps; ++step) {
+        Update();
+        const BXVector3 p = PosOf(mpWalker);
+        const uint32_t under = PM::FindNavMeshTriIdxFromPoint(yard, p, PM::kNoTriangle, 2.0f, 2.0f, nullptr, nullptr);
+        EXPECT_NE(std::find(corridor.begin(), corridor.end(), under), corridor.end())
+            << step << " at " << p.x << ", " << p.z;
+        results.push_back(path.mucAdvanceResult);
+    }
+    EXPECT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+    const auto firstEnd = std::find(results.begin(), results.end(), int{PathfindingModule::PATHADVANCE_END});
+    ASSERT_NE(firstEnd, results.end());
+    EXPECT_TRUE(
+        std::all_of(results.begin(), firstEnd, [](int r) { return r == PathfindingModule::PATHADVANCE_FOLLOW; }));
+    EXPECT_TRUE(std::all_of(firstEnd, results.end(), [](int r) { return r == PathfindingModule::PATHADVANCE_END; }));
+    EXPECT_LT(Horizontal(PosOf(mpWalker), destination), path.mfArriveRadius);
+}
+
+// A path climbing a special link to a level 3 m up: the walker jumps at
+// the link, rising fast to the landing the module names, and walks on to
+// the destination up there.
 TEST_F(NavigationHelperTest, JumpUpASpecialLinkRisesFastUntilNearTheTarget)
 {
     GiveAnims();
-    PathfindingModuleStandIn path;
-    const BXVector3 linkEnd(4.0f, 3.0f, 0.0f);
-    path.SetSpecialLink(BXVector3(2.5f, 0.0f, 0.0f), linkEnd);
-    mNav.mpPathfinding = &path;
+    constexpr float kUpper = 3.0f;
+    AddTwoLevels(7, 2, 4, kUpper);
+    PathfindingModule& path = GivePathModule();
+    path.mfPathRadius = 0.4f;
+    Place(mpWalker, BXVector3(1.0f, 0.0f, 1.0f));
     mNav.mfWantedSpeed = 2.0f;
-    const BXVector3 destination(9.0f, 3.0f, 0.0f);
+    const BXVector3 destination(13.0f, kUpper, 1.0f);
     InWalker([&] { mNav.NavigateTo(destination); });
 
     int frame = 0;
@@ -233,7 +329,12 @@ TEST_F(NavigationHelperTest, JumpUpASpecialLinkRisesFastUntilNearTheTarget)
         ++frame;
     }
     ASSERT_EQ(mNav.mucState, Nav::STATE_JUMPING);
-    EXPECT_LT(Horizontal(PosOf(mpWalker), BXVector3(2.5f, 0.0f, 0.0f)), 2.0f);
+    EXPECT_EQ(path.mucReachedType, kLinkType);
+    // Taking off from the last ground cell for the first upper one.
+    const BXVector3 linkEnd = mNav.mJumpTarget;
+    EXPECT_LT(PosOf(mpWalker).x, 2.0f * kCell);
+    EXPECT_GT(linkEnd.x, 4.0f * kCell);
+    EXPECT_NEAR(linkEnd.y, kUpper, 1e-3f);
     // A new destination while jumping is ignored.
     InWalker([&] { mNav.NavigateTo(BXVector3(-5.0f, 0.0f, 0.0f)); });
     EXPECT_FLOAT_EQ(mNav.mDestination.x, destination.x);
@@ -272,13 +373,16 @@ TEST_F(NavigationHelperTest, JumpUpASpecialLinkRisesFastUntilNearTheTarget)
     EXPECT_NEAR(PosOf(mpWalker).y, linkEnd.y, 0.75f);
 }
 
+// Down the same kind of link, without anims.
 TEST_F(NavigationHelperTest, JumpWithoutAnimsStillEnds)
 {
-    PathfindingModuleStandIn path;
-    path.SetSpecialLink(BXVector3(2.5f, 0.0f, 0.0f), BXVector3(4.0f, -3.0f, 0.0f));
-    mNav.mpPathfinding = &path;
+    constexpr float kUpper = 3.0f;
+    AddTwoLevels(7, 2, 4, kUpper);
+    PathfindingModule& path = GivePathModule();
+    path.mfPathRadius = 0.4f;
+    Place(mpWalker, BXVector3(13.0f, kUpper, 1.0f));
     mNav.mfWantedSpeed = 2.0f;
-    InWalker([&] { mNav.NavigateTo(BXVector3(9.0f, -3.0f, 0.0f)); });
+    InWalker([&] { mNav.NavigateTo(BXVector3(1.0f, 0.0f, 1.0f)); });
     bool jumped = false;
     bool fell = false;
     for (int frame = 0; frame < kMaxFrames && mNav.mucState != Nav::STATE_ARRIVED; ++frame) {

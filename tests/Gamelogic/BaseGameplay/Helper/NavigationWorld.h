@@ -1,5 +1,6 @@
-// Fixture of the navigation and patrol tests: the utility-object world with
-// a small physics and animation of its own. Bodies keep the linear velocity
+// Fixture of the navigation and patrol tests: the pathfinding world (a
+// placed pathfinding manager and the nav meshes a test adds) with a small
+// physics and animation of its own. Bodies keep the linear velocity
 // last set and move by it each frame; cues play anims of the fixture's table
 // (cue handle = its name, the cue's anim = the name ^ kAnimBit) and an anim
 // played with the notify-end flag ends after its duration, sending message 0
@@ -14,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../Common/Util/UtilityObjFixture.h"
+#include "../../Common/Pathfinding/PathfindingFixture.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -29,7 +30,7 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
-class NavigationWorld : public UtilityObjFixture {
+class NavigationWorld : public PathfindingFixture {
 public:
     static constexpr ResourceHandle kAnimBit = 0x40000000u;
     static constexpr unsigned int kTreeHandle = 0x7EE;
@@ -68,7 +69,7 @@ public:
 protected:
     void SetUp() override
     {
-        UtilityObjFixture::SetUp();
+        PathfindingFixture::SetUp();
         World() = this;
         muiSavedSeed = MathUtil::smRandGen.GetState();
         MathUtil::smRandGen.SetSeed(2024);
@@ -166,7 +167,7 @@ protected:
         MathUtil::smRandGen.SetSeed(muiSavedSeed);
         mBlocks.clear();
         World() = nullptr;
-        UtilityObjFixture::TearDown();
+        PathfindingFixture::TearDown();
     }
 
     static GameObjHandle Resolve(GameObjHandle object)

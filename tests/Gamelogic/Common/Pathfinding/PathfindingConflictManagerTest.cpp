@@ -324,6 +324,18 @@ TEST_F(PathfindingConflictManagerTest, LocksFromEitherThreadLockAndUnlockGrouped
     EXPECT_EQ(PCM::GetNodeLockedType(mYard, tri), NAVMESH_TRI_LOCK_NONE);
 }
 
+// Both managers work every frame: once in their state, each keeps an update
+// handler of its own, so the logic manager never drops it from its walk.
+TEST_F(PathfindingConflictManagerTest, BothManagersStayInTheFrameWalk)
+{
+    for (GOGameObj* object : {mpManagerObject, mConflictObject}) {
+        GLLogicInstance* instance = Instance(object);
+        instance->HandleStateTransition();
+        instance->UpdateHandlerFlags();
+        EXPECT_TRUE(instance->HasFlags(GLLogicInstance::kFlagHasUpdateHandler)) << std::hex << object->nameCrc;
+    }
+}
+
 } // namespace
 
 } // namespace PathfindingConflictManagerTest_cpp

@@ -99,14 +99,21 @@ protected:
     {
         for (romwriter::NavFace& face : faces)
             face.group = 0;
-        romwriter::ArgsRecordWriter record(kPlainGroupRecordType);
-        record.U32(0).U32(0);
+        return AddGroupMesh(environment, faces, Enums::PATHFINDINGMOVEMENTTYPE_0);
+    }
+
+    // The same with the faces of group 0 in one group of the movement type.
+    NavMeshHandle AddGroupMesh(EnvironmentHandle environment, const std::vector<romwriter::NavFace>& faces,
+                               uint32_t movementType)
+    {
+        romwriter::ArgsRecordWriter record(kGroupRecordType);
+        record.U32(movementType).U32(0);
         romwriter::NavMeshMap data;
         data.meshes = {romwriter::NavMeshFromFaces(faces)};
         data.octree = romwriter::NavOctree(data.meshes);
         data.groups = {kGroupName};
         data.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{kGroupName, 0}};
-        data.blocks = {romwriter::ParamBlockChunk(kPlainGroupRecordType, record.Build())};
+        data.blocks = {romwriter::ParamBlockChunk(kGroupRecordType, record.Build())};
         AddMap(environment, data);
         const NavMeshHandle handle{environment, 0};
         PM::AddNavMesh(handle, kPackage);
@@ -134,7 +141,7 @@ protected:
 
     static constexpr uint32_t kPackage = 3;
     static constexpr uint32_t kGroupName = 0x6E0;
-    static constexpr uint32_t kPlainGroupRecordType = 0x5152;
+    static constexpr uint32_t kGroupRecordType = 0x5152;
     // Where the manager's splines go.
     static constexpr uint32_t kSplinePackage = 5;
 

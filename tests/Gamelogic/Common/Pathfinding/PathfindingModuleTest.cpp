@@ -229,12 +229,20 @@ TEST_F(PathfindingModuleTest, ALinkAlongThePathLandsAtItsHeightOverride)
     }
 }
 
-// A cancel in this frame swallows a request; a new request from a followed
+// A cancel in this frame swallows a request (a fresh module's first-frame
+// request goes through); a new request from a followed
 // path queues and answers no path, keeping the old spline until the next
 // one replaces it, which kills it.
 TEST_F(PathfindingModuleTest, RequestsQueueCancelsSwallowAndOldSplinesAreKilled)
 {
     const NavMeshHandle yard = AddGroupedStrip(6);
+    // A module never cancelled takes a request on the very first frame.
+    muiFrame = 0;
+    Module& fresh = Agent(BXVector3(), BXVector3());
+    fresh.RequestPath(BXVector3(1.0f, 0.0f, 1.0f), BXVector3(9.0f, 0.0f, 1.0f));
+    EXPECT_EQ(fresh.mucPathState, Module::PATHSTATE_QUEUED);
+    muiFrame = 1;
+
     Module& module = Agent(BXVector3(), BXVector3());
     const GameObjHandle first =
         Path(yard, {{{1.0f, 0.0f, 1.0f}, 0, kNoHeight}, {{11.0f, 0.0f, 1.0f}, 0, kNoHeight}});

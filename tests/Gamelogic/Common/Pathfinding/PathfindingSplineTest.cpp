@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,112 @@ TEST_F(PathfindingSplineTest, ServedSplinesMatchTheirGoldenDumps)
         }
         EXPECT_EQ(dump, c.golden);
     }
+}
+
+// Whether p lies in the triangle seen from above, within eps.
+bool InTriangle(const NMNavMeshTriInfos& tri, const BXVector3& p, float eps)
+{
+    const BUVector3* v = tri.maVertices;
+    float sign[3];
+    for (int e = 0; e < 3; ++e) {
+        const BUVector3& a = v[e];
+        const BUVector3& b = v[(e + 1) % 3];
+        const float length = std::hypot(b.x - a.x, b.z - a.z);
+        sign[e] = ((b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x)) / length;
+    }
+    const bool positive = sign[0] >= -eps && sign[1] >= -eps && sign[2] >= -eps;
+    const bool negative = sign[0] <= eps && sign[1] <= eps && sign[2] <= eps;
+    return positive || negative;
+}
+
+// Random corridors through grids with random holes: every served path
+// stays on the mesh (the search's corridor, or a shortcut the straight-line
+// test found clear), its corners keep the radius off every vertex of the
+// mesh's border, and its straight stretches cut no deeper into that radius
+// than the chord between a corner's two points.
+TEST_F(PathfindingSplineTest, RandomCorridorsKeepThePathOnTheCorridorAndOffTheWalls)
+{
+    constexpr uint32_t kCols = 5;
+    constexpr uint32_t kRows = 5;
+    constexpr int kCases = 60;
+    constexpr float kHoleChance = 0.25f;
+    constexpr float kSampleStep = 0.02f;
+    constexpr float kOnEdge = 1e-3f;
+    // A corner's two points are a radius off the vertex at right angles to
+    // the legs; the chord between them, for the turns a grid has at one
+    // vertex (a quarter turn at most), stays cos 45 degrees of the radius
+    // off it.
+    constexpr float kChordShare = 0.7f;
+    // Raw draws of the generator are the same with every standard library; its distributions are not.
+    std::mt19937 random(2024);
+    const auto unit = [&] { return static_cast<float>(random() >> 8) / static_cast<float>(1u << 24); };
+    const auto cell = [&] { return static_cast<uint32_t>(random() % (kCols * kRows)); };
+    int served = 0;
+    for (int n = 0; n < kCases; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<bool> hole(kCols * kRows);
+        for (uint32_t i = 0; i < hole.size(); ++i)
+            hole[i] = unit() < kHoleChance;
+        const uint32_t from = cell();
+        const uint32_t to = cell();
+        if (from == to || hole[from] || hole[to])
+            continue;
+        mMaps.clear();
+        PM::RemoveNavMesh({kYard, 0});
+        const NavMeshHandle yard = AddMesh(kYard, NavGridFaces(kCols, kRows, kCell, 0.0f, [&](uint32_t c, uint32_t r) {
+                                               return hole[r * kCols + c];
+                                           }));
+        const auto centre = [](uint32_t i) {
+            return BXVector3((static_cast<float>(i % kCols) + 0.5f) * kCell, 0.0f,
+                             (static_cast<float>(i / kCols) + 0.5f) * kCell);
+        };
+        Module& module = Agent(centre(from), centre(to));
+        module.mfPathRadius = kRadius;
+        module.mRequest.mStartNavMesh = yard;
+        mpManager->PreFindPath(module);
+        if (module.mucPathState != Module::PATHSTATE_FOLLOWING || module.mucStatus != PM::STATUS_OK)
+            continue;
+        ++served;
+        NavMeshInformation info;
+        ASSERT_TRUE(PM::GetNavMeshInfo(yard, info));
+        std::vector<BXVector3> border;
+        // Edge e joins vertices kEdge[e][0] and kEdge[e][1].
+        static constexpr int kEdge[3][2] = {{0, 2}, {1, 2}, {0, 1}};
+        for (uint32_t t = 0; t < info.muiTriCount; ++t) {
+            for (int e = 0; e < 3; ++e) {
+                if (info.mpTriangles[t].mauiNeighbours[e] != NMNavMeshTriInfos::kNoNeighbour)
+                    continue;
+                for (int k : kEdge[e])
+                    border.push_back(AsBX(info.mpTriangles[t].maVertices[k]));
+            }
+        }
+        std::vector<BXVector3> nodes;
+        for (uint32_t i = 0; i < module.muiNodeCount; ++i) {
+            BUVector3 p;
+            gpAPIBSpline->GetNodePosition(module.mhSpline, nullptr, i, p, nullptr, nullptr);
+            nodes.push_back(AsBX(p));
+        }
+        ASSERT_GE(nodes.size(), 2u);
+        for (size_t i = 1; i + 1 < nodes.size(); ++i) {
+            for (const BXVector3& vertex : border)
+                EXPECT_GE(FlatDistance(nodes[i], vertex), kRadius - 1e-4f) << "corner " << i;
+        }
+        for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+            for (const BXVector3& vertex : border)
+                EXPECT_GE(SegmentDistance(nodes[i], nodes[i + 1], vertex), kChordShare * kRadius) << "leg " << i;
+            const float length = FlatDistance(nodes[i], nodes[i + 1]);
+            const int samples = static_cast<int>(length / kSampleStep) + 1;
+            for (int k = 0; k <= samples; ++k) {
+                const float f = static_cast<float>(k) / static_cast<float>(samples);
+                const BXVector3 p = nodes[i] + (nodes[i + 1] - nodes[i]) * f;
+                bool inside = false;
+                for (uint32_t t = 0; t < info.muiTriCount && !inside; ++t)
+                    inside = InTriangle(info.mpTriangles[t], p, kOnEdge);
+                EXPECT_TRUE(inside) << "leg " << i << " at " << p.x << ", " << p.z;
+            }
+        }
+    }
+    EXPECT_GT(served, kCases / 3) << "enough corridors drawn";
 }
 
 } // namespace

@@ -74,6 +74,9 @@ struct BackPackFields {
 
 class HumanBackPackTest : public PatrolWorld {
 protected:
+    // The world's own Module is the path module.
+    using Module = HumanBackPackModule;
+
     static HumanBackPackTest* Self() { return static_cast<HumanBackPackTest*>(World()); }
 
     void SetUp() override

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
-#include "Gamelogic/Common/Util/PathfindingStandIn.h"
 #include "PatrolWorld.h"
 
 namespace HumanPatrolTest_cpp {
@@ -54,7 +56,6 @@ protected:
     void SetUp() override
     {
         PatrolWorld::SetUp();
-        ResetPathfindingStandIns();
         AddAnim(kIdle, "idle", 2.0f);
         AddAnim(kWalk, "walk", 1.0f, BXVector3(0.0f, 0.0f, 1.5f));
         AddAnim(kFastWalk, "fastWalk", 1.0f, BXVector3(0.0f, 0.0f, 3.0f));
@@ -71,11 +72,7 @@ protected:
         Named(kSelfLink, "selfLink");
     }
 
-    void TearDown() override
-    {
-        ResetPathfindingStandIns();
-        PatrolWorld::TearDown();
-    }
+    void TearDown() override { PatrolWorld::TearDown(); }
 
     std::vector<std::pair<uint32_t, uint32_t>> FullAnims() const
     {
@@ -249,6 +246,40 @@ TEST_F(HumanPatrolTest, WithoutAnAnimTreeTheWalkIsTwoAndAHalfAndPlaysNothing)
     EXPECT_GT(PosOf(mpPatroller).z, 3.0f);
     for (const std::string& line : TakeLog())
         EXPECT_EQ(line.find("play"), std::string::npos) << line;
+}
+
+// With a path module the patrol walks its graph along served paths, the
+// module keeping the lock of the triangle under the patroller.
+TEST_F(HumanPatrolTest, WithAPathModuleThePatrolWalksServedPaths)
+{
+    constexpr float kCell = 2.0f;
+    const NavMeshHandle yard = AddMesh(0x00030001, romwriter::NavGridFaces(10, 1, kCell, 0.0f));
+    Node start{BXVector3(1.0f, 0.0f, 1.0f)};
+    start.start = true;
+    const BXVector3 far(17.0f, 0.0f, 1.0f);
+    GOGraph* graph = MakeGraph(kGraphName, {start, Node{far}}, {Link{0, 1}, Link{1, 0}});
+    mModules.push_back(std::make_unique<Module>());
+    PathfindingModule& path = *mModules.back();
+    MakePatroller(start.position, false, FullAnims(), &path);
+    path.mhOwnHandle = mpPatroller->GetHandle();
+    EXPECT_EQ(Patrol().mNavigation.mpPathfinding, &path);
+    InPatroller([&] { Patrol().SetPatrolGraph(graph->GetHandle()); });
+    Start();
+
+    float farthest = 0.0f;
+    for (int frame = 0; frame < 300; ++frame) {
+        Frame();
+        farthest = std::max(farthest, PosOf(mpPatroller).x);
+    }
+    EXPECT_EQ(State(), Patrol::STATE_PATROLLING);
+    EXPECT_EQ(path.mucPathState, PathfindingModule::PATHSTATE_FOLLOWING);
+    EXPECT_EQ(path.mCurrentNavMesh, yard);
+    EXPECT_EQ(path.muiCurrentTri,
+              PM::FindNavMeshTriIdxFromPoint(yard, PosOf(mpPatroller), PM::kNoTriangle, 2.0f, 2.0f, nullptr, nullptr));
+    // Out to the far node, within the path's arrive radius, and back.
+    EXPECT_GT(farthest, far.x - path.mfArriveRadius);
+    EXPECT_LT(farthest, far.x);
+    EXPECT_LT(PosOf(mpPatroller).x, farthest);
 }
 
 TEST_F(HumanPatrolTest, WalkAnimIsTheLinksElseTheGraphsElseTheDefault)

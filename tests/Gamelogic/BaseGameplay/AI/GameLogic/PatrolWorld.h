@@ -291,8 +291,7 @@ protected:
     // The patroller, its patrol initialised with the parameters: with an
     // anim tree (main cue kTreeCue) unless asked not to.
     GOGameObj* MakePatroller(const BXVector3& position, bool tree,
-                             const std::vector<std::pair<uint32_t, uint32_t>>& anims,
-                             PathfindingModuleStandIn* path = nullptr,
+                             const std::vector<std::pair<uint32_t, uint32_t>>& anims, PathfindingModule* path = nullptr,
                              VelocityObstacleAvoidance* agent = nullptr)
     {
         mpPatroller = Game("PatrolOwner");
@@ -322,11 +321,14 @@ protected:
         InPatroller([&] { As<PatrolOwner>(mpPatroller)->SetNextModule(&Patrol(), 0); });
     }
 
-    // One frame of the patroller's logic, the flushes, physics and anims.
+    // One frame of the patroller's logic, the flushes, the pathfinding
+    // manager's frame, physics and anims.
     void Frame(float dt = kStep)
     {
         UtilityObjFixture::Frame(mpPatroller, dt);
         FlushAll();
+        mpManager->PostUpdateActive(dt);
+        ++muiFrame;
         Physics(dt);
         Animate(dt);
         FlushAll();

@@ -231,11 +231,12 @@ TEST_F(CompositeObjectPatrolTest, WithoutPhysicsParamsThePathRadiusStaysTheDefau
 {
     GOGameObj* object = MakePatroller(PatrolFields{}, false);
     FlushAll();
-    const PathfindingModuleStandIn* pathfinding = Modules(object).mpPathfinding;
+    const PathfindingModule* pathfinding = Modules(object).mpPathfinding;
     ASSERT_NE(pathfinding, nullptr);
     EXPECT_EQ(ModuleOf(object).GetPatrol().mNavigation.mpPathfinding, pathfinding);
-    EXPECT_EQ(pathfinding->GetRadiusPrimitive(), PathfindingModuleStandIn().GetRadiusPrimitive());
-    EXPECT_EQ(pathfinding->IsRadiusFromBoundingBox(), PathfindingModuleStandIn().IsRadiusFromBoundingBox());
+    EXPECT_EQ(ModuleOf(object).GetPatrol().mNavigation.mpAvoidance, Modules(object).mpAvoidance);
+    const PathfindingModule defaults;
+    EXPECT_EQ(pathfinding->mfPathRadius, defaults.mfPathRadius);
 }
 
 } // namespace
