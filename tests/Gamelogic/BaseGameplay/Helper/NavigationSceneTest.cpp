@@ -17,6 +17,8 @@
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "NavigationWorld.h"
 
+namespace NavigationSceneTest_cpp {
+
 namespace {
 
 using VOA = VelocityObstacleAvoidance;
@@ -194,3 +196,5 @@ TEST_F(NavigationSceneTest, TheHeroWalkingIntoAPatrolMakesItSwerve)
 }
 
 } // namespace
+
+} // namespace NavigationSceneTest_cpp
