@@ -18,6 +18,9 @@ constexpr unsigned kCentreWord = 1;
 constexpr unsigned kHalfSizeWord = 4;
 // Larger than any segment parameter: the exit search starts from it.
 constexpr float kNoExit = 10000.0f;
+// A point on a node's split plane is handed to one child, whose box it may
+// miss by a rounding error: boxes are taken this much larger (metres).
+constexpr float kBoxSlack = 1e-4f;
 constexpr uint32_t kEnvironmentIndexMask = 0xFFFF;
 
 // One node of the octree block.
@@ -152,7 +155,7 @@ bool NMNavMeshMap::CheckRayIntersection(uint32_t offset, const NMNavRayIntersect
     for (unsigned axis = 0; axis < kAxes; ++axis) {
         const float q = Axis(ray.mOrigin, axis) - node.Centre(axis);
         const float d = Axis(ray.mDirection, axis);
-        if (std::fabs(q) <= node.Half(axis))
+        if (std::fabs(q) <= node.Half(axis) + kBoxSlack)
             continue;
         if (q * d >= 0.0f)
             return false;

@@ -232,6 +232,29 @@ TEST(NMNavMeshQueriesTest, OctreeWalksAgreeWithBruteForce)
     }
 }
 
+// A point straight above the floor where an octree node splits, taken down a
+// vertical segment: the child it falls in must not refuse it for lying a
+// rounding error outside its box.
+TEST(NMNavMeshQueriesTest, VerticalSegmentsOnTheOctreeSplitsFindTheFloor)
+{
+    const auto map = LoadMap(MapOf({NavMeshFromFaces(NavGridFaces(7, 16, 1.0f, 0.0f, {}, 3.0f, 1.0f))}));
+    constexpr float kStep = 0.25f;
+    uint32_t misses = 0;
+    for (float x = 3.0f + kStep; x < 10.0f; x += kStep) {
+        for (float z = 1.0f + kStep; z < 17.0f; z += kStep) {
+            const BUVector3 origin(x, 1.0f, z);
+            const Hit expected = BruteForceRay(*map, origin, Down(2.0f));
+            float t = 1.0f;
+            NMNavOctreeInfo info;
+            map->FindTriIdxFromRay(kAll, origin, Down(2.0f), kNone, true, t, info);
+            if (info.muiTriangle == kNone && expected.triangle != kNone)
+                ++misses;
+            EXPECT_EQ(info.muiTriangle == kNone, expected.triangle == kNone) << "at " << x << ", " << z;
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
 class NMNavMeshMgrQueriesTest : public ::testing::Test {
 protected:
     void SetUp() override
