@@ -3,6 +3,7 @@
 // AI bank in the update info, scripted leaves that log what is done to them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,7 +23,11 @@
 // A stand-in for an owner's module: the tree only passes its address on.
 inline BaseModule* FakeModule(int index)
 {
-    static char modules[4];
+    // Aligned as a module: the tree binds references to it.
+    struct alignas(std::max_align_t) Slot {
+        char byte;
+    };
+    static Slot modules[4];
     return reinterpret_cast<BaseModule*>(&modules[index]);
 }
 
