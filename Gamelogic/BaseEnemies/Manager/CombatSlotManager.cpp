@@ -358,7 +358,9 @@ bool CombatSlotManager::IsSlotReachable(const CombatSlot& slot) const
 
 void CombatSlotManager::UpdateRing(uint32_t ring)
 {
+    BU_ASSERT(ring < kRingCount, "ring index past the rings");
     CombatSlotManagerRow& row = maRows[ring];
+    BU_ASSERT(row.muiCount <= row.muiCapacity, "a ring's slot count within its table");
     for (uint32_t k = 0; k < row.muiCount; ++k) {
         CombatSlot& slot = row.mpSlots[k];
         CalculateSlotWorldPos(row, slot, mafRadius[ring]);

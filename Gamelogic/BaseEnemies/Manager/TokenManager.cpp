@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -433,6 +434,7 @@ void TokenManager::UpdateStunGrenade(float dt)
     if (mpStunGrenadeHolder != nullptr)
         mpStunGrenadeHolder->mbCanUseStunGrenade = 0;
     mpStunGrenadeHolder = maMembers[MathUtil::smRandGen.Rand() % maMembers.GetCount()];
+    BU_ASSERT(mpStunGrenadeHolder != nullptr, "token members are live banks");
     mpStunGrenadeHolder->mbCanUseStunGrenade = 1;
 }
 
@@ -457,6 +459,7 @@ void TokenManager::UpdateRangeSlot(RangeTokenSlot& slot, float, const BankList& 
 
 void TokenManager::GiveMeleeToken(const BankList& banks)
 {
+    BU_ASSERT(mhMeleeHolder == kNoGameObjHandle, "the melee token is granted only while nobody holds it");
     const GameObjHandle camera = PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT];
     const float margin = ArgFloat(kArgViewMargin);
     float fov = 0.0f;

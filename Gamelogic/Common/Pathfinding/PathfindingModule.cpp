@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUBox.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -225,6 +226,7 @@ PathfindingModule::PathAdvance_e PathfindingModule::PathAdvance(BXVector3* targe
                                : mfPathLength;
     if (mfTravelled + mfLookAhead > nextNode) {
         ++muiCurrentNode;
+        BU_ASSERT(muiCurrentNode < muiNodeCount, "a path passes only the nodes its spline has");
         if (snapToNode)
             d = nextNode;
         const PathfindingNodeData* reached = NodeData(muiCurrentNode);
