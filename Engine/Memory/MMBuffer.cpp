@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "Engine/Memory/MMBlockSize.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "nngx.h"
 
 namespace {
 
 constexpr uint32_t kAlign = 16;
-
-uint64_t RoundUp16(uint64_t size)
-{
-    return (size + 15u) & ~uint64_t(15);
-}
 
 void* AllocOn(MemoryHeaps_e heap, uint32_t size)
 {
@@ -105,7 +101,7 @@ void* MMBuffer::Get(unsigned size)
         MakeCurrent(block);
     }
     void* data = mpCurrentData + muiUsed;
-    muiUsed = static_cast<uint32_t>(std::min<uint64_t>(RoundUp16(uint64_t(muiUsed) + size), muiCurrentSize));
+    muiUsed = static_cast<uint32_t>(std::min<uint64_t>(MMRoundUpToBlock(uint64_t(muiUsed) + size), muiCurrentSize));
     return data;
 }
 

@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Memory/MMBlockSize.h"
 #include "Engine/Memory/MMHeapThreadCache.h"
 #include "Engine/Memory/MMNode.h"
 
@@ -14,11 +15,6 @@ constexpr uint32_t kNoBest = 0x7FFFFFFF;
 // Blocks of the request's own size range looked at before the larger ranges.
 constexpr uint32_t kStartRangeProbes = 4;
 constexpr uint64_t kAddressLimit = 0x100000000ull;
-
-uint32_t RoundUp16(uint32_t size)
-{
-    return (size + 15u) & ~15u;
-}
 
 uintptr_t RoundUp(uintptr_t value, uintptr_t align)
 {
@@ -301,7 +297,7 @@ BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffs
     Unlink(node);
     T* header = T::SetUsed(node, data, size, this);
     NoteUnlinked(freeSize);
-    AddUsed(RoundUp16(size));
+    AddUsed(MMRoundUpToBlock(size));
     BUUnpoison(data, size);
     NoteSummary();
     return header;
@@ -316,7 +312,7 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     BU_ASSERT(node->GetHeap() == this && Contains(node), "block header names another heap");
     const uint32_t size = node->GetSize();
     BUPoison(node->GetData(), size);
-    SubUsed(RoundUp16(size));
+    SubUsed(MMRoundUpToBlock(size));
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
     T* merged = T::Free(node, mergedSizes, mergedCount);

@@ -2,14 +2,7 @@
 
 #include <new>
 
-namespace {
-
-uint32_t RoundUpToBlock(uint32_t size)
-{
-    return (size + 15u) & ~15u;
-}
-
-} // namespace
+#include "Engine/Memory/MMBlockSize.h"
 
 void MMWorkBuffer::Init(unsigned size)
 {
@@ -23,7 +16,7 @@ void* MMWorkBuffer::Get(unsigned size)
 {
     if (size > UINT32_MAX - 15u)
         return nullptr;
-    const uint32_t n = RoundUpToBlock(size);
+    const uint32_t n = MMRoundUpToBlock(size);
     if (n > muiSize - muiUsed)
         return ::operator new[](n, std::nothrow);
     void* block = mpBase + muiUsed;
@@ -40,7 +33,7 @@ void MMWorkBuffer::Free(unsigned size, void* block, unsigned)
         ::operator delete[](block);
         return;
     }
-    muiUsed -= RoundUpToBlock(size);
+    muiUsed -= MMRoundUpToBlock(size);
 }
 
 void MMWorkBuffer::Release()
