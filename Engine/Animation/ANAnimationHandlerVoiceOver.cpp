@@ -3,6 +3,7 @@
 // below it (child 0), started where its sound has got to.
 #include "Engine/Animation/ANAnimationHandler.h"
 
+#include "BaseUtils/BUTimerBC.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANValidation.h"
 #include "Engine/Animation/AnimPlayInfo.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr unsigned int kDefaultVoiceOverTree = 0;
 constexpr unsigned int kWrappedChild = 0;
 constexpr unsigned int kVoiceOverCue = 1;
-constexpr float kSecondsPerMs = 0.001f;
-constexpr float kMsPerSecond = 1000.0f;
 // A sound that has got no further than this starts the animation at 0.
 constexpr float kMinSyncTime = 0.01f;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/BUTimerBC.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
@@ -29,7 +30,6 @@ constexpr float kNoEventParameter = 1e18f;
 constexpr uint32_t kEventSpatial = 0x10;
 constexpr uint8_t kStatePlaying = 4;
 constexpr uint8_t kStateStopping = 0;
-constexpr float kSoundSecondsPerMs = 0.001f;
 
 GOGameObj* FindEmitter(GameObjHandle handle)
 {
@@ -79,7 +79,7 @@ bool PlayPosition(const ADAudioHandle& sound, float& seconds)
     SESoundEngineStandIn::SeTimeMs ms = 0;
     if (!ADSoundPlayPosition::AskExtrapolated(sound, ms))
         return false;
-    seconds = static_cast<float>(ms) * kSoundSecondsPerMs + sound.GetAccumulatedDuration();
+    seconds = static_cast<float>(ms) * kSecondsPerMs + sound.GetAccumulatedDuration();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <nn/os.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "BaseUtils/BUTimerBC.h"
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
@@ -30,7 +31,6 @@ namespace SEApi = SESoundEngineStandIn;
 namespace {
 
 constexpr float kStreamWaitSliceMs = 1.0f;
-constexpr float kMsPerSecond = 1000.0f;
 // The streaming device: twelve blocks of I/O memory at 32 KiB granularity,
 // and at least 750 ms of buffered audio per automatic stream.
 constexpr uint32_t kDeviceIOMemorySize = 0x60000;
@@ -548,7 +548,7 @@ void ADAudio2Mgr::SeCallbackFunc(SEApi::SeCallbackType type, SEApi::SeCallbackIn
         break;
     case SEApi::SE_Duration:
         if (handle != nullptr)
-            handle->AddDuration(info->fDuration * 0.001f);
+            handle->AddDuration(info->fDuration * kSecondsPerMs);
         break;
     default:
         break;

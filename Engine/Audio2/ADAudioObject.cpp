@@ -16,6 +16,7 @@
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADRayIntersection.h"
+#include "Engine/Audio2/ADSeVector.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -53,11 +54,6 @@ constexpr float kRankMoveSpan = 2.0f;
 constexpr uint32_t kAllListeners = 0xFFFFFFFFu;
 constexpr uint32_t kNoPhonemeIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoAnimationValue = 0xFFFFFFFFu;
-
-SEApi::SeVector ToSe(const BUVector3& v)
-{
-    return SEApi::SeVector{v.x, v.y, v.z};
-}
 
 GOGameObj* FindObject(GameObjHandle handle)
 {
@@ -560,7 +556,7 @@ void ADAudioObject::UpdateSoundPosToSnd(const BUVector3& position, bool orientat
     const BUVector3 place = orientationOnly ? mSentPosition : position;
     if (place == mSentPosition && mOrientation == mSentOrientation)
         return;
-    SEApi::SetPosition(mhHandle, ToSe(place), ToSe(mOrientation), kAllListeners);
+    SEApi::SetPosition(mhHandle, ToSeVector(place), ToSeVector(mOrientation), kAllListeners);
     mSentPosition = place;
     mSentOrientation = mOrientation;
 }

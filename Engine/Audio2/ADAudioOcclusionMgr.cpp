@@ -12,6 +12,7 @@
 #include "Engine/Audio2/ADPropagationGraph.h"
 #include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Audio2/ADVisibleNodes.h"
+#include "Engine/Audio2/ADSeVector.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -45,11 +46,6 @@ constexpr uint16_t kRequestNoOcclusion = ADAudioObject::kRequestNoOcclusion;
 bool Differs(const BUVector3& a, const BUVector3& b, float threshold)
 {
     return std::fabs(a.x - b.x) > threshold || std::fabs(a.y - b.y) > threshold || std::fabs(a.z - b.z) > threshold;
-}
-
-SEApi::SeVector ToSeVector(const BUVector3& v)
-{
-    return SEApi::SeVector{v.x, v.y, v.z};
 }
 
 GOGameObj* FindListenerObject(GameObjHandle handle)

@@ -16,14 +16,6 @@ namespace {
 constexpr uint32_t kCopyChildren = 0x1;
 constexpr uint32_t kCopyOption = 0x4;
 
-// The object whose logic runs now; null from engine code and loader
-// callbacks, where the copy then simply goes with its source.
-GOGameObj* RunningObject()
-{
-    const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
-    return instance != nullptr ? instance->GetOwner() : nullptr;
-}
-
 // The running logic's package when it differs from the source's and
 // depends on it, else the source's.
 unsigned CopyPackage(const GOGameObj& source, const GOGameObj* running)
@@ -49,7 +41,7 @@ bool FollowRunningPackage(GOGameObj& copy, const GOGameObj* running)
 
 GOGameObj* CopyObject(GO3dObj& source, const BaseArgs* args, RZHierarchy* hierarchy, uint32_t flags)
 {
-    GOGameObj* running = RunningObject();
+    GOGameObj* running = GLLogicMgrBC::GetCurrentLogicOwner();
     GOGameObj* copy =
         gpGameObjMgrPtr->Copy(&source, args, CopyPackage(source, running), false, (flags & kCopyOption) != 0);
     if (copy == nullptr)

@@ -22,13 +22,6 @@ constexpr GameObjHandle kNullHandle = 0;
 // Objects keep no names on this platform: every name is this one.
 constexpr char kEmptyName[] = "";
 
-// The object whose logic runs now; null from engine code.
-GOGameObj* RunningLogicObject()
-{
-    const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
-    return instance != nullptr ? instance->GetOwner() : nullptr;
-}
-
 PKPackage* PackageAt(unsigned int index)
 {
     return gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(index) : nullptr;
@@ -91,7 +84,7 @@ GameObjHandle GLAPIGameObj::Copy(GameObjHandle handle, GetObjParams* params, con
     GOGameObj* source = GLFirstGameObj(handle, params);
     if (source == nullptr)
         return GOGameObj::kNoHandle;
-    GOGameObj* running = RunningLogicObject();
+    GOGameObj* running = GLLogicMgrBC::GetCurrentLogicOwner();
     GOGameObj* copy =
         gpGameObjMgrPtr->Copy(source, args, LoadedCopyPackage(*source, running), true, (flags & kCopyOption) != 0);
     if (copy == nullptr)

@@ -193,6 +193,12 @@ void GLLogicMgrBC::PopLogicInstance()
     data->mpLogicInstances[--data->muiLogicInstanceDepth] = nullptr;
 }
 
+GOGameObj* GLLogicMgrBC::GetCurrentLogicOwner()
+{
+    const GLLogicInstance* instance = GetCurrentLogicInstance();
+    return instance != nullptr ? instance->GetOwner() : nullptr;
+}
+
 GLLogicInstance* GLLogicMgrBC::GetCurrentLogicInstance()
 {
     const MTThreadData* data = MTThreadMgr::GetThreadData();

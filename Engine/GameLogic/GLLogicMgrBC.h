@@ -90,6 +90,9 @@ public:
     static void PopLogicInstance();
     // Top of the calling thread's stack, null when empty.
     static GLLogicInstance* GetCurrentLogicInstance();
+    // The object whose logic runs now: the top instance's owner; null from
+    // engine code.
+    static GOGameObj* GetCurrentLogicOwner();
     // Bottom of the calling thread's stack, null when empty.
     static GLLogicInstance* GetFirstLogicInstance();
 

@@ -35,13 +35,6 @@ BUVector3 Lerp(const BUVector3& a, const BUVector3& b, float t)
     return a + (b - a) * t;
 }
 
-BUVector3 Transformed(const BUMatrix& m, const BUVector3& p)
-{
-    BUVector3 out;
-    m.TransformPoint(out, p);
-    return out;
-}
-
 } // namespace
 
 GOSpline::GOSpline(unsigned int name) : GOGameObj(name, GAMEOBJ_SPLINE)
@@ -146,9 +139,9 @@ void GOSpline::LoadDynamic(const BSplineDefinition& definition, unsigned int pac
 GOSplineNodeInfo GOSpline::NodeFromPoint(const BSplinePoint& point, bool world)
 {
     GOSplineNodeInfo node;
-    node.incoming = world ? Transformed(inverseMatrix, point.incoming) : point.incoming;
-    node.position = world ? Transformed(inverseMatrix, point.position) : point.position;
-    node.outgoing = world ? Transformed(inverseMatrix, point.outgoing) : point.outgoing;
+    node.incoming = world ? inverseMatrix.TransformedPoint(point.incoming) : point.incoming;
+    node.position = world ? inverseMatrix.TransformedPoint(point.position) : point.position;
+    node.outgoing = world ? inverseMatrix.TransformedPoint(point.outgoing) : point.outgoing;
     return node;
 }
 
@@ -324,7 +317,7 @@ void GOSpline::UpdateAABB()
 void GOSpline::ComputeSphere()
 {
     const BUVector3 diagonal = localBox.mMax - localBox.mMin;
-    sphereCenter = Transformed(matrix, (localBox.mMin + localBox.mMax) * 0.5f);
+    sphereCenter = matrix.TransformedPoint((localBox.mMin + localBox.mMax) * 0.5f);
     sphereRadius = diagonal.LengthSq() < kFlatDiagonalSq ? 0.0f : diagonal.Length() * 0.5f;
 }
 
@@ -424,7 +417,7 @@ void GOSpline::GetPosAbsolute(float x, BUVector3* position, BUVector3* tangent, 
             GetTangentFromNode(x, c / step, *tangent);
     }
     if (position)
-        *position = Transformed(matrix, local);
+        *position = matrix.TransformedPoint(local);
     if (cursor)
         *cursor = BSplineCursor{x, c, GetCursorStamp()};
 }
@@ -467,7 +460,7 @@ float GOSpline::GetNearestPoint(const BUVector3& scale, const BUVector3& point, 
         EmptyAnswer(position, tangent);
         return 0.0f;
     }
-    const BUVector3 p = Transformed(inverseMatrix, point);
+    const BUVector3 p = inverseMatrix.TransformedPoint(point);
     const unsigned n = static_cast<unsigned>(samples.size());
     unsigned J = 0;
     float best = FLT_MAX;
@@ -513,7 +506,7 @@ float GOSpline::GetNearestPoint(const BUVector3& scale, const BUVector3& point, 
         distance = std::clamp(distance, 0.0f, length);
     }
     if (position)
-        *position = Transformed(matrix, nearest);
+        *position = matrix.TransformedPoint(nearest);
     if (tangent) {
         unsigned index = J;
         if (direction < 0.0f)
@@ -557,7 +550,7 @@ float GOSpline::GetContactWithSphere(const BUSphere& sphere)
     const float reach = sphere.mRadius + sphereRadius;
     if ((sphere.mCenter - sphereCenter).LengthSq() > reach * reach)
         return kNoContact;
-    const BUSphere local(Transformed(inverseMatrix, sphere.mCenter), sphere.mRadius);
+    const BUSphere local(inverseMatrix.TransformedPoint(sphere.mCenter), sphere.mRadius);
     if (!localBox.IntersectWithSphere(local))
         return kNoContact;
     const unsigned step = samplesPerSegment + 1;

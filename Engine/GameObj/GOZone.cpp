@@ -22,18 +22,11 @@ namespace {
 constexpr uint32_t kCubeMapEntrySize = 8;
 constexpr float kAudioValueScale = 0.1f;
 
-BUVector3 ZoneTransformed(const BUMatrix& m, const BUVector3& p)
-{
-    BUVector3 out;
-    m.TransformPoint(out, p);
-    return out;
-}
-
 BUVector3 ToLocal(const BUMatrix& world, const BUVector3& p)
 {
     BUMatrix inverse;
     world.Invert(inverse);
-    return ZoneTransformed(inverse, p);
+    return inverse.TransformedPoint(p);
 }
 
 void ReleaseTexture(GRCubeMapInfos& entry)
@@ -203,7 +196,7 @@ bool GOZone::IsInsidePolygon(float x, float z, BUVector2* nearest) const
 
 bool GOZone::IsPointInZone(const BUVector3& p) const
 {
-    const BUVector3 centre = ZoneTransformed(worldMatrix, localSphere.mCenter);
+    const BUVector3 centre = worldMatrix.TransformedPoint(localSphere.mCenter);
     if ((p - centre).LengthSq() >= localSphere.mRadius * localSphere.mRadius)
         return false;
     const BUVector3 q = ToLocal(worldMatrix, p);
@@ -214,7 +207,7 @@ bool GOZone::IsPointInZone(const BUVector3& p) const
 
 float GOZone::GetDistanceToBoundingSphere(const BUVector3& p)
 {
-    worldSphere = BUSphere(ZoneTransformed(worldMatrix, localSphere.mCenter), localSphere.mRadius);
+    worldSphere = BUSphere(worldMatrix.TransformedPoint(localSphere.mCenter), localSphere.mRadius);
     return std::max(0.0f, (p - worldSphere.mCenter).Length() - worldSphere.mRadius);
 }
 
@@ -237,7 +230,7 @@ void GOZone::GetNearestPoint(const BUVector3& point, BUVector3& out) const
     const BUVector3 q = ToLocal(worldMatrix, point);
     const float y = std::clamp(q.y, 0.0f, height);
     if (points.empty()) {
-        out = ZoneTransformed(worldMatrix, BUVector3(q.x, y, q.z));
+        out = worldMatrix.TransformedPoint(BUVector3(q.x, y, q.z));
         return;
     }
     BUVector2 nearest(q.x, q.z);
@@ -245,9 +238,9 @@ void GOZone::GetNearestPoint(const BUVector3& point, BUVector3& out) const
     if (inside && y == q.y)
         out = point;
     else if (inside)
-        out = ZoneTransformed(worldMatrix, BUVector3(q.x, y, q.z));
+        out = worldMatrix.TransformedPoint(BUVector3(q.x, y, q.z));
     else
-        out = ZoneTransformed(worldMatrix, BUVector3(nearest.x, y, nearest.y));
+        out = worldMatrix.TransformedPoint(BUVector3(nearest.x, y, nearest.y));
 }
 
 void GOZone::Register()

@@ -25,13 +25,6 @@ BUVector3 Translation(const BUMatrix& m)
     return m.GetRow(BUMatrix::kTranslationRow);
 }
 
-BUVector3 TransformPoint(const BUMatrix& m, const BUVector3& p)
-{
-    BUVector3 out;
-    m.TransformPoint(out, p);
-    return out;
-}
-
 // The weighted sum of the simplex's supports along its directions (negated for index 1).
 BUVector3 WeightedSupport(const PSMinkowskiDiff& diff, const PSGJK::PSSimplex& simplex, unsigned index)
 {
@@ -60,8 +53,8 @@ bool PSGJKPair::Iterate(const BUMatrix& tA, const BUMatrix& tB, float maxDistanc
         const BUVector3 axis = PSMinkowskiDiff::Unit(cachedSeparatingAxis);
         const BUVector3 sA = PSMinkowskiDiff::RotateTransposed(tA, -axis);
         const BUVector3 sB = PSMinkowskiDiff::RotateTransposed(tB, axis);
-        const BUVector3 p = TransformPoint(tA, shapeA->GetSupportVertexWithoutMargin(sA));
-        const BUVector3 q = TransformPoint(tB, shapeB->GetSupportVertexWithoutMargin(sB));
+        const BUVector3 p = tA.TransformedPoint(shapeA->GetSupportVertexWithoutMargin(sA));
+        const BUVector3 q = tB.TransformedPoint(shapeB->GetSupportVertexWithoutMargin(sB));
         const BUVector3 w = p - q;
         const float delta = cachedSeparatingAxis.Dot(w);
         if (delta > 0.0f && delta * delta > squaredDistance * maxDistanceSq) {
@@ -221,8 +214,8 @@ bool PSGJKPair::CalculatePenetrationDepth(PSConvexPrim* a, PSConvexPrim* b, cons
     PSEPA epa;
     if (epa.Evaluate(gjk, guess) != PSEPA::kFailed) {
         const BUVector3 w0 = WeightedSupport(diff, epa.result, 0);
-        witnessA = TransformPoint(tA, w0);
-        witnessB = TransformPoint(tA, w0 - epa.normal * epa.depth);
+        witnessA = tA.TransformedPoint(w0);
+        witnessB = tA.TransformedPoint(w0 - epa.normal * epa.depth);
         // The direction in world space, as the witnesses are.
         v = -PSMinkowskiDiff::Rotate(tA, epa.normal);
         return true;
@@ -232,8 +225,8 @@ bool PSGJKPair::CalculatePenetrationDepth(PSConvexPrim* a, PSConvexPrim* b, cons
         return false;
     const BUVector3 w0 = WeightedSupport(diff, *gjk.simplex, 0);
     const BUVector3 w1 = WeightedSupport(diff, *gjk.simplex, 1);
-    witnessA = TransformPoint(tA, w0);
-    witnessB = TransformPoint(tA, w1);
+    witnessA = tA.TransformedPoint(w0);
+    witnessB = tA.TransformedPoint(w1);
     const BUVector3 gap = w0 - w1;
     const float length = gap.Length();
     v = gap * (1.0f / (length < kShortWitnessGap ? 1.0f : length));

@@ -14,6 +14,12 @@ public:
 
     // Full 4x4 transform of a point with the homogeneous divide.
     void TransformPoint(BUVector3& out, const BUVector3& point) const;
+    BUVector3 TransformedPoint(const BUVector3& point) const
+    {
+        BUVector3 out;
+        TransformPoint(out, point);
+        return out;
+    }
 
     // Gauss-Jordan elimination with partial pivoting. A singular matrix
     // leaves out with the partial result of the elimination.
