@@ -10,7 +10,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 namespace CSeParameterNodeTest_cpp {
 

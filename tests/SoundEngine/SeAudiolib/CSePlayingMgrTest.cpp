@@ -8,7 +8,7 @@
 #include "SeBankLoadFixture.h"
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -77,9 +77,6 @@ protected:
             {kHircEvent, SeBankBuilder::Event(104, {41})},
         };
         ASSERT_EQ(Load(SeBankBuilder(kBank).Hirc(objects).Build()), SE_Success);
-        const std::pair<SeUniqueID, uint32_t> lengths[] = {{0x100, 2}, {0x101, 1}, {0x102, 3}};
-        for (const auto& [id, frames] : lengths)
-            CSeURenderer::SetInstanceFrames(id, frames);
         SeTraceStandIn::Clear();
     }
 
@@ -163,7 +160,7 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
         Frames(c.frames);
         EXPECT_EQ(TraceFrom(start), c.golden);
         EXPECT_EQ(g_pPlayingMgr->NumPlayingIDs(), 0u);
-        EXPECT_EQ(CSeURenderer::NumInstances(), 0u);
+        EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
     }
 }
 

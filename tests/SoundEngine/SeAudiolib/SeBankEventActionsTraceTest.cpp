@@ -10,7 +10,7 @@
 #include "SeBankLoadFixture.h"
 #include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace SeBankEventActionsTraceTest_cpp {
@@ -77,7 +77,7 @@ protected:
     static void Check()
     {
         SeTraceStandIn::Record("check pending=%u paused=%u instances=%u", g_pAudioMgr->NumPending(),
-                               g_pAudioMgr->NumPaused(), CSeURenderer::NumInstances());
+                               g_pAudioMgr->NumPaused(), CSeURenderer::m_listCtxs.Length());
     }
 
     void Post(SeUniqueID event)
@@ -91,7 +91,6 @@ protected:
 TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowTheGoldenTrace)
 {
     ASSERT_EQ(Load(Bank()), SE_Success);
-    CSeURenderer::SetInstanceFrames(kSound, kInstanceFrames);
     ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     Frame();
     SeTraceStandIn::Clear();

@@ -22,7 +22,7 @@
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -541,7 +541,8 @@ SERESULT CSePBI::SetParam(uint32_t paramID, const float* value)
 
 bool CSePBI::IsInstanceCountCompatible(SeUniqueID nodeID) const
 {
-    return m_pSound->IsInstanceCountCompatible(nodeID);
+    // Node 0: the global and memory limits, which every instance counts in.
+    return nodeID == 0 || m_pSound->IsInstanceCountCompatible(nodeID);
 }
 
 void CSePBI::PositioningChangeNotification(float value, uint32_t paramID)
