@@ -232,7 +232,8 @@ float CSeURenderer::_CalcInitialPriority(PriorityInfoCurrent& out_priority, CSeS
 
 bool CSeURenderer::IsOverGlobalLimit(uint32_t extra)
 {
-    return m_listCtxs.Length() - m_uNumVirtualizedSounds + extra > m_GlobalLimiter.m_u16LimiterMax;
+    const int64_t physical = int64_t{m_listCtxs.Length()} - m_uNumVirtualizedSounds + extra;
+    return physical > m_GlobalLimiter.m_u16LimiterMax;
 }
 
 void CSeURenderer::GiveCountBack(CSeSoundBase* sound, CSeRegisteredObj* gameObj)
@@ -469,8 +470,10 @@ void CSeURenderer::ProcessNotif(const ContextNotif& notif)
     pbi->ProcessContextNotif(notif.state, notif.DestroyReason, notif.fEstimatedLength);
     if (notif.state != CtxStateToDestroy)
         return;
+    // Only the instances the renderer holds are its to end.
+    if (!m_listCtxs.Remove(pbi))
+        return;
     SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->GetSoundID(), pbi->m_UserParams.PlayingID);
-    m_listCtxs.Remove(pbi);
     CSeLEngineCmds::DequeuePBI(pbi);
     pbi->Term(false);
     SeDelete(g_DefaultPoolId, pbi);
