@@ -254,8 +254,10 @@ void CSePBI::TransUpdateValue(int32_t target, float value, bool done)
         m_fPlayStopFadeRatio = DBToRatio(value);
         if (done) {
             m_PBTrans.pvPSTrans = nullptr;
+            // The fade reached silence: the voice stops too (else it would
+            // play on silently, a loop for ever).
             if (target == TransTarget_Stop)
-                _Stop(SePBIStopMode_Normal, true, false);
+                _Stop(SePBIStopMode_Normal, false, false);
         }
         break;
     case TransTarget_Pause:
@@ -305,7 +307,7 @@ void CSePBI::_Stop(const TransParams& transParams, bool useMinTransTime)
     } else if (useMinTransTime) {
         m_fPlayStopFadeRatio = 0.0f;
         m_EffectiveParams.Volume = kSilenceDB;
-        _Stop(SePBIStopMode_Normal, true, false);
+        _Stop(SePBIStopMode_Normal, false, false);
     }
 }
 

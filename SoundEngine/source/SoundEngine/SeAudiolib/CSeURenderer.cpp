@@ -185,6 +185,7 @@ void SeListLightLimiters::Remove(CSeLimiter* limiter)
 SERESULT CSeURenderer::Init()
 {
     m_uNumVirtualizedSounds = 0;
+    m_GlobalLimiter.m_u16LimiterMax = kDefaultMaxVoices;
     const SERESULT queue = m_CtxNotifQueue.Init(kMinNumContextNotifs);
     if (queue != SE_Success)
         return queue;
