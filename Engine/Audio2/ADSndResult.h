@@ -25,6 +25,7 @@ enum SERESULT : uint8_t {
     SE_UserAlreadyInList = 28,
     SE_UserNotInList = 29,
     SE_InvalidParameter = 31,
+    SE_ElementAlreadyInList = 35,
     SE_PathNotFound = 36,
     SE_PathNoVertices = 37,
     SE_PathNotRunning = 38,

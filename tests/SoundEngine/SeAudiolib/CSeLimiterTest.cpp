@@ -7,7 +7,7 @@
 
 #include "SeEngineFixture.h"
 #include "SeTestPBIs.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 namespace CSeLimiterTest_cpp {
 
@@ -46,8 +46,8 @@ protected:
     void TearDown() override
     {
         CSeURenderer::m_GlobalLimiter.Term();
-        EXPECT_EQ(CSeURenderer::m_pAMLimiters, nullptr);
-        EXPECT_EQ(CSeURenderer::m_pBusLimiters, nullptr);
+        EXPECT_EQ(CSeURenderer::m_AMLimiters.m_pFirst, nullptr);
+        EXPECT_EQ(CSeURenderer::m_BusLimiters.m_pFirst, nullptr);
         mMaker.Clear();
         std::vector<SeTestPBI*>().swap(mPBIs);
         SeEngineTest::TearDown();
@@ -191,18 +191,18 @@ TEST_F(CSeLimiterTest, FirstEntryRegistersAndLastRemovalUnregisters)
     CSeLimiter node(1, true, false);
     CSeLimiter bus(1, true, false);
     ASSERT_EQ(node.Add(mPBIs[0], SEVoiceLimiter_AM), SE_Success);
-    EXPECT_EQ(CSeURenderer::m_pAMLimiters, &node);
+    EXPECT_EQ(CSeURenderer::m_AMLimiters.m_pFirst, &node);
     ASSERT_EQ(node.Add(mPBIs[1], SEVoiceLimiter_AM), SE_Success);
     ASSERT_EQ(bus.Add(mPBIs[0], SEVoiceLimiter_Bus), SE_Success);
-    EXPECT_EQ(CSeURenderer::m_pBusLimiters, &bus);
+    EXPECT_EQ(CSeURenderer::m_BusLimiters.m_pFirst, &bus);
     node.Remove(mPBIs[0], SEVoiceLimiter_AM);
-    EXPECT_EQ(CSeURenderer::m_pAMLimiters, &node);
+    EXPECT_EQ(CSeURenderer::m_AMLimiters.m_pFirst, &node);
     node.Remove(mPBIs[1], SEVoiceLimiter_AM);
-    EXPECT_EQ(CSeURenderer::m_pAMLimiters, nullptr);
+    EXPECT_EQ(CSeURenderer::m_AMLimiters.m_pFirst, nullptr);
     bus.Remove(mPBIs[1], SEVoiceLimiter_Bus);
-    EXPECT_EQ(CSeURenderer::m_pBusLimiters, &bus);
+    EXPECT_EQ(CSeURenderer::m_BusLimiters.m_pFirst, &bus);
     bus.Remove(mPBIs[0], SEVoiceLimiter_Bus);
-    EXPECT_EQ(CSeURenderer::m_pBusLimiters, nullptr);
+    EXPECT_EQ(CSeURenderer::m_BusLimiters.m_pFirst, nullptr);
     node.Term();
     bus.Term();
 }
@@ -214,7 +214,7 @@ TEST_F(CSeLimiterTest, GrowthFailureLeavesTheListAndTheRendererAlone)
     FillDevice();
     EXPECT_EQ(limiter.Add(mPBIs[0], SEVoiceLimiter_AM), SE_Fail);
     EXPECT_EQ(limiter.Length(), 0u);
-    EXPECT_EQ(CSeURenderer::m_pAMLimiters, nullptr);
+    EXPECT_EQ(CSeURenderer::m_AMLimiters.m_pFirst, nullptr);
     ReleaseFill();
     ASSERT_EQ(limiter.Add(mPBIs[0], SEVoiceLimiter_AM), SE_Success);
     limiter.Remove(mPBIs[0], SEVoiceLimiter_AM);

@@ -95,14 +95,15 @@ TEST_F(CSePBITest, StopPauseAndKickByVoiceStateAndFade)
         // Not started yet: the queued play is taken back and the instance
         // destroyed as a play that failed.
         {"stop before play", Stop, false, 0, "cmds= state=0 stopped=1 prestopped=1 paused=0 kicked=0 fade=-", nullptr},
-        // A fade ends in a stop the lower engine finds on the instance.
+        // A fade ends in a stop of the voice: the queued play is taken back.
         {"stop before play, fade", Stop, false, kFadeMs,
          "cmds=Play state=0 stopped=0 prestopped=1 paused=0 kicked=0 fade=stop",
-         "cmds=Play state=0 stopped=1 prestopped=1 paused=0 kicked=0 fade=-"},
+         "cmds= state=0 stopped=1 prestopped=1 paused=0 kicked=0 fade=-"},
         // Playing: no fade leaves the pre-stopped instance to the lower engine.
         {"stop playing", Stop, true, 0, "cmds= state=3 stopped=0 prestopped=1 paused=0 kicked=0 fade=-", nullptr},
+        // Silent at the fade's end, the voice is stopped.
         {"stop playing, fade", Stop, true, kFadeMs, "cmds= state=3 stopped=0 prestopped=1 paused=0 kicked=0 fade=stop",
-         "cmds= state=3 stopped=1 prestopped=1 paused=0 kicked=0 fade=-"},
+         "cmds=Stop state=3 stopped=1 prestopped=1 paused=0 kicked=0 fade=-"},
         {"pause before play", Pause, false, 0,
          "cmds=Play,Pause state=0 stopped=0 prestopped=0 paused=1 kicked=0 fade=-", nullptr},
         {"pause before play, fade", Pause, false, kFadeMs,
@@ -112,9 +113,10 @@ TEST_F(CSePBITest, StopPauseAndKickByVoiceStateAndFade)
         {"pause playing, fade", Pause, true, kFadeMs,
          "cmds= state=3 stopped=0 prestopped=0 paused=0 kicked=0 fade=pause",
          "cmds= state=3 stopped=0 prestopped=0 paused=1 kicked=0 fade=-"},
-        // A kick stops at once, in the minimal time when playing.
+        // A kick stops at once, silenced in the minimal time and the voice
+        // stopped when playing.
         {"kick before play", Kick, false, 0, "cmds= state=0 stopped=1 prestopped=1 paused=0 kicked=1 fade=-", nullptr},
-        {"kick playing", Kick, true, 0, "cmds= state=3 stopped=1 prestopped=1 paused=0 kicked=1 fade=-", nullptr},
+        {"kick playing", Kick, true, 0, "cmds=Stop state=3 stopped=1 prestopped=1 paused=0 kicked=1 fade=-", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,7 +10,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 namespace CSeParameterNodeTest_cpp {
 
@@ -91,8 +91,11 @@ TEST_F(CSeParameterNodeTest, OnlyTheLowestLimitingNodeKicksAndPerObjectLimitsSta
         sound->m_u16MaxNumInstance = c.soundMax;
         sound->SetMaxNumInstOverrideParent(c.soundOverrides);
         SeTraceStandIn::Clear();
-        for (bool onA : c.plays)
-            EXPECT_EQ(Play(sound, onA ? mA : mB), SE_Success) << c.name;
+        // The play over the limit finds no live instance to kick: refused.
+        for (size_t i = 0; i < c.plays.size(); ++i) {
+            const bool over = c.kicker != kNone && i + 1 == c.plays.size();
+            EXPECT_EQ(Play(sound, c.plays[i] ? mA : mB), over ? SE_Fail : SE_Success) << c.name;
+        }
         std::vector<std::string> expected;
         if (c.kicker != kNone) {
             const SeUniqueID kicker = c.kicker == kMixerKicks ? mixer->ID() : sound->ID();

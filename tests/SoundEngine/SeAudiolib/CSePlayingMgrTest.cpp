@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "SeBankLoadFixture.h"
+#include "SeTestBytes.h"
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
 
 namespace CSePlayingMgrTest_cpp {
 
@@ -43,6 +46,7 @@ class CSePlayingMgrTest : public SeBankLoadTest {
 protected:
     void SetUp() override
     {
+        host::Dsp().Reset();
         SeBankLoadTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -76,11 +80,18 @@ protected:
             {kHircEvent, SeBankBuilder::Event(103, {31, 32, 33})},
             {kHircEvent, SeBankBuilder::Event(104, {41})},
         };
-        ASSERT_EQ(Load(SeBankBuilder(kBank).Hirc(objects).Build()), SE_Success);
-        const std::pair<SeUniqueID, uint32_t> lengths[] = {{0x100, 2}, {0x101, 1}, {0x102, 3}};
-        for (const auto& [id, frames] : lengths)
-            CSeURenderer::SetInstanceFrames(id, frames);
+        // Sources 1, 2 and 3 sound for two, one and three audio frames.
+        const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media = {
+            {1, Media(2)}, {2, Media(1)}, {3, Media(3)}};
+        ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
         SeTraceStandIn::Clear();
+    }
+
+    // Mono media at the output rate lasting that many audio frames.
+    static std::vector<uint8_t> Media(uint32_t frames)
+    {
+        constexpr int16_t kLevel = 1000;
+        return SeMonoPCM16Media(std::vector<int16_t>(frames * SE_LE_FRAMES, kLevel), SE_CORE_SAMPLERATE);
     }
 
     // The trace with frames counted from start ("+2 ...").
@@ -97,10 +108,25 @@ protected:
 
     static int32_t Refs(CSeIndexable* object) { return object->RefCount(); }
 
+    void TearDown() override
+    {
+        SeBankLoadTest::TearDown();
+        host::Dsp().Reset();
+    }
+
+    // One audio frame, its voices mixed by the DSP.
+    void Frame()
+    {
+        SeBankLoadTest::Frame();
+        nn::snd::SendParameterToDsp();
+    }
+
     void Frames(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             g_pAudioMgr->Perform();
+            nn::snd::SendParameterToDsp();
+        }
     }
 
     static std::string Play(SeUniqueID node, SePlayingID pid, uint32_t offset, SeTimeMs ms = 0, uint32_t externals = 0)
@@ -130,26 +156,28 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
         {"one play",
          101,
          1,
-         {"+0 " + Play(0x100, 2, 0), "+1 pbi node=0x100 pid=2 end", "+1 end-of-event pid=2 event=101 obj=5 cookie=game"}},
-        // 10 ms = 327 sample frames: two audio frames and 7.
+         {"+0 " + Play(0x100, 2, 0), "+2 pbi node=0x100 pid=2 end", "+2 end-of-event pid=2 event=101 obj=5 cookie=game"}},
+        // 10 ms = 327 sample frames: two audio frames and 7; the one-frame
+        // sound 7 samples into its frame sounds over two.
         {"second play delayed",
          102,
          1,
-         {"+0 " + Play(0x100, 3, 0), "+1 pbi node=0x100 pid=3 end", "+2 " + Play(0x101, 3, 7, 50),
-          "+2 pbi node=0x101 pid=3 end", "+2 end-of-event pid=3 event=102 obj=5 cookie=game"}},
+         {"+0 " + Play(0x100, 3, 0), "+2 " + Play(0x101, 3, 7, 50), "+2 pbi node=0x100 pid=3 end",
+          "+4 pbi node=0x101 pid=3 end", "+4 end-of-event pid=3 event=102 obj=5 cookie=game"}},
         // Delay draw 28584: 571 frames (3 audio frames and 91); 30-bit draw 29.7 % plays.
         {"ranged delay plays",
          103,
          0xBEEF,
-         {"+3 " + Play(0x101, 4, 91), "+3 pbi node=0x101 pid=4 end", "+3 end-of-event pid=4 event=103 obj=5 cookie=game"}},
+         {"+3 " + Play(0x101, 4, 91), "+5 pbi node=0x101 pid=4 end", "+5 end-of-event pid=4 event=103 obj=5 cookie=game"}},
         // Delay draw 18337: 366 frames (2 and 46); 51.6 % is skipped.
         {"ranged delay skipped", 103, 0xDEADBEEF, {"+2 end-of-event pid=5 event=103 obj=5 cookie=game"}},
-        // 500 ms = 16,364 sample frames: 102 audio frames and 44; then three frames of sound.
+        // 500 ms = 16,364 sample frames: 102 audio frames and 44; then three
+        // frames of sound over four audio frames.
         {"long delay",
          104,
          1,
-         {"+102 " + Play(0x102, 6, 44), "+104 pbi node=0x102 pid=6 end",
-          "+104 end-of-event pid=6 event=104 obj=5 cookie=game"},
+         {"+102 " + Play(0x102, 6, 44), "+106 pbi node=0x102 pid=6 end",
+          "+106 end-of-event pid=6 event=104 obj=5 cookie=game"},
          110},
     };
     for (const Case& c : cases) {
@@ -163,7 +191,7 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
         Frames(c.frames);
         EXPECT_EQ(TraceFrom(start), c.golden);
         EXPECT_EQ(g_pPlayingMgr->NumPlayingIDs(), 0u);
-        EXPECT_EQ(CSeURenderer::NumInstances(), 0u);
+        EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
     }
 }
 
@@ -204,7 +232,7 @@ TEST_F(CSePlayingMgrTest, ReferencesReturnToTheBankAfterTheEnd)
     EXPECT_FALSE(g_pPlayingMgr->GetCounts(id, pbis, pending));
     EXPECT_EQ(Trace().back().substr(Trace().back().find(' ') + 1), "end-of-event pid=1 event=102 obj=5 cookie=game");
     ASSERT_EQ(Trace().size(), 5u);
-    EXPECT_NE(Trace()[2].find("externals=1"), std::string::npos) << Trace()[2];
+    EXPECT_NE(Trace()[1].find("externals=1"), std::string::npos) << Trace()[1];
     // Bank and test references only.
     EXPECT_EQ(Refs(event), 2);
     EXPECT_EQ(Refs(actions[0]), 2);

@@ -12,7 +12,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 namespace CSeSoundTest_cpp {
 
@@ -83,7 +83,6 @@ protected:
     // until the test ends.
     static void PlayOn(CSeSound* sound, CSeRegisteredObj* obj, SePlayingID pid)
     {
-        CSeURenderer::SetInstanceFrames(kSound, kInstanceFrames);
         SePBIParams params{};
         params.pInstigator = sound;
         params.pGameObj = obj;
@@ -116,7 +115,7 @@ protected:
     {
         for (uint32_t i = 0; i < kInstanceFrames; ++i)
             Frame();
-        EXPECT_EQ(CSeURenderer::NumInstances(), 0u);
+        EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
         SeEngineTest::TearDown();
     }
 };
@@ -215,10 +214,8 @@ TEST_F(CSeSoundTest, ActionsOnAnIdleSoundSucceedWithoutTheRenderer)
     for (ActionParamType type : {ActionParamType_Stop, ActionParamType_Pause, ActionParamType_Resume}) {
         ActionParams params{};
         params.eType = type;
-        CSeURenderer::m_eNextActionResult = SE_Fail;
         EXPECT_EQ(sound->ExecuteAction(params), SE_Success) << type;
     }
-    CSeURenderer::m_eNextActionResult = SE_Success;
     EXPECT_TRUE(Lines().empty());
 }
 
@@ -235,8 +232,7 @@ TEST_F(CSeSoundTest, ActionsOnAPlayingSoundGoThroughTheRenderer)
     params.eType = ActionParamType_Stop;
     EXPECT_EQ(sound->ExecuteAction(params), SE_Success);
     params.eType = ActionParamType_Pause;
-    CSeURenderer::m_eNextActionResult = SE_Fail;
-    EXPECT_EQ(sound->ExecuteAction(params), SE_Fail);
+    EXPECT_EQ(sound->ExecuteAction(params), SE_Success);
     params.eType = ActionParamType_Resume;
     params.bIsMasterResume = true;
     EXPECT_EQ(sound->ExecuteAction(params), SE_Success);

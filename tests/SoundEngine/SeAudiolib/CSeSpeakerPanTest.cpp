@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 namespace CSeSpeakerPanTest_cpp {
 

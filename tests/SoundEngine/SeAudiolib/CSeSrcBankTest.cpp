@@ -328,6 +328,8 @@ TEST_F(CSeSrcBankTest, MarkersAreReportedOnEveryPassOverThem)
                                            .Build();
     SeTestPBI* pbi = Instance(media, 3);
     pbi->m_UserParams.PlayingID = kPlayingID;
+    // As the playing-id table registers it.
+    pbi->m_uRegisteredNotif = SE_Marker;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(24);
     EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));

@@ -772,6 +772,8 @@ TEST_F(CSeSrcFileTest, MarkersAreReportedOnEveryPassOverThem)
     const std::vector<int16_t> samples = Pattern(6000);
     SeTestPBI* pbi = Streamed(PCMMedia({samples}, true, {1024, 3299}, {{1, 100}, {2, 2000}, {3, 3290}, {4, 5000}}), 3, 3);
     pbi->m_UserParams.PlayingID = kPlayingID;
+    // As the playing-id table registers it.
+    pbi->m_uRegisteredNotif = SE_Marker;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(90);
     EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));

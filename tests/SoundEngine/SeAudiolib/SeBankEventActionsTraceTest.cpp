@@ -10,8 +10,11 @@
 #include "SeBankLoadFixture.h"
 #include "SeBusBodyWriter.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SeTestBytes.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
 
 namespace SeBankEventActionsTraceTest_cpp {
 
@@ -27,7 +30,7 @@ constexpr SeUniqueID kPauseEvent = 41;
 constexpr SeUniqueID kResumeEvent = 42;
 constexpr SeUniqueID kStopEvent = 43;
 constexpr uint8_t kHircBus = 8;
-// Audio frames an instance of the sound lives.
+// Audio frames the sound's media lasts.
 constexpr uint32_t kInstanceFrames = 8;
 constexpr uint8_t kSineCurve = 1;
 constexpr uint8_t kLinearCurve = 4;
@@ -57,7 +60,10 @@ protected:
             return SeBankBuilder::ActionRecord(id, type, kSound, {Prop{SePropID_TransitionTime, uint32_t(ms)}}, {},
                                                specific.Take());
         };
+        constexpr int16_t kLevel = 1000;
+        const std::vector<int16_t> samples(kInstanceFrames * SE_LE_FRAMES, kLevel);
         return SeBankBuilder(kBank)
+            .Media({{kSource, SeMonoPCM16Media(samples, SE_CORE_SAMPLERATE)}})
             .Hirc({{kHircBus, SeBusBody(kBus).Bytes()},
                    {kHircSound, SeBankBuilder::Sound(kSound, kSource)},
                    {kHircAction, SeBankBuilder::PlayAction(1, kSound)},
@@ -73,11 +79,30 @@ protected:
             .Build();
     }
 
+    void SetUp() override
+    {
+        host::Dsp().Reset();
+        SeBankLoadTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SeBankLoadTest::TearDown();
+        host::Dsp().Reset();
+    }
+
+    // One audio frame, its voices mixed by the DSP.
+    void Frame()
+    {
+        SeBankLoadTest::Frame();
+        nn::snd::SendParameterToDsp();
+    }
+
     // What waits, what is paused and what plays now.
     static void Check()
     {
         SeTraceStandIn::Record("check pending=%u paused=%u instances=%u", g_pAudioMgr->NumPending(),
-                               g_pAudioMgr->NumPaused(), CSeURenderer::NumInstances());
+                               g_pAudioMgr->NumPaused(), CSeURenderer::m_listCtxs.Length());
     }
 
     void Post(SeUniqueID event)
@@ -91,7 +116,6 @@ protected:
 TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowTheGoldenTrace)
 {
     ASSERT_EQ(Load(Bank()), SE_Success);
-    CSeURenderer::SetInstanceFrames(kSound, kInstanceFrames);
     ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     Frame();
     SeTraceStandIn::Clear();
@@ -126,18 +150,19 @@ TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowT
         "@3 check pending=0 paused=2 instances=1",
         "@8 check pending=0 paused=2 instances=1",
         // The resume sends the waiting plays on, six frames later than due;
-        // the first instance ends after its eight frames.
+        // the pause's fade never ended, so the first instance played its
+        // eight frames through.
         "@8 node=768 resume obj=5 pid=0 ms=30 curve=1 master-resume",
-        "@8 pbi node=0x300 pid=1 end",
-        "@9 check pending=2 paused=0 instances=0",
+        "@9 check pending=2 paused=0 instances=1",
+        "@9 pbi node=0x300 pid=1 end",
         "@11 " + play + "14 cont=0 seq=0 first=1",
         "@13 check pending=1 paused=0 instances=1",
-        // The stop reaches the renderer and removes the play still waiting.
+        // The stop reaches the renderer, removes the play still waiting and
+        // stops the voice: the last instance ends, and the event with it.
         "@13 node=768 stop obj=5 pid=0 ms=0 curve=4",
-        "@14 check pending=0 paused=0 instances=1",
-        // The last instance ends: the event ends with it.
-        "@18 pbi node=0x300 pid=1 end",
-        "@18 callback type=1 event=40 pid=1 obj=5",
+        "@13 pbi node=0x300 pid=1 end",
+        "@13 callback type=1 event=40 pid=1 obj=5",
+        "@14 check pending=0 paused=0 instances=0",
         "@22 check pending=0 paused=0 instances=0",
     };
     EXPECT_EQ(Trace(), golden);

@@ -8,6 +8,7 @@
 
 #include "SeMemoryFixture.h"
 #include "SeTestBytes.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
 
 namespace SeFileParserTest_cpp {
 
@@ -24,10 +25,12 @@ protected:
         if (HasFatalFailure())
             return;
         g_DefaultPoolId = SE::MemoryMgr::CreatePool(nullptr, 0, 64, SeMallocDevice, 0);
+        g_LEngineDefaultPoolId = SE::MemoryMgr::CreatePool(nullptr, 0, 64, SeMallocDevice, 0);
     }
     void TearDown() override
     {
         mMarkers.Free();
+        g_LEngineDefaultPoolId = SE_INVALID_POOL_ID;
         SeMemoryTest::TearDown();
     }
 
@@ -65,7 +68,7 @@ TEST_F(SeFileParserTest, Pcm16MediaGivesFormatMarkersLabelsLoopAndData)
     EXPECT_EQ(mFormat.format.nBlockAlign, 4);
     EXPECT_EQ(mFormat.format.wBitsPerSample, 16);
     EXPECT_EQ(mFormat.format.dwChannelMask, 3u);
-    ASSERT_EQ(mMarkers.uNumMarkers, 2u);
+    ASSERT_EQ(mMarkers.m_hdrMarkers.uNumMarkers, 2u);
     EXPECT_EQ(mMarkers.m_pMarkers[0].dwPosition, 100u);
     EXPECT_EQ(mMarkers.m_pMarkers[0].strLabel, nullptr);
     ASSERT_NE(mMarkers.m_pMarkers[1].strLabel, nullptr);
@@ -138,7 +141,7 @@ TEST_F(SeFileParserTest, MalformedHeadersTable)
         EXPECT_EQ(Parse(c.media), c.result) << c.name;
         if (c.result == SE_Success) {
             EXPECT_EQ(mLoopEnd, c.loopEnd) << c.name;
-            EXPECT_EQ(mMarkers.uNumMarkers, c.markers) << c.name;
+            EXPECT_EQ(mMarkers.m_hdrMarkers.uNumMarkers, c.markers) << c.name;
         }
         mMarkers.Free();
     }

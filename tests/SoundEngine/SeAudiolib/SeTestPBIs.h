@@ -15,7 +15,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSound.h"
 #include "SoundEngine/SeAudiolib/CSeSource.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 // An instance whose sample-accurate stop offset a test sets, and whose
 // effective parameters are what the test sets (their computations counted).
@@ -102,20 +102,19 @@ public:
     // The lower engine's state tests read: the notifications queued, in order.
     static std::vector<SeCtxState> Notifs(const CSePBI* pbi)
     {
-        SeCtxState states[kMaxNotifs];
-        SeCtxDestroyReason reasons[kMaxNotifs];
-        const uint32_t count = CSeURenderer::QueuedContextNotifs(pbi, states, reasons, kMaxNotifs);
-        return std::vector<SeCtxState>(states, states + count);
+        std::vector<SeCtxState> states;
+        for (const auto* item = CSeURenderer::m_CtxNotifQueue.Begin(); item; item = item->pNextItem) {
+            if (item->notif.pPBI == pbi)
+                states.push_back(item->notif.state);
+        }
+        return states;
     }
     // The reason of the to-destroy notification (finished when none).
     static SeCtxDestroyReason DestroyReason(const CSePBI* pbi)
     {
-        SeCtxState states[kMaxNotifs];
-        SeCtxDestroyReason reasons[kMaxNotifs];
-        const uint32_t count = CSeURenderer::QueuedContextNotifs(pbi, states, reasons, kMaxNotifs);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (states[i] == CtxStateToDestroy)
-                return reasons[i];
+        for (const auto* item = CSeURenderer::m_CtxNotifQueue.Begin(); item; item = item->pNextItem) {
+            if (item->notif.pPBI == pbi && item->notif.state == CtxStateToDestroy)
+                return item->notif.DestroyReason;
         }
         return CtxDestroyReasonFinished;
     }
@@ -133,7 +132,7 @@ public:
     {
         for (auto& pbi : mPBIs) {
             CSeLEngineCmds::DequeuePBI(pbi.get());
-            CSeURenderer::ForgetContextNotifs(pbi.get());
+            ForgetContextNotifs(pbi.get());
         }
         // Their room too: the engine heap must look as before the test.
         std::vector<std::unique_ptr<CSePBI>>().swap(mPBIs);
@@ -142,6 +141,22 @@ public:
     }
 
 private:
+    // The instance is deleted here, not by the renderer.
+    static void ForgetContextNotifs(const CSePBI* pbi)
+    {
+        SeContextNotifQueue& queue = CSeURenderer::m_CtxNotifQueue;
+        SeContextNotifQueue::Item* prev = nullptr;
+        for (SeContextNotifQueue::Item* item = queue.Begin(); item;) {
+            if (item->notif.pPBI != pbi) {
+                prev = item;
+                item = item->pNextItem;
+                continue;
+            }
+            queue.RemoveNext(prev);
+            item = prev ? prev->pNextItem : queue.Begin();
+        }
+    }
+
     static SeMediaInformation Media(uint8_t type, uint32_t fileID)
     {
         SeMediaInformation media{};
@@ -152,7 +167,6 @@ private:
     }
 
     static constexpr float kDefaultPriority = 50.0f;
-    static constexpr uint32_t kMaxNotifs = 16;
 
     static constexpr SeGameObjectID kGameObjectID = 0x6A;
 

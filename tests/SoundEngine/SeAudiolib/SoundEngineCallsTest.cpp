@@ -309,10 +309,11 @@ TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
     EXPECT_EQ(RegisterPlugin(SePluginTypeEffect, 0, SE_PLUGIN_REVERB, NoPlugin, nullptr), SE_Fail);
     EXPECT_EQ(CSeEffectsMgr::NumRegistered(), 1u);
 
-    CSeURenderer::SetMaxRadius(12.5f);
-    GameObjDst objects[2] = {{1, 0}, {2, 0}};
-    EXPECT_EQ(Query::GetMaxRadius(objects, 2), SE_Success);
-    EXPECT_FLOAT_EQ(objects[1].m_dst, 12.5f);
+    // No instance plays: no game object has a radius.
+    SeGameObjDstArray radii;
+    EXPECT_EQ(Query::GetMaxRadius(radii), SE_Success);
+    EXPECT_EQ(radii.Length(), 0u);
+    radii.Term();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADSndHooks.h"
 #include "SoundEngine/SeAudiolib/CSeActorMixer.h"
+#include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
@@ -541,6 +542,13 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                 CSeSound* sound = CSeSound::Create(id);
                 out = sound;
                 return sound ? sound->SetInitialValues(body, size, slot, false) : SE_Fail;
+            });
+            break;
+        case kHircRanSeq:
+            result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
+                CSeRanSeqCntr* container = CSeRanSeqCntr::Create(id, CSeRanSeqCntr::ContainerMode_Sequence);
+                out = container;
+                return container ? container->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         case kHircActorMixer:

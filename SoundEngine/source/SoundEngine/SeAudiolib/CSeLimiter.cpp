@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 SePriorityStruct CSeLimiter::KeyOf(const CSePBI* pbi)
 {

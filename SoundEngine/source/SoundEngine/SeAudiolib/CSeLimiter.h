@@ -22,6 +22,7 @@ enum SEVoiceLimiterType : uint8_t {
 enum KickFrom : uint8_t {
     KickFrom_OverNodeLimit = 0,
     KickFrom_OverGlobalLimit = 1,
+    KickFrom_OverMemoryLimit = 2,
 };
 
 // Sort key of an instance: its current priority, then its id (a larger id

@@ -22,7 +22,7 @@
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -254,8 +254,10 @@ void CSePBI::TransUpdateValue(int32_t target, float value, bool done)
         m_fPlayStopFadeRatio = DBToRatio(value);
         if (done) {
             m_PBTrans.pvPSTrans = nullptr;
+            // The fade reached silence: the voice stops too (else it would
+            // play on silently, a loop for ever).
             if (target == TransTarget_Stop)
-                _Stop(SePBIStopMode_Normal, true, false);
+                _Stop(SePBIStopMode_Normal, false, false);
         }
         break;
     case TransTarget_Pause:
@@ -305,7 +307,7 @@ void CSePBI::_Stop(const TransParams& transParams, bool useMinTransTime)
     } else if (useMinTransTime) {
         m_fPlayStopFadeRatio = 0.0f;
         m_EffectiveParams.Volume = kSilenceDB;
-        _Stop(SePBIStopMode_Normal, true, false);
+        _Stop(SePBIStopMode_Normal, false, false);
     }
 }
 
@@ -541,7 +543,8 @@ SERESULT CSePBI::SetParam(uint32_t paramID, const float* value)
 
 bool CSePBI::IsInstanceCountCompatible(SeUniqueID nodeID) const
 {
-    return m_pSound->IsInstanceCountCompatible(nodeID);
+    // Node 0: the global and memory limits, which every instance counts in.
+    return nodeID == 0 || m_pSound->IsInstanceCountCompatible(nodeID);
 }
 
 void CSePBI::PositioningChangeNotification(float value, uint32_t paramID)

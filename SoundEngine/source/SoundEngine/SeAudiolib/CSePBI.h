@@ -72,6 +72,8 @@ enum SePBIInitialState : uint8_t {
 struct SeMonitorData {
     enum NotificationReason : uint8_t {
         NotificationReason_None = 0,
+        NotificationReason_PlayFailedMemoryThreshold = 1,
+        NotificationReason_PlayFailedGlobalLimit = 2,
     };
 };
 

@@ -11,7 +11,8 @@
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -491,4 +492,12 @@ bool CSeParameterNodeBase::IsException(SeUniqueID id, const SeExceptionList* lis
             return true;
     }
     return false;
+}
+
+CSePBI* CSeParameterNodeBase::CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
+                                        const PriorityInfoCurrent& priority, CSeLimiter* amLimiter,
+                                        CSeLimiter* busLimiter)
+{
+    return SeNew<CSePBI>(g_DefaultPoolId, sound, source, params.pGameObj, params.userParams, params.playHistory, 0u,
+                         priority, 0u, amLimiter, busLimiter);
 }

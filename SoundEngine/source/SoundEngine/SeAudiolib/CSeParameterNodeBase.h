@@ -89,6 +89,9 @@ struct PriorityInfo {
 };
 
 struct SePBIParams;
+struct PriorityInfoCurrent;
+class CSeSoundBase;
+class CSeSource;
 
 // The node's one effect: the share set or custom effect id (0 none) and
 // whether it is baked into the media.
@@ -168,6 +171,10 @@ public:
     virtual uint8_t NodeCategory() const = 0;
     virtual bool IsPlayable() const { return true; }
     virtual SERESULT Play(const SePBIParams& params) = 0;
+    // The play instance of a sound played through this node (the play's
+    // instigator): a plain one here; null without memory.
+    virtual CSePBI* CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
+                              const PriorityInfoCurrent& priority, CSeLimiter* amLimiter, CSeLimiter* busLimiter);
     virtual SERESULT ExecuteAction(const ActionParams& params) = 0;
     virtual SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) = 0;
     virtual void ParamNotification(const NotifParams& params) = 0;

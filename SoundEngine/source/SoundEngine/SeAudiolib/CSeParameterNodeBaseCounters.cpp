@@ -4,7 +4,7 @@
 #include "SoundEngine/SeAudiolib/CSeParameterNodeBase.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
-#include "SoundEngine/SeAudiolib/SeMarkersStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeMarkers.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 

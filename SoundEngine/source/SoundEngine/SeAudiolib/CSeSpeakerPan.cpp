@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 namespace {
 

@@ -87,18 +87,8 @@ uint32_t CSeSrcBaseEx::GetSourceOffset()
     }
     m_uLoopCnt = m_pCtx->m_LoopCount;
     target = ReduceIntoLoop(target);
-    if (m_pCtx->m_bSnapSeekToMarker && m_markers.uNumMarkers > 0) {
-        // The closest marker, the first of equal distance.
-        const SeAudioMarker* closest = nullptr;
-        uint64_t best = UINT64_MAX;
-        for (uint32_t i = 0; i < m_markers.uNumMarkers; ++i) {
-            const uint64_t position = m_markers.m_pMarkers[i].dwPosition;
-            const uint64_t distance = position > target ? position - target : target - position;
-            if (distance < best) {
-                best = distance;
-                closest = &m_markers.m_pMarkers[i];
-            }
-        }
+    if (m_pCtx->m_bSnapSeekToMarker && m_markers.m_hdrMarkers.uNumMarkers > 0) {
+        const SeAudioMarker* closest = m_markers.GetClosestMarker(static_cast<uint32_t>(std::min<uint64_t>(target, UINT32_MAX)));
         m_uLoopCnt = m_pCtx->m_LoopCount;
         target = ReduceIntoLoop(closest->dwPosition);
     }
@@ -119,13 +109,8 @@ void CSeSrcBaseEx::UpdatePositionInfo(float rate, uint32_t startPos, uint32_t fi
 
 void CSeSrcBaseEx::NotifyMarkers(uint32_t from, uint32_t to)
 {
-    if (!g_pPlayingMgr)
-        return;
-    for (uint32_t i = 0; i < m_markers.uNumMarkers; ++i) {
-        const SeAudioMarker& marker = m_markers.m_pMarkers[i];
-        if (marker.dwPosition >= from && marker.dwPosition < to)
-            g_pPlayingMgr->NotifyMarker(m_pCtx, marker);
-    }
+    if (g_pPlayingMgr)
+        m_markers.NotifyRelevantMarkers(m_pCtx, from, to);
 }
 
 uint32_t CSeSrcBaseEx::DurationMs(uint32_t total) const

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
-#include "SoundEngine/SeAudiolib/SeMarkersStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeMarkers.h"
 
 // RIFF format tags of 16-bit PCM and DSP-ADPCM media.
 inline constexpr uint16_t SE_FORMAT_TAG_PCM = 0xFFFE;

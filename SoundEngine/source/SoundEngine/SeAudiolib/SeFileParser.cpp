@@ -162,9 +162,14 @@ SERESULT SeFileParser::Parse(const void* buffer, uint32_t bufferSize, FormatInfo
             const uint32_t cueID = U32At(data);
             const auto* text = reinterpret_cast<const char*>(data + kLabelIdSize);
             const uint32_t length = static_cast<uint32_t>(strnlen(text, size - kLabelIdSize));
-            const SERESULT result = markers->SetLabel(cueID, text, length);
-            if (result != SE_Success)
-                return result;
+            for (uint32_t i = 0; i < markers->m_hdrMarkers.uNumMarkers; ++i) {
+                if (markers->m_pMarkers[i].dwIdentifier != cueID)
+                    continue;
+                const SERESULT result = markers->SetLabel(i, text, length);
+                if (result != SE_Success)
+                    return result;
+                break;
+            }
         } else if (id == kSmpl && !smplSeen) {
             smplSeen = true;
             ReadLoop(data, size, loopStart, loopEnd);

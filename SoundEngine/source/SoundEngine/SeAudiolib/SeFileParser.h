@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/Common/SeTypes.h"
-#include "SoundEngine/SeAudiolib/SeMarkersStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeMarkers.h"
 
 // The "fmt " fields, decoded; fields beyond uFormatSize stay zero.
 struct WaveFormatExtensible {

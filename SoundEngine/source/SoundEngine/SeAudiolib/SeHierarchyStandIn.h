@@ -50,6 +50,9 @@ enum SeTransitionMode : uint8_t {
     SeTransitionMode_Disabled = 0,
     SeTransitionMode_CrossFadeAmp = 1,
     SeTransitionMode_CrossFadePower = 2,
+    SeTransitionMode_Delay = 3,
+    SeTransitionMode_SampleAccurate = 4,
+    SeTransitionMode_TriggerRate = 5,
 };
 
 class CSeTransition;

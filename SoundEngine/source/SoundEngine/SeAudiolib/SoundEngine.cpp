@@ -258,6 +258,7 @@ void Term()
     g_aBehavioralExtensions = nullptr;
     g_uNumBehavioralExtensions = 0;
     CSeURenderer::Term();
+    CSeParameterNodeStandIn::DestroyAll();
     if (g_pAudioMgr) {
         g_pAudioMgr->Term();
         SeDelete(g_DefaultPoolId, g_pAudioMgr);
@@ -487,11 +488,10 @@ SERESULT GetSourcePlayPosition(SePlayingID playingID, SeTimeMs* position, bool e
 
 namespace Query {
 
-SERESULT GetMaxRadius(GameObjDst* objects, uint32_t count)
+SERESULT GetMaxRadius(SeGameObjDstArray& list)
 {
     BUScopedLock<CSeLock> main(g_csMain);
-    CSeURenderer::GetMaxRadius(objects, count);
-    return SE_Success;
+    return CSeURenderer::GetMaxRadius(list);
 }
 
 } // namespace Query

@@ -19,7 +19,7 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
-#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 struct SeExternalSourceInfo;
 class CSeAudioMgr;
@@ -114,7 +114,7 @@ SERESULT GetSourcePlayPosition(SePlayingID playingID, SeTimeMs* position, bool e
 
 namespace Query {
 // Fills the largest radius of each game object of the array.
-SERESULT GetMaxRadius(GameObjDst* objects, uint32_t count);
+SERESULT GetMaxRadius(SeGameObjDstArray& list);
 } // namespace Query
 
 // Blocks until the bank thread has loaded the bank in memory (32-byte
