@@ -28,6 +28,10 @@ public:
         mCapacity = mpItems != nullptr ? initialCapacity : 0;
     }
 
+    // A fixed array over count elements of the caller's storage, which it
+    // never grows or frees.
+    BUArray(T* items, unsigned count) : mCapacity(count), mCount(count), mpItems(items) {}
+
     BUArray(const BUArray&) = delete;
     BUArray& operator=(const BUArray&) = delete;
 

@@ -45,3 +45,15 @@ void RZParticleType::UpdatePrecalc()
         }
     }
 }
+
+void RZParticleType::GetCurveRows(float (*rows)[kKeys]) const
+{
+    for (unsigned k = 0; k < kKeys; ++k)
+        rows[0][k] = GetKeyTime(k);
+    for (unsigned c = 0; c < kCurveComponents; ++c) {
+        for (unsigned s = 0; s < kKeys; ++s) {
+            rows[1 + 2 * c][s] = maSegments[s].start[c];
+            rows[2 + 2 * c][s] = maSegments[s].slope[c];
+        }
+    }
+}

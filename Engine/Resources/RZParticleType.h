@@ -11,6 +11,10 @@ class RZParticleType : public RZParticleTypeBC {
 public:
     // Components of the curve: two scales, four colour values, one value.
     static constexpr unsigned kCurveComponents = 7;
+    // The curves as the particle shader takes them: the key times
+    // (0, t1, t2, t3), then per component a row of the four segments'
+    // starts and a row of their slopes.
+    static constexpr unsigned kCurveRows = 1 + 2 * kCurveComponents;
 
     // One segment of the curve: value = start + slope x time.
     struct Segment {
@@ -24,6 +28,7 @@ public:
     void SetDesc(const ParticleTypeDesc* desc);
     void UpdatePrecalc();
     const Segment& GetSegment(unsigned index) const { return maSegments[index]; }
+    void GetCurveRows(float (*rows)[kKeys]) const;
 
 private:
     void KeyComponents(unsigned key, float out[kCurveComponents]) const;

@@ -25,6 +25,12 @@ float Lerp(float a, float b, float share)
 
 } // namespace
 
+const float RZParticleTypeBC::sfPivotOffset[kPivots][kCorners][2] = {
+    {{0, 0}, {2, 0}, {2, -2}, {0, -2}}, {{-1, 0}, {1, 0}, {1, -2}, {-1, -2}}, {{-2, 0}, {0, 0}, {0, -2}, {-2, -2}},
+    {{0, 1}, {2, 1}, {2, -1}, {0, -1}}, {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, {{-2, 1}, {0, 1}, {0, -1}, {-2, -1}},
+    {{0, 2}, {2, 2}, {2, 0}, {0, 0}},   {{-1, 2}, {1, 2}, {1, 0}, {-1, 0}},   {{-2, 2}, {0, 2}, {0, 0}, {-2, 0}},
+};
+
 RZParticleTypeBC::RZParticleTypeBC(unsigned int nameCRC) : RZResource(CM_RESOURCE_PARTICLE_TYPE, nameCRC, false) {}
 
 RZParticleTypeBC::~RZParticleTypeBC()

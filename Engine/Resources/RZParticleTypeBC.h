@@ -40,6 +40,9 @@ public:
     void GetDesc(ParticleTypeDesc* desc) const;
     // The grid pivot (0 to 8, row by row) the flags ask for.
     static unsigned GetParticlePivot(unsigned int flags);
+    static constexpr unsigned kPivots = 9, kCorners = 4;
+    // Per pivot, each quad corner's (x, y) offset in half sizes.
+    static const float sfPivotOffset[kPivots][kCorners][2];
     // The table of 32 samples over the normalised life, made once; null
     // when no memory could be had.
     const CurveSample* ComputeParticleCurveSample();

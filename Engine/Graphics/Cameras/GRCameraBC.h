@@ -24,6 +24,7 @@ public:
     // Flag word.
     static constexpr uint32_t kFlagPerspective = 0x1;
     static constexpr uint32_t kFlagNotClipped = 0x4;
+    static constexpr uint32_t kFlagNoParticleFog = 0x10;
     static constexpr uint32_t kFlagEnabled = 0x10000000;
     static constexpr uint32_t kFlagRenderCamPass = 0x40000000;
     // A world-matrix row moves only when its components moved by more than this in all.

@@ -211,14 +211,11 @@ TEST_F(GRRenderEffectsTest, EveryPassOfACameraRunsInOrder)
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRMainCamera::kAllPasses);
     const std::vector<std::string> expected = {
-        "RenderOctrees",  "RenderDecals",      "BeginWebs",         "RenderWeb",
-        "RenderWeb",      "EndWebs",           "Render3dObject",    "RenderEmitter",
-        "Render3dObject", "BeginMotionTrails", "RenderMotionTrail", "EndMotionTrails",
+        "RenderOctrees",  "RenderDecals",   "BeginWebs",         "RenderWeb",         "RenderWeb",       "EndWebs",
+        "Render3dObject", "Render3dObject", "BeginMotionTrails", "RenderMotionTrail", "EndMotionTrails",
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB) << "list B first";
-    EXPECT_EQ(TraceOf({"RenderEmitter"})[0].who, &emitter);
-    EXPECT_EQ(TraceOf({"RenderEmitter"})[0].arg, 3u) << "drawn at its distance";
     EXPECT_EQ(TraceOf({"RenderMotionTrail"})[0].who, &trail);
     EXPECT_EQ(TraceOf({"RenderWeb"})[1].who, &second);
     ASSERT_EQ(gpWebMgrPtr->GetMarkedCount(), 2u);
@@ -241,7 +238,7 @@ TEST_F(GRRenderEffectsTest, PassesRunOnlyForTheirFlagsAndWhatIsInView)
     EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 0u);
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassEmitters | GRGraphicsMgrImp::kPassDecals);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"RenderDecals", "RenderEmitter"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RenderDecals"}));
     EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 1u);
 }
 

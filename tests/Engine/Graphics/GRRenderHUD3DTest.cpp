@@ -16,6 +16,7 @@
 #include "HUD3DWindowTestAccess.h"
 #include "HUDRenderFixture.h"
 #include "ObjectPassFixture.h"
+#include "ParticleDrawFixture.h"
 #include "gpu/regs.h"
 #include "host/gpu.h"
 #include "host/host.h"
@@ -209,6 +210,18 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
     mObjects.front()->AddLogicInstance(running);
     GOEmitter emitter(0);
     emitter.flags |= GOGameObj::kFlagsFullyActive;
+    // One particle in view, so a drawn emitter leaves its vertex buffer.
+    ParticleEmitters pools;
+    TestParticleType type;
+    APIParticleData particle = ParticleEmitters::Particle(BUVector3(0, 0, 2));
+    {
+        host::SystemAllocationScope system;
+        emitter.InitEmissionData(1);
+    }
+    emitter.emissionCount = 1;
+    emitter.GetEmission(0)->particleType = &type;
+    emitter.GetEmission(0)->particles = &particle;
+    emitter.GetEmission(0)->capacity = 1;
     struct Case {
         const char* name;
         GameObjHandle object;
@@ -244,12 +257,7 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
             GLLogicMgrBC::PopLogicInstance();
         EXPECT_EQ(counter, 1 + c.counted) << c.name;
         ASSERT_EQ(mObjectDraws.size(), c.drawn ? 1u : 0u) << c.name;
-        const std::vector<TraceEntry> emitters = TraceOf({"RenderEmitter"});
-        ASSERT_EQ(emitters.size(), c.emitterDrawn ? 1u : 0u) << c.name;
-        if (c.emitterDrawn) {
-            EXPECT_EQ(emitters[0].who, &emitter);
-            EXPECT_EQ(emitters[0].arg, 0u) << "at distance 0";
-        }
+        EXPECT_EQ(emitter.vtxBuffers[0] != nullptr, c.emitterDrawn) << c.name;
         if (c.drawn) {
             EXPECT_EQ(mObjectDraws[0].object, mObjects.front());
             EXPECT_EQ(mObjectDraws[0].fade, c.alpha);
@@ -262,6 +270,8 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
         EXPECT_EQ(cache.mCommon.depthFar, 1.0f) << c.name;
         mHud->DestroyWin(window, false);
     }
+    emitter.GetEmission(0)->particles = nullptr;
+    emitter.GetEmission(0)->particleType = nullptr;
 }
 
 // Field of view 0 and a perspective: view depth 0.05 lands on 0 and 1000

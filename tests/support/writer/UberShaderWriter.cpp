@@ -29,7 +29,7 @@ std::vector<DvlbEntry> Entries()
     const DvlbOutput pos{kPosition, 0, kXYZW}, col{kColor, 1, kXYZW};
     std::vector<DvlbEntry> e;
     e.push_back(Entry(0, 0x1, {pos, col}));                                   // clears
-    e.push_back(Entry(1, 0x7, {pos, col, {kTex0, 2, kXY}}));                  // particles
+    e.push_back(Entry(1, 0x1F, {pos, col, {kTex0, 2, kXY}}));                 // particles
     e.push_back(Entry(2, 0x7, {pos, col, {kTex0, 2, kXY}}));                  // HUD text
     e.push_back(Entry(3, 0xF, {pos, col, {kTex0, 2, kXY}, {kTex1, 3, kXY}})); // HUD two textures
     e.push_back(Entry(4, 0x3, {pos, col}));                                   // HUD backgrounds

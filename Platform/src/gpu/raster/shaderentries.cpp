@@ -33,10 +33,19 @@
 //   come from its point P = (v0, 1): units 0 and 2 (the shadow's own
 //   picture and the rendered shadow) take (c15 . P, c16 . P), unit 1 (the
 //   distance fade) takes (c13 . P, c14 . P); its colour is white.
+// - Particles (1) take their point and age ratio t from v0 through the same
+//   model-view and projection rows as meshes and add their two axes (v2,
+//   v3), which arrive in the particle view space (x running opposite to the
+//   eye's), scaled by the corner's offsets (v1.zw) and the size curves. The
+//   curves: c11 holds the key times (0, t1, t2, t3); component k has the
+//   four segments' starts in c(12 + 2k) and slopes in c(13 + 2k), and its
+//   value at t is start + slope t of the last segment whose key time t has
+//   reached. Components 0 and 1 scale the offsets, 2-5 are the colour
+//   (clamped to 0..1), whose alpha is multiplied by the fade (v4.x);
+//   texture coordinates are v1.xy.
 // Entry 0 (clears) is filled by the draw recorder directly.
-// Entries 1 (particles) and 6 (trails) are not executed: their curves are
-// encoded by the particle and trail types' data. Their draws are recorded
-// and checked only.
+// Entry 6 (trails) is not executed: its curves are encoded by the trail
+// types' data. Its draws are recorded and checked only.
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +79,10 @@ constexpr uint32_t kUvSetCount = 3;
 constexpr uint32_t kMaxUniformRow = kFloatUniforms - kBoneRows;
 
 constexpr uint32_t kEntryCount = 13;
+constexpr uint32_t kParticleCurves = 11;
+constexpr uint32_t kCurveKeys = 4;
+constexpr uint32_t kCurveScaleX = 0, kCurveScaleY = 1, kCurveColour = 2;
+constexpr uint32_t kParticleCorner = 1, kParticleAxisA = 2, kParticleAxisB = 3, kParticleFade = 4;
 
 float Dot4(const float* a, const float* b)
 {
@@ -293,6 +306,44 @@ void Decal(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
     Set(out.o[2], in.v[2][0], in.v[2][1], 0.0f, 0.0f);
 }
 
+float ParticleCurve(const UniformFile& u, uint32_t component, float t)
+{
+    const float* keys = u.f[kParticleCurves];
+    uint32_t segment = 0;
+    while (segment + 1 < kCurveKeys && t >= keys[segment + 1])
+        ++segment;
+    const float* starts = u.f[kParticleCurves + 1 + 2 * component];
+    const float* slopes = u.f[kParticleCurves + 2 + 2 * component];
+    return starts[segment] + slopes[segment] * t;
+}
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+void Particle(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    const float t = in.v[0][3];
+    float view[4];
+    view[3] = 1.0f;
+    Rows3(ModelView(u), in.v[0], 1.0f, view);
+    const float* corner = in.v[kParticleCorner];
+    const float sa = ParticleCurve(u, kCurveScaleX, t) * corner[2];
+    const float sb = ParticleCurve(u, kCurveScaleY, t) * corner[3];
+    const float* a = in.v[kParticleAxisA];
+    const float* b = in.v[kParticleAxisB];
+    view[0] -= a[0] * sa + b[0] * sb;
+    view[1] += a[1] * sa + b[1] * sb;
+    view[2] += a[2] * sa + b[2] * sb;
+    for (uint32_t i = 0; i < 4; ++i)
+        out.o[0][i] = Dot4(u.f[kProjection + i], view);
+    for (uint32_t c = 0; c < kComponents; ++c)
+        out.o[1][c] = Clamp01(ParticleCurve(u, kCurveColour + c, t));
+    out.o[1][3] *= Clamp01(in.v[kParticleFade][0]);
+    Set(out.o[2], corner[0], corner[1], 0.0f, 0.0f);
+}
+
 void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 {
     float position[3] = {in.v[0][0], in.v[0][1], in.v[0][2]};
@@ -322,8 +373,8 @@ void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 
 // Entry 0, the clears, is carried out by the draw recorder as a fill.
 constexpr EntryFunction kEntries[kEntryCount] = {
-    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh,  nullptr,
-    Web,     Resolve, ShadowReceiver, PostEffect,     Movie,         Decal,
+    nullptr, Particle, HudText,        HudTwoTextures, HudBackground, Mesh,  nullptr,
+    Web,     Resolve,  ShadowReceiver, PostEffect,     Movie,         Decal,
 };
 
 } // namespace
