@@ -529,6 +529,7 @@ void Vantor::ForcePerch(const BXVector3* pos, const BXMatrix3* ori, GameObjHandl
                               kNoGameObjHandle);
     else
         mPerch.SetForcedPerch(PositionOf(anchor), OrientationOf(anchor), anchor);
+    mPerch.SetSkipIntro(true);
     SafeSetNextMainModule(&mPerch);
 }
 

@@ -104,6 +104,8 @@ public:
     bool IsHighJumpStarted() const { return mbHighJumpStarted != 0; }
     uint32_t GetInitialState() const { return muiInitialState; }
     GameObjHandle GetJumpCamera() const { return mhJumpCamera; }
+    // The air-control block the jump block names; kept when missing.
+    void LoadAirControl();
 
 private:
     void EnterJumpIn(uint32_t previous);
@@ -113,7 +115,6 @@ private:
     void UpdateJumpOut(float dt);
 
     void InitPhysic();
-    void LoadAirControl();
     void StartJumpCamera();
     void TryHighJump();
     void BlendTowardSwingAirControl(float dt);

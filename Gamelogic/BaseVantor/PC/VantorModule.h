@@ -119,6 +119,7 @@ public:
     uint32_t GetContactSurface() const { return muiContactSurface; }
     uint32_t GetWebRope(uint32_t index) const { return mauiWebRopes[index]; }
     float GetSpeedFactor() const { return mfSpeedFactor; }
+    MoveHelper& GetMoveHelper() { return mMove; }
 
     // A field of a parameter record by byte offset from the record start;
     // fallback when the record is missing or too short.

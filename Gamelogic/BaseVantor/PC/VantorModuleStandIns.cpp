@@ -2,31 +2,6 @@
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 
-// VantorWallRun: stand-in checks.
-
-bool VantorWallRun::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorWallRun::CheckCrawlToWallRun(float)
-{
-    return Passed();
-}
-
-bool VantorWallRun::CheckWallRunToCrawl(float)
-{
-    return Passed();
-}
-
-bool VantorWallRun::CheckWallRunToSwing(float)
-{
-    return Passed();
-}
-
 // VantorPhoto: stand-in checks.
 
 bool VantorPhoto::Passed()
@@ -38,21 +13,6 @@ bool VantorPhoto::Passed()
 }
 
 bool VantorPhoto::CheckPhoto1st(float)
-{
-    return Passed();
-}
-
-// VantorPerch: stand-in checks.
-
-bool VantorPerch::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorPerch::CheckInteraction(float)
 {
     return Passed();
 }

@@ -21,6 +21,7 @@ public:
     static bool CheckChangeWallToWall() { return false; }
     static bool IsAllowNextMove(const BXVector3&) { return true; }
     static GameObjHandle GetListener() { return kNoGameObjHandle; }
+    static uint32_t GetListenerFlags() { return 0; }
     static bool CheckWebSwing(float) { return false; }
     static void CheckCombatWebRushFollowUp() { ++smuiCombatFollowUps; }
     static void ResetCombatWebRushTimer() { ++smuiCombatTimerResets; }

@@ -256,7 +256,8 @@ TEST_F(VantorPettyCrimeIntroHeroTest, IntroFliesTwoSecondsThenPerchesBehindBarsU
     EXPECT_EQ(Intro().GetCurrentState(0), static_cast<uint32_t>(VantorPettyCrimeIntro::STATE_PERCH));
     EXPECT_TRUE(Intro().GetBar(VantorPettyCrimeIntro::BAR_TOP).IsVisible());
     EXPECT_TRUE(Intro().GetBar(VantorPettyCrimeIntro::BAR_BOTTOM).IsVisible());
-    EXPECT_LT(mBody.mParams.gravity.y, 0.0f);
+    // The perch holds the hero without gravity.
+    EXPECT_EQ(mBody.mParams.gravity.y, 0.0f);
     const VantorPerch& perchModule = Hero()->GetPerch();
     EXPECT_TRUE(perchModule.IsForced());
     ExpectNear(perchModule.GetForcedPos(), BXVector3(0.0f, 3.0f, 7.0f));

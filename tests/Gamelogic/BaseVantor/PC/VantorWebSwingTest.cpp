@@ -25,6 +25,7 @@ namespace {
 class VantorWebSwingTest : public VantorTraversalFixture {
 protected:
     static constexpr uint32_t kInputWebSwing = 54;
+    static constexpr uint32_t kWallMaterialFlagsWord = 2;
     static constexpr uint32_t kPendulumName = 0x5E0D0001;
     static constexpr uint32_t kAltitudeName = 0x5E0D0002;
     static constexpr uint32_t kAngleName = 0x5E0D0003;
@@ -119,6 +120,14 @@ protected:
         contact.normal = normal;
         contact.localPointA = BXVector3(localX, 0.0f, 0.0f);
         contact.environment = world ? 7u : PSCollisionMap::kNoEnvironment;
+        return contact;
+    }
+    // A contact with a runnable wall's material.
+    static PSContactPoint_Info WallContact(const BXVector3& normal)
+    {
+        PSContactPoint_Info contact = Contact(normal, true);
+        contact.material[kWallMaterialFlagsWord] = VantorWallRun::kuiWallMaterialFlags;
+        contact.materialIndex = 0;
         return contact;
     }
     void Step()
@@ -344,7 +353,8 @@ TEST_F(VantorWebSwingTest, ContactsBounceSlideOrLeaveTheHeroToTheWallRun)
         PSContactPoint_Info contact;
         BXVector3 velocity;
         uint32_t nextState;
-        uint32_t wallRunChecks;
+        bool webSwingHeld;
+        bool wallRun;
         bool slides;
     };
     const float graze = 0.4f;
@@ -353,24 +363,31 @@ TEST_F(VantorWebSwingTest, ContactsBounceSlideOrLeaveTheHeroToTheWallRun)
     const Case cases[] = {
         // A roof beats the wall run and the slide.
         {"roof", Contact(BXVector3(0.0f, 0.61f, 0.79f), true), BXVector3(0.0f, 0.0f, 20.0f),
-         VantorWebSwing::STATE_REBOUND, 0, false},
+         VantorWebSwing::STATE_REBOUND, true, false, false},
         {"graze", Contact(wall, true), BXVector3(graze, 0.0f, std::sqrt(1.0f - graze * graze)) * 20.0f,
-         VantorWebSwing::kNoState, 1, true},
+         VantorWebSwing::kNoState, true, false, true},
         {"steep", Contact(wall, true), BXVector3(steep, 0.0f, std::sqrt(1.0f - steep * steep)) * 20.0f,
-         VantorWebSwing::kNoState, 1, false},
+         VantorWebSwing::kNoState, true, false, false},
         {"object", Contact(wall, false), BXVector3(graze, 0.0f, std::sqrt(1.0f - graze * graze)) * 20.0f,
-         VantorWebSwing::kNoState, 1, false},
+         VantorWebSwing::kNoState, true, false, false},
+        // Into a runnable wall with WEBSWING held: the wall run takes the
+        // hero before any slide; released, the graze slides.
+        {"into a wall, held", WallContact(wall), BXVector3(20.0f, 0.0f, 0.0f), VantorWebSwing::kNoState, true, true,
+         false},
+        {"graze a wall, released", WallContact(wall), BXVector3(graze, 0.0f, std::sqrt(1.0f - graze * graze)) * 20.0f,
+         VantorWebSwing::kNoState, false, false, true},
     };
     for (const Case& c : cases) {
         FakeHero::SetState(Swing(), VantorWebSwing::STATE_WEBSWING);
         Swing().GetStateInfo(0)->muiNextState = VantorWebSwing::kNoState;
-        const uint32_t checksBefore = mHero->GetWallRun().GetCheckCalls();
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        mfSwingButton = c.webSwingHeld ? 1.0f : 0.0f;
         mContacts = {c.contact};
         mWorld.mVelocity = c.velocity;
         mWorld.mMessages.clear();
         Step();
         EXPECT_EQ(Swing().GetNextState(0), c.nextState) << c.name;
-        EXPECT_EQ(mHero->GetWallRun().GetCheckCalls() - checksBefore, c.wallRunChecks) << c.name;
+        EXPECT_EQ(mHero.NextMain() == &mHero->GetWallRun(), c.wallRun) << c.name;
         const BXVector3 v = mWorld.mVelocity;
         EXPECT_NEAR(v.Length(), 20.0f, kfTolerance) << c.name;
         EXPECT_EQ((v - c.velocity).Length() > kfTolerance, c.slides) << c.name;

@@ -1,0 +1,464 @@
+// The wall run: the swing's entry by the contact's slope and the direction
+// of the push or the travel, the crawl's entry, the end on release (to the
+// crawl, or over the top with someone on the back), a ceiling met while
+// running, the run cue's variant, the top-out's launch and its contact
+// timings, and the obstacle probe's kinds on box geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
+#include "Engine/Physic/PSContactPoint_Info.h"
+#include "Engine/Physic/PSRedirector_Update_MsgData.h"
+#include "Engine/Physic/TestArcCircleCollisionInputData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseVantor/PC/VantorWallRun.h"
+#include "VantorTraversalFixture.h"
+
+namespace VantorWallRunTest_cpp {
+
+namespace {
+
+using WallRun = VantorWallRun;
+
+class VantorWallRunTest : public VantorTraversalFixture {
+protected:
+    static constexpr float kfStep = 1.0f / 64.0f;
+    static constexpr uint32_t kInputWebSwing = 54;
+    static constexpr uint32_t kInputJump = 53;
+    static constexpr uint32_t kMaterialFlagsWord = 2;
+    static constexpr float kfRunSpeed = 6.0f;
+    static constexpr float kfLowReach = 1.0f;
+    static constexpr float kfReach = 2.0f;
+
+    static VantorWallRunTest* Self() { return static_cast<VantorWallRunTest*>(Current()); }
+
+    void SetUp() override
+    {
+        VantorTraversalFixture::SetUp();
+        gpAPIInput->GetInput = [](uint32_t index, uint32_t) -> float {
+            VantorWallRunTest* test = Self();
+            if (index == kInputWebSwing)
+                return test->mfWebSwing;
+            return index == kInputMoveX ? test->mafStick[0] : index == kInputMoveY ? test->mafStick[1] : 0.0f;
+        };
+        gpAPIPhysic->ManifoldGetNbContactPoints = [](void*) -> unsigned int {
+            return static_cast<unsigned int>(Self()->mContacts.size());
+        };
+        gpAPIPhysic->ManifoldGetContactPointInfo = [](void*, PSContactPoint_Info* out) {
+            std::memcpy(out, Self()->mContacts.data(), Self()->mContacts.size() * sizeof(PSContactPoint_Info));
+        };
+        // The arc test over an obstacle meets its top at the scripted point.
+        gpAPIPhysic->TestArcCircleCollision_Deprecated = [](const TestArcCircleCollisionInputData&, float&,
+                                                            BUVector3& point) {
+            if (!Self()->mbArcHit)
+                return false;
+            point = Self()->mArcPoint;
+            return true;
+        };
+        mUtil = {};
+        mUtil.FillNotInit();
+        mpPreviousUtil = gpAPIUtil;
+        mUtil.Rand = [] { return Self()->muiRand; };
+        gpAPIUtil = &mUtil;
+        std::vector<uint8_t>& params = mWorld.AddBlock(WallRun::kParamsName, 28);
+        FakeHeroWorld::Set(params, WallRun::kRunSpeedOffset, kfRunSpeed);
+        FakeHeroWorld::Set(params, WallRun::kTurnSpeedOffset, 90.0f);
+        FakeHeroWorld::Set(params, WallRun::kLowObstacleReachOffset, kfLowReach);
+        FakeHeroWorld::Set(params, WallRun::kObstacleReachOffset, kfReach);
+        mHero->GetWallRun().InitAnimHandle();
+        mHero->SetAllowedModuleTransitionGroup(Vantor::VNALLOWED_GROUP0);
+        PlayerData::smPlayerInfo.mbBackPackOn = 0;
+    }
+
+    void TearDown() override
+    {
+        gpAPIUtil = mpPreviousUtil;
+        PlayerData::smPlayerInfo.mbBackPackOn = 0;
+        VantorTraversalFixture::TearDown();
+    }
+
+    WallRun& Module() { return mHero->GetWallRun(); }
+
+    // A contact with a runnable surface's material.
+    static PSContactPoint_Info Contact(const BXVector3& normal, const BXVector3& point = BXVector3::sZero)
+    {
+        PSContactPoint_Info contact{};
+        BXVector3 n = normal;
+        n.Normalize();
+        contact.normal = n;
+        contact.worldPointA = point;
+        contact.worldPointB = point;
+        contact.material[kMaterialFlagsWord] = WallRun::kuiWallMaterialFlags;
+        contact.materialIndex = 0;
+        return contact;
+    }
+    // The stick pushed along the world direction (horizontal).
+    void Push(const BXVector3& direction)
+    {
+        SetStick(1.0f, 0.0f);
+        const BXVector3 x = StickDirection(Module());
+        SetStick(0.0f, 1.0f);
+        const BXVector3 y = StickDirection(Module());
+        SetStick(direction * x, direction * y);
+    }
+    // The module runs in the state, as the hero's main module.
+    void Running(uint32_t state)
+    {
+        mHero.Run(&Module());
+        // The selector rests in its first state.
+        FakeHero::SetState(mHero->GetWebRushSelector(), 0);
+        LogicModuleEnabled_MsgData enabled{&mHero->GetWebSwing()};
+        Module().Activate(enabled);
+        FakeHero::SetState(Module(), state);
+        Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+    }
+    // One physics update with the contacts; the contact-ignored byte.
+    uint8_t PhysicUpdate(const std::vector<PSContactPoint_Info>& contacts)
+    {
+        mContacts = contacts;
+        PSRedirector_Update_MsgData update;
+        update.manifold = reinterpret_cast<PSManifold*>(&mManifold);
+        Module().HandlePhysicUpdate(&update);
+        return update.result;
+    }
+    uint32_t NextState() { return Module().GetNextState(0); }
+
+    std::vector<PSContactPoint_Info> mContacts;
+    float mfWebSwing = 1.0f;
+    bool mbArcHit = false;
+    BUVector3 mArcPoint{0.0f, 0.0f, 0.0f};
+    uint32_t muiRand = 0;
+    uint32_t mManifold = 0;
+    APIUtil mUtil;
+    APIUtil* mpPreviousUtil = nullptr;
+};
+
+// The swing's contacts: a wall within the normal band, pushed into by the
+// stick (when held) or travelled into (when not) within 30 degrees.
+TEST_F(VantorWallRunTest, CheckWallRunBySlopeAndDirection)
+{
+    struct Case {
+        const char* name;
+        float normalY;
+        BXVector3 stick;
+        BXVector3 velocity;
+        bool taken;
+    };
+    const BXVector3 none = BXVector3::sZero;
+    const BXVector3 into(0.0f, 0.0f, 1.0f);
+    const BXVector3 along(1.0f, 0.0f, 0.0f);
+    const float c29 = std::cos(29.0f * 3.14159265f / 180.0f);
+    const float s29 = std::sin(29.0f * 3.14159265f / 180.0f);
+    const float c31 = std::cos(31.0f * 3.14159265f / 180.0f);
+    const float s31 = std::sin(31.0f * 3.14159265f / 180.0f);
+    const Case cases[] = {
+        {"wall, normal y 0.6", 0.6f, none, none, true},
+        {"floor, normal y 0.61", 0.61f, none, none, false},
+        {"overhang, normal y -0.77", -0.77f, none, none, true},
+        {"ceiling, normal y -0.78", -0.78f, none, none, false},
+        {"travel 29 degrees off", 0.0f, none, BXVector3(s29, 0.0f, c29) * 10.0f, true},
+        {"travel 31 degrees off", 0.0f, none, BXVector3(s31, 0.0f, c31) * 10.0f, false},
+        {"stick into, travel along", 0.0f, into, along * 10.0f, true},
+        {"stick along, travel into", 0.0f, along, into * 10.0f, false},
+        {"no speed", 0.0f, into, BXVector3(0.0f, 1.0e-4f, 0.0f), false},
+    };
+    for (const Case& c : cases) {
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        mHero.Run(&mHero->GetWebSwing());
+        SetStick(0.0f, 0.0f);
+        if (c.stick.SquaredLength() > 0.0f)
+            Push(c.stick);
+        // The wall faces -z with the given slope; without a given velocity
+        // the hero travels straight against its normal.
+        const float horizontal = std::sqrt(1.0f - c.normalY * c.normalY);
+        const BXVector3 normal(0.0f, c.normalY, -horizontal);
+        mWorld.mVelocity = c.velocity.SquaredLength() > 0.0f ? c.velocity : normal * -10.0f;
+        PSContactPoint_Info contact = Contact(normal, BXVector3(0.0f, 1.0f, 2.0f));
+        // The y band is judged on the normal exactly as given.
+        contact.normal = normal;
+        EXPECT_EQ(Module().CheckWallRun(&contact, 1), c.taken) << c.name;
+        EXPECT_EQ(mHero.NextMain() == &Module(), c.taken) << c.name;
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(Module().GetStartState(), WallRun::STATE_SWINGTOWALLRUN) << c.name;
+        const BXVector3 point = Module().GetWallPoint();
+        EXPECT_NEAR(point.z, 2.0f - 0.25f * horizontal, 1e-5f) << c.name;
+    }
+}
+
+// No entry without WEBSWING, in player context 1, or from a contact
+// without a surface material or without the wall flags.
+TEST_F(VantorWallRunTest, CheckWallRunRefusals)
+{
+    struct Case {
+        const char* name;
+        float webSwing;
+        uint32_t context;
+        int32_t material;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"WEBSWING released", 0.0f, 0, 0, WallRun::kuiWallMaterialFlags},
+        {"player context 1", 1.0f, 1, 0, WallRun::kuiWallMaterialFlags},
+        {"no material", 1.0f, 0, -1, WallRun::kuiWallMaterialFlags},
+        {"no wall flag", 1.0f, 0, 0, 0x3},
+    };
+    mWorld.mVelocity = BXVector3(0.0f, 0.0f, 10.0f);
+    for (const Case& c : cases) {
+        mfWebSwing = c.webSwing;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        PSContactPoint_Info contact = Contact(BXVector3(0.0f, 0.0f, -1.0f));
+        contact.materialIndex = c.material;
+        contact.material[kMaterialFlagsWord] = c.flags;
+        EXPECT_FALSE(Module().CheckWallRun(&contact, 1)) << c.name;
+        EXPECT_EQ(mHero.NextMain(), nullptr) << c.name;
+    }
+}
+
+// Releasing WEBSWING ends the run in the crawl with the to-crawl cue, or
+// over the top while someone rides on the hero's back.
+TEST_F(VantorWallRunTest, ReleaseEndsInTheCrawlOrTopsOutWithABackpack)
+{
+    for (const bool backpack : {false, true}) {
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        Running(WallRun::STATE_WALLRUN);
+        mfWebSwing = 1.0f;
+        EXPECT_FALSE(Module().CheckWallRunToCrawl(kfStep)) << backpack;
+        mfWebSwing = 0.0f;
+        PlayerData::smPlayerInfo.mbBackPackOn = backpack ? 1 : 0;
+        EXPECT_TRUE(Module().CheckWallRunToCrawl(kfStep)) << backpack;
+        if (backpack) {
+            EXPECT_EQ(NextState(), WallRun::STATE_WALLTOPOUT);
+            EXPECT_NE(mHero.NextMain(), &mHero->GetCrawl());
+        } else {
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetCrawl());
+            EXPECT_EQ(mHero->GetCrawl().GetEntryCue(), Module().GetAnim(WallRun::AnimToCrawl));
+        }
+    }
+}
+
+// A ceiling met while running: over the top with a backpack, else the
+// crawl takes the hero onto it.
+TEST_F(VantorWallRunTest, CeilingContactWithAndWithoutBackpack)
+{
+    for (const bool backpack : {false, true}) {
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        Running(WallRun::STATE_WALLRUN);
+        PlayerData::smPlayerInfo.mbBackPackOn = backpack ? 1 : 0;
+        // A wall contact alone changes nothing.
+        PhysicUpdate({Contact(BXVector3(0.0f, 0.0f, -1.0f))});
+        EXPECT_EQ(NextState(), BaseObject::kNoState) << backpack;
+        EXPECT_EQ(mHero.NextMain(), nullptr) << backpack;
+        PhysicUpdate({Contact(BXVector3(0.0f, 0.0f, -1.0f)), Contact(BXVector3(0.0f, -1.0f, -0.2f))});
+        if (backpack) {
+            EXPECT_EQ(NextState(), WallRun::STATE_WALLTOPOUT);
+            EXPECT_EQ(mHero.NextMain(), nullptr);
+        } else {
+            EXPECT_EQ(NextState(), BaseObject::kNoState);
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetCrawl());
+        }
+    }
+}
+
+// The run cue chains its variant when Rand mod 3 is below the loops run
+// since the last variant: never surely after one loop, always after three;
+// the count restarts after the variant.
+TEST_F(VantorWallRunTest, LoopVariantByLoopCount)
+{
+    struct Case {
+        const char* name;
+        uint32_t loopsBefore;
+        uint32_t rand;
+        bool variant;
+    };
+    const Case cases[] = {
+        {"first loop, r 0", 0, 0, true},   {"first loop, r 1", 0, 1, false}, {"first loop, r 5", 0, 5, false},
+        {"second loop, r 1", 1, 4, true},  {"second loop, r 2", 1, 2, false}, {"third loop, r 2", 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        // Variants ended until the count is back at 0, then the loops before.
+        AnimCueEnd_MsgData variantEnd;
+        variantEnd.muiCue = Module().GetAnim(WallRun::AnimLoopVariant);
+        Module().HandleAnimEnd(&variantEnd);
+        ASSERT_EQ(Module().GetLoopCount(), 0u) << c.name;
+        muiRand = 1;
+        for (uint32_t i = 0; i < c.loopsBefore; ++i) {
+            // r mod 3 = 2 never chains before the third loop.
+            muiRand = 2;
+            AnimCueEnd_MsgData end;
+            end.muiCue = Module().GetAnim(WallRun::AnimLoop);
+            Module().HandleAnimEnd(&end);
+        }
+        muiRand = c.rand;
+        AnimCueEnd_MsgData end;
+        end.muiCue = Module().GetAnim(WallRun::AnimLoop);
+        EXPECT_EQ(Module().HandleAnimEnd(&end), 1u) << c.name;
+        EXPECT_EQ(end.muiNextCue, Module().GetAnim(c.variant ? WallRun::AnimLoopVariant : WallRun::AnimLoop)) << c.name;
+        EXPECT_EQ(Module().GetLoopCount(), c.loopsBefore + 1) << c.name;
+    }
+    // Over a seeded sequence, after one loop the variant follows a third of
+    // the time.
+    uint32_t variants = 0;
+    constexpr uint32_t kTrials = 300;
+    for (uint32_t i = 0; i < kTrials; ++i) {
+        AnimCueEnd_MsgData variantEnd;
+        variantEnd.muiCue = Module().GetAnim(WallRun::AnimLoopVariant);
+        Module().HandleAnimEnd(&variantEnd);
+        muiRand = i * 7919u + 13u;
+        AnimCueEnd_MsgData end;
+        end.muiCue = Module().GetAnim(WallRun::AnimLoop);
+        Module().HandleAnimEnd(&end);
+        variants += end.muiNextCue == Module().GetAnim(WallRun::AnimLoopVariant) ? 1 : 0;
+    }
+    EXPECT_EQ(variants, kTrials / 3);
+}
+
+// Topping out: contacts are ignored for the first 0.3 s unless it was a
+// jump; a wall met starts a new run only from 0.35 s on.
+TEST_F(VantorWallRunTest, TopOutContactTimings)
+{
+    struct Case {
+        const char* name;
+        float time;
+        bool jumped;
+        bool ignored;
+        bool newRun;
+    };
+    const Case cases[] = {
+        {"at 0.25 s", 0.25f, false, true, false},
+        {"at 0.25 s after a jump", 0.25f, true, false, false},
+        {"at 0.3125 s", 0.3125f, false, false, false},
+        {"at 0.359375 s", 0.359375f, false, false, true},
+    };
+    for (const Case& c : cases) {
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        PlaceHero(mHeroPos, BXVector3(0.0f, 0.0f, 1.0f));
+        Running(WallRun::STATE_WALLRUN);
+        if (c.jumped) {
+            mPressed = {kInputJump};
+            ASSERT_TRUE(Module().CheckWallRunToSwing(kfStep)) << c.name;
+            mPressed.clear();
+        }
+        FakeHero::Enter(Module(), WallRun::STATE_WALLTOPOUT);
+        Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+        for (float t = 0.0f; t < c.time; t += kfStep)
+            FakeHero::Update(Module(), WallRun::STATE_WALLTOPOUT, kfStep);
+        ASSERT_FLOAT_EQ(Module().GetTopOutTime(), c.time) << c.name;
+        Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+        mWorld.mVelocity = BXVector3(0.0f, 0.0f, 10.0f);
+        // The contact stands above the small-step height.
+        const uint8_t ignored = PhysicUpdate({Contact(BXVector3(0.0f, 0.0f, -1.0f), BXVector3(0.0f, 1.0f, 0.0f))});
+        EXPECT_EQ(ignored != 0, c.ignored) << c.name;
+        EXPECT_EQ(NextState() == WallRun::STATE_SWINGTOWALLRUN, c.newRun) << c.name;
+    }
+}
+
+// The launch over the edge: the velocity turned over the edge, flattened
+// and set to 12, with 20 up when the hero's front points up; the state
+// flag gains the airborne bit.
+TEST_F(VantorWallRunTest, TopOutLaunch)
+{
+    struct Case {
+        const char* name;
+        BXVector3 front;
+        BXVector3 velocity;
+        float horizontal;
+        float up;
+    };
+    const Case cases[] = {
+        {"running up", BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 6.0f, 0.0f), 12.0f, 20.0f},
+        {"running along", BXVector3(1.0f, 0.0f, 0.0f), BXVector3(6.0f, 0.0f, 0.0f), 12.0f, 0.0f},
+        {"standing still", BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 0.0f), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        // On a wall facing -z: up is the wall's normal.
+        BXMatrix4 m;
+        m.SetIdentity();
+        const BXVector3 up(0.0f, 0.0f, -1.0f);
+        m.SetRow(0, up.Cross(c.front));
+        m.SetRow(1, up);
+        m.SetRow(2, c.front);
+        m.SetRow(3, mHeroPos);
+        PlayerData::smHeroPos = m;
+        Running(WallRun::STATE_WALLRUN);
+        EXPECT_EQ(Module().GetStateFlag(), WallRun::kStateFlagRunning) << c.name;
+        mWorld.mVelocity = c.velocity;
+        FakeHero::Enter(Module(), WallRun::STATE_WALLTOPOUT);
+        const BXVector3 v = mWorld.mVelocity;
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), c.horizontal, 1e-4f) << c.name;
+        EXPECT_NEAR(v.y, c.up, 1e-4f) << c.name;
+        EXPECT_EQ(Module().GetStateFlag(), WallRun::kStateFlagRunning | WallRun::kStateFlagAirborne) << c.name;
+    }
+}
+
+// The obstacle probe ahead of a hero running on a wall facing -z: the face
+// the probe meets stands across the run (its tilt toward the wall's normal
+// given), and the arc test finds its top the obstacle's height out from
+// the wall.
+TEST_F(VantorWallRunTest, ObstacleKinds)
+{
+    struct Case {
+        const char* name;
+        BXVector3 front;
+        float distance;
+        float height;
+        float faceTilt;
+        WallRun::ObstacleKind kind;
+        float heightScale;
+    };
+    const BXVector3 along(1.0f, 0.0f, 0.0f);
+    const BXVector3 up(0.0f, 1.0f, 0.0f);
+    const Case cases[] = {
+        {"too low", along, 0.5f, 0.6f, 0.0f, WallRun::None, 1.0f},
+        {"low at 1.5", along, 0.5f, 1.5f, 0.0f, WallRun::Low, 1.5f},
+        {"low 0.09 beyond its reach", along, kfLowReach + 0.09f, 1.0f, 0.0f, WallRun::Low, 1.0f},
+        {"low 0.11 beyond its reach", along, kfLowReach + 0.11f, 1.0f, 0.0f, WallRun::None, 1.0f},
+        {"high at 2.5", along, 1.5f, 2.5f, 0.0f, WallRun::High, 2.5f / 3.0f},
+        {"tall wall", along, 1.0f, 5.0f, 0.0f, WallRun::Wall, 1.0f},
+        {"tall overhang running up", up, 1.0f, 5.0f, 0.0f, WallRun::Ceiling, 1.0f},
+        {"tall at 2.2", along, 2.2f, 5.0f, 0.0f, WallRun::TooFar, 1.0f},
+        {"face tilted 0.1", along, 0.5f, 1.0f, 0.1f, WallRun::Low, 1.0f},
+        {"face tilted 0.11", along, 0.5f, 1.0f, 0.11f, WallRun::None, 1.0f},
+    };
+    const BXVector3 wallNormal(0.0f, 0.0f, -1.0f);
+    for (const Case& c : cases) {
+        BXMatrix4 m;
+        m.SetIdentity();
+        m.SetRow(0, wallNormal.Cross(c.front));
+        m.SetRow(1, wallNormal);
+        m.SetRow(2, c.front);
+        m.SetRow(3, BXVector3::sZero);
+        PlayerData::smHeroPos = m;
+        mHeroPos = BXVector3::sZero;
+        Running(WallRun::STATE_WALLRUN);
+        const float s = std::sqrt(1.0f - c.faceTilt * c.faceTilt);
+        const BXVector3 faceNormal = c.front * -s + wallNormal * c.faceTilt;
+        const float distance = c.distance;
+        mWorld.mRayFn = [distance, faceNormal](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) {
+            const BXVector3 ray = in.rayVector;
+            const float length = ray.Length();
+            if (length <= 0.0f || distance > length)
+                return false;
+            out.fraction = distance / length;
+            out.point = BXVector3(in.start) + ray * out.fraction;
+            out.normal = faceNormal;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        mbArcHit = true;
+        mArcPoint = c.front * distance + wallNormal * c.height;
+        WallRun::ObstacleInfo info;
+        EXPECT_EQ(Module().GetObstacleInRange(&info), c.kind) << c.name;
+        if (c.kind == WallRun::Low || c.kind == WallRun::High) {
+            EXPECT_NEAR(info.fHeightScale, c.heightScale, 1e-4f) << c.name;
+        }
+    }
+}
+
+} // namespace
+
+} // namespace VantorWallRunTest_cpp
