@@ -42,6 +42,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorTutorial.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwingIndoors.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_EnemyGrab.h"
