@@ -35,6 +35,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"

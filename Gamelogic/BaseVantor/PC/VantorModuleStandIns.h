@@ -15,15 +15,6 @@
 struct PSContactPoint_Info;
 
 // Stand-in until its own work lands.
-class VantorWebRushBack : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 4;
-
-    VantorWebRushBack() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorWebRushDodge : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 5;
