@@ -587,10 +587,18 @@ uint32_t WebRushGhostManager::HandleMessage(uint32_t id, void* data)
     case kMsgIgnoredA:
     case kMsgIgnoredB:
         return 1;
-    // Stand-in: the rush-back and retreat searches land with the rush back;
-    // until then a request is accepted and answers nothing.
     case kMsgWebRushBack:
+        if (data != nullptr) {
+            auto* ghost = static_cast<WebRushGhost*>(data);
+            if (IsIndoors())
+                AskForInDoorsWebRushBack(ghost);
+            else
+                AskForOutDoorsWebRushBack(ghost);
+        }
+        return 1;
     case kMsgWebRushRetreat:
+        if (data != nullptr)
+            AskForWebRushRetreat(static_cast<WebRushGhost*>(data));
         return 1;
     case kMsgRegisterDynamic:
         if (data != nullptr)

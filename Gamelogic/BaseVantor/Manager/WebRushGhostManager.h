@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/Manager/GhostCamera.h"
@@ -210,6 +211,32 @@ public:
     void HandleGetCenterGhost(WebRushGetCenterGhost_MsgData* msg);
     void HandleRaycastRequest(const PSRayIntersectionOut* answer);
     void SelectCombatGhost(float minX, float maxX, float minY, float maxY, WebRushGhost* out) const;
+
+    // A candidate of the rush-back and retreat searches.
+    struct WebRushBackObj {
+        static constexpr float kUnset = std::numeric_limits<float>::infinity();
+        BXVector3 Dir{kUnset, kUnset, kUnset};
+        float Score = 0.0f;
+        BXVector3 Pos{kUnset, kUnset, kUnset};
+        BXMatrix3 Ori;
+        float Facing = 0.0f;
+        const WebRushInteractiveObject* Item = nullptr;
+    };
+    static constexpr uint32_t kMaxRetreatCandidates = 256;
+    // Targets behind the hero for the rush back, and a high target in
+    // front of the camera for a retreat; an invalid ghost when none fits.
+    void AskForOutDoorsWebRushBack(WebRushGhost* out);
+    void AskForInDoorsWebRushBack(WebRushGhost* out);
+    void AskForWebRushRetreat(WebRushGhost* out);
+    // Takes the candidate into result when it beats *best and the way to it
+    // is free.
+    void CheckWebRushBackGhost(float* best, WebRushGhost* result, WebRushBackObj* candidate,
+                               const BXVector3* origin) const;
+    void CheckWebRushRetreatGhost(float* best, WebRushGhost* result, WebRushBackObj* candidate,
+                                  const BXVector3* origin) const;
+    // The camera snapshot replaced by a view looking back from the hero.
+    void InitWebRushBackCamInfo();
+    const GhostCamera& GetCamInfo() const { return Cam; }
     static int FindGhostToErase(const WebRushGhostRequestData* request);
     static void SetGhostInteractObjs(WebRushGhost& ghost, const WebRushInteractiveObject& item);
 

@@ -12,7 +12,6 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Helper/CrawlSplineInfo.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/BaseVantor/PC/VantorTraversalStandIns.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -359,9 +358,6 @@ public:
     const BXVector3& GetVaultLandingPos() const { return mVaultLandingPos; }
     GameObjHandle GetWallIdleTransitionObj() const { return mhWallIdleTransitionObj; }
 
-    // What the modules not built yet share with the crawl.
-    WebShotPendingStandIn& GetWebShotPendingStandIn() { return mWebShotPending; }
-
     // Stand-in of the spline and floor-crawl modes until they land: the
     // flags alone.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode; }
@@ -674,6 +670,5 @@ private:
 
     // Entries and edges.
     bool mbDodgeRollActive = false;
-    WebShotPendingStandIn mWebShotPending;
     GameObjHandle mhWallIdleTransitionObj = kNoGameObjHandle;
 };

@@ -62,9 +62,6 @@ constexpr float kfWallIdleRayLength = 0.75f;
 // From the wall idle into WallMove: a re-snap of 4.
 constexpr float kfFromWallIdleRayLength = 4.0f;
 constexpr uint32_t kuiFromWallIdleSurface = 4;
-// The web-shot states that hold the entry from another module.
-constexpr uint32_t kuiWebShotPendingFirst = 0;
-constexpr uint32_t kuiWebShotPendingSecond = 1;
 
 // SetForceCrawl: upright above this up Y; a snap ray of 2.
 constexpr float kfForceUprightY = 0.8f;
@@ -246,8 +243,10 @@ bool VantorCrawl::CheckWallMove(float)
         dir = GetWallCrawlInput(magnitude);
     const uint32_t wanted = dir.SquaredLength() > 0.0f ? STATE_WALLMOVE : STATE_WALLIDLE;
     if (hero->GetMainModule() != this) {
-        const uint32_t webShot = mWebShotPending.muiPendingState;
-        if (wanted != STATE_WALLMOVE || webShot == kuiWebShotPendingFirst || webShot == kuiWebShotPendingSecond)
+        // A shot on its way holds the entry from another module.
+        const uint32_t webShot = hero->GetWebShot().GetNextState(0);
+        if (wanted != STATE_WALLMOVE || webShot == VantorWebShot::STATE_WEBSHOT ||
+            webShot == VantorWebShot::STATE_TRANSITIONWAITTIMER)
             return false;
         if (hero->GetMainModule() == &hero->GetWallIdle()) {
             PSRayIntersectionOut out;

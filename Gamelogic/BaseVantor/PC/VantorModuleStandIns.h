@@ -15,15 +15,6 @@
 struct PSContactPoint_Info;
 
 // Stand-in until its own work lands.
-class VantorWebRushBack : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 4;
-
-    VantorWebRushBack() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorWebRushDodge : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 5;
@@ -64,29 +55,6 @@ public:
 
     VantorCombatWebRush() : VantorBaseModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
-class VantorWebShot : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 33;
-
-    VantorWebShot() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    void ForceStopWebShot() { ++muiForceStops; }
-    uint32_t GetForceStopCount() const { return muiForceStops; }
-    void RequestNewWebShot(GameObjHandle target, bool, bool) { mhShotTarget = target; }
-    GameObjHandle GetShotTarget() const { return mhShotTarget; }
-    void Recharge(bool) { ++muiRecharges; }
-    uint32_t GetRechargeCount() const { return muiRecharges; }
-    void ForceStopRecharge() { ++muiRechargeStops; }
-    uint32_t GetRechargeStopCount() const { return muiRechargeStops; }
-
-private:
-    uint32_t muiForceStops = 0;
-    GameObjHandle mhShotTarget = kNoGameObjHandle;
-    uint32_t muiRecharges = 0;
-    uint32_t muiRechargeStops = 0;
 };
 
 // Stand-in until its own work lands.

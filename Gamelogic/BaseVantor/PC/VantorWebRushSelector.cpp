@@ -223,7 +223,7 @@ bool VantorWebRushSelector::CanWebRushBack() const
 
 void VantorWebRushSelector::PerformWebRushBack()
 {
-    const Vantor* hero = GetVantor();
+    Vantor* hero = GetVantor();
     if (hero == nullptr || hero->GetMainModule() == nullptr)
         return;
     const GameObjHandle manager = PlayerData::smhWebRushManager;
@@ -246,7 +246,7 @@ void VantorWebRushSelector::PerformWebRushBack()
     Send(manager, WebRushGhostManager::kMsgWebRushBack, &ghost);
     if (!ghost.IsValid() && indoors && retreat())
         return;
-    WebRushSelectorStandIn::WebRushBackSetNextGhost(ghost, false);
+    hero->GetWebRushBack().SetNextGhost(ghost, true);
 }
 
 void VantorWebRushSelector::HandToRush(WebRushGhost& ghost)

@@ -511,7 +511,7 @@ TEST_F(VantorCombatMoveTest, WebAttackNodesChooseTheirState)
         EXPECT_EQ(Combat().GetWantedState(), c.state) << c.name;
         EXPECT_EQ(Target().mSyncs.size(), c.syncs) << c.name;
         if (c.node == 430) {
-            EXPECT_EQ(mpHero->GetWebShot().GetShotTarget(), mEnemies[1]->Handle());
+            EXPECT_EQ(mpHero->GetWebShot().GetTarget(0), mEnemies[1]->Handle());
             EXPECT_EQ(Combat().GetMainTargetData().mhTarget, kNoGameObjHandle);
         }
     }

@@ -322,26 +322,33 @@ TEST_F(VantorFallHeroTest, WebShotRechargesOnceInFourAfterAFlaggedModule)
         {1, VantorFall::kStateFlagWebShotRecharge, 0x1, 0, 0},
         {1, 0x8, 0x4, 0, 0},
     };
+    // A web shot resting long enough to recharge; each request is counted
+    // and taken back.
+    VantorWebShot& shot = mHero->GetWebShot();
+    FakeHero::SetState(shot, VantorWebShot::STATE_IDLE);
+    FakeHero::Update(shot, VantorWebShot::STATE_IDLE, VantorWebShot::kfRechargeDelay);
+    auto recharged = [&shot]() -> uint32_t {
+        const bool requested = shot.GetNextState(0) == VantorWebShot::STATE_RECHARGE;
+        shot.SetNextState(BaseObject::kNoState, 0);
+        return requested ? 1u : 0u;
+    };
     for (const Case& c : cases) {
         PlayerData::smPlayerInfo.muiPlayerContext = c.context;
         smRand = c.rand;
         FlaggedModule previous(c.flags);
-        const uint32_t before = mHero->GetWebShot().GetRechargeCount();
         Activate(&previous);
-        EXPECT_EQ(mHero->GetWebShot().GetRechargeCount() - before, c.fallRecharges) << c.context << c.flags;
+        EXPECT_EQ(recharged(), c.fallRecharges) << c.context << c.flags;
         LogicModuleEnabled_MsgData enabled{&previous};
         mHero->GetAerialFall().Activate(enabled);
-        EXPECT_EQ(mHero->GetWebShot().GetRechargeCount() - before, c.fallRecharges + c.aerialRecharges)
-            << c.context << c.flags;
+        EXPECT_EQ(recharged(), c.aerialRecharges) << c.context << c.flags;
     }
     // No module before: nothing to read, nothing recharged.
     smRand = 0;
     PlayerData::smPlayerInfo.muiPlayerContext = 1;
-    const uint32_t before = mHero->GetWebShot().GetRechargeCount();
     Activate(nullptr);
     LogicModuleEnabled_MsgData none{nullptr};
     mHero->GetAerialFall().Activate(none);
-    EXPECT_EQ(mHero->GetWebShot().GetRechargeCount(), before);
+    EXPECT_EQ(recharged(), 0u);
     gpAPIUtil = saved;
 }
 

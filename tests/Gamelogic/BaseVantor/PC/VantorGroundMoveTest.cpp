@@ -304,14 +304,24 @@ TEST_F(VantorGroundMoveHeroTest, WebShotRechargesOneTimeInFourAfterAFlaggedModul
 {
     RechargingModule previous;
     LogicModuleEnabled_MsgData enabled{&previous};
+    // A web shot resting long enough to recharge; each request is counted
+    // and taken back.
+    VantorWebShot& shot = mpHero->GetWebShot();
+    shot.GetStateInfo(0)->muiCurrentState = VantorWebShot::STATE_IDLE;
+    (shot.*(shot.GetStateEntry(VantorWebShot::STATE_IDLE)->mUpdate))(VantorWebShot::kfRechargeDelay);
+    uint32_t recharges = 0;
+    auto activate = [&] {
+        AsHero([&](Vantor&) { Move().Activate(enabled); });
+        recharges += shot.GetNextState(0) == VantorWebShot::STATE_RECHARGE ? 1 : 0;
+        shot.SetNextState(BaseObject::kNoState, 0);
+    };
     std::srand(7);
     for (int i = 0; i < 40; ++i)
-        AsHero([&](Vantor&) { Move().Activate(enabled); });
-    EXPECT_EQ(mpHero->GetWebShot().GetRechargeCount(), 0u);
+        activate();
+    EXPECT_EQ(recharges, 0u);
     previous.muiFlags = 0x10;
     for (int i = 0; i < 400; ++i)
-        AsHero([&](Vantor&) { Move().Activate(enabled); });
-    const uint32_t recharges = mpHero->GetWebShot().GetRechargeCount();
+        activate();
     EXPECT_GT(recharges, 60u);
     EXPECT_LT(recharges, 140u);
 }

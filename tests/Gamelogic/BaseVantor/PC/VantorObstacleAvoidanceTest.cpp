@@ -287,10 +287,12 @@ TEST_F(VantorObstacleAvoidanceTest, ActivationWithoutItsBlockKeepsTheAirControl)
     LogicModuleDisabled_MsgData toAvoid{&Avoid()};
     mHero->GetLedgeRun().Deactivate(toAvoid);
     ASSERT_EQ(mHero->GetLedgeRun().GetIgnoredSpline(), kLedge);
+    FakeHero::SetState(mHero->GetWebShot(), VantorWebShot::STATE_WEBSHOT);
     LogicModuleEnabled_MsgData enabled{nullptr};
     Avoid().Activate(enabled);
     EXPECT_EQ(mHero->GetAirControl().mfMaxSpeed, 123.0f);
-    EXPECT_EQ(mHero->GetWebShot().GetRechargeStopCount(), 1u);
+    // The shot is stopped.
+    EXPECT_EQ(mHero->GetWebShot().GetNextState(0), VantorWebShot::STATE_IDLE);
     ASSERT_EQ(mNoCREnvAdded.size(), 1u);
     EXPECT_EQ(mNoCREnvAdded[0], 0x200000u);
     LogicModuleDisabled_MsgData disabled{nullptr};

@@ -419,7 +419,7 @@ TEST_F(VantorWebRushSelectorTest, PermissionTable)
             Frame(press);
         }
         EXPECT_EQ(Taps(), c.taps);
-        EXPECT_EQ(WebRushSelectorStandIn::smRushedBack.size(), c.rushesBack);
+        EXPECT_EQ(mpHero->NextMain() == &Hero().GetWebRushBack() ? 1u : 0u, c.rushesBack);
         EXPECT_EQ(State(), c.state);
     }
 }
@@ -898,7 +898,7 @@ TEST_F(VantorWebRushSelectorTest, CanWebRushBackTable)
 
 // The rush back asks the ghost manager; indoors a failed search falls back
 // to the retreat, whose ghost goes to the rush; else the rush back takes
-// the ghost, valid or not.
+// the ghost, valid or not, and starts unless it is indoors without one.
 TEST_F(VantorWebRushSelectorTest, PerformWebRushBackRoutes)
 {
     struct Case {
@@ -913,7 +913,7 @@ TEST_F(VantorWebRushSelectorTest, PerformWebRushBackRoutes)
         {"outdoors, found", 0, false, true, false, 0, 1},
         {"outdoors, none", 0, false, false, true, 0, 1},
         {"indoors, none, retreat", 1, false, false, true, 1, 0},
-        {"indoors, none, no retreat", 1, false, false, false, 0, 1},
+        {"indoors, none, no retreat", 1, false, false, false, 0, 0},
         {"wall idle outdoors", 0, true, true, true, 0, 0},
         {"wall idle indoors", 1, true, false, true, 1, 0},
     };
@@ -931,7 +931,7 @@ TEST_F(VantorWebRushSelectorTest, PerformWebRushBackRoutes)
         };
         Selector().PerformWebRushBack();
         ASSERT_EQ(Rushed().size(), c.rushed);
-        EXPECT_EQ(WebRushSelectorStandIn::smRushedBack.size(), c.rushedBack);
+        EXPECT_EQ(mpHero->NextMain() == &Hero().GetWebRushBack() ? 1u : 0u, c.rushedBack);
         if (c.rushed != 0) {
             EXPECT_EQ(Rushed()[0].Option78, 0);
             EXPECT_EQ(Rushed()[0].CutMode, 2);

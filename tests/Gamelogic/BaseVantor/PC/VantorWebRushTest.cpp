@@ -243,14 +243,14 @@ TEST_F(VantorWebRushTest, ActivationAndReleaseTrace)
         mWorld.mParams.gravity = BUVector3(0.0f, -9.8f, 0.0f);
         Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f), target), true, nullptr, true);
         mWorld.mMessages.clear();
-        const uint32_t stops = Hero().GetWebShot().GetRechargeStopCount();
+        FakeHero::SetState(Hero().GetWebShot(), VantorWebShot::STATE_WEBSHOT);
         LogicModuleEnabled_MsgData enabled{&Hero().GetGroundMove()};
         Rush().Activate(enabled);
         EXPECT_EQ(mWorld.mParams.gravity.y, 0.0f);
         EXPECT_EQ(Rush().GetNextState(0), R::STATE_MOVEIN);
         EXPECT_EQ(Rush().GetStateFlag(), R::kStateFlagsActive);
         EXPECT_EQ(Rush().GetStartType(), R::kSurfaceGround);
-        EXPECT_EQ(Hero().GetWebShot().GetRechargeStopCount(), stops + 1);
+        EXPECT_EQ(Hero().GetWebShot().GetNextState(0), VantorWebShot::STATE_IDLE);
         EXPECT_EQ(Hero().GetWebRushSelector().GetConfigFlags() & VantorWebRushSelector::kRushBackAllowed, 0);
         ASSERT_EQ(Of(CameraWebRush::kMsgStep3drAnimated).size(), 1u);
         EXPECT_EQ(Of(CameraWebRush::kMsgStep3drAnimated)[0].to, mhRushCamera);
