@@ -235,6 +235,7 @@ void VantorCombat::InitVars()
     mCombatHelper.ClearForceBlockedAttack(kNoGameObjHandle);
     PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ACTIVE, true);
     PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ATTACKABLE, true);
+    InitWebLeech();
     if (gpAPIPhysic != nullptr) {
         PSPhysicParams params{};
         gpAPIPhysic->GetPhysicParams(kSelf, nullptr, params);

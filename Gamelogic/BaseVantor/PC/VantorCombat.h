@@ -26,6 +26,7 @@
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
 #include "Gamelogic/BaseVantor/Helper/HitHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -49,6 +50,8 @@ constexpr uint32_t CombatBitRange(uint32_t first, uint32_t last)
         mask |= 1u << member;
     return mask;
 }
+
+struct PSRayIntersectionOut;
 
 class VantorCombat : public VantorModule {
 public:
@@ -663,6 +666,123 @@ public:
     bool CheckWebAttack(float dt);
     bool CheckCombatJump(float dt);
     bool CheckWebAttackGeneric();
+    // Environment probes (VantorCombatEnvironment.cpp): what stands behind
+    // the target, a ledge between hero and target, the wall and ceiling
+    // frames of the thread moves, clearance and walls too close.
+    enum EnvironmentResult_e : uint8_t {
+        ENVIRONMENT_WALL = 0,
+        ENVIRONMENT_LEDGE = 1,
+        ENVIRONMENT_OBSTACLE = 2,
+        ENVIRONMENT_DROP = 3,
+        ENVIRONMENT_NOTHING = CombatHelperData::kNoEnvironment,
+    };
+    struct EnvironnementDetectionData {
+        float mfRatio;
+        uint32_t muiHitValue;
+    };
+    static constexpr uint32_t kEnvHitCapacity = 8;
+    // The first user word of the multi-hit probes, echoed by their reports.
+    static constexpr uint32_t kEnvRequestId = 1000;
+    // Hero-state flags of the wall and ceiling set-up.
+    static constexpr uint32_t kEnvFlagWall = 0x80;
+    static constexpr uint32_t kEnvFlagCeiling = 0x100;
+    static constexpr uint32_t kEnvFlagNothing = 0x800;
+    static constexpr float sfLowerStartOffset = 0.75f;
+    static constexpr float sfUpperStartOffsetAdd = 0.5f;
+    static constexpr float sfLowerOffset = 1.5f;
+    static constexpr float sfCliffRayLengthCheck = 5.0f;
+    static constexpr float sfRayFKDifferanceTolerance = 0.1f;
+    static constexpr float sfLedgeWidth = 0.35f;
+    static constexpr float sfLedgeOffset = 0.2f;
+    static constexpr float sfRayYLength = 10.0f;
+    static constexpr float kfEnvProbeLength = 2.0f;
+    static constexpr float kfEnvFarProbeLength = 7.0f;
+    // Asked of a target: its hanging bone (s32) and its clearance bone (u8).
+    static constexpr uint32_t kMsgGetHangingBone = 0x1AB4E154;
+    static constexpr uint32_t kMsgGetClearanceBone = 0xB998B8DF;
+    // What a hanging rope is spawned for: the target, the ceiling or ledge
+    // point, the cocoon bone the rope starts from and the flag (1 ledge,
+    // 0 ceiling; 2 until set).
+    struct SpawnHangingWebRopeData {
+        GameObjHandle mhTarget = kNoGameObjHandle;
+        BXVector3 mPoint;
+        uint32_t muiBone = 0;
+        uint32_t muiFlag = 2;
+    };
+    static_assert(sizeof(SpawnHangingWebRopeData) == 24);
+    uint8_t DetectValidEnvironnementData(GameObjHandle target, const BXMatrix4& targetMatrix,
+                                         const BXMatrix4& heroMatrix, bool far);
+    bool HandleMultipleRayCastHitEnv(const PSRayIntersectionOut& result);
+    static bool CompareEnvFK(const EnvironnementDetectionData* a, const EnvironnementDetectionData* b);
+    uint8_t DetectLedge();
+    void SetupWallData();
+    void SetupCeilingData();
+    void FindClosestWallPos(const BXVector3& direction);
+    void ComputeWantedValidCeilingPos(const BXVector3& point);
+    bool CheckIsValidCeiling(GameObjHandle target, SpawnHangingWebRopeData& data);
+    bool CheckIsWallTooClose(uint32_t section) const;
+    bool CheckIsWallTooCloseToTarget() const;
+    bool CheckClearanceToTarget(GameObjHandle target, bool low);
+    bool CheckEnvironnementRayCastToTarget(const BXVector3& point) const;
+    const BXVector3& GetLedgePoint() const { return mLedgePoint; }
+    void SetLedgePoint(const BXVector3& point) { mLedgePoint = point; }
+
+    // Web ropes (VantorCombatWebRope.cpp): where the ropes of a move start
+    // and end, which slot keeps each, their release, and the hanging ropes
+    // of cocoons.
+    enum VantorCombatWebRopeAttackPoint_e : uint32_t {
+        WEBROPE_ATTACKPOINT_0 = 0,
+        WEBROPE_ATTACKPOINT_1 = 1,
+        WEBROPE_ATTACKPOINT_2 = 2,
+        WEBROPE_ATTACKPOINT_COUNT = 3,
+    };
+    // Asked of a target (u32 bone answers): its web-rope bone, the bones of
+    // the attack points; its release bone (u8, 255 none); its cocoon.
+    static constexpr uint32_t kMsgGetWebRopeBone = 0x63C605CB;
+    static constexpr uint32_t kMsgGetAttackPointBone[WEBROPE_ATTACKPOINT_COUNT] = {0xD971A8A9, 0x8DE9EF27,
+                                                                                  0xFE0E9674};
+    static constexpr uint32_t kMsgGetReleaseBone = 0x55CFE85E;
+    static constexpr uint32_t kMsgGetCocoonHandle = 0xC8D8D33E;
+    static constexpr uint32_t kMsgSetCocoonRope = 0xF4B97F12;
+    static constexpr uint32_t kMsgHangingRopeStart = 0x8D812DBB;
+    static constexpr uint32_t kMsgHangsFromLedge = 0x863CA1E0;
+    static constexpr uint32_t kMsgHangsFromCeiling = 0x9E307078;
+    static constexpr uint32_t kMsgSpawnCocoon = 0xF67CDA17;
+    // The plain object copied for each hanging rope.
+    static constexpr uint32_t kHangingRopeTemplate = 0x07487B0D;
+    static constexpr uint32_t kHangingFlagLedge = 1;
+    static constexpr uint32_t kHangingFlagCeiling = 0;
+    static constexpr uint32_t kHangingCeilingBone = 5;
+    static constexpr uint8_t kNoReleaseBone = 255;
+    static constexpr float sfCocoonMass = 0.5f;
+    static constexpr float sfAngularDamping = 0.5f;
+    static constexpr float sfLinearDamping = 0.5f;
+    static constexpr float kfEnemyRopeJitter = 0.15f;
+    static constexpr float kfNoTargetRopeJitter = 0.5f;
+    static constexpr float kfNoTargetRopeReach = 50.0f;
+    static constexpr float kfCeilingRopeHeight = 1.8f;
+    static constexpr float kfReleasedRopeHeight = 1.0f;
+    void CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data) override;
+    void DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args) override;
+    void HandleDefaultWebRopeCreation(WebRopeData& data, GameObjHandle target);
+    void HandleSpecialWebRopeCreation(WebRopeData& data, VantorCombatWebRopeAttackPoint_e point);
+    void HandleNoTargetWebRopeCreation(WebRopeData& data, bool secondHand);
+    void KillCombatWebRope(const BXVector3* point, bool firstHand);
+    void KillTargettedWebRope(GameObjHandle target, bool firstHand);
+    void KillMultipleWebRopeOnSameHand(const BXVector3* point, GameObjHandle target);
+    void SpawnHangingWebRope(const SpawnHangingWebRopeData& data);
+    void CocoonEnemyToLedge();
+    void InitWebLeech();
+    uint32_t GetSingleRope() const { return muiSingleRope; }
+    uint32_t GetDoubleRope(uint32_t index) const { return maiDoubleRopes[index]; }
+    void SetWebLeech(GameObjHandle leech) { mhWebLeech = leech; }
+    void SetSecondaryTarget(GameObjHandle target) { mhSecondaryTarget = target; }
+
+    const BXMatrix4& GetEnvironmentFrame() const { return mEnvironmentFrame; }
+    const StaticArray<EnvironnementDetectionData, kEnvHitCapacity>& GetEnvHits() const { return mEnvHits; }
+    const BXVector3& GetProbeDirection() const { return mProbeDirection; }
+    float GetProbeLength() const { return mfProbeLength; }
+
     // Behaviour of the later combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
     bool CheckDodgeAttack(float dt);
@@ -752,8 +872,6 @@ private:
     bool CheckEnemyValidPositioning(bool strict);
     void SetHeroToPerfectSyncPosition();
     void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
-    void CocoonEnemyToLedge();
-    void KillWebRopes();
     bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
 
     // Later combat work (VantorCombatStandIn.cpp).
@@ -767,21 +885,13 @@ private:
     void ModifyFriction(bool save);
     void ActivateGravity(bool on);
     void ResetTimeScale();
-    bool CheckIsWallTooCloseToTarget() const;
-    bool CheckIsWallTooClose(uint32_t section) const;
-    bool CheckClearanceToTarget(GameObjHandle target, bool low);
-    bool CheckEnvironnementRayCastToTarget(const BXVector3& point) const;
     void SetCombatDisableCollisionFlag(bool on);
-    bool HandleMultipleRayCastHitEnv(void* data);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
     bool CheckWebRushEngagement();
     void SetupCombatModule(uint32_t state, bool force);
     uint32_t HandleSetNextMove(void* data);
     void PostHandleCivilianInteraction();
     void HandleWebRushAborted();
-    void SpawnHangingWebRope(void* data);
-    uint8_t DetectValidEnvironnementData(GameObjHandle enemy, const BXMatrix4& enemyMatrix,
-                                         const BXMatrix4& heroMatrix);
     bool MayChainSignature() const;
     GameObjHandle GetWebShotTarget() const;
     GameObjHandle GetDodgeMiniBoss() const;
@@ -871,6 +981,17 @@ private:
     BXVector3 mPlayPos;
     BXMatrix3 mPlayOri;
     BXMatrix4 mEnvironmentFrame;
+    // Environment probes.
+    BXVector3 mProbeDirection;
+    float mfProbeLength = 0.0f;
+    StaticArray<EnvironnementDetectionData, kEnvHitCapacity> mEnvHits;
+    BXVector3 mLedgePoint = BXVector3::sInvalid;
+    // Web ropes: the first hand's rope and the second hand's two, with the
+    // data of the second hand's ropes of node 468.
+    uint32_t muiSingleRope = WebRopeStandIn::kNoRope;
+    uint32_t maiDoubleRopes[2] = {WebRopeStandIn::kNoRope, WebRopeStandIn::kNoRope};
+    WebRopeData maDoubleRopeData[2];
+    GameObjHandle mhWebLeech = kNoGameObjHandle;
     // Hits.
     HitHelper<kHitRingSize> mHitHelper;
     const BaseArgs* mpCollateralDamageTable = nullptr;

@@ -80,7 +80,7 @@ void VantorCombat::UpdateStandAloneAttack(float dt)
 
 void VantorCombat::ExitStandAloneAttack(uint32_t)
 {
-    KillWebRopes();
+    KillCombatWebRope(nullptr, true);
     ClearOverrideCamera();
 }
 
@@ -130,7 +130,7 @@ void VantorCombat::ExitSingleTargetAttack(uint32_t next)
         return;
     NotifyTargetSwitch(next);
     ClearOverrideCamera();
-    KillWebRopes();
+    KillCombatWebRope(nullptr, true);
     SendToActiveCamera(Camera3rdCombat::kMsgWithdrawFramingOverride, &mCameraRecord);
 }
 
@@ -181,7 +181,7 @@ void VantorCombat::UpdateJump(float dt)
 void VantorCombat::ExitJump(uint32_t next)
 {
     CheckWRXp();
-    KillWebRopes();
+    KillCombatWebRope(nullptr, true);
     ResetCombatCollisions();
     if (next == kNoCombatState)
         SendToActiveCamera(Camera3rdCombat::kMsgWithdrawFramingOverride, &mCameraRecord);

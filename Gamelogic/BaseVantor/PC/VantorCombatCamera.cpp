@@ -143,7 +143,7 @@ void VantorCombat::ClearOverrideCamera()
 
 void VantorCombat::ClearDataForCutscene()
 {
-    KillWebRopes();
+    KillCombatWebRope(nullptr, true);
     if (kVNCombatStealthTakedown.Has(mCurrentMove.muiCombatNode))
         PostSimpleMessage(mhMainTarget, kMsgStealthTakedownCutscene, ENGINE_STATE_CURRENT_PHASE);
     mhMainTarget = kNoGameObjHandle;

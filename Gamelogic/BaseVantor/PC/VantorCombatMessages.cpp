@@ -3,6 +3,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -68,7 +69,9 @@ uint32_t VantorCombat::HandleFightMessage(uint32_t id, void* data, bool& handled
         static_cast<GOTimer::Message*>(data)->reply = GOTimer::kReplyStop;
         return kHandled;
     case kMsgRayResult:
-        return HandleMultipleRayCastHitEnv(data) ? kHandled : kNotHandled;
+        return data != nullptr && HandleMultipleRayCastHitEnv(*static_cast<const PSRayIntersectionOut*>(data))
+                   ? kHandled
+                   : kNotHandled;
     case kMsgSwallowed:
         return kHandled;
     case kMsgClearMainTargetEnemy:
@@ -353,7 +356,8 @@ uint32_t VantorCombat::HandleMessageWhenActive(uint32_t id, void* data)
             Answer<uint8_t>(data, 1);
         return kHandled;
     case kMsgSpawnHangingWebRope:
-        SpawnHangingWebRope(data);
+        if (data != nullptr)
+            SpawnHangingWebRope(*static_cast<const SpawnHangingWebRopeData*>(data));
         return kHandled;
     case kMsgMayChainSignature:
         if (data != nullptr)

@@ -43,45 +43,12 @@ void VantorCombat::FireActionList(CombatActionList_e list)
         mFiredActionLists.PushBack(list);
 }
 
-bool VantorCombat::CheckIsWallTooCloseToTarget() const
-{
-    return false;
-}
-
-bool VantorCombat::CheckIsWallTooClose(uint32_t) const
-{
-    return false;
-}
-
-// Environment probes: the way to a target is clear, nothing hides a contact.
-bool VantorCombat::CheckClearanceToTarget(GameObjHandle, bool)
-{
-    return true;
-}
-
-bool VantorCombat::CheckEnvironnementRayCastToTarget(const BXVector3&) const
-{
-    return false;
-}
-
-bool VantorCombat::HandleMultipleRayCastHitEnv(void*)
-{
-    return false;
-}
-
 bool VantorCombat::CheckWebRushEngagement()
 {
     return false;
 }
 
 void VantorCombat::HandleWebRushAborted() {}
-
-void VantorCombat::SpawnHangingWebRope(void*) {}
-
-uint8_t VantorCombat::DetectValidEnvironnementData(GameObjHandle, const BXMatrix4&, const BXMatrix4&)
-{
-    return CombatHelperData::kNoEnvironment;
-}
 
 bool VantorCombat::MayChainSignature() const
 {
@@ -119,10 +86,6 @@ void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
     position = PlayerData::smHeroPos.GetTranslation();
     PlayerData::smHeroPos.GetRotation(orientation);
 }
-
-void VantorCombat::CocoonEnemyToLedge() {}
-
-void VantorCombat::KillWebRopes() {}
 
 bool VantorCombat::HandleOtherStateAnimEnd(AnimCueEnd_MsgData*, uint32_t)
 {

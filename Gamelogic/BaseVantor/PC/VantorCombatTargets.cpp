@@ -180,7 +180,7 @@ void VantorCombat::RetrieveEnemyData(GameObjHandle enemy, CombatHelperData& data
     data.muiEnemyPosition = mCombatHelper.RetrieveEnemyPosition(hero, enemyMatrix, aims);
     data.muiHeroPositionBits = mCombatHelper.RetrieveHeroPosition(hero, enemyMatrix, heroStateFlags);
     if (data.mbEnvironmentCheck != 0 && (heroStateFlags & kHeroStateOnGround) != 0)
-        mMainTargetData.mucEnvironment = DetectValidEnvironnementData(enemy, enemyMatrix, hero);
+        mMainTargetData.mucEnvironment = DetectValidEnvironnementData(enemy, enemyMatrix, hero, false);
     else
         mMainTargetData.mucEnvironment = CombatHelperData::kNoEnvironment;
 }
