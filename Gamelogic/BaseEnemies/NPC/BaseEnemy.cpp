@@ -647,9 +647,8 @@ void BaseEnemy::ResetPhysic()
 
 void BaseEnemy::PostReset()
 {
-    if (mCombat.mbResetPending != 0) {
-        mCombat.ResetCombat();
-        mCombat.mbResetPending = 0;
+    if (mCombat.mbTreeSwitched) {
+        mCombat.Reset();
         return;
     }
     mCombat.ResetWeaponData();
@@ -657,7 +656,7 @@ void BaseEnemy::PostReset()
 
 void BaseEnemy::DropAllWeapons()
 {
-    mCombat.DropAllWeapons();
+    mCombat.DropAllWeapon();
 }
 
 void BaseEnemy::DeactivateObjCol() {}

@@ -15,9 +15,10 @@
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyTargetSensor.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/SendMessageBehavior.h"
@@ -152,6 +153,8 @@ public:
     static constexpr uint32_t kBoneCount = 12;
     static constexpr uint32_t kReactionModuleCount = 16;
     static constexpr uint32_t kMaxAttackModules = 16;
+    // Allocation tag of the attack modules.
+    static constexpr unsigned short kAttackModuleTag = 0;
     static constexpr uint32_t kMaxInterludes = 4;
     static constexpr uint32_t kObjectGroup = 15;
     static constexpr uint32_t kEnemyGroupMask = 0x108000;
@@ -218,7 +221,7 @@ public:
 
     // Payload of AddAttackModule (0xA1AF4F1E): the module comes back.
     struct AttackBehaviorSetupInfo {
-        AttackModuleStandIn* mpModule;
+        AttackModule* mpModule;
         Enums::EnemyCombatModule_e meKind;
     };
 
@@ -301,7 +304,7 @@ public:
     void AssignTarget(GameObjHandle target);
 
     // Attack modules.
-    AttackModuleStandIn* GetAttackModule(Enums::EnemyCombatModule_e kind) const;
+    AttackModule* GetAttackModule(Enums::EnemyCombatModule_e kind) const;
     void FreeCombatMemory();
     uint32_t GetAttackModuleCount() const { return maAttackModules.GetCount(); }
 
@@ -363,12 +366,12 @@ public:
     float mfCombatRandomFactor = 1.0f;
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
     HumanPatrol mPatrol;
-    EnemyCombatModuleStandIn mCombat;
+    EnemyCombatModule mCombat;
     EnemyReactionModuleStandIn mScriptedMove{"EnemyEventMoveModule"};
     VelocityObstacleAvoidance mAvoidance;
     PathfindingModule mPathfinding;
     BaseEnemyNavigationModuleStandIn& mNavigation;
-    StaticArray<AttackModuleStandIn*, kMaxAttackModules> maAttackModules;
+    StaticArray<AttackModule*, kMaxAttackModules> maAttackModules;
     AnimTreeHelper mAnimHelper;
     HealthHelper mHealth;
     uint8_t mbIgnoringHits = 0;

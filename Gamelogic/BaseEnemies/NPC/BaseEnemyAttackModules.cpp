@@ -2,12 +2,11 @@
 // binds, found by kind, freed all at once.
 #include <new>
 
+#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
-
-constexpr unsigned short kAttackModuleTag = 0;
 
 // The block header keeps 8-byte alignment only.
 static_assert(alignof(AttackModuleStandIn) <= AllocUtil::kuiHeaderSize);
@@ -25,23 +24,24 @@ void BaseEnemy::AddAttackModule(AttackBehaviorSetupInfo& info)
         return;
     auto* module = new (block) AttackModuleStandIn(info.meKind);
     maAttackModules.PushBack(module);
-    module->RegisterOwner(this, &mCombat, mhSelf);
+    // The combat module's attack layer runs it: it lives under that module.
+    module->RegisterOwner(&mCombat, this, mhSelf);
     info.mpModule = module;
 }
 
-AttackModuleStandIn* BaseEnemy::GetAttackModule(Enums::EnemyCombatModule_e kind) const
+AttackModule* BaseEnemy::GetAttackModule(Enums::EnemyCombatModule_e kind) const
 {
-    for (AttackModuleStandIn* module : maAttackModules)
-        if (module->meKind == kind)
+    for (AttackModule* module : maAttackModules)
+        if (module->GetKind() == kind)
             return module;
     return nullptr;
 }
 
 void BaseEnemy::FreeCombatMemory()
 {
-    for (AttackModuleStandIn* module : maAttackModules) {
+    for (AttackModule* module : maAttackModules) {
         module->UnregisterOwner(mhSelf);
-        module->~AttackModuleStandIn();
+        module->~AttackModule();
         AllocUtil::MemFree(module, kAttackModuleTag);
     }
     maAttackModules.Clear();

@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
@@ -251,12 +252,12 @@ uint32_t BaseEnemy::RetrieveCharacterStateFlag()
         flags |= kCharScanning;
     if (IsStunned())
         flags |= kCharStunned;
-    AttackModuleStandIn* attack = mCombat.mpCurrentAttack;
+    AttackModule* attack = mCombat.GetCurrentAttack();
     if (attack != nullptr) {
-        if (attack->meKind == Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK ||
-            attack->meKind == Enums::ENEMYCOMBATMODULE_LEAP_ATTACK)
+        if (attack->GetKind() == Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK ||
+            attack->GetKind() == Enums::ENEMYCOMBATMODULE_LEAP_ATTACK)
             flags |= kCharLeaping;
-        if (attack->meKind == Enums::ENEMYCOMBATMODULE_TELEPORT && !attack->IsTeleportReachable())
+        if (attack->GetKind() == Enums::ENEMYCOMBATMODULE_TELEPORT && !attack->IsReachable())
             flags |= kCharTeleportUnreachable;
     }
     return flags;
@@ -278,12 +279,9 @@ void BaseEnemy::FillRequestedCombatData(CombatHelperData& data, bool)
         data.mSyncExclusions.mpList = flags;
         data.mSyncExclusions.muiListOffset = kSyncExclusionsOffset;
     }
-    for (AttackModuleStandIn* module : maAttackModules) {
-        if (module->meKind == Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK && module->mpBlockData != nullptr) {
-            data.mpBlockingList = module->mpBlockData;
-            break;
-        }
-    }
+    // The block kind is still made by the attack stand-in.
+    if (const auto* block = static_cast<AttackModuleStandIn*>(GetAttackModule(Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK)))
+        data.mpBlockingList = block->mpBlockData;
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(kSelf, nullptr, kMsgFillCombatModules, &data.mbRestricted);
 }

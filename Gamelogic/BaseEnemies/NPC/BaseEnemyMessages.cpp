@@ -242,16 +242,17 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgTooFarFromGround:
         if (GLAPIGameObj::IsActive(kSelf, nullptr) && muiCurrentEvent != EVENT_COMBAT_SYNC &&
-            muiCurrentEvent != EVENT_SPAWN && muiCurrentEvent != EVENT_FALL && mCombat.mbForbidsFallDeath == 0)
+            muiCurrentEvent != EVENT_SPAWN && muiCurrentEvent != EVENT_FALL)
             TriggerTooFarFromGroundDeath();
         return 1;
     case kMsgTreeFailed:
-        if (data == &mMainTree) {
-            if (GetCurrentModule(kLayerBehavior) != nullptr)
-                SetNextModule(nullptr, kLayerBehavior);
-            else
-                SetNextState(kNoState, kLayerBehavior);
-        }
+        // Another tree's failure (the combat tree's) goes on to its module.
+        if (data != &mMainTree)
+            return BaseLogic::HandleMessage(id, data);
+        if (GetCurrentModule(kLayerBehavior) != nullptr)
+            SetNextModule(nullptr, kLayerBehavior);
+        else
+            SetNextState(kNoState, kLayerBehavior);
         return 1;
     case kMsgAskAIBank:
         Answer<AIBaseKnowledgeBank*>(data, &mAIBank);
@@ -313,8 +314,8 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         if (mfCombatCountdown == FLT_MAX)
             mfCombatCountdown = Rand01();
         mfCombatRandomFactor = kfFactorBase + Rand01() * kfFactorRange;
-        if (mCombat.mpCurrentAttack != nullptr)
-            mCombat.mpCurrentAttack->mfFactor = mfCombatRandomFactor;
+        if (AttackModule* attack = mCombat.GetCurrentAttack())
+            attack->mfAnimSpeedScale = mfCombatRandomFactor;
         return 1;
     case kMsgRemoveInvalid:
         UnregisterFromAll();
@@ -322,8 +323,8 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         GLAPIGameObj::Kill(kSelf, nullptr);
         return 1;
     case kMsgResetAttackFactor:
-        if (mCombat.mpCurrentAttack != nullptr)
-            mCombat.mpCurrentAttack->mfFactor = 1.0f;
+        if (AttackModule* attack = mCombat.GetCurrentAttack())
+            attack->mfAnimSpeedScale = 1.0f;
         mCombat.ResetCombatBrain();
         return 1;
     case kMsgAskHealth:
@@ -594,12 +595,12 @@ void BaseEnemy::StartForcedAnimation(uint32_t resource, bool flag)
 
 uint8_t BaseEnemy::AttackRangeAnswer() const
 {
-    const AttackModuleStandIn* attack = mCombat.mpCurrentAttack;
+    const AttackModule* attack = mCombat.GetCurrentAttack();
     if ((mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken) == 0 || attack == nullptr)
         return kAttackRangeOther;
-    if (attack->meKind == Enums::ENEMYCOMBATMODULE_MELEE_ATTACK)
+    if (attack->GetKind() == Enums::ENEMYCOMBATMODULE_MELEE_ATTACK)
         return kAttackRangeMelee;
-    if (attack->meKind == Enums::ENEMYCOMBATMODULE_RANGE_ATTACK)
+    if (attack->GetKind() == Enums::ENEMYCOMBATMODULE_RANGE_ATTACK)
         return kAttackRangeRange;
     return kAttackRangeOther;
 }

@@ -1,16 +1,16 @@
-// Stand-ins: the enemy's reaction modules and its combat module, until the
-// enemy combat and reaction modules land. A reaction module stand-in is a
-// plain enemy module with the name of the module it stands for; the combat
-// module stand-in keeps the operations the enemy calls on it and counts
-// them for the tests.
+// Stand-ins: the enemy's reaction modules, until the enemy reaction modules
+// land. A reaction module stand-in is a plain enemy module with the name of
+// the module it stands for.
 #pragma once
 
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
 
-class AttackModuleStandIn;
+struct BaseArgs;
 struct HitData;
 
 class EnemyReactionModuleStandIn : public BaseEnemyModule {
@@ -71,50 +71,54 @@ public:
     float mafDestination[3] = {};
     // Alert: the patrol graph it patrols and remembers.
     GameObjHandle mhAlertGraph = kNoGameObjHandle;
+    // Taunt: the next taunt skips the hero-unreachable taunt animation.
+    bool mbSkipTauntAnim = true;
 
 private:
     const char* mpcName;
 };
 
-class BaseEnemyNavigationModuleStandIn;
-
-class EnemyCombatModuleStandIn : public BaseEnemyModule {
-public:
-    explicit EnemyCombatModuleStandIn(BaseEnemyNavigationModuleStandIn& navigation)
-        : BaseEnemyModule(0), mpNavigation(&navigation)
-    {}
-
-    void Init() override { ++muiInits; }
-    void DropAllWeapons() { ++muiWeaponDrops; }
-    void ResetCombatBrain() { ++muiBrainResets; }
-    // Clears the combat data (and the brain, when the set-up names a tree).
-    void ResetCombat() { ++muiResets; }
-    // Clears every weapon's body activation that is not reset yet.
-    void ResetWeaponData() { ++muiWeaponResets; }
-
-    BaseEnemyNavigationModuleStandIn* GetNavigation() const { return mpNavigation; }
-
-    uint8_t mbResetPending = 0;
-    // The attack module layer 1 runs; null when none.
-    AttackModuleStandIn* mpCurrentAttack = nullptr;
-    // The current combat record's byte that forbids the too-far-from-ground death.
-    uint8_t mbForbidsFallDeath = 0;
-    uint32_t muiBrainResets = 0;
-    uint32_t muiInits = 0;
-    uint32_t muiWeaponDrops = 0;
-    uint32_t muiResets = 0;
-    uint32_t muiWeaponResets = 0;
-
-private:
-    BaseEnemyNavigationModuleStandIn* mpNavigation;
-};
-
 // Stand-in: the concrete enemy class's movement module, until the enemy
-// navigation modules land: the combat zone the enemy reads into it.
+// navigation modules land: the combat zone the enemy reads into it, and the
+// operations the combat module calls, noted for the tests.
 class BaseEnemyNavigationModuleStandIn : public BaseEnemyModule {
 public:
     BaseEnemyNavigationModuleStandIn() : BaseEnemyModule(0) {}
 
+    using BaseEnemyModule::Init;
+    // The animations of the enemy's animation list, and a new list.
+    virtual void Init(const BaseArgs& list, unsigned int count)
+    {
+        mpAnims = &list;
+        muiAnimCount = count;
+        ++muiAnimInits;
+    }
+    virtual void ChangeAnims(const BaseArgs& list, unsigned int count)
+    {
+        mpAnims = &list;
+        muiAnimCount = count;
+        ++muiAnimChanges;
+    }
+    virtual void SetParams(const BaseArgs& params) { mpParams = &params; }
+    virtual bool IsDoneMoving() { return mbDoneMoving; }
+    virtual void MoveToPos(const BXVector3& position)
+    {
+        mvDestination = position;
+        ++muiMoves;
+    }
+    virtual void SwitchAnimHelper(const AnimTreeHelper& helper) { mAnimHelper = helper; }
+    virtual void SetAnimCue(unsigned int cue) { muiAnimCue = cue; }
+
     GameObjHandle mhZone = kNoGameObjHandle;
     float mafZoneAnchor[3] = {};
+    const BaseArgs* mpAnims = nullptr;
+    unsigned int muiAnimCount = 0;
+    uint32_t muiAnimInits = 0;
+    uint32_t muiAnimChanges = 0;
+    const BaseArgs* mpParams = nullptr;
+    bool mbDoneMoving = true;
+    BXVector3 mvDestination;
+    uint32_t muiMoves = 0;
+    AnimTreeHelper mAnimHelper{AnimTreeHelper::kNoId, kNoGameObjHandle};
+    unsigned int muiAnimCue = 0;
 };

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Engine/GameLogic/BaseArgs.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
 #include "Gamelogic/BaseGameplay/BT/BTBaseNode.h"
 
 class AttackBehavior : public BTBaseNode {

@@ -4,6 +4,7 @@
 
 #include "../NPC/EnemyFightRig.h"
 #include "Gamelogic/BaseEnemies/AI/Behavior/UnderAttackBehavior.h"
+#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 
 namespace BTBaseEnemiesFactoryTest_cpp {
@@ -75,7 +76,7 @@ TEST_F(BTBaseEnemiesFactoryTest, ALeafBindsOnceToAModuleItsEnemyCreates)
     first.InitNode(call.node);
     ASSERT_NE(first.GetModule(), nullptr);
     EXPECT_EQ(first.GetKind(), Enums::ENEMYCOMBATMODULE_NONE);
-    AttackModuleStandIn* module = enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
+    auto* module = static_cast<AttackModuleStandIn*>(enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK));
     EXPECT_EQ(static_cast<BaseModule*>(module), first.GetModule());
     EXPECT_EQ(module->mpInitArgs, record);
     EXPECT_EQ(module->muiInitDatas, 1u);

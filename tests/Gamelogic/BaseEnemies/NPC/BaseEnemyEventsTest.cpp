@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EnemyFightRig.h"
+#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/BT/UpdateBehaviorMsgData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
@@ -207,7 +208,7 @@ TEST_F(BaseEnemyEventsTest, CharacterStateFlags)
     FixtureEnemy& enemy = *Enemy(object);
     AttackModuleStandIn charge(Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK);
     AttackModuleStandIn teleport(Enums::ENEMYCOMBATMODULE_TELEPORT);
-    teleport.mbTeleportReachable = false;
+    teleport.mbReachable = false;
     const struct {
         uint8_t event;
         bool onGround;
@@ -226,12 +227,12 @@ TEST_F(BaseEnemyEventsTest, CharacterStateFlags)
         enemy.mEnemyBank.muiStateFlags =
             (c.onGround ? EnemyKnowledgeBank::kFlagOnGround : 0u) | (c.stunned ? EnemyKnowledgeBank::kFlagStunned : 0u);
         enemy.maReactions[BaseEnemy::REACTION_GROUND_VULNERABLE].mhHeld = c.holds ? 0x10001 : kNoGameObjHandle;
-        enemy.mCombat.mpCurrentAttack = c.attack;
+        enemy.mCombat.GetStateInfo(EnemyCombatModule::kLayerAttack)->mpCurrentModule = c.attack;
         uint32_t answer = 0;
         Send(object, 0xDA12E5AE, &answer);
         EXPECT_EQ(answer, c.flags);
     }
-    enemy.mCombat.mpCurrentAttack = nullptr;
+    enemy.mCombat.GetStateInfo(EnemyCombatModule::kLayerAttack)->mpCurrentModule = nullptr;
 }
 
 // One row per question answered into the payload.

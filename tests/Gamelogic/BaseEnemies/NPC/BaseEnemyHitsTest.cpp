@@ -346,7 +346,7 @@ TEST_F(BaseEnemyHitsTest, DeathTellsTheHeroTheTokenManagerAndRewardsOnce)
     });
     FlushAll();
     EXPECT_EQ(kind, BaseEnemy::EVENT_DEATH);
-    EXPECT_EQ(enemy.mCombat.muiWeaponDrops, 1u);
+    EXPECT_EQ(enemy.muiWeaponDrops, 1u);
     EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroEnemyDied), 1u);
     EXPECT_EQ(Received("tokens", TokenManager::kMsgRemoveAttacker), 1u);
     EXPECT_EQ(Received("currency", CurrencyManager::kMsgEnemyDeath), 1u);
@@ -364,10 +364,6 @@ TEST_F(BaseEnemyHitsTest, TooFarFromTheGroundKillsAndRefusesHits)
     GOGameObj* object = Ready();
     FixtureEnemy& enemy = *Enemy(object);
     enemy.mHealth.muiCurrent = 40;
-    enemy.mCombat.mbForbidsFallDeath = 1;
-    Send(object, 0x271FCF18, nullptr);
-    EXPECT_EQ(enemy.mHealth.muiCurrent, 40u);
-    enemy.mCombat.mbForbidsFallDeath = 0;
     Send(object, 0x271FCF18, nullptr);
     EXPECT_EQ(enemy.mHealth.muiCurrent, 0u);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_TOO_FAR_FROM_GROUND);

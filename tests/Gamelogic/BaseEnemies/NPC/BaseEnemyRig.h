@@ -33,8 +33,16 @@ public:
             Deactivate();
     }
 
+    void DropAllWeapons() override
+    {
+        ++muiWeaponDrops;
+        BaseEnemy::DropAllWeapons();
+    }
+
     // A test's way to deactivate the enemy in the middle of its Init.
     static inline bool sbDeactivateWhileBuilding = false;
+
+    uint32_t muiWeaponDrops = 0;
 
     BaseEnemyNavigationModuleStandIn mOwnNavigation;
 };

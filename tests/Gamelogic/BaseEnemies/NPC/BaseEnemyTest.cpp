@@ -38,7 +38,8 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     Instance(object)->PostInit();
     EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagOnGround, 0u);
     EXPECT_EQ(enemy.mbPostInitialised, 1);
-    EXPECT_EQ(enemy.mCombat.muiWeaponResets, 1u);
+    // The first post-reset builds the combat data.
+    EXPECT_FALSE(enemy.mCombat.mbTreeSwitched);
     EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiAnimHandleInits, 1u);
 
     // Registration with the combat table and the post-activation wait for the flush.

@@ -1,0 +1,401 @@
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <new>
+
+#include "../../NPC/EnemyFightRig.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/TauntManager.h"
+#include "Gamelogic/BaseGameplay/BT/BTBaseGameplayFactory.h"
+#include "Gamelogic/Main/Util/AllocUtil.h"
+
+namespace EnemyCombatModuleTest_cpp {
+
+namespace {
+
+constexpr uint32_t kMeleeLeafType = 0x345607DB;
+constexpr uint32_t kLeafLabel = 0x0C;
+
+// The test attack kind: notes when the attack layer switches it on and off.
+class TestAttackModule : public AttackModule {
+public:
+    explicit TestAttackModule(Enums::EnemyCombatModule_e kind) : AttackModule(0, kind, 1) { ++suiLive; }
+    ~TestAttackModule() override { --suiLive; }
+
+    void InitData(const BaseArgs* args) override
+    {
+        muiLabel = args != nullptr ? args->ReadField<uint32_t>(kLeafLabel, 0) : 0;
+    }
+    void Activate(LogicModuleEnabled_MsgData&) override { Note("128 "); }
+    void Deactivate(LogicModuleDisabled_MsgData&) override { Note("129 "); }
+
+    std::string Label() const { return std::string(1, static_cast<char>(muiLabel)); }
+    // Nothing is noted once the rig is gone (modules leave with their enemy).
+    void Note(const char* what) const
+    {
+        if (EnemyRig::Rig() != nullptr)
+            EnemyRig::Rig()->Note(what + Label());
+    }
+    void SetRestart(bool restart) { mbRestart = restart; }
+
+    uint32_t muiLabel = 0;
+    static inline uint32_t suiLive = 0;
+};
+
+// An enemy whose melee leaves get the test kind.
+class CombatEnemy : public FixtureEnemy {
+public:
+    explicit CombatEnemy(const BaseArgs* args) : FixtureEnemy(args) {}
+
+    void AddAttackModule(AttackBehaviorSetupInfo& info) override
+    {
+        if (info.meKind != Enums::ENEMYCOMBATMODULE_MELEE_ATTACK) {
+            BaseEnemy::AddAttackModule(info);
+            return;
+        }
+        if (maAttackModules.IsFull())
+            return;
+        void* block = AllocUtil::MemAlloc(sizeof(TestAttackModule), kAttackModuleTag, MEMALLOCTYPE_OBJECT);
+        auto* module = new (block) TestAttackModule(info.meKind);
+        maAttackModules.PushBack(module);
+        module->RegisterOwner(&mCombat, this, mhSelf);
+        info.mpModule = module;
+    }
+};
+
+class EnemyCombatModuleTest : public EnemyFightRig {
+protected:
+    static constexpr uint32_t kTreeId = 0x7EE1;
+    static constexpr uint32_t kSwitchName = 0x5A11;
+    static constexpr uint32_t kTauntActionId = 0x7A07;
+    static constexpr float kfTauntDelay = 2.0f;
+
+    static EnemyCombatModuleTest*& Current()
+    {
+        static EnemyCombatModuleTest* current = nullptr;
+        return current;
+    }
+
+    void SetUp() override
+    {
+        EnemyFightRig::SetUp();
+        Current() = this;
+        TestLogicClasses::Add("CombatEnemy", &GLInstanciate<CombatEnemy>);
+        mpRigResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t name) -> ResourceHandle {
+            if (type == CM_RESOURCE_PARAM_TREE)
+                return name == kTreeId ? name : kNoResourceHandle;
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                return name;
+            return Current()->mpRigResource->FindResourceFromCRC(type, name);
+        };
+        mResource.GetParamTree = [](ResourceHandle) -> const void* { return Current()->mNodes.data(); };
+        gpAPIResource = &mResource;
+        TauntManager::smuiAvailableTokens = TauntManager::kTokenCount;
+
+        // A sequence of two melee leaves, A then B.
+        mNodes.resize(3, RZParamTreeNode{});
+        Node(0, Block(BTBaseGameplayFactory::kTypeSequence, {}), 2, 1);
+        Node(1, Block(kMeleeLeafType, {'A'}), 0, 0);
+        Node(2, Block(kMeleeLeafType, {'B'}), 0, 0);
+        mpSetup = Keep(Block(kPlainType, {kTreeId, kSwitchName}));
+        mpParams = Keep(ParamsBlock());
+        AddEnemyPackage();
+    }
+
+    void TearDown() override
+    {
+        gpAPIResource = mpRigResource;
+        PlayerData::smHeroPos = BXMatrix4();
+        TauntManager::smuiAvailableTokens = TauntManager::kTokenCount;
+        Current() = nullptr;
+        EnemyFightRig::TearDown();
+    }
+
+    const BaseArgs* Keep(const Bytes& bytes)
+    {
+        mBlocks.push_back(bytes);
+        return reinterpret_cast<const BaseArgs*>(mBlocks.back().data());
+    }
+
+    void Node(size_t i, const Bytes& block, uint32_t childCount, size_t firstChild)
+    {
+        mNodes[i].mpParams = Keep(block);
+        mNodes[i].muiChildCount = childCount;
+        mNodes[i].mpFirstChild = childCount != 0 ? &mNodes[firstChild] : nullptr;
+    }
+
+    // Taunt delays (unreachable min/max, ordinary min/max), then the taunt
+    // list: one action at the listener.
+    static Bytes ParamsBlock()
+    {
+        romwriter::ArgsRecordWriter w(kPlainType);
+        w.F32(kfTauntDelay).F32(kfTauntDelay).F32(kfTauntDelay).F32(kfTauntDelay);
+        const uint32_t list = w.Pos();
+        w.U16(0).U16(0);
+        w.PatchU16(list, static_cast<uint16_t>(w.Pos() - list));
+        w.PatchU16(list + 2, 1);
+        w.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(kListenerName);
+        const uint32_t action = w.Pos();
+        w.U16(0).U16(0);
+        w.PatchU16(action, static_cast<uint16_t>(w.Pos() - action));
+        w.U32(romwriter::ArgsRecordWriter::kHeaderSize).U32(kTauntActionId).U32(1);
+        return w.Build();
+    }
+
+    // An enemy with the combat set-up, its tree built.
+    GOGameObj* ReadyCombatEnemy()
+    {
+        GOGameObj* object = Place({}, {}, "CombatEnemy");
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        FlushAll();
+        AsEnemy(object, [this](FixtureEnemy& e) {
+            e.mCombat.SetParams(mpSetup, mpParams);
+            e.mCombat.Reset();
+        });
+        TakeLog();
+        TakeLogicLog();
+        return object;
+    }
+
+    // The pending changes, the post-logic pass, and the changes it asked for.
+    static void Think(GOGameObj* object, float dt)
+    {
+        GLLogicInstance* instance = Instance(object);
+        GLLogicMgrBC::PushLogicInstance(instance);
+        instance->HandleStateTransition();
+        instance->UpdatePostLogicState(dt);
+        instance->HandleStateTransition();
+        GLLogicMgrBC::PopLogicInstance();
+    }
+
+    static void EnterCombat(GOGameObj* object)
+    {
+        AsEnemy(object, [](FixtureEnemy& e) { e.SetNextModule(&e.mCombat, BaseEnemy::kLayerBehavior); });
+        Think(object, 0.0f);
+    }
+
+    static void LeaveCombat(GOGameObj* object)
+    {
+        AsEnemy(object, [](FixtureEnemy& e) { e.SetNextModule(nullptr, BaseEnemy::kLayerBehavior); });
+        Think(object, 0.0f);
+    }
+
+    // The attack layer's switches noted since the last call.
+    std::vector<std::string> Switches()
+    {
+        std::vector<std::string> switches;
+        for (const std::string& line : TakeLog())
+            if (line.rfind("128 ", 0) == 0 || line.rfind("129 ", 0) == 0)
+                switches.push_back(line);
+        return switches;
+    }
+
+    static TestAttackModule* Attack(GOGameObj* object, uint32_t index)
+    {
+        return static_cast<TestAttackModule*>(Enemy(object)->maAttackModules[index]);
+    }
+
+    static void FireTimer(GOGameObj* object, uint32_t handle, uint32_t id)
+    {
+        GOTimer::Message message{handle, id, kfTauntDelay, 0, 0};
+        Send(object, GOTimer::kMsgTimerFired, &message);
+    }
+
+    APIResource mResource{};
+    APIResource* mpRigResource = nullptr;
+    std::vector<RZParamTreeNode> mNodes;
+    std::deque<Bytes> mBlocks;
+    const BaseArgs* mpSetup = nullptr;
+    const BaseArgs* mpParams = nullptr;
+};
+
+TEST_F(EnemyCombatModuleTest, TheTreeRunsItsLeavesOneAfterTheOtherOnTheAttackLayer)
+{
+    const uint32_t before = TestAttackModule::suiLive;
+    GOGameObj* object = ReadyCombatEnemy();
+    FixtureEnemy& enemy = *Enemy(object);
+    // Two leaves of one kind: two modules.
+    ASSERT_EQ(enemy.GetAttackModuleCount(), 2u);
+    EXPECT_EQ(TestAttackModule::suiLive, before + 2);
+    TestAttackModule* a = Attack(object, 0);
+    TestAttackModule* b = Attack(object, 1);
+    EXPECT_EQ(a->Label(), "A");
+    EXPECT_EQ(b->Label(), "B");
+
+    EnterCombat(object);
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"128 A"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), a);
+
+    // A stopped tree is not evaluated, even with its behaviour complete.
+    a->CompleteBehavior();
+    a->StopThinking();
+    for (int frame = 0; frame < 3; ++frame)
+        Think(object, BaseEnemy::kfTreeInterval);
+    EXPECT_TRUE(Switches().empty());
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), a);
+
+    // Started again: the leaf succeeds and the next one replaces it, off then on.
+    a->StartThinking();
+    Think(object, 0.0f);
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"129 A", "128 B"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), b);
+
+    // A failure of the tree empties the layer.
+    Send(object, BehaviorTreeModule::kMsgDropBehavior, &enemy.mCombat.GetBrain());
+    Think(object, 0.0f);
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"129 B"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), nullptr);
+}
+
+TEST_F(EnemyCombatModuleTest, AModuleSelectedAgainWithItsRestartFlagIsEnteredAgain)
+{
+    GOGameObj* object = ReadyCombatEnemy();
+    FixtureEnemy& enemy = *Enemy(object);
+    EnterCombat(object);
+    TestAttackModule* a = Attack(object, 0);
+    ASSERT_EQ(Switches(), (std::vector<std::string>{"128 A"}));
+    UpdateBehaviorMsgData again{&enemy.mCombat.GetBrain(), UpdateBehaviorMsgData::kNoState, 0, a, nullptr};
+
+    Send(object, BehaviorTreeModule::kMsgUpdateBehavior, &again);
+    Think(object, 0.0f);
+    EXPECT_TRUE(Switches().empty());
+
+    a->SetRestart(true);
+    Send(object, BehaviorTreeModule::kMsgUpdateBehavior, &again);
+    Think(object, 0.0f);
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"129 A", "128 A"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), a);
+}
+
+// The switch frees every attack module while one runs: the layer lets it go
+// first, so nothing is left pointing at freed memory.
+TEST_F(EnemyCombatModuleTest, SwitchingToTheSameTreeDuringAnAttackRebuildsEveryModule)
+{
+    AddResource(kSwitchName, {Block(kPlainType, {kTreeId, kNone, 0, kNone})});
+    const uint32_t before = TestAttackModule::suiLive;
+    GOGameObj* object = ReadyCombatEnemy();
+    FixtureEnemy& enemy = *Enemy(object);
+    EnterCombat(object);
+    ASSERT_EQ(Switches(), (std::vector<std::string>{"128 A"}));
+    enemy.mCombat.mbTreeSwitched = false;
+
+    Send(object, EnemyCombatModule::kMsgSwitchCombatTree, nullptr);
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"129 A"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), nullptr);
+    EXPECT_EQ(enemy.GetAttackModuleCount(), 2u);
+    EXPECT_EQ(TestAttackModule::suiLive, before + 2);
+    EXPECT_TRUE(enemy.mCombat.mbTreeSwitched);
+
+    // The new tree runs from its first leaf with the new modules.
+    enemy.mCombat.ResetCombatBrain();
+    Think(object, 0.0f);
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"128 A"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), Attack(object, 0));
+
+    // The post-reset's rebuild does the same.
+    AsEnemy(object, [](FixtureEnemy& e) { e.PostReset(); });
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"129 A"}));
+    EXPECT_EQ(enemy.mCombat.GetCurrentAttack(), nullptr);
+    EXPECT_FALSE(enemy.mCombat.mbTreeSwitched);
+    EXPECT_EQ(TestAttackModule::suiLive, before + 2);
+}
+
+TEST_F(EnemyCombatModuleTest, OneTauntTokenIsSharedByTheEnemiesTargetingTheHero)
+{
+    GOGameObj* first = ReadyCombatEnemy();
+    GOGameObj* second = ReadyCombatEnemy();
+    for (GOGameObj* object : {first, second}) {
+        Enemy(object)->mAIBank.mhTarget = Hero();
+        EnterCombat(object);
+    }
+    EnemyCombatModule& one = Enemy(first)->mCombat;
+    EnemyCombatModule& two = Enemy(second)->mCombat;
+    EXPECT_TRUE(one.IsTauntTimerRunning());
+    EXPECT_TRUE(two.IsTauntTimerRunning());
+    TakeLog();
+
+    // The first expiry takes the token and fires the taunt list once.
+    FireTimer(first, one.GetTauntTimer(), 0);
+    FlushAll();
+    EXPECT_TRUE(one.HoldsTauntToken());
+    EXPECT_EQ(TauntManager::smuiAvailableTokens, 0u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"list " + Hex(kTauntActionId)}));
+
+    // The second finds none.
+    FireTimer(second, two.GetTauntTimer(), 0);
+    FlushAll();
+    EXPECT_FALSE(two.HoldsTauntToken());
+    EXPECT_TRUE(TakeLog().empty());
+
+    // The single-shot timer gives it back.
+    FireTimer(first, 0, EnemyCombatModule::kMsgTauntTokenBack);
+    FlushAll();
+    EXPECT_FALSE(one.HoldsTauntToken());
+    EXPECT_EQ(TauntManager::smuiAvailableTokens, 1u);
+
+    // A holder leaving combat gives it back; a late return adds nothing.
+    Think(second, 0.0f);
+    FireTimer(second, two.GetTauntTimer(), 0);
+    FlushAll();
+    ASSERT_TRUE(two.HoldsTauntToken());
+    LeaveCombat(second);
+    FlushAll();
+    EXPECT_FALSE(two.HoldsTauntToken());
+    EXPECT_EQ(TauntManager::smuiAvailableTokens, 1u);
+    Send(second, EnemyCombatModule::kMsgTauntTokenBack, nullptr);
+    FireTimer(first, 0, EnemyCombatModule::kMsgTauntTokenBack);
+    FlushAll();
+    EXPECT_EQ(TauntManager::smuiAvailableTokens, 1u);
+}
+
+// A hero standing above the enemy's reach: strictly more than 1.5 higher
+// and in a state melee enemies cannot reach.
+TEST_F(EnemyCombatModuleTest, TheUnreachableTauntNeedsTheHeroStrictlyAboveReach)
+{
+    constexpr uint32_t kHeroOutOfReach = 0x10;
+    PlayerData::smuiHeroStateFlags = kHeroOutOfReach;
+    GOGameObj* object = ReadyCombatEnemy();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mAIBank.mhTarget = Hero();
+    const struct {
+        float height;
+        bool unreachable;
+    } cases[] = {{1.5f, false}, {1.51f, true}};
+    for (const auto& c : cases) {
+        PlayerData::smHeroPos.SetTranslation(BXVector3(0.0f, c.height, 0.0f));
+        EXPECT_EQ(enemy.mCombat.ShouldDoHeroUnreachableTaunt(), c.unreachable) << c.height;
+    }
+
+    // Out of reach, the timer runs the unreachable taunt: the taunt event, no token.
+    EnterCombat(object);
+    ASSERT_TRUE(enemy.mCombat.IsTauntTimerRunning());
+    FireTimer(object, enemy.mCombat.GetTauntTimer(), 0);
+    FlushAll();
+    EXPECT_FALSE(enemy.maReactions[BaseEnemy::REACTION_TAUNT].mbSkipTauntAnim);
+    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_TAUNT);
+    EXPECT_FALSE(enemy.mCombat.HoldsTauntToken());
+
+    // With a range attack the ordinary taunt runs instead.
+    GOGameObj* ranged = ReadyCombatEnemy();
+    FixtureEnemy& shooter = *Enemy(ranged);
+    shooter.mAIBank.mhTarget = Hero();
+    BaseEnemy::AttackBehaviorSetupInfo range{nullptr, Enums::ENEMYCOMBATMODULE_RANGE_ATTACK};
+    Send(ranged, BaseEnemy::kMsgAddAttackModule, &range);
+    ASSERT_NE(range.mpModule, nullptr);
+    EnterCombat(ranged);
+    FireTimer(ranged, shooter.mCombat.GetTauntTimer(), 0);
+    FlushAll();
+    EXPECT_TRUE(shooter.mCombat.HoldsTauntToken());
+    EXPECT_TRUE(shooter.maReactions[BaseEnemy::REACTION_TAUNT].mbSkipTauntAnim);
+}
+
+} // namespace
+
+} // namespace EnemyCombatModuleTest_cpp
