@@ -19,6 +19,7 @@
 #include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -47,9 +48,6 @@ constexpr uint32_t kuiPhysicContextIdle = 6;
 constexpr uint32_t kuiCameraBoneIndex = 20;
 // The scripted listener's flag that lets it take a perched hero.
 constexpr uint32_t kuiListenerPerchFlag = 0x2;
-// The web-shot states during which a push does not count.
-constexpr uint32_t kuiWebShotShooting = 0;
-constexpr uint32_t kuiWebShotWaitTimer = 1;
 
 BXVector3 HeroPosition()
 {
@@ -399,8 +397,10 @@ void VantorPerch::UpdateDetach(float dt)
     const BXVector3 dir = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
     if (mfDetachRamp < 1.0f)
         mfDetachRamp = std::min(mfDetachRamp + kfDetachRampRate * dt, 1.0f);
-    const uint32_t shot = mWebShotPending.muiPendingState;
-    if (magnitude <= kfDetachStick || shot == kuiWebShotShooting || shot == kuiWebShotWaitTimer)
+    // A push does not count while a shot is on its way.
+    const uint32_t shot = hero->GetWebShot().GetNextState(0);
+    if (magnitude <= kfDetachStick || shot == VantorWebShot::STATE_WEBSHOT ||
+        shot == VantorWebShot::STATE_TRANSITIONWAITTIMER)
         return;
     if (!hero->GetLedgeRun().IsInputValid(dir)) {
         mfDetachTime = 0.0f;

@@ -10,7 +10,6 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/BaseVantor/PC/VantorTraversalStandIns.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -156,7 +155,6 @@ public:
     bool GetSecondEntryFlag() const { return mbForceIntro; }
     // The spawn at a perch: the next activation ignores the module before.
     void SetSkipIntro(bool on) { mbSkipIntro = on; }
-    WebShotPendingStandIn& GetWebShotPendingStandIn() { return mWebShotPending; }
 
     // What tests read.
     GameObjHandle GetCamera() const { return mhCamera; }
@@ -222,5 +220,4 @@ private:
     bool mbSkipIntro = false;
     // A perch point has been handed over.
     bool mbForced = false;
-    WebShotPendingStandIn mWebShotPending;
 };

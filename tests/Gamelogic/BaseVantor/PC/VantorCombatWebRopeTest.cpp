@@ -2,6 +2,7 @@
 // which slot keeps it, what their release does, the hanging rope of a
 // cocoon and the cocoon at a ledge. The rope class is the recording
 // stand-in.
+#include <cmath>
 #include <cstring>
 #include <map>
 
