@@ -198,6 +198,9 @@ public:
         }
         host::Dsp().Reset();
         if (mMemoryReady) {
+            // The contexts the lower engine ended left notifications for a
+            // renderer that never ran: they go before their pool.
+            CSeURenderer::m_CtxNotifQueue.Term();
             SE::MemoryMgr::Term();
             g_DefaultPoolId = SE_INVALID_POOL_ID;
         }

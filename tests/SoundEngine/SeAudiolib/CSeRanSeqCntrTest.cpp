@@ -4,13 +4,17 @@
 // counts), retries past unplayable children and the play history.
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SeBankBuilder.h"
+#include "SeBankLoadFixture.h"
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
@@ -18,6 +22,8 @@
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
 
 namespace CSeRanSeqCntrTest_cpp {
 
@@ -435,6 +441,88 @@ TEST_F(CSeRanSeqCntrTest, StepPlayPlaysTheChosenChildOneLevelDeeper)
     }
     EXPECT_EQ(nodes, (std::vector<std::string>{"node=0x710 1", "node=0x711 1", "node=0x710 1"}));
     EXPECT_EQ(container->ID(), kContainer);
+}
+
+
+// Played through the rig: a shuffle container of eight bank sounds, each a
+// one-frame click of its own level, played eight times: every play is heard
+// as a different click.
+class CSeRanSeqCntrMixTest : public SeBankLoadTest {
+protected:
+    void SetUp() override
+    {
+        host::Dsp().Reset();
+        SeBankLoadTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SeBankLoadTest::TearDown();
+        host::Dsp().Reset();
+    }
+
+    // One audio frame, mixed; its peak on the left side.
+    int16_t Frame()
+    {
+        SeBankLoadTest::Frame();
+        nn::snd::SendParameterToDsp();
+        int16_t peak = 0;
+        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+        for (size_t i = 0; i < stereo.size(); i += 2)
+            peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(stereo[i])));
+        return peak;
+    }
+};
+
+TEST_F(CSeRanSeqCntrMixTest, EightPlaysOfAShuffleContainerSoundEightDifferentClicks)
+{
+    constexpr uint32_t kBank = 820;
+    constexpr uint32_t kClicks = 8;
+    constexpr SeUniqueID kSounds = 0x900;
+    constexpr int16_t kLevelStep = 500;
+    constexpr uint32_t kFramesPerPlay = 3;
+    constexpr SeGameObjectID kObj = 5;
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media;
+    Payload payload;
+    payload.random = CSeRanSeqCntr::RandomMode_Shuffle;
+    for (uint32_t i = 0; i < kClicks; ++i) {
+        objects.push_back({kHircSound, SeBankBuilder::Sound(kSounds + i, i + 1)});
+        const auto level = static_cast<int16_t>(kLevelStep * (i + 1));
+        media.push_back({i + 1, SeMonoPCM16Media(std::vector<int16_t>(SE_LE_FRAMES, level), SE_CORE_SAMPLERATE)});
+        payload.children.push_back(i);
+        payload.playlist.emplace_back(i, kNeutral);
+    }
+    constexpr uint8_t kHircRanSeq = 5;
+    objects.push_back({kHircRanSeq, payload.Bytes(kContainer, kSounds)});
+    ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    Frame();
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->NodeCategory(), CSeRanSeqCntr::kCategoryRanSeqCntr);
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+
+    SERANDOM::g_uiRandom = 2024;
+    std::set<int16_t> heard;
+    for (uint32_t play = 0; play < kClicks; ++play) {
+        SePBIParams params{};
+        params.pInstigator = container;
+        params.pGameObj = obj;
+        params.userParams.PlayingID = play + 1;
+        ASSERT_EQ(container->Play(params), SE_Success) << play;
+        int16_t peak = 0;
+        for (uint32_t f = 0; f < kFramesPerPlay; ++f)
+            peak = std::max(peak, Frame());
+        heard.insert(peak);
+    }
+    std::set<int16_t> expected;
+    for (uint32_t i = 0; i < kClicks; ++i)
+        expected.insert(static_cast<int16_t>(std::lrint(kLevelStep * (i + 1) * 0.70710677f)));
+    EXPECT_EQ(heard, expected);
+    obj->Release();
+    container->Release();
 }
 
 } // namespace
