@@ -18,6 +18,9 @@
 class TestParticleType : public RZParticleType {
 public:
     explicit TestParticleType(uint32_t flags = 0) : RZParticleType(0x9A871C1E) { SetFlags(flags); }
+    // The texture is the test's own.
+    ~TestParticleType() override { mpTexture = nullptr; }
+    void SetTexture(RZResource* texture) { mpTexture = texture; }
     void SetStretch(float factor) { mfValue216 = factor; }
     void SetAngleFade(float full, float zero)
     {
