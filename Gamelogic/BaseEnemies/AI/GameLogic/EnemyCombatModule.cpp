@@ -510,6 +510,9 @@ void EnemyCombatModule::ValidateAndCopyWeapon(uint32_t objectId, uint32_t bone, 
         return;
     const GameObjHandle copy = GLAPIGameObj::Copy(source, nullptr, nullptr, 0);
     out = copy;
+    // A copy that could not be made is not listed.
+    if (copy == kNoGameObjHandle)
+        return;
     GLAPIGameObj::AddGroupMask(copy, nullptr, kWeaponGroupMask);
     WeaponEntry entry{copy, bone, true, {INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY}};
     maWeapons.PushBack(entry);

@@ -6,7 +6,9 @@
 #include <new>
 
 #include "../../NPC/EnemyFightRig.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/TauntManager.h"
@@ -33,6 +35,17 @@ public:
     void Activate(LogicModuleEnabled_MsgData&) override { Note("128 "); }
     void Deactivate(LogicModuleDisabled_MsgData&) override { Note("129 "); }
 
+    bool HandleAnimEvent(AnimEvent_MsgData* event) override
+    {
+        mEvents.push_back("event " + EnemyRig::Hex(event->muiId));
+        return event->muiId == muiHandledEvent;
+    }
+    bool HandlePostAnimEvent(AnimEvent_MsgData* event) override
+    {
+        mEvents.push_back("post " + EnemyRig::Hex(event->muiId));
+        return true;
+    }
+
     std::string Label() const { return std::string(1, static_cast<char>(muiLabel)); }
     // Nothing is noted once the rig is gone (modules leave with their enemy).
     void Note(const char* what) const
@@ -43,6 +56,8 @@ public:
     void SetRestart(bool restart) { mbRestart = restart; }
 
     uint32_t muiLabel = 0;
+    uint32_t muiHandledEvent = 0;
+    std::vector<std::string> mEvents;
     static inline uint32_t suiLive = 0;
 };
 
@@ -206,6 +221,18 @@ protected:
     {
         GOTimer::Message message{handle, id, kfTauntDelay, 0, 0};
         Send(object, GOTimer::kMsgTimerFired, &message);
+    }
+
+    // A level 3D object named for the weapon look-ups (without the loaded
+    // data a copy needs).
+    GOGameObj* WeaponObject(uint32_t name)
+    {
+        GOGameObj* weapon = new GO3dObj(name);
+        weapon->GetHandle();
+        weapon->flags |= GOGameObj::kFlagsFullyActive;
+        mGameObjMgr->Register(weapon);
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_3DOBJ, name, weapon->GetHandle());
+        return weapon;
     }
 
     APIResource mResource{};
@@ -394,6 +421,67 @@ TEST_F(EnemyCombatModuleTest, TheUnreachableTauntNeedsTheHeroStrictlyAboveReach)
     FlushAll();
     EXPECT_TRUE(shooter.mCombat.HoldsTauntToken());
     EXPECT_TRUE(shooter.maReactions[BaseEnemy::REACTION_TAUNT].mbSkipTauntAnim);
+}
+
+// Without a weapon nothing is listed: bone 255 asks for none, and an object
+// that cannot be copied leaves no entry behind.
+TEST_F(EnemyCombatModuleTest, AWeaponThatIsNotMadeIsNotListed)
+{
+    constexpr uint32_t kSword = 0x5030;
+    constexpr uint8_t kRightHand = 4;
+    constexpr GameObjHandle kUntouched = 0x1234;
+    GOGameObj* object = ReadyCombatEnemy();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mauiBones[7] = kRightHand;
+    const GameObjHandle sword = WeaponObject(kSword)->GetHandle();
+
+    GameObjHandle none = kUntouched;
+    GameObjHandle failed = kUntouched;
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        e.mCombat.ValidateAndCopyWeapon(kSword, EnemyCombatModule::kNoBone, none);
+        e.mCombat.ValidateAndCopyWeapon(kSword, kRightHand, failed);
+        e.mCombat.DropWeapon(sword);
+    });
+    EXPECT_EQ(none, kUntouched);
+    EXPECT_EQ(failed, kNoGameObjHandle);
+    EXPECT_EQ(enemy.mCombat.GetWeaponCount(), 0u);
+    EXPECT_TRUE(enemy.mCombat.TryKillWeapons());
+}
+
+// An animation event the module leaves alone is posted back to the object
+// once, with the same record; a handled one is not.
+TEST_F(EnemyCombatModuleTest, AnUnhandledAnimationEventIsPostedBackOnce)
+{
+    GOGameObj* object = ReadyCombatEnemy();
+    EnterCombat(object);
+    ASSERT_EQ(Switches(), (std::vector<std::string>{"128 A"}));
+    TestAttackModule* a = Attack(object, 0);
+    a->muiHandledEvent = 0x4A4D;
+    const auto postedEvents = [this] {
+        std::vector<GLPostedMessage*> events;
+        for (GLPostedMessage* message : Posted())
+            if (message->muiId == BaseEnemyModule::kMsgPostAnimEvent)
+                events.push_back(message);
+        return events;
+    };
+    AnimEvent_MsgData event{};
+    event.muiAnim = 0x33;
+    event.muiId = 0xE7E;
+    event.mfTime = 0.5f;
+    AsEnemy(object,
+            [&](FixtureEnemy&) { EXPECT_EQ(a->HandleMessageWhenActive(BaseEnemyModule::kMsgAnimEvent, &event), 0u); });
+    const std::vector<GLPostedMessage*> posted = postedEvents();
+    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted[0]->muiLength, sizeof(event));
+    EXPECT_EQ(std::memcmp(posted[0]->mpPayload, &event, sizeof(event)), 0);
+    EXPECT_EQ(a->mEvents, (std::vector<std::string>{"event 00000E7E"}));
+    FlushAll();
+    EXPECT_EQ(a->mEvents, (std::vector<std::string>{"event 00000E7E", "post 00000E7E"}));
+
+    event.muiId = a->muiHandledEvent;
+    AsEnemy(object,
+            [&](FixtureEnemy&) { EXPECT_EQ(a->HandleMessageWhenActive(BaseEnemyModule::kMsgAnimEvent, &event), 1u); });
+    EXPECT_TRUE(postedEvents().empty());
 }
 
 } // namespace
