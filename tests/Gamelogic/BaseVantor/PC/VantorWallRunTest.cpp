@@ -509,6 +509,26 @@ TEST_F(VantorWallRunTest, SecondHandRopeReplacesTheLiveOne)
     EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
 }
 
+// A rush landing on a wall: the start point stands 0.25 off the wall; from
+// another module the run is requested to start in SwingToWallRun, while
+// running it restarts there.
+TEST_F(VantorWallRunTest, ForceWallRunFromARushOrWhileRunning)
+{
+    mHero.Run(&mHero->GetWebRush());
+    const BXVector3 normal(1.0f, 0.0f, 0.0f);
+    Module().ForceWallRun(BXVector3(2.0f, 1.0f, 0.0f), normal);
+    EXPECT_EQ(mHero.NextMain(), &Module());
+    EXPECT_EQ(Module().GetStartState(), WallRun::STATE_SWINGTOWALLRUN);
+    EXPECT_FLOAT_EQ(Module().GetWallPoint().x, 2.25f);
+    EXPECT_FLOAT_EQ(Module().GetWallNormal().x, 1.0f);
+
+    Running(WallRun::STATE_WALLRUN);
+    mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+    Module().ForceWallRun(BXVector3::sZero, normal);
+    EXPECT_EQ(NextState(), WallRun::STATE_SWINGTOWALLRUN);
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+}
+
 } // namespace
 
 } // namespace VantorWallRunTest_cpp
