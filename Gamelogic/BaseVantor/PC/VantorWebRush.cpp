@@ -511,8 +511,9 @@ void VantorWebRush::MoveOutChangeToNextState()
         }
         const bool swing = gpAPIInput != nullptr && gpAPIInput->GetInput(kSwingInput, kInputMask) != 0.0f;
         if (IsWallLand(mTargetGhost.Land) && PlayerData::smPlayerInfo.muiPlayerContext == kOutdoorContext && swing) {
+            // The run starts on the landing wall, its normal the landing up.
             if (Vantor* hero = GetVantor())
-                hero->SafeSetNextMainModule(&hero->GetWallRun());
+                hero->GetWallRun().ForceWallRun(mTargetGhost.LandPos.GetPos(), mTargetGhost.LandOri.GetUp());
             return;
         }
     } else {

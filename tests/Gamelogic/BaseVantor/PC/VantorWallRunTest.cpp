@@ -15,7 +15,9 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallRun.h"
+#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "VantorTraversalFixture.h"
 
 namespace VantorWallRunTest_cpp {
@@ -457,6 +459,74 @@ TEST_F(VantorWallRunTest, ObstacleKinds)
             EXPECT_NEAR(info.fHeightScale, c.heightScale, 1e-4f) << c.name;
         }
     }
+}
+
+// With no wall ahead, a surface below parallel to the start wall (|dot|
+// above 0.9) is dropped onto; at exactly 0.9 it is refused.
+TEST_F(VantorWallRunTest, DropOntoAParallelSurfaceBelow)
+{
+    struct Case {
+        const char* name;
+        float dot;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"parallel", 1.0f, true},
+        {"dot 0.95", 0.95f, true},
+        {"dot exactly 0.9", 0.9f, false},
+    };
+    for (const Case& c : cases) {
+        Running(WallRun::STATE_WALLRUN);
+        Module().ForceWallRun(BXVector3::sZero, BXVector3(0.0f, 0.0f, -1.0f));
+        Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+        const BXVector3 normal(0.0f, std::sqrt(1.0f - c.dot * c.dot), -c.dot);
+        mWorld.mRayFn = [normal](const PSRayIntersectionIn&, PSRayIntersectionOut& out) {
+            out.fraction = 0.5f;
+            out.normal = normal;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        EXPECT_EQ(Module().ShouldDrop(), c.drops) << c.name;
+        EXPECT_EQ(NextState() == WallRun::STATE_OBSTACLEHOIST, c.drops) << c.name;
+    }
+}
+
+// A hand's second rope kills the live one (flag word 5) and takes its slot.
+TEST_F(VantorWallRunTest, SecondHandRopeReplacesTheLiveOne)
+{
+    Running(WallRun::STATE_WALLRUN);
+    ParamDescBlocks::StartWebRopeArgs args{};
+    args.muiHand = 1;
+    WebRopeData data;
+    const uint32_t killed = WebRopeStandIn::smuiKilled;
+    Module().CreateWebRope(&args, data);
+    const GameObjHandle first = Module().GetWebRopeHandle(1);
+    ASSERT_NE(first, kNoGameObjHandle);
+    EXPECT_EQ(WebRopeStandIn::smuiKilled, killed);
+    Module().CreateWebRope(&args, data);
+    EXPECT_EQ(WebRopeStandIn::smuiKilled, killed + 1);
+    EXPECT_NE(Module().GetWebRopeHandle(1), first);
+    EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
+}
+
+// A rush landing on a wall: the start point stands 0.25 off the wall; from
+// another module the run is requested to start in SwingToWallRun, while
+// running it restarts there.
+TEST_F(VantorWallRunTest, ForceWallRunFromARushOrWhileRunning)
+{
+    mHero.Run(&mHero->GetWebRush());
+    const BXVector3 normal(1.0f, 0.0f, 0.0f);
+    Module().ForceWallRun(BXVector3(2.0f, 1.0f, 0.0f), normal);
+    EXPECT_EQ(mHero.NextMain(), &Module());
+    EXPECT_EQ(Module().GetStartState(), WallRun::STATE_SWINGTOWALLRUN);
+    EXPECT_FLOAT_EQ(Module().GetWallPoint().x, 2.25f);
+    EXPECT_FLOAT_EQ(Module().GetWallNormal().x, 1.0f);
+
+    Running(WallRun::STATE_WALLRUN);
+    mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+    Module().ForceWallRun(BXVector3::sZero, normal);
+    EXPECT_EQ(NextState(), WallRun::STATE_SWINGTOWALLRUN);
+    EXPECT_EQ(mHero.NextMain(), nullptr);
 }
 
 } // namespace
