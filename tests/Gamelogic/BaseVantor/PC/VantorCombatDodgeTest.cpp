@@ -27,6 +27,8 @@ public:
         VantorCombatFixture::SetUp();
         PlayerHelper::smuiNbShowHudActive = 0;
         PlayerData::smHeroCombatStateFlags = 0;
+        mWorld.Clear();
+        mRollTold.clear();
         gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
             return Test()->mWorld.Cast(in, out, [](PSRayIntersectionOut&) {});
         };
