@@ -972,7 +972,6 @@ private:
     const uint16_t* mpDodgeAttackKinds = nullptr;
     float mfRollTimer = 0.0f;
     float mfWhiffTimer = 0.0f;
-    uint8_t mbRollByte = 0;
     // Targets.
     GameObjHandle mhPreviousTarget = kNoGameObjHandle;
     GameObjHandle mhMainTarget = kNoGameObjHandle;

@@ -323,7 +323,6 @@ void VantorCombat::ExitDodgeAttackWhiff(uint32_t)
 void VantorCombat::StartRoll(const BXVector3& direction)
 {
     Vantor* hero = GetVantor();
-    mbRollByte = 0;
     PlayerData::SetHeroCombatFlagState(kCombatFlagNotHittable, true);
     ActivateGravity(true);
     if (gpAPIPhysic != nullptr) {

@@ -1,8 +1,7 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// the dodge check, dodges, web grab, web-rush engagements, environment
-// detection and web ropes.
-// Checks answer false, queries answer none, operations do nothing beyond keeping what
-// the tests of the module need to see.
+// the web grab, the vault, web-rush engagements and thread moves.
+// Checks answer false, queries answer none, operations do nothing beyond
+// keeping what the tests of the module need to see.
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
