@@ -216,6 +216,21 @@ void VantorCombat::RegisterStates()
                nullptr, nullptr, kNoState);
     SetStateFn(VNCOMBAT_INTERACTWITHCIVILIAN, nullptr, static_cast<Enter>(&VantorCombat::EnterInteractWithCivilian),
                nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_DODGEATTACK, static_cast<Update>(&VantorCombat::UpdateSingleTargetAttack),
+               static_cast<Enter>(&VantorCombat::EnterDodgeAttack), static_cast<Enter>(&VantorCombat::ExitDodgeAttack),
+               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_DODGEATTACKSTILL, static_cast<Update>(&VantorCombat::UpdateSingleTargetAttack),
+               static_cast<Enter>(&VantorCombat::EnterDodgeAttackStill),
+               static_cast<Enter>(&VantorCombat::ExitDodgeAttackStill), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_DODGEATTACKWHIFF, static_cast<Update>(&VantorCombat::UpdateDodgeAttackWhiff),
+               static_cast<Enter>(&VantorCombat::EnterDodgeAttackWhiff),
+               static_cast<Enter>(&VantorCombat::ExitDodgeAttackWhiff), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_DODGEROLL, static_cast<Update>(&VantorCombat::UpdateDodgeRoll),
+               static_cast<Enter>(&VantorCombat::EnterDodgeRoll), static_cast<Enter>(&VantorCombat::ExitDodgeRoll),
+               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_DODGEMINIBOSS, static_cast<Update>(&VantorCombat::UpdateDodgeMiniBoss),
+               static_cast<Enter>(&VantorCombat::EnterDodgeMiniBoss),
+               static_cast<Enter>(&VantorCombat::ExitDodgeMiniBoss), nullptr, nullptr, nullptr, kNoState);
     SetStateFn(VNCOMBAT_MOVECOMBATLOCATION, static_cast<Update>(&VantorCombat::UpdateMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::EnterMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::ExitSingleTargetAttack), nullptr, nullptr, nullptr, kNoState);

@@ -24,6 +24,7 @@
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
+#include "Gamelogic/BaseVantor/Helper/DodgeAttackData.h"
 #include "Gamelogic/BaseVantor/Helper/HitHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
@@ -666,6 +667,7 @@ public:
     bool CheckWebAttack(float dt);
     bool CheckCombatJump(float dt);
     bool CheckWebAttackGeneric();
+    bool CheckDodgeAttackGeneric();
     // Environment probes (VantorCombatEnvironment.cpp): what stands behind
     // the target, a ledge between hero and target, the wall and ceiling
     // frames of the thread moves, clearance and walls too close.
@@ -783,15 +785,24 @@ public:
     const BXVector3& GetProbeDirection() const { return mProbeDirection; }
     float GetProbeLength() const { return mfProbeLength; }
 
-    // Behaviour of the later combat work, stood in for until it lands
-    // (VantorCombatStandIn.cpp).
+    // Dodges (VantorCombatDodge.cpp): the dodge check and its choices, the
+    // dodge states' handlers and the roll's wall stop.
+    static constexpr uint32_t kMsgDodgeAttackerHit = 0xA82F42AA;
+    static constexpr uint32_t kMsgRollListener = 0x40D5FA98; // u8 started
     bool CheckDodgeAttack(float dt);
+    bool CheckDodgeWhiff(bool pressed, const BXVector3& input);
+    bool CheckRollTreshold(GameObjHandle attacker, const BXVector3& input) const;
+    void CheckForceRoll(BXVector3& input, float& magnitude);
+    bool CheckDodgeAttackDuringWhiff(float dt);
+    void CheckDodgeAttackerWhenHit(GameObjHandle attacker);
+    void CheckWallForDodgeRoll();
+    // The attacker announced by message and its attack kinds.
+    void SetDodgeTarget(const DodgeAttackData& target);
+    void ClearDodgeTarget();
+    const uint16_t* GetDodgeAttackKinds() const { return mpDodgeAttackKinds; }
+    float GetRollTimer() const { return mfRollTimer; }
     void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
     bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
-    void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
-    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
     uint32_t GetClearDataCount() const { return muiClearData; }
     // Which action lists fired.
     const StaticArray<uint32_t, 8>& GetFiredActionLists() const { return mFiredActionLists; }
@@ -801,6 +812,26 @@ private:
     void EnterStandIn(uint32_t previous);
     void UpdateStandIn(float dt);
     void ExitStandIn(uint32_t next);
+    bool StartPendingMiniBossDodge();
+    bool CheckDodgeAttackOnTarget();
+    void LoadDodgeCues(const uint32_t (&cues)[3]);
+    void TellRollListener(uint8_t started) const;
+    void StartRoll(const BXVector3& direction);
+    void UpdateDodgeTransitions(float dt);
+    void EnterDodgeAttackWhiff(uint32_t previous);
+    void UpdateDodgeAttackWhiff(float dt);
+    void ExitDodgeAttackWhiff(uint32_t next);
+    void EnterDodgeRoll(uint32_t previous);
+    void UpdateDodgeRoll(float dt);
+    void ExitDodgeRoll(uint32_t next);
+    void EnterDodgeAttack(uint32_t previous);
+    void EnterDodgeAttackStill(uint32_t previous);
+    void ExitDodgeAttack(uint32_t next);
+    void ExitDodgeAttackStill(uint32_t next);
+    bool HandleDodgeStillAnimEnd(AnimCueEnd_MsgData* end);
+    void EnterDodgeMiniBoss(uint32_t previous);
+    void UpdateDodgeMiniBoss(float dt);
+    void ExitDodgeMiniBoss(uint32_t next);
     void RegisterStates();
 
     uint32_t HandleQueryMessage(uint32_t id, void* data, bool& handled);
@@ -876,11 +907,9 @@ private:
 
     // Later combat work (VantorCombatStandIn.cpp).
     bool CheckSingleTargetAttack();
-    bool CheckDodgeAttackGeneric();
     bool CheckSignatureHitAttack();
     bool CheckStandAloneAttack();
     bool CheckWebRushEngagementFollowUp();
-    bool Passed();
     void FireActionList(CombatActionList_e list);
     void ModifyFriction(bool save);
     void ActivateGravity(bool on);
@@ -940,7 +969,9 @@ private:
     CombatHelperData mMainTargetData;
     CombatHelperData mDodgeTargetData;
     CombatHelperData mThirdData;
-    uint32_t muiDodgeTargetWord = 0;
+    const uint16_t* mpDodgeAttackKinds = nullptr;
+    float mfRollTimer = 0.0f;
+    float mfWhiffTimer = 0.0f;
     // Targets.
     GameObjHandle mhPreviousTarget = kNoGameObjHandle;
     GameObjHandle mhMainTarget = kNoGameObjHandle;
@@ -1010,10 +1041,7 @@ private:
     AudioHandle mhStreakSound = kInvalidAudioHandle;
 
     // Stand-in state.
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
     uint8_t mbHeroAttackable = 1;
-    GameObjHandle mhLastAttacker = kNoGameObjHandle;
     uint32_t muiClearData = 0;
     StaticArray<uint32_t, 8> mFiredActionLists;
 };

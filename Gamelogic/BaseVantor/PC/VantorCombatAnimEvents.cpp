@@ -292,6 +292,8 @@ uint32_t VantorCombat::HandleAnimEnd(AnimCueEnd_MsgData* end)
         return HandleSingleTargetChainEnd(end) ? 1 : 0;
     case VNCOMBAT_VAULTOVER:
         return HandleVaultAnimEnd(end) ? 1 : 0;
+    case VNCOMBAT_DODGEATTACKSTILL:
+        return HandleDodgeStillAnimEnd(end) ? 1 : 0;
     case VNCOMBAT_JUMP:
         return HandleJumpAnimEnd(end) ? 1 : 0;
     case VNCOMBAT_INTERACTWITHCIVILIAN:

@@ -148,13 +148,11 @@ uint32_t VantorCombat::HandleFightMessage(uint32_t id, void* data, bool& handled
     case kMsgSetDodgeTarget:
         if (data == nullptr)
             return kNotHandled;
-        mDodgeTargetData.mhTarget = static_cast<const uint32_t*>(data)[0];
-        muiDodgeTargetWord = static_cast<const uint32_t*>(data)[1];
+        SetDodgeTarget(*static_cast<const DodgeAttackData*>(data));
         return kHandledAnswered;
     case kMsgClearDodgeTarget:
         if (data != nullptr && *static_cast<const GameObjHandle*>(data) == mDodgeTargetData.mhTarget) {
-            mDodgeTargetData.mhTarget = kNoGameObjHandle;
-            muiDodgeTargetWord = 0;
+            ClearDodgeTarget();
         }
         return kHandled;
     default:
@@ -251,8 +249,7 @@ uint32_t VantorCombat::HandleQueryMessage(uint32_t id, void* data, bool& handled
             Answer<uint8_t>(data, 0);
         } else {
             Answer<uint8_t>(data, 1);
-            mDodgeTargetData.mhTarget = kNoGameObjHandle;
-            muiDodgeTargetWord = 0;
+            ClearDodgeTarget();
         }
         return kHandledAnswered;
     case kMsgIsWantedNotDodge:

@@ -1,9 +1,7 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// the dodge check, dodges, web grab, web-rush engagements, environment
-// detection and web ropes.
-// Checks answer false (the transition checks as told, counting their
-// calls), queries answer none, operations do nothing beyond keeping what
-// the tests of the module need to see.
+// the web grab, the vault, web-rush engagements and thread moves.
+// Checks answer false, queries answer none, operations do nothing beyond
+// keeping what the tests of the module need to see.
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -13,24 +11,6 @@ void VantorCombat::EnterStandIn(uint32_t) {}
 void VantorCombat::UpdateStandIn(float) {}
 
 void VantorCombat::ExitStandIn(uint32_t) {}
-
-bool VantorCombat::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorCombat::CheckDodgeAttack(float)
-{
-    return Passed();
-}
-
-bool VantorCombat::CheckDodgeAttackGeneric()
-{
-    return false;
-}
 
 bool VantorCombat::CheckWebRushEngagementFollowUp()
 {

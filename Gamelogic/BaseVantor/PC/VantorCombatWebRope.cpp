@@ -246,7 +246,8 @@ void VantorCombat::SpawnHangingWebRope(const SpawnHangingWebRopeData& data)
         gpAPILogic->SendMessage(data.mhTarget, nullptr, kMsgGetCocoonHandle, &cocoon);
     if (cocoon == kNoGameObjHandle)
         return;
-    GameObjHandle rope = GLAPIGameObj::Copy(source, nullptr, nullptr, kCopyFlags);
+    GameObjHandle rope = gpAPIGameObj != nullptr ? gpAPIGameObj->Copy(source, nullptr, nullptr, kCopyFlags)
+                                                 : kNoGameObjHandle;
     if (rope == kNoGameObjHandle)
         return;
     gpAPILogic->SendMessage(cocoon, nullptr, kMsgSetCocoonRope, &rope);

@@ -149,8 +149,10 @@ TEST_F(VantorCombatTest, MessageTable)
     EXPECT_EQ(Combat().GetCombatHelper().mfCombatStreak, 0.0f);
 
     // A dodge target set, then taken outside a dodge state.
-    uint32_t dodge[2] = {enemy.Handle(), 5};
-    EXPECT_EQ(Combat().HandleMessage(VC::kMsgSetDodgeTarget, dodge), 2u);
+    const uint16_t kinds[2] = {4, 1};
+    DodgeAttackData dodge{enemy.Handle(), kinds};
+    EXPECT_EQ(Combat().HandleMessage(VC::kMsgSetDodgeTarget, &dodge), 2u);
+    EXPECT_EQ(Combat().GetDodgeAttackKinds(), kinds);
     GameObjHandle attacked = kNoGameObjHandle;
     Combat().HandleMessage(VC::kMsgGetAttackedEnemy, &attacked);
     EXPECT_EQ(attacked, enemy.Handle());

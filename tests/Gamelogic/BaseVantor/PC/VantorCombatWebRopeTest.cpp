@@ -25,6 +25,9 @@ constexpr uint32_t kNoSection = 0xFFFFFFFFu;
 constexpr GameObjHandle kCocoon = 0x71000001u;
 
 class VantorCombatWebRopeTest : public VantorCombatFixture {
+public:
+    GameObjHandle NewPlain() { return Plain()->GetHandle(); }
+
 protected:
     static VantorCombatWebRopeTest* Test() { return static_cast<VantorCombatWebRopeTest*>(Current()); }
 
@@ -306,6 +309,57 @@ TEST_F(VantorCombatWebRopeTest, HangingRopeNeedsTemplateAndCocoon)
     EXPECT_EQ(mEnemies[0]->Count(VC::kMsgGetCocoonHandle), 1u);
     EXPECT_EQ(FindPosted(VC::kMsgHangingRopeStart), nullptr);
     EXPECT_EQ(mEnemies[0]->Count(VC::kMsgHangsFromCeiling), 0u);
+}
+
+TEST_F(VantorCombatWebRopeTest, HangingRopeSpawnTrace)
+{
+    GOGameObj* source = Plain(VC::kHangingRopeTemplate);
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, VC::kHangingRopeTemplate, source->GetHandle());
+    GOGameObj* cocoon = Built("cocoon");
+    std::vector<GameObjHandle> ropesTold;
+    Logic(cocoon)->mOnMessage = [&ropesTold](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == VC::kMsgSetCocoonRope && data != nullptr)
+            ropesTold.push_back(*static_cast<GameObjHandle*>(data));
+        return 1;
+    };
+    mhCocoon = cocoon->GetHandle();
+    // Copies of the template are plain objects.
+    const APIGameObj saved = *gpAPIGameObj;
+    gpAPIGameObj->Copy = [](GameObjHandle, GetObjParams*, const BaseArgs*, unsigned int) -> GameObjHandle {
+        return Test()->NewPlain();
+    };
+    VC::SpawnHangingWebRopeData data;
+    data.mhTarget = Main();
+    data.mPoint = BXVector3(0.0f, 6.0f, 3.0f);
+    data.muiBone = VC::kHangingCeilingBone;
+    for (uint8_t environment : {VC::ENVIRONMENT_NOTHING, VC::ENVIRONMENT_LEDGE}) {
+        Combat().GetMainTargetData().mucEnvironment = environment;
+        AsHero([&](Vantor&) { Combat().SpawnHangingWebRope(data); });
+    }
+    *gpAPIGameObj = saved;
+    // A copy of the template for each, placed at the point and told its
+    // start on the cocoon's bone.
+    ASSERT_EQ(ropesTold.size(), 2u);
+    EXPECT_NE(ropesTold[0], kNoGameObjHandle);
+    EXPECT_NE(ropesTold[0], source->GetHandle());
+    BUVector3 placed;
+    GLAPIGameObj::GetPos(ropesTold[0], nullptr, nullptr, nullptr, nullptr, &placed);
+    EXPECT_FLOAT_EQ(placed.y, 6.0f);
+    const Posted* start = FindPosted(VC::kMsgHangingRopeStart);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->mhTarget, ropesTold[0]);
+    ASSERT_EQ(start->mBytes.size(), sizeof(PositionHelper));
+    PositionHelper helper;
+    std::memcpy(static_cast<void*>(&helper), start->mBytes.data(), sizeof helper);
+    EXPECT_EQ(helper.GetObjHandle(), cocoon->GetHandle());
+    EXPECT_EQ(helper.GetBone(), VC::kHangingCeilingBone);
+    // The cocoon hangs light and damped.
+    EXPECT_FLOAT_EQ(mBody.mfMass, VC::sfCocoonMass);
+    EXPECT_FLOAT_EQ(mBody.mParams.angularDamping, VC::sfAngularDamping);
+    EXPECT_FLOAT_EQ(mBody.mParams.linearDamping, VC::sfLinearDamping);
+    // Ceiling first, then ledge.
+    EXPECT_EQ(mEnemies[0]->Count(VC::kMsgHangsFromCeiling), 1u);
+    EXPECT_EQ(mEnemies[0]->Count(VC::kMsgHangsFromLedge), 1u);
 }
 
 } // namespace

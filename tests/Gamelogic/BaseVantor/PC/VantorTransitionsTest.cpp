@@ -17,6 +17,7 @@ namespace {
 class VantorTransitionsTest : public VantorFixture {
 protected:
     static constexpr uint32_t kInputWebSwing = 54;
+    static constexpr uint32_t kInputDodge = 80;
 
     void SetUp() override
     {
@@ -46,7 +47,8 @@ protected:
     }
 
     // The calls each stand-in check-owning module of list 0 received (for
-    // the combat module, its dodge check), in list order of the module
+    // the combat module, the reads of the dodge input, its dodge check's
+    // one among them), in list order of the module
     // classes; the crawl's walk onto a wall, which
     // resets its hold timer when no wall is ahead, counts 1 once it ran; the
     // swing from the ground and the indoor swing, the reads of their swing
@@ -57,7 +59,7 @@ protected:
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
-                h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
+                mInputDownCalls[kInputDodge],    h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
                 mInputReads[kInputWebSwing],     smuiLedgeSearches,
                 SelectorPermissions()};
     }
@@ -99,11 +101,11 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
         std::vector<uint32_t> calls; // photo, interaction, combat dodge, crawl, swing, ledge, selector x2
     };
     const Case cases[] = {
-        {0, {0, 0, 1, 0, 0, 0, 2}},
-        {6, {1, 1, 1, 1, 2, 1, 2}},
+        {0, {0, 0, 3, 0, 0, 0, 2}},
+        {6, {1, 1, 3, 1, 2, 1, 2}},
         // Groups without a mask (sent by data) restrict nothing and read no mask.
-        {5, {1, 1, 1, 1, 2, 1, 2}},
-        {200, {1, 1, 1, 1, 2, 1, 2}},
+        {5, {1, 1, 3, 1, 2, 1, 2}},
+        {200, {1, 1, 3, 1, 2, 1, 2}},
     };
     for (const Case& c : cases) {
         TearDown();
