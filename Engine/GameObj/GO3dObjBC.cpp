@@ -13,6 +13,7 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/GameObj/GORenderCamMask.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
@@ -25,12 +26,6 @@ namespace {
 
 // Coming closer by more than this share of the last distance renews the delays.
 constexpr float kApproachRatio = 0.75f;
-
-// The clip cameras of the main and texture render cameras of the last clip.
-unsigned ActiveRenderCamMask()
-{
-    return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->GetMainCamVisibilityMask() : 0;
-}
 
 // Grows a to hold b: kept when it holds b, b when b holds it, else the
 // smallest sphere around both.
@@ -141,14 +136,14 @@ void GO3dObjBC::Update(float dt)
 bool GO3dObjBC::IsVisibleToActiveCameras() const
 {
     const GRClipEntrySphereObj* entry = clipSphere.GetEntry();
-    return entry && (entry->muiVisibleCamMask & ActiveRenderCamMask()) != 0;
+    return entry && (entry->muiVisibleCamMask & MainCamVisibilityMask()) != 0;
 }
 
 // A haloed object keeps animating while only its halo is in view.
 bool GO3dObjBC::IsHaloSeenByActiveCameras() const
 {
     const GRClipEntrySphereObj* entry = clipSphere.GetEntry();
-    return entry && (entry->muiOccludedCamMask & ActiveRenderCamMask()) != 0;
+    return entry && (entry->muiOccludedCamMask & MainCamVisibilityMask()) != 0;
 }
 
 float GO3dObjBC::CameraDistance() const

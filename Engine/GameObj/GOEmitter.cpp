@@ -9,6 +9,7 @@
 #include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOEmitterData.h"
+#include "Engine/GameObj/GORenderCamMask.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Resources/RZParticleType.h"
@@ -16,11 +17,6 @@
 BUPool<GOEmitter, 32> GOEmitter::sPool;
 
 namespace {
-
-uint32_t MainCamVisibilityMask()
-{
-    return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->GetMainCamVisibilityMask() : 0;
-}
 
 uint32_t EngineFrame()
 {

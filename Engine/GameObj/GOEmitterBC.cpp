@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOEmitterData.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GORecordFields.h"
+#include "Engine/GameObj/GORenderCamMask.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
@@ -46,13 +47,6 @@ constexpr float kInstanceBoxStart = 100000000.0f;
 // Handles a spline hash may stand for.
 constexpr GameObjHandle kHandleCurrentLogic = 0x80000001u;
 constexpr GameObjHandle kHandleCachedQuery = 0x80000006u;
-
-uint32_t PackageRenderCamMask(unsigned int packageIndex)
-{
-    constexpr uint32_t kPackageMaskBits = 0xFFFF;
-    const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(packageIndex) : nullptr;
-    return package ? package->GetRenderCamMask() & kPackageMaskBits : GRClippable::kDefaultRenderCamMask;
-}
 
 // Sum of the absolute rotated axes: the half extents of a turned box.
 BUVector3 TurnHalfExtents(const BUMatrix& m, const BUVector3& half)

@@ -56,13 +56,6 @@ float ScaleMax(const BUMatrix& m)
     return std::max({m.GetRow(0).Length(), m.GetRow(1).Length(), m.GetRow(2).Length()});
 }
 
-BUVector3 Transform(const BUMatrix& m, const BUVector3& point)
-{
-    BUVector3 out;
-    m.TransformPoint(out, point);
-    return out;
-}
-
 void GrowToPoint(BUVector3& min, BUVector3& max, const BUVector3& p)
 {
     min = BUVector3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
@@ -354,7 +347,7 @@ void GOEmitterBC::PostUpdateEmitterType(GOEmitterData* emission, unsigned index,
     if (!(emission->flags & GOEmitterData::kFlagInterpolated))
         return;
     emission->previousOrigin = emission->currentOrigin;
-    emission->currentOrigin = Transform(EmissionMatrix(*emission), emission->origin);
+    emission->currentOrigin = EmissionMatrix(*emission).TransformedPoint(emission->origin);
     if (!(emission->flags & GOEmitterData::kFlagOriginComputed)) {
         emission->flags |= GOEmitterData::kFlagOriginComputed;
         emission->previousOrigin = emission->currentOrigin;
@@ -409,20 +402,20 @@ BUVector3 GOEmitterBC::EmitPosition(const GOEmitterData& emission, float step, c
         position = emission.origin;
     } else if (emission.flags & GOEmitterData::kFlagInterpolated) {
         const float f = step > 0.0f ? (emission.timer + step) / step : 0.0f;
-        const BUVector3 p = Transform(m, emission.origin);
+        const BUVector3 p = m.TransformedPoint(emission.origin);
         const BUVector3& cur = emission.currentOrigin;
         const BUVector3& prev = emission.previousOrigin;
         const BUVector3 c = cur - prev;
         position = c * (f * f * f) + (prev - cur - c) * (f * f) + (p - prev) * f + cur;
     } else {
-        position = Transform(m, emission.origin);
+        position = m.TransformedPoint(emission.origin);
     }
     if (emission.spline == nullptr || !(emission.flags & GOEmitterData::kFlagSpline)) {
         bool inFrame = false;
         const BUVector3 offset = ShapeOffset(emission, inFrame);
         if (!inFrame)
             return position + offset;
-        return local ? emission.origin + offset : Transform(m, emission.origin + offset);
+        return local ? emission.origin + offset : m.TransformedPoint(emission.origin + offset);
     }
     const float u = std::clamp(Rand(), 0.0f, 1.0f);
     BUVector3 onSpline;
@@ -531,7 +524,7 @@ bool GOEmitterBC::IsCollidingWith(const EmitterCollideParams* params)
                 std::min(RZParticleTypeBC::kCurveSamples - 1,
                          static_cast<unsigned>(particle.age / particle.life * float(RZParticleTypeBC::kCurveSamples)));
             const RZParticleTypeBC::CurveSample& at = samples[sample];
-            const BUVector3 p = sourceEmitter != nullptr ? Transform(m, particle.position) : particle.position;
+            const BUVector3 p = sourceEmitter != nullptr ? m.TransformedPoint(particle.position) : particle.position;
             const float reach = params->radius + at.size;
             if (at.opacity >= threshold && (p - centre).LengthSq() < reach * reach)
                 return true;

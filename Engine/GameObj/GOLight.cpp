@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/GameObj/CMChunkGORecords.h"
+#include "Engine/GameObj/GORenderCamMask.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
@@ -23,7 +24,6 @@ constexpr float kRangeNudge = 0.001f;
 constexpr float kRangeStep = 1.0f;
 constexpr float kSetting68Floor = 0.01f;
 constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
-constexpr uint32_t kLightPackageMaskBits = 0xFFFFu;
 
 float OneWhenZero(float value)
 {
@@ -73,12 +73,6 @@ void LoadFloats(const CMChunkGOLight& record, unsigned offset, float (&out)[N])
 {
     for (size_t i = 0; i < N; ++i)
         out[i] = record.F32(static_cast<unsigned>(offset + i * 4));
-}
-
-uint32_t LightPackageRenderCamMask(unsigned int packageIndex)
-{
-    const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(packageIndex) : nullptr;
-    return package ? package->GetRenderCamMask() & kLightPackageMaskBits : GRClippable::kDefaultRenderCamMask;
 }
 
 } // namespace
@@ -247,7 +241,7 @@ GOGameObj* GOLight::Copy(const BaseArgs* args, bool flag, unsigned int package, 
     GOLight& copy = *static_cast<GOLight*>(target);
     CopySettingsTo(copy);
     copy.CopyTexturesFrom(*this);
-    copy.clipSphere.muiRenderCamMask = LightPackageRenderCamMask(package);
+    copy.clipSphere.muiRenderCamMask = PackageRenderCamMask(package);
     return GOGameObj::Copy(args, flag, package, target);
 }
 
