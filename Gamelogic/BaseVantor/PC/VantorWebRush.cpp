@@ -116,24 +116,6 @@ BXVector3 Infinite()
     return BXVector3(inf, inf, inf);
 }
 
-// The block of that type in the parameter resource; null without one.
-const BaseArgs* FindTypedBlock(uint32_t resourceName, uint32_t typeId)
-{
-    if (gpAPIResource == nullptr)
-        return nullptr;
-    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, resourceName);
-    if (resource == kNoResourceHandle)
-        return nullptr;
-    const uint32_t count = gpAPIResource->GetParamBlockCount(resource);
-    for (uint32_t i = 0; i < count; ++i) {
-        const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, i);
-        const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
-        if (data != nullptr && data->muiTypeId == typeId)
-            return data;
-    }
-    return nullptr;
-}
-
 bool IsWallLand(uint8_t land)
 {
     return land == WEBRUSHLAND_WALL_A || land == WEBRUSHLAND_WALL_B;
@@ -212,7 +194,7 @@ void VantorWebRush::Activate(LogicModuleEnabled_MsgData& data)
     mbLanded = 0;
     muiStateFlags = kStateFlagsActive;
     mbStackedChain = 0;
-    mpMoveParams = FindTypedBlock(context == kIndoorContext ? kIndoorMovesName : kOutdoorMovesName, kMoveBlockTypeId);
+    mpMoveParams = WebRushMoveParams::FindTypedBlock(context == kIndoorContext ? kIndoorMovesName : kOutdoorMovesName, kMoveBlockTypeId);
     mvExitVelocity = BXVector3(0.0f, 0.0f, 0.0f);
     auto* previous = static_cast<VantorModule*>(data.mpPreviousModule);
     mInMove.eSurface = FindStartType(previous);

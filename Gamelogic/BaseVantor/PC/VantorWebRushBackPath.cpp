@@ -22,6 +22,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
+#include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Helper/BSplineHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -93,24 +94,6 @@ constexpr uint32_t kMovePlayFlags = 0x200018;
 constexpr uint8_t kMoveTransition = 2;
 constexpr uint32_t kTransitionBoneName = 0x5284488D;
 
-// The block of that type in the parameter resource; null without one.
-const BaseArgs* FindTypedBlock(uint32_t resourceName, uint32_t typeId)
-{
-    if (gpAPIResource == nullptr)
-        return nullptr;
-    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, resourceName);
-    if (resource == kNoResourceHandle)
-        return nullptr;
-    const uint32_t count = gpAPIResource->GetParamBlockCount(resource);
-    for (uint32_t i = 0; i < count; ++i) {
-        const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, i);
-        const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
-        if (data != nullptr && data->muiTypeId == typeId)
-            return data;
-    }
-    return nullptr;
-}
-
 // The table's records; none when the table does not lie in the block or
 // its records are too short for a move.
 uint32_t MoveCount(const BaseArgs* block, uint32_t table)
@@ -162,7 +145,7 @@ BXVector3 Flat(BXVector3 v)
 void VantorWebRushBack::InitMoveParams()
 {
     const bool indoors = PlayerData::smPlayerInfo.muiPlayerContext == kIndoorContext;
-    mpMoveParams = FindTypedBlock(indoors ? kIndoorMovesName : kOutdoorMovesName, kMovesBlockTypeId);
+    mpMoveParams = WebRushMoveParams::FindTypedBlock(indoors ? kIndoorMovesName : kOutdoorMovesName, kMovesBlockTypeId);
     mInMove = WebRushBackMoveInfo();
     mLandingMove = WebRushBackMoveInfo();
 }

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
@@ -206,4 +209,21 @@ int32_t WebRushMoveParams::FindLanding(uint32_t surface, float elevation, float 
     filter.bMaxDistance = true;
     filter.eChoice = CHOICE_RANDOM;
     return Find(TABLE_LANDING, filter, elevation, 0.0f, distance);
+}
+
+const BaseArgs* WebRushMoveParams::FindTypedBlock(uint32_t resourceName, uint32_t typeId)
+{
+    if (gpAPIResource == nullptr)
+        return nullptr;
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, resourceName);
+    if (resource == kNoResourceHandle)
+        return nullptr;
+    const uint32_t count = gpAPIResource->GetParamBlockCount(resource);
+    for (uint32_t i = 0; i < count; ++i) {
+        const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, i);
+        const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
+        if (data != nullptr && data->muiTypeId == typeId)
+            return data;
+    }
+    return nullptr;
 }

@@ -26,6 +26,11 @@ public:
     };
 
     static constexpr uint32_t kTypeId = 0xCA7BC53A;
+
+    // The block of that type in a parameter resource (the rush's and the
+    // rush back's move blocks share their resources); null without one.
+    static const BaseArgs* FindTypedBlock(uint32_t resourceName, uint32_t typeId);
+
     static constexpr uint32_t kStartCueOffset = 44;
     static constexpr uint32_t kProgressCurveOffset = 48;
     static constexpr uint32_t kLandBlendCueOffset = 60;
