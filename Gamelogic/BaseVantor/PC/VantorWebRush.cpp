@@ -134,8 +134,9 @@ VantorWebRush::VantorWebRush() : VantorModule(STATE_COUNT, 1)
     SetStateFn(STATE_MOVEOUT, static_cast<StepFn>(&VantorWebRush::UpdateMoveOut),
                static_cast<TransitionFn>(&VantorWebRush::EnterMoveOut),
                static_cast<TransitionFn>(&VantorWebRush::ExitMoveOut), nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(STATE_LAND, nullptr, static_cast<TransitionFn>(&VantorWebRush::EnterLand), nullptr, nullptr, nullptr,
-               nullptr, kNoState);
+    SetStateFn(STATE_LAND, static_cast<StepFn>(&VantorWebRush::UpdateLand),
+               static_cast<TransitionFn>(&VantorWebRush::EnterLand),
+               static_cast<TransitionFn>(&VantorWebRush::ExitLand), nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_HACKWAIT, static_cast<StepFn>(&VantorWebRush::UpdateHACKWait),
                static_cast<TransitionFn>(&VantorWebRush::EnterHACKWait), nullptr, nullptr, nullptr, nullptr,
                kNoState);

@@ -136,6 +136,8 @@ public:
     uint32_t HandleAction(const ActionContext* context) override;
     uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
     uint32_t GetStateFlag() override { return muiStateFlags; }
+    void CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data) override;
+    void DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args) override;
 
     uint32_t FindStartType(VantorModule* previous) const;
     // The out distance the target gets for a rush of that length.
@@ -179,6 +181,7 @@ public:
     float GetWantedLandDistance() const { return mfWantedLandDistance; }
     const BXVector3& GetCameraTarget() const { return mvCameraTarget; }
     bool HasLanded() const { return mbLanded != 0; }
+    uint32_t GetEndType() const { return mOutMove.eSurface; }
 
 private:
     void EnterMoveIn(uint32_t previous);
@@ -191,6 +194,8 @@ private:
     void UpdateMoveOut(float dt);
     void ExitMoveOut(uint32_t next);
     void EnterLand(uint32_t previous);
+    void UpdateLand(float dt);
+    void ExitLand(uint32_t next);
     void EnterHACKWait(uint32_t previous);
     void UpdateHACKWait(float dt);
 
@@ -243,8 +248,18 @@ private:
     // The rush's speed over a short window around now, capped.
     float ComputeExitSpeed() const;
     bool CheckWebRushInteraction();
+    bool OnLandEvent();
+    void PlayLanding();
+    // The landing cue's progress; a landing without an animation is done.
+    float GetLandingProgress() const;
+    // Hands the hero to the module that fits the end surface.
+    void HandOverSurface(uint32_t surface);
+    void TransitionToWall();
+    void GetPerchOri(BXMatrix3& ori) const;
     void EnableWebRushCollisions(bool on);
     void KillWebRushFX();
+    // Where a rope thrown at the target ends before it is searched or cut.
+    BXVector3 ChooseRopeEnd(const ParamDescBlocks::StartWebRopeArgs& args) const;
 
     const BaseArgs* mpEffectParams = nullptr;
     float mfCutRatio = 0.0f;
@@ -295,4 +310,8 @@ private:
     // Sampled over the rush progress for the camera holder's second cue.
     Curve mProgressCurve;
     float mfCurveValue = 0.0f;
+    BXVector3 mvLandOffset;
+    uint8_t mbInteractAfterLand = 0;
+    int32_t miLandingEntry = -1;
+    GameObjHandle mhSelectionFX = kNoGameObjHandle;
 };

@@ -22,6 +22,12 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
+#include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
+#include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
+#include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
+#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -447,8 +453,11 @@ TEST_F(VantorWebRushTest, TapRushFromGroundToGround)
     EXPECT_EQ(Hero().GetWebRushSelector().GetConfigFlags() & released, released);
     const std::vector<uint32_t> trace = {R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT, R::STATE_LAND};
     EXPECT_EQ(mTrace, trace);
+    Update();
     EXPECT_EQ(mpHero->NextMain(), &Hero().GetGroundMove());
     EXPECT_EQ(Rush().GetLandKind(), 3u);
+    Rush().SetNextState(BaseObject::kFirstSpecialState, 0);
+    SwitchStates();
     EXPECT_TRUE(Rush().HasLanded());
 }
 
@@ -769,6 +778,184 @@ TEST_F(VantorWebRushTest, WebAttachPointRay)
         return true;
     };
     EXPECT_EQ(Rush().FindWebAttachPt(from, to).z, 60.0f);
+}
+
+// A rush started toward ghost and switched straight into its landing.
+class VantorWebRushLandTest : public VantorWebRushTest {
+protected:
+    void Land(const WebRushGhost& ghost)
+    {
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        Rush().SetNextState(R::STATE_LAND, 0);
+        SwitchStates();
+    }
+
+    static WebRushGhost LandTarget(uint32_t kind, uint8_t land, GameObjHandle object = kNoGameObjHandle)
+    {
+        WebRushGhost ghost = Target(kind, kLandAt, object);
+        ghost.Land = land;
+        return ghost;
+    }
+
+    static inline const BXVector3 kLandAt{0.0f, 2.0f, 10.0f};
+};
+
+// The fixture's move block holds no landing row, so every landing hands
+// over on its first update.
+TEST_F(VantorWebRushLandTest, HandOverPerLandType)
+{
+    enum Module { GROUND, WALL_LEFT, WALL_RIGHT, CRAWL, PERCH, VERTICAL_PERCH, FALL };
+    struct Case {
+        uint32_t kind;
+        uint8_t land;
+        uint32_t endType;
+        Module module;
+    };
+    const Case cases[] = {
+        {3, 0, R::kSurfaceGround, GROUND},          {3, 1, R::kSurfaceWallIdleLeft, WALL_LEFT},
+        {3, 2, R::kSurfaceWallIdleRight, WALL_RIGHT}, {3, 3, R::kSurfaceWallIdle, WALL_LEFT},
+        {3, 5, R::kSurfacePerch, VERTICAL_PERCH},   {3, 6, R::kSurfaceWall, CRAWL},
+        {3, 7, R::kSurfaceCrawl, CRAWL},            {3, 8, R::kSurfaceLedge, PERCH},
+        {3, 9, R::kSurfaceAir, FALL},               {3, 12, R::kSurfaceAir, FALL},
+        {0, 0, R::kSurfaceAir, FALL},               {0, 1, R::kSurfaceAir, FALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " land " << int(c.land));
+        TearDown();
+        SetUp();
+        Land(LandTarget(c.kind, c.land));
+        ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_LAND);
+        EXPECT_EQ(Rush().GetEndType(), c.endType);
+        Update();
+        switch (c.module) {
+        case GROUND:
+            EXPECT_EQ(mpHero->NextMain(), &Hero().GetGroundMove());
+            break;
+        case WALL_LEFT:
+        case WALL_RIGHT:
+            EXPECT_EQ(mpHero->NextMain(), &Hero().GetWallIdle());
+            EXPECT_EQ(Hero().GetWallIdle().IsWallLeft(), c.module == WALL_LEFT);
+            break;
+        case CRAWL:
+            EXPECT_EQ(mpHero->NextMain(), &Hero().GetCrawl());
+            break;
+        case PERCH:
+            EXPECT_EQ(mpHero->NextMain(), &Hero().GetPerch());
+            EXPECT_TRUE(Hero().GetPerch().IsForced());
+            EXPECT_EQ(Hero().GetPerch().GetForcedPos(), kLandAt);
+            break;
+        case VERTICAL_PERCH:
+            EXPECT_EQ(mpHero->NextMain(), &Hero().GetVerticalPerch());
+            EXPECT_EQ(Hero().GetVerticalPerch().GetPerchPoint().GetPos(), kLandAt);
+            break;
+        case FALL:
+            EXPECT_EQ(mpHero->NextMain(), &Hero().GetFall());
+            EXPECT_TRUE(std::isfinite(Hero().GetAirControl().mfMaxSpeed));
+            break;
+        }
+    }
+}
+
+// Land type 4 perches high (9) on about three draws in four, else low (7).
+TEST_F(VantorWebRushLandTest, PerchSplitFollowsTheGenerator)
+{
+    MathUtil::smRandGen.SetSeed(1);
+    constexpr int kRushes = 200;
+    int high = 0;
+    for (int i = 0; i < kRushes; ++i) {
+        TearDown();
+        SetUp();
+        Land(LandTarget(3, 4));
+        const uint32_t end = Rush().GetEndType();
+        EXPECT_TRUE(end == R::kSurfaceHighPerch || end == R::kSurfaceLedge);
+        high += end == R::kSurfaceHighPerch ? 1 : 0;
+    }
+    EXPECT_GT(high, kRushes * 65 / 100);
+    EXPECT_LT(high, kRushes * 85 / 100);
+    MathUtil::smRandGen.SetSeed(0);
+}
+
+// The target's verdict on landing: 4 hands the hero to its module (owned by
+// the hero) or, without one, to the fall; 3 makes the hero interact with it
+// when the landing ends; 2 and others leave the landing alone.
+TEST_F(VantorWebRushLandTest, InteractionVerdicts)
+{
+    PreviousModule scripted(0, 35);
+    struct Case {
+        uint8_t verdict;
+        bool withModule;
+        BaseObject* next;
+        size_t describes;
+    };
+    const Case cases[] = {
+        {WebRushInteractionData::kRunModule, true, &scripted, 0},
+        {WebRushInteractionData::kRunModule, false, nullptr, 0},
+        {WebRushInteractionData::kInteractAfterLand, false, nullptr, 1},
+        {WebRushInteractionData::kTakenOver, false, nullptr, 0},
+        {WebRushInteractionData::kNone, false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "verdict " << int(c.verdict));
+        TearDown();
+        SetUp();
+        const GameObjHandle target = Named(0x7A40, GAMEOBJ_3DOBJ);
+        uint32_t register_word = 0;
+        mWorld.mAnswers[target] = [&](uint32_t id, void* data) -> uint32_t {
+            if (id != 0x89532224)
+                return 0;
+            auto* answer = static_cast<WebRushInteractionData*>(data);
+            register_word = answer->muiRegister;
+            answer->mucVerdict = c.verdict;
+            answer->mpModule = c.withModule ? &scripted : nullptr;
+            return 1;
+        };
+        Land(LandTarget(3, 0, target));
+        EXPECT_EQ(register_word, target);
+        BaseObject* expected = c.next;
+        if (c.verdict == WebRushInteractionData::kRunModule && !c.withModule)
+            expected = &Hero().GetFall();
+        if (expected != nullptr) {
+            EXPECT_EQ(mpHero->NextMain(), expected);
+        }
+        if (c.withModule) {
+            EXPECT_EQ(scripted.GetOwner(), &Hero());
+        }
+        Rush().SetNextState(BaseObject::kFirstSpecialState, 0);
+        SwitchStates();
+        EXPECT_EQ(Of(InteractiveObjectModule::kMsgDescribe).size(), c.describes);
+        EXPECT_TRUE(Rush().HasLanded());
+        mWorld.mAnswers.erase(target);
+    }
+}
+
+// A rope event whose index is beyond the rope slots is ignored, both ways;
+// one inside them creates, then kills its rope.
+TEST_F(VantorWebRushLandTest, RopeIndexBeyondTheSlotsIsIgnored)
+{
+    Land(LandTarget(3, 0));
+    struct Case {
+        uint32_t index;
+        uint32_t created;
+        uint32_t killed;
+    };
+    const Case cases[] = {{R::kRopeSlots, 0, 0}, {R::kRopeSlots + 1000, 0, 0}, {R::kRopeSlots - 1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const uint32_t created = WebRopeStandIn::smuiCreated;
+        const uint32_t killed = WebRopeStandIn::smuiKilled;
+        ParamDescBlocks::StartWebRopeArgs start;
+        std::memset(&start, 0, sizeof(start));
+        start.muiRopeIndex = c.index;
+        WebRopeData data;
+        Rush().CreateWebRope(&start, data);
+        ParamDescBlocks::StopWebRopeArgs stop;
+        std::memset(&stop, 0, sizeof(stop));
+        stop.muiRopeIndex = c.index;
+        Rush().DestroyWebRope(&stop);
+        EXPECT_EQ(WebRopeStandIn::smuiCreated - created, c.created);
+        EXPECT_EQ(WebRopeStandIn::smuiKilled - killed, c.killed);
+    }
 }
 
 } // namespace
