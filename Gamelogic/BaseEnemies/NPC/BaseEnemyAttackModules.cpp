@@ -2,6 +2,7 @@
 // binds, found by kind, freed all at once.
 #include <new>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -10,6 +11,14 @@ namespace {
 
 // The block header keeps 8-byte alignment only.
 static_assert(alignof(AttackModuleStandIn) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(MeleeAttack) <= AllocUtil::kuiHeaderSize);
+
+template <class T>
+AttackModule* Create(Enums::EnemyCombatModule_e kind)
+{
+    void* block = AllocUtil::MemAlloc(sizeof(T), BaseEnemy::kAttackModuleTag, MEMALLOCTYPE_OBJECT);
+    return block != nullptr ? new (block) T(kind) : nullptr;
+}
 
 } // namespace
 
@@ -19,10 +28,10 @@ void BaseEnemy::AddAttackModule(AttackBehaviorSetupInfo& info)
     // be freed nor unregistered.
     if (info.meKind >= Enums::ENEMYCOMBATMODULE_NONE || maAttackModules.IsFull())
         return;
-    void* block = AllocUtil::MemAlloc(sizeof(AttackModuleStandIn), kAttackModuleTag, MEMALLOCTYPE_OBJECT);
-    if (block == nullptr)
+    AttackModule* module = info.meKind == Enums::ENEMYCOMBATMODULE_MELEE_ATTACK ? Create<MeleeAttack>(info.meKind)
+                                                                                : Create<AttackModuleStandIn>(info.meKind);
+    if (module == nullptr)
         return;
-    auto* module = new (block) AttackModuleStandIn(info.meKind);
     maAttackModules.PushBack(module);
     // The combat module's attack layer runs it: it lives under that module.
     module->RegisterOwner(&mCombat, this, mhSelf);
