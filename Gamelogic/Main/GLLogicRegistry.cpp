@@ -327,7 +327,7 @@ struct RegistryEntry {
     BUILT(SimpleScriptedEvents)                                                                                        \
     CLASS(ApartmentController)                                                                                         \
     BUILT(Camera3rd)                                                                                                   \
-    CLASS(WebshotTarget)                                                                                               \
+    BUILT(WebshotTarget)                                                                                               \
     BUILT(PhotoChallengeManager)                                                                                       \
     BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \

@@ -27,7 +27,7 @@
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/BT/Sensor/AIDefaultSensor.h"
 #include "Gamelogic/BaseGameplay/Helper/ModelVariationHelper.h"
-#include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
@@ -381,7 +381,7 @@ public:
     uint32_t muiVariationSeed = 0;
     uint8_t muiCurrentEvent = EVENT_NONE;
     uint8_t muiPendingEvent = EVENT_NONE;
-    WebshotTargetModuleStandIn mWebshotTarget;
+    WebshotTargetModule mWebshotTarget;
     uint32_t muiInterludeStep = 0;
     const BaseArgs* mpInterludeBlock = nullptr;
     StaticArray<BaseEnemyInterludeCondition, kMaxInterludes> mInterludes;

@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -110,7 +110,7 @@ CombatTableManager::CombatTableInfo* CombatTableManager::Find(GameObjHandle enem
 
 void CombatTableManager::UnregisterEnemy(GameObjHandle enemy)
 {
-    WebshotTargetModuleStandIn::UnregisterTarget(enemy);
+    WebshotTargetModule::UnregisterTarget(enemy);
     if (gpAPILogic == nullptr)
         return;
     if (!gpAPILogic->IsInDestructor() && GLAPIGameObj::IsActive(enemy, nullptr))

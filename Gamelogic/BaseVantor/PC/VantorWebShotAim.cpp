@@ -15,7 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-using TargetInfo = WebshotTargetModuleStandIn::WebshotTargetInfo;
+using TargetInfo = WebshotTargetModule::WebshotTargetInfo;
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr AnimTreeHandle kHeroTree = 0;
@@ -166,7 +166,7 @@ void FillRecords(StaticArray<TargetInfo, VantorWebShot::kMaxTargets>& records, c
 {
     for (unsigned int k = 0; k < count; ++k) {
         TargetInfo record;
-        record.mhPrevious = k < previous.GetCount() ? previous[k] : kNoGameObjHandle;
+        record.mhWantedTarget = k < previous.GetCount() ? previous[k] : kNoGameObjHandle;
         records.PushBack(record);
     }
 }
@@ -227,12 +227,12 @@ void VantorWebShot::GetBestTargets(BaseArray<GameObjHandle>& previous, BaseArray
     const bool hadTargets =
         std::any_of(previous.begin(), previous.end(), [](GameObjHandle handle) { return handle != kNoGameObjHandle; });
     if (stick > kfStickDeadZone)
-        WebshotTargetModuleStandIn::GetBestTarget(
+        WebshotTargetModule::GetBestTarget(
             stickList, position, camera.position, stickDir, Indoors() ? kfIndoorStickRange : kfOutdoorStickRange,
             Indoors() ? kfIndoorStickHalfAngle : kfOutdoorStickHalfAngle, false, false);
     const bool stickFound = AnyFound(stickList);
     const bool kept = std::any_of(stickList.begin(), stickList.end(), [](const TargetInfo& record) {
-        return record.mhTarget != kNoGameObjHandle && record.mhTarget == record.mhPrevious;
+        return record.mhTarget != kNoGameObjHandle && record.mhTarget == record.mhWantedTarget;
     });
 
     StaticArray<TargetInfo, kMaxTargets> viewList;
@@ -240,7 +240,7 @@ void VantorWebShot::GetBestTargets(BaseArray<GameObjHandle>& previous, BaseArray
     if (!(stickFound && kept && !freeAim)) {
         const GameObjHandle lens = ActiveCamera();
         const float halfAngle = std::atan(CameraAspect(lens) * std::tan(CameraFov(lens) * 0.5f)) - kfViewMargin;
-        WebshotTargetModuleStandIn::GetBestTarget(viewList, position, camera.position, front, range, halfAngle, true,
+        WebshotTargetModule::GetBestTarget(viewList, position, camera.position, front, range, halfAngle, true,
                                                   false);
     }
     const bool viewFound = AnyFound(viewList);

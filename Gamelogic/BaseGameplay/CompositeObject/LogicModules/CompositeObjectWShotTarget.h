@@ -9,7 +9,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 
 namespace ParamDescBlocks {
 
@@ -91,7 +91,7 @@ public:
     bool IsRunning() const { return mbRunning; }
     bool IsSideValid() const { return mbSideValid; }
     uint32_t GetPriority() const { return muiPriority; }
-    const WebshotTargetModuleStandIn& GetTargetModule() const { return mTarget; }
+    const WebshotTargetModule& GetTargetModule() const { return mTarget; }
 
 private:
     void EnterSideRestrictions(uint32_t previous);
@@ -104,7 +104,7 @@ private:
     uint32_t Word(size_t offset) const;
 
     const Args* mpArgs;
-    WebshotTargetModuleStandIn mTarget;
+    WebshotTargetModule mTarget;
     bool mbTargeting = false;
     bool mbRunning = false;
     bool mbSideValid = false;

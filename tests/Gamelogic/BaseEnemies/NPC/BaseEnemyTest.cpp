@@ -1,5 +1,7 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "BaseEnemyRig.h"
@@ -7,6 +9,13 @@
 namespace BaseEnemyTest_cpp {
 
 namespace {
+
+// Whether the web-shot target list holds the handle.
+bool Listed(GameObjHandle handle)
+{
+    const auto& list = WebshotTargetModule::smTargetList;
+    return std::find(list.begin(), list.end(), handle) != list.end();
+}
 
 class BaseEnemyTest : public BaseEnemyRig {};
 
@@ -33,7 +42,8 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     EXPECT_EQ(GLAPIGameObj::GetGroupMask(object->GetHandle(), nullptr) & BaseEnemy::kEnemyGroupMask,
               BaseEnemy::kEnemyGroupMask);
     EXPECT_EQ(enemy.GetNextState(BaseEnemy::kLayerMain), BaseEnemy::STATE_ACTIVE);
-    EXPECT_EQ(enemy.mWebshotTarget.GetActivations(), 1u);
+    // Targeting switched on in the initialisation waits for the flush.
+    EXPECT_FALSE(Listed(object->GetHandle()));
 
     Instance(object)->PostInit();
     EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagOnGround, 0u);
@@ -47,6 +57,7 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     Instance(object)->HandleStateTransition();
     EXPECT_EQ(enemy.GetCurrentState(BaseEnemy::kLayerMain), BaseEnemy::STATE_ACTIVE);
     EXPECT_TRUE(AgentRegistered(object->GetHandle()));
+    EXPECT_TRUE(Listed(object->GetHandle()));
 
     AsEnemy(object, [](FixtureEnemy& e) { e.Deactivate(); });
     FlushAll();

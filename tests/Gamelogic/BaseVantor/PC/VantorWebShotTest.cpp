@@ -19,7 +19,7 @@
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-#include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseVantor/PC/ShootWebShotArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
@@ -102,7 +102,7 @@ protected:
         PlayerData::smPlayerInfo.mhHero = FakeHero::kSelf;
         mGround = std::make_unique<MainModule>(Vantor::VNMODULE_GROUNDMOVE);
         mpHero->Run(mGround.get());
-        WebshotTargetModuleStandIn::ClearTargets();
+        WebshotTargetModule::smTargetList.Clear();
         mhAhead = Target(BXVector3(0.0f, 0.0f, 20.0f));
         mhRight = Target(BXVector3(15.0f, 0.0f, 20.0f));
         mhBehind = Target(BXVector3(0.0f, 0.0f, -20.0f));
@@ -130,7 +130,7 @@ protected:
         // Main modules of a test may live on its stack.
         mpHero->Run(nullptr);
         mpHero.reset();
-        WebshotTargetModuleStandIn::ClearTargets();
+        WebshotTargetModule::smTargetList.Clear();
         PlayerData::smPlayerInfo.mahCameras[0] = mSavedCameras[0];
         PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
         PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
@@ -178,7 +178,7 @@ protected:
     GameObjHandle Target(const BXVector3& at)
     {
         const GameObjHandle handle = Object(0, GAMEOBJ_3DOBJ, at);
-        WebshotTargetModuleStandIn::RegisterTarget(handle);
+        WebshotTargetModule::RegisterTarget(handle);
         return handle;
     }
 
@@ -334,7 +334,7 @@ TEST_F(VantorWebShotTest, RechargeRules)
         ASSERT_EQ(Shot().GetCurrentState(0), WS::STATE_IDLE) << c.name;
         mpHero->Run(c.main);
         Run(c.rest);
-        WebshotTargetModuleStandIn::ClearTargets();
+        WebshotTargetModule::smTargetList.Clear();
         Request();
         Run(WS::kfShotWindow + kFrame);
         EXPECT_EQ(Shot().GetCurrentState(0), c.after) << c.name;
@@ -477,7 +477,7 @@ TEST_F(VantorWebShotTest, StickTowardTheCurrentTargetKeepsIt)
     float magnitude = 0.0f;
     const BXVector3 stick = Hero().GetCombat().GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0, 0);
     ASSERT_GT(magnitude, 0.2f);
-    WebshotTargetModuleStandIn::UnregisterTarget(mhRight);
+    WebshotTargetModule::UnregisterTarget(mhRight);
     const GameObjHandle onStick = Target(stick * 8.0f);
     Request(kNoGameObjHandle);
     EXPECT_EQ(Shot().GetTarget(0), mhAhead) << "the stick target was not the current one";
@@ -582,7 +582,7 @@ TEST_F(VantorWebShotTest, UpgradeFlagTable)
 // holder from the hand, scattered by at most 0.25 up/down and sideways.
 TEST_F(VantorWebShotTest, NoTargetScatterStaysInBounds)
 {
-    WebshotTargetModuleStandIn::ClearTargets();
+    WebshotTargetModule::smTargetList.Clear();
     const uint32_t hand = Hero().GetBone(WS::kSecondHandBone);
     mWorld.mBones[hand] = BUVector3(0.0f, 1.0f, 0.0f);
     // The camera holder looks along +z from the origin (identity frame).

@@ -17,6 +17,13 @@ namespace CompositeObjectWShotTargetTest_cpp {
 
 namespace {
 
+// Whether the web-shot target list holds the handle.
+bool Listed(GameObjHandle handle)
+{
+    const auto& list = WebshotTargetModule::smTargetList;
+    return std::find(list.begin(), list.end(), handle) != list.end();
+}
+
 using WShot = CompositeObjectWShotTarget;
 constexpr float kStep = 0.25f;
 constexpr uint32_t kAimName = 0xA13;
@@ -144,7 +151,7 @@ TEST_F(CompositeObjectWShotTargetTest, WithoutSidesItIsTargetableWheneverEnabled
     WShot* module = Module(object);
     EXPECT_TRUE(module->IsRunning());
     EXPECT_EQ(module->GetCurrentState(WShot::kStateLayer), BaseObject::kNoState);
-    EXPECT_EQ(module->GetTargetModule().GetActivations(), 1u);
+    EXPECT_TRUE(Listed(object->GetHandle()));
     EXPECT_EQ(module->GetTargetModule().GetOwner(), module);
     EXPECT_EQ(mFired, (std::vector<uint32_t>{ON}));
     EXPECT_EQ(Priority(object), 7u);
@@ -157,7 +164,7 @@ TEST_F(CompositeObjectWShotTargetTest, WithoutSidesItIsTargetableWheneverEnabled
     EXPECT_EQ(Step(object, 0.0f, 5.0f), '.');
     Action(object, WShot::kActionDisable);
     EXPECT_EQ(mFired, (std::vector<uint32_t>{OFF}));
-    EXPECT_EQ(module->GetTargetModule().GetDeactivations(), 1u);
+    EXPECT_FALSE(Listed(object->GetHandle()));
 }
 
 TEST_F(CompositeObjectWShotTargetTest, ScriptedHeroPathAgainstAFrontSideTestedTwiceASecond)
