@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -221,6 +222,8 @@ void WebshotTargetModule::AddToList(GameObjHandle target)
 void WebshotTargetModule::RemoveFromList(GameObjHandle target)
 {
     smTargetList.EraseFirstUnordered(target);
+    BU_ASSERT(std::find(smTargetList.begin(), smTargetList.end(), target) == smTargetList.end(),
+              "a target is listed at most once");
 }
 
 void WebshotTargetModule::GetBestTarget(BaseArray<WebshotTargetInfo>& targets, const BXVector3& origin,

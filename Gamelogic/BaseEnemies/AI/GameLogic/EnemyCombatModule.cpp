@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -515,6 +516,7 @@ void EnemyCombatModule::ValidateAndCopyWeapon(uint32_t objectId, uint32_t bone, 
         return;
     GLAPIGameObj::AddGroupMask(copy, nullptr, kWeaponGroupMask);
     WeaponEntry entry{copy, bone, true, {INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY}};
+    BU_ASSERT(FindWeapon(bone, source) == nullptr, "a bone holds one copy of a weapon");
     maWeapons.PushBack(entry);
     GLAPI3dObj::AddChild(kSelf, nullptr, copy, nullptr, bone);
     if (gpAPILogic != nullptr && gpAPILogic->GetClassCRC(copy, nullptr) == kNoClass)

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -266,6 +267,7 @@ void MeleeAttack::SwitchCollisionOff(const ActiveCollision& entry)
         const ActiveCollision& active = maActiveCollisions[i];
         if (active.mhObject != entry.mhObject || active.muiPrimitive != entry.muiPrimitive)
             continue;
+        BU_ASSERT(i < maActiveCollisions.GetCount(), "an active collision inside the list");
         maActiveCollisions[i] = maActiveCollisions[maActiveCollisions.GetCount() - 1];
         maActiveCollisions.Erase(maActiveCollisions.GetCount() - 1);
         return;
