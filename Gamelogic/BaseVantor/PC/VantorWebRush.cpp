@@ -32,6 +32,7 @@
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Manager/Audio/AmbianceManager.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -97,18 +98,8 @@ constexpr uint8_t kAnswerNo = 0;
 constexpr uint8_t kEmotionActionWebRush = 5;
 constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
-
-void Post(GameObjHandle to, uint32_t id, const void* data, uint32_t size)
-{
-    if (gpAPILogic != nullptr && to != kNoGameObjHandle)
-        gpAPILogic->PostMessage(to, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
-}
+using MessageUtil::Post;
+using MessageUtil::Send;
 
 BXVector3 Infinite()
 {

@@ -33,6 +33,7 @@
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -91,18 +92,8 @@ constexpr float kfRopeDelay = 0.5f;
 constexpr float kfFallEntryBlend = 0.0f;
 constexpr float kfFallEntryValue = 1.0f;
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
-
-void Post(GameObjHandle to, uint32_t id, const void* data, uint32_t size)
-{
-    if (gpAPILogic != nullptr && to != kNoGameObjHandle)
-        gpAPILogic->PostMessage(to, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
-}
+using MessageUtil::Post;
+using MessageUtil::Send;
 
 BXVector3 HeroPosition()
 {

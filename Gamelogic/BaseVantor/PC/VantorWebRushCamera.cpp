@@ -7,6 +7,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -32,11 +33,7 @@ constexpr uint8_t kLandStraight = 9;
 constexpr float kfDefaultCamGain = 3.1415927f;
 constexpr float kfTargetCamGain = 6.2831855f;
 
-void Post(GameObjHandle to, uint32_t id, const void* data, uint32_t size)
-{
-    if (gpAPILogic != nullptr && to != kNoGameObjHandle)
-        gpAPILogic->PostMessage(to, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
-}
+using MessageUtil::Post;
 
 BXVector3 Horizontal(BXVector3 v)
 {

@@ -17,6 +17,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -47,12 +48,7 @@ constexpr uint32_t kCutSurface = 3;
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
+using MessageUtil::Send;
 
 bool Finite(const BXVector3& v)
 {

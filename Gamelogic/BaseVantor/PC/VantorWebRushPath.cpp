@@ -21,6 +21,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Helper/BSplineHelper.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -67,12 +68,7 @@ struct SecondAddFactor_MsgData {
 };
 static_assert(sizeof(SecondAddFactor_MsgData) == 24);
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
+using MessageUtil::Send;
 
 } // namespace
 

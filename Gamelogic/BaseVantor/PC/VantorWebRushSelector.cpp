@@ -25,6 +25,7 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLArgMultiValue.h"
@@ -94,12 +95,7 @@ void Post(GameObjHandle to, uint32_t id, const void* data, uint32_t size,
         gpAPILogic->PostMessage(to, nullptr, id, data, size, phase);
 }
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
+using MessageUtil::Send;
 
 } // namespace
 

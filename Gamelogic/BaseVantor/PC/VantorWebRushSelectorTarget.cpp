@@ -23,6 +23,7 @@
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRushSelector.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -107,12 +108,7 @@ constexpr float kfThreatRadius = 0.25f;
 constexpr uint32_t kThreatRayFlags = 0x40;
 constexpr uint32_t kThreatSurfaceMask = 0x80001;
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
+using MessageUtil::Send;
 
 bool Finite(const BXVector3& v)
 {

@@ -23,6 +23,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
 
@@ -41,12 +42,7 @@ constexpr uint8_t kRechargeCutTransition = 0;
 constexpr uint8_t kRechargeBlendTransition = 2;
 constexpr float kfRechargeBlend = 0.2f;
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
+using MessageUtil::Send;
 
 void WriteByte(void* data, bool value)
 {

@@ -22,6 +22,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -106,12 +107,7 @@ constexpr unsigned int kLayerMoveMask = 0xFD00;
 constexpr float kfPanSpeed = kfPi;
 constexpr float kfLookAtLowering = 0.25f;
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (gpAPILogic == nullptr || to == kNoGameObjHandle)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
+using MessageUtil::Send;
 
 struct Frame {
     BXVector3 right{1.0f, 0.0f, 0.0f};

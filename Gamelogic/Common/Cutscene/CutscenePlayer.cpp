@@ -37,6 +37,7 @@
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -178,19 +179,8 @@ GameObjHandle HeroCamera()
     return PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT];
 }
 
-uint32_t Send(GameObjHandle to, uint32_t id, void* data)
-{
-    if (to == kNoGameObjHandle || gpAPILogic == nullptr)
-        return 0;
-    return gpAPILogic->SendMessage(to, nullptr, id, data);
-}
-
-void Post(GameObjHandle to, uint32_t id, const void* data, uint32_t size)
-{
-    if (to == kNoGameObjHandle || gpAPILogic == nullptr)
-        return;
-    gpAPILogic->PostMessage(to, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
-}
+using MessageUtil::Post;
+using MessageUtil::Send;
 
 // Every 3D object whose group mask has the hidden bit.
 void SendToHiddenGroup(uint32_t id)
