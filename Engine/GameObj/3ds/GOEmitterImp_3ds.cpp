@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "BaseUtils/Containers/BUArray.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/APIParticleData.h"
 #include "Engine/GameObj/GOEmitterData.h"
@@ -60,6 +61,7 @@ void WriteQuads(Index* out, const GRSortableParticle* order, unsigned count)
 {
     for (unsigned k = 0; k < count; ++k) {
         const unsigned first = GRRenderEmitter::kVerticesPerParticle * (order != nullptr ? order[k].index : k);
+        BU_ASSERT(first + GRRenderEmitter::kVerticesPerParticle - 1 <= Index(~Index(0)), "a quad's vertices fit the index type");
         for (uint8_t corner : kQuadCorners)
             *out++ = Index(first + corner);
     }

@@ -139,6 +139,7 @@ void VantorCombat::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
     for (uint32_t slot = 0; slot < 2; ++slot) {
         if (maiDoubleRopes[slot] != WebRopeStandIn::kNoRope)
             continue;
+        BU_ASSERT(rope != maiDoubleRopes[1 - slot] || rope == WebRopeStandIn::kNoRope, "a rope held on one slot only");
         maiDoubleRopes[slot] = rope;
         if (node == kNodeTwoEnemyCeiling)
             maDoubleRopeData[slot] = data;

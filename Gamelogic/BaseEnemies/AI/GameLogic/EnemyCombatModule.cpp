@@ -375,6 +375,7 @@ void EnemyCombatModule::TakeTauntToken()
 {
     if (TauntManager::smuiAvailableTokens == 0)
         return;
+    BU_ASSERT(!mbTauntTokenHeld, "an enemy holds at most one taunt token");
     --TauntManager::smuiAvailableTokens;
     mbTauntTokenHeld = true;
     ManagerMessaging::FireActionList(mpParams, kParamsCombatTauntActions);
@@ -388,6 +389,7 @@ void EnemyCombatModule::GiveTauntTokenBack()
     if (TauntManager::smuiAvailableTokens == 0)
         TauntManager::smuiAvailableTokens = TauntManager::kTokenCount;
     mbTauntTokenHeld = false;
+    BU_ASSERT(TauntManager::smuiAvailableTokens <= TauntManager::kTokenCount, "taunt tokens beyond their count");
 }
 
 // --- Messages and actions -------------------------------------------------------------

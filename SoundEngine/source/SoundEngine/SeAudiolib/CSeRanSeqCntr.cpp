@@ -478,6 +478,7 @@ uint16_t CSeRanSeqCntr::SelectSequentially(CSeSequenceInfo& info, bool& out_vali
 
 CSeParameterNodeBase* CSeRanSeqCntr::TryChild(uint16_t position, uint16_t& out_position, SeUniqueID& out_id) const
 {
+    BU_ASSERT(position < m_pPlayList->Length(), "a chosen position inside the playlist");
     out_id = m_pPlayList->ID(position);
     CSeParameterNodeBase* child = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(out_id);
     if (!child)
@@ -579,6 +580,7 @@ CSeParameterNodeBase* CSeRanSeqCntr::GetNextToPlayContinuous(CSeRegisteredObj* g
     }
     if (!valid)
         return nullptr;
+    BU_ASSERT(position < m_pPlayList->Length(), "a chosen position inside the playlist");
     out_position = position;
     out_id = m_pPlayList->ID(position);
     return g_pIndex->m_idxAudioNode.GetPtrAndAddRef(out_id);
