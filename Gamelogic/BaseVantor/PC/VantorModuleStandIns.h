@@ -9,10 +9,6 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/Main/Math/BXMatrix3.h"
-#include "Gamelogic/Main/Math/BXVector3.h"
-
-struct PSContactPoint_Info;
 
 // Stand-in until its own work lands.
 class VantorWebRushDodge : public VantorModule {
