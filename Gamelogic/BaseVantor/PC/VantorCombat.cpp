@@ -231,6 +231,9 @@ void VantorCombat::RegisterStates()
     SetStateFn(VNCOMBAT_DODGEMINIBOSS, static_cast<Update>(&VantorCombat::UpdateDodgeMiniBoss),
                static_cast<Enter>(&VantorCombat::EnterDodgeMiniBoss),
                static_cast<Enter>(&VantorCombat::ExitDodgeMiniBoss), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNCOMBAT_WEBGRAB, static_cast<Update>(&VantorCombat::UpdateWebGrab),
+               static_cast<Enter>(&VantorCombat::EnterWebGrab), static_cast<Enter>(&VantorCombat::ExitWebGrab),
+               nullptr, nullptr, nullptr, kNoState);
     SetStateFn(VNCOMBAT_MOVECOMBATLOCATION, static_cast<Update>(&VantorCombat::UpdateMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::EnterMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::ExitSingleTargetAttack), nullptr, nullptr, nullptr, kNoState);

@@ -365,6 +365,33 @@ public:
     uint8_t GetForcedRoll() const { return mbForcedRoll; }
     uint8_t GetWebGrab() const { return mbWebGrab; }
 
+    // The web grab (state 25): pull an enemy along a web line to the hand,
+    // hold it, then throw it or swirl it round first
+    // (VantorCombatWebGrab.cpp).
+    static constexpr uint32_t kMsgPlayWebGrabAnimation = 0xD7F1D8D0;
+    static constexpr uint32_t kMsgWebGrabPlace = 0x84CBF525;
+    static constexpr uint32_t kMsgWebGrabThrowAim = 0xAB9101F5;
+    static constexpr uint32_t kMsgWebGrabSwirlEnd = 0xD9FD416E;
+    static constexpr uint32_t kMsgWebGrabThrown = 0xE4BFB869;
+    // The grabbed enemy's place on the web line or in the hand.
+    struct WebGrabPlace_MsgData {
+        BXVector3 mPosition;
+        BXMatrix3 mOrientation;
+    };
+    struct WebGrabSwirlEnd_MsgData {
+        uint32_t muiBone;
+        GameObjHandle mhTarget;
+    };
+    struct WebGrabThrown_MsgData {
+        GameObjHandle mhTarget;
+        float mfSpeed;
+        float mfLift;
+    };
+    // The hand faces the throw direction within this cosine: the swirl ends.
+    static constexpr float sfOutProjValue = 0.95f;
+    const BXVector3& GetThrowDirection() const { return mThrowDirection; }
+    GameObjHandle GetThrowTarget() const { return mhThrowTarget; }
+
     // Kept for the hero's power states and hurts: the chooser's
     // stand-alone-only and web-shot-allowed bytes, and its new-target byte.
     void SetCombatFlags(uint8_t standAloneOnly, uint8_t webShotAllowed)
@@ -905,6 +932,25 @@ private:
     void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
     bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
 
+    void EnterWebGrab(uint32_t previous);
+    void UpdateWebGrab(float dt);
+    void ExitWebGrab(uint32_t next);
+    bool HandleWebGrabAnimEnd(AnimCueEnd_MsgData* end);
+    void PlayWebGrabAnimation(uint32_t section);
+    void PlayWebGrabAnimationOut();
+    void HandleWebGrabMidAnim(float dt);
+    void HandleWebGrabMid2Anim();
+    void HandleWebGrabLoopAnim();
+    void InitializeWebGrabThrowDirection();
+    void SetWebGrabThrowLookAt();
+    void ThrowEnemy();
+    void PostWebGrabPlace(const BXVector3& position, const BXMatrix3& orientation) const;
+    void ReadGrabBone(BXVector3& position, BXMatrix3& orientation) const;
+    bool IsWebGrabSwirl() const;
+    bool IsWebGrabThrow() const;
+    void RegisterWebGrabCamera();
+    void ReleaseWebGrabCamera();
+
     // Later combat work (VantorCombatStandIn.cpp).
     bool CheckSingleTargetAttack();
     bool CheckSignatureHitAttack();
@@ -933,6 +979,17 @@ private:
     uint8_t mbInCombatAtSelection = 0;
     uint8_t mbFreeWebRush = 0;
     uint8_t mbGrabActive = 0;
+    // The web grab's pull, throw and camera.
+    float mfPullElapsed = 0.0f;
+    float mfPullLength = 0.0f;
+    BXVector3 mPullStart;
+    BXVector3 mPullOffset;
+    BXVector3 mThrowForward;
+    BXVector3 mThrowDirection;
+    GameObjHandle mhThrowTarget = kNoGameObjHandle;
+    PositionHelper mThrowAim;
+    const BaseArgs* mpWebGrabParams = nullptr;
+    GameObjHandle mhWebGrabCamera = kNoGameObjHandle;
     uint32_t muiMoveStartFrame = 0;
     BXVector3 mPlayAndMoveCorrection;
     CombatFramingOverride mSignatureCamera;
@@ -994,6 +1051,9 @@ private:
     uint8_t mbWebGrab = 0;
     float mfSavedFriction = 0.0f;
     uint32_t mauiBones[kCombatBoneCount] = {};
+    // The first of the world objects found at initialisation is the web
+    // grab's camera.
+    static constexpr uint32_t kWebGrabCameraObject = 0;
     GameObjHandle mahWorldObjects[4] = {kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle, kNoGameObjHandle};
     GameObjHandle mhCombatCamera = kNoGameObjHandle;
     GameObjHandle mhOverrideCamera = kNoGameObjHandle;

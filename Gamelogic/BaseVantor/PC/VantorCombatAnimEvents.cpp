@@ -296,6 +296,8 @@ uint32_t VantorCombat::HandleAnimEnd(AnimCueEnd_MsgData* end)
         return HandleDodgeStillAnimEnd(end) ? 1 : 0;
     case VNCOMBAT_JUMP:
         return HandleJumpAnimEnd(end) ? 1 : 0;
+    case VNCOMBAT_WEBGRAB:
+        return HandleWebGrabAnimEnd(end) ? 1 : 0;
     case VNCOMBAT_INTERACTWITHCIVILIAN:
         // The interaction over, the hero goes back to navigation.
         if (end->muiCue == kNoResourceHandle || end->muiCue != mhCivilianAnim)

@@ -165,3 +165,18 @@ void VantorCombat::RegisterCloseUpCamera()
         PostCameraRequest(CameraMsg::kRegister, kStagedPriority, kOverrideLayer, camera);
     mhOverrideCamera = camera;
 }
+
+// The web grab's own camera, at the staged cameras' priority; it stands as
+// the registered override camera until the grab ends.
+void VantorCombat::RegisterWebGrabCamera()
+{
+    mhWebGrabCamera = mahWorldObjects[kWebGrabCameraObject];
+    PostCameraRequest(CameraMsg::kRegister, kStagedPriority, kOverrideLayer, mhWebGrabCamera);
+    mhOverrideCamera = mhWebGrabCamera;
+}
+
+void VantorCombat::ReleaseWebGrabCamera()
+{
+    PostUnregister(mhWebGrabCamera);
+    mhOverrideCamera = kNoGameObjHandle;
+}

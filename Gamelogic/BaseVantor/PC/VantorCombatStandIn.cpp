@@ -1,5 +1,5 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// the web grab, the vault, web-rush engagements and thread moves.
+// the vault, web-rush engagements and thread moves.
 // Checks answer false, queries answer none, operations do nothing beyond
 // keeping what the tests of the module need to see.
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
