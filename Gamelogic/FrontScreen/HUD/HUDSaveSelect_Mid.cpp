@@ -165,9 +165,11 @@ void HUDSaveSelect_Mid::UpdateSlotText()
         maSlots[i].SetText(FindString(SlotString(SaveGameManager::smSaveGameData.mSlots[i])));
     const bool anyUsed = !AllEmpty();
     for (uint32_t i = 0; i < BUTTON_COUNT; ++i) {
+        // The touch area reads the payload as a HUD.
+        HUD* window = &maButtons[i];
         FrontScreenKit::SendToNamed(kButtonAreaNames[i],
                                     anyUsed ? FrontScreenKit::kMsgActivate : FrontScreenKit::kMsgDeActivate,
-                                    anyUsed ? &maButtons[i] : nullptr);
+                                    anyUsed ? window : nullptr);
         maButtons[i].SetVisible(anyUsed);
     }
 }

@@ -137,7 +137,6 @@ protected:
         StreetPassControlStandIn::smbBoxExists = false;
         HUDButtonHelper::smhMyHandle = kNoGameObjHandle;
         GameStateManager::smhGameStateManagerHandle = kNoGameObjHandle;
-        GameStateManager::smInputMask = GameStateManager::InputMask();
         CheatsManagerKVR300StandIn::smhMyID = kNoGameObjHandle;
         InputManager::smuiMyObjHandle = kNoGameObjHandle;
         HUDManager::ResetStatics();
