@@ -52,9 +52,6 @@ public:
     void SetAnimParams(bool fromRight, bool exit);
     void TriggerNextMenu(GameObjHandle target);
 
-    const AnimatedHUD& GetMenu() const { return mMenu; }
-    GameObjHandle GetNextScreen() const { return mhNextScreen; }
-
     // The choice shown, kept while another screen is open.
     static inline uint32_t smuiCurSelected = 0xFFFFFFFFu;
 

@@ -88,9 +88,7 @@ public:
     static uint32_t SlotString(const SaveGameSlot& slot);
 
     Focus_e GetFocus() const { return meFocus; }
-    bool IsReady() const { return mbReady; }
     bool IsAnySlotUsed() const { return mbAnySlotUsed; }
-    GameObjHandle GetNextScreen() const { return mhNextScreen; }
 
     // The highlighted slot, kept while another screen is open.
     static inline uint32_t smuiCurSelected = 0xFFFFFFFFu;

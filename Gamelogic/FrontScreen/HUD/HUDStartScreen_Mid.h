@@ -52,8 +52,6 @@ public:
     // Both fade in; with exit set both fade out instead.
     void SetAnimParams(bool unused, bool exit);
 
-    const AnimatedHUD& GetTitle() const { return mTitle; }
-    const AnimatedHUD& GetPrompt() const { return mPrompt; }
     bool IsLoadFinished() const { return mbLoadFinished; }
     bool IsAnimatingIntro() const { return mbAnimateIntro; }
 

@@ -31,8 +31,6 @@ public:
 
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    uint16_t GetPackage() const { return muiPackage; }
-
 private:
     static void SendToScreen(uint32_t id);
     void EnterLoading(uint32_t previous);
