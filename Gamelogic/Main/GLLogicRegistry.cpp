@@ -144,16 +144,16 @@ struct RegistryEntry {
     CLASS(CacheManager)                                                                                                \
     CLASS(HUDExtras_Mid)                                                                                               \
     CLASS(HUDFigurines_Mid)                                                                                            \
-    CLASS(FrontScreenControl_Mid)                                                                                      \
-    CLASS(HUDMainMenu_Mid)                                                                                             \
-    CLASS(HUDValidation_Mid)                                                                                           \
-    CLASS(HUDStartScreen_Mid)                                                                                          \
-    CLASS(HUDSaveSelect_Mid)                                                                                           \
+    BUILT(FrontScreenControl_Mid)                                                                                      \
+    BUILT(HUDMainMenu_Mid)                                                                                             \
+    BUILT(HUDValidation_Mid)                                                                                           \
+    BUILT(HUDStartScreen_Mid)                                                                                          \
+    BUILT(HUDSaveSelect_Mid)                                                                                           \
     CLASS(HUDDifficultySelection)                                                                                      \
     CLASS(HUDAlternativeSuit_Mid)                                                                                      \
     CLASS(HUDConceptArt_Mid)                                                                                           \
-    CLASS(LegalControl)                                                                                                \
-    CLASS(LegalScreen)                                                                                                 \
+    BUILT(LegalControl)                                                                                                \
+    BUILT(LegalScreen)                                                                                                 \
     CLASS(DroneHeavy)                                                                                                  \
     CLASS(DroneStriker)                                                                                                \
     CLASS(AlertGraph)                                                                                                  \

@@ -13,6 +13,8 @@ public:
     // Requests to the control, no payload.
     static constexpr uint32_t kMsgCreateBox = 0x50B41380u;
     static constexpr uint32_t kMsgDeleteBox = 0xCB19D894u;
+    // A save was loaded while the box exists.
+    static constexpr uint32_t kMsgSaveLoaded = 0x5AA4766Fu;
     // From the control to the screens once the box was created or deleted.
     static constexpr uint32_t kMsgBoxChanged = 0x9058D1AEu;
 
