@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,41 +205,74 @@ TEST_F(CSeContinuousPBITest, LoopThreePlaysThePlaylistThreeTimes)
     EXPECT_EQ(heard, 9u * chain.samples);
 }
 
-// The successor's delay in samples as each mode queues it when the first
-// item's voice starts (reported by hand, with its length in ms): trigger
-// rate max(160, T x 32.728) + 160 at frame offset 0; a cross-fade of
-// 2000 ms on a 1000 ms item uses 500 ms and starts the next item 500 ms in.
-TEST_F(CSeContinuousPBITest, SuccessorDelaysAtTheStart)
+// The successor's delay in samples as each mode queues it, the start of
+// the first item's voice reported by hand (its length in ms): trigger rate
+// max(160, T x 32.728) + 160 at frame offset 0; a cross-fade of 2000 ms on
+// a 1000 ms item uses 500 ms and starts the next item 500 ms in. Left to
+// the end of the first item (its voice reports its 1600 samples, 48.9 ms):
+// an item under 50 ms starts its successor at once, a delay waits
+// T x 32.728, and after a failed start the successor waits
+// (look-ahead 1 + 80) x 160 samples.
+struct DelayCase {
+    const char* name;
+    uint8_t transition;
+    float timeMs;
+    float lengthMs;
+    bool failed;
+    int32_t atStart;
+    int32_t atEnd;
+};
+constexpr int32_t kNone = -1;
+const DelayCase kDelayCases[] = {
+    {"TriggerRate10ms", SeTransitionMode_TriggerRate, 10.0f, 50.0f, false, 487, kNone},
+    {"TriggerRate1ms", SeTransitionMode_TriggerRate, 1.0f, 50.0f, false, 320, kNone},
+    {"CrossFadeClamped", SeTransitionMode_CrossFadeAmp, 2000.0f, 1000.0f, false, 16364, kNone},
+    {"CrossFadeShortItem", SeTransitionMode_CrossFadePower, 20.0f, 0.0f, false, kNone, kNone},
+    {"Delay", SeTransitionMode_Delay, 500.0f, 0.0f, false, kNone, 16364},
+    {"FailedStart", SeTransitionMode_Disabled, 0.0f, 0.0f, true, kNone, 12960},
+};
+
+class CSeContinuousPBIDelayTest : public CSeContinuousPBITest, public ::testing::WithParamInterface<DelayCase> {};
+
+TEST_P(CSeContinuousPBIDelayTest, SuccessorDelay)
 {
-    struct Case {
-        const char* name;
-        uint8_t transition;
-        float timeMs;
-        float lengthMs;
-        int32_t delay;
-    };
-    const Case cases[] = {
-        {"trigger rate 10 ms", SeTransitionMode_TriggerRate, 10.0f, 50.0f, 487},
-        {"trigger rate 1 ms", SeTransitionMode_TriggerRate, 1.0f, 50.0f, 320},
-        {"cross-fade clamped", SeTransitionMode_CrossFadeAmp, 2000.0f, 1000.0f, 16364},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Chain chain;
-        chain.transition = c.transition;
-        chain.timeMs = c.timeMs;
-        chain.samples = 1600;
-        Load(chain);
-        ASSERT_EQ(PlayContainer(), SE_Success);
-        auto* first = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
-        ASSERT_NE(first, nullptr);
+    const DelayCase& c = GetParam();
+    Chain chain;
+    chain.transition = c.transition;
+    chain.timeMs = c.timeMs;
+    chain.samples = 1600;
+    Load(chain);
+    ASSERT_EQ(PlayContainer(), SE_Success);
+    auto* first = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+    ASSERT_NE(first, nullptr);
+    first->m_bPlayFailed = c.failed;
+    if (c.atStart != kNone)
         first->SetEstimatedLength(c.lengthMs);
-        EXPECT_EQ(CSeAudioMgrTestAccess::FirstPendingDelay(*g_pAudioMgr), c.delay);
-        Run(kMaxFrames * 4);
-        UnloadAll();
-        Frame();
+    EXPECT_EQ(CSeAudioMgrTestAccess::FirstPendingDelay(*g_pAudioMgr), c.atStart);
+    if (c.atStart == kNone) {
+        const std::string firstEnds = "pbi node=0xa10 pid=7 end";
+        auto ended = [&] {
+            for (const std::string& line : Trace()) {
+                if (line.find(firstEnds) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        uint32_t frames = 0;
+        while (!ended() && frames++ < kMaxFrames)
+            Run(1);
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(CSeAudioMgrTestAccess::FirstPendingDelay(*g_pAudioMgr), c.atEnd);
+        // With nothing waiting, the successor already plays.
+        if (c.atEnd == kNone) {
+            EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 1u);
+        }
     }
+    Run(kMaxFrames * 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CSeContinuousPBIDelayTest, ::testing::ValuesIn(kDelayCases),
+                         [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 
 // Trigger rate heard: at 10 ms the items overlap and start exactly 327
 // samples (10 ms) apart; the extra frame of the queued delay is the one in
