@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeContinuationList.h"
@@ -40,13 +39,14 @@ public:
         SafeContinuationList guard(params, this);
         const bool continuous = params.eType != SePBIType_Plain && params.pContinuousParams;
         bool started = false;
-        for (SeUniqueID id : m_branches) {
+        for (uint32_t i = 0; i < m_uNumBranches; ++i) {
+            const SeUniqueID id = m_branches[i];
             SePBIParams branchParams = params;
             std::unique_ptr<SeContParamsAndPath> branch;
             if (continuous) {
                 branch = std::make_unique<SeContParamsAndPath>(*params.pContinuousParams);
                 ContParams& own = branch->m_continuousParams;
-                if (m_branches.size() == 1) {
+                if (m_uNumBranches == 1) {
                     ContGetList(params.pContinuousParams->spContList, own.spContList);
                 } else {
                     own.spContList = CSeContinuationList::Create();
@@ -72,6 +72,9 @@ public:
         return PlayAndContinueAlternateMultiPlay(past);
     }
 
-    std::vector<SeUniqueID> m_branches;
+    // Kept in the node itself: nothing outside the engine's pools.
+    static constexpr uint32_t kMaxBranches = 4;
+    SeUniqueID m_branches[kMaxBranches] = {};
+    uint32_t m_uNumBranches = 0;
     bool m_bContinuous = false;
 };
