@@ -6,8 +6,14 @@
 #include "SeBankBuilder.h"
 #include "SeTestPBIs.h"
 #include "SeEngineFixture.h"
+#include "SeScriptedMultiPlay.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
+#include "SoundEngine/SeAudiolib/CSeContinuationList.h"
+#include "SoundEngine/SeAudiolib/CSeContinuousPBI.h"
+#include "SoundEngine/SeAudiolib/CSeMultiPlayNode.h"
+#include "SoundEngine/SeAudiolib/CSePlayList.h"
+#include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSePath.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransition.h"
@@ -264,15 +270,39 @@ TEST_F(CSeActionTest, PlayOfAMissingNodeIsNotFound)
     EXPECT_TRUE(Trace().empty());
 }
 
+// A continuous instance made with a plain instance's arguments, outside
+// any chain.
+class TestContinuousPBI : public CSeContinuousPBI {
+public:
+    TestContinuousPBI(CSeSoundBase* sound, CSeSource* source, CSeRegisteredObj* obj, const UserParams& user,
+                      const PlayHistory& history, SeUniqueID seqID, const PriorityInfoCurrent& priority, uint32_t,
+                      CSeLimiter* amLimiter, CSeLimiter* busLimiter)
+        : CSeContinuousPBI(sound, source, obj, NoChain(), user, history, false, seqID, nullptr, priority, amLimiter,
+                           busLimiter)
+    {}
+
+private:
+    static ContParams& NoChain()
+    {
+        static ContParams none{};
+        return none;
+    }
+};
+
 class CSeActionPlayAndContinueTest : public CSeActionTest {
 protected:
     void SetUp() override
     {
         CSeActionTest::SetUp();
-        mTarget = MakeNode(60, 1);
-        mInside = MakeNode(70, 1);
-        mInside->Parent(mTarget);
-        mOutside = MakeNode(80, 1);
+        mTarget = MakeContainer(60);
+        mInside = MakeContainer(70);
+        ASSERT_EQ(mTarget->AddChild(70), SE_Success);
+        mOutside = MakeContainer(80);
+        MakeNode(81);
+        ASSERT_EQ(mOutside->m_pPlayList->Add(81, CSePlayList::kDefaultWeight), SE_Success);
+        mMulti = SeScriptedMultiPlay::Create(85);
+        ASSERT_NE(mMulti, nullptr);
+        mObjects.push_back(mMulti);
         mList = CSeContinuationList::Create();
     }
     void TearDown() override
@@ -280,6 +310,14 @@ protected:
         if (mList)
             mList->Release();
         CSeActionTest::TearDown();
+    }
+
+    CSeRanSeqCntr* MakeContainer(SeUniqueID id)
+    {
+        CSeRanSeqCntr* container = CSeRanSeqCntr::Create(id, CSeRanSeqCntr::ContainerMode_Sequence);
+        EXPECT_NE(container, nullptr);
+        mObjects.push_back(container);
+        return container;
     }
 
     CSeActionPlayAndContinue* Make()
@@ -290,39 +328,50 @@ protected:
         return action;
     }
 
-    CSeParameterNodeStandIn* mTarget = nullptr;
-    CSeParameterNodeStandIn* mInside = nullptr;
-    CSeParameterNodeStandIn* mOutside = nullptr;
+    CSeRanSeqCntr* mTarget = nullptr;
+    CSeRanSeqCntr* mInside = nullptr;
+    CSeRanSeqCntr* mOutside = nullptr;
+    SeScriptedMultiPlay* mMulti = nullptr;
     CSeContinuationList* mList = nullptr;
 };
 
 TEST_F(CSeActionPlayAndContinueTest, BreakPopsLevelsInsideTheTargetAndStopsAtANextItemOutside)
 {
+    struct Item {
+        CSeRanSeqCntr* container;
+        bool multiPlay;
+    };
     struct Case {
         const char* name;
-        std::vector<CSeContinuationList::Item> items;
-        SeUniqueID next;
+        std::vector<Item> items;
+        // Plays the outside container still has.
+        int16_t outsideLoops;
         bool removed;
         uint32_t itemsLeft;
         SeUniqueID element;
         uint32_t historyLeft;
     };
-    const int multi = 0;
     const Case cases[] = {
-        {"all inside", {{mInside, nullptr}, {mTarget, nullptr}}, 0, true, 0, 90, 0},
-        {"multi-play empties", {{mOutside, nullptr}, {mOutside, &multi}}, 81, true, 0, 90, 3},
-        {"next item outside", {{mOutside, nullptr}, {mInside, nullptr}}, 81, false, 1, 81, 2},
-        {"nothing next outside", {{mOutside, nullptr}, {mInside, nullptr}}, 0, true, 1, 90, 2},
+        {"all inside", {{mInside, false}, {mTarget, false}}, 1, true, 0, 90, 0},
+        {"multi-play empties", {{mOutside, false}, {nullptr, true}}, 1, true, 0, 90, 3},
+        {"next item outside", {{mOutside, false}, {mInside, false}}, 1, false, 1, 81, 2},
+        {"nothing next outside", {{mOutside, false}, {mInside, false}}, 0, true, 1, 90, 2},
     };
     for (const Case& c : cases) {
-        mList->Clear();
-        for (const auto& item : c.items)
-            mList->Append(item);
-        mOutside->m_NextContinuousID = c.next;
-        mOutside->m_uNextPosition = 6;
+        while (!mList->IsEmpty())
+            mList->RemoveLast();
+        for (const Item& item : c.items) {
+            CSeContinueListItem* added = mList->AddLast();
+            ASSERT_NE(added, nullptr);
+            added->SetContainer(item.container);
+            if (item.multiPlay)
+                added->SetMultiPlayNode(mMulti);
+            added->m_LoopingInfo = SeLoop{c.outsideLoops, false, false};
+        }
         CSeActionPlayAndContinue* action = Make();
         PlayHistory history{};
         history.HistArray.uiArraySize = 3;
+        history.HistArray.aCntrHist[1] = 6;
         // Level 1 plays continuously: leaving level 2 stops there.
         history.arrayIsContinuous = 0x2;
         action->SetHistory(history);
@@ -331,7 +380,8 @@ TEST_F(CSeActionPlayAndContinueTest, BreakPopsLevelsInsideTheTargetAndStopsAtANe
         EXPECT_EQ(action->History().HistArray.uiArraySize, c.historyLeft) << c.name;
         EXPECT_EQ(action->ContinuationList() ? action->ContinuationList()->Length() : 0u, c.itemsLeft) << c.name;
         if (!c.removed) {
-            EXPECT_EQ(action->History().HistArray.aCntrHist[c.historyLeft - 1], 6u) << c.name;
+            // The outside container's only item sits at position 0.
+            EXPECT_EQ(action->History().HistArray.aCntrHist[c.historyLeft - 1], 0u) << c.name;
         }
         // An emptied list is let go.
         EXPECT_EQ(action->ContinuationList() == nullptr, c.itemsLeft == 0) << c.name;
@@ -353,10 +403,10 @@ TEST_F(CSeActionPlayAndContinueTest, ExecuteFadesThePreviousInstanceOutAndPlaysC
     for (const Case& c : cases) {
         SeTraceStandIn::Clear();
         SeTestPBIs instances;
-        CSeContinuousPBI* previous = instances.MakeOf<CSeContinuousPBI>(1);
+        CSeContinuousPBI* previous = instances.MakeOf<TestContinuousPBI>(1);
         previous->m_eTransitionMode = c.mode;
         CSeActionPlayAndContinue* action = Make();
-        EXPECT_EQ(mList->m_lRef, 2);
+        EXPECT_EQ(mList->m_iRefCount, 2);
         action->SetFadeBack(previous, 120);
         EXPECT_FALSE(action->NeedNotifyDelay());
         action->SetSequenceID(12);
@@ -385,7 +435,7 @@ TEST_F(CSeActionPlayAndContinueTest, ExecuteFadesThePreviousInstanceOutAndPlaysC
                       " pid=3 custom=0 externals=0 hist=0 state=1 offset=200 cont=1 seq=12 first=0");
         // The list is dropped once played.
         EXPECT_EQ(action->ContinuationList(), nullptr);
-        EXPECT_EQ(mList->m_lRef, 1);
+        EXPECT_EQ(mList->m_iRefCount, 1);
     }
 }
 
@@ -420,16 +470,16 @@ TEST_F(CSeActionPlayAndContinueTest, FadesAndPathAreHeldUntilPlayedOrDestroyed)
 
     CSePath* path = g_pPathManager->AddPathToList();
     ASSERT_NE(path, nullptr);
-    action->SetPathInfo(SePathInfo{path, 60});
+    action->SetPathInfo(SePathInfo{path, 80});
     EXPECT_EQ(path->m_iPotentialUsers, 1u);
-    EXPECT_EQ(mTarget->RefCount(), 2);
+    EXPECT_EQ(mOutside->RefCount(), 2);
     MakeNode(90)->m_uInstanceFrames = 0;
     SePendingAction pending(nullptr);
     pending.pAction = action;
     EXPECT_EQ(action->Execute(&pending), SE_Success);
     // Played: the path has no user left and goes; its owner is let go.
     EXPECT_EQ(g_pPathManager->NumPaths(), 0u);
-    EXPECT_EQ(mTarget->RefCount(), 1);
+    EXPECT_EQ(mOutside->RefCount(), 1);
     // Destroyed: the owner leaves the fade it still uses.
     mActions.pop_back();
     action->Release();

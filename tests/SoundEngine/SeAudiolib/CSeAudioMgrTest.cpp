@@ -4,6 +4,10 @@
 #include <thread>
 
 #include "SeEngineFixture.h"
+#include "SoundEngine/SeAudiolib/CSeContinuationList.h"
+#include "SoundEngine/SeAudiolib/CSeDynamicSequence.h"
+#include "SoundEngine/SeAudiolib/CSePlayList.h"
+#include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSeSound.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/ISeTriggerAware.h"
@@ -347,19 +351,24 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
     EXPECT_FALSE(CSeAudioMgr::IsElementOf(0, 70));
 
     // The continuation goes on in a container outside the break target,
-    // which first offers a next item (71, under 60), then none.
-    CSeParameterNodeStandIn* container = MakeNode(80, 1);
-    container->m_NextContinuousID = 71;
-    container->m_uNextPosition = 4;
+    // which first offers a next item (71, under 60, at position 0), then none.
+    CSeRanSeqCntr* container = CSeRanSeqCntr::Create(80, CSeRanSeqCntr::ContainerMode_Sequence);
+    ASSERT_NE(container, nullptr);
+    mObjects.push_back(container);
+    ASSERT_EQ(container->m_pPlayList->Add(71, CSePlayList::kDefaultWeight), SE_Success);
     MakeNode(71)->Parent(parent);
     CSeContinuationList* list = CSeContinuationList::Create();
-    list->Append({container, nullptr});
+    CSeContinueListItem* item = list->AddLast();
+    ASSERT_NE(item, nullptr);
+    item->SetContainer(container);
+    item->m_LoopingInfo = SeLoop{1, false, false};
     CSeActionPlayAndContinue* continuation = CSeActionPlayAndContinue::Create(SeActionType_PlayAndContinue, 3, list);
     list->Release();
     continuation->SetElementID(70);
     continuation->SetSeProp(SePropID_DelayTime, 3 * kFrame, 0, 0);
     PlayHistory history{};
     history.HistArray.uiArraySize = 1;
+    history.HistArray.aCntrHist[0] = 4;
     continuation->SetHistory(history);
     MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, 70, 2 * kFrame), MakeAction(2, SeActionType_Duck, 70, 2 * kFrame),
                        continuation});
@@ -379,8 +388,7 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
     g_pAudioMgr->BreakPendingAction(60, nullptr, 0);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 2u);
     EXPECT_EQ(continuation->ElementID(), 71u);
-    EXPECT_EQ(continuation->History().HistArray.aCntrHist[0], 4u);
-    container->m_NextContinuousID = 0;
+    EXPECT_EQ(continuation->History().HistArray.aCntrHist[0], 0u);
     g_pAudioMgr->BreakPendingAction(60, nullptr, 0);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
     g_pAudioMgr->StopPendingAction(50, nullptr, 0);
@@ -486,6 +494,8 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     close.eCommand = SeDynamicSequenceCommand_Close;
     sequence->AddRef();
     Send(close, QueuedMsgType_DynamicSequenceCmd);
+    // Kept past the close to be looked at.
+    sequence->AddRef();
     SeQueuedMsg_KillBank kill{};
     kill.pUsageSlot = slot;
     Send(kill, QueuedMsgType_KillBank);
@@ -504,11 +514,14 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
                            "@1 node=2154102786 stop obj=4294967295 pid=9 ms=0 curve=4",
                            "@1 node=300 recalc",
                            "@1 node=300 update-fx index=0",
-                           "@1 sequence pid=42 play ms=5 curve=0",
                            "@1 stop-pbis bank=77",
                            "@1 trigger id=3 obj=4294967295",
                            "@1 pbi node=0x80650002 pid=9 end",
                        }));
+    // Played without a game object: nothing to take yet; then closed.
+    EXPECT_EQ(sequence->m_eState, CSeDynamicSequence::State_Playing);
+    EXPECT_TRUE(sequence->m_bClosed);
+    sequence->Release();
     ASSERT_NE(node->GetFXChunk(), nullptr);
     EXPECT_EQ(node->GetFXChunk()->aFX[0].id, 88u);
     EXPECT_TRUE(node->GetFXChunk()->aFX[0].bShareSet);

@@ -54,6 +54,13 @@ public:
         return records;
     }
 
+    // The delay in samples of the first waiting action; -1 when none waits.
+    static int32_t FirstPendingDelay(CSeAudioMgr& mgr)
+    {
+        const auto* node = mgr.m_mmapPending.First();
+        return node ? node->item->pAction->GetDelayTime() : -1;
+    }
+
     // The audio thread ends after its next pass.
     static void StopThreadAfterNextPass(CSeAudioMgr& mgr) { mgr.m_audioThread.m_bStopThread = true; }
 };

@@ -59,9 +59,6 @@ TEST_F(SoundEngineCallsTest, QueuedCallsRunInCallOrderAsTheGoldenTrace)
     const std::vector<std::string> golden = {
         "@0 exec action=200 type=0x0403 obj=5 pid=1 offset=0",
         "@0 node=300 action=1 obj=5 pid=0 ms=50 curve=1 target=300",
-        // The stop-alls (no master bus here).
-        "@0 dynseq all-exec action=0 obj=5",
-        "@0 dynseq all-exec action=0 obj=4294967295",
     };
     EXPECT_EQ(Trace(), golden);
     const SeVector& listenerAt = CSeListener::m_listeners[1].Listener.Pos.Position;

@@ -3,6 +3,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
+#include "SoundEngine/SeAudiolib/CSeDynamicSequence.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
@@ -55,7 +56,7 @@ SERESULT CSeActionActive::Exec(ActionParamType type, CSeRegisteredObj* obj, SePl
 
 void CSeActionActive::AllExec(ActionParamType type, CSeRegisteredObj* obj, SePlayingID playingID)
 {
-    CSeDynamicSequenceStandIn::AllExecIndexed(type, obj);
+    CSeDynamicSequence::AllExecIndexed(type, obj);
     CSeBus* bus = CSeBus::GetMasterBusAndAddRef();
     if (!bus)
         return;

@@ -1,6 +1,9 @@
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeContinuationList.h"
+#include "SoundEngine/SeAudiolib/CSeContinuousPBI.h"
+#include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
@@ -20,6 +23,28 @@ CSeActionPlayAndContinue* CSeActionPlayAndContinue::Create(uint16_t type, SeUniq
 {
     return static_cast<CSeActionPlayAndContinue*>(
         Indexed(SeNew<CSeActionPlayAndContinue>(g_DefaultPoolId, type, id, list)));
+}
+
+CSeActionPlayAndContinue* CSeActionPlayAndContinue::CreateContinuation(CSeContinuationList* list, SeUniqueID element,
+                                                                        CSeRegisteredObj* gameObj,
+                                                                        const UserParams& userParams,
+                                                                        SePendingAction*& out_pending)
+{
+    out_pending = nullptr;
+    CSeActionPlayAndContinue* action = Create(SeActionType_PlayAndContinue, 0, list);
+    if (!action)
+        return nullptr;
+    auto* pending = SeNew<SePendingAction>(g_DefaultPoolId, gameObj);
+    if (!pending) {
+        action->Release();
+        return nullptr;
+    }
+    action->SetElementID(element);
+    pending->pAction = action;
+    pending->UserParam.PlayingID = userParams.PlayingID;
+    pending->SetCustomParam(userParams.CustomParam);
+    out_pending = pending;
+    return action;
 }
 
 CSeActionPlayAndContinue::~CSeActionPlayAndContinue()
@@ -53,7 +78,7 @@ void CSeActionPlayAndContinue::DropList()
     m_spContList = nullptr;
 }
 
-void CSeActionPlayAndContinue::SetInstigator(CSeParameterNodeBase* instigator)
+void CSeActionPlayAndContinue::SetInstigator(CSePBIAware* instigator)
 {
     if (instigator)
         instigator->AddRef();
@@ -140,7 +165,7 @@ SERESULT CSeActionPlayAndContinue::Execute(SePendingAction* pending)
     CSeParameterNodeBase* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(m_ulElementID);
     if (!node)
         return SE_IDNotFound;
-    SeContParams continuous{};
+    ContParams continuous{};
     continuous.pPlayStopTransition = m_PBTrans.pvPSTrans;
     continuous.pPauseResumeTransition = m_PBTrans.pvPRTrans;
     continuous.bIsPlayStopTransitionFading = m_PBTrans.bIsPSTransFading;
@@ -181,33 +206,30 @@ SERESULT CSeActionPlayAndContinue::Execute(SePendingAction* pending)
 
 bool CSeActionPlayAndContinue::BreakToNode(SeUniqueID target, CSeRegisteredObj* obj, SePendingAction*)
 {
-    while (m_spContList && m_spContList->Length() > 0) {
-        const CSeContinuationList::Item& last = m_spContList->Last();
-        if (last.pMultiPlayNode) {
-            m_spContList->Clear();
+    while (m_spContList && !m_spContList->IsEmpty()) {
+        CSeContinueListItem& last = m_spContList->Last();
+        if (last.m_pMultiPlayNode) {
+            // Emptied with the alternate lists given back to their nodes.
+            m_spContList->Term();
             break;
         }
-        if (!last.pContainer->IsOrIsChildOf(target)) {
+        if (!last.m_pContainer->IsOrIsChildOf(target)) {
             uint16_t position = 0;
-            const SeUniqueID next = last.pContainer->GetNextToPlayContinuous(obj, position);
-            if (next == SE_INVALID_UNIQUE_ID)
+            SeUniqueID next = 0;
+            CSeParameterNodeBase* child = last.m_pContainer->GetNextToPlayContinuous(
+                obj, position, next, last.m_pContainerInfo, last.m_LoopingInfo);
+            if (!child)
                 break;
-            SeCntrHistArray& history = m_PlayHistory.HistArray;
-            if (history.uiArraySize > 0)
-                history.aCntrHist[history.uiArraySize - 1] = position;
+            child->Release();
+            SeSetTopLevel(m_PlayHistory, position);
             m_ulElementID = next;
             return false;
         }
         // The container lies inside the target: leave its level.
-        SeCntrHistArray& history = m_PlayHistory.HistArray;
-        while (history.uiArraySize > 0) {
-            --history.uiArraySize;
-            if (history.uiArraySize == 0 || (m_PlayHistory.arrayIsContinuous >> (history.uiArraySize - 1) & 1u))
-                break;
-        }
-        m_spContList->PopLast();
+        SeDropHistoryLevel(m_PlayHistory);
+        m_spContList->RemoveLast();
     }
-    if (m_spContList && m_spContList->Length() == 0)
+    if (m_spContList && m_spContList->IsEmpty())
         DropList();
     return true;
 }

@@ -11,8 +11,8 @@
 #include "SoundEngine/SeAudiolib/CSePBI.h"
 
 class CSePath;
-class CSeContinuousPBIStandIn;
-using CSeContinuousPBI = CSeContinuousPBIStandIn;
+class CSeContinuationList;
+class CSeContinuousPBI;
 class CSeTransition;
 class ITransitionable;
 
@@ -29,6 +29,13 @@ public:
     // Takes a reference on the list (which may be null); indexed when id is
     // not 0; null without memory.
     static CSeActionPlayAndContinue* Create(uint16_t type, SeUniqueID id, CSeContinuationList* list);
+    // An unindexed action playing element next on list, with the pending
+    // action for the object that will carry it (user parameters set, a
+    // reference on the external sources); null, and no pending action,
+    // without memory.
+    static CSeActionPlayAndContinue* CreateContinuation(CSeContinuationList* list, SeUniqueID element,
+                                                        CSeRegisteredObj* gameObj, const UserParams& userParams,
+                                                        SePendingAction*& out_pending);
 
     SERESULT Execute(SePendingAction* pending) override;
     void GetHistArray(SeCntrHistArray& out) const override;
@@ -36,7 +43,7 @@ public:
     void SetHistory(const PlayHistory& history) { m_PlayHistory = history; }
     const PlayHistory& History() const { return m_PlayHistory; }
     // Keeps the instigator with a reference.
-    void SetInstigator(CSeParameterNodeBase* instigator);
+    void SetInstigator(CSePBIAware* instigator);
     void StartAsPaused() { m_InitialPlaybackState = SePlaybackState_Paused; }
     void SetFadeBack(CSeContinuousPBI* previous, SeTimeMs crossFadeMs);
     void UnsetFadeBack(CSePBI* pbi);
@@ -78,6 +85,6 @@ private:
     bool m_bNeedNotifyDelay = true;
     bool m_bIsfirstPlay = false;
     ITransitionable* m_pTransitionOwner = nullptr;
-    CSeParameterNodeBase* m_pInstigator = nullptr;
+    CSePBIAware* m_pInstigator = nullptr;
     CSeParameterNodeBase* m_pPathOwner = nullptr;
 };

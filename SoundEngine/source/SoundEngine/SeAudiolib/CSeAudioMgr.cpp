@@ -6,6 +6,7 @@
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
+#include "SoundEngine/SeAudiolib/CSeDynamicSequence.h"
 #include "SoundEngine/SeAudiolib/CSeEvent.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeSound.h"
@@ -551,7 +552,7 @@ void CSeAudioMgr::AbortPending(SePendingAction* pending, bool wasPaused)
     SeDelete(g_DefaultPoolId, pending);
 }
 
-void CSeAudioMgr::EnqueueOrExecuteAction(SePendingAction* pending)
+bool CSeAudioMgr::EnqueueOrExecuteAction(SePendingAction* pending)
 {
     CSeAction* action = pending->pAction;
     BU_ASSERT(action != nullptr, "pending action without an action");
@@ -566,7 +567,7 @@ void CSeAudioMgr::EnqueueOrExecuteAction(SePendingAction* pending)
     uint32_t ticks = delay / SE_NUM_SAMPLES_PER_FRAME;
     if (ticks == 0) {
         ExecuteNow(pending);
-        return;
+        return false;
     }
     if (IsPlayAndContinue(action)) {
         // The last frames of the delay travel as the play's frame offset.
@@ -576,13 +577,16 @@ void CSeAudioMgr::EnqueueOrExecuteAction(SePendingAction* pending)
         pending->LaunchFrameOffset = delay - (ticks - lookAhead) * SE_NUM_SAMPLES_PER_FRAME;
         if (ticks == lookAhead) {
             ExecuteNow(pending);
-            return;
+            return false;
         }
         ticks -= lookAhead;
     }
     pending->LaunchTick = m_uBufferTick + ticks;
-    if (!m_mmapPending.Insert(pending->LaunchTick, pending))
+    if (!m_mmapPending.Insert(pending->LaunchTick, pending)) {
         AbortPending(pending, false);
+        return false;
+    }
+    return true;
 }
 
 void CSeAudioMgr::LaunchDueActions()

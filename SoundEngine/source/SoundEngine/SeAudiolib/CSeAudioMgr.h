@@ -51,8 +51,9 @@ public:
     // The audio thread's step: one audio frame.
     void Perform();
 
-    // Runs the action now or keeps it until its launch frame.
-    void EnqueueOrExecuteAction(SePendingAction* pending);
+    // Runs the action now (the pending action is freed: false) or keeps it
+    // until its launch frame (true).
+    bool EnqueueOrExecuteAction(SePendingAction* pending);
 
     void StopPendingAction(SeUniqueID target, CSeRegisteredObj* obj, SePlayingID playingID);
     void BreakPendingAction(SeUniqueID target, CSeRegisteredObj* obj, SePlayingID playingID);

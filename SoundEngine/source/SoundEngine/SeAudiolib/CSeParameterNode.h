@@ -49,6 +49,10 @@ public:
     void Unmute(CSeRegisteredObj* gameObj, SeCurveInterpolation curve, SeTimeMs ms) override;
     void UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms) override;
     virtual void UnmuteAllObj(SeCurveInterpolation curve, SeTimeMs ms);
+    // Inside a continuous chain whose current item cannot play: queues the
+    // next item of the chain's continuation list. SE_PartialSuccess when
+    // the chain ends here; on failure the list is let go.
+    virtual SERESULT PlayAndContinueAlternate(SePBIParams& params);
     void ApplyMaxNumInstances(uint16_t max, CSeRegisteredObj* gameObj, const SeRTPCExceptions* exceptions,
                               bool fromRTPC) override;
     void ResetFXBypass(uint32_t bits, uint32_t mask) override;

@@ -48,7 +48,7 @@ uint16_t ToU16(float value)
 
 } // namespace
 
-CSeParameterNodeBase::CSeParameterNodeBase(SeUniqueID id) : CSeIndexable(id) {}
+CSeParameterNodeBase::CSeParameterNodeBase(SeUniqueID id) : CSePBIAware(id) {}
 
 CSeParameterNodeBase::~CSeParameterNodeBase()
 {
@@ -492,12 +492,4 @@ bool CSeParameterNodeBase::IsException(SeUniqueID id, const SeExceptionList* lis
             return true;
     }
     return false;
-}
-
-CSePBI* CSeParameterNodeBase::CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
-                                        const PriorityInfoCurrent& priority, CSeLimiter* amLimiter,
-                                        CSeLimiter* busLimiter)
-{
-    return SeNew<CSePBI>(g_DefaultPoolId, sound, source, params.pGameObj, params.userParams, params.playHistory, 0u,
-                         priority, 0u, amLimiter, busLimiter);
 }

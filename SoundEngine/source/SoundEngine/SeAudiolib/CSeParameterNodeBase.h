@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeArray.h"
-#include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSePBIAware.h"
 #include "SoundEngine/SeAudiolib/CSeLimiter.h"
 #include "SoundEngine/SeAudiolib/CSeTransition.h"
 #include "SoundEngine/SeAudiolib/SePropBundle.h"
@@ -143,7 +143,7 @@ inline constexpr uint32_t SE_FORWARD_TO_BUS = 1;
 // real priority, so it never picks itself.
 inline constexpr float SE_RETURNING_VOICE_PRIORITY = 101.0f;
 
-class CSeParameterNodeBase : public CSeIndexable {
+class CSeParameterNodeBase : public CSePBIAware {
 public:
     static constexpr uint8_t kCategoryBus = 0;
     static constexpr uint32_t kSyncTypesGrowBy = 64;
@@ -171,10 +171,6 @@ public:
     virtual uint8_t NodeCategory() const = 0;
     virtual bool IsPlayable() const { return true; }
     virtual SERESULT Play(const SePBIParams& params) = 0;
-    // The play instance of a sound played through this node (the play's
-    // instigator): a plain one here; null without memory.
-    virtual CSePBI* CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
-                              const PriorityInfoCurrent& priority, CSeLimiter* amLimiter, CSeLimiter* busLimiter);
     virtual SERESULT ExecuteAction(const ActionParams& params) = 0;
     virtual SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) = 0;
     virtual void ParamNotification(const NotifParams& params) = 0;

@@ -7,6 +7,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/CSeContainerBaseInfo.h"
+#include "SoundEngine/SeAudiolib/CSeContinuousPBI.h"
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
@@ -182,20 +183,80 @@ void CSeRanSeqCntr::PushHistory(PlayHistory& history, uint16_t position, bool co
 SERESULT CSeRanSeqCntr::Play(const SePBIParams& params)
 {
     m_bContainerBeenPlayed = true;
-    // Continuous chains need the continuation lists, which this container
-    // does not drive yet: such a container does not play.
-    if (m_RanSeqParams.m_bIsContinuous)
-        return SE_Fail;
+    if (m_RanSeqParams.m_bIsContinuous) {
+        if (params.eType == SePBIType_Plain)
+            return StartChain(params);
+        SePBIParams chain = params;
+        return _PlayContinuous(chain);
+    }
     uint16_t position = 0;
     SeUniqueID id = 0;
     CSeParameterNodeBase* child = GetNextToPlay(params.pGameObj, position, id);
-    if (!child)
-        return SE_Fail;
+    if (!child) {
+        if (params.eType == SePBIType_Plain)
+            return SE_Fail;
+        SePBIParams chain = params;
+        const SERESULT result = PlayAndContinueAlternate(chain);
+        return result == SE_PartialSuccess ? SE_Success : result;
+    }
     SePBIParams childParams = params;
     PushHistory(childParams.playHistory, position, false);
     const SERESULT result = child->Play(childParams);
     child->Release();
     return result;
+}
+
+SERESULT CSeRanSeqCntr::StartChain(const SePBIParams& params)
+{
+    SePathInfo noPath = {nullptr, 0};
+    ContParams chainParams{};
+    chainParams.pPathInfo = &noPath;
+    chainParams.spContList = CSeContinuationList::Create();
+    if (!chainParams.spContList)
+        return SE_Fail;
+    SePBIParams chain = params;
+    chain.pInstigator = this;
+    chain.eType = SePBIType_Continuous;
+    chain.pContinuousParams = &chainParams;
+    const SERESULT result = _PlayContinuous(chain);
+    if (chainParams.spContList)
+        chainParams.spContList->Release();
+    return result;
+}
+
+SERESULT CSeRanSeqCntr::_PlayContinuous(SePBIParams& params)
+{
+    ContParams* chainParams = params.pContinuousParams;
+    CSeContinuationList* list = chainParams ? chainParams->spContList : nullptr;
+    if (CSeContinueListItem* item = list ? list->AddLast() : nullptr) {
+        item->SetContainer(this);
+        const bool finite = m_Loop != 1 && m_Loop != 0;
+        item->m_LoopingInfo = SeLoop{static_cast<int16_t>(finite ? m_Loop : 1), m_Loop != 1, m_Loop == 0};
+        uint16_t position = 0;
+        SeUniqueID id = 0;
+        CSeParameterNodeBase* child = GetNextToPlayContinuous(params.pGameObj, position, id, item->m_pContainerInfo,
+                                                              item->m_LoopingInfo);
+        if (child) {
+            SePBIParams childParams = params;
+            PushHistory(childParams.playHistory, position, true);
+            const SERESULT result = child->Play(childParams);
+            child->Release();
+            return result;
+        }
+        list->RemoveLast();
+    }
+    const SERESULT result = PlayAndContinueAlternate(params);
+    return result == SE_PartialSuccess ? SE_Success : result;
+}
+
+CSePBI* CSeRanSeqCntr::CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
+                                 const PriorityInfoCurrent& priority, CSeLimiter* amLimiter, CSeLimiter* busLimiter)
+{
+    if (params.eType != SePBIType_Continuous || !params.pContinuousParams)
+        return CSePBIAware::CreatePBI(sound, source, params, priority, amLimiter, busLimiter);
+    return SeNew<CSeContinuousPBI>(g_DefaultPoolId, sound, source, params.pGameObj, *params.pContinuousParams,
+                                   params.userParams, params.playHistory, params.bIsFirst, params.sequenceID,
+                                   params.pInstigator, priority, amLimiter, busLimiter);
 }
 
 float CSeRanSeqCntr::TransitionTime(CSeRegisteredObj* gameObj)

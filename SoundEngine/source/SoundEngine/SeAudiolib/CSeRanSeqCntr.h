@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeActiveParent.h"
+#include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
@@ -15,13 +16,6 @@ class CSeContainerBaseInfo;
 class CSePlayList;
 class CSeRandomInfo;
 class CSeSequenceInfo;
-
-// How many times a continuous chain plays its playlist.
-struct SeLoop {
-    int16_t lLoopCount;
-    bool bIsEnabled;
-    bool bIsInfinite;
-};
 
 class CSeRanSeqCntr : public CSeActiveParent<CSeParameterNode> {
 public:
@@ -72,6 +66,9 @@ public:
     uint8_t NodeCategory() const override { return kCategoryRanSeqCntr; }
     SERESULT CanAddChild(CSeParameterNodeBase* child) override;
     SERESULT Play(const SePBIParams& params) override;
+    // A continuous instance for the items of a chain, else a plain one.
+    CSePBI* CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
+                      const PriorityInfoCurrent& priority, CSeLimiter* amLimiter, CSeLimiter* busLimiter) override;
     void Unregister(CSeRegisteredObj* gameObj) override;
     SERESULT SetParamComplexFromRTPCManager(const SeRTPCSubscription* token, uint32_t paramID, SeUniqueID rtpcID,
                                             float value, CSeRegisteredObj* gameObj,
@@ -110,6 +107,10 @@ public:
     bool m_bContainerBeenPlayed = false;
 
 private:
+    // A new chain with a list of its own.
+    SERESULT StartChain(const SePBIParams& params);
+    // This container's item on the chain's list, and its first child.
+    SERESULT _PlayContinuous(SePBIParams& params);
     SERESULT SetPlaylistWithoutCheck(CSeBodyReader& reader);
     SERESULT MakePlaylist(uint8_t mode);
     CSeContainerBaseInfo* NewRecord(uint16_t playlistLength);

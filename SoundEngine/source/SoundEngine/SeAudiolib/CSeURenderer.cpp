@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
@@ -301,7 +302,7 @@ SERESULT CSeURenderer::Play(CSeSoundBase* sound, CSeSource* source, const SePBIP
         }
     }
 
-    CSeParameterNodeBase* instigator = params.pInstigator ? params.pInstigator : sound;
+    CSePBIAware* instigator = params.pInstigator ? params.pInstigator : static_cast<CSePBIAware*>(sound);
     CSePBI* pbi =
         instigator->CreatePBI(sound, playSource, params, priorityInfo, counter.pAMLimiter, counter.pBusLimiter);
     if (!pbi) {

@@ -180,30 +180,6 @@ uint32_t CSeParameterNodeStandIn::NumStarted()
     return count;
 }
 
-CSeContinuationListStandIn* CSeContinuationListStandIn::Create()
-{
-    return SeNew<CSeContinuationListStandIn>(g_DefaultPoolId);
-}
-
-void CSeContinuationListStandIn::Release()
-{
-    ReleaseUnindexed(this);
-}
-
-bool CSeContinuationListStandIn::Append(const Item& item)
-{
-    if (m_uLength == kMaxItems)
-        return false;
-    m_items[m_uLength++] = item;
-    return true;
-}
-
-void CSeContinuationListStandIn::PopLast()
-{
-    BU_ASSERT(m_uLength > 0, "pop from an empty continuation list");
-    --m_uLength;
-}
-
 void CSeLayerStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID, float value,
                                                      CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions)
 {
@@ -256,11 +232,6 @@ SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params
                            params.eType, IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
                            params.transParams.eFadeCurve, params.bIsMasterResume, ids.empty() ? "-" : ids.c_str());
     return SE_Success;
-}
-
-void CSeDynamicSequenceStandIn::AllExecIndexed(ActionParamType type, CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("dynseq all-exec action=%u obj=%u", type, IdOf(obj));
 }
 
 void CSeParameterNodeStandIn::SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
@@ -333,57 +304,4 @@ SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
     g_pPlayingMgr->SetPBI(instance->playingID, nullptr, &instance->registeredNotif);
     spStarted = instance;
     return SE_Success;
-}
-
-SeUniqueID CSeParameterNodeStandIn::GetNextToPlayContinuous(CSeRegisteredObj*, uint16_t& position) const
-{
-    position = m_uNextPosition;
-    return m_NextContinuousID;
-}
-
-
-
-CSeDynamicSequenceStandIn* CSeDynamicSequenceStandIn::Create(SePlayingID playingID)
-{
-    return SeNew<CSeDynamicSequenceStandIn>(g_DefaultPoolId, playingID);
-}
-
-void CSeDynamicSequenceStandIn::Release()
-{
-    ReleaseUnindexed(this);
-}
-
-void CSeDynamicSequenceStandIn::SetGameObject(CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("sequence pid=%u object=%u", m_playingID, IdOf(obj));
-}
-
-void CSeDynamicSequenceStandIn::Play(SeTimeMs ms, SeCurveInterpolation curve)
-{
-    SeTraceStandIn::Record("sequence pid=%u play ms=%d curve=%u", m_playingID, ms, curve);
-}
-
-void CSeDynamicSequenceStandIn::Pause(SeTimeMs ms, SeCurveInterpolation curve)
-{
-    SeTraceStandIn::Record("sequence pid=%u pause ms=%d curve=%u", m_playingID, ms, curve);
-}
-
-void CSeDynamicSequenceStandIn::Resume(SeTimeMs ms, SeCurveInterpolation curve)
-{
-    SeTraceStandIn::Record("sequence pid=%u resume ms=%d curve=%u", m_playingID, ms, curve);
-}
-
-void CSeDynamicSequenceStandIn::Stop(SeTimeMs ms, SeCurveInterpolation curve)
-{
-    SeTraceStandIn::Record("sequence pid=%u stop ms=%d curve=%u", m_playingID, ms, curve);
-}
-
-void CSeDynamicSequenceStandIn::Break()
-{
-    SeTraceStandIn::Record("sequence pid=%u break", m_playingID);
-}
-
-void CSeDynamicSequenceStandIn::ResumeWaiting()
-{
-    SeTraceStandIn::Record("sequence pid=%u resume-waiting", m_playingID);
 }

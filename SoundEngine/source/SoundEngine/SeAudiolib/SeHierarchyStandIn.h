@@ -5,10 +5,8 @@
 // would reach their playing instances, plays and game-
 // parameter values, as layers record theirs; a node's play logs its
 // parameters and counts an instance in the playing manager that ends after
-// the node's scripted number of audio frames; a continuous instance shows
-// its transition mode; dynamic sequences and bank
-// usage slots record their commands. Each name the engine uses is an alias
-// of its stand-in.
+// the node's scripted number of audio frames; bank usage slots record
+// their commands. Each name the engine uses is an alias of its stand-in.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +36,7 @@ class CSePBI;
 enum SePBIType : uint8_t {
     SePBIType_Plain = 0,
     SePBIType_Continuous = 1,
+    SePBIType_DynamicSequence = 2,
 };
 
 enum SePlaybackState : uint8_t {
@@ -55,34 +54,21 @@ enum SeTransitionMode : uint8_t {
     SeTransitionMode_TriggerRate = 5,
 };
 
-class CSeTransition;
-class CSeContinuationListStandIn;
-using CSeContinuationList = CSeContinuationListStandIn;
-
-// What a continuous play carries on to its instance.
-struct SeContParams {
-    CSeTransition* pPlayStopTransition;
-    CSeTransition* pPauseResumeTransition;
-    bool bIsPlayStopTransitionFading;
-    bool bIsPauseResumeTransitionFading;
-    SePathInfo* pPathInfo;
-    CSeContinuationList* spContList;
-    uint32_t ulPauseCount;
-};
+struct ContParams;
 
 class CSeParameterNodeStandIn;
 
 // How a node is asked to play.
 struct SePBIParams {
     SePBIType eType;
-    CSeParameterNodeBase* pInstigator;
+    CSePBIAware* pInstigator;
     CSeRegisteredObj* pGameObj;
     TransParams* pTransitionParameters;
     UserParams userParams;
     PlayHistory playHistory;
     SePlaybackState ePlaybackState;
     uint32_t uFrameOffset;
-    SeContParams* pContinuousParams;
+    ContParams* pContinuousParams;
     uint32_t sequenceID;
     bool bIsFirst;
 };
@@ -118,11 +104,6 @@ public:
     static void ProcessFrame();
     static void DestroyAll();
     static uint32_t NumStarted();
-    // The next item a continuous container offers (scripted), with its
-    // position; 0 when none.
-    SeUniqueID GetNextToPlayContinuous(CSeRegisteredObj* obj, uint16_t& position) const;
-    SeUniqueID m_NextContinuousID = 0;
-    uint16_t m_uNextPosition = 0;
     // Logged, then the object's overrides are forgotten.
     void Unregister(CSeRegisteredObj* obj) override;
 
@@ -159,44 +140,6 @@ private:
     SeSrcTypeInfo m_Source = {};
 };
 
-
-// A play instance of a continuous chain: how it moves to the next one.
-class CSeContinuousPBIStandIn : public CSePBI {
-public:
-    using CSePBI::CSePBI;
-    SeTransitionMode TransitionMode() const { return m_eTransitionMode; }
-    SeTransitionMode m_eTransitionMode = SeTransitionMode_Disabled;
-};
-using CSeContinuousPBI = CSeContinuousPBIStandIn;
-
-// The containers a continuous play still has to continue with; shared by
-// reference, items removed from the end.
-class CSeContinuationListStandIn {
-public:
-    struct Item {
-        CSeParameterNodeStandIn* pContainer;
-        // Set when the item belongs to a multi-play container.
-        const void* pMultiPlayNode;
-    };
-    static constexpr uint32_t kMaxItems = 8;
-
-    // Reference count 1; null without memory.
-    static CSeContinuationListStandIn* Create();
-    void AddRef() { ++m_lRef; }
-    void Release();
-    bool Append(const Item& item);
-    uint32_t Length() const { return m_uLength; }
-    const Item& Last() const { return m_items[m_uLength - 1]; }
-    void PopLast();
-    void Clear() { m_uLength = 0; }
-
-    int32_t m_lRef = 1;
-
-private:
-    Item m_items[kMaxItems] = {};
-    uint32_t m_uLength = 0;
-};
-
 // A layer of a layer container: game parameters reach it while it and its
 // container play; parameter 32 is its cross-fade input.
 class CSeLayerStandIn {
@@ -215,32 +158,3 @@ private:
     SeUniqueID m_id;
 };
 using CSeLayer = CSeLayerStandIn;
-
-
-class CSeDynamicSequenceStandIn {
-public:
-    // Reference count 1; null without memory.
-    static CSeDynamicSequenceStandIn* Create(SePlayingID playingID);
-    void AddRef() { ++m_lRef; }
-    void Release();
-
-    void SetGameObject(CSeRegisteredObj* obj);
-    void Play(SeTimeMs ms, SeCurveInterpolation curve);
-    void Pause(SeTimeMs ms, SeCurveInterpolation curve);
-    void Resume(SeTimeMs ms, SeCurveInterpolation curve);
-    void Stop(SeTimeMs ms, SeCurveInterpolation curve);
-    void Break();
-    void ResumeWaiting();
-    // A stop, pause or resume of everything reaches every dynamic sequence
-    // (recorded once: none is indexed yet).
-    static void AllExecIndexed(ActionParamType type, CSeRegisteredObj* obj);
-
-    SePlayingID PlayingID() const { return m_playingID; }
-    bool m_bClosed = false;
-    int32_t m_lRef = 1;
-
-    explicit CSeDynamicSequenceStandIn(SePlayingID playingID) : m_playingID(playingID) {}
-
-private:
-    SePlayingID m_playingID;
-};

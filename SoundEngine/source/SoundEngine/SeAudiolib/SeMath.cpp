@@ -177,4 +177,10 @@ uint32_t SaturateToU32(double value)
     return static_cast<uint32_t>(value);
 }
 
+int32_t MsToSamplesRounded(double ms)
+{
+    constexpr double kSecondsPerMs = 0.001;
+    return SaturateToS32(std::round(ms * SE_CORE_SAMPLERATE * kSecondsPerMs));
+}
+
 } // namespace SeMath

@@ -35,5 +35,8 @@ void MatrixMul3by3(const float a[9], const float b[9], float out[9]);
 // to 0, the fraction dropped.
 int32_t SaturateToS32(double value);
 uint32_t SaturateToU32(double value);
+// Milliseconds to output samples, ms x 32728 x 0.001 rounded half away
+// from zero (the delays of continuous playback); held to the s32 range.
+int32_t MsToSamplesRounded(double ms);
 
 } // namespace SeMath

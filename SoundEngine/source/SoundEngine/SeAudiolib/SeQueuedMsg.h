@@ -11,8 +11,7 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeEvent;
-class CSeDynamicSequenceStandIn;
-using CSeDynamicSequence = CSeDynamicSequenceStandIn;
+class CSeDynamicSequence;
 class CSeUsageSlot;
 
 enum SeQueuedMsgType : uint16_t {
