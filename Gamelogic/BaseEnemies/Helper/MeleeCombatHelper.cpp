@@ -30,7 +30,7 @@ bool MeleeCombatHelper::TryEnterAttackBuildUp(EnemyKnowledgeBank& bank, ParamDes
 {
     if (!IsHero(target))
         return true;
-    const float range = move.GetBuildUpRange();
+    const float range = move.GetReachDistance();
     if (bank.mfDistanceToHeroSq > range * range)
         return false;
     const GLArgBlockArray<BaseArgs>* attacks = move.GetAttacks();

@@ -256,6 +256,8 @@ public:
     virtual void SetForceDontSync(bool) {}
     virtual bool GetForceDontSync() { return false; }
     virtual void SetForceSync(bool) {}
+    // A hit of the enemy's gave the hero a chance to be taunted.
+    virtual void NotifyTauntOpportunity(unsigned int) {}
     virtual void ResetHealthToFull() {}
     virtual bool CheckStunAbsorption() { return false; }
     virtual void TriggerTooFarFromGroundDeath();

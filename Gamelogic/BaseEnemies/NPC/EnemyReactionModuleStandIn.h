@@ -104,8 +104,10 @@ public:
     virtual void MoveToPos(const BXVector3& position)
     {
         mvDestination = position;
+        mbMoving = true;
         ++muiMoves;
     }
+    void StopMoving() { mbMoving = false; }
     virtual void SwitchAnimHelper(const AnimTreeHelper& helper) { mAnimHelper = helper; }
     virtual void SetAnimCue(unsigned int cue) { muiAnimCue = cue; }
 
@@ -118,6 +120,7 @@ public:
     const BaseArgs* mpParams = nullptr;
     bool mbDoneMoving = true;
     BXVector3 mvDestination;
+    bool mbMoving = false;
     uint32_t muiMoves = 0;
     AnimTreeHelper mAnimHelper{AnimTreeHelper::kNoId, kNoGameObjHandle};
     unsigned int muiAnimCue = 0;

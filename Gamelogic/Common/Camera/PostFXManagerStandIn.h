@@ -1,7 +1,8 @@
-// Stand-in for the post-effects manager until it exists: the cameras only
-// ask it to clear a depth-of-field (bokeh) setting of a lens, and the front
-// end to return every effect to its default; the requests are counted and
-// remembered so that callers can be checked.
+// Stand-in for the post-effects manager until it exists: the cameras ask
+// it to clear a depth-of-field (bokeh) setting of a lens, the front end to
+// return every effect to its default, the melee attack to set up an
+// object's halo post-effect; the requests are counted and remembered so
+// that callers can be checked.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,23 @@ public:
 
     static void Reset() { ++smuiResetCount; }
 
+    static void SetupHalo(GameObjHandle object, float first, float second, uint8_t mode, uint32_t priority,
+                          float last)
+    {
+        ++smuiSetupHaloCount;
+        smhLastHaloObject = object;
+        (void)first;
+        (void)second;
+        (void)mode;
+        (void)priority;
+        (void)last;
+    }
+
     static void ResetForTest()
     {
         smuiResetCount = 0;
+        smuiSetupHaloCount = 0;
+        smhLastHaloObject = kNoGameObjHandle;
         smuiClearBokehCount = 0;
         smhLastLens = kNoGameObjHandle;
         smuiLastKind = 0;
@@ -33,4 +48,6 @@ public:
     static inline GameObjHandle smhLastLens = kNoGameObjHandle;
     static inline uint32_t smuiLastKind = 0;
     static inline uint32_t smuiResetCount = 0;
+    static inline uint32_t smuiSetupHaloCount = 0;
+    static inline GameObjHandle smhLastHaloObject = kNoGameObjHandle;
 };

@@ -96,6 +96,9 @@ struct PlayerDataInfo {
     uint8_t mbThrownEnemyHoming = 0;
     uint8_t mbSelfDestruct = 0;
     uint8_t mbHeroBusy = 0;
+    // How far the player has come through the combat tutorials: below 2
+    // the enemies' counter prompts are those of the first fights.
+    uint8_t muiProgression = 0;
     uint32_t muiSuitModelHash = 0;
     GameObjHandle mhViewObject = kNoGameObjHandle;
     GameObjHandle mhScreenFeedbackReceiver = kNoGameObjHandle;

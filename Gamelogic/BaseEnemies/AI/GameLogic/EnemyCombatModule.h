@@ -51,12 +51,18 @@ public:
     // Fields of the enemy's combat set-up block.
     static constexpr uint32_t kSetupTreeId = 0x0C;
     static constexpr uint32_t kSetupSwitchSetupId = 0x10;
+    static constexpr uint32_t kSetupHaloColour = 0x14; // four floats
+    static constexpr uint32_t kSetupDisengageDistance = 0x24;
     // Fields of the enemy's combat parameter block (seconds).
     static constexpr uint32_t kParamsUnreachableTauntDelayMin = 0x0C;
     static constexpr uint32_t kParamsUnreachableTauntDelayMax = 0x10;
     static constexpr uint32_t kParamsTauntDelayMin = 0x14;
     static constexpr uint32_t kParamsTauntDelayMax = 0x18;
     static constexpr uint32_t kParamsCombatTauntActions = 0x1C;
+    static constexpr uint32_t kParamsAttackBuildUpActions = 0x20;
+    static constexpr uint32_t kParamsAttackLaunchActions = 0x24;
+    static constexpr uint32_t kParamsAttackBuildUpEndActions = 0x28;
+    static constexpr uint32_t kParamsEnemyType = 0x2C;
     // Fields of a tree switch record (a block, or the switch action).
     static constexpr uint32_t kSwitchTreeId = 0x0C;
     static constexpr uint32_t kSwitchNavigationParamsId = 0x10;
@@ -135,6 +141,9 @@ public:
     uint32_t GetWeaponCount() const { return maWeapons.GetCount(); }
     const WeaponEntry& GetWeapon(uint32_t index) const { return maWeapons[index]; }
     ResourceHandle GetCombatAnimation() const { return mhCombatAnimation; }
+    AnimTreeHelper& GetAnimHelper() { return mAnimHelper; }
+    const BaseArgs* GetSetup() const { return mpSetup; }
+    const BaseArgs* GetParams() const { return mpParams; }
     bool HoldsTauntToken() const { return mbTauntTokenHeld; }
     bool IsTauntTimerRunning() const { return mbTauntTimerRunning; }
     uint32_t GetTauntTimer() const { return muiTauntTimer; }

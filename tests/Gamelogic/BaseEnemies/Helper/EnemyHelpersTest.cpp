@@ -46,16 +46,22 @@ protected:
         GLAPIGameObj::SetPos(object->GetHandle(), nullptr, &up, &at, &position);
     }
 
-    // A move record: an attack list of count entries, build-up range r.
+    // A move record: an attack list of count entries and, through the
+    // distances reference, reach r; the unrelated fields hold far more
+    // than r so that reading them instead of the reach shows.
     static Bytes Move(uint32_t attacks, float range)
     {
+        constexpr uint32_t kDistancesField = 0x1C;
+        constexpr float kUnrelated = 1000.0f;
         romwriter::ArgsRecordWriter w(kPlainType);
-        w.U16(0).U16(0).F32(0.0f).F32(0.0f).F32(0.0f).F32(range);
+        w.U16(0).U16(0).F32(kUnrelated).F32(kUnrelated).F32(kUnrelated).U16(0).U16(0);
         if (attacks != 0) {
             w.PatchU16(12, static_cast<uint16_t>(w.Pos() - 12)).PatchU16(14, static_cast<uint16_t>(attacks));
             for (uint32_t i = 0; i < attacks; ++i)
                 w.U32(16).U32(kPlainType).U32(1).U32(i);
         }
+        w.PatchU16(kDistancesField, static_cast<uint16_t>(w.Pos() - kDistancesField));
+        w.U32(20).U32(kPlainType).U32(1).F32(range).F32(kUnrelated);
         return w.Build();
     }
 
