@@ -1,9 +1,10 @@
 // Stand-in: webs until the visual effects land. A web is what the camera
 // pass reads of it (hidden flag, id and clip entry); the web manager counts
 // its updates and keeps the ids of the webs drawn since its last update.
-// For soft bodies it keeps web-line strips in 512 slots: each strip's
-// anchor points, width and texture, and how often its points were
-// refreshed. Strips are not drawn.
+// For soft bodies and web lines it keeps strips in 512 slots: each strip's
+// anchor points, width and texture, how often its points were refreshed,
+// and the drawing settings game code gave it (level of detail, camera mask,
+// opacity, string parameters). Strips are not drawn.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
+#include "Engine/Graphics/GRWebStringParams.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Resources/ResourceHandle.h"
 
@@ -58,6 +60,12 @@ public:
         float GetWidth() const { return mfWidth; }
         ResourceHandle GetTexture() const { return muiTexture; }
         unsigned GetRefreshCount() const { return muiRefreshes; }
+
+        unsigned muiLOD = 0;
+        uint32_t muiRenderCamMask = 0;
+        float mfOpacity = 1.0f;
+        // One parameter record per string; sized by SetStringCount.
+        BUArray<GRWebStringParams> mStrings{0, 1, true};
 
     private:
         friend class GRWebMgrBC;

@@ -243,7 +243,7 @@ struct RegistryEntry {
     BUILT(CameraSubjectiveView)                                                                                        \
     BUILT(VOTrigger)                                                                                                   \
     BUILT(DoTManager)                                                                                                  \
-    CLASS(WebRope)                                                                                                     \
+    BUILT(WebRope)                                                                                                     \
     BUILT(OnSpawnTrigger)                                                                                              \
     BUILT(DelayedHitManager)                                                                                           \
     BUILT(ArkelSenseTingle)                                                                                            \

@@ -18,8 +18,8 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseGameplay/Physics/CollisionInterpolationModule.h"
-#include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
@@ -27,7 +27,7 @@
 #include "Gamelogic/BaseVantor/Helper/DodgeAttackData.h"
 #include "Gamelogic/BaseVantor/Helper/HitHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
+#include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -1079,8 +1079,8 @@ private:
     BXVector3 mLedgePoint = BXVector3::sInvalid;
     // Web ropes: the first hand's rope and the second hand's two, with the
     // data of the second hand's ropes of node 468.
-    uint32_t muiSingleRope = WebRopeStandIn::kNoRope;
-    uint32_t maiDoubleRopes[2] = {WebRopeStandIn::kNoRope, WebRopeStandIn::kNoRope};
+    uint32_t muiSingleRope = kNoGameObjHandle;
+    uint32_t maiDoubleRopes[2] = {kNoGameObjHandle, kNoGameObjHandle};
     WebRopeData maDoubleRopeData[2];
     GameObjHandle mhWebLeech = kNoGameObjHandle;
     // Hits.

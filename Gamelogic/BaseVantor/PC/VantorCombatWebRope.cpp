@@ -26,7 +26,7 @@ constexpr uint32_t kSecondHandBone = 17;
 constexpr uint32_t kSecondHand = 1;
 constexpr uint8_t kRopeFlags = 0x22;
 constexpr float kfRopeSetting = 2.0f;
-constexpr uint32_t kRopeEnd = 1;
+constexpr WebRope::WebRopePt_e kRopeEnd = WebRope::EndPt;
 constexpr uint32_t kKillReleased = 1;
 constexpr uint32_t kKillNow = 0;
 constexpr auto kBoneOffset = Enums::POSITIONOFFSET_BONE;
@@ -100,20 +100,19 @@ void VantorCombat::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
     const bool hand1 = args->muiHand == kSecondHand;
     // The word after the hand names the end: non-zero the secondary target.
     const bool secondary = args->muiRopeIndex != 0;
-    data.mhStartObj = mHandle;
-    data.muiStartBone = hero->GetBone(hand1 ? kSecondHandBone : kFirstHandBone);
-    data.muiStartOffsetKind = kBoneOffset;
+    data.mStartPt.Init(mHandle, hero->GetBone(hand1 ? kSecondHandBone : kFirstHandBone), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kBoneOffset), nullptr);
     data.muiFlags |= kRopeFlags;
-    data.mfEndValue = kfRopeSetting;
+    data.mfFadeTime = kfRopeSetting;
 
     const uint32_t node = mCurrentMove.muiCombatNode;
     const BXVector3 frame = mEnvironmentFrame.GetTranslation();
     if (IsOneOf(node, kCeilingNodes) && IsPlayingSection(kSectionStart, kSectionStart))
-        data.mEnd.Init(PlayerData::smHeroPos.GetTranslation() + BXVector3(0.0f, kfCeilingRopeHeight, 0.0f));
+        data.mEndPt.Init(PlayerData::smHeroPos.GetTranslation() + BXVector3(0.0f, kfCeilingRopeHeight, 0.0f));
     else if (node == kNodeTwoHands)
         HandleSpecialWebRopeCreation(data, hand1 ? WEBROPE_ATTACKPOINT_0 : WEBROPE_ATTACKPOINT_1);
     else if (IsOneOf(node, kWallNodes) && IsPlayingSection(kSectionThree, kSectionThree))
-        data.mEnd.Init(frame);
+        data.mEndPt.Init(frame);
     else if (kVNCombatIsWebGrabSwirl.Has(node) || (node == kNodeSelectorAttackPoint && secondary))
         HandleSpecialWebRopeCreation(data, WEBROPE_ATTACKPOINT_0);
     else if (IsOneOf(node, kAttackPointTwoNodes))
@@ -121,25 +120,25 @@ void VantorCombat::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
     else if (node == kNodeNoTarget)
         HandleNoTargetWebRopeCreation(data, hand1);
     else if (node == kNodeOwnBone)
-        data.mEnd.Init(mHandle, mauiBones[kOwnRopeBone], nullptr, kBoneOffset, nullptr);
+        data.mEndPt.Init(mHandle, mauiBones[kOwnRopeBone], nullptr, kBoneOffset, nullptr);
     else if (node == kNodeSecondaryFirstHand && !hand1)
         HandleDefaultWebRopeCreation(data, mhSecondaryTarget);
     else if (IsOneOf(node, kSelectorNodes) || (IsOneOf(node, kWallOrSelectorNodes) && hand1))
         HandleDefaultWebRopeCreation(data, secondary ? mhSecondaryTarget : mhMainTarget);
     else if (IsOneOf(node, kWallOrSelectorNodes))
-        data.mEnd.Init(frame);
+        data.mEndPt.Init(frame);
     else
         HandleDefaultWebRopeCreation(data, mhMainTarget);
 
-    const uint32_t rope = WebRopeStandIn::CreateRope(data, hand1);
+    const uint32_t rope = WebRope::CreateRope(&data, hand1);
     if (!hand1) {
         muiSingleRope = rope;
         return;
     }
     for (uint32_t slot = 0; slot < 2; ++slot) {
-        if (maiDoubleRopes[slot] != WebRopeStandIn::kNoRope)
+        if (maiDoubleRopes[slot] != kNoGameObjHandle)
             continue;
-        BU_ASSERT(rope != maiDoubleRopes[1 - slot] || rope == WebRopeStandIn::kNoRope, "a rope held on one slot only");
+        BU_ASSERT(rope != maiDoubleRopes[1 - slot] || rope == kNoGameObjHandle, "a rope held on one slot only");
         maiDoubleRopes[slot] = rope;
         if (node == kNodeTwoEnemyCeiling)
             maDoubleRopeData[slot] = data;
@@ -150,13 +149,13 @@ void VantorCombat::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
 void VantorCombat::HandleDefaultWebRopeCreation(WebRopeData& data, GameObjHandle target)
 {
     const BXVector3 offset = Jitter(kfEnemyRopeJitter);
-    data.mEnd.Init(target, AskBone(target, kMsgGetWebRopeBone), &offset, kBoneOffset, nullptr);
+    data.mEndPt.Init(target, AskBone(target, kMsgGetWebRopeBone), &offset, kBoneOffset, nullptr);
 }
 
 void VantorCombat::HandleSpecialWebRopeCreation(WebRopeData& data, VantorCombatWebRopeAttackPoint_e point)
 {
     BU_ASSERT(point < WEBROPE_ATTACKPOINT_COUNT, "three attack points");
-    data.mEnd.Init(mhMainTarget, AskBone(mhMainTarget, kMsgGetAttackPointBone[point]), nullptr, kBoneOffset, nullptr);
+    data.mEndPt.Init(mhMainTarget, AskBone(mhMainTarget, kMsgGetAttackPointBone[point]), nullptr, kBoneOffset, nullptr);
 }
 
 void VantorCombat::HandleNoTargetWebRopeCreation(WebRopeData& data, bool secondHand)
@@ -165,7 +164,7 @@ void VantorCombat::HandleNoTargetWebRopeCreation(WebRopeData& data, bool secondH
     const uint32_t bone = hero != nullptr ? hero->GetBone(secondHand ? kSecondHandBone : kFirstHandBone)
                                           : Vantor::kNoIndex;
     const BXVector3 forward = PlayerData::smHeroPos.GetRow(BXMatrix3::kAtRow);
-    data.mEnd.Init(BonePosition(kSelf, bone) + forward * kfNoTargetRopeReach + Jitter(kfNoTargetRopeJitter));
+    data.mEndPt.Init(BonePosition(kSelf, bone) + forward * kfNoTargetRopeReach + Jitter(kfNoTargetRopeJitter));
 }
 
 void VantorCombat::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs*)
@@ -188,49 +187,49 @@ void VantorCombat::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs*)
 void VantorCombat::KillCombatWebRope(const BXVector3* point, bool firstHand)
 {
     const uint32_t first = maiDoubleRopes[0];
-    const bool any = first != WebRopeStandIn::kNoRope || maiDoubleRopes[1] != WebRopeStandIn::kNoRope ||
-                     muiSingleRope != WebRopeStandIn::kNoRope;
-    WebRopeStandIn::KillRope(first, kKillReleased);
-    WebRopeStandIn::KillRope(maiDoubleRopes[1], kKillReleased);
-    maiDoubleRopes[1] = WebRopeStandIn::kNoRope;
-    WebRopeStandIn::KillRope(muiSingleRope, kKillReleased);
+    const bool any =
+        first != kNoGameObjHandle || maiDoubleRopes[1] != kNoGameObjHandle || muiSingleRope != kNoGameObjHandle;
+    WebRope::KillRope(first, kKillReleased);
+    WebRope::KillRope(maiDoubleRopes[1], kKillReleased);
+    maiDoubleRopes[1] = kNoGameObjHandle;
+    WebRope::KillRope(muiSingleRope, kKillReleased);
     if (any) {
         if (Vantor* hero = GetVantor(); hero != nullptr)
             hero->GetFX().StartWebSlingOutFX();
         const uint32_t node = mCurrentMove.muiCombatNode;
         if (node >= kPullNodeFirst && node <= kPullNodeLast) {
             const PositionHelper end(GetObjPos(mhMainTarget) + BXVector3(0.0f, kfReleasedRopeHeight, 0.0f));
-            WebRopeStandIn::ChangeRopePt(first, kRopeEnd, end);
+            WebRope::ChangeRopePt(first, kRopeEnd, end);
         } else if (point != nullptr && firstHand) {
-            WebRopeStandIn::ChangeRopePt(first, kRopeEnd, PositionHelper(*point));
+            WebRope::ChangeRopePt(first, kRopeEnd, PositionHelper(*point));
         }
     }
-    maiDoubleRopes[0] = maiDoubleRopes[1] = WebRopeStandIn::kNoRope;
+    maiDoubleRopes[0] = maiDoubleRopes[1] = kNoGameObjHandle;
 }
 
 void VantorCombat::KillTargettedWebRope(GameObjHandle target, bool firstHand)
 {
     uint32_t& rope = firstHand ? maiDoubleRopes[0] : muiSingleRope;
-    if (rope == WebRopeStandIn::kNoRope)
+    if (rope == kNoGameObjHandle)
         return;
-    WebRopeStandIn::KillRope(rope, kKillNow);
+    WebRope::KillRope(rope, kKillNow);
     if (Vantor* hero = GetVantor(); hero != nullptr)
         hero->GetFX().StartWebSlingOutFX();
-    WebRopeStandIn::ChangeRopePt(rope, kRopeEnd,
-                                 PositionHelper(GetObjPos(target) + BXVector3(0.0f, kfReleasedRopeHeight, 0.0f)));
-    rope = WebRopeStandIn::kNoRope;
+    WebRope::ChangeRopePt(rope, kRopeEnd,
+                          PositionHelper(GetObjPos(target) + BXVector3(0.0f, kfReleasedRopeHeight, 0.0f)));
+    rope = kNoGameObjHandle;
 }
 
 void VantorCombat::KillMultipleWebRopeOnSameHand(const BXVector3* point, GameObjHandle target)
 {
     for (uint32_t slot = 0; slot < 2; ++slot) {
         uint32_t& rope = maiDoubleRopes[slot];
-        if (rope == WebRopeStandIn::kNoRope || maDoubleRopeData[slot].mEnd.GetObjHandle() != target)
+        if (rope == kNoGameObjHandle || maDoubleRopeData[slot].mEndPt.GetObjHandle() != target)
             continue;
         if (point != nullptr)
-            WebRopeStandIn::ChangeRopePt(rope, kRopeEnd, PositionHelper(*point));
-        WebRopeStandIn::KillRope(rope, kKillNow);
-        rope = WebRopeStandIn::kNoRope;
+            WebRope::ChangeRopePt(rope, kRopeEnd, PositionHelper(*point));
+        WebRope::KillRope(rope, kKillNow);
+        rope = kNoGameObjHandle;
         return;
     }
 }

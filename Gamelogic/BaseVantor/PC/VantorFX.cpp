@@ -12,9 +12,9 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
@@ -328,8 +328,8 @@ void VantorFX::KillWebRopes()
 {
     ++muiRopeKills;
     for (uint32_t& rope : mauiWebRopes) {
-        WebRopeStandIn::KillRope(rope, 1);
-        rope = WebRopeStandIn::kNoRope;
+        WebRope::KillRope(rope, 1);
+        rope = kNoGameObjHandle;
     }
 }
 

@@ -17,15 +17,15 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Main/Math/MathUtil.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
 
@@ -693,16 +693,15 @@ void VantorInteraction::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* a
     if (target != kNoGameObjHandle)
         gpAPILogic->SendMessage(target, nullptr, kMsgRopeAttachPoint, &bone);
     hero->GetFX().StartWebSlingInFX();
-    data.muiFlags |= WebRopeStandIn::kFlagStarted;
-    data.mhStartObj = mHandle;
-    data.muiStartBone = hero->GetBone(args->muiHand != 0 ? kRightHandBone : kLeftHandBone);
-    data.muiStartOffsetKind = kHandOffsetKind;
-    data.mhTarget = target;
-    data.muiBone = bone == kNoBone ? kRopeAtOrigin : bone;
-    data.mfEndValue = kfRopeEndValue;
+    data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
+    data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRightHandBone : kLeftHandBone), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
+    data.mEndPt.Init(target, bone == kNoBone ? kRopeAtOrigin : bone, nullptr,
+                     static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
+    data.mfFadeTime = kfRopeEndValue;
     uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
-    WebRopeStandIn::KillRope(rope, 1);
-    rope = WebRopeStandIn::CreateRope(data, args->muiHand != 0);
+    WebRope::KillRope(rope, 1);
+    rope = WebRope::CreateRope(&data, args->muiHand != 0);
 }
 
 GameObjHandle VantorInteraction::GetRopeTarget() const

@@ -14,10 +14,10 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -544,7 +544,7 @@ uint32_t Vantor::HandleQueryMessage(uint32_t id, void* data, bool& handled)
     case kMsgKillRope: {
         uint32_t words[2] = {};
         std::memcpy(words, data, sizeof(words));
-        WebRopeStandIn::KillRope(words[0], words[1]);
+        WebRope::KillRope(words[0], words[1]);
         return kHandled;
     }
     default:

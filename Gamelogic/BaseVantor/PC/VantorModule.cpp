@@ -21,11 +21,11 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Helper/AirControlHelper.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -559,7 +559,7 @@ uint32_t VantorModule::HandleWebRopeAnimEvent(AnimEvent_MsgData* event)
         return 1;
     const auto* start = reinterpret_cast<const ParamDescBlocks::StartWebRopeArgs*>(args);
     WebRopeData data;
-    WebRopeStandIn::PrepareData(mHandle, 0, start, data);
+    WebRope::PrepareData(mHandle, 0, start, data);
     CreateWebRope(start, data);
     return 1;
 }
@@ -570,16 +570,20 @@ void VantorModule::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
         return;
     Vantor* hero = GetVantor();
     hero->GetFX().StartWebSlingInFX();
-    data.muiFlags |= WebRopeStandIn::kFlagStarted;
-    data.mhStartObj = mHandle;
-    data.muiStartBone = hero->GetBone(args->muiHand != 0 ? kRightHandBone : kLeftHandBone);
-    data.muiStartOffsetKind = kHandOffsetKind;
+    data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
+    data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRightHandBone : kLeftHandBone), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
     if (args->muiHasEnd == 0)
         return;
-    data.mfEndValue = kfRopeEndValue;
+    // The end block is package data: one outside the event's record is refused.
+    const auto* end = reinterpret_cast<const BaseArgs*>(args->GetEnd());
+    if (!args->Contains(end, BaseArgs::kHeaderSize) || !args->Contains(end, end->muiSize))
+        return;
+    data.mEndPt = PositionHelper(args->GetEnd());
+    data.mfFadeTime = kfRopeEndValue;
     uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
-    WebRopeStandIn::KillRope(rope, 1);
-    rope = WebRopeStandIn::CreateRope(data, args->muiHand != 0);
+    WebRope::KillRope(rope, 1);
+    rope = WebRope::CreateRope(&data, args->muiHand != 0);
 }
 
 void VantorModule::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
@@ -588,7 +592,7 @@ void VantorModule::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
         return;
     GetVantor()->GetFX().StartWebSlingOutFX();
     uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
-    WebRopeStandIn::KillRope(rope, 1);
+    WebRope::KillRope(rope, 1);
     rope = kNoRope;
 }
 
@@ -616,7 +620,7 @@ float VantorModule::GetModuleParam(uint32_t word, float fallback) const
 void VantorModule::KillWebRopes()
 {
     for (uint32_t& rope : mauiWebRopes) {
-        WebRopeStandIn::KillRope(rope, 1);
+        WebRope::KillRope(rope, 1);
         rope = kNoRope;
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -14,7 +15,6 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
-#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -23,9 +23,9 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
@@ -134,7 +134,7 @@ void VantorWallRun::SetRootMotion(const BXVector3& scale, uint32_t flags)
 void VantorWallRun::KillWebRopes(uint32_t flags)
 {
     for (GameObjHandle& rope : mahWebRopes) {
-        WebRopeStandIn::KillRope(rope, flags);
+        WebRope::KillRope(rope, flags);
         rope = kNoGameObjHandle;
     }
 }

@@ -6,11 +6,11 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallRun.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -256,7 +256,7 @@ BXVector3 VantorWallRun::AdjustObstacleLandingScale(uint32_t boneIndex)
 void VantorWallRun::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data)
 {
     const uint32_t hand = args != nullptr && args->muiHand != 0 ? 1 : 0;
-    WebRopeStandIn::KillRope(mahWebRopes[hand], kuiRopeKillSwap);
+    WebRope::KillRope(mahWebRopes[hand], kuiRopeKillSwap);
     mahWebRopes[hand] = kNoGameObjHandle;
     const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kauiHandBones[hand]);
     BXVector3 end;
@@ -271,11 +271,10 @@ void VantorWallRun::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args,
         gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, bone, nullptr, nullptr, nullptr, &boneWorld);
         end = boneWorld;
     }
-    data.mhStartObj = mHandle;
-    data.muiStartBone = kauiHandAttachments[hand];
-    data.muiStartOffsetKind = kuiRopeStartOffsetKind;
-    data.mEndPoint = end;
-    mahWebRopes[hand] = WebRopeStandIn::CreateRope(data, hand != 0);
+    data.mStartPt.Init(mHandle, kauiHandAttachments[hand], nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kuiRopeStartOffsetKind), nullptr);
+    data.mEndPt.Init(end);
+    mahWebRopes[hand] = WebRope::CreateRope(&data, hand != 0);
     Vantor* hero = GetVantor();
     if (hero != nullptr)
         hero->GetFX().StartWebSlingInFX();
@@ -285,7 +284,7 @@ void VantorWallRun::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args,
 void VantorWallRun::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
 {
     const uint32_t hand = args != nullptr && args->muiHand != 0 ? 1 : 0;
-    WebRopeStandIn::KillRope(mahWebRopes[hand], kuiRopeKillStop);
+    WebRope::KillRope(mahWebRopes[hand], kuiRopeKillStop);
     mahWebRopes[hand] = kNoGameObjHandle;
 }
 

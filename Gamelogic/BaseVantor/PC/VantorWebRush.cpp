@@ -10,21 +10,21 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
-#include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
@@ -657,7 +657,7 @@ void VantorWebRush::StopHero() const
 void VantorWebRush::KillRopes()
 {
     for (GameObjHandle& rope : mahWebRopes) {
-        WebRopeStandIn::KillRope(rope, 0);
+        WebRope::KillRope(rope, 0);
         rope = kNoGameObjHandle;
     }
 }

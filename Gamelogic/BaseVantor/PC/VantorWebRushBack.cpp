@@ -23,12 +23,12 @@
 #include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
 #include "Gamelogic/BaseGameplay/Manager/AlertManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Misc/SwingControlZone.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -247,7 +247,7 @@ void VantorWebRushBack::Deactivate(LogicModuleDisabled_MsgData& data)
     }
     mvVelocity = BXVector3(0.0f, 0.0f, 0.0f);
     for (GameObjHandle& rope : mahWebRopes) {
-        WebRopeStandIn::KillRope(rope, 0);
+        WebRope::KillRope(rope, 0);
         rope = kNoGameObjHandle;
     }
     if (hero != nullptr)
@@ -506,15 +506,14 @@ void VantorWebRushBack::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* a
         return;
     hero->GetFX().StartWebSlingInFX();
     const bool second = args->muiHand != 0;
-    data.muiFlags |= WebRopeStandIn::kFlagStarted;
-    data.mhStartObj = kSelf;
-    data.muiStartBone = hero->GetBone(second ? VantorWebShot::kSecondHandBone : VantorWebShot::kFirstHandBone);
-    data.muiStartOffsetKind = Enums::POSITIONOFFSET_BONE;
-    data.mEndPoint = GetWebRopePos(second);
-    data.mfDelay = kfRopeDelay;
+    data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
+    data.mStartPt.Init(mHandle, hero->GetBone(second ? VantorWebShot::kSecondHandBone : VantorWebShot::kFirstHandBone),
+                       nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
+    data.mEndPt.Init(GetWebRopePos(second));
+    data.mfFadeTime = kfRopeDelay;
     GameObjHandle& rope = mahWebRopes[args->muiRopeIndex];
-    WebRopeStandIn::KillRope(rope, 0);
-    rope = WebRopeStandIn::CreateRope(data, second);
+    WebRope::KillRope(rope, 0);
+    rope = WebRope::CreateRope(&data, second);
 }
 
 BXVector3 VantorWebRushBack::GetWebRopePos(bool second) const
@@ -531,7 +530,7 @@ void VantorWebRushBack::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* a
         return;
     if (Vantor* hero = GetVantor())
         hero->GetFX().StartWebSlingOutFX();
-    WebRopeStandIn::KillRope(mahWebRopes[args->muiRopeIndex], 0);
+    WebRope::KillRope(mahWebRopes[args->muiRopeIndex], 0);
     mahWebRopes[args->muiRopeIndex] = kNoGameObjHandle;
 }
 

@@ -7,12 +7,12 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -93,17 +93,17 @@ void VantorWebRush::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args,
     if (hero == nullptr)
         return;
     hero->GetFX().StartWebSlingInFX();
-    data.muiFlags |= WebRopeStandIn::kFlagStarted;
+    data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
     const bool second = args->muiHand != 0;
-    data.mhStartObj = kEffectsSelf;
-    data.muiStartBone = hero->GetBone(second ? VantorWebShot::kSecondHandBone : VantorWebShot::kFirstHandBone);
-    data.muiStartOffsetKind = Enums::POSITIONOFFSET_BONE;
+    data.mStartPt.Init(mHandle, hero->GetBone(second ? VantorWebShot::kSecondHandBone : VantorWebShot::kFirstHandBone),
+                       nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
     BXVector3 end = ChooseRopeEnd(*args);
     const BXVector3 start = PlayerData::GetHeroPos().GetTranslation();
+    GameObjHandle endObject = kNoGameObjHandle;
     if (PlayerData::smPlayerInfo.muiPlayerContext == kIndoorContext && GetSplineLength() <= kfDirectRopeLength) {
         if (IsHeroHeldRopeLand(mTargetGhost.Land)) {
             end = GetEndPos(mTargetGhost);
-            data.mhTarget = PlayerData::smPlayerInfo.mhHero;
+            endObject = PlayerData::smPlayerInfo.mhHero;
         }
     } else {
         end = FindWebAttachPt(start, end);
@@ -111,11 +111,16 @@ void VantorWebRush::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args,
         if (reach * reach > skfWebRopeMaxLength * skfWebRopeMaxLength)
             end = start + reach * (skfWebRopeMaxLength / std::sqrt(reach * reach));
     }
-    data.mEndPoint = end;
-    data.mfSag = kfRopeSlack;
+    data.mEndPt.Init(end);
+    // An end on the hero starts at the chosen point and follows the hero.
+    if (endObject != kNoGameObjHandle) {
+        const BXVector3 offset = end - start;
+        data.mEndPt.Init(endObject, PositionHelper::kuiNoBone, &offset, Enums::POSITIONOFFSET_WORLD, nullptr);
+    }
+    data.mfFadeTime = kfRopeSlack;
     GameObjHandle& rope = mahWebRopes[args->muiRopeIndex];
-    WebRopeStandIn::KillRope(rope, 0);
-    rope = WebRopeStandIn::CreateRope(data, second);
+    WebRope::KillRope(rope, 0);
+    rope = WebRope::CreateRope(&data, second);
 }
 
 void VantorWebRush::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
@@ -124,7 +129,7 @@ void VantorWebRush::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
         return;
     if (Vantor* hero = GetVantor())
         hero->GetFX().StartWebSlingOutFX();
-    WebRopeStandIn::KillRope(mahWebRopes[args->muiRopeIndex], 0);
+    WebRope::KillRope(mahWebRopes[args->muiRopeIndex], 0);
     mahWebRopes[args->muiRopeIndex] = kNoGameObjHandle;
     mahWebSplats[0] = kNoGameObjHandle;
 }

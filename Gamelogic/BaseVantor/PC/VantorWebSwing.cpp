@@ -16,11 +16,11 @@
 #include "Engine/Physic/PSBody.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Misc/SwingControlZone.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -490,7 +490,7 @@ void VantorWebSwing::EnterWebSwing(uint32_t previous)
     mAnimHelper.StartSwing(false);
     if (previous == STATE_SWINGFROMGROUND) {
         WebRopeData data;
-        WebRopeStandIn::PrepareData(mHandle, 0, nullptr, data);
+        WebRope::PrepareData(mHandle, 0, nullptr, data);
         CreateWebRope(nullptr, data);
     }
     PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
@@ -704,7 +704,7 @@ void VantorWebSwing::KillRope()
     Vantor* hero = GetVantor();
     if (hero != nullptr)
         hero->GetFX().StartWebSlingOutFX();
-    WebRopeStandIn::KillRope(mhRope, kRopeKillFlag);
+    WebRope::KillRope(mhRope, kRopeKillFlag);
     mhRope = kNoRope;
 }
 
@@ -743,8 +743,9 @@ uint32_t VantorWebSwing::HandleMessageWhenActive(uint32_t id, void* data)
         if (mhRope == kNoRope || hero == nullptr || data == nullptr)
             return 1;
         const bool right = *static_cast<const int8_t*>(data) != 0;
-        WebRopeStandIn::ChangeRopePt(mhRope, 0, mHandle, hero->GetBone(right ? kRightHandBone : kLeftHandBone),
-                                     kHandOffsetKind);
+        const PositionHelper hand(mHandle, hero->GetBone(right ? kRightHandBone : kLeftHandBone), nullptr,
+                                  static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
+        WebRope::ChangeRopePt(mhRope, WebRope::StartPt, hand);
         return 1;
     }
     case kMsgGetAnchor:
@@ -863,9 +864,8 @@ void VantorWebSwing::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args
     hero->GetFX().StartWebSlingInFX();
     data.muiFlags |= kRopeFlags;
     const bool right = args != nullptr && args->muiHand != 0;
-    data.mhStartObj = mHandle;
-    data.muiStartBone = hero->GetBone(right ? kRightHandBone : kLeftHandBone);
-    data.muiStartOffsetKind = kHandOffsetKind;
+    data.mStartPt.Init(mHandle, hero->GetBone(right ? kRightHandBone : kLeftHandBone), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
     BXVector3 end;
     if (CurrentState() == STATE_SWINGFROMGROUND) {
         const BXMatrix3 ori = HeroOri();
@@ -874,9 +874,9 @@ void VantorWebSwing::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args
     } else {
         end = mSwingHelper.GetAnchor() + BXVector3(0.0f, GetRopeLength(), 0.0f);
     }
-    data.mEndPoint = end;
-    data.mfMaxLength *= kfRopeLengthScale;
-    data.mfLifeTime = kfRopeLife;
+    data.mEndPt.Init(end);
+    data.mfSpeed *= kfRopeLengthScale;
+    data.mfFadeTime = kfRopeLife;
     KillRope();
-    mhRope = WebRopeStandIn::CreateRope(data, right);
+    mhRope = WebRope::CreateRope(&data, right);
 }

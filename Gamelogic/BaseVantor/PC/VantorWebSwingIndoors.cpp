@@ -17,6 +17,7 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 #include "Gamelogic/BaseVantor/Misc/SwingControlZone.h"
@@ -24,7 +25,6 @@
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -229,7 +229,7 @@ void VantorWebSwingIndoors::Deactivate(LogicModuleDisabled_MsgData&)
     VantorHurtHelper::UnregisterCamera(mhCamera);
     SetSwingPlaneCollision(false);
     for (uint32_t& rope : mhRopes) {
-        WebRopeStandIn::KillRope(rope, kRopeKillFlag);
+        WebRope::KillRope(rope, kRopeKillFlag);
         rope = kNoRope;
     }
     gpAPIPhysic->RemoveFlags(kSelf, nullptr, kPhysicFlagSwing);
@@ -671,13 +671,12 @@ void VantorWebSwingIndoors::CreateWebRope(const ParamDescBlocks::StartWebRopeArg
     if (mhRopes[hand] != kNoRope)
         return;
     Vantor* hero = GetVantor();
-    data.mhStartObj = mHandle;
-    data.muiStartBone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kaRopeStartBones[hand]);
-    data.muiStartOffsetKind = kRopeOffsetKind;
-    data.mhTarget = mHandle;
-    data.muiBone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kaRopeEndBones[hand]);
+    data.mStartPt.Init(mHandle, gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kaRopeStartBones[hand]), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kRopeOffsetKind), nullptr);
+    data.mEndPt.Init(mHandle, gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kaRopeEndBones[hand]), nullptr,
+                     static_cast<Enums::PositionOffsetType_e>(kRopeOffsetKind), nullptr);
     data.muiFlags |= kRopeFlag;
-    mhRopes[hand] = WebRopeStandIn::CreateRope(data, hand != 0);
+    mhRopes[hand] = WebRope::CreateRope(&data, hand != 0);
     if (hero != nullptr)
         hero->GetFX().StartWebSlingInFX();
 }
@@ -685,6 +684,6 @@ void VantorWebSwingIndoors::CreateWebRope(const ParamDescBlocks::StartWebRopeArg
 void VantorWebSwingIndoors::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
 {
     const uint32_t hand = args != nullptr && args->muiHand != 0 ? 1 : 0;
-    WebRopeStandIn::KillRope(mhRopes[hand], kRopeKillFlag);
+    WebRope::KillRope(mhRopes[hand], kRopeKillFlag);
     mhRopes[hand] = kNoRope;
 }

@@ -1,7 +1,7 @@
 // The combat module's web ropes: where a rope of each kind of move ends,
 // which slot keeps it, what their release does, the hanging rope of a
-// cocoon and the cocoon at a ledge. The rope class is the recording
-// stand-in.
+// cocoon and the cocoon at a ledge. Ropes are real copies of the
+// template, followed through what the rope class sends them.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         VantorCombatFixture::SetUp();
-        WebRopeStandIn::ClearCalls();
+        mRopes.Clear();
         for (auto& enemy : mEnemies) {
             TestLogic::MessageFn previous = Logic(enemy->mpObject)->mOnMessage;
             Logic(enemy->mpObject)->mOnMessage = [previous](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
@@ -84,14 +84,7 @@ protected:
         AsHero([&](Vantor&) { Combat().CreateWebRope(&args, data); });
         return data;
     }
-    std::vector<WebRopeCall> Calls(WebRopeCall::Kind_e kind) const
-    {
-        std::vector<WebRopeCall> found;
-        for (const WebRopeCall& call : WebRopeStandIn::smCalls)
-            if (call.meKind == kind)
-                found.push_back(call);
-        return found;
-    }
+    std::vector<WebRopeCall> Calls(WebRopeCall::Kind_e kind) const { return mRopes.Calls(kind); }
 
     GLAPIAnimation mAnimationFamily;
     APIAnimation mAnimation;
@@ -141,11 +134,11 @@ TEST_F(VantorCombatWebRopeTest, EndOfEachKindOfRope)
     for (const Case& c : cases) {
         Play(c.playing);
         const WebRopeData data = Start(c.node, c.hand, c.selector);
-        const PositionHelper& end = data.mEnd;
+        const PositionHelper& end = data.mEndPt;
         // Every rope leaves a hand, settings as the combat ropes have them.
         EXPECT_EQ(data.muiFlags & 0x22, 0x22) << c.node;
-        EXPECT_FLOAT_EQ(data.mfEndValue, 2.0f) << c.node;
-        EXPECT_EQ(data.muiStartOffsetKind, Enums::POSITIONOFFSET_BONE) << c.node;
+        EXPECT_FLOAT_EQ(data.mfFadeTime, 2.0f) << c.node;
+        EXPECT_EQ(data.mStartPt.GetOffsetType(), Enums::POSITIONOFFSET_BONE) << c.node;
         switch (c.end) {
         case kMainBone:
         case kSecondaryBone:
@@ -160,7 +153,7 @@ TEST_F(VantorCombatWebRopeTest, EndOfEachKindOfRope)
             break;
         }
         case kOwnBone:
-            EXPECT_EQ(end.GetObjHandle(), data.mhStartObj) << c.node;
+            EXPECT_EQ(end.GetObjHandle(), data.mStartPt.GetObjHandle()) << c.node;
             break;
         }
         // Enemy ropes end within 0.15 of the bone on each axis; special
@@ -179,7 +172,7 @@ TEST_F(VantorCombatWebRopeTest, RopeWithoutTargetEndsFiftyAheadOfTheHand)
     for (int i = 0; i < 20; ++i) {
         const WebRopeData data = Start(439, 0, 0);
         // The hand bone stands at the hero (origin, facing +z).
-        const BXVector3 end = data.mEnd.GetPos();
+        const BXVector3 end = data.mEndPt.GetPos();
         EXPECT_LE(std::fabs(end.x), 0.5f);
         EXPECT_LE(std::fabs(end.y), 0.5f);
         EXPECT_NEAR(end.z, 50.0f, 0.5f);
@@ -197,20 +190,20 @@ TEST_F(VantorCombatWebRopeTest, SecondHandSlotsKeepTwoRopesAndTheirReleaseKeepsT
     ASSERT_EQ(created.size(), 4u);
     EXPECT_EQ(created[0].muiValue, 0u);
     EXPECT_EQ(created[1].muiValue, 1u);
-    EXPECT_EQ(single, created[0].muiRope);
-    EXPECT_EQ(Combat().GetDoubleRope(0), created[1].muiRope);
-    EXPECT_EQ(Combat().GetDoubleRope(1), created[2].muiRope);
+    EXPECT_EQ(single, created[0].mhRope);
+    EXPECT_EQ(Combat().GetDoubleRope(0), created[1].mhRope);
+    EXPECT_EQ(Combat().GetDoubleRope(1), created[2].mhRope);
 
-    WebRopeStandIn::ClearCalls();
+    mRopes.Clear();
     AsHero([&](Vantor&) { Combat().KillCombatWebRope(nullptr, true); });
     std::vector<uint32_t> killed;
     for (const WebRopeCall& call : Calls(WebRopeCall::kKill)) {
-        killed.push_back(call.muiRope);
+        killed.push_back(call.mhRope);
         EXPECT_EQ(call.muiValue, 1u);
     }
-    EXPECT_EQ(killed, (std::vector<uint32_t>{created[1].muiRope, created[2].muiRope, single}));
-    EXPECT_EQ(Combat().GetDoubleRope(0), WebRopeStandIn::kNoRope);
-    EXPECT_EQ(Combat().GetDoubleRope(1), WebRopeStandIn::kNoRope);
+    EXPECT_EQ(killed, (std::vector<uint32_t>{created[1].mhRope, created[2].mhRope, single}));
+    EXPECT_EQ(Combat().GetDoubleRope(0), kNoGameObjHandle);
+    EXPECT_EQ(Combat().GetDoubleRope(1), kNoGameObjHandle);
     EXPECT_EQ(Combat().GetSingleRope(), single);
     EXPECT_TRUE(Calls(WebRopeCall::kChangePoint).empty());
 }
@@ -219,11 +212,11 @@ TEST_F(VantorCombatWebRopeTest, ReleasedRopeEndsAboveThePulledEnemyOrAtThePointG
 {
     Start(433, 1, 0);
     const uint32_t rope = Combat().GetDoubleRope(0);
-    WebRopeStandIn::ClearCalls();
+    mRopes.Clear();
     AsHero([&](Vantor&) { Combat().KillCombatWebRope(nullptr, true); });
     std::vector<WebRopeCall> moved = Calls(WebRopeCall::kChangePoint);
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0].muiRope, rope);
+    EXPECT_EQ(moved[0].mhRope, rope);
     EXPECT_EQ(moved[0].muiValue, 1u);
     const BXVector3 end = moved[0].mPoint.GetPos();
     EXPECT_NEAR(end.y, 1.0f, kfEps);
@@ -233,7 +226,7 @@ TEST_F(VantorCombatWebRopeTest, ReleasedRopeEndsAboveThePulledEnemyOrAtThePointG
     const BXVector3 point(1.0f, 2.0f, 3.0f);
     for (bool firstHand : {true, false}) {
         Start(100, 1, 0);
-        WebRopeStandIn::ClearCalls();
+        mRopes.Clear();
         AsHero([&](Vantor&) { Combat().KillCombatWebRope(&point, firstHand); });
         moved = Calls(WebRopeCall::kChangePoint);
         ASSERT_EQ(moved.size(), firstHand ? 1u : 0u);
@@ -249,27 +242,27 @@ TEST_F(VantorCombatWebRopeTest, TargettedAndSameHandReleases)
     Start(468, 1, 1);
     const uint32_t toMain = Combat().GetDoubleRope(0);
     const uint32_t toSecondary = Combat().GetDoubleRope(1);
-    WebRopeStandIn::ClearCalls();
+    mRopes.Clear();
     // The rope whose kept end follows the secondary target goes.
     const BXVector3 ceiling(0.0f, 6.0f, 0.0f);
     AsHero([&](Vantor&) { Combat().KillMultipleWebRopeOnSameHand(&ceiling, Secondary()); });
     ASSERT_EQ(Calls(WebRopeCall::kKill).size(), 1u);
-    EXPECT_EQ(Calls(WebRopeCall::kKill)[0].muiRope, toSecondary);
+    EXPECT_EQ(Calls(WebRopeCall::kKill)[0].mhRope, toSecondary);
     EXPECT_EQ(Calls(WebRopeCall::kKill)[0].muiValue, 0u);
-    EXPECT_EQ(Combat().GetDoubleRope(1), WebRopeStandIn::kNoRope);
+    EXPECT_EQ(Combat().GetDoubleRope(1), kNoGameObjHandle);
     EXPECT_EQ(Combat().GetDoubleRope(0), toMain);
 
-    WebRopeStandIn::ClearCalls();
+    mRopes.Clear();
     AsHero([&](Vantor&) { Combat().KillTargettedWebRope(Main(), true); });
     ASSERT_EQ(Calls(WebRopeCall::kKill).size(), 1u);
-    EXPECT_EQ(Calls(WebRopeCall::kKill)[0].muiRope, toMain);
+    EXPECT_EQ(Calls(WebRopeCall::kKill)[0].mhRope, toMain);
     ASSERT_EQ(Calls(WebRopeCall::kChangePoint).size(), 1u);
     EXPECT_NEAR(Calls(WebRopeCall::kChangePoint)[0].mPoint.GetPos().y, 1.0f, kfEps);
-    EXPECT_EQ(Combat().GetDoubleRope(0), WebRopeStandIn::kNoRope);
+    EXPECT_EQ(Combat().GetDoubleRope(0), kNoGameObjHandle);
     // Nothing left to release.
-    WebRopeStandIn::ClearCalls();
+    mRopes.Clear();
     AsHero([&](Vantor&) { Combat().KillTargettedWebRope(Main(), true); });
-    EXPECT_TRUE(WebRopeStandIn::smCalls.IsEmpty());
+    EXPECT_TRUE(mRopes.Calls().empty());
 }
 
 TEST_F(VantorCombatWebRopeTest, CocoonAtTheLedgeOnlyWithAFiniteLedgePoint)

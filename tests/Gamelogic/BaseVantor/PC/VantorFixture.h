@@ -29,8 +29,8 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 class VantorFixture : public GLLogicObjFixture {
@@ -81,11 +81,13 @@ protected:
         InstallPhysic();
         Install3dObj();
         InstallOthers();
+        mRopes.Install([this] { return MakeRope(); });
     }
 
     // The level goes (and the hero with it) while the fakes still stand.
     void TearDown() override
     {
+        mRopes.Uninstall();
         mGameObjMgr.reset();
         gpGameObjMgrPtr = nullptr;
         gpAPIPhysic = mpPreviousPhysic;
@@ -148,6 +150,15 @@ protected:
         return nullptr;
     }
 
+    // A copy of the web-rope template, constructed and initialised.
+    GameObjHandle MakeRope()
+    {
+        GOGameObj* rope = Object("WebRope");
+        Instance(rope)->Constructor();
+        Instance(rope)->Init();
+        return rope->GetHandle();
+    }
+
     // A listed object with no logic.
     GOGameObj* Plain(uint32_t name = GOGameObj::kNoName)
     {
@@ -171,6 +182,7 @@ protected:
     std::map<uint32_t, uint32_t> mInputDownCalls;
     std::map<uint32_t, uint32_t> mInputReads;
     std::vector<Posted> mPosted;
+    WebRopeRecorder mRopes;
 
 private:
     // A floor at y = 0 meets every ray that crosses it from above. Like the

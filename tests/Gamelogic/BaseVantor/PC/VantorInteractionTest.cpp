@@ -1,3 +1,4 @@
+#include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/BaseVantor/PC/VantorInteraction.h"
 
 #include <cmath>
@@ -16,7 +17,6 @@
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace VantorInteractionTest_cpp {
@@ -493,11 +493,13 @@ TEST_F(VantorInteractionTest, RopesRunToTheBoneTheTargetNames)
     args.muiHand = 1;
     args.muiRopeIndex = 1;
     WebRopeData data;
-    const uint32_t created = WebRopeStandIn::smuiCreated;
+    WebRopeRecorder ropes;
+    ropes.Install(&WebRopeRecorder::PlainObject);
+    const uint32_t created = ropes.Created();
     Interaction().CreateWebRope(&args, data);
-    EXPECT_EQ(WebRopeStandIn::smuiCreated, created + 1);
-    EXPECT_EQ(data.mhTarget, anchor.mhHandle);
-    EXPECT_EQ(data.muiBone, 4u);
+    EXPECT_EQ(ropes.Created(), created + 1);
+    EXPECT_EQ(data.mEndPt.GetObjHandle(), anchor.mhHandle);
+    EXPECT_EQ(data.mEndPt.GetBone(), 4u);
     EXPECT_NE(Interaction().GetWebRope(1), VantorModule::kNoRope);
     EXPECT_EQ(Interaction().GetWebRope(0), VantorModule::kNoRope);
 }

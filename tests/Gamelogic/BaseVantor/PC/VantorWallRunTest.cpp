@@ -15,9 +15,9 @@
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallRun.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "VantorTraversalFixture.h"
 
 namespace VantorWallRunTest_cpp {
@@ -495,16 +495,18 @@ TEST_F(VantorWallRunTest, DropOntoAParallelSurfaceBelow)
 TEST_F(VantorWallRunTest, SecondHandRopeReplacesTheLiveOne)
 {
     Running(WallRun::STATE_WALLRUN);
+    WebRopeRecorder ropes;
+    ropes.Install(&WebRopeRecorder::PlainObject);
     ParamDescBlocks::StartWebRopeArgs args{};
     args.muiHand = 1;
     WebRopeData data;
-    const uint32_t killed = WebRopeStandIn::smuiKilled;
+    const uint32_t killed = ropes.Killed();
     Module().CreateWebRope(&args, data);
     const GameObjHandle first = Module().GetWebRopeHandle(1);
     ASSERT_NE(first, kNoGameObjHandle);
-    EXPECT_EQ(WebRopeStandIn::smuiKilled, killed);
+    EXPECT_EQ(ropes.Killed(), killed);
     Module().CreateWebRope(&args, data);
-    EXPECT_EQ(WebRopeStandIn::smuiKilled, killed + 1);
+    EXPECT_EQ(ropes.Killed(), killed + 1);
     EXPECT_NE(Module().GetWebRopeHandle(1), first);
     EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
 }

@@ -23,9 +23,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
-#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
@@ -940,10 +940,12 @@ TEST_F(VantorWebRushLandTest, RopeIndexBeyondTheSlotsIsIgnored)
         uint32_t killed;
     };
     const Case cases[] = {{R::kRopeSlots, 0, 0}, {R::kRopeSlots + 1000, 0, 0}, {R::kRopeSlots - 1, 1, 1}};
+    WebRopeRecorder ropes;
+    ropes.Install(&WebRopeRecorder::PlainObject);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        const uint32_t created = WebRopeStandIn::smuiCreated;
-        const uint32_t killed = WebRopeStandIn::smuiKilled;
+        const uint32_t created = ropes.Created();
+        const uint32_t killed = ropes.Killed();
         ParamDescBlocks::StartWebRopeArgs start;
         std::memset(&start, 0, sizeof(start));
         start.muiRopeIndex = c.index;
@@ -953,8 +955,8 @@ TEST_F(VantorWebRushLandTest, RopeIndexBeyondTheSlotsIsIgnored)
         std::memset(&stop, 0, sizeof(stop));
         stop.muiRopeIndex = c.index;
         Rush().DestroyWebRope(&stop);
-        EXPECT_EQ(WebRopeStandIn::smuiCreated - created, c.created);
-        EXPECT_EQ(WebRopeStandIn::smuiKilled - killed, c.killed);
+        EXPECT_EQ(ropes.Created() - created, c.created);
+        EXPECT_EQ(ropes.Killed() - killed, c.killed);
     }
 }
 
