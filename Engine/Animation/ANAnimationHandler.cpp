@@ -28,7 +28,7 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZAnimTree.h"

@@ -14,7 +14,9 @@
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/FX/GRMotionTrail.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+#include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -528,7 +530,12 @@ uint32_t FindMotionTrailIndexFromCRC(GameObjHandle handle, GetObjParams* params,
     const unsigned count = object != nullptr ? object->GetMotionTrailCount() : 0;
     for (unsigned i = 0; i < count; ++i) {
         const GRMotionTrail* trail = object->GetMotionTrail(i);
-        if (trail != nullptr && trail->mInfo.muiResource == crc)
+        RZResource* resource = trail != nullptr ? RZResourceMgrBC::GetRes(trail->GetResourceHandle(), false) : nullptr;
+        if (resource == nullptr)
+            continue;
+        const bool named = resource->GetNameCRC() == crc;
+        resource->Release();
+        if (named)
             return i;
     }
     return GLAPI3dObj::kNoIndex;

@@ -16,7 +16,7 @@ class GeomMaterialInfo;
 class GO3dObjSourceInfo;
 class GRMaterial;
 struct GOShadowSourceParams;
-struct GRMotionTrail;
+class GRMotionTrail;
 struct GRMotionTrailLoadInfo;
 struct Text3DInfo;
 class RZGeometry;

@@ -2,16 +2,17 @@
 #include <cmath>
 
 #include "Engine/GameObj/GO3dObj.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/FX/GRMotionTrail.h"
+#include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 
 void GO3dObj::AddMotionTrails(unsigned count, const GRMotionTrailLoadInfo* infos, GO3dObj* copyFrom)
 {
     GRMotionTrailMgrBC* manager = gpMotionTrailMgrPtr;
     if (!manager)
         return;
-    if (motionTrailHandle == GRMotionTrailMgrBC::kNoRow)
+    if (motionTrailHandle == GRMotionTrailMgrBC::kNoSlot)
         motionTrailHandle = manager->Add3dObjHandle(this);
-    if (motionTrailHandle == GRMotionTrailMgrBC::kNoRow)
+    if (motionTrailHandle == GRMotionTrailMgrBC::kNoSlot)
         return;
     GO3dObj* from = copyFrom ? copyFrom : (IsInstance() ? instanceSource : nullptr);
     if (from)
@@ -24,7 +25,7 @@ void GO3dObj::ReleaseMotionTrails()
 {
     if (gpMotionTrailMgrPtr)
         gpMotionTrailMgrPtr->Remove3dObjHandle(motionTrailHandle);
-    motionTrailHandle = GRMotionTrailMgrBC::kNoRow;
+    motionTrailHandle = GRMotionTrailMgrBC::kNoSlot;
 }
 
 GRMotionTrail* GO3dObj::GetMotionTrail(unsigned index)

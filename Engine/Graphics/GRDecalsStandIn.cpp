@@ -68,4 +68,21 @@ void GRDecalsMgrImp::RenderDecals(GRCamera* camera)
     ++muiRenders;
     mpLastCamera = camera;
     GRFrameTraceStandIn::Record("RenderDecals", camera);
+    if (muiBatches == 0)
+        return;
+    GRRenderDecals::Begin(camera);
+    for (unsigned int i = 0; i < muiBatches; ++i) {
+        const Batch& batch = maBatches[i];
+        GRRenderDecals::SetupTextureAndCombiners(batch.texture, batch.additive);
+        GRRenderDecals::Render(batch.offsets, batch.count, batch.index8);
+    }
+    GRRenderDecals::End();
+}
+
+bool GRDecalsMgrImp::AddBatch(const Batch& batch)
+{
+    if (muiBatches == kMaxBatches)
+        return false;
+    maBatches[muiBatches++] = batch;
+    return true;
 }

@@ -9,6 +9,8 @@
 #include "Engine/Graphics/GRDelayedDeletion.h"
 
 class BUStream;
+#include "Engine/Graphics/3ds/Render/Effects/GRRenderDecals.h"
+
 class GRCamera;
 class LDChunk;
 
@@ -44,8 +46,22 @@ private:
 
 class GRDecalsMgrImp {
 public:
-    // The decals pass of one camera.
+    // A batch of decal triangles already in device memory, as the decal
+    // manager will keep them.
+    struct Batch {
+        GRPhysAddr offsets;
+        unsigned int count;
+        bool index8;
+        const GRTexture* texture;
+        bool additive;
+    };
+    static constexpr unsigned int kMaxBatches = 8;
+
+    // The decals pass of one camera: the batches through the decal pass.
     void RenderDecals(GRCamera* camera);
+    // Fake batches for the pass until the decal manager lands; false when
+    // full.
+    bool AddBatch(const Batch& batch);
 
     unsigned int GetRenderCount() const { return muiRenders; }
     const GRCamera* GetLastCamera() const { return mpLastCamera; }
@@ -53,6 +69,8 @@ public:
 private:
     unsigned int muiRenders = 0;
     const GRCamera* mpLastCamera = nullptr;
+    Batch maBatches[kMaxBatches] = {};
+    unsigned int muiBatches = 0;
 };
 
 // The manager of the running graphics manager; null while there is none.

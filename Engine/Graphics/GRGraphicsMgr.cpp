@@ -6,10 +6,10 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
+#include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRMaterial.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Graphics/GRWebStandIn.h"
@@ -45,6 +45,7 @@ GRGraphicsMgr::GRGraphicsMgr()
     mpFoliageMgr = CreatePublished(gpFoliageMgrPtr);
     mpDecalsMgr = CreatePublished(gpDecalsMgrPtr);
     mpWebMgr = CreatePublished(gpWebMgrPtr);
+    mpMotionTrailMgr = CreatePublished(gpMotionTrailMgrPtr);
     gpLightsMgr = &mLightsMgr;
     gpLightGridsMgr = &mLightGridsMgr;
     gp3dObjShadowsMgr = &m3dObjShadowsMgr;
@@ -55,6 +56,8 @@ GRGraphicsMgr::~GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr");
     GRMaterialBC::StaticRelease();
+    // Trails return their clip entries as they go.
+    DeletePublished(mpMotionTrailMgr, gpMotionTrailMgrPtr);
     if (gpClippingMgrPtr == &mClippingMgr)
         gpClippingMgrPtr = nullptr;
     DeletePublished(mpWebMgr, gpWebMgrPtr);

@@ -22,6 +22,7 @@ class GRDecalsMgrImp;
 class GRFoliageMgrBC;
 class GROctree;
 class GRWebMgrBC;
+class GRMotionTrailMgrBC;
 class MMBuffer;
 
 class GRGraphicsMgr : public GRGraphicsMgrImp {
@@ -108,6 +109,7 @@ private:
     GRFoliageMgrBC* mpFoliageMgr = nullptr;
     GRDecalsMgrImp* mpDecalsMgr = nullptr;
     GRWebMgrBC* mpWebMgr = nullptr;
+    GRMotionTrailMgrBC* mpMotionTrailMgr = nullptr;
     GRLightsMgrImp mLightsMgr;
     GRLightGridsMgrImp mLightGridsMgr;
     GR3dObjShadowsMgr m3dObjShadowsMgr;

@@ -8,10 +8,11 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/3ds/GROctreeImp.h"
+#include "Engine/Graphics/3ds/Render/Effects/GRRenderMotionTrail.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/FX/GRMotionTrail.h"
 #include "Engine/Graphics/GRObjectDraw.h"
-#include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
@@ -79,12 +80,12 @@ void RenderParticles(TransSortEntry**& walk, GRCamera* camera)
 
 void RenderMotionTrails(TransSortEntry**& walk, GRCamera* camera)
 {
-    GRRenderPassesStandIn::BeginMotionTrails();
+    GRRenderMotionTrail::Begin();
     do {
-        GRRenderPassesStandIn::RenderMotionTrail((*walk)->mpObject, camera, (*walk)->mValue2.mf);
+        GRRenderMotionTrail::Render(static_cast<const GRMotionTrail*>((*walk)->mpObject), camera, (*walk)->mValue2.mf);
         ++walk;
     } while (IsSameKind(walk, TransSortEntry::kMotionTrail));
-    GRRenderPassesStandIn::EndMotionTrails();
+    GRRenderMotionTrail::End();
 }
 
 } // namespace

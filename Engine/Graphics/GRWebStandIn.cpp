@@ -1,8 +1,10 @@
 // Stand-in: see GRWebStandIn.h.
 #include "Engine/Graphics/GRWebStandIn.h"
 
+#include <algorithm>
 #include <new>
 
+#include "Engine/Graphics/3ds/Render/Effects/GRRenderWeb.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 
 GRWebMgrBC* gpWebMgrPtr = nullptr;
@@ -15,6 +17,22 @@ bool FitsStrip(int count, const BUVector3* positions)
 }
 
 } // namespace
+
+const uint16_t GRWebBC::suiWebLOD[GRWebBC::kLODs] = {3, 4, 8, 16, 32};
+
+void GRWeb::GenerateVertices(GRCamera*, unsigned short& vertexCount, WebVertex* vertices, unsigned short& indexCount,
+                             unsigned short* indices) const
+{
+    const unsigned sides = suiWebLOD[mucLOD < kLODs ? mucLOD : kLODs - 1];
+    const unsigned rings = sides != 0 ? std::min<unsigned>(muiPointCount, vertexCount / sides) : 0;
+    for (unsigned i = 0; i < rings * sides; ++i)
+        vertices[i] = WebVertex{{float(i / sides), float(i % sides), 0.0f}, {float(i % sides) / float(sides), 0.0f}};
+    vertexCount = static_cast<unsigned short>(rings * sides);
+    const unsigned written = std::min<unsigned>(indexCount, 2u * vertexCount);
+    for (unsigned i = 0; i < written; ++i)
+        indices[i] = static_cast<unsigned short>(vertexCount != 0 ? i % vertexCount : 0);
+    indexCount = static_cast<unsigned short>(written);
+}
 
 GRWeb::~GRWeb()
 {

@@ -16,7 +16,17 @@
 #include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Resources/ResourceHandle.h"
 
+class GRCamera;
 class GRWeb;
+class RZResource;
+struct WebVertex;
+
+// The web's level-of-detail table: sides per ring.
+class GRWebBC {
+public:
+    static constexpr unsigned kLODs = 5;
+    static const uint16_t suiWebLOD[kLODs];
+};
 
 // A web's clip entry, which finds the web again.
 class GRWebClipBox : public GRClippableObjBox {
@@ -24,7 +34,10 @@ public:
     GRWeb* mpWeb = nullptr;
 };
 
-class GRWeb {
+// Fake geometry for the web pass: the point count, level of detail, colour
+// and texture are set by whoever makes the web; GenerateVertices writes
+// rings of the level's sides around the points along X.
+class GRWeb : public GRWebBC {
 public:
     static constexpr GRClipObjType_e kClipKind = GRClipObjType_e(10);
     static constexpr uint32_t kFlagHidden = 0x1;
@@ -35,9 +48,18 @@ public:
     GRWeb(const GRWeb&) = delete;
     GRWeb& operator=(const GRWeb&) = delete;
 
+    // Fills at most the given counts for the camera; lowers them to what it
+    // wrote.
+    void GenerateVertices(GRCamera* camera, unsigned short& vertexCount, WebVertex* vertices,
+                          unsigned short& indexCount, unsigned short* indices) const;
+
     uint32_t muiFlags = 0;
     unsigned int muiId = 0;
     GRWebClipBox mClipBox;
+    unsigned int muiPointCount = 0;
+    uint8_t mucLOD = 0;
+    uint32_t muiColour = 0;
+    RZResource* mpTexture = nullptr;
 };
 
 class GRWebMgrBC {

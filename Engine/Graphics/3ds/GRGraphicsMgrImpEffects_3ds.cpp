@@ -6,8 +6,8 @@
 #include "Engine/Graphics/Cameras/GRCamera.h"
 #include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
-#include "Engine/Graphics/GRRenderPassesStandIn.h"
+#include "Engine/Graphics/FX/GRMotionTrail.h"
+#include "Engine/Graphics/3ds/Render/Effects/GRRenderWeb.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Graphics/GRWebStandIn.h"
 
@@ -61,7 +61,7 @@ void GRGraphicsMgrImp::PreRenderMotionTrails(GRCamera* camera, GRTransparencyLis
     uint32_t count = 0;
     GRObjClipResult* visible = Visible(GRMotionTrail::kClipKind, camera, count);
     for (uint32_t i = 0; i < count; ++i) {
-        GRMotionTrail* trail = static_cast<GRMotionTrailClipBox*>(visible[i].mpClippable)->mpTrail;
+        GRMotionTrail* trail = static_cast<GRMotionTrail*>(static_cast<GRMotionTrailClipBox*>(visible[i].mpClippable)->mpTrail);
         trail->PreRender(camera, listA, visible[i].mfDistance);
     }
 }
@@ -72,12 +72,12 @@ void GRGraphicsMgrImp::RenderWebs(GRCamera* camera)
     GRObjClipResult* visible = Visible(GRWeb::kClipKind, camera, count);
     if (count == 0)
         return;
-    GRRenderPassesStandIn::BeginWebs(camera);
+    GRRenderWeb::Begin(camera);
     for (uint32_t i = 0; i < count; ++i) {
         GRWeb* web = static_cast<GRWebClipBox*>(visible[i].mpClippable)->mpWeb;
-        GRRenderPassesStandIn::RenderWeb(web, camera, visible[i].mfDistance);
+        GRRenderWeb::Render(web, camera, visible[i].mfDistance);
         if (gpWebMgrPtr != nullptr)
             gpWebMgrPtr->SetNeedUpdate(web->muiId);
     }
-    GRRenderPassesStandIn::EndWebs();
+    GRRenderWeb::End();
 }

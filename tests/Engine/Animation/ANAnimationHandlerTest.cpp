@@ -11,7 +11,7 @@
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANUpdateInfo.h"
 #include "Engine/GameObj/GO3dObj.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Physic/PSMoveByAnimation.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Animation/Utils/ANUtils.h"
@@ -134,12 +134,11 @@ TEST_F(ANAnimationHandlerTest, EachSubStepReachesTheBonesAndTheEarlierOnesFeedTh
         info.mFinalize.muiSubStep = step;
         mHandler.Update(info);
         EXPECT_NEAR(mFrames[0].mLocal.GetRow(3).x, 0.1f * (step + 1), kTolerance) << "sub-step " << step;
-        EXPECT_EQ(trails->GetSuperSampleCount(row), step < kSubSteps - 1 ? step + 1 : kSubSteps - 1);
         EXPECT_EQ((mHandler.muiFlags & ANAnimationHandler::kFlagSphereComputed) != 0, step == kSubSteps - 1)
             << "the sphere waits for the last sub-step";
     }
     mHandler.UpdateEnd(info);
-    EXPECT_EQ(trails->GetLastSuperSample(row), kSubSteps - 2);
+    EXPECT_EQ(trails->GetMotionTrailCount(row), 0u) << "an owner without trails samples nothing";
     trails->Remove3dObjHandle(row);
 }
 

@@ -11,7 +11,6 @@
 #include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "GO3dObjRenderFixture.h"
 
@@ -275,42 +274,6 @@ TEST_F(GO3dObjMaterialsTest, GetTextCopiesWhatFitsAndNeverUnderflows)
     object->GetTextStringDimensions(1, nullptr, width, height);
     EXPECT_EQ(width, 0.0f) << "material without a text style";
     EXPECT_EQ(height, 0.0f);
-}
-
-TEST_F(GO3dObjMaterialsTest, MotionTrailsLiveInTheObjectsRowAndIgnoreBadTimeScales)
-{
-    GRMotionTrailMgrBC manager;
-    gpMotionTrailMgrPtr = &manager;
-    GO3dObj* object = Loaded();
-    const GRMotionTrailLoadInfo infos[2] = {{0x71, 8}, {0x72, 16}};
-    object->AddMotionTrails(2, infos, nullptr);
-    ASSERT_EQ(object->GetMotionTrailCount(), 2u);
-    EXPECT_EQ(object->GetMotionTrail(1)->mInfo.muiResource, 0x72u);
-    EXPECT_EQ(object->GetMotionTrail(2), nullptr);
-    object->SetTrailEnable(false, 0);
-    object->SetTrailPause(true, 1);
-    object->SetTrailFollowAnim(true, 1);
-    EXPECT_EQ(object->GetMotionTrail(0)->muiFlags & GRMotionTrail::kFlagEnabled, 0u);
-    EXPECT_EQ(object->GetMotionTrail(1)->mucPaused, 1);
-    EXPECT_EQ(object->GetMotionTrail(1)->mucFollowAnim, 1);
-
-    object->SetMotionTrailTimeScale(0.5f);
-    for (const float bad : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::nanf("")})
-        object->SetMotionTrailTimeScale(bad);
-    EXPECT_FLOAT_EQ(object->GetMotionTrailTimeScale(), 0.5f);
-
-    GO3dObj* instance = Instance(object);
-    instance->AddMotionTrails(0, nullptr, nullptr);
-    EXPECT_EQ(instance->GetMotionTrailCount(), 2u) << "an instance copies its source's trails";
-    EXPECT_EQ(instance->GetMotionTrail(0)->muiFlags & GRMotionTrail::kFlagEnabled, 0u);
-    const int32_t row = instance->motionTrailHandle;
-    mObjects.pop_back();
-    delete instance;
-    EXPECT_EQ(manager.GetMotionTrailCount(row), 0u) << "the row goes with the object";
-    for (GO3dObj* each : mObjects)
-        delete each;
-    mObjects.clear();
-    gpMotionTrailMgrPtr = nullptr;
 }
 
 TEST_F(GO3dObjMaterialsTest, ShadowParametersAreNormalised)

@@ -10,9 +10,11 @@
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
-#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/FX/GRMotionTrail.h"
+#include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Graphics/GRWebStandIn.h"
+#include "Engine/Resources/RZMotionTrailStandIn.h"
 #include "GraphicsTestFixture.h"
 #include "host_runtime.h"
 
@@ -22,6 +24,9 @@ namespace {
 
 constexpr unsigned kForwardRow = 2;
 constexpr uint32_t kActive = GOGameObj::kFlagsFullyActive;
+constexpr float kTrailStep = 0.01f;
+// A ribbon of two frames: two index pairs.
+constexpr uint32_t kTwoFrameRibbonIndices = 4;
 
 class GRRenderEffectsTest : public GraphicsTest {
 protected:
@@ -35,6 +40,12 @@ protected:
         GRCmdBufferMgr::mspActiveCmdBuffer = mCamera->GetCmdBuffer();
         mCamera->GetCmdBuffer()->CurrentList().ClearCmdList();
         mCamera->GetCmdBuffer()->CurrentList().BindCurrent();
+        host::SystemAllocationScope system;
+        mTrailType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed);
+        RZMotionTrail::Values values;
+        values.frameLife = 1.0f;
+        values.sampleFrequency = 10.0f;
+        mTrailType->SetValues(values);
     }
 
     void TearDown() override
@@ -47,6 +58,7 @@ protected:
             clippable->mpEntry = nullptr;
         std::vector<std::unique_ptr<GOEmitter>>().swap(mEmitters);
         std::vector<std::unique_ptr<GRMotionTrail>>().swap(mTrails);
+        mTrailType.reset();
         std::vector<std::unique_ptr<GRWeb>>().swap(mWebs);
         std::vector<std::unique_ptr<GRClipEntryBoxObj>>().swap(mEntries);
         for (std::vector<GRObjClipResult>& list : mVisible)
@@ -92,11 +104,18 @@ protected:
         return emitter;
     }
 
+    // A GL trail of two frames, one unit apart from centre on.
     GRMotionTrail& Trail(const BUVector3& centre)
     {
         host::SystemAllocationScope system;
         GRMotionTrail& trail = *mTrails.emplace_back(std::make_unique<GRMotionTrail>());
-        Place(trail.mClipBox, centre);
+        EXPECT_TRUE(trail.InitGL(mTrailType->GetHandle(), 0.0f));
+        gpClippingMgrPtr->UnregisterClippable(static_cast<GRClippableObjBox*>(&trail.GetClipBox()));
+        for (const BUVector3& point : {centre, centre + BUVector3(1, 0, 0)}) {
+            trail.AddGLPosition(point);
+            trail.UpdateGLTrail(kTrailStep);
+        }
+        Place(trail.GetClipBox(), centre);
         return trail;
     }
 
@@ -120,6 +139,7 @@ protected:
     GRMainCamera* mCamera = nullptr;
     std::vector<std::unique_ptr<GOEmitter>> mEmitters;
     std::vector<std::unique_ptr<GRMotionTrail>> mTrails;
+    std::unique_ptr<RZMotionTrail> mTrailType;
     std::vector<std::unique_ptr<GRWeb>> mWebs;
     std::vector<std::unique_ptr<GRClipEntryBoxObj>> mEntries;
     std::vector<GRObjClipResult> mVisible[GRCLIPOBJ_COUNT];
@@ -206,18 +226,16 @@ TEST_F(GRRenderEffectsTest, EveryPassOfACameraRunsInOrder)
     GRWeb& first = Web(7);
     GRWeb& second = Web(9);
     See(GOEmitter::kClipKind, {{&emitter.clipBox, 3.0f}});
-    See(GRMotionTrail::kClipKind, {{&trail.mClipBox, 3.0f}});
+    See(GRMotionTrail::kClipKind, {{&trail.GetClipBox(), 3.0f}});
     See(GRWeb::kClipKind, {{&first.mClipBox, 1.0f}, {&second.mClipBox, 2.0f}});
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRMainCamera::kAllPasses);
     const std::vector<std::string> expected = {
-        "RenderOctrees",  "RenderDecals",   "BeginWebs",         "RenderWeb",         "RenderWeb",       "EndWebs",
-        "Render3dObject", "Render3dObject", "BeginMotionTrails", "RenderMotionTrail", "EndMotionTrails",
+        "RenderOctrees", "RenderDecals", "Render3dObject", "Render3dObject",
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB) << "list B first";
-    EXPECT_EQ(TraceOf({"RenderMotionTrail"})[0].who, &trail);
-    EXPECT_EQ(TraceOf({"RenderWeb"})[1].who, &second);
+    EXPECT_EQ(trail.GetBuffers().indexCount, kTwoFrameRibbonIndices) << "the trail was drawn";
     ASSERT_EQ(gpWebMgrPtr->GetMarkedCount(), 2u);
     EXPECT_EQ(gpWebMgrPtr->GetMarked(0), 7u);
     EXPECT_EQ(gpWebMgrPtr->GetMarked(1), 9u);
@@ -231,10 +249,11 @@ TEST_F(GRRenderEffectsTest, PassesRunOnlyForTheirFlagsAndWhatIsInView)
     GOEmitter& emitter = Emitter(kActive, Forward());
     GRMotionTrail& trail = Trail(Forward());
     See(GOEmitter::kClipKind, {{&emitter.clipBox, 1.0f}});
-    See(GRMotionTrail::kClipKind, {{&trail.mClipBox, 1.0f}});
+    See(GRMotionTrail::kClipKind, {{&trail.GetClipBox(), 1.0f}});
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassWebs | GRGraphicsMgrImp::kPassTrails);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"BeginMotionTrails", "RenderMotionTrail", "EndMotionTrails"}));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(trail.GetBuffers().indexCount, kTwoFrameRibbonIndices);
     EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 0u);
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassEmitters | GRGraphicsMgrImp::kPassDecals);
@@ -244,13 +263,16 @@ TEST_F(GRRenderEffectsTest, PassesRunOnlyForTheirFlagsAndWhatIsInView)
 
 TEST_F(GRRenderEffectsTest, TheFrameUpdatesTheEffectManagers)
 {
-    GRMotionTrailMgrBC trails;
-    gpMotionTrailMgrPtr = &trails;
+    ASSERT_NE(gpMotionTrailMgrPtr, nullptr) << "the graphics manager owns the trails";
+    const int gl = gpMotionTrailMgrPtr->CreateNewGLTrail(mTrailType->GetHandle(), 0.0f);
+    ASSERT_NE(gl, GRMotionTrailMgrBC::kNoSlot);
+    gpMotionTrailMgrPtr->GetGLTrail(gl)->AddGLPosition(BUVector3(1, 2, 3));
     gpGraphicsMgrPtr->Update(1.0f / 60.0f);
     gpGraphicsMgrPtr->Update(1.0f / 60.0f);
-    gpMotionTrailMgrPtr = nullptr;
     EXPECT_EQ(gpFoliageMgrPtr->GetUpdateCount(), 2u);
-    EXPECT_EQ(trails.GetUpdateCount(), 2u);
+    EXPECT_EQ(gpMotionTrailMgrPtr->GetGLTrail(gl)->GetSystem().GetFrames().GetLiveCount(), 1u)
+        << "the pending point became a frame";
+    gpMotionTrailMgrPtr->DestroyGLTrail(gl);
     EXPECT_EQ(gpWebMgrPtr->GetUpdateCount(), 2u);
 }
 
