@@ -80,8 +80,9 @@ TEST_F(EnemyHumanNavigationModuleTest, TurningRoundToFaceTheTarget)
         TargetAt(c.target);
         Update(kStep);
         EXPECT_EQ(Navigation().mbTurning, c.turns) << c.name;
-        if (c.turns)
+        if (c.turns) {
             EXPECT_FLOAT_EQ(Navigation().mfTurnClock, 0.0f) << c.name;
+        }
     }
 }
 
