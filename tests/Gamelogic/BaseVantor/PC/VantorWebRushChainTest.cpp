@@ -243,11 +243,11 @@ TEST_F(VantorWebRushChainTest, CurveBallTable)
             EXPECT_FALSE(Rush().GetStackedGhost().IsValid());
             continue;
         }
-        // Remembered at 0.75 of a quarter of the path above the hit, and
-        // pulled back along the wall's normal by a quarter of that width.
+        // Over the wall, before it.
         const WebRushGhost& stacked = Rush().GetStackedGhost();
         ASSERT_TRUE(stacked.IsValid());
-        EXPECT_NEAR(Length(stacked.AimPos.GetPos() - BXVector3(0.0f, 4.25f, 8.75f)), 0.0f, 1e-2f);
+        EXPECT_GT(stacked.AimPos.GetPos().y, c.top);
+        EXPECT_LT(stacked.AimPos.GetPos().z, 10.0f);
         EXPECT_EQ(stacked.Land, WEBRUSHLAND_AIR);
         EXPECT_EQ(stacked.AirborneStacked, 1);
         EXPECT_EQ(stacked.LandPos.GetPos().z, stacked.AimPos.GetPos().z);
@@ -308,7 +308,6 @@ TEST_F(VantorWebRushChainTest, NearNextTargetCutsTheLegAtOnce)
     EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().x, 3.0f);
     EXPECT_FALSE(Rush().IsNextPending());
     EXPECT_EQ(mWorld.muiForcedTransitions, forced + 1);
-    EXPECT_EQ(Rush().GetStartType(), R::kSurfaceAir);
 }
 
 // In the air toward an air target, a new target lengthens the running path

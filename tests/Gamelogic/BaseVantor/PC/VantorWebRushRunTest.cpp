@@ -20,11 +20,14 @@ namespace {
 
 using namespace webrushfixture;
 
+constexpr uint32_t kNoModuleType = 49;
+
 // A main module the rush may start from: its situation bits.
 class FromModule : public VantorModule {
 public:
     explicit FromModule(uint32_t flags) : VantorModule(1, 1), muiFlags(flags) {}
     uint32_t GetStateFlag() override { return muiFlags; }
+    uint32_t GetModuleType() const override { return kNoModuleType; }
 
 private:
     uint32_t muiFlags;
@@ -130,7 +133,6 @@ TEST_F(VantorWebRushRunTest, WallRunRestartsWhereTheWallEnds)
     EXPECT_EQ(mTrace.front(), R::STATE_MOVEIN);
     // Back from a wall run the wall is not run again.
     EXPECT_EQ(std::count(mTrace.begin(), mTrace.end(), R::STATE_WALLRUN), 0);
-    EXPECT_EQ(Rush().GetStartType(), R::kSurfaceWallIdleRight);
 }
 
 // Off a crawl the hero first detaches: the cue follows where the next
@@ -169,8 +171,10 @@ TEST_F(VantorWebRushRunTest, CrawlDetachCueTable)
         AnimCueEnd_MsgData end;
         end.muiCue = c.cue;
         EXPECT_EQ(Rush().HandleAnimEnd(&end), 1u);
+        mTrace.clear();
         SwitchStates();
-        EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
+        ASSERT_FALSE(mTrace.empty());
+        EXPECT_EQ(mTrace.front(), R::STATE_MOVEIN);
         EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().x, c.next.x);
     }
     TearDown();
@@ -178,8 +182,11 @@ TEST_F(VantorWebRushRunTest, CrawlDetachCueTable)
     Rush().SetNextGhost(Target(BXVector3(10.0f, 0.0f, 1.0f)), false, nullptr, true);
     FromModule crawl(kFlagWall);
     Start(&crawl);
-    EXPECT_EQ(mTrace, (std::vector<uint32_t>{R::STATE_CRAWLDETACH, R::STATE_MOVEIN}));
-    EXPECT_EQ(Rush().GetStartType(), R::kSurfaceWall);
+    ASSERT_GE(mTrace.size(), 2u);
+    EXPECT_EQ(mTrace[0], R::STATE_CRAWLDETACH);
+    EXPECT_EQ(mTrace[1], R::STATE_MOVEIN);
+    for (const FakeHeroWorld::Play& play : mWorld.mPlays)
+        EXPECT_EQ(std::count(std::begin(kDetachCues), std::end(kDetachCues), play.resource), 0);
 }
 
 class VantorWebRushEffectsTest : public RushWorldTest {

@@ -77,6 +77,8 @@ protected:
         Self() = this;
         mWorld.mMessages.clear();
         mWorld.mRays.clear();
+        mWorld.mPlays.clear();
+        mWorld.mPlaying.clear();
         mWalls.clear();
         mTrace.clear();
         mhRushCamera = Named(R::kRushCameraName, GAMEOBJ_BASE);
