@@ -87,6 +87,9 @@ constexpr uint32_t kHackWaitFrames = 2;
 // The select-lock byte of a target.
 constexpr uint8_t kSelectLockHand = 2;
 
+// Shorter rushes show no selection effects.
+constexpr float kfSelectFXMinRush = 5.0f;
+
 // A chained hop goes on when the next target lies this steeply above.
 constexpr float kfSteepHop = 0.8f;
 
@@ -125,6 +128,14 @@ VantorWebRush::VantorWebRush() : VantorModule(STATE_COUNT, 1)
     SetStateFn(STATE_MOVEOUT, static_cast<StepFn>(&VantorWebRush::UpdateMoveOut),
                static_cast<TransitionFn>(&VantorWebRush::EnterMoveOut),
                static_cast<TransitionFn>(&VantorWebRush::ExitMoveOut), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_LEDGERUN, static_cast<StepFn>(&VantorWebRush::UpdateLedgeRun),
+               static_cast<TransitionFn>(&VantorWebRush::EnterLedgeRun),
+               static_cast<TransitionFn>(&VantorWebRush::ExitLedgeRun), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WALLRUN, static_cast<StepFn>(&VantorWebRush::UpdateWallRun),
+               static_cast<TransitionFn>(&VantorWebRush::EnterWallRun),
+               static_cast<TransitionFn>(&VantorWebRush::ExitWallRun), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_CRAWLDETACH, nullptr, static_cast<TransitionFn>(&VantorWebRush::EnterCrawlDetach), nullptr,
+               nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_LAND, static_cast<StepFn>(&VantorWebRush::UpdateLand),
                static_cast<TransitionFn>(&VantorWebRush::EnterLand),
                static_cast<TransitionFn>(&VantorWebRush::ExitLand), nullptr, nullptr, nullptr, kNoState);
@@ -141,6 +152,7 @@ VantorWebRush::VantorWebRush() : VantorModule(STATE_COUNT, 1)
     mFinalGhost.Invalidate();
     mvCameraTarget = Infinite();
     mpEffectParams = VantorHurtHelper::FindParamBlock(kEffectParamsName);
+    InitSelectFX();
     mhRushSpline = kSelf;
     mhRushCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kRushCameraName);
 }
@@ -185,6 +197,8 @@ void VantorWebRush::Activate(LogicModuleEnabled_MsgData& data)
     mbSelectorReleased = 0;
     mbLanded = 0;
     muiStateFlags = kStateFlagsActive;
+    mSelectFX[0].mhInstance = kNoGameObjHandle;
+    mSelectFX[2].mhInstance = kNoGameObjHandle;
     mbStackedChain = 0;
     mpMoveParams = WebRushMoveParams::FindTypedBlock(context == kIndoorContext ? kIndoorMovesName : kOutdoorMovesName, kMoveBlockTypeId);
     mvExitVelocity = BXVector3(0.0f, 0.0f, 0.0f);
@@ -205,7 +219,9 @@ void VantorWebRush::Activate(LogicModuleEnabled_MsgData& data)
     mTargetGhost.Invalidate();
     EnableWebRushCollisions(true);
     Send(mhRushCamera, CameraWebRush::kMsgStep3drAnimated, nullptr);
-    SetNextState(STATE_MOVEIN, 0);
+    // Off a crawl the hero first detaches from its surface.
+    const bool crawling = mInMove.eSurface == kSurfaceWall || mInMove.eSurface == kSurfaceCrawl;
+    SetNextState(crawling ? STATE_CRAWLDETACH : STATE_MOVEIN, 0);
 
     // The camera answers in a byte of its own, then takes a fresh record.
     uint8_t allowed = kAnswerNo;
@@ -261,8 +277,7 @@ void VantorWebRush::Deactivate(LogicModuleDisabled_MsgData& data)
         TellNoLongerTarget(mLastGhost);
     mLastGhost.Invalidate();
     KillRopes();
-    for (GameObjHandle& splat : mahWebSplats)
-        splat = kNoGameObjHandle;
+    KillWebSplats();
     const RegisterCamData release{kAnyCameraPriority, kAnyCameraLayer, mhRushCamera, kCameraTransition};
     Post(PlayerData::smPlayerInfo.mhCameraManager, CameraMsg::kUnregister, &release, sizeof(release));
     EnableWebRushCollisions(false);
@@ -312,6 +327,10 @@ void VantorWebRush::EnterMoveIn(uint32_t previous)
     mfHeightOffset = 0.0f;
     if (mInMove.iEntry == -1)
         SetNextState(STATE_MOVE, 0);
+    if (mInMove.eSurface == kSurfaceWallToWallLeft || mInMove.eSurface == kSurfaceWallToWallRight)
+        SetNextState(STATE_WALLRUN, 0);
+    if (GetSplineLength() >= kfSelectFXMinRush)
+        StartSelectionAppliedFX(mbUseFinalGhost != 0 ? mFinalGhost : mTargetGhost);
     mbFromStagedEvent = 0;
     if (mTargetGhost.CutMode == kSelectLockHand) {
         if (VantorWebRushSelector* selector = Selector()) {
@@ -419,7 +438,7 @@ void VantorWebRush::ExitMove(uint32_t)
     SetPhysicContext(kAfterContext);
     StopHero();
     KillRopes();
-    mahWebSplats[0] = kNoGameObjHandle;
+    KillWebSplatObj(0);
 }
 
 void VantorWebRush::MoveChangeToNextState()
@@ -491,6 +510,11 @@ void VantorWebRush::MoveOutChangeToNextState()
             return;
         }
     } else {
+        if (mbUseFinalGhost != 0 &&
+            (mOutMove.eSurface == kSurfaceLedgeRunLeft || mOutMove.eSurface == kSurfaceLedgeRunRight)) {
+            GoToState(STATE_LEDGERUN);
+            return;
+        }
         if (mbUseFinalGhost != 0 && mFinalGhost.IsValid() && !mStackedGhost.IsValid()) {
             SetNextGhost(mFinalGhost, true, nullptr, false);
             if (HasLiveObject(mTargetGhost)) {
@@ -531,7 +555,7 @@ uint32_t VantorWebRush::HandleMessage(uint32_t id, void* data)
     switch (id) {
     case kMsgSpawnSplat:
         if (mahWebSplats[0] == kNoGameObjHandle)
-            mahWebSplats[0] = VantorWebRushStandIn::SpawnWebSplatObj();
+            SpawnWebSplatObj(0);
         return 1;
     case kMsgWantedLandDistance:
         if (data == nullptr)

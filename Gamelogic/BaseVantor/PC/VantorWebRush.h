@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
@@ -16,7 +17,9 @@
 #include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
+struct AnimCueEnd_MsgData;
 struct BaseArgs;
+struct WebRushTransitionGhostData;
 class VantorWebRushSelector;
 class BXMatrix3;
 
@@ -38,6 +41,7 @@ public:
     static constexpr uint32_t kNoLandKind = 0xFFFFFFFFu;
     static constexpr uint32_t kMaxMidMoves = 30;
     static constexpr uint32_t kRopeSlots = 5;
+    static constexpr uint32_t kSelectFXCount = 3;
 
     // Start and end surfaces of a rush.
     static constexpr uint32_t kSurfaceGround = 0;
@@ -125,6 +129,22 @@ public:
         BaseObject* mpModule;
     };
 
+    // A double ray check's state over its tries: the side points that
+    // blocked rays left ([0] near half of the path, [1] far half; infinite
+    // = none) and how far out each side reaches.
+    struct DoubleRayCheckCursor {
+        explicit DoubleRayCheckCursor(float width);
+        void RememberColision(BXVector3 base, BXVector3 target, BXVector3 hit, BXVector3 w, BXVector3 normal);
+
+        PSRayIntersectionIn Ray;
+        BXVector3 avSidePoint[2];
+        float afWidth[2];
+    };
+    // Results of TryDoubleRayCheck.
+    static constexpr uint32_t kDoubleRayDetour = 0;
+    static constexpr uint32_t kDoubleRayRemembered = 1;
+    static constexpr uint32_t kDoubleRayGiveUp = 2;
+
     VantorWebRush();
     ~VantorWebRush() override;
 
@@ -135,6 +155,7 @@ public:
     uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
     uint32_t HandleAction(const ActionContext* context) override;
     uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
+    uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
     uint32_t GetStateFlag() override { return muiStateFlags; }
     void CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data) override;
     void DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args) override;
@@ -163,6 +184,23 @@ public:
     // wide ray beyond the hero, else `to`.
     BXVector3 FindWebAttachPt(const BXVector3& from, const BXVector3& to) const;
     float GetTotalTime() const { return mfTotalTime; }
+
+    // Chained rushes: wall hops beside a far rush, detours around a blocked
+    // line, the airborne lengthening and the per-frame cut toward the next
+    // target.
+    bool TryFindDynamicGhosts(WebRushTransitionGhostData& data) const;
+    bool CheckCurveBall(const BXVector3& from, const BXVector3& base, const BXVector3& target,
+                        const WebRushGhost* ghost, const BXMatrix3& ori, bool rayFirst, bool stackOnly);
+    uint32_t TryDoubleRayCheck(DoubleRayCheckCursor& cursor, const BXVector3& base, const BXVector3& target,
+                               const BXMatrix3& ori, bool retry, bool stackOnly);
+    void CreateAirborneStackedGhost(BXVector3 point, BXVector3 base, bool stackOnly);
+    bool CheckAirborneContinuity(const WebRushGhost& current, const WebRushGhost& next);
+    bool CheckChangeDirection(BXVector3 a, BXVector3 b, uint8_t land) const;
+    bool IsAllowNextMove(const BXVector3& v);
+    // Whether the rush runs along the wall it starts on; steep when it runs
+    // mostly up or down.
+    bool CheckChangeWallToWall(bool* steep);
+    const WebRushGhost& GetStackedGhost() const { return mStackedGhost; }
     uint32_t GetMidCount() const { return maMidMoves.GetCount(); }
 
     // The ghost the rush is heading for: the next one while pending, else
@@ -196,6 +234,13 @@ private:
     void EnterLand(uint32_t previous);
     void UpdateLand(float dt);
     void ExitLand(uint32_t next);
+    void EnterLedgeRun(uint32_t previous);
+    void UpdateLedgeRun(float dt);
+    void ExitLedgeRun(uint32_t next);
+    void EnterWallRun(uint32_t previous);
+    void UpdateWallRun(float dt);
+    void ExitWallRun(uint32_t next);
+    void EnterCrawlDetach(uint32_t previous);
     void EnterHACKWait(uint32_t previous);
     void UpdateHACKWait(float dt);
 
@@ -204,6 +249,9 @@ private:
     void GoToState(uint32_t state);
     void RestartMoveIn();
     void SendAlerts(const WebRushGhost& target);
+    // A hop toward a far target: the dynamic search and the manager, in an
+    // order the generator picks.
+    bool FindChainHop(const WebRushGhost& far, WebRushGhost& hop) const;
     void SetUpCamera(const WebRushGhost& target);
     // The rush camera toward target (side, easing gain, land type, roll).
     void InitMoveCam(const BXVector3* target, bool side, float angle, uint8_t land, bool ceiling);
@@ -255,9 +303,24 @@ private:
     // Hands the hero to the module that fits the end surface.
     void HandOverSurface(uint32_t surface);
     void TransitionToWall();
+    // The In of a ledge run to the target end; no Mids, no Out.
+    void InitLedgeRunIn();
+    // A wall run whose wall ends starts the rush again toward its target.
+    void CheckWallRunPath();
+    // The crawl-detach cue for the hero's pose and the way to the next
+    // target, and the orientation the detach starts from.
+    uint32_t ChooseCrawlDetachCue(const BXVector3& toNext, BXMatrix3& ori) const;
     void GetPerchOri(BXMatrix3& ori) const;
     void EnableWebRushCollisions(bool on);
     void KillWebRushFX();
+    // The selection emitter templates named by the effect block.
+    void InitSelectFX();
+    // The selection effects at the target (its end, normal and front).
+    void StartSelectionAppliedFX(const WebRushGhost& target);
+    // The web splat of a rope slot at the target, and its removal.
+    void SpawnWebSplatObj(uint32_t slot);
+    void KillWebSplatObj(uint32_t slot);
+    void KillWebSplats();
     // Where a rope thrown at the target ends before it is searched or cut.
     BXVector3 ChooseRopeEnd(const ParamDescBlocks::StartWebRopeArgs& args) const;
 
@@ -297,6 +360,11 @@ private:
     ResourceHandle mhStartCue = kNoResourceHandle;
     uint32_t mhSelectLockTimer = kNoGameObjHandle;
     GameObjHandle mhLedgeSpline = kNoGameObjHandle;
+    float mfLedgeFrom = 0.0f;
+    float mfLedgeTo = 0.0f;
+    // The wall plane of a wall run: normal, then distance.
+    float mvWallPlane[4] = {};
+    ResourceHandle mhDetachCue = kNoResourceHandle;
     WebRushGhost mFinalGhost;
     uint32_t muiChainCount = 0;
     uint8_t mbUseFinalGhost = 0;
@@ -313,5 +381,11 @@ private:
     BXVector3 mvLandOffset;
     uint8_t mbInteractAfterLand = 0;
     int32_t miLandingEntry = -1;
-    GameObjHandle mhSelectionFX = kNoGameObjHandle;
+    // Selection emitters: the template named by the effect block and the
+    // emitter spawned from it.
+    struct SelectFX {
+        GameObjHandle mhTemplate = kNoGameObjHandle;
+        GameObjHandle mhInstance = kNoGameObjHandle;
+    };
+    SelectFX mSelectFX[kSelectFXCount];
 };

@@ -4,16 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRope.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
 namespace {
 
@@ -37,6 +42,27 @@ constexpr float kfDirectRopeLength = 60.0f;
 constexpr float kfRopeSlack = 0.5f;
 // Land types whose short indoor ropes end at the landing, held by the hero.
 constexpr uint8_t kHeroHeldRopeLands[] = {0, 1, 2, 6, 7};
+
+// The effect block's names of the selection emitter templates, and of the
+// web-splat template; the first two are spawned on a selection.
+constexpr size_t kSelectFXOffsets[VantorWebRush::kSelectFXCount] = {32, 48, 36};
+constexpr uint32_t kSpawnedSelectFX = 2;
+constexpr size_t kSplatOffset = 92;
+constexpr uint32_t kNoName = 0;
+// A web-splat object told this answers 0 when it is to be killed.
+constexpr uint32_t kMsgSplatRelease = 0x5AC44634;
+
+bool IsAlive(GameObjHandle object)
+{
+    return object != kNoGameObjHandle && !GLAPIGameObj::IsKilled(object, nullptr);
+}
+
+void StopEmitter(GameObjHandle emitter)
+{
+    EmitterStop_MsgData stop{0, kAllParticles, 0, 0};
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(emitter, nullptr, kMsgEmitterStop, &stop);
+}
 
 bool IsHeroHeldRopeLand(uint8_t land)
 {
@@ -64,14 +90,78 @@ void VantorWebRush::EnableWebRushCollisions(bool on)
     gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kEffectsSelf, nullptr, kMainPrimitive, kRushObjNoResponseFlag);
 }
 
+void VantorWebRush::InitSelectFX()
+{
+    for (uint32_t i = 0; i < kSelectFXCount; ++i) {
+        const uint32_t name =
+            mpEffectParams != nullptr ? mpEffectParams->ReadField<uint32_t>(kSelectFXOffsets[i], kNoName) : kNoName;
+        mSelectFX[i].mhTemplate =
+            name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, name) : kNoGameObjHandle;
+    }
+}
+
 void VantorWebRush::KillWebRushFX()
 {
-    if (mhSelectionFX == kNoGameObjHandle)
+    GameObjHandle& first = mSelectFX[0].mhInstance;
+    if (IsAlive(first))
+        StopEmitter(first);
+    first = kNoGameObjHandle;
+}
+
+void VantorWebRush::StartSelectionAppliedFX(const WebRushGhost& target)
+{
+    if (!WebRushGhostManager::smbGhostDisplayed ||
+        mTargetGhost.Register.CombatSlot != WebRushDynamicGhostRegister::kNoCombatSlot ||
+        PlayerData::smPlayerInfo.muiPlayerContext == kIndoorContext)
         return;
-    EmitterStop_MsgData stop{0, kAllParticles, 0, 0};
-    if (gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(mhSelectionFX, nullptr, kMsgEmitterStop, &stop);
-    mhSelectionFX = kNoGameObjHandle;
+    if (IsAlive(mSelectFX[0].mhInstance))
+        StopEmitter(mSelectFX[0].mhInstance);
+    VFXUtilStandIn::SpawnObjectParams spawn;
+    spawn.mOffset = GetEndPos(target);
+    spawn.mUp = target.LandOri.GetUp();
+    spawn.mFront = target.LandOri.GetAt();
+    for (uint32_t i = 0; i < kSpawnedSelectFX; ++i) {
+        spawn.mhEffect = mSelectFX[i].mhTemplate;
+        mSelectFX[i].mhInstance = VFXUtilStandIn::SpawnEffect(spawn, PlayerData::smPlayerInfo.mhHero);
+    }
+}
+
+void VantorWebRush::SpawnWebSplatObj(uint32_t slot)
+{
+    BU_ASSERT(slot < kRopeSlots, "web splats have one slot per rope");
+    const uint32_t name =
+        mpEffectParams != nullptr ? mpEffectParams->ReadField<uint32_t>(kSplatOffset, kNoName) : kNoName;
+    const GameObjHandle splat = name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name) : kNoGameObjHandle;
+    if (splat == kNoGameObjHandle)
+        return;
+    VFXUtilStandIn::SpawnObjectParams spawn;
+    spawn.mhEffect = splat;
+    spawn.mOffset = mTargetGhost.AimPos.GetPos();
+    spawn.mUp = mTargetGhost.LandOri.GetUp();
+    spawn.mFront = mTargetGhost.LandOri.GetAt();
+    mahWebSplats[slot] = VFXUtilStandIn::SpawnEffect(spawn, PlayerData::smPlayerInfo.mhHero);
+}
+
+void VantorWebRush::KillWebSplatObj(uint32_t slot)
+{
+    BU_ASSERT(slot < kRopeSlots, "web splats have one slot per rope");
+    GameObjHandle& splat = mahWebSplats[slot];
+    if (splat != kNoGameObjHandle && gpAPILogic != nullptr) {
+        const GameObjectTypes_e type = GLAPIGameObj::GetType(splat, nullptr);
+        if (type == GAMEOBJ_3DOBJ) {
+            if (gpAPILogic->SendMessage(splat, nullptr, kMsgSplatRelease, nullptr) == 0)
+                GLAPIGameObj::Kill(splat, nullptr);
+        } else if (type == GAMEOBJ_EMITTER) {
+            StopEmitter(splat);
+        }
+    }
+    splat = kNoGameObjHandle;
+}
+
+void VantorWebRush::KillWebSplats()
+{
+    for (uint32_t slot = 0; slot < kRopeSlots; ++slot)
+        KillWebSplatObj(slot);
 }
 
 BXVector3 VantorWebRush::ChooseRopeEnd(const ParamDescBlocks::StartWebRopeArgs& args) const
@@ -131,5 +221,6 @@ void VantorWebRush::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
         hero->GetFX().StartWebSlingOutFX();
     WebRope::KillRope(mahWebRopes[args->muiRopeIndex], 0);
     mahWebRopes[args->muiRopeIndex] = kNoGameObjHandle;
-    mahWebSplats[0] = kNoGameObjHandle;
+    if (IsAlive(mahWebSplats[0]))
+        KillWebSplatObj(0);
 }

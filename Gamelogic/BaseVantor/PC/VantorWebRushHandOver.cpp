@@ -19,6 +19,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 
 namespace {
 
@@ -88,11 +90,13 @@ void VantorWebRush::SetNextGhost(const WebRushGhost& ghost, bool allowChain, con
         return;
 
     const uint32_t nextState = GetNextState(0);
-    if (mbUseFinalGhost == 0 && !mStackedGhost.IsValid() && mTargetGhost.Land == WEBRUSHLAND_AIR &&
-        mbNextPending == 0 && nextState != STATE_MOVEOUT && nextState != STATE_LAND &&
-        VantorWebRushStandIn::CheckAirborneContinuity(ghost)) {
+    if (mbUseFinalGhost == 0 && !mStackedGhost.IsValid() &&
+        !CheckChangeDirection(GetEndPos(mTargetGhost), GetEndPos(ghost), ghost.Land) &&
+        mTargetGhost.Land == WEBRUSHLAND_AIR && mbNextPending == 0 && nextState != STATE_MOVEOUT &&
+        nextState != STATE_LAND && CheckAirborneContinuity(mTargetGhost, ghost)) {
         KillWebRushFX();
-        mOutMove.eSurface = FindEndType(ghost);
+        StartSelectionAppliedFX(ghost);
+        mOutMove.eSurface = FindEndType(mTargetGhost);
         return;
     }
 
@@ -108,18 +112,33 @@ void VantorWebRush::SetNextGhost(const WebRushGhost& ghost, bool allowChain, con
         if (!mFinalGhost.IsValid())
             mFinalGhost = ghost;
         WebRushGhost hop;
-        if (VantorWebRushStandIn::FindChainHop(mFinalGhost, hop)) {
+        if (FindChainHop(ghost, hop)) {
             target = hop;
             target.CutMode = mFinalGhost.CutMode;
             mbUseFinalGhost = 1;
             mbNextPending = 1;
             ++muiChainCount;
         } else {
-            // A curve ball without a detour goes to the ghost itself.
-            if (!VantorWebRushStandIn::CheckCurveBall(ghost))
-                target = mFinalGhost.IsValid() ? mFinalGhost : ghost;
-            mbUseFinalGhost = 0;
-            mFinalGhost.Invalidate();
+            const BXMatrix4 heroPos = PlayerData::GetHeroPos();
+            BXMatrix3 heroOri;
+            heroPos.GetRotation(heroOri);
+            const BXVector3 at = heroPos.GetTranslation();
+            const bool hadStacked = mStackedGhost.IsValid();
+            const bool clear = CheckCurveBall(at + heroPos.GetRow(1), at, GetEndPos(ghost) + ghost.LandOri.GetUp(),
+                                              &ghost, heroOri, true, true);
+            if (clear && !hadStacked && mStackedGhost.IsValid()) {
+                // A detour first; the ghost waits as the final target.
+                target = mStackedGhost;
+                target.CutMode = mFinalGhost.CutMode;
+                mbUseFinalGhost = 1;
+                mbStackedChain = 1;
+                mbNextPending = 1;
+            } else {
+                if (!clear)
+                    target = mFinalGhost.IsValid() ? mFinalGhost : ghost;
+                mbUseFinalGhost = 0;
+                mFinalGhost.Invalidate();
+            }
         }
     } else {
         mbUseFinalGhost = 0;
@@ -224,7 +243,7 @@ void VantorWebRush::SwapGhostToNext()
         uint8_t landNow = 0;
         Send(mTargetGhost.Register.LinkedObject, kMsgLandAtOnce, &landNow);
         if (landNow != 0)
-            VantorWebRushStandIn::OnLandEvent();
+            OnLandEvent();
     }
 }
 
@@ -255,7 +274,7 @@ bool VantorWebRush::CheckCustomModule(uint32_t messageId)
 void VantorWebRush::UpdateSelectorAndCut(float dt)
 {
     if (!mStackedGhost.IsValid() &&
-        !VantorWebRushStandIn::IsAllowNextMove(GetEndPos(mTargetGhost) + mTargetGhost.LandOri.GetUp())) {
+        !IsAllowNextMove(GetEndPos(mTargetGhost) + mTargetGhost.LandOri.GetUp())) {
         RestartMoveIn();
         return;
     }

@@ -8,7 +8,6 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
-#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -106,7 +105,8 @@ bool VantorWebRush::SelectInAndAllTravels(bool bounce, uint32_t fromState)
         const BXVector3 side = mPreviousGhost.LandOri.GetRight();
         start = (end - GetEndPos(mPreviousGhost)) * side <= 0.0f ? kSurfaceWallIdleLeft : kSurfaceWallIdleRight;
     }
-    if (fromState != kFromWallRun && VantorWebRushStandIn::CheckChangeWallToWall()) {
+    bool steep = false;
+    if (fromState != kFromWallRun && CheckChangeWallToWall(&steep)) {
         start = start == kSurfaceWallIdleRight ? kSurfaceWallToWallRight : kSurfaceWallToWallLeft;
         mOutMove.eSurface = start;
     } else if (start == kSurfaceWallToWallLeft) {

@@ -58,6 +58,18 @@ unsigned WebRushMoveParams::GetCount(Table_e table) const
     return array->Get(0)->muiSize >= needed ? count : 0;
 }
 
+uint32_t WebRushMoveParams::GetCrawlDetachCue(CrawlDetachCue_e cue) const
+{
+    constexpr uint32_t kNoCue = 0;
+    if (mpBlock == nullptr || !mpBlock->Covers(kCrawlDetachOffset, sizeof(GLArgBlockArray<BaseArgs>)))
+        return kNoCue;
+    const auto* record = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
+        reinterpret_cast<const uint8_t*>(mpBlock) + kCrawlDetachOffset);
+    if (record->GetCount(*mpBlock) == 0)
+        return kNoCue;
+    return record->Get(0)->ReadField<uint32_t>(cue, kNoCue);
+}
+
 bool WebRushMoveParams::GetRow(Table_e table, unsigned i, TravelArgs& out) const
 {
     if (i >= GetCount(table))

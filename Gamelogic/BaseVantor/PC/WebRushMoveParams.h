@@ -34,6 +34,18 @@ public:
     static constexpr uint32_t kStartCueOffset = 44;
     static constexpr uint32_t kProgressCurveOffset = 48;
     static constexpr uint32_t kLandBlendCueOffset = 60;
+    // The crawl-detach record, and the offsets of its cue names.
+    static constexpr uint32_t kCrawlDetachOffset = 64;
+    enum CrawlDetachCue_e : uint32_t {
+        DETACH = 12,
+        DETACH_ABOVE = 16,
+        DETACH_RIGHT = 20,
+        DETACH_LEFT = 24,
+        DETACH_CEILING = 28,
+        DETACH_INVERTED = 32,
+        DETACH_RIGHT_INVERTED = 36,
+        DETACH_LEFT_INVERTED = 40,
+    };
     static constexpr uint32_t kMaxCandidates = 10;
     static constexpr int32_t kNoRow = -1;
     // The wall end surface that an Out row names for both wall sides.
@@ -64,6 +76,8 @@ public:
     // Row i of a table; false when there is none.
     bool GetRow(Table_e table, unsigned i, TravelArgs& out) const;
 
+    // A cue name of the crawl-detach record; 0 without the record or the field.
+    uint32_t GetCrawlDetachCue(CrawlDetachCue_e cue) const;
     // Elevation in radians, yaw in radians.
     int32_t FindIn(uint32_t surface, float elevation, float distance) const;
     int32_t FindBounceOut(uint32_t surface, float elevation, float distance) const;

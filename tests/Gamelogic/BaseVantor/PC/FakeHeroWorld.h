@@ -394,6 +394,17 @@ public:
     {
         mSpawned.push_back(params.mhEffect);
     }
+    // A kept effect: recorded as a spawn, answered by the next scripted
+    // handle (-1 once they run out).
+    GameObjHandle SpawnEffect(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle owner) override
+    {
+        SpawnObject(params, owner);
+        if (mSpawnAnswers.empty())
+            return kNoGameObjHandle;
+        const GameObjHandle answer = mSpawnAnswers.front();
+        mSpawnAnswers.erase(mSpawnAnswers.begin());
+        return answer;
+    }
 
     // Scripted answers.
     RayFn mRayFn;
@@ -441,6 +452,7 @@ public:
         bool dizzy;
     } mSavedHealth{};
     std::vector<GameObjHandle> mSpawned;
+    std::vector<GameObjHandle> mSpawnAnswers;
     PSPhysicParams mParams;
     PSMoveByAnimationParams mMoveByAnim;
     // The follow-position targets set, in order.

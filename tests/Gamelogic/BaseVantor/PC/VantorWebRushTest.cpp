@@ -479,7 +479,11 @@ TEST_F(VantorWebRushTest, ChainedHandOverWhileMoving)
     ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEOUT);
     EXPECT_EQ(mTrace, (std::vector<uint32_t>{R::STATE_MOVEIN, R::STATE_MOVE, R::STATE_MOVEOUT}));
     mWorld.mMessages.clear();
-    Rush().SetNextGhost(Target(3, BXVector3(5.0f, 0.0f, 10.0f), second), true, nullptr, true);
+    // Far enough from the first (6 m at least) and not on the ground too,
+    // so that the first leg may finish before the next one starts.
+    WebRushGhost next = Target(3, BXVector3(12.0f, 0.0f, 10.0f), second);
+    next.Land = WEBRUSHLAND_WALL_A;
+    Rush().SetNextGhost(next, true, nullptr, true);
     const auto told = Of(R::kMsgNoLongerTarget);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].to, first);
