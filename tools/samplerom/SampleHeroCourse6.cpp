@@ -24,8 +24,10 @@ constexpr uint32_t kRoofColour = 0x8C8070FFu;
 constexpr uint32_t kFarBuildingColour = 0x7890A8FFu;
 constexpr uint32_t kLedgeColour = 0xE8D040FFu;
 constexpr uint32_t kLampPostColour = 0x30A060FFu;
-// The walls he may crawl: ground that is also grabbable and stickable.
-constexpr uint32_t kGrabbableCollision = kGroundCollision | 0x804;
+// The walls he may crawl: ground that also carries the surface bits the
+// crawl grabs and sticks to.
+constexpr uint32_t kStickableSurface = 0x804;
+constexpr uint32_t kGrabbableCollision = kGroundCollision | kStickableSurface;
 constexpr const char* kGrabbableMaterial = "HeroCourseGrabbable";
 
 // The swing's tuning: push and steer forces, the level drop fraction, the
@@ -37,6 +39,9 @@ constexpr float kSwingSteer = 20.0f;
 constexpr float kLevelDropFraction = 0.5f;
 constexpr float kFallGravity = 30.0f;
 constexpr float kSwingOutGravityTime = 0.5f;
+// The pendulum's word between the rope's length and its gravity, which the
+// swing does not read.
+constexpr float kPendulumUnread = 0.0f;
 constexpr float kPendulumGravity = 30.0f;
 constexpr float kPendulumMaxSpeed = 30.0f;
 constexpr float kPendulumDamping = 0.0f;
@@ -153,7 +158,7 @@ std::vector<ResourceRecord> SwingBlocks(NameCrcFn crc)
                            .Build();
     const Bytes pendulum = ArgsRecordWriter(crc("HeroSwingPendulumArgs"))
                                .F32(kRopeLength)
-                               .F32(0.0f)
+                               .F32(kPendulumUnread)
                                .F32(kPendulumGravity)
                                .F32(kPendulumMaxSpeed)
                                .F32(kPendulumDamping)
