@@ -33,5 +33,8 @@ inline constexpr samplehero::machinery::Area kCheckpointZone = {-3.0f, 3.0f, 20.
 inline constexpr std::array<float, 3> kDeckOffset = {-26.0f, 0.0f, 0.0f};
 // The pool of his water course lies past the machinery's far end.
 inline constexpr std::array<float, 3> kPoolOffset = {0.0f, 0.0f, 48.0f};
+// His traversal course (the wall, the street to swing across, the ledge)
+// lies beyond his lane, its street meeting the lane's floor along its edge.
+inline constexpr std::array<float, 3> kTraversalOffset = {40.0f, 0.0f, 0.0f};
 
 } // namespace samplegame

@@ -28,6 +28,11 @@ inline constexpr uint32_t kGuidedJumpName = 0x2E98DEFE;
 // animation's camera bone, is left out: the sample's animations have no
 // such bone, which would put it under the water; the view holds instead.
 inline constexpr uint32_t kOutOfWaterName = 0xEEA5CE89;
+// Hero camera types 3 (the ledge run), 5 (the web swing) and 8 (the
+// crawl): the traversal course's, orbits like the jump's.
+inline constexpr uint32_t kLedgeRunName = 0x3CA1FD19;
+inline constexpr uint32_t kWebSwingName = 0x28462F95;
+inline constexpr uint32_t kCrawlName = 0x6416873D;
 
 // The logic classes the rig runs.
 inline constexpr const char* kManagerClass = "CameraManager";

@@ -1,8 +1,9 @@
 // The pad of the hero's fixture level, which carries none of the game's
 // front end or its input setup: on Init it becomes the engine's logic-input
 // receiver, opens every input mask, and then each frame copies the circle
-// pad and the A and X buttons into the logic inputs the hero reads (jump,
-// interaction), and the +Control Pad into the camera stick's.
+// pad and the A, X, R and L buttons into the logic inputs the hero reads
+// (jump, interaction, web swing, web rush), and the +Control Pad into the
+// camera stick's.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,15 @@ struct INInputMsgData;
 
 class SampleHeroPad : public BaseLogic {
 public:
-    // The hero's logic inputs: the stick's two axes, jump and interaction;
-    // the camera stick's two axes, which the game's cameras read.
+    // The hero's logic inputs: the stick's two axes, jump, web swing,
+    // interaction and web rush; the camera stick's two axes, which the
+    // game's cameras read.
     static constexpr uint32_t kInputMoveX = 51;
     static constexpr uint32_t kInputMoveY = 52;
     static constexpr uint32_t kInputJump = 53;
+    static constexpr uint32_t kInputWebSwing = 54;
     static constexpr uint32_t kInputInteract = 57;
+    static constexpr uint32_t kInputWebRush = 60;
     static constexpr uint32_t kInputCameraX = 67;
     static constexpr uint32_t kInputCameraY = 68;
     static constexpr uint32_t kInputCount = kInputCameraY + 1;
@@ -29,7 +33,7 @@ public:
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    // Pad 0's stick, A, X and +Control Pad into the logic inputs; nothing
+    // Pad 0's stick, A, X, R, L and +Control Pad into the logic inputs; nothing
     // without a pad or with too few logic inputs.
     static void FillLogicInputs(const INInputMsgData& input);
 };

@@ -9,6 +9,7 @@
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
+#include "SampleHeroCourse6.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjWriter.h"
@@ -155,6 +156,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     for (GameObjRecord& object : samplehero::Moved(samplehero::HeroCourse4Objects(crc), kDeckOffset))
         course.objectsBeforeHero.push_back(object);
     samplehero::AddHeroCourse5Pool(crc, kPoolOffset, course);
+    samplehero::AddHeroCourse6(crc, kTraversalOffset, course);
     course.logicClasses.push_back("Checkpoint");
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(

@@ -227,6 +227,13 @@ std::vector<GameObjRecord> CameraRig(NameCrcFn crc)
             HeroCamera(crc, kOutOfWaterName, "HeroOutOfWaterCamera", kJumpClass, OrbitArgs())};
 }
 
+std::vector<GameObjRecord> TraversalCameras(NameCrcFn crc)
+{
+    return {HeroCamera(crc, kLedgeRunName, "HeroLedgeRunCamera", kJumpClass, OrbitArgs()),
+            HeroCamera(crc, kWebSwingName, "HeroWebSwingCamera", kJumpClass, OrbitArgs()),
+            HeroCamera(crc, kCrawlName, "HeroCrawlCamera", kJumpClass, OrbitArgs())};
+}
+
 std::vector<const char*> CameraRigClasses()
 {
     return {kManagerClass, kHolderClass, kTransitionClass, kGroundClass, kJumpClass, kFallClass};

@@ -14,6 +14,7 @@
 #include "SampleGame.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
+#include "SampleHeroCourse6.h"
 #include "SampleHeroMachinery.h"
 #include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
@@ -640,15 +641,15 @@ Bytes ColourContext(uint32_t colour)
 
 // The sample game's ROM and the street's, then each hero course given a
 // folder as the main package of a ROM of its own: the on-foot level, the
-// fourth course, the fifth, the machinery level.
+// fourth course, the fifth, the machinery level, the sixth.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 4;
+    constexpr int kCourseCount = 5;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
-                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR]]]]\n");
+                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -665,7 +666,7 @@ int main(int argc, char** argv)
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
         &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,
-        &samplehero::HeroMachineryPackage};
+        &samplehero::HeroMachineryPackage, &samplehero::HeroCourse6Package};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

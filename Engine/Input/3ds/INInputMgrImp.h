@@ -13,6 +13,8 @@ public:
     // Pad 0 slots.
     static constexpr uint32_t kSlotA = 0;
     static constexpr uint32_t kSlotX = 2;
+    static constexpr uint32_t kSlotR = 4;
+    static constexpr uint32_t kSlotL = 5;
     static constexpr uint32_t kSlotStart = 7;
     static constexpr uint32_t kSlotDPadX = 8;
     static constexpr uint32_t kSlotDPadY = 9;

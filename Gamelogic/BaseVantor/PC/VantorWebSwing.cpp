@@ -49,10 +49,6 @@ constexpr float kfRangeShare = 0.98f;
 // Entry animations after the aerial fall (extreme pose or not) and the fall.
 constexpr uint32_t kAerialExtremeIn = 0xBBA3FC8C;
 constexpr uint32_t kAerialExtremeSwing = 0xF9D0A13B;
-constexpr uint32_t kAerialIn = 0x4BA863A6;
-constexpr uint32_t kAerialSwing = 0xDB99DA53;
-constexpr uint32_t kFallIn = 0x048D9D27;
-constexpr uint32_t kFallSwing = 0x41694C1B;
 constexpr uint32_t kFromGroundSwing = 0x89774217;
 constexpr uint32_t kFromGroundAerialIntro = 0x861921D1;
 constexpr uint32_t kSlowExitAerialIntro = 0x89D93963;
@@ -341,11 +337,11 @@ void VantorWebSwing::Activate(LogicModuleEnabled_MsgData& data)
     const uint32_t origin = previous != nullptr ? previous->GetModuleType() : Vantor::VNMODULE_NONE;
     if (origin == Vantor::VNMODULE_AERIALFALL && hero != nullptr) {
         const bool extreme = hero->GetAerialFall().IsInExtremePose();
-        mhInAnim = FindAnim(extreme ? kAerialExtremeIn : kAerialIn);
-        mAnimHelper.SetSwingAnim(FindAnim(extreme ? kAerialExtremeSwing : kAerialSwing));
+        mhInAnim = FindAnim(extreme ? kAerialExtremeIn : kAerialInAnimName);
+        mAnimHelper.SetSwingAnim(FindAnim(extreme ? kAerialExtremeSwing : kAerialSwingAnimName));
     } else if (origin == Vantor::VNMODULE_FALL) {
-        mhInAnim = FindAnim(kFallIn);
-        mAnimHelper.SetSwingAnim(FindAnim(kFallSwing));
+        mhInAnim = FindAnim(kFallInAnimName);
+        mAnimHelper.SetSwingAnim(FindAnim(kFallSwingAnimName));
     } else if (mhInAnim == kNoResourceHandle) {
         mhInAnim = mAnims[ANIM_IN];
     }

@@ -58,6 +58,13 @@ public:
         0xD2172862, 0x51691456, 0x48954343, 0x663EE938, 0xB0D1DA14, 0x66357728, 0x8A6EB257, 0xEC2EE7C2, 0xADA78375,
         0x95EE8A97, 0xC0B71EB4, 0x1BF0DC64, 0xFC36DBE2, 0xE215E78F, 0x16E53B99, 0xB72D252C, 0x3482AFBA, 0xCB9F7EB9};
 
+    // The in and swing animations of a swing started from the aerial fall
+    // (not in its extreme pose) and from the fall.
+    static constexpr uint32_t kAerialInAnimName = 0x4BA863A6;
+    static constexpr uint32_t kAerialSwingAnimName = 0xDB99DA53;
+    static constexpr uint32_t kFallInAnimName = 0x048D9D27;
+    static constexpr uint32_t kFallSwingAnimName = 0x41694C1B;
+
     static constexpr uint32_t kModuleType = 6;
     static constexpr uint32_t kStateFlag = 0x8018;
     // GetStateFlag bit of a module a swing may start from.

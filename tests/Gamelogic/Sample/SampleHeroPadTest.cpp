@@ -1,4 +1,4 @@
-// The hero level's pad: pad 0's stick (with its own signs), A and X become
+// The hero level's pad: pad 0's stick (with its own signs), A, X, R and L become
 // the logic inputs the hero reads, its +Control Pad the camera stick's; a frame
 // without room for them or without a pad leaves the logic inputs as they are.
 #include <array>
@@ -28,6 +28,8 @@ struct Frame {
         pad[INInputMgrImp::kSlotStickY] = -1.0f;
         pad[INInputMgrImp::kSlotA] = 1.0f;
         pad[INInputMgrImp::kSlotX] = 0.5f;
+        pad[INInputMgrImp::kSlotR] = 0.75f;
+        pad[INInputMgrImp::kSlotL] = 0.125f;
         pad[INInputMgrImp::kSlotDPadX] = -1.0f;
         pad[INInputMgrImp::kSlotDPadY] = 1.0f;
         message.mppPadValues = pads;
@@ -36,7 +38,7 @@ struct Frame {
     }
 };
 
-TEST(SampleHeroPadTest, StickJumpAndInteractionBecomeTheHerosLogicInputs)
+TEST(SampleHeroPadTest, StickJumpInteractionSwingAndRushBecomeTheHerosLogicInputs)
 {
     Frame frame;
     SampleHeroPad::FillLogicInputs(frame.message);
@@ -44,6 +46,8 @@ TEST(SampleHeroPadTest, StickJumpAndInteractionBecomeTheHerosLogicInputs)
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveY], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputInteract], 0.5f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebSwing], 0.75f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebRush], 0.125f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraY], 1.0f);
 }

@@ -1,0 +1,57 @@
+// The hero's sixth fixture course, shared by the sample ROM (which writes
+// it) and the test that follows him: a street along +z between buildings.
+// - Ahead of the spawn point a building whose front wall he crawls up and
+//   over onto its roof (its walls carry the grabbable surface flags).
+// - Off the roof's far edge the street opens: he swings across it on a web
+//   line and lands on a lower building beyond.
+// - Along that building's roof runs a narrow ledge (a ledge-run spline) he
+//   runs along.
+// - Further on, a lamp post in the street.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+
+namespace samplehero::course6 {
+
+inline constexpr float kStreetMinX = -10.0f;
+inline constexpr float kStreetMaxX = 10.0f;
+inline constexpr float kStreetMinZ = -4.0f;
+inline constexpr float kStreetMaxZ = 76.0f;
+
+// The building he crawls up, and the one across the street he swings to.
+inline constexpr Block kWallBuilding = {-5.0f, 5.0f, 6.0f, 18.0f, 5.0f};
+inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
+
+// The ledge along the far roof: a strip of its own colour, flush with the
+// roof, and the spline along its middle.
+inline constexpr float kLedgeHalfWidth = 0.25f;
+inline constexpr float kLedgeX = 0.0f;
+inline constexpr float kLedgeStartZ = 38.0f;
+inline constexpr float kLedgeEndZ = 52.0f;
+
+// The lamp post in the street beyond the far building: its foot, its
+// half width and its height.
+inline constexpr std::array<float, 3> kLampPost = {0.0f, 0.0f, 66.0f};
+inline constexpr float kLampPostHalfWidth = 0.15f;
+inline constexpr float kLampPostHeight = 4.0f;
+
+// The swing: the rope's length and the altitude levels of the arc's lowest
+// point (the street's and two roofs' worth above it, far apart, so a start
+// between them takes the search through its bounded recomputes).
+inline constexpr float kRopeLength = 10.0f;
+inline constexpr std::array<float, 2> kSwingLevels = {1.5f, 30.0f};
+// The swing's tuning blocks, by name.
+inline constexpr const char* kSwingPendulumName = "HeroSwingPendulum";
+inline constexpr const char* kSwingAltitudeName = "HeroSwingAltitude";
+inline constexpr const char* kSwingAngleName = "HeroSwingAngle";
+
+// Object names and logic classes.
+inline constexpr const char* kLedgeName = "Course6Ledge";
+inline constexpr const char* kLedgeManagerName = "Course6LedgeManager";
+inline constexpr const char* kLedgeClass = "LedgeRunSpline";
+inline constexpr const char* kLedgeManagerClass = "LedgeRunManager";
+
+} // namespace samplehero::course6

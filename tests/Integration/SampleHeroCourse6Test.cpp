@@ -1,0 +1,348 @@
+// The hero's sixth course (a ROM of its own, written with the sample ROM):
+// the input script tests/Integration/input/HeroCourse6.txt runs him into
+// the building's wall, crawls him up and over it, runs him off its roof and
+// swings him across the street onto the far building, and runs him along
+// its ledge.
+// - The game runs in this process on the virtual clock. Every 10 presented
+//   frames, before that frame's physics step, the hero's position and main
+//   module and the camera manager's active camera with its slot (priority
+//   and layer) are taken and compared with
+//   tests/Integration/golden/SampleHeroCourse6.txt: everything but the
+//   positions exactly, positions within kTolerance. A run that differs
+//   leaves its trace in SampleHeroCourse6.actual.txt in the test's working
+//   folder; to approve a deliberate change, check that trace and copy it
+//   over the golden file.
+// - Whatever the golden file says: he crawls the wall with the crawl camera
+//   following him and ends up on the roof, swings with the swing camera,
+//   lands beyond the street and runs the ledge with the ledge camera; every
+//   anchor search of the swing tests a bounded number of arcs.
+// - The same course with the swing's tuning blocks renamed away: the swing
+//   button is refused, he falls off the roof and lands, and nothing breaks.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleHeroCameraLayout.h"
+#include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "HeroTraceTest.h"
+#include "host/host.h"
+
+namespace SampleHeroCourse6Test_cpp {
+
+namespace {
+
+using namespace samplehero;
+using namespace samplehero::course6;
+
+constexpr const char* kScript = "input/HeroCourse6.txt";
+constexpr const char* kGolden = "golden/SampleHeroCourse6.txt";
+// The script's last move ends at frame 346, at the lamp post.
+constexpr unsigned int kFrames = 400;
+constexpr int64_t kTraceEvery = 10;
+constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
+// Two runs' positions part by this much at most.
+constexpr float kTolerance = 0.05f;
+// A hero standing on a surface is within this of its height.
+constexpr float kStanding = 0.1f;
+// An anchor search tests the arc of the altitude it chose, of the one it
+// chose again once, and of the fall-speed default: three arcs at most.
+constexpr uint32_t kMostArcsASearch = 3;
+
+struct CourseRow {
+    int64_t frame = 0;
+    BUVector3 at;
+    uint32_t module = herotrace::kNoModule;
+    std::string camera = "none";
+    uint32_t priority = 0;
+    uint32_t layer = 0;
+};
+
+std::string Text(const CourseRow& row)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "frame %lld at %.3f %.3f %.3f module %u camera %s slot %u %u\n",
+                  static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.camera.c_str(),
+                  row.priority, row.layer);
+    return text;
+}
+
+bool Parse(const std::string& line, CourseRow& row)
+{
+    long long frame = 0;
+    char camera[32] = {};
+    const int read = std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u camera %31s slot %u %u", &frame,
+                                 &row.at.x, &row.at.y, &row.at.z, &row.module, camera, &row.priority, &row.layer);
+    row.frame = frame;
+    row.camera = camera;
+    return read == 8;
+}
+
+bool Near(const BUVector3& a, const BUVector3& b)
+{
+    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
+           std::fabs(a.z - b.z) <= kTolerance;
+}
+
+// Same frames, modules and cameras; positions within the tolerance.
+bool Matches(const std::string& actual, const std::string& golden)
+{
+    std::istringstream a(actual), g(golden);
+    std::string lineA, lineG;
+    while (std::getline(a, lineA)) {
+        CourseRow rowA, rowG;
+        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
+            return false;
+        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.camera != rowG.camera ||
+            rowA.priority != rowG.priority || rowA.layer != rowG.layer || !Near(rowA.at, rowG.at))
+            return false;
+    }
+    return !std::getline(g, lineG);
+}
+
+const GOGameObj* Object(GameObjHandle handle)
+{
+    return handle == kNoGameObjHandle ? nullptr : GOGameObjMgrBC::ResolveHandle(handle, false);
+}
+
+// The rig's cameras by name; "none" for no object.
+std::string CameraName(GameObjHandle handle)
+{
+    const GOGameObj* object = Object(handle);
+    if (object == nullptr)
+        return "none";
+    switch (object->nameCrc) {
+    case cameras::kGroundName:
+        return "ground";
+    case cameras::kJumpName:
+        return "jump";
+    case cameras::kFallName:
+        return "fall";
+    case cameras::kTransitionName:
+        return "transition";
+    case cameras::kLedgeRunName:
+        return "ledgerun";
+    case cameras::kWebSwingName:
+        return "webswing";
+    case cameras::kCrawlName:
+        return "crawl";
+    default:
+        return "other";
+    }
+}
+
+const CameraManager* TheManager()
+{
+    const GOGameObj* object = Object(CameraManager::smhMyHandle);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<const CameraManager*>(object->logicInstances->GetLogic());
+}
+
+Vantor* Hero()
+{
+    const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<Vantor*>(object->logicInstances->GetLogic());
+}
+
+// The swing's arc tests, counted between two physics steps; each goes on
+// to the engine's own.
+struct ArcCount {
+    using ArcFn = decltype(APIPhysic::TestArcCircleCollision_Deprecated);
+    static inline ArcFn smEngine = nullptr;
+    static inline uint32_t smThisStep = 0;
+
+    static bool Count(const TestArcCircleCollisionInputData& in, float& distance, BUVector3& point)
+    {
+        ++smThisStep;
+        return smEngine(in, distance, point);
+    }
+};
+
+class SampleHeroCourse6Test : public HeroTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    std::string RomDir() const override { return GAME_HERO_COURSE6_DIR; }
+    std::string Script() const override { return kScript; }
+
+    void TearDown() override
+    {
+        ArcCount::smEngine = nullptr;
+        ArcCount::smThisStep = 0;
+        HeroTraceTest::TearDown();
+    }
+
+    // Every physics step is watched; a row is taken on the first step of
+    // every tenth frame.
+    void OnTracedCall() override
+    {
+        {
+            host::SystemAllocationScope system;
+            Watch();
+        }
+        HeroTraceTest::OnTracedCall();
+    }
+
+    void OnFrame(int64_t frame) override
+    {
+        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
+            return;
+        CourseRow row;
+        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
+        Take(row);
+        mRows.push_back(row);
+        mTrace += Text(row);
+    }
+
+    void Watch()
+    {
+        if (gpAPIPhysic != nullptr && ArcCount::smEngine == nullptr) {
+            ArcCount::smEngine = gpAPIPhysic->TestArcCircleCollision_Deprecated;
+            gpAPIPhysic->TestArcCircleCollision_Deprecated = &ArcCount::Count;
+        }
+        mMostArcs = std::max(mMostArcs, ArcCount::smThisStep);
+        mArcs += ArcCount::smThisStep;
+        ArcCount::smThisStep = 0;
+        Vantor* hero = Hero();
+        const CameraManager* manager = TheManager();
+        if (hero == nullptr || manager == nullptr)
+            return;
+        mSwingTuned = mSwingTuned || hero->GetWebSwing().HasParams();
+        const uint32_t module = hero->GetCurrentMainModuleType();
+        mModules.insert(module);
+        mCamerasIn[module].insert(CameraName(manager->GetActiveCamera()));
+    }
+
+    static void Take(CourseRow& row)
+    {
+        const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
+        if (object != nullptr)
+            row.at = object->worldMatrix.GetRow(3);
+        if (const Vantor* hero = Hero())
+            row.module = hero->GetCurrentMainModuleType();
+        if (const CameraManager* manager = TheManager()) {
+            row.camera = CameraName(manager->GetActiveCamera());
+            row.priority = manager->GetRecord().muiPriority;
+            row.layer = manager->GetRecord().muiLayer;
+        }
+    }
+
+    // The first traced row from `from` on with this module, or null.
+    const CourseRow* FirstIn(uint32_t module, int64_t from = 0) const
+    {
+        for (const CourseRow& row : mRows)
+            if (row.frame >= from && row.module == module)
+                return &row;
+        return nullptr;
+    }
+
+    std::vector<CourseRow> mRows;
+    std::string mTrace;
+    std::set<uint32_t> mModules;
+    std::map<uint32_t, std::set<std::string>> mCamerasIn;
+    uint32_t mMostArcs = 0;
+    uint32_t mArcs = 0;
+    bool mSwingTuned = false;
+};
+
+TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsAndRunsTheLedgeAsTheGoldenTraceSays)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
+    goldentext::Expect(mTrace, kGolden, "SampleHeroCourse6.actual.txt", Matches);
+
+    // Up the wall with the crawl camera, and onto the roof.
+    const CourseRow* crawl = FirstIn(Vantor::VNMODULE_CRAWL);
+    ASSERT_NE(crawl, nullptr) << mTrace;
+    EXPECT_TRUE(mCamerasIn[Vantor::VNMODULE_CRAWL].count("crawl")) << mTrace;
+    const CourseRow* roof = FirstIn(Vantor::VNMODULE_GROUNDMOVE, crawl->frame);
+    ASSERT_NE(roof, nullptr) << mTrace;
+    EXPECT_NEAR(roof->at.y, kWallBuilding.top, kStanding);
+    // Across the street on the web line, with the swing camera; every
+    // anchor search stayed within its bound.
+    const CourseRow* swing = FirstIn(Vantor::VNMODULE_WEBSWING, roof->frame);
+    ASSERT_NE(swing, nullptr) << mTrace;
+    EXPECT_TRUE(mCamerasIn[Vantor::VNMODULE_WEBSWING].count("webswing")) << mTrace;
+    EXPECT_GT(swing->at.z, kWallBuilding.maxZ);
+    EXPECT_TRUE(mSwingTuned);
+    EXPECT_GT(mArcs, 0u);
+    EXPECT_LE(mMostArcs, kMostArcsASearch);
+    // Along the ledge on the far roof, with the ledge camera: standing on
+    // it, and carried along it.
+    std::vector<const CourseRow*> ledge;
+    for (const CourseRow& row : mRows)
+        if (row.frame > swing->frame && row.module == Vantor::VNMODULE_LEDGERUN &&
+            std::fabs(row.at.y - kFarBuilding.top) <= kStanding && std::fabs(row.at.x - kLedgeX) <= kLedgeHalfWidth)
+            ledge.push_back(&row);
+    ASSERT_FALSE(ledge.empty()) << mTrace;
+    EXPECT_TRUE(mCamerasIn[Vantor::VNMODULE_LEDGERUN].count("ledgerun")) << mTrace;
+    const CourseRow* off = FirstIn(Vantor::VNMODULE_GROUNDMOVE, ledge.front()->frame);
+    ASSERT_NE(off, nullptr) << mTrace;
+    EXPECT_GT(off->at.z, ledge.front()->at.z);
+}
+
+// The course's package with the swing's tuning blocks renamed: the hero
+// finds none of them.
+class SampleHeroCourse6WithoutSwingTest : public SampleHeroCourse6Test {
+protected:
+    void SetUp() override
+    {
+        SampleHeroCourse6Test::SetUp();
+        romwriter::Bytes package;
+        ASSERT_TRUE(ReadFile(RomDir() + "/Data/Main.pak", package));
+        for (const char* name : {kSwingPendulumName, kSwingAltitudeName, kSwingAngleName})
+            ASSERT_GT(Rename(package, BUCRCGenerate(name)), 0u) << name;
+        ASSERT_GT(Rename(package, VantorWebSwing::kArgsName), 0u);
+        ASSERT_TRUE(WriteRom("Data/Main.pak", package));
+    }
+
+    // Every little-endian copy of the name turned into another name; the
+    // copies' count.
+    static uint32_t Rename(romwriter::Bytes& package, uint32_t name)
+    {
+        uint8_t bytes[sizeof name];
+        std::memcpy(bytes, &name, sizeof name);
+        const uint32_t other = ~name;
+        uint32_t renamed = 0;
+        for (auto at = package.begin();
+             (at = std::search(at, package.end(), bytes, bytes + sizeof name)) != package.end(); ++renamed)
+            at = std::copy_n(reinterpret_cast<const uint8_t*>(&other), sizeof other, at);
+        return renamed;
+    }
+};
+
+TEST_F(SampleHeroCourse6WithoutSwingTest, TheSwingIsRefusedAndHeFallsToTheStreet)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
+    EXPECT_FALSE(mSwingTuned);
+    EXPECT_FALSE(mModules.count(Vantor::VNMODULE_WEBSWING)) << mTrace;
+    EXPECT_EQ(mArcs, 0u);
+    // He fell off the roof's far edge and stands in the street.
+    const CourseRow& last = mRows.back();
+    EXPECT_EQ(last.module, Vantor::VNMODULE_GROUNDMOVE) << mTrace;
+    EXPECT_NEAR(last.at.y, kFloorY, kStanding) << mTrace;
+    EXPECT_GT(last.at.z, kWallBuilding.maxZ) << mTrace;
+}
+
+} // namespace
+
+} // namespace SampleHeroCourse6Test_cpp

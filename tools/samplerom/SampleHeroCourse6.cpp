@@ -1,0 +1,250 @@
+#include "SampleHeroCourse6.h"
+
+#include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
+#include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
+#include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "SampleHeroCameras.h"
+#include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+using namespace course6;
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kStreetColour = 0x606468FFu; // 0xRRGGBBAA
+constexpr uint32_t kWallColour = 0xB8A888FFu;
+constexpr uint32_t kRoofColour = 0x8C8070FFu;
+constexpr uint32_t kFarBuildingColour = 0x7890A8FFu;
+constexpr uint32_t kLedgeColour = 0xE8D040FFu;
+constexpr uint32_t kLampPostColour = 0x30A060FFu;
+// The walls he may crawl: ground that also carries the surface bits the
+// crawl grabs and sticks to.
+constexpr uint32_t kStickableSurface = 0x804;
+constexpr uint32_t kGrabbableCollision = kGroundCollision | kStickableSurface;
+constexpr const char* kGrabbableMaterial = "HeroCourseGrabbable";
+
+// The swing's tuning: push and steer forces, the level drop fraction, the
+// fall gravity and the swing-out gravity time; the pendulum's gravity,
+// maximum speed and damping; the release angle (degrees) and the fall
+// speed after it.
+constexpr float kSwingPush = 12.0f;
+constexpr float kSwingSteer = 20.0f;
+constexpr float kLevelDropFraction = 0.5f;
+constexpr float kFallGravity = 30.0f;
+constexpr float kSwingOutGravityTime = 0.5f;
+// The pendulum's word between the rope's length and its gravity, which the
+// swing does not read.
+constexpr float kPendulumUnread = 0.0f;
+constexpr float kPendulumGravity = 30.0f;
+constexpr float kPendulumMaxSpeed = 30.0f;
+constexpr float kPendulumDamping = 0.0f;
+constexpr float kReleaseAngle = 45.0f;
+constexpr float kSwingOutFallSpeed = 20.0f;
+
+// The crawl's tuning, in its block's order: maximum speed, jump distance,
+// slowed speed factor and duration, minimum speed, then the spline crawl's
+// lose-aggro time, distance and distance scale.
+constexpr float kCrawlMaxSpeed = 3.0f;
+constexpr float kCrawlJumpDistance = 3.0f;
+constexpr float kCrawlSlowedFactor = 0.5f;
+constexpr float kCrawlSlowedTime = 1.0f;
+constexpr float kCrawlMinSpeed = 1.0f;
+constexpr float kLoseAggroTime = 2.0f;
+constexpr float kLoseAggroDistance = 10.0f;
+constexpr float kLoseAggroScale = 1.0f;
+
+// The course's clips on the statue's skeleton: the climb over the wall's
+// top onto the roof (the top bows forward and back up, a third of a
+// second), the swing's start (the arms' tip reaches up), its loop (a sway
+// along the arc) and its end.
+enum CourseClip_e : uint32_t { CLIP_CLIMB_ROOF, CLIP_SWING_IN, CLIP_SWING, CLIP_SWING_OUT };
+
+std::vector<samplestatue::AnimDesc> CourseClips()
+{
+    using samplestatue::AXIS_X;
+    using samplestatue::kTipBone;
+    constexpr uint8_t kShortSegment = 5;
+    constexpr uint8_t kSwingSegment = 10;
+    return {{"HeroClimbRoofAnim", {{kTipBone, AXIS_X, {0.0f, 0.6f, 0.0f}}}, kShortSegment},
+            {"HeroSwingInAnim", {{kTipBone, AXIS_X, {0.0f, -0.5f}}}, kShortSegment},
+            {"HeroSwingAnim", {{kTipBone, AXIS_X, {-0.5f, -0.3f, -0.5f}}}, kSwingSegment},
+            {"HeroSwingOutAnim", {{kTipBone, AXIS_X, {-0.5f, 0.3f, 0.0f}}}, kShortSegment}};
+}
+
+// The hero's cues on the course's clips, from firstClip on: the crawl's
+// climb onto a roof, every swing's start, loop and end, and the ledge
+// run's steps between standing and running.
+std::vector<HeroCue> CourseCues(uint32_t firstClip)
+{
+    using Swing = VantorWebSwing;
+    const auto swing = [](Swing::WebSwingAnims_e anim) { return Swing::kauiAnimNames[anim]; };
+    std::vector<HeroCue> cues = {{VantorCrawl::kauiCueNames[VantorCrawl::ANIM_CLIMB_ROOF], CLIP_CLIMB_ROOF}};
+    for (const uint32_t in :
+         {swing(Swing::ANIM_IN), swing(Swing::ANIM_IN_STEEP), Swing::kFallInAnimName, Swing::kAerialInAnimName})
+        cues.push_back({in, CLIP_SWING_IN});
+    for (const uint32_t loop : {swing(Swing::ANIM_SWING), swing(Swing::ANIM_SWING_STEEP), Swing::kFallSwingAnimName,
+                                Swing::kAerialSwingAnimName})
+        cues.push_back({loop, CLIP_SWING});
+    for (const Swing::WebSwingAnims_e out : {Swing::ANIM_OUT_FAST, Swing::ANIM_OUT_SLOW, Swing::ANIM_FAST_EXIT_NEXT,
+                                             Swing::ANIM_OUT_END, Swing::ANIM_OUT_STEEP_RELEASED})
+        cues.push_back({swing(out), CLIP_SWING_OUT});
+    using Ledge = VantorLedgeRun;
+    for (const Ledge::Anims_e step :
+         {Ledge::ANIM_PERCH_TO_MOVE_A, Ledge::ANIM_PERCH_TO_MOVE_B, Ledge::ANIM_IDLE_TO_PERCH,
+          Ledge::ANIM_SKID_FIRST_FOOT, Ledge::ANIM_SKID_SECOND_FOOT, Ledge::ANIM_PERCH_ENTRY})
+        cues.push_back({Ledge::kauiAnimNames[step], CLIP_CLIMB_ROOF});
+    for (HeroCue& cue : cues)
+        cue.clip += firstClip;
+    return cues;
+}
+
+// The ledge spline: its nodes are sampled this often a segment.
+constexpr uint32_t kLedgeSamples = 8;
+
+// The far building: its sides, and its roof in three strips, the ledge's
+// between the two others.
+std::vector<Piece> FarBuildingPieces()
+{
+    const Block& b = kFarBuilding;
+    std::vector<Quad> sides = BlockQuads(b);
+    sides.erase(sides.begin());
+    const float ledge0 = kLedgeX - kLedgeHalfWidth, ledge1 = kLedgeX + kLedgeHalfWidth;
+    return {{"Course6FarBuilding", kFarBuildingColour, sides},
+            {"Course6FarRoof",
+             kRoofColour,
+             {Top(b.minX, ledge0, b.minZ, b.maxZ, b.top), Top(ledge1, b.maxX, b.minZ, b.maxZ, b.top)}},
+            {"Course6Ledge", kLedgeColour, {Top(ledge0, ledge1, b.minZ, b.maxZ, b.top)}}};
+}
+
+std::vector<Piece> CoursePieces()
+{
+    const Block& wall = kWallBuilding;
+    std::vector<Quad> walls = BlockQuads(wall);
+    const Quad roof = walls.front();
+    walls.erase(walls.begin());
+    const Block post = {kLampPost[0] - kLampPostHalfWidth, kLampPost[0] + kLampPostHalfWidth,
+                        kLampPost[2] - kLampPostHalfWidth, kLampPost[2] + kLampPostHalfWidth,
+                        kLampPost[1] + kLampPostHeight};
+    std::vector<Piece> pieces = {
+        {"Course6Street", kStreetColour, {Top(kStreetMinX, kStreetMaxX, kStreetMinZ, kStreetMaxZ, kFloorY)}},
+        {"Course6Wall", kWallColour, walls, kGrabbableCollision, kGrabbableMaterial},
+        {"Course6Roof", kRoofColour, {roof}}};
+    for (Piece& piece : FarBuildingPieces())
+        pieces.push_back(piece);
+    pieces.push_back({"Course6LampPost", kLampPostColour, BlockQuads(post)});
+    return pieces;
+}
+
+// The swing's argument block and the three it names.
+std::vector<ResourceRecord> SwingBlocks(NameCrcFn crc)
+{
+    const Bytes args = ArgsRecordWriter(crc("HeroSwingArgs"))
+                           .F32(kSwingPush)
+                           .F32(kSwingSteer)
+                           .U32(crc(kSwingPendulumName))
+                           .U32(crc(kSwingAltitudeName))
+                           .F32(kLevelDropFraction)
+                           .U32(crc(kSwingAngleName))
+                           .F32(kFallGravity)
+                           .U32(kNoName)
+                           .F32(kSwingOutGravityTime)
+                           .Build();
+    const Bytes pendulum = ArgsRecordWriter(crc("HeroSwingPendulumArgs"))
+                               .F32(kRopeLength)
+                               .F32(kPendulumUnread)
+                               .F32(kPendulumGravity)
+                               .F32(kPendulumMaxSpeed)
+                               .F32(kPendulumDamping)
+                               .Build();
+    // The levels follow their {offset, count} header.
+    constexpr uint16_t kLevelsAfterHeader = 2 * sizeof(uint16_t);
+    ArgsRecordWriter altitude(crc("HeroSwingAltitudeArgs"));
+    altitude.U16(kLevelsAfterHeader).U16(uint16_t(kSwingLevels.size()));
+    for (const float level : kSwingLevels)
+        altitude.F32(level);
+    const Bytes angle = ArgsRecordWriter(crc("HeroSwingAngleArgs")).F32(kReleaseAngle).F32(kSwingOutFallSpeed).Build();
+    return {TuningBlock(VantorWebSwing::kArgsName, "HeroSwing", args),
+            TuningBlock(crc(kSwingPendulumName), kSwingPendulumName, pendulum),
+            TuningBlock(crc(kSwingAltitudeName), kSwingAltitudeName, altitude.Build()),
+            TuningBlock(crc(kSwingAngleName), kSwingAngleName, angle)};
+}
+
+ResourceRecord CrawlBlock(NameCrcFn crc)
+{
+    const Bytes record = ArgsRecordWriter(crc("HeroCrawlArgs"))
+                             .F32(kCrawlMaxSpeed)
+                             .F32(kCrawlJumpDistance)
+                             .F32(kCrawlSlowedFactor)
+                             .F32(kCrawlSlowedTime)
+                             .F32(kCrawlMinSpeed)
+                             .F32(kLoseAggroTime)
+                             .F32(kLoseAggroDistance)
+                             .F32(kLoseAggroScale)
+                             .Build();
+    return TuningBlock(VantorCrawl::kParamBlockName, "HeroCrawl", record);
+}
+
+GameObjRecord LogicObject(NameCrcFn crc, const char* name, const char* logicClass, const Vec3& at)
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, at[0], at[1], at[2]);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+// The ledge's spline, a straight line along its strip (its nodes in world
+// coordinates, the object at the origin), and the manager it registers
+// with.
+std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
+{
+    GameObjRecord ledge = LogicObject(crc, kLedgeName, kLedgeClass, {0.0f, 0.0f, 0.0f});
+    ledge.type = kGameObjSpline;
+    const float y = kFarBuilding.top + by[1];
+    const Point3 start = {kLedgeX + by[0], y, kLedgeStartZ + by[2]};
+    const Point3 end = {kLedgeX + by[0], y, kLedgeEndZ + by[2]};
+    ledge.typeRecord = SplineRecord(false, kLedgeSamples, 2);
+    ledge.typeChunks = {SplineNodesChunk({{start, start, start, std::nullopt}, {end, end, end, std::nullopt}})};
+    return {LogicObject(crc, kLedgeManagerName, kLedgeManagerClass, {0.0f, 0.0f, 0.0f}), ledge};
+}
+
+} // namespace
+
+void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
+{
+    const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
+    for (const samplestatue::AnimDesc& clip : CourseClips())
+        course.clips.push_back(clip);
+    for (const HeroCue& cue : CourseCues(firstClip))
+        course.cues.push_back(cue);
+    // The swing plays its start, loop and end on a layer of its own.
+    course.heroLayers.push_back(WebSwingAnimHelper::kBlenderSwing);
+    for (const Piece& piece : Moved(CoursePieces(), by))
+        course.pieces.push_back(piece);
+    for (const ResourceRecord& block : SwingBlocks(crc))
+        course.blocks.push_back(block);
+    course.blocks.push_back(CrawlBlock(crc));
+    for (const GameObjRecord& camera : TraversalCameras(crc))
+        course.objectsBeforeHero.push_back(camera);
+    for (const GameObjRecord& object : CourseObjects(crc, by))
+        course.objectsBeforeHero.push_back(object);
+    course.logicClasses.push_back(kLedgeManagerClass);
+    course.logicClasses.push_back(kLedgeClass);
+}
+
+Bytes HeroCourse6Package(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course;
+    course.description = "Sample ROM: the hero's sixth course";
+    AddHeroCourse6(crc, {0.0f, 0.0f, 0.0f}, course);
+    // Outdoors, among the city's buildings: the swing is the outdoor one.
+    course.playerContext = course4::kOutdoorContext;
+    return HeroCoursePackage(crc, colour, course);
+}
+
+} // namespace samplehero
