@@ -11,7 +11,10 @@
 
 void PKPackageLoadingThread::Start(const char* infoName, unsigned int index)
 {
-    std::snprintf(mszName, sizeof mszName, "Package %s (%u) loading", infoName != nullptr ? infoName : "", index);
+    // A long package name is cut short: the name only labels the thread.
+    if (std::snprintf(mszName, sizeof mszName, "Package %s (%u) loading", infoName != nullptr ? infoName : "", index) <
+        0)
+        mszName[0] = '\0';
     mbStopRequested.store(false);
     Create(kPriority, kStackSize + BUThreadBC::GetExtraStackSize(), mszName);
 }

@@ -16,6 +16,7 @@
 #include "Engine/Graphics/GRWebStandIn.h"
 #include "Engine/Resources/RZMotionTrailStandIn.h"
 #include "GraphicsTestFixture.h"
+#include "ParticleDrawFixture.h"
 #include "host_runtime.h"
 
 namespace GRRenderEffectsTest_cpp {
@@ -33,8 +34,7 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        static const bool sPool = (host::SystemAllocationScope(), GOEmitter::StaticInit(), true);
-        (void)sPool;
+        ParticleEmitters::InitPools();
         mCamera = AddCamera(SCREEN_TOP);
         mCamera->mWorld.SetIdentity();
         GRCmdBufferMgr::mspActiveCmdBuffer = mCamera->GetCmdBuffer();

@@ -31,7 +31,10 @@ public:
 
 class ParticleEmitters {
 public:
-    ParticleEmitters()
+    ParticleEmitters() { InitPools(); }
+    // The emitters' pools, set up once for the whole test program: a second
+    // set-up would drop the pages of the first.
+    static void InitPools()
     {
         static const bool sPools =
             (host::SystemAllocationScope(), GOEmitter::StaticInit(), GOEmitterData::StaticInit(), true);
