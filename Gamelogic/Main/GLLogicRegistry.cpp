@@ -160,18 +160,18 @@ struct RegistryEntry {
     BUILT(BaseEnemiesControl)                                                                                          \
     BUILT(ThreeWayFightManager)                                                                                        \
     CLASS(PatrolInteractionObj)                                                                                        \
-    BUILT(EnemyHumanHybrid)                                                                                            \
+    CLASS(EnemyHumanHybrid)                                                                                            \
     BUILT(ThreeWayFightZone)                                                                                           \
     BUILT(TokenManager)                                                                                                \
     CLASS(SentinelAlpha)                                                                                               \
-    BUILT(EnemyHumanRange)                                                                                             \
-    BUILT(EnemyHumanBrawler)                                                                                           \
+    CLASS(EnemyHumanRange)                                                                                             \
+    CLASS(EnemyHumanBrawler)                                                                                           \
     CLASS(SentinelBeta)                                                                                                \
     BUILT(SquadDeathTrigger)                                                                                           \
     BUILT(CombatSlotManager)                                                                                           \
     BUILT(SquadManager)                                                                                                \
     CLASS(TurretGatlingGun)                                                                                            \
-    BUILT(EnemiesSpawner)                                                                                              \
+    CLASS(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
     CLASS(HUDComboInput)                                                                                               \
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \

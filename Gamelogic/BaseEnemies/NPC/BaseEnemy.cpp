@@ -151,7 +151,7 @@ float Curve(const BaseArgs& block, uint32_t offset, float fallback)
 
 } // namespace
 
-BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModule& navigation,
+BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModuleStandIn& navigation,
                      unsigned int layerCount)
     : BaseLogic(stateCount, args, layerCount),
       maReactions{EnemyReactionModuleStandIn(kReactionNames[0]),  EnemyReactionModuleStandIn(kReactionNames[1]),
@@ -166,10 +166,6 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
 {
     mPatrolGraphNode.muiMessageId = HumanPatrol::kMsgSetPatrolGraph;
     mPatrolGraphNode.mhTarget = kSelf;
-    mSearchResetNode.muiMessageId = kMsgResetSearch;
-    mSearchResetNode.mhTarget = kSelf;
-    mPatrolRestartNode.muiMessageId = kMsgRestartPatrol;
-    mPatrolRestartNode.mhTarget = kSelf;
     std::fill(std::begin(mauiBones), std::end(mauiBones), kNoBone);
     mPathfinding.SetAvoidance(&mAvoidance);
 
@@ -246,7 +242,6 @@ void BaseEnemy::Init()
     mPatrol.RegisterOwner(this, nullptr, kSelf);
     mCombat.RegisterOwner(this, nullptr, kSelf);
     mScriptedMove.RegisterOwner(this, nullptr, kSelf);
-    mScriptedMove.Init();
     maReactions[REACTION_REACTION].RegisterOwner(this, nullptr, kSelf);
     mCombat.Init();
     mAvoidance.SetOwner(mhSelf);
@@ -735,17 +730,19 @@ void BaseEnemy::InitCombatZoneData()
 void BaseEnemy::SetCombatZone(const BaseArgs& zone)
 {
     BUVector3 anchor(mavWorldTransform[0]);
-    mNavigation.mhCombatZone = kNoGameObjHandle;
+    mNavigation.mhZone = kNoGameObjHandle;
     const uint32_t zoneName = zone.ReadField<uint32_t>(kZoneOffset, kNoName);
     if (zoneName != kNoName) {
-        mNavigation.mhCombatZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zoneName);
+        mNavigation.mhZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zoneName);
         const uint32_t anchorName = zone.ReadField<uint32_t>(kZoneAnchorOffset, kNoName);
         const GameObjHandle anchorObject =
             anchorName != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, anchorName) : kNoGameObjHandle;
-        if (mNavigation.mhCombatZone != kNoGameObjHandle && anchorObject != kNoGameObjHandle)
+        if (mNavigation.mhZone != kNoGameObjHandle && anchorObject != kNoGameObjHandle)
             GLAPIGameObj::GetPos(anchorObject, nullptr, nullptr, nullptr, nullptr, &anchor);
     }
-    mNavigation.mvZoneFallback = anchor;
+    mNavigation.mafZoneAnchor[0] = anchor.x;
+    mNavigation.mafZoneAnchor[1] = anchor.y;
+    mNavigation.mafZoneAnchor[2] = anchor.z;
 }
 
 const void* BaseEnemy::GetInterludeAnims() const

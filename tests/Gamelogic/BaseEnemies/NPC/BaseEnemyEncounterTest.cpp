@@ -26,7 +26,7 @@ public:
         mMainTree.SetBehaviorTree(mRoot);
     }
 
-    EnemyHumanNavigationModule mOwnNavigation{mPathfinding, mAvoidance};
+    BaseEnemyNavigationModuleStandIn mOwnNavigation;
     BehaviorSequenceSelector mRoot;
     InCombatBehavior mInCombat;
     IdleBehavior mFight{&mCombat};
