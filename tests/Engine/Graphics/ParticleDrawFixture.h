@@ -32,12 +32,12 @@ public:
 class ParticleEmitters {
 public:
     ParticleEmitters() { InitPools(); }
-    // The emitters' pools, set up once for the whole test program: a second
-    // set-up would drop the pages of the first.
+    // The emitters' pools, set up once for the whole test program, on the
+    // test's heap like the object manager's: pages of both kinds in one
+    // chain would leave the system ones behind when the heap goes.
     static void InitPools()
     {
-        static const bool sPools =
-            (host::SystemAllocationScope(), GOEmitter::StaticInit(), GOEmitterData::StaticInit(), true);
+        static const bool sPools = (GOEmitter::StaticInit(), GOEmitterData::StaticInit(), true);
         (void)sPools;
     }
     ~ParticleEmitters() { Clear(); }
