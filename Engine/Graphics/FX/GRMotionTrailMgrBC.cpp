@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
@@ -62,6 +63,7 @@ bool GRMotionTrailMgrBC::Resize(GRMotionTrailData& data, unsigned count)
     delete[] data.trails;
     data.trails = count != 0 ? new (std::nothrow) GRMotionTrail[count] : nullptr;
     data.count = data.trails != nullptr ? count : 0;
+    BU_ASSERT(data.count == 0 || data.trails != nullptr, "a trail count without its trails");
     return data.trails != nullptr;
 }
 
@@ -74,6 +76,7 @@ int GRMotionTrailMgrBC::Add3dObjHandle(GOGameObj* object)
         maData[i].owner = object;
         if (uint32_t(i) >= muiUsed)
             muiUsed = uint32_t(i) + 1;
+        BU_ASSERT(muiUsed <= uint32_t(kSlots), "the used range stays inside the slots");
         return i;
     }
     return kNoSlot;
@@ -229,6 +232,7 @@ void GRMotionTrailMgrBC::DestroyGLTrail(int index)
         return;
     delete mapGL[index];
     mapGL[index] = nullptr;
+    BU_ASSERT(muiGLUsed <= uint32_t(kGLSlots), "the used GL range stays inside its slots");
     if (uint32_t(index) + 1 == muiGLUsed)
         --muiGLUsed;
 }

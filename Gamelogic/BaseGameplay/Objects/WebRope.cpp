@@ -301,6 +301,7 @@ void WebRope::CheckForCountLimit(GameObjHandle rope)
         if (oldest != kNoGameObjHandle && !GLAPIGameObj::IsKilled(oldest, nullptr))
             PostKill(oldest, kKillQuickFade);
     }
+    BU_ASSERT(chosen < kMaxRopes, "a new rope takes one of the records");
     smWebRopeInstances[chosen] = {rope, FrameCount()};
 }
 
@@ -645,6 +646,7 @@ void WebRope::CreateWeb()
 
 void WebRope::RefreshWeb(const BXVector3& a, const BXVector3& b, float amount, float radius, bool taper)
 {
+    BU_ASSERT(muiNbPts >= kRopeEnds, "a line has both its ends");
     WorkBuffer<BXVector3> points(muiNbPts, MEMALLOCTYPE_OBJECT);
     if (points.Get() == nullptr || gpAPIGraphics == nullptr)
         return;

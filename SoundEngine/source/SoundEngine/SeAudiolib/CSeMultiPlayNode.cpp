@@ -75,6 +75,7 @@ SERESULT CSeMultiPlayNode::ContUnrefList(CSeContinuationList* list)
     if (index < 0)
         return SE_Success;
     ContParam& entry = m_listContParameters[static_cast<uint32_t>(index)];
+    BU_ASSERT(entry.uRefCount > 0, "a listed continuation list is referred to");
     if (entry.uRefCount < 2)
         RemoveEntry(static_cast<uint32_t>(index));
     else
@@ -88,6 +89,7 @@ void CSeMultiPlayNode::ContGetList(CSeContinuationList* list, CSeContinuationLis
     if (index < 0)
         return;
     ContParam& entry = m_listContParameters[static_cast<uint32_t>(index)];
+    BU_ASSERT(entry.uRefCount > 0, "a listed continuation list is referred to");
     if (entry.uRefCount > 1) {
         --entry.uRefCount;
         return;
