@@ -63,23 +63,51 @@ inline bool Parse(const std::string& line, Row& row)
     return read == 6;
 }
 
-// Same frames, modules and states; positions within the tolerance.
-inline bool Matches(const std::string& actual, const std::string& golden, float tolerance)
+inline bool Near(const BUVector3& a, const BUVector3& b, float tolerance)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+// Two traces line by line: every line of both parses (parse(line, row)
+// fills a RowT) and each pair of rows is the same by same(a, g); neither
+// trace has a line left over.
+template <class RowT, class ParseFn, class SameFn>
+bool MatchRows(const std::string& actual, const std::string& golden, ParseFn parse, SameFn same)
 {
     std::istringstream a(actual), g(golden);
     std::string lineA, lineG;
     while (std::getline(a, lineA)) {
-        Row rowA, rowG;
-        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
+        RowT rowA, rowG;
+        if (!std::getline(g, lineG) || !parse(lineA, rowA) || !parse(lineG, rowG) || !same(rowA, rowG))
             return false;
-        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.anim != rowG.anim)
-            return false;
-        const float d[3] = {rowA.at.x - rowG.at.x, rowA.at.y - rowG.at.y, rowA.at.z - rowG.at.z};
-        for (const float each : d)
-            if (!(std::fabs(each) <= tolerance))
-                return false;
     }
     return !std::getline(g, lineG);
+}
+
+// Same frames, modules and states; positions within the tolerance.
+inline bool Matches(const std::string& actual, const std::string& golden, float tolerance)
+{
+    return MatchRows<Row>(
+        actual, golden, [](const std::string& line, Row& row) { return Parse(line, row); },
+        [tolerance](const Row& a, const Row& g) {
+            return a.frame == g.frame && a.module == g.module && a.anim == g.anim && Near(a.at, g.at, tolerance);
+        });
+}
+
+// Rows sampled every `every` frames, `count` at most, the first at frame
+// `every`: once `frame` reaches the next one, take(row) fills it, and it
+// joins rows and its text (Text, found by the row's namespace) the trace.
+template <class RowT, class TakeFn>
+void SampleRow(int64_t frame, int64_t every, uint32_t count, std::vector<RowT>& rows, std::string& trace, TakeFn take)
+{
+    const int64_t next = static_cast<int64_t>(rows.size() + 1) * every;
+    if (rows.size() == count || frame < next)
+        return;
+    RowT row;
+    row.frame = next;
+    take(row);
+    rows.push_back(row);
+    trace += Text(row);
 }
 
 } // namespace herotrace
@@ -123,8 +151,16 @@ protected:
         SampleRomTraceTest::TearDown();
     }
 
+    // Runs on every physics step, before OnFrame, under the system's
+    // allocations.
+    virtual void OnPhysicsStep() {}
+
     void OnTracedCall() override
     {
+        {
+            host::SystemAllocationScope system;
+            OnPhysicsStep();
+        }
         const int64_t frame = host::PresentedFrames();
         if (frame == mLastFrame)
             return;

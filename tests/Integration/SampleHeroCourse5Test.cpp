@@ -118,25 +118,16 @@ bool Parse(const std::string& line, SceneRow& row)
 
 bool Near(const BUVector3& a, const BUVector3& b)
 {
-    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
-           std::fabs(a.z - b.z) <= kTolerance;
+    return herotrace::Near(a, b, kTolerance);
 }
 
 // Same frames, modules, suits and views; positions within the tolerance.
 bool Matches(const std::string& actual, const std::string& golden)
 {
-    std::istringstream a(actual), g(golden);
-    std::string lineA, lineG;
-    while (std::getline(a, lineA)) {
-        SceneRow rowA, rowG;
-        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
-            return false;
-        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.suit != rowG.suit ||
-            rowA.view != rowG.view || rowA.intro != rowG.intro || !Near(rowA.at, rowG.at) ||
-            !Near(rowA.backpack, rowG.backpack))
-            return false;
-    }
-    return !std::getline(g, lineG);
+    return herotrace::MatchRows<SceneRow>(actual, golden, Parse, [](const SceneRow& a, const SceneRow& g) {
+        return a.frame == g.frame && a.module == g.module && a.suit == g.suit && a.view == g.view &&
+               a.intro == g.intro && Near(a.at, g.at) && Near(a.backpack, g.backpack);
+    });
 }
 
 // The named audio events triggered, each with the frame it was triggered
@@ -242,24 +233,11 @@ protected:
 
     // Every physics step is watched; a row is taken on the first step of
     // every tenth frame.
-    void OnTracedCall() override
-    {
-        {
-            host::SystemAllocationScope system;
-            Watch();
-        }
-        HeroTraceTest::OnTracedCall();
-    }
+    void OnPhysicsStep() override { Watch(); }
 
     void OnFrame(int64_t frame) override
     {
-        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
-            return;
-        SceneRow row;
-        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
-        Take(row);
-        mRows.push_back(row);
-        mTrace += Text(row);
+        herotrace::SampleRow(frame, kTraceEvery, kTraceRows, mRows, mTrace, [](SceneRow& row) { Take(row); });
     }
 
     // What every physics step shows: the hero's modules, the water

@@ -96,24 +96,16 @@ bool Parse(const std::string& line, CourseRow& row)
 
 bool Near(const BUVector3& a, const BUVector3& b)
 {
-    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
-           std::fabs(a.z - b.z) <= kTolerance;
+    return herotrace::Near(a, b, kTolerance);
 }
 
 // Same frames, modules and cameras; positions within the tolerance.
 bool Matches(const std::string& actual, const std::string& golden)
 {
-    std::istringstream a(actual), g(golden);
-    std::string lineA, lineG;
-    while (std::getline(a, lineA)) {
-        CourseRow rowA, rowG;
-        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
-            return false;
-        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.camera != rowG.camera ||
-            rowA.priority != rowG.priority || rowA.layer != rowG.layer || !Near(rowA.at, rowG.at))
-            return false;
-    }
-    return !std::getline(g, lineG);
+    return herotrace::MatchRows<CourseRow>(actual, golden, Parse, [](const CourseRow& a, const CourseRow& g) {
+        return a.frame == g.frame && a.module == g.module && a.camera == g.camera && a.priority == g.priority &&
+               a.layer == g.layer && Near(a.at, g.at);
+    });
 }
 
 const GOGameObj* Object(GameObjHandle handle)
@@ -192,24 +184,11 @@ protected:
 
     // Every physics step is watched; a row is taken on the first step of
     // every tenth frame.
-    void OnTracedCall() override
-    {
-        {
-            host::SystemAllocationScope system;
-            Watch();
-        }
-        HeroTraceTest::OnTracedCall();
-    }
+    void OnPhysicsStep() override { Watch(); }
 
     void OnFrame(int64_t frame) override
     {
-        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
-            return;
-        CourseRow row;
-        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
-        Take(row);
-        mRows.push_back(row);
-        mTrace += Text(row);
+        herotrace::SampleRow(frame, kTraceEvery, kTraceRows, mRows, mTrace, [](CourseRow& row) { Take(row); });
     }
 
     void Watch()

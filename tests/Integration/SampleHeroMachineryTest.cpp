@@ -173,24 +173,24 @@ bool Parse(const std::string& line, MachineryRow& row, std::string& rest)
 
 bool Near(const BUVector3& a, const BUVector3& b)
 {
-    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
-           std::fabs(a.z - b.z) <= kTolerance;
+    return herotrace::Near(a, b, kTolerance);
 }
+
+// A parsed row with the words compared exactly.
+struct ParsedRow {
+    MachineryRow row;
+    std::string rest;
+};
 
 bool Matches(const std::string& actual, const std::string& golden)
 {
-    std::istringstream a(actual), g(golden);
-    std::string lineA, lineG;
-    while (std::getline(a, lineA)) {
-        MachineryRow rowA, rowG;
-        std::string restA, restG;
-        if (!std::getline(g, lineG) || !Parse(lineA, rowA, restA) || !Parse(lineG, rowG, restG))
-            return false;
-        if (rowA.frame != rowG.frame || restA != restG || rowA.patrolState != rowG.patrolState ||
-            !Near(rowA.at, rowG.at) || !Near(rowA.civilian, rowG.civilian) || !Near(rowA.patrol, rowG.patrol))
-            return false;
-    }
-    return !std::getline(g, lineG);
+    return herotrace::MatchRows<ParsedRow>(
+        actual, golden, [](const std::string& line, ParsedRow& parsed) { return Parse(line, parsed.row, parsed.rest); },
+        [](const ParsedRow& a, const ParsedRow& g) {
+            return a.row.frame == g.row.frame && a.rest == g.rest && a.row.patrolState == g.row.patrolState &&
+                   Near(a.row.at, g.row.at) && Near(a.row.civilian, g.row.civilian) &&
+                   Near(a.row.patrol, g.row.patrol);
+        });
 }
 
 template <class Logic>
@@ -233,13 +233,7 @@ protected:
 
     void OnFrame(int64_t frame) override
     {
-        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
-            return;
-        MachineryRow row;
-        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
-        Take(row);
-        mRows.push_back(row);
-        mTrace += Text(row);
+        herotrace::SampleRow(frame, kTraceEvery, kTraceRows, mRows, mTrace, [](MachineryRow& row) { Take(row); });
     }
 
     static void Take(MachineryRow& row)

@@ -60,13 +60,7 @@ protected:
 
     void OnFrame(int64_t frame) override
     {
-        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
-            return;
-        Row row;
-        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
-        Take(row);
-        mRows.push_back(row);
-        mTrace += herotrace::Text(row);
+        herotrace::SampleRow(frame, kTraceEvery, kTraceRows, mRows, mTrace, [](Row& row) { Take(row); });
     }
 
     const Row& At(int64_t frame) const { return mRows[static_cast<size_t>(frame / kTraceEvery - 1)]; }

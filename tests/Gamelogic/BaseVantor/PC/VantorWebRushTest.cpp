@@ -33,6 +33,7 @@
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "WebRushHeroTest.h"
 #include "WebRushMoveFixture.h"
 
 namespace VantorWebRushTest_cpp {
@@ -45,8 +46,7 @@ constexpr GameObjHandle kCameraManager = 0xCA3A;
 constexpr GameObjHandle kCameraHolder = 0xC401;
 constexpr GameObjHandle kAlertManager = 0xA1E7;
 constexpr GameObjHandle kCombatTable = 0xC7AB;
-constexpr GameObjHandle kHero = FakeHero::kSelf;
-constexpr float kFrame = 0.05f;
+using webrushfixture::kFrame;
 constexpr uint32_t kOutdoorMoves = 0x0E75F8D1;
 constexpr uint32_t kInCue = 0x1A01;
 constexpr uint32_t kOutCue = 0x1A02;
@@ -86,14 +86,13 @@ private:
     uint32_t muiType;
 };
 
-class VantorWebRushTest : public ::testing::Test {
+class VantorWebRushTest : public webrushfixture::WebRushHeroTest {
 protected:
     void SetUp() override
     {
         mWorld.mMessages.clear();
         mWorld.mAnswers.clear();
         mTrace.clear();
-        mhRushCamera = Named(R::kRushCameraName, GAMEOBJ_BASE);
         PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
         PlayerData::smPlayerInfo.mhCameraHolder = kCameraHolder;
         PlayerData::smHeroPos = BXMatrix4::sIdentity;
@@ -103,15 +102,7 @@ protected:
         mWorld.mBlocks[kOutdoorMoves] = GroundMoveBlock();
         mWorld.mBinaries[kInChannels] = webrushfixture::TravelChannels(kInFrames, kInFrameRate, kInTravel, kInBump);
         mWorld.mfAnimDuration = kOutDuration;
-        mpHero = std::make_unique<FakeHero>();
-        PlayerData::smPlayerInfo.mhHero = kHero;
-        mpHero->Run(&Hero().GetGroundMove());
-        Rush().AddFlags(BaseObject::kFlagActive);
-        mWorld.mAnswers[mhRushCamera] = [](uint32_t id, void* data) -> uint32_t {
-            if (id == CameraMsg::kMayRegister)
-                *static_cast<uint8_t*>(data) = 1;
-            return 1;
-        };
+        MakeHero();
     }
 
     void TearDown() override
@@ -125,19 +116,6 @@ protected:
         VantorWebRushStandIn::Reset();
     }
 
-    static GameObjHandle Named(uint32_t name, GameObjectTypes_e type)
-    {
-        auto* object = new GOGameObj(name, type);
-        object->GetHandle();
-        object->flags |= GOGameObj::kFlagsFullyActive;
-        gpGameObjMgrPtr->Register(object);
-        gpGameObjMgrPtr->SetObjectHandle(type, name, object->GetHandle());
-        return object->GetHandle();
-    }
-
-    Vantor& Hero() { return **mpHero; }
-    R& Rush() { return Hero().GetWebRush(); }
-
     static WebRushGhost Target(uint32_t kind, const BXVector3& at, GameObjHandle object = kNoGameObjHandle)
     {
         WebRushGhost ghost;
@@ -150,46 +128,6 @@ protected:
         ghost.Register.LinkedObject = object;
         return ghost;
     }
-
-    // The runtime's switch of the rush's requested state: exit, then enter.
-    void SwitchStates()
-    {
-        for (int guard = 0; guard < 4; ++guard) {
-            BaseObjectStateInfo* info = Rush().GetStateInfo(0);
-            if (info->muiNextState == BaseObjectStateInfo::kNoState)
-                return;
-            const uint32_t from = info->muiCurrentState;
-            const uint32_t request = info->muiNextState;
-            const uint32_t to = request >= BaseObject::kFirstSpecialState ? R::kNoState : request;
-            info->muiNextState = BaseObjectStateInfo::kNoState;
-            if (const BaseObjectStateEntry* entry = Rush().GetStateEntry(from); entry && entry->mExit)
-                (Rush().*(entry->mExit))(to);
-            info->muiCurrentState = static_cast<uint16_t>(to);
-            mTrace.push_back(to);
-            if (const BaseObjectStateEntry* entry = Rush().GetStateEntry(to); entry && entry->mEnter)
-                (Rush().*(entry->mEnter))(from);
-        }
-    }
-
-    void Update(float dt = kFrame)
-    {
-        FakeHero::Update(Rush(), Rush().GetCurrentState(0), dt);
-        SwitchStates();
-    }
-
-    void Start(BaseObject* previous)
-    {
-        LogicModuleEnabled_MsgData enabled{previous};
-        Rush().Activate(enabled);
-        SwitchStates();
-    }
-
-    std::vector<FakeHeroWorld::Message> Of(uint32_t id) const { return mWorld.Of(id); }
-
-    FakeHeroWorld mWorld;
-    GameObjHandle mhRushCamera = kNoGameObjHandle;
-    std::unique_ptr<FakeHero> mpHero;
-    std::vector<uint32_t> mTrace;
 };
 
 TEST_F(VantorWebRushTest, StartTypeTable)

@@ -4,24 +4,20 @@
 #pragma once
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Engine/GameLogic/GLAPIUtil.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
-#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
-#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "WebRushHeroTest.h"
 #include "WebRushMoveFixture.h"
 
 namespace webrushfixture {
@@ -33,7 +29,6 @@ constexpr uint32_t kOutdoorMoves = 0x0E75F8D1;
 constexpr uint32_t kInCue = 0x2A01;
 constexpr uint32_t kOutCue = 0x2A02;
 constexpr uint32_t kInChannels = 0x2A03;
-constexpr float kFrame = 0.05f;
 
 // A wall of the test world: the points p with p . side = distance, up to
 // a height; it blocks rays that run into it along side (it faces the way
@@ -70,7 +65,7 @@ inline float Length(const BXVector3& v)
     return std::sqrt(v.SquaredLength());
 }
 
-class RushWorldTest : public ::testing::Test {
+class RushWorldTest : public WebRushHeroTest {
 protected:
     void SetUp() override
     {
@@ -81,7 +76,6 @@ protected:
         mWorld.mPlaying.clear();
         mWalls.clear();
         mTrace.clear();
-        mhRushCamera = Named(R::kRushCameraName, GAMEOBJ_BASE);
         PlayerData::smHeroPos = BXMatrix4::sIdentity;
         PlayerData::smhWebRushManager = kManager;
         using webrushfixture::Row;
@@ -100,15 +94,7 @@ protected:
         mUtil.Rand = [] { return Self()->muiRand; };
         mpSavedUtil = gpAPIUtil;
         gpAPIUtil = &mUtil;
-        mpHero = std::make_unique<FakeHero>();
-        PlayerData::smPlayerInfo.mhHero = FakeHero::kSelf;
-        mpHero->Run(&Hero().GetGroundMove());
-        Rush().AddFlags(BaseObject::kFlagActive);
-        mWorld.mAnswers[mhRushCamera] = [](uint32_t id, void* data) -> uint32_t {
-            if (id == CameraMsg::kMayRegister)
-                *static_cast<uint8_t*>(data) = 1;
-            return 1;
-        };
+        MakeHero();
     }
 
     void TearDown() override
@@ -128,19 +114,6 @@ protected:
         return self;
     }
 
-    static GameObjHandle Named(uint32_t name, GameObjectTypes_e type)
-    {
-        auto* object = new GOGameObj(name, type);
-        object->GetHandle();
-        object->flags |= GOGameObj::kFlagsFullyActive;
-        gpGameObjMgrPtr->Register(object);
-        gpGameObjMgrPtr->SetObjectHandle(type, name, object->GetHandle());
-        return object->GetHandle();
-    }
-
-    Vantor& Hero() { return **mpHero; }
-    R& Rush() { return Hero().GetWebRush(); }
-
     static WebRushGhost Target(const BXVector3& at, uint8_t land = WEBRUSHLAND_GROUND, uint32_t kind = 3)
     {
         WebRushGhost ghost;
@@ -155,38 +128,6 @@ protected:
         return ghost;
     }
 
-    void SwitchStates()
-    {
-        for (int guard = 0; guard < 4; ++guard) {
-            BaseObjectStateInfo* info = Rush().GetStateInfo(0);
-            if (info->muiNextState == BaseObjectStateInfo::kNoState)
-                return;
-            const uint32_t from = info->muiCurrentState;
-            const uint32_t request = info->muiNextState;
-            const uint32_t to = request >= BaseObject::kFirstSpecialState ? R::kNoState : request;
-            info->muiNextState = BaseObjectStateInfo::kNoState;
-            if (const BaseObjectStateEntry* entry = Rush().GetStateEntry(from); entry && entry->mExit)
-                (Rush().*(entry->mExit))(to);
-            info->muiCurrentState = static_cast<uint16_t>(to);
-            mTrace.push_back(to);
-            if (const BaseObjectStateEntry* entry = Rush().GetStateEntry(to); entry && entry->mEnter)
-                (Rush().*(entry->mEnter))(from);
-        }
-    }
-
-    void Update()
-    {
-        FakeHero::Update(Rush(), Rush().GetCurrentState(0), kFrame);
-        SwitchStates();
-    }
-
-    void Start(BaseObject* previous)
-    {
-        LogicModuleEnabled_MsgData enabled{previous};
-        Rush().Activate(enabled);
-        SwitchStates();
-    }
-
     // A rush on its way from the origin to a ground target 20 m ahead.
     void RushAhead()
     {
@@ -195,10 +136,6 @@ protected:
         ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEIN);
     }
 
-    FakeHeroWorld mWorld;
-    GameObjHandle mhRushCamera = kNoGameObjHandle;
-    std::unique_ptr<FakeHero> mpHero;
-    std::vector<uint32_t> mTrace;
     std::vector<Wall> mWalls;
     APIUtil mUtil{};
     APIUtil* mpSavedUtil = nullptr;
