@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
@@ -42,8 +43,10 @@ GRMotionTrailBC::~GRMotionTrailBC()
 void GRMotionTrailBC::Release()
 {
     ReturnClipEntry();
-    if (mpSource != nullptr && mpSource->muiCopyCount > 0)
+    if (mpSource != nullptr) {
+        BU_ASSERT(mpSource->muiCopyCount > 0, "a copy's source counts it");
         --mpSource->muiCopyCount;
+    }
     mpSource = nullptr;
     if (mpResource != nullptr)
         mpResource->Release();
@@ -71,6 +74,8 @@ void GRMotionTrailBC::InitFromLoadInfo(GOGameObj* owner, const GRMotionTrailLoad
 
 void GRMotionTrailBC::InitCopy(GOGameObj* owner, GRMotionTrailBC* source)
 {
+    BU_ASSERT(source != nullptr && source != this, "a copy is made of another trail");
+    BU_ASSERT(mpSource == nullptr, "a trail is a copy of one source at most");
     mpOwner = owner;
     mpSource = source;
     ++source->muiCopyCount;
@@ -182,6 +187,7 @@ void GRMotionTrailBC::OwnerMatrices(BUMatrix& owner, BUMatrix* bones) const
     const GO3dObjBC* object = AsObject(mpOwner);
     const BUFrame* frames = object != nullptr && object->sourceInfo != nullptr ? object->sourceInfo->frames : nullptr;
     const unsigned boneCount = object != nullptr ? object->GetBoneCount() : 0;
+    BU_ASSERT(mSystem.GetPointCount() <= GRMotionTrailLoadInfo::kMaxBones, "a trail point per bone slot");
     for (uint32_t i = 0; i < mSystem.GetPointCount(); ++i) {
         const int32_t bone = maiBones[i];
         if (frames != nullptr && bone >= 0 && unsigned(bone) < boneCount)
@@ -400,6 +406,7 @@ void GRMotionTrailBC::GetColorFactorAndSection(float x, float& factor, unsigned 
         factor = 1.0f;
         return;
     }
+    BU_ASSERT(section < RZMotionTrail::kSections, "the section is one of the resource's");
     const float start = section == 0 ? 0.0f : ends[section - 1];
     const float end = ends[section];
     factor = end == start ? 1.0f : (x - start) / (end - start);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
@@ -129,8 +130,10 @@ bool CSeContinuousPBI::LeadsToTriggerRate(CSeContinuationList* list)
 {
     while (list && !list->IsEmpty()) {
         CSeContinueListItem& item = list->Last();
-        if (!item.m_pMultiPlayNode)
+        if (!item.m_pMultiPlayNode) {
+            BU_ASSERT(item.m_pContainer != nullptr, "a list item is a multi-play node or a container");
             return item.m_pContainer->TransitionMode() == SeTransitionMode_TriggerRate;
+        }
         list = item.m_pAlternateContList;
     }
     return false;
@@ -157,6 +160,7 @@ void CSeContinuousPBI::PrepareNextToPlay(bool isPreliminary)
         uint16_t position = 0;
         SeUniqueID next = 0;
         CSeRanSeqCntr* container = item.m_pContainer;
+        BU_ASSERT(container != nullptr, "a list item is a multi-play node or a container");
         CSeParameterNodeBase* element = container->GetNextToPlayContinuous(m_pGameObj, position, next,
                                                                            item.m_pContainerInfo, item.m_LoopingInfo);
         if (element) {
@@ -177,6 +181,7 @@ void CSeContinuousPBI::PrepareNextToPlay(bool isPreliminary)
 
 CSeActionPlayAndContinue* CSeContinuousPBI::CreateNextAction(SePendingAction*& out_pending)
 {
+    BU_ASSERT(m_ulNextElementToPlay != 0, "an action is made for a chosen next item");
     CSeActionPlayAndContinue* action = CSeActionPlayAndContinue::CreateContinuation(
         m_spContList, m_ulNextElementToPlay, m_pGameObj, m_UserParams, out_pending);
     if (!action)

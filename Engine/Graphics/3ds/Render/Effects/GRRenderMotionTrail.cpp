@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/Effects/GREffectPass.h"
@@ -62,6 +63,7 @@ void RibbonVertices(GRMotionTrailVtx3DS* out, const BUVector3& point, const BUVe
 void CrossSectionVertices(GRMotionTrailVtx3DS* out, const BUVector3* points, uint32_t count, float* sums, float u,
                           uint8_t section, uint8_t alpha)
 {
+    BU_ASSERT(count >= 1 && count <= GRTrailSystem::kMaxPoints, "a cross-section of one to the most points");
     sums[0] = 0.0f;
     for (uint32_t j = 1; j < count; ++j)
         sums[j] = sums[j - 1] + (points[j] - points[j - 1]).LengthSq();
@@ -95,6 +97,8 @@ uint32_t GRRenderMotionTrail::IndexCount(uint32_t p, uint32_t frames)
 
 void GRRenderMotionTrail::WriteIndices(uint16_t* indices, uint32_t p, uint32_t frames)
 {
+    // Strip indices are 16 bits.
+    BU_ASSERT(size_t(p) * frames <= 0x10000u, "every vertex of the strip is indexable");
     uint32_t h = 0;
     for (uint32_t pair = 0; pair + 1 < frames; ++pair, h += p) {
         if (pair != 0) {
@@ -113,6 +117,7 @@ void GRRenderMotionTrail::GenerateVtxBuffer(GRMotionTrailVtx3DS* vertices, const
     const GRMotionTrail& trail = *params.trail;
     const uint32_t points = params.pointsPerFrame;
     const uint32_t p = VerticesPerFrame(points);
+    BU_ASSERT(points >= 1 && points <= GRTrailSystem::kMaxPoints, "a trail samples one to the most points");
     // At most four points: their running sums stay on the stack.
     float sums[GRTrailSystem::kMaxPoints];
     uint32_t i = 0;
