@@ -149,7 +149,7 @@ struct RegistryEntry {
     BUILT(HUDValidation_Mid)                                                                                           \
     BUILT(HUDStartScreen_Mid)                                                                                          \
     BUILT(HUDSaveSelect_Mid)                                                                                           \
-    CLASS(HUDDifficultySelection)                                                                                      \
+    BUILT(HUDDifficultySelection)                                                                                      \
     CLASS(HUDAlternativeSuit_Mid)                                                                                      \
     CLASS(HUDConceptArt_Mid)                                                                                           \
     BUILT(LegalControl)                                                                                                \
