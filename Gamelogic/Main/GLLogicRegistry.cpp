@@ -277,7 +277,7 @@ struct RegistryEntry {
     CLASS(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
-    CLASS(PauseMenuControl)                                                                                            \
+    BUILT(PauseMenuControl)                                                                                            \
     BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
     BUILT(PickableManager)                                                                                             \
