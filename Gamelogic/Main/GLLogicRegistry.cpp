@@ -297,7 +297,7 @@ struct RegistryEntry {
     CLASS(GooeyProjectile)                                                                                             \
     CLASS(Simple3DObj)                                                                                                 \
     CLASS(CollectibleCounter)                                                                                          \
-    CLASS(HUD_3DS_LowerScreen)                                                                                         \
+    BUILT(HUD_3DS_LowerScreen)                                                                                         \
     BUILT(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
