@@ -45,6 +45,9 @@ protected:
             Current()->mTrace.push_back("reverb " + std::to_string(static_cast<int>(volume)));
         };
 
+        muiPauseFlagsBefore = GameStateManager::GetPauseFlagCount(GameStateManager::PAUSEFLAG_MENU);
+        muiHUDFlagsBefore = GameStateManager::smHUDManagerFlag.GetCount();
+        muiMasksBefore = GameStateManager::smInputMask.GetCount();
         mTarget = Built("target");
         Logic(mTarget)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             Current()->RecordAction(id, data);
@@ -133,9 +136,13 @@ protected:
         GLLogicMgrBC::PopLogicInstance();
     }
     PauseMenuControl& Control() { return *As<PauseMenuControl>(mControl); }
-    static unsigned int PauseFlags() { return GameStateManager::GetPauseFlagCount(GameStateManager::PAUSEFLAG_MENU); }
-    static unsigned int HUDFlags() { return GameStateManager::smHUDManagerFlag.GetCount(); }
-    static unsigned int Masks() { return GameStateManager::smInputMask.GetCount(); }
+    // Counts above what earlier tests of the program left raised.
+    unsigned int PauseFlags() const
+    {
+        return GameStateManager::GetPauseFlagCount(GameStateManager::PAUSEFLAG_MENU) - muiPauseFlagsBefore;
+    }
+    unsigned int HUDFlags() const { return GameStateManager::smHUDManagerFlag.GetCount() - muiHUDFlagsBefore; }
+    unsigned int Masks() const { return GameStateManager::smInputMask.GetCount() - muiMasksBefore; }
 
     APIInput mInput;
     APIInput* mpSavedInput = nullptr;
@@ -148,6 +155,9 @@ protected:
     GOGameObj* mPhone = nullptr;
     GOGameObj* mControl = nullptr;
     GameObjHandle mhOpener = kNoGameObjHandle;
+    unsigned int muiPauseFlagsBefore = 0;
+    unsigned int muiHUDFlagsBefore = 0;
+    unsigned int muiMasksBefore = 0;
 };
 
 TEST_F(PauseControlTest, PausePhoneCloseResumeGoldenTrace)
