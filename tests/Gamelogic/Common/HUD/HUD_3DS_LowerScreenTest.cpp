@@ -11,6 +11,8 @@
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/HUD/HUD_3DS_LowerScreen.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -31,6 +33,9 @@ constexpr float kHold = 0.5f;
 // Actions of the fixture: 0 the default, 2 and 5 plain, 7 with the overlay.
 constexpr uint32_t kLabelBase = 0x1AB00000u;
 constexpr uint32_t kOverlayAction = 7;
+constexpr uint32_t kTouchListWord = 100 / 4;
+constexpr uint32_t kTargetName = 0x7A26E700u;
+constexpr uint32_t kTouchAction = 0xA0000003u;
 
 uint32_t Bits(float value)
 {
@@ -96,6 +101,11 @@ protected:
         for (uint32_t action : {0u, 2u, 5u, kOverlayAction})
             for (uint32_t word : {28u, 0u, 1u, action, kLabelBase + action, action == kOverlayAction ? 1u : 0u, 0u})
                 mArgs.push_back(word);
+        // Action 2's entry (at 76, its list at 100) fires one action at the
+        // target: the list entry at 160, its action record at 180.
+        mArgs[kTouchListWord] = (160u - 100u) | (1u << 16);
+        for (uint32_t word : {20u, 0u, 1u, kTargetName, 180u - 176u, 12u, kTouchAction, 1u})
+            mArgs.push_back(word);
         mArgs[0] = static_cast<uint32_t>(mArgs.size() * 4);
         mPanel = Object("HUD_3DS_LowerScreen");
         GLLogicInstance* instance = Instance(mPanel);
@@ -315,6 +325,35 @@ TEST_F(LowerScreenTest, RequestsTheFixtureCannotShowAreIgnored)
     PlayerData::smPlayerInfo.muiPowerState = PlayerDataInfo::kStartPowerState;
     Request(Panel::kProgressionAction);
     EXPECT_EQ(As<Panel>(mPanel)->GetRequestedAction(), Panel::kProgressionAction);
+}
+
+// A touch fires the list of the action shown, and only once the requested
+// action is the one on screen.
+TEST_F(LowerScreenTest, TouchFiresTheShownActionsList)
+{
+    GOGameObj* target = Built("target");
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kTargetName, target->GetHandle());
+    static int fired = 0;
+    fired = 0;
+    Logic(target)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        const auto* context = static_cast<const ActionContext*>(data);
+        if (id == TriggerUtil::kMsgDoAction && context->mpAction->muiTypeId == kTouchAction)
+            ++fired;
+        return 1;
+    };
+    Make();
+    const uint32_t touch[3] = {12, Panel::kActionTouched, 1};
+    ActionContext context(kNoGameObjHandle, 0);
+    context.mpAction = reinterpret_cast<const BaseArgs*>(touch);
+    Message(Panel::kMsgCutsceneShow);
+    Frames(6);
+    Request(2);
+    Message(TriggerUtil::kMsgDoAction, &context);
+    EXPECT_EQ(fired, 0);
+    Frames(30);
+    ASSERT_EQ(As<Panel>(mPanel)->GetDisplayedAction(), 2u);
+    Message(TriggerUtil::kMsgDoAction, &context);
+    EXPECT_EQ(fired, 1);
 }
 
 // The duration is data: a value a whole number cannot hold reads safely.
