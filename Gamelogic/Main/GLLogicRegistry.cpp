@@ -149,7 +149,7 @@ struct RegistryEntry {
     BUILT(HUDValidation_Mid)                                                                                           \
     BUILT(HUDStartScreen_Mid)                                                                                          \
     BUILT(HUDSaveSelect_Mid)                                                                                           \
-    CLASS(HUDDifficultySelection)                                                                                      \
+    BUILT(HUDDifficultySelection)                                                                                      \
     CLASS(HUDAlternativeSuit_Mid)                                                                                      \
     CLASS(HUDConceptArt_Mid)                                                                                           \
     BUILT(LegalControl)                                                                                                \
@@ -277,7 +277,7 @@ struct RegistryEntry {
     CLASS(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
-    CLASS(PauseMenuControl)                                                                                            \
+    BUILT(PauseMenuControl)                                                                                            \
     BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
     BUILT(PickableManager)                                                                                             \
@@ -297,7 +297,7 @@ struct RegistryEntry {
     CLASS(GooeyProjectile)                                                                                             \
     CLASS(Simple3DObj)                                                                                                 \
     CLASS(CollectibleCounter)                                                                                          \
-    CLASS(HUD_3DS_LowerScreen)                                                                                         \
+    BUILT(HUD_3DS_LowerScreen)                                                                                         \
     BUILT(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \

@@ -1,5 +1,6 @@
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
 
+#include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
+constexpr StringHandle kNoString = 0xFFFFFFFFu;
 constexpr uint32_t kFirstBlock = 0;
 constexpr float kNoDelay = 0.0f;
 constexpr unsigned int kActivateOff = 0;
@@ -137,6 +139,21 @@ void FrontScreenKit::MoveHighlight(HUD& highlight, const HUD& window)
     while (length < kTextUnits && text[length] != 0)
         ++length;
     highlight.SetString(text, length);
+}
+
+void FrontScreenKit::MoveHighlightWithMargins(HUD& highlight, const HUD& window)
+{
+    MoveHighlight(highlight, window);
+    if (gpAPIHUD == nullptr)
+        return;
+    BURect margins;
+    gpAPIHUD->TextWndGetMargins(window.GetHandle(), margins);
+    gpAPIHUD->TextWndSetMargins(highlight.GetHandle(), margins);
+}
+
+StringHandle FrontScreenKit::FindString(uint32_t name)
+{
+    return gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(name) : kNoString;
 }
 
 void FrontScreenKit::ClearButtons()

@@ -115,6 +115,10 @@ public:
     static bool IsDone(const AnimatedHUD& panel, float duration) { return panel.GetTime() >= duration; }
     // The highlight goes under the window and takes its current text.
     static void MoveHighlight(HUD& highlight, const HUD& window);
+    // The same, and the highlight takes the window's text margins too.
+    static void MoveHighlightWithMargins(HUD& highlight, const HUD& window);
+    // The string of that name, or none.
+    static StringHandle FindString(uint32_t name);
 
     static void ClearButtons();
     static void ShowButtons();

@@ -1,7 +1,6 @@
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -14,6 +13,7 @@
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager_LoadModule.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
@@ -28,22 +28,6 @@ constexpr uint32_t kFirstBlock = 0;
 constexpr uint32_t kNoString = 0xFFFFFFFFu;
 constexpr float kNoDelay = 0.0f;
 constexpr float kOpaque = 1.0f;
-
-StringHandle FindString(uint32_t name)
-{
-    return gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(name) : kNoString;
-}
-
-// The highlight takes the window's text and its text margins.
-void TakeTextOf(HUD& highlight, const HUD& window)
-{
-    FrontScreenKit::MoveHighlight(highlight, window);
-    if (gpAPIHUD == nullptr)
-        return;
-    BURect margins;
-    gpAPIHUD->TextWndGetMargins(window.GetHandle(), margins);
-    gpAPIHUD->TextWndSetMargins(highlight.GetHandle(), margins);
-}
 
 const BaseArgs* FindLevelNames()
 {
@@ -75,6 +59,12 @@ HUDSaveSelect_Mid::HUDSaveSelect_Mid(const BaseArgs* args) : BaseLogic(STATE_COU
     SetStateFn(STATE_OUTRO, static_cast<StepFn>(&HUDSaveSelect_Mid::UpdateOutro), nullptr,
                static_cast<TransitionFn>(&HUDSaveSelect_Mid::ExitOutro), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_OPERATIONTRANSITION, static_cast<StepFn>(&HUDSaveSelect_Mid::UpdateOperationTransition),
+               static_cast<TransitionFn>(&HUDSaveSelect_Mid::EnterOperationTransition), nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_OPERATION, static_cast<StepFn>(&HUDSaveSelect_Mid::UpdateOperation),
+               static_cast<TransitionFn>(&HUDSaveSelect_Mid::EnterOperation), nullptr, nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
     SetNextState(kNoState, kMainSlot);
 }
 
@@ -87,8 +77,11 @@ void HUDSaveSelect_Mid::PostInit()
         maSlots[i].Init(kSlotNames[i]);
         maMasks[i].Init(kMaskNames[i]);
     }
-    for (uint32_t i = 0; i < BANNER_COUNT; ++i)
+    for (uint32_t i = 0; i < BANNER_COUNT; ++i) {
         maBanners[i].Init(kBannerNames[i]);
+        mavBannerHomes[i] = maBanners[i].GetPos();
+    }
+    mfMaskAlpha = maMasks[0].GetAlpha();
     mpMenuSounds = FrontScreenKit::FindMenuSounds();
     mvUpperHome = mUpperPanel.GetPos();
     mvLowerHome = mLowerPanel.GetPos();
@@ -162,7 +155,7 @@ uint32_t HUDSaveSelect_Mid::SlotString(const SaveGameSlot& slot)
 void HUDSaveSelect_Mid::UpdateSlotText()
 {
     for (uint32_t i = 0; i < kSlotCount; ++i)
-        maSlots[i].SetText(FindString(SlotString(SaveGameManager::smSaveGameData.mSlots[i])));
+        maSlots[i].SetText(FrontScreenKit::FindString(SlotString(SaveGameManager::smSaveGameData.mSlots[i])));
     const bool anyUsed = !AllEmpty();
     for (uint32_t i = 0; i < BUTTON_COUNT; ++i) {
         // The touch area reads the payload as a HUD.
@@ -184,7 +177,7 @@ void HUDSaveSelect_Mid::SetHighlight(uint32_t slot)
 {
     BU_ASSERT(slot < kSlotCount, "save slot past the three");
     if (SaveGameManager::IsAutoSave())
-        TakeTextOf(mHighlight, maSlots[slot]);
+        FrontScreenKit::MoveHighlightWithMargins(mHighlight, maSlots[slot]);
     mHighlight.SetParent(maSlots[slot]);
     mHighlight.SetVisible(true);
     mHighlight.SetAlpha(kOpaque, true);
@@ -194,7 +187,7 @@ void HUDSaveSelect_Mid::SetHighlight(uint32_t slot)
 
 void HUDSaveSelect_Mid::HighlightButton(Button_e button)
 {
-    TakeTextOf(mHighlight, maButtons[button]);
+    FrontScreenKit::MoveHighlightWithMargins(mHighlight, maButtons[button]);
     meFocus = button == BUTTON_COPY ? FOCUS_COPY : FOCUS_DELETE;
 }
 
@@ -222,7 +215,19 @@ uint32_t HUDSaveSelect_Mid::HandleMessage(uint32_t id, void* data)
         mbReady = true;
         return 1;
     case BaseWindowComponent::kMsgResult:
-        AnswerPassBy(data);
+        AnswerDialog(data);
+        return 1;
+    case kMsgOperationConfirmed:
+        if (meMode == MODE_DELETE)
+            DeleteSave();
+        else
+            CopySave();
+        return 1;
+    case kMsgOperationCancelled:
+        meMode = MODE_NONE;
+        return 1;
+    case FileManager_LoadModule::kMsgDeleted:
+        OnPhotoDeleted();
         return 1;
     default:
         return BaseLogic::HandleMessage(id, data);
@@ -279,24 +284,45 @@ void HUDSaveSelect_Mid::ConfirmEmptySlot()
 void HUDSaveSelect_Mid::AskPassBy()
 {
     mDialog.Initialize(true);
-    mDialog.mhQuestion = FindString(kPassByQuestion);
-    mDialog.mahCaptions[mDialog.muiCaptionIndex] = FindString(kPassByText);
+    mDialog.mhQuestion = FrontScreenKit::FindString(kPassByQuestion);
+    mDialog.mahCaptions[mDialog.muiCaptionIndex] = FrontScreenKit::FindString(kPassByText);
     muiPassByDialog = HUDWindowManager::AddComponent(&mDialog);
     // A question that cannot be shown would never be answered.
     if (muiPassByDialog == kNoDialog)
         GoToDifficulty();
 }
 
-// Either answer goes on to the new game; yes also turns pass-by on.
-void HUDSaveSelect_Mid::AnswerPassBy(const void* result)
+// Answers of the three questions this screen asks; other results are not ours.
+void HUDSaveSelect_Mid::AnswerDialog(const void* result)
 {
-    if (result == nullptr || muiPassByDialog == kNoDialog)
+    if (result == nullptr)
         return;
     const auto* answer = static_cast<const BaseWindowComponentResult*>(result);
-    if (answer->mucKind != BaseWindowComponentResult::KIND_YESNO || answer->muiDialogId != muiPassByDialog)
+    if (answer->mucKind != BaseWindowComponentResult::KIND_YESNO || answer->muiDialogId == kNoDialog)
         return;
-    muiPassByDialog = kNoDialog;
-    if (answer->mucAnswer == YesNoWindowComponent::kYes) {
+    const bool yes = answer->mucAnswer == YesNoWindowComponent::kYes;
+    if (answer->muiDialogId == muiPassByDialog) {
+        muiPassByDialog = kNoDialog;
+        AnswerPassBy(yes);
+    } else if (answer->muiDialogId == muiCopyDialog) {
+        muiCopyDialog = kNoDialog;
+        if (yes) {
+            CopySave();
+            RestartScreen();
+        }
+    } else if (answer->muiDialogId == muiDeleteDialog) {
+        muiDeleteDialog = kNoDialog;
+        if (yes) {
+            DeleteSave();
+            RestartScreen();
+        }
+    }
+}
+
+// Either answer goes on to the new game; yes also turns pass-by on.
+void HUDSaveSelect_Mid::AnswerPassBy(bool yes)
+{
+    if (yes) {
         *SaveGameManager::GetStreetPassActivation() = 1;
         FrontScreenKit::SendToNamed(StreetPassControlStandIn::kObjectName, StreetPassControlStandIn::kMsgCreateBox,
                                     nullptr);
@@ -387,8 +413,10 @@ void HUDSaveSelect_Mid::EnterActive(uint32_t)
 {
     mfRepeatTimer = 0.0f;
     meFocus = FOCUS_SLOTS;
-    for (AnimatedHUD& mask : maMasks)
-        mask.SetVisible(false);
+    for (uint32_t i = 0; i < kSlotCount; ++i) {
+        maMasks[i].SetVisible(false);
+        mabMaskShown[i] = false;
+    }
     UpdateSlotText();
     UpdateButtonHelpers();
     FrontScreenKit::SendToNamed(FrontScreenKit::kControlName, FrontScreenKit::kMsgScreenActive, nullptr);
@@ -404,6 +432,14 @@ void HUDSaveSelect_Mid::UpdateActive(float)
     if (FrontScreenKit::IsDown(FrontScreenKit::kInputMenuSelect) && meFocus == FOCUS_SLOTS &&
         smuiCurSelected < kSlotCount) {
         ConfirmSlot();
+        return;
+    }
+    if (FrontScreenKit::IsDown(FrontScreenKit::kInputMenuSelect) && mbAnySlotUsed && meFocus != FOCUS_SLOTS) {
+        FrontScreenKit::PlaySound(mpMenuSounds, FrontScreenKit::kSoundConfirm);
+        if (meFocus == FOCUS_DELETE)
+            StartOperation(MODE_DELETE, STEP_DELETE_CHOSEN);
+        else
+            StartOperation(MODE_COPY_SOURCE, STEP_COPY_CHOSEN);
         return;
     }
     if (FrontScreenKit::IsDown(FrontScreenKit::kInputMenuBack)) {

@@ -24,7 +24,25 @@ public:
         STATE_INTRO = 0,
         STATE_ACTIVE = 1,
         STATE_OUTRO = 2,
-        STATE_COUNT = 3,
+        STATE_OPERATIONTRANSITION = 3,
+        STATE_OPERATION = 4,
+        STATE_COUNT = 5,
+    };
+    enum Mode_e : uint8_t {
+        MODE_NONE = 0,
+        MODE_DELETE = 1,
+        MODE_COPY_SOURCE = 2,
+        MODE_COPY_DESTINATION = 3,
+    };
+    // The steps of an operation, each with its banner, mask and button moves.
+    enum Step_e : uint8_t {
+        STEP_DELETE_CHOSEN = 0,
+        STEP_DELETE_BACK = 1,
+        STEP_COPY_CHOSEN = 2,
+        STEP_COPY_SOURCE_BACK = 3,
+        STEP_COPY_SOURCE_CONFIRMED = 4,
+        STEP_COPY_DESTINATION_BACK = 5,
+        STEP_COPY_DONE = 6,
     };
     enum Focus_e : uint8_t {
         FOCUS_SLOTS = 0,
@@ -63,6 +81,21 @@ public:
     // A dungeon value of 1 means the level is the checkpoint level.
     static constexpr uint32_t kDungeonUseCheckpoint = 1;
 
+    // Operations: the banner texts, the confirmations, and the messages of
+    // the validation screen and of the file manager.
+    static constexpr uint32_t kDeleteBannerString = 0x2DEDE858u;
+    static constexpr uint32_t kCopyBannerString = 0xD258AFD4u;
+    static constexpr uint32_t kCopyQuestion = 0x5BD73EE1u;
+    static constexpr uint32_t kDeleteQuestion = 0x3AC664C1u;
+    static constexpr uint32_t kMsgOperationConfirmed = 0x7AC3B642u;
+    static constexpr uint32_t kMsgOperationCancelled = 0x478CA311u;
+    // The object that takes the file-name table of the slot being changed.
+    static constexpr uint32_t kFileTableOwnerName = 0x498392B5u;
+    // Banners slide on their position and alpha tracks; masks fade alone.
+    static constexpr uint32_t kBannerFlags = AnimatedHUD::kFlagTranslation | AnimatedHUD::kFlagColor |
+                                             AnimatedHUD::kFlagAlphaOnly;
+    static constexpr uint32_t kMaskFlags = AnimatedHUD::kFlagColor | AnimatedHUD::kFlagAlphaOnly;
+
     // The pass-by question asked before the very first game.
     static constexpr uint32_t kPassByQuestion = 0x0AFC12D3u;
     static constexpr uint32_t kPassByText = 0x03E86434u;
@@ -88,6 +121,10 @@ public:
     static uint32_t SlotString(const SaveGameSlot& slot);
 
     Focus_e GetFocus() const { return meFocus; }
+    Mode_e GetMode() const { return meMode; }
+    bool IsReady() const { return mbReady; }
+    bool ArePhotosPending() const { return mbPhotosPending; }
+    bool IsMaskShown(uint32_t slot) const { return mabMaskShown[slot]; }
     bool IsAnySlotUsed() const { return mbAnySlotUsed; }
 
     // The highlighted slot, kept while another screen is open.
@@ -103,10 +140,35 @@ private:
     void ConfirmEmptySlot();
     void ConfirmUsedSlot();
     void AskPassBy();
-    void AnswerPassBy(const void* result);
+    void AnswerPassBy(bool yes);
     void GoToDifficulty();
     void MoveOnRow(float axis);
     void MoveBetweenButtons(float axis);
+    void AnswerDialog(const void* result);
+    void StartOperation(Mode_e mode, Step_e step);
+    void SetBannerSlide(Banner_e banner, bool fromRight, bool leaving);
+    void ShowMask(uint32_t slot);
+    void FadeOutMask(uint32_t slot);
+    void SetButtonsLeaving(bool leaving);
+    void HighlightFirstFreeSlot();
+    bool IsMaskDone(uint32_t slot) const;
+    void ConfirmOperation();
+    void BackOperation();
+    void MoveOperationHighlight(float axis);
+    uint32_t AskQuestion(uint32_t question);
+    // Restarts the screen at Intro after a confirmed operation.
+    void RestartScreen();
+    void CopySave();
+    void DeleteSave();
+    // The photos of the slot being changed are deleted one by one, then
+    // the slot is written.
+    void StartPhotoDeletion(bool copy);
+    void DeletePhoto();
+    void OnPhotoDeleted();
+    void FinalWrite();
+    void CallSavegameManagerSave();
+    void CallSavegameManagerDelete();
+    void SaveSlot();
     static bool IsEmpty(uint32_t slot);
     static bool AllEmpty();
     static void AllowSleepAndPower(bool allowed);
@@ -117,6 +179,10 @@ private:
     void UpdateActive(float dt);
     void UpdateOutro(float dt);
     void ExitOutro(uint32_t next);
+    void EnterOperationTransition(uint32_t previous);
+    void UpdateOperationTransition(float dt);
+    void EnterOperation(uint32_t previous);
+    void UpdateOperation(float dt);
 
     AnimatedHUD mUpperPanel;
     BXVector2 mvUpperHome{0.0f, 0.0f};
@@ -126,6 +192,7 @@ private:
     AnimatedHUD mLowerPanel;
     BXVector2 mvLowerHome{0.0f, 0.0f};
     AnimatedHUD maBanners[BANNER_COUNT];
+    BXVector2 mavBannerHomes[BANNER_COUNT];
     AnimatedHUD maButtons[BUTTON_COUNT];
     BXVector2 mavButtonHomes[BUTTON_COUNT];
     GameObjHandle mhNextScreen = kNoGameObjHandle;
@@ -137,6 +204,22 @@ private:
     float mfRepeatTimer = 0.0f;
     YesNoWindowComponent mDialog;
     uint32_t muiPassByDialog = kNoDialog;
+    uint32_t muiCopyDialog = kNoDialog;
+    uint32_t muiDeleteDialog = kNoDialog;
+    Step_e meStep = STEP_DELETE_CHOSEN;
+    Mode_e meMode = MODE_NONE;
+    uint32_t muiCopySource = 0;
+    // The alpha every mask fades to: the first mask's own.
+    float mfMaskAlpha = 1.0f;
+    bool mabMaskShown[kSlotCount] = {};
+    // The banners of the running transition, or BANNER_COUNT for none.
+    uint32_t muiLeavingBanner = BANNER_COUNT;
+    uint32_t muiEnteringBanner = BANNER_COUNT;
+    // The operation under way writes a copy (else it deletes).
+    bool mbCopying = false;
+    uint32_t muiPhotoCounter = 0;
+    uint32_t muiPhotoCount = 0;
+    bool mbPhotosPending = false;
 };
 
 BaseObject* GLInstanciateHUDSaveSelect_Mid(const BaseArgs* args, uint32_t* first, uint32_t* second);
