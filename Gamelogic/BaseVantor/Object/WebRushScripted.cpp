@@ -83,8 +83,8 @@ void WebRushScripted::Init()
     GLAPIGameObj::AddGroupMask(mhSelf, nullptr, kScriptedGroupBit);
     const BaseArgs* args = GetArgs();
     if (args != nullptr && args->Covers(kArgObjects, sizeof(GLArgBlockArray<BaseArgs>))) {
-        const auto* list = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
-            reinterpret_cast<const uint8_t*>(args) + kArgObjects);
+        const auto* list =
+            reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(args) + kArgObjects);
         const unsigned count = list->GetCount(*args);
         for (unsigned i = 0; i < count && muiObjectAnimCount < kMaxObjectAnims; ++i) {
             const BaseArgs* element = list->Get(i);

@@ -121,8 +121,8 @@ ResourceHandle FindAnim(uint32_t crc)
 bool ReadHelper(const BaseArgs& record, uint32_t offset, PositionHelper& out)
 {
     const uint16_t relative = record.ReadField<uint16_t>(offset, 0);
-    const auto* block = reinterpret_cast<const BaseArgs*>(static_cast<const uint8_t*>(FieldOf(record, offset)) +
-                                                          relative);
+    const auto* block =
+        reinterpret_cast<const BaseArgs*>(static_cast<const uint8_t*>(FieldOf(record, offset)) + relative);
     if (relative == 0 || !record.Contains(block, BaseArgs::kHeaderSize) || !record.Contains(block, block->muiSize))
         return false;
     out = PositionHelper(reinterpret_cast<const ParamDescBlocks::PositionHelperArgs*>(block));
@@ -148,11 +148,11 @@ void SetHeroVelocity(const BXVector3& v)
 
 Vantor_WebRushScripted::Vantor_WebRushScripted()
     : WebRushModule<WebRushScripted>(STATE_COUNT, 1),
-      mhRushCamera(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kRushCameraName)),
-      mvArrivalPos(0.0f, 0.0f, 0.0f), mvLastBonePos(0.0f, 0.0f, 0.0f), mvVelocity(0.0f, 0.0f, 0.0f)
+      mhRushCamera(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kRushCameraName)), mvArrivalPos(0.0f, 0.0f, 0.0f),
+      mvLastBonePos(0.0f, 0.0f, 0.0f), mvVelocity(0.0f, 0.0f, 0.0f)
 {
-    SetStateFn(STATE_LINK, static_cast<StepFn>(&Vantor_WebRushScripted::UpdateLink), nullptr, nullptr, nullptr,
-               nullptr, nullptr, kNoState);
+    SetStateFn(STATE_LINK, static_cast<StepFn>(&Vantor_WebRushScripted::UpdateLink), nullptr, nullptr, nullptr, nullptr,
+               nullptr, kNoState);
     SetStateFn(STATE_SWAPMODULE, static_cast<StepFn>(&Vantor_WebRushScripted::UpdateSwapModule), nullptr, nullptr,
                nullptr, nullptr, nullptr, kNoState);
 }
@@ -176,8 +176,8 @@ void Vantor_WebRushScripted::Activate(LogicModuleEnabled_MsgData& data)
         gpAPILogic->SendMessage(mhRushCamera, nullptr, CameraMsg::kMayRegister, &allowed);
         if (allowed != 0) {
             const RegisterCamData request{kCameraPriority, kCameraLayer, mhRushCamera, kCameraTransition};
-            gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kRegister,
-                                    &request, sizeof(request), ENGINE_STATE_FLUSH_PHASE_0);
+            gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kRegister, &request,
+                                    sizeof(request), ENGINE_STATE_FLUSH_PHASE_0);
         }
     }
     if (gpAPILogic != nullptr) {
@@ -237,8 +237,8 @@ void Vantor_WebRushScripted::InternalDeactivate()
         if (mpOwner != nullptr && mpOwner->ReadFlag(W::kArgUseCamera)) {
             const RegisterCamData request{kCameraUnregisterPriority, kCameraUnregisterLayer, mhRushCamera,
                                           kCameraTransition};
-            gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kUnregister,
-                                    &request, sizeof(request), ENGINE_STATE_FLUSH_PHASE_0);
+            gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kUnregister, &request,
+                                    sizeof(request), ENGINE_STATE_FLUSH_PHASE_0);
         }
     }
     uint8_t flags[2] = {0, 0};
@@ -291,7 +291,7 @@ uint32_t Vantor_WebRushScripted::HandleAnimEvent(AnimEvent_MsgData* event)
             if (const BaseArgs* entry = Element(*args, FieldOf(*args, W::kArgEventActions), k))
                 mpOwner->FireActions(*args, static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(entry) -
                                                                   reinterpret_cast<const uint8_t*>(args)) +
-                                                    kEventActionsList);
+                                                kEventActionsList);
         }
         return VantorModule::HandleAnimEvent(event);
     }
@@ -566,8 +566,9 @@ void Vantor_WebRushScripted::PlayMainAnim()
     BUVector3 up(0.0f, 1.0f, 0.0f);
     BUVector3 at(0.0f, 0.0f, 1.0f);
     BUVector3 bonePos(0.0f, 0.0f, 0.0f);
-    const unsigned int bone = GLAPI3dObj::FindBoneIndexFromCRC(kSelf, nullptr, kTransBone);
-    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, bone, &right, &up, &at, &bonePos);
+    if (gpAPI3dObj != nullptr)
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kTransBone),
+                                    &right, &up, &at, &bonePos);
     trans.mOrientation = AxesOf(right, up, at);
     trans.mPosition = bonePos;
     AnimCuePlayParams play;
@@ -650,8 +651,8 @@ BXVector3 Vantor_WebRushScripted::GetTrackedBonePos() const
 {
     Vantor* hero = GetVantor();
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    if (hero != nullptr)
-        GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kTrackedBone), nullptr, nullptr, nullptr, &pos);
+    if (hero != nullptr && gpAPI3dObj != nullptr)
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kTrackedBone), nullptr, nullptr, nullptr, &pos);
     return pos;
 }
 
@@ -740,11 +741,11 @@ void Vantor_WebRushScripted::HandOverMoving(BaseObject* module)
 void Vantor_WebRushScripted::PauseAndMoveAnim()
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr)
+    if (hero == nullptr || gpAPI3dObj == nullptr)
         return;
     BUVector3 at(0.0f, 0.0f, 1.0f);
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kTrackedBone), nullptr, nullptr, &at, &pos);
+    gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kTrackedBone), nullptr, nullptr, &at, &pos);
     BXMatrix3 ori;
     ori.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), at);
     BXVector3 lowered = pos;

@@ -153,8 +153,8 @@ public:
         UnloadRegisteredGhost();
         mbGhostRegistered = true;
         ContextualGhostManager::DisplayContextualGhosts(CONTEXTUALLAYER_SCRIPTED, true);
-        muiTingleHandle = ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false,
-                                                       Enums::ARKELSENSETINGLECOLOR_0);
+        muiTingleHandle =
+            ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, Enums::ARKELSENSETINGLECOLOR_0);
         SetSelectorFlags(true);
         WebRushGhostManager::smuiMinGhostPriority = kContextualMinPriority;
         WebRushGhostManager::smuiMinTapGhostPriority = kContextualMinPriority;
