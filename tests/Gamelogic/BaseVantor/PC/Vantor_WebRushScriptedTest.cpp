@@ -32,6 +32,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -478,6 +479,35 @@ TEST_F(ScriptedPoleTest, StagesSendTheirMessagesAndActions)
     EXPECT_TRUE(ActionsReached().empty());
 }
 
+// Cameras anchored on the animation the hero plays follow the placement.
+TEST_F(ScriptedPoleTest, CamerasFollowingTheRunningAnimationAreMovedWithIt)
+{
+    constexpr GameObjHandle kActiveCamera = 0x9013E101;
+    constexpr GameObjHandle kSourceCamera = 0x9013E102;
+    constexpr ResourceHandle kRunning = 0x0C0FFEE0;
+    for (const bool anchored : {true, false}) {
+        M& module = MakePole(PoleRecord(M::NEXTMODULE_NONE));
+        mWorld.mPlaying[M::kHeroCue] = kRunning;
+        mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kGetActiveCamHandle)
+                *static_cast<GameObjHandle*>(data) = kActiveCamera;
+            if (id == CameraMsg::kGetTransitionSource)
+                *static_cast<GameObjHandle*>(data) = kSourceCamera;
+            return 1;
+        };
+        mWorld.mAnswers[kActiveCamera] = [anchored](uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kGetAnchor)
+                *static_cast<uint32_t*>(data) = anchored ? kRunning : kRunning + 1;
+            return 1;
+        };
+        mWorld.mMessages.clear();
+        Activate(module);
+        const std::vector<GameObjHandle> expected =
+            anchored ? std::vector<GameObjHandle>{kActiveCamera, kSourceCamera} : std::vector<GameObjHandle>{};
+        EXPECT_EQ(Receivers(CameraMsg::kApplyPlayAndMove), expected) << "anchored " << anchored;
+    }
+}
+
 TEST_F(ScriptedPoleTest, RushEndedElsewhereFiresItsActionsAndTellsTheListener)
 {
     WebRushScripted::SetListener(mhListener, 1);
@@ -715,6 +745,27 @@ TEST_F(ScriptedPoleTest, ObjectsKeepFiveAndNoMovePosCreatesNoModule)
     mpPole->HandleMessage(W::kMsgGetMovePos, &pos);
     EXPECT_TRUE(std::isinf(pos.x) && std::isinf(pos.y) && std::isinf(pos.z));
     EXPECT_EQ(mpPole->GetScriptedModule(), nullptr);
+}
+
+TEST_F(ScriptedPoleTest, DoneFollowsItsActionAndRespawnWhileDodgeActionsNeedTheirBlock)
+{
+    MakePole(PoleRecord(M::NEXTMODULE_NONE));
+    struct {
+        BaseArgs header;
+        uint32_t value;
+    } action{{sizeof(action), W::kActionDone, 1}, 1};
+    ActionContext context(mhListener, 0);
+    context.mpAction = &action.header;
+    EXPECT_EQ(mpPole->HandleAction(&context), 1u);
+    uint8_t done = 0;
+    mpPole->HandleMessage(W::kMsgIsDone, &done);
+    EXPECT_EQ(done, 1);
+    mpPole->HandleMessage(W::kMsgRespawn, nullptr);
+    mpPole->HandleMessage(W::kMsgIsDone, &done);
+    EXPECT_EQ(done, 0);
+    action.header.muiTypeId = W::kActionUseDodge;
+    mpPole->HandleAction(&context);
+    EXPECT_FALSE(mpPole->IsUsingDodge()) << "no dodge-challenge block";
 }
 
 } // namespace Vantor_WebRushScriptedTest_cpp
