@@ -346,7 +346,7 @@ struct RegistryEntry {
     BUILT(CameraWebRushSelectorWallIdle)                                                                               \
     BUILT(LedgeRunManager)                                                                                             \
     BUILT(SubjectiveViewControl)                                                                                       \
-    CLASS(WebRushScripted)                                                                                             \
+    BUILT(WebRushScripted)                                                                                             \
     BUILT(WebRushGhostManager)                                                                                         \
     BUILT(CameraWebSwing)                                                                                              \
     BUILT(CameraFall)                                                                                                  \
@@ -364,7 +364,7 @@ struct RegistryEntry {
     CLASS(HUDPhotoSingleFeedback)                                                                                      \
     BUILT(CameraWebRushBack)                                                                                           \
     BUILT(Camera3rdCrawl)                                                                                              \
-    CLASS(WebRushScriptedEditor)                                                                                       \
+    BUILT(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
     CLASS(CameraPhoto)                                                                                                 \
     BUILT(ContextualGhostManager)                                                                                      \

@@ -18,7 +18,7 @@
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
+#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
@@ -434,8 +434,8 @@ bool VantorPerch::CheckInteraction(float)
 
 bool VantorPerch::CheckCustomModule(uint32_t msg)
 {
-    const GameObjHandle listener = VantorWebRushStandIn::GetListener();
-    if (listener == kNoGameObjHandle || (VantorWebRushStandIn::GetListenerFlags() & kuiListenerPerchFlag) == 0 ||
+    const GameObjHandle listener = WebRushScripted::GetListener();
+    if (listener == kNoGameObjHandle || (WebRushScripted::GetListenerFlags() & kuiListenerPerchFlag) == 0 ||
         mhPerchObject == kNoGameObjHandle)
         return false;
     CustomModule_MsgData ask{WebRushGhost(), nullptr};

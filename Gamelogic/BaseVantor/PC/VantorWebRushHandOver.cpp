@@ -16,6 +16,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -257,7 +258,7 @@ BXVector3 VantorWebRush::GetEndPos(const WebRushGhost& ghost) const
 
 bool VantorWebRush::CheckCustomModule(uint32_t messageId)
 {
-    const GameObjHandle listener = VantorWebRushStandIn::GetListener();
+    const GameObjHandle listener = WebRushScripted::GetListener();
     if (listener == kNoGameObjHandle)
         return false;
     CustomModule_MsgData record{&mTargetGhost, nullptr};
