@@ -5,12 +5,17 @@
 // curves, and subscriptions that all go with the layer.
 #include "SoundEngine/SeAudiolib/CSeLayerCntr.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SeBankBuilder.h"
+#include "SeBankLoadFixture.h"
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
@@ -19,6 +24,8 @@
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
 
 namespace CSeLayerCntrTest_cpp {
 
@@ -352,6 +359,88 @@ TEST_F(CSeLayerCntrTest, ReleasingALayerLeavesNoSubscription)
     // A change now reaches nobody.
     g_pRTPCMgr->SetRTPCInternal(kVolumeParam, 1.0f, nullptr, kNow);
     g_pRTPCMgr->SetRTPCInternal(kCrossfade, 1.0f, nullptr, kNow);
+}
+
+// Played through the rig: a bank layer container of two one-frame sounds
+// cross-faded by its layer's game parameter: at 0 only the first is heard,
+// at 100 only the second, half way both in part.
+class CSeLayerCntrMixTest : public SeBankLoadTest {
+protected:
+    void SetUp() override
+    {
+        host::Dsp().Reset();
+        SeBankLoadTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SeBankLoadTest::TearDown();
+        host::Dsp().Reset();
+    }
+
+    // One audio frame, mixed; its peak on the left side.
+    int16_t MixFrame()
+    {
+        SeBankLoadTest::Frame();
+        nn::snd::SendParameterToDsp();
+        int16_t peak = 0;
+        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+        for (size_t i = 0; i < stereo.size(); i += 2)
+            peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(stereo[i])));
+        return peak;
+    }
+};
+
+TEST_F(CSeLayerCntrMixTest, TheCrossfadeParameterMovesFromTheFirstChildToTheSecond)
+{
+    constexpr uint32_t kBank = 840;
+    constexpr uint8_t kHircLayer = 9;
+    constexpr int16_t kLevel1 = 1000;
+    constexpr int16_t kLevel2 = 3000;
+    constexpr uint32_t kFramesPerPlay = 3;
+    constexpr SeGameObjectID kObj = 5;
+    constexpr float kCentreGain = 0.70710677f;
+    LayerRecord layer;
+    layer.assocs = {{kChild1, {{0.0f, 0.0f}, {100.0f, -96.3f}}}, {kChild2, kFadeIn}};
+    const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects = {
+        {kHircSound, SeBankBuilder::Sound(kChild1, 1)},
+        {kHircSound, SeBankBuilder::Sound(kChild2, 2)},
+        {kHircLayer, ContainerBytes(kContainer, {kChild1, kChild2}, {layer})},
+    };
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media = {
+        {1, SeMonoPCM16Media(std::vector<int16_t>(SE_LE_FRAMES, kLevel1), SE_CORE_SAMPLERATE)},
+        {2, SeMonoPCM16Media(std::vector<int16_t>(SE_LE_FRAMES, kLevel2), SE_CORE_SAMPLERATE)},
+    };
+    ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->NodeCategory(), CSeLayerCntr::kCategoryLayerCntr);
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+
+    std::vector<int16_t> heard;
+    SePlayingID playingID = 0;
+    for (float value : {0.0f, 50.0f, 100.0f}) {
+        g_pRTPCMgr->SetRTPCInternal(kCrossfade, value, nullptr, kNow);
+        SePBIParams params{};
+        params.pInstigator = container;
+        params.pGameObj = obj;
+        params.userParams.PlayingID = ++playingID;
+        ASSERT_EQ(container->Play(params), SE_Success);
+        int16_t peak = 0;
+        for (uint32_t f = 0; f < kFramesPerPlay; ++f)
+            peak = std::max(peak, MixFrame());
+        heard.push_back(peak);
+    }
+    const auto level = [](int16_t step) { return static_cast<int16_t>(std::lrint(step * kCentreGain)); };
+    EXPECT_EQ(heard[0], level(kLevel1));
+    EXPECT_EQ(heard[2], level(kLevel2));
+    EXPECT_GT(heard[1], 0);
+    EXPECT_LT(heard[1], level(kLevel1) + level(kLevel2));
+    obj->Release();
+    container->Release();
 }
 
 } // namespace

@@ -5,14 +5,19 @@
 // playback items that actions remove or mark, and game-sync preparation.
 #include "SoundEngine/SeAudiolib/CSeSwitchCntr.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SeBankBuilder.h"
+#include "SeBankLoadFixture.h"
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
@@ -20,6 +25,8 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
 
 namespace CSeSwitchCntrTest_cpp {
 
@@ -447,6 +454,89 @@ TEST_F(CSeSwitchCntrNoPreparationTest, EveryChildPrepares)
     ASSERT_EQ(container->PrepareData(), SE_Success);
     container->UnPrepareData();
     EXPECT_EQ(Prepared(), "+1+2+3-1-2-3");
+}
+
+// Played through the rig: footsteps of a bank switch container on surface
+// A, B, then A again for one object, each surface a one-frame step of its
+// own level: each play is heard at its surface's level.
+class CSeSwitchCntrMixTest : public SeBankLoadTest {
+protected:
+    void SetUp() override
+    {
+        host::Dsp().Reset();
+        SeBankLoadTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SeBankLoadTest::TearDown();
+        host::Dsp().Reset();
+    }
+
+    // One audio frame, mixed; its peak on the left side.
+    int16_t MixFrame()
+    {
+        SeBankLoadTest::Frame();
+        nn::snd::SendParameterToDsp();
+        int16_t peak = 0;
+        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+        for (size_t i = 0; i < stereo.size(); i += 2)
+            peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(stereo[i])));
+        return peak;
+    }
+};
+
+TEST_F(CSeSwitchCntrMixTest, FootstepsFollowTheSurfaceOfTheObject)
+{
+    constexpr uint32_t kBank = 830;
+    constexpr uint8_t kHircSwitch = 6;
+    constexpr SeUniqueID kStepA = 0xA01;
+    constexpr SeUniqueID kStepB = 0xA02;
+    constexpr int16_t kLevelA = 1000;
+    constexpr int16_t kLevelB = 3000;
+    constexpr uint32_t kFramesPerPlay = 3;
+    constexpr SeGameObjectID kObj = 5;
+    // The mix's pan law on the left side of a centred mono voice.
+    constexpr float kCentreGain = 0.70710677f;
+    Payload payload;
+    payload.children = {kStepA, kStepB};
+    payload.switches = {{kSwitchA, {kStepA}}, {kSwitchB, {kStepB}}};
+    const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects = {
+        {kHircSound, SeBankBuilder::Sound(kStepA, 1)},
+        {kHircSound, SeBankBuilder::Sound(kStepB, 2)},
+        {kHircSwitch, payload.Bytes()},
+    };
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media = {
+        {1, SeMonoPCM16Media(std::vector<int16_t>(SE_LE_FRAMES, kLevelA), SE_CORE_SAMPLERATE)},
+        {2, SeMonoPCM16Media(std::vector<int16_t>(SE_LE_FRAMES, kLevelB), SE_CORE_SAMPLERATE)},
+    };
+    ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->NodeCategory(), CSeSwitchCntr::kCategorySwitchCntr);
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+
+    std::vector<int16_t> heard;
+    SePlayingID playingID = 0;
+    for (SeUniqueID surface : {kSwitchA, kSwitchB, kSwitchA}) {
+        g_pRTPCMgr->SetSwitchInternal(kGroup, surface, obj);
+        SePBIParams params{};
+        params.pInstigator = container;
+        params.pGameObj = obj;
+        params.userParams.PlayingID = ++playingID;
+        ASSERT_EQ(container->Play(params), SE_Success);
+        int16_t peak = 0;
+        for (uint32_t f = 0; f < kFramesPerPlay; ++f)
+            peak = std::max(peak, MixFrame());
+        heard.push_back(peak);
+    }
+    const auto level = [](int16_t step) { return static_cast<int16_t>(std::lrint(step * kCentreGain)); };
+    EXPECT_EQ(heard, (std::vector<int16_t>{level(kLevelA), level(kLevelB), level(kLevelA)}));
+    obj->Release();
+    container->Release();
 }
 
 } // namespace
