@@ -539,6 +539,86 @@ TEST_F(CSeSwitchCntrMixTest, FootstepsFollowTheSurfaceOfTheObject)
     container->Release();
 }
 
+// A continuous container changing A -> B for the object while it plays:
+// A's own child fades out over 100 ms while B's fades in over as long, the
+// shared child sounding throughout.
+TEST_F(CSeSwitchCntrMixTest, ContinuousChangeFadesFromOneSurfaceToTheOther)
+{
+    constexpr uint32_t kBank = 831;
+    constexpr uint8_t kHircSwitch = 6;
+    constexpr SeUniqueID kOwnA = 0xA11;
+    constexpr SeUniqueID kShared = 0xA12;
+    constexpr SeUniqueID kOwnB = 0xA13;
+    constexpr int16_t kLevelA = 1000;
+    constexpr int16_t kLevelShared = 300;
+    constexpr int16_t kLevelB = 3000;
+    constexpr uint32_t kFadeMs = 100;
+    // Whole audio frames past the fades.
+    constexpr uint32_t kFramesAfterFade = 30;
+    constexpr uint32_t kFramesBefore = 3;
+    // One second of each.
+    constexpr uint32_t kSamples = SE_CORE_SAMPLERATE;
+    constexpr SeGameObjectID kObj = 5;
+    constexpr float kCentreGain = 0.70710677f;
+    Payload payload;
+    payload.continuous = true;
+    payload.children = {kOwnA, kShared, kOwnB};
+    payload.switches = {{kSwitchA, {kOwnA, kShared}}, {kSwitchB, {kShared, kOwnB}}};
+    payload.params = {{kOwnA, false, false, SeOnSwitchMode_Stop, kFadeMs, 0},
+                      {kShared, false, true, SeOnSwitchMode_Stop, kFadeMs, 0},
+                      {kOwnB, false, false, SeOnSwitchMode_Stop, 0, kFadeMs}};
+    const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects = {
+        {kHircSound, SeBankBuilder::Sound(kOwnA, 1)},
+        {kHircSound, SeBankBuilder::Sound(kShared, 2)},
+        {kHircSound, SeBankBuilder::Sound(kOwnB, 3)},
+        {kHircSwitch, payload.Bytes()},
+    };
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media = {
+        {1, SeMonoPCM16Media(std::vector<int16_t>(kSamples, kLevelA), SE_CORE_SAMPLERATE)},
+        {2, SeMonoPCM16Media(std::vector<int16_t>(kSamples, kLevelShared), SE_CORE_SAMPLERATE)},
+        {3, SeMonoPCM16Media(std::vector<int16_t>(kSamples, kLevelB), SE_CORE_SAMPLERATE)},
+    };
+    ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+    g_pRTPCMgr->SetSwitchInternal(kGroup, kSwitchA, obj);
+    SePBIParams params{};
+    params.pInstigator = container;
+    params.pGameObj = obj;
+    params.userParams.PlayingID = 1;
+    ASSERT_EQ(container->Play(params), SE_Success);
+    int16_t before = 0;
+    for (uint32_t f = 0; f < kFramesBefore; ++f)
+        before = MixFrame();
+
+    g_pRTPCMgr->SetSwitchInternal(kGroup, kSwitchB, obj);
+    std::vector<int16_t> during;
+    for (uint32_t f = 0; f < kFramesAfterFade; ++f)
+        during.push_back(MixFrame());
+    const auto level = [](int sum) { return static_cast<int16_t>(std::lrint(sum * kCentreGain)); };
+    EXPECT_EQ(before, level(kLevelA + kLevelShared));
+    EXPECT_EQ(during.back(), level(kLevelShared + kLevelB));
+    // Mid-way both fades are under way: neither end level.
+    const int16_t middle = during[during.size() / 3];
+    EXPECT_NE(middle, before);
+    EXPECT_NE(middle, during.back());
+
+    ActionParams stop{};
+    stop.eType = ActionParamType_Stop;
+    stop.pGameObj = obj;
+    container->ExecuteAction(stop);
+    // The instances end before their bank goes.
+    for (uint32_t f = 0; f < kFramesBefore; ++f)
+        MixFrame();
+    EXPECT_EQ(MixFrame(), 0);
+    obj->Release();
+    container->Release();
+}
+
 } // namespace
 
 } // namespace CSeSwitchCntrTest_cpp
