@@ -443,6 +443,76 @@ TEST_F(CSeLayerCntrMixTest, TheCrossfadeParameterMovesFromTheFirstChildToTheSeco
     container->Release();
 }
 
+// The cross-fade parameter ramping 0 -> 100 over a second while both
+// children sound: the mix moves from the first child's level to the
+// second's, never louder than both together.
+TEST_F(CSeLayerCntrMixTest, ARampOfTheCrossfadeParameterReachesThePlayingChildren)
+{
+    constexpr uint32_t kBank = 841;
+    constexpr uint8_t kHircLayer = 9;
+    constexpr int16_t kLevel1 = 1000;
+    constexpr int16_t kLevel2 = 3000;
+    constexpr SeTimeMs kRampMs = 1000;
+    // Past the ramp: transitions count 4 ms an audio frame, 250 frames.
+    constexpr uint32_t kRampFrames = 260;
+    constexpr uint32_t kFramesBefore = 3;
+    // Two seconds of each.
+    constexpr uint32_t kSamples = 2 * SE_CORE_SAMPLERATE;
+    constexpr SeGameObjectID kObj = 5;
+    constexpr float kCentreGain = 0.70710677f;
+    LayerRecord layer;
+    layer.assocs = {{kChild1, {{0.0f, 0.0f}, {100.0f, -96.3f}}}, {kChild2, kFadeIn}};
+    const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects = {
+        {kHircSound, SeBankBuilder::Sound(kChild1, 1)},
+        {kHircSound, SeBankBuilder::Sound(kChild2, 2)},
+        {kHircLayer, ContainerBytes(kContainer, {kChild1, kChild2}, {layer})},
+    };
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media = {
+        {1, SeMonoPCM16Media(std::vector<int16_t>(kSamples, kLevel1), SE_CORE_SAMPLERATE)},
+        {2, SeMonoPCM16Media(std::vector<int16_t>(kSamples, kLevel2), SE_CORE_SAMPLERATE)},
+    };
+    ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+    g_pRTPCMgr->SetRTPCInternal(kCrossfade, 0.0f, nullptr, kNow);
+    SePBIParams params{};
+    params.pInstigator = container;
+    params.pGameObj = obj;
+    params.userParams.PlayingID = 1;
+    ASSERT_EQ(container->Play(params), SE_Success);
+    int16_t before = 0;
+    for (uint32_t f = 0; f < kFramesBefore; ++f)
+        before = MixFrame();
+
+    g_pRTPCMgr->SetRTPCInternal(kCrossfade, 100.0f, nullptr, TransParams{kRampMs, SeCurveInterpolation_Linear});
+    std::vector<int16_t> ramp;
+    for (uint32_t f = 0; f < kRampFrames; ++f)
+        ramp.push_back(MixFrame());
+    const auto level = [](int16_t step) { return static_cast<int16_t>(std::lrint(step * kCentreGain)); };
+    EXPECT_EQ(before, level(kLevel1));
+    EXPECT_EQ(ramp.back(), level(kLevel2));
+    const int16_t loudest = *std::max_element(ramp.begin(), ramp.end());
+    EXPECT_LE(loudest, level(kLevel1) + level(kLevel2));
+    const int16_t middle = ramp[ramp.size() / 2];
+    EXPECT_NE(middle, before);
+    EXPECT_NE(middle, ramp.back());
+
+    ActionParams stop{};
+    stop.eType = ActionParamType_Stop;
+    stop.pGameObj = obj;
+    container->ExecuteAction(stop);
+    // The instances end before their bank goes.
+    for (uint32_t f = 0; f < kFramesBefore; ++f)
+        MixFrame();
+    EXPECT_EQ(MixFrame(), 0);
+    obj->Release();
+    container->Release();
+}
+
 } // namespace
 
 } // namespace CSeLayerCntrTest_cpp
