@@ -486,7 +486,7 @@ SERESULT CSeSwitchCntr::ExecuteActionExcept(const ActionParams& params, const Se
     return CSeMultiPlayNode::ExecuteActionExcept(params, exceptions);
 }
 
-bool CSeSwitchCntr::IsPrepared(const CSePreparedContent& content, SeUniqueID switchID) const
+bool CSeSwitchCntr::IsPrepared(const CSePreparedContent& content, SeUniqueID switchID)
 {
     return content.Find(switchID) >= 0;
 }

@@ -126,5 +126,5 @@ private:
     // Prepares the children of a package; on a failure those done are undone.
     static SERESULT PreparePackage(const CSeSwitchPackage& package);
     static void UnPreparePackage(const CSeSwitchPackage& package);
-    bool IsPrepared(const CSePreparedContent& content, SeUniqueID switchID) const;
+    static bool IsPrepared(const CSePreparedContent& content, SeUniqueID switchID);
 };
