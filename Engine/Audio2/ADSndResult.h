@@ -38,6 +38,7 @@ enum SERESULT : uint8_t {
     SE_InsufficientMemory = 52,
     SE_Cancelled = 53,
     SE_BankReadError = 56,
+    SE_InvalidSwitchType = 57,
     SE_FormatNotReady = 63,
     SE_WrongBankVersion = 64,
     SE_FileNotFound = 66,

@@ -10,6 +10,8 @@
 #include "SeEngineFixture.h"
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
+#include "SoundEngine/SeAudiolib/CSeLayer.h"
+#include "SoundEngine/SeAudiolib/CSeLayerCntr.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCTransition.h"
 #include "SoundEngine/SeAudiolib/CSeSwitchAware.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
@@ -234,7 +236,18 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     SeTestPBI& pbi = *instances.Make();
     CSeGen3DParams cone;
     pbi.m_p3DSound = &cone;
-    CSeLayer layer(500);
+    // A layer whose associated child plays: its container holds it.
+    CSeLayerCntr* owner = CSeLayerCntr::Create(510);
+    ASSERT_NE(owner, nullptr);
+    mObjects.push_back(owner);
+    CSeParameterNodeBase* child = MakeNode(520);
+    ASSERT_EQ(owner->AddChild(520), SE_Success);
+    CSeLayer* layer = CSeLayer::Create(500);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(owner->m_layers.AddLast(layer));
+    layer->SetOwner(owner);
+    ASSERT_EQ(layer->SetChildAssoc(520, kIdentity, 2), SE_Success);
+    ASSERT_EQ(child->IncrementPlayCountValue(), SE_Success);
     ASSERT_EQ(Subscribe(&effect, SubscriberType_ISeRTPCSubscriber, mA), SE_Success);
     ASSERT_EQ(Subscribe(node, SubscriberType_CSeParameterNodeBase), SE_Success);
     ASSERT_EQ(Subscribe(bus, SubscriberType_CSeBus), SE_Success);
@@ -243,8 +256,8 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     const SeRTPCGraphPoint half[] = {{0.0f, 0.0f, SeCurveInterpolation_Linear},
                                      {100.0f, 50.0f, SeCurveInterpolation_Linear}};
     ASSERT_EQ(Subscribe(&pbi, SubscriberType_PBI, mB, kConeOutsideVolume, kCurve + 1, half, 2), SE_Success);
-    mSubscribers.push_back(&layer);
-    ASSERT_EQ(g_pRTPCMgr->RegisterLayer(&layer, kParam), SE_Success);
+    mSubscribers.push_back(layer);
+    ASSERT_EQ(g_pRTPCMgr->RegisterLayer(layer, kParam), SE_Success);
     g_pRTPCMgr->SetRTPCInternal(kParam, 30.0f, mA, kNow);
     SeTraceStandIn::Clear();
 
@@ -252,20 +265,20 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     EXPECT_EQ(Sorted(Trace()), Sorted({
                                    "@0 node=300 rtpc param=0 id=40 value=20 obj=4294967295 except=5",
                                    "@0 node=400 rtpc param=0 id=40 value=20 obj=4294967295 except=-",
-                                   "@0 layer=500 crossfade obj=4294967295 value=20",
+                                   "@0 node=520 for-all-pbi obj=4294967295",
                                }));
     EXPECT_FLOAT_EQ(cone.m_Params.m_fConeOutsideVolume, 30.0f);
     SeTraceStandIn::Clear();
     g_pRTPCMgr->SetRTPCInternal(kParam, 60.0f, mB, kNow);
     EXPECT_EQ(Sorted(Trace()), Sorted({
                                    "@0 node=300 rtpc param=0 id=40 value=60 obj=6 except=-",
-                                   "@0 layer=500 crossfade obj=6 value=60",
+                                   "@0 node=520 for-all-pbi obj=6",
                                }));
     EXPECT_FLOAT_EQ(cone.m_Params.m_fConeOutsideVolume, 90.0f);
     SeTraceStandIn::Clear();
     // An inactive node, a silent layer: only the bus hears its volume.
     node->DecrementActivityCount(0);
-    layer.m_bPlaying = false;
+    child->DecrementPlayCountValue();
     g_pRTPCMgr->SetRTPCInternal(kParam, 40.0f, mA, kNow);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 effect param=0 value=40 size=4"}));
     SeTraceStandIn::Clear();

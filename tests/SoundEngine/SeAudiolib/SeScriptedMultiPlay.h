@@ -1,8 +1,9 @@
-// A multi-play node for tests, before the switch and layer containers: it
-// starts its scripted branches (child ids) as those containers do in a
-// continuous chain (play guard, one child handed the caller's list, several
-// each a fresh list over a multi-play item, the guard unreferenced, or the
-// chain continued past the node when none started).
+// A bare multi-play node for tests of the base: it starts its scripted
+// branches (node ids that need not be its children) as the switch and layer
+// containers do in a continuous chain (play guard, one child handed the
+// caller's list, several each a fresh list over a multi-play item, the
+// guard unreferenced, or the chain continued past the node when none
+// started).
 #pragma once
 
 #include <cstdint>

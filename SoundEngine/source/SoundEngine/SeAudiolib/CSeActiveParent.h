@@ -51,6 +51,22 @@ public:
         return result;
     }
 
+    // Every child in order; the first failure ends the walk.
+    SERESULT PlayToEnd(CSeRegisteredObj* gameObj, SeUniqueID nodeID, SePlayingID playingID) override
+    {
+        for (uint32_t i = 0; i < this->m_mapChildId.Length(); ++i) {
+            const SERESULT result = this->m_mapChildId[i]->PlayToEnd(gameObj, nodeID, playingID);
+            if (result != SE_Success)
+                return result;
+        }
+        return SE_Success;
+    }
+
+    void ForAllPBI(typename T::PBICallback callback, CSeRegisteredObj* gameObj, void* cookie) override
+    {
+        ForActive([&](CSeParameterNodeBase* child) { child->ForAllPBI(callback, gameObj, cookie); });
+    }
+
     void ParamNotification(const NotifParams& params) override
     {
         ForActive([&](CSeParameterNodeBase* child) {

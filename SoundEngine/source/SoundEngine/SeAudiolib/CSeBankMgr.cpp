@@ -6,7 +6,9 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADSndHooks.h"
 #include "SoundEngine/SeAudiolib/CSeActorMixer.h"
+#include "SoundEngine/SeAudiolib/CSeLayerCntr.h"
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
+#include "SoundEngine/SeAudiolib/CSeSwitchCntr.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
@@ -547,6 +549,20 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
         case kHircRanSeq:
             result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
                 CSeRanSeqCntr* container = CSeRanSeqCntr::Create(id, CSeRanSeqCntr::ContainerMode_Sequence);
+                out = container;
+                return container ? container->SetInitialValues(body, size) : SE_Fail;
+            });
+            break;
+        case kHircSwitch:
+            result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
+                CSeSwitchCntr* container = CSeSwitchCntr::Create(id);
+                out = container;
+                return container ? container->SetInitialValues(body, size) : SE_Fail;
+            });
+            break;
+        case kHircLayer:
+            result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
+                CSeLayerCntr* container = CSeLayerCntr::Create(id);
                 out = container;
                 return container ? container->SetInitialValues(body, size) : SE_Fail;
             });

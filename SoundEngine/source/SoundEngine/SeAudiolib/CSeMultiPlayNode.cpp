@@ -149,3 +149,49 @@ SERESULT CSeMultiPlayNode::PlayAndContinueAlternateMultiPlay(SePBIParams& params
         local.spContList->Release();
     return result;
 }
+
+SERESULT CSeMultiPlayNode::CanAddChild(CSeParameterNodeBase* child)
+{
+    if (child->NodeCategory() == kCategoryBus)
+        return SE_NotCompatible;
+    if (child->Parent() && child->Parent() != this)
+        return SE_ChildAlreadyHasAParent;
+    if (FindChild(child->ID()))
+        return SE_AlreadyConnected;
+    if (IsSelfOrAncestor(child))
+        return SE_CannotAddItseflAsAChild;
+    return SE_Success;
+}
+
+SERESULT CSeMultiPlayNode::PlayChild(CSeParameterNodeBase* child, SePBIParams& childParams,
+                                     const SePBIParams& params, bool onlyChild, SafeContinuationList& guard)
+{
+    if (params.eType == SePBIType_Plain || !params.pContinuousParams)
+        return child->Play(childParams);
+    SeContParamsAndPath branch(*params.pContinuousParams);
+    ContParams& own = branch.m_continuousParams;
+    if (onlyChild) {
+        if (params.pContinuousParams->spContList)
+            ContGetList(params.pContinuousParams->spContList, own.spContList);
+    } else {
+        own.spContList = CSeContinuationList::Create();
+        if (!own.spContList)
+            return SE_InsufficientMemory;
+        const SERESULT added = AddMultiplayItem(branch, params, guard);
+        if (added != SE_Success)
+            return added;
+    }
+    childParams.pContinuousParams = &own;
+    return child->Play(childParams);
+}
+
+SERESULT CSeMultiPlayNode::EndContinuousPlay(const SePBIParams& params, bool started, SafeContinuationList& guard)
+{
+    if (!started && !IsContinuousPlayback()) {
+        SePBIParams past = params;
+        return PlayAndContinueAlternateMultiPlay(past);
+    }
+    if (guard.Get())
+        return ContUnrefList(guard.Get());
+    return SE_Success;
+}

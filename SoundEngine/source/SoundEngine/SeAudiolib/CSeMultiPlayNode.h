@@ -47,9 +47,24 @@ public:
     // The node started no child: the chain goes on past it.
     SERESULT PlayAndContinueAlternateMultiPlay(SePBIParams& params);
     virtual bool IsContinuousPlayback() const { return false; }
+    // A child of a switch or layer container: any node but a bus, not one
+    // of another parent, not the container or one above it.
+    SERESULT CanAddChild(CSeParameterNodeBase* child) override;
 
     uint32_t NumContParams() const { return m_listContParameters.Length(); }
     const ContParam& ContParamAt(uint32_t index) const { return m_listContParameters[index]; }
+
+protected:
+    // Plays child with childParams (a copy of params). In a continuous call
+    // the child is a branch: the only child goes on with the caller's
+    // list, others each get a fresh list over a multi-play item
+    // (SE_InsufficientMemory when it cannot be made: nothing plays).
+    SERESULT PlayChild(CSeParameterNodeBase* child, SePBIParams& childParams, const SePBIParams& params,
+                       bool onlyChild, SafeContinuationList& guard);
+    // The end of a continuous call: with nothing started (and the node not
+    // playing continuously) the chain goes on past the node, else the
+    // guard's reference goes.
+    SERESULT EndContinuousPlay(const SePBIParams& params, bool started, SafeContinuationList& guard);
 
 private:
     // Index of list's entry, or of where it belongs when absent.

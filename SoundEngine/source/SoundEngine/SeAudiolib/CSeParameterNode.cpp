@@ -1,5 +1,6 @@
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
@@ -50,6 +51,40 @@ CSeParameterNode::~CSeParameterNode()
     SeDelete(g_DefaultPoolId, m_p3DParameters);
     m_p3DParameters = nullptr;
     m_ranges.Free();
+    BU_ASSERT(!m_pAssociatedLayers || m_pAssociatedLayers->IsEmpty(), "a node ends with layers still on it");
+    FreeLayerList();
+}
+
+void CSeParameterNode::FreeLayerList()
+{
+    if (!m_pAssociatedLayers)
+        return;
+    m_pAssociatedLayers->Term();
+    SeDelete(g_DefaultPoolId, m_pAssociatedLayers);
+    m_pAssociatedLayers = nullptr;
+}
+
+SERESULT CSeParameterNode::AssociateLayer(CSeLayer* layer)
+{
+    if (!m_pAssociatedLayers && !(m_pAssociatedLayers = SeNew<LayerList>(g_DefaultPoolId)))
+        return SE_InsufficientMemory;
+    if (!m_pAssociatedLayers->AddLast(layer)) {
+        if (m_pAssociatedLayers->IsEmpty())
+            FreeLayerList();
+        return SE_InsufficientMemory;
+    }
+    RecalcNotification();
+    return SE_Success;
+}
+
+SERESULT CSeParameterNode::DissociateLayer(CSeLayer* layer)
+{
+    const int32_t index = m_pAssociatedLayers ? m_pAssociatedLayers->Find(layer) : -1;
+    if (index < 0)
+        return SE_Fail;
+    m_pAssociatedLayers->Erase(static_cast<uint32_t>(index));
+    RecalcNotification();
+    return SE_Success;
 }
 
 void CSeParameterNode::Unregister(CSeRegisteredObj* gameObj)

@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 
 class CSeGen3DParams;
+class CSeLayer;
 class CSeGen3DParamsEx;
 class CSeSIS;
 struct BaseGenParams;
@@ -31,6 +32,9 @@ public:
         CSeSIS* pSIS;
     };
     using SeMapSIS = CSeArray<SISEntry, kMapSISGrowBy>;
+
+    static constexpr uint32_t kLayersGrowBy = 8;
+    using LayerList = CSeArray<CSeLayer*, kLayersGrowBy>;
 
     explicit CSeParameterNode(SeUniqueID id) : CSeParameterNodeBase(id) {}
     ~CSeParameterNode() override;
@@ -88,13 +92,20 @@ public:
     CSeGen3DParamsEx* GetPathOwner();
     SePathState* GetPathState();
 
+    // The layers that shape the node (made on first use; a list left empty
+    // by a failed first association goes again); both recompute.
+    SERESULT AssociateLayer(CSeLayer* layer);
+    SERESULT DissociateLayer(CSeLayer* layer);
+
     SeMapSIS* m_pMapSIS = nullptr;
     CSeGen3DParamsEx* m_p3DParameters = nullptr;
     SePropBundle<RANGED_MODIFIERS<SePropValue>> m_ranges;
     SeVirtualQueueBehavior m_eVirtualQueueBehavior = SeVirtualQueueBehavior_FromBeginning;
     SeBelowThresholdBehavior m_eBelowThresholdBehavior = SeBelowThresholdBehavior_ContinueToPlay;
+    LayerList* m_pAssociatedLayers = nullptr;
 
 private:
+    void FreeLayerList();
     CSeParameterNode* PositioningSource();
     CSeSIS* MakeSIS(CSeRegisteredObj* gameObj);
     // The override's values and mute ratio, keyed global or not.

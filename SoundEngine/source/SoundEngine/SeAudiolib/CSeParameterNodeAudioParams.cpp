@@ -1,6 +1,7 @@
 // Accumulation of a playing instance's volume, pitch and low-pass over the
 // hierarchy.
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/CSeLayer.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
@@ -100,6 +101,10 @@ SERESULT CSeParameterNode::GetAudioParameters(SeSoundParams& params, uint32_t se
         m_pBusOutputNode->GetAudioParameters(params, select, mutedMap, gameObj, includeRange, ranges, false);
     } else if (m_pParentNode) {
         m_pParentNode->GetAudioParameters(params, select, mutedMap, gameObj, includeRange, ranges, doBusCheck);
+    }
+    if (m_pAssociatedLayers) {
+        for (CSeLayer* layer : *m_pAssociatedLayers)
+            layer->GetAudioParameters(this, params, select, mutedMap, gameObj);
     }
     return SE_Success;
 }

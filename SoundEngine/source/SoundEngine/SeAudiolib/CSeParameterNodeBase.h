@@ -173,6 +173,13 @@ public:
     virtual SERESULT Play(const SePBIParams& params) = 0;
     virtual SERESULT ExecuteAction(const ActionParams& params) = 0;
     virtual SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) = 0;
+    // The break action: the instances below the node, of the object (all
+    // when null) and playing id (any when 0), play to their end; nodeID is
+    // the node the play-to-end unwinds to. Nothing for a node without any.
+    virtual SERESULT PlayToEnd(CSeRegisteredObj*, SeUniqueID, SePlayingID) { return SE_Success; }
+    // Called for each instance below the node, of the object (all when null).
+    using PBICallback = void (*)(CSePBI* pbi, CSeRegisteredObj* gameObj, void* cookie);
+    virtual void ForAllPBI(PBICallback, CSeRegisteredObj*, void*) {}
     virtual void ParamNotification(const NotifParams& params) = 0;
     virtual void PriorityNotification(const NotifParams& params) { ParamNotification(params); }
     virtual void Notification(uint32_t paramID, float value, CSeRegisteredObj* gameObj,

@@ -1,6 +1,7 @@
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "SoundEngine/SeAudiolib/CSeLayer.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCTransition.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSwitchAware.h"
@@ -318,7 +319,7 @@ void CSeRTPCMgr::NotifyRTPCChange(SeRTPCEntry* entry, float newValue, CSeRegiste
         }
         case SubscriberType_CSeLayer: {
             auto* layer = const_cast<CSeLayer*>(static_cast<const CSeLayer*>(sub->pSubscriber));
-            if (!layer->OwnerIsPlaying() || !layer->IsPlaying())
+            if (!layer->IsPlaying())
                 break;
             if (sub->ParamID == RTPC_MaxNumRTPC)
                 layer->OnRTPCChanged(gameObj, newValue);

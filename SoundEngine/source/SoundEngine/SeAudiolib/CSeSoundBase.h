@@ -12,14 +12,10 @@ class CSeSoundBase : public CSeParameterNode {
 public:
     explicit CSeSoundBase(SeUniqueID id) : CSeParameterNode(id) {}
 
-    // Called for each instance of the object (all when null).
-    using PBICallback = void (*)(CSePBI* pbi, CSeRegisteredObj* gameObj, void* cookie);
-    void ForAllPBI(PBICallback callback, CSeRegisteredObj* gameObj, void* cookie);
+    void ForAllPBI(PBICallback callback, CSeRegisteredObj* gameObj, void* cookie) override;
 
-    // The break action: the instances of the object (all when null) and
-    // playing id (any when 0) play to their end; SE_Fail when nodeID is not
-    // a known node.
-    SERESULT PlayToEnd(CSeRegisteredObj* gameObj, SeUniqueID nodeID, SePlayingID playingID);
+    // SE_Fail when nodeID is not a known node.
+    SERESULT PlayToEnd(CSeRegisteredObj* gameObj, SeUniqueID nodeID, SePlayingID playingID) override;
 
     void ParamNotification(const NotifParams& params) override;
     void MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus) override;

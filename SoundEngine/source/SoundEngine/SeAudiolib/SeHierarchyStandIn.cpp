@@ -180,21 +180,15 @@ uint32_t CSeParameterNodeStandIn::NumStarted()
     return count;
 }
 
-void CSeLayerStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID, float value,
-                                                     CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions)
+SERESULT CSeParameterNodeStandIn::PlayToEnd(CSeRegisteredObj* obj, SeUniqueID nodeID, SePlayingID playingID)
 {
-    SeTraceStandIn::Record("layer=%u rtpc param=%u id=%u value=%g obj=%u except=%s", m_id, paramID, rtpcID, value,
-                           IdOf(obj), ExceptionText(exceptions).c_str());
+    SeTraceStandIn::Record("node=%u play-to-end obj=%u target=%u pid=%u", ID(), IdOf(obj), nodeID, playingID);
+    return SE_Success;
 }
 
-void CSeLayerStandIn::OnRTPCChanged(CSeRegisteredObj* obj, float rawValue)
+void CSeParameterNodeStandIn::ForAllPBI(PBICallback, CSeRegisteredObj* obj, void*)
 {
-    SeTraceStandIn::Record("layer=%u crossfade obj=%u value=%g", m_id, IdOf(obj), rawValue);
-}
-
-void CSeLayerStandIn::RecalcNotification()
-{
-    SeTraceStandIn::Record("layer=%u recalc", m_id);
+    SeTraceStandIn::Record("node=%u for-all-pbi obj=%u", ID(), IdOf(obj));
 }
 
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)

@@ -3,7 +3,7 @@
 // that record what sounds and buses would do themselves: the actions, the
 // property offsets and mutes they are asked for, the notifications that
 // would reach their playing instances, plays and game-
-// parameter values, as layers record theirs; a node's play logs its
+// parameter values; a node's play logs its
 // parameters and counts an instance in the playing manager that ends after
 // the node's scripted number of audio frames; bank usage slots record
 // their commands. Each name the engine uses is an alias of its stand-in.
@@ -87,6 +87,10 @@ public:
     SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) override;
     // What the next ExecuteAction answers (then success again).
     SERESULT m_eNextActionResult = SE_Success;
+    // Logged.
+    SERESULT PlayToEnd(CSeRegisteredObj* obj, SeUniqueID nodeID, SePlayingID playingID) override;
+    // Logged; the node has no instances of its own.
+    void ForAllPBI(PBICallback callback, CSeRegisteredObj* obj, void* cookie) override;
     // Property offsets and mutes for one object or none; logged.
     void SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
                    SeCurveInterpolation curve, SeTimeMs ms) override;
@@ -139,22 +143,3 @@ private:
     uint8_t m_uCategory;
     SeSrcTypeInfo m_Source = {};
 };
-
-// A layer of a layer container: game parameters reach it while it and its
-// container play; parameter 32 is its cross-fade input.
-class CSeLayerStandIn {
-public:
-    explicit CSeLayerStandIn(SeUniqueID id) : m_id(id) {}
-    void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
-                                        CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
-    void OnRTPCChanged(CSeRegisteredObj* obj, float rawValue);
-    void RecalcNotification();
-    bool IsPlaying() const { return m_bPlaying; }
-    bool OwnerIsPlaying() const { return m_bOwnerPlaying; }
-    bool m_bPlaying = true;
-    bool m_bOwnerPlaying = true;
-
-private:
-    SeUniqueID m_id;
-};
-using CSeLayer = CSeLayerStandIn;
