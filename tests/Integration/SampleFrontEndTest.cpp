@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/GECallTrace.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
@@ -54,15 +55,16 @@ constexpr unsigned kFrames = 1000;
 constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kNoState = 0xFFFF;
-constexpr uint32_t kFramesPerSecond = 60;
 // Frames are dumped this often; a picture is taken from the first dump
-// at or after the moment it is wanted.
-constexpr int64_t kDumpEvery = 15;
-// Legal page 2, a second after it shows; the title's prompt half a second
-// and a second and a half after the title waits for START.
-constexpr int64_t kPage2After = kFramesPerSecond;
-constexpr int64_t kLitAfter = kFramesPerSecond / 2;
-constexpr int64_t kDarkAfter = kFramesPerSecond * 3 / 2;
+// at or after the moment it is wanted, at most a third of a second late
+// even at thirty frames a second.
+constexpr int64_t kDumpEvery = 10;
+// Legal page 2 a second after it shows; the title's prompt half a second
+// and a second and a half after the title waits for START (it flips every
+// second).
+constexpr float kPage2After = 1.0f;
+constexpr float kLitAfter = 0.5f;
+constexpr float kDarkAfter = 1.5f;
 constexpr uint32_t kStartState = 1; // the title's Start state
 
 // Pixel facts: the legal page's ground and letters fill much of the upper
@@ -71,6 +73,8 @@ constexpr uint32_t kStartState = 1; // the title's Start state
 constexpr uint32_t kLegalPixels = 40000;
 constexpr uint32_t kLetterPixels = 300;
 constexpr uint32_t kPromptPixels = 3000;
+// With the box hidden only the letters' blended edges come near its grey.
+constexpr uint32_t kPromptGoneBelow = kPromptPixels / 10;
 constexpr uint8_t kLetterAtLeast = 200;
 // The prompt's box: grey, blue a little above red and green.
 constexpr uint8_t kPromptLow = 40, kPromptHigh = 100;
@@ -106,9 +110,10 @@ std::string WindowText(uint32_t name)
     return out;
 }
 
+// Loaded or not: how long a load takes is up to its thread.
 std::string PackageState(uint32_t index)
 {
-    return gpAPIPackage->IsLoaded(index) ? "loaded" : gpAPIPackage->IsLoading(index) ? "loading" : "not loaded";
+    return gpAPIPackage->IsLoaded(index) ? "loaded" : "not loaded";
 }
 
 // What the boot shows, line by line, as it changes.
@@ -116,11 +121,12 @@ class Watch {
 public:
     void OnFrame(int64_t frame)
     {
+        const float step = gpAPIEngine->GetDeltaTime(DELTA_CLAMPED);
         Track("legal screen state", StateOf(LegalScreen::kObjectName));
         if (const auto* legal = LogicNamed<LegalScreen>(LegalScreen::kObjectName)) {
             Track("legal page", legal->IsOnPage2() ? "2" : "1");
-            if (legal->IsOnPage2() && mPage2At < 0)
-                mPage2At = frame;
+            if (legal->IsOnPage2())
+                mPage2.Step(frame, step);
             if (legal->GetImageFrame() != 0)
                 mbImageMoved = true;
         }
@@ -130,12 +136,18 @@ public:
         Track("front-end control state", StateOf(FrontScreenKit::kControlName));
         const std::string title = StateOf(FrontScreenKit::kStartScreenName);
         Track("title state", title);
-        if (title == std::to_string(kStartState) && mTitleAt < 0)
-            mTitleAt = frame;
-        if (mTitleAt >= 0 && frame == mTitleAt + kLitAfter)
-            mText += "prompt alpha after half a second " + Alpha() + "\n";
-        if (mTitleAt >= 0 && frame == mTitleAt + kDarkAfter)
-            mText += "prompt alpha after a second and a half " + Alpha() + "\n";
+        if (title == std::to_string(kStartState) || mTitle.Started()) {
+            const float before = mTitle.Seconds();
+            mTitle.Step(frame, step);
+            if (before < kLitAfter && mTitle.Seconds() >= kLitAfter) {
+                mLitAt = frame;
+                mText += "prompt alpha after half a second " + Alpha() + "\n";
+            }
+            if (before < kDarkAfter && mTitle.Seconds() >= kDarkAfter) {
+                mDarkAt = frame;
+                mText += "prompt alpha after a second and a half " + Alpha() + "\n";
+            }
+        }
         const std::string saves = StateOf(FrontScreenKit::kSaveSelectName);
         Track("save select state", saves);
         if (saves != "gone" && saves != "rest")
@@ -147,16 +159,46 @@ public:
         if (menu != "gone" && menu != "rest")
             Track("main menu choice", WindowText(HUDMainMenu_Mid::kHighlightName));
         Track("save slot", std::to_string(SaveGameManager::smuiCurrentSaveSlot));
-        Track("level package", PackageState(samplegame::kLevelPackage));
         Track("hero", PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle ? "in the level" : "none");
     }
 
     const std::string& Text() const { return mText; }
-    int64_t Page2At() const { return mPage2At; }
-    int64_t TitleAt() const { return mTitleAt; }
+    int64_t Page2At() const { return mPage2.FrameAt(kPage2After); }
+    int64_t LitAt() const { return mLitAt; }
+    int64_t DarkAt() const { return mDarkAt; }
     bool ImageMoved() const { return mbImageMoved; }
 
 private:
+    // The time since something began, counted in frame steps, and the
+    // frames at which it passed each second.
+    class Clock {
+    public:
+        void Step(int64_t frame, float step)
+        {
+            if (mfSeconds < 0.0f) {
+                mfSeconds = 0.0f;
+                mFrames.push_back(frame);
+                return;
+            }
+            const float before = mfSeconds;
+            mfSeconds += step;
+            if (static_cast<int64_t>(mfSeconds) > static_cast<int64_t>(before))
+                mFrames.push_back(frame);
+        }
+        bool Started() const { return mfSeconds >= 0.0f; }
+        float Seconds() const { return mfSeconds; }
+        // The frame at which the clock passed whole seconds; -1 before.
+        int64_t FrameAt(float seconds) const
+        {
+            const size_t index = static_cast<size_t>(seconds);
+            return index < mFrames.size() ? mFrames[index] : -1;
+        }
+
+    private:
+        float mfSeconds = -1.0f;
+        std::vector<int64_t> mFrames;
+    };
+
     void Track(const std::string& what, const std::string& now)
     {
         std::string& last = mLast[what];
@@ -175,8 +217,10 @@ private:
 
     std::map<std::string, std::string> mLast;
     std::string mText;
-    int64_t mPage2At = -1;
-    int64_t mTitleAt = -1;
+    Clock mPage2;
+    Clock mTitle;
+    int64_t mLitAt = -1;
+    int64_t mDarkAt = -1;
     bool mbImageMoved = false;
 };
 
@@ -214,16 +258,22 @@ protected:
             ASSERT_TRUE(WriteRom(path.c_str(), bytes)) << path;
         }
         ASSERT_TRUE(MountRom());
-        host::Config().dumpFramesDir = Root() + "/frames";
-        host::Config().dumpEvery = kDumpEvery;
-        host::Config().dumpFrom = 0;
+        {
+            host::SystemAllocationScope system;
+            host::Config().dumpFramesDir = Root() + "/frames";
+            host::Config().dumpEvery = kDumpEvery;
+            host::Config().dumpFrom = 0;
+        }
         GECallTrace::SetListener(&SampleFrontEndTest::OnCall, this);
     }
 
     void StopProgram() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
-        host::Config().dumpFramesDir.clear();
+        {
+            host::SystemAllocationScope system;
+            host::Config().dumpFramesDir.clear();
+        }
         nn::hid::Finalize();
         host::SetInputSource(nullptr);
         nn::fs::Finalize();
@@ -305,12 +355,13 @@ TEST_F(SampleFrontEndTest, TheLegalPagesTheTitleAndTheMenusLeadIntoTheLevel)
     EXPECT_GE(Count(page2, Lit), kLegalPixels);
     EXPECT_GE(Count(page2, Letter), kLetterPixels);
 
-    ASSERT_GE(mWatch.TitleAt(), 0) << text;
-    const PngPicture lit = Dump(mWatch.TitleAt() + kLitAfter, "lower");
-    const PngPicture dark = Dump(mWatch.TitleAt() + kDarkAfter, "lower");
+    ASSERT_GE(mWatch.LitAt(), 0) << text;
+    ASSERT_GE(mWatch.DarkAt(), 0) << text;
+    const PngPicture lit = Dump(mWatch.LitAt(), "lower");
+    const PngPicture dark = Dump(mWatch.DarkAt(), "lower");
     EXPECT_GE(Count(lit, PromptGrey), kPromptPixels);
-    EXPECT_EQ(Count(dark, PromptGrey), 0u);
-    EXPECT_GE(Count(Dump(mWatch.TitleAt() + kLitAfter, "upper"), Lit), kLegalPixels);
+    EXPECT_LT(Count(dark, PromptGrey), kPromptGoneBelow);
+    EXPECT_GE(Count(Dump(mWatch.LitAt(), "upper"), Lit), kLegalPixels);
 }
 
 } // namespace

@@ -233,10 +233,14 @@ ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDe
     window.parent = desc.parent;
     window.priority = desc.priority;
     window.screen = desc.screen;
+    const bool background = desc.background[3] > 0.0f;
     window.options = (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) |
-                     (desc.background[3] > 0.0f ? kBackground : 0u);
-    for (auto& corner : window.colours)
-        std::copy(desc.background.begin(), desc.background.end(), corner);
+                     (background ? kBackground : 0u);
+    // A window's colour tints its picture: without a background it stays
+    // white.
+    if (background)
+        for (auto& corner : window.colours)
+            std::copy(desc.background.begin(), desc.background.end(), corner);
     std::vector<ChunkWriter> attributes;
     if (desc.text) {
         window.attributes |= kTextAttribute;
