@@ -22,7 +22,6 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
-#include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -89,7 +88,8 @@ const Logic* LogicNamed(uint32_t name)
     return static_cast<const Logic*>(object->logicInstances->GetLogic());
 }
 
-// A screen's state: "gone" without its object, "rest" without a state.
+// A screen's state: "gone" without its object (its package not loaded, or
+// unloaded), "rest" without a state.
 std::string StateOf(uint32_t name)
 {
     const auto* logic = LogicNamed<BaseObject>(name);
@@ -110,12 +110,6 @@ std::string WindowText(uint32_t name)
     return out;
 }
 
-// Loaded or not: how long a load takes is up to its thread.
-std::string PackageState(uint32_t index)
-{
-    return gpAPIPackage->IsLoaded(index) ? "loaded" : "not loaded";
-}
-
 // What the boot shows, line by line, as it changes.
 class Watch {
 public:
@@ -131,8 +125,6 @@ public:
                 mbImageMoved = true;
         }
         Track("legal control state", StateOf(LegalControl::kObjectName));
-        Track("start-up package", PackageState(LegalControl::kStartupPackage));
-        Track("front-end package", PackageState(samplegame::kFrontEndPackage));
         Track("front-end control state", StateOf(FrontScreenKit::kControlName));
         const std::string title = StateOf(FrontScreenKit::kStartScreenName);
         Track("title state", title);
