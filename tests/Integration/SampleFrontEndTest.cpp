@@ -128,6 +128,13 @@ public:
         Track("front-end control state", StateOf(FrontScreenKit::kControlName));
         const std::string title = StateOf(FrontScreenKit::kStartScreenName);
         Track("title state", title);
+        // Opened by the control, the title shows without fading in; the
+        // save-game manager's answer to its load lets it go on.
+        if (const auto* start = LogicNamed<HUDStartScreen_Mid>(FrontScreenKit::kStartScreenName);
+            start != nullptr && title != "rest") {
+            Track("title fades in", start->IsAnimatingIntro() ? "yes" : "no");
+            Track("title's load", start->IsLoadFinished() ? "answered" : "not answered");
+        }
         if (title == std::to_string(kStartState) || mTitle.Started()) {
             const float before = mTitle.Seconds();
             mTitle.Step(frame, step);
