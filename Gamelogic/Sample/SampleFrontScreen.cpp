@@ -1,33 +1,27 @@
 #include "Gamelogic/Sample/SampleFrontScreen.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
-#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
-#include "Gamelogic/Common/Manager/SaveGame/SaveGameData.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerLoadModule.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 
 namespace {
 
-using SGM = SaveGameManager;
-
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kWaitState = 0;
-constexpr uint32_t kPad = 0;
+// Game states: the title sets the second once its load has finished.
+constexpr uint32_t kNoGameState = 0xFFFFFFFFu;
+constexpr uint32_t kPassedTitleState = 2;
 constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 // Below the start-up's input mask.
 constexpr uint32_t kInputMaskPriority = 0;
-constexpr uint32_t kNewGameSlot = 0;
-constexpr uint32_t kSectionMode = 0;
 
 } // namespace
 
@@ -59,12 +53,12 @@ uint32_t SampleFrontScreen::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case GameManager::kMsgFrontScreen:
+        if (!mbShown)
+            DeclareLevelSection();
         mbShown = true;
         return 1;
-    case SaveGameManagerLoadModule::kMsgLoadDoneAutoSave:
-    case SaveGameManager_Module::kMsgDone:
-        if (mbLoading)
-            LoadDone();
+    case LevelStreamingManager::kMsgCurrentLevelSection:
+        SectionCurrent(data);
         return 1;
     case HUDPopupManager::kMsgShowError:
         AnswerPopup(data);
@@ -76,47 +70,35 @@ uint32_t SampleFrontScreen::HandleMessage(uint32_t id, void* data)
 
 void SampleFrontScreen::Update(float)
 {
-    // START held down counts as well as START pressed here.
-    if (!mbShown || mbStarted || gpAPIInput->GetHWInputGamePad(kPad, INInputMgrImp::kSlotStart, kAllMasks) <= 0.0f)
+    if (mbSavingKept || !mbShown)
         return;
-    mbStarted = true;
-    RequestLoad();
+    uint32_t state = kNoGameState;
+    gpAPILogic->SendMessage(GameStateManager::smhGameStateManagerHandle, nullptr, GameStateManager::kMsgGetState,
+                            &state);
+    if (state == kNoGameState || state < kPassedTitleState)
+        return;
+    SaveGameManager::SetAutoSave(true);
+    mbSavingKept = true;
 }
 
-// The level's one section, then the save's load.
-void SampleFrontScreen::RequestLoad()
+// The level's one section: its package, activated with it.
+void SampleFrontScreen::DeclareLevelSection()
 {
     StreamedSection section;
     section.muiSectionId = samplegame::kLevelSection;
+    section.mhDeclaringController = mhSelf;
     section.mPackages.PushBack({samplegame::kLevelPackage, StreamedSection::kFlagActivateWithSection});
     gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr,
                             LevelStreamingManager::kMsgAddSection, &section);
-    mbLoading = true;
-    SGM::SaveGameMgrMsgParameters request{mhSelf, 0, 0};
-    gpAPILogic->SendMessage(SGM::smhSaveManager, nullptr, SGM::kMsgLoad, &request);
 }
 
-void SampleFrontScreen::LoadDone()
+void SampleFrontScreen::SectionCurrent(const void* data)
 {
-    mbLoading = false;
-    uint32_t section = samplegame::kLevelSection;
-    bool resumed = false;
-    for (uint32_t slot = 0; slot < SaveGameData::kSlotCount && !resumed; ++slot) {
-        if (!SGM::smSaveGameData.mSlots[slot].HoldsGame())
-            continue;
-        SGM::smuiCurrentSaveSlot = slot;
-        SaveDataManager::LoadCommittedSaveData();
-        section = GameManager::smuiCheckpointLevelSection;
-        resumed = true;
-    }
-    if (!resumed) {
-        SGM::smuiCurrentSaveSlot = kNewGameSlot;
-        gpAPILogic->SendMessage(SGM::smhSaveManager, nullptr, SGM::kMsgNewGame, nullptr);
-    }
-    SGM::SetAutoSave(true);
-    LevelStreamingManager::SetCurrentSection_MsgData request{section, kSectionMode};
-    gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr,
-                            LevelStreamingManager::kMsgSetCurrentSection, &request);
+    const auto* section = static_cast<const StreamedSection*>(data);
+    if (section == nullptr || section->muiSectionId != samplegame::kLevelSection || gpAPIPackage == nullptr)
+        return;
+    if (gpAPIPackage->IsLoaded(samplegame::kFrontEndPackage) || gpAPIPackage->IsLoading(samplegame::kFrontEndPackage))
+        gpAPIPackage->Unload(samplegame::kFrontEndPackage);
 }
 
 void SampleFrontScreen::AnswerPopup(const void* data)

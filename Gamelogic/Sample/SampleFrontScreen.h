@@ -1,10 +1,13 @@
-// The sample game's front screen, until the game's front end is written:
-// once the start-up asks for the front screen it waits for START, then has
-// the save game manager load the save, continues the first slot that holds
-// a game (at its checkpoint's section) or starts a new game in slot 0, turns
-// automatic saving on and sends the streaming manager to the level's
-// section. It also answers the save game manager's error pop-ups as a
-// player who keeps the file would ("no"), and remembers their kinds.
+// The sample game's flow around its front end: once the start-up asks for
+// the front screen it declares the level's section to the streaming
+// manager, so that the main menu's story start can go there; when that
+// section becomes current it unloads the front-end package, whose screens
+// and input mask have no part in play. The sample game keeps automatic
+// saving on once the player has passed the title, also when the load found
+// no file (a first game saves to a new one) or refused one (whose saves
+// stay refused, the file kept). It also answers the save game
+// manager's error pop-ups as a player who keeps the file would ("no"), and
+// remembers their kinds.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +37,8 @@ public:
 
 private:
     void Update(float step);
-    void RequestLoad();
-    void LoadDone();
+    void DeclareLevelSection();
+    void SectionCurrent(const void* data);
     void AnswerPopup(const void* data);
 
     GameObjHandle mhSelf = kNoGameObjHandle;
@@ -43,6 +46,5 @@ private:
     uint32_t muiPopupCount = 0;
     uint8_t maucPopupKinds[kMaxPopups] = {};
     bool mbShown = false;
-    bool mbLoading = false;
-    bool mbStarted = false;
+    bool mbSavingKept = false;
 };

@@ -20,6 +20,12 @@ inline constexpr uint32_t kLevelSection = 10;
 inline constexpr const char* kFrontScreenClass = "SampleFrontScreen";
 inline constexpr const char* kFrontScreenName = "SampleFrontScreen";
 
+// The front end: a package the legal screens load while they show; the
+// sample's new game stands where the save select hands an empty slot over.
+inline constexpr uint32_t kFrontEndPackage = 2;
+inline constexpr const char* kFrontEndPackageName = "FrontEnd";
+inline constexpr const char* kNewGameClass = "SampleNewGame";
+
 inline constexpr const char* kCheckpointName = "SampleCheckpoint";
 inline constexpr const char* kCheckpointZoneName = "SampleCheckpointZone";
 inline constexpr uint32_t kCheckpointId = 1;

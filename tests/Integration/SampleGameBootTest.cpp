@@ -48,6 +48,7 @@
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "GoldenText.h"
 #include "RestartingGameRunTest.h"
+#include "SampleFrontEndFrames.h"
 #include "host/applet.h"
 #include "host/host.h"
 #include "host/input_script.h"
@@ -65,12 +66,12 @@ constexpr const char* kSaveScript = "input/SampleGameSave.txt";
 constexpr const char* kContinueScript = "input/SampleGameContinue.txt";
 // Enough for the boot, the level and the run to the checkpoint; and for
 // the boot and the level of a continued game.
-constexpr unsigned kSaveFrames = 700;
-constexpr unsigned kContinueFrames = 400;
+constexpr unsigned kSaveFrames = 700 + kSampleFrontEndFrames;
+constexpr unsigned kContinueFrames = 400 + kSampleFrontEndFrames;
 constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 // A frame with the level long loaded and the hero still where the game
 // put him: the first run's stick starts later.
-constexpr int64_t kStandingFrame = 290;
+constexpr int64_t kStandingFrame = 290 + kSampleFrontEndFrames;
 
 // The logic of an object, null when there is none.
 template <class Logic>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "PngPicture.h"
+#include "SampleFrontEndFrames.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
@@ -22,9 +23,9 @@ namespace {
 constexpr const char* kScript = "/tests/Integration/input/SampleGameSave.txt";
 // The level long loaded, the hero not yet off (no tech points), then the
 // run over the token, the page and the checkpoint.
-constexpr uint32_t kFirstFrame = 290;
+constexpr uint32_t kFirstFrame = 290 + kSampleFrontEndFrames;
 constexpr uint32_t kEvery = 10;
-constexpr uint32_t kFrames = 700;
+constexpr uint32_t kFrames = 700 + kSampleFrontEndFrames;
 
 // A box of the upper screen, in pixels.
 struct Box {

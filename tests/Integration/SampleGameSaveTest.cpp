@@ -21,6 +21,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "PngPicture.h"
+#include "SampleFrontEndFrames.h"
 #include "host/host.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
@@ -34,9 +35,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr const char* kSaveScript = "/tests/Integration/input/SampleGameSave.txt";
 constexpr const char* kContinueScript = "/tests/Integration/input/SampleGameContinue.txt";
 // Enough for the boot, the level and the run to the checkpoint.
-constexpr uint32_t kSaveFrames = 700;
+constexpr uint32_t kSaveFrames = 700 + kSampleFrontEndFrames;
 // A frame with the level long loaded and the hero still where he started.
-constexpr uint32_t kStandingFrame = 290;
+constexpr uint32_t kStandingFrame = 290 + kSampleFrontEndFrames;
 constexpr uint32_t kContinueFrames = kStandingFrame + 1;
 // A player's save file holds the engine's word, then the image.
 constexpr size_t kServiceWord = 4;

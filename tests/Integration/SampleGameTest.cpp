@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "PngPicture.h"
+#include "SampleFrontEndFrames.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
@@ -35,8 +36,9 @@ struct Seen {
     float minAspect;
     float maxAspect;
 };
-constexpr Seen kSeen[] = {{"behind", 290, 0.45f, 0.9f}, {"side", 314, 0.1f, 0.35f}};
-constexpr uint32_t kFrames = 320;
+constexpr Seen kSeen[] = {{"behind", 290 + kSampleFrontEndFrames, 0.45f, 0.9f},
+                          {"side", 314 + kSampleFrontEndFrames, 0.1f, 0.35f}};
+constexpr uint32_t kFrames = 320 + kSampleFrontEndFrames;
 
 std::string SourceDir()
 {

@@ -7,6 +7,7 @@
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "SampleFrontEnd.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
 #include "SampleHeroCourse6.h"
@@ -85,30 +86,23 @@ Bytes MainPackage(samplehero::NameCrcFn crc)
     PackageInfoRecord level;
     level.index = kLevelPackage;
     level.baseName = kLevelPackageName;
-    const std::vector<const char*> classes = {"StartupControl",        "MoviePlayer",        "GameManager",
-                                              "SaveGameManager",       "PersistanceManager", "LevelManager",
-                                              "LevelStreamingManager", kFrontScreenClass};
+    PackageInfoRecord frontEnd;
+    frontEnd.index = kFrontEndPackage;
+    frontEnd.baseName = kFrontEndPackageName;
+    const std::vector<const char*> classes = {"StartupControl",   "MoviePlayer",        "GameManager",
+                                              "SaveGameManager",  "PersistanceManager", "LevelManager",
+                                              "GameStateManager", "InputManagerBC",     "LevelStreamingManager",
+                                              kFrontScreenClass};
     std::vector<ChunkWriter> objects;
     for (const char* name : classes)
         objects.push_back(GameObjChunk(LogicObject(crc, name, name)));
     return PackageWriter()
         .Add(PackageHeaderChunk(samplehero::kMainPackageIndex, samplehero::kMainPackageName,
                                 "Sample ROM: the sample game"))
-        .Add(PackagesInfoChunk({boot, level}))
+        .Add(PackagesInfoChunk({boot, frontEnd, level}))
         .Add(LanguageMapChunk({kLanguageEnglish}))
         .Add(CodeLibrary(crc, classes))
         .Add(GameObjsChunk(objects))
-        .Build();
-}
-
-Bytes BootPackage(samplehero::NameCrcFn crc)
-{
-    constexpr const char* kLogos = "StartupControlKVR300";
-    return PackageWriter()
-        .Add(PackageHeaderChunk(StartupControl::kBootPackage, kBootPackageName, "Sample ROM: the logo movies"))
-        .Add(LanguageMapChunk({kLanguageEnglish}))
-        .Add(CodeLibrary(crc, {kLogos}))
-        .Add(GameObjsChunk({GameObjChunk(LogicObject(crc, "Logos", kLogos))}))
         .Build();
 }
 
@@ -180,7 +174,10 @@ std::string MoviePath(const char* name)
 std::vector<RomFile> SampleGameFiles(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
 {
     std::vector<RomFile> files = {{"Data/Main.pak", MainPackage(crc)},
-                                  {std::string("Data/") + kBootPackageName + ".pak", BootPackage(crc)},
+                                  {std::string("Data/") + kBootPackageName + ".pak",
+                                   samplefrontend::StartupPackage(crc, kBootPackageName)},
+                                  {std::string("Data/") + kFrontEndPackageName + ".pak",
+                                   samplefrontend::FrontEndPackage(crc)},
                                   {std::string("Data/") + kLevelPackageName + ".pak", LevelPackage(crc, colour)}};
     TestMovieParams movie;
     movie.width = kMovieWidth;

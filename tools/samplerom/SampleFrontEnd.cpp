@@ -1,0 +1,578 @@
+#include "SampleFrontEnd.h"
+
+#include <array>
+#include <bit>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Startup/StartupControl.h"
+#include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
+#include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
+#include "Gamelogic/FrontScreen/Manager/FrontScreenControl_Mid.h"
+#include "Gamelogic/Legal/Control/LegalControl.h"
+#include "Gamelogic/Legal/HUD/LegalScreen.h"
+#include "Gamelogic/Sample/SampleGameLayout.h"
+#include "SampleLetters.h"
+#include "gpu/tiling.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/HUDWindowWriter.h"
+#include "support/writer/ModelWriter.h"
+#include "support/writer/PackageWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/StringTableWriter.h"
+
+namespace samplefrontend {
+
+namespace {
+
+using namespace romwriter;
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kLanguageEnglish = 1;
+constexpr uint32_t kBytesPerTexel = 4;
+
+// ---- the font --------------------------------------------------------------
+
+// Each letter in a cell of 8 x 8 texels of a 128 x 128 sheet, sixteen to a
+// row; letters fill every other row of cells, so a letter's bottom edge,
+// filtered, reaches only into an empty row.
+constexpr uint32_t kSheetSide = 128, kCell = 8, kCellsPerRow = kSheetSide / kCell;
+constexpr uint32_t kRowStride = 2;
+// The font's units are fractions of the lower screen (320 x 240): a cell's
+// advance and height, the line and a space.
+constexpr float kLowerWidth = 320.0f, kLowerHeight = 240.0f;
+constexpr float kLineHeight = 9.0f / kLowerHeight;
+constexpr float kSpaceWidth = 4.0f / kLowerWidth;
+// White letters twice the cells' size with a black shadow down and to the
+// right (ARGB colours).
+constexpr uint32_t kTextColour = 0xFFFFFFFFu;
+constexpr uint32_t kShadowColour = 0xFF000000u;
+constexpr float kTextScale = 2.0f;
+constexpr float kShadowOffset[2] = {1.6f, 2.0f};
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu; // 0xRRGGBBAA
+
+// Window option bits: shown, wide (400 units across on the upper screen),
+// a coloured background.
+constexpr uint32_t kVisible = 0x1, kWide = 0x10, kBackground = 0x20;
+constexpr uint32_t kTextAttribute = 0x1, k2DAttribute = 0x2;
+constexpr uint8_t kUpperScreen = 0, kLowerScreen = 1;
+
+// Backdrops are drawn first, everything else over them.
+constexpr uint32_t kBackdrop = 0, kForeground = 1;
+
+using Colour = std::array<float, 4>; // RGBA
+constexpr Colour kNoBackground = {0.0f, 0.0f, 0.0f, 0.0f};
+
+uint32_t CellRow(uint32_t letter)
+{
+    return letter / kCellsPerRow * kRowStride;
+}
+
+// A texel of an RGBA8888 picture, tiled as the GPU reads it; (x, y) from
+// the picture's top-left, its memory rows bottom first.
+void PutTexel(Bytes& texels, uint32_t side, uint32_t x, uint32_t y, uint32_t rgba)
+{
+    const uint32_t at =
+        gpu::TiledOffset(x, gpu::MemoryRow(y, side), side * gpu::kTileSide * kBytesPerTexel, kBytesPerTexel);
+    // Stored red first.
+    for (uint32_t i = 0; i < kBytesPerTexel; ++i)
+        texels[at + i] = uint8_t(rgba >> (8 * (kBytesPerTexel - 1 - i)));
+}
+
+Bytes FontSheet()
+{
+    Bytes texels(kSheetSide * kSheetSide * kBytesPerTexel, 0);
+    for (uint32_t i = 0; i < std::size(kLetters); ++i)
+        for (uint32_t y = 0; y < kLetterHeight; ++y)
+            for (uint32_t x = 0; x < kLetterWidth; ++x)
+                if (kLetters[i].rows[y][x] == '#')
+                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y, kWhite);
+    return texels;
+}
+
+// ---- one package's HUD -------------------------------------------------------
+
+struct WindowDesc {
+    uint32_t name;
+    uint32_t parent;
+    float rect[4];
+    uint8_t screen;
+    bool visible;
+    Colour background;
+    // Among its siblings, drawn after those of a lower priority.
+    uint32_t priority;
+    // The string a text window shows (kNoName: none yet); text windows only.
+    bool text;
+    uint32_t string;
+    // The texture a picture window shows (kNoName: not a picture).
+    uint32_t picture;
+};
+
+struct Text {
+    uint32_t id;
+    std::u16string text;
+};
+
+struct Picture {
+    const char* name;
+    uint16_t side;
+    Bytes texels;
+};
+
+// What a package shows: its own font (named after the package, so that
+// two packages loaded at once never share it), strings, windows and
+// pictures.
+struct PackageHud {
+    std::string prefix;
+    std::vector<Text> strings;
+    std::vector<WindowDesc> windows;
+    std::vector<Picture> pictures;
+
+    std::string Name(const char* what) const { return prefix + what; }
+};
+
+ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
+{
+    ResourceLibrary library;
+    library.chunkType = chunkType;
+    library.records = std::move(records);
+    return library;
+}
+
+ResourceRecord Texture(uint32_t name, uint16_t side, uint32_t offset)
+{
+    const TextureHeader header{side, side, 1, CM_TEXFMT_RGBA8888};
+    ResourceRecord record = TextureRecord(name, header, false, -1);
+    record.header.discardableOffset = offset;
+    return record;
+}
+
+ChunkWriter FontLibrary(NameCrcFn crc, const PackageHud& hud)
+{
+    Font font;
+    font.height = kLineHeight;
+    font.word3 = std::bit_cast<uint32_t>(kSpaceWidth);
+    font.textures = {crc(hud.Name("FontSheet").c_str())};
+    constexpr float kStep = float(kCell) / kSheetSide;
+    for (uint32_t i = 0; i < std::size(kLetters); ++i) {
+        FontChar glyph;
+        glyph.code = kLetters[i].code;
+        const float u = float(i % kCellsPerRow) * kStep, v = float(CellRow(i)) * kStep;
+        glyph.rect = {u, v, u + kStep, v + kStep};
+        glyph.offset = kLineHeight;
+        glyph.advance = float(kCell) / kLowerWidth;
+        glyph.value24 = float(kCell) / kLowerHeight;
+        font.chars.push_back(glyph);
+    }
+    return ResourceLibraryChunk(
+        Library(kChunkFontLibrary, {FontRecord(crc(hud.Name("Font").c_str()), font)}));
+}
+
+ChunkWriter StyleLibrary(NameCrcFn crc, const PackageHud& hud)
+{
+    const uint32_t scale = std::bit_cast<uint32_t>(kTextScale);
+    const std::array<uint32_t, 13> words = {0,
+                                            crc(hud.Name("Font").c_str()),
+                                            0,
+                                            0,
+                                            kTextColour,
+                                            0,
+                                            0,
+                                            scale,
+                                            scale,
+                                            kShadowColour,
+                                            std::bit_cast<uint32_t>(kShadowOffset[0]),
+                                            std::bit_cast<uint32_t>(kShadowOffset[1]),
+                                            0};
+    return ResourceLibraryChunk(
+        Library(kChunkTextStyleLibrary, {TextStyleRecord(crc(hud.Name("Style").c_str()), words)}));
+}
+
+ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
+{
+    StringTable table;
+    table.header.name = hud.Name("Strings");
+    table.header.nameCRC = crc(table.header.name.c_str());
+    for (const Text& text : hud.strings) {
+        TableString entry;
+        entry.id = text.id;
+        SubString sub;
+        sub.textOffset = uint32_t(table.text.size());
+        entry.subs = {sub};
+        table.strings.push_back(entry);
+        table.text += text.text + u'\0';
+    }
+    return StringTableLibraryChunk({table});
+}
+
+// The whole texture over the window, corners from the top-left round.
+ChunkWriter PictureChunk(uint32_t texture)
+{
+    constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    ChunkWriter chunk(kHUD2DChunk);
+    chunk.U32(texture);
+    for (const auto& corner : kCorners)
+        chunk.F32(corner[0]).F32(corner[1]);
+    for (const auto& corner : kCorners)
+        chunk.F32(corner[0]).F32(corner[1]);
+    return chunk.U32(kNoName).U32(kNoName).U32(0);
+}
+
+ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDesc& desc)
+{
+    HUDWindowRecord window;
+    std::copy(std::begin(desc.rect), std::end(desc.rect), window.position);
+    window.parent = desc.parent;
+    window.priority = desc.priority;
+    window.screen = desc.screen;
+    const bool background = desc.background[3] > 0.0f;
+    window.options = (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) |
+                     (background ? kBackground : 0u);
+    // A window's colour tints its picture: without a background it stays
+    // white.
+    if (background)
+        for (auto& corner : window.colours)
+            std::copy(desc.background.begin(), desc.background.end(), corner);
+    std::vector<ChunkWriter> attributes;
+    if (desc.text) {
+        window.attributes |= kTextAttribute;
+        HUDTextRecord text;
+        text.style = crc(hud.Name("Style").c_str());
+        text.string = desc.string;
+        attributes.push_back(HUDTextChunk(text));
+    }
+    if (desc.picture != kNoName) {
+        window.attributes |= k2DAttribute;
+        attributes.push_back(PictureChunk(desc.picture));
+    }
+    ResourceRecord record;
+    record.header.nameCRC = desc.name;
+    record.classData = HUDWindowDataChunk({HUDWindowVariant(window, attributes)});
+    return record;
+}
+
+// Discardable data records in file order: the font's sheet, then the
+// pictures.
+std::vector<ChunkWriter> HudDataRecords(const PackageHud& hud)
+{
+    std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet())};
+    for (const Picture& picture : hud.pictures)
+        records.push_back(DiscardableDataChunk(picture.texels));
+    return records;
+}
+
+std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const PackageHud& hud, const std::vector<uint32_t>& offsets)
+{
+    ResourceLibrary textures =
+        Library(kChunkTextureLibrary, {Texture(crc(hud.Name("FontSheet").c_str()), kSheetSide, offsets.at(0))});
+    for (size_t i = 0; i < hud.pictures.size(); ++i)
+        textures.records.push_back(Texture(crc(hud.pictures[i].name), hud.pictures[i].side, offsets.at(1 + i)));
+    ResourceLibrary windows = Library(CM_CHUNK_HUD_WINDOW_LIBRARY, {});
+    for (const WindowDesc& desc : hud.windows)
+        windows.records.push_back(WindowRecord(crc, hud, desc));
+    return {ResourceLibraryChunk(textures), FontLibrary(crc, hud), StyleLibrary(crc, hud), StringLibrary(crc, hud),
+            ResourceLibraryChunk(windows)};
+}
+
+// What the HUD shows stays loaded with the object that holds it.
+ChunkWriter HudReferences(NameCrcFn crc, const PackageHud& hud)
+{
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeTexture).U32(crc(hud.Name("FontSheet").c_str()));
+    references.U32(kResourceTypeFont).U32(crc(hud.Name("Font").c_str()));
+    references.U32(kResourceTypeTextStyle).U32(crc(hud.Name("Style").c_str()));
+    for (const Picture& picture : hud.pictures)
+        references.U32(kResourceTypeTexture).U32(crc(picture.name));
+    return references;
+}
+
+// A package whose discardable data follows every chunk: the chunks are
+// measured once and written again with the records' offsets.
+Bytes WithData(const std::function<std::vector<ChunkWriter>(const std::vector<uint32_t>&)>& chunks,
+               const std::vector<ChunkWriter>& records)
+{
+    std::vector<uint32_t> offsets(records.size(), 0);
+    uint32_t offset = 2 * ChunkWriter::kHeaderSize;
+    for (const ChunkWriter& chunk : chunks(offsets))
+        offset += static_cast<uint32_t>(chunk.Build().size());
+    ChunkWriter data(kChunkDiscardableSection);
+    for (size_t i = 0; i < records.size(); ++i) {
+        offsets[i] = offset;
+        offset += static_cast<uint32_t>(records[i].Build().size());
+        data.Sub(records[i]);
+    }
+    PackageWriter writer;
+    for (const ChunkWriter& chunk : chunks(offsets))
+        writer.Add(chunk);
+    writer.Add(data);
+    return writer.Build();
+}
+
+GameObjRecord LogicObject(NameCrcFn crc, uint32_t nameCrc, const char* name, const char* logicClass)
+{
+    GameObjRecord object = PlacedObject(nameCrc, name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+ChunkWriter CodeLibrary(NameCrcFn crc, const std::vector<const char*>& classes)
+{
+    ResourceLibrary library;
+    library.chunkType = kChunkLogicCodeLibrary;
+    for (const char* name : classes)
+        library.records.push_back(LogicCodeRecord(crc(name), name));
+    return ResourceLibraryChunk(library);
+}
+
+WindowDesc Box(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, Colour background,
+               bool visible = true)
+{
+    return {name,          parent, {rect[0], rect[1], rect[2], rect[3]}, screen, visible, background, kForeground,
+            false,         kNoName, kNoName};
+}
+
+WindowDesc Line(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t string,
+                Colour background = kNoBackground)
+{
+    WindowDesc desc = Box(name, parent, rect, screen, background);
+    desc.text = true;
+    desc.string = string;
+    return desc;
+}
+
+WindowDesc Backdrop(uint32_t name, uint8_t screen, Colour colour)
+{
+    WindowDesc desc = Box(name, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, screen, colour, false);
+    desc.priority = kBackdrop;
+    return desc;
+}
+
+// ---- the start-up package: the legal screens ---------------------------------
+
+constexpr Colour kLegalColour = {0.10f, 0.10f, 0.16f, 1.0f};
+// The animated image: a square whose lit quarter goes round, four frames
+// a second.
+constexpr const char* kImageFrames[] = {"LegalImage0", "LegalImage1", "LegalImage2", "LegalImage3"};
+constexpr uint16_t kImageSide = 16;
+constexpr float kImagePeriod = 0.25f;
+constexpr uint32_t kImageLit = 0x40C0F0FFu, kImageDim = 0x204060FFu;
+
+Bytes ImageFrame(uint32_t frame)
+{
+    constexpr uint32_t kHalf = kImageSide / 2;
+    Bytes texels(kImageSide * kImageSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kImageSide; ++y)
+        for (uint32_t x = 0; x < kImageSide; ++x) {
+            // Quarters clockwise from the top-left.
+            const uint32_t quarter = y < kHalf ? (x < kHalf ? 0u : 1u) : (x < kHalf ? 3u : 2u);
+            PutTexel(texels, kImageSide, x, y, quarter == frame ? kImageLit : kImageDim);
+        }
+    return texels;
+}
+
+PackageHud LegalHud(NameCrcFn crc)
+{
+    const uint32_t root = LegalScreen::kLegalRootName;
+    PackageHud hud;
+    hud.prefix = "Legal";
+    const std::vector<std::pair<const char*, std::u16string>> lines = {
+        {"LegalPage1Line1", u"SAMPLE GAME"},
+        {"LegalPage1Line2", u"A DEMO OF THE ENGINE"},
+        {"LegalPage2Line1", u"NO ORIGINAL DATA"},
+        {"LegalPage2Line2", u"ALL PICTURES GENERATED"},
+        {"LegalLoadingLine", u"LOADING"}};
+    for (const auto& [name, text] : lines)
+        hud.strings.push_back({crc(name), text});
+    hud.strings.push_back({LegalScreen::kTextString, u"PLEASE WAIT"});
+    hud.windows = {
+        Backdrop(root, kUpperScreen, kLegalColour),
+        Box(LegalScreen::kPage1Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground),
+        Line(crc("LegalPage1Line1Window"), LegalScreen::kPage1Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
+             crc("LegalPage1Line1")),
+        Line(crc("LegalPage1Line2Window"), LegalScreen::kPage1Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
+             crc("LegalPage1Line2")),
+        Box(LegalScreen::kPage2Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground, false),
+        Line(crc("LegalPage2Line1Window"), LegalScreen::kPage2Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
+             crc("LegalPage2Line1")),
+        Line(crc("LegalPage2Line2Window"), LegalScreen::kPage2Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
+             crc("LegalPage2Line2")),
+        Line(LegalScreen::kTextName, root, {0.1f, 0.75f, 0.6f, 0.12f}, kUpperScreen, kNoName),
+        Line(LegalControl::kLoadingWindowName, kNoName, {0.3f, 0.85f, 0.5f, 0.1f}, kLowerScreen,
+             crc("LegalLoadingLine"))};
+    WindowDesc image = Box(LegalScreen::kImageName, root, {0.8f, 0.7f, 0.1f, 0.16f}, kUpperScreen, kNoBackground);
+    image.picture = crc(kImageFrames[0]);
+    hud.windows.push_back(image);
+    for (uint32_t frame = 0; frame < std::size(kImageFrames); ++frame)
+        hud.pictures.push_back({kImageFrames[frame], kImageSide, ImageFrame(frame)});
+    return hud;
+}
+
+// The animated image's frames (an array of texture names after the
+// period) and their period.
+ChunkWriter LegalImageBlock(NameCrcFn crc)
+{
+    ArgsRecordWriter args(LegalScreen::kImageBlockType);
+    const uint32_t arrayAt = args.Pos();
+    args.U16(0).U16(uint16_t(std::size(kImageFrames))).F32(kImagePeriod);
+    args.PatchU16(arrayAt, uint16_t(args.Pos() - arrayAt));
+    for (const char* frame : kImageFrames)
+        args.U32(crc(frame));
+    const ChunkWriter array = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("LegalImageArgs"), args.Build())});
+    return ResourceLibraryChunk(
+        Library(kChunkParamBlockLibrary, {ParamBlockRecord(LegalScreen::kImageBlockName, "LegalImage", array)}));
+}
+
+// ---- the front-end package ----------------------------------------------------
+
+constexpr Colour kBackdropColour = {0.05f, 0.08f, 0.25f, 1.0f};
+constexpr Colour kLowerBackdropColour = {0.04f, 0.05f, 0.14f, 1.0f};
+constexpr Colour kTitleColour = {0.60f, 0.10f, 0.10f, 1.0f};
+constexpr Colour kPromptColour = {0.25f, 0.25f, 0.30f, 1.0f};
+constexpr Colour kPanelColour = {0.10f, 0.15f, 0.40f, 0.9f};
+constexpr Colour kItemColour = {0.20f, 0.25f, 0.50f, 1.0f};
+constexpr Colour kHighlightColour = {0.80f, 0.35f, 0.10f, 1.0f};
+
+constexpr const char* kLevelNameString = "SampleLevelName";
+
+PackageHud FrontEndHud(NameCrcFn crc)
+{
+    using Menu = HUDMainMenu_Mid;
+    using Saves = HUDSaveSelect_Mid;
+    PackageHud hud;
+    hud.prefix = "FrontEnd";
+    hud.strings = {{crc("FrontEndTitle"), u"SAMPLE GAME"},
+                   {crc("FrontEndPrompt"), u"PRESS START"},
+                   {Saves::kEmptySlotString, u"EMPTY SLOT"},
+                   {Saves::kUnnamedLevelString, u"A SAVED GAME"},
+                   {crc(kLevelNameString), u"THE SAMPLE LEVEL"},
+                   {crc("FrontEndCopy"), u"COPY"},
+                   {crc("FrontEndDelete"), u"DELETE"},
+                   {crc("FrontEndChoice0"), u"STORY"},
+                   {crc("FrontEndChoice1"), u"OPTIONS"},
+                   {crc("FrontEndChoice2"), u"EXTRAS"},
+                   {crc("FrontEndChoice3"), u"VIGILANTE"}};
+    hud.windows = {
+        Backdrop(FrontScreenControl_Mid::kRootWindowName, kUpperScreen, kBackdropColour),
+        Backdrop(FrontScreenControl_Mid::kLowerBackdropWindowName, kLowerScreen, kLowerBackdropColour),
+        Line(HUDStartScreen_Mid::kTitleName, kNoName, {0.1f, 0.35f, 0.8f, 0.25f}, kUpperScreen, crc("FrontEndTitle"),
+             kTitleColour),
+        Line(HUDStartScreen_Mid::kPromptName, kNoName, {0.2f, 0.45f, 0.6f, 0.15f}, kLowerScreen,
+             crc("FrontEndPrompt"), kPromptColour),
+        Box(Saves::kUpperPanelName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kUpperScreen, kPanelColour, false),
+        Box(Saves::kLowerPanelName, kNoName, {0.05f, 0.6f, 0.9f, 0.3f}, kLowerScreen, kPanelColour, false),
+        Line(Saves::kButtonNames[0], Saves::kLowerPanelName, {0.05f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
+             crc("FrontEndCopy"), kItemColour),
+        Line(Saves::kButtonNames[1], Saves::kLowerPanelName, {0.55f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
+             crc("FrontEndDelete"), kItemColour),
+        Box(Menu::kMenuName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kPanelColour, false)};
+    constexpr float kSlotTop = 0.1f, kSlotStep = 0.28f, kSlotHeight = 0.22f;
+    for (uint32_t slot = 0; slot < Saves::kSlotCount; ++slot)
+        hud.windows.push_back(Line(Saves::kSlotNames[slot], Saves::kUpperPanelName,
+                                   {0.05f, kSlotTop + kSlotStep * float(slot), 0.9f, kSlotHeight}, kUpperScreen,
+                                   Saves::kEmptySlotString, kItemColour));
+    hud.windows.push_back(
+        Line(Saves::kHighlightName, Saves::kSlotNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoName,
+             kHighlightColour));
+    constexpr float kChoiceTop = 0.05f, kChoiceStep = 0.24f, kChoiceHeight = 0.2f;
+    for (uint32_t choice = 0; choice < Menu::CHOICE_COUNT; ++choice) {
+        const std::string string = "FrontEndChoice" + std::to_string(choice);
+        hud.windows.push_back(Line(Menu::kChoiceNames[choice], Menu::kMenuName,
+                                   {0.05f, kChoiceTop + kChoiceStep * float(choice), 0.9f, kChoiceHeight},
+                                   kLowerScreen, crc(string.c_str()), kItemColour));
+    }
+    hud.windows.push_back(Line(Menu::kHighlightName, Menu::kChoiceNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
+                               kNoName, kHighlightColour));
+    return hud;
+}
+
+// The level-name table: entry n names level n; only the level a new game
+// starts in has a name.
+ChunkWriter LevelNamesBlock(NameCrcFn crc)
+{
+    ArgsRecordWriter args(crc("SampleLevelNamesArgs"));
+    const uint32_t arrayAt = args.Pos();
+    constexpr uint32_t kEntries = GameManager::kStartLevel + 1;
+    args.U16(0).U16(uint16_t(kEntries));
+    args.PatchU16(arrayAt, uint16_t(args.Pos() - arrayAt));
+    for (uint32_t level = 0; level < kEntries; ++level)
+        args.U32(level == GameManager::kStartLevel ? crc(kLevelNameString) : kNoName);
+    const ChunkWriter array = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SampleLevelNames"), args.Build())});
+    return ResourceLibraryChunk(Library(kChunkParamBlockLibrary, {ParamBlockRecord(
+                                                                     HUDSaveSelect_Mid::kLevelNamesBlock,
+                                                                     "SampleLevelNames", array)}));
+}
+
+} // namespace
+
+Bytes StartupPackage(NameCrcFn crc, const char* baseName)
+{
+    constexpr const char* kLogos = "StartupControlKVR300";
+    const std::vector<const char*> classes = {kLogos, "LegalControl", "LegalScreen"};
+    const PackageHud hud = LegalHud(crc);
+    GameObjRecord screen = LogicObject(crc, LegalScreen::kObjectName, "LegalScreen", "LegalScreen");
+    screen.references = HudReferences(crc, hud);
+    const std::vector<ChunkWriter> objects = {
+        GameObjChunk(LogicObject(crc, crc("Logos"), "Logos", kLogos)), GameObjChunk(screen),
+        GameObjChunk(LogicObject(crc, LegalControl::kObjectName, "LegalControl", "LegalControl"))};
+    return WithData(
+        [&](const std::vector<uint32_t>& offsets) {
+            std::vector<ChunkWriter> chunks = {
+                PackageHeaderChunk(StartupControl::kBootPackage, baseName,
+                                   "Sample ROM: the logo movies and the legal screens"),
+                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets))
+                chunks.push_back(chunk);
+            chunks.push_back(LegalImageBlock(crc));
+            chunks.push_back(GameObjsChunk(objects));
+            return chunks;
+        },
+        HudDataRecords(hud));
+}
+
+Bytes FrontEndPackage(NameCrcFn crc)
+{
+    const PackageHud hud = FrontEndHud(crc);
+    struct Screen {
+        uint32_t name;
+        const char* objectName;
+        const char* logicClass;
+    };
+    const Screen screens[] = {
+        {FrontScreenKit::kControlName, "FrontEndControl", "FrontScreenControl_Mid"},
+        {FrontScreenKit::kStartScreenName, "FrontEndStart", "HUDStartScreen_Mid"},
+        {FrontScreenKit::kSaveSelectName, "FrontEndSaves", "HUDSaveSelect_Mid"},
+        {FrontScreenKit::kMainMenuName, "FrontEndMenu", "HUDMainMenu_Mid"},
+        {FrontScreenKit::kDifficultyName, "FrontEndNewGame", samplegame::kNewGameClass}};
+    std::vector<const char*> classes;
+    std::vector<ChunkWriter> objects;
+    for (const Screen& screen : screens) {
+        classes.push_back(screen.logicClass);
+        GameObjRecord object = LogicObject(crc, screen.name, screen.objectName, screen.logicClass);
+        if (screen.name == FrontScreenKit::kControlName)
+            object.references = HudReferences(crc, hud);
+        objects.push_back(GameObjChunk(object));
+    }
+    return WithData(
+        [&](const std::vector<uint32_t>& offsets) {
+            std::vector<ChunkWriter> chunks = {
+                PackageHeaderChunk(samplegame::kFrontEndPackage, samplegame::kFrontEndPackageName,
+                                   "Sample ROM: the front end"),
+                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets))
+                chunks.push_back(chunk);
+            chunks.push_back(LevelNamesBlock(crc));
+            chunks.push_back(GameObjsChunk(objects));
+            return chunks;
+        },
+        HudDataRecords(hud));
+}
+
+} // namespace samplefrontend
