@@ -31,6 +31,8 @@ constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
 constexpr uint32_t kFirstBlock = 0;
 constexpr unsigned int kActivateOff = 0;
 constexpr unsigned int kPlainCopy = 0;
+// Without the field, a vertical step moves by one entry.
+constexpr int32_t kSingleRow = 1;
 
 using EntryList = GLArgBlockArray<BaseArgs>;
 using NameList = GLArgArray<uint32_t>;
@@ -160,8 +162,8 @@ void Computer::BindEntry(ComputerEntry& entry, const BaseArgs& element, GameObjH
 {
     entry.mhTarget = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, element.ReadField<uint32_t>(kEntryTarget, kNoName));
     entry.mWindow.Init(element.ReadField<uint32_t>(kEntryWindow, kNoName));
-    entry.mhButton = buttonTemplate != kNoGameObjHandle
-                         ? GLAPIGameObj::Copy(buttonTemplate, nullptr, nullptr, kPlainCopy)
+    entry.mhButton = buttonTemplate != kNoGameObjHandle && gpAPIGameObj != nullptr
+                         ? gpAPIGameObj->Copy(buttonTemplate, nullptr, nullptr, kPlainCopy)
                          : kNoGameObjHandle;
     const uint32_t badge = element.ReadField<uint32_t>(kEntryBadge, kNoName);
     if (badge != kNoName)
@@ -276,7 +278,7 @@ void Computer::UpdateActive(float dt)
         step = gpAPIInput->GetInput(kInputMenuX, kMenuInputMask) > 0.0f ? 1 : -1;
         moved = true;
     } else if (gpAPIInput->IsInputDown(kInputMenuY, kMenuInputMask)) {
-        const int32_t rows = GetArgs() != nullptr ? GetArgs()->ReadField<int32_t>(kArgRowStep, 1) : 1;
+        const int32_t rows = GetArgs() != nullptr ? GetArgs()->ReadField<int32_t>(kArgRowStep, kSingleRow) : kSingleRow;
         step = gpAPIInput->GetInput(kInputMenuY, kMenuInputMask) > 0.0f ? rows : -rows;
         moved = true;
     }

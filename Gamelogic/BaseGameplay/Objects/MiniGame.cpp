@@ -72,7 +72,7 @@ void MiniGame::Init()
 void MiniGame::PostInit()
 {
     if (mSuccessWindow.IsValid())
-        mSuccessWindow.SetParent(ScreenRoot(HUD::kLowerRoot));
+        mSuccessWindow.SetParent(ScreenRoot(kLowerRoot));
 }
 
 uint32_t MiniGame::Send(GameObjHandle to, uint32_t id, void* data) const

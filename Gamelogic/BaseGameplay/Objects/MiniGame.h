@@ -30,6 +30,8 @@ public:
     };
 
     static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+    // The lower screen's root window; the success panel hangs there.
+    static constexpr HUDWndHandle kLowerRoot = 0xFFFFFFFDu;
 
     // Block 0 of every kind's parameter block (type 21, under the kind's
     // own name): the fields the frame uses.

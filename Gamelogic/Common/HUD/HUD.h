@@ -18,7 +18,6 @@ class HUD {
 public:
     static constexpr HUDWndHandle kNoWindow = 0xFFFFFFFFu;
     static constexpr HUDWndHandle kUpperRoot = 0xFFFFFFFEu;
-    static constexpr HUDWndHandle kLowerRoot = 0xFFFFFFFDu;
     // Window flag: shown.
     static constexpr uint32_t kFlagVisible = 0x1;
     // Text buffers, in characters.
