@@ -239,7 +239,7 @@ struct RegistryEntry {
     CLASS(HUDPrompt3D)                                                                                                 \
     BUILT(ChunkHelper)                                                                                                 \
     BUILT(ResumeGame)                                                                                                  \
-    CLASS(Computer)                                                                                                    \
+    BUILT(Computer)                                                                                                    \
     BUILT(CameraSubjectiveView)                                                                                        \
     BUILT(VOTrigger)                                                                                                   \
     BUILT(DoTManager)                                                                                                  \
@@ -304,7 +304,7 @@ struct RegistryEntry {
     BUILT(PettyCrimeManagerMid)                                                                                        \
     CLASS(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
-    CLASS(Smartphone)                                                                                                  \
+    BUILT(Smartphone)                                                                                                  \
     CLASS(HUDNotification)                                                                                             \
     CLASS(HUDPauseMenu)                                                                                                \
     CLASS(HUD_Mid_Progression)                                                                                         \
