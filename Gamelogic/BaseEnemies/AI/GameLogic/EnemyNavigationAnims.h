@@ -31,7 +31,8 @@ constexpr uint32_t kEntryName = 0x0C;
 constexpr uint32_t kEntryKind = 0x10;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
-// fn(kind, cue) for the first count entries of the list.
+// fn(kind, cue) for the first count entries of the list (all of them for
+// a count past its end).
 template <class Fn>
 void ForEach(const BaseArgs& list, unsigned int count, Fn fn)
 {
@@ -39,8 +40,10 @@ void ForEach(const BaseArgs& list, unsigned int count, Fn fn)
         return;
     const auto* entries =
         reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(&list) + kListOffset);
-    for (unsigned int i = 0; i < count; ++i) {
-        const BaseArgs* entry = entries->Get(list, i);
+    const unsigned int listed = entries->GetCount(list);
+    const unsigned int n = count < listed ? count : listed;
+    for (unsigned int i = 0; i < n; ++i) {
+        const BaseArgs* entry = entries->Get(i);
         const uint32_t kind = entry != nullptr ? entry->ReadField<uint32_t>(kEntryKind, KIND_NONE) : KIND_NONE;
         if (kind == KIND_NONE)
             continue;
