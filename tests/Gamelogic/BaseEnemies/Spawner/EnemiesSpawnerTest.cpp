@@ -3,7 +3,10 @@
 // unseen, and the squad count of the continuous mode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../Manager/ManagerRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -191,6 +194,66 @@ TEST_F(EnemiesSpawnerTest, ContinuousModeCountsTheSquad)
     EXPECT_EQ(spawner.muiSquadCount, 2u);
     EXPECT_EQ(spawner.muiSpawnsDone, 4u);
     SquadManager::mEnemyDeathListeners[kSquad] = kNoGameObjHandle;
+}
+
+// Three waves of three from two weighted points, with the seeded
+// generator: where each enemy of a wave is to stand (side by side, z
+// jittered), where the first point sends its enemies (its two marks in a
+// shuffled turn), and each wave spawned one a frame before the next comes.
+TEST_F(EnemiesSpawnerTest, WaveTrace)
+{
+    constexpr uint32_t kWaves = 3;
+    constexpr uint32_t kPerWave = 3;
+    constexpr float kfFrame = 0.1f;
+    GOGameObj* object = Spawner(EnemiesSpawner::MODE_WEIGHTED, 0, 0.0f);
+    EnemiesSpawner& spawner = Of(object);
+    AddPoint(spawner, BXVector3(10.0f, 0.0f, 0.0f), 1);
+    AddPoint(spawner, BXVector3(-10.0f, 0.0f, 0.0f), 2);
+    spawner.maSpawnPoints[0].mfWeight = 0.25f;
+    spawner.maSpawnPoints[1].mfWeight = 0.75f;
+    for (const float z : {4.0f, 6.0f}) {
+        GOGameObj* mark = Built("mark");
+        const BUVector3 at(5.0f, 0.0f, z);
+        GLAPIGameObj::SetPos(mark->GetHandle(), nullptr, nullptr, nullptr, &at);
+        spawner.maSpawnPoints[0].mLinked.PushBack(mark->GetHandle());
+    }
+
+    const auto xz = [](const BXVector3& v) {
+        char text[48];
+        std::snprintf(text, sizeof text, "(%.2f, %.2f)", v.x, v.z);
+        return std::string(text);
+    };
+    std::vector<std::string> trace;
+    for (uint32_t wave = 0; wave < kWaves; ++wave) {
+        uint32_t count = kPerWave;
+        Send(object, EnemiesSpawner::kMsgSpawn, &count);
+        ASSERT_EQ(spawner.GetQueuedCount(), kPerWave);
+        for (uint32_t i = 0; i < kPerWave; ++i) {
+            const EnemiesSpawner::WantedSpawnData& entry =
+                spawner.maQueue[(spawner.muiQueueRead + i) % EnemiesSpawner::kQueueSize];
+            trace.push_back(std::to_string(wave) + " at " + xz(entry.mvPosition) +
+                            (entry.mbHasDestination != 0 ? " to " + xz(entry.mvDestination) : ""));
+        }
+        for (uint32_t frame = 1; frame <= kPerWave; ++frame) {
+            Frame(object, kfFrame);
+            FlushAll();
+            EXPECT_EQ(spawner.GetQueuedCount(), kPerWave - frame) << wave;
+        }
+        Frame(object, kfFrame);
+        EXPECT_EQ(spawner.GetNextState(0), BaseObject::kNoState) << wave;
+    }
+    const std::vector<std::string> golden = {
+        "0 at (9.50, 0.31) to (5.00, 4.00)",
+        "0 at (9.83, -0.02) to (5.00, 6.00)",
+        "0 at (10.17, 0.40) to (5.00, 4.00)",
+        "1 at (-10.50, -0.33)",
+        "1 at (-10.17, 0.21)",
+        "1 at (-9.83, -0.20)",
+        "2 at (9.50, -0.35) to (5.00, 4.00)",
+        "2 at (9.83, 0.49) to (5.00, 6.00)",
+        "2 at (10.17, -0.38) to (5.00, 4.00)",
+    };
+    EXPECT_EQ(trace, golden);
 }
 
 } // namespace
