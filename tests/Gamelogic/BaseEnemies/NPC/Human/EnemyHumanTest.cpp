@@ -1,6 +1,7 @@
 // The human enemies: how a hit becomes a hurt, a block, a knock-back or
 // death, the shape of their main trees, the ranged enemy's web-shot
-// priority and the hybrid's consecutive-hit guard.
+// priority, the hybrid's consecutive-hit guard, and each class's way from
+// patrol to death.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,6 +245,100 @@ TEST_F(EnemyHumanTest, ABumpWhileHurtingChangesNothing)
     EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiHitsSet, 1u);
     EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].mLastHit.flags, 0x2u);
     enemy.GetStateInfo(BaseEnemy::kLayerBehavior)->mpCurrentModule = nullptr;
+}
+
+// Each class from patrol through alert and combat to death, the tree
+// running three 0.1 s frames a step: the behaviour-layer module, the event,
+// the health and the messages sent to the other objects at each step.
+class EnemyHumanLifeTest : public EnemyHumanTest {
+protected:
+    static constexpr float kfFrame = 0.1f;
+    static constexpr int kFramesPerStep = 3;
+
+    static std::string ModuleName(BaseEnemy& enemy)
+    {
+        const BaseObject* module = enemy.GetCurrentModule(BaseEnemy::kLayerBehavior);
+        if (module == nullptr)
+            return "none";
+        if (module == &enemy.mPatrol)
+            return "patrol";
+        if (module == &enemy.mCombat)
+            return "combat";
+        if (module == &enemy.maReactions[BaseEnemy::REACTION_ALERT])
+            return "alert";
+        for (uint32_t i = 0; i < BaseEnemy::kReactionModuleCount; ++i)
+            if (module == &enemy.maReactions[i])
+                return "reaction " + std::to_string(i);
+        return "other";
+    }
+
+    void Step(GOGameObj* object, const char* what, std::vector<std::string>& trace)
+    {
+        for (int i = 0; i < kFramesPerStep; ++i) {
+            GLLogicInstance* instance = Instance(object);
+            GLLogicMgrBC::PushLogicInstance(instance);
+            instance->HandleStateTransition();
+            instance->UpdateState(kfFrame);
+            instance->UpdatePostLogicState(kfFrame);
+            instance->HandleStateTransition();
+            GLLogicMgrBC::PopLogicInstance();
+            FlushAll();
+        }
+        BaseEnemy& enemy = *static_cast<BaseEnemy*>(Instance(object)->GetLogic());
+        std::string line = std::string(what) + ": " + ModuleName(enemy) + " event " +
+                           std::to_string(enemy.muiCurrentEvent) + " health " +
+                           std::to_string(enemy.mHealth.muiCurrent);
+        for (const std::string& logged : TakeLogicLog()) {
+            const std::string prefix = "Message ";
+            if (logged.rfind(prefix, 0) != 0)
+                continue;
+            const size_t space = logged.rfind(' ');
+            line += " | " + logged.substr(prefix.size(), space - prefix.size()) + " " +
+                    Hex(static_cast<uint32_t>(std::stoul(logged.substr(space + 1))));
+        }
+        trace.push_back(line);
+    }
+
+    std::vector<std::string> Life(const char* className)
+    {
+        GOGameObj* object = ReadyAs(className);
+        BaseEnemy& enemy = *static_cast<BaseEnemy*>(Instance(object)->GetLogic());
+        enemy.mHealth.muiMaximum = kHealth;
+        enemy.mHealth.muiCurrent = kHealth;
+        std::vector<std::string> trace;
+        Step(object, "start", trace);
+        enemy.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagAwareAlert;
+        Step(object, "alerted", trace);
+        enemy.mAIBank.mhTarget = Hero();
+        enemy.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagAwareOfHero;
+        Step(object, "sees the hero", trace);
+        HitData hit = Hit(Hero(), 0, 0, kHealth, 0);
+        Send(object, HitData::kMsgHit, &hit);
+        Step(object, "after the hit", trace);
+        HitData finisher = Hit(Hero(), 0, 0, kHealth, kFinisher);
+        Send(object, HitData::kMsgHit, &finisher);
+        Step(object, "finished", trace);
+        return trace;
+    }
+
+    static constexpr uint32_t kHealth = 10;
+    static constexpr uint32_t kFinisher = 0x80;
+};
+
+// The three classes go the same way: their trees differ only in the
+// ranged class's extra checks, which this walk leaves open.
+TEST_F(EnemyHumanLifeTest, PatrolAlertCombatDeath)
+{
+    const std::vector<std::string> golden = {
+        "start: patrol event 0 health 10",
+        "alerted: alert event 0 health 10",
+        "sees the hero: combat event 0 health 10 | table 611E8570",
+        "after the hit: combat event 0 health 1 | hero 0F5776E7 | hero 006F6F4B",
+        "finished: reaction 3 event 13 health 0 | hero 0F5776E7 | hero 006F6F4B | table C45EFA1E | hero AA980F18 | "
+        "currency 461C9F4B | table 7409E1DA",
+    };
+    for (const char* className : {"EnemyHumanBrawler", "EnemyHumanRange", "EnemyHumanHybrid"})
+        EXPECT_EQ(Life(className), golden) << className;
 }
 
 } // namespace
