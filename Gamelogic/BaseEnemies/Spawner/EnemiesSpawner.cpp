@@ -374,6 +374,10 @@ void EnemiesSpawner::SpawnEnemy()
         return;
     const WantedSpawnData entry = Dequeue();
     const GameObjHandle enemy = GLAPIGameObj::Copy(entry.mhTemplate, nullptr, nullptr, 0);
+    // A template that is missing or cannot be copied spawns nothing: no
+    // list node or target share is spent on an enemy that does not exist.
+    if (enemy == kNoGameObjHandle)
+        return;
     const BUVector3 up = entry.mavRows[1];
     const BUVector3 at = entry.mavRows[2];
     const BUVector3 position = entry.mvPosition;

@@ -140,6 +140,24 @@ TEST_F(EnemiesSpawnerTest, AShareOfTheEnemiesAimsAtTheDesignatedTarget)
     EXPECT_EQ(spawner.muiGiven, 1u);
 }
 
+// A template this level cannot copy (a bare object of no package) spawns
+// nothing: the designated target's share and the list stay untouched.
+TEST_F(EnemiesSpawnerTest, ATemplateThatCannotBeCopiedSpawnsNothing)
+{
+    GOGameObj* object = Spawner(EnemiesSpawner::MODE_WEIGHTED, 0, 100.0f);
+    EnemiesSpawner& spawner = Of(object);
+    AddPoint(spawner, BXVector3(0.0f, 0.0f, 0.0f), 1);
+    spawner.maTemplates.PushBack({Built("template")->GetHandle(), 1.0f});
+    spawner.mhDesignatedTarget = Built("target")->GetHandle();
+    uint32_t count = 2;
+    Send(object, EnemiesSpawner::kMsgSpawn, &count);
+    for (uint32_t i = 0; i < count; ++i)
+        Send(object, EnemiesSpawner::kMsgSpawnOne, nullptr);
+    EXPECT_EQ(spawner.GetQueuedCount(), 0u);
+    EXPECT_TRUE(spawner.maSpawned.IsEmpty());
+    EXPECT_EQ(spawner.muiGiven, 0u);
+}
+
 class Spheres : public ClippableSphereStandIn::Hooks {
 public:
     bool IsValid(uint32_t) override { return true; }
