@@ -312,9 +312,15 @@ protected:
         enemy.mAIBank.mhTarget = Hero();
         enemy.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagAwareOfHero;
         Step(object, "sees the hero", trace);
-        HitData hit = Hit(Hero(), 0, 0, kHealth, 0);
-        Send(object, HitData::kMsgHit, &hit);
-        Step(object, "after the hit", trace);
+        HitData hurt = Hit(Hero(), 0, 0, kHurtDamage, 0);
+        Send(object, HitData::kMsgHit, &hurt);
+        FlushAll();
+        trace.push_back("hurt: event " + std::to_string(enemy.muiCurrentEvent));
+        Step(object, "after the hurt", trace);
+        // Without the lethal flag a hit that would kill is absorbed at 1.
+        HitData absorbed = Hit(Hero(), 0, 0, kHealth, 0);
+        Send(object, HitData::kMsgHit, &absorbed);
+        Step(object, "absorbed", trace);
         HitData finisher = Hit(Hero(), 0, 0, kHealth, kFinisher);
         Send(object, HitData::kMsgHit, &finisher);
         Step(object, "finished", trace);
@@ -322,18 +328,23 @@ protected:
     }
 
     static constexpr uint32_t kHealth = 10;
+    static constexpr int32_t kHurtDamage = 4;
     static constexpr uint32_t kFinisher = 0x80;
 };
 
 // The three classes go the same way: their trees differ only in the
-// ranged class's extra checks, which this walk leaves open.
+// ranged class's extra checks, which this walk leaves open. The hurt
+// reaction is still a stand-in that never ends its event, so the enemy
+// stays in it after the first hurt.
 TEST_F(EnemyHumanLifeTest, PatrolAlertCombatDeath)
 {
     const std::vector<std::string> golden = {
         "start: patrol event 0 health 10",
         "alerted: alert event 0 health 10",
         "sees the hero: combat event 0 health 10 | table 611E8570",
-        "after the hit: combat event 0 health 1 | hero 0F5776E7 | hero 006F6F4B",
+        "hurt: event 13",
+        "after the hurt: reaction 3 event 13 health 6 | hero 0F5776E7 | hero 006F6F4B",
+        "absorbed: reaction 3 event 13 health 1 | hero 0F5776E7 | hero 006F6F4B",
         "finished: reaction 3 event 13 health 0 | hero 0F5776E7 | hero 006F6F4B | table C45EFA1E | hero AA980F18 | "
         "currency 461C9F4B | table 7409E1DA",
     };
