@@ -160,18 +160,18 @@ struct RegistryEntry {
     BUILT(BaseEnemiesControl)                                                                                          \
     BUILT(ThreeWayFightManager)                                                                                        \
     CLASS(PatrolInteractionObj)                                                                                        \
-    CLASS(EnemyHumanHybrid)                                                                                            \
+    BUILT(EnemyHumanHybrid)                                                                                            \
     BUILT(ThreeWayFightZone)                                                                                           \
     BUILT(TokenManager)                                                                                                \
     CLASS(SentinelAlpha)                                                                                               \
-    CLASS(EnemyHumanRange)                                                                                             \
-    CLASS(EnemyHumanBrawler)                                                                                           \
+    BUILT(EnemyHumanRange)                                                                                             \
+    BUILT(EnemyHumanBrawler)                                                                                           \
     CLASS(SentinelBeta)                                                                                                \
     BUILT(SquadDeathTrigger)                                                                                           \
     BUILT(CombatSlotManager)                                                                                           \
     BUILT(SquadManager)                                                                                                \
     CLASS(TurretGatlingGun)                                                                                            \
-    CLASS(EnemiesSpawner)                                                                                              \
+    BUILT(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
     CLASS(HUDComboInput)                                                                                               \
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \

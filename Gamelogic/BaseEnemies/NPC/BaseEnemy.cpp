@@ -151,7 +151,7 @@ float Curve(const BaseArgs& block, uint32_t offset, float fallback)
 
 } // namespace
 
-BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModuleStandIn& navigation,
+BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModule& navigation,
                      unsigned int layerCount)
     : BaseLogic(stateCount, args, layerCount),
       maReactions{EnemyReactionModuleStandIn(kReactionNames[0]),  EnemyReactionModuleStandIn(kReactionNames[1]),
@@ -166,6 +166,10 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
 {
     mPatrolGraphNode.muiMessageId = HumanPatrol::kMsgSetPatrolGraph;
     mPatrolGraphNode.mhTarget = kSelf;
+    mSearchResetNode.muiMessageId = kMsgResetSearch;
+    mSearchResetNode.mhTarget = kSelf;
+    mPatrolRestartNode.muiMessageId = kMsgRestartPatrol;
+    mPatrolRestartNode.mhTarget = kSelf;
     std::fill(std::begin(mauiBones), std::end(mauiBones), kNoBone);
     mPathfinding.SetAvoidance(&mAvoidance);
 
@@ -242,6 +246,7 @@ void BaseEnemy::Init()
     mPatrol.RegisterOwner(this, nullptr, kSelf);
     mCombat.RegisterOwner(this, nullptr, kSelf);
     mScriptedMove.RegisterOwner(this, nullptr, kSelf);
+    mScriptedMove.Init();
     maReactions[REACTION_REACTION].RegisterOwner(this, nullptr, kSelf);
     mCombat.Init();
     mAvoidance.SetOwner(mhSelf);
@@ -730,19 +735,17 @@ void BaseEnemy::InitCombatZoneData()
 void BaseEnemy::SetCombatZone(const BaseArgs& zone)
 {
     BUVector3 anchor(mavWorldTransform[0]);
-    mNavigation.mhZone = kNoGameObjHandle;
+    mNavigation.mhCombatZone = kNoGameObjHandle;
     const uint32_t zoneName = zone.ReadField<uint32_t>(kZoneOffset, kNoName);
     if (zoneName != kNoName) {
-        mNavigation.mhZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zoneName);
+        mNavigation.mhCombatZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zoneName);
         const uint32_t anchorName = zone.ReadField<uint32_t>(kZoneAnchorOffset, kNoName);
         const GameObjHandle anchorObject =
             anchorName != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, anchorName) : kNoGameObjHandle;
-        if (mNavigation.mhZone != kNoGameObjHandle && anchorObject != kNoGameObjHandle)
+        if (mNavigation.mhCombatZone != kNoGameObjHandle && anchorObject != kNoGameObjHandle)
             GLAPIGameObj::GetPos(anchorObject, nullptr, nullptr, nullptr, nullptr, &anchor);
     }
-    mNavigation.mafZoneAnchor[0] = anchor.x;
-    mNavigation.mafZoneAnchor[1] = anchor.y;
-    mNavigation.mafZoneAnchor[2] = anchor.z;
+    mNavigation.mvZoneFallback = anchor;
 }
 
 const void* BaseEnemy::GetInterludeAnims() const

@@ -16,11 +16,14 @@
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyTargetSensor.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyNavigationModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
+#include "Gamelogic/BaseGameplay/BT/Behavior/ExecuteAndWaitForCompletedBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/SendMessageBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/BehaviorTreeModule.h"
 #include "Gamelogic/BaseGameplay/BT/BehaviorTreeModuleUpdateInfo.h"
@@ -103,6 +106,8 @@ public:
     static constexpr uint32_t kMsgResetAttackFactor = 0x506DF178; // f32 factor
     static constexpr uint32_t kMsgResetCombatBrain = 0x5C9B61F6;
     static constexpr uint32_t kMsgFlagAwareOfHero = 0x9B0B77A4;
+    static constexpr uint32_t kMsgResetSearch = 0xB660EF3D;
+    static constexpr uint32_t kMsgRestartPatrol = 0x843F2027;
     // To the hero.
     static constexpr uint32_t kMsgHeroHitEnemy = 0x006F6F4B;
     static constexpr uint32_t kMsgHeroTold = 0xC9AF6973;
@@ -230,7 +235,7 @@ public:
         uint32_t muiStep;
     };
 
-    BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModuleStandIn& navigation,
+    BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModule& navigation,
               unsigned int layerCount);
     ~BaseEnemy() override;
 
@@ -314,6 +319,9 @@ public:
     bool CheckMustTriggerStun(unsigned int flags, unsigned int damage);
     bool CheckDamageAbsorption(const HitData& hit);
     void ClearStun();
+    // Hits raise no reaction while invulnerable; the combat table is told,
+    // and with webshot the web-shot target list too.
+    void SetInvulnerable(bool invulnerable, bool webshot);
     void DisplayStunFX(bool on);
     void DisplaySignatureMovePrompt(bool show, bool setEnabled);
     void CheckVulnerablePromptState();
@@ -369,11 +377,16 @@ public:
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
     HumanPatrol mPatrol;
     EnemyCombatModule mCombat;
-    EnemyReactionModuleStandIn mScriptedMove{"EnemyEventMoveModule"};
+    EnemyEventMoveModule mScriptedMove{&mPathfinding};
     VelocityObstacleAvoidance mAvoidance;
     PathfindingModule mPathfinding;
-    BaseEnemyNavigationModuleStandIn& mNavigation;
+    BaseEnemyNavigationModule& mNavigation;
     StaticArray<AttackModule*, kMaxAttackModules> maAttackModules;
+    // Main-tree leaves the concrete classes link into their trees.
+    ExecuteAndWaitForCompletedBehavior mPatrolNode{&mPatrol, BTBaseNode::kNoStateId};
+    ExecuteAndWaitForCompletedBehavior mAlertNode{&maReactions[REACTION_ALERT], BTBaseNode::kNoStateId};
+    SendMessageBehavior<void*> mSearchResetNode;
+    SendMessageBehavior<void*> mPatrolRestartNode;
     AnimTreeHelper mAnimHelper;
     HealthHelper mHealth;
     uint8_t mbIgnoringHits = 0;

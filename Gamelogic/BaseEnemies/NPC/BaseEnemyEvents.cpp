@@ -64,7 +64,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
 {
     muiCurrentEvent = event;
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
-    EnemyReactionModuleStandIn* module = nullptr;
+    BaseEnemyModule* module = nullptr;
     EnemyReactionModuleStandIn& forced = maReactions[REACTION_FORCE_ANIM];
     switch (event) {
     case EVENT_TAUNT:
@@ -90,9 +90,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &maReactions[REACTION_REACTION];
         break;
     case EVENT_SCRIPTED_MOVE:
-        mScriptedMove.mafDestination[0] = mvEventDestination.x;
-        mScriptedMove.mafDestination[1] = mvEventDestination.y;
-        mScriptedMove.mafDestination[2] = mvEventDestination.z;
+        mScriptedMove.SetMoveDestination(mvEventDestination);
         module = &mScriptedMove;
         break;
     case EVENT_FALL:

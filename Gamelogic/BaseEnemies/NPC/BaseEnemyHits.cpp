@@ -159,6 +159,22 @@ bool BaseEnemy::HandleHit(HitData* hit)
     return true;
 }
 
+void BaseEnemy::SetInvulnerable(bool invulnerable, bool webshot)
+{
+    mbIgnoringHits = invulnerable ? 1 : 0;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr,
+                                invulnerable ? CombatTableManager::kMsgNotTargetable
+                                             : CombatTableManager::kMsgTargetable,
+                                &mhSelf, sizeof(mhSelf), ENGINE_STATE_CURRENT_PHASE);
+    if (!webshot)
+        return;
+    if (invulnerable)
+        WebshotTargetModule::UnregisterTarget(mhSelf);
+    else
+        WebshotTargetModule::RegisterTarget(mhSelf);
+}
+
 void BaseEnemy::HandleWebShotHit(HitData* hit)
 {
     SendToHero(kMsgHeroWebShotHit, nullptr);

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct BaseArgs;
-struct HitData;
 
 class EnemyReactionModuleStandIn : public BaseEnemyModule {
 public:
@@ -36,6 +36,13 @@ public:
     void HandleHeroShortWebRushAway() { ++muiShortWebRushAways; }
     // Alert: the search data reset.
     void ResetSearchData() { ++muiSearchResets; }
+    // Hurt and knock-back: the hit to react to; hurt: an additive hurt.
+    void SetHitData(const HitData& hit)
+    {
+        mLastHit = hit;
+        ++muiHitsSet;
+    }
+    void PlayAdditiveHurt() { ++muiAdditiveHurts; }
 
     uint32_t muiAnimHandleInits = 0;
     uint32_t muiSFXHandleInits = 0;
@@ -44,6 +51,8 @@ public:
     uint32_t muiVisionRedos = 0;
     uint32_t muiVisionKills = 0;
     bool mbReactsToHits = false;
+    // Web stun: the web it has taken so far.
+    float mfWebAmount = 0.0f;
     uint32_t muiWebStuns = 0;
     uint32_t muiWallWebKills = 0;
     uint32_t muiWebRushAways = 0;
@@ -55,6 +64,13 @@ public:
     uint32_t muiSyncAttackType = 0;
     uint8_t mbIgnoreRagdoll = 0;
     uint8_t mbSuspendTurnAround = 0;
+    // Combat sync: a requested block (byte and word).
+    uint8_t mucSyncRequest = 0;
+    uint32_t muiSyncRequestWord = 0;
+    // Hurt and knock-back: the last hit given and how many.
+    HitData mLastHit;
+    uint32_t muiHitsSet = 0;
+    uint32_t muiAdditiveHurts = 0;
     // Forced animation: type, resource (-1: by type) and flag.
     uint32_t muiForcedAnimType = 0;
     uint32_t muiForcedAnimResource = 0;
@@ -67,8 +83,6 @@ public:
     uint8_t mbReactionFlag = 0;
     // Ground vulnerable: the object it holds.
     GameObjHandle mhHeld = kNoGameObjHandle;
-    // Scripted move: its destination.
-    float mafDestination[3] = {};
     // Alert: the patrol graph it patrols and remembers.
     GameObjHandle mhAlertGraph = kNoGameObjHandle;
     // Taunt: the next taunt skips the hero-unreachable taunt animation.
@@ -76,52 +90,4 @@ public:
 
 private:
     const char* mpcName;
-};
-
-// Stand-in: the concrete enemy class's movement module, until the enemy
-// navigation modules land: the combat zone the enemy reads into it, and the
-// operations the combat module calls, noted for the tests.
-class BaseEnemyNavigationModuleStandIn : public BaseEnemyModule {
-public:
-    BaseEnemyNavigationModuleStandIn() : BaseEnemyModule(0) {}
-
-    using BaseEnemyModule::Init;
-    // The animations of the enemy's animation list, and a new list.
-    virtual void Init(const BaseArgs& list, unsigned int count)
-    {
-        mpAnims = &list;
-        muiAnimCount = count;
-        ++muiAnimInits;
-    }
-    virtual void ChangeAnims(const BaseArgs& list, unsigned int count)
-    {
-        mpAnims = &list;
-        muiAnimCount = count;
-        ++muiAnimChanges;
-    }
-    virtual void SetParams(const BaseArgs& params) { mpParams = &params; }
-    virtual bool IsDoneMoving() { return mbDoneMoving; }
-    virtual void MoveToPos(const BXVector3& position)
-    {
-        mvDestination = position;
-        mbMoving = true;
-        ++muiMoves;
-    }
-    void StopMoving() { mbMoving = false; }
-    virtual void SwitchAnimHelper(const AnimTreeHelper& helper) { mAnimHelper = helper; }
-    virtual void SetAnimCue(unsigned int cue) { muiAnimCue = cue; }
-
-    GameObjHandle mhZone = kNoGameObjHandle;
-    float mafZoneAnchor[3] = {};
-    const BaseArgs* mpAnims = nullptr;
-    unsigned int muiAnimCount = 0;
-    uint32_t muiAnimInits = 0;
-    uint32_t muiAnimChanges = 0;
-    const BaseArgs* mpParams = nullptr;
-    bool mbDoneMoving = true;
-    BXVector3 mvDestination;
-    bool mbMoving = false;
-    uint32_t muiMoves = 0;
-    AnimTreeHelper mAnimHelper{AnimTreeHelper::kNoId, kNoGameObjHandle};
-    unsigned int muiAnimCue = 0;
 };

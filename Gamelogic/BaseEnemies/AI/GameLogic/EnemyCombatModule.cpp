@@ -71,7 +71,7 @@ void PostToSelf(uint32_t id, const void* data, uint32_t size)
 static_assert(sizeof(EnemyCombatModule::WeaponEntry) == 36);
 static_assert(sizeof(EnemyCombatModule::WeaponKey) == 40);
 
-EnemyCombatModule::EnemyCombatModule(BaseEnemyNavigationModuleStandIn& navigation)
+EnemyCombatModule::EnemyCombatModule(BaseEnemyNavigationModule& navigation)
     : BaseEnemyModule(kStateCount, kLayerCount), mAnimHelper(AnimTreeHelper::kNoId, kSelf), mpNavigation(&navigation)
 {
     SetStateFn(kStateThink, nullptr, nullptr, nullptr, static_cast<StepFn>(&EnemyCombatModule::PostUpdateThink),

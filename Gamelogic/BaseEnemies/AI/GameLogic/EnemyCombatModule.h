@@ -18,7 +18,7 @@
 
 class AttackModule;
 class BaseEnemy;
-class BaseEnemyNavigationModuleStandIn;
+class BaseEnemyNavigationModule;
 class BTBaseNode;
 struct BaseArgs;
 struct UpdateBehaviorMsgData;
@@ -100,7 +100,7 @@ public:
         float mafData[6];
     };
 
-    explicit EnemyCombatModule(BaseEnemyNavigationModuleStandIn& navigation);
+    explicit EnemyCombatModule(BaseEnemyNavigationModule& navigation);
     ~EnemyCombatModule() override;
 
     void Init() override;
@@ -137,7 +137,7 @@ public:
     BehaviorTreeModule& GetBrain() { return mBrain; }
     // The attack module the attack layer runs; null when none.
     AttackModule* GetCurrentAttack() const;
-    BaseEnemyNavigationModuleStandIn& GetNavigation() const { return *mpNavigation; }
+    BaseEnemyNavigationModule& GetNavigation() const { return *mpNavigation; }
     uint32_t GetWeaponCount() const { return maWeapons.GetCount(); }
     const WeaponEntry& GetWeapon(uint32_t index) const { return maWeapons[index]; }
     ResourceHandle GetCombatAnimation() const { return mhCombatAnimation; }
@@ -187,7 +187,7 @@ private:
     bool mbTauntTokenHeld = false;
     bool mbTauntTimerOrdinary = true;
     uint32_t muiTauntTimer = 0;
-    BaseEnemyNavigationModuleStandIn* mpNavigation;
+    BaseEnemyNavigationModule* mpNavigation;
     const BaseArgs* mpSetup = nullptr;
     const BaseArgs* mpParams = nullptr;
 };

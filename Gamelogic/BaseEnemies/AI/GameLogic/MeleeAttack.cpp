@@ -455,7 +455,7 @@ void MeleeAttack::UpdateGetCloser(float dt)
 
 void MeleeAttack::ExitGetCloser(uint32_t)
 {
-    Enemy().mCombat.GetNavigation().StopMoving();
+    Enemy().mCombat.GetNavigation().mbMoveToPosRequested = false;
 }
 
 bool MeleeAttack::HasClearance() const

@@ -142,7 +142,7 @@ uint32_t MeleeAttack::HandleRedirected(void* data)
 uint32_t MeleeAttack::AnswerTokenOffer(uint8_t* answer)
 {
     BaseEnemy& enemy = Enemy();
-    const GameObjHandle zone = enemy.mCombat.GetNavigation().mhZone;
+    const GameObjHandle zone = enemy.mCombat.GetNavigation().mhCombatZone;
     if (zone != kNoGameObjHandle && gpAPIZone != nullptr &&
         !gpAPIZone->IsObjInZone(zone, nullptr, Target(), nullptr)) {
         *answer = 0;

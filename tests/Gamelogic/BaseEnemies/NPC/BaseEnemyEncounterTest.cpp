@@ -26,7 +26,7 @@ public:
         mMainTree.SetBehaviorTree(mRoot);
     }
 
-    BaseEnemyNavigationModuleStandIn mOwnNavigation;
+    EnemyHumanNavigationModule mOwnNavigation{mPathfinding, mAvoidance};
     BehaviorSequenceSelector mRoot;
     InCombatBehavior mInCombat;
     IdleBehavior mFight{&mCombat};

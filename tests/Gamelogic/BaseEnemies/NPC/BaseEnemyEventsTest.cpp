@@ -307,7 +307,7 @@ TEST_F(BaseEnemyEventsTest, MessagesThatChangeTheEnemy)
     uint8_t event = BaseEnemy::EVENT_SCRIPTED_MOVE;
     Send(object, BaseEnemy::kMsgThrowEvent, &event);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_SCRIPTED_MOVE);
-    EXPECT_FLOAT_EQ(enemy.mScriptedMove.mafDestination[1], 2.0f);
+    EXPECT_FLOAT_EQ(enemy.mScriptedMove.mvDestination.y, 2.0f);
     Send(object, 0x4AC7F675, &event);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
 

@@ -14,6 +14,7 @@
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -44,7 +45,7 @@ public:
 
     uint32_t muiWeaponDrops = 0;
 
-    BaseEnemyNavigationModuleStandIn mOwnNavigation;
+    EnemyHumanNavigationModule mOwnNavigation{mPathfinding, mAvoidance};
 };
 
 class BaseEnemyRig : public EnemyRig {

@@ -12,6 +12,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/TauntManager.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlot.h"
 #include "Gamelogic/BaseGameplay/BT/BTBaseGameplayFactory.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -190,6 +191,15 @@ protected:
         GLLogicMgrBC::PopLogicInstance();
     }
 
+    // The pending changes only.
+    static void Transitions(GOGameObj* object)
+    {
+        GLLogicInstance* instance = Instance(object);
+        GLLogicMgrBC::PushLogicInstance(instance);
+        instance->HandleStateTransition();
+        GLLogicMgrBC::PopLogicInstance();
+    }
+
     static void EnterCombat(GOGameObj* object)
     {
         AsEnemy(object, [](FixtureEnemy& e) { e.SetNextModule(&e.mCombat, BaseEnemy::kLayerBehavior); });
@@ -241,6 +251,8 @@ protected:
     std::deque<Bytes> mBlocks;
     const BaseArgs* mpSetup = nullptr;
     const BaseArgs* mpParams = nullptr;
+    // A combat slot given by hand; it outlives the enemies that point at it.
+    CombatSlot mSlot;
 };
 
 TEST_F(EnemyCombatModuleTest, TheTreeRunsItsLeavesOneAfterTheOtherOnTheAttackLayer)
@@ -383,25 +395,34 @@ TEST_F(EnemyCombatModuleTest, OneTauntTokenIsSharedByTheEnemiesTargetingTheHero)
 }
 
 // A hero standing above the enemy's reach: strictly more than 1.5 higher
-// and in a state melee enemies cannot reach.
+// than the enemy's combat slot and in a state melee enemies cannot reach.
 TEST_F(EnemyCombatModuleTest, TheUnreachableTauntNeedsTheHeroStrictlyAboveReach)
 {
     constexpr uint32_t kHeroOutOfReach = 0x10;
+    constexpr float kfLedgeHeight = 1.0f;
     PlayerData::smuiHeroStateFlags = kHeroOutOfReach;
     GOGameObj* object = ReadyCombatEnemy();
     FixtureEnemy& enemy = *Enemy(object);
     enemy.mAIBank.mhTarget = Hero();
+    mSlot.mvPosition = BXVector3(0.0f, kfLedgeHeight, 0.0f);
+    enemy.mEnemyBank.mpCombatSlot = &mSlot;
     const struct {
         float height;
         bool unreachable;
-    } cases[] = {{1.5f, false}, {1.51f, true}};
+    } cases[] = {{kfLedgeHeight + 1.5f, false}, {kfLedgeHeight + 1.51f, true}};
     for (const auto& c : cases) {
         PlayerData::smHeroPos.SetTranslation(BXVector3(0.0f, c.height, 0.0f));
         EXPECT_EQ(enemy.mCombat.ShouldDoHeroUnreachableTaunt(), c.unreachable) << c.height;
     }
 
-    // Out of reach, the timer runs the unreachable taunt: the taunt event, no token.
-    EnterCombat(object);
+    // Out of reach and standing at its slot, the timer runs the unreachable
+    // taunt: the taunt event, no token. Nothing answers path requests here,
+    // so the walk to the slot is ended by hand before the first think.
+    AsEnemy(object, [](FixtureEnemy& e) { e.SetNextModule(&e.mCombat, BaseEnemy::kLayerBehavior); });
+    Transitions(object);
+    enemy.mOwnNavigation.mNavigation.mucState = NavigationHelper::STATE_ARRIVED;
+    ASSERT_TRUE(enemy.mOwnNavigation.IsDoneMoving());
+    Think(object, 0.0f);
     ASSERT_TRUE(enemy.mCombat.IsTauntTimerRunning());
     FireTimer(object, enemy.mCombat.GetTauntTimer(), 0);
     FlushAll();
