@@ -11,6 +11,8 @@ struct BaseArgs;
 
 class Smartphone : public Computer {
 public:
+    // The phone's plain object, found by the pause control.
+    static constexpr uint32_t kObjectName = 0xBF03921Cu;
     // From the pause menu: GameObjHandle of the requester.
     static constexpr uint32_t kMsgOpenPhone = 0x75ECC8F1u;
     static constexpr uint32_t kPackagePausableMask = 2;

@@ -8,9 +8,9 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/HUD/SmartphoneStandIn.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -50,10 +50,10 @@ void PauseMenuControl::Init()
 uint32_t PauseMenuControl::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
-    case SmartphoneStandIn::kMsgExitMenu:
+    case Smartphone::kMsgExitMenu:
         Resume();
         return 1;
-    case SmartphoneStandIn::kMsgOpened:
+    case kMsgPhoneOpened:
         return 1;
     default:
         return BaseLogic::HandleMessage(id, data);
@@ -88,7 +88,7 @@ void PauseMenuControl::PostLogicIdle(float dt)
 // report the close, so the press is ignored and nothing is raised.
 void PauseMenuControl::Pause()
 {
-    const GameObjHandle phone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, SmartphoneStandIn::kObjectName);
+    const GameObjHandle phone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, Smartphone::kObjectName);
     if (phone == kNoGameObjHandle || gpAPILogic == nullptr)
         return;
     muiInputMaskKey = GameStateManager::smInputMask.AddMask(kPauseInputMask, kPauseInputPriority);
@@ -97,7 +97,7 @@ void PauseMenuControl::Pause()
     FireActions(kArgOnPauseActions);
     SetReverb(kReverbPaused);
     GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    gpAPILogic->SendMessage(phone, nullptr, SmartphoneStandIn::kMsgOpenPause, &self);
+    gpAPILogic->SendMessage(phone, nullptr, Smartphone::kMsgOpenPhone, &self);
     SetNextState(kNoState, kMainSlot);
     mfRearmTimer = kRearmTime;
 }

@@ -34,6 +34,8 @@ public:
     static constexpr float kReverbPaused = 0.0f;
     static constexpr float kReverbRunning = 1.0f;
     static constexpr unsigned int kPackagePauseMask = 2;
+    // The phone reports it has opened; nothing is to be done.
+    static constexpr uint32_t kMsgPhoneOpened = 0xC0F845B4u;
 
     explicit PauseMenuControl(const BaseArgs* args);
     ~PauseMenuControl() override;

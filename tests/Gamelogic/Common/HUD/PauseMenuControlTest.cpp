@@ -7,10 +7,10 @@
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIInput.h"
+#include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/PauseMenuControl.h"
-#include "Gamelogic/Common/HUD/SmartphoneStandIn.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 
 namespace PauseMenuControlTest_cpp {
@@ -82,9 +82,9 @@ protected:
     void MakePhone()
     {
         mPhone = Built("phone");
-        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, SmartphoneStandIn::kObjectName, mPhone->GetHandle());
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, Smartphone::kObjectName, mPhone->GetHandle());
         Logic(mPhone)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            if (id == SmartphoneStandIn::kMsgOpenPause && data != nullptr) {
+            if (id == Smartphone::kMsgOpenPhone && data != nullptr) {
                 Current()->mhOpener = *static_cast<const GameObjHandle*>(data);
                 Current()->mTrace.push_back("phone open");
             }
@@ -131,8 +131,8 @@ protected:
     {
         mTrace.push_back("phone close");
         GLLogicMgrBC::PushLogicInstance(Instance(mPhone));
-        gpAPILogic->SendMessage(mhOpener, nullptr, SmartphoneStandIn::kMsgSettingsClosed, nullptr);
-        gpAPILogic->SendMessage(mhOpener, nullptr, SmartphoneStandIn::kMsgExitMenu, nullptr);
+        gpAPILogic->SendMessage(mhOpener, nullptr, Smartphone::kMsgMenuClosed, nullptr);
+        gpAPILogic->SendMessage(mhOpener, nullptr, Smartphone::kMsgExitMenu, nullptr);
         GLLogicMgrBC::PopLogicInstance();
     }
     PauseMenuControl& Control() { return *As<PauseMenuControl>(mControl); }
