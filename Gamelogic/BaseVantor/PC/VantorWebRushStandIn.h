@@ -12,15 +12,12 @@ public:
     static GameObjHandle GetListener() { return kNoGameObjHandle; }
     static uint32_t GetListenerFlags() { return 0; }
     static bool CheckWebSwing(float) { return false; }
-    static void CheckCombatWebRushFollowUp() { ++smuiCombatFollowUps; }
     static void ResetCombatWebRushTimer() { ++smuiCombatTimerResets; }
 
     static void Reset()
     {
-        smuiCombatFollowUps = 0;
         smuiCombatTimerResets = 0;
     }
 
-    static inline uint32_t smuiCombatFollowUps = 0;
     static inline uint32_t smuiCombatTimerResets = 0;
 };
