@@ -129,9 +129,11 @@ bool VantorCombat::CheckWebRushEngagement()
     if (type != kAttackTypeEngagement && type != kAttackTypeFollowUp)
         return false;
     if (!CheckEnemyValidPositioning(true)) {
+        // The roll lets go of the target: it is told before it is lost.
+        const GameObjHandle target = mhMainTarget;
         SetupCombatModule(VNCOMBAT_DODGEROLL, false);
-        if (IsAlive(mhMainTarget) && gpAPILogic != nullptr)
-            gpAPILogic->SendMessage(mhMainTarget, nullptr, kMsgCurrentAttackAborted, nullptr);
+        if (IsAlive(target) && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(target, nullptr, kMsgCurrentAttackAborted, nullptr);
         return true;
     }
     const uint32_t node = mCurrentMove.muiCombatNode;

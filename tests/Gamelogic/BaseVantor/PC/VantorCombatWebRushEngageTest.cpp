@@ -42,6 +42,9 @@ protected:
             });
         };
         mExtraAnims = {kVaultIn, kVaultOut};
+        mPlaces.clear();
+        mPosted.clear();
+        muiTargetState = 0;
         for (auto& enemy : mEnemies) {
             TestLogic::MessageFn plain = Logic(enemy->mpObject)->mOnMessage;
             Enemy* self = enemy.get();
@@ -227,12 +230,14 @@ TEST_F(VantorCombatWebRushEngageTest, PositioningCheck)
 TEST_F(VantorCombatWebRushEngageTest, LedgeVaultsFirst)
 {
     mWorld.AddBox(BXVector3(-5.0f, 0.0f, 1.4f), BXVector3(5.0f, 1.0f, 1.7f));
-    SelectAndLand(445);
+    Select(445);
+    const size_t syncs = Target().mSyncs.size();
+    Land();
     EXPECT_EQ(State(), VC::VNCOMBAT_VAULTOVER);
     EXPECT_EQ(Combat().GetVaultFollowUpState(), static_cast<uint32_t>(VC::VNCOMBAT_WRENGAGEMENTLEAP));
     EXPECT_FALSE(Combat().IsFreeWebRush());
     EXPECT_EQ(PostedCount(VC::kMsgLedgeFound, Target().Handle()), 1u);
-    EXPECT_TRUE(Target().mSyncs.empty());
+    EXPECT_EQ(Target().mSyncs.size(), syncs);
     // The vault's own cues: in, then out, then the engagement.
     EXPECT_EQ(CombatPlays().back(), kVaultIn);
     End(kVaultIn);
@@ -240,7 +245,7 @@ TEST_F(VantorCombatWebRushEngageTest, LedgeVaultsFirst)
     End(kVaultOut);
     Switch();
     EXPECT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTLEAP);
-    EXPECT_FALSE(Target().mSyncs.empty());
+    EXPECT_GT(Target().mSyncs.size(), syncs);
 }
 
 // Rewards when the engagement ends: out of combat, a leap earns 1; a
@@ -283,11 +288,16 @@ TEST_F(VantorCombatWebRushEngageTest, Rewards)
     }
 }
 
-// A two-enemy leap places the enemies on both sides of the meeting point,
-// facing back to the hero, and tells both each section.
+// A two-enemy leap, announced when its ghost is chosen, places the enemies
+// on both sides of the meeting point, facing back to the hero, and tells
+// both each section.
 TEST_F(VantorCombatWebRushEngageTest, MultiLeapPlacesBothEnemies)
 {
-    SelectAndLand(448, 0, true);
+    PlaceEnemy(0, BXVector3(-1.0f, 0.0f, 3.0f));
+    PlaceEnemy(1, BXVector3(1.0f, 0.0f, 3.0f));
+    Select(448, 0, true);
+    AsHero([&](Vantor&) { Combat().NotifyMultiLeapInitiated(); });
+    Land();
     ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTMULTILEAP);
     ASSERT_GE(mPlaces.size(), 2u);
     const BXVector3 sync = Combat().GetSyncPoint();
@@ -462,10 +472,13 @@ TEST_F(VantorCombatThreadTest, TwoEnemyThreads)
         uint32_t state;
         float mainSide;
         float startDrop;
+        // Section 3 aimed at the ceiling above the meeting point, or at
+        // the frame found when the move started.
+        bool aimed;
     };
     const Case cases[] = {
-        {"wall", 461, VC::VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB, -1.0f, 0.0f},
-        {"ceiling", 468, VC::VNCOMBAT_WRENGAGEMENTMULTICEILINGTHREAD, 1.0f, 1.8f},
+        {"wall", 461, VC::VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB, -1.0f, 0.0f, true},
+        {"ceiling", 468, VC::VNCOMBAT_WRENGAGEMENTMULTICEILINGTHREAD, 1.0f, 1.8f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,6 +490,7 @@ TEST_F(VantorCombatThreadTest, TwoEnemyThreads)
         const GameObjHandle second = Combat().GetSecondaryTarget();
         ASSERT_NE(second, kNoGameObjHandle);
         const BXVector3 sync = Combat().GetSyncPoint();
+        const BXVector3 startFrame = Combat().GetEnvironmentFrame().GetTranslation();
         const BXVector3 side = Combat().GetPlayOrientation().GetRight();
         ASSERT_GE(mPlaces.size(), 2u);
         EXPECT_EQ(mPlaces[0].mhTarget, main);
@@ -494,13 +508,24 @@ TEST_F(VantorCombatThreadTest, TwoEnemyThreads)
         BUVector3 hero;
         GLAPIGameObj::GetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, nullptr, &hero);
         ExpectNear(BXVector3(hero), sync);
-        EXPECT_NEAR(Combat().GetPerfectSyncPosition().y, kfCeiling, kfEps);
-        EXPECT_EQ(PostedCount(VC::kMsgThreadAnimScale, main), 1u);
-        EXPECT_EQ(PostedCount(VC::kMsgThreadAnimScale, second), 1u);
+        if (c.aimed)
+            EXPECT_NEAR(Combat().GetPerfectSyncPosition().y, kfCeiling, kfEps);
+        else
+            ExpectNear(Combat().GetPerfectSyncPosition(), startFrame);
+        // The hero's own section-3 play tells the main target first; the
+        // scale from the meeting point then goes to both.
+        const auto mainScales = PostedOf<BXVector3>(VC::kMsgThreadAnimScale, main);
+        const auto secondScales = PostedOf<BXVector3>(VC::kMsgThreadAnimScale, second);
+        ASSERT_FALSE(mainScales.empty());
+        ASSERT_EQ(secondScales.size(), 1u);
+        ExpectNear(mainScales.back(), secondScales[0]);
         End(SectionAnim(3));
         for (GameObjHandle target : {main, second})
             EXPECT_EQ(EnemySections(target), (std::vector<uint32_t>{1, 2, 3}));
-        EXPECT_EQ(SentCount(VC::kMsgSpawnCocoon), 2u);
+        for (GameObjHandle target : {main, second})
+            EXPECT_EQ(mEnemies[0]->Handle() == target ? mEnemies[0]->Count(VC::kMsgSpawnCocoon)
+                                                      : mEnemies[1]->Count(VC::kMsgSpawnCocoon),
+                      1u);
         EXPECT_EQ(PostedCount(VC::kMsgSpawnHangingWebRope, mHero->GetHandle()) +
                       PostedCount(VC::kMsgSpawnHangingWebRope, 0x80000001u),
                   2u);

@@ -211,8 +211,8 @@ TEST_F(VantorCombatWebRushTest, SelectionHandsTheMoveOver)
         float landDistance;
     };
     const Case cases[] = {
-        {"stealth", 460, 0, true, 10, WebRushGhost::kDefaultLandDistance},
-        {"stale index", 460, 5, false, 10, WebRushGhost::kDefaultLandDistance},
+        {"stealth", 460, 0, true, 10, VantorWebRush::kfDefaultWantedLandDistance},
+        {"stale index", 460, 5, false, 10, VantorWebRush::kfDefaultWantedLandDistance},
         {"leap", 445, 0, true, 8, 6.0f},
     };
     for (const Case& c : cases) {
@@ -229,6 +229,7 @@ TEST_F(VantorCombatWebRushTest, SelectionHandsTheMoveOver)
         Combat().GetCombatHelper().mfCombatStreak = streak;
         Send(VantorWebRushSelector::kMsgChosen, &chosen);
         EXPECT_EQ(chosen.Register.LandType, c.landType);
+        EXPECT_FLOAT_EQ(mpHero->GetWebRush().GetWantedLandDistance(), c.landDistance);
         EXPECT_NEAR(Combat().GetCombatHelper().mfCombatStreak, streak - VCW::kDefaultCost, kfEps);
         if (!c.move) {
             EXPECT_NE(Combat().GetCurrentMove().muiCombatNode, c.node);
