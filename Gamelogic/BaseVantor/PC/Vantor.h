@@ -18,6 +18,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorBackpackDrop.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombatGauge.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombatWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorDeath.h"
 #include "Gamelogic/BaseVantor/PC/VantorEnergy.h"

@@ -234,6 +234,45 @@ void VantorCombat::RegisterStates()
     SetStateFn(VNCOMBAT_WEBGRAB, static_cast<Update>(&VantorCombat::UpdateWebGrab),
                static_cast<Enter>(&VantorCombat::EnterWebGrab), static_cast<Enter>(&VantorCombat::ExitWebGrab),
                nullptr, nullptr, nullptr, kNoState);
+    const auto engagement = [this](uint32_t state, Enter in, Update update, Enter out) {
+        SetStateFn(state, update, in, out, nullptr, nullptr, nullptr, kNoState);
+    };
+    const auto standard = static_cast<Update>(&VantorCombat::UpdateSignatureMoveHit);
+    engagement(VNCOMBAT_WRENGAGEMENTLEAP, static_cast<Enter>(&VantorCombat::EnterWebRushEngagementLeap), standard,
+               static_cast<Enter>(&VantorCombat::ExitWebRushEngagementLeap));
+    engagement(VNCOMBAT_WRENGAGEMENTMULTILEAP, static_cast<Enter>(&VantorCombat::EnterWebRushEngagementMultiLeap),
+               standard, static_cast<Enter>(&VantorCombat::ExitWebRushEngagementMultiLeap));
+    engagement(VNCOMBAT_WRENGAGEMENTMULTILEAPALTERNATE,
+               static_cast<Enter>(&VantorCombat::EnterWebRushEngagementMultiLeapAlternate), standard,
+               static_cast<Enter>(&VantorCombat::ExitWebRushEngagementMultiLeap));
+    engagement(VNCOMBAT_WRENGAGEMENTCOCOON, static_cast<Enter>(&VantorCombat::EnterWebRushEngagementCocoon), standard,
+               static_cast<Enter>(&VantorCombat::ExitWebRushEngagementCocoon));
+    engagement(VNCOMBAT_WRENGAGEMENTFARCOCOON, static_cast<Enter>(&VantorCombat::EnterWebRushEngagementFarCocoon),
+               nullptr, static_cast<Enter>(&VantorCombat::ExitWebRushEngagementFarCocoon));
+    engagement(VNCOMBAT_WRENGAGEMENTKNOCKDOWN, static_cast<Enter>(&VantorCombat::EnterWebRushEngagementKnockdown),
+               standard, static_cast<Enter>(&VantorCombat::ExitWebRushEngagementKnockdown));
+    engagement(VNCOMBAT_WRENGAGEMENTAOE, static_cast<Enter>(&VantorCombat::EnterWebRushEngagementAoE), standard,
+               static_cast<Enter>(&VantorCombat::ExitWebRushEngagementAoE));
+    engagement(VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE,
+               static_cast<Enter>(&VantorCombat::EnterWebRushEngagementFollowUpBounce),
+               static_cast<Update>(&VantorCombat::UpdateWebRushEngagementFollowUpBounce),
+               static_cast<Enter>(&VantorCombat::ExitWebRushEngagementFollowUpBounce));
+    engagement(VNCOMBAT_SIGNATUREMOVETOCEILING, static_cast<Enter>(&VantorCombat::EnterSignatureMoveToCeiling),
+               standard, nullptr);
+    const auto singleExit = static_cast<Enter>(&VantorCombat::ExitWebRushEngagementThread);
+    const auto multiExit = static_cast<Enter>(&VantorCombat::ExitWebRushEngagementMultiThread);
+    const auto wall = static_cast<Enter>(&VantorCombat::EnterWebRushEngagementWallThread);
+    const auto multiWall = static_cast<Enter>(&VantorCombat::EnterWebRushEngagementMultiWallThread);
+    engagement(VNCOMBAT_WRENGAGEMENTWALLTHREAD, wall, nullptr, singleExit);
+    engagement(VNCOMBAT_WRENGAGEMENTWALLTHREADB, wall, nullptr, singleExit);
+    engagement(VNCOMBAT_WRENGAGEMENTCEILINGTHREAD,
+               static_cast<Enter>(&VantorCombat::EnterWebRushEngagementCeilingThread), nullptr, singleExit);
+    engagement(VNCOMBAT_WRENGAGEMENTMULTIWALLTHREAD, multiWall, nullptr, multiExit);
+    engagement(VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB, multiWall, nullptr, multiExit);
+    engagement(VNCOMBAT_WRENGAGEMENTMULTICEILINGTHREAD,
+               static_cast<Enter>(&VantorCombat::EnterWebRushEngagementMultiCeilingThread), nullptr, multiExit);
+    engagement(VNCOMBAT_VAULTOVER, static_cast<Enter>(&VantorCombat::EnterVaultOver), nullptr,
+               static_cast<Enter>(&VantorCombat::ExitVaultOver));
     SetStateFn(VNCOMBAT_MOVECOMBATLOCATION, static_cast<Update>(&VantorCombat::UpdateMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::EnterMoveCombatLocation),
                static_cast<Enter>(&VantorCombat::ExitSingleTargetAttack), nullptr, nullptr, nullptr, kNoState);

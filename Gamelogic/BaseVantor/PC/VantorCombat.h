@@ -288,6 +288,7 @@ public:
         ACTIONS_AFTER_CLEAR = 3,
         ACTIONS_SECTION_HIT = 4,
         ACTIONS_ANIM_EVENT = 5,
+        ACTIONS_ENGAGEMENT_END = 6,
     };
 
     VantorCombat();
@@ -834,6 +835,47 @@ public:
     // Which action lists fired.
     const StaticArray<uint32_t, 8>& GetFiredActionLists() const { return mFiredActionLists; }
 
+    // Web-rush engagements (VantorCombatWebRushEngage.cpp), the thread moves
+    // (VantorCombatThread.cpp) and the vault (VantorCombatVault.cpp).
+    static constexpr float sfDist = 2.25f;
+    static constexpr uint32_t kMsgLedgeFound = 0x1FA3B796;
+    static constexpr uint32_t kMsgLeapCamera = 0x8DBB053E;
+    static constexpr uint32_t kMsgWebRushEngagementLeap = 0x3B57D421;
+    static constexpr uint32_t kMsgWebRushEngagementCocoon = 0xACE89369;
+    static constexpr uint32_t kMsgPlaceEnemy = 0x6CD91512;
+    static constexpr uint32_t kMsgRetrieveCharacterStateFlag = 0xDA12E5AE; // u32 out
+    struct PlaceEnemy_MsgData {
+        BXVector3 mPosition;
+        BXMatrix3 mOrientation;
+    };
+    static_assert(sizeof(PlaceEnemy_MsgData) == 48);
+    // The engagement state of a landing move's node, 0xFFFF none.
+    static uint32_t GetWebRushEngagementState(uint32_t node);
+    bool CheckWebRushEngagement();
+    bool CheckEnemyValidPositioning(bool checkDistance);
+    void SetHeroToPerfectSyncPosition();
+    void NotifyMultiLeapInitiated();
+    void PlayMultiLeapAnim(uint32_t section);
+    void PlayMultiLeapAlternateAnim(uint32_t section);
+    bool CheckWebRushEngagementFollowUp();
+    bool CheckCombatWebRushFollowUp(float dt);
+    void HandleWebRushAborted();
+    bool CanUseWebRushMoves();
+    void CheckWRXp();
+    void HandleDodgeWebRushBack();
+    void PlayWallThreadAnim(uint32_t section);
+    void PlayCeilingThreadAnim(uint32_t section);
+    void PlayMultiWallThreadAnim(uint32_t section);
+    void PlayMultiCeilingThreadAnim(uint32_t section);
+    uint32_t HandleWebRushEngagementThreadAnimEnd(AnimCueEnd_MsgData* end);
+    uint32_t HandleWebRushEngagementMultiThreadAnimEnd(AnimCueEnd_MsgData* end);
+    void ExitToCrawl();
+    uint32_t GetEngagementNode() const { return muiEngagementNode; }
+    uint32_t GetVaultFollowUpState() const { return muiVaultFollowUpState; }
+    const BXVector3& GetSyncPoint() const { return mSyncPoint; }
+    const BXVector3& GetPerfectSyncPosition() const { return mPerfectSyncPos; }
+    GameObjHandle GetSyncHandle() const { return mhSyncHandle; }
+
 private:
     // The fixed handlers of the 29 states (named in the state table).
     void EnterStandIn(uint32_t previous);
@@ -925,12 +967,55 @@ private:
     bool TryCheckNavigationTransition(float dt);
     // Behaviour of other combat work, stood in for until it lands
     // (VantorCombatStandIn.cpp).
-    bool CanUseWebRushMoves() const;
-    void CheckWRXp();
-    bool CheckEnemyValidPositioning(bool strict);
-    void SetHeroToPerfectSyncPosition();
     void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
+
     bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
+    void PlayLeadAnim();
+    void PlaySectionOnCombatCue(uint32_t section, uint32_t flags);
+    void PostSectionToTargets(uint32_t section) const;
+    void PlaceEnemy(GameObjHandle target, const BXVector3& position, const BXMatrix3& orientation) const;
+    void ApplySectionScaleFrom(uint32_t section, const BXVector3& from);
+    void SendSimple(GameObjHandle target, uint32_t id) const;
+    void StartMultiLeap();
+    void StartFarCocoon();
+    void PlaceMultiLeapTargets();
+    void PlayMultiLeapOut();
+    void RegisterFollowUpCamera();
+    void EnterWebRushEngagementLeap(uint32_t previous);
+    void ExitWebRushEngagementLeap(uint32_t next);
+    void EnterWebRushEngagementMultiLeap(uint32_t previous);
+    void EnterWebRushEngagementMultiLeapAlternate(uint32_t previous);
+    void ExitWebRushEngagementMultiLeap(uint32_t next);
+    void EnterWebRushEngagementCocoon(uint32_t previous);
+    void ExitWebRushEngagementCocoon(uint32_t next);
+    void EnterWebRushEngagementFarCocoon(uint32_t previous);
+    void ExitWebRushEngagementFarCocoon(uint32_t next);
+    void EnterWebRushEngagementKnockdown(uint32_t previous);
+    void ExitWebRushEngagementKnockdown(uint32_t next);
+    void EnterWebRushEngagementAoE(uint32_t previous);
+    void ExitWebRushEngagementAoE(uint32_t next);
+    void EnterWebRushEngagementFollowUpBounce(uint32_t previous);
+    void UpdateWebRushEngagementFollowUpBounce(float dt);
+    void ExitWebRushEngagementFollowUpBounce(uint32_t next);
+    void EnterSignatureMoveToCeiling(uint32_t previous);
+    bool HandleWebRushEngagementCocoonAnimEnd(AnimCueEnd_MsgData* end);
+    bool HandleWebRushEngagementFarCocoonAnimEnd(AnimCueEnd_MsgData* end);
+    bool HandleWebRushEngagementMultiLeapAnimEnd(AnimCueEnd_MsgData* end);
+    bool HandleWebRushEngagementMultiLeapAlternateAnimEnd(AnimCueEnd_MsgData* end);
+    void SetThreadPose(BXVector3 v);
+    void PlayThreadSection(uint32_t section, uint32_t flags);
+    void StartThreadHang();
+    void PlayThreadHang();
+    void HangEnemy(GameObjHandle target, const SpawnHangingWebRopeData& data) const;
+    void EnterWebRushEngagementThread(uint32_t previous);
+    void EnterWebRushEngagementWallThread(uint32_t previous);
+    void EnterWebRushEngagementCeilingThread(uint32_t previous);
+    void EnterWebRushEngagementMultiWallThread(uint32_t previous);
+    void EnterWebRushEngagementMultiCeilingThread(uint32_t previous);
+    void ExitWebRushEngagementThread(uint32_t next);
+    void ExitWebRushEngagementMultiThread(uint32_t next);
+    void EnterVaultOver(uint32_t previous);
+    void ExitVaultOver(uint32_t next);
 
     void EnterWebGrab(uint32_t previous);
     void UpdateWebGrab(float dt);
@@ -955,18 +1040,15 @@ private:
     bool CheckSingleTargetAttack();
     bool CheckSignatureHitAttack();
     bool CheckStandAloneAttack();
-    bool CheckWebRushEngagementFollowUp();
     void FireActionList(CombatActionList_e list);
     void ModifyFriction(bool save);
     void ActivateGravity(bool on);
     void ResetTimeScale();
     void SetCombatDisableCollisionFlag(bool on);
     void HandleCollidedWithEnemy(GameObjHandle enemy);
-    bool CheckWebRushEngagement();
     void SetupCombatModule(uint32_t state, bool force);
     uint32_t HandleSetNextMove(void* data);
     void PostHandleCivilianInteraction();
-    void HandleWebRushAborted();
     bool MayChainSignature() const;
     GameObjHandle GetWebShotTarget() const;
     GameObjHandle GetDodgeMiniBoss() const;
@@ -1011,6 +1093,14 @@ private:
     // State control.
     uint32_t muiWantedState = kNoCombatState;
     uint32_t muiVaultFollowUpState = kNoCombatState;
+    // Web-rush engagements: the node kept for the rewards, where the
+    // engaged enemies meet the hero, where the hero is put, with whom it
+    // synchronised, and a web rush back asked for during a dodge.
+    uint32_t muiEngagementNode = kNoNode;
+    BXVector3 mSyncPoint;
+    BXVector3 mPerfectSyncPos = BXVector3::sInvalid;
+    GameObjHandle mhSyncHandle = kNoGameObjHandle;
+    uint8_t mbWebRushBackRequest = 0;
     // Animation.
     AnimTreeHelper mAnimTree;
     ResourceHandle mhCombatResource = kNoResourceHandle;

@@ -1,5 +1,6 @@
 // Stand-ins for the combat module's behaviour that has not landed yet:
-// the vault, web-rush engagements and thread moves.
+// the action lists, the signature chain and the web-shot and mini-boss
+// targets.
 // Checks answer false, queries answer none, operations do nothing beyond
 // keeping what the tests of the module need to see.
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -12,23 +13,11 @@ void VantorCombat::UpdateStandIn(float) {}
 
 void VantorCombat::ExitStandIn(uint32_t) {}
 
-bool VantorCombat::CheckWebRushEngagementFollowUp()
-{
-    return false;
-}
-
 void VantorCombat::FireActionList(CombatActionList_e list)
 {
     if (!mFiredActionLists.IsFull())
         mFiredActionLists.PushBack(list);
 }
-
-bool VantorCombat::CheckWebRushEngagement()
-{
-    return false;
-}
-
-void VantorCombat::HandleWebRushAborted() {}
 
 bool VantorCombat::MayChainSignature() const
 {
@@ -45,29 +34,10 @@ GameObjHandle VantorCombat::GetDodgeMiniBoss() const
     return kNoGameObjHandle;
 }
 
-// Stand-ins for the combat work the move playback calls into.
-bool VantorCombat::CanUseWebRushMoves() const
-{
-    return false;
-}
-
-void VantorCombat::CheckWRXp() {}
-
-bool VantorCombat::CheckEnemyValidPositioning(bool)
-{
-    return true;
-}
-
-void VantorCombat::SetHeroToPerfectSyncPosition() {}
-
-// The move starts where the hero stands, as it faces.
+// Stand-in for the combat work the move playback calls into: the move
+// starts where the hero stands, as it faces.
 void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
 {
     position = PlayerData::smHeroPos.GetTranslation();
     PlayerData::smHeroPos.GetRotation(orientation);
-}
-
-bool VantorCombat::HandleOtherStateAnimEnd(AnimCueEnd_MsgData*, uint32_t)
-{
-    return false;
 }

@@ -264,8 +264,13 @@ void VantorCombat::SetupCombatSync(CombatHelperData& data, const CombatData* mov
         SetCombatDisableCollisionFlag(true);
     if (node == kNodeNoRequest || gpAPILogic == nullptr)
         return;
-    if (IsAlive(data.mhTarget))
+    if (IsAlive(data.mhTarget)) {
         gpAPILogic->SendMessage(data.mhTarget, nullptr, kMsgCombatSync, &request);
+        // The engaged enemies meet the hero where the target stands, or
+        // halfway between the two targets of a two-enemy move.
+        mhSyncHandle = data.mhTarget;
+        mSyncPoint = IsAlive(data.mhPartner) ? mTargetsMidpoint : GetObjPos(data.mhTarget);
+    }
     if (IsAlive(data.mhPartner)) {
         request.muiRole = SYNC_SECOND;
         gpAPILogic->SendMessage(data.mhPartner, nullptr, kMsgCombatSync, &request);

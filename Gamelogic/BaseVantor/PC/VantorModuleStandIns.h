@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 
 // Stand-in until its own work lands.
@@ -42,15 +41,6 @@ private:
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
     uint8_t mbPhotoEnabled = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorCombatWebRush : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 32;
-
-    VantorCombatWebRush() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
 };
 
 // Stand-in until its own work lands.

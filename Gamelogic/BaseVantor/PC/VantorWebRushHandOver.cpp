@@ -304,6 +304,7 @@ void VantorWebRush::UpdateSelectorAndCut(float dt)
     }
     if (mTargetGhost.Type == 0 && mTargetGhost.Register.CombatSlot != WebRushDynamicGhostRegister::kNoCombatSlot) {
         muiStateFlags |= kStateFlagCombatFollowUp;
-        VantorWebRushStandIn::CheckCombatWebRushFollowUp();
+        if (hero != nullptr)
+            hero->GetCombat().CheckCombatWebRushFollowUp(dt);
     }
 }

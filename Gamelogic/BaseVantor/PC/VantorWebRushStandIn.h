@@ -8,15 +8,12 @@
 class VantorWebRushStandIn {
 public:
     static bool CheckWebSwing(float) { return false; }
-    static void CheckCombatWebRushFollowUp() { ++smuiCombatFollowUps; }
     static void ResetCombatWebRushTimer() { ++smuiCombatTimerResets; }
 
     static void Reset()
     {
-        smuiCombatFollowUps = 0;
         smuiCombatTimerResets = 0;
     }
 
-    static inline uint32_t smuiCombatFollowUps = 0;
     static inline uint32_t smuiCombatTimerResets = 0;
 };

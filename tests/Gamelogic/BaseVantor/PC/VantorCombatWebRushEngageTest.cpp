@@ -1,0 +1,538 @@
+// Web-rush engagements: the state each landing move turns into, the enemy's
+// placing check and its dodge roll, a ledge that makes the hero vault
+// first, the multi-leap placing, the rewards, the follow-up bounce's camera
+// pan, and the thread moves' section order, poses, hanging ropes and the
+// hand-over to crawling, in a box world with a ceiling.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CombatBoxWorld.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "VantorCombatAnimFixture.h"
+
+namespace VantorCombatWebRushEngageTest_cpp {
+
+namespace {
+
+constexpr uint32_t kAttackTypeEngagement = 29;
+constexpr uint32_t kAttackTypeJump = 13;
+constexpr uint32_t kMsgOutOfCombatReward = 0xD6A7E516;
+constexpr uint32_t kMsgStealthReward = 0x25713E33;
+constexpr uint32_t kTargetStateNoEngagement = 0x200;
+constexpr uint32_t kVaultIn = 0x1D07C953;
+constexpr uint32_t kVaultOut = 0xFC7F4D2E;
+constexpr uint32_t kFollowUpCameraName = 0x874D45FA;
+constexpr float kfEps = 1e-4f;
+constexpr uint32_t kLandingNodes[] = {445, 448, 457, 480, 485};
+
+class VantorCombatWebRushEngageTest : public VantorCombatAnimFixture {
+protected:
+    static VantorCombatWebRushEngageTest* Engage() { return static_cast<VantorCombatWebRushEngageTest*>(Current()); }
+
+    void SetUp() override
+    {
+        VantorCombatAnimFixture::SetUp();
+        gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            return Engage()->mWorld.Cast(in, out, [](PSRayIntersectionOut& hit) {
+                Engage()->Send(CombatBoxWorld::kMsgRayTriangleHit, &hit);
+            });
+        };
+        mExtraAnims = {kVaultIn, kVaultOut};
+        mPlaces.clear();
+        mPosted.clear();
+        muiTargetState = 0;
+        for (auto& enemy : mEnemies) {
+            TestLogic::MessageFn plain = Logic(enemy->mpObject)->mOnMessage;
+            Enemy* self = enemy.get();
+            Logic(enemy->mpObject)->mOnMessage = [plain, self](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
+                if (id == VC::kMsgRetrieveCharacterStateFlag)
+                    *static_cast<uint32_t*>(data) = Engage()->muiTargetState;
+                if (id == VC::kMsgPlaceEnemy)
+                    Engage()->mPlaces.push_back({self->Handle(), *static_cast<const VC::PlaceEnemy_MsgData*>(data)});
+                return plain(logic, id, data);
+            };
+        }
+    }
+
+    void PlaceEnemy(uint32_t index, const BXVector3& position)
+    {
+        const BUVector3 p = position;
+        GLAPIGameObj::SetPos(mEnemies[index]->Handle(), nullptr, nullptr, nullptr, &p);
+    }
+
+    // The combat web rush's choice reaches the module: the move on the
+    // first enemy (and the second for two-enemy moves).
+    void Select(uint32_t node, uint8_t inCombat = 0, bool pair = false)
+    {
+        MakeMove(kAttackTypeEngagement, node);
+        VC::NextMoveData next;
+        next.mMove = Combat().GetCurrentMove();
+        next.mTarget.mhTarget = mEnemies[0]->Handle();
+        next.mTarget.mhPartner = pair ? mEnemies[1]->Handle() : kNoGameObjHandle;
+        next.mbInCombat = inCombat;
+        Send(VC::kMsgSetNextMove, &next);
+    }
+    // The landing of the rush hands the move over.
+    void Land()
+    {
+        uint8_t answer = 0;
+        Send(VC::kMsgWebRushLand, &answer);
+        Switch();
+    }
+    // The landing moves wait for the landing; the others start on the
+    // choice.
+    void SelectAndLand(uint32_t node, uint8_t inCombat = 0, bool pair = false)
+    {
+        Select(node, inCombat, pair);
+        for (uint32_t landing : kLandingNodes)
+            if (landing == node) {
+                Land();
+                return;
+            }
+        Switch();
+    }
+    uint32_t State() { return Combat().GetCurrentState(0); }
+
+    template <typename T> std::vector<T> PostedOf(uint32_t id, GameObjHandle target) const
+    {
+        std::vector<T> found;
+        for (const Posted& posted : mPosted) {
+            if (posted.muiId != id || posted.mhTarget != target)
+                continue;
+            T value;
+            EXPECT_EQ(posted.mBytes.size(), sizeof(value));
+            std::memcpy(&value, posted.mBytes.data(), sizeof(value));
+            found.push_back(value);
+        }
+        return found;
+    }
+
+    struct Place {
+        GameObjHandle mhTarget;
+        VC::PlaceEnemy_MsgData mPlace;
+    };
+    CombatBoxWorld mWorld;
+    uint32_t muiTargetState = 0;
+    std::vector<Place> mPlaces;
+};
+
+void ExpectNear(const BXVector3& got, const BXVector3& want)
+{
+    EXPECT_NEAR(got.x, want.x, kfEps);
+    EXPECT_NEAR(got.y, want.y, kfEps);
+    EXPECT_NEAR(got.z, want.z, kfEps);
+}
+
+} // namespace
+
+// Each engagement node names its state; other nodes none.
+TEST_F(VantorCombatWebRushEngageTest, NodeTable)
+{
+    const struct {
+        uint32_t node;
+        uint32_t state;
+    } cases[] = {
+        {445, VC::VNCOMBAT_WRENGAGEMENTLEAP},
+        {482, VC::VNCOMBAT_WRENGAGEMENTLEAP},
+        {446, VC::VNCOMBAT_WRENGAGEMENTATTACK},
+        {447, VC::VNCOMBAT_WRENGAGEMENTATTACK},
+        {448, VC::VNCOMBAT_WRENGAGEMENTMULTILEAP},
+        {449, VC::VNCOMBAT_WRENGAGEMENTMULTILEAPALTERNATE},
+        {450, VC::VNCOMBAT_WRENGAGEMENTMULTILEAPALTERNATE},
+        {460, VC::VNCOMBAT_WRENGAGEMENTWALLTHREAD},
+        {461, VC::VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB},
+        {466, VC::VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB},
+        {462, VC::VNCOMBAT_WRENGAGEMENTCOCOON},
+        {464, VC::VNCOMBAT_WRENGAGEMENTCOCOON},
+        {475, VC::VNCOMBAT_WRENGAGEMENTCOCOON},
+        {465, VC::VNCOMBAT_WRENGAGEMENTWALLTHREADB},
+        {469, VC::VNCOMBAT_WRENGAGEMENTWALLTHREADB},
+        {467, VC::VNCOMBAT_WRENGAGEMENTCEILINGTHREAD},
+        {470, VC::VNCOMBAT_WRENGAGEMENTCEILINGTHREAD},
+        {468, VC::VNCOMBAT_WRENGAGEMENTMULTICEILINGTHREAD},
+        {477, VC::VNCOMBAT_WRENGAGEMENTFARCOCOON},
+        {478, VC::VNCOMBAT_WRENGAGEMENTKNOCKDOWN},
+        {479, VC::VNCOMBAT_WRENGAGEMENTKNOCKDOWN},
+        {483, VC::VNCOMBAT_WRENGAGEMENTAOE},
+        {484, VC::VNCOMBAT_JUMP},
+        {485, VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE},
+        {451, VC::kNoCombatState},
+        {459, VC::kNoCombatState},
+        {471, VC::kNoCombatState},
+        {476, VC::kNoCombatState},
+        {481, VC::kNoCombatState},
+        {547, VC::kNoCombatState},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VC::GetWebRushEngagementState(c.node), c.state) << c.node;
+}
+
+// Landing: the move starts its state; a jump node becomes attack type 13;
+// a move that is no engagement leaves the cocoon default of the landing.
+TEST_F(VantorCombatWebRushEngageTest, LandingStartsTheEngagement)
+{
+    SelectAndLand(445);
+    EXPECT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTLEAP);
+    EXPECT_EQ(Combat().GetEngagementNode(), 445u);
+    TearDown();
+    SetUp();
+    SelectAndLand(484);
+    EXPECT_EQ(State(), VC::VNCOMBAT_JUMP);
+    EXPECT_EQ(Combat().GetCurrentMove().muiAttackType, kAttackTypeJump);
+}
+
+// The enemy must stand in front of the hero and not too close; stealth
+// take-downs always pass, the close-up nodes pass unless the target's
+// state refuses. A failed check rolls away and aborts the enemy's attack.
+TEST_F(VantorCombatWebRushEngageTest, PositioningCheck)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        BXVector3 enemy;
+        uint32_t targetState;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {"ahead", 445, BXVector3(0.0f, 0.0f, 3.0f), 0, VC::VNCOMBAT_WRENGAGEMENTLEAP},
+        {"too close", 445, BXVector3(0.0f, 0.0f, 1.4f), 0, VC::VNCOMBAT_DODGEROLL},
+        {"just far enough", 445, BXVector3(0.0f, 0.0f, 1.6f), 0, VC::VNCOMBAT_WRENGAGEMENTLEAP},
+        {"behind", 445, BXVector3(0.0f, 0.0f, -3.0f), 0, VC::VNCOMBAT_DODGEROLL},
+        {"beside", 445, BXVector3(3.0f, 0.0f, 0.5f), 0, VC::VNCOMBAT_DODGEROLL},
+        {"stealth close", 460, BXVector3(0.0f, 0.0f, 1.0f), 0, VC::VNCOMBAT_WRENGAGEMENTWALLTHREAD},
+        {"stealth refused state", 460, BXVector3(0.0f, 0.0f, 3.0f), kTargetStateNoEngagement,
+         VC::VNCOMBAT_WRENGAGEMENTWALLTHREAD},
+        {"close-up close", 446, BXVector3(0.0f, 0.0f, 1.0f), 0, VC::VNCOMBAT_WRENGAGEMENTATTACK},
+        {"close-up refused", 446, BXVector3(0.0f, 0.0f, 3.0f), kTargetStateNoEngagement, VC::VNCOMBAT_DODGEROLL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlaceEnemy(0, c.enemy);
+        muiTargetState = c.targetState;
+        SelectAndLand(c.node);
+        EXPECT_EQ(State(), c.state);
+        const bool rolled = c.state == VC::VNCOMBAT_DODGEROLL;
+        EXPECT_EQ(Target().Count(VC::kMsgCurrentAttackAborted), rolled ? 1u : 0u);
+        if (rolled)
+            ExpectNear(Combat().GetWantedDirection(), BXVector3(0.0f, 0.0f, 1.0f));
+    }
+}
+
+// A ledge between hero and enemy: the vault plays first with the
+// engagement waiting, the enemy is told, only a rush back is allowed; the
+// vault's end starts the engagement.
+TEST_F(VantorCombatWebRushEngageTest, LedgeVaultsFirst)
+{
+    mWorld.AddBox(BXVector3(-5.0f, 0.0f, 1.4f), BXVector3(5.0f, 1.0f, 1.7f));
+    Select(445);
+    const size_t syncs = Target().mSyncs.size();
+    Land();
+    EXPECT_EQ(State(), VC::VNCOMBAT_VAULTOVER);
+    EXPECT_EQ(Combat().GetVaultFollowUpState(), static_cast<uint32_t>(VC::VNCOMBAT_WRENGAGEMENTLEAP));
+    EXPECT_FALSE(Combat().IsFreeWebRush());
+    EXPECT_EQ(PostedCount(VC::kMsgLedgeFound, Target().Handle()), 1u);
+    EXPECT_EQ(Target().mSyncs.size(), syncs);
+    // The vault's own cues: in, then out, then the engagement.
+    EXPECT_EQ(CombatPlays().back(), kVaultIn);
+    End(kVaultIn);
+    EXPECT_EQ(CombatPlays().back(), kVaultOut);
+    End(kVaultOut);
+    Switch();
+    EXPECT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTLEAP);
+    EXPECT_GT(Target().mSyncs.size(), syncs);
+}
+
+// Rewards when the engagement ends: out of combat, a leap earns 1; a
+// stealth take-down counts its enemies; the node is forgotten.
+TEST_F(VantorCombatWebRushEngageTest, Rewards)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        uint8_t inCombat;
+        bool pair;
+        uint32_t leapRewards;
+        uint32_t takedownCount;
+    };
+    const Case cases[] = {
+        {"leap out of combat", 445, 0, false, 1, 0},
+        {"leap in combat", 445, 1, false, 0, 0},
+        {"single take-down", 460, 1, false, 0, 1},
+        {"double take-down", 461, 0, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SelectAndLand(c.node, c.inCombat, c.pair);
+        mPosted.clear();
+        AsHero([&](Vantor&) { Combat().CheckWRXp(); });
+        const std::vector<uint32_t> leaps = PostedOf<uint32_t>(kMsgOutOfCombatReward, kCurrency);
+        EXPECT_EQ(leaps.size(), c.leapRewards);
+        for (uint32_t reward : leaps)
+            EXPECT_EQ(reward, 1u);
+        const auto takedowns = PostedOf<CurrencyManager::StealthTakedown_MsgData>(kMsgStealthReward, kCurrency);
+        ASSERT_EQ(takedowns.size(), c.takedownCount == 0 ? 0u : 1u);
+        if (c.takedownCount != 0) {
+            EXPECT_EQ(takedowns[0].muiUnused0, 0u);
+            EXPECT_EQ(takedowns[0].muiUnused1, kNoGameObjHandle);
+            EXPECT_EQ(takedowns[0].muiCount, c.takedownCount);
+        }
+        EXPECT_EQ(Combat().GetEngagementNode(), VC::kNoNode);
+    }
+}
+
+// A two-enemy leap, announced when its ghost is chosen, places the enemies
+// on both sides of the meeting point, facing back to the hero, and tells
+// both each section.
+TEST_F(VantorCombatWebRushEngageTest, MultiLeapPlacesBothEnemies)
+{
+    PlaceEnemy(0, BXVector3(-1.0f, 0.0f, 3.0f));
+    PlaceEnemy(1, BXVector3(1.0f, 0.0f, 3.0f));
+    Select(448, 0, true);
+    AsHero([&](Vantor&) { Combat().NotifyMultiLeapInitiated(); });
+    Land();
+    ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTMULTILEAP);
+    ASSERT_GE(mPlaces.size(), 2u);
+    const BXVector3 sync = Combat().GetSyncPoint();
+    BXVector3 d = sync;
+    d.y = 0.0f;
+    d.Normalize();
+    const BXVector3 side(d.z, 0.0f, -d.x);
+    ExpectNear(mPlaces[0].mPlace.mPosition, sync + side);
+    ExpectNear(mPlaces[1].mPlace.mPosition, sync - side);
+    ExpectNear(mPlaces[0].mPlace.mOrientation.GetAt(), -d);
+    ExpectNear(mPlaces[0].mPlace.mOrientation.GetRight(), -side);
+    EXPECT_EQ(mPlaces[0].mhTarget, Combat().GetMainTarget());
+    EXPECT_EQ(mPlaces[1].mhTarget, Combat().GetSecondaryTarget());
+    // Section 2 plays on the hero and is posted to both; its end puts the
+    // hero on the meeting point and plays the out section.
+    ExpectNear(Combat().GetPerfectSyncPosition(), sync);
+    EXPECT_EQ(EnemySections(Combat().GetMainTarget()).back(), VC::kSectionWindUp);
+    EXPECT_EQ(EnemySections(Combat().GetSecondaryTarget()).back(), VC::kSectionWindUp);
+    EXPECT_EQ(End(SectionAnim(VC::kSectionWindUp)), 1u);
+    EXPECT_EQ(CombatPlays().back(), SectionAnim(VC::kSectionRecover));
+    EXPECT_EQ(EnemySections(Combat().GetMainTarget()).back(), VC::kSectionRecover);
+    BUVector3 hero;
+    GLAPIGameObj::GetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, nullptr, &hero);
+    ExpectNear(BXVector3(hero), sync);
+}
+
+// The follow-up bounce pans its camera to the target only while that
+// camera is the active one.
+TEST_F(VantorCombatWebRushEngageTest, FollowUpBouncePansItsOwnCamera)
+{
+    GOGameObj* followUp = Built("FollowUpCamera");
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kFollowUpCameraName, followUp->GetHandle());
+    std::vector<CameraPanToPointData> pans;
+    Logic(followUp)->mOnMessage = [&pans](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kMayRegister && data != nullptr)
+            *static_cast<uint8_t*>(data) = 1;
+        if (id == Camera3rd::kMsgCameraPanToPoint)
+            pans.push_back(*static_cast<const CameraPanToPointData*>(data));
+        return 1;
+    };
+    GameObjHandle active = kNoGameObjHandle;
+    GOGameObj* manager = Built("CameraManager");
+    Logic(manager)->mOnMessage = [&active](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetActiveCamHandle)
+            *static_cast<GameObjHandle*>(data) = active;
+        return 1;
+    };
+    CameraManager::smhMyHandle = manager->GetHandle();
+    AsHero([&](Vantor&) { Combat().InitAnimHandle(); });
+    SelectAndLand(485);
+    ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE);
+    EXPECT_EQ(Combat().GetOverrideCameraHandle(), followUp->GetHandle());
+    const BaseObjectStateEntry* entry = Combat().GetStateEntry(VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE);
+    ASSERT_NE(entry, nullptr);
+    BaseObject& module = Combat();
+    AsHero([&](Vantor&) { (module.*(entry->mUpdate))(0.1f); });
+    EXPECT_TRUE(pans.empty());
+    active = followUp->GetHandle();
+    AsHero([&](Vantor&) { (module.*(entry->mUpdate))(0.1f); });
+    ASSERT_EQ(pans.size(), 1u);
+    ExpectNear(pans[0].mPoint, BXVector3(0.0f, 1.0f, 3.0f));
+    EXPECT_FLOAT_EQ(pans[0].mfPanSpeed, 3.1415927f);
+    EXPECT_EQ(pans[0].mhRequester, kNoGameObjHandle);
+}
+
+// The thread moves in a room with a floor and a ceiling 6 above.
+class VantorCombatThreadTest : public VantorCombatWebRushEngageTest {
+protected:
+    void SetUp() override
+    {
+        VantorCombatWebRushEngageTest::SetUp();
+        mWorld.AddBox(BXVector3(-50.0f, -1.0f, -50.0f), BXVector3(50.0f, 0.0f, 50.0f));
+        mWorld.AddBox(BXVector3(-50.0f, kfCeiling, -50.0f), BXVector3(50.0f, kfCeiling + 1.0f, 50.0f));
+    }
+    // The state's own exit, as the module leaves it.
+    void ExitState(uint32_t state)
+    {
+        const BaseObjectStateEntry* entry = Combat().GetStateEntry(state);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->mExit, nullptr);
+        BaseObject& module = Combat();
+        AsHero([&](Vantor&) { (module.*(entry->mExit))(VC::kNoCombatState); });
+    }
+    const Played* LastHeroBasePlay() const
+    {
+        for (auto it = mPlays.rbegin(); it != mPlays.rend(); ++it)
+            if (it->muiCue == kHeroBaseLayer)
+                return &*it;
+        return nullptr;
+    }
+    size_t SentCount(uint32_t id) const
+    {
+        size_t n = 0;
+        for (const auto& enemy : mEnemies)
+            n += enemy->Count(id);
+        return n;
+    }
+
+    static constexpr float kfCeiling = 6.0f;
+    static constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
+};
+
+// One enemy tied up a wall: sections 1 to 4 in order, section 3 aimed at
+// the ceiling above the hero with the scale posted to the enemy, section 4
+// from the ceiling point upside down with the hero stopped, the enemy
+// cocooned and its rope asked for, no section 4 for the enemy; the exit
+// hands the hero to crawling.
+TEST_F(VantorCombatThreadTest, WallThreadSectionsAndHang)
+{
+    SelectAndLand(460);
+    ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTWALLTHREAD);
+    ASSERT_NE(LastHeroBasePlay(), nullptr);
+    ExpectNear(Combat().GetPlayPosition(), BXVector3(0.0f, 0.0f, 0.0f));
+    ExpectNear(Combat().GetPlayOrientation().GetAt(), BXVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(LastPlayOf(SectionAnim(1))->muiFlags, 0x200018u);
+    EXPECT_EQ(End(SectionAnim(1)), 1u);
+    EXPECT_EQ(End(SectionAnim(2)), 1u);
+    EXPECT_NEAR(Combat().GetEnvironmentFrame().GetTranslation().y, kfCeiling, kfEps);
+    EXPECT_EQ(LastPlayOf(SectionAnim(3))->muiFlags, 0x200018u);
+    EXPECT_EQ(PostedCount(VC::kMsgThreadAnimScale, Target().Handle()), 1u);
+    mBody.mVelocity = BUVector3(1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(End(SectionAnim(3)), 1u);
+    const std::vector<ResourceHandle> order{SectionAnim(1), SectionAnim(2), SectionAnim(3), SectionAnim(4)};
+    EXPECT_EQ(CombatPlays(), order);
+    EXPECT_EQ(EnemySections(Target().Handle()), (std::vector<uint32_t>{1, 2, 3}));
+    // The hang.
+    ExpectNear(Combat().GetPlayPosition(), Combat().GetEnvironmentFrame().GetTranslation());
+    ExpectNear(Combat().GetPlayOrientation().GetUp(), BXVector3(0.0f, -1.0f, 0.0f));
+    ExpectNear(Combat().GetPlayOrientation().GetRight(), BXVector3(-1.0f, 0.0f, 0.0f));
+    ExpectNear(Combat().GetPlayOrientation().GetAt(), BXVector3(0.0f, 0.0f, 1.0f));
+    ExpectNear(BXVector3(mBody.mVelocity), BXVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Target().Count(VC::kMsgSpawnCocoon), 1u);
+    EXPECT_EQ(PostedCount(VC::kMsgSpawnHangingWebRope, mHero->GetHandle()) +
+                  PostedCount(VC::kMsgSpawnHangingWebRope, 0x80000001u),
+              1u);
+    // An animation that is none of the move's changes nothing.
+    const size_t plays = mPlays.size();
+    EXPECT_EQ(End(kAnimBase + kAnimEntries + 1), 1u);
+    EXPECT_EQ(mPlays.size(), plays);
+    // Leaving: crawling takes over, the enemy is told, the list fires.
+    ExitState(VC::VNCOMBAT_WRENGAGEMENTWALLTHREAD);
+    EXPECT_EQ(Target().Count(VC::kMsgWebRushEngagementCocoon), 1u);
+    const auto& lists = Combat().GetFiredActionLists();
+    ASSERT_FALSE(lists.IsEmpty());
+    EXPECT_EQ(lists[lists.GetCount() - 1], static_cast<uint32_t>(VC::ACTIONS_ENGAGEMENT_END));
+    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetCrawl());
+}
+
+// The single ceiling thread starts 1.8 below the hero and plays section 3
+// without aiming it.
+TEST_F(VantorCombatThreadTest, CeilingThreadStartsBelowTheHero)
+{
+    SelectAndLand(467);
+    ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTCEILINGTHREAD);
+    ExpectNear(Combat().GetPlayPosition(), BXVector3(0.0f, -1.8f, 0.0f));
+    EXPECT_EQ(LastPlayOf(SectionAnim(1))->muiFlags, 24u);
+    End(SectionAnim(1));
+    End(SectionAnim(2));
+    EXPECT_EQ(EnemySections(Target().Handle()), (std::vector<uint32_t>{1, 2, 3}));
+    End(SectionAnim(3));
+    EXPECT_EQ(CombatPlays().back(), SectionAnim(4));
+    EXPECT_EQ(Target().Count(VC::kMsgSpawnCocoon), 1u);
+}
+
+// Two enemies: a wall thread puts the main target at sync - side, a
+// ceiling thread at sync + side; the ceiling thread hangs both.
+TEST_F(VantorCombatThreadTest, TwoEnemyThreads)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        uint32_t state;
+        float mainSide;
+        float startDrop;
+        // Section 3 aimed at the ceiling above the meeting point, or at
+        // the frame found when the move started.
+        bool aimed;
+    };
+    const Case cases[] = {
+        {"wall", 461, VC::VNCOMBAT_WRENGAGEMENTMULTIWALLTHREADB, -1.0f, 0.0f, true},
+        {"ceiling", 468, VC::VNCOMBAT_WRENGAGEMENTMULTICEILINGTHREAD, 1.0f, 1.8f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SelectAndLand(c.node, 0, true);
+        ASSERT_EQ(State(), c.state);
+        const GameObjHandle main = Combat().GetMainTarget();
+        const GameObjHandle second = Combat().GetSecondaryTarget();
+        ASSERT_NE(second, kNoGameObjHandle);
+        const BXVector3 sync = Combat().GetSyncPoint();
+        const BXVector3 startFrame = Combat().GetEnvironmentFrame().GetTranslation();
+        const BXVector3 side = Combat().GetPlayOrientation().GetRight();
+        ASSERT_GE(mPlaces.size(), 2u);
+        EXPECT_EQ(mPlaces[0].mhTarget, main);
+        ExpectNear(mPlaces[0].mPlace.mPosition, sync + side * c.mainSide);
+        EXPECT_EQ(mPlaces[1].mhTarget, second);
+        ExpectNear(mPlaces[1].mPlace.mPosition, sync - side * c.mainSide);
+        ExpectNear(Combat().GetPlayPosition(), BXVector3(0.0f, -c.startDrop, 0.0f));
+        // Section 2 meets at the sync point; section 3 carries both up with
+        // the hero's scale.
+        mPlaces.clear();
+        End(SectionAnim(1));
+        ASSERT_EQ(mPlaces.size(), 2u);
+        ExpectNear(mPlaces[0].mPlace.mPosition, sync);
+        End(SectionAnim(2));
+        BUVector3 hero;
+        GLAPIGameObj::GetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, nullptr, &hero);
+        ExpectNear(BXVector3(hero), sync);
+        if (c.aimed)
+            EXPECT_NEAR(Combat().GetPerfectSyncPosition().y, kfCeiling, kfEps);
+        else
+            ExpectNear(Combat().GetPerfectSyncPosition(), startFrame);
+        // The hero's own section-3 play tells the main target first; the
+        // scale from the meeting point then goes to both.
+        const auto mainScales = PostedOf<BXVector3>(VC::kMsgThreadAnimScale, main);
+        const auto secondScales = PostedOf<BXVector3>(VC::kMsgThreadAnimScale, second);
+        ASSERT_FALSE(mainScales.empty());
+        ASSERT_EQ(secondScales.size(), 1u);
+        ExpectNear(mainScales.back(), secondScales[0]);
+        End(SectionAnim(3));
+        for (GameObjHandle target : {main, second})
+            EXPECT_EQ(EnemySections(target), (std::vector<uint32_t>{1, 2, 3}));
+        for (GameObjHandle target : {main, second})
+            EXPECT_EQ(mEnemies[0]->Handle() == target ? mEnemies[0]->Count(VC::kMsgSpawnCocoon)
+                                                      : mEnemies[1]->Count(VC::kMsgSpawnCocoon),
+                      1u);
+        EXPECT_EQ(PostedCount(VC::kMsgSpawnHangingWebRope, mHero->GetHandle()) +
+                      PostedCount(VC::kMsgSpawnHangingWebRope, 0x80000001u),
+                  2u);
+        EXPECT_EQ(CombatPlays().back(), SectionAnim(4));
+        ExitState(c.state);
+        EXPECT_EQ(SentCount(VC::kMsgWebRushEngagementCocoon), 2u);
+    }
+}
+
+} // namespace VantorCombatWebRushEngageTest_cpp
