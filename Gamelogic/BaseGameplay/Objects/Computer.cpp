@@ -274,12 +274,12 @@ void Computer::UpdateActive(float dt)
         return;
     int32_t step = 0;
     bool moved = false;
-    if (gpAPIInput->IsInputDown(kInputMenuX, kMenuInputMask)) {
-        step = gpAPIInput->GetInput(kInputMenuX, kMenuInputMask) > 0.0f ? 1 : -1;
+    if (gpAPIInput->IsInputDown(kInputMenuX, kMenuInputContext)) {
+        step = gpAPIInput->GetInput(kInputMenuX, kMenuInputContext) > 0.0f ? 1 : -1;
         moved = true;
-    } else if (gpAPIInput->IsInputDown(kInputMenuY, kMenuInputMask)) {
+    } else if (gpAPIInput->IsInputDown(kInputMenuY, kMenuInputContext)) {
         const int32_t rows = GetArgs() != nullptr ? GetArgs()->ReadField<int32_t>(kArgRowStep, kSingleRow) : kSingleRow;
-        step = gpAPIInput->GetInput(kInputMenuY, kMenuInputMask) > 0.0f ? rows : -rows;
+        step = gpAPIInput->GetInput(kInputMenuY, kMenuInputContext) > 0.0f ? rows : -rows;
         moved = true;
     }
     if (moved) {
@@ -289,7 +289,7 @@ void Computer::UpdateActive(float dt)
         mfRepeatTimer = kRepeatDelay;
         return;
     }
-    if (gpAPIInput->IsInputDown(kInputMenuSelect, kMenuInputMask))
+    if (gpAPIInput->IsInputDown(kInputMenuSelect, kMenuInputContext))
         Choose(muiCurrentIndex);
 }
 

@@ -10,6 +10,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 
 struct ActionContext;
 struct BaseArgs;
@@ -24,7 +25,7 @@ struct ComputerEntry {
     StringHandle mhText = 0xFFFFFFFFu;
 };
 
-class Computer : public BaseLogic {
+class Computer : public BaseLogic, public MenuKit {
 public:
     enum State_e : uint32_t {
         STATE_ACTIVE = 0,
@@ -74,13 +75,6 @@ public:
     // Actions from an entry's button.
     static constexpr uint32_t kActionHighlight = 0x080CBE1Au;
     static constexpr uint32_t kActionChoose = 0xF7386552u;
-
-    // Menu inputs, on the menu input layer.
-    static constexpr uint32_t kInputMenuX = 10;
-    static constexpr uint32_t kInputMenuY = 11;
-    static constexpr uint32_t kInputMenuSelect = 14;
-    static constexpr uint32_t kMenuInputMask = 4;
-    static constexpr float kRepeatDelay = 0.2f;
 
     // Button helper icons shown while open.
     static constexpr uint32_t kButtonIconMove = 6;

@@ -18,8 +18,6 @@ public:
     static constexpr uint32_t kPackagePausableMask = 2;
     // Closing inputs are ignored this long after opening.
     static constexpr float kOpenDelay = 0.5f;
-    static constexpr uint32_t kInputMenuBack = 15;
-    static constexpr uint32_t kInputMenuStart = 17;
     static constexpr uint32_t kBackInputMask = 6;
     static constexpr uint32_t kStartInputMask = 7;
     static constexpr uint32_t kCheatSource = 0;

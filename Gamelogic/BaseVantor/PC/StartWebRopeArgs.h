@@ -25,6 +25,16 @@ struct StartWebRopeArgs : BaseArgs {
         const auto* field = reinterpret_cast<const uint8_t*>(&muiEndOffset);
         return reinterpret_cast<const PositionHelperArgs*>(field + muiEndOffset);
     }
+
+    // True when the record says it has an end point and the end point's
+    // block lies whole inside the record (package data may say otherwise).
+    bool HasEndBlock() const
+    {
+        if (muiHasEnd == 0)
+            return false;
+        const auto* end = reinterpret_cast<const BaseArgs*>(GetEnd());
+        return Contains(end, kHeaderSize) && Contains(end, end->muiSize);
+    }
 };
 
 } // namespace ParamDescBlocks

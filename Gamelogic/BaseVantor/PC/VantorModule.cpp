@@ -573,11 +573,8 @@ void VantorModule::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
     data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
     data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRightHandBone : kLeftHandBone), nullptr,
                        static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
-    if (args->muiHasEnd == 0)
-        return;
     // The end block is package data: one outside the event's record is refused.
-    const auto* end = reinterpret_cast<const BaseArgs*>(args->GetEnd());
-    if (!args->Contains(end, BaseArgs::kHeaderSize) || !args->Contains(end, end->muiSize))
+    if (!args->HasEndBlock())
         return;
     data.mEndPt = PositionHelper(args->GetEnd());
     data.mfFadeTime = kfRopeEndValue;

@@ -169,7 +169,7 @@ BXVector3 VantorWebRush::ChooseRopeEnd(const ParamDescBlocks::StartWebRopeArgs& 
     const uint32_t paths = std::min<uint32_t>(mTargetGhost.PathCount, WebRushGhost::kMaxPaths);
     if (paths > 0 && GetSplineLength() <= skfWebRopeMaxLength)
         return mTargetGhost.Paths[std::min(args.muiRopeIndex, paths - 1)].GetPos();
-    if (args.muiHasEnd != 0)
+    if (args.HasEndBlock())
         return PositionHelper(args.GetEnd()).GetPos();
     return mTargetGhost.Type == kTargetPositionKind ? mTargetGhost.AimPos.GetPos() : GetEndPos(mTargetGhost);
 }

@@ -115,7 +115,7 @@ public:
         }
         rope.mStartPt.Init(mHandle, hero->GetBone(second ? kSecondHandBone : kFirstHandBone), nullptr,
                            Enums::POSITIONOFFSET_BONE, nullptr);
-        if (args->muiHasEnd != 0 && HasEndBlock(*args)) {
+        if (args->HasEndBlock()) {
             rope.mEndPt = PositionHelper(args->GetEnd());
         } else {
             const unsigned int bone =
@@ -210,12 +210,6 @@ private:
         SendToHero(VantorWebRushSelector::kMsgSetRushFlags, flags);
         uint8_t camera = on ? 0 : 1;
         SendToHero(VantorWebRushSelector::kMsgSelectionCamera, &camera);
-    }
-
-    static bool HasEndBlock(const ParamDescBlocks::StartWebRopeArgs& args)
-    {
-        const auto* end = reinterpret_cast<const BaseArgs*>(args.GetEnd());
-        return args.Contains(end, BaseArgs::kHeaderSize) && args.Contains(end, end->muiSize);
     }
 
     // An object answering done (1) is switched off, any other on. A list

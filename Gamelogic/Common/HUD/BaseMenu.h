@@ -11,10 +11,11 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/HUD/MenuUtil.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 
-class BaseMenu : public BaseLogic {
+class BaseMenu : public BaseLogic, public MenuKit {
 public:
     // The menu protocol.
     static constexpr uint32_t kMsgActivate = 0x705598E1u;   // {u32 sender hash} or none
@@ -35,22 +36,6 @@ public:
     static constexpr uint32_t kMsgOnMenuNextPage = 0x2066383Cu;
     static constexpr uint32_t kMsgOnMenuOption1 = 0xBDBC2942u;
     static constexpr uint32_t kMsgOnMenuOption2 = 0x24B578F8u;
-
-    // Logic inputs, read in the menu input context.
-    static constexpr uint32_t kInputMenuX = 10;
-    static constexpr uint32_t kInputMenuY = 11;
-    static constexpr uint32_t kInputMenuSelect = 14;
-    static constexpr uint32_t kInputMenuBack = 15;
-    static constexpr uint32_t kInputMenuStart = 17;
-    static constexpr uint32_t kInputMenuAltStart = 18;
-    static constexpr uint32_t kInputMenuPrevPage = 19;
-    static constexpr uint32_t kInputMenuNextPage = 20;
-    static constexpr uint32_t kInputMenuOpt1 = 21;
-    static constexpr uint32_t kInputMenuOpt2 = 22;
-    static constexpr uint32_t kMenuInputContext = 4;
-    // A direction counts beyond this magnitude and repeats after the delay.
-    static constexpr float kAxisThreshold = 0.3f;
-    static constexpr float kRepeatDelay = 0.2f;
 
     // Argument record.
     static constexpr uint32_t kArgEntries = 12;

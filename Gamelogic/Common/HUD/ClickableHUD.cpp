@@ -14,6 +14,7 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/ClickableHUDManager.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/ForceInputData.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
@@ -50,17 +51,8 @@ struct ForcedInput {
     float mfValue;
 };
 
-// Logic inputs a tap can stand in for.
+// Logic inputs a tap can stand in for, beside the menu inputs.
 constexpr uint32_t kInputPressStart = 5;
-constexpr uint32_t kInputMenuX = 10;
-constexpr uint32_t kInputMenuY = 11;
-constexpr uint32_t kInputMenuSelect = 14;
-constexpr uint32_t kInputMenuBack = 15;
-constexpr uint32_t kInputMenuStart = 17;
-constexpr uint32_t kInputMenuPrevPage = 19;
-constexpr uint32_t kInputMenuNextPage = 20;
-constexpr uint32_t kInputMenuOpt1 = 21;
-constexpr uint32_t kInputMenuOpt2 = 22;
 constexpr uint32_t kInputMenuTouch = 28;
 constexpr uint32_t kInput32 = 32;
 constexpr uint32_t kInputInteract = 57;
@@ -71,16 +63,26 @@ constexpr uint32_t kInputPhotoStandby = 70;
 constexpr uint32_t kInputDodge = 80;
 
 constexpr ForcedInput kForcedInputs[] = {
-    {0x8D5355CEu, kInputPressStart, 1.0f},   {0xA6E07555u, kInputMenuX, 1.0f},
-    {0xE78EF611u, kInputMenuX, -1.0f},       {0x81168142u, kInputMenuY, 1.0f},
-    {0x4B628370u, kInputMenuY, -1.0f},       {0x7155910Eu, kInputMenuSelect, 1.0f},
-    {0xF027D04Eu, kInputMenuBack, 1.0f},     {0x0783CA1Bu, kInputMenuStart, 1.0f},
-    {0xE143ABF0u, kInputMenuPrevPage, 1.0f}, {0xEF83688Cu, kInputMenuNextPage, 1.0f},
-    {0x340192F7u, kInputMenuOpt1, 1.0f},     {0xAD08C34Du, kInputMenuOpt2, 1.0f},
-    {0xD921E961u, kInputMenuTouch, 1.0f},    {0x3292E2C9u, kInput32, 1.0f},
-    {0x69D6665Bu, kInputInteract, 1.0f},     {0xAC62737Cu, kInputWebRushBack, 1.0f},
-    {0xCE1E44DAu, kInput64, 1.0f},           {0x7C71AD05u, kInputCamReset, 1.0f},
-    {0xE69C6EB1u, kInputPhotoStandby, 1.0f}, {0x63442027u, kInputDodge, 1.0f},
+    {0x8D5355CEu, kInputPressStart, 1.0f},
+    {0xA6E07555u, MenuKit::kInputMenuX, 1.0f},
+    {0xE78EF611u, MenuKit::kInputMenuX, -1.0f},
+    {0x81168142u, MenuKit::kInputMenuY, 1.0f},
+    {0x4B628370u, MenuKit::kInputMenuY, -1.0f},
+    {0x7155910Eu, MenuKit::kInputMenuSelect, 1.0f},
+    {0xF027D04Eu, MenuKit::kInputMenuBack, 1.0f},
+    {0x0783CA1Bu, MenuKit::kInputMenuStart, 1.0f},
+    {0xE143ABF0u, MenuKit::kInputMenuPrevPage, 1.0f},
+    {0xEF83688Cu, MenuKit::kInputMenuNextPage, 1.0f},
+    {0x340192F7u, MenuKit::kInputMenuOpt1, 1.0f},
+    {0xAD08C34Du, MenuKit::kInputMenuOpt2, 1.0f},
+    {0xD921E961u, kInputMenuTouch, 1.0f},
+    {0x3292E2C9u, kInput32, 1.0f},
+    {0x69D6665Bu, kInputInteract, 1.0f},
+    {0xAC62737Cu, kInputWebRushBack, 1.0f},
+    {0xCE1E44DAu, kInput64, 1.0f},
+    {0x7C71AD05u, kInputCamReset, 1.0f},
+    {0xE69C6EB1u, kInputPhotoStandby, 1.0f},
+    {0x63442027u, kInputDodge, 1.0f},
 };
 
 uint8_t ToByte(float channel)

@@ -21,6 +21,7 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/HUD/WidescreenStandIn.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -43,10 +44,6 @@ static_assert(kSpinnerFlags == 0x220);
 // Picture and panel fades: colour track, alpha only.
 constexpr uint32_t kFadeFlags = AnimatedHUD::kFlagColor | AnimatedHUD::kFlagAlphaOnly | AnimatedHUD::kFlagToChildren;
 static_assert(kFadeFlags == 200);
-// Menu inputs read under the loading layer's mask.
-constexpr uint32_t kInputMenuX = 10;
-constexpr uint32_t kInputMenuY = 11;
-constexpr uint32_t kInputMenuStart = 17;
 // The button entry asked for while the panel fades in.
 constexpr uint32_t kPanelButtonFlag = 2;
 // Record fields of the three blocks.
@@ -475,8 +472,8 @@ void HUDLoadingScreen::HandleCommentScrolling(float dt)
     }
     if (gpAPIInput == nullptr || muiTipCount == 0)
         return;
-    const float vertical = gpAPIInput->GetInput(kInputMenuY, kInputMask);
-    const float horizontal = gpAPIInput->GetInput(kInputMenuX, kInputMask);
+    const float vertical = gpAPIInput->GetInput(MenuKit::kInputMenuY, kInputMask);
+    const float horizontal = gpAPIInput->GetInput(MenuKit::kInputMenuX, kInputMask);
     const bool useVertical = vertical >= kStickThreshold || vertical <= -kStickThreshold;
     const bool useHorizontal = horizontal >= kStickThreshold || horizontal <= -kStickThreshold;
     if (!useVertical && !useHorizontal)
@@ -544,7 +541,7 @@ void HUDLoadingScreen::UpdateEnabledPressStart(float dt)
     }
     if (mucMode == MODE_LEVEL)
         UpdatePicture();
-    const bool start = gpAPIInput != nullptr && gpAPIInput->IsInputDown(kInputMenuStart, kInputMask);
+    const bool start = gpAPIInput != nullptr && gpAPIInput->IsInputDown(MenuKit::kInputMenuStart, kInputMask);
     if (start || mucMode == MODE_NO_WAIT)
         SetNextState(STATE_IDLE, 0);
 }

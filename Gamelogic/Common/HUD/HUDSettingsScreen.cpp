@@ -176,8 +176,8 @@ void HUDSettingsScreen::ShowButtons(bool withSelect)
 {
     ClearButtons();
     if (withSelect)
-        HUDButtonHelper::AddButton(kSelectButton, HUDBUTTONHELPERLAYER_2);
-    HUDButtonHelper::AddButton(kBackButton, HUDBUTTONHELPERLAYER_2);
+        HUDButtonHelper::AddButton(kButtonSelect, HUDBUTTONHELPERLAYER_2);
+    HUDButtonHelper::AddButton(kButtonBack, HUDBUTTONHELPERLAYER_2);
 }
 
 void HUDSettingsScreen::PlaySound(uint32_t offset) const

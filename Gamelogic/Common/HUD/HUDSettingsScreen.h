@@ -12,13 +12,14 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerSaveModule.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 
 struct BaseArgs;
 class YesNoWindowComponent;
 
-class HUDSettingsScreen : public BaseLogic {
+class HUDSettingsScreen : public BaseLogic, public MenuKit {
 public:
     enum State_e : uint32_t {
         STATE_INTRO = 0,
@@ -52,26 +53,6 @@ public:
     static constexpr uint32_t kCreateBoxText = 0x03E86434u;
 
     // Logic inputs, read in the menu context.
-    static constexpr uint32_t kInputMenuX = 10;
-    static constexpr uint32_t kInputMenuY = 11;
-    static constexpr uint32_t kInputMenuSelect = 14;
-    static constexpr uint32_t kInputMenuBack = 15;
-    static constexpr uint32_t kMenuInputContext = 4;
-    static constexpr float kAxisThreshold = 0.3f;
-    static constexpr float kRepeatDelay = 0.2f;
-
-    // The slide: curve, length, alpha from below zero so the fade starts late.
-    static constexpr uint32_t kSlideCurveName = 0xA167F329u;
-    static constexpr float kSlideTime = 0.5f;
-    static constexpr float kSlideAlphaStart = -0.25f;
-    static constexpr float kSlideAlphaEnd = 1.0f;
-    static constexpr uint32_t kSlideFlags = AnimatedHUD::kFlagTranslation | AnimatedHUD::kFlagColor |
-                                            AnimatedHUD::kFlagAlphaOnly | AnimatedHUD::kFlagToChildren;
-
-    // Button-helper entries of the screens, on layer 2.
-    static constexpr uint32_t kSelectButton = 6;
-    static constexpr uint32_t kBackButton = 21;
-
     // Package pauses that hold the screens.
     static constexpr unsigned int kPackagePauseMask = 2;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "Engine/GameLogic/BaseArgs.h"
@@ -251,6 +252,7 @@ void HUD_3DS_LowerScreen::SetAnimParams(bool outro)
     const uint32_t direction = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgDirection, 0) : 0;
     static const BXVector2* const kOffsets[] = {&BXVector2::sUnitInvX, &BXVector2::sUnitX, &BXVector2::sUnitInvY,
                                                 &BXVector2::sUnitY};
+    static_assert(std::size(kOffsets) == DIRECTION_FROM_ABOVE + 1, "one offset for each slide direction");
     uint32_t flags = 0;
     if (direction <= DIRECTION_FROM_ABOVE) {
         mMain.AnimSetTranslation(mvHome + *kOffsets[direction], mvHome, curve, curve);

@@ -1,5 +1,6 @@
 #include "Gamelogic/Common/HUD/PauseMenuControl.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -11,6 +12,7 @@
 #include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -79,7 +81,7 @@ void PauseMenuControl::PostLogicIdle(float dt)
     if (mfRearmTimer > 0.0f)
         return;
     mfRearmTimer = 0.0f;
-    if (gpAPIInput == nullptr || !gpAPIInput->IsInputDown(kInputMenuStart, kPauseInputLayers) || !CanPause())
+    if (gpAPIInput == nullptr || !gpAPIInput->IsInputDown(MenuKit::kInputMenuStart, kPauseInputLayers) || !CanPause())
         return;
     Pause();
 }
@@ -91,6 +93,7 @@ void PauseMenuControl::Pause()
     const GameObjHandle phone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, Smartphone::kObjectName);
     if (phone == kNoGameObjHandle || gpAPILogic == nullptr)
         return;
+    BU_ASSERT(!IsHoldingAnything(), "a pause raises its mask and flags once, until the resume");
     muiInputMaskKey = GameStateManager::smInputMask.AddMask(kPauseInputMask, kPauseInputPriority);
     muiPauseFlagKey = GameStateManager::AddPauseFlag(GameStateManager::PAUSEFLAG_MENU);
     muiHUDManagerFlagKey = GameStateManager::AddHUDManagerFlag(kHUDManagerFlag);

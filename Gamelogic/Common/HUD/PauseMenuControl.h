@@ -22,8 +22,7 @@ public:
     // Arguments: an unused HUD object name, then the two action lists.
     static constexpr uint32_t kArgOnPauseActions = 16;
     static constexpr uint32_t kArgOnResumeActions = 20;
-    // The pause button, read on the game's layers.
-    static constexpr uint32_t kInputMenuStart = 17;
+    // The pause button (the menu start input) is read on the game's layers.
     static constexpr uint32_t kPauseInputLayers = 0x43;
     // While paused only the menu layer is applied.
     static constexpr unsigned int kPauseInputMask = 4;

@@ -71,12 +71,12 @@ float FrontScreenKit::Delta()
 
 bool FrontScreenKit::IsDown(uint32_t input)
 {
-    return gpAPIInput != nullptr && gpAPIInput->IsInputDown(input, kMenuInputLayer);
+    return gpAPIInput != nullptr && gpAPIInput->IsInputDown(input, kMenuInputContext);
 }
 
 float FrontScreenKit::Axis(uint32_t input)
 {
-    return gpAPIInput != nullptr ? gpAPIInput->GetInput(input, kMenuInputLayer) : 0.0f;
+    return gpAPIInput != nullptr ? gpAPIInput->GetInput(input, kMenuInputContext) : 0.0f;
 }
 
 bool FrontScreenKit::RepeatWaits(float& timer, float dt)

@@ -9,12 +9,13 @@
 #include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 
 struct BaseArgs;
 struct ActionContext;
 
-class FrontScreenKit {
+class FrontScreenKit : public MenuKit {
 public:
     // Hand-over and screen-to-screen messages.
     static constexpr uint32_t kMsgActivate = 0x705598E1u;
@@ -55,25 +56,7 @@ public:
 
     // Logic inputs of the front end, read on the menu layer.
     static constexpr uint32_t kInputStart = 5;
-    static constexpr uint32_t kInputMenuX = 10;
-    static constexpr uint32_t kInputMenuY = 11;
-    static constexpr uint32_t kInputMenuSelect = 14;
-    static constexpr uint32_t kInputMenuBack = 15;
-    static constexpr uint32_t kMenuInputLayer = 4;
-    static constexpr float kAxisThreshold = 0.3f;
-    static constexpr float kRepeatDelay = 0.2f;
-
-    // The side slide of the panels.
-    static constexpr uint32_t kSlideCurveName = 0xA167F329u;
-    static constexpr float kSlideTime = 0.5f;
-    static constexpr float kSlideAlphaStart = -0.25f;
-    static constexpr float kSlideAlphaEnd = 1.0f;
-    static constexpr uint32_t kSlideFlags = AnimatedHUD::kFlagTranslation | AnimatedHUD::kFlagColor |
-                                            AnimatedHUD::kFlagAlphaOnly | AnimatedHUD::kFlagToChildren;
-
-    // Button-helper icons, on layer 2.
-    static constexpr uint32_t kButtonSelect = 6;
-    static constexpr uint32_t kButtonBack = 21;
+    // Button-helper icon of confirm, on layer 2 with select and back.
     static constexpr uint32_t kButtonConfirm = 22;
 
     // The root of the lower screen.

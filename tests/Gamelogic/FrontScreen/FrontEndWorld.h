@@ -280,12 +280,12 @@ protected:
         };
         Replace(gpAPIInput, mInputFamily);
         mInputFamily.GetInput = [](uint32_t index, uint32_t layers) -> float {
-            EXPECT_EQ(layers, Kit::kMenuInputLayer);
+            EXPECT_EQ(layers, Kit::kMenuInputContext);
             const Input& input = W().mInput;
             return index == Kit::kInputMenuX ? input.x : index == Kit::kInputMenuY ? input.y : 0.0f;
         };
         mInputFamily.IsInputDown = [](uint32_t index, uint32_t layers) {
-            return layers == Kit::kMenuInputLayer && W().mInput.down.count(index) != 0;
+            return layers == Kit::kMenuInputContext && W().mInput.down.count(index) != 0;
         };
         Replace(gpAPILogic, mLogic);
         smSend = mLogic.SendMessage;

@@ -902,6 +902,24 @@ TEST_F(VantorWebRushLandTest, RopeIndexBeyondTheSlotsIsIgnored)
     }
 }
 
+// An end block that the event's record does not hold is never read (it
+// would lie far past the record): the rope is made as one without an end.
+TEST_F(VantorWebRushLandTest, AnEndBlockOutsideTheRecordIsNotRead)
+{
+    Land(LandTarget(3, 0));
+    WebRopeRecorder ropes;
+    ropes.Install(&WebRopeRecorder::PlainObject);
+    ParamDescBlocks::StartWebRopeArgs start;
+    std::memset(&start, 0, sizeof(start));
+    start.muiSize = sizeof(start);
+    start.muiHasEnd = 1;
+    start.muiEndOffset = std::numeric_limits<uint16_t>::max();
+    EXPECT_FALSE(start.HasEndBlock());
+    WebRopeData data;
+    Rush().CreateWebRope(&start, data);
+    EXPECT_EQ(ropes.Created(), 1u);
+}
+
 } // namespace
 
 } // namespace VantorWebRushTest_cpp

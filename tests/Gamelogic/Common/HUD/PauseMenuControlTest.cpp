@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/HUD/PauseMenuControl.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 
@@ -118,7 +119,7 @@ protected:
     void Step(bool start = false, float dt = kFrame)
     {
         if (start)
-            mDown.insert(PauseMenuControl::kInputMenuStart);
+            mDown.insert(MenuKit::kInputMenuStart);
         GLLogicInstance* instance = Instance(mControl);
         GLLogicMgrBC::PushLogicInstance(instance);
         instance->HandleStateTransition();
