@@ -1,6 +1,8 @@
 // Whole frames of the game, headless: the engine runs a level's frame loop
-// for a number of frames under the virtual clock (the sample ROM, and the
-// hero's machinery level with the hero standing at its start), and the same
+// for a number of frames under the virtual clock (the sample game played by
+// its input script, timed from the frame its front end has handed over to
+// the level; and the hero's machinery level with the hero standing at its
+// start), and the same
 // harness runs a ROM whose main package holds nothing (the engine's bare
 // frame loop) as the reference. Reports the time per frame of both, their
 // ratio, and the share of the 1/60 s frame budget the level takes; and the
@@ -10,6 +12,7 @@
 // waits, which take real time under the virtual clock, do not count.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "BaseUtils/Math/BUDbvtNodePool.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
@@ -28,10 +32,13 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "SampleFrontEndFrames.h"
 #include "host/applet.h"
 #include "host/gpu.h"
 #include "host/host.h"
+#include "host/input_script.h"
 #include "nn/fs.h"
+#include "nn/hid.h"
 #include "support/writer/PackageWriter.h"
 
 extern "C" void nninitStartUp();
@@ -48,13 +55,35 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// One run of the engine on a ROM folder until the close order after kFrames
-// presented frames, from the host's start-up to the memory manager brought
-// down again, the GPU in the given mode. Returns the CPU seconds of the
-// engine's run alone. An empty ROM folder gets a main package with nothing
-// in it.
-double RunFrames(const char* romDir, const char* gpuMode = host::kGpuModeSoft)
+// What a level run plays and from which frame it is timed.
+struct Play {
+    const char* romDir;
+    const char* inputScript;
+    unsigned leadInFrames;
+};
+
+// The CPU time taken at the first call the engine manager makes once the
+// lead-in's frames are presented.
+struct LeadInClock {
+    int64_t frames = 0;
+    double start = -1.0;
+
+    static void OnCall(const char*, void* cookie)
+    {
+        auto* clock = static_cast<LeadInClock*>(cookie);
+        if (clock->start < 0.0 && host::PresentedFrames() >= clock->frames)
+            clock->start = ProcessCpuSeconds();
+    }
+};
+
+// One run of the engine on a ROM folder until the close order after the
+// lead-in's and kFrames presented frames, from the host's start-up to the
+// memory manager brought down again, the GPU in the given mode. Returns the
+// CPU seconds of the kFrames after the lead-in. An empty ROM folder gets a
+// main package with nothing in it.
+double RunFrames(const Play& play, const char* gpuMode = host::kGpuModeSoft)
 {
+    const char* romDir = play.romDir;
     host::TestOptions options;
     options.mapMemory = true;
     const std::string root = host::TestStartUp(options);
@@ -72,7 +101,18 @@ double RunFrames(const char* romDir, const char* gpuMode = host::kGpuModeSoft)
     void* previousRecord = BUThreadDataMgr::GetTlsValue();
     BUThreadDataMgr::SetTlsValue(&record);
     host::SetClock(std::make_shared<host::VirtualClock>());
-    host::Config().frames = kFrames;
+    host::Config().frames = play.leadInFrames + kFrames;
+    if (play.inputScript != nullptr) {
+        host::SystemAllocationScope system;
+        std::string error;
+        if (!host::LoadInputScript(play.inputScript, error))
+            std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
+        nn::hid::Initialize();
+    }
+    LeadInClock leadIn;
+    leadIn.frames = play.leadInFrames;
+    if (play.leadInFrames != 0)
+        GECallTrace::SetListener(&LeadInClock::OnCall, &leadIn);
     nninitStartUp();
     MMMemoryMgr* memoryMgr = gpMemoryMgr;
     if (gpuiCrc32_table == nullptr)
@@ -83,7 +123,14 @@ double RunFrames(const char* romDir, const char* gpuMode = host::kGpuModeSoft)
     const double start = ProcessCpuSeconds();
     if (mounted)
         GEEngineMgr::Run();
-    const double elapsed = ProcessCpuSeconds() - start;
+    const double end = ProcessCpuSeconds();
+    GECallTrace::SetListener(nullptr, nullptr);
+    if (play.inputScript != nullptr) {
+        nn::hid::Finalize();
+        host::SetInputSource(nullptr);
+    }
+    // A lead-in that never ended times nothing.
+    const double elapsed = play.leadInFrames == 0 ? end - start : leadIn.start < 0.0 ? 0.0 : end - leadIn.start;
 
     // What the harness frees afterwards came from the C library.
     gpMemoryMgr = nullptr;
@@ -109,7 +156,7 @@ double RunFrames(const char* romDir, const char* gpuMode = host::kGpuModeSoft)
     return elapsed;
 }
 
-void BM_FrameAgainstEmptyLoop(benchmark::State& state, const char* romDir)
+void BM_FrameAgainstEmptyLoop(benchmark::State& state, Play play)
 {
     // The pools and tables that outlive a run are grown once, from the C
     // library, so that nothing of them lies in a run's heap.
@@ -123,9 +170,9 @@ void BM_FrameAgainstEmptyLoop(benchmark::State& state, const char* romDir)
     double emptySeconds = 0.0;
     double recordSeconds = 0.0;
     for (auto _ : state) {
-        const double empty = RunFrames(nullptr);
-        const double sample = RunFrames(romDir);
-        recordSeconds += RunFrames(romDir, host::kGpuModeRecord);
+        const double empty = RunFrames(Play{nullptr, nullptr, 0});
+        const double sample = RunFrames(play);
+        recordSeconds += RunFrames(play, host::kGpuModeRecord);
         emptySeconds += empty;
         sampleSeconds += sample;
         state.SetIterationTime(sample / kFrames);
@@ -139,11 +186,12 @@ void BM_FrameAgainstEmptyLoop(benchmark::State& state, const char* romDir)
     state.counters["ratio_to_empty_loop"] = emptyPerFrame > 0.0 ? samplePerFrame / emptyPerFrame : 0.0;
     state.counters["share_of_budget"] = samplePerFrame / kFrameBudgetSeconds;
 }
-BENCHMARK_CAPTURE(BM_FrameAgainstEmptyLoop, sample_rom, GAME_SAMPLE_ROM_DIR)
+BENCHMARK_CAPTURE(BM_FrameAgainstEmptyLoop, sample_rom,
+                  Play{GAME_SAMPLE_ROM_DIR, GAME_SAMPLE_INPUT, kSampleFrontEndFrames})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_FrameAgainstEmptyLoop, machinery_level, GAME_HERO_MACHINERY_DIR)
+BENCHMARK_CAPTURE(BM_FrameAgainstEmptyLoop, machinery_level, Play{GAME_HERO_MACHINERY_DIR, nullptr, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(5);
