@@ -1,29 +1,62 @@
 // The Graphics family of the engine API (106 slots on this platform).
 // Stand-in: its slots arrive with the family's operations; so far it holds
-// the web lines (a line of points drawn as a textured strip, by slot
-// number). A slot number that names no line changes nothing and reads the
-// slot's default.
+// the web lines (by web index), decals, free-standing motion trails and the
+// ray test against the render geometry. An index that names nothing changes
+// nothing and reads the slot's default.
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
 #include "Engine/Resources/ResourceHandle.h"
 
+struct GRRayIntersectionCache;
+struct GRRayIntersectionIn;
+struct GRRayIntersectionOut;
 struct GRWebStringParams;
 
 // clang-format off
 #define APIGraphics_SLOTS(S)                                                                                          \
     S(int, WebAdd, (int count, const BUVector3* points, float width, ResourceHandle texture))                       \
-    S(void, WebRemove, (int web))                                                                                   \
     S(void, WebRefresh, (int web, int count, const BUVector3* points))                                              \
-    S(void, WebSetLOD, (int web, unsigned int lod))                                                                 \
-    S(void, WebSetRenderCamMask, (int web, uint32_t mask))                                                          \
-    S(void, WebSetOpacity, (int web, float opacity))                                                                \
+    S(void, WebRemove, (int web))                                                                                   \
+    S(void, WebSetLOD, (int web, GRWebLOD_e lod))                                                                   \
+    S(void, WebSetTextureVTiling, (int web, float tiling))                                                          \
     S(void, WebSetNbStrings, (int web, unsigned int count))                                                         \
+    S(unsigned int, WebGetNbStrings, (int web))                                                                     \
+    S(void, WebSetStringsParams, (int web, unsigned int string, const GRWebStringParams& params))                   \
     S(void, WebGetStringsParams, (int web, unsigned int string, GRWebStringParams& out))                            \
-    S(void, WebSetStringsParams, (int web, unsigned int string, const GRWebStringParams& params))
+    S(void, WebSetFlags, (int web, uint32_t flags))                                                                 \
+    S(uint32_t, WebGetFlags, (int web))                                                                             \
+    S(void, WebSetOpacity, (int web, float opacity))                                                                \
+    S(float, WebGetOpacity, (int web))                                                                              \
+    S(void, WebSetRenderCamMask, (int web, uint32_t mask))                                                          \
+    S(uint32_t, WebGetRenderCamMask, (int web))                                                                     \
+    S(void, WebSetColor, (int web, const BUVector4& colour))                                                        \
+    S(BUVector4, WebGetColor, (int web))                                                                            \
+    S(void, WebSetUVOffset, (int web, float u, float v))                                                            \
+    S(uint32_t, DecalGroupCreate, (ResourceHandle texture, uint16_t count, float fadeStart, float fadeEnd,          \
+                                   bool mode))                                                                     \
+    S(uint32_t, DecalInstanceCreate, (uint32_t group, const BUVector3& position, const BUVector3& normal,            \
+                                      float size))                                                                 \
+    S(uint32_t, DecalInstanceCreateWithUp, (uint32_t group, const BUVector3& position, const BUVector3& normal,      \
+                                            const BUVector3& up, float size))                                      \
+    S(void, DecalGroupSetOpacity, (uint32_t group, float opacity))                                                  \
+    S(void, DecalInstanceSetOpacity, (uint32_t group, uint32_t instance, float opacity))                            \
+    S(void, DecalGroupDestroy, (uint32_t group))                                                                    \
+    S(void, DecalInstanceDestroy, (uint32_t group, uint32_t instance))                                              \
+    S(uint32_t, MotionTrailGLCreate, (ResourceHandle resource, float value))                                        \
+    S(void, MotionTrailGLDestroy, (uint32_t trail))                                                                 \
+    S(void, MotionTrailGLAddNewPoint, (uint32_t trail, const BUVector3& point))                                     \
+    S(void, MotionTrailGLSetOpacity, (uint32_t trail, float opacity))                                               \
+    S(uint32_t, RayIntersectBeginCache, (const BUVector3& origin, const BUVector3& direction, float radius,          \
+                                         GRRayIntersectionCache& cache))                                           \
+    S(bool, RayIntersect, (const GRRayIntersectionCache& cache, const GRRayIntersectionIn& in,                      \
+                           GRRayIntersectionOut& out))                                                             \
+    S(void, RayIntersectEndCache, (const GRRayIntersectionCache& cache))
 // clang-format on
 GLAPI_DECLARE_TABLE(APIGraphics, APIGraphics_SLOTS)
 
@@ -34,6 +67,8 @@ public:
     static constexpr unsigned kPlatformSlotCount = 106;
     // What WebAdd answers when it makes no line.
     static constexpr int kNoWeb = -1;
+    // What the decal slots answer when they make nothing.
+    static constexpr uint32_t kNoDecal = 0xFFFFFFFFu;
 
     void InitAPI() override;
 };

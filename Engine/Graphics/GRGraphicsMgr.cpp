@@ -6,13 +6,13 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
+#include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
-#include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
-#include "Engine/Graphics/GRWebStandIn.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
@@ -56,11 +56,11 @@ GRGraphicsMgr::~GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr");
     GRMaterialBC::StaticRelease();
-    // Trails return their clip entries as they go.
+    // Trails and webs return their clip entries as they go.
     DeletePublished(mpMotionTrailMgr, gpMotionTrailMgrPtr);
+    DeletePublished(mpWebMgr, gpWebMgrPtr);
     if (gpClippingMgrPtr == &mClippingMgr)
         gpClippingMgrPtr = nullptr;
-    DeletePublished(mpWebMgr, gpWebMgrPtr);
     DeletePublished(mpDecalsMgr, gpDecalsMgrPtr);
     DeletePublished(mpFoliageMgr, gpFoliageMgrPtr);
     if (gpLightsMgr == &mLightsMgr)

@@ -18,7 +18,8 @@
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 
 class GOZone;
-class GRDecalsMgrImp;
+class GRDecalsMgr;
+struct GRVertex;
 class GRFoliageMgrBC;
 class GROctree;
 class GRWebMgrBC;
@@ -77,6 +78,15 @@ public:
     // Each registered octree's animation values for this frame's draws.
     void PrepareEnvMatAnims(MMBuffer* buffer);
 
+    // The environment's triangles in the box swept by a decal, as textured
+    // vertices: in a work-buffer block of maxTriangles x 3 (16 bits) vertices
+    // the caller gives back when keepInWorkBuffer, else in a heap array of
+    // their own. False (outputs untouched) when none was found or memory
+    // ran out.
+    bool ProjectInOctrees(const BUVector3& start, const BUVector3& end, const BUVector3& up, float size,
+                          unsigned& outCount, GRVertex*& outVertices, unsigned maxTriangles, unsigned materialMask,
+                          bool keepInWorkBuffer);
+
     GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
     GR3dObjShadowsMgr& Get3dObjShadowsMgr() { return m3dObjShadowsMgr; }
     GRLightShadowsMgr& GetLightShadowsMgr() { return mLightShadowsMgr; }
@@ -107,7 +117,7 @@ private:
     // The effect managers, published through their global pointers; null
     // when no memory could be had.
     GRFoliageMgrBC* mpFoliageMgr = nullptr;
-    GRDecalsMgrImp* mpDecalsMgr = nullptr;
+    GRDecalsMgr* mpDecalsMgr = nullptr;
     GRWebMgrBC* mpWebMgr = nullptr;
     GRMotionTrailMgrBC* mpMotionTrailMgr = nullptr;
     GRLightsMgrImp mLightsMgr;

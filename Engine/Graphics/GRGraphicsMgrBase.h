@@ -15,6 +15,7 @@
 
 class BUMatrix;
 class BUTimer;
+class BUVector3;
 class BUPlane;
 class BURect;
 class GO3dObj;
@@ -59,6 +60,12 @@ public:
     // the translation T), normals outwards: n.p + d <= 0 inside.
     static void ComputeClippingPlanes(float halfWidth, float back, float front, const BUMatrix& m,
                                       BUPlane planes[kClippingPlanes]);
+    // The box swept by a decal of half size `size` from start to end with
+    // the given up: its planes, its frame (axes scaled to the half extents,
+    // at the midpoint) and the matrix from world to decal texture space.
+    static void ComputeClippingPlanesFromDecalInfo(const BUVector3& start, const BUVector3& end, const BUVector3& up,
+                                                   float size, BUPlane planes[kClippingPlanes], BUMatrix& boxFrame,
+                                                   BUMatrix& textureMatrix);
     // The near-plane rectangle of a normalised screen rectangle.
     void GetScreenZoomRectFromProj(const BURect& normalised, const BUMatrix& proj, float nearDist, BURect& out) const;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/GRProjectedDecalInfoStandIn.h"
 #include "Engine/Graphics/GRDelayedRelease.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Hud/HUD3DObj.h"

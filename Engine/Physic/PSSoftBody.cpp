@@ -4,7 +4,8 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Graphics/GRWebStandIn.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -268,7 +269,7 @@ int32_t PSSoftBody::SetTexture(ResourceHandle texture)
 
 void PSSoftBody::DrawSystem()
 {
-    GRWebMgrBC::Strip* web = gpWebMgrPtr != nullptr ? gpWebMgrPtr->GetWeb(miWeb) : nullptr;
+    GRWebBC* web = gpWebMgrPtr != nullptr ? gpWebMgrPtr->GetWeb(miWeb) : nullptr;
     if (web == nullptr)
         return;
     const WorkPositions points(mParticles);

@@ -20,6 +20,12 @@ class GRCameraBC;
 class GRMainCamera;
 class GRTexture;
 class GRTransparencyList;
+class GROctreeObjInstance;
+class GROctreePrim;
+struct GRClipRaycastResults;
+struct GROctreeMeshData;
+struct GROctreeVertexData;
+struct GRVertex;
 
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
 public:
@@ -89,6 +95,28 @@ public:
     // The view of fragment lighting, set by each camera as its view begins.
     const nn::math::MTX34& GetFragLightMtx() const { return mFragLightMtx; }
     void SetFragLightMtx(const nn::math::MTX34& view) { mFragLightMtx = view; }
+
+    // The triangles of the listed primitives, then instances, that face the
+    // decal box and cross it, into out (at most maxVertices); the count.
+    unsigned ProjectInEnv(GRClipRaycastResults& results, BUPlane* planes, BUMatrix& boxFrame,
+                          BUMatrix& textureMatrix, GRVertex* out, unsigned maxVertices, unsigned materialMask);
+    // Each returns the vertex count written so far.
+    unsigned ProjectInOctreePrims(GROctreePrim** prims, unsigned primCount, BUPlane* planes, BUMatrix& boxFrame,
+                                  BUMatrix& textureMatrix, GRVertex* out, unsigned count, unsigned maxVertices,
+                                  unsigned materialMask);
+    unsigned ProjectInOctreeInstances(GROctreeObjInstance** instances, unsigned instanceCount, BUPlane* planes,
+                                      BUMatrix& boxFrame, BUMatrix& textureMatrix, GRVertex* out, unsigned count,
+                                      unsigned maxVertices, unsigned materialMask);
+    static void TransformVertices(GROctreeVertexData* out, const uint8_t* positions, const BUMatrix& textureMatrix,
+                                  unsigned count, unsigned stride, const BUVector3& centre);
+    static void TransformInstanceVertices(GROctreeVertexData* out, const uint8_t* positions,
+                                          const BUMatrix& textureMatrix, unsigned count, unsigned stride,
+                                          const BUMatrix& instanceMatrix);
+    // The strip's triangles that face the box and cross it, appended to out;
+    // false when out filled up before the strip ended.
+    static bool AddValidTriangles(const GROctreeVertexData* vertexData, unsigned vertexCount, const uint8_t* indices,
+                                  bool wideIndices, unsigned triangleCount, bool doubleSided, bool twoSidedMaterial,
+                                  const BUMatrix& boxFrame, unsigned& count, GRVertex* out, unsigned maxVertices);
 
 protected:
     // The frame, from the flip to delayed deletion.

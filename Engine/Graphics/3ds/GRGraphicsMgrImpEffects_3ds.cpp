@@ -9,7 +9,8 @@
 #include "Engine/Graphics/FX/GRMotionTrail.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderWeb.h"
 #include "Engine/Graphics/GRTransparencyList.h"
-#include "Engine/Graphics/GRWebStandIn.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
 
 namespace {
 
@@ -69,15 +70,15 @@ void GRGraphicsMgrImp::PreRenderMotionTrails(GRCamera* camera, GRTransparencyLis
 void GRGraphicsMgrImp::RenderWebs(GRCamera* camera)
 {
     uint32_t count = 0;
-    GRObjClipResult* visible = Visible(GRWeb::kClipKind, camera, count);
+    GRObjClipResult* visible = Visible(GRWebBC::kClipKind, camera, count);
     if (count == 0)
         return;
     GRRenderWeb::Begin(camera);
     for (uint32_t i = 0; i < count; ++i) {
-        GRWeb* web = static_cast<GRWebClipBox*>(visible[i].mpClippable)->mpWeb;
+        const GRWebBC* web = static_cast<GRWebClipBox*>(visible[i].mpClippable)->mpWeb;
         GRRenderWeb::Render(web, camera, visible[i].mfDistance);
         if (gpWebMgrPtr != nullptr)
-            gpWebMgrPtr->SetNeedUpdate(web->muiId);
+            gpWebMgrPtr->SetNeedUpdate(web->GetSlot());
     }
     GRRenderWeb::End();
 }

@@ -12,7 +12,7 @@
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
-#include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"

@@ -67,7 +67,7 @@ constexpr float kfMinRadius = 0.01f;
 constexpr float kfFirstSegment = 0.01f;
 constexpr float kfWebWidth = 0.015f;
 constexpr float kfWebOpacity = 0.85f;
-constexpr unsigned int kWebLOD = 0;
+constexpr GRWebLOD_e kWebLOD = GRWEBLOD_0;
 constexpr unsigned int kWebStrings = 1;
 constexpr uint32_t kAllCams = 0xFFFFFFFFu;
 

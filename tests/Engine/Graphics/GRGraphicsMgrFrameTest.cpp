@@ -246,7 +246,8 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
     std::vector<std::string> calls;
     for (const TraceEntry& entry : mTrace)
         calls.push_back(entry.call);
-    const std::vector<std::string> expected = {"RenderOctrees", "RenderDecals", "Render3dObject", "Render3dObject"};
+    // The decal pass draws only when there are decal groups: none here.
+    const std::vector<std::string> expected = {"RenderOctrees", "Render3dObject", "Render3dObject"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB);
     EXPECT_EQ(sFogModeInPasses, 5) << "the camera's fog is on for its passes";

@@ -4,7 +4,6 @@
 
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderDecals.h"
-#include "Engine/Graphics/GRDecalsStandIn.h"
 #include "GraphicsTestFixture.h"
 
 namespace GRRenderDecalsTest_cpp {
@@ -51,19 +50,6 @@ TEST_F(GRRenderDecalsTest, TheEightBitFlagSelectsTheIndexSizeAndEndRestoresTheDe
     EXPECT_EQ(c.mCommon.primitiveMode, 1u);
     EXPECT_TRUE(c.mFB.depthWrite);
     EXPECT_EQ(c.mCommon.cullMode, 1u);
-}
-
-TEST_F(GRRenderDecalsTest, TheDecalsManagerDrawsItsBatchesThroughThePass)
-{
-    const GRCmdCache& c = GRRenderState::Cache();
-    GRDecalsMgrImp decals;
-    decals.RenderDecals(mCamera);
-    EXPECT_EQ(decals.GetRenderCount(), 1u);
-    ASSERT_TRUE(decals.AddBatch({GRPhysAddr{0x40, 0x80}, 12, false, nullptr, false}));
-    decals.RenderDecals(mCamera);
-    EXPECT_EQ(c.mCommon.vertexCount, 12u);
-    EXPECT_TRUE(c.mCommon.index16);
-    EXPECT_EQ(c.mCommon.primitiveMode, 1u) << "ended";
 }
 
 } // namespace

@@ -8,12 +8,12 @@
 
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
-#include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/FX/GRMotionTrail.h"
 #include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Graphics/GRTransparencyList.h"
-#include "Engine/Graphics/GRWebStandIn.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
 #include "Engine/Resources/RZMotionTrailStandIn.h"
 #include "GraphicsTestFixture.h"
 #include "ParticleDrawFixture.h"
@@ -59,7 +59,6 @@ protected:
         std::vector<std::unique_ptr<GOEmitter>>().swap(mEmitters);
         std::vector<std::unique_ptr<GRMotionTrail>>().swap(mTrails);
         mTrailType.reset();
-        std::vector<std::unique_ptr<GRWeb>>().swap(mWebs);
         std::vector<std::unique_ptr<GRClipEntryBoxObj>>().swap(mEntries);
         for (std::vector<GRObjClipResult>& list : mVisible)
             std::vector<GRObjClipResult>().swap(list);
@@ -119,12 +118,15 @@ protected:
         return trail;
     }
 
-    GRWeb& Web(unsigned id)
+    // A web of the graphics manager's, placed by the test; its update
+    // requests are served at once.
+    GRWebBC& Web()
     {
-        host::SystemAllocationScope system;
-        GRWeb& web = *mWebs.emplace_back(std::make_unique<GRWeb>());
-        web.muiId = id;
-        Place(web.mClipBox, BUVector3(0, 0, 0));
+        const BUVector3 line[2] = {BUVector3(0, 0, 0), BUVector3(1, 0, 0)};
+        GRWebBC& web = *gpWebMgrPtr->GetWeb(gpWebMgrPtr->AddWeb(2, line, 0.1f, kNoResourceHandle));
+        gpClippingMgrPtr->UnregisterClippable(static_cast<GRClippableObjBox*>(&web.GetClipBox()));
+        Place(web.GetClipBox(), BUVector3(0, 0, 0));
+        gpWebMgrPtr->Update(0.0f);
         return web;
     }
 
@@ -140,7 +142,6 @@ protected:
     std::vector<std::unique_ptr<GOEmitter>> mEmitters;
     std::vector<std::unique_ptr<GRMotionTrail>> mTrails;
     std::unique_ptr<RZMotionTrail> mTrailType;
-    std::vector<std::unique_ptr<GRWeb>> mWebs;
     std::vector<std::unique_ptr<GRClipEntryBoxObj>> mEntries;
     std::vector<GRObjClipResult> mVisible[GRCLIPOBJ_COUNT];
     std::vector<GRClippable*> mPlaced;
@@ -223,23 +224,22 @@ TEST_F(GRRenderEffectsTest, EveryPassOfACameraRunsInOrder)
     };
     GOEmitter& emitter = Emitter(kActive, Forward() * 3.0f);
     GRMotionTrail& trail = Trail(Forward() * -3.0f);
-    GRWeb& first = Web(7);
-    GRWeb& second = Web(9);
+    Web();
+    GRWebBC& first = Web();
+    GRWebBC& second = Web();
     See(GOEmitter::kClipKind, {{&emitter.clipBox, 3.0f}});
     See(GRMotionTrail::kClipKind, {{&trail.GetClipBox(), 3.0f}});
-    See(GRWeb::kClipKind, {{&first.mClipBox, 1.0f}, {&second.mClipBox, 2.0f}});
+    See(GRWebBC::kClipKind, {{&first.GetClipBox(), 1.0f}, {&second.GetClipBox(), 2.0f}});
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRMainCamera::kAllPasses);
     const std::vector<std::string> expected = {
-        "RenderOctrees", "RenderDecals", "Render3dObject", "Render3dObject",
+        "RenderOctrees", "Render3dObject", "Render3dObject",
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB) << "list B first";
     EXPECT_EQ(trail.GetBuffers().indexCount, kTwoFrameRibbonIndices) << "the trail was drawn";
-    ASSERT_EQ(gpWebMgrPtr->GetMarkedCount(), 2u);
-    EXPECT_EQ(gpWebMgrPtr->GetMarked(0), 7u);
-    EXPECT_EQ(gpWebMgrPtr->GetMarked(1), 9u);
-    EXPECT_EQ(gpDecalsMgrPtr->GetLastCamera(), mCamera);
+    EXPECT_EQ(gpWebMgrPtr->GetUpdateLow(), 1u) << "the drawn webs asked for an update";
+    EXPECT_EQ(gpWebMgrPtr->GetUpdateHigh(), 2u);
     EXPECT_EQ(mRecord.mWorkBuffer.GetUsed(), 0u);
 }
 
@@ -254,11 +254,9 @@ TEST_F(GRRenderEffectsTest, PassesRunOnlyForTheirFlagsAndWhatIsInView)
     gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassWebs | GRGraphicsMgrImp::kPassTrails);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(trail.GetBuffers().indexCount, kTwoFrameRibbonIndices);
-    EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 0u);
     mTrace.clear();
     gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassEmitters | GRGraphicsMgrImp::kPassDecals);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"RenderDecals"}));
-    EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 1u);
+    EXPECT_TRUE(Calls().empty()) << "no decal groups, no decal pass";
 }
 
 TEST_F(GRRenderEffectsTest, TheFrameUpdatesTheEffectManagers)
@@ -273,7 +271,13 @@ TEST_F(GRRenderEffectsTest, TheFrameUpdatesTheEffectManagers)
     EXPECT_EQ(gpMotionTrailMgrPtr->GetGLTrail(gl)->GetSystem().GetFrames().GetLiveCount(), 1u)
         << "the pending point became a frame";
     gpMotionTrailMgrPtr->DestroyGLTrail(gl);
-    EXPECT_EQ(gpWebMgrPtr->GetUpdateCount(), 2u);
+    const BUVector3 line[2] = {BUVector3(0, 0, 0), BUVector3(1, 0, 0)};
+    const int web = gpWebMgrPtr->AddWeb(2, line, 0.1f, kNoResourceHandle);
+    ASSERT_NE(web, GRWebMgrBC::kNoWeb);
+    gpGraphicsMgrPtr->Update(1.0f / 60.0f);
+    EXPECT_EQ(gpWebMgrPtr->GetWeb(web)->GetSampleCount(), 2u) << "the new web was rebuilt";
+    EXPECT_EQ(gpWebMgrPtr->GetUpdateLow(), GRWebMgrBC::kNoUpdate);
+    gpWebMgrPtr->RemoveWeb(web);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderWeb.h"
-#include "Engine/Graphics/GRWebStandIn.h"
+#include <vector>
+
+#include "Engine/Graphics/FX/GRWeb.h"
 #include "GraphicsTestFixture.h"
 
 namespace GRRenderWebTest_cpp {
@@ -14,9 +16,7 @@ namespace {
 
 constexpr uint8_t kLOD32 = 4;
 constexpr uint8_t kSourcePrevious = 15;
-// The fake geometry writes whole rings of 32 up to the capacity, two
-// indices a vertex.
-constexpr uint32_t kWrittenIndices = 2 * (GRRenderWeb::kMaxVertices / 32) * 32;
+constexpr unsigned kZigzagAnchors = 900;
 
 class GRRenderWebTest : public GraphicsTest {
 protected:
@@ -65,21 +65,41 @@ TEST(GRRenderWebCountsTest, CapacityAndIndexCountsAndTheWebsNotDrawn)
 TEST_F(GRRenderWebTest, AWebDrawsWhatItsGeometryWroteAndAHiddenOneNothing)
 {
     const GRCmdCache& c = GRRenderState::Cache();
+    // A zigzag keeps every anchor as a sample; its first anchor is one unit
+    // from the camera, so it has the finest level.
+    std::vector<BUVector3> anchors;
+    for (unsigned i = 0; i < kZigzagAnchors; ++i)
+        anchors.emplace_back(float(i), float(i % 2), 1.0f);
     GRWeb web;
-    web.muiPointCount = 900;
-    web.mucLOD = kLOD32;
-    web.muiColour = 0x11223344;
+    web.SetLOD(GRWEBLOD_4);
+    web.muiMaxSamplesPerSegment = 0;
+    web.RefreshBasePositions(int(anchors.size()), anchors.data());
+    web.Update();
+    ASSERT_EQ(web.GetSampleCount(), kZigzagAnchors);
+    ASSERT_EQ(web.GetCurrentLOD(), kLOD32);
+    const uint8_t colour[4] = {0x44, 0x33, 0x22, 0x11};
+    std::copy(colour, colour + 4, web.maColour);
+    uint32_t indexCapacity = 0, vertexCapacity = 0;
+    ASSERT_TRUE(GRRenderWeb::Counts(kZigzagAnchors, kLOD32, indexCapacity, vertexCapacity));
+    std::vector<WebVertex> vertices(vertexCapacity);
+    std::vector<unsigned short> indices(indexCapacity);
+    unsigned short vertexCount = uint16_t(vertexCapacity), indexCount = uint16_t(indexCapacity);
+    web.GenerateVertices(mCamera, vertexCount, vertices.data(), indexCount, indices.data());
+    ASSERT_GT(indexCount, 0u);
+    ASSERT_LT(indexCount, indexCapacity) << "the vertex cap stops the tube early";
+
     GRRenderWeb::Begin(mCamera);
     EXPECT_EQ(c.mCommon.cullMode, 2u);
     EXPECT_EQ(c.mVtxElem.strides[0], 20u);
     GRRenderWeb::Render(&web, mCamera, 1.0f);
     EXPECT_TRUE(c.mCommon.index16);
-    EXPECT_EQ(c.mCommon.vertexCount, kWrittenIndices) << "the counts the web lowered";
+    EXPECT_EQ(c.mCommon.vertexCount, indexCount) << "the counts the web lowered";
     EXPECT_EQ(c.mCombiner.stages[0].constant, 0x44332211u) << "colour byte-swapped";
-    web.muiFlags = GRWeb::kFlagHidden;
-    web.muiPointCount = 1;
+    web.muiFlags = GRWebBC::kFlagHidden;
+    web.RefreshBasePositions(2, anchors.data());
+    web.Update();
     GRRenderWeb::Render(&web, mCamera, 1.0f);
-    EXPECT_EQ(c.mCommon.vertexCount, kWrittenIndices);
+    EXPECT_EQ(c.mCommon.vertexCount, indexCount);
     GRRenderWeb::End();
     EXPECT_EQ(c.mCommon.cullMode, 1u);
 }

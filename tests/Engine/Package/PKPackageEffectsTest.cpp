@@ -8,7 +8,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GELanguages.h"
-#include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/GRProjectedDecalInfoStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Hud/HUD3DObj.h"
 #include "Engine/Hud/HUDWindow.h"

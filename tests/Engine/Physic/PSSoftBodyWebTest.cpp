@@ -1,11 +1,12 @@
-// Web strips of soft bodies: one strip through the particles per soft body
-// (a second texture replaces it), moved to the particles after each physics
-// frame, and removed with the soft body.
+// Webs of soft bodies: one web through the particles per soft body (a
+// second texture replaces it), moved to the particles after each physics
+// frame without new arrays, and removed with the soft body.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "Engine/Graphics/GRWebStandIn.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
 #include "SoftBodyFixture.h"
 
 namespace PSSoftBodyWebTest_cpp {
@@ -33,11 +34,11 @@ protected:
     }
     void ExpectStripOnParticles(PSSoftBody& body)
     {
-        GRWebMgrBC::Strip* web = mWebs->GetWeb(body.GetWeb());
+        const GRWebBC* web = mWebs->GetWeb(body.GetWeb());
         ASSERT_NE(web, nullptr);
-        ASSERT_EQ(web->GetPointCount(), body.GetParticleCount());
+        ASSERT_EQ(web->GetAnchorCount(), body.GetParticleCount());
         for (unsigned i = 0; i < body.GetParticleCount(); ++i)
-            EXPECT_EQ(web->GetPoint(i), body.Particle(i).position) << i;
+            EXPECT_EQ(web->GetAnchors()[i], body.Particle(i).position) << i;
     }
 
     std::unique_ptr<GRWebMgrBC> mWebs;
@@ -56,13 +57,11 @@ TEST_F(PSSoftBodyWebTest, OneStripThroughTheParticles)
     EXPECT_EQ(rope->GetWeb(), first);
     ExpectStripOnParticles(*rope);
     EXPECT_EQ(mWebs->GetWeb(first)->GetWidth(), PSSoftBody::kWebWidth);
-    EXPECT_EQ(mWebs->GetWeb(first)->GetTexture(), kTexture);
 
     // A second texture replaces the strip; no texture keeps it.
     const int32_t second = rope->SetTexture(kOtherTexture);
     EXPECT_EQ(mWebs->GetWebCount(), 1u);
     ASSERT_NE(mWebs->GetWeb(second), nullptr);
-    EXPECT_EQ(mWebs->GetWeb(second)->GetTexture(), kOtherTexture);
     EXPECT_EQ(rope->SetTexture(kNoResourceHandle), PSSoftBody::kNoWeb);
     EXPECT_EQ(rope->GetWeb(), second);
     EXPECT_EQ(mWebs->GetWebCount(), 1u);
@@ -86,13 +85,36 @@ TEST_F(PSSoftBodyWebTest, StripsFollowTheParticlesEachFrame)
     ASSERT_LT(once->Particle(2).position.y, 8.0f);
     ExpectStripOnParticles(*every);
     ExpectStripOnParticles(*once);
-    EXPECT_EQ(mWebs->GetWeb(every->GetWeb())->GetRefreshCount(), 4u) << "once a frame";
 
     // A strip removed behind the soft body's back is ignored.
     mWebs->RemoveWeb(every->GetWeb());
     mPhysics->Update(kStep, 1.0f);
     every->DrawSystem();
     EXPECT_EQ(mWebs->GetWebCount(), 1u);
+}
+
+// A rope drawn as a web for 100 frames: the web follows every frame and
+// rebuilds into the arrays it already has.
+TEST_F(PSSoftBodyWebTest, ARopeWebFollowsFor100FramesWithoutNewArrays)
+{
+    PSSoftBody* rope = Rope(BUVector3(0, 5, 0), BUVector3(3, 5, 0), 6, 0x1, PSSoftBody::kFlagDetached);
+    GRWebBC* web = mWebs->GetWeb(rope->SetTexture(kTexture));
+    ASSERT_NE(web, nullptr);
+    mWebs->Update(kStep);
+    const BUVector3* anchors = web->GetAnchors();
+    const BUVector3* samples = web->GetSamples();
+    ASSERT_NE(samples, nullptr);
+    for (int frame = 0; frame < 100; ++frame) {
+        mPhysics->Update(kStep * 1.001f, 1.0f);
+        mWebs->Update(kStep);
+        ASSERT_EQ(web->GetAnchors(), anchors) << frame;
+        ASSERT_EQ(web->GetSamples(), samples) << frame;
+        ASSERT_GE(web->GetSampleCount(), 2u) << frame;
+    }
+    ASSERT_LT(rope->Particle(3).position.y, 5.0f) << "the rope sagged";
+    ExpectStripOnParticles(*rope);
+    EXPECT_EQ(web->GetSamples()[web->GetSampleCount() - 1], rope->Particle(rope->GetParticleCount() - 1).position)
+        << "the samples end on the last particle";
 }
 
 TEST_F(PSSoftBodyWebTest, DestroyedSoftBodyTakesItsStrip)

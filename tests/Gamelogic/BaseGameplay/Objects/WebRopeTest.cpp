@@ -15,7 +15,8 @@
 #include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicObjFixture.h"
-#include "Engine/Graphics/GRWebStandIn.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr float kfStep = 1.0f / 60.0f;
 constexpr uint32_t kSeed = 12345;
 constexpr float kfGoldenTolerance = 1e-4f;
+// Opacity is kept as a byte.
+constexpr float kfOpacityByte = 1.0f / 255.0f;
 
 struct Posted {
     GameObjHandle mhTo;
@@ -184,9 +187,9 @@ protected:
     std::vector<BXVector3> Points(GameObjHandle handle) const
     {
         std::vector<BXVector3> points;
-        const GRWebMgrBC::Strip* strip = mWebs->GetWeb(Rope(handle)->GetWeb());
-        for (unsigned i = 0; strip != nullptr && i < strip->GetPointCount(); ++i)
-            points.push_back(strip->GetPoint(i));
+        const GRWebBC* web = mWebs->GetWeb(Rope(handle)->GetWeb());
+        for (unsigned i = 0; web != nullptr && i < web->GetAnchorCount(); ++i)
+            points.push_back(web->GetAnchors()[i]);
         return points;
     }
 
@@ -450,7 +453,7 @@ TEST_F(WebRopeTest, GoldenPointsOfStraightAndCurvedLines)
         for (int i = 0; i < 21; ++i)
             Frame(rope);
         ExpectPoints(Points(rope), c.fading);
-        EXPECT_NEAR(mWebs->GetWeb(Rope(rope)->GetWeb())->mfOpacity, 0.5f, kfGoldenTolerance);
+        EXPECT_NEAR(gpAPIGraphics->WebGetOpacity(Rope(rope)->GetWeb()), 0.5f, kfOpacityByte);
     }
 }
 
@@ -463,16 +466,16 @@ TEST_F(WebRopeTest, WorldTransformMovesTrackedRopesOnly)
     const GameObjHandle untracked = Create(Straight());
     Frame(untracked);
     WebRope::smWebRopeInstances[1] = WebRope::WebRopeInstanceInfo();
-    const unsigned before = mWebs->GetWeb(Rope(untracked)->GetWeb())->GetRefreshCount();
+    const std::vector<BXVector3> before = Points(untracked);
     BXMatrix4 m;
     m.SetIdentity();
     m.SetTranslation(BXVector3(100.0f, 0.0f, 0.0f));
     WebRope::SetWorldTransform(m);
-    EXPECT_EQ(mWebs->GetWeb(Rope(untracked)->GetWeb())->GetRefreshCount(), before);
+    EXPECT_EQ(Points(untracked), before);
     ExpectNear(Points(tracked).front(), BXVector3(100.0f, 0.0f, 0.0f));
     // The logic update registers nothing while the transform is set.
     Frame(untracked);
-    EXPECT_EQ(mWebs->GetWeb(Rope(untracked)->GetWeb())->GetRefreshCount(), before);
+    EXPECT_EQ(Points(untracked), before);
     WebRope::CancelWorldTransform();
 }
 

@@ -5,9 +5,9 @@
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/Effects/GREffectPass.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
+#include "Engine/Graphics/FX/GRWebBC.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
-#include "Engine/Graphics/GRWebStandIn.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "Engine/Resources/RZTexture.h"
 #include "nngx.h"
@@ -45,12 +45,12 @@ void GRRenderWeb::Begin(GRCamera* camera)
     GREffectPass::SetViews(camera, nullptr);
 }
 
-void GRRenderWeb::Render(const GRWeb* web, GRCamera* camera, float)
+void GRRenderWeb::Render(const GRWebBC* web, GRCamera* camera, float)
 {
-    if (web->muiFlags & GRWeb::kFlagHidden)
+    if (web->muiFlags & GRWebBC::kFlagHidden)
         return;
     uint32_t indexCount = 0, capacity = 0;
-    if (!Counts(web->muiPointCount, web->mucLOD, indexCount, capacity))
+    if (!Counts(web->GetSampleCount(), web->GetCurrentLOD(), indexCount, capacity))
         return;
     const uint32_t indexBytes =
         (indexCount * uint32_t(sizeof(uint16_t)) + kWebVertexAlign - 1) & ~(kWebVertexAlign - 1);
@@ -68,10 +68,10 @@ void GRRenderWeb::Render(const GRWeb* web, GRCamera* camera, float)
     GREffectPass::SetIndexBuffer(indices, true, written);
     GREffectPass::SetVertexBuffer(vertices, kWebAttributes, kWebFormats, uint8_t(sizeof(WebVertex)));
     const GRTexture* texture = nullptr;
-    if (RZResource* resource = web->mpTexture; resource != nullptr && resource->IsResLoaded(false))
+    if (RZResource* resource = web->GetTexture(); resource != nullptr && resource->IsResLoaded(false))
         texture = static_cast<RZTexture*>(resource)->GetTexture(false);
     gpGraphicsMgrPtr->GetRenderer().SetTexture(texture, 0, CM_UV_ADDRESS_WRAP);
-    SetupCombiners(texture != nullptr, __builtin_bswap32(web->muiColour));
+    SetupCombiners(texture != nullptr, __builtin_bswap32(web->GetColourWord()));
     GRCmdBufferMgr::DrawElements(true);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class GRCamera;
-class GRWeb;
+class GRWebBC;
 
 struct WebVertex {
     float position[3];
@@ -23,12 +23,12 @@ public:
     static constexpr uint32_t kBloomHalf = 0x808080FF;
 
     static void Begin(GRCamera* camera);
-    static void Render(const GRWeb* web, GRCamera* camera, float distance);
+    static void Render(const GRWebBC* web, GRCamera* camera, float distance);
     static void End();
     static void SetupCombiners(bool textured, unsigned int colour);
     static void SetupCombiners(bool textured, unsigned int colour, bool bloom);
 
-    // The index count and vertex capacity of a web of c points; false when
+    // The index count and vertex capacity of a web of c samples; false when
     // it is not drawn (fewer than 3 indices, c x s or the index count past
     // the 16-bit counts).
     static bool Counts(unsigned int points, uint8_t lod, uint32_t& indexCount, uint32_t& capacity);

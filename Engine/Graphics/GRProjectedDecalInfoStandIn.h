@@ -1,7 +1,6 @@
 // Stand-in: projected decals until the visual effects land. A package's
 // decal set reads its count and keeps each 156-byte decal record as it
-// stands; registration and the render-camera mask are only kept. The
-// decals manager's pass counts the cameras it is asked to draw for.
+// stands; registration and the render-camera mask are only kept.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +8,6 @@
 #include "Engine/Graphics/GRDelayedDeletion.h"
 
 class BUStream;
-#include "Engine/Graphics/3ds/Render/Effects/GRRenderDecals.h"
-
-class GRCamera;
 class LDChunk;
 
 class GRProjectedDecalInfo : public GRDelayedDeletion {
@@ -43,35 +39,3 @@ private:
     unsigned int muiRenderCamMask = 0;
     bool mbRegistered = false;
 };
-
-class GRDecalsMgrImp {
-public:
-    // A batch of decal triangles already in device memory, as the decal
-    // manager will keep them.
-    struct Batch {
-        GRPhysAddr offsets;
-        unsigned int count;
-        bool index8;
-        const GRTexture* texture;
-        bool additive;
-    };
-    static constexpr unsigned int kMaxBatches = 8;
-
-    // The decals pass of one camera: the batches through the decal pass.
-    void RenderDecals(GRCamera* camera);
-    // Fake batches for the pass until the decal manager lands; false when
-    // full.
-    bool AddBatch(const Batch& batch);
-
-    unsigned int GetRenderCount() const { return muiRenders; }
-    const GRCamera* GetLastCamera() const { return mpLastCamera; }
-
-private:
-    unsigned int muiRenders = 0;
-    const GRCamera* mpLastCamera = nullptr;
-    Batch maBatches[kMaxBatches] = {};
-    unsigned int muiBatches = 0;
-};
-
-// The manager of the running graphics manager; null while there is none.
-extern GRDecalsMgrImp* gpDecalsMgrPtr;

@@ -1,14 +1,11 @@
-// Stand-in: see GRDecalsStandIn.h.
-#include "Engine/Graphics/GRDecalsStandIn.h"
+// Stand-in: see GRProjectedDecalInfoStandIn.h.
+#include "Engine/Graphics/GRProjectedDecalInfoStandIn.h"
 
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Graphics/GRFrameTraceStandIn.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZChunkData.h"
-
-GRDecalsMgrImp* gpDecalsMgrPtr = nullptr;
 
 namespace {
 
@@ -61,28 +58,4 @@ bool GRProjectedDecalInfo::Load(LDChunk& chunk, BUStream& stream)
 const uint8_t* GRProjectedDecalInfo::GetDecal(unsigned int index) const
 {
     return index < muiCount ? mpDecals + static_cast<size_t>(index) * kDecalSize : nullptr;
-}
-
-void GRDecalsMgrImp::RenderDecals(GRCamera* camera)
-{
-    ++muiRenders;
-    mpLastCamera = camera;
-    GRFrameTraceStandIn::Record("RenderDecals", camera);
-    if (muiBatches == 0)
-        return;
-    GRRenderDecals::Begin(camera);
-    for (unsigned int i = 0; i < muiBatches; ++i) {
-        const Batch& batch = maBatches[i];
-        GRRenderDecals::SetupTextureAndCombiners(batch.texture, batch.additive);
-        GRRenderDecals::Render(batch.offsets, batch.count, batch.index8);
-    }
-    GRRenderDecals::End();
-}
-
-bool GRDecalsMgrImp::AddBatch(const Batch& batch)
-{
-    if (muiBatches == kMaxBatches)
-        return false;
-    maBatches[muiBatches++] = batch;
-    return true;
 }
