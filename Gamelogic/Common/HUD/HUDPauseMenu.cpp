@@ -126,7 +126,9 @@ void HUDPauseMenu::PostInit()
     GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, kPackagePauseMask);
     mhSender = kNoGameObjHandle;
     miTexture = kNoTexture;
-    mhBackground = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_TEXTURE, kBackgroundTextureName);
+    mhBackground = gpAPIResource != nullptr
+                       ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kBackgroundTextureName)
+                       : kNoResourceHandle;
     mpSounds = BaseWindowComponent::FindMenuSounds();
     maOptions[OPTION_CONTINUE].mpHandler = &HUDPauseMenu::Continue;
     maOptions[OPTION_SETTINGS].mpHandler = &HUDPauseMenu::Settings;
