@@ -73,8 +73,7 @@ protected:
         mpSavedResource = gpAPIResource;
         gpAPIResource = &mResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) {
-            return type == CM_RESOURCE_TEXTURE && crc == Menu::kBackgroundTextureName ? kBackground
-                                                                                     : kNoResourceHandle;
+            return type == CM_RESOURCE_TEXTURE && crc == Menu::kBackgroundTextureName ? kBackground : kNoResourceHandle;
         };
         mLogic = *gpAPILogic;
         mpSavedLogic = gpAPILogic;
