@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
@@ -306,7 +305,7 @@ void HUDPauseMenu::Settings()
 void HUDPauseMenu::Quit()
 {
     Confirmation record{Self(), {}, kConfirmDefault, kConfirmYesNo};
-    for (uint32_t i = 0; i < std::size(kConfirmStrings); ++i)
+    for (uint32_t i = 0; i < kConfirmStringCount; ++i)
         record.mahStrings[i] = FindString(kConfirmStrings[i]);
     Send(mLinks.mhHost, kMsgShowConfirmation, &record);
     mbInputEnabled = false;

@@ -11,7 +11,9 @@
 #include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseGameplay/Objects/Computer.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/HUD/PauseMenuControl.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 
 struct BaseArgs;
@@ -66,9 +68,9 @@ public:
     static constexpr uint32_t kMsgScreenshotReady = 154;
     static constexpr uint32_t kMsgAnimEnd = 0;
     // To the sender: the menu has opened.
-    static constexpr uint32_t kMsgOpened = 0xC0F845B4u;
-    static constexpr uint32_t kMsgExitMenu = 0x9B758EA4u;
-    static constexpr uint32_t kMsgSettingsClosed = 0xDF193FC3u;
+    static constexpr uint32_t kMsgOpened = PauseMenuControl::kMsgPhoneOpened;
+    static constexpr uint32_t kMsgExitMenu = Computer::kMsgExitMenu;
+    static constexpr uint32_t kMsgSettingsClosed = Computer::kMsgMenuClosed;
     // Passed on to the host object as a confirmation record to show.
     static constexpr uint32_t kMsgForwardToHost = 0x0146EF82u;
     static constexpr uint32_t kMsgShowConfirmation = 0x049B34B5u;
@@ -81,7 +83,9 @@ public:
     static constexpr uint32_t kBackgroundTextureName = 0x41103BC6u;
     static constexpr uint32_t kLabelNames[OPTION_COUNT] = {0x3D23D3D7u, 0x2DF4317Eu, 0xC38A1AEEu};
     // The quit confirmation: title, text, yes, no.
-    static constexpr uint32_t kConfirmStrings[4] = {0xC38A1AEEu, 0x7F0C2893u, 0x85181865u, 0xC94021DBu};
+    static constexpr uint32_t kConfirmStringCount = 4;
+    static constexpr uint32_t kConfirmStrings[kConfirmStringCount] = {0xC38A1AEEu, 0x7F0C2893u, 0x85181865u,
+                                                                      0xC94021DBu};
 
     // Inputs, read on the menu layer.
     static constexpr uint32_t kInputMenuY = 11;
@@ -113,7 +117,7 @@ public:
     // The quit confirmation shown by the host object.
     struct Confirmation {
         GameObjHandle mhRequester;
-        StringHandle mahStrings[4];
+        StringHandle mahStrings[kConfirmStringCount];
         uint8_t mbDefault;
         uint8_t mbYesNo;
     };
