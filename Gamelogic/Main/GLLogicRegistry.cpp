@@ -306,7 +306,7 @@ struct RegistryEntry {
     CLASS(HUD_Mid_Upgrade)                                                                                             \
     BUILT(Smartphone)                                                                                                  \
     CLASS(HUDNotification)                                                                                             \
-    CLASS(HUDPauseMenu)                                                                                                \
+    BUILT(HUDPauseMenu)                                                                                                \
     CLASS(HUD_Mid_Progression)                                                                                         \
     BUILT(DynamicTextureManager)                                                                                       \
     CLASS(HUDComboMeter_Mid)                                                                                           \

@@ -1,9 +1,10 @@
 // Stand-in: the dynamic-texture file operations of the graphics service
 // (create, destroy, load an image or a picture file into a texture, encode
-// a texture, write it as a picture file, delete a picture file), until the
-// graphics family exposes them to game code. Calls go to a test's hooks;
-// the service's answers come back as messages 158 and 163, which the test
-// delivers. Without hooks every operation is refused.
+// a texture, write it as a picture file, delete a picture file; grab the
+// screen into a texture, show a texture in place of a texture resource and
+// undo it), until the graphics family exposes them to game code. Calls go
+// to a test's hooks; the service's answers come back as messages 154, 158
+// and 163, which the test delivers. Without hooks every operation is refused.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
         virtual uint8_t SaveImage(uint32_t, uint32_t) { return kRefused; }
         virtual uint8_t SaveToFile(uint32_t, uint32_t) { return kRefused; }
         virtual uint8_t DeleteFile(const char*) { return kRefused; }
+        virtual bool GrabScreenshot(uint32_t, uint32_t, bool) { return false; }
+        virtual void ReplaceTexture(uint32_t, uint32_t) {}
+        virtual void RestoreTexture(uint32_t, uint32_t) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -55,6 +59,22 @@ public:
         return spHooks != nullptr ? spHooks->SaveToFile(texture, format) : kRefused;
     }
     static uint8_t DeleteFile(const char* name) { return spHooks != nullptr ? spHooks->DeleteFile(name) : kRefused; }
+    // The screen copied into the texture a few frames later, then message
+    // 154 to the notified object; false when the texture does not exist.
+    static bool GrabScreenshot(uint32_t texture, uint32_t notify, bool hideHUD)
+    {
+        return spHooks != nullptr && spHooks->GrabScreenshot(texture, notify, hideHUD);
+    }
+    static void ReplaceTexture(uint32_t texture, uint32_t resource)
+    {
+        if (spHooks != nullptr)
+            spHooks->ReplaceTexture(texture, resource);
+    }
+    static void RestoreTexture(uint32_t texture, uint32_t resource)
+    {
+        if (spHooks != nullptr)
+            spHooks->RestoreTexture(texture, resource);
+    }
 
 private:
     static inline Hooks* spHooks = nullptr;
