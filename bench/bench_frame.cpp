@@ -18,12 +18,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUDbvtNodePool.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/3ds/GERomMount.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
@@ -118,8 +120,14 @@ double RunFrames(const Play& play, const char* gpuMode = host::kGpuModeSoft)
     if (gpuiCrc32_table == nullptr)
         BUCrcInitTable();
 
-    alignas(8) static unsigned char romWork[4096];
-    const bool mounted = nn::fs::MountRom(4, 4, romWork, sizeof romWork).IsSuccess();
+    // The card mounted as the game's start-up mounts it: the sample game
+    // holds more files open at once than a small mount allows.
+    static std::vector<uint64_t> romWork(
+        (size_t(nn::fs::GetRomRequiredMemorySize(kRomMaxFiles, kRomMaxDirectories, false)) + sizeof(uint64_t) - 1) /
+        sizeof(uint64_t));
+    const bool mounted =
+        nn::fs::MountRom(kRomMaxFiles, kRomMaxDirectories, romWork.data(), romWork.size() * sizeof(uint64_t), false)
+            .IsSuccess();
     const double start = ProcessCpuSeconds();
     if (mounted)
         GEEngineMgr::Run();

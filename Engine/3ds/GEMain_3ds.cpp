@@ -9,6 +9,7 @@
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
+#include "Engine/3ds/GERomMount.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -45,8 +46,6 @@ void* spROMMem = nullptr;
 // record is this static one.
 MTThreadData spMTThreadDataData;
 
-constexpr int32_t kRomMaxFiles = 16;
-constexpr int32_t kRomMaxDirectories = 8;
 constexpr unsigned kRomMemAlignment = 32;
 constexpr unsigned kMainWorkBufferSize = 0x110000;
 

@@ -251,12 +251,12 @@ void HUDPauseMenu::UpdateActive(float)
     mfRepeatTimer -= gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(DELTA_CLAMPED) : 0.0f;
     if (mfRepeatTimer > 0.0f || !mbInputEnabled || SaveRunning() || gpAPIInput == nullptr)
         return;
-    if (gpAPIInput->IsInputDown(kInputMenuStart, kMenuInputLayers) ||
-        gpAPIInput->IsInputDown(kInputMenuCancel, kMenuInputLayers)) {
+    if (gpAPIInput->IsInputDown(kInputMenuStart, kMenuInputContext) ||
+        gpAPIInput->IsInputDown(kInputMenuCancel, kMenuInputContext)) {
         Continue();
         return;
     }
-    if (gpAPIInput->IsInputDown(kInputMenuSelect, kMenuInputLayers)) {
+    if (gpAPIInput->IsInputDown(kInputMenuSelect, kMenuInputContext)) {
         PlaySound(BaseWindowComponent::kSoundConfirm);
         BU_ASSERT(muiSelected < OPTION_COUNT, "the selection stays on an option");
         const HUDPauseMenuOption::Handler handler = maOptions[muiSelected].mpHandler;
@@ -265,7 +265,7 @@ void HUDPauseMenu::UpdateActive(float)
             (this->*handler)();
         return;
     }
-    const float y = gpAPIInput->GetInput(kInputMenuY, kMenuInputLayers);
+    const float y = gpAPIInput->GetInput(kInputMenuY, kMenuInputContext);
     if (std::fabs(y) > kAxisThreshold)
         Move(y > 0.0f ? 1 : -1);
 }

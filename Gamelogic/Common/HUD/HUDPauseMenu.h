@@ -13,6 +13,7 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Objects/Computer.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/HUD/PauseMenuControl.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 
@@ -26,7 +27,7 @@ struct HUDPauseMenuOption {
     Handler mpHandler = nullptr;
 };
 
-class HUDPauseMenu : public BaseLogic {
+class HUDPauseMenu : public BaseLogic, public MenuKit {
 public:
     enum State_e : uint32_t {
         STATE_ACTIVE = 0,
@@ -87,14 +88,6 @@ public:
     static constexpr uint32_t kConfirmStrings[kConfirmStringCount] = {0xC38A1AEEu, 0x7F0C2893u, 0x85181865u,
                                                                       0xC94021DBu};
 
-    // Inputs, read on the menu layer.
-    static constexpr uint32_t kInputMenuY = 11;
-    static constexpr uint32_t kInputMenuSelect = 14;
-    static constexpr uint32_t kInputMenuCancel = 16;
-    static constexpr uint32_t kInputMenuStart = 17;
-    static constexpr uint32_t kMenuInputLayers = 4;
-    static constexpr float kAxisThreshold = 0.3f;
-    static constexpr float kRepeatDelay = 0.2f;
     static constexpr uint32_t kOpenPlayFlags = 16;
     // Frames between the quit answer and the closing state.
     static constexpr uint32_t kClosingDelayFrames = 10;

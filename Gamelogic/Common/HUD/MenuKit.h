@@ -13,6 +13,7 @@ struct MenuKit {
     static constexpr uint32_t kInputMenuY = 11;
     static constexpr uint32_t kInputMenuSelect = 14;
     static constexpr uint32_t kInputMenuBack = 15;
+    static constexpr uint32_t kInputMenuCancel = 16;
     static constexpr uint32_t kInputMenuStart = 17;
     static constexpr uint32_t kInputMenuAltStart = 18;
     static constexpr uint32_t kInputMenuPrevPage = 19;

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "SeBankBuilder.h"
-#include "SeBankLoadFixture.h"
+#include "SeBankMixFixture.h"
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
@@ -364,32 +364,7 @@ TEST_F(CSeLayerCntrTest, ReleasingALayerLeavesNoSubscription)
 // Played through the rig: a bank layer container of two one-frame sounds
 // cross-faded by its layer's game parameter: at 0 only the first is heard,
 // at 100 only the second, half way both in part.
-class CSeLayerCntrMixTest : public SeBankLoadTest {
-protected:
-    void SetUp() override
-    {
-        host::Dsp().Reset();
-        SeBankLoadTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        SeBankLoadTest::TearDown();
-        host::Dsp().Reset();
-    }
-
-    // One audio frame, mixed; its peak on the left side.
-    int16_t MixFrame()
-    {
-        SeBankLoadTest::Frame();
-        nn::snd::SendParameterToDsp();
-        int16_t peak = 0;
-        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
-        for (size_t i = 0; i < stereo.size(); i += 2)
-            peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(stereo[i])));
-        return peak;
-    }
-};
+class CSeLayerCntrMixTest : public SeBankMixTest {};
 
 TEST_F(CSeLayerCntrMixTest, TheCrossfadeParameterMovesFromTheFirstChildToTheSecond)
 {

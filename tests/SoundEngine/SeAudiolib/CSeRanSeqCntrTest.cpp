@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "SeBankBuilder.h"
-#include "SeBankLoadFixture.h"
+#include "SeBankMixFixture.h"
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
@@ -447,32 +447,7 @@ TEST_F(CSeRanSeqCntrTest, StepPlayPlaysTheChosenChildOneLevelDeeper)
 // Played through the rig: a shuffle container of eight bank sounds, each a
 // one-frame click of its own level, played eight times: every play is heard
 // as a different click.
-class CSeRanSeqCntrMixTest : public SeBankLoadTest {
-protected:
-    void SetUp() override
-    {
-        host::Dsp().Reset();
-        SeBankLoadTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        SeBankLoadTest::TearDown();
-        host::Dsp().Reset();
-    }
-
-    // One audio frame, mixed; its peak on the left side.
-    int16_t Frame()
-    {
-        SeBankLoadTest::Frame();
-        nn::snd::SendParameterToDsp();
-        int16_t peak = 0;
-        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
-        for (size_t i = 0; i < stereo.size(); i += 2)
-            peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(stereo[i])));
-        return peak;
-    }
-};
+class CSeRanSeqCntrMixTest : public SeBankMixTest {};
 
 TEST_F(CSeRanSeqCntrMixTest, EightPlaysOfAShuffleContainerSoundEightDifferentClicks)
 {
@@ -497,7 +472,7 @@ TEST_F(CSeRanSeqCntrMixTest, EightPlaysOfAShuffleContainerSoundEightDifferentCli
     objects.push_back({kHircRanSeq, payload.Bytes(kContainer, kSounds)});
     ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
     ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
-    Frame();
+    MixFrame();
     CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
     ASSERT_NE(container, nullptr);
     ASSERT_EQ(container->NodeCategory(), CSeRanSeqCntr::kCategoryRanSeqCntr);
@@ -514,7 +489,7 @@ TEST_F(CSeRanSeqCntrMixTest, EightPlaysOfAShuffleContainerSoundEightDifferentCli
         ASSERT_EQ(container->Play(params), SE_Success) << play;
         int16_t peak = 0;
         for (uint32_t f = 0; f < kFramesPerPlay; ++f)
-            peak = std::max(peak, Frame());
+            peak = std::max(peak, MixFrame());
         heard.insert(peak);
     }
     std::set<int16_t> expected;

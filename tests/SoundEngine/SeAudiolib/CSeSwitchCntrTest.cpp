@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "SeBankBuilder.h"
-#include "SeBankLoadFixture.h"
+#include "SeBankMixFixture.h"
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
@@ -459,32 +459,7 @@ TEST_F(CSeSwitchCntrNoPreparationTest, EveryChildPrepares)
 // Played through the rig: footsteps of a bank switch container on surface
 // A, B, then A again for one object, each surface a one-frame step of its
 // own level: each play is heard at its surface's level.
-class CSeSwitchCntrMixTest : public SeBankLoadTest {
-protected:
-    void SetUp() override
-    {
-        host::Dsp().Reset();
-        SeBankLoadTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        SeBankLoadTest::TearDown();
-        host::Dsp().Reset();
-    }
-
-    // One audio frame, mixed; its peak on the left side.
-    int16_t MixFrame()
-    {
-        SeBankLoadTest::Frame();
-        nn::snd::SendParameterToDsp();
-        int16_t peak = 0;
-        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
-        for (size_t i = 0; i < stereo.size(); i += 2)
-            peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(stereo[i])));
-        return peak;
-    }
-};
+class CSeSwitchCntrMixTest : public SeBankMixTest {};
 
 TEST_F(CSeSwitchCntrMixTest, FootstepsFollowTheSurfaceOfTheObject)
 {

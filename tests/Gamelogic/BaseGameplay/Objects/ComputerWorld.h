@@ -91,7 +91,7 @@ protected:
     {
         return input == Smartphone::kInputMenuStart  ? Smartphone::kStartInputMask
                : input == Smartphone::kInputMenuBack ? Smartphone::kBackInputMask
-                                                     : Computer::kMenuInputMask;
+                                                     : Computer::kMenuInputContext;
     }
     void InstallInputs()
     {

@@ -60,7 +60,7 @@ protected:
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
         mInput.IsInputDown = [](uint32_t input, uint32_t layers) {
-            return Current()->mDown.count(input) != 0 && (layers & Menu::kMenuInputLayers) != 0;
+            return Current()->mDown.count(input) != 0 && (layers & Menu::kMenuInputContext) != 0;
         };
         mInput.GetInput = [](uint32_t input, uint32_t) {
             return input == Menu::kInputMenuY ? Current()->mfStickY : 0.0f;
