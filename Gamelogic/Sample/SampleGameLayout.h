@@ -9,22 +9,22 @@
 #include <array>
 #include <cstdint>
 
+#include "Gamelogic/FrontScreen/HUD/HUDDifficultySelection.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 
 namespace samplegame {
 
 inline constexpr uint32_t kLevelPackage = 20;
 inline constexpr const char* kLevelPackageName = "Level";
-inline constexpr uint32_t kLevelSection = 10;
+// A new game starts in this section: the level's is it.
+inline constexpr uint32_t kLevelSection = HUDDifficultySelection::kNewGameSection;
 
 inline constexpr const char* kFrontScreenClass = "SampleFrontScreen";
 inline constexpr const char* kFrontScreenName = "SampleFrontScreen";
 
-// The front end: a package the legal screens load while they show; the
-// sample's new game stands where the save select hands an empty slot over.
+// The front end: a package the legal screens load while they show.
 inline constexpr uint32_t kFrontEndPackage = 2;
 inline constexpr const char* kFrontEndPackageName = "FrontEnd";
-inline constexpr const char* kNewGameClass = "SampleNewGame";
 
 inline constexpr const char* kCheckpointName = "SampleCheckpoint";
 inline constexpr const char* kCheckpointZoneName = "SampleCheckpointZone";

@@ -20,7 +20,6 @@
 #include "Gamelogic/Sample/SampleHeroPad.h"
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
 #include "Gamelogic/Sample/SampleHeroStats.h"
-#include "Gamelogic/Sample/SampleNewGame.h"
 #include "Gamelogic/Sample/SamplePhysics.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
@@ -46,8 +45,7 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {samplehero::hud::kBadgeClass, &GLInstanciate<SampleHeroBadge>},
                                     {samplehero::hud::kScreensClass, &GLInstanciate<SampleHeroHud>},
                                     {samplehero::hud::kStatsClass, &GLInstanciate<SampleHeroStats>},
-                                    {samplegame::kFrontScreenClass, &GLInstanciate<SampleFrontScreen>},
-                                    {samplegame::kNewGameClass, &GLInstanciate<SampleNewGame>}};
+                                    {samplegame::kFrontScreenClass, &GLInstanciate<SampleFrontScreen>}};
 
 } // namespace
 

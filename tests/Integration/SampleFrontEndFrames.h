@@ -3,4 +3,4 @@
 // sample-game tests saw of the level is that many frames later.
 #pragma once
 
-inline constexpr unsigned kSampleFrontEndFrames = 460;
+inline constexpr unsigned kSampleFrontEndFrames = 560;

@@ -2,11 +2,11 @@
 // save folder with the player's input script: the legal pages while the
 // front-end package loads, the hand-over to the front-end control, the
 // title with its blinking prompt, START and the save's load, the save
-// select's three empty slots, a new game in slot 0, the main menu and its
-// story start, and the level with the hero in it, the front end gone. The
-// trace tells what changed, never when; the frames dumped along the way
-// show legal page 2 and the title's prompt lit at half a second and dark
-// at a second and a half.
+// select's three empty slots, a new game in slot 0 on the middle
+// difficulty, the main menu and its story start, and the level with the
+// hero in it, the front end gone. The trace tells what changed, never
+// when; the frames dumped along the way show legal page 2 and the title's
+// prompt lit at half a second and dark at a second and a half.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +29,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
+#include "Gamelogic/FrontScreen/HUD/HUDDifficultySelection.h"
 #include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
@@ -151,6 +152,10 @@ public:
             Track("slots", WindowText(HUDSaveSelect_Mid::kSlotNames[0]) + ", " +
                                WindowText(HUDSaveSelect_Mid::kSlotNames[1]) + ", " +
                                WindowText(HUDSaveSelect_Mid::kSlotNames[2]));
+        const std::string difficulty = StateOf(FrontScreenKit::kDifficultyName);
+        Track("difficulty state", difficulty);
+        if (difficulty != "gone" && difficulty != "rest")
+            Track("difficulty choice", WindowText(HUDDifficultySelection::kHighlightName));
         const std::string menu = StateOf(FrontScreenKit::kMainMenuName);
         Track("main menu state", menu);
         if (menu != "gone" && menu != "rest")
@@ -244,6 +249,7 @@ protected:
         ResetSaveStatics();
         HUDMainMenu_Mid::smuiCurSelected = FrontScreenKit::kNoSelection;
         HUDSaveSelect_Mid::smuiCurSelected = FrontScreenKit::kNoSelection;
+        HUDDifficultySelection::smuiCurSelected = FrontScreenKit::kNoSelection;
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
         for (const auto& entry : std::filesystem::recursive_directory_iterator(GAME_SAMPLE_ROM_DIR)) {
             if (!entry.is_regular_file())

@@ -1,9 +1,9 @@
 // The sample game, the default ROM, played in this process twice on one
 // save folder with the player's input scripts: the logo movies, the front
-// screen, a new game, the hero's run along the lane to the checkpoint,
-// whose save writes the file, then the quit; the second run continues that
-// slot, and the hero stands at the checkpoint with the health and the tech
-// points he had there. The deck, pit and pillar of the hero's course stand
+// screen, a new game whose save writes the file, the hero's run along the
+// lane to the checkpoint, whose save writes it again, then the quit; the
+// second run continues that slot, and the hero stands at the checkpoint
+// with the health and the tech points he had there. The deck, pit and pillar of the hero's course stand
 // beside the machinery, their objects moved with them; running on past the
 // checkpoint, he falls into the pool beyond the machinery's far end. The
 // checkpoint's save shows the saving icon. A save file cut short ends in the load's error

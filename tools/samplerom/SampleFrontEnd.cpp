@@ -11,6 +11,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
+#include "Gamelogic/FrontScreen/HUD/HUDDifficultySelection.h"
 #include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
@@ -122,7 +123,7 @@ struct Text {
 };
 
 struct Picture {
-    const char* name;
+    uint32_t name;
     uint16_t side;
     Bytes texels;
 };
@@ -274,7 +275,7 @@ std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const PackageHud& hud, cons
     ResourceLibrary textures =
         Library(kChunkTextureLibrary, {Texture(crc(hud.Name("FontSheet").c_str()), kSheetSide, offsets.at(0))});
     for (size_t i = 0; i < hud.pictures.size(); ++i)
-        textures.records.push_back(Texture(crc(hud.pictures[i].name), hud.pictures[i].side, offsets.at(1 + i)));
+        textures.records.push_back(Texture(hud.pictures[i].name, hud.pictures[i].side, offsets.at(1 + i)));
     ResourceLibrary windows = Library(CM_CHUNK_HUD_WINDOW_LIBRARY, {});
     for (const WindowDesc& desc : hud.windows)
         windows.records.push_back(WindowRecord(crc, hud, desc));
@@ -290,7 +291,7 @@ ChunkWriter HudReferences(NameCrcFn crc, const PackageHud& hud)
     references.U32(kResourceTypeFont).U32(crc(hud.Name("Font").c_str()));
     references.U32(kResourceTypeTextStyle).U32(crc(hud.Name("Style").c_str()));
     for (const Picture& picture : hud.pictures)
-        references.U32(kResourceTypeTexture).U32(crc(picture.name));
+        references.U32(kResourceTypeTexture).U32(picture.name);
     return references;
 }
 
@@ -411,7 +412,7 @@ PackageHud LegalHud(NameCrcFn crc)
     image.picture = crc(kImageFrames[0]);
     hud.windows.push_back(image);
     for (uint32_t frame = 0; frame < std::size(kImageFrames); ++frame)
-        hud.pictures.push_back({kImageFrames[frame], kImageSide, ImageFrame(frame)});
+        hud.pictures.push_back({crc(kImageFrames[frame]), kImageSide, ImageFrame(frame)});
     return hud;
 }
 
@@ -441,6 +442,52 @@ constexpr Colour kItemColour = {0.20f, 0.25f, 0.50f, 1.0f};
 constexpr Colour kHighlightColour = {0.80f, 0.35f, 0.10f, 1.0f};
 
 constexpr const char* kLevelNameString = "SampleLevelName";
+
+// The difficulty icons: as many bars as the difficulty's rank, lit when
+// highlighted.
+constexpr uint16_t kIconSide = 16;
+constexpr uint32_t kIconBarLit = 0xF0B040FFu, kIconBarDim = 0x6070A0FFu, kIconGround = 0x182040FFu;
+constexpr uint32_t kIconBarWidth = 3, kIconBarGap = 2, kIconBarTop = 3;
+
+Bytes DifficultyIcon(uint32_t difficulty, bool highlighted)
+{
+    const uint32_t bar = highlighted ? kIconBarLit : kIconBarDim;
+    Bytes texels(kIconSide * kIconSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kIconSide; ++y)
+        for (uint32_t x = 0; x < kIconSide; ++x) {
+            const uint32_t column = x / (kIconBarWidth + kIconBarGap);
+            const bool inBar = x % (kIconBarWidth + kIconBarGap) >= kIconBarGap && column <= difficulty &&
+                               y >= kIconBarTop && y < kIconSide - kIconBarTop;
+            PutTexel(texels, kIconSide, x, y, inBar ? bar : kIconGround);
+        }
+    return texels;
+}
+
+// The difficulty screen on the lower screen: three choices side by side,
+// each an icon over its name.
+void AddDifficultyScreen(NameCrcFn crc, PackageHud& hud)
+{
+    using Difficulty = HUDDifficultySelection;
+    const char* const names[Difficulty::kDifficultyCount] = {"FrontEndEasy", "FrontEndNormal", "FrontEndHard"};
+    const char16_t* const texts[Difficulty::kDifficultyCount] = {u"EASY", u"NORMAL", u"HARD"};
+    hud.windows.push_back(
+        Box(Difficulty::kPanelName, kNoName, {0.02f, 0.15f, 0.96f, 0.7f}, kLowerScreen, kPanelColour, false));
+    constexpr float kLeft = 0.02f, kStep = 0.33f, kWidth = 0.31f;
+    for (uint32_t i = 0; i < Difficulty::kDifficultyCount; ++i) {
+        const float left = kLeft + kStep * float(i);
+        hud.strings.push_back({crc(names[i]), texts[i]});
+        hud.windows.push_back(Line(Difficulty::kOptionNames[i], Difficulty::kPanelName, {left, 0.6f, kWidth, 0.3f},
+                                   kLowerScreen, crc(names[i]), kItemColour));
+        WindowDesc icon = Box(Difficulty::kIconNames[i], Difficulty::kPanelName, {left + 0.06f, 0.1f, 0.19f, 0.4f},
+                              kLowerScreen, kNoBackground);
+        icon.picture = Difficulty::kNormalTextures[i];
+        hud.windows.push_back(icon);
+        hud.pictures.push_back({Difficulty::kNormalTextures[i], kIconSide, DifficultyIcon(i, false)});
+        hud.pictures.push_back({Difficulty::kHighlightedTextures[i], kIconSide, DifficultyIcon(i, true)});
+    }
+    hud.windows.push_back(Line(Difficulty::kHighlightName, Difficulty::kOptionNames[0], {0.0f, 0.0f, 1.0f, 1.0f},
+                               kLowerScreen, kNoName, kHighlightColour));
+}
 
 PackageHud FrontEndHud(NameCrcFn crc)
 {
@@ -490,6 +537,7 @@ PackageHud FrontEndHud(NameCrcFn crc)
     }
     hud.windows.push_back(Line(Menu::kHighlightName, Menu::kChoiceNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
                                kNoName, kHighlightColour));
+    AddDifficultyScreen(crc, hud);
     return hud;
 }
 
@@ -550,7 +598,7 @@ Bytes FrontEndPackage(NameCrcFn crc)
         {FrontScreenKit::kStartScreenName, "FrontEndStart", "HUDStartScreen_Mid"},
         {FrontScreenKit::kSaveSelectName, "FrontEndSaves", "HUDSaveSelect_Mid"},
         {FrontScreenKit::kMainMenuName, "FrontEndMenu", "HUDMainMenu_Mid"},
-        {FrontScreenKit::kDifficultyName, "FrontEndNewGame", samplegame::kNewGameClass}};
+        {FrontScreenKit::kDifficultyName, "FrontEndDifficulty", "HUDDifficultySelection"}};
     std::vector<const char*> classes;
     std::vector<ChunkWriter> objects;
     for (const Screen& screen : screens) {

@@ -2,8 +2,8 @@
 // holds the logo movies' control and the legal screens (two pages and an
 // animated image) that run while the front-end package loads; the
 // front-end package holds the front-end control, the title with its
-// blinking prompt, the save select, the main menu and the sample's new
-// game, with the windows, strings, font and pictures they show.
+// blinking prompt, the save select, the difficulty of a new game and the
+// main menu, with the windows, strings, font and pictures they show.
 #pragma once
 
 #include <cstdint>
