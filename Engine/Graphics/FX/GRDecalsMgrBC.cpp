@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Graphics/Cameras/GRActiveCameras.h"
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
@@ -178,6 +179,9 @@ unsigned GRDecalsMgrBC::CreateInstanceInternal(unsigned group, const BUVector3& 
         if (slot < 0)
             slot = GetBestSlotForDecal(*g);
     }
+    BU_ASSERT(slot >= 0 && unsigned(slot) < g->musCapacity && g->musUsed <= g->musCapacity,
+              "a decal takes one of its group's slots");
+    BU_ASSERT(unsigned(slot) <= kSlotMask, "a slot fits the id's slot bits");
     GRDecal& decal = g->mpSlots[slot];
     decal.Use(BUSphere(to, size), vertices, uint16_t(count));
     return unsigned(slot) | unsigned(decal.musGeneration) << kSlotBits;

@@ -36,6 +36,8 @@ int GRWebMgrBC::AddWeb(int count, const BUVector3* anchors, float width, Resourc
     if (web == nullptr)
         return kNoWeb;
     const uint32_t slot = muiFreeHead;
+    BU_ASSERT(slot < uint32_t(kSlots) && maSlots[slot].web == nullptr, "the free list holds empty slots only");
+    BU_ASSERT(muiWebCount < uint32_t(kSlots), "a free slot means fewer webs than slots");
     muiFreeHead = maSlots[slot].next;
     maSlots[slot].web = web;
     ++muiWebCount;

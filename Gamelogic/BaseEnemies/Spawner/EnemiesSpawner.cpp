@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -181,6 +182,7 @@ void EnemiesSpawner::Deactivate()
 
 void EnemiesSpawner::Enqueue(const WantedSpawnData& entry)
 {
+    BU_ASSERT(mbQueueFull == 0 && muiQueueWrite < kQueueSize, "an entry joins a queue with room");
     maQueue[muiQueueWrite] = entry;
     muiQueueWrite = (muiQueueWrite + 1) % kQueueSize;
     mbQueueFull = muiQueueWrite == muiQueueRead ? 1 : 0;
@@ -189,6 +191,7 @@ void EnemiesSpawner::Enqueue(const WantedSpawnData& entry)
 
 EnemiesSpawner::WantedSpawnData EnemiesSpawner::Dequeue()
 {
+    BU_ASSERT(mbQueueEmpty == 0 && muiQueueRead < kQueueSize, "an entry leaves a queue that holds one");
     const WantedSpawnData entry = maQueue[muiQueueRead];
     muiQueueRead = (muiQueueRead + 1) % kQueueSize;
     mbQueueFull = 0;
@@ -240,6 +243,7 @@ void EnemiesSpawner::FillEntry(WantedSpawnData& entry, SpawnPoint& point, uint32
     entry.mvPosition.z += Unit() - kfSpreadHalf;
     if (!point.mLinked.IsEmpty()) {
         entry.mbHasDestination = 1;
+        BU_ASSERT(point.muiCursor < point.mLinked.GetCount(), "the cursor walks the linked marks");
         entry.mvDestination = PositionOf(point.mLinked[point.muiCursor], nullptr);
         point.muiCursor = (point.muiCursor + 1) % point.mLinked.GetCount();
     }

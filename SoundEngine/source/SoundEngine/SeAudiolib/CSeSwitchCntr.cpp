@@ -1,5 +1,6 @@
 #include "SoundEngine/SeAudiolib/CSeSwitchCntr.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
@@ -221,6 +222,7 @@ SeSwitchNodeParams CSeSwitchCntr::GetParams(SeUniqueID childID) const
 
 void CSeSwitchCntr::RemoveChild(CSeParameterNodeBase* child)
 {
+    BU_ASSERT(child != nullptr && child->Parent() == this, "only a child of this container is removed");
     for (uint32_t i = 0; i < m_listParameters.Length(); ++i) {
         if (m_listParameters[i].childID == child->ID()) {
             m_listParameters.Erase(i);
