@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -273,6 +274,7 @@ void VantorCombatWebRush::CreateWantedWebRushGhost(GetWebRushGhosts_MsgData& req
             d.Normalize();
         else
             d = BXVector3(0.0f, 0.0f, 1.0f);
+        BU_ASSERT(count < kMaxGhosts, "a ghost a move, and moves fit the ghost table");
         WebRushGhost& ghost = maGhosts[count];
         FillGhost(ghost, j, d);
         if (kVNWRNegateAt.Has(mMoves[j].muiCombatNode))

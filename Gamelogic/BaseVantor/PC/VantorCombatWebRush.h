@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
@@ -54,7 +55,11 @@ public:
     void HandleGhostSelected(WebRushGhost& ghost);
 
     uint8_t GetAttackKindMask() const { return mucAttackKindMask; }
-    const WebRushGhost& GetGhost(uint32_t index) const { return maGhosts[index]; }
+    const WebRushGhost& GetGhost(uint32_t index) const
+    {
+        BU_ASSERT(index < kMaxGhosts, "ghost index past the table");
+        return maGhosts[index];
+    }
     const VantorCombat::NextMoveData& GetNextMove() const { return mNextMove; }
     CombatHelper& GetCombatHelper() { return mCombatHelper; }
 
