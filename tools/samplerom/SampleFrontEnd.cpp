@@ -19,6 +19,7 @@
 #include "Gamelogic/Legal/Control/LegalControl.h"
 #include "Gamelogic/Legal/HUD/LegalScreen.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
+#include "SampleHudKit.h"
 #include "SampleLetters.h"
 #include "gpu/tiling.h"
 #include "support/writer/GameObjWriter.h"
@@ -34,70 +35,29 @@ namespace samplefrontend {
 namespace {
 
 using namespace romwriter;
+using namespace samplehud;
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kLanguageEnglish = 1;
-constexpr uint32_t kBytesPerTexel = 4;
 
 // ---- the font --------------------------------------------------------------
 
-// Each letter in a cell of 8 x 8 texels of a 128 x 128 sheet, sixteen to a
-// row; letters fill every other row of cells, so a letter's bottom edge,
-// filtered, reaches only into an empty row.
-constexpr uint32_t kSheetSide = 128, kCell = 8, kCellsPerRow = kSheetSide / kCell;
-constexpr uint32_t kRowStride = 2;
-// The font's units are fractions of the lower screen (320 x 240): a cell's
-// advance and height, the line and a space.
-constexpr float kLowerWidth = 320.0f, kLowerHeight = 240.0f;
-constexpr float kLineHeight = 9.0f / kLowerHeight;
-constexpr float kSpaceWidth = 4.0f / kLowerWidth;
-// White letters twice the cells' size with a black shadow down and to the
-// right (ARGB colours).
+// Every block letter on a 128 x 128 sheet; white letters.
+constexpr uint32_t kSheetSide = 128;
 constexpr uint32_t kTextColour = 0xFFFFFFFFu;
-constexpr uint32_t kShadowColour = 0xFF000000u;
-constexpr float kTextScale = 2.0f;
-constexpr float kShadowOffset[2] = {1.6f, 2.0f};
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu; // 0xRRGGBBAA
-
-// Window option bits: shown, wide (400 units across on the upper screen),
-// a coloured background.
-constexpr uint32_t kVisible = 0x1, kWide = 0x10, kBackground = 0x20;
-constexpr uint32_t kTextAttribute = 0x1, k2DAttribute = 0x2;
-constexpr uint8_t kUpperScreen = 0, kLowerScreen = 1;
+samplehud::BlockFont FrontEndFont()
+{
+    samplehud::BlockFont font{kSheetSide, {}};
+    for (const Letter& letter : kLetters)
+        font.codes += letter.code;
+    return font;
+}
 
 // Backdrops are drawn first, everything else over them.
 constexpr uint32_t kBackdrop = 0, kForeground = 1;
 
 using Colour = std::array<float, 4>; // RGBA
 constexpr Colour kNoBackground = {0.0f, 0.0f, 0.0f, 0.0f};
-
-uint32_t CellRow(uint32_t letter)
-{
-    return letter / kCellsPerRow * kRowStride;
-}
-
-// A texel of an RGBA8888 picture, tiled as the GPU reads it; (x, y) from
-// the picture's top-left, its memory rows bottom first.
-void PutTexel(Bytes& texels, uint32_t side, uint32_t x, uint32_t y, uint32_t rgba)
-{
-    const uint32_t at =
-        gpu::TiledOffset(x, gpu::MemoryRow(y, side), side * gpu::kTileSide * kBytesPerTexel, kBytesPerTexel);
-    // Stored red first.
-    for (uint32_t i = 0; i < kBytesPerTexel; ++i)
-        texels[at + i] = uint8_t(rgba >> (8 * (kBytesPerTexel - 1 - i)));
-}
-
-Bytes FontSheet()
-{
-    Bytes texels(kSheetSide * kSheetSide * kBytesPerTexel, 0);
-    for (uint32_t i = 0; i < std::size(kLetters); ++i)
-        for (uint32_t y = 0; y < kLetterHeight; ++y)
-            for (uint32_t x = 0; x < kLetterWidth; ++x)
-                if (kLetters[i].rows[y][x] == '#')
-                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y, kWhite);
-    return texels;
-}
 
 // ---- one package's HUD -------------------------------------------------------
 
@@ -140,61 +100,15 @@ struct PackageHud {
     std::string Name(const char* what) const { return prefix + what; }
 };
 
-ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
-{
-    ResourceLibrary library;
-    library.chunkType = chunkType;
-    library.records = std::move(records);
-    return library;
-}
-
-ResourceRecord Texture(uint32_t name, uint16_t side, uint32_t offset)
-{
-    const TextureHeader header{side, side, 1, CM_TEXFMT_RGBA8888};
-    ResourceRecord record = TextureRecord(name, header, false, -1);
-    record.header.discardableOffset = offset;
-    return record;
-}
-
 ChunkWriter FontLibrary(NameCrcFn crc, const PackageHud& hud)
 {
-    Font font;
-    font.height = kLineHeight;
-    font.word3 = std::bit_cast<uint32_t>(kSpaceWidth);
-    font.textures = {crc(hud.Name("FontSheet").c_str())};
-    constexpr float kStep = float(kCell) / kSheetSide;
-    for (uint32_t i = 0; i < std::size(kLetters); ++i) {
-        FontChar glyph;
-        glyph.code = kLetters[i].code;
-        const float u = float(i % kCellsPerRow) * kStep, v = float(CellRow(i)) * kStep;
-        glyph.rect = {u, v, u + kStep, v + kStep};
-        glyph.offset = kLineHeight;
-        glyph.advance = float(kCell) / kLowerWidth;
-        glyph.value24 = float(kCell) / kLowerHeight;
-        font.chars.push_back(glyph);
-    }
-    return ResourceLibraryChunk(
-        Library(kChunkFontLibrary, {FontRecord(crc(hud.Name("Font").c_str()), font)}));
+    const Font font = samplehud::FontRecordOf(FrontEndFont(), crc(hud.Name("FontSheet").c_str()));
+    return ResourceLibraryChunk(Library(kChunkFontLibrary, {FontRecord(crc(hud.Name("Font").c_str()), font)}));
 }
 
 ChunkWriter StyleLibrary(NameCrcFn crc, const PackageHud& hud)
 {
-    const uint32_t scale = std::bit_cast<uint32_t>(kTextScale);
-    const std::array<uint32_t, 13> words = {0,
-                                            crc(hud.Name("Font").c_str()),
-                                            0,
-                                            0,
-                                            kTextColour,
-                                            0,
-                                            0,
-                                            scale,
-                                            scale,
-                                            kShadowColour,
-                                            std::bit_cast<uint32_t>(kShadowOffset[0]),
-                                            std::bit_cast<uint32_t>(kShadowOffset[1]),
-                                            0};
-    return ResourceLibraryChunk(
-        Library(kChunkTextStyleLibrary, {TextStyleRecord(crc(hud.Name("Style").c_str()), words)}));
+    return samplehud::StyleLibrary(crc(hud.Name("Style").c_str()), crc(hud.Name("Font").c_str()), kTextColour);
 }
 
 ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
@@ -212,19 +126,6 @@ ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
         table.text += text.text + u'\0';
     }
     return StringTableLibraryChunk({table});
-}
-
-// The whole texture over the window, corners from the top-left round.
-ChunkWriter PictureChunk(uint32_t texture)
-{
-    constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    ChunkWriter chunk(kHUD2DChunk);
-    chunk.U32(texture);
-    for (const auto& corner : kCorners)
-        chunk.F32(corner[0]).F32(corner[1]);
-    for (const auto& corner : kCorners)
-        chunk.F32(corner[0]).F32(corner[1]);
-    return chunk.U32(kNoName).U32(kNoName).U32(0);
 }
 
 ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDesc& desc)
@@ -264,7 +165,7 @@ ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDe
 // pictures.
 std::vector<ChunkWriter> HudDataRecords(const PackageHud& hud)
 {
-    std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet())};
+    std::vector<ChunkWriter> records = {DiscardableDataChunk(samplehud::FontSheet(FrontEndFont()))};
     for (const Picture& picture : hud.pictures)
         records.push_back(DiscardableDataChunk(picture.texels));
     return records;

@@ -8,6 +8,7 @@
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
 #include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
+#include "SampleHudKit.h"
 #include "gpu/tiling.h"
 #include "support/writer/HUDWindowWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -21,8 +22,8 @@ namespace {
 
 using namespace romwriter;
 using namespace hud;
+using namespace samplehud;
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr const char* kFontSheet = "HeroHudFontSheet";
 constexpr const char* kEmblemTexture = "HeroHudEmblemTexture";
 constexpr const char* kFont = "HeroHudFont";
@@ -36,59 +37,10 @@ constexpr const char* kSavingFrames[] = {"HeroHudSaving0", "HeroHudSaving1", "He
 constexpr uint32_t kSavingFrameCount = uint32_t(std::size(kSavingFrames));
 constexpr float kSavingFrameTime = 0.15f;
 
-constexpr uint32_t kBytesPerTexel = 4;
-
-// Five-by-seven capitals, '#' drawn, each in a cell of 8 x 8 texels of a
-// 64 x 64 sheet, eight to a row.
-struct Letter {
-    char16_t code;
-    const char* rows[7];
-};
-constexpr Letter kLetters[] = {
-    {u'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
-    {u'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
-    {u'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
-    {u'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
-    {u'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
-    {u'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
-    {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
-    {u'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
-    {u'C', {" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "}},
-    {u'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
-    {u'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
-    {u'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
-    {u'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
-    {u'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
-    {u'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
-    {u'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
-    {u'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
-    {u'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
-    {u'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
-    {u'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
-};
-constexpr uint32_t kLetterWidth = 5, kLetterHeight = 7;
-constexpr uint32_t kSheetSide = 64, kCell = 8, kCellsPerRow = kSheetSide / kCell;
-// Letters fill every other row of cells: a letter's bottom edge, filtered,
-// reaches into the row below, which is left empty.
-constexpr uint32_t kRowStride = 2;
-
-uint32_t CellRow(uint32_t letter)
-{
-    return letter / kCellsPerRow * kRowStride;
-}
-
-// The font's units are fractions of the lower screen (320 x 240): a cell's
-// advance and height, the line and a space.
-constexpr float kLowerWidth = 320.0f, kLowerHeight = 240.0f;
-constexpr float kLineHeight = 9.0f / kLowerHeight;
-constexpr float kSpaceWidth = 4.0f / kLowerWidth;
-
-// Yellow letters twice the cells' size with a black shadow down and to the
-// right (ARGB colours).
+// The letters the HUD shows on a 64 x 64 sheet; yellow letters (ARGB).
+constexpr uint32_t kSheetSide = 64;
+const BlockFont kHudFont = {kSheetSide, u"EFHNORTACL0123456789"};
 constexpr uint32_t kTextColour = 0xFFFFE040u;
-constexpr uint32_t kShadowColour = 0xFF000000u;
-constexpr float kTextScale = 2.0f;
-constexpr float kShadowOffset[2] = {1.6f, 2.0f};
 
 // The emblem: a gold diamond with a white heart on a clear ground, 16 x 16.
 constexpr uint32_t kEmblemSide = 16;
@@ -101,35 +53,8 @@ constexpr uint32_t kClear = 0x00000000u;
 constexpr uint32_t kRingBlue = 0x3070C0FFu;
 constexpr int kRingOuter = 7, kRingInner = 4;
 
-// Window option bits: shown, wide (400 units across on the upper screen),
-// a coloured background.
-constexpr uint32_t kVisible = 0x1, kWide = 0x10, kBackground = 0x20;
-constexpr uint32_t kTextAttribute = 0x1, k2DAttribute = 0x2;
-constexpr uint8_t kUpperScreen = 0, kLowerScreen = 1;
 // The panel's background, dark blue, a little see-through (RGBA).
 constexpr float kPanelColour[4] = {0.08f, 0.12f, 0.35f, 0.85f};
-
-// A texel of an RGBA8888 picture, tiled as the GPU reads it; (x, y) from
-// the picture's top-left, its memory rows bottom first.
-void PutTexel(Bytes& texels, uint32_t side, uint32_t x, uint32_t y, uint32_t rgba)
-{
-    const uint32_t at =
-        gpu::TiledOffset(x, gpu::MemoryRow(y, side), side * gpu::kTileSide * kBytesPerTexel, kBytesPerTexel);
-    // Stored red first.
-    for (uint32_t i = 0; i < kBytesPerTexel; ++i)
-        texels[at + i] = uint8_t(rgba >> (8 * (kBytesPerTexel - 1 - i)));
-}
-
-Bytes FontSheet()
-{
-    Bytes texels(kSheetSide * kSheetSide * kBytesPerTexel, 0);
-    for (uint32_t i = 0; i < std::size(kLetters); ++i)
-        for (uint32_t y = 0; y < kLetterHeight; ++y)
-            for (uint32_t x = 0; x < kLetterWidth; ++x)
-                if (kLetters[i].rows[y][x] == '#')
-                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, CellRow(i) * kCell + y, kWhite);
-    return texels;
-}
 
 Bytes Emblem()
 {
@@ -164,59 +89,15 @@ Bytes SavingFrame(uint32_t frame)
     return texels;
 }
 
-ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
-{
-    ResourceLibrary library;
-    library.chunkType = chunkType;
-    library.records = std::move(records);
-    return library;
-}
-
-ResourceRecord Texture(NameCrcFn crc, const char* name, uint16_t side, uint32_t offset)
-{
-    const TextureHeader header{side, side, 1, CM_TEXFMT_RGBA8888};
-    ResourceRecord record = TextureRecord(crc(name), header, false, -1);
-    record.header.discardableOffset = offset;
-    return record;
-}
-
 ChunkWriter FontLibrary(NameCrcFn crc)
 {
-    Font font;
-    font.height = kLineHeight;
-    font.word3 = std::bit_cast<uint32_t>(kSpaceWidth);
-    font.textures = {crc(kFontSheet)};
-    constexpr float kStep = float(kCell) / kSheetSide;
-    for (uint32_t i = 0; i < std::size(kLetters); ++i) {
-        FontChar glyph;
-        glyph.code = kLetters[i].code;
-        const float u = float(i % kCellsPerRow) * kStep, v = float(CellRow(i)) * kStep;
-        glyph.rect = {u, v, u + kStep, v + kStep};
-        glyph.offset = kLineHeight;
-        glyph.advance = float(kCell) / kLowerWidth;
-        glyph.value24 = float(kCell) / kLowerHeight;
-        font.chars.push_back(glyph);
-    }
-    return ResourceLibraryChunk(Library(kChunkFontLibrary, {FontRecord(crc(kFont), font)}));
+    return ResourceLibraryChunk(
+        Library(kChunkFontLibrary, {FontRecord(crc(kFont), FontRecordOf(kHudFont, crc(kFontSheet)))}));
 }
 
 ChunkWriter StyleLibrary(NameCrcFn crc)
 {
-    const uint32_t scale = std::bit_cast<uint32_t>(kTextScale);
-    const std::array<uint32_t, 13> words = {0,
-                                            crc(kFont),
-                                            0,
-                                            0,
-                                            kTextColour,
-                                            0,
-                                            0,
-                                            scale,
-                                            scale,
-                                            kShadowColour,
-                                            std::bit_cast<uint32_t>(kShadowOffset[0]),
-                                            std::bit_cast<uint32_t>(kShadowOffset[1]),
-                                            0};
-    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(crc(kStyle), words)}));
+    return samplehud::StyleLibrary(crc(kStyle), crc(kFont), kTextColour);
 }
 
 ChunkWriter StringLibrary(NameCrcFn crc, bool gameHud)
@@ -254,20 +135,6 @@ HUDWindowRecord Window(float x, float y, float w, float h, uint32_t parent, uint
     return window;
 }
 
-// The whole texture over the window, corners from the top-left round, and
-// the texture the window's sprites show.
-ChunkWriter Picture(uint32_t texture, uint32_t spriteTexture = kNoName)
-{
-    constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    ChunkWriter chunk(kHUD2DChunk);
-    chunk.U32(texture);
-    for (const auto& corner : kCorners)
-        chunk.F32(corner[0]).F32(corner[1]);
-    for (const auto& corner : kCorners)
-        chunk.F32(corner[0]).F32(corner[1]);
-    return chunk.U32(spriteTexture).U32(kNoName).U32(0);
-}
-
 ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const std::vector<ChunkWriter>& attributes)
 {
     ResourceRecord record;
@@ -294,14 +161,14 @@ ChunkWriter WindowLibrary(NameCrcFn crc, bool gameHud)
     ResourceLibrary library =
         Library(CM_CHUNK_HUD_WINDOW_LIBRARY,
                 {WindowRecord(crc(kPanelWindow), panel, {}), WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
-                 WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
-                 WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
+                 WindowRecord(crc(kEmblemWindow), emblem, {PictureChunk(kNoName, crc(kEmblemTexture))}),
+                 WindowRecord(crc(kBadgeWindow), badge, {PictureChunk(crc(kEmblemTexture))})});
     if (gameHud) {
         // Hidden until a save or a load shows it, in the upper screen's
         // bottom-right corner.
         HUDWindowRecord saving = Window(0.88f, 0.78f, 0.08f, 0.14f, kNoName, kWide, kUpperScreen);
         saving.attributes = k2DAttribute;
-        library.records.push_back(WindowRecord(HUDSaving::kWindowName, saving, {Picture(crc(kSavingFrames[0]))}));
+        library.records.push_back(WindowRecord(HUDSaving::kWindowName, saving, {PictureChunk(crc(kSavingFrames[0]))}));
         // Along the top of the upper screen, right of the badge.
         HUDWindowRecord stats = Window(0.18f, 0.05f, 0.8f, 0.1f, kNoName, kVisible | kWide, kUpperScreen);
         stats.attributes = kTextAttribute;
@@ -345,7 +212,7 @@ GameObjRecord SavingObject(NameCrcFn crc)
 
 std::vector<ChunkWriter> HudDataRecords(bool gameHud)
 {
-    std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet()), DiscardableDataChunk(Emblem())};
+    std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet(kHudFont)), DiscardableDataChunk(Emblem())};
     for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
         records.push_back(DiscardableDataChunk(SavingFrame(frame)));
     return records;
@@ -355,11 +222,11 @@ std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>
 {
     constexpr size_t kFirstSavingRecord = 2;
     ResourceLibrary textures =
-        Library(kChunkTextureLibrary, {Texture(crc, kFontSheet, kSheetSide, offsets.at(0)),
-                                       Texture(crc, kEmblemTexture, kEmblemSide, offsets.at(1))});
+        Library(kChunkTextureLibrary, {Texture(crc(kFontSheet), kSheetSide, offsets.at(0)),
+                                       Texture(crc(kEmblemTexture), kEmblemSide, offsets.at(1))});
     for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
         textures.records.push_back(
-            Texture(crc, kSavingFrames[frame], kEmblemSide, offsets.at(kFirstSavingRecord + frame)));
+            Texture(crc(kSavingFrames[frame]), kEmblemSide, offsets.at(kFirstSavingRecord + frame)));
     return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc, gameHud),
             WindowLibrary(crc, gameHud)};
 }
