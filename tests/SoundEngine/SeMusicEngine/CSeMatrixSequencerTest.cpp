@@ -357,6 +357,45 @@ TEST_F(CSeMatrixSequencerTest, DelayedStateChangeLandsAtItsSyncPoint)
     EXPECT_NE(SeTraceStandIn::Lines()[0].find("music state perform cookie=5"), std::string::npos);
 }
 
+// A stinger action whose record has already gone (the tree stopped, or its
+// don't-repeat time passed) is only given back when cancelled.
+TEST_F(CSeMatrixSequencerTest, CancelledActionsOfForgottenStingers)
+{
+    CSeMusicSegment* a = Load(Segment(kSegA, 4), true);
+    Load(Segment(kSegB, 1), true);
+    SetStinger(mParent, {{8, 0, SyncTypeNextBar, 0, 0, 1}});
+    Play({a});
+    Sequencer()->HandleTrigger(8, false);
+    ASSERT_EQ(Records().size(), 1u);
+    Sequencer()->RemoveAllPendingStingers();
+    CSeScheduleWindow window(mChain, false);
+    SeAssociatedActionList cancelled;
+    window.CancelActionsAfterTransitionSyncPoint(cancelled, 0);
+    ASSERT_FALSE(cancelled.IsEmpty());
+    Sequencer()->RescheduleCancelledActions(cancelled);
+    EXPECT_TRUE(cancelled.IsEmpty());
+    EXPECT_TRUE(Records().empty());
+}
+
+// The playing position of the tree's first window, in milliseconds.
+TEST_F(CSeMatrixSequencerTest, PlayingSegmentInfo)
+{
+    CSeMusicSegment* a = Load(Segment(kSegA, 2));
+    Play({a});
+    mChain->m_items[0]->m_pSegment->Prepare(-1000);
+    Frames(205);
+    SeSegmentInfo info{};
+    ASSERT_EQ(mChain->GetPlayingSegmentInfo(info), SE_Success);
+    // 205 frames are 32800 samples: 1002 ms.
+    EXPECT_EQ(info.iCurrentPosition, 1002);
+    EXPECT_EQ(info.iActiveDuration, 4000);
+    EXPECT_EQ(info.iPreEntryDuration, 0);
+    EXPECT_EQ(info.iRemainingLookAhead, 0);
+    SeTestChainCtx* empty = SeTestChainCtx::Make(mChain);
+    EXPECT_EQ(empty->GetPlayingSegmentInfo(info), SE_Fail);
+    empty->Release();
+}
+
 } // namespace
 
 } // namespace CSeMatrixSequencerTest_cpp

@@ -12,6 +12,7 @@
 
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicTestSupport.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
@@ -377,6 +378,54 @@ TEST_F(CSeMusicSegmentTest, ActionsReachTheMusicRenderer)
         "music seek node=0xa00 obj=4294967295 ms=1200 snap=1",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// Tracks answer first: an immediate group on a track settles it; else the
+// tracks' and the segment's own sync types are gathered once each.
+TEST_F(CSeMusicSegmentTest, StateSyncTypesAskTheTracksFirst)
+{
+    constexpr SeUniqueID kGroup = 0x61;
+    ASSERT_EQ(g_pStateMgr->AddStateGroup(kGroup), SE_Success);
+    CSeMusicSegment* segment = Load(FourCueSegment());
+    CSeMusicTrack* track = CSeMusicTrack::Create(kTrack);
+    mObjects.push_back(track);
+    ASSERT_EQ(segment->AddChild(kTrack), SE_Success);
+    track->AddStateGroup(kGroup)->m_eStateSyncType = SyncTypeNextBar;
+    segment->AddStateGroup(kGroup)->m_eStateSyncType = SyncTypeNextBeat;
+    CSeParameterNodeBase::SyncTypeArray types;
+    EXPECT_FALSE(segment->GetStateSyncTypes(kGroup, types));
+    ASSERT_EQ(types.Length(), 2u);
+    EXPECT_EQ(types[0], SyncTypeNextBar);
+    EXPECT_EQ(types[1], SyncTypeNextBeat);
+    track->RemoveStateGroups();
+    track->AddStateGroup(kGroup)->m_eStateSyncType = SyncTypeImmediate;
+    types.RemoveAll();
+    EXPECT_TRUE(segment->GetStateSyncTypes(kGroup, types));
+    ASSERT_EQ(types.Length(), 1u);
+    EXPECT_EQ(types[0], SyncTypeImmediate);
+    track->RemoveStateGroups();
+    segment->RemoveStateGroups();
+    segment->RemoveChild(track);
+}
+
+// The stinger segments are prepared before the children; a stinger segment
+// that cannot be prepared leaves nothing prepared.
+TEST_F(CSeMusicSegmentTest, PreparationTakesTheStingerSegments)
+{
+    SeTestMusicCntr* stingerSegment = SeTestMusicCntr::Create(0xA40, SeNodeCategory_MusicSegment);
+    mObjects.push_back(stingerSegment);
+    SeSegmentPayload payload = FourCueSegment();
+    payload.node.stingers = {{1, 0xA40, SyncTypeNextBar, 0, 0, 0}};
+    CSeMusicSegment* segment = Load(payload);
+    const int32_t refs = stingerSegment->RefCount();
+    ASSERT_EQ(segment->PrepareData(), SE_Success);
+    EXPECT_EQ(stingerSegment->RefCount(), refs + 1);
+    segment->UnPrepareData();
+    EXPECT_EQ(stingerSegment->RefCount(), refs);
+    const CSeStinger stingers[] = {{1, 0xA40, SyncTypeNextBar, 0, 0, 0}, {2, 0xAFF, SyncTypeNextBar, 0, 0, 0}};
+    ASSERT_EQ(segment->SetStingers(stingers, 2), SE_Success);
+    EXPECT_NE(segment->PrepareData(), SE_Success);
+    EXPECT_EQ(stingerSegment->RefCount(), refs);
 }
 
 } // namespace
