@@ -24,6 +24,12 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         return U32(bits);
     }
+    SeTestBytes& F64(double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
+    }
     SeTestBytes& Tag(const char* tag) { return Raw(tag, 4); }
     SeTestBytes& Raw(const void* data, size_t size)
     {

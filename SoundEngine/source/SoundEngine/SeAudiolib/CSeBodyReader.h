@@ -44,6 +44,16 @@ public:
         std::memcpy(&value, &bits, sizeof value);
         return true;
     }
+    bool ReadF64(double& value)
+    {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        if (!ReadU32(low) || !ReadU32(high))
+            return false;
+        const uint64_t bits = static_cast<uint64_t>(high) << 32 | low;
+        std::memcpy(&value, &bits, sizeof value);
+        return true;
+    }
     // count bytes as they stand.
     bool ReadBytes(void* out, uint32_t count) { return Read(out, count); }
 

@@ -1,0 +1,104 @@
+#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+
+#include <cinttypes>
+
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
+#include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicNode.h"
+
+namespace {
+
+unsigned ObjectID(const CSeRegisteredObj* gameObj)
+{
+    return gameObj ? gameObj->ID() : SE_ALL_GAME_OBJECTS;
+}
+
+} // namespace
+
+SERESULT CSeMusicRendererStandIn::AddChild(CSeMatrixAwareCtx* context, const UserParams& userParams,
+                                           CSeRegisteredObj* gameObj)
+{
+    context->m_pSequencer = SeNew<CSeMatrixSequencer>(g_DefaultPoolId, context, userParams, gameObj);
+    if (!context->m_pSequencer)
+        return SE_InsufficientMemory;
+    context->pNextTopLevelSibling = s_listTopLevel;
+    s_listTopLevel = context;
+    return SE_Success;
+}
+
+void CSeMusicRendererStandIn::RemoveChild(CSeMatrixAwareCtx* context)
+{
+    for (CSeMatrixAwareCtx** link = &s_listTopLevel; *link; link = &(*link)->pNextTopLevelSibling) {
+        if (*link != context)
+            continue;
+        *link = context->pNextTopLevelSibling;
+        SeDelete(g_DefaultPoolId, context->m_pSequencer);
+        context->m_pSequencer = nullptr;
+        return;
+    }
+}
+
+void CSeMusicRendererStandIn::Execute(uint32_t numSamples)
+{
+    // The sibling is read before the frame, which may end the tree.
+    for (CSeMatrixAwareCtx* context = s_listTopLevel; context;) {
+        CSeMatrixAwareCtx* next = context->pNextTopLevelSibling;
+        context->m_pSequencer->Execute(numSamples);
+        context = next;
+    }
+}
+
+uint32_t CSeMusicRendererStandIn::NumTopLevel()
+{
+    uint32_t count = 0;
+    for (CSeMatrixAwareCtx* context = s_listTopLevel; context; context = context->pNextTopLevelSibling)
+        ++count;
+    return count;
+}
+
+void CSeMusicRendererStandIn::Stop(CSeMusicNode* node, CSeRegisteredObj* gameObj, TransParams& trans,
+                                   SePlayingID playingID)
+{
+    SeTraceStandIn::Record("music stop node=0x%x obj=%u ms=%d curve=%u playing=%u", node->ID(), ObjectID(gameObj),
+                           trans.TransitionTime, trans.eFadeCurve, playingID);
+}
+
+void CSeMusicRendererStandIn::Pause(CSeMusicNode* node, CSeRegisteredObj* gameObj, TransParams& trans,
+                                    SePlayingID playingID)
+{
+    SeTraceStandIn::Record("music pause node=0x%x obj=%u ms=%d curve=%u playing=%u", node->ID(), ObjectID(gameObj),
+                           trans.TransitionTime, trans.eFadeCurve, playingID);
+}
+
+void CSeMusicRendererStandIn::Resume(CSeMusicNode* node, CSeRegisteredObj* gameObj, TransParams& trans,
+                                     bool isMasterResume, SePlayingID playingID)
+{
+    SeTraceStandIn::Record("music resume node=0x%x obj=%u ms=%d curve=%u master=%d playing=%u", node->ID(),
+                           ObjectID(gameObj), trans.TransitionTime, trans.eFadeCurve, isMasterResume, playingID);
+}
+
+void CSeMusicRendererStandIn::SeekTimeAbsolute(CSeMusicNode* node, CSeRegisteredObj* gameObj, SeTimeMs& position,
+                                               bool snapToCue)
+{
+    SeTraceStandIn::Record("music seek node=0x%x obj=%u ms=%d snap=%d", node->ID(), ObjectID(gameObj), position,
+                           snapToCue);
+}
+
+void CSeMusicRendererStandIn::SeekPercent(CSeMusicNode* node, CSeRegisteredObj* gameObj, float& percent, bool snapToCue)
+{
+    SeTraceStandIn::Record("music seek node=0x%x obj=%u percent=%.3f snap=%d", node->ID(), ObjectID(gameObj),
+                           static_cast<double>(percent), snapToCue);
+}
+
+void CSeMusicRendererStandIn::PerformDelayedStateChange(void* cookie)
+{
+    SeTraceStandIn::Record("music state perform cookie=%" PRIuPTR, reinterpret_cast<uintptr_t>(cookie));
+}
+
+void CSeMusicRendererStandIn::RescheduleDelayedStateChange(void* cookie)
+{
+    SeTraceStandIn::Record("music state reschedule cookie=%" PRIuPTR, reinterpret_cast<uintptr_t>(cookie));
+}
