@@ -340,26 +340,39 @@ TEST_F(BaseEnemyCombatSyncTest, TheOutOfSyncDelayFollowsTheDifficulty)
     }
 }
 
-TEST_F(BaseEnemyCombatSyncTest, TheBlockPromptShowsFromTheThirdBlock)
+TEST_F(BaseEnemyCombatSyncTest, ABlockingEnemyEntersTheBlockState)
 {
     GOGameObj* object = Fighter();
     FixtureEnemy& enemy = *Enemy(object);
     enemy.mbBlocking = 1;
+    Request(object, 1, kFrontNode);
+    EXPECT_EQ(enemy.mCombatSync.muiStateOnActivate, BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK);
+    EXPECT_EQ(enemy.mCombatSync.GetCurrentState(0), BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK);
+    // The block's start then loop animation; the loop's end completes.
+    TakeTrace();
+    End(object, kBlockStartAnim);
+    EXPECT_EQ(TakeTrace(), std::vector<std::string>{Play(kBlockLoopAnim, 0x10)});
+    End(object, kBlockLoopAnim);
+    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
+}
+
+TEST_F(BaseEnemyCombatSyncTest, TheBlockPromptShowsFromTheThirdBlock)
+{
+    GOGameObj* object = Fighter();
     for (uint32_t block = 1; block <= 3; ++block) {
         HUDButtonPromptsStandIn::smCalls.clear();
-        Request(object, 1, kFrontNode);
-        EXPECT_EQ(enemy.mCombatSync.GetCurrentState(0), BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK);
-        EXPECT_EQ(HUDButtonPromptsStandIn::smCalls.size(), block == 3 ? 1u : 0u) << block;
-        // The block's start then loop animation; the loop's end completes.
-        End(object, kBlockStartAnim);
-        End(object, kBlockLoopAnim);
-        EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE) << block;
-        // The behaviour takes layer 0 back: the block state is left.
-        enemy.SetNextModule(nullptr, BaseEnemy::kLayerBehavior);
-        Step(object);
+        AsEnemy(object, [](FixtureEnemy& e) {
+            e.mCombatSync.EnterGenericBlock(0);
+            e.mCombatSync.ExitGenericBlock(0);
+        });
+        if (block < 3) {
+            EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls.empty()) << block;
+        }
     }
-    // The third block's end removed the prompt and reset the count.
+    // The third block showed the prompt; its end removed it and reset the count.
     ASSERT_EQ(HUDButtonPromptsStandIn::smCalls.size(), 2u);
+    EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls[0].mbAdd);
+    EXPECT_EQ(HUDButtonPromptsStandIn::smCalls[0].muiText, 0x0B1B6BBAu);
     EXPECT_FALSE(HUDButtonPromptsStandIn::smCalls[1].mbAdd);
     EXPECT_EQ(BaseEnemyCombatSync::suiNumberBlockDone, 0u);
 }

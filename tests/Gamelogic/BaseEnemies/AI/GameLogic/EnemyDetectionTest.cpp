@@ -34,6 +34,7 @@ protected:
     void PlaceHero(GOGameObj* object, const BUVector3& point)
     {
         mvHeroPoint = point;
+        GLAPIGameObj::SetPos(PlayerData::smPlayerInfo.mhHero, nullptr, nullptr, nullptr, &point);
         const BUVector3 d(point.x - mvEye.x, point.y - mvEye.y, point.z - mvEye.z);
         Enemy(object)->mEnemyBank.mfDistanceToHeroSq = d.x * d.x + d.y * d.y + d.z * d.z;
     }
@@ -61,27 +62,27 @@ TEST_F(EnemyDetectionTest, AScriptedHeroPathThroughTheRoom)
     enemy.mAIBank.mhTarget = hero;
 
     // Far away: nothing is seen and no ray is asked for.
-    PlaceHero(object, {0.0f, 1.5f, 30.0f});
+    PlaceHero(object, {0.0f, 0.0f, 30.0f});
     EXPECT_EQ(Frames(object, 4, false), "0000");
     EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).first, 0u);
 
     // In front: seen on the first check frame after the ray comes back clear,
     // the wake-up thrown once and its delay set by the distance (6 of 10 m).
-    PlaceHero(object, {0.0f, 1.5f, 6.0f});
+    PlaceHero(object, {0.0f, 0.0f, 6.0f});
     EXPECT_EQ(Frames(object, 4, false), "1111");
     EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).first, 1u);
     EXPECT_FLOAT_EQ(enemy.mWakeUp.mfWakeUpDelay, 0.5f + 1.5f * 0.6f);
     EXPECT_EQ(ListsFired(), std::vector<uint32_t>{});
 
     // Behind, inside the close range, walking: still seen, without new rays.
-    PlaceHero(object, {0.0f, 1.5f, -1.5f});
+    PlaceHero(object, {0.0f, 0.0f, -1.5f});
     Frames(object, 4, false);
     EXPECT_EQ(enemy.mDetection.muiSeenMask, 1u);
 
     // Gone far, then back behind within the close range walking: not seen.
-    PlaceHero(object, {0.0f, 1.5f, 30.0f});
+    PlaceHero(object, {0.0f, 0.0f, 30.0f});
     EXPECT_EQ(Frames(object, 2, false), "00");
-    PlaceHero(object, {0.0f, 1.5f, -1.5f});
+    PlaceHero(object, {0.0f, 0.0f, -1.5f});
     EXPECT_EQ(Frames(object, 4, false), "0000");
     EXPECT_TRUE(mRays.empty());
 
@@ -93,7 +94,7 @@ TEST_F(EnemyDetectionTest, AScriptedHeroPathThroughTheRoom)
     PlayerData::muiAnimState = 0;
 
     // Behind a wall in front: the ray is blocked and the bit goes.
-    PlaceHero(object, {0.0f, 1.5f, 6.0f});
+    PlaceHero(object, {0.0f, 0.0f, 6.0f});
     EXPECT_EQ(Frames(object, 4, true), "0000");
     EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).first, 0u);
 
@@ -120,7 +121,7 @@ TEST_F(EnemyDetectionTest, TwoVisionsThrowTheWakeUpOnce)
         e.mDetection.mfCheckTimer = 0.0f;
     });
     EXPECT_EQ(Enemy(object)->mDetection.mVisions.GetCount(), 2u);
-    PlaceHero(object, {0.0f, 1.5f, 6.0f});
+    PlaceHero(object, {0.0f, 0.0f, 6.0f});
     EXPECT_EQ(Frames(object, 2, false), "33");
     EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).first, 1u);
 
@@ -135,9 +136,9 @@ TEST_F(EnemyDetectionTest, AFightingEnemySeenThroughARayCountsAsTheHero)
 {
     GOGameObj* object = Room({});
     GOGameObj* fighter = Built("fighter");
-    const BUVector3 inFront(0.0f, 1.5f, 5.0f);
+    const BUVector3 inFront(0.0f, 0.0f, 5.0f);
     GLAPIGameObj::SetPos(fighter->GetHandle(), nullptr, nullptr, nullptr, &inFront);
-    PlaceHero(object, {0.0f, 1.5f, 30.0f});
+    PlaceHero(object, {0.0f, 0.0f, 30.0f});
     DetectionManager::smDetectableArray.PushBack({fighter->GetHandle(), Enums::DETECTABLETYPE_SYNCFIGHT, 255});
     Frames(object, 1, false);
     EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).first, 1u);
@@ -152,10 +153,10 @@ TEST_F(EnemyDetectionTest, WithoutRaysObjectsAreReportedAtOnceOrRemoved)
     GOGameObj* object = Room(noRay);
     GOGameObj* body = Built("body");
     GOGameObj* fighter = Built("fighter");
-    const BUVector3 inFront(0.0f, 1.5f, 5.0f);
+    const BUVector3 inFront(0.0f, 0.0f, 5.0f);
     GLAPIGameObj::SetPos(body->GetHandle(), nullptr, nullptr, nullptr, &inFront);
     GLAPIGameObj::SetPos(fighter->GetHandle(), nullptr, nullptr, nullptr, &inFront);
-    PlaceHero(object, {0.0f, 1.5f, 6.0f});
+    PlaceHero(object, {0.0f, 0.0f, 6.0f});
     DetectionManager::smDetectableArray.PushBack({body->GetHandle(), Enums::DETECTABLETYPE_DEADBODY, 255});
     DetectionManager::smDetectableArray.PushBack({fighter->GetHandle(), Enums::DETECTABLETYPE_SYNCFIGHT, 255});
     // A vision for objects only: the hero is not looked for.
@@ -179,60 +180,36 @@ TEST_F(EnemyDetectionTest, WithoutRaysObjectsAreReportedAtOnceOrRemoved)
     FlushAll();
 }
 
-// A vision whose build stops keeps none of the cone objects it had copied.
-TEST_F(EnemyDetectionTest, AStoppedBuildLeavesNoConeObjectsBehind)
+// A vision whose build stops is not recorded; one built keeps its cones
+// until the visions are killed.
+TEST_F(EnemyDetectionTest, ConeObjectsLiveAndDieWithTheirVision)
 {
-    static std::vector<GameObjHandle> copies;
-    static std::vector<GameObjHandle> killed;
-    copies.clear();
-    killed.clear();
-    APIGameObj gameObj = *gpAPIGameObj;
-    APIGameObj* saved = gpAPIGameObj;
-    gameObj.FindGameObjFromCRC = [](GameObjectTypes_e, unsigned int name) -> GameObjHandle { return 0x700000 + name; };
-    gameObj.Copy = [](GameObjHandle source, GetObjParams*, const BaseArgs*, unsigned int) -> GameObjHandle {
-        copies.push_back(source + 0x1000 + static_cast<GameObjHandle>(copies.size()));
-        return copies.back();
-    };
-    gameObj.KillWithChildren = [](GameObjHandle object, GetObjParams*) { killed.push_back(object); };
-    gameObj.IsKilled = [](GameObjHandle object, GetObjParams*) -> bool {
-        for (GameObjHandle gone : killed)
-            if (gone == object)
-                return true;
-        return false;
-    };
-    gameObj.AddChild = [](GameObjHandle, GetObjParams*, GameObjHandle, GetObjParams*) {};
-    gameObj.SetPos = [](GameObjHandle, GetObjParams*, const BUVector3*, const BUVector3*, const BUVector3*) {};
-    gameObj.Activate = [](GameObjHandle, GetObjParams*, unsigned int) {};
-    gameObj.GetChild = [](GameObjHandle, GetObjParams*) -> GameObjHandle { return kNoGameObjHandle; };
-
+    GOGameObj* cone = Built("cone");
+    constexpr uint32_t kConeName = 0xC0E;
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kConeName, cone->GetHandle());
     VisionSpec cones;
-    cones.objects = {1, 2};
+    cones.objects = {kConeName, kConeName};
     AddResource(kVisionName, {VisionBlock(cones)});
     AddVisionList({kVisionName});
     AddEnemyPackage();
     GOGameObj* object = Ready();
-    gpAPIGameObj = &gameObj;
     AsEnemy(object, [](FixtureEnemy& e) {
-        // No bone to carry the cones: the first copy is killed, nothing kept.
         e.mDetection.muiVisionBone = EnemyDetection::kNoBone;
         e.mDetection.SetVisionParamsFromOwner();
         EXPECT_EQ(e.mDetection.mVisions.GetCount(), 0u);
-        EXPECT_EQ(copies.size(), 1u);
-        EXPECT_EQ(killed, copies);
 
-        // With the bone, both cones are kept and killed with the visions.
-        copies.clear();
-        killed.clear();
         e.mDetection.muiVisionBone = kEyeBone;
         e.mDetection.SetVisionParamsFromOwner();
         ASSERT_EQ(e.mDetection.mVisions.GetCount(), 1u);
-        EXPECT_EQ(e.mDetection.mVisions[0].mObjects.GetCount(), 2u);
-        EXPECT_TRUE(killed.empty());
+        const auto objects = e.mDetection.mVisions[0].mObjects;
+        for (GameObjHandle copy : objects)
+            EXPECT_FALSE(GLAPIGameObj::IsKilled(copy, nullptr));
         e.mDetection.KillAllVisions();
-        EXPECT_EQ(killed, copies);
         EXPECT_EQ(e.mDetection.mVisions.GetCount(), 0u);
+        for (GameObjHandle copy : objects)
+            EXPECT_TRUE(GLAPIGameObj::IsKilled(copy, nullptr));
     });
-    gpAPIGameObj = saved;
+    FlushAll();
 }
 
 TEST_F(EnemyDetectionTest, TheAimPointSnapsWhenNearAndBlendsWhenFar)

@@ -33,6 +33,7 @@ protected:
         AsEnemy(object, [&](FixtureEnemy& e) {
             e.mWakeUp.mahAnims[EnemyWakeUp::ANIM_WAKING_UP] = kWakingUpAnim;
             e.mWakeUp.mfWakeUpDelay = delay;
+            e.mWakeUp.GetStateInfo(0)->muiCurrentState = EnemyWakeUp::STATE_WAKING_UP;
             e.mWakeUp.EnterWakingUp(0);
             AnimCueEnd_MsgData end;
             end.muiEndedAnim = kWakingUpAnim;
@@ -70,6 +71,7 @@ TEST_F(EnemyWakeUpTest, AHeroWhoVanishedLeavesTheEnemyConfused)
     AsEnemy(object, [](FixtureEnemy& e) {
         e.mWakeUp.mahAnims[EnemyWakeUp::ANIM_WAKING_UP] = kWakingUpAnim;
         e.mWakeUp.mfWakeUpDelay = 0.5f;
+        e.mWakeUp.GetStateInfo(0)->muiCurrentState = EnemyWakeUp::STATE_WAKING_UP;
         e.mWakeUp.EnterWakingUp(0);
         AnimCueEnd_MsgData end;
         end.muiEndedAnim = kWakingUpAnim;

@@ -1,6 +1,6 @@
 // Fixture of the reaction-module tests: the enemy fight rig in a small room.
-// The enemy stands at the origin facing +Z with its eye 1.5 m up; the hero's
-// detection bones all lie at one scripted point. Sight rays are recorded
+// The enemy stands at the origin facing +Z, its eye there too; the hero is
+// an object placed at a scripted point (his bones read as his position). Sight rays are recorded
 // and answered by the test (clear, or blocked by a wall), the frame counter
 // is the test's, and the vision block lists one vision.
 #pragma once
@@ -76,7 +76,7 @@ protected:
                 *position = hero ? rig.mvHeroPoint : rig.mvEye;
         };
         for (uint32_t bone = 0; bone < kPlayerBoneIndexCount; ++bone)
-            PlayerData::smPlayerInfo.mauiBoneIndices[bone] = kHeroBone;
+            PlayerData::smPlayerInfo.mauiBoneIndices[bone] = kPlayerNoBone;
         PlayerData::smuiHeroStateFlags = 0;
         PlayerData::muiAnimState = 0;
         muiSavedSpawnStatus = GameManager::smuiSpawnStatus;
@@ -210,8 +210,8 @@ protected:
     static constexpr uint32_t kPointerToNext = 4;
     static constexpr uint32_t kMsgEndEvent = 0x4AC7F675;
 
-    BUVector3 mvEye{0.0f, 1.5f, 0.0f};
-    BUVector3 mvHeroPoint{0.0f, 1.5f, 100.0f};
+    BUVector3 mvEye{0.0f, 0.0f, 0.0f};
+    BUVector3 mvHeroPoint{0.0f, 0.0f, 100.0f};
     std::vector<PSRayIntersectionIn> mRays;
     uint32_t muiFrame = 1;
     APIPhysic mPhysic{};
