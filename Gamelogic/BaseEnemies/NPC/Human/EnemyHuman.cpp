@@ -167,9 +167,8 @@ bool EnemyHuman::HandleHitViaDamping(const BXVector3& source)
 
 void EnemyHuman::Block()
 {
-    EnemyReactionModuleStandIn& sync = maReactions[REACTION_COMBAT_SYNC];
-    sync.mucSyncRequest = kSyncRequestBlock;
-    sync.muiSyncRequestWord = kSyncRequestWordBlock;
+    mCombatSync.mRequest.mbIsSecondTarget = kSyncRequestBlock;
+    mCombatSync.mRequest.muiAttackType = kSyncRequestWordBlock;
 }
 
 bool EnemyHuman::HandleHit(HitData* hit)

@@ -46,6 +46,10 @@ protected:
             return "combat";
         if (module == &enemy.mPatrol)
             return "patrol";
+        if (module == &enemy.mWakeUp)
+            return "EnemyWakeUp";
+        if (module == &enemy.mScan)
+            return "EnemyScan";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();

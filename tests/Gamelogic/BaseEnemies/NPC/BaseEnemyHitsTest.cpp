@@ -285,10 +285,10 @@ TEST_F(BaseEnemyHitsTest, HitRouting)
     HitData plain = Hit(Hero(), 0, 2, 1, 0);
     Send(object, HitData::kMsgHit, &plain);
     EXPECT_EQ(enemy.mbHitStunnedTheWeb, 1);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbSuspendTurnAround, 1);
+    EXPECT_EQ(enemy.mCombatSync.mbSuspendTurnAround, 1);
 
     // During a synchronised move only hits through it count.
-    enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].muiSyncState = 2;
+    enemy.mCombatSync.GetStateInfo(0)->muiCurrentState = BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK;
     plain = Hit(Hero(), 0, 2, 1, 0);
     EXPECT_EQ(Send(object, HitData::kMsgHit, &plain), 0u);
     plain = Hit(Hero(), 0, 2, 1, 0x100);
@@ -334,7 +334,8 @@ TEST_F(BaseEnemyHitsTest, DeathTellsTheHeroTheTokenManagerAndRewardsOnce)
     GOGameObj* other = Built("other");
     AsEnemy(object, [&other](FixtureEnemy& e) { e.AssignTarget(other->GetHandle()); });
     enemy.mAIBank.mhTarget = other->GetHandle();
-    enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbIgnoreRagdoll = 1;
+    // A stealth move keeps the hurt animation at death.
+    enemy.mCombatSync.mRequest.muiCombatNode = 460;
     // Only what the death sends.
     FlushAll();
     TakeLogicLog();

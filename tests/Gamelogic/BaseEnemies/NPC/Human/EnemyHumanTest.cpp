@@ -175,7 +175,7 @@ TEST_F(EnemyHumanTest, HitResolution)
         FlushAll();
         EXPECT_EQ(enemy.mHealth.muiCurrent, c.healthAfter) << c.name;
         EXPECT_EQ(enemy.muiCurrentEvent, c.event) << c.name;
-        EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mucSyncRequest, c.syncRequest) << c.name;
+        EXPECT_EQ(enemy.mCombatSync.mRequest.mbIsSecondTarget, c.syncRequest) << c.name;
         EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiAdditiveHurts, c.additiveHurts) << c.name;
         enemy.maAttackModules.Clear();
     }
@@ -266,6 +266,10 @@ protected:
             return "combat";
         if (module == &enemy.maReactions[BaseEnemy::REACTION_ALERT])
             return "alert";
+        if (module == &enemy.mWakeUp)
+            return "reaction " + std::to_string(BaseEnemy::REACTION_WAKE_UP);
+        if (module == &enemy.mScan)
+            return "reaction " + std::to_string(BaseEnemy::REACTION_SCAN);
         for (uint32_t i = 0; i < BaseEnemy::kReactionModuleCount; ++i)
             if (module == &enemy.maReactions[i])
                 return "reaction " + std::to_string(i);
