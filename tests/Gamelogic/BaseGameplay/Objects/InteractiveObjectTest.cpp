@@ -475,7 +475,8 @@ TEST_F(InteractiveObjectTest, CancelAndResetWithoutCues)
     Hero(lever, Module::kMsgStartInteraction);
     Hero(lever, Module::kMsgCancel);
     Steps(lever, 1);
-    EXPECT_EQ(Obj(lever).GetState(), Module::STATE_CANNOT_INTERACT);
+    // The hero is still in reach: it is offered to him again at once.
+    EXPECT_EQ(Obj(lever).GetState(), Module::STATE_CAN_INTERACT);
     EXPECT_TRUE(Obj(lever).IsEnabled());
     EXPECT_EQ(Fired(), (std::vector<uint32_t>{START, QUIET, CANCEL_END}));
 

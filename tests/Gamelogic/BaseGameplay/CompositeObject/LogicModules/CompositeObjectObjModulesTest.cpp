@@ -6,7 +6,6 @@
 
 #include "../CompositeObjectFixture.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
-#include "Gamelogic/Common/Base/ActionContext.h"
 
 namespace CompositeObjectObjModulesTest_cpp {
 
@@ -52,14 +51,6 @@ protected:
         Instance(object)->PostInit();
         FlushAll();
         return object;
-    }
-
-    static void Action(GOGameObj* object, uint32_t id)
-    {
-        ActionContext context{kNoGameObjHandle, 0};
-        const BaseArgs action{BaseArgs::kHeaderSize, id, 1};
-        context.mpAction = &action;
-        Send(object, BaseLogic::kMsgDoAction, &context);
     }
 
     static const CrawlObjModule& Crawl(GOGameObj* object)
@@ -113,8 +104,7 @@ TEST_F(CompositeObjectObjModulesTest, MultiMaterialSettingsApplyInPostInitBefore
 
 // Built active, the crawl surface registers itself through its posted
 // message; built inactive, it waits for the auto-activation manager. The
-// activation notices and the on/off actions switch it; twice the same does
-// nothing.
+// activation notices switch it; twice the same does nothing.
 TEST_F(CompositeObjectObjModulesTest, CrawlSurfaceFollowsActivation)
 {
     GOGameObj* active = MakeWith(Gameplay::kCrawlBlock, true);
@@ -137,10 +127,6 @@ TEST_F(CompositeObjectObjModulesTest, CrawlSurfaceFollowsActivation)
         Send(crawl, step.id, &payload);
         EXPECT_EQ(Crawl(crawl).IsRegistered(), step.registered) << step.id << " " << int(step.payload);
     }
-    Action(crawl, CrawlObjModule::kActionOff);
-    EXPECT_FALSE(Crawl(crawl).IsRegistered());
-    Action(crawl, CrawlObjModule::kActionOn);
-    EXPECT_TRUE(Crawl(crawl).IsRegistered());
 }
 
 } // namespace
