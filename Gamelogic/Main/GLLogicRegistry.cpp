@@ -19,7 +19,7 @@ struct RegistryEntry {
 #define GL_LOGIC_CLASSES(CLASS, BUILT)                                                                                 \
     BUILT(StartupControl)                                                                                              \
     BUILT(NoHomeMenuHUD)                                                                                               \
-    BUILT(DialogPlayer)                                                                                                 \
+    BUILT(DialogPlayer)                                                                                                \
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
@@ -220,7 +220,7 @@ struct RegistryEntry {
     CLASS(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
     BUILT(CurrencyManager)                                                                                             \
-    CLASS(AntiWebRushZone)                                                                                             \
+    BUILT(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
     BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
@@ -229,7 +229,7 @@ struct RegistryEntry {
     CLASS(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
-    CLASS(InteractiveObject)                                                                                           \
+    BUILT(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
     BUILT(RelayTrigger)                                                                                                \

@@ -168,7 +168,7 @@ void VantorInteraction::PreInitInteraction(GameObjHandle object)
     if (mData.mucType == InteractionParams::kTypeWebSensor) {
         if (hero == nullptr)
             return;
-        hero->GetWebSensor().SetInteraction(mData.mhObject, mData.muiValue);
+        hero->GetWebSensor().SetInteraction(mData.mhObject, mData.mpParamBlock);
         hero->SafeSetNextMainModule(&hero->GetWebSensor());
         return;
     }

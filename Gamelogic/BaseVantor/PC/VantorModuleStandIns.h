@@ -50,16 +50,17 @@ public:
 
     VantorWebSensor() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
-    // The interaction an object hands to the web sensor.
-    void SetInteraction(GameObjHandle object, uint32_t value)
+    // The interaction an object hands to the web sensor, with the object's
+    // first parameter block.
+    void SetInteraction(GameObjHandle object, const void* paramBlock)
     {
         mhInteractionObject = object;
-        muiInteractionValue = value;
+        mpInteractionBlock = paramBlock;
     }
     GameObjHandle GetInteractionObject() const { return mhInteractionObject; }
-    uint32_t GetInteractionValue() const { return muiInteractionValue; }
+    const void* GetInteractionBlock() const { return mpInteractionBlock; }
 
 private:
     GameObjHandle mhInteractionObject = kNoGameObjHandle;
-    uint32_t muiInteractionValue = 0;
+    const void* mpInteractionBlock = nullptr;
 };

@@ -13,8 +13,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
+#include "Gamelogic/BaseGameplay/Objects/AntiWebRushZone.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -971,7 +971,7 @@ void VantorWebRushSelector::SetHeroSelectorActive(bool on) const
 
 bool VantorWebRushSelector::HeroInAntiZone() const
 {
-    return AntiWebRushZoneStandIn::IsInZone(PlayerData::GetHeroPos().GetTranslation());
+    return AntiWebRushZone::IsInZone(nullptr);
 }
 
 float VantorWebRushSelector::Input(uint32_t input)

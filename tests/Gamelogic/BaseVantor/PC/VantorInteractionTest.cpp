@@ -355,11 +355,12 @@ TEST_F(VantorInteractionTest, TypesFourAndFiveLeaveTheHeroToOthers)
 
     StubObject& web = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
     web.mData.mucType = InteractionParams::kTypeWebSensor;
-    web.mData.muiValue = 77;
+    static const uint32_t sBlock = 77;
+    web.mData.mpParamBlock = &sBlock;
     Interaction().PreInitInteraction(web.mhHandle);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetWebSensor());
     EXPECT_EQ(mHero->GetWebSensor().GetInteractionObject(), web.mhHandle);
-    EXPECT_EQ(mHero->GetWebSensor().GetInteractionValue(), 77u);
+    EXPECT_EQ(mHero->GetWebSensor().GetInteractionBlock(), &sBlock);
 }
 
 TEST_F(VantorInteractionTest, FrictionSwitchedOffTwiceComesBackAsItWas)

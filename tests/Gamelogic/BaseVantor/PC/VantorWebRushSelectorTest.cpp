@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../BaseGameplay/Objects/AntiWebRushZoneBoxes.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/HaloParams.h"
@@ -15,7 +16,6 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -115,7 +115,7 @@ protected:
         PlayerData::smPlayerInfo.mbTimeScale = 0;
         PlayerData::smhWebRushManager = kWebRushManager;
         ButtonPromptsStandIn::smhElement = kPromptElement;
-        AntiWebRushZoneStandIn::Boxes().clear();
+        AntiWebRushZoneBoxes::Clear();
         WebRushSelectorStandIn::Reset();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         PlayerData::mbIsWebRushSelectorActive = false;
@@ -159,7 +159,7 @@ protected:
         PlayerData::smPlayerInfo.mbSelectionSuppress = 0;
         PlayerData::smhWebRushManager = kNoGameObjHandle;
         ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
-        AntiWebRushZoneStandIn::Boxes().clear();
+        AntiWebRushZoneBoxes::Clear();
         WebRushSelectorStandIn::Reset();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         S::sbDebugStayActive = false;
@@ -469,7 +469,7 @@ TEST_F(VantorWebRushSelectorTest, SkipHoldOnceAfterADodgePress)
 // Taps, holds and rush backs are refused inside an anti-web-rush zone.
 TEST_F(VantorWebRushSelectorTest, AntiWebRushZoneBlocksTapAndHold)
 {
-    AntiWebRushZoneStandIn::Boxes().push_back({BXVector3(-1.0f, -1.0f, -1.0f), BXVector3(1.0f, 1.0f, 1.0f)});
+    AntiWebRushZoneBoxes::Add({BXVector3(-1.0f, -1.0f, -1.0f), BXVector3(1.0f, 1.0f, 1.0f)});
     Frame(kPressed);
     Frame(kReleased);
     Frame(kPressed);
