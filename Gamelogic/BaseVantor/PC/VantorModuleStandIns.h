@@ -10,15 +10,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 
 // Stand-in until its own work lands.
-class VantorWebRushDodge : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 5;
-
-    VantorWebRushDodge() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorPhoto : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 10;
