@@ -48,6 +48,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushDodge.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebSensor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwingIndoors.h"
