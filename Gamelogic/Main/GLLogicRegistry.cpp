@@ -351,7 +351,7 @@ struct RegistryEntry {
     BUILT(CameraWebSwing)                                                                                              \
     BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \
-    CLASS(FXWebRushSelectorIndoor)                                                                                     \
+    BUILT(FXWebRushSelectorIndoor)                                                                                     \
     BUILT(CameraWebRushSelector)                                                                                       \
     BUILT(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
@@ -373,7 +373,7 @@ struct RegistryEntry {
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
     BUILT(CameraMovingPerch)                                                                                           \
-    CLASS(WebRushControlZone)                                                                                          \
+    BUILT(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
     BUILT(CameraWebRushSelector1stPerson)                                                                              \
     BUILT(CameraWebShotGround)                                                                                         \

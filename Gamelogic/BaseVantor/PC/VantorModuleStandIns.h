@@ -10,15 +10,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 
 // Stand-in until its own work lands.
-class VantorWebRushDodge : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 5;
-
-    VantorWebRushDodge() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorPhoto : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 10;
@@ -41,26 +32,4 @@ private:
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
     uint8_t mbPhotoEnabled = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorWebSensor : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 40;
-
-    VantorWebSensor() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    // The interaction an object hands to the web sensor, with the object's
-    // first parameter block.
-    void SetInteraction(GameObjHandle object, const void* paramBlock)
-    {
-        mhInteractionObject = object;
-        mpInteractionBlock = paramBlock;
-    }
-    GameObjHandle GetInteractionObject() const { return mhInteractionObject; }
-    const void* GetInteractionBlock() const { return mpInteractionBlock; }
-
-private:
-    GameObjHandle mhInteractionObject = kNoGameObjHandle;
-    const void* mpInteractionBlock = nullptr;
 };
