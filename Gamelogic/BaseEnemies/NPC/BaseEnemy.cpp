@@ -185,7 +185,7 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
 
 BaseEnemy::~BaseEnemy()
 {
-    maReactions[REACTION_WEB_STUN].TryKillWallWebbedEffect();
+    mWebStun.TryKillWallWebbedEffect();
     DetectionManager::UnregisterDetectableObj(mhSelf);
     CombatTableManager::UnregisterEnemy(mhSelf);
     LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
@@ -203,6 +203,21 @@ BaseEnemy::~BaseEnemy()
             gpAPIResource->UnloadDiscardableData(mhGeometryVariant);
         if (mhAuxGeometryVariant != kNoResourceHandle)
             gpAPIResource->UnloadDiscardableData(mhAuxGeometryVariant);
+    }
+}
+
+BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
+{
+    BU_ASSERT(reaction < kReactionModuleCount, "a reaction module slot");
+    switch (reaction) {
+    case REACTION_WEB_STUN:
+        return mWebStun;
+    case REACTION_HURT:
+        return mHurt;
+    case REACTION_KNOCKBACK:
+        return mKnockback;
+    default:
+        return maReactions[reaction];
     }
 }
 
@@ -242,7 +257,7 @@ void BaseEnemy::Init()
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kEnemyGroupMask);
 
     for (Reaction_e reaction : kOwnerOrderBeforePatrol)
-        maReactions[reaction].RegisterOwner(this, nullptr, kSelf);
+        ReactionModule(reaction).RegisterOwner(this, nullptr, kSelf);
     mPatrol.RegisterOwner(this, nullptr, kSelf);
     mCombat.RegisterOwner(this, nullptr, kSelf);
     mScriptedMove.RegisterOwner(this, nullptr, kSelf);

@@ -19,6 +19,9 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyNavigationModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHurt.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
@@ -300,6 +303,9 @@ public:
     virtual void PlayAdditiveHurt(const void* move);
     uint32_t HandleAction(const ActionContext* context) override;
 
+    // The reaction module built for the slot, else its stand-in.
+    BaseEnemyModule& ReactionModule(Reaction_e reaction);
+
     // Events.
     bool ThrowEvent(BaseEnemyEvent_e event, bool keepPending);
     bool HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool again);
@@ -375,6 +381,9 @@ public:
     float mfCombatCountdown = 0.0f;
     float mfCombatRandomFactor = 1.0f;
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
+    EnemyWebStun mWebStun;
+    EnemyHurt mHurt;
+    EnemyKnockback mKnockback;
     HumanPatrol mPatrol;
     EnemyCombatModule mCombat;
     EnemyEventMoveModule mScriptedMove{&mPathfinding};

@@ -51,7 +51,7 @@ constexpr uint32_t kMsgSpawnerQuestion = 0x4DA1FED8;
 constexpr uint32_t kMsgWebRushEngagementLeap = 0x3B57D421;
 constexpr uint32_t kMsgStopDetection = 0x416BAE76;
 constexpr uint32_t kMsgActivateInZone = 0x459B2735;
-constexpr uint32_t kMsgEndEvent = 0x4AC7F675;
+constexpr uint32_t kMsgEndEvent = BaseEnemyModule::kMsgEventEnd;
 constexpr uint32_t kMsgPlayAdditiveHurt = 0x4B153E35;
 constexpr uint32_t kMsgAskPathModule = 0x4D66BAEE;
 constexpr uint32_t kMsgAskInterlude = 0x4D8425C4;
@@ -189,8 +189,8 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
     case kMsgInitSFXHandle:
         if (id == kMsgInitAnimHandle)
             InitAnimHandle();
-        for (EnemyReactionModuleStandIn& reaction : maReactions)
-            reaction.HandleMessage(id, data);
+        for (uint32_t reaction = 0; reaction < kReactionModuleCount; ++reaction)
+            ReactionModule(static_cast<Reaction_e>(reaction)).HandleMessage(id, data);
         return 1;
     case kMsgTimer: {
         auto* timer = static_cast<GOTimer::Message*>(data);
