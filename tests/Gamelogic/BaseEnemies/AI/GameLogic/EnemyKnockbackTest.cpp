@@ -78,6 +78,7 @@ TEST_F(EnemyKnockbackTest, TheRandomScaleStaysInItsRanges)
 TEST_F(EnemyKnockbackTest, FliesLandsAndBecomesATargetAgain)
 {
     FixtureEnemy& enemy = *Enemy(mpObject);
+    enemy.mHealth.muiCurrent = 10;
     KnockBack(0);
     EXPECT_EQ(enemy.GetCurrentModule(BaseEnemy::kLayerBehavior), &enemy.mKnockback);
     EXPECT_FALSE(Listed());
@@ -119,15 +120,18 @@ TEST_F(EnemyKnockbackTest, OnlyAWebHitIntoAWallGluesTheEnemyThere)
         {"slanted wall", EnemyKnockback::kWebElement, BXVector3(0.995f, 0.1f, 0.0f), true},
     };
     for (const auto& c : cases) {
+        // A fresh enemy for each case.
+        mpObject = Place({{BaseEnemy::kArgSquads, kOneSquad}}, {kSquad});
+        Instance(mpObject)->Init();
+        Instance(mpObject)->PostInit();
+        FlushAll();
         FixtureEnemy& enemy = *Enemy(mpObject);
         enemy.mHealth.muiCurrent = 10;
-        enemy.mbExperienceGiven = 0;
         KnockBack(c.element);
+        ASSERT_EQ(enemy.GetCurrentModule(BaseEnemy::kLayerBehavior), &enemy.mKnockback) << c.name;
         Collide(c.normal);
         EXPECT_EQ(enemy.mHealth.muiCurrent == 0, c.webbed) << c.name;
         EXPECT_EQ(enemy.mbExperienceGiven != 0, c.webbed) << c.name;
-        AsEnemy(mpObject, [](FixtureEnemy& e) { e.CatchEventEnd(BaseEnemy::EVENT_KNOCKBACK); });
-        Frames(mpObject, 1);
     }
 }
 

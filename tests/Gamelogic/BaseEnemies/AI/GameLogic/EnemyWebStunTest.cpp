@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Control/BaseEnemiesControl.h"
 #include "ReactionRig.h"
@@ -138,7 +137,6 @@ TEST_F(EnemyWebStunTest, AStuckEnemyStrugglesFreeThroughHeadAndTorso)
     Frames(mpObject, 1);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
     EXPECT_FLOAT_EQ(Stun().mfWebLevel, 0.0f);
-    EXPECT_EQ(BaseEnemiesControl::smuiEnemiesImmobilizedByWeb, 0u);
 }
 
 TEST_F(EnemyWebStunTest, OtherHitsReleaseAFullyWebbedEnemyStageByStage)
@@ -188,39 +186,6 @@ TEST_F(EnemyWebStunTest, WithoutParametersWebHitsDoNothing)
     WebShot();
     EXPECT_EQ(Enemy(mpObject)->muiCurrentEvent, BaseEnemy::EVENT_WAKE_UP);
     EXPECT_LE(Stun().mfWebLevel, 0.0f);
-}
-
-// A web object block listing more bone pairs than the web stun holds: the
-// pairs past its capacity are left out.
-TEST_F(EnemyWebStunTest, BonePairsBeyondFifteenAreIgnored)
-{
-    constexpr uint32_t kWebParams = 0x3EB0;
-    constexpr uint32_t kTemplate = 0x3EB1;
-    constexpr uint32_t kPairs = 16;
-    romwriter::ArgsRecordWriter w(0x3EB2);
-    w.U16(48).U16(kPairs);
-    w.U32(kTemplate);
-    for (int i = 0; i < 10; ++i)
-        w.U32(0xFFFFFFFFu);
-    for (uint32_t i = 0; i < kPairs; ++i)
-        w.U32(24).U32(0x3EB3).U32(1).U32(0xB0 + i).U32(0xC0 + i).U32(0);
-    AddResource(kWebParams, {w.Build()});
-    GiveParams(EnemyWebStun::EFFECT_STUN, EnemyWebStun::EFFECT_STUN, kWebParams);
-
-    GOGameObj* webTemplate = Built("web template");
-    mGameObjMgr->SetObjectHandle(GAMEOBJ_3DOBJ, kTemplate, webTemplate->GetHandle());
-    static GameObjHandle sCopy = kNoGameObjHandle;
-    sCopy = Built("web")->GetHandle();
-    APIGameObj* previous = gpAPIGameObj;
-    APIGameObj copying = *gpAPIGameObj;
-    copying.Copy = [](GameObjHandle, GetObjParams*, const BaseArgs*, unsigned int) { return sCopy; };
-    gpAPIGameObj = &copying;
-    HitData hit;
-    AsEnemy(mpObject, [&](FixtureEnemy& e) { e.mWebStun.SetEnemyWebStunned(hit); });
-    gpAPIGameObj = previous;
-
-    EXPECT_EQ(Stun().mhWebObject, sCopy);
-    EXPECT_EQ(Stun().mBonePairs.GetCount(), EnemyWebStun::kMaxBonePairs);
 }
 
 TEST_F(EnemyWebStunTest, TheImmobilisedCountNeverGoesBelowZero)

@@ -354,9 +354,9 @@ protected:
 };
 
 // The three classes go the same way: their trees differ only in the
-// ranged class's extra checks, which this walk leaves open. The hurt
-// reaction is still a stand-in that never ends its event, so the enemy
-// stays in it after the first hurt.
+// ranged class's extra checks, which this walk leaves open. The end of the
+// hurt animation ends the hurt and the enemy goes back to combat; the
+// finisher's death leaves it in the hurt it threw.
 TEST_F(EnemyHumanLifeTest, PatrolAlertCombatDeath)
 {
     const std::vector<std::string> golden = {
@@ -364,8 +364,9 @@ TEST_F(EnemyHumanLifeTest, PatrolAlertCombatDeath)
         "alerted: alert event 0 health 10",
         "sees the hero: combat event 0 health 10 | table 611E8570",
         "hurt: event 13",
-        "after the hurt: reaction 3 event 13 health 6 | hero 0F5776E7 | hero 006F6F4B",
-        "absorbed: reaction 3 event 13 health 1 | hero 0F5776E7 | hero 006F6F4B",
+        "hurting: reaction 3 event 13 health 6 | hero 0F5776E7 | hero 006F6F4B",
+        "after the hurt: combat event 0 health 6",
+        "absorbed: combat event 0 health 1 | hero 0F5776E7 | hero 006F6F4B",
         "finished: reaction 3 event 13 health 0 | hero 0F5776E7 | hero 006F6F4B | table C45EFA1E | hero AA980F18 | "
         "currency 461C9F4B | table 7409E1DA",
     };

@@ -120,7 +120,7 @@ protected:
     {
         NavigationWorld::SetUp();
         TestLogicClasses::Add("PatrolOwner", &GLInstanciate<PatrolOwner>);
-        TestLogicClasses::Add("PatrolInteractionObj", &GLInstanciate<NotingPatrolInteractionObj>);
+        TestLogicClasses::Add("NotingPatrolInteractionObj", &GLInstanciate<NotingPatrolInteractionObj>);
         mpListener = Built("listener");
         Name(mpListener, kListenerName, GAMEOBJ_BASE);
         Logic(mpListener)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -264,7 +264,7 @@ protected:
 
     GOGameObj* MakeProp(uint32_t name, const BXVector3& position, uint32_t maxUsers)
     {
-        GOGameObj* prop = Game("PatrolInteractionObj");
+        GOGameObj* prop = Game("NotingPatrolInteractionObj");
         Name(prop, name, GAMEOBJ_BASE);
         Place(prop, position);
         As<PatrolInteractionObj>(prop)->muiMaxInteractions = maxUsers;
