@@ -156,10 +156,10 @@ struct RegistryEntry {
     BUILT(LegalScreen)                                                                                                 \
     CLASS(DroneHeavy)                                                                                                  \
     CLASS(DroneStriker)                                                                                                \
-    CLASS(AlertGraph)                                                                                                  \
+    BUILT(AlertGraph)                                                                                                  \
     BUILT(BaseEnemiesControl)                                                                                          \
     BUILT(ThreeWayFightManager)                                                                                        \
-    CLASS(PatrolInteractionObj)                                                                                        \
+    BUILT(PatrolInteractionObj)                                                                                        \
     BUILT(EnemyHumanHybrid)                                                                                            \
     BUILT(ThreeWayFightZone)                                                                                           \
     BUILT(TokenManager)                                                                                                \

@@ -189,7 +189,7 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
 
 BaseEnemy::~BaseEnemy()
 {
-    maReactions[REACTION_WEB_STUN].TryKillWallWebbedEffect();
+    mWebStun.TryKillWallWebbedEffect();
     DetectionManager::UnregisterDetectableObj(mhSelf);
     CombatTableManager::UnregisterEnemy(mhSelf);
     LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
@@ -222,6 +222,12 @@ BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
         return mWakeUp;
     case REACTION_SCAN:
         return mScan;
+    case REACTION_WEB_STUN:
+        return mWebStun;
+    case REACTION_HURT:
+        return mHurt;
+    case REACTION_KNOCKBACK:
+        return mKnockback;
     default:
         return maReactions[reaction];
     }

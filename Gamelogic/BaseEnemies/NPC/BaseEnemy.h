@@ -23,6 +23,9 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyScan.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWakeUp.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHurt.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
@@ -304,6 +307,9 @@ public:
     virtual void PlayAdditiveHurt(const void* move);
     uint32_t HandleAction(const ActionContext* context) override;
 
+    // The reaction module built for the slot, else its stand-in.
+    BaseEnemyModule& ReactionModule(Reaction_e reaction);
+
     // Events.
     bool ThrowEvent(BaseEnemyEvent_e event, bool keepPending);
     bool HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool again);
@@ -390,6 +396,9 @@ public:
     // the bone the enemies' sight looks at while it fights in step.
     uint8_t muiMasterBaseIndex = kNoBone;
     uint8_t muiDetectionBone = kNoBone;
+    EnemyWebStun mWebStun;
+    EnemyHurt mHurt;
+    EnemyKnockback mKnockback;
     HumanPatrol mPatrol;
     EnemyCombatModule mCombat;
     EnemyEventMoveModule mScriptedMove{&mPathfinding};

@@ -97,7 +97,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &maReactions[REACTION_FALL];
         break;
     case EVENT_HURT:
-        module = &maReactions[REACTION_HURT];
+        module = &mHurt;
         break;
     case EVENT_COMBAT_SYNC:
         module = &mCombatSync;
@@ -106,10 +106,10 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &maReactions[REACTION_GROUND_VULNERABLE];
         break;
     case EVENT_WEB_STUN:
-        module = &maReactions[REACTION_WEB_STUN];
+        module = &mWebStun;
         break;
     case EVENT_KNOCKBACK:
-        module = &maReactions[REACTION_KNOCKBACK];
+        module = &mKnockback;
         break;
     case EVENT_LAUNCH:
         module = &maReactions[REACTION_LAUNCH];

@@ -137,14 +137,14 @@ bool BaseEnemy::HandleHit(HitData* hit)
         ManagerMessaging::FireActionList(actions, kListCategoryOther);
 
     mbHitStunnedTheWeb = 0;
-    if (maReactions[REACTION_WEB_STUN].NotifyGettingHit()) {
+    if (mWebStun.NotifyGettingHit()) {
         mbHitStunnedTheWeb = 1;
         mCombatSync.mbSuspendTurnAround = 1;
     }
     if ((hit->flags & kHitTellHero) != 0)
         SendToHero(kMsgHeroTold, nullptr);
     if (hit->element == kCategoryWeb && hit->type == kKindWebStun) {
-        maReactions[REACTION_WEB_STUN].SetEnemyWebStunned(*hit);
+        mWebStun.SetEnemyWebStunned(*hit);
         return false;
     }
     if (CheckDamageAbsorption(*hit))

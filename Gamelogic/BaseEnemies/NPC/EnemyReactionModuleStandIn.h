@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -22,40 +21,12 @@ public:
 
     const char* GetName() const { return mpcName; }
 
-    // Web stun: whether it reacts to a hit, the hand-over and the wall web.
-    bool NotifyGettingHit() { return mbReactsToHits; }
-    void SetEnemyWebStunned(const HitData&) { ++muiWebStuns; }
-    void TryKillWallWebbedEffect() { ++muiWallWebKills; }
-    // Web stun, for the combat sync: stuck at or above the torso threshold
-    // with a live web, the release at a sync start, and the hand-back.
-    bool IsWebStuckAtTorso() const { return mbStuckAtTorso; }
-    void FreeFromWebStun() { ++muiWebFrees; }
-    void ReturnToWebStun() { ++muiWebReturns; }
     // Alert: the search data reset.
     void ResetSearchData() { ++muiSearchResets; }
-    // Hurt and knock-back: the hit to react to; hurt: an additive hurt.
-    void SetHitData(const HitData& hit)
-    {
-        mLastHit = hit;
-        ++muiHitsSet;
-    }
-    void PlayAdditiveHurt() { ++muiAdditiveHurts; }
 
     uint32_t muiAnimHandleInits = 0;
     uint32_t muiSFXHandleInits = 0;
-    bool mbReactsToHits = false;
-    // Web stun: the web it has taken so far.
-    float mfWebAmount = 0.0f;
-    uint32_t muiWebStuns = 0;
-    uint32_t muiWallWebKills = 0;
-    bool mbStuckAtTorso = false;
-    uint32_t muiWebFrees = 0;
-    uint32_t muiWebReturns = 0;
     uint32_t muiSearchResets = 0;
-    // Hurt and knock-back: the last hit given and how many.
-    HitData mLastHit;
-    uint32_t muiHitsSet = 0;
-    uint32_t muiAdditiveHurts = 0;
     // Forced animation: type, resource (-1: by type) and flag.
     uint32_t muiForcedAnimType = 0;
     uint32_t muiForcedAnimResource = 0;

@@ -253,7 +253,7 @@ bool BaseEnemyCombatSync::IsPlaying(ResourceHandle anim) const
 
 bool BaseEnemyCombatSync::IsWebStuckAtTorso() const
 {
-    return Enemy().maReactions[BaseEnemy::REACTION_WEB_STUN].IsWebStuckAtTorso();
+    return Enemy().mWebStun.IsWebStuckAtTorso();
 }
 
 void BaseEnemyCombatSync::PostToOwner(uint32_t id)
@@ -444,7 +444,7 @@ void BaseEnemyCombatSync::StartSync(const CombatSyncRequest& request)
         enemy.ClearStun();
     if (IsWebStuckAtTorso() &&
         (IsNode(kBaseEnemyCombatAttackClearWebStun) || IsType(kBaseEnemyCombatAttackTypeClearWebStun)))
-        enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].FreeFromWebStun();
+        enemy.mWebStun.FreeEnemyFromWebStun();
     mbLookAtHeroWhileBlocking = false;
     mbWasAttacking = false;
     if (gpAPILogic != nullptr)
@@ -609,7 +609,7 @@ void BaseEnemyCombatSync::TryCompleteSync()
         enemy.CatchEventEnd(BaseEnemy::EVENT_COMBAT_SYNC);
         return;
     }
-    enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].ReturnToWebStun();
+    enemy.mWebStun.ReturnToWebStun();
     enemy.ThrowEvent(BaseEnemy::EVENT_WEB_STUN, false);
 }
 
@@ -1089,7 +1089,7 @@ uint32_t BaseEnemyCombatSync::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgPlayCombatAnimation: {
         if (data == nullptr || mRequest.muiAttackType == CombatSyncRequest::kNoAttackType ||
-            enemy->GetCurrentModule(BaseEnemy::kLayerBehavior) == &enemy->maReactions[BaseEnemy::REACTION_KNOCKBACK] ||
+            enemy->GetCurrentModule(BaseEnemy::kLayerBehavior) == &enemy->mKnockback ||
             enemy->muiCurrentEvent > BaseEnemy::EVENT_COMBAT_SYNC)
             return 1;
         const uint32_t phase = Word(data, 0);

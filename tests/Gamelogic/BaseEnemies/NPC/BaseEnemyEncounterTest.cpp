@@ -50,6 +50,8 @@ protected:
             return "EnemyWakeUp";
         if (module == &enemy.mScan)
             return "EnemyScan";
+        if (module == &enemy.mHurt)
+            return "EnemyHurt";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();
@@ -111,17 +113,16 @@ TEST_F(BaseEnemyEncounterTest, FirstFight)
         // The hero is noticed. The tree stays on its running leaf, so the
         // combat leaf's attack switch waits for the tree's next evaluation.
         "30: flags 0000C200",
-        // The hurt interrupts the tree and takes layer 0.
+        // The hurt interrupts the tree and takes layer 0. The enemy was not
+        // fighting yet, so the hurt takes it by surprise: the wake-up waits
+        // behind the hurt.
         "300: runs EnemyHurt",
-        // Its end resets the tree, which runs at once: the enemy now attacks
-        // the hero and goes back to combat.
-        "330: Message table " + std::to_string(CombatTableManager::kMsgEnterCombat),
-        "330: flags 0000C280",
-        "331: runs combat",
+        // Its end starts the waiting wake-up.
+        "330: runs EnemyWakeUp",
     };
     EXPECT_EQ(trace, golden);
-    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
-    EXPECT_TRUE(enemy.mMainTree.IsActive());
+    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_WAKE_UP);
+    EXPECT_FALSE(enemy.mMainTree.IsActive());
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(BaseEnemyEventsTest, AnEventHandsTheTreeToItsModuleAndItsEndGivesItBack)
     AsEnemy(object, [](FixtureEnemy& e) { EXPECT_TRUE(e.ThrowEvent(BaseEnemy::EVENT_HURT, false)); });
     EXPECT_FALSE(enemy.mMainTree.IsActive());
     EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHandlingEvent, 0u);
-    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.maReactions[BaseEnemy::REACTION_HURT]);
+    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.mHurt);
     // A hurt needs no vision.
     EXPECT_EQ(enemy.mDetection.meCurrentVisionState, BaseEnemy::kVisionOff);
 
