@@ -66,7 +66,7 @@ struct RegistryEntry {
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
-    CLASS(StreetPassControl)                                                                                           \
+    BUILT(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
     BUILT(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
