@@ -66,7 +66,7 @@ struct RegistryEntry {
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
-    CLASS(StreetPassControl)                                                                                           \
+    BUILT(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
     BUILT(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
@@ -405,7 +405,7 @@ struct RegistryEntry {
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \
     CLASS(BossCameraDirector)                                                                                          \
-    CLASS(VigilanteControl)
+    BUILT(VigilanteControl)
 
 #define GL_LOGIC_CACHE_WORD(Class) std::atomic<uint32_t> suiCRC##Class{GLLogicRegistry::kNotComputed};
 #define GL_LOGIC_DECLARE_FACTORY(Class) BaseObject* GLInstanciate##Class(const BaseArgs*, uint32_t*, uint32_t*);
