@@ -19,7 +19,7 @@ struct RegistryEntry {
 #define GL_LOGIC_CLASSES(CLASS, BUILT)                                                                                 \
     BUILT(StartupControl)                                                                                              \
     BUILT(NoHomeMenuHUD)                                                                                               \
-    BUILT(DialogPlayer)                                                                                                 \
+    BUILT(DialogPlayer)                                                                                                \
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
@@ -48,7 +48,7 @@ struct RegistryEntry {
     CLASS(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
-    CLASS(FXDecalManager)                                                                                              \
+    BUILT(FXDecalManager)                                                                                              \
     BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
