@@ -5,8 +5,6 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/CMResourceTypes.h"
 
-BUPool<RZProjectedDecal, 32> RZProjectedDecal::sPool;
-
 namespace {
 
 // The renderer may still draw with the material for this many frames.

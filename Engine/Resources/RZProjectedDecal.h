@@ -4,14 +4,11 @@
 
 #include <cstdint>
 
-#include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Resources/RZResource.h"
 
 class GRMaterial;
 
 class RZProjectedDecal : public RZResource {
-    BU_DECLARE_POOL(RZProjectedDecal, 32)
-
 public:
     explicit RZProjectedDecal(unsigned int nameCRC);
     ~RZProjectedDecal() override { Unload(); }

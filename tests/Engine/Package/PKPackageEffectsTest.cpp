@@ -70,6 +70,9 @@ protected:
     void TearDown() override
     {
         Mgr().Free();
+        // The projected-decal resources are not pooled: delete what the
+        // packages left queued.
+        gpResourceMgrPtr->UnloadAllRes();
         gpClippingMgrPtr = nullptr;
         gpFoliageMgrPtr = nullptr;
         PKPackageTest::TearDown();
