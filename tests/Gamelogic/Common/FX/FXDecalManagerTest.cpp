@@ -37,6 +37,8 @@ struct SurfaceSet {
     std::vector<uint32_t> textures;
 };
 
+using Sets = std::vector<SurfaceSet>;
+
 // An FXDecalArgs record with its surface sets and texture lists after it,
 // laid out self-relative as level data is.
 class DecalArgs {
@@ -216,7 +218,7 @@ protected:
 
 TEST_F(FXDecalManagerTest, ADecalIsProjectedDownOntoTheFloor)
 {
-    const DecalArgs args({{0, {7}}});
+    const DecalArgs args(Sets{{0, {7}}});
     EXPECT_EQ(Request(args, Over(1.0f, 2.0f)), 1u);
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"group 263 10 2 3 0", "create 70", "opacity 70 500 80"}));
     EXPECT_EQ(mStart, BUVector3(1.0f, 1.2f, 2.0f)) << "height above the position";
@@ -250,19 +252,19 @@ TEST_F(FXDecalManagerTest, RequestsThatEndBeforeADecal)
     };
     for (const Case& c : cases) {
         muiSurface = c.surface;
-        EXPECT_EQ(Request(DecalArgs(c.sets), c.where), 1u) << c.name;
+        EXPECT_EQ(Request(DecalArgs(Sets(c.sets)), c.where), 1u) << c.name;
         EXPECT_TRUE(TakeCalls().empty()) << c.name;
     }
-    DecalArgs flat({{0, {7}}});
+    DecalArgs flat(Sets{{0, {7}}});
     flat.Set(28, 0.0f);
     Request(flat, Over(0.0f, 0.0f));
     EXPECT_TRUE(TakeCalls().empty()) << "a height of 0 makes no decal";
     // A surface-set stride below the fields read, or sets past the record,
     // are treated as no sets.
-    DecalArgs narrow({{0, {7}}}, 16);
+    DecalArgs narrow(Sets{{0, {7}}}, 16);
     Request(narrow, Over(0.0f, 0.0f));
     EXPECT_TRUE(TakeCalls().empty()) << "a stride below the set's fields";
-    DecalArgs past({{0, {7}}});
+    DecalArgs past(Sets{{0, {7}}});
     past.Word(32) = (DecalArgs::kArgsSize - 32) | 40u << 16;
     Request(past, Over(0.0f, 0.0f));
     EXPECT_TRUE(TakeCalls().empty()) << "more sets than the record holds";
@@ -277,7 +279,7 @@ TEST_F(FXDecalManagerTest, TheSurfaceTypeChoosesTheSet)
         uint32_t surface;
         uint32_t texture;
     };
-    const DecalArgs args({{0, {1}}, {3, {33}}, {0, {2}}, {3, {34}}});
+    const DecalArgs args(Sets{{0, {1}}, {3, {33}}, {0, {2}}, {3, {34}}});
     const Case cases[] = {
         {3, 33}, // the first set of the type
         {5, 2},  // no set of the type: the last default set
@@ -298,11 +300,11 @@ TEST_F(FXDecalManagerTest, TheSurfaceTypeChoosesTheSet)
 TEST_F(FXDecalManagerTest, AFourthTextureFindsNoGroup)
 {
     for (uint32_t texture : {1u, 2u, 3u})
-        Request(DecalArgs({{0, {texture}}}), Over(0.0f, 0.0f));
+        Request(DecalArgs(Sets{{0, {texture}}}), Over(0.0f, 0.0f));
     TakeCalls();
-    Request(DecalArgs({{0, {4}}}), Over(0.0f, 0.0f));
+    Request(DecalArgs(Sets{{0, {4}}}), Over(0.0f, 0.0f));
     EXPECT_TRUE(TakeCalls().empty());
-    Request(DecalArgs({{0, {2}}}), Over(0.0f, 0.0f));
+    Request(DecalArgs(Sets{{0, {2}}}), Over(0.0f, 0.0f));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"create 71", "opacity 71 503 80"}))
         << "the second texture's group takes it";
     EXPECT_EQ(mpManager->GetGroup(1).muiLiveCount, 2u);
@@ -312,7 +314,7 @@ TEST_F(FXDecalManagerTest, AFourthTextureFindsNoGroup)
 // there is destroyed first, so none is left that nobody ages.
 TEST_F(FXDecalManagerTest, TheEleventhDecalReplacesTheOldestAndDestroysItsEngineDecal)
 {
-    const DecalArgs args({{0, {7}}});
+    const DecalArgs args(Sets{{0, {7}}});
     for (int i = 0; i < 10; ++i)
         Request(args, Over(0.0f, 0.0f));
     TakeCalls();
@@ -334,7 +336,7 @@ TEST_F(FXDecalManagerTest, TheEleventhDecalReplacesTheOldestAndDestroysItsEngine
 
 TEST_F(FXDecalManagerTest, DecalsAgeFadeAndTheLastTakesItsGroup)
 {
-    DecalArgs args({{0, {7}}});
+    DecalArgs args(Sets{{0, {7}}});
     args.Set(12, 1.0f);
     args.Set(60, 1.0f);
     args.Set(52, 0.5f);
@@ -353,7 +355,7 @@ TEST_F(FXDecalManagerTest, DecalsAgeFadeAndTheLastTakesItsGroup)
 
 TEST_F(FXDecalManagerTest, AFadeOfZeroRemovesTheDecalOnTheUpdateAfterItsLife)
 {
-    DecalArgs args({{0, {7}}});
+    DecalArgs args(Sets{{0, {7}}});
     args.Set(12, 0.5f);
     args.Set(60, 0.5f);
     args.Set(52, 0.0f);
@@ -367,7 +369,7 @@ TEST_F(FXDecalManagerTest, AFadeOfZeroRemovesTheDecalOnTheUpdateAfterItsLife)
 
 TEST_F(FXDecalManagerTest, APermanentDecalNeverFadesAndGoesWithTheClear)
 {
-    DecalArgs args({{0, {7}}});
+    DecalArgs args(Sets{{0, {7}}});
     args.Set(60, 0.0f);
     Request(args, Over(0.0f, 0.0f));
     TakeCalls();
@@ -398,7 +400,7 @@ TEST_F(FXDecalManagerTest, AWaitingDecalGoesOnceUnseenWithoutFading)
     PlayerData::smPlayerInfo.mhCameraHolder = rig->GetHandle();
     PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT] = kLens;
 
-    DecalArgs args({{0, {7}}});
+    DecalArgs args(Sets{{0, {7}}});
     args.Set(12, 0.5f);
     args.Set(60, 0.5f);
     args.Word(56) = 1;
