@@ -48,7 +48,7 @@ struct RegistryEntry {
     CLASS(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
-    CLASS(FXDecalManager)                                                                                              \
+    BUILT(FXDecalManager)                                                                                              \
     BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
