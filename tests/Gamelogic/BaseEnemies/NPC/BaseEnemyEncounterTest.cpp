@@ -119,10 +119,16 @@ TEST_F(BaseEnemyEncounterTest, FirstFight)
         "300: runs EnemyHurt",
         // Its end starts the waiting wake-up.
         "330: runs EnemyWakeUp",
+        // The rig has no waking-up animation, so the wake-up ends at once:
+        // the enemy tells the combat table it now attacks the hero, and the
+        // tree takes it back to combat.
+        "331: Message table 1629390192",
+        "331: flags 0000C280",
+        "332: runs combat",
     };
     EXPECT_EQ(trace, golden);
-    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_WAKE_UP);
-    EXPECT_FALSE(enemy.mMainTree.IsActive());
+    EXPECT_EQ(enemy.muiCurrentEvent, 0u);
+    EXPECT_TRUE(enemy.mMainTree.IsActive());
 }
 
 } // namespace
