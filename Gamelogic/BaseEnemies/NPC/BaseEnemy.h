@@ -474,7 +474,5 @@ private:
     void DrawStunValues();
     void FireActivationActions();
     bool CanCallDirectly() const;
-    // The module that stands for the reaction: a built one, else its stand-in.
-    BaseEnemyModule& ReactionModule(Reaction_e reaction);
     void LeaveSquads(bool countDeath);
 };
