@@ -48,7 +48,7 @@ struct RegistryEntry {
     CLASS(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
-    CLASS(FXDecalManager)                                                                                              \
+    BUILT(FXDecalManager)                                                                                              \
     BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
@@ -66,7 +66,7 @@ struct RegistryEntry {
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
-    CLASS(StreetPassControl)                                                                                           \
+    BUILT(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
     BUILT(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
@@ -173,9 +173,9 @@ struct RegistryEntry {
     CLASS(TurretGatlingGun)                                                                                            \
     BUILT(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
-    CLASS(HUDComboInput)                                                                                               \
+    BUILT(HUDComboInput)                                                                                               \
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \
-    CLASS(HUDRewards)                                                                                                  \
+    BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
     CLASS(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
@@ -184,7 +184,7 @@ struct RegistryEntry {
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
     CLASS(HUDLevelSelectionMap)                                                                                        \
-    CLASS(HUDObjectiveCounter)                                                                                         \
+    BUILT(HUDObjectiveCounter)                                                                                         \
     BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
     BUILT(DamageSurfaceManager)                                                                                        \
@@ -202,7 +202,7 @@ struct RegistryEntry {
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
     BUILT(Collectible)                                                                                                 \
-    CLASS(HUDInGameTimer_Mid)                                                                                          \
+    BUILT(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
     BUILT(CameraViewTrigger)                                                                                           \
     BUILT(HealthManager)                                                                                               \
@@ -211,13 +211,13 @@ struct RegistryEntry {
     BUILT(PointOfInterest)                                                                                             \
     BUILT(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
-    CLASS(HUDContextualAction)                                                                                         \
+    BUILT(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
     CLASS(MapPOI_CarChase)                                                                                             \
     BUILT(CameraFocus)                                                                                                 \
     BUILT(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
-    CLASS(HUDCustomText)                                                                                               \
+    BUILT(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
     BUILT(CurrencyManager)                                                                                             \
     BUILT(AntiWebRushZone)                                                                                             \
@@ -225,7 +225,7 @@ struct RegistryEntry {
     BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
-    CLASS(HUDLowHealth)                                                                                                \
+    BUILT(HUDLowHealth)                                                                                                \
     CLASS(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
@@ -259,7 +259,7 @@ struct RegistryEntry {
     BUILT(CameraSpline)                                                                                                \
     BUILT(WallCrawlSpline)                                                                                             \
     BUILT(AoeManager)                                                                                                  \
-    CLASS(HUDInformation)                                                                                              \
+    BUILT(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
     CLASS(Simple3DObjAnimated)                                                                                         \
     BUILT(FlowChoiceTrigger)                                                                                           \
@@ -268,9 +268,9 @@ struct RegistryEntry {
     CLASS(GnawerRat)                                                                                                   \
     BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
-    CLASS(HUDButtonPrompts)                                                                                            \
+    BUILT(HUDButtonPrompts)                                                                                            \
     BUILT(CameraWallCrawlSpline180)                                                                                    \
-    CLASS(HUDGoalReminder)                                                                                             \
+    BUILT(HUDGoalReminder)                                                                                             \
     BUILT(PhotoChallenge)                                                                                              \
     CLASS(NumPad_MiniGame)                                                                                             \
     CLASS(SimpleProjectile)                                                                                            \
@@ -296,20 +296,20 @@ struct RegistryEntry {
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
     CLASS(GooeyProjectile)                                                                                             \
     CLASS(Simple3DObj)                                                                                                 \
-    CLASS(CollectibleCounter)                                                                                          \
+    BUILT(CollectibleCounter)                                                                                          \
     BUILT(HUD_3DS_LowerScreen)                                                                                         \
     BUILT(OneLinerManager)                                                                                             \
-    CLASS(ObjectiveTracker)                                                                                            \
+    BUILT(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
     BUILT(PettyCrimeManagerMid)                                                                                        \
     CLASS(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
     BUILT(Smartphone)                                                                                                  \
-    CLASS(HUDNotification)                                                                                             \
+    BUILT(HUDNotification)                                                                                             \
     BUILT(HUDPauseMenu)                                                                                                \
     CLASS(HUD_Mid_Progression)                                                                                         \
     BUILT(DynamicTextureManager)                                                                                       \
-    CLASS(HUDComboMeter_Mid)                                                                                           \
+    BUILT(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
     BUILT(InteractiveWRCombatObjectManager)                                                                            \
     BUILT(Camera1st)                                                                                                   \
@@ -405,7 +405,7 @@ struct RegistryEntry {
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \
     CLASS(BossCameraDirector)                                                                                          \
-    CLASS(VigilanteControl)
+    BUILT(VigilanteControl)
 
 #define GL_LOGIC_CACHE_WORD(Class) std::atomic<uint32_t> suiCRC##Class{GLLogicRegistry::kNotComputed};
 #define GL_LOGIC_DECLARE_FACTORY(Class) BaseObject* GLInstanciate##Class(const BaseArgs*, uint32_t*, uint32_t*);

@@ -22,11 +22,11 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
@@ -223,7 +223,7 @@ void InteractiveObjectModule::Init(const BaseArgs* args, bool* enabled)
     if (mucType == kTypeUnset)
         mucType = TypeOf(blockName);
     const uint32_t text = Arg(kArgPromptText, kNone);
-    muiPromptText = ButtonPromptsStandIn::FindStringFromCRC(text != kNone ? text : Block(kBlockPromptText, kNone));
+    muiPromptText = HUDButtonPrompts::FindStringFromCRC(text != kNone ? text : Block(kBlockPromptText, kNone));
     mfFacingDistance = 0.0f;
     if (IsOwner3d() && mucType != kTypeObjectOnly) {
         const GLParamBlock* cueBlock = gpAPIResource->GetParamBlock(FindCue(Block(kBlockInCue, kNone)), 0);
@@ -439,9 +439,9 @@ void InteractiveObjectModule::EnterCanInteract(uint32_t)
 {
     if (IsWebRushPuzzle())
         return;
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(kPromptText),
                                muiPromptText, 0};
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
     uint32_t shown = kPromptShown;
     Send(FindObject(GAMEOBJ_BASE, kPromptShowObject), kMsgPromptShown, &shown);
 }
@@ -449,7 +449,7 @@ void InteractiveObjectModule::EnterCanInteract(uint32_t)
 void InteractiveObjectModule::ExitCanInteract(uint32_t)
 {
     uint32_t priority = kPromptPriority;
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgHide, &priority);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgRemovePrompt, &priority);
     Send(FindObject(GAMEOBJ_BASE, kPromptShowObject), kMsgPromptHidden, nullptr);
 }
 

@@ -529,13 +529,11 @@ void EnemyDetection::HandleObjectDetected(GameObjHandle object)
         if (entry.mhObject != object)
             continue;
         const BXVector3 point = DetectablePoint(entry);
-        AlertPointData alert = {};
-        alert.mafPosition[0] = point.x;
-        alert.mafPosition[1] = point.y;
-        alert.mafPosition[2] = point.z;
-        alert.mePointKind = entry.meType == Enums::DETECTABLETYPE_DEADBODY ? AlertPointData::POINTKIND_BODY
-                            : entry.meType == Enums::DETECTABLETYPE_1      ? AlertPointData::POINTKIND_TYPE1
-                                                                           : AlertPointData::POINTKIND_OTHER;
+        AlertPointData alert;
+        alert.mvPosition = point;
+        alert.mucPointKind = entry.meType == Enums::DETECTABLETYPE_DEADBODY ? AlertPointData::POINT_BODY
+                             : entry.meType == Enums::DETECTABLETYPE_1      ? AlertPointData::POINT_OBJECT
+                                                                            : AlertPointData::POINT_NONE;
         alert.mhSource = object;
         if (gpAPILogic != nullptr)
             gpAPILogic->SendMessage(kSelf, nullptr, kMsgAlertPoint, &alert);

@@ -13,6 +13,7 @@
 
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/AlertPointData.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
@@ -69,20 +70,6 @@ struct VisionObjectArgs {
 
 } // namespace ParamDescBlocks
 
-// Payload of the alert-point message: a seen body or object.
-struct AlertPointData {
-    enum PointKind_e : uint8_t {
-        POINTKIND_BODY = 1,
-        POINTKIND_TYPE1 = 2,
-        POINTKIND_OTHER = 3,
-    };
-    float mafPosition[3];
-    uint8_t mePointKind;
-    uint8_t mauiPad[3];
-    GameObjHandle mhSource;
-};
-static_assert(sizeof(AlertPointData) == 20);
-
 class EnemyDetection : public BaseEnemyModule {
 public:
     static constexpr uint32_t kMaxVisions = 8;
@@ -98,7 +85,7 @@ public:
     static constexpr uint32_t kMsgObjectDetected = 0xFA154DE0;  // handle
     static constexpr uint32_t kMsgRayResult = 127;              // PSRayIntersectionOut
     // Messages sent.
-    static constexpr uint32_t kMsgAlertPoint = 0xF1958B54; // AlertPointData
+    static constexpr uint32_t kMsgAlertPoint = AlertPointData::kMsgAlertPoint;
     static constexpr uint32_t kMsgObjectActivate = 0x705598E1;
     static constexpr uint32_t kMsgObjectDeactivate = 0xF5A9CE6C;
 

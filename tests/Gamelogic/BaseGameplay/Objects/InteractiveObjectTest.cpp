@@ -23,7 +23,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/BaseGameplay/Objects/WebSensorModule.h"
@@ -103,18 +103,18 @@ protected:
         TriggerFixture::SetUp();
         Current() = this;
         mSavedSelector = PlayerData::mbIsWebRushSelectorActive;
-        mSavedPrompts = ButtonPromptsStandIn::smhElement;
+        mSavedPrompts = HUDButtonPrompts::smhMyHandle;
         mSavedTemplate = Module::smhWebRushPuzzleFXSource;
         mpPersistence = Persistence();
         mpHero = Recorder("hero", kHeroName);
         PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
         GOGameObj* prompts = Recorder("prompts", kPromptsName);
-        ButtonPromptsStandIn::smhElement = prompts->GetHandle();
+        HUDButtonPrompts::smhMyHandle = prompts->GetHandle();
         Logic(prompts)->mOnMessage = [](TestLogic&, uint32_t id, void* data) {
-            if (id == ButtonPromptsStandIn::kMsgShow)
+            if (id == HUDButtonPrompts::kMsgSetPrompt)
                 Current()->mTrace.push_back("on " +
                                             std::to_string(static_cast<HUDButtonPromptData*>(data)->muiPriority));
-            if (id == ButtonPromptsStandIn::kMsgHide)
+            if (id == HUDButtonPrompts::kMsgRemovePrompt)
                 Current()->mTrace.push_back("off " + std::to_string(*static_cast<uint32_t*>(data)));
             return 1u;
         };
@@ -141,7 +141,7 @@ protected:
         gpAPIResource = mpPreviousResource;
         gpAPIAnimation = mpPreviousAnimation;
         PlayerData::mbIsWebRushSelectorActive = mSavedSelector;
-        ButtonPromptsStandIn::smhElement = mSavedPrompts;
+        HUDButtonPrompts::smhMyHandle = mSavedPrompts;
         Module::smhWebRushPuzzleFXSource = mSavedTemplate;
         Current() = nullptr;
         TriggerFixture::TearDown();
