@@ -456,6 +456,7 @@ uint32_t SimpleProjectile::HandleMessage(uint32_t id, void* data)
 void SimpleProjectile::Launch(const SimpleProjectileData& data)
 {
     mData = data;
+    mbEnded = false;
     mfEffectDelay += mData.mfExtraEffectDelay;
     muiFirstContactFrame = kNoFrame;
     mfNearestObj = kfFar;
@@ -608,7 +609,8 @@ void SimpleProjectile::EnvCollisionTimeDectection()
     gpAPIPhysic->RayIntersect(in, out);
     if (out.result == PSRayIntersectionOut::kResultNone)
         return;
-    mfPredictedHitTime = out.fraction * mfSpeed / mfSpeed + kfPredictMargin;
+    // The ray spans one second of flight.
+    mfPredictedHitTime = out.fraction + kfPredictMargin;
     PSColMaterialParams material{};
     if (out.materialIndex >= 0)
         gpAPIPhysic->ColMaterialGetParams(out.environment, static_cast<unsigned>(out.materialIndex), material);
@@ -800,8 +802,7 @@ void SimpleProjectile::FirstContact()
     if (muiFirstContactFrame != kNoFrame)
         return;
     muiFirstContactFrame = gpAPIPhysic != nullptr ? gpAPIPhysic->GetPhysicFrameCount() : 0;
-    if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessageLight(kSelf, nullptr, kMsgPostPhysicCollision, nullptr, ENGINE_STATE_CURRENT_PHASE);
+    Post(kSelf, kMsgPostPhysicCollision, nullptr, 0);
 }
 
 void SimpleProjectile::ManageObjCollision(const PhysicPrimCollision_MsgData& contact)
@@ -1106,19 +1107,26 @@ void SimpleProjectile::PlayWallObject()
 
 // --- Follow-up and end ----------------------------------------------------------------------
 
+// The collision record stays as it is: only a launch resets it.
 void SimpleProjectile::ReenterFlight()
 {
-    mbHitFound = false;
-    muiFirstContactFrame = kNoFrame;
-    mfNearestObj = kfFar;
-    mfNearestEnv = kfFar;
     SetNextState(FlightState(), kExecutingSlot);
+}
+
+// The delay state counts from the moment it is asked for: the follow-up of a
+// hit arrives before the state machine has switched.
+bool SimpleProjectile::IsInDelayState() const
+{
+    const uint32_t next = GetNextState(kExecutingSlot);
+    if (next != kNoState)
+        return next == STATE_DELAY_BEFORE_EFFECT;
+    return GetCurrentState(kExecutingSlot) == STATE_DELAY_BEFORE_EFFECT;
 }
 
 void SimpleProjectile::HandleFXPostCollisionMsg(GameObjHandle hit)
 {
     const bool offTarget = IsOffTarget(hit);
-    if (GetCurrentState(kExecutingSlot) == STATE_DELAY_BEFORE_EFFECT) {
+    if (IsInDelayState()) {
         if (offTarget)
             ReenterFlight();
         return;
@@ -1133,7 +1141,7 @@ void SimpleProjectile::HandleFxPostEnvCollisionMsg(uint32_t kind)
 {
     if ((mData.muiFlags & SimpleProjectileData::kFlagNoWallFX) == 0)
         PlayWallFX(kind);
-    if (GetCurrentState(kExecutingSlot) != STATE_DELAY_BEFORE_EFFECT)
+    if (!IsInDelayState())
         HandleFxPostEnvCollision();
 }
 
@@ -1157,9 +1165,14 @@ void SimpleProjectile::FollowUp()
     gpAPIGameObj->TimerSingleShot(kSelf, nullptr, kEndDelayTimerId, delay, true);
 }
 
+// Once per launch: a shot resolved inside its launch and the follow-up posted
+// by its hit would otherwise end it again and tell the listener twice.
 void SimpleProjectile::KillProjectile()
 {
     KillLifeTimer();
+    if (mbEnded)
+        return;
+    mbEnded = true;
     if (muiFlightLoopSound != kInvalidAudioHandle && gpAPIAudio2 != nullptr)
         gpAPIAudio2->StopHandle(AD_STOP_HANDLE_BREAK, muiFlightLoopSound, 0.0f, AD_CURVE_LOG3);
     muiFlightLoopSound = kInvalidAudioHandle;

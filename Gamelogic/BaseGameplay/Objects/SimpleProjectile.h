@@ -176,6 +176,7 @@ private:
     void HandleFxPostEnvCollisionMsg(uint32_t kind);
     void HandleAoeHit(void* data);
     void ReenterFlight();
+    bool IsInDelayState() const;
     void FollowUp();
 
     void DirectEffect(GameObjHandle hit, const BXVector3* direction);
@@ -223,6 +224,8 @@ private:
     GameObjHandle mahSurfaceFX[kSurfaceSlotCount];
     ResourceHandle mahSurfaceSounds[kSurfaceSlotCount];
     bool mbHitFound = false;
+    // This launch's end has run (reset by every launch).
+    bool mbEnded = false;
     // Values of the record this object changes for itself (messages, the
     // extra delay of each launch), so copies of one template stay apart.
     float mfMass = 0.0f;
