@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLArgPtr.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/Shadow3dObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GameObjectTypes.h"
@@ -201,9 +202,29 @@ void SimpleProjectile::InitSlowMotionMaterial()
     gpAPI3dObj->MaterialSetEnable(kSelf, nullptr, index, false);
 }
 
+// A projectile casts no shadow of any kind.
+void SimpleProjectile::InitShadow()
+{
+    if (gpAPI3dObj == nullptr || GLAPIGameObj::GetType(kSelf, nullptr) != GAMEOBJ_3DOBJ)
+        return;
+    Shadow3dObjParams shadow;
+    gpAPI3dObj->Shadow3dObjParamsGet(kSelf, nullptr, shadow);
+    shadow.on = 0;
+    gpAPI3dObj->Shadow3dObjParamsSet(kSelf, nullptr, shadow);
+    LightShadowParams light;
+    gpAPI3dObj->LightShadowParamsGet(kSelf, nullptr, light);
+    light.casts = 0;
+    gpAPI3dObj->LightShadowParamsSet(kSelf, nullptr, light);
+    ShadowMapShadowParams map;
+    gpAPI3dObj->ShadowMapShadowParamsGet(kSelf, nullptr, map);
+    map.casts = 0;
+    gpAPI3dObj->ShadowMapShadowParamsSet(kSelf, nullptr, map);
+}
+
 void SimpleProjectile::Init()
 {
     BaseLogic::Init();
+    InitShadow();
     InitPhysic();
     mucFlags = 0;
     const uint32_t notify = Arg<uint32_t>(kArgNotifyObject, kNoName);
