@@ -113,7 +113,7 @@ protected:
         Logic(prompts)->mOnMessage = [](TestLogic&, uint32_t id, void* data) {
             if (id == HUDButtonPrompts::kMsgSetPrompt)
                 Current()->mTrace.push_back("on " +
-                                            std::to_string(static_cast<HUDButtonPromptData*>(data)->muiPriority));
+                                            std::to_string(static_cast<HUDButtonPromptData*>(data)->priority));
             if (id == HUDButtonPrompts::kMsgRemovePrompt)
                 Current()->mTrace.push_back("off " + std::to_string(*static_cast<uint32_t*>(data)));
             return 1u;
