@@ -273,7 +273,7 @@ struct RegistryEntry {
     BUILT(HUDGoalReminder)                                                                                             \
     BUILT(PhotoChallenge)                                                                                              \
     CLASS(NumPad_MiniGame)                                                                                             \
-    CLASS(SimpleProjectile)                                                                                            \
+    BUILT(SimpleProjectile)                                                                                            \
     CLASS(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
