@@ -23,11 +23,11 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/BaseGameplay/Objects/WebSensorModule.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
 namespace InteractiveObjectTest_cpp {
@@ -112,8 +112,7 @@ protected:
         HUDButtonPrompts::smhMyHandle = prompts->GetHandle();
         Logic(prompts)->mOnMessage = [](TestLogic&, uint32_t id, void* data) {
             if (id == HUDButtonPrompts::kMsgSetPrompt)
-                Current()->mTrace.push_back("on " +
-                                            std::to_string(static_cast<HUDButtonPromptData*>(data)->priority));
+                Current()->mTrace.push_back("on " + std::to_string(static_cast<HUDButtonPromptData*>(data)->priority));
             if (id == HUDButtonPrompts::kMsgRemovePrompt)
                 Current()->mTrace.push_back("off " + std::to_string(*static_cast<uint32_t*>(data)));
             return 1u;

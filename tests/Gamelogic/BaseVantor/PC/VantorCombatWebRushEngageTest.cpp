@@ -473,8 +473,7 @@ TEST_F(VantorCombatWebRushEngageTest, WhenWebRushMovesAreAllowed)
         {"finisher", 0, 14, VC::kNoCombatState, false},
         {"signature follow-up", 0, 18, VC::kNoCombatState, false},
         // A landing move gives the free web rush up.
-        {"follow-up bounce after landing", 485, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE,
-         false},
+        {"follow-up bounce after landing", 485, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE, false},
         {"back-only engagement", 446, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTATTACK, false},
         {"knock-down", 478, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTKNOCKDOWN, false},
         {"area attack", 483, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTAOE, false},
@@ -563,8 +562,8 @@ TEST_F(VantorCombatWebRushEngageTest, FarCocoonSectionsAndExits)
         uint32_t flags;
         int next; // 0 crawl, 1 wall idle, 2 ground
     };
-    const Case cases[] = {{"ceiling", VC::kEnvFlagCeiling, 0}, {"wall", VC::kEnvFlagWall, 1},
-                          {"nothing", VC::kEnvFlagNothing, 2}};
+    const Case cases[] = {
+        {"ceiling", VC::kEnvFlagCeiling, 0}, {"wall", VC::kEnvFlagWall, 1}, {"nothing", VC::kEnvFlagNothing, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -644,8 +643,7 @@ TEST_F(VantorCombatWebRushEngageTest, KnockdownAndAreaAttack)
         ExitState(c.state);
         EXPECT_TRUE(LayerShown(CONTEXTUALLAYER_COMBAT));
         EXPECT_EQ(PostedOf<uint32_t>(kMsgOutOfCombatReward, kCurrency).size(), c.leapRewards);
-        EXPECT_EQ(PostedOf<CurrencyManager::StealthTakedown_MsgData>(kMsgStealthReward, kCurrency).size(),
-                  c.takedowns);
+        EXPECT_EQ(PostedOf<CurrencyManager::StealthTakedown_MsgData>(kMsgStealthReward, kCurrency).size(), c.takedowns);
         EXPECT_EQ(Combat().GetEngagementNode(), VC::kNoNode);
     }
 }
