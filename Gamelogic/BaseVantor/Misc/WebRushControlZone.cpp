@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseVantor/Misc/WebRushControlZone.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -29,6 +30,8 @@ WebRushControlZone::~WebRushControlZone()
 
 void WebRushControlZone::PostInit()
 {
+    for (GameObjHandle listed : smZoneList)
+        BU_ASSERT(listed != mhSelf, "a control zone listed twice");
     if (!smZoneList.IsFull())
         smZoneList.PushBack(mhSelf);
 }
