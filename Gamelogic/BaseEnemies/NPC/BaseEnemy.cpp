@@ -228,6 +228,14 @@ BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
         return mHurt;
     case REACTION_KNOCKBACK:
         return mKnockback;
+    case REACTION_ALERT:
+        return mAlert;
+    case REACTION_LAUNCH:
+        return mLaunch;
+    case REACTION_FALL:
+        return mFall;
+    case REACTION_GROUND_VULNERABLE:
+        return mGroundVulnerable;
     default:
         return maReactions[reaction];
     }
@@ -280,6 +288,7 @@ void BaseEnemy::Init()
     mDetection.RegisterOwner(this, nullptr, kSelf);
     mWakeUp.Init();
     mScan.Init();
+    mAlert.Init();
 
     ReadWorldTransform();
     mMainTree.SetUpdateInterval(kfTreeInterval);
@@ -663,7 +672,7 @@ void BaseEnemy::Reset()
             mPatrol.SetPatrolGraph(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_GRAPH, graph));
         const uint32_t alertGraph = args->ReadField<uint32_t>(kArgAlertPatrolGraph, kNoName);
         if (alertGraph != kNoName)
-            maReactions[REACTION_ALERT].mhAlertGraph = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_GRAPH, alertGraph);
+            mAlert.SetAlertGraph(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_GRAPH, alertGraph));
     }
     muiInterludeStep = 0;
 

@@ -18,11 +18,15 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyCombatSync.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyNavigationModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyAlert.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyFall.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyGroundVulnerable.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHurt.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyLaunch.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyScan.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWakeUp.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
@@ -399,16 +403,23 @@ public:
     EnemyWebStun mWebStun;
     EnemyHurt mHurt;
     EnemyKnockback mKnockback;
+    EnemyLaunch mLaunch;
+    EnemyFall mFall;
+    EnemyGroundVulnerable mGroundVulnerable;
+    // Set while a fall or a wall impact keeps the enemy out of the hero's reach.
+    uint8_t mbOutOfReach = 0;
     HumanPatrol mPatrol;
     EnemyCombatModule mCombat;
     EnemyEventMoveModule mScriptedMove{&mPathfinding};
     VelocityObstacleAvoidance mAvoidance;
     PathfindingModule mPathfinding;
+    // After the path module: the alert sets its look-ahead.
+    EnemyAlert mAlert{mPathfinding, mAvoidance};
     BaseEnemyNavigationModule& mNavigation;
     StaticArray<AttackModule*, kMaxAttackModules> maAttackModules;
     // Main-tree leaves the concrete classes link into their trees.
     ExecuteAndWaitForCompletedBehavior mPatrolNode{&mPatrol, BTBaseNode::kNoStateId};
-    ExecuteAndWaitForCompletedBehavior mAlertNode{&maReactions[REACTION_ALERT], BTBaseNode::kNoStateId};
+    ExecuteAndWaitForCompletedBehavior mAlertNode{&mAlert, BTBaseNode::kNoStateId};
     SendMessageBehavior<void*> mSearchResetNode;
     SendMessageBehavior<void*> mPatrolRestartNode;
     AnimTreeHelper mAnimHelper;

@@ -94,7 +94,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &mScriptedMove;
         break;
     case EVENT_FALL:
-        module = &maReactions[REACTION_FALL];
+        module = &mFall;
         break;
     case EVENT_HURT:
         module = &mHurt;
@@ -103,7 +103,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &mCombatSync;
         break;
     case EVENT_GROUND_VULNERABLE:
-        module = &maReactions[REACTION_GROUND_VULNERABLE];
+        module = &mGroundVulnerable;
         break;
     case EVENT_WEB_STUN:
         module = &mWebStun;
@@ -112,7 +112,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &mKnockback;
         break;
     case EVENT_LAUNCH:
-        module = &maReactions[REACTION_LAUNCH];
+        module = &mLaunch;
         break;
     case EVENT_DEATH:
         module = &maReactions[REACTION_DEATH];
@@ -173,7 +173,7 @@ bool BaseEnemy::ModuleNeedsDetection(BaseModule* module)
         detection.SetCurrentVisionState(kVisionCombat);
         return true;
     }
-    return module == &maReactions[REACTION_ALERT];
+    return module == &mAlert;
 }
 
 bool BaseEnemy::HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool again)
@@ -188,7 +188,7 @@ bool BaseEnemy::HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool agai
     }
     BaseModule* death = &maReactions[REACTION_DEATH];
     if (!again || msg.mpModule == death) {
-        if (msg.mpModule == &mCombat || msg.mpModule == &maReactions[REACTION_ALERT] || msg.mpModule == &mPatrol)
+        if (msg.mpModule == &mCombat || msg.mpModule == &mAlert || msg.mpModule == &mPatrol)
             EnableForcefield();
         else
             DisableForcefield(msg.mpModule == death);
@@ -238,7 +238,7 @@ void BaseEnemy::PostThinkUpdate(float dt)
 uint32_t BaseEnemy::RetrieveCharacterStateFlag()
 {
     uint32_t flags = 0;
-    if (maReactions[REACTION_GROUND_VULNERABLE].mhHeld != kNoGameObjHandle)
+    if (mGroundVulnerable.mhVulnerableFX != kNoGameObjHandle)
         flags |= BaseEnemy::kCharHoldsObject;
     if (muiCurrentEvent == EVENT_WEB_STUN)
         flags |= kCharWebStunned;

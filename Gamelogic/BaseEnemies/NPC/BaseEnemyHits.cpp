@@ -13,6 +13,7 @@
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "Gamelogic/BaseEnemies/NPC/EffectOff_MsgData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
@@ -88,14 +89,6 @@ constexpr uint32_t kHurtBehind = 3;
 constexpr uint32_t kHurtLeft = 4;
 constexpr uint32_t kHurtRight = 5;
 constexpr float kfMinDirectionLength = 1e-06f;
-
-struct EffectOff_MsgData {
-    uint32_t muiFirst;
-    int32_t miSecond;
-    uint32_t muiThird;
-    uint32_t muiFourth;
-};
-constexpr EffectOff_MsgData kEffectOff{0, -1, 0, 0};
 
 GameObjHandle Hero()
 {

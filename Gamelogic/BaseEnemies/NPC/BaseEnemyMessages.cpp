@@ -445,7 +445,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         Answer<uint8_t>(data, (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagAttackingHero) != 0 ? 1 : 0);
         return 1;
     case kMsgResetSearch:
-        maReactions[REACTION_ALERT].ResetSearchData();
+        mAlert.ResetSearchData();
         return 1;
     case kMsgSideActivated:
         TellSideOnHero();
@@ -670,7 +670,7 @@ void BaseEnemy::SetPatrolGraphByAction(uint32_t graphName, uint32_t mode)
     if (mode == kPatrolModePatrol && !aware) {
         mPatrol.SetPatrolGraph(graph);
     } else if (mode == kPatrolModeAlert) {
-        maReactions[REACTION_ALERT].mhAlertGraph = graph;
+        mAlert.SetAlertGraph(graph);
     } else if (mode == kPatrolModeWhenAware && aware) {
         mPatrol.SetPatrolGraph(graph);
         mPatrolGraphNode.mPayload = graphName;

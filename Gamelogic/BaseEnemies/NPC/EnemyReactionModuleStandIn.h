@@ -21,12 +21,8 @@ public:
 
     const char* GetName() const { return mpcName; }
 
-    // Alert: the search data reset.
-    void ResetSearchData() { ++muiSearchResets; }
-
     uint32_t muiAnimHandleInits = 0;
     uint32_t muiSFXHandleInits = 0;
-    uint32_t muiSearchResets = 0;
     // Forced animation: type, resource (-1: by type) and flag.
     uint32_t muiForcedAnimType = 0;
     uint32_t muiForcedAnimResource = 0;
@@ -37,10 +33,6 @@ public:
     uint32_t muiDeathWord = 0;
     // Reaction: the flag byte cleared before a squad alarm.
     uint8_t mbReactionFlag = 0;
-    // Ground vulnerable: the object it holds.
-    GameObjHandle mhHeld = kNoGameObjHandle;
-    // Alert: the patrol graph it patrols and remembers.
-    GameObjHandle mhAlertGraph = kNoGameObjHandle;
     // Taunt: the next taunt skips the hero-unreachable taunt animation.
     bool mbSkipTauntAnim = true;
 

@@ -1,6 +1,6 @@
 // What the enemy reaction modules share: the enemy's animation list walked
-// by animation kind, messages to every member of the enemy's squads, and
-// the restart of a state.
+// by animation kind, messages to every member of the enemy's squads, the
+// airborne flags and the restart of a state.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,18 @@ inline void BroadcastToSquads(const BaseEnemy& enemy, uint32_t id, GameObjHandle
     const auto& squads =
         *reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(args) + BaseEnemy::kArgSquads);
     SquadManager::BroadcastMessageMultipleSquad(id, squads, *args, sender, data);
+}
+
+// Airborne (flag 0x40 set, on-the-ground cleared) or back on the ground,
+// with the ground distance the physics will update from there.
+inline void SetAirborne(BaseEnemy& enemy, bool airborne, float groundDistance)
+{
+    uint32_t& flags = enemy.mEnemyBank.muiStateFlags;
+    if (airborne)
+        flags = (flags | EnemyKnowledgeBank::kFlagGroundDetection) & ~EnemyKnowledgeBank::kFlagOnGround;
+    else
+        flags = (flags | EnemyKnowledgeBank::kFlagOnGround) & ~EnemyKnowledgeBank::kFlagGroundDetection;
+    enemy.mEnemyBank.mfHeightAboveGround = groundDistance;
 }
 
 // Enters the state on the slot, again when it is the current one.

@@ -226,7 +226,7 @@ TEST_F(BaseEnemyEventsTest, CharacterStateFlags)
         enemy.muiCurrentEvent = c.event;
         enemy.mEnemyBank.muiStateFlags =
             (c.onGround ? EnemyKnowledgeBank::kFlagOnGround : 0u) | (c.stunned ? EnemyKnowledgeBank::kFlagStunned : 0u);
-        enemy.maReactions[BaseEnemy::REACTION_GROUND_VULNERABLE].mhHeld = c.holds ? 0x10001 : kNoGameObjHandle;
+        enemy.mGroundVulnerable.mhVulnerableFX = c.holds ? 0x10001 : kNoGameObjHandle;
         enemy.mCombat.GetStateInfo(EnemyCombatModule::kLayerAttack)->mpCurrentModule = c.attack;
         uint32_t answer = 0;
         Send(object, 0xDA12E5AE, &answer);

@@ -190,6 +190,14 @@ protected:
         return counts;
     }
 
+    // The module settled in the state on the slot, nothing requested.
+    static void PutInState(BaseObject& module, uint32_t state, uint32_t slot = 0)
+    {
+        BaseObjectStateInfo* info = module.GetStateInfo(slot);
+        info->muiCurrentState = static_cast<uint16_t>(state);
+        info->muiNextState = static_cast<uint16_t>(state);
+    }
+
     // Answers the recorded rays: blocked by a wall or clear.
     void AnswerRays(GOGameObj* object, bool wall)
     {

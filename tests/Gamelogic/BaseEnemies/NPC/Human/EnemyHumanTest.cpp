@@ -281,7 +281,7 @@ protected:
             return "patrol";
         if (module == &enemy.mCombat)
             return "combat";
-        if (module == &enemy.maReactions[BaseEnemy::REACTION_ALERT])
+        if (module == &enemy.mAlert)
             return "alert";
         if (module == &enemy.mWakeUp)
             return "reaction " + std::to_string(BaseEnemy::REACTION_WAKE_UP);
