@@ -7,6 +7,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -16,10 +17,17 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/KeyPhysicsHitMsg.h"
+#include "Engine/Physic/PSFollowPosition.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/PhysicPrimCollisionWithEnv_MsgData.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyNavigationAnims.h"
+#include "Gamelogic/BaseEnemies/Helper/WebEnemyHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseEnemies/Util/EnemyUtil.h"
@@ -29,6 +37,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DetectionManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -64,6 +73,13 @@ constexpr uint32_t kNodeSentinelA = 478;
 constexpr uint32_t kNodeSentinelB = 479;
 constexpr uint32_t kNodeWallLate = 482;
 constexpr uint32_t kNodeCeiling = 539;
+// The wall-thread moves: the first webs the enemy to the wall, the second kills it there.
+constexpr uint32_t kNodeWallThreadWeb = 540;
+constexpr uint32_t kNodeWallThreadKill = 541;
+// Moves that never take a wall impact.
+constexpr uint32_t kNodeNoWallA = 294;
+constexpr uint32_t kNodeNoWallB = 295;
+constexpr uint32_t kNodeNoWallC = 481;
 // Set-in-position nodes moved in phase 1 only; the others also in phase 2.
 constexpr uint32_t kSetInPositionFirstA = 448;
 constexpr uint32_t kSetInPositionLastA = 450;
@@ -80,6 +96,12 @@ constexpr uint32_t kPhase4 = 4;
 constexpr uint32_t kWebGrabTurnAround = 0;
 constexpr uint32_t kWebGrabRagdollA = 1;
 constexpr uint32_t kWebGrabRagdollB = 2;
+constexpr uint32_t kWebGrabWallFrontA = 1;
+constexpr uint32_t kWebGrabWallFrontB = 2;
+constexpr uint32_t kWebGrabWallSideA = 3;
+constexpr uint32_t kWebGrabWallSideB = 4;
+constexpr uint32_t kWebGrabWallOtherA = 5;
+constexpr uint32_t kWebGrabWallOtherB = 7;
 constexpr uint32_t kWebGrabEndA = 6;
 constexpr uint32_t kWebGrabEndB = 8;
 constexpr uint32_t kWebGrabJumpCounter = 9;
@@ -118,6 +140,30 @@ const BXVector3 kOutScale(0.5f, 1.0f, 0.5f);
 constexpr float kfCeilingMargin = 0.5f;
 // The wanted position is kept within this distance of the hero.
 constexpr float kfWantedRangeSq = 100.0f;
+
+// Wall impacts: the recovery play, the wall-height ray's length, the
+// positions that take a wall at any angle but square on, and the key
+// primitive's flag switched off while the enemy is against the wall.
+constexpr float kfWallImpactBlend = 0.25f;
+constexpr float kfWallRecoveryBlend = 0.5f;
+constexpr uint32_t kFlagsRecovery = 0x10;
+constexpr float kfWallRayLength = 1.0f;
+constexpr uint8_t kLastSquarePosition = 2;
+constexpr uint8_t kPositionFront = 1;
+constexpr uint8_t kPositionSide = 2;
+constexpr uint8_t kPositionBack = 4;
+constexpr uint8_t kPositionFacing = 0;
+constexpr uint8_t kPositionOther = 3;
+constexpr uint32_t kColFlagWall = 0x4;
+constexpr float kfMinHorizontalSq = 1e-12f;
+// The enemy's bone slot the web on the wall is placed from.
+constexpr uint32_t kWebbedEffectBoneSlot = 0;
+// Web grab: plays, the thrown enemy's place beside the hero and its context.
+constexpr float kfWebGrabBlend = 0.2f;
+constexpr uint32_t kFlagsWebGrab = 0x10;
+constexpr float kfThrowSideOffset = 1.5f;
+constexpr uint32_t kContextWebGrab = 10;
+constexpr uint32_t kFollowPositionModule = 2;
 
 // Physics.
 constexpr uint32_t kContextSync = 3;
@@ -215,6 +261,14 @@ BaseEnemyCombatSync::BaseEnemyCombatSync() : BaseEnemyModule(STATE_COUNT), mNoLo
     SetStateFn(STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK, static_cast<StepFn>(&BaseEnemyCombatSync::UpdateGenericBlock),
                static_cast<TransitionFn>(&BaseEnemyCombatSync::EnterGenericBlock),
                static_cast<TransitionFn>(&BaseEnemyCombatSync::ExitGenericBlock), nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_EXTERNALLY_CONTROLLED_WEB_GRAB, static_cast<StepFn>(&BaseEnemyCombatSync::UpdateWebGrab),
+               static_cast<TransitionFn>(&BaseEnemyCombatSync::EnterWebGrab),
+               static_cast<TransitionFn>(&BaseEnemyCombatSync::ExitWebGrab), nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL, nullptr,
+               static_cast<TransitionFn>(&BaseEnemyCombatSync::EnterCollidedWithWall),
+               static_cast<TransitionFn>(&BaseEnemyCombatSync::ExitCollidedWithWall), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
 
     const BaseArgs* params = nullptr;
@@ -883,6 +937,13 @@ bool BaseEnemyCombatSync::HandleAnimEnd(AnimCueEnd_MsgData* data)
     const ResourceHandle ended = data->muiEndedAnim;
     if (ended == kNoResourceHandle)
         return false;
+    if (mbWebbedToWall) {
+        enemy.GiveDeathXP();
+        enemy.mHealth.muiCurrent = 0;
+        enemy.TriggerGenericRagdoll();
+    }
+    if (GetCurrentState(0) == STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL && HandleCheckWallRecovery(ended))
+        return true;
     if (GetCurrentState(0) == STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK) {
         if (ended == mhBlockStartAnim && mhBlockLoopAnim != kNoResourceHandle) {
             PlayInPlace(mhBlockLoopAnim, kFlagsBlock, kfBlockBlend, kfNormalRate);
@@ -975,6 +1036,8 @@ bool BaseEnemyCombatSync::HandleAnimEvent(AnimEvent_MsgData* data)
         PostToOwner(kMsgWebToWall);
         return true;
     case kEventWallRecovery:
+        if (GetCurrentState(0) == STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL)
+            HandleCheckWallRecovery(Enemy().mAnimHelper.GetPlaying(kReactionCue));
         return true;
     case kEventComplete: {
         TryCompleteSync();
@@ -1100,6 +1163,8 @@ uint32_t BaseEnemyCombatSync::HandleMessage(uint32_t id, void* data)
         return 1;
     }
     case kMsgPlayWebGrabAnimation:
+        if (data != nullptr)
+            PlayWebGrabAnimation(Word(data, 0), nullptr);
         return 1;
     case kMsgCurrentAttackAborted:
         HandleAbort();
@@ -1171,10 +1236,32 @@ uint32_t BaseEnemyCombatSync::HandleMessageWhenActive(uint32_t id, void* data)
             *static_cast<bool*>(data) = TurnAroundValue() != 0;
         return 1;
     case kMsgFollowPosition:
-    case kMsgWebGrabPlayAndMove:
-    case kMsgWallImpactEnd:
-    case kMsgWebToWall:
+        if (data != nullptr)
+            HandleWantedFollowPos(*static_cast<const CombatFollowPosData*>(data));
         return 1;
+    case kMsgWebGrabPlayAndMove:
+        PlayWebGrabAnimation(kPhase4, static_cast<const CombatWebGrabPlayAndMoveData*>(data));
+        return 1;
+    case kMsgWallImpactEnd:
+        HandleWallImpactEnd(data != nullptr && *static_cast<const uint8_t*>(data) != 0);
+        return 1;
+    case kMsgWebToWall:
+        WebEnemyToWall(nullptr, nullptr);
+        return 1;
+    case kMsgEnvironmentCollision: {
+        if (data == nullptr)
+            return 0;
+        const auto& collision = *static_cast<const PhysicPrimCollisionWithEnv_MsgData*>(data);
+        return HandleGenericColWithEnv(BXVector3(collision.normal), BXVector3(collision.contactPos)) ? 1 : 0;
+    }
+    case kMsgEnvironmentContact: {
+        auto* contact = static_cast<KeyPhysicsHitMsg*>(data);
+        if (contact == nullptr || contact->hit == nullptr ||
+            !HandleGenericColWithEnv(BXVector3(contact->hit->normal), BXVector3(contact->hit->point)))
+            return 0;
+        contact->handled = 1;
+        return 1;
+    }
     case kMsgTimer:
         if (data == nullptr || static_cast<GOTimer::Message*>(data)->handle != muiOutOfSyncTimer)
             return BaseEnemyModule::HandleMessageWhenActive(id, data);
@@ -1195,4 +1282,321 @@ uint32_t BaseEnemyCombatSync::HandleAction(const ActionContext* context)
         return BaseEnemyModule::HandleAction(context);
     PostToOwner(kMsgToMasterBase);
     return 1;
+}
+
+// --- Wall impacts ---------------------------------------------------------------
+
+bool BaseEnemyCombatSync::HandleGenericColWithEnv(const BXVector3& normal, const BXVector3& point)
+{
+    BaseEnemy& enemy = Enemy();
+    if (kBaseEnemyArchetypeIsSentinel.TestBit(enemy.GetArchetype()))
+        return false;
+    const uint32_t node = mRequest.muiCombatNode;
+    const bool wallThread = node == kNodeWallThreadWeb || node == kNodeWallThreadKill;
+    if (!wallThread && !enemy.IsAffectedByContextualCombatMove())
+        return false;
+    if (node < CombatSyncRequest::kNoNode && IsNode(kBaseEnemyCombatSyncSignatureMoveIgnoreWall))
+        return false;
+    if (node == kNodeNoWallA || node == kNodeNoWallB || node == kNodeNoWallC)
+        return false;
+    if (mahPhaseAnims[kPhase4] == kNoResourceHandle || !IsPlaying(mahPhaseAnims[kPhase4]) ||
+        IsType(kBaseEnemyCombatSyncIsFinisher))
+        return false;
+    const bool late = mRequest.muiAttackType == kTypeNoTurnAround || wallThread;
+    if (late) {
+        if (!mbWallCollisionAllowed)
+            return false;
+    } else {
+        const float duration = enemy.mAnimHelper.GetDuration(kReactionCue);
+        if (duration <= kfTinyLength ||
+            enemy.mAnimHelper.GetTime(kReactionCue) / duration > sfMaxRatioToCollideWithWall)
+            return false;
+        if (std::fabs(normal.y) > sfCos45)
+            return false;
+    }
+    BXVector3 horizontal = Horizontal(normal);
+    const float lengthSq = horizontal.SquaredLength();
+    if (lengthSq <= kfMinHorizontalSq)
+        return false;
+    const float length = std::sqrt(lengthSq);
+    horizontal = length <= kfTinyLength ? BXVector3(0.0f, 0.0f, 1.0f) : horizontal * (1.0f / length);
+
+    BXVector3 position;
+    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &position);
+    PSRayIntersectionIn ray;
+    ray.start = position + BXVector3(0.0f, sfValidWallHeight, 0.0f);
+    ray.rayVector = horizontal * -kfWallRayLength;
+    ray.ignoredObject = enemy.mhSelf;
+    ray.requester = enemy.mhSelf;
+    PSRayIntersectionOut out;
+    if (gpAPIPhysic == nullptr || gpAPIPhysic->RayIntersect(ray, out) == 0)
+        return false;
+
+    if (wallThread) {
+        WebEnemyToWall(&normal, &point);
+        return true;
+    }
+    const float threshold = mRequest.mucPosition <= kLastSquarePosition ? 0.0f : sfCos45;
+    BXVector3 forward;
+    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, &forward, nullptr);
+    const float d = horizontal * forward;
+    if (d > threshold)
+        mucWallSide = kWallSideAlong;
+    else if (d < -threshold)
+        mucWallSide = kWallSideAgainst;
+    else
+        return false;
+    mvWallNormal = horizontal;
+    mvWallPoint = point;
+    muiSyncFrame = gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0;
+    SetNextState(STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL, 0);
+    return true;
+}
+
+void BaseEnemyCombatSync::WebEnemyToWall(const BXVector3* normal, const BXVector3* point)
+{
+    BaseEnemy& enemy = Enemy();
+    if (normal == nullptr || point == nullptr) {
+        enemy.DisplaySignatureMovePrompt(false, false);
+        enemy.mGroundVulnerable.KillVulnerableFX();
+        WebbedWallObjectData record;
+        if (gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(kSelf, nullptr, EnemyKnockback::kMsgWebbedToWall, &record);
+        mbWebbedToWall = true;
+        return;
+    }
+    if (enemy.muiCurrentEvent != BaseEnemy::EVENT_COMBAT_SYNC)
+        return;
+    if (mRequest.muiCombatNode == kNodeWallThreadWeb) {
+        WebbedWallObjectData record;
+        WebEnemyHelper::FillWebbedEffectData(record, enemy.mauiBones[kWebbedEffectBoneSlot], point, normal);
+        if (gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(kSelf, nullptr, EnemyKnockback::kMsgWebbedToWall, &record);
+        mbWebbedToWall = true;
+        return;
+    }
+    mRequest = CombatSyncRequest();
+    enemy.GiveDeathXP();
+    enemy.mHealth.muiCurrent = 0;
+}
+
+void BaseEnemyCombatSync::EnterCollidedWithWall(uint32_t)
+{
+    BaseEnemy& enemy = Enemy();
+    const uint8_t position = mRequest.mucPosition;
+    if (mRequest.muiAttackType == kTypeNoTurnAround && (position == kPositionFacing || position == kPositionSide)) {
+        enemy.DisplaySignatureMovePrompt(true, false);
+        enemy.mGroundVulnerable.SpawnVulnerableFX();
+    } else {
+        enemy.mbOutOfReach = 1;
+        if (gpAPILogic != nullptr)
+            gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr,
+                                    CombatTableManager::kMsgNotTargetable, &enemy.mhSelf, sizeof(enemy.mhSelf),
+                                    ENGINE_STATE_CURRENT_PHASE);
+        WebshotTargetModule::UnregisterTarget(enemy.mhSelf);
+    }
+    SetStandardMoveByAnimation();
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+        gpAPIPhysic->ColPrimFlagsRemove(kSelf, nullptr, enemy.muiKeyPrimitive, kColFlagWall);
+    }
+    const bool along = mucWallSide == kWallSideAlong;
+    uint32_t slot = along ? kWebGrabWallOtherA : kWebGrabWallOtherB;
+    if (position == kPositionFront)
+        slot = along ? kWebGrabWallFrontA : kWebGrabWallFrontB;
+    else if (position == kPositionSide)
+        slot = along ? kWebGrabWallSideA : kWebGrabWallSideB;
+
+    BXVector3 own;
+    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &own);
+    mvPlayAndMovePos = mvWallPoint + mvWallNormal;
+    mvPlayAndMovePos.y = own.y;
+    const BXVector3 forward = along ? mvWallNormal : mvWallNormal * -1.0f;
+    mPlayAndMoveOri.SetRow(0, BXVector3(forward.z, 0.0f, -forward.x));
+    mPlayAndMoveOri.SetRow(1, BXVector3(0.0f, 1.0f, 0.0f));
+    mPlayAndMoveOri.SetRow(2, forward);
+    CombatUtil::SetObjectToMasterBasePosition(enemy.muiMasterBaseIndex);
+    if (mahWebGrabAnims[slot] != kNoResourceHandle)
+        PlayAndMove(mahWebGrabAnims[slot], kfWallImpactBlend);
+}
+
+void BaseEnemyCombatSync::BecomeReachable()
+{
+    BaseEnemy& enemy = Enemy();
+    enemy.mbOutOfReach = 0;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgTargetable,
+                                &enemy.mhSelf, sizeof(enemy.mhSelf), ENGINE_STATE_CURRENT_PHASE);
+    WebshotTargetModule::RegisterTarget(enemy.mhSelf);
+    if (gpAPIPhysic != nullptr)
+        gpAPIPhysic->ColPrimFlagsAdd(kSelf, nullptr, enemy.muiKeyPrimitive, kColFlagWall);
+}
+
+void BaseEnemyCombatSync::ExitCollidedWithWall(uint32_t)
+{
+    BecomeReachable();
+}
+
+void BaseEnemyCombatSync::PostWallImpactEnd()
+{
+    const uint8_t complete = 1;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgWallImpactEnd, &complete, sizeof(complete),
+                                ENGINE_STATE_CURRENT_PHASE);
+}
+
+bool BaseEnemyCombatSync::HandleCheckWallRecovery(ResourceHandle ended)
+{
+    BaseEnemy& enemy = Enemy();
+    const auto is = [&](uint32_t slot) { return ended != kNoResourceHandle && ended == mahWebGrabAnims[slot]; };
+    const auto toGround = [&](bool altPose) {
+        if (altPose)
+            enemy.mGroundVulnerable.mbAltPose = true;
+        enemy.ThrowEvent(BaseEnemy::EVENT_GROUND_VULNERABLE, false);
+        return true;
+    };
+    switch (mRequest.mucPosition) {
+    case kPositionBack:
+        if (!is(kWebGrabWallOtherA) && !is(kWebGrabWallOtherB))
+            return false;
+        BecomeReachable();
+        PlayInPlace(mahWebGrabAnims[mucWallSide == kWallSideAlong ? kWebGrabEndA : kWebGrabEndB], kFlagsRecovery,
+                    kfWallRecoveryBlend, kfNormalRate);
+        return true;
+    case kPositionFacing:
+    case kPositionOther:
+        if (ended == kNoResourceHandle)
+            return false;
+        if (is(kWebGrabWallOtherA))
+            return toGround(true);
+        if (is(kWebGrabWallOtherB))
+            return toGround(false);
+        if (ended == mahPhaseAnims[kPhase4] || is(kWebGrabWallFrontA) || is(kWebGrabWallFrontB)) {
+            PostWallImpactEnd();
+            return true;
+        }
+        return false;
+    case kPositionSide:
+        if (ended == kNoResourceHandle)
+            return false;
+        if (is(kWebGrabWallSideA))
+            return toGround(true);
+        if (is(kWebGrabWallSideB))
+            return toGround(false);
+        PostWallImpactEnd();
+        return true;
+    default:
+        PostWallImpactEnd();
+        return true;
+    }
+}
+
+void BaseEnemyCombatSync::HandleWallImpactEnd(bool complete)
+{
+    // A wall impact that does not end on the ground is fatal.
+    if (complete)
+        TryCompleteSync();
+    BaseEnemy& enemy = Enemy();
+    enemy.GiveDeathXP();
+    enemy.mHealth.muiCurrent = 0;
+    enemy.TriggerGenericRagdoll();
+}
+
+// --- Web grab ----------------------------------------------------------------------
+
+void BaseEnemyCombatSync::HandleWantedFollowPos(const CombatFollowPosData& data)
+{
+    const BUVector3 up(data.mvUp.x, data.mvUp.y, data.mvUp.z);
+    const BUVector3 at(data.mvAt.x, data.mvAt.y, data.mvAt.z);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
+    if (gpAPIPhysic == nullptr)
+        return;
+    PSFollowPositionParams params;
+    params.target = BUVector3(data.mvPosition.x, data.mvPosition.y, data.mvPosition.z);
+    gpAPIPhysic->ModuleSetParams(Enemy().mauiPhysicModules[kFollowPositionModule], &params);
+}
+
+void BaseEnemyCombatSync::EnterWebGrab(uint32_t)
+{
+    BaseEnemy& enemy = Enemy();
+    if (gpAPIPhysic != nullptr) {
+        PSPhysicParams physics;
+        gpAPIPhysic->GetPhysicParams(kSelf, nullptr, physics);
+        mfWebGrabSavedGravity = physics.gravity.y;
+    }
+    SetGravityZero();
+    ChoosePhaseAnims();
+    PlayWebGrabAnimation(kPhase1, nullptr);
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->ColPrimFlagsRemove(kSelf, nullptr, enemy.muiKeyPrimitive, kColFlagAttack);
+        gpAPIPhysic->SetContext(kSelf, nullptr, kContextWebGrab);
+    }
+    CombatFollowPosData hold;
+    GLAPIGameObj::GetPos(kSelf, nullptr, &hold.mvRight, &hold.mvUp, &hold.mvAt, &hold.mvPosition);
+    HandleWantedFollowPos(hold);
+}
+
+void BaseEnemyCombatSync::UpdateWebGrab(float dt)
+{
+    if (IsPlaying(mahPhaseAnims[kPhase1]))
+        mMove.UpdateLook(dt, kSelf, false, false);
+}
+
+void BaseEnemyCombatSync::ExitWebGrab(uint32_t next)
+{
+    BaseEnemy& enemy = Enemy();
+    if (gpAPIPhysic != nullptr) {
+        PSPhysicParams physics;
+        gpAPIPhysic->GetPhysicParams(kSelf, nullptr, physics);
+        physics.gravity = BUVector3(0.0f, mfWebGrabSavedGravity, 0.0f);
+        gpAPIPhysic->SetPhysicParams(kSelf, nullptr, physics);
+        gpAPIPhysic->ColPrimFlagsAdd(kSelf, nullptr, enemy.muiKeyPrimitive, kColFlagAttack);
+        gpAPIPhysic->SetContext(kSelf, nullptr, kContextSync);
+    }
+    if (next == STATE_EXTERNALLY_CONTROLLED || next == STATE_EXTERNALLY_CONTROLLED_WEB_GRAB)
+        return;
+    enemy.ThrowEvent(BaseEnemy::EVENT_LAUNCH, false);
+    mbLaunchThrown = true;
+}
+
+void BaseEnemyCombatSync::PlayWebGrabAnimation(uint32_t phase, const CombatWebGrabPlayAndMoveData* record)
+{
+    if (phase >= kPhaseCount || (phase == kPhase4 && IsNode(kBaseEnemyCombatSyncIsWebGrabThrow)))
+        return;
+    if (gpAPIPhysic != nullptr)
+        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    const ResourceHandle anim = mahPhaseAnims[phase];
+    if (phase == kPhase2 || phase == kPhase3) {
+        LookAtHero(true);
+        PlayInPlace(anim, kFlagsWebGrab, kfWebGrabBlend, kfNormalRate);
+        return;
+    }
+    if (phase != kPhase4) {
+        PlayInPlace(anim, kFlagsWebGrab, kfWebGrabBlend, kfNormalRate);
+        return;
+    }
+    if (gpAPIPhysic != nullptr)
+        gpAPIPhysic->SetContext(kSelf, nullptr, kContextSync);
+    if (record == nullptr)
+        return;
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
+    BXVector3 right, up, at, position;
+    GLAPI3dObj::BoneGetWorldPos(hero, nullptr, record->muiBone, &right, &up, &at, &position);
+    if (record->mhThrowTarget != kNoGameObjHandle) {
+        BXVector3 target;
+        GLAPIGameObj::GetPos(record->mhThrowTarget, nullptr, nullptr, nullptr, nullptr, &target);
+        BXVector3 forward = Horizontal(target - position);
+        const float length = std::sqrt(forward.SquaredLength());
+        forward = length < kfTinyLength ? BXVector3(0.0f, 0.0f, 1.0f) : forward * (1.0f / length);
+        at = forward;
+        up = BXVector3(0.0f, 1.0f, 0.0f);
+        right = BXVector3(forward.z, 0.0f, -forward.x);
+        position = PlayerData::smHeroPos.GetTranslation() + right * kfThrowSideOffset;
+    }
+    mvPlayAndMovePos = position;
+    mPlayAndMoveOri.SetRow(0, right);
+    mPlayAndMoveOri.SetRow(1, up);
+    mPlayAndMoveOri.SetRow(2, at);
+    CombatUtil::SetObjectToMasterBasePosition(Enemy().muiMasterBaseIndex);
+    PlayAndMove(anim, kfWebGrabBlend);
 }

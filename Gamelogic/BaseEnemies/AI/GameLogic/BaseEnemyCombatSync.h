@@ -4,12 +4,15 @@
 // them, places and turns the enemy, lets it fall out of step on a timer,
 // blocks, turns around after enough hits, counters a combat jump, reacts to
 // collisions with other enemies, and at the end hands the enemy back to its
-// web stun or its behaviour. Wall impacts and the web grab use states 1 and
-// 3, which do nothing yet.
+// web stun or its behaviour. A finishing phase can slam the enemy into a
+// wall (state 3: a recovery to the ground, or a fatal impact; the wall-thread
+// moves web it there), and the hero's web grab holds, swings and throws it
+// (state 1).
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyCombatSyncTables.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
@@ -38,6 +41,23 @@ struct CombatSyncRequest {
     // Reads the payload field by field (the first field as its low byte).
     static CombatSyncRequest Read(const void* data);
 };
+
+// Payload of 0x84CBF525: where the web grab holds the enemy.
+struct CombatFollowPosData {
+    BXVector3 mvPosition;
+    BXVector3 mvRight;
+    BXVector3 mvUp;
+    BXVector3 mvAt;
+};
+static_assert(sizeof(CombatFollowPosData) == 48, "CombatFollowPosData is a 48-byte message payload");
+
+// Payload of 0xD9FD416E: the hero's bone holding the enemy and the throw
+// target (-1 none).
+struct CombatWebGrabPlayAndMoveData {
+    uint32_t muiBone;
+    GameObjHandle mhThrowTarget;
+};
+static_assert(sizeof(CombatWebGrabPlayAndMoveData) == 8, "CombatWebGrabPlayAndMoveData is an 8-byte payload");
 
 class BaseEnemyCombatSync : public BaseEnemyModule {
 public:
@@ -108,6 +128,11 @@ public:
     static constexpr float sfCos45 = 0.7071f;
     static constexpr float sfValidWallHeight = 0.85f;
     static constexpr float sfMaxRatioToCollideWithWall = 0.25f;
+    // WallSide: the wall normal against the enemy's forward axis, along it,
+    // or not decided yet.
+    static constexpr uint8_t kWallSideAgainst = 0;
+    static constexpr uint8_t kWallSideAlong = 1;
+    static constexpr uint8_t kWallSideUndecided = 2;
     // Blocks counted by all enemies since the block prompt was last removed.
     static inline uint32_t suiNumberBlockDone = 0;
 
@@ -147,6 +172,20 @@ public:
     void EnterExternallyControlled(uint32_t previous);
     void UpdateExternallyControlled(float dt);
     void ExitExternallyControlled(uint32_t next);
+    // The wall test of an environment collision; true when it took the wall.
+    bool HandleGenericColWithEnv(const BXVector3& normal, const BXVector3& point);
+    // Null collision: the web-to-the-wall message, for any move.
+    void WebEnemyToWall(const BXVector3* normal, const BXVector3* point);
+    bool HandleCheckWallRecovery(ResourceHandle ended);
+    void HandleWallImpactEnd(bool complete);
+    void HandleWantedFollowPos(const CombatFollowPosData& data);
+    void PlayWebGrabAnimation(uint32_t phase, const CombatWebGrabPlayAndMoveData* record);
+
+    void EnterWebGrab(uint32_t previous);
+    void UpdateWebGrab(float dt);
+    void ExitWebGrab(uint32_t next);
+    void EnterCollidedWithWall(uint32_t previous);
+    void ExitCollidedWithWall(uint32_t next);
     void EnterGenericBlock(uint32_t previous);
     void UpdateGenericBlock(float dt);
     void ExitGenericBlock(uint32_t next);
@@ -182,6 +221,11 @@ public:
     bool mbKilledDuringThread = false;
     bool mbLaunchThrown = false;
     bool mbWebbedToWall = false;
+    BXVector3 mvWallNormal;
+    BXVector3 mvWallPoint;
+    uint8_t mucWallSide = kWallSideUndecided;
+    // The gravity the web grab switched off, given back when it ends.
+    float mfWebGrabSavedGravity = 0.0f;
     uint32_t muiOutOfSyncTimer = 0;
     // Set when the web stun takes a hit; suspends the turn-around count until
     // the next phase-1 animation.
@@ -223,4 +267,6 @@ private:
     void SetGravityZero();
     void StopReactionAnimation();
     void PostToOwner(uint32_t id);
+    void PostWallImpactEnd();
+    void BecomeReachable();
 };

@@ -441,6 +441,142 @@ TEST_F(BaseEnemyCombatSyncTest, AnExcludedMoveMakesPhaseRequestsDoNothing)
     EXPECT_TRUE(TakeTrace().empty());
 }
 
+// Wall impacts: a wall that answers every ray, phase 4 playing with a
+// clock the test sets, one second long.
+class BaseEnemyCombatSyncWallTest : public BaseEnemyCombatSyncTest {
+protected:
+    static BaseEnemyCombatSyncWallTest* Wall() { return static_cast<BaseEnemyCombatSyncWallTest*>(Self()); }
+
+    void SetUp() override
+    {
+        BaseEnemyCombatSyncTest::SetUp();
+        sResourceType = gpAPIResource->GetResourceType;
+        gpAPIResource->GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
+        mAnimation.AnimCueGetPlayingAnim = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&) -> ResourceHandle {
+            return Wall()->mhPlaying;
+        };
+        mAnimation.AnimCueGetStatus = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&) -> unsigned int {
+            return 0;
+        };
+        mAnimation.AnimCueGetTime = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&) -> float {
+            return Wall()->mfTime;
+        };
+        mAnimation.AnimationGetDuration = [](ResourceHandle) -> float { return 1.0f; };
+        mPhysic.RayIntersect = [](const PSRayIntersectionIn&, PSRayIntersectionOut&) -> unsigned int { return 1; };
+    }
+
+    void TearDown() override
+    {
+        gpAPIResource->GetResourceType = sResourceType;
+        BaseEnemyCombatSyncTest::TearDown();
+    }
+
+    static inline uint32_t (*sResourceType)(ResourceHandle) = nullptr;
+    float mfTime = 0.0f;
+};
+
+TEST_F(BaseEnemyCombatSyncWallTest, OnlyTheFirstQuarterOfPhaseFourTakesAWallUnlessTheMoveIsLate)
+{
+    GOGameObj* object = Fighter();
+    Request(object, 1, kFrontNode);
+    struct Case {
+        uint32_t attackType;
+        float time;
+        bool allowed;
+        uint8_t position;
+        BXVector3 normal;
+        bool takes;
+    };
+    const BXVector3 along(0.0f, 0.0f, 1.0f);
+    const BXVector3 square(1.0f, 0.0f, 0.0f);
+    const BXVector3 slanted(0.6f, 0.0f, 0.8f);
+    const BXVector3 shallow(0.8f, 0.0f, 0.6f);
+    const Case cases[] = {
+        {1, 0.2f, false, 4, along, true},
+        {1, 0.3f, false, 4, along, false},
+        {30, 0.1f, false, 4, along, false},
+        {30, 0.9f, true, 4, along, true},
+        // Positions 0 to 2 ignore only a square wall; others also a slanted one.
+        {1, 0.1f, false, 0, square, false},
+        {1, 0.1f, false, 0, shallow, true},
+        {1, 0.1f, false, 4, shallow, false},
+        {1, 0.1f, false, 4, slanted, true},
+        // A floor is no wall.
+        {1, 0.1f, false, 4, BXVector3(0.0f, 1.0f, 0.0f), false},
+    };
+    mhPlaying = Anim(kFrontNode, 4);
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        for (const Case& c : cases) {
+            PutInState(e.mCombatSync, BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED);
+            e.mCombatSync.mRequest.muiAttackType = c.attackType;
+            e.mCombatSync.mRequest.mucPosition = c.position;
+            e.mCombatSync.mbWallCollisionAllowed = c.allowed;
+            mfTime = c.time;
+            EXPECT_EQ(e.mCombatSync.HandleGenericColWithEnv(c.normal, BXVector3(0.0f, 0.5f, 1.0f)), c.takes)
+                << c.attackType << " " << c.time << " " << int(c.position) << " " << c.normal.x;
+            EXPECT_EQ(e.mCombatSync.GetNextState(0),
+                      c.takes ? BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL
+                              : BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED);
+        }
+    });
+}
+
+TEST_F(BaseEnemyCombatSyncWallTest, LeavingTheWebGrabForAnyStateButTheFirstTwoLaunchesTheEnemy)
+{
+    GOGameObj* object = Fighter();
+    Request(object, 1, kFrontNode);
+    struct Case {
+        uint32_t next;
+        bool launches;
+    };
+    const Case cases[] = {
+        {BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED, false},
+        {BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_WEB_GRAB, false},
+        {BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL, true},
+        {BaseObject::kNoState, true},
+    };
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        for (const Case& c : cases) {
+            e.muiCurrentEvent = BaseEnemy::EVENT_COMBAT_SYNC;
+            e.mCombatSync.mbLaunchThrown = false;
+            e.mCombatSync.ExitWebGrab(c.next);
+            EXPECT_EQ(e.mCombatSync.mbLaunchThrown, c.launches) << c.next;
+            EXPECT_EQ(e.muiCurrentEvent, c.launches ? BaseEnemy::EVENT_LAUNCH : BaseEnemy::EVENT_COMBAT_SYNC);
+        }
+    });
+}
+
+TEST_F(BaseEnemyCombatSyncWallTest, AWallImpactFromTheFrontEndsLyingInTheSecondPose)
+{
+    constexpr ResourceHandle kLowOther = 0x9150;
+    GOGameObj* object = Fighter();
+    Request(object, 1, kFrontNode);
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        e.mCombatSync.mahWebGrabAnims[5] = kLowOther;
+        PutInState(e.mCombatSync, BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL);
+        // From the front the slot-5 impact ends lying down, in the second pose.
+        e.mCombatSync.mRequest.mucPosition = 0;
+        EXPECT_TRUE(e.mCombatSync.HandleCheckWallRecovery(kLowOther));
+        EXPECT_TRUE(e.mGroundVulnerable.mbAltPose);
+        EXPECT_EQ(e.muiCurrentEvent, BaseEnemy::EVENT_GROUND_VULNERABLE);
+    });
+}
+
+TEST_F(BaseEnemyCombatSyncWallTest, AWallImpactFromTheFrontThatDoesNotEndOnTheGroundIsFatal)
+{
+    GOGameObj* second = Fighter();
+    Request(second, 1, kFrontNode);
+    AsEnemy(second, [&](FixtureEnemy& e) {
+        e.mHealth.muiCurrent = 40;
+        PutInState(e.mCombatSync, BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_COLLIDED_WITH_WALL);
+        e.mCombatSync.mRequest.mucPosition = 1;
+        EXPECT_TRUE(e.mCombatSync.HandleCheckWallRecovery(Anim(kFrontNode, 4)));
+    });
+    FlushAll();
+    EXPECT_EQ(Enemy(second)->mHealth.muiCurrent, 0u);
+    EXPECT_EQ(Enemy(second)->mbExperienceGiven, 1);
+}
+
 } // namespace
 
 } // namespace BaseEnemyCombatSyncTest_cpp
