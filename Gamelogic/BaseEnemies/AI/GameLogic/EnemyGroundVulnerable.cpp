@@ -94,8 +94,11 @@ void EnemyGroundVulnerable::Activate(LogicModuleEnabled_MsgData& data)
 
 void EnemyGroundVulnerable::Deactivate(LogicModuleDisabled_MsgData& data)
 {
+    // An effect already gone is only forgotten, so that the next lying
+    // phase spawns a new one.
     if (mhVulnerableFX != kNoGameObjHandle && GLAPIGameObj::GetGameObj(mhVulnerableFX, nullptr) != kNoGameObjHandle)
         KillVulnerableFX();
+    mhVulnerableFX = kNoGameObjHandle;
     mbAltPose = false;
     BaseEnemyModule::Deactivate(data);
 }

@@ -80,9 +80,12 @@ TEST_F(EnemyGroundVulnerableTest, WebbingTheLyingEnemyToTheWallKillsItAtOnce)
         e.mGroundVulnerable.HandleMessageWhenActive(EnemyGroundVulnerable::kMsgWebToWall, nullptr);
         EXPECT_EQ(e.mHealth.muiCurrent, 0u);
         EXPECT_EQ(e.mbExperienceGiven, 1);
+        // The effect object went away meanwhile: it is forgotten all the same.
+        e.mGroundVulnerable.mhVulnerableFX = 0x7E0001;
         LogicModuleDisabled_MsgData off{nullptr};
         e.mGroundVulnerable.Deactivate(off);
         EXPECT_FALSE(e.mGroundVulnerable.mbAltPose);
+        EXPECT_EQ(e.mGroundVulnerable.mhVulnerableFX, kNoGameObjHandle);
     });
 }
 
