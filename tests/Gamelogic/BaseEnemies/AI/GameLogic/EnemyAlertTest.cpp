@@ -9,6 +9,7 @@
 
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyAlert.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/TauntManager.h"
 #include "ReactionRig.h"
@@ -97,6 +98,37 @@ protected:
     std::vector<uint32_t> mLeft;
     bool mbGround = true;
 };
+
+TEST_F(EnemyAlertTest, TheFirstActivationStartsTheAlertAndALaterOneResumesWithItsPoint)
+{
+    GOGameObj* object = AlertedEnemy();
+    struct Case {
+        bool first;
+        uint8_t kind;
+        uint32_t state;
+        bool startActions;
+    };
+    const Case cases[] = {
+        {true, AlertPointData::POINT_NONE, EnemyAlert::STATE_STARTING_ALERT, true},
+        {true, AlertPointData::POINT_BODY, EnemyAlert::STATE_ALERT_INTERRUPTED, true},
+        {false, AlertPointData::POINT_SNEAK_ATTACK, EnemyAlert::STATE_ALERT_INTERRUPTED, false},
+        {false, AlertPointData::POINT_NONE, EnemyAlert::STATE_SEARCHING, false},
+    };
+    for (const Case& c : cases) {
+        AsEnemy(object, [&](FixtureEnemy& e) {
+            PutInState(e.mAlert, BaseObject::kNoState, EnemyAlert::kLayerMain);
+            e.mAlert.mbFirstActivation = c.first;
+            e.mAlert.mAlertPoint = c.kind == AlertPointData::POINT_NONE ? AlertPointData() : Point(c.kind);
+            LogicModuleEnabled_MsgData on{nullptr};
+            e.mAlert.Activate(on);
+            EXPECT_EQ(e.mAlert.GetNextState(EnemyAlert::kLayerMain), c.state) << c.first << " " << int(c.kind);
+            EXPECT_EQ(e.mAlert.GetNextState(EnemyAlert::kLayerTaunt), EnemyAlert::STATE_TAUNT);
+            EXPECT_FALSE(e.mAlert.mbFirstActivation);
+        });
+        const std::vector<uint32_t> lists = ListsFired();
+        EXPECT_EQ(std::count(lists.begin(), lists.end(), EnemyActionLists::AlertStartActions), c.startActions ? 1 : 0);
+    }
+}
 
 TEST_F(EnemyAlertTest, ASneakAttackReplacesABodyButNothingReplacesASneakAttack)
 {
