@@ -8,6 +8,9 @@
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicNode.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicPBIStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
 namespace {
 
@@ -101,4 +104,49 @@ void CSeMusicRendererStandIn::PerformDelayedStateChange(void* cookie)
 void CSeMusicRendererStandIn::RescheduleDelayedStateChange(void* cookie)
 {
     SeTraceStandIn::Record("music state reschedule cookie=%" PRIuPTR, reinterpret_cast<uintptr_t>(cookie));
+}
+
+SERESULT CSeMusicRendererStandIn::Play(CSeMusicCtx* io_pParentCtx, CSeSoundBase* in_pSound, CSeSource*,
+                                       CSeRegisteredObj*, TransParams&, UserParams&, const SeTrackSrc* in_pSrcInfo,
+                                       uint32_t in_uSourceOffset, uint32_t in_uFrameOffset,
+                                       CSeMusicPBIStandIn*& out_pPBI)
+{
+    out_pPBI = nullptr;
+    if (!in_pSound)
+        return SE_InvalidParameter;
+    if (m_bFailPlay)
+        return SE_Fail;
+    auto* pbi = SeNew<CSeMusicPBIStandIn>(g_DefaultPoolId, static_cast<CSeSegmentCtx*>(io_pParentCtx), in_pSrcInfo,
+                                          in_uSourceOffset, in_uFrameOffset);
+    if (!pbi)
+        return SE_Fail;
+    pbi->Init();
+    pbi->pNextInstance = s_listInstances;
+    s_listInstances = pbi;
+    SeTraceStandIn::Record("clip play track=0x%x src=0x%x srcoff=%u frame=%u", in_pSound->ID(), in_pSrcInfo->srcID,
+                           in_uSourceOffset, in_uFrameOffset);
+    out_pPBI = pbi;
+    return SE_Success;
+}
+
+void CSeMusicRendererStandIn::EndInstance(CSeMusicPBIStandIn* pbi)
+{
+    for (CSeMusicPBIStandIn** link = &s_listInstances; *link; link = &(*link)->pNextInstance) {
+        if (*link != pbi)
+            continue;
+        *link = pbi->pNextInstance;
+        pbi->Term();
+        SeDelete(g_DefaultPoolId, pbi);
+        return;
+    }
+}
+
+void CSeMusicRendererStandIn::EndStoppedInstances()
+{
+    for (CSeMusicPBIStandIn* pbi = s_listInstances; pbi;) {
+        CSeMusicPBIStandIn* next = pbi->pNextInstance;
+        if (pbi->m_bStopping)
+            EndInstance(pbi);
+        pbi = next;
+    }
 }
