@@ -205,6 +205,25 @@ TEST_F(CSeChainCtxTest, NoRestartOnceAnItemWasSkipped)
     EXPECT_FALSE(mChain->CanRestartPlaying());
 }
 
+// A chain destroyed with items it never stopped still applies the delayed
+// state changes they hold.
+TEST_F(CSeChainCtxTest, DestroyedChainAppliesPendingStateChanges)
+{
+    auto* chain = SeNew<SeGrowingChain>(g_DefaultPoolId);
+    chain->AddRef();
+    CSeScheduledItem* item = chain->EnqueueItem(0, nullptr);
+    auto* action = static_cast<SeAssociatedAction*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(SeAssociatedAction)));
+    action->iRelativeTime = 1000;
+    action->eActionType = AssocActionTypeState;
+    action->pStateChangeCookie = reinterpret_cast<void*>(uintptr_t{5});
+    action->pNextLightItem = nullptr;
+    item->AddAssociatedAction(action);
+    SeTraceStandIn::Clear();
+    chain->Release();
+    ASSERT_EQ(SeTraceStandIn::Lines().size(), 1u);
+    EXPECT_NE(SeTraceStandIn::Lines()[0].find("music state perform cookie=5"), std::string::npos);
+}
+
 } // namespace
 
 } // namespace CSeChainCtxTest_cpp

@@ -171,6 +171,52 @@ TEST_F(CSeSegmentCtxTest, SequenceSubTracksOnePerContext)
     EXPECT_EQ(played, expected);
 }
 
+// A clip whose instance cannot be made is dropped with its action; the
+// segment plays on with the others.
+TEST_F(CSeSegmentCtxTest, ClipWithoutInstanceIsSkipped)
+{
+    CSeMusicSegment* segment = MakeSegment(kSegment);
+    CSeMusicTrack* memory = MakeTrack(segment, kMemoryTrack);
+    AddSource(memory, kInMemory, false, 0);
+    AddClip(memory, 0, kInMemory, 0.0, 500.0);
+    AddSource(memory, kInMemory + 1, false, 0);
+    AddClip(memory, 0, kInMemory + 1, 1000.0, 500.0);
+    CSeMatrixAwareCtx* context = Play(segment);
+    CSeMusicRendererStandIn::m_bFailPlay = true;
+    const std::vector<std::string> none = Frames(1);
+    CSeMusicRendererStandIn::m_bFailPlay = false;
+    EXPECT_EQ(none, std::vector<std::string>{});
+    // Only the second clip's play is left: no stop for the first. It ends at
+    // 32596 + 132 = 32728.
+    EXPECT_EQ(SegmentCtx(context)->Sequencer().Count(), 1u);
+    const std::vector<std::string> expected = {"@204 clip play track=0xb src=0xb2 srcoff=0 frame=88",
+                                               "@306 clip stop src=0xb2 offset=132"};
+    EXPECT_EQ(Frames(400), expected);
+}
+
+// A clip coming back from virtual restarts where the segment will be after
+// the look-ahead (rounded up to whole frames), unless it is over by then.
+TEST_F(CSeSegmentCtxTest, RestartInfoOfAVirtualClip)
+{
+    CSeMusicSegment* segment = MakeSegment(kSegment);
+    CSeMusicTrack* streamed = MakeTrack(segment, kStreamedTrack);
+    AddSource(streamed, kStreamed, true, kLookAhead);
+    AddClip(streamed, 0, kStreamed, 0.0, 1000.0);
+    CSeMatrixAwareCtx* context = Play(segment);
+    Frames(100);
+    const CSeMusicPBIStandIn* pbi = CSeMusicRendererStandIn::Instances();
+    ASSERT_NE(pbi, nullptr);
+    int32_t lookAhead = 0;
+    int32_t sourceOffset = 0;
+    // Time 16000 is position -3637; -3637 + 16364 + 3360 - 160 = 15927 into the clip.
+    ASSERT_TRUE(SegmentCtx(context)->GetSourceInfoForPlaybackRestart(pbi, lookAhead, sourceOffset));
+    EXPECT_EQ(lookAhead, 3360);
+    EXPECT_EQ(sourceOffset, 15927);
+    Frames(110);
+    // Position 13963: 13963 + 19564 = 33527 is past the clip's end at 32728.
+    EXPECT_FALSE(SegmentCtx(context)->GetSourceInfoForPlaybackRestart(pbi, lookAhead, sourceOffset));
+}
+
 // An instance that ends on its own takes its pending stop with it; one the
 // segment stopped leaves the queue as it is.
 TEST_F(CSeSegmentCtxTest, InstanceEndingByItselfDropsItsStop)
