@@ -8,6 +8,7 @@
 
 class CSeClipAutomation;
 class CSeMusicPBIStandIn;
+// Stand-in: clip instances come from the music renderer stand-in until the music play instance lands.
 using CSeMusicPBI = CSeMusicPBIStandIn;
 
 enum SeMusicActionType : uint8_t {
