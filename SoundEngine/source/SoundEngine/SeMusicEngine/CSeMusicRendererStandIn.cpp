@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
@@ -17,6 +18,18 @@ namespace {
 unsigned ObjectID(const CSeRegisteredObj* gameObj)
 {
     return gameObj ? gameObj->ID() : SE_ALL_GAME_OBJECTS;
+}
+
+// A top-level context of the node, for the game object (any when null) and
+// the playing id (any when 0).
+bool Matches(CSeMatrixAwareCtx* context, const CSeMusicNode* node, const CSeRegisteredObj* gameObj,
+             SePlayingID playingID)
+{
+    if (context->Node() != node || !context->m_pSequencer)
+        return false;
+    if (gameObj && context->m_pSequencer->GameObj() != gameObj)
+        return false;
+    return playingID == 0 || context->m_pSequencer->GetUserParams().PlayingID == playingID;
 }
 
 } // namespace
@@ -62,11 +75,26 @@ uint32_t CSeMusicRendererStandIn::NumTopLevel()
     return count;
 }
 
+template <class F>
+void CSeMusicRendererStandIn::ForEachMatching(const CSeMusicNode* node, const CSeRegisteredObj* gameObj,
+                                              SePlayingID playingID, F&& apply)
+{
+    // The next context is read first: a stop may end the current one.
+    for (CSeMatrixAwareCtx* context = s_listTopLevel; context;) {
+        CSeMatrixAwareCtx* next = context->pNextTopLevelSibling;
+        if (Matches(context, node, gameObj, playingID))
+            apply(context);
+        context = next;
+    }
+}
+
 void CSeMusicRendererStandIn::Stop(CSeMusicNode* node, CSeRegisteredObj* gameObj, TransParams& trans,
                                    SePlayingID playingID)
 {
     SeTraceStandIn::Record("music stop node=0x%x obj=%u ms=%d curve=%u playing=%u", node->ID(), ObjectID(gameObj),
                            trans.TransitionTime, trans.eFadeCurve, playingID);
+    ForEachMatching(node, gameObj, playingID,
+                    [&](CSeMatrixAwareCtx* context) { context->_Stop(trans, CSeMusicCtx::kWholeFrame); });
 }
 
 void CSeMusicRendererStandIn::Pause(CSeMusicNode* node, CSeRegisteredObj* gameObj, TransParams& trans,
@@ -74,6 +102,7 @@ void CSeMusicRendererStandIn::Pause(CSeMusicNode* node, CSeRegisteredObj* gameOb
 {
     SeTraceStandIn::Record("music pause node=0x%x obj=%u ms=%d curve=%u playing=%u", node->ID(), ObjectID(gameObj),
                            trans.TransitionTime, trans.eFadeCurve, playingID);
+    ForEachMatching(node, gameObj, playingID, [&](CSeMatrixAwareCtx* context) { context->_Pause(trans); });
 }
 
 void CSeMusicRendererStandIn::Resume(CSeMusicNode* node, CSeRegisteredObj* gameObj, TransParams& trans,
@@ -81,6 +110,8 @@ void CSeMusicRendererStandIn::Resume(CSeMusicNode* node, CSeRegisteredObj* gameO
 {
     SeTraceStandIn::Record("music resume node=0x%x obj=%u ms=%d curve=%u master=%d playing=%u", node->ID(),
                            ObjectID(gameObj), trans.TransitionTime, trans.eFadeCurve, isMasterResume, playingID);
+    ForEachMatching(node, gameObj, playingID,
+                    [&](CSeMatrixAwareCtx* context) { context->_Resume(trans, isMasterResume); });
 }
 
 void CSeMusicRendererStandIn::SeekTimeAbsolute(CSeMusicNode* node, CSeRegisteredObj* gameObj, SeTimeMs& position,
@@ -88,12 +119,22 @@ void CSeMusicRendererStandIn::SeekTimeAbsolute(CSeMusicNode* node, CSeRegistered
 {
     SeTraceStandIn::Record("music seek node=0x%x obj=%u ms=%d snap=%d", node->ID(), ObjectID(gameObj), position,
                            snapToCue);
+    ForEachMatching(node, gameObj, 0, [&](CSeMatrixAwareCtx* context) {
+        SeTimeMs copy = position;
+        if (context->SeekTimeAbsolute(copy, snapToCue) == SE_Success)
+            g_pPlayingMgr->NotifyMusicPlayStarted(context->m_pSequencer->GetUserParams().PlayingID);
+    });
 }
 
 void CSeMusicRendererStandIn::SeekPercent(CSeMusicNode* node, CSeRegisteredObj* gameObj, float& percent, bool snapToCue)
 {
     SeTraceStandIn::Record("music seek node=0x%x obj=%u percent=%.3f snap=%d", node->ID(), ObjectID(gameObj),
                            static_cast<double>(percent), snapToCue);
+    ForEachMatching(node, gameObj, 0, [&](CSeMatrixAwareCtx* context) {
+        float copy = percent;
+        if (context->SeekPercent(copy, snapToCue) == SE_Success)
+            g_pPlayingMgr->NotifyMusicPlayStarted(context->m_pSequencer->GetUserParams().PlayingID);
+    });
 }
 
 void CSeMusicRendererStandIn::PerformDelayedStateChange(void* cookie)

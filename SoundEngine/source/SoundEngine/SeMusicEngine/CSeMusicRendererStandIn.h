@@ -55,6 +55,12 @@ public:
     static void SetStreamingLookAheadRatio(float ratio) { s_fStreamingLookAheadRatio = ratio; }
 
 private:
+    // Applies to every top-level context of the node, for the game object
+    // (any when null) and the playing id (any when 0).
+    template <class F>
+    static void ForEachMatching(const CSeMusicNode* node, const CSeRegisteredObj* gameObj, SePlayingID playingID,
+                                F&& apply);
+
     static inline float s_fStreamingLookAheadRatio = 1.0f;
     static inline CSeMatrixAwareCtx* s_listTopLevel = nullptr;
     static inline CSeMusicPBIStandIn* s_listInstances = nullptr;
