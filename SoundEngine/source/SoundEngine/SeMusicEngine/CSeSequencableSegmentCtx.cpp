@@ -1,5 +1,6 @@
 #include "SoundEngine/SeMusicEngine/CSeSequencableSegmentCtx.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
@@ -57,6 +58,7 @@ SERESULT CSeSequencableSegmentCtx::SetupSegmentChain(CSeRegisteredObj* in_GameOb
 
 SERESULT CSeSequencableSegmentCtx::Seek(int32_t in_iSeekPosition)
 {
+    BU_ASSERT(m_pSequencer, "a segment context sought before it was initialised");
     AddRef();
     for (CSeChildCtx* child = m_listChildren; child;) {
         CSeChildCtx* next = child->pNextLightItem;
@@ -106,6 +108,7 @@ SERESULT CSeSequencableSegmentCtx::SeekPercent(float& io_fPercent, bool in_bSnap
 
 SERESULT CSeSequencableSegmentCtx::GetPlayingSegmentInfo(SeSegmentInfo& out_segmentInfo)
 {
+    BU_ASSERT(m_pSequencer, "a segment context asked for its position before it was initialised");
     CSeScheduleWindow window(this, true);
     if (!window.HasItem())
         return SE_Fail;
