@@ -14,11 +14,11 @@
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
-#include "SoundEngine/SeMusicEngine/CSeChainCtxStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeChainCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
-#include "SoundEngine/SeMusicEngine/CSeSegmentCtxStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
 // A segment loaded from its payload, indexed; the caller holds the reference.
 inline CSeMusicSegment* SeMakeSegment(const SeSegmentPayload& payload)
@@ -50,7 +50,7 @@ inline void SeMusicCtxRecord(const char* format, long long a, long long b = 0)
 }
 
 // Records Prepare, play, last frame and Process.
-class SeTestSegmentCtx : public CSeSegmentCtxStandIn {
+class SeTestSegmentCtx : public CSeSegmentCtx {
 public:
     // Connected to its parent; the caller holds the one reference.
     static SeTestSegmentCtx* Make(CSeMusicSegment* segment, CSeMatrixAwareCtx* parent)
@@ -61,15 +61,15 @@ public:
         context->Init(nullptr, params);
         return context;
     }
-    SeTestSegmentCtx(CSeMusicSegment* segment, CSeMatrixAwareCtx* parent) : CSeSegmentCtxStandIn(segment, parent) {}
+    SeTestSegmentCtx(CSeMusicSegment* segment, CSeMatrixAwareCtx* parent) : CSeSegmentCtx(segment, parent) {}
 
     int32_t Prepare(int32_t in_iStartPosition) override
     {
         SeMusicCtxRecord("seg 0x%llx prepare %lld", SegmentNode()->ID(), in_iStartPosition);
-        CSeSegmentCtxStandIn::Prepare(in_iStartPosition);
+        CSeSegmentCtx::Prepare(in_iStartPosition);
         return m_iPrepareLookAhead;
     }
-    void Process(int64_t position, uint32_t numSamples) override
+    void Process(int32_t position, uint32_t numSamples) override
     {
         if (m_bLogProcess)
             SeMusicCtxRecord("seg 0x%llx process %lld", SegmentNode()->ID(), position);
@@ -78,19 +78,19 @@ public:
     void OnPlayed() override
     {
         SeMusicCtxRecord("seg 0x%llx played", SegmentNode()->ID());
-        CSeSegmentCtxStandIn::OnPlayed();
+        CSeSegmentCtx::OnPlayed();
     }
     void OnLastFrame(uint32_t numSamples) override
     {
         SeMusicCtxRecord("seg 0x%llx last frame %lld", SegmentNode()->ID(),
                          numSamples == kWholeFrame ? -1 : static_cast<long long>(numSamples));
-        CSeSegmentCtxStandIn::OnLastFrame(numSamples);
+        CSeSegmentCtx::OnLastFrame(numSamples);
     }
 
     void SetPBIFade(void* owner, float ratio) override
     {
         m_fades.push_back({owner, ratio});
-        CSeSegmentCtxStandIn::SetPBIFade(owner, ratio);
+        CSeSegmentCtx::SetPBIFade(owner, ratio);
     }
 
     struct Fade {
@@ -105,7 +105,7 @@ public:
 // A chain of items placed by the test. Windows walk the items in order;
 // each lasts until the next item's time, the last one for ever unless
 // m_uLastDuration is set.
-class SeTestChainCtx : public CSeChainCtxStandIn {
+class SeTestChainCtx : public CSeChainCtx {
 public:
     static SeTestChainCtx* Make(CSeMatrixAwareCtx* parent, CSeMusicNode* node = nullptr)
     {
@@ -118,7 +118,7 @@ public:
     }
     static constexpr SePlayingID kPlayingID = 1;
 
-    SeTestChainCtx(CSeMatrixAwareCtx* parent, CSeMusicNode* node) : CSeChainCtxStandIn(parent), m_pNode(node) {}
+    SeTestChainCtx(CSeMatrixAwareCtx* parent, CSeMusicNode* node) : CSeChainCtx(parent), m_pNode(node) {}
     ~SeTestChainCtx() override
     {
         for (CSeScheduledItem* item : m_items)
@@ -196,7 +196,7 @@ public:
     {
         for (CSeScheduledItem* item : m_items)
             item->OnStopped();
-        CSeChainCtxStandIn::OnStopped();
+        CSeMatrixAwareCtx::OnStopped();
     }
 
     std::vector<CSeScheduledItem*> m_items;

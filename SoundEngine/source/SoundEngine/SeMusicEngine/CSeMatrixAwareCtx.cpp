@@ -5,7 +5,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
-#include "SoundEngine/SeMusicEngine/CSeSegmentCtxStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
 SERESULT CSeMatrixAwareCtx::Init(CSeRegisteredObj* gameObj, UserParams& userParams)
 {

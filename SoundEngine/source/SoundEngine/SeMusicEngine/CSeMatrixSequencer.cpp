@@ -14,7 +14,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
-#include "SoundEngine/SeMusicEngine/CSeSegmentCtxStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int64_t ItemPosition(const CSeScheduleWindow& window, int64_t time)
 
 bool SegmentPlaying(const CSeScheduleWindow& window)
 {
-    const CSeSegmentCtxStandIn* segment = window.HasItem() ? window.Item().pItem->m_pSegment : nullptr;
+    const CSeSegmentCtx* segment = window.HasItem() ? window.Item().pItem->m_pSegment : nullptr;
     return segment && segment->IsPlaying();
 }
 

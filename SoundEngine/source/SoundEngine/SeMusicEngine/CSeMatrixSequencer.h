@@ -69,6 +69,10 @@ public:
     SERESULT ProcessDelayedStateChange(void* in_pCookie, uint32_t in_uSegmentLookAhead, int64_t in_iSyncTime);
 
     uint64_t Time() const { return m_uTime; }
+    CSeRegisteredObj* GameObj() const { return m_pGameObj; }
+    UserParams& GetUserParams() { return m_UserParams; }
+    // The length of the frame being processed.
+    uint32_t CurTimeWindowSize() const { return m_uCurTimeWindowSize; }
     const SeStingerRecord* PendingStingers() const { return m_listPendingStingers; }
 
 private:

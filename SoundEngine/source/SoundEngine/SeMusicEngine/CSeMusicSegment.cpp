@@ -9,6 +9,8 @@
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
+#include "SoundEngine/SeMusicEngine/CSeSequencableSegmentCtx.h"
 
 namespace {
 
@@ -383,14 +385,57 @@ SERESULT CSeMusicSegment::ExecuteActionExcept(const ActionParams& params, const 
     return CSeMusicNode::ExecuteActionExcept(params, exceptions);
 }
 
-// Segment contexts are not built yet: a segment cannot be played directly
-// and makes no context of its own.
-SERESULT CSeMusicSegment::Play(const SePBIParams&)
+SERESULT CSeMusicSegment::Play(const SePBIParams& params)
 {
-    return SE_Fail;
+    UserParams userParams = params.userParams;
+    CSeSequencableSegmentCtx* context = NewContext(nullptr, params.pGameObj, userParams);
+    if (!context)
+        return SE_Fail;
+    const TransParams* trans = params.pTransitionParameters;
+    const SeMusicFade fade{trans ? trans->TransitionTime : 0, trans ? trans->eFadeCurve : SeCurveInterpolation_Linear,
+                           static_cast<int32_t>(context->GetSilentDuration())};
+    context->_Play(fade);
+    context->Release();
+    return SE_Success;
 }
 
-CSeMatrixAwareCtx* CSeMusicSegment::CreateContext(CSeMatrixAwareCtx*, CSeRegisteredObj*, UserParams&)
+CSeSequencableSegmentCtx* CSeMusicSegment::NewContext(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj,
+                                                      UserParams& userParams)
 {
-    return nullptr;
+    if (m_markers.IsEmpty())
+        return nullptr;
+    auto* context = SeNew<CSeSequencableSegmentCtx>(g_DefaultPoolId, this, parent);
+    if (!context)
+        return nullptr;
+    context->AddRef();
+    if (context->Init(gameObj, userParams) != SE_Success) {
+        context->_Cancel();
+        context->Release();
+        return nullptr;
+    }
+    return context;
+}
+
+CSeMatrixAwareCtx* CSeMusicSegment::CreateContext(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj,
+                                                  UserParams& userParams)
+{
+    CSeSequencableSegmentCtx* context = NewContext(parent, gameObj, userParams);
+    if (context)
+        context->Release();
+    return context;
+}
+
+CSeSegmentCtx* CSeMusicSegment::CreateLowLevelSegmentCtxAndAddRef(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj,
+                                                                  UserParams& userParams)
+{
+    auto* context = SeNew<CSeSegmentCtx>(g_DefaultPoolId, this, parent);
+    if (!context)
+        return nullptr;
+    context->AddRef();
+    if (context->Init(gameObj, userParams) != SE_Success) {
+        context->_Cancel();
+        context->Release();
+        return nullptr;
+    }
+    return context;
 }

@@ -13,6 +13,8 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicNode.h"
 
 class CSeMusicTrack;
+class CSeSegmentCtx;
+class CSeSequencableSegmentCtx;
 
 struct SeMusicMarker {
     // The cue's name hash.
@@ -57,6 +59,11 @@ public:
     CSeMatrixAwareCtx* CreateContext(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj,
                                      UserParams& userParams) override;
 
+    // A segment context of a chain, with a reference for the caller; null
+    // on failure.
+    CSeSegmentCtx* CreateLowLevelSegmentCtxAndAddRef(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj,
+                                                     UserParams& userParams);
+
     uint32_t PreEntryDuration() const;
     uint32_t ActiveDuration() const;
     uint32_t PostExitDuration() const;
@@ -81,6 +88,9 @@ public:
     uint32_t m_uDuration = 0;
 
 private:
+    // A single segment context, initialised, with the creation reference;
+    // null without marker or on failure.
+    CSeSequencableSegmentCtx* NewContext(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj, UserParams& userParams);
     SERESULT ReadMarkers(CSeBodyReader& reader);
     void FreeMarkers();
     uint32_t EntryPosition() const { return m_markers.IsEmpty() ? 0 : m_markers[0].uPosition; }

@@ -6,22 +6,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
-#include "SoundEngine/SeMusicEngine/CSeSegmentCtxStandIn.h"
-
-int64_t SeScheduledChain::SelfContainedIter::GetScheduledItemTime() const
-{
-    return std::max<int64_t>(pItem->m_iLocalTime - pCtx->m_uItemsTimeOffset, 0);
-}
-
-int64_t SeScheduledChain::SelfContainedIter::CtxTimeToSegmentPosition(int64_t t) const
-{
-    return t - (pItem->m_iLocalTime - pCtx->m_uItemsTimeOffset);
-}
-
-int64_t SeScheduledChain::SelfContainedIter::SegmentPositionToCtxTime(int64_t p) const
-{
-    return pItem->m_iLocalTime - pCtx->m_uItemsTimeOffset + p;
-}
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
 CSeScheduleWindow::CSeScheduleWindow(CSeMatrixAwareCtx* creator, bool firstItemOnly) : m_bFirstItemOnly(firstItemOnly)
 {
@@ -97,14 +82,14 @@ CSeMusicSegment* CSeScheduleWindow::GetNode(CSeMusicNode** out_ppParentNode) con
             *out_ppParentNode = nullptr;
         return nullptr;
     }
-    if (CSeSegmentCtxStandIn* segmentCtx = m_itScheduledItem.pItem->m_pSegment) {
+    if (CSeSegmentCtx* segmentCtx = m_itScheduledItem.pItem->m_pSegment) {
         CSeMusicSegment* segment = segmentCtx->SegmentNode();
         if (out_ppParentNode)
             *out_ppParentNode = segment->MusicParent();
         return segment;
     }
     if (out_ppParentNode) {
-        CSeChainCtxStandIn* chain = m_itScheduledItem.pCtx;
+        CSeChainCtx* chain = m_itScheduledItem.pCtx;
         CSeMusicNode* node = chain->Node();
         if (!node && chain->ParentCtx())
             node = chain->ParentCtx()->Node();
@@ -131,7 +116,7 @@ SERESULT CSeScheduleWindow::FindSyncPoint(int64_t minTime, SeSyncType syncType, 
     minTime = std::max(minTime, start);
     const int64_t levelOffset = ChainCtxTimeRelativeToLevel(0);
     const int64_t position = m_itScheduledItem.CtxTimeToSegmentPosition(minTime - levelOffset);
-    const CSeSegmentCtxStandIn* segmentCtx = m_itScheduledItem.pItem->m_pSegment;
+    const CSeSegmentCtx* segmentCtx = m_itScheduledItem.pItem->m_pSegment;
     int64_t syncPosition = position;
     if (!segmentCtx || m_bInvalidChain) {
         ioCueFilter = 0;

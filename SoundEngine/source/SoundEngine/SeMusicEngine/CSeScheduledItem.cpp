@@ -6,9 +6,9 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
-#include "SoundEngine/SeMusicEngine/CSeSegmentCtxStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
-CSeScheduledItem::CSeScheduledItem(int64_t in_iLocalTime, CSeSegmentCtxStandIn* segment)
+CSeScheduledItem::CSeScheduledItem(int64_t in_iLocalTime, CSeSegmentCtx* segment)
     : m_iLocalTime(in_iLocalTime), m_pSegment(segment)
 {
     if (!m_pSegment)
@@ -122,14 +122,16 @@ void CSeScheduledItem::Process(int64_t in_iCurrentTime, uint32_t in_uNumSamples,
                 m_pSegment->_Play(m_cmdPlay.fadeParams);
             m_bCmdPlayPending = false;
         }
-        if (!m_bCmdPlayPending && cutoff && m_pSegment->IsPlaying() && !m_bWasPlaybackSkipped)
+        // A segment stopped at once detaches itself from the item.
+        if (m_pSegment && !m_bCmdPlayPending && cutoff && m_pSegment->IsPlaying() && !m_bWasPlaybackSkipped)
             StopSegment(in_iCurrentTime);
         if (m_bCmdStopPending && position <= m_cmdStop.iRelativeTime && m_cmdStop.iRelativeTime < end) {
-            m_pSegment->_Stop(m_cmdStop.transParams, static_cast<uint32_t>(m_cmdStop.iRelativeTime - position));
             m_bCmdStopPending = false;
+            if (m_pSegment)
+                m_pSegment->_Stop(m_cmdStop.transParams, static_cast<uint32_t>(m_cmdStop.iRelativeTime - position));
         }
         if (m_pSegment && m_pSegment->IsPlaying() && !m_pSegment->IsPaused())
-            m_pSegment->Process(position, in_uNumSamples);
+            m_pSegment->Process(static_cast<int32_t>(position), in_uNumSamples);
     }
     SeAssociatedAction** link = &m_listAssociatedActions.m_pFirst;
     while (SeAssociatedAction* action = *link) {
@@ -156,7 +158,7 @@ void CSeScheduledItem::OnStopped()
     FreeActions(false);
     if (!m_pSegment)
         return;
-    CSeSegmentCtxStandIn* segment = m_pSegment;
+    CSeSegmentCtx* segment = m_pSegment;
     m_pSegment = nullptr;
     segment->m_pOwner = nullptr;
     segment->Release();

@@ -9,7 +9,7 @@
 #include "SoundEngine/SeMusicEngine/SeAssociatedAction.h"
 #include "SoundEngine/SeMusicEngine/SeMusicTypes.h"
 
-class CSeSegmentCtxStandIn;
+class CSeSegmentCtx;
 
 struct SeSegmentPlayCmd {
     // Item-relative sample time.
@@ -25,7 +25,7 @@ struct SeSegmentStopCmd {
 class CSeScheduledItem {
 public:
     // Takes a reference on the segment context and becomes its owner.
-    CSeScheduledItem(int64_t in_iLocalTime, CSeSegmentCtxStandIn* segment);
+    CSeScheduledItem(int64_t in_iLocalTime, CSeSegmentCtx* segment);
     CSeScheduledItem(const CSeScheduledItem&) = delete;
     CSeScheduledItem& operator=(const CSeScheduledItem&) = delete;
 
@@ -56,7 +56,7 @@ public:
     CSeScheduledItem* pNextItem = nullptr;
     int64_t m_iLocalTime;
     SeAssociatedActionList m_listAssociatedActions;
-    CSeSegmentCtxStandIn* m_pSegment;
+    CSeSegmentCtx* m_pSegment;
     SeSegmentPlayCmd m_cmdPlay = {};
     SeSegmentStopCmd m_cmdStop = {};
 

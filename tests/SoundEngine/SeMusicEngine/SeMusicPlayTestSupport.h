@@ -1,0 +1,146 @@
+// Segments with tracks, sources and clips built in memory, played through
+// the music contexts frame by frame, with the clip play requests and stops
+// collected from the trace, each with the frame it came in.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../SeAudiolib/SeEngineFixture.h"
+#include "SeMusicCtxTestSupport.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
+#include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicSource.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
+
+class SeMusicPlayTest : public SeEngineTest {
+protected:
+    static constexpr uint32_t kFrame = 160;
+    static constexpr uint32_t kCodecPlugin = 0x10001;
+
+    void TearDown() override
+    {
+        StopAll();
+        for (auto& [segment, track] : mTracks)
+            segment->RemoveChild(track);
+        std::vector<std::pair<CSeMusicSegment*, CSeMusicTrack*>>().swap(mTracks);
+        EXPECT_EQ(CSeMusicRendererStandIn::NumTopLevel(), 0u);
+        EXPECT_EQ(CSeMusicRendererStandIn::Instances(), nullptr);
+        SeMusicCtxLogRelease();
+        SeEngineTest::TearDown();
+    }
+
+    // Entry cue at 500 ms, exit cue at 2500 ms, 3 s long: 16364 samples of
+    // pre-entry and of post-exit, 65456 of active part.
+    CSeMusicSegment* MakeSegment(SeUniqueID id,
+                                 std::vector<SeMusicMarkerDesc> markers = {{1, 500.0, ""}, {2, 2500.0, ""}})
+    {
+        SeSegmentPayload payload;
+        payload.id = id;
+        payload.durationMs = 3000.0;
+        payload.markers = std::move(markers);
+        CSeMusicSegment* segment = SeMakeSegment(payload);
+        mObjects.push_back(segment);
+        return segment;
+    }
+
+    CSeMusicTrack* MakeTrack(CSeMusicSegment* segment, SeUniqueID id)
+    {
+        CSeMusicTrack* track = CSeMusicTrack::Create(id);
+        mObjects.push_back(track);
+        EXPECT_EQ(segment->AddChild(id), SE_Success);
+        mTracks.emplace_back(segment, track);
+        return track;
+    }
+
+    static void AddSource(CSeMusicTrack* track, SeUniqueID id, bool streamed, uint32_t lookAhead,
+                          bool prefetched = false)
+    {
+        auto* source = SeNew<CSeMusicSource>(g_DefaultPoolId);
+        SeMediaInformation media{};
+        media.sourceID = id;
+        media.Type = streamed ? SrcTypeFile : SrcTypeMemory;
+        media.bPrefetch = prefetched;
+        media.bHasSource = true;
+        source->SetSource(kCodecPlugin, media);
+        source->m_uStreamingLookAhead = streamed ? lookAhead : 0;
+        ASSERT_TRUE(track->m_arSrcInfo.Set(id, source));
+    }
+
+    // Times in ms, as the bank gives them.
+    static void AddClip(CSeMusicTrack* track, uint32_t subTrack, SeUniqueID source, double playAt, double srcMs,
+                        double beginTrim = 0.0, double endTrim = 0.0)
+    {
+        ASSERT_EQ(track->AddPlaylistItem({subTrack, source, playAt, beginTrim, endTrim, srcMs}), SE_Success);
+    }
+
+    // Plays the segment as an event would; the top-level context, held.
+    CSeMatrixAwareCtx* Play(CSeMusicSegment* segment)
+    {
+        SePBIParams params{};
+        params.userParams.PlayingID = 1;
+        EXPECT_EQ(segment->Play(params), SE_Success);
+        CSeMatrixAwareCtx* context = CSeMusicRendererStandIn::TopLevel();
+        EXPECT_NE(context, nullptr);
+        if (context) {
+            context->AddRef();
+            mHeld.push_back(context);
+        }
+        return context;
+    }
+
+    // Runs frames; each clip line of the trace comes with its frame.
+    std::vector<std::string> Frames(uint32_t count)
+    {
+        std::vector<std::string> lines;
+        for (uint32_t i = 0; i < count; ++i, ++mFrame) {
+            CSeMusicRendererStandIn::Execute(kFrame);
+            CollectTrace(lines);
+            CSeMusicRendererStandIn::EndStoppedInstances();
+        }
+        return lines;
+    }
+
+    // The clip lines since the last collection, with the current frame.
+    void CollectTrace(std::vector<std::string>& lines)
+    {
+        for (const std::string& line : SeTraceStandIn::Lines()) {
+            const std::string text = line.substr(line.find(' ') + 1);
+            if (text.rfind("clip ", 0) != 0)
+                continue;
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "@%u ", mFrame);
+            lines.push_back(prefix + text);
+        }
+        SeTraceStandIn::Clear();
+    }
+
+    std::vector<std::string> Collect()
+    {
+        std::vector<std::string> lines;
+        CollectTrace(lines);
+        return lines;
+    }
+
+    void StopAll()
+    {
+        for (CSeMatrixAwareCtx* context : mHeld) {
+            context->_Stop(TransParams{0, SeCurveInterpolation_Linear}, 0);
+            CSeMusicRendererStandIn::EndStoppedInstances();
+            context->Release();
+        }
+        std::vector<CSeMatrixAwareCtx*>().swap(mHeld);
+        SeTraceStandIn::Clear();
+    }
+
+    std::vector<std::pair<CSeMusicSegment*, CSeMusicTrack*>> mTracks;
+    std::vector<CSeMatrixAwareCtx*> mHeld;
+    uint32_t mFrame = 0;
+};
