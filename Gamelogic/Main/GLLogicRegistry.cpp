@@ -26,7 +26,7 @@ struct RegistryEntry {
     CLASS(Light)                                                                                                       \
     CLASS(FXManager_deprecated)                                                                                        \
     BUILT(VOManager)                                                                                                   \
-    CLASS(DebugTimeScaler)                                                                                             \
+    BUILT(DebugTimeScaler)                                                                                             \
     BUILT(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
     BUILT(HUDManager)                                                                                                  \
@@ -59,10 +59,10 @@ struct RegistryEntry {
     BUILT(GoToMenu)                                                                                                    \
     BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
-    CLASS(CheatsManagerKVR300)                                                                                         \
+    BUILT(CheatsManagerKVR300)                                                                                         \
     CLASS(FXEnvMatAnimChaining)                                                                                        \
     BUILT(VolumeManager)                                                                                               \
-    CLASS(FrameByFrameManager)                                                                                         \
+    BUILT(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
@@ -101,7 +101,7 @@ struct RegistryEntry {
     CLASS(FXPhysicObjectSpawner)                                                                                       \
     BUILT(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
-    CLASS(RumbleManager)                                                                                               \
+    BUILT(RumbleManager)                                                                                               \
     BUILT(ZoneManager)                                                                                                 \
     BUILT(HUDWindowManager)                                                                                            \
     BUILT(MusicManager)                                                                                                \

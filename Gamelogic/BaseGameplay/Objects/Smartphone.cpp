@@ -6,7 +6,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/Common/HUD/SubtitleManager.h"
-#include "Gamelogic/Common/Manager/CheatsManagerKVR300StandIn.h"
+#include "Gamelogic/Common/Manager/CheatsManagerKVR300.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -82,9 +82,9 @@ void Smartphone::SetCheatDetection(bool on) const
 {
     if (gpAPILogic == nullptr)
         return;
-    const CheatsManagerKVR300StandIn::SetDetection_MsgData detection{static_cast<uint8_t>(on ? 1 : 0), kCheatSource};
-    gpAPILogic->PostMessage(CheatsManagerKVR300StandIn::smhMyID, nullptr, CheatsManagerKVR300StandIn::kMsgSetDetection,
-                            &detection, sizeof(detection), ENGINE_STATE_CURRENT_PHASE);
+    const CheatsManagerKVR300::SetDetection_MsgData detection{static_cast<uint8_t>(on ? 1 : 0), kCheatSource};
+    gpAPILogic->PostMessage(CheatsManagerKVR300::smhMyID, nullptr, CheatsManagerKVR300::kMsgSetDetection, &detection,
+                            sizeof(detection), ENGINE_STATE_CURRENT_PHASE);
 }
 
 void Smartphone::TellSubtitles(uint32_t id, bool value) const

@@ -24,7 +24,7 @@
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/HUD/MenuUtil.h"
-#include "Gamelogic/Common/Manager/CheatsManagerKVR300StandIn.h"
+#include "Gamelogic/Common/Manager/CheatsManagerKVR300.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
@@ -408,6 +408,6 @@ void HUDPauseMenu::FireActions(uint32_t offset)
 
 void HUDPauseMenu::SetCheats(bool enabled) const
 {
-    const CheatsManagerKVR300StandIn::SetDetection_MsgData data{static_cast<uint8_t>(enabled ? 1 : 0), 0};
-    Post(CheatsManagerKVR300StandIn::smhMyID, CheatsManagerKVR300StandIn::kMsgSetDetection, &data, sizeof(data));
+    const CheatsManagerKVR300::SetDetection_MsgData data{static_cast<uint8_t>(enabled ? 1 : 0), 0};
+    Post(CheatsManagerKVR300::smhMyID, CheatsManagerKVR300::kMsgSetDetection, &data, sizeof(data));
 }

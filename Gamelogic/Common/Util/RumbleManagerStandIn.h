@@ -16,6 +16,4 @@ public:
     static inline uint32_t smuiLastStrength = 0;
     static inline float smfLastSeconds = 0.0f;
     static inline uint32_t smuiVibrationCount = 0;
-    // The vibration option of a new save slot.
-    static inline bool smbVibrationEnabledDefault = false;
 };

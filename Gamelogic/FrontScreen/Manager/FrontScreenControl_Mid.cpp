@@ -15,7 +15,7 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
-#include "Gamelogic/Common/Manager/CheatsManagerKVR300StandIn.h"
+#include "Gamelogic/Common/Manager/CheatsManagerKVR300.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
@@ -142,13 +142,13 @@ uint32_t FrontScreenControl_Mid::AskGameState()
 
 void FrontScreenControl_Mid::SetCheatDetection(bool enabled)
 {
-    if (CheatsManagerKVR300StandIn::smhMyID == kNoGameObjHandle || gpAPILogic == nullptr)
+    if (CheatsManagerKVR300::smhMyID == kNoGameObjHandle || gpAPILogic == nullptr)
         return;
-    CheatsManagerKVR300StandIn::SetDetection_MsgData detection{};
+    CheatsManagerKVR300::SetDetection_MsgData detection{};
     detection.mbEnabled = enabled ? 1 : 0;
     detection.muiSlot = kCheatSlot;
-    gpAPILogic->PostMessage(CheatsManagerKVR300StandIn::smhMyID, nullptr, CheatsManagerKVR300StandIn::kMsgSetDetection,
-                            &detection, sizeof(detection), ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(CheatsManagerKVR300::smhMyID, nullptr, CheatsManagerKVR300::kMsgSetDetection, &detection,
+                            sizeof(detection), ENGINE_STATE_CURRENT_PHASE);
 }
 
 void FrontScreenControl_Mid::SetUpCamera()

@@ -23,11 +23,10 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Gamelogic/VNVigilante/HUD/VigilanteScreensStandIn.h"
 
 namespace {
 
-using Screens = VigilanteScreensStandIn;
+using Screens = VigilanteScreens;
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMainSlot = 0;
@@ -111,30 +110,37 @@ void VigilanteControl::RegisterStates()
 {
     using Self = VigilanteControl;
     const uint32_t none = BaseObjectStateEntry::kNoParent;
+    const auto exit = static_cast<TransitionFn>(&Self::ExitScreens);
     SetStateFn(STATE_AREA_SELECTION, static_cast<StepFn>(&Self::UpdateAreaSelection),
                static_cast<TransitionFn>(&Self::EnterAreaSelection),
                static_cast<TransitionFn>(&Self::ExitAreaSelection), nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_AREA_COMPLETED, static_cast<StepFn>(&Self::UpdateAreaCompleted),
-               static_cast<TransitionFn>(&Self::EnterAreaCompleted), nullptr, nullptr, nullptr, nullptr, none);
+               static_cast<TransitionFn>(&Self::EnterAreaCompleted), exit, nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_MISSION_SELECTION, static_cast<StepFn>(&Self::UpdateMissionSelection),
-               static_cast<TransitionFn>(&Self::EnterMissionSelection), nullptr, nullptr, nullptr, nullptr, none);
+               static_cast<TransitionFn>(&Self::EnterMissionSelection), exit, nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_STYLE_SELECTION, static_cast<StepFn>(&Self::UpdateStyleSelection),
-               static_cast<TransitionFn>(&Self::EnterStyleSelection), nullptr, nullptr, nullptr, nullptr, none);
+               static_cast<TransitionFn>(&Self::EnterStyleSelection), exit, nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_MISSION_PROGRESSION, static_cast<StepFn>(&Self::UpdateMissionProgression),
-               static_cast<TransitionFn>(&Self::EnterMissionProgression), nullptr, nullptr, nullptr, nullptr, none);
+               static_cast<TransitionFn>(&Self::EnterMissionProgression), exit, nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_SKILL_POINT, static_cast<StepFn>(&Self::UpdateSkillPoint),
                static_cast<TransitionFn>(&Self::EnterSkillPoint), static_cast<TransitionFn>(&Self::ExitSkillPoint),
                nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_PLAY_COIN, static_cast<StepFn>(&Self::UpdatePlayCoin),
-               static_cast<TransitionFn>(&Self::EnterPlayCoin), nullptr, nullptr, nullptr, nullptr, none);
+               static_cast<TransitionFn>(&Self::EnterPlayCoin), exit, nullptr, nullptr, nullptr, none);
     SetStateFn(STATE_LEGEND, static_cast<StepFn>(&Self::UpdateLegend), static_cast<TransitionFn>(&Self::EnterLegend),
-               nullptr, nullptr, nullptr, nullptr, none);
+               exit, nullptr, nullptr, nullptr, none);
+}
+
+void VigilanteControl::ExitScreens(uint32_t)
+{
+    mScreens.ExitState();
 }
 
 void VigilanteControl::Init()
 {
     BaseLogic::Init();
     mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    mScreens.Init();
     SaveDataManager::RegisterVigilanteControl(mhSelf);
     if (const VigilanteSaveData* slot = SaveDataManager::GetVigilanteSaveData())
         LoadDataInternal(*slot);
@@ -147,7 +153,7 @@ void VigilanteControl::Init()
     CheckSysTime(mSaveData.mLastSave, mStartClock, false);
     if (mSaveData.muiLevel < kMaxLevel && mSaveData.muiExperience >= GetXPNeeded(mSaveData.muiLevel))
         LevelUp(false);
-    Screens::ShowWindow(kHiddenAtInitWindow, false);
+    mScreens.ShowWindow(kHiddenAtInitWindow, false);
     if (gpAPI3DS != nullptr)
         gpAPI3DS->GetGameCoinCount(muiPlayCoins);
     SetNextState(STATE_AREA_SELECTION, kMainSlot);
@@ -238,10 +244,10 @@ uint32_t VigilanteControl::HandleMessage(uint32_t id, void* data)
         }
         return 1;
     case kMsgFirstTexture:
-        Screens::SetTexture(kFirstTextureWindow, kFirstTexture);
+        mScreens.SetTexture(kFirstTextureWindow, kFirstTexture);
         return 1;
     case kMsgSecondTexture:
-        Screens::SetTexture(kSecondTextureWindow, kSecondTexture);
+        mScreens.SetTexture(kSecondTextureWindow, kSecondTexture);
         return 1;
     default:
         return BaseLogic::HandleMessage(id, data);
@@ -288,7 +294,7 @@ void VigilanteControl::HandleWindowClosed(const void* data)
     const uint8_t result = data != nullptr ? static_cast<const BaseWindowComponentResult*>(data)->mucAnswer : 0;
     if (mbMessageOpen) {
         mbMessageOpen = false;
-        Screens::ShowWindow(kOverlayWindow, false);
+        mScreens.ShowWindow(kOverlayWindow, false);
         if (mbTutorialOn && std::find(std::begin(kTutorialQuietSteps), std::end(kTutorialQuietSteps),
                                       muiTutorialStep) == std::end(kTutorialQuietSteps))
             CheckForTutorial();
@@ -415,7 +421,7 @@ void VigilanteControl::AskQuit()
 {
     PlaySound(SOUND_INFORMATION);
     mbQuitPending = true;
-    Screens::ShowMessage(Screens::WINDOW_YESNO, kQuitTitle, kQuitText, {});
+    mScreens.ShowMessage(Screens::WINDOW_YESNO, kQuitTitle, kQuitText, {});
 }
 
 void VigilanteControl::CheckSysTime(const SysTime& last, const SysTime& now, bool commit)
@@ -451,7 +457,7 @@ void VigilanteControl::CheckSysTime(const SysTime& last, const SysTime& now, boo
 void VigilanteControl::ShowMessage(uint32_t text)
 {
     PlaySound(SOUND_INFORMATION);
-    Screens::ShowMessage(Screens::WINDOW_GENERAL, Screens::kKeepText, text, {});
+    mScreens.ShowMessage(Screens::WINDOW_GENERAL, Screens::kKeepText, text, {});
     mbMessageOpen = true;
 }
 
@@ -461,8 +467,8 @@ void VigilanteControl::CheckForTutorial()
         mbTutorialOn = true;
         const uint32_t max = GetAPMax(mSaveData.muiLevel);
         mSaveData.muiActionPoints = static_cast<uint16_t>(std::min<uint32_t>(max, UINT16_MAX));
-        Screens::SetBar(kAPBar, kFullBar);
-        Screens::SetText(kAPWindow, kTutorialAPText, {mSaveData.muiActionPoints, mSaveData.muiActionPoints});
+        mScreens.SetBar(kAPBar, kFullBar);
+        mScreens.SetText(kAPWindow, kTutorialAPText, {mSaveData.muiActionPoints, mSaveData.muiActionPoints});
     }
     if (muiTutorialStep == kTutorialOffStep)
         mbTutorialOn = false;
@@ -481,10 +487,10 @@ void VigilanteControl::CheckForTutorial()
         return;
     }
     PlaySound(SOUND_INFORMATION);
-    Screens::ShowMessage(Screens::WINDOW_GENERAL, kTutorialTitle, text, {});
+    mScreens.ShowMessage(Screens::WINDOW_GENERAL, kTutorialTitle, text, {});
     ++muiTutorialStep;
     mbMessageOpen = true;
-    Screens::ShowWindow(kOverlayWindow, true);
+    mScreens.ShowWindow(kOverlayWindow, true);
 }
 
 // ---- states ----------------------------------------------------------------------------
@@ -499,18 +505,20 @@ void VigilanteControl::UpdateBars(float dt)
 void VigilanteControl::UpdateCommon(float dt)
 {
     UpdateBars(dt);
+    mScreens.UpdateList();
     CheckSysTime(mStartClock, Now(), true);
 }
 
 void VigilanteControl::EnterAreaSelection(uint32_t)
 {
     mbLeaving = false;
+    mScreens.EnterState(STATE_AREA_SELECTION);
     if (!mbInputMaskPushed) {
         muiInputMaskKey = GameStateManager::smInputMask.AddMask(kInputMask, kInputMaskPriority);
         mbInputMaskPushed = muiInputMaskKey != 0;
     }
-    Screens::Draw(Screens::SCREEN_AREA_MAP);
-    Screens::Draw(Screens::SCREEN_AREA_INFO);
+    mScreens.Draw(Screens::SCREEN_AREA_MAP);
+    mScreens.Draw(Screens::SCREEN_AREA_INFO);
     ShowPlayerInfo();
     if (!mbIntroShown)
         CheckForTutorial();
@@ -555,6 +563,7 @@ void VigilanteControl::UpdateAreaSelection(float dt)
 
 void VigilanteControl::ExitAreaSelection(uint32_t)
 {
+    mScreens.ExitState();
     mfPreviousX = 0.0f;
     mfPreviousY = 0.0f;
 }
@@ -562,8 +571,9 @@ void VigilanteControl::ExitAreaSelection(uint32_t)
 void VigilanteControl::EnterAreaCompleted(uint32_t)
 {
     mbLeaving = false;
-    Screens::Draw(Screens::SCREEN_AREA_MAP);
-    Screens::Draw(Screens::SCREEN_AREA_COMPLETED);
+    mScreens.EnterState(STATE_AREA_COMPLETED);
+    mScreens.Draw(Screens::SCREEN_AREA_MAP);
+    mScreens.Draw(Screens::SCREEN_AREA_COMPLETED);
     if (const VigilanteAreaArgs* area = GetSelectedArea()) {
         const int32_t reward = std::max<int32_t>(area->GetRewardPoints(), 0);
         mSaveData.muiAreaRewardPoints =
@@ -588,8 +598,9 @@ void VigilanteControl::UpdateAreaCompleted(float)
 void VigilanteControl::EnterMissionSelection(uint32_t)
 {
     mbLeaving = false;
-    Screens::Draw(Screens::SCREEN_MISSION_LIST);
-    Screens::Draw(Screens::SCREEN_GROUP_BUTTONS);
+    mScreens.EnterState(STATE_MISSION_SELECTION);
+    mScreens.Draw(Screens::SCREEN_MISSION_LIST);
+    mScreens.Draw(Screens::SCREEN_GROUP_BUTTONS);
     ShowPlayerInfo();
     CheckStreetPass();
 }
@@ -617,14 +628,16 @@ void VigilanteControl::UpdateMissionSelection(float dt)
     if (x != 0)
         HandleMissionGroupSelection(static_cast<int32_t>(muiGroup) + x);
     else if (y != 0)
-        HandleMoveMissionList(y);
+        // Any move enters an unselected list at its first row.
+        HandleMoveMissionList(miMission == kNoMission ? 0 : y);
 }
 
 void VigilanteControl::EnterStyleSelection(uint32_t)
 {
     mbLeaving = false;
+    mScreens.EnterState(STATE_STYLE_SELECTION);
     muiStyle = 0;
-    Screens::Draw(Screens::SCREEN_STYLE_LIST);
+    mScreens.Draw(Screens::SCREEN_STYLE_LIST);
 }
 
 void VigilanteControl::UpdateStyleSelection(float dt)
@@ -653,9 +666,9 @@ void VigilanteControl::UpdateStyleSelection(float dt)
 void VigilanteControl::EnterMissionProgression(uint32_t)
 {
     mbLeaving = false;
-    mfProgressionTime = 0.0f;
+    mScreens.EnterState(STATE_MISSION_PROGRESSION);
     mbResultShown = false;
-    Screens::Draw(Screens::SCREEN_MISSION_PROGRESSION);
+    mScreens.Draw(Screens::SCREEN_MISSION_PROGRESSION);
     SendActions(muiLastResult == VigilanteMission::RESULT_FAILURE ? VigilanteControlArgs::kFailureActionsOffset
                                                                   : VigilanteControlArgs::kSuccessActionsOffset);
 }
@@ -664,13 +677,10 @@ void VigilanteControl::UpdateMissionProgression(float dt)
 {
     UpdateCommon(dt);
     if (!mbResultShown) {
-        mfProgressionTime = std::min(mfProgressionTime + dt, kProgressionTime);
-        if (mfProgressionTime >= kProgressionTime) {
-            mbResultShown = true;
-            Screens::Draw(Screens::SCREEN_MISSION_RESULT);
-        }
+        mbResultShown = mScreens.UpdateProgression(dt);
         return;
     }
+    mScreens.UpdateResultPanel(dt);
     if (!mbLeaving && IsDown(kInputMenuSelect))
         EndMissionProgression();
 }
@@ -701,14 +711,15 @@ void VigilanteControl::EndMissionProgression()
 void VigilanteControl::EnterSkillPoint(uint32_t)
 {
     mbLeaving = false;
+    mScreens.EnterState(STATE_SKILL_POINT);
     mbPointPlaced = false;
     mbTierReached = false;
-    Screens::Draw(Screens::SCREEN_SKILL_TRACKS);
+    mScreens.Draw(Screens::SCREEN_SKILL_TRACKS);
     ShowPlayerInfo();
     if (mSaveData.muiActionPointTrack == 0 && mSaveData.muiExperienceTrack == 0) {
-        Screens::ShowMessage(Screens::WINDOW_GENERAL, kTutorialTitle, kSkillExplanationText, {});
+        mScreens.ShowMessage(Screens::WINDOW_GENERAL, kTutorialTitle, kSkillExplanationText, {});
         mbMessageOpen = true;
-        Screens::ShowWindow(kOverlayWindow, true);
+        mScreens.ShowWindow(kOverlayWindow, true);
     }
     if (mSaveData.muiActionPointTrack < VigilanteSaveData::kMaxTrackPoints)
         SendToNamed(kAPButtonName, kMsgActivate, nullptr);
@@ -737,6 +748,7 @@ void VigilanteControl::ConfirmSkillPoint()
 
 void VigilanteControl::ExitSkillPoint(uint32_t)
 {
+    mScreens.ExitState();
     SendToNamed(kAPButtonName, kMsgDeActivate, nullptr);
     SendToNamed(kXPButtonName, kMsgDeActivate, nullptr);
 }
@@ -744,7 +756,8 @@ void VigilanteControl::ExitSkillPoint(uint32_t)
 void VigilanteControl::EnterPlayCoin(uint32_t)
 {
     mbLeaving = false;
-    Screens::Draw(Screens::SCREEN_COIN_OPTIONS);
+    mScreens.EnterState(STATE_PLAY_COIN);
+    mScreens.Draw(Screens::SCREEN_COIN_OPTIONS);
     ShowPlayerInfo();
 }
 
@@ -771,7 +784,8 @@ void VigilanteControl::EnterLegend(uint32_t)
 {
     mbLeaving = false;
     muiLegendPage = 0;
-    Screens::Draw(Screens::SCREEN_LEGEND_PAGE);
+    mScreens.EnterState(STATE_LEGEND);
+    mScreens.Draw(Screens::SCREEN_LEGEND_PAGE);
 }
 
 void VigilanteControl::UpdateLegend(float dt)
@@ -796,7 +810,7 @@ void VigilanteControl::MoveLegendPage(int32_t step)
     const int32_t page = std::clamp<int32_t>(static_cast<int32_t>(muiLegendPage) + step, 0, kLegendPageCount - 1);
     muiLegendPage = static_cast<uint32_t>(page);
     PlaySound(SOUND_MOVE);
-    Screens::Draw(Screens::SCREEN_LEGEND_PAGE);
+    mScreens.Draw(Screens::SCREEN_LEGEND_PAGE);
 }
 
 // ---- selections -------------------------------------------------------------------------
@@ -864,8 +878,8 @@ void VigilanteControl::HandleMoveAreaList(int32_t step)
         return;
     muiArea = static_cast<uint32_t>(area);
     PlaySound(SOUND_MOVE);
-    Screens::Draw(Screens::SCREEN_AREA_MAP);
-    Screens::Draw(Screens::SCREEN_AREA_INFO);
+    mScreens.Draw(Screens::SCREEN_AREA_MAP);
+    mScreens.Draw(Screens::SCREEN_AREA_INFO);
 }
 
 void VigilanteControl::HandleMoveAlongLink(uint32_t linkOffset)
@@ -889,7 +903,7 @@ void VigilanteControl::HandleAreaSelection()
     PlaySound(SOUND_CONFIRM);
     if (int32_t{mSaveData.muiLevel} < area->GetNeededLevel()) {
         PlaySound(SOUND_REFUSED);
-        Screens::ShowMessage(Screens::WINDOW_GENERAL, Screens::kKeepText, kTextLevelTooLow,
+        mScreens.ShowMessage(Screens::WINDOW_GENERAL, Screens::kKeepText, kTextLevelTooLow,
                              {static_cast<uint32_t>(area->GetNeededLevel())});
         mbMessageOpen = true;
         return;
@@ -908,8 +922,8 @@ void VigilanteControl::HandleMissionGroupSelection(int32_t group)
     muiGroup = static_cast<uint32_t>(std::clamp<int32_t>(group, 0, kMissionGroupCount - 1));
     miMission = kNoMission;
     PlaySound(SOUND_MOVE);
-    Screens::Draw(Screens::SCREEN_GROUP_BUTTONS);
-    Screens::Draw(Screens::SCREEN_MISSION_LIST);
+    mScreens.Draw(Screens::SCREEN_GROUP_BUTTONS);
+    mScreens.Draw(Screens::SCREEN_MISSION_LIST);
 }
 
 void VigilanteControl::HandleMoveMissionList(int32_t step)
@@ -918,13 +932,12 @@ void VigilanteControl::HandleMoveMissionList(int32_t step)
     const int32_t count = area != nullptr ? static_cast<int32_t>(area->GetMissionCount(muiGroup)) : 0;
     if (count == 0)
         return;
-    const int32_t next =
-        miMission == kNoMission ? std::max(step, 0) : std::clamp<int32_t>(miMission + step, kNoMission, count - 1);
+    const int32_t next = std::clamp<int32_t>(miMission == kNoMission ? step : miMission + step, kNoMission, count - 1);
     if (next == miMission)
         return;
-    miMission = std::min(next, count - 1);
+    miMission = next;
     PlaySound(SOUND_MOVE);
-    Screens::Draw(Screens::SCREEN_MISSION_LIST);
+    mScreens.Draw(Screens::SCREEN_MISSION_LIST);
 }
 
 void VigilanteControl::HandleMissionSelection()
@@ -936,7 +949,7 @@ void VigilanteControl::HandleMissionSelection()
         return;
     if (miMission == kNoMission) {
         miMission = 0;
-        Screens::Draw(Screens::SCREEN_MISSION_LIST);
+        mScreens.Draw(Screens::SCREEN_MISSION_LIST);
         return;
     }
     const VNVMissionArgs* mission = GetSelectedMission();
@@ -968,7 +981,7 @@ void VigilanteControl::HandleMoveStyleList(int32_t step)
         return;
     muiStyle = style;
     PlaySound(SOUND_MOVE);
-    Screens::Draw(Screens::SCREEN_STYLE_LIST);
+    mScreens.Draw(Screens::SCREEN_STYLE_LIST);
 }
 
 void VigilanteControl::HandleStyleSelection()
@@ -977,7 +990,7 @@ void VigilanteControl::HandleStyleSelection()
         return;
     if (mbFreeMission) {
         PlaySound(SOUND_INFORMATION);
-        Screens::ShowMessage(Screens::WINDOW_GENERAL, kFreeMissionTitle, kTextFreeMission, {});
+        mScreens.ShowMessage(Screens::WINDOW_GENERAL, kFreeMissionTitle, kTextFreeMission, {});
         mbMessageOpen = true;
         return;
     }
@@ -1003,7 +1016,7 @@ void VigilanteControl::StartMission()
     const uint32_t kind = style != nullptr ? style->GetNeededKind() : 0;
     const uint32_t text = VigilanteMission::IsLootKind(kind) ? kTextMissingLoot[kind - VigilanteMission::kMinLootKind]
                                                              : Screens::kKeepText;
-    Screens::ShowMessage(Screens::WINDOW_GENERAL, Screens::kKeepText, text, {});
+    mScreens.ShowMessage(Screens::WINDOW_GENERAL, Screens::kKeepText, text, {});
     mbMessageOpen = true;
 }
 
@@ -1015,7 +1028,7 @@ void VigilanteControl::HandleMovePlayCoins(int32_t step)
         return;
     muiCoinOption = option;
     PlaySound(SOUND_MOVE);
-    Screens::Draw(Screens::SCREEN_COIN_OPTIONS);
+    mScreens.Draw(Screens::SCREEN_COIN_OPTIONS);
 }
 
 // ---- helpers -----------------------------------------------------------------------------

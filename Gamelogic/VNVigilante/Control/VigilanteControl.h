@@ -14,6 +14,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/VNVigilante/Control/VigilanteControlArgs.h"
+#include "Gamelogic/VNVigilante/HUD/VigilanteScreens.h"
 
 class VigilanteControl : public BaseLogic {
 public:
@@ -115,8 +116,6 @@ public:
     static constexpr float kFlashScale = 1.2f;
     static constexpr float kFlashScaleSlope = 0.4f;
     static constexpr float kFlashAlphaSlope = 2.0f;
-    // A mission's outcome is shown after this long.
-    static constexpr float kProgressionTime = 3.0f;
     // Skill tracks: tiers at 5, 10 and 15 points.
     static constexpr uint8_t kPointsPerTier = 5;
     static constexpr uint32_t kTierCount = 3;
@@ -179,8 +178,12 @@ public:
     void SelectArea(uint32_t area) { muiArea = area; }
     void SelectMission(uint32_t group, int32_t mission, uint32_t style);
     void SelectCoinOption(uint32_t option) { muiCoinOption = option; }
+    const VigilanteScreens& GetScreens() const { return mScreens; }
 
 private:
+    // The screens draw from the control's selections and save block.
+    friend class VigilanteScreens;
+
     void LoadDataInternal(const VigilanteSaveData& slot);
     void SaveDataInternal(VigilanteSaveData& slot) const;
     static void CopyBlock(const VigilanteSaveData& from, VigilanteSaveData& to);
@@ -199,6 +202,7 @@ private:
     void EnterSkillPoint(uint32_t previous);
     void UpdateSkillPoint(float dt);
     void ExitSkillPoint(uint32_t next);
+    void ExitScreens(uint32_t next);
     void EnterPlayCoin(uint32_t previous);
     void UpdatePlayCoin(float dt);
     void EnterLegend(uint32_t previous);
@@ -306,8 +310,9 @@ private:
     bool mbLevelFlash = false;
 
     // Mission progression.
-    float mfProgressionTime = 0.0f;
     bool mbResultShown = false;
+
+    VigilanteScreens mScreens{*this};
 
     float mfPreviousX = 0.0f;
     float mfPreviousY = 0.0f;

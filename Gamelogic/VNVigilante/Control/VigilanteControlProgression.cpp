@@ -10,11 +10,10 @@
 #include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/VNVigilante/Control/VigilanteControl.h"
-#include "Gamelogic/VNVigilante/HUD/VigilanteScreensStandIn.h"
 
 namespace {
 
-using Screens = VigilanteScreensStandIn;
+using Screens = VigilanteScreens;
 
 constexpr uint32_t kXPWindow = 0x96869516u;
 constexpr uint32_t kAPWindow = 0x8EFCD3C7u;
@@ -195,7 +194,7 @@ void VigilanteControl::UpdateXP(float dt)
             muiShownXP = xp;
         }
     }
-    Screens::SetBar(kXPBar, mfXPWidth);
+    mScreens.SetBar(kXPBar, mfXPWidth);
     if (muiShownXP < xp) {
         mfXPTick += dt;
         if (mfXPTick > kTickTime) {
@@ -205,7 +204,7 @@ void VigilanteControl::UpdateXP(float dt)
     } else {
         mbXPAnimating = false;
     }
-    Screens::SetText(kXPWindow, kAmountOfMaxText, {muiShownXP, max});
+    mScreens.SetText(kXPWindow, kAmountOfMaxText, {muiShownXP, max});
     if (muiShownXP == max) {
         LevelUp(true);
         return;
@@ -228,9 +227,9 @@ void VigilanteControl::LevelUp(bool withSound)
     mSaveData.muiExperience = 0;
     mbXPAnimating = false;
     mfXPWidth = kEmptyBar;
-    Screens::SetBar(kXPBar, kEmptyBar);
-    Screens::SetText(kLevelWindow, kLevelText, {mSaveData.muiLevel});
-    Screens::SetText(kXPWindow, kAmountOfMaxText, {0, GetXPNeeded(mSaveData.muiLevel)});
+    mScreens.SetBar(kXPBar, kEmptyBar);
+    mScreens.SetText(kLevelWindow, kLevelText, {mSaveData.muiLevel});
+    mScreens.SetText(kXPWindow, kAmountOfMaxText, {0, GetXPNeeded(mSaveData.muiLevel)});
     CheckLevelUp();
     // A new level refills the AP.
     muiShownAP = mSaveData.muiActionPoints;
@@ -243,7 +242,7 @@ void VigilanteControl::LevelUp(bool withSound)
         mbAPAnimating = true;
     }
     if (mSaveData.muiLevel == kMaxLevel) {
-        Screens::SetBar(kXPBar, kFullBar);
+        mScreens.SetBar(kXPBar, kFullBar);
         muiPendingXP = 0;
         mSaveData.muiExperience = SaturatedU16(GetXPNeeded(kMaxLevel));
         return;
@@ -274,7 +273,7 @@ void VigilanteControl::UpdateAP(float dt)
             muiShownAP = ap;
         }
     }
-    Screens::SetBar(kAPBar, mfAPWidth);
+    mScreens.SetBar(kAPBar, mfAPWidth);
     if (muiShownAP < ap) {
         mfAPTick += dt;
         if (mfAPTick > kTickTime) {
@@ -284,7 +283,7 @@ void VigilanteControl::UpdateAP(float dt)
     } else {
         mbAPAnimating = false;
     }
-    Screens::SetText(kAPWindow, kAmountOfMaxText, {muiShownAP, max});
+    mScreens.SetText(kAPWindow, kAmountOfMaxText, {muiShownAP, max});
 }
 
 void VigilanteControl::UpdateLevel(float dt)
@@ -293,18 +292,18 @@ void VigilanteControl::UpdateLevel(float dt)
         return;
     const float t = mfFlashTime;
     if (t == 0.0f)
-        Screens::ShowWindow(kGlowWindow, true);
+        mScreens.ShowWindow(kGlowWindow, true);
     if (t <= kFlashTime) {
-        Screens::SetScale(kLevelWindow, kFlashScale - kFlashScaleSlope * t);
-        Screens::SetAlpha(kGlowWindow, kOpaque - kFlashAlphaSlope * t);
+        mScreens.SetScale(kLevelWindow, kFlashScale - kFlashScaleSlope * t);
+        mScreens.SetAlpha(kGlowWindow, kOpaque - kFlashAlphaSlope * t);
     } else {
         mbLevelFlash = false;
-        Screens::SetScale(kLevelWindow, kPlainScale);
-        Screens::ShowWindow(kGlowWindow, false);
-        Screens::SetAlpha(kGlowWindow, kOpaque);
+        mScreens.SetScale(kLevelWindow, kPlainScale);
+        mScreens.ShowWindow(kGlowWindow, false);
+        mScreens.SetAlpha(kGlowWindow, kOpaque);
     }
     mfFlashTime += dt;
-    Screens::SetText(kLevelWindow, kLevelText, {mbXPAnimating ? mucShownLevel : mSaveData.muiLevel});
+    mScreens.SetText(kLevelWindow, kLevelText, {mbXPAnimating ? mucShownLevel : mSaveData.muiLevel});
 }
 
 void VigilanteControl::ComputeNextUnlock()
@@ -325,7 +324,7 @@ void VigilanteControl::ComputeNextUnlock()
 void VigilanteControl::CheckLevelUp()
 {
     if (mSaveData.muiLevel == mucNextUnlockLevel) {
-        Screens::ShowMessage(Screens::WINDOW_GENERAL, kUnlockTitle, kUnlockText, {muiNextUnlockName});
+        mScreens.ShowMessage(Screens::WINDOW_GENERAL, kUnlockTitle, kUnlockText, {muiNextUnlockName});
         mbMessageOpen = true;
         ComputeNextUnlock();
     }
@@ -336,13 +335,13 @@ void VigilanteControl::RedrawCurrentScreen()
 {
     switch (GetCurrentState(0)) {
     case STATE_AREA_SELECTION:
-        Screens::Draw(Screens::SCREEN_AREA_MAP);
+        mScreens.Draw(Screens::SCREEN_AREA_MAP);
         return;
     case STATE_MISSION_SELECTION:
-        Screens::Draw(Screens::SCREEN_MISSION_LIST);
+        mScreens.Draw(Screens::SCREEN_MISSION_LIST);
         return;
     case STATE_STYLE_SELECTION:
-        Screens::Draw(Screens::SCREEN_STYLE_LIST);
+        mScreens.Draw(Screens::SCREEN_STYLE_LIST);
         return;
     default:
         return;
@@ -351,8 +350,8 @@ void VigilanteControl::RedrawCurrentScreen()
 
 void VigilanteControl::ShowPlayerInfo()
 {
-    Screens::Draw(Screens::SCREEN_PLAYER_INFO);
-    Screens::Draw(Screens::SCREEN_LOOT_BAR);
+    mScreens.Draw(Screens::SCREEN_PLAYER_INFO);
+    mScreens.Draw(Screens::SCREEN_LOOT_BAR);
 }
 
 // ---- skill points ------------------------------------------------------------------------
@@ -371,17 +370,19 @@ void VigilanteControl::HandleSkillSelection(bool apTrack)
     PlaySound(SOUND_MOVE);
     ++chosen;
     SendToNamed(apTrack ? kAPButtonName : kXPButtonName, kMsgDeActivate, nullptr);
-    Screens::ShowWindow(apTrack ? kAPMarkerWindow : kXPMarkerWindow, false);
+    mScreens.ShowWindow(apTrack ? kAPMarkerWindow : kXPMarkerWindow, false);
     if (mbPointPlaced) {
         BU_ASSERT(other > 0, "a moved skill point comes from the other track");
         --other;
         SendToNamed(apTrack ? kXPButtonName : kAPButtonName, kMsgActivate, nullptr);
-        Screens::ShowWindow(apTrack ? kXPMarkerWindow : kAPMarkerWindow, true);
+        mScreens.ShowWindow(apTrack ? kXPMarkerWindow : kAPMarkerWindow, true);
     }
     mbTierReached = chosen != 0 && chosen % kPointsPerTier == 0;
+    if (!mbPointPlaced)
+        mScreens.AddPrompt(VigilanteScreens::kPromptContinue);
     mbPointPlaced = true;
     mbPointOnAPTrack = apTrack;
-    Screens::Draw(Screens::SCREEN_SKILL_TRACKS);
+    mScreens.Draw(Screens::SCREEN_SKILL_TRACKS);
 }
 
 // ---- rewards -----------------------------------------------------------------------------
@@ -418,7 +419,7 @@ void VigilanteControl::CheckDailyBonus()
         // Saturated: a count near the top is not wrapped to a small one.
         uint8_t& count = mSaveData.muiLoot[k];
         count = static_cast<uint8_t>(std::min<int64_t>(int64_t{count} + loot, kMaxLoot));
-        Screens::Draw(Screens::SCREEN_LOOT_BAR);
+        mScreens.Draw(Screens::SCREEN_LOOT_BAR);
     }
     mbFreeMission = row != nullptr && row->IsFreeMission();
     ShowDailyBonusMessage(static_cast<int>(k));
@@ -439,15 +440,15 @@ void VigilanteControl::ShowDailyBonusMessage(int lootIndex)
     const uint32_t name =
         lootIndex >= 0 && static_cast<uint32_t>(lootIndex) < kLootKindCount ? kLootNames[lootIndex] : 0;
     if (row != nullptr && row->IsFreeMission())
-        Screens::ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusFreeMissionText, {streak});
+        mScreens.ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusFreeMissionText, {streak});
     else if (xp > 0 && amount == 0)
-        Screens::ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusXPText, {streak, xp});
+        mScreens.ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusXPText, {streak, xp});
     else if (xp > 0)
-        Screens::ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusXPLootText, {streak, xp, amount, name});
+        mScreens.ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusXPLootText, {streak, xp, amount, name});
     else if (amount > 0)
-        Screens::ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusLootText, {streak, amount, name});
+        mScreens.ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, kBonusLootText, {streak, amount, name});
     else
-        Screens::ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, Screens::kKeepText, {});
+        mScreens.ShowMessage(Screens::WINDOW_DAILY_BONUS, kBonusTitle, Screens::kKeepText, {});
     mbMessageOpen = true;
 }
 
@@ -460,7 +461,7 @@ void VigilanteControl::CheckStreetPass()
     const int64_t perMessage = Args() != nullptr ? Args()->GetXPPerStreetPass() : 0;
     // The count comes from outside: the product is saturated, not wrapped.
     const uint16_t xp = SaturatedU16(perMessage * mSaveData.muiLevel * int64_t{n});
-    Screens::ShowMessage(Screens::WINDOW_STREETPASS, kStreetPassTitle, kStreetPassText, {n, xp});
+    mScreens.ShowMessage(Screens::WINDOW_STREETPASS, kStreetPassTitle, kStreetPassText, {n, xp});
     mbMessageOpen = true;
     PlaySound(SOUND_BONUS);
     AddXP(xp);
@@ -478,7 +479,7 @@ void VigilanteControl::HandlePlayCoinsSelection()
     const uint16_t coins = kCoinsOfOption[muiCoinOption];
     if (mSaveData.muiActionPoints >= GetAPMax(mSaveData.muiLevel)) {
         PlaySound(SOUND_REFUSED);
-        Screens::ShowMessage(Screens::WINDOW_GENERAL, kFullAPTitle, kFullAPText, {});
+        mScreens.ShowMessage(Screens::WINDOW_GENERAL, kFullAPTitle, kFullAPText, {});
         mbMessageOpen = true;
         return;
     }
@@ -486,7 +487,7 @@ void VigilanteControl::HandlePlayCoinsSelection()
         ShowMessage(kTooFewCoinsText);
         return;
     }
-    Screens::ShowMessage(Screens::WINDOW_CHOICE, kCoinQuestionTitle, kCoinQuestionText,
+    mScreens.ShowMessage(Screens::WINDOW_CHOICE, kCoinQuestionTitle, kCoinQuestionText,
                          {coins, kPercentOfOption[muiCoinOption], kCoinAccept, kCoinDecline});
     mbCoinChoicePending = true;
     PlaySound(SOUND_INFORMATION);
@@ -503,7 +504,7 @@ void VigilanteControl::BuyAP()
     const uint64_t gain = uint64_t{coins} * perCoin * GetAPMax(mSaveData.muiLevel) / static_cast<uint64_t>(kPercent);
     AddAP(static_cast<unsigned int>(std::min<uint64_t>(gain, UINT16_MAX)));
     ShowPlayerInfo();
-    Screens::Draw(Screens::SCREEN_COIN_OPTIONS);
+    mScreens.Draw(Screens::SCREEN_COIN_OPTIONS);
     mbDirty = true;
     CheckSave();
 }
@@ -512,7 +513,7 @@ void VigilanteControl::ShowGameCompleteMessage()
 {
     SendActions(VigilanteControlArgs::kGameCompleteActionsOffset);
     PlaySound(SOUND_INFORMATION);
-    Screens::ShowMessage(Screens::WINDOW_GENERAL, kGameCompleteTitle, kGameCompleteText, {});
+    mScreens.ShowMessage(Screens::WINDOW_GENERAL, kGameCompleteTitle, kGameCompleteText, {});
     mbMessageOpen = true;
     muiLastResult = kResultGameCompleteShown;
     mbDirty = true;

@@ -44,7 +44,7 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
-#include "Gamelogic/Common/Manager/CheatsManagerKVR300StandIn.h"
+#include "Gamelogic/Common/Manager/CheatsManagerKVR300.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
@@ -137,7 +137,7 @@ protected:
         StreetPassControl::smiBoxState = StreetPassControl::BOX_NONE;
         HUDButtonHelper::smhMyHandle = kNoGameObjHandle;
         GameStateManager::smhGameStateManagerHandle = kNoGameObjHandle;
-        CheatsManagerKVR300StandIn::smhMyID = kNoGameObjHandle;
+        CheatsManagerKVR300::smhMyID = kNoGameObjHandle;
         InputManager::smuiMyObjHandle = kNoGameObjHandle;
         HUDManager::ResetStatics();
         LevelManager::smuiCurrentLevelCount = 0;
@@ -374,7 +374,7 @@ protected:
         };
         mSaveManager = Recorder("save", 0x5A7E0000u);
         SaveGameManager::smhSaveManager = mSaveManager->GetHandle();
-        CheatsManagerKVR300StandIn::smhMyID = Recorder("cheats", 0xC4EA7500u)->GetHandle();
+        CheatsManagerKVR300::smhMyID = Recorder("cheats", 0xC4EA7500u)->GetHandle();
         InputManager::smuiMyObjHandle = Recorder("input", 0x14B07000u)->GetHandle();
         HUDButtonHelper::smhMyHandle = Recorder("buttons", 0xB7700000u)->GetHandle();
         PersistanceManager::smhMyHandle = Recorder("persistence", 0x9E5C0000u)->GetHandle();
@@ -495,9 +495,9 @@ protected:
             return;
         }
         std::string line = how + Name(target) + " " + MessageName(id);
-        if (id == CheatsManagerKVR300StandIn::kMsgSetDetection && data != nullptr)
-            line += static_cast<const CheatsManagerKVR300StandIn::SetDetection_MsgData*>(data)->mbEnabled != 0 ? " on"
-                                                                                                               : " off";
+        if (id == CheatsManagerKVR300::kMsgSetDetection && data != nullptr)
+            line +=
+                static_cast<const CheatsManagerKVR300::SetDetection_MsgData*>(data)->mbEnabled != 0 ? " on" : " off";
         if (id == HUDButtonHelper::kMsgAdd && data != nullptr)
             line += " " + std::to_string(static_cast<const uint8_t*>(data)[0]);
         if ((id == SaveGameManager::kMsgLoad || id == SaveGameManager::kMsgSave) && data != nullptr)
@@ -528,7 +528,7 @@ protected:
             {Kit::kMsgSetSaveSlot, "slot"},
             {GameStateManager::kMsgGetState, "GETSTATE"},
             {GameStateManager::kMsgSetState, "SETSTATE"},
-            {CheatsManagerKVR300StandIn::kMsgSetDetection, "cheats"},
+            {CheatsManagerKVR300::kMsgSetDetection, "cheats"},
             {InputManager::kMsgInvalidateLockedPad, "forget-pad"},
             {HUDButtonHelper::kMsgAdd, "add"},
             {HUDButtonHelper::kMsgClear, "clear"},

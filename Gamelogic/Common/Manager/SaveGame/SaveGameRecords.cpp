@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Gamelogic/Common/Manager/ControllerRumble/RumbleManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
-#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void GameSaveData::Reset(bool full)
     mfSoundVolume = kDefaultVolume;
     mfMusicVolume = kDefaultVolume;
     mfDisplayAdjustment = kDefaultDisplayAdjustment;
-    mbVibration = AsFlag(RumbleManagerStandIn::smbVibrationEnabledDefault);
+    mbVibration = AsFlag(RumbleManager::smbVibrationEnabledDefault);
     mbCameraYAxisInverted = AsFlag(GameManager::smbCameraYAxisInvertedDefault);
     mbCameraXAxisInverted = 0;
     mbMapRotating = 1;

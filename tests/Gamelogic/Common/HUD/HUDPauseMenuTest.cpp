@@ -16,7 +16,7 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/HUD/HUDPauseMenu.h"
-#include "Gamelogic/Common/Manager/CheatsManagerKVR300StandIn.h"
+#include "Gamelogic/Common/Manager/CheatsManagerKVR300.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
@@ -98,7 +98,7 @@ protected:
         SaveGameManager::smhSaveManager = Recorder("save")->GetHandle();
         LevelStreamingManager::smhLevelStreamingManager = Recorder("level")->GetHandle();
         HUDButtonHelper::smhMyHandle = Built("buttons")->GetHandle();
-        CheatsManagerKVR300StandIn::smhMyID = Built("cheats")->GetHandle();
+        CheatsManagerKVR300::smhMyID = Built("cheats")->GetHandle();
         for (uint32_t texture : kPoolTextures)
             mFree.insert(texture);
         MakeMenu();
@@ -114,7 +114,7 @@ protected:
         gpAPILogic = mpSavedLogic;
         DynamicTextureStandIn::SetHooks(nullptr);
         DynamicTextureManager::smhDynamicTextureManager = kNoGameObjHandle;
-        CheatsManagerKVR300StandIn::smhMyID = kNoGameObjHandle;
+        CheatsManagerKVR300::smhMyID = kNoGameObjHandle;
         HUDButtonHelper::smhMyHandle = kNoGameObjHandle;
         UtilityObjFixture::TearDown();
         ResetSaveDataStatics();
@@ -192,7 +192,7 @@ protected:
         const auto* bytes = static_cast<const uint8_t*>(data);
         Post post{to, id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{},
                   frames};
-        if (to == CheatsManagerKVR300StandIn::smhMyID && !post.payload.empty()) {
+        if (to == CheatsManagerKVR300::smhMyID && !post.payload.empty()) {
             mTrace.push_back(post.payload[0] != 0 ? "cheats on" : "cheats off");
             return;
         }

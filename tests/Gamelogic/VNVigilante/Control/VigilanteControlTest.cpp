@@ -1,5 +1,6 @@
 #include "Gamelogic/VNVigilante/Control/VigilanteControl.h"
 
+#include <cstdarg>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,16 +12,18 @@
 #include "../../Common/Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
-#include "Gamelogic/VNVigilante/HUD/VigilanteScreensStandIn.h"
+#include "Gamelogic/VNVigilante/HUD/VigilanteScreens.h"
 #include "VigilanteRecord.h"
 
 namespace VigilanteControlTest_cpp {
@@ -28,7 +31,7 @@ namespace VigilanteControlTest_cpp {
 namespace {
 
 using VC = VigilanteControl;
-using Screens = VigilanteScreensStandIn;
+using Screens = VigilanteScreens;
 
 constexpr uint32_t kControlArgsSize = 96;
 constexpr uint32_t kAreaArgsSize = 60;
@@ -38,6 +41,13 @@ constexpr uint32_t kBonusArgsSize = 24;
 constexpr uint32_t kSuitItem = 7;
 constexpr uint32_t kAreaTwoName = 0xA2EAu;
 constexpr float kStep = 0.1f;
+
+// The values a message was formatted with: the given ones, then zeros.
+std::vector<uint32_t> Padded(std::vector<uint32_t> values)
+{
+    values.resize(Screens::kMaxValues, 0);
+    return values;
+}
 
 VigilanteRecord Mission(uint32_t id, int32_t xp = 20)
 {
@@ -98,7 +108,7 @@ SysTime Time(uint8_t day, uint8_t weekDay, uint8_t hour, uint8_t minute, uint8_t
     return SysTime{2026, 3, day, weekDay, hour, minute, second};
 }
 
-class VigilanteControlTest : public UtilityObjFixture, public Screens::Hooks {
+class VigilanteControlTest : public UtilityObjFixture {
 protected:
     struct Message {
         Screens::Window_e window;
@@ -123,7 +133,6 @@ protected:
         LevelManager::ResetAll();
         StreetPassControl::smiBoxState = StreetPassControl::BOX_NONE;
         StreetPassControl::smuiNbMessage = 0;
-        Screens::SetHooks(this);
         InstallFamilies();
         mSaveManager = Recorder("save", 0x5A7E0000u);
         SaveGameManager::smhSaveManager = mSaveManager->GetHandle();
@@ -140,7 +149,6 @@ protected:
     {
         for (auto it = mRestore.rbegin(); it != mRestore.rend(); ++it)
             (*it)();
-        Screens::SetHooks(nullptr);
         ResetSaveDataStatics();
         LevelManager::ResetAll();
         StreetPassControl::smiBoxState = StreetPassControl::BOX_UNKNOWN;
@@ -183,6 +191,18 @@ protected:
         m3DS.SetStereoActive = [](bool on) { W().mStereo.push_back(on); };
         Replace(gpAPIPackage, mPackage);
         Replace(gpAPIResource, mResource);
+        // Strings are named by their hash; formatting records the message
+        // the control had filled in.
+        Replace(gpAPIHUD, mHUD);
+        mHUD.FindStringFromCRC = [](uint32_t crc) -> StringHandle { return crc; };
+        Replace(gpAPIString, mString);
+        mString.VFormatWString = [](char16_t*, uint32_t, StringHandle text, va_list args) -> uint32_t {
+            Message message{W().Control().GetScreens().GetLastMessageWindow(), 0, text, {}};
+            for (uint32_t i = 0; i < Screens::kMaxValues; ++i)
+                message.values.push_back(va_arg(args, uint32_t));
+            W().mMessages.push_back(message);
+            return 0;
+        };
     }
 
     GOGameObj* Recorder(const std::string& name, uint32_t hash)
@@ -257,12 +277,6 @@ protected:
         return texts;
     }
 
-    void ShowMessage(Screens::Window_e window, uint32_t title, uint32_t text,
-                     std::initializer_list<uint32_t> values) override
-    {
-        mMessages.push_back({window, title, text, values});
-    }
-
     size_t Saves() const { return Received("save", SaveGameManager::kMsgSave); }
 
     APIEngine mEngine{};
@@ -270,6 +284,8 @@ protected:
     API3DS m3DS{};
     APIPackage mPackage{};
     APIResource mResource{};
+    APIHUD mHUD{};
+    APIString mString{};
     std::vector<std::function<void()>> mRestore;
     std::vector<uint32_t> mArgs;
     GOGameObj* mControl = nullptr;
@@ -484,7 +500,7 @@ TEST_F(VigilanteControlTest, LockedAreasRefuseEntry)
     Press(VC::kInputMenuSelect);
     EXPECT_EQ(State(), VC::STATE_AREA_SELECTION);
     ASSERT_FALSE(mMessages.empty());
-    EXPECT_EQ(mMessages.back().values, std::vector<uint32_t>{5});
+    EXPECT_EQ(mMessages.back().values, Padded({5}));
     // Area 1 is open by level but area 0 is not done.
     Control().SelectArea(1);
     Press(VC::kInputMenuSelect);
@@ -587,7 +603,7 @@ TEST_F(VigilanteControlTest, ReachingTheNextUnlockLevelAnnouncesTheArea)
     Frames(12);
     EXPECT_EQ(Block().muiLevel, 5);
     ASSERT_FALSE(mMessages.empty());
-    EXPECT_EQ(mMessages.back().values, std::vector<uint32_t>{kAreaTwoName});
+    EXPECT_EQ(mMessages.back().values, Padded({kAreaTwoName}));
     EXPECT_EQ(Control().GetNextUnlockLevel(), 0);
 }
 
@@ -681,7 +697,7 @@ TEST_F(VigilanteControlTest, PassByXPSaturates)
     Start();
     ASSERT_FALSE(mMessages.empty());
     EXPECT_EQ(mMessages.back().window, Screens::WINDOW_STREETPASS);
-    EXPECT_EQ(mMessages.back().values, (std::vector<uint32_t>{99, 65535}));
+    EXPECT_EQ(mMessages.back().values, Padded({99, 65535}));
     EXPECT_EQ(Received("streetpass", StreetPassControl::kMsgRequestDeleteMessages), 1u);
     // Rewarded once, though the deletion is still on its way.
     GoTo(VC::STATE_MISSION_SELECTION);
