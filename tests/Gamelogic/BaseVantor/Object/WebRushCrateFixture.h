@@ -261,13 +261,15 @@ public:
 
     // The crate built while its object's logic runs, registered and
     // switched on: state Idle.
-    P& MakeCrate(const Options& options = Options())
+    // Blocks already written (and perhaps altered) stay as they are.
+    P& MakeCrate(const Options& options = Options(), bool writeBlocks = true)
     {
         DropCrate();
         // Registered with the hero a little off the spot the tests check
         // from, so that the first check sees him moved.
         PlaceHero(BXVector3(10.0f, 0.0f, 25.0f));
-        WriteBlocks(options);
+        if (writeBlocks)
+            WriteBlocks(options);
         WriteArgs();
         GLLogicInstance instance;
         instance.mpOwner = gpGameObjMgrPtr->GetObj(mhCrate, nullptr, nullptr, GAMEOBJ_ALL, false, false);

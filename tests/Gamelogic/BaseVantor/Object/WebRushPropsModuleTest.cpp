@@ -204,6 +204,33 @@ TEST_F(CrateTest, RegistrationFindsTheTargetPointAndTheFirstFourRopeBones)
         EXPECT_EQ(crate.GetRopeBone(i), kRopeBoneBase + i);
 }
 
+// Rope-bone arrays come from package data: an element too short for its
+// name, or a count running past the block, leaves the list empty.
+TEST_F(CrateTest, MalformedRopeBoneArraysAreEmpty)
+{
+    struct Case {
+        uint32_t elementSize;
+        uint16_t count;
+        const char* what;
+    } const cases[] = {
+        {0x0C, 2, "elements without a name"},
+        {0x10, 200, "count past the block"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        options.ropeBoneCount = 2;
+        WriteBlocks(options);
+        std::vector<uint8_t>& bytes = mWorld.mBlocks[kSettingsName];
+        uint16_t offset = 0;
+        std::memcpy(&offset, bytes.data() + S::kRopeBones, sizeof(offset));
+        std::memcpy(bytes.data() + S::kRopeBones + offset, &c.elementSize, sizeof(c.elementSize));
+        std::memcpy(bytes.data() + S::kRopeBones + 2, &c.count, sizeof(c.count));
+        P& crate = MakeCrate(options, false);
+        EXPECT_EQ(crate.GetRopeBoneCount(), 0u) << c.what;
+        EXPECT_FALSE(GLAPIGameObj::IsKilled(mhCrate, nullptr)) << c.what;
+    }
+}
+
 TEST_F(CrateTest, MissingSettingsGhostBlockOrPivotKillTheObject)
 {
     struct Case {
