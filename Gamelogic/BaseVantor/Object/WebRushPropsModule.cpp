@@ -497,19 +497,19 @@ void WebRushPropsModule::EnterActive(uint32_t)
     mbDestroyed = true;
     if (gpAPIPhysic != nullptr)
         gpAPIPhysic->ColPrimFlagsRemoveFromAllPrimitives(mhSelf, nullptr, kActiveCollisionFlag);
-    FindEnemies(ReadSetting(Settings::kOuterRadius));
+    FindEnemies(ReadSetting(Settings::kOuterRadius), true);
 }
 
 void WebRushPropsModule::UpdateActive(float) {}
 
-void WebRushPropsModule::FindEnemies(float radius)
+void WebRushPropsModule::FindEnemies(float radius, bool acceptInCombat)
 {
     CombatTableManager::CombatTableSpecialiseTargetting query;
     query.mpCentre = &mvTargetPoint;
     query.mfMaxRange = radius;
     query.mfMinRange = 0.0f;
     query.mpResult = &maEnemiesInRange;
-    CombatTableManager::ProcessGetTargetInRange(query);
+    CombatTableManager::ProcessGetTargetInRange(query, acceptInCombat);
 }
 
 // --- Enemies ----------------------------------------------------------------------------------
@@ -518,7 +518,8 @@ void WebRushPropsModule::CheckEnemiesInRange(bool warn)
 {
     maEnemiesInRange.Clear();
     maVisibleEnemies.Clear();
-    FindEnemies(ReadSetting(Settings::kInnerRadius));
+    // Only enemies truly near are warned, even those fighting the hero.
+    FindEnemies(ReadSetting(Settings::kInnerRadius), false);
     for (const CombatTargettingData& entry : maEnemiesInRange) {
         PSRayIntersectionIn ray;
         const BXVector3 from = PositionOf(entry.mhEnemy) + BXVector3(0.0f, kfEnemyEyeHeight, 0.0f);

@@ -203,7 +203,8 @@ private:
     void SetUpdateFrequency() const;
     void FireActions(size_t offset) const;
     void KillSelf();
-    void FindEnemies(float radius);
+    // Enemies in combat count at any range when accepted.
+    void FindEnemies(float radius, bool acceptInCombat);
     uint32_t SendToHero(uint32_t id, void* data) const;
 
     WebRushGhost mGhost;

@@ -274,6 +274,8 @@ TEST_F(CrateTest, MissingSettingsGhostBlockOrPivotKillTheObject)
 TEST_F(CrateTest, ChosenWarnsTheEnemiesInTheInnerRadiusAndCancelReleasesThem)
 {
     P& crate = MakeCrate();
+    // Fighting the hero does not bring the far enemy into the inner radius.
+    CombatTableManager::smEnemiesArray[1].muiState |= CombatTableManager::kStateInCombat;
     mWorld.mMessages.clear();
     WebRushGhost chosen;
     chosen.Register.LandType = 2;
