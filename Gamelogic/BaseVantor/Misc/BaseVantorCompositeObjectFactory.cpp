@@ -1,7 +1,7 @@
 #include "Gamelogic/BaseVantor/Misc/BaseVantorCompositeObjectFactory.h"
 
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/WebRushPropsModuleStandIn.h"
+#include "Gamelogic/BaseVantor/Object/WebRushPropsModule.h"
 
 namespace {
 
@@ -13,9 +13,7 @@ const CompositeObjectModuleInfo BaseVantorCompositeObjectFactory::skRows[kRowCou
     {CompositeObjectBMashableArgs::kTypeId,
      &CompositeObjectCreate<CompositeObjectBMashableStandIn, CompositeObjectBMashableArgs>,
      CompositeObjectBMashableStandIn::kSavedBytes, kNoRowFlags},
-    {CompositeObjectWebRushPropsArgs::kTypeId,
-     &CompositeObjectCreate<WebRushPropsModuleStandIn, CompositeObjectWebRushPropsArgs>,
-     WebRushPropsModuleStandIn::kSavedBytes, kNoRowFlags},
+    {WebRushPropsModule::Args::kTypeId, &WebRushPropsModuleCreate, WebRushPropsModule::kSavedBytes, kNoRowFlags},
 };
 
 BaseVantorCompositeObjectFactory::BaseVantorCompositeObjectFactory() : CompositeObjectFactory(skRows, kRowCount)

@@ -139,34 +139,6 @@ BXMatrix3 AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& a
     return ori;
 }
 
-// The cameras following the hero's running animation are moved with it.
-void ApplyPlayAndMoveToCameras(AnimTreeHelper& tree, const BXVector3& pos, const BXMatrix3& ori)
-{
-    const unsigned int playing = tree.GetPlaying(Vantor_WebRushScripted::kHeroCue);
-    if (playing == kNoResourceHandle || gpAPILogic == nullptr)
-        return;
-    GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
-    if (active == kNoGameObjHandle)
-        return;
-    uint32_t anchor = kNoResourceHandle;
-    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &anchor);
-    if (anchor != playing)
-        return;
-    ApplyPlayAndMove_MsgData move{BXMatrix3(), pos};
-    for (int row = 0; row < 3; ++row) {
-        BXVector3 axis = ori.GetRow(row);
-        axis.Normalize();
-        move.mOri.SetRow(row, axis);
-    }
-    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
-    GameObjHandle source = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
-                            &source);
-    if (source != kNoGameObjHandle)
-        gpAPILogic->SendMessage(source, nullptr, CameraMsg::kApplyPlayAndMove, &move);
-}
-
 void SetHeroVelocity(const BXVector3& v)
 {
     if (gpAPIPhysic != nullptr)
@@ -605,7 +577,7 @@ void Vantor_WebRushScripted::PlayMainAnim()
     play.muiFlags = kHeroPlayFlags;
     play.mucTransition = kMainTransition;
     play.mfTransitionTime = mpOwner->ReadFloat(W::kArgBlendTime);
-    ApplyPlayAndMoveToCameras(hero->GetAnimTree(), pos, ori);
+    ApplyPlayAndMoveToCameras(hero->GetAnimTree(), kHeroCue, pos, ori);
     hero->GetAnimTree().PlayAndMove(kHeroCue, play, pos, ori, true, &trans, kTransBoneCount);
     if (mhCameraAnim != kNoResourceHandle)
         SendCameraAnim(kMainTransition, play.mfTransitionTime);

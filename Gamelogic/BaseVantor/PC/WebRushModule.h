@@ -27,6 +27,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorFX.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -184,6 +187,37 @@ public:
 
 protected:
     static constexpr unsigned int kActivateOff = 0;
+
+    // The cameras following the hero's running animation on the cue are
+    // moved with the hero to the new frame.
+    static void ApplyPlayAndMoveToCameras(AnimTreeHelper& tree, uint32_t cue, const BXVector3& pos,
+                                          const BXMatrix3& ori)
+    {
+        const unsigned int playing = tree.GetPlaying(cue);
+        if (playing == kNoResourceHandle || gpAPILogic == nullptr)
+            return;
+        GameObjHandle active = kNoGameObjHandle;
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle,
+                                &active);
+        if (active == kNoGameObjHandle)
+            return;
+        uint32_t anchor = kNoResourceHandle;
+        gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &anchor);
+        if (anchor != playing)
+            return;
+        ApplyPlayAndMove_MsgData move{BXMatrix3(), pos};
+        for (int row = 0; row < 3; ++row) {
+            BXVector3 axis = ori.GetRow(row);
+            axis.Normalize();
+            move.mOri.SetRow(row, axis);
+        }
+        gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
+        GameObjHandle source = kNoGameObjHandle;
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
+                                &source);
+        if (source != kNoGameObjHandle)
+            gpAPILogic->SendMessage(source, nullptr, CameraMsg::kApplyPlayAndMove, &move);
+    }
     // The tag AllocUtil::NewTable writes.
     static constexpr unsigned short kAllocTag = 1;
 

@@ -9,8 +9,8 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/WebRushPropsModuleStandIn.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
+#include "Gamelogic/BaseVantor/Object/WebRushPropsModule.h"
 #include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
 
 namespace BaseVantorControlTest_cpp {
@@ -45,7 +45,7 @@ struct CreateCase {
 TEST(BaseVantorCompositeObjectFactoryTest, CreateFunctionsTakeOnlyTheirOwnBlocks)
 {
     CreateCase<CompositeObjectBMashableStandIn, CompositeObjectBMashableArgs>::Check();
-    CreateCase<WebRushPropsModuleStandIn, CompositeObjectWebRushPropsArgs>::Check();
+    CreateCase<WebRushPropsModule, WebRushPropsModule::Args>::Check();
 }
 
 TEST(BaseVantorCompositeObjectFactoryTest, RowsAreKeyedByTheModuleNamesAndKeepTheirSavedBytes)
@@ -58,7 +58,7 @@ TEST(BaseVantorCompositeObjectFactoryTest, RowsAreKeyedByTheModuleNamesAndKeepTh
         uint32_t size;
     } const cases[] = {
         {"COMPOSITEOBJECTBMASHABLE", 0, sizeof(CompositeObjectBMashableStandIn)},
-        {"COMPOSITEOBJECTWEBRUSHPROPS", 4, sizeof(WebRushPropsModuleStandIn)},
+        {"COMPOSITEOBJECTWEBRUSHPROPS", 4, sizeof(WebRushPropsModule)},
     };
     const BaseVantorCompositeObjectFactory factory;
     ASSERT_EQ(factory.GetRowCount(), 2u);

@@ -8,8 +8,8 @@
 
 #include "../../BaseGameplay/CompositeObject/CompositeObjectFixture.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/WebRushPropsModuleStandIn.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
+#include "Gamelogic/BaseVantor/Object/WebRushPropsModule.h"
 
 namespace BaseVantorFactoryLevelTest_cpp {
 
@@ -65,17 +65,17 @@ TEST_F(BaseVantorFactoryLevelTest, CompositeObjectBuildsTheHeroModulesThroughThe
     GOGameObj* control = Game("BaseVantorControl");
     ASSERT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO),
               &As<BaseVantorControl>(control)->GetFactory());
-    GOGameObj* object = Make(
-        {ModuleBlock(CompositeObjectWebRushPropsArgs::kTypeId), ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
+    GOGameObj* object =
+        Make({ModuleBlock(WebRushPropsModule::Args::kTypeId), ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
     const CompositeObjectModuleData& data = Modules(object);
     ASSERT_EQ(data.muiCount, 2u);
-    const auto* props = static_cast<const WebRushPropsModuleStandIn*>(data.mapModules[0]);
+    const auto* props = static_cast<const WebRushPropsModule*>(data.mapModules[0]);
     const auto* mash = static_cast<const CompositeObjectBMashableStandIn*>(data.mapModules[1]);
-    EXPECT_EQ(props->GetArgs()->muiTypeId, CompositeObjectWebRushPropsArgs::kTypeId);
+    EXPECT_EQ(props->GetArgs()->muiTypeId, WebRushPropsModule::Args::kTypeId);
     EXPECT_EQ(mash->GetArgs()->muiTypeId, CompositeObjectBMashableArgs::kTypeId);
     // The object's own word, the web-rush props' four saved bytes, none for
     // the button mash.
-    EXPECT_EQ(data.muiSavedBytes, CompositeObjectModuleData::kOwnSavedBytes + WebRushPropsModuleStandIn::kSavedBytes +
+    EXPECT_EQ(data.muiSavedBytes, CompositeObjectModuleData::kOwnSavedBytes + WebRushPropsModule::kSavedBytes +
                                       CompositeObjectBMashableStandIn::kSavedBytes);
 
     Instance(control)->Terminate();
@@ -88,15 +88,15 @@ TEST_F(BaseVantorFactoryLevelTest, SlotZeroIsAskedBeforeTheHeroFactory)
 {
     TakeSlotZeroForButtonMash();
     Game("BaseVantorControl");
-    GOGameObj* object = Make(
-        {ModuleBlock(CompositeObjectBMashableArgs::kTypeId), ModuleBlock(CompositeObjectWebRushPropsArgs::kTypeId)});
+    GOGameObj* object =
+        Make({ModuleBlock(CompositeObjectBMashableArgs::kTypeId), ModuleBlock(WebRushPropsModule::Args::kTypeId)});
     const CompositeObjectModuleData& data = Modules(object);
     ASSERT_EQ(data.muiCount, 2u);
     // The button mash came from slot 0's test row; the web-rush props, which
     // slot 0 does not know, from the hero's factory.
     EXPECT_EQ(ModuleAt(object, 0)->muiBlock, CompositeObjectBMashableArgs::kTypeId);
-    const auto* props = static_cast<const WebRushPropsModuleStandIn*>(data.mapModules[1]);
-    EXPECT_EQ(props->GetArgs()->muiTypeId, CompositeObjectWebRushPropsArgs::kTypeId);
+    const auto* props = static_cast<const WebRushPropsModule*>(data.mapModules[1]);
+    EXPECT_EQ(props->GetArgs()->muiTypeId, WebRushPropsModule::Args::kTypeId);
 }
 
 } // namespace
