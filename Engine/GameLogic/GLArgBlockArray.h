@@ -5,8 +5,10 @@
 // The forms that take the enclosing record check the array against the
 // record's size: an array that does not fit, whose elements are not 4-byte
 // aligned, or whose stride is below a record header or not a multiple of 4,
-// is empty. With a count of 0 the stride word is never read. Data from
-// packages is read through them.
+// is empty. With a count of 0 the stride word is never read. A reader that
+// uses fields up to some end passes that end as the minimum element size:
+// an array whose stride is smaller counts as empty too. Data from packages
+// is read through them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,30 @@ struct GLArgBlockArray {
     unsigned GetCount() const { return muiCount; }
 
     const T* Get(unsigned i) const { return reinterpret_cast<const T*>(First() + size_t{i} * Stride()); }
+
+    // The array at offset of record; an empty array when the record ends
+    // before it.
+    static const GLArgBlockArray& At(const BaseArgs& record, size_t offset)
+    {
+        static const GLArgBlockArray kEmpty{0, 0};
+        if (!record.Covers(offset, sizeof(GLArgBlockArray)))
+            return kEmpty;
+        return *reinterpret_cast<const GLArgBlockArray*>(reinterpret_cast<const uint8_t*>(&record) + offset);
+    }
+
+    // The count, or 0 when the elements do not lie inside record or are
+    // shorter than minSize bytes.
+    unsigned GetCount(const BaseArgs& record, uint32_t minSize) const
+    {
+        const unsigned count = GetCount(record);
+        return count != 0 && Stride() >= minSize ? count : 0;
+    }
+
+    // Element i, or null when i is beyond the count checked with minSize.
+    const T* Get(const BaseArgs& record, unsigned i, uint32_t minSize) const
+    {
+        return i < GetCount(record, minSize) ? Get(i) : nullptr;
+    }
 
     // The count, or 0 when the elements do not lie inside record.
     unsigned GetCount(const BaseArgs& record) const

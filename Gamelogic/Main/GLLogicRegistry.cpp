@@ -94,7 +94,7 @@ struct RegistryEntry {
     BUILT(TimeStamp)                                                                                                   \
     BUILT(MenuCustomValueChanger)                                                                                      \
     BUILT(HUDText)                                                                                                     \
-    CLASS(FXEmitter)                                                                                                   \
+    BUILT(FXEmitter)                                                                                                   \
     CLASS(ManagedLight)                                                                                                \
     CLASS(SkyLight)                                                                                                    \
     BUILT(HUDLoadingScreen)                                                                                            \

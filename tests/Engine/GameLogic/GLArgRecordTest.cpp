@@ -147,6 +147,35 @@ TEST(GLArgRecordTest, BrokenBlockArraysAreEmpty)
     }
 }
 
+// A reader passes the end of the fields it uses: elements shorter than
+// that are refused instead of read into the next element or past the record.
+TEST(GLArgRecordTest, BlockArraysShorterThanTheFieldsReadAreEmpty)
+{
+    struct Case {
+        uint32_t stride;
+        uint32_t fieldsEnd;
+        unsigned expected;
+    };
+    const Case cases[] = {{24, 20, 2}, {24, 24, 2}, {20, 24, 0}, {16, 20, 0}, {12, 12, 2}};
+    for (const Case& c : cases) {
+        ArgsRecordWriter writer(0xA1);
+        writer.U16(4).U16(2);
+        for (uint32_t i = 0; i < 2; ++i)
+            writer.Raw(Nested(c.stride, 0xB0 + i));
+        const Record record(writer.Build());
+        const auto& array = GLArgBlockArray<BaseArgs>::At(record.Args(), 12);
+        EXPECT_EQ(array.GetCount(record.Args(), c.fieldsEnd), c.expected) << c.stride << " " << c.fieldsEnd;
+        EXPECT_EQ(array.Get(record.Args(), 1, c.fieldsEnd) != nullptr, c.expected != 0) << c.stride;
+    }
+}
+
+TEST(GLArgRecordTest, BlockArrayAtAnOffsetPastTheRecordIsEmpty)
+{
+    const Record record(ArgsRecordWriter(0xA1).U32(0x00010004).Build());
+    EXPECT_EQ(GLArgBlockArray<BaseArgs>::At(record.Args(), 16).GetCount(record.Args()), 0u);
+    EXPECT_EQ(&GLArgBlockArray<BaseArgs>::At(record.Args(), 12), &record.At<GLArgBlockArray<BaseArgs>>(12));
+}
+
 TEST(GLArgRecordTest, ArgPtrReachesANestedRecordInsideItsRecord)
 {
     struct Case {

@@ -1,0 +1,19 @@
+#include "Gamelogic/Common/FX/FXEmitterModule.h"
+
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+
+} // namespace
+
+void FXEmitterModule::RegisterEmitterModuleOwner(BaseObject* owner)
+{
+    if (owner == GetOwner() && (owner == nullptr || IsRegisteredWithOwner()))
+        return;
+    if (IsRegisteredWithOwner())
+        UnregisterOwner(kSelf);
+    if (owner != nullptr)
+        RegisterOwner(owner, nullptr, kSelf);
+}
