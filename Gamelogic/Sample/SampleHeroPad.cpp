@@ -4,6 +4,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 
 namespace {
 
@@ -46,4 +47,10 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[kInputWebRush] = pad[INInputMgrImp::kSlotL];
     input.mpLogicInputs[kInputCameraX] = pad[INInputMgrImp::kSlotDPadX];
     input.mpLogicInputs[kInputCameraY] = pad[INInputMgrImp::kSlotDPadY];
+    input.mpLogicInputs[MenuKit::kInputMenuX] = pad[INInputMgrImp::kSlotDPadX];
+    input.mpLogicInputs[MenuKit::kInputMenuY] = pad[INInputMgrImp::kSlotDPadY];
+    input.mpLogicInputs[MenuKit::kInputMenuSelect] = pad[INInputMgrImp::kSlotA];
+    input.mpLogicInputs[MenuKit::kInputMenuBack] = pad[INInputMgrImp::kSlotB];
+    input.mpLogicInputs[MenuKit::kInputMenuCancel] = pad[INInputMgrImp::kSlotB];
+    input.mpLogicInputs[MenuKit::kInputMenuStart] = pad[INInputMgrImp::kSlotStart];
 }

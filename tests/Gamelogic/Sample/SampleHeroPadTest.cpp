@@ -7,6 +7,7 @@
 
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 
 namespace SampleHeroPadTest_cpp {
@@ -32,6 +33,8 @@ struct Frame {
         pad[INInputMgrImp::kSlotL] = 0.125f;
         pad[INInputMgrImp::kSlotDPadX] = -1.0f;
         pad[INInputMgrImp::kSlotDPadY] = 1.0f;
+        pad[INInputMgrImp::kSlotB] = 0.375f;
+        pad[INInputMgrImp::kSlotStart] = 1.0f;
         message.mppPadValues = pads;
         message.mpLogicInputs = logic.data();
         message.muiLogicInputCount = SampleHeroPad::kInputCount;
@@ -50,6 +53,20 @@ TEST(SampleHeroPadTest, StickJumpInteractionSwingAndRushBecomeTheHerosLogicInput
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebRush], 0.125f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraY], 1.0f);
+}
+
+// The pause screens read the menu inputs: the +Control Pad moves, A
+// chooses, B goes back (and cancels), START pauses.
+TEST(SampleHeroPadTest, PadButtonsBecomeTheMenuInputs)
+{
+    Frame frame;
+    SampleHeroPad::FillLogicInputs(frame.message);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuX], -1.0f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuY], 1.0f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuSelect], 1.0f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuBack], 0.375f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuCancel], 0.375f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuStart], 1.0f);
 }
 
 TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
