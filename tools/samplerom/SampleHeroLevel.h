@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -61,6 +62,13 @@ struct HeroSuit {
 inline constexpr uint32_t kMainPackageIndex = 1;
 inline constexpr const char* kMainPackageName = "Main";
 
+// A HUD a course brings beyond the game's: its libraries, written with the
+// offsets of its discardable data records, and those records.
+struct CourseHud {
+    std::function<std::vector<romwriter::ChunkWriter>(const std::vector<uint32_t>& offsets)> libraries;
+    std::vector<romwriter::ChunkWriter> records;
+};
+
 // What one level puts around the hero: its pieces, where he and the sample
 // objects start, whether the game's HUD shows, what his moves need beyond
 // the on-foot ones, and its own objects with the logic classes they run.
@@ -110,6 +118,8 @@ struct HeroCourse {
     // sample objects, or after them.
     std::vector<romwriter::GameObjRecord> objectsBeforeHero;
     std::vector<romwriter::GameObjRecord> objectsAfterHero;
+    // Its own HUD (no libraries: none), its records after the sounds'.
+    CourseHud courseHud;
 };
 
 // The level environment every course's pieces make, by its name.

@@ -110,7 +110,7 @@ ResourceRecord Texture(uint32_t name, uint16_t side, uint32_t offset)
     return record;
 }
 
-ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour)
+ResourceRecord StyleRecord(uint32_t style, uint32_t font, uint32_t textColour)
 {
     const uint32_t scale = std::bit_cast<uint32_t>(kTextScale);
     const std::array<uint32_t, 13> words = {0,
@@ -126,7 +126,12 @@ ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour)
                                             std::bit_cast<uint32_t>(kShadowOffset[0]),
                                             std::bit_cast<uint32_t>(kShadowOffset[1]),
                                             0};
-    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(style, words)}));
+    return TextStyleRecord(style, words);
+}
+
+ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour)
+{
+    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {StyleRecord(style, font, textColour)}));
 }
 
 ChunkWriter PictureChunk(uint32_t texture, uint32_t spriteTexture)

@@ -44,6 +44,8 @@ romwriter::ResourceRecord Texture(uint32_t name, uint16_t side, uint32_t offset)
 // A text style: the font's letters twice the cells' size in 'textColour'
 // (ARGB) with a black shadow down and to the right.
 romwriter::ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour);
+// That style's record, for a library of several.
+romwriter::ResourceRecord StyleRecord(uint32_t style, uint32_t font, uint32_t textColour);
 // The whole texture over the window, corners from the top-left round, and
 // the texture the window's sprites show.
 romwriter::ChunkWriter PictureChunk(uint32_t texture, uint32_t spriteTexture = kNoName);
