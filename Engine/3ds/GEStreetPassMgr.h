@@ -88,6 +88,7 @@ public:
     uint32_t GetTitleUniqueId() const { return muiTitleUniqueId; }
     void SetPrivateId(uint32_t id) { muiPrivateId = id; }
     void SetHmacKey(const uint8_t* key);
+    const uint8_t* GetHmacKey() const { return mHmacKey; }
     void SetBoxIcon(ResourceHandle icon) { mhBoxIcon = icon; }
     // 128 bytes.
     void SetBoxName(const char16_t* name);

@@ -129,7 +129,8 @@ void SetLogicStreetPass(GameObjHandle handle, GetObjParams* params)
 }
 
 // The name and text are copied up to their terminators and zero-filled, so
-// a short caller string is never read past its end.
+// a short caller string is never read past its end. The name is the box's
+// key: all its bytes count, so it is not cut for a terminator.
 void StreetPassSetInfo(uint32_t titleUniqueId, uint32_t privateId, const char* name, ResourceHandle icon,
                        const char16_t* text)
 {
@@ -137,7 +138,7 @@ void StreetPassSetInfo(uint32_t titleUniqueId, uint32_t privateId, const char* n
         return;
     uint8_t key[GLAPI3DS::kStreetPassNameBytes] = {};
     if (name)
-        std::memcpy(key, name, strnlen(name, sizeof(key) - 1));
+        std::memcpy(key, name, strnlen(name, sizeof(key)));
     char16_t boxName[GLAPI3DS::kStreetPassTextBytes / sizeof(char16_t)] = {};
     for (unsigned i = 0; text && text[i] != u'\0' && i < std::size(boxName) - 1; ++i)
         boxName[i] = text[i];

@@ -20,7 +20,7 @@
 class GOZone;
 class GRDecalsMgr;
 struct GRVertex;
-class GRFoliageMgrBC;
+class GRFoliageMgrImp;
 class GROctree;
 class GRWebMgrBC;
 class GRMotionTrailMgrBC;
@@ -116,7 +116,7 @@ private:
     GRClippingMgrImp mClippingMgr;
     // The effect managers, published through their global pointers; null
     // when no memory could be had.
-    GRFoliageMgrBC* mpFoliageMgr = nullptr;
+    GRFoliageMgrImp* mpFoliageMgr = nullptr;
     GRDecalsMgr* mpDecalsMgr = nullptr;
     GRWebMgrBC* mpWebMgr = nullptr;
     GRMotionTrailMgrBC* mpMotionTrailMgr = nullptr;

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <new>
 
-#include "Engine/Graphics/GRProjectedDecalInfoStandIn.h"
+#include "Engine/Graphics/FX/3ds/GRFoliageMgrImp.h"
+#include "Engine/Graphics/FX/GRFoliageInfo.h"
+#include "Engine/Graphics/FX/GRProjectedDecalInfo.h"
 #include "Engine/Graphics/GRDelayedRelease.h"
-#include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Hud/HUD3DObj.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDWindow.h"

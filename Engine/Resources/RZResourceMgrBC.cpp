@@ -46,6 +46,7 @@
 #include "Engine/Resources/RZParamGraph.h"
 #include "Engine/Resources/RZParamTree.h"
 #include "Engine/Resources/RZParticleType.h"
+#include "Engine/Resources/RZProjectedDecal.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResource.h"
@@ -235,6 +236,8 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZAudioEvent>;
     case CM_RESOURCE_HEIGHT_MAP:
         return Make<RZHeightMap>;
+    case CM_RESOURCE_PROJECTED_DECAL:
+        return Make<RZProjectedDecal>;
     case CM_RESOURCE_PARTICLE_TYPE:
         return Make<RZParticleType>;
     case CM_RESOURCE_PARAM_BLOCK:

@@ -19,7 +19,7 @@ struct RegistryEntry {
 #define GL_LOGIC_CLASSES(CLASS, BUILT)                                                                                 \
     BUILT(StartupControl)                                                                                              \
     BUILT(NoHomeMenuHUD)                                                                                               \
-    BUILT(DialogPlayer)                                                                                                 \
+    BUILT(DialogPlayer)                                                                                                \
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
@@ -48,7 +48,7 @@ struct RegistryEntry {
     CLASS(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
-    CLASS(FXDecalManager)                                                                                              \
+    BUILT(FXDecalManager)                                                                                              \
     BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
@@ -66,7 +66,7 @@ struct RegistryEntry {
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
-    CLASS(StreetPassControl)                                                                                           \
+    BUILT(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
     BUILT(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
@@ -156,10 +156,10 @@ struct RegistryEntry {
     BUILT(LegalScreen)                                                                                                 \
     CLASS(DroneHeavy)                                                                                                  \
     CLASS(DroneStriker)                                                                                                \
-    CLASS(AlertGraph)                                                                                                  \
+    BUILT(AlertGraph)                                                                                                  \
     BUILT(BaseEnemiesControl)                                                                                          \
     BUILT(ThreeWayFightManager)                                                                                        \
-    CLASS(PatrolInteractionObj)                                                                                        \
+    BUILT(PatrolInteractionObj)                                                                                        \
     BUILT(EnemyHumanHybrid)                                                                                            \
     BUILT(ThreeWayFightZone)                                                                                           \
     BUILT(TokenManager)                                                                                                \
@@ -173,9 +173,9 @@ struct RegistryEntry {
     CLASS(TurretGatlingGun)                                                                                            \
     BUILT(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
-    CLASS(HUDComboInput)                                                                                               \
+    BUILT(HUDComboInput)                                                                                               \
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \
-    CLASS(HUDRewards)                                                                                                  \
+    BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
     CLASS(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
@@ -184,7 +184,7 @@ struct RegistryEntry {
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
     CLASS(HUDLevelSelectionMap)                                                                                        \
-    CLASS(HUDObjectiveCounter)                                                                                         \
+    BUILT(HUDObjectiveCounter)                                                                                         \
     BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
     BUILT(DamageSurfaceManager)                                                                                        \
@@ -202,7 +202,7 @@ struct RegistryEntry {
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
     BUILT(Collectible)                                                                                                 \
-    CLASS(HUDInGameTimer_Mid)                                                                                          \
+    BUILT(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
     BUILT(CameraViewTrigger)                                                                                           \
     BUILT(HealthManager)                                                                                               \
@@ -211,25 +211,25 @@ struct RegistryEntry {
     BUILT(PointOfInterest)                                                                                             \
     BUILT(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
-    CLASS(HUDContextualAction)                                                                                         \
+    BUILT(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
     CLASS(MapPOI_CarChase)                                                                                             \
     BUILT(CameraFocus)                                                                                                 \
     BUILT(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
-    CLASS(HUDCustomText)                                                                                               \
+    BUILT(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
     BUILT(CurrencyManager)                                                                                             \
-    CLASS(AntiWebRushZone)                                                                                             \
+    BUILT(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
     BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
-    CLASS(HUDLowHealth)                                                                                                \
+    BUILT(HUDLowHealth)                                                                                                \
     CLASS(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
-    CLASS(InteractiveObject)                                                                                           \
+    BUILT(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
     BUILT(RelayTrigger)                                                                                                \
@@ -259,7 +259,7 @@ struct RegistryEntry {
     BUILT(CameraSpline)                                                                                                \
     BUILT(WallCrawlSpline)                                                                                             \
     BUILT(AoeManager)                                                                                                  \
-    CLASS(HUDInformation)                                                                                              \
+    BUILT(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
     CLASS(Simple3DObjAnimated)                                                                                         \
     BUILT(FlowChoiceTrigger)                                                                                           \
@@ -268,12 +268,12 @@ struct RegistryEntry {
     CLASS(GnawerRat)                                                                                                   \
     BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
-    CLASS(HUDButtonPrompts)                                                                                            \
+    BUILT(HUDButtonPrompts)                                                                                            \
     BUILT(CameraWallCrawlSpline180)                                                                                    \
-    CLASS(HUDGoalReminder)                                                                                             \
+    BUILT(HUDGoalReminder)                                                                                             \
     BUILT(PhotoChallenge)                                                                                              \
     CLASS(NumPad_MiniGame)                                                                                             \
-    CLASS(SimpleProjectile)                                                                                            \
+    BUILT(SimpleProjectile)                                                                                            \
     CLASS(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
@@ -296,20 +296,20 @@ struct RegistryEntry {
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
     CLASS(GooeyProjectile)                                                                                             \
     CLASS(Simple3DObj)                                                                                                 \
-    CLASS(CollectibleCounter)                                                                                          \
+    BUILT(CollectibleCounter)                                                                                          \
     BUILT(HUD_3DS_LowerScreen)                                                                                         \
     BUILT(OneLinerManager)                                                                                             \
-    CLASS(ObjectiveTracker)                                                                                            \
+    BUILT(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
     BUILT(PettyCrimeManagerMid)                                                                                        \
     CLASS(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
     BUILT(Smartphone)                                                                                                  \
-    CLASS(HUDNotification)                                                                                             \
+    BUILT(HUDNotification)                                                                                             \
     BUILT(HUDPauseMenu)                                                                                                \
     CLASS(HUD_Mid_Progression)                                                                                         \
     BUILT(DynamicTextureManager)                                                                                       \
-    CLASS(HUDComboMeter_Mid)                                                                                           \
+    BUILT(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
     BUILT(InteractiveWRCombatObjectManager)                                                                            \
     BUILT(Camera1st)                                                                                                   \
@@ -351,7 +351,7 @@ struct RegistryEntry {
     BUILT(CameraWebSwing)                                                                                              \
     BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \
-    CLASS(FXWebRushSelectorIndoor)                                                                                     \
+    BUILT(FXWebRushSelectorIndoor)                                                                                     \
     BUILT(CameraWebRushSelector)                                                                                       \
     BUILT(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
@@ -373,7 +373,7 @@ struct RegistryEntry {
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
     BUILT(CameraMovingPerch)                                                                                           \
-    CLASS(WebRushControlZone)                                                                                          \
+    BUILT(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
     BUILT(CameraWebRushSelector1stPerson)                                                                              \
     BUILT(CameraWebShotGround)                                                                                         \
@@ -405,7 +405,7 @@ struct RegistryEntry {
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \
     CLASS(BossCameraDirector)                                                                                          \
-    CLASS(VigilanteControl)
+    BUILT(VigilanteControl)
 
 #define GL_LOGIC_CACHE_WORD(Class) std::atomic<uint32_t> suiCRC##Class{GLLogicRegistry::kNotComputed};
 #define GL_LOGIC_DECLARE_FACTORY(Class) BaseObject* GLInstanciate##Class(const BaseArgs*, uint32_t*, uint32_t*);

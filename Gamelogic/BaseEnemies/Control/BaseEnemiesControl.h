@@ -16,6 +16,9 @@ public:
 
     void Init() override {}
 
+    // The enemies the web holds stuck now (torso, head or whole body).
+    static inline uint32_t smuiEnemiesImmobilizedByWeb = 0;
+
 private:
     void UpdateActive(float) {}
 };

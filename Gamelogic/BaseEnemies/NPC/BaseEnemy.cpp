@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -17,12 +18,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSModuleTypes.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
-#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DetectionManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -38,6 +39,9 @@ const char* const kReactionNames[BaseEnemy::kReactionModuleCount] = {
     "EnemyTaunt",          "EnemyGroundVulnerable", "EnemyDetection", "EnemyLaunch", "EnemyWakeUp",    "EnemyScan",
     "EnemySpawn",          "EnemyReaction",         "EnemyFall",      "EnemyAlert",
 };
+
+// The bone slot the visions hang on.
+constexpr uint32_t kBoneVision = 1;
 
 // The owners of the modules are registered in this order.
 constexpr BaseEnemy::Reaction_e kOwnerOrderBeforePatrol[] = {
@@ -185,7 +189,7 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
 
 BaseEnemy::~BaseEnemy()
 {
-    maReactions[REACTION_WEB_STUN].TryKillWallWebbedEffect();
+    mWebStun.TryKillWallWebbedEffect();
     DetectionManager::UnregisterDetectableObj(mhSelf);
     CombatTableManager::UnregisterEnemy(mhSelf);
     LeaveSquads(mHealth.muiCurrent == 0 || muiCurrentEvent == EVENT_DEATH);
@@ -203,6 +207,29 @@ BaseEnemy::~BaseEnemy()
             gpAPIResource->UnloadDiscardableData(mhGeometryVariant);
         if (mhAuxGeometryVariant != kNoResourceHandle)
             gpAPIResource->UnloadDiscardableData(mhAuxGeometryVariant);
+    }
+}
+
+BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
+{
+    BU_ASSERT(reaction < kReactionModuleCount, "a reaction names one of the enemy's modules");
+    switch (reaction) {
+    case REACTION_COMBAT_SYNC:
+        return mCombatSync;
+    case REACTION_DETECTION:
+        return mDetection;
+    case REACTION_WAKE_UP:
+        return mWakeUp;
+    case REACTION_SCAN:
+        return mScan;
+    case REACTION_WEB_STUN:
+        return mWebStun;
+    case REACTION_HURT:
+        return mHurt;
+    case REACTION_KNOCKBACK:
+        return mKnockback;
+    default:
+        return maReactions[reaction];
     }
 }
 
@@ -242,7 +269,7 @@ void BaseEnemy::Init()
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kEnemyGroupMask);
 
     for (Reaction_e reaction : kOwnerOrderBeforePatrol)
-        maReactions[reaction].RegisterOwner(this, nullptr, kSelf);
+        ReactionModule(reaction).RegisterOwner(this, nullptr, kSelf);
     mPatrol.RegisterOwner(this, nullptr, kSelf);
     mCombat.RegisterOwner(this, nullptr, kSelf);
     mScriptedMove.RegisterOwner(this, nullptr, kSelf);
@@ -250,7 +277,9 @@ void BaseEnemy::Init()
     maReactions[REACTION_REACTION].RegisterOwner(this, nullptr, kSelf);
     mCombat.Init();
     mAvoidance.SetOwner(mhSelf);
-    maReactions[REACTION_DETECTION].RegisterOwner(this, nullptr, kSelf);
+    mDetection.RegisterOwner(this, nullptr, kSelf);
+    mWakeUp.Init();
+    mScan.Init();
 
     ReadWorldTransform();
     mMainTree.SetUpdateInterval(kfTreeInterval);
@@ -414,6 +443,17 @@ void BaseEnemy::SetAnimationSlot(HumanPatrol::HumanPatrolParams& patrol, uint32_
     }
 }
 
+// The visions hang on bone slot 1, whose rest axes the detection restores.
+void BaseEnemy::InitVision()
+{
+    mDetection.muiVisionBone = mauiBones[kBoneVision];
+    if (mDetection.muiVisionBone != kNoBone && gpAPI3dObj != nullptr)
+        gpAPI3dObj->BoneGetLocalPos(mhSelf, nullptr, mDetection.muiVisionBone, &mDetection.mavVisionBoneRestAxes[0],
+                                    &mDetection.mavVisionBoneRestAxes[1], &mDetection.mavVisionBoneRestAxes[2],
+                                    nullptr);
+    mDetection.SetVisionParamsFromOwner();
+}
+
 void BaseEnemy::PostInit()
 {
     mhStunEffectTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, kStunEffectTemplate);
@@ -427,6 +467,7 @@ void BaseEnemy::PostInit()
     if (GLAPIGameObj::IsActive(kSelf, nullptr) && muiMainAnimation == kNoResourceHandle && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(kSelf, nullptr, kMsgInitAnimHandle, nullptr);
     InitSFX();
+    InitVision();
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagOnGround;
     ApplyAutoDeactivation();
 

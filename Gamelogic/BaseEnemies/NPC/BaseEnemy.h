@@ -16,9 +16,16 @@
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyTargetSensor.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyCombatSync.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyNavigationModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHurt.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyScan.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWakeUp.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
@@ -145,11 +152,11 @@ public:
     static constexpr uint32_t kSideFirst = 0;
     static constexpr uint32_t kSideSecond = 1;
     // Vision states of the detection module.
-    static constexpr uint32_t kVisionCombat = 1;
-    static constexpr uint32_t kVisionPatrol = 2;
-    static constexpr uint32_t kVisionWakeUp = 3;
-    static constexpr uint32_t kVisionScan = 5;
-    static constexpr uint32_t kVisionOff = 8;
+    static constexpr Enums::VisionState_e kVisionCombat = Enums::VISIONSTATE_COMBAT;
+    static constexpr Enums::VisionState_e kVisionPatrol = Enums::VISIONSTATE_PATROL;
+    static constexpr Enums::VisionState_e kVisionWakeUp = Enums::VISIONSTATE_WAKEUP;
+    static constexpr Enums::VisionState_e kVisionScan = Enums::VISIONSTATE_SCAN;
+    static constexpr Enums::VisionState_e kVisionOff = Enums::VISIONSTATE_OFF;
     static constexpr uint32_t kNoPrimitive = 0xFFFFFFFFu;
     static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
     // Id the stun timer reports with.
@@ -300,6 +307,9 @@ public:
     virtual void PlayAdditiveHurt(const void* move);
     uint32_t HandleAction(const ActionContext* context) override;
 
+    // The reaction module built for the slot, else its stand-in.
+    BaseEnemyModule& ReactionModule(Reaction_e reaction);
+
     // Events.
     bool ThrowEvent(BaseEnemyEvent_e event, bool keepPending);
     bool HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool again);
@@ -342,6 +352,7 @@ public:
     // The navigation module's zone and anchor from a combat-zone block.
     void SetCombatZone(const BaseArgs& zone);
     void InitSFX();
+    void InitVision();
     void InitModelVariation(const ParamDescBlocks::EnemyModelParamsArgs& entry);
     // The animation list of the current interlude step; null without one.
     const void* GetInterludeAnims() const;
@@ -375,6 +386,19 @@ public:
     float mfCombatCountdown = 0.0f;
     float mfCombatRandomFactor = 1.0f;
     EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
+    BaseEnemyCombatSync mCombatSync;
+    EnemyDetection mDetection;
+    EnemyWakeUp mWakeUp;
+    EnemyScan mScan;
+    // Set while the enemy blocks; its synchronised reactions then block too.
+    uint8_t mbBlocking = 0;
+    // The bone the synchronised moves put the enemy's master base at, and
+    // the bone the enemies' sight looks at while it fights in step.
+    uint8_t muiMasterBaseIndex = kNoBone;
+    uint8_t muiDetectionBone = kNoBone;
+    EnemyWebStun mWebStun;
+    EnemyHurt mHurt;
+    EnemyKnockback mKnockback;
     HumanPatrol mPatrol;
     EnemyCombatModule mCombat;
     EnemyEventMoveModule mScriptedMove{&mPathfinding};

@@ -71,13 +71,13 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &maReactions[REACTION_TAUNT];
         break;
     case EVENT_SCAN:
-        module = &maReactions[REACTION_SCAN];
+        module = &mScan;
         break;
     case EVENT_FORCE_ANIM:
         module = &forced;
         break;
     case EVENT_WAKE_UP:
-        module = &maReactions[REACTION_WAKE_UP];
+        module = &mWakeUp;
         break;
     case EVENT_FORCEFIELD_ANIM:
     case EVENT_IDLE_ANIM:
@@ -97,19 +97,19 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &maReactions[REACTION_FALL];
         break;
     case EVENT_HURT:
-        module = &maReactions[REACTION_HURT];
+        module = &mHurt;
         break;
     case EVENT_COMBAT_SYNC:
-        module = &maReactions[REACTION_COMBAT_SYNC];
+        module = &mCombatSync;
         break;
     case EVENT_GROUND_VULNERABLE:
         module = &maReactions[REACTION_GROUND_VULNERABLE];
         break;
     case EVENT_WEB_STUN:
-        module = &maReactions[REACTION_WEB_STUN];
+        module = &mWebStun;
         break;
     case EVENT_KNOCKBACK:
-        module = &maReactions[REACTION_KNOCKBACK];
+        module = &mKnockback;
         break;
     case EVENT_LAUNCH:
         module = &maReactions[REACTION_LAUNCH];
@@ -156,12 +156,12 @@ void BaseEnemy::CatchEventEnd(BaseEnemyEvent_e event)
 
 bool BaseEnemy::ModuleNeedsDetection(BaseModule* module)
 {
-    EnemyReactionModuleStandIn& detection = maReactions[REACTION_DETECTION];
-    if (module == &maReactions[REACTION_SCAN]) {
+    EnemyDetection& detection = mDetection;
+    if (module == &mScan) {
         detection.SetCurrentVisionState(kVisionScan);
         return true;
     }
-    if (module == &maReactions[REACTION_WAKE_UP] || module == &maReactions[REACTION_REACTION]) {
+    if (module == &mWakeUp || module == &maReactions[REACTION_REACTION]) {
         detection.SetCurrentVisionState(kVisionWakeUp);
         return true;
     }
@@ -181,9 +181,9 @@ bool BaseEnemy::HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool agai
     if (msg.mpTreeModule != &mMainTree)
         return false;
     if (ModuleNeedsDetection(msg.mpModule)) {
-        SetNextModule(&maReactions[REACTION_DETECTION], kLayerDetection);
+        SetNextModule(&mDetection, kLayerDetection);
     } else {
-        maReactions[REACTION_DETECTION].SetCurrentVisionState(kVisionOff);
+        mDetection.SetCurrentVisionState(kVisionOff);
         SetNextState(kNoState, kLayerDetection);
     }
     BaseModule* death = &maReactions[REACTION_DEATH];
@@ -244,9 +244,9 @@ uint32_t BaseEnemy::RetrieveCharacterStateFlag()
         flags |= kCharWebStunned;
     flags |= (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagOnGround) != 0 ? kCharOnGround : kCharInAir;
     const BaseObject* running = GetCurrentModule(kLayerBehavior);
-    if (running == &maReactions[REACTION_WAKE_UP])
+    if (running == &mWakeUp)
         flags |= kCharWakingUp;
-    if (running == &maReactions[REACTION_SCAN])
+    if (running == &mScan)
         flags |= kCharScanning;
     if (IsStunned())
         flags |= kCharStunned;

@@ -55,7 +55,6 @@ constexpr uint32_t kListStunStarts = 0xC4;
 
 // The combat-sync state in which only hits through sync count, and the
 // attack type that never stuns.
-constexpr uint32_t kSyncStatePlaying = 2;
 constexpr uint32_t kSyncAttackNoStun = 30;
 
 // Stun thresholds by hero upgrade (type 1, the index): the best unlocked wins.
@@ -138,19 +137,19 @@ bool BaseEnemy::HandleHit(HitData* hit)
         ManagerMessaging::FireActionList(actions, kListCategoryOther);
 
     mbHitStunnedTheWeb = 0;
-    if (maReactions[REACTION_WEB_STUN].NotifyGettingHit()) {
+    if (mWebStun.NotifyGettingHit()) {
         mbHitStunnedTheWeb = 1;
-        maReactions[REACTION_COMBAT_SYNC].mbSuspendTurnAround = 1;
+        mCombatSync.mbSuspendTurnAround = 1;
     }
     if ((hit->flags & kHitTellHero) != 0)
         SendToHero(kMsgHeroTold, nullptr);
     if (hit->element == kCategoryWeb && hit->type == kKindWebStun) {
-        maReactions[REACTION_WEB_STUN].SetEnemyWebStunned(*hit);
+        mWebStun.SetEnemyWebStunned(*hit);
         return false;
     }
     if (CheckDamageAbsorption(*hit))
         return false;
-    if (maReactions[REACTION_COMBAT_SYNC].muiSyncState == kSyncStatePlaying && (hit->flags & kHitThroughSync) == 0)
+    if (mCombatSync.IsInGenericBlock() && (hit->flags & kHitThroughSync) == 0)
         return false;
     if (byHero && (hit->flags & kHitConsecutive) != 0) {
         ++mCombatBank.miConsecutiveHitReceive;
@@ -187,7 +186,7 @@ void BaseEnemy::HandleWebShotHit(HitData* hit)
 
 bool BaseEnemy::CheckMustTriggerStun(unsigned int flags, unsigned int damage)
 {
-    if (maReactions[REACTION_COMBAT_SYNC].muiSyncAttackType == kSyncAttackNoStun)
+    if (mCombatSync.mRequest.muiAttackType == kSyncAttackNoStun)
         return false;
     if (IsStunned()) {
         ++muiHitsTakenWhileStunned;
@@ -339,7 +338,7 @@ bool BaseEnemy::CheckDamageAbsorption(const HitData& hit)
 void BaseEnemy::PlayAdditiveHurt(const void*)
 {
     FlagAwareOfHero();
-    if (GetCurrentModule(kLayerBehavior) == &maReactions[REACTION_COMBAT_SYNC])
+    if (GetCurrentModule(kLayerBehavior) == &mCombatSync)
         CatchEventEnd(EVENT_COMBAT_SYNC);
     if (mhAdditiveHurt != kNoResourceHandle && mAnimHelper.GetPlaying(kHurtAnimSlot) == kNoResourceHandle)
         mAnimHelper.Play(kHurtAnimSlot, mhAdditiveHurt, kHurtPlayMode, 0, 0.0f, 0.0f, kfHurtSpeed, kfHurtWeight, 0);
@@ -353,7 +352,7 @@ void BaseEnemy::PlayFakeSyncHurt()
         gpAPILogic->SendMessage(mhSelf, nullptr, kMsgReleaseMovement, nullptr);
     ApplyAnimScaling(1.0f);
     FlagAwareOfHero();
-    if (GetCurrentModule(kLayerBehavior) == &maReactions[REACTION_COMBAT_SYNC])
+    if (GetCurrentModule(kLayerBehavior) == &mCombatSync)
         CatchEventEnd(EVENT_COMBAT_SYNC);
     const uint32_t index = PickFakeSyncHurt();
     if (!mbFakeSyncHurtsCreated || mahFakeSyncHurts[index] == kNoResourceHandle)
@@ -436,7 +435,7 @@ void BaseEnemy::HandleDeath(unsigned int& deathKind)
 {
     DropAllWeapons();
     SendToHero(kMsgHeroEnemyDied, &mhSelf);
-    if (maReactions[REACTION_COMBAT_SYNC].mbIgnoreRagdoll != 0)
+    if (mCombatSync.MustIgnoreRagdoll())
         deathKind = EVENT_DEATH;
     if (mpTargetSensor == nullptr || mAIBank.mhTarget == Hero())
         return;

@@ -51,7 +51,7 @@ constexpr uint32_t kMsgSpawnerQuestion = 0x4DA1FED8;
 constexpr uint32_t kMsgWebRushEngagementLeap = 0x3B57D421;
 constexpr uint32_t kMsgStopDetection = 0x416BAE76;
 constexpr uint32_t kMsgActivateInZone = 0x459B2735;
-constexpr uint32_t kMsgEndEvent = 0x4AC7F675;
+constexpr uint32_t kMsgEndEvent = BaseEnemyModule::kMsgEventEnd;
 constexpr uint32_t kMsgPlayAdditiveHurt = 0x4B153E35;
 constexpr uint32_t kMsgAskPathModule = 0x4D66BAEE;
 constexpr uint32_t kMsgAskInterlude = 0x4D8425C4;
@@ -189,8 +189,8 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
     case kMsgInitSFXHandle:
         if (id == kMsgInitAnimHandle)
             InitAnimHandle();
-        for (EnemyReactionModuleStandIn& reaction : maReactions)
-            reaction.HandleMessage(id, data);
+        for (uint32_t reaction = 0; reaction < kReactionModuleCount; ++reaction)
+            ReactionModule(static_cast<Reaction_e>(reaction)).HandleMessage(id, data);
         return 1;
     case kMsgTimer: {
         auto* timer = static_cast<GOTimer::Message*>(data);
@@ -226,7 +226,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         Answer<uint8_t>(data, mauiBones[kBoneCocoon]);
         return 1;
     case kMsgRunDetection:
-        SetNextModule(&maReactions[REACTION_DETECTION], kLayerDetection);
+        SetNextModule(&mDetection, kLayerDetection);
         return 1;
     case kMsgAskStunBone:
         Answer<uint32_t>(data, mauiBones[kBoneStun]);
@@ -284,7 +284,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         ManagerMessaging::FireActionList(mParams.Get(EnemyParamsHelper::SLOT_ACTIONS), kListLeapEngagement);
         return 1;
     case kMsgStopDetection:
-        maReactions[REACTION_DETECTION].SetCurrentVisionState(kVisionOff);
+        mDetection.SetCurrentVisionState(kVisionOff);
         SetNextState(kNoState, kLayerDetection);
         return 1;
     case kMsgActivateInZone:
@@ -396,7 +396,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgHeroShortWebRushAway:
         if (mAIBank.mhTarget == PlayerData::smPlayerInfo.mhHero)
-            maReactions[REACTION_WAKE_UP].HandleHeroShortWebRushAway();
+            mWakeUp.HandleHeroShortWebRushAway();
         return 1;
     case kMsgAskRanged:
         Answer<uint8_t>(data, (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagRanged) != 0 ? 1 : 0);
@@ -489,7 +489,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         if ((mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagNonHeroTarget) != 0)
             mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagAwareOfHero;
         else
-            maReactions[REACTION_WAKE_UP].HandleHeroWebRushAway();
+            mWakeUp.HandleHeroWebRushAway();
         return 1;
     case kMsgAskBone8:
         Answer<uint32_t>(data, mauiBones[kBone8]);
@@ -649,11 +649,11 @@ uint32_t BaseEnemy::HandleAction(const ActionContext* context)
             StartForcedAnimation(gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, second), first != 0);
         return 1;
     case kActionRedoVision:
-        maReactions[REACTION_DETECTION].RedoVisionInitialization();
+        mDetection.RedoVisionInitialization();
         return 1;
     case kActionNewVisions:
-        maReactions[REACTION_DETECTION].KillAllVisions();
-        maReactions[REACTION_DETECTION].ResetVisionObjects();
+        mDetection.KillAllVisions();
+        mDetection.ResetVisionObjects();
         return 1;
     case kActionForgetHero:
         ForgetHero(first != 0);

@@ -18,6 +18,8 @@ public:
     static constexpr uint32_t kMsgPostAnimEvent = 0x88D915EC;
     static constexpr uint32_t kMsgInitSFXHandle = 0x9569EF82;
     static constexpr uint32_t kMsgInitAnimHandle = 0x7186113E;
+    // Posted to the enemy with the byte of the event that is over.
+    static constexpr uint32_t kMsgEventEnd = 0x4AC7F675;
 
     explicit BaseEnemyModule(uint32_t stateCount, uint32_t slotCount = 1);
 

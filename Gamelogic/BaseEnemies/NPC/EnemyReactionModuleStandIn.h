@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -22,55 +21,12 @@ public:
 
     const char* GetName() const { return mpcName; }
 
-    // Detection: the vision state and the vision-object operations.
-    void SetCurrentVisionState(uint32_t state) { muiVisionState = state; }
-    void ResetVisionObjects() { ++muiVisionResets; }
-    void RedoVisionInitialization() { ++muiVisionRedos; }
-    void KillAllVisions() { ++muiVisionKills; }
-    // Web stun: whether it reacts to a hit, the hand-over and the wall web.
-    bool NotifyGettingHit() { return mbReactsToHits; }
-    void SetEnemyWebStunned(const HitData&) { ++muiWebStuns; }
-    void TryKillWallWebbedEffect() { ++muiWallWebKills; }
-    // Wake-up: the reactions to the hero rushing away.
-    void HandleHeroWebRushAway() { ++muiWebRushAways; }
-    void HandleHeroShortWebRushAway() { ++muiShortWebRushAways; }
     // Alert: the search data reset.
     void ResetSearchData() { ++muiSearchResets; }
-    // Hurt and knock-back: the hit to react to; hurt: an additive hurt.
-    void SetHitData(const HitData& hit)
-    {
-        mLastHit = hit;
-        ++muiHitsSet;
-    }
-    void PlayAdditiveHurt() { ++muiAdditiveHurts; }
 
     uint32_t muiAnimHandleInits = 0;
     uint32_t muiSFXHandleInits = 0;
-    uint32_t muiVisionState = 0;
-    uint32_t muiVisionResets = 0;
-    uint32_t muiVisionRedos = 0;
-    uint32_t muiVisionKills = 0;
-    bool mbReactsToHits = false;
-    // Web stun: the web it has taken so far.
-    float mfWebAmount = 0.0f;
-    uint32_t muiWebStuns = 0;
-    uint32_t muiWallWebKills = 0;
-    uint32_t muiWebRushAways = 0;
-    uint32_t muiShortWebRushAways = 0;
     uint32_t muiSearchResets = 0;
-    // Combat sync: its state, the attack type it plays, whether the death
-    // must skip the ragdoll and the byte that suspends its turn-around.
-    uint32_t muiSyncState = 0;
-    uint32_t muiSyncAttackType = 0;
-    uint8_t mbIgnoreRagdoll = 0;
-    uint8_t mbSuspendTurnAround = 0;
-    // Combat sync: a requested block (byte and word).
-    uint8_t mucSyncRequest = 0;
-    uint32_t muiSyncRequestWord = 0;
-    // Hurt and knock-back: the last hit given and how many.
-    HitData mLastHit;
-    uint32_t muiHitsSet = 0;
-    uint32_t muiAdditiveHurts = 0;
     // Forced animation: type, resource (-1: by type) and flag.
     uint32_t muiForcedAnimType = 0;
     uint32_t muiForcedAnimResource = 0;

@@ -11,12 +11,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/API/GLActionArgs.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -167,10 +167,9 @@ void InteractiveLookAt::EnterWaiting(uint32_t)
 
 void InteractiveLookAt::EnterShowingHud(uint32_t)
 {
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind,
-                               ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
-                               ButtonPromptsStandIn::FindStringFromCRC(kPromptSecondText), 0};
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(kPromptText),
+                               HUDButtonPrompts::FindStringFromCRC(kPromptSecondText), 0};
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
     uint32_t show = kPromptShowValue;
     Send(PromptObject(), kMsgPromptShow, &show);
 }
@@ -192,7 +191,7 @@ void InteractiveLookAt::ExitShowingHud(uint32_t)
 {
     Send(PromptObject(), kMsgPromptHide, nullptr);
     uint32_t priority = kPromptPriority;
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgHide, &priority);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgRemovePrompt, &priority);
 }
 
 void InteractiveLookAt::EnterApplyPOI(uint32_t)

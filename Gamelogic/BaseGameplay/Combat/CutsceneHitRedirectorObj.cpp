@@ -7,9 +7,9 @@
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Hud/HUDTxtChars.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -97,13 +97,13 @@ void CutsceneHitRedirectorObj::ShowPrompt(uint32_t kind)
     if (text == HUDTxtChars::kNoString)
         return;
     HUDButtonPromptData prompt{kPromptAction, kPromptDisplayKind, text, kPromptNoSecondText, kPromptFlags};
-    gpAPILogic->SendMessage(ButtonPromptsStandIn::smhElement, nullptr, ButtonPromptsStandIn::kMsgShow, &prompt);
+    gpAPILogic->SendMessage(HUDButtonPrompts::smhMyHandle, nullptr, HUDButtonPrompts::kMsgSetPrompt, &prompt);
 }
 
 void CutsceneHitRedirectorObj::RemovePrompt()
 {
     uint32_t action = kPromptAction;
-    gpAPILogic->SendMessage(ButtonPromptsStandIn::smhElement, nullptr, ButtonPromptsStandIn::kMsgHide, &action);
+    gpAPILogic->SendMessage(HUDButtonPrompts::smhMyHandle, nullptr, HUDButtonPrompts::kMsgRemovePrompt, &action);
 }
 
 uint32_t CutsceneHitRedirectorObj::HandleMessage(uint32_t id, void* data)

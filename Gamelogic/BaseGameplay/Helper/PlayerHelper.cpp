@@ -10,13 +10,13 @@
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -120,10 +120,9 @@ void PlayerHelper::UpdateWaiting(float dt)
 
 void PlayerHelper::EnterShowingHud(uint32_t)
 {
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind,
-                               ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
-                               ButtonPromptsStandIn::FindStringFromCRC(kPromptSecondText), 0};
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(kPromptText),
+                               HUDButtonPrompts::FindStringFromCRC(kPromptSecondText), 0};
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
     uint32_t show = kPromptShowValue;
     Send(PromptObject(), kMsgPromptShow, &show);
     TriggerHelper::Fire(GetArgs(), kArgPromptList);
@@ -152,7 +151,7 @@ void PlayerHelper::UpdateShowingHud(float dt)
 void PlayerHelper::ExitShowingHud(uint32_t)
 {
     uint32_t priority = kPromptPriority;
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgHide, &priority);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgRemovePrompt, &priority);
     Send(PromptObject(), kMsgPromptHide, nullptr);
     BU_ASSERT(smuiNbShowHudActive > 0, "more prompts hidden than shown");
     --smuiNbShowHudActive;

@@ -1,10 +1,11 @@
 // What an interactive object answers when the hero asks it to describe its
 // interaction: the hero's animations, where and how he stands, the object
 // he looks at (a camera), the repetitions of the loop, the object web ropes
-// attach to, the interaction type and flags. Pointer-free: it is copied
-// whole.
+// attach to, the interaction type and flags, and the object's first
+// parameter block. It holds a pointer: it is only ever sent, never posted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
@@ -36,8 +37,10 @@ struct InteractionParams {
     GameObjHandle mhRopeTarget = kNoGameObjHandle;
     uint8_t mucType = 0;
     uint32_t muiFlags = 0;
-    // Handed on to the web sensor.
-    uint32_t muiValue = 0;
+    // The object's first parameter block (a GLParamBlock), read by the web
+    // sensor; null when it has none.
+    const void* mpParamBlock = nullptr;
 };
 
-static_assert(sizeof(InteractionParams) == 48);
+static_assert(offsetof(InteractionParams, mhObject) == 0);
+static_assert(offsetof(InteractionParams, mfDistance) == 20);

@@ -1,7 +1,9 @@
 #include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/CutsceneParams.h"
@@ -19,13 +21,15 @@
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
@@ -49,6 +53,8 @@ constexpr uint32_t kFlagConfirm = 0x1;
 constexpr uint32_t kFlagExtra = 0x2;
 constexpr uint32_t kEndlessLoop = 0xFFFFFFFFu;
 constexpr uint8_t kWebRushLand = 3;
+// A loop animation shorter than this cannot be counted in.
+constexpr float kfMinLoopDuration = 1e-6f;
 
 // The cues' plays: the reaction looping notice (flags 16, transition 1),
 // the immediate return (flags 24, transition 2).
@@ -114,6 +120,34 @@ uint32_t Send(GameObjHandle to, uint32_t id, void* data)
     return to != kNoGameObjHandle ? gpAPILogic->SendMessage(to, nullptr, id, data) : 0;
 }
 
+// The loops that fill the duration, rounded up and kept in the s32 range.
+int32_t LoopsFor(float duration, float once)
+{
+    const double loops = std::ceil(static_cast<double>(duration) / static_cast<double>(once));
+    if (std::isnan(loops))
+        return 0;
+    if (loops >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (loops <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(loops);
+}
+
+struct Axes {
+    BXVector3 up{0.0f, 1.0f, 0.0f};
+    BXVector3 at{0.0f, 0.0f, 1.0f};
+    BXVector3 position;
+};
+
+Axes AxesOf(GameObjHandle object)
+{
+    BUVector3 up(0.0f, 1.0f, 0.0f);
+    BUVector3 at(0.0f, 0.0f, 1.0f);
+    BUVector3 position(0.0f, 0.0f, 0.0f);
+    GLAPIGameObj::GetPos(object, nullptr, nullptr, &up, &at, &position);
+    return {BXVector3(up), BXVector3(at), BXVector3(position)};
+}
+
 } // namespace
 
 InteractiveObjectModule::InteractiveObjectModule() : BaseModule(STATE_COUNT), mAnimTree(0, kSelf)
@@ -159,6 +193,11 @@ bool InteractiveObjectModule::IsOwner3d() const
     return GLAPIGameObj::GetType(kSelf, nullptr) == GAMEOBJ_3DOBJ;
 }
 
+bool InteractiveObjectModule::IsWebRushPuzzle() const
+{
+    return Arg(kArgWebRushPuzzle, 0) != 0;
+}
+
 bool InteractiveObjectModule::HasMiniGame() const
 {
     return Arg(kArgMiniGame, kNone) != kNone;
@@ -184,7 +223,7 @@ void InteractiveObjectModule::Init(const BaseArgs* args, bool* enabled)
     if (mucType == kTypeUnset)
         mucType = TypeOf(blockName);
     const uint32_t text = Arg(kArgPromptText, kNone);
-    muiPromptText = ButtonPromptsStandIn::FindStringFromCRC(text != kNone ? text : Block(kBlockPromptText, kNone));
+    muiPromptText = HUDButtonPrompts::FindStringFromCRC(text != kNone ? text : Block(kBlockPromptText, kNone));
     mfFacingDistance = 0.0f;
     if (IsOwner3d() && mucType != kTypeObjectOnly) {
         const GLParamBlock* cueBlock = gpAPIResource->GetParamBlock(FindCue(Block(kBlockInCue, kNone)), 0);
@@ -235,9 +274,12 @@ void InteractiveObjectModule::SetPromptObject(bool on)
         GLAPIGameObj::Activate(mhPrompt, nullptr, on ? GLAPIGameObj::kActivateOn : 0);
 }
 
+// Another object's halo is not changed while objects are being built.
 void InteractiveObjectModule::ActivateHalo()
 {
     if (mbEnabled == 0 || mhHalo == kNoGameObjHandle)
+        return;
+    if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !GLAPIStandIn::EngineIsInSingleThreadedState())
         return;
     HaloParams halo;
     halo.on = 1;
@@ -299,6 +341,7 @@ void InteractiveObjectModule::BeginMiniGame()
 void InteractiveObjectModule::StartInteraction(bool keep)
 {
     Fire(kArgStartList);
+    ActivateWRPuzzleFX(false);
     GoQuiet();
     mbEnabled = 0;
     SetPromptObject(false);
@@ -360,8 +403,33 @@ bool InteractiveObjectModule::AreEnemiesNear() const
     return false;
 }
 
+void InteractiveObjectModule::UpdatePuzzleFX()
+{
+    ActivateWRPuzzleFX(mbEnabled != 0 && PlayerData::mbIsWebRushSelectorActive);
+}
+
+void InteractiveObjectModule::ActivateWRPuzzleFX(bool on)
+{
+    if (!on) {
+        if (mhPuzzleFX != kNoGameObjHandle)
+            Send(mhPuzzleFX, kMsgPuzzleFXEnd, nullptr);
+        mhPuzzleFX = kNoGameObjHandle;
+        return;
+    }
+    if (mhPuzzleFX != kNoGameObjHandle || smhWebRushPuzzleFXSource == kNoGameObjHandle)
+        return;
+    const Axes axes = AxesOf(mhPrompt != kNoGameObjHandle ? mhPrompt : kSelf);
+    VFXUtilStandIn::SpawnObjectParams spawn;
+    spawn.mhEffect = smhWebRushPuzzleFXSource;
+    spawn.mUp = axes.up;
+    spawn.mFront = axes.at;
+    spawn.mOffset = axes.position;
+    mhPuzzleFX = VFXUtilStandIn::SpawnEffect(spawn, kSelf);
+}
+
 void InteractiveObjectModule::UpdateCannotInteract(float)
 {
+    UpdatePuzzleFX();
     if (mbEnabled != 0 && IsInsideInteractionZone() && ActorCanInteract() && !PlayerData::mbIsWebRushSelectorActive &&
         !AreEnemiesNear())
         SetNextState(STATE_CAN_INTERACT, kStateSlot);
@@ -369,11 +437,11 @@ void InteractiveObjectModule::UpdateCannotInteract(float)
 
 void InteractiveObjectModule::EnterCanInteract(uint32_t)
 {
-    if (Arg(kArgWebRushPuzzle, 0) != 0)
+    if (IsWebRushPuzzle())
         return;
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(kPromptText),
                                muiPromptText, 0};
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
     uint32_t shown = kPromptShown;
     Send(FindObject(GAMEOBJ_BASE, kPromptShowObject), kMsgPromptShown, &shown);
 }
@@ -381,13 +449,14 @@ void InteractiveObjectModule::EnterCanInteract(uint32_t)
 void InteractiveObjectModule::ExitCanInteract(uint32_t)
 {
     uint32_t priority = kPromptPriority;
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgHide, &priority);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgRemovePrompt, &priority);
     Send(FindObject(GAMEOBJ_BASE, kPromptShowObject), kMsgPromptHidden, nullptr);
 }
 
 void InteractiveObjectModule::UpdateCanInteract(float)
 {
-    const bool puzzle = Arg(kArgWebRushPuzzle, 0) != 0;
+    UpdatePuzzleFX();
+    const bool puzzle = IsWebRushPuzzle();
     if (mbEnabled == 0 || !IsInsideInteractionZone() || !ActorCanInteract() ||
         (!puzzle && PlayerData::mbIsWebRushSelectorActive)) {
         SetNextState(STATE_CANNOT_INTERACT, kStateSlot);
@@ -448,7 +517,7 @@ void InteractiveObjectModule::EnterCanceling(uint32_t)
         return;
     }
     const float duration = mAnimTree.GetDuration(kOwnerLayer);
-    const float left = duration - gpAPIAnimation->AnimCueGetTime(kSelf, nullptr, mAnimTree.GetCueQuery());
+    const float left = duration - mAnimTree.GetTime(kOwnerLayer);
     PlayCue(mhCue2, kFlagsReaction, kTransitionCue);
     if (AnimUtil::GetMinDuration(mhCue2) >= left)
         gpAPIAnimation->AnimCueSetTime(kSelf, nullptr, mAnimTree.GetCueQuery(), left);
@@ -497,16 +566,56 @@ void InteractiveObjectModule::FillInteractionParams(InteractionParams& params) c
     params.mhCamera = FindObject(GAMEOBJ_BASE, Block(kBlockLookObject, kNone));
     params.muiLoopCount = kEndlessLoop;
     if (params.mhLoopAnim != kNoResourceHandle) {
+        // A loop animation of no length counts by LoopCount, as without a
+        // duration.
         const float loopFor = mpArgs != nullptr ? mpArgs->ReadField<float>(kArgLoopDuration, 0.0f) : 0.0f;
         const ResourceHandle anim = AnimUtil::GetCueFirstAnim(params.mhLoopAnim);
         const float once = anim != kNoResourceHandle ? gpAPIAnimation->AnimationGetDuration(anim) : 0.0f;
-        params.muiLoopCount = loopFor == 0.0f ? Arg(kArgLoopCount, 0)
-                                              : static_cast<uint32_t>(std::ceil(once > 0.0f ? loopFor / once : 0.0f));
+        params.muiLoopCount = loopFor == 0.0f || !(once > kfMinLoopDuration)
+                                  ? Arg(kArgLoopCount, 0)
+                                  : static_cast<uint32_t>(LoopsFor(loopFor, once));
     }
     params.mhRopeTarget = mhHalo != kNoGameObjHandle ? mhHalo : params.mhObject;
     params.mucType = mucType;
     params.muiFlags = (Arg(kArgNeedsConfirmation, 0) != 0 || HasMiniGame() ? kFlagConfirm : 0) |
                       (Block(kBlockHasExtra, 0) != 0 ? kFlagExtra : 0);
+    params.mpParamBlock = GLAPIGameObj::GetParamBlock(kSelf, nullptr, 0);
+}
+
+void InteractiveObjectModule::GetInteractionPosAndOriForWebRush(PositionHelper& point, BXMatrix3& ori) const
+{
+    const GameObjHandle reference = mhPrompt != kNoGameObjHandle ? mhPrompt : GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    const Axes axes = AxesOf(reference);
+    BXVector3 forward = axes.at;
+    if (mucType == kTypeFacingAway || mucType == kTypeFarSide || mhPrompt != kNoGameObjHandle)
+        forward = -forward;
+    if (mfFacingDistance > 0.0f) {
+        const BXVector3 offset = forward * mfFacingDistance;
+        point.Init(reference, PositionHelper::kuiNoBone, &offset, Enums::POSITIONOFFSET_WORLD, nullptr);
+    } else {
+        point.Init(reference, PositionHelper::kuiNoBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
+    }
+    ori.FromUpAndWantedAt(axes.up, -forward);
+}
+
+void InteractiveObjectModule::GetInteractionPosAndOriForWebRushPuzzle(PositionHelper& point, BXMatrix3& ori) const
+{
+    const GameObjHandle owner = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    const Axes axes = AxesOf(owner);
+    point.Init(owner, PositionHelper::kuiNoBone, &axes.at, Enums::POSITIONOFFSET_WORLD, nullptr);
+    ori.FromUpAndWantedAt(axes.up, -axes.at);
+}
+
+// The answer is written field by field at the record's own offsets.
+void InteractiveObjectModule::AnswerGhostData(void* data) const
+{
+    auto* bytes = static_cast<uint8_t*>(data);
+    auto* point = reinterpret_cast<PositionHelper*>(bytes + offsetof(WebRushLanding, mPoint));
+    auto* ori = reinterpret_cast<BXMatrix3*>(bytes + offsetof(WebRushLanding, mOri));
+    if (IsWebRushPuzzle() && GetNextState(kStateSlot) == STATE_CAN_INTERACT)
+        GetInteractionPosAndOriForWebRushPuzzle(*point, *ori);
+    else
+        GetInteractionPosAndOriForWebRush(*point, *ori);
 }
 
 // The owner is thrown up and spun by an event of the hero's animation.
@@ -538,10 +647,10 @@ uint32_t InteractiveObjectModule::HandleMessage(uint32_t id, void* data)
     case kMsgCanInteract:
         if (data != nullptr)
             *static_cast<uint8_t*>(data) =
-                next == STATE_CAN_INTERACT && mucType != kTypeObjectOnly && Arg(kArgWebRushPuzzle, 0) == 0 ? 1 : 0;
+                next == STATE_CAN_INTERACT && mucType != kTypeObjectOnly && !IsWebRushPuzzle() ? 1 : 0;
         return 1;
     case kMsgWebRushLand:
-        if (data != nullptr && Arg(kArgWebRushPuzzle, 0) == 0)
+        if (data != nullptr && !IsWebRushPuzzle())
             *static_cast<uint8_t*>(data) = kWebRushLand;
         return 1;
     case kMsgCancel:
@@ -585,10 +694,14 @@ uint32_t InteractiveObjectModule::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgWebRushAvailable:
         if (data != nullptr) {
-            const bool puzzle = Arg(kArgWebRushPuzzle, 0) != 0;
+            const bool puzzle = IsWebRushPuzzle();
             const uint32_t wanted = puzzle ? STATE_CAN_INTERACT : STATE_CANNOT_INTERACT;
             *static_cast<uint8_t*>(data) = mbEnabled != 0 && next == wanted ? 1 : 0;
         }
+        return 1;
+    case kMsgGetGhostData:
+        if (data != nullptr)
+            AnswerGhostData(data);
         return 1;
     case kMsgHalo:
         if (data != nullptr && *static_cast<const uint8_t*>(data) != 0)
@@ -651,6 +764,7 @@ uint32_t InteractiveObjectModule::HandleAction(const ActionContext* context)
         return 1;
     case kActionDisable:
         SetNextState(kWaiting, kStateSlot);
+        ActivateWRPuzzleFX(false);
         GoQuiet();
         mbEnabled = 0;
         SetPromptObject(false);
@@ -659,6 +773,7 @@ uint32_t InteractiveObjectModule::HandleAction(const ActionContext* context)
     case kActionAbort:
         Send(mhHero, kMsgHeroStopInteract, nullptr);
         SetNextState(kWaiting, kStateSlot);
+        ActivateWRPuzzleFX(false);
         GoQuiet();
         return 1;
     case kActionReset: {
@@ -666,6 +781,7 @@ uint32_t InteractiveObjectModule::HandleAction(const ActionContext* context)
         if (next != STATE_DONE && next != kWaiting)
             return 1;
         SetNextState(STATE_RESETTING, kStateSlot);
+        ActivateWRPuzzleFX(false);
         GoQuiet();
         mbEnabled = 1;
         SetPromptObject(true);

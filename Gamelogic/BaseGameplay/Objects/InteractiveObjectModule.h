@@ -13,6 +13,8 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct AnimCueEnd_MsgData;
@@ -105,6 +107,8 @@ public:
     static constexpr uint32_t kMsgAnimEventToObject = 0x639113BF;
     static constexpr uint32_t kMsgRestoreCursor = 0xB7B423B9;
     static constexpr uint32_t kMsgSaveCursor = 0xD9506C46;
+    // The web-rush ghost manager asks where the hero lands (WebRushLanding).
+    static constexpr uint32_t kMsgGetGhostData = 0x67615D7E;
     static constexpr uint32_t kMsgAskStop = 0x149B3E9A;
     static constexpr uint32_t kMsgIgnored = 0x5A923663;
     // To the mini game, and to the hero.
@@ -128,6 +132,19 @@ public:
     static constexpr uint32_t kThrowRef = 0x64FAD6C8;
     // A save word that restores the done state.
     static constexpr uint32_t kSavedDone = 0xFFFFFFFFu;
+    // Sent to the puzzle effect to end it.
+    static constexpr uint32_t kMsgPuzzleFXEnd = 0x7058A819;
+    // Interaction types whose hero stands on the far side for a web rush.
+    static constexpr uint8_t kTypeFacingAway = 0;
+    static constexpr uint8_t kTypeFarSide = 3;
+
+    // The answer to kMsgGetGhostData: the landing point first, the
+    // orientation third; the web-rush ghost manager's record has this layout.
+    struct WebRushLanding {
+        PositionHelper mPoint;
+        PositionHelper mUnused;
+        BXMatrix3 mOri;
+    };
     // The puzzle effect's template (set by the hero's web-rush selector).
     static inline GameObjHandle smhWebRushPuzzleFXSource = kNoGameObjHandle;
 
@@ -149,12 +166,23 @@ public:
     void FillInteractionParams(InteractionParams& params) const;
     void InteractWithRef(uint32_t ref);
     void StartInteraction(bool keep);
+    // Where the hero lands to use the object after a web rush, and facing
+    // which way: on the prompt object (else the owner), in front of it by
+    // the facing distance.
+    void GetInteractionPosAndOriForWebRush(PositionHelper& point, BXMatrix3& ori) const;
+    // The same for a web-rush puzzle: on the owner, offset along its front.
+    void GetInteractionPosAndOriForWebRushPuzzle(PositionHelper& point, BXMatrix3& ori) const;
+    // Shows the puzzle effect (spawned from the selector's template) or ends it.
+    void ActivateWRPuzzleFX(bool on);
 
     uint32_t HandleMessage(uint32_t id, void* data) override;
     uint32_t HandleAction(const ActionContext* context) override;
 
     uint32_t GetState() const { return GetNextState(kStateSlot); }
     const BaseArgs* GetArgs() const { return mpArgs; }
+    // The interaction block; null without one.
+    const BaseArgs* GetBlock() const { return mpBlock; }
+    GameObjHandle GetPuzzleFX() const { return mhPuzzleFX; }
     bool IsEnabled() const { return mbEnabled != 0; }
     bool IsHaloOn() const { return mbHaloOn; }
     uint8_t GetInteractionType() const { return mucType; }
@@ -184,7 +212,11 @@ private:
     uint32_t Block(size_t offset, uint32_t fallback) const;
     bool IsOwnerActive() const;
     bool IsOwner3d() const;
+    bool IsWebRushPuzzle() const;
     uint32_t AskHero(uint32_t id) const;
+    // The puzzle effect follows the selector while the module is enabled.
+    void UpdatePuzzleFX();
+    void AnswerGhostData(void* data) const;
 
     GameObjHandle mhHero = kNoGameObjHandle;
     GameObjHandle mhZone = kNoGameObjHandle;

@@ -6,9 +6,9 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -92,9 +92,9 @@ void QTETrigger::EnterQTE(uint32_t)
     mfTimeLeft = GetArgs()->ReadField<float>(kArgTimeLimit, 0.0f);
     HoldHero(true);
     muiTingle = ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, Enums::ARKELSENSETINGLECOLOR_0);
-    HUDButtonPromptData prompt{kPromptId, kPromptDisplayKind, ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
+    HUDButtonPromptData prompt{kPromptId, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(kPromptText),
                                kNoSecondText, 0};
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
     uint32_t show = kPromptObjectShowValue;
     Send(PromptObject(), kMsgPromptObjectShow, &show);
 }
@@ -121,6 +121,6 @@ void QTETrigger::ExitQTE(uint32_t)
         muiTingle = kNoTingle;
     }
     uint32_t prompt = kPromptId;
-    Send(ButtonPromptsStandIn::smhElement, kMsgPromptRemove, &prompt);
+    Send(HUDButtonPrompts::smhMyHandle, kMsgPromptRemove, &prompt);
     Send(PromptObject(), kMsgPromptObjectHide, nullptr);
 }

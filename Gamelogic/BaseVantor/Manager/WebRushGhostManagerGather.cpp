@@ -11,7 +11,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/AntiWebRushZone.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
@@ -406,8 +406,7 @@ void WebRushGhostManager::SelectInteractiveObjGhosts2(float minX, float maxX, fl
             BXVector3 centre;
             if (!ScreenPosition(item, landPoint, minX, maxX, minY, maxY, screen, centre))
                 continue;
-            // Stand-in zones until the gameplay objects land.
-            if (AntiWebRushZoneStandIn::IsInZone(landPoint))
+            if (AntiWebRushZone::IsInZone(&landPoint))
                 return;
             if (!AskAvailable(item))
                 continue;

@@ -12,7 +12,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/AntiWebRushZone.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
@@ -202,8 +202,8 @@ void WebRushGhostManager::SelectCombatGhost(float minX, float maxX, float minY, 
             if (!InZone(screen, minX, maxX, minY, maxY) &&
                 !CheckBoundingVolumeInScreen(&screen, radius, maxX, minX, maxY, minY, false))
                 continue;
-            // Stand-in zones until the gameplay objects land.
-            if (AntiWebRushZoneStandIn::IsInZone(ghost.LandPos.GetPos()))
+            const BXVector3 landPos = ghost.LandPos.GetPos();
+            if (AntiWebRushZone::IsInZone(&landPos))
                 continue;
             const float score = CentreScore(screen.x, screen.y);
             if (found && !(score < best))
@@ -308,8 +308,7 @@ void WebRushGhostManager::SelectForcedObjGhosts(float minX, float maxX, float mi
     BXVector3 centre;
     if (!ScreenPosition(item, landPoint, minX, maxX, minY, maxY, screen, centre))
         return;
-    // Stand-in zones until the gameplay objects land.
-    if (AntiWebRushZoneStandIn::IsInZone(landPoint))
+    if (AntiWebRushZone::IsInZone(&landPoint))
         return;
     WebRushGhost ghost;
     if (!BuildGhost(item, aim, land, ori, screen, centre, ghost))
@@ -388,8 +387,7 @@ void WebRushGhostManager::HandleGetTransitionGhosts(WebRushTransitionGhostData* 
             BXMatrix3 ori;
             CalculateInteractiveGhostPosAndOri(item, &aim, &land, &ori);
             const BXVector3 point = land.GetPos();
-            // Stand-in zones until the gameplay objects land.
-            if (AntiWebRushZoneStandIn::IsInZone(point))
+            if (AntiWebRushZone::IsInZone(&point))
                 return;
             const BXVector3 screen = Project(point);
             if (!(screen.x >= kHopScreenMin && screen.x < kHopScreenMax && screen.y >= kHopScreenMin &&

@@ -2,9 +2,11 @@
 // objects. Records holding pointers are only ever sent, never posted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -23,6 +25,10 @@ struct WebRushGhostData {
     BXMatrix3 LandOri;
     uint8_t HasLandPos = 0;
 };
+
+// Interactive objects fill the answer through their own view of it.
+static_assert(offsetof(WebRushGhostData, AimPos) == offsetof(InteractiveObjectModule::WebRushLanding, mPoint));
+static_assert(offsetof(WebRushGhostData, LandOri) == offsetof(InteractiveObjectModule::WebRushLanding, mOri));
 
 // The contextual marker's target and the objects whose materials it lights.
 struct ContextualGhostTarget {

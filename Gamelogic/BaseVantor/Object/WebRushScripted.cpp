@@ -14,6 +14,7 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_WebRushDodgeChallenge.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -75,6 +76,11 @@ WebRushScripted::~WebRushScripted()
         AllocUtil::MemFree(mpScriptedModule, kAllocTag);
         mpScriptedModule = nullptr;
     }
+    if (mpDodgeModule != nullptr) {
+        mpDodgeModule->~Vantor_WebRushDodgeChallenge();
+        AllocUtil::MemFree(mpDodgeModule, kAllocTag);
+        mpDodgeModule = nullptr;
+    }
     muiObjectAnimCount = 0;
 }
 
@@ -118,6 +124,19 @@ void WebRushScripted::InitVantorModule()
         return;
     mpScriptedModule = new (memory) Vantor_WebRushScripted();
     mpScriptedModule->SetOwner(this, mhSelf);
+    if (mpDodgeArgs == nullptr)
+        return;
+    memory = AllocUtil::MemAlloc(sizeof(Vantor_WebRushDodgeChallenge), kAllocTag, MEMALLOCTYPE_OBJECT);
+    if (memory == nullptr)
+        return;
+    mpDodgeModule = new (memory) Vantor_WebRushDodgeChallenge();
+    mpDodgeModule->SetOwner(this, mhSelf);
+    mpDodgeModule->SetDodgeChallengInfo(mpDodgeArgs);
+}
+
+bool WebRushScripted::IsDodgeHandedOver() const
+{
+    return mbUseDodge && mpDodgeModule != nullptr;
 }
 
 bool WebRushScripted::IsNeedToStartDirect() const
@@ -206,7 +225,7 @@ void WebRushScripted::OnChosen(void* data)
     InitVantorModule();
     if (auto* ghost = static_cast<WebRushGhost*>(data)) {
         ghost->Register.LandType = kScriptedLandType;
-        ghost->LandDistance = ReadFloat(kArgLandDistance);
+        ghost->LandDistance = IsDodgeHandedOver() ? mpDodgeModule->GetLandDistance() : ReadFloat(kArgLandDistance);
     }
     FireActions(kArgOnTargetedActions);
 }
@@ -268,7 +287,7 @@ uint32_t WebRushScripted::HandleMessage(uint32_t id, void* data)
         InitVantorModule();
         auto* land = static_cast<WebRushInteractionData*>(data);
         land->mucVerdict = WebRushInteractionData::kRunModule;
-        land->mpModule = mpScriptedModule;
+        land->mpModule = IsDodgeHandedOver() ? static_cast<BaseModule*>(mpDodgeModule) : mpScriptedModule;
         float distance = kfWantedLandDistance;
         if (gpAPILogic != nullptr)
             gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgWantedLandDistance, &distance);
@@ -284,7 +303,9 @@ uint32_t WebRushScripted::HandleMessage(uint32_t id, void* data)
             return 1;
         }
         InitVantorModule();
-        if (mpScriptedModule != nullptr)
+        if (IsDodgeHandedOver())
+            *answer = mpDodgeModule->GetMovePos();
+        else if (mpScriptedModule != nullptr)
             *answer = mpScriptedModule->GetMovePos();
         return 1;
     }

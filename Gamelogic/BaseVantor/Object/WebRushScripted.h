@@ -11,6 +11,7 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
+class Vantor_WebRushDodgeChallenge;
 class Vantor_WebRushScripted;
 struct BaseArgs;
 
@@ -119,6 +120,7 @@ public:
     bool IsDone() const { return mbDone; }
     bool IsUsingDodge() const { return mbUseDodge; }
     Vantor_WebRushScripted* GetScriptedModule() const { return mpScriptedModule; }
+    Vantor_WebRushDodgeChallenge* GetDodgeModule() const { return mpDodgeModule; }
     uint32_t GetObjectAnimCount() const { return muiObjectAnimCount; }
     const WebRushObjectAndAnim& GetObjectAnim(uint32_t i) const { return maObjectAnims[i]; }
 
@@ -126,6 +128,8 @@ private:
     void AddObjectAnim(const WebRushObjectAndAnim& entry);
     void OnChosen(void* ghost);
     void FaceAwayFromHero();
+    // The dodge-challenge module is the one the hero runs.
+    bool IsDodgeHandedOver() const;
 
     static inline GameObjHandle smhListener = kNoGameObjHandle;
     static inline uint32_t smuiListenerFlags = 0;
@@ -134,8 +138,9 @@ private:
     bool mbDone = false;
     bool mbUseDodge = false;
     Vantor_WebRushScripted* mpScriptedModule = nullptr;
-    // The dodge-challenge block; its module is not built yet, so it only
-    // makes the dodge actions count.
+    // Created with the scripted module when the object has a dodge-challenge
+    // block; handed to the hero instead while mbUseDodge is set.
+    Vantor_WebRushDodgeChallenge* mpDodgeModule = nullptr;
     const BaseArgs* mpDodgeArgs = nullptr;
     WebRushObjectAndAnim maObjectAnims[kMaxObjectAnims];
     uint32_t muiObjectAnimCount = 0;

@@ -36,7 +36,7 @@ constexpr uint32_t kNodeKeepsTarget = 484;
 constexpr uint32_t kNodesSwapped[] = {461, 466};
 // Nodes without a synchronised part, without collision disabling and
 // without a sync request.
-constexpr uint32_t kNodeNoSync = 483;
+constexpr uint32_t kNodeAbortSecondary = 483;
 constexpr uint32_t kNodeKeepsCollision = 445;
 constexpr uint32_t kNodeNoRequest = 480;
 // Below this squared length a direction to the target is taken as none.
@@ -251,7 +251,7 @@ void VantorCombat::SetupCombatSync(CombatHelperData& data, const CombatData* mov
 {
     const CombatData& played = move != nullptr ? *move : mCurrentMove;
     const uint32_t node = played.muiCombatNode;
-    if (node == kNodeNoSync)
+    if (node == kNodeAbortSecondary)
         return;
     CombatSyncRequest request{SYNC_MAIN, played.muiAttackType, node, data.mucEnvironment, played.mfPlaybackSpeed};
     if (!kVNCombatWRThreadMoves.Has(node) && mCombatHelper.IsAttackTypeSyncExclude(data, played.muiAttackType)) {

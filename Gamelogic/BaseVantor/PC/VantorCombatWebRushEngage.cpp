@@ -3,6 +3,7 @@
 // vault first, the perfect-sync placing), the engagement states with the
 // multi-leaps and the far cocoon, the follow-ups, an aborted rush and the
 // rewards an engagement earns.
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -150,6 +151,7 @@ bool VantorCombat::CheckWebRushEngagement()
     muiVaultFollowUpState = kNoCombatState;
     const bool ledge = DetectLedge() == ENVIRONMENT_LEDGE;
     if (ledge) {
+        BU_ASSERT(state != VNCOMBAT_VAULTOVER, "a vault never waits for another vault");
         muiVaultFollowUpState = state;
         PostSimpleMessage(mhMainTarget, kMsgLedgeFound, ENGINE_STATE_CURRENT_PHASE);
         state = VNCOMBAT_VAULTOVER;
@@ -239,6 +241,7 @@ void VantorCombat::PlayLeadAnim()
 
 void VantorCombat::PlaySectionOnCombatCue(uint32_t section, uint32_t flags)
 {
+    BU_ASSERT(section < kSectionCount, "combat section out of range");
     if (Vantor* hero = GetVantor(); hero != nullptr)
         hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], flags, kTransitionBlend,
                                  kfSectionBlend, 0.0f, kfSpeed, kfWeight, kSectionLastWord);
@@ -246,6 +249,7 @@ void VantorCombat::PlaySectionOnCombatCue(uint32_t section, uint32_t flags)
 
 void VantorCombat::PostSectionToTargets(uint32_t section) const
 {
+    BU_ASSERT(section < kSectionCount, "combat section out of range");
     if (gpAPILogic == nullptr)
         return;
     for (GameObjHandle target : {mhMainTarget, mhSecondaryTarget})
@@ -263,6 +267,7 @@ void VantorCombat::PlaceEnemy(GameObjHandle target, const BXVector3& position, c
 
 void VantorCombat::ApplySectionScaleFrom(uint32_t section, const BXVector3& from)
 {
+    BU_ASSERT(section < kSectionCount, "combat section out of range");
     ApplyWantedMoveByAnimScale(ComputeMoveByAnimScale(mahSectionAnims[section], from, 0.0f));
 }
 

@@ -86,22 +86,26 @@ const BXVector3 VantorHurtHelper::skDefaultGravity{0.0f, -30.0f, 0.0f};
 void VantorHurtHelper::PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t transition, const BXVector3& target,
                                    const BXMatrix3& ori)
 {
-    AnimTreeHelper& tree = hero.GetAnimTree();
+    ApplyPlayAndMoveToCameras(hero, target, ori);
+    const AnimCuePlay params(overlay, kOverlayFlags, transition, kOverlayBlend, 0.0f, kOverlaySpeed);
+    hero.GetAnimTree().PlayAndMove(kHeroMainCue, params, target, ori, false, nullptr, 0);
+}
+
+void VantorHurtHelper::ApplyPlayAndMoveToCameras(Vantor& hero, const BXVector3& target, const BXMatrix3& ori)
+{
     GameObjHandle active = kNoGameObjHandle;
     gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
     uint32_t tracked = AnimTreeHelper::kNoId;
     if (active != kNoGameObjHandle)
         gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &tracked);
-    if (active != kNoGameObjHandle && tracked == tree.GetTree()) {
-        ApplyPlayAndMove_MsgData move{NormalizedRows(ori), target};
-        ApplyToCamera(active, move);
-        GameObjHandle second = kNoGameObjHandle;
-        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
-                                &second);
-        ApplyToCamera(second, move);
-    }
-    const AnimCuePlay params(overlay, kOverlayFlags, transition, kOverlayBlend, 0.0f, kOverlaySpeed);
-    tree.PlayAndMove(kHeroMainCue, params, target, ori, false, nullptr, 0);
+    if (active == kNoGameObjHandle || tracked != hero.GetAnimTree().GetTree())
+        return;
+    ApplyPlayAndMove_MsgData move{NormalizedRows(ori), target};
+    ApplyToCamera(active, move);
+    GameObjHandle second = kNoGameObjHandle;
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
+                            &second);
+    ApplyToCamera(second, move);
 }
 
 uint32_t VantorHurtHelper::RegisterCamera(GameObjHandle camera, uint32_t priority)

@@ -33,6 +33,9 @@ public:
     // the hero's tree (and to the camera manager's second camera).
     static void PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t transition, const BXVector3& target,
                             const BXMatrix3& ori);
+    // Hands the target (rows normalised) to the active camera when it tracks
+    // the hero's tree, and to the camera manager's second camera.
+    static void ApplyPlayAndMoveToCameras(Vantor& hero, const BXVector3& target, const BXMatrix3& ori);
     // Asks the camera whether it may be registered and registers it with
     // that priority; the camera, or kNoCamera when it refused.
     static uint32_t RegisterCamera(GameObjHandle camera, uint32_t priority);

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSPhysicParams.h"
@@ -168,7 +169,8 @@ void VantorInteraction::PreInitInteraction(GameObjHandle object)
     if (mData.mucType == InteractionParams::kTypeWebSensor) {
         if (hero == nullptr)
             return;
-        hero->GetWebSensor().SetInteraction(mData.mhObject, mData.muiValue);
+        const auto* block = static_cast<const GLParamBlock*>(mData.mpParamBlock);
+        hero->GetWebSensor().SetSensor(mData.mhObject, block != nullptr ? block->GetData() : nullptr);
         hero->SafeSetNextMainModule(&hero->GetWebSensor());
         return;
     }

@@ -10,15 +10,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 
 // Stand-in until its own work lands.
-class VantorWebRushDodge : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 5;
-
-    VantorWebRushDodge() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorPhoto : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 10;
@@ -41,25 +32,4 @@ private:
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
     uint8_t mbPhotoEnabled = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorWebSensor : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 40;
-
-    VantorWebSensor() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    // The interaction an object hands to the web sensor.
-    void SetInteraction(GameObjHandle object, uint32_t value)
-    {
-        mhInteractionObject = object;
-        muiInteractionValue = value;
-    }
-    GameObjHandle GetInteractionObject() const { return mhInteractionObject; }
-    uint32_t GetInteractionValue() const { return muiInteractionValue; }
-
-private:
-    GameObjHandle mhInteractionObject = kNoGameObjHandle;
-    uint32_t muiInteractionValue = 0;
 };

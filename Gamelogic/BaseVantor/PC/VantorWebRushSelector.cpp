@@ -11,10 +11,9 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
+#include "Gamelogic/BaseGameplay/Objects/AntiWebRushZone.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -23,6 +22,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/MessageUtil.h"
@@ -683,10 +683,9 @@ void VantorWebRushSelector::UpdateWaitDodgeInstant(float)
 
 void VantorWebRushSelector::EnterWaitDodgeButtonMashInstant(uint32_t)
 {
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind,
-                               ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
-                               ButtonPromptsStandIn::FindStringFromCRC(kPromptSecondText), kPromptExtra};
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(kPromptText),
+                               HUDButtonPrompts::FindStringFromCRC(kPromptSecondText), kPromptExtra};
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
 }
 
 void VantorWebRushSelector::UpdateWaitDodgeButtonMashInstant(float)
@@ -704,7 +703,7 @@ void VantorWebRushSelector::UpdateWaitDodgeButtonMashInstant(float)
 void VantorWebRushSelector::ExitWaitDodgeButtonMashInstant(uint32_t)
 {
     uint32_t priority = kPromptPriority;
-    Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgHide, &priority);
+    Send(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgRemovePrompt, &priority);
 }
 
 void VantorWebRushSelector::EndButtonMashAnticipation(bool success)
@@ -971,7 +970,7 @@ void VantorWebRushSelector::SetHeroSelectorActive(bool on) const
 
 bool VantorWebRushSelector::HeroInAntiZone() const
 {
-    return AntiWebRushZoneStandIn::IsInZone(PlayerData::GetHeroPos().GetTranslation());
+    return AntiWebRushZone::IsInZone(nullptr);
 }
 
 float VantorWebRushSelector::Input(uint32_t input)

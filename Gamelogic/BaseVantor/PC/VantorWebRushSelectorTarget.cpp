@@ -14,7 +14,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/AntiWebRushZone.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Misc/SwingControlZone.h"
@@ -489,8 +489,8 @@ bool VantorWebRushSelector::CalculateWebRushCenter(WebRushGhost* ghost)
         ghost->LandOri.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), front);
         ghost->Priority = kFreePriority;
     }
-    return (CheckGhostNormal(ghost) || squared >= kfFarSquared) &&
-           !AntiWebRushZoneStandIn::IsInZone(ghost->AimPos.GetPos());
+    const BXVector3 aimPoint = ghost->AimPos.GetPos();
+    return (CheckGhostNormal(ghost) || squared >= kfFarSquared) && !AntiWebRushZone::IsInZone(&aimPoint);
 }
 
 // A centre ray that met the world: a floor, a wall the hero may grip or a

@@ -9,6 +9,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseGameplay/Objects/SimpleProjectileData.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -67,7 +68,7 @@ public:
     static constexpr uint32_t kMsgGetAimPoint = 0x06377557;      // PositionHelper in/out
     static constexpr uint32_t kMsgProjectileTarget = 0x2F1AAABC; // GameObjHandle
     static constexpr uint32_t kMsgProjectilePrepare = 0x35EBC35C;
-    static constexpr uint32_t kMsgLaunchProjectile = 0x0DBC5C97; // LaunchProjectile_MsgData
+    static constexpr uint32_t kMsgLaunchProjectile = SimpleProjectileData::kMsgLaunchProjectile;
     static constexpr uint32_t kMsgProjectileThrown = 0x91B8AAD3; // GameObjHandle, to listeners
 
     // Names.
@@ -105,17 +106,6 @@ public:
     static constexpr uint32_t kLaunchFlagTech17 = 0x1000;
     static constexpr uint32_t kLaunchFlagTech16 = 0x800;
     static constexpr uint32_t kLaunchKind = 9;
-
-    // The record LaunchProjectile carries to the projectile.
-    struct LaunchProjectile_MsgData {
-        GameObjHandle mhShooter;
-        uint32_t muiUnused0;
-        uint32_t muiUnused1;
-        PositionHelper mAim;
-        uint32_t muiFlags;
-        float mfValue;
-        uint32_t muiKind;
-    };
 
     VantorWebShot();
     ~VantorWebShot() override;

@@ -349,17 +349,17 @@ void VantorWebShot::AimAndThrowWebShot(GameObjHandle projectileTemplate, unsigne
     const GameObjHandle projectile = GLAPIGameObj::Copy(projectileTemplate, nullptr, nullptr, 0);
     BXVector3 start = BoneFrame(bone).position;
     BXVector3 point = aimPoint;
-    LaunchProjectile_MsgData launch{PlayerData::smPlayerInfo.mhHero,
-                                    kNoGameObjHandle,
-                                    kNoGameObjHandle,
-                                    PositionHelper(),
-                                    GetUpgradeFlags(),
-                                    0.0f,
-                                    kLaunchKind};
+    SimpleProjectileData launch{PlayerData::smPlayerInfo.mhHero,
+                                kNoGameObjHandle,
+                                kNoGameObjHandle,
+                                PositionHelper(),
+                                GetUpgradeFlags(),
+                                0.0f,
+                                kLaunchKind};
     if (target != kNoGameObjHandle) {
-        launch.mAim.Init(target, kAimPointBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
-        if (Send(target, kMsgGetAimPoint, &launch.mAim) == 0)
-            launch.mAim.Init(target, kAimPointBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
+        launch.mAimPoint.Init(target, kAimPointBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
+        if (Send(target, kMsgGetAimPoint, &launch.mAimPoint) == 0)
+            launch.mAimPoint.Init(target, kAimPointBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
         GameObjHandle aimed = target;
         Send(projectile, kMsgProjectileTarget, &aimed);
     } else {

@@ -7,11 +7,11 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Camera/CameraDelegation.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -88,8 +88,8 @@ void CameraInteractiveCutscene::UpdateActive(float dt)
     if (!mbPromptShown) {
         mbPromptShown = 1;
         HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind,
-                                   ButtonPromptsStandIn::FindStringFromCRC(kPromptText), kNoText, 0};
-        SendTo(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
+                                   HUDButtonPrompts::FindStringFromCRC(kPromptText), kNoText, 0};
+        SendTo(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgSetPrompt, &prompt);
         uint32_t show = kPromptObjectShowValue;
         SendTo(PromptObject(), kMsgPromptObjectShow, &show);
     }
@@ -112,7 +112,7 @@ void CameraInteractiveCutscene::UpdateActive(float dt)
 void CameraInteractiveCutscene::RemovePrompt() const
 {
     uint32_t priority = kPromptPriority;
-    SendTo(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgHide, &priority);
+    SendTo(HUDButtonPrompts::smhMyHandle, HUDButtonPrompts::kMsgRemovePrompt, &priority);
 }
 
 void CameraInteractiveCutscene::HandOverToFollowUp()

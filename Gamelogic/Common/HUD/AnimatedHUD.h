@@ -53,6 +53,7 @@ public:
     uint32_t GetFlags() const { return muiFlags; }
     void SetFlags(uint32_t flags) { muiFlags = flags; }
     float GetTime() const { return mfTime; }
+    float GetDuration() const { return mfDuration; }
 
 private:
     enum Curve_e : uint32_t {

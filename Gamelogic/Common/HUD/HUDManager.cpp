@@ -8,9 +8,9 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -270,10 +270,10 @@ uint32_t HUDManager::HandleAction(const ActionContext* context)
     }
     case kActionAddButtonPrompt: {
         HUDButtonPromptData prompt{};
-        prompt.muiPriority = Arg(action, 0);
-        prompt.muiDisplayKind = Arg(action, 1);
-        prompt.muiText = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(Arg(action, 2)) : 0;
-        prompt.muiSecondText = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(Arg(action, 3)) : 0;
+        prompt.priority = Arg(action, 0);
+        prompt.kind = Arg(action, 1);
+        prompt.text = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(Arg(action, 2)) : kNoText;
+        prompt.secondText = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(Arg(action, 3)) : kNoText;
         gpAPILogic->SendMessage(smHudData[kEntryButtonPrompts].object, nullptr, kMsgAddButtonPrompt, &prompt);
         return 1;
     }

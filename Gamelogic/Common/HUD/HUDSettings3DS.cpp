@@ -10,7 +10,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Manager/StreetPassControlStandIn.h"
+#include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -58,7 +58,7 @@ uint32_t HUDSettings3DS::HandleMessage(uint32_t id, void* data)
         SetSelected(HUDSETTINGS3DS_CAMERA_X, GameManager::smbCameraXAxisInverted);
         SetSelected(HUDSETTINGS3DS_CAMERA_Y, GameManager::smbCameraYAxisInverted);
         SetSelected(HUDSETTINGS3DS_SUBTITLES, GameManager::smbSubtitles);
-        SetSelected(HUDSETTINGS3DS_STREETPASS, StreetPassControlStandIn::IsBoxExist());
+        SetSelected(HUDSETTINGS3DS_STREETPASS, StreetPassControl::IsBoxExist());
         SetNextState(STATE_INTRO, kExecutingSlot);
         mhReturnScreen = gpAPILogic != nullptr ? gpAPILogic->GetSender() : kNoGameObjHandle;
         SetAnimParams(true, false);
@@ -69,8 +69,8 @@ uint32_t HUDSettings3DS::HandleMessage(uint32_t id, void* data)
         if (AnswerStreetPass(data, mbCreateBox))
             SetSelected(HUDSETTINGS3DS_STREETPASS, mbCreateBox);
         return 1;
-    case StreetPassControlStandIn::kMsgBoxChanged:
-        SetSelected(HUDSETTINGS3DS_STREETPASS, StreetPassControlStandIn::IsBoxExist());
+    case StreetPassControl::kMsgBoxChanged:
+        SetSelected(HUDSETTINGS3DS_STREETPASS, StreetPassControl::IsBoxExist());
         return 1;
     case kMsgSaveDone:
         mbSaveDone = true;

@@ -10,7 +10,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Manager/StreetPassControlStandIn.h"
+#include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -51,7 +51,7 @@ void HUDSettingsControls_Mid::Activate()
     ActivateSelf();
     ShowIcon(ROW_CAMERA_X, GameManager::smbCameraXAxisInverted);
     ShowIcon(ROW_CAMERA_Y, GameManager::smbCameraYAxisInverted);
-    ShowIcon(ROW_STREETPASS, StreetPassControlStandIn::IsBoxExist());
+    ShowIcon(ROW_STREETPASS, StreetPassControl::IsBoxExist());
     SetNextState(STATE_INTRO, kExecutingSlot);
 }
 
@@ -69,8 +69,8 @@ uint32_t HUDSettingsControls_Mid::HandleMessage(uint32_t id, void* data)
         if (AnswerStreetPass(data, mbCreateBox))
             ShowIcon(ROW_STREETPASS, mbCreateBox);
         return 1;
-    case StreetPassControlStandIn::kMsgBoxChanged:
-        ShowIcon(ROW_STREETPASS, StreetPassControlStandIn::IsBoxExist());
+    case StreetPassControl::kMsgBoxChanged:
+        ShowIcon(ROW_STREETPASS, StreetPassControl::IsBoxExist());
         return 1;
     default:
         return HUDSettingsScreen::HandleMessage(id, data);

@@ -18,7 +18,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Manager/StreetPassControlStandIn.h"
+#include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
@@ -147,7 +147,7 @@ bool HUDSettingsScreen::ToggleSubtitles()
 
 bool HUDSettingsScreen::AskStreetPass(YesNoWindowComponent& dialog)
 {
-    const bool create = !StreetPassControlStandIn::IsBoxExist();
+    const bool create = !StreetPassControl::IsBoxExist();
     dialog.Initialize(true);
     dialog.mhQuestion = FindString(create ? kCreateBoxQuestion : kDeleteBoxQuestion);
     dialog.mahCaptions[dialog.muiCaptionIndex] = FindString(create ? kCreateBoxText : kDeleteBoxText);
@@ -162,8 +162,8 @@ bool HUDSettingsScreen::AnswerStreetPass(const void* data, bool createBox)
     const auto* result = static_cast<const BaseWindowComponentResult*>(data);
     if (result->mucKind != BaseWindowComponentResult::KIND_YESNO || result->mucAnswer != YesNoWindowComponent::kYes)
         return false;
-    SendToNamed(StreetPassControlStandIn::kObjectName,
-                createBox ? StreetPassControlStandIn::kMsgCreateBox : StreetPassControlStandIn::kMsgDeleteBox, nullptr);
+    SendToNamed(StreetPassControl::kObjectName,
+                createBox ? StreetPassControl::kMsgRequestWrite : StreetPassControl::kMsgRequestDeleteBox, nullptr);
     return true;
 }
 

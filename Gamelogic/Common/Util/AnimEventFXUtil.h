@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 class AnimEventFXUtil {
@@ -14,7 +15,8 @@ public:
 
         uint32_t muiEffect = kNone;
         uint32_t muiObject = kNone;
-        uint32_t muiZero = 0;
+        // Receives the started effect's handle; null when the caller keeps none.
+        GameObjHandle* mphResult = nullptr;
         uint32_t muiBone = kNoBone;
         uint8_t mucFirst = 0;
         uint8_t mucSecond = 0;

@@ -1,7 +1,7 @@
 // Stand-in: the visual-effect actions of animation events (the effect
 // router's own message check, emitters on objects, motion trails, killing
 // parented objects, spawning objects) and the effect starts of the hero's
-// modules, until the effects code lands. They
+// modules and the projectiles' effects, until the effects code lands. They
 // do nothing and handle nothing unless a test installs hooks.
 #pragma once
 
@@ -26,6 +26,12 @@ public:
         virtual void KillParentedObj(const BaseArgs*, GameObjHandle) {}
         virtual void SpawnGameObject(const BaseArgs*, GameObjHandle, uint32_t, ResourceHandle) {}
         virtual void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams&) {}
+        virtual GameObjHandle StartFxEvent(const AnimEventFXUtil::FXUtilStartFXParams&) { return kNoGameObjHandle; }
+        virtual GameObjHandle StartFxEventPosInWorld(GameObjHandle, const BXVector3*, const BXVector3*,
+                                                     const BXVector3*)
+        {
+            return kNoGameObjHandle;
+        }
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -61,6 +67,20 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->StartFxEventThreadSafe(params);
+    }
+
+    // Starts the effect at once; its handle, -1 when none started.
+    static GameObjHandle StartFxEvent(const AnimEventFXUtil::FXUtilStartFXParams& params)
+    {
+        return spHooks != nullptr ? spHooks->StartFxEvent(params) : kNoGameObjHandle;
+    }
+
+    // A copy of the effect template placed at the position (up and front
+    // when both are given); its handle, -1 when none started.
+    static GameObjHandle StartFxEventPosInWorld(GameObjHandle effect, const BXVector3* position, const BXVector3* up,
+                                                const BXVector3* front)
+    {
+        return spHooks != nullptr ? spHooks->StartFxEventPosInWorld(effect, position, up, front) : kNoGameObjHandle;
     }
 
 private:

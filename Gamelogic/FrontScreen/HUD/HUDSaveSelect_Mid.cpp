@@ -17,7 +17,7 @@
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Manager/StreetPassControlStandIn.h"
+#include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -274,7 +274,7 @@ void HUDSaveSelect_Mid::ConfirmSlot()
 
 void HUDSaveSelect_Mid::ConfirmEmptySlot()
 {
-    if (AllEmpty() && !StreetPassControlStandIn::IsBoxExist()) {
+    if (AllEmpty() && !StreetPassControl::IsBoxExist()) {
         AskPassBy();
         return;
     }
@@ -324,8 +324,7 @@ void HUDSaveSelect_Mid::AnswerPassBy(bool yes)
 {
     if (yes) {
         *SaveGameManager::GetStreetPassActivation() = 1;
-        FrontScreenKit::SendToNamed(StreetPassControlStandIn::kObjectName, StreetPassControlStandIn::kMsgCreateBox,
-                                    nullptr);
+        FrontScreenKit::SendToNamed(StreetPassControl::kObjectName, StreetPassControl::kMsgRequestWrite, nullptr);
     }
     GoToDifficulty();
 }
@@ -345,9 +344,8 @@ void HUDSaveSelect_Mid::ConfirmUsedSlot()
     CheckpointUtil::Reset();
     SaveGameManager::smuiCurrentSaveSlot = smuiCurSelected;
     SaveDataManager::LoadCommittedSaveData();
-    if (StreetPassControlStandIn::IsBoxExist())
-        FrontScreenKit::SendToNamed(StreetPassControlStandIn::kObjectName, StreetPassControlStandIn::kMsgSaveLoaded,
-                                    nullptr);
+    if (StreetPassControl::IsBoxExist())
+        FrontScreenKit::SendToNamed(StreetPassControl::kObjectName, StreetPassControl::kMsgRequestRead, nullptr);
     const GameObjHandle figure = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, FrontScreenKit::kBackdropFigureName);
     if (figure != kNoGameObjHandle && gpAPI3dObj != nullptr && gpAPIResource != nullptr)
         gpAPI3dObj->SetGeometry(

@@ -195,6 +195,20 @@ TEST_F(GLAPI3DSTest, SetInfoReadsShortStringsOnlyToTheirEnd)
     mpAPI->StreetPassSetInfo(0x1234, 7, nullptr, 0x00010001, nullptr);
 }
 
+// The key is 32 bytes: a key of 32 characters is kept whole, a shorter one
+// is zero-filled.
+TEST_F(GLAPI3DSTest, SetInfoKeepsAFullLengthKeyWhole)
+{
+    const char kFullKey[] = "80462913577024681359024671358046";
+    static_assert(sizeof(kFullKey) - 1 == GEStreetPassMgr::kHmacKeySize);
+    mpAPI->StreetPassSetInfo(0x1234, 7, kFullKey, 0x00010001, u"box");
+    EXPECT_EQ(std::memcmp(mMgr->GetHmacKey(), kFullKey, GEStreetPassMgr::kHmacKeySize), 0);
+
+    mpAPI->StreetPassSetInfo(0x1234, 7, "abc", 0x00010001, u"box");
+    uint8_t expected[GEStreetPassMgr::kHmacKeySize] = {'a', 'b', 'c'};
+    EXPECT_EQ(std::memcmp(mMgr->GetHmacKey(), expected, sizeof(expected)), 0);
+}
+
 } // namespace
 
 } // namespace GLAPI3DSTest_cpp

@@ -6,18 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GameObj/GOEmitter.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
-#include "Engine/Graphics/GRFoliageStandIn.h"
+#include "Engine/Graphics/FX/3ds/GRFoliageMgrImp.h"
+#include "Engine/Graphics/FX/GRFoliageInfo.h"
 #include "Engine/Graphics/FX/GRMotionTrail.h"
 #include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
-#include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Graphics/FX/GRWebBC.h"
 #include "Engine/Graphics/FX/GRWebMgrBC.h"
+#include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZMotionTrailStandIn.h"
 #include "GraphicsTestFixture.h"
 #include "ParticleDrawFixture.h"
 #include "host_runtime.h"
+#include "support/writer/SceneryEffectsWriter.h"
 
 namespace GRRenderEffectsTest_cpp {
 
@@ -265,9 +269,17 @@ TEST_F(GRRenderEffectsTest, TheFrameUpdatesTheEffectManagers)
     const int gl = gpMotionTrailMgrPtr->CreateNewGLTrail(mTrailType->GetHandle(), 0.0f);
     ASSERT_NE(gl, GRMotionTrailMgrBC::kNoSlot);
     gpMotionTrailMgrPtr->GetGLTrail(gl)->AddGLPosition(BUVector3(1, 2, 3));
+    ASSERT_NE(gpFoliageMgrPtr, nullptr) << "the graphics manager owns the foliage";
+    const romwriter::Bytes bytes = romwriter::FoliageChunk(1, 0, 0).Build();
+    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead);
+    LDChunk chunk;
+    GRFoliageInfo foliage;
+    ASSERT_TRUE(chunk.Read(stream) && foliage.Load(chunk, stream, 0));
+    ASSERT_TRUE(gpFoliageMgrPtr->Register(&foliage));
     gpGraphicsMgrPtr->Update(1.0f / 60.0f);
     gpGraphicsMgrPtr->Update(1.0f / 60.0f);
-    EXPECT_EQ(gpFoliageMgrPtr->GetUpdateCount(), 2u);
+    EXPECT_FLOAT_EQ(foliage.GetObject(GRFoliageInfo::kFirstGroup, 0)->GetSwayPhaseA(), 1.9f * 2.0f / 60.0f);
+    gpFoliageMgrPtr->Unregister(&foliage);
     EXPECT_EQ(gpMotionTrailMgrPtr->GetGLTrail(gl)->GetSystem().GetFrames().GetLiveCount(), 1u)
         << "the pending point became a frame";
     gpMotionTrailMgrPtr->DestroyGLTrail(gl);

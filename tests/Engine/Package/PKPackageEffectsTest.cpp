@@ -1,6 +1,7 @@
 // A package's foliage and projected decals, and the HUD windows and HUD 3D
 // objects of its libraries: loading, refused decal sets, activation,
-// deactivation and the render-camera mask; an environment's foliage bit.
+// deactivation and the render-camera mask, the sway stopped by the
+// package's pause; an environment's foliage bit.
 #include <string>
 #include <vector>
 
@@ -8,8 +9,12 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GELanguages.h"
-#include "Engine/Graphics/GRProjectedDecalInfoStandIn.h"
-#include "Engine/Graphics/GRFoliageStandIn.h"
+#include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
+#include "Engine/Graphics/Clipping/GRClipTreeNode.h"
+#include "Engine/Graphics/FX/3ds/GRFoliageMgrImp.h"
+#include "Engine/Graphics/FX/GRFoliageInfo.h"
+#include "Engine/Graphics/FX/GRProjectedDecal.h"
+#include "Engine/Graphics/FX/GRProjectedDecalInfo.h"
 #include "Engine/Hud/HUD3DObj.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
@@ -17,6 +22,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "PKPackageTestFixture.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/SceneryEffectsWriter.h"
 
 namespace PKPackageEffectsTest_cpp {
 
@@ -27,25 +33,14 @@ using namespace romwriter;
 constexpr uint32_t kMenu = 0x3E7;
 constexpr uint32_t kPause = 0x9A05E;
 constexpr uint32_t kHeroView = 0x4E20;
-constexpr uint32_t kDecalSize = GRProjectedDecalInfo::kDecalSize;
+constexpr uint32_t kDecalResource = 0xDEC1;
 
-ChunkWriter Decal(uint8_t fill, uint32_t size = kDecalSize)
+ProjectedDecalDesc Decal(uint16_t setting)
 {
-    return ChunkWriter(0).Raw(Bytes(size, fill));
-}
-
-ChunkWriter DecalsChunk(uint32_t count, const std::vector<ChunkWriter>& decals)
-{
-    ChunkWriter chunk(CM_CHUNK_PROJECTED_DECALS);
-    chunk.Sub(ChunkWriter(0).U32(count));
-    for (const ChunkWriter& decal : decals)
-        chunk.Sub(decal);
-    return chunk;
-}
-
-ChunkWriter FoliageChunk()
-{
-    return ChunkWriter(CM_CHUNK_FOLIAGE_INFO).U32(0xF01).U32(0xF02).U32(0xF03);
+    ProjectedDecalDesc decal;
+    decal.resource = kDecalResource;
+    decal.setting = setting;
+    return decal;
 }
 
 ResourceRecord Record(uint32_t nameCRC, const ChunkWriter& data)
@@ -56,7 +51,7 @@ ResourceRecord Record(uint32_t nameCRC, const ChunkWriter& data)
     return record;
 }
 
-ChunkWriter HUDLibraryChunk(uint32_t type, std::vector<ResourceRecord> records)
+ChunkWriter LibraryChunk(uint32_t type, std::vector<ResourceRecord> records)
 {
     ResourceLibrary library;
     library.chunkType = type;
@@ -70,10 +65,15 @@ protected:
     {
         PKPackageTest::SetUp();
         gpFoliageMgrPtr = &mFoliage;
+        gpClippingMgrPtr = &mClip;
     }
     void TearDown() override
     {
         Mgr().Free();
+        // The projected-decal resources are not pooled: delete what the
+        // packages left queued.
+        gpResourceMgrPtr->UnloadAllRes();
+        gpClippingMgrPtr = nullptr;
         gpFoliageMgrPtr = nullptr;
         PKPackageTest::TearDown();
     }
@@ -102,25 +102,28 @@ protected:
         Mgr().Update(0.0f, false);
     }
 
-    GRFoliageMgrBC mFoliage;
+    GRClipTreeNode* Root() { return mClip.GetClipTree().GetRoot(); }
+
+    GRFoliageMgrImp mFoliage;
+    GRClippingMgrImp mClip;
 };
 
 TEST_F(PKPackageEffectsTest, EffectsAndHUDFollowThePackagesActivationAndMask)
 {
     PKPackage* main = LoadMain(
-        {FoliageChunk(), DecalsChunk(2, {Decal(0xD1), Decal(0xD2)}),
-         HUDLibraryChunk(CM_CHUNK_HUD_WINDOW_LIBRARY, {Record(kMenu, ChunkWriter(0)), Record(kPause, ChunkWriter(0))}),
-         HUDLibraryChunk(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, {Record(kHeroView, ChunkWriter(0).U32(0x4E2000))})});
+        {LibraryChunk(kChunkProjectedDecalLibrary, {ProjectedDecalRecord(kDecalResource, 1)}), FoliageChunk(1, 0, 2),
+         ProjectedDecalsChunk({Decal(0xD1), Decal(0xD2)}),
+         LibraryChunk(CM_CHUNK_HUD_WINDOW_LIBRARY, {Record(kMenu, ChunkWriter(0)), Record(kPause, ChunkWriter(0))}),
+         LibraryChunk(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, {Record(kHeroView, ChunkWriter(0).U32(0x4E2000))})});
     ASSERT_NE(main, nullptr);
     ASSERT_NE(main->GetState() & PKPackageBC::kStateLoaded, 0u);
     GRFoliageInfo* foliage = main->GetFoliage();
     ASSERT_NE(foliage, nullptr);
-    EXPECT_EQ(foliage->GetPackage(), PKPackageBC::kMainPackage);
-    EXPECT_EQ(foliage->GetDataSize(), 12u);
+    EXPECT_EQ(foliage->GetCount(GRFoliageInfo::kInstances), 2u);
     const GRProjectedDecalInfo* decals = main->GetProjectedDecals();
     ASSERT_NE(decals, nullptr);
     ASSERT_EQ(decals->GetCount(), 2u);
-    EXPECT_EQ(decals->GetDecal(1)[kDecalSize - 1], 0xD2);
+    EXPECT_EQ(decals->GetDecal(1)->GetSetting(), 0xD2u);
     EXPECT_EQ(decals->GetDecal(2), nullptr);
     const PKHUDLibs& hud = main->GetHUDLibs();
     ASSERT_EQ(hud.GetWindowCount(), 2u);
@@ -137,6 +140,7 @@ TEST_F(PKPackageEffectsTest, EffectsAndHUDFollowThePackagesActivationAndMask)
     ASSERT_NE(main->GetState() & PKPackageBC::kStateActive, 0u);
     EXPECT_EQ(mFoliage.GetSlot(0), foliage);
     EXPECT_TRUE(decals->IsRegistered());
+    EXPECT_EQ(Root()->GetEntryCount(), 5u) << "a foliage object, two instances and two decals";
     EXPECT_EQ(foliage->GetRenderCamMask(), main->GetRenderCamMask());
     EXPECT_EQ(decals->GetRenderCamMask(), main->GetRenderCamMask());
     for (unsigned i = 0; i < hud.GetWindowCount(); ++i)
@@ -152,6 +156,9 @@ TEST_F(PKPackageEffectsTest, EffectsAndHUDFollowThePackagesActivationAndMask)
     EXPECT_EQ(mFoliage.GetSlot(0), nullptr);
     EXPECT_FALSE(foliage->IsRegistered());
     EXPECT_FALSE(decals->IsRegistered());
+    EXPECT_EQ(Root()->GetEntryCount(), 0u);
+    EXPECT_EQ(mClip.GetEntryArray<GRClipEntrySphere>().GetLiveCount(), 0u);
+    EXPECT_EQ(mClip.GetEntryArray<GRClipEntryBox>().GetLiveCount(), 0u);
     EXPECT_EQ(hud.GetWindow(0)->GetFlags(), 0u);
     EXPECT_EQ(hud.Get3DObj(0)->GetFlags(), 0u);
     SetActive(true);
@@ -163,7 +170,7 @@ TEST_F(PKPackageEffectsTest, EffectsAndHUDFollowThePackagesActivationAndMask)
 TEST_F(PKPackageEffectsTest, ABrokenDecalSetIsLeftOutAndThePackageLoads)
 {
     testing::internal::CaptureStderr();
-    PKPackage* main = LoadMain({DecalsChunk(1000, {Decal(0xD1)}), FoliageChunk()});
+    PKPackage* main = LoadMain({ProjectedDecalsChunk({Decal(0xD1)}, 1000), FoliageChunk(1, 0, 0)});
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(main->GetState() & PKPackageBC::kStateLoaded, 0u);
@@ -172,42 +179,31 @@ TEST_F(PKPackageEffectsTest, ABrokenDecalSetIsLeftOutAndThePackageLoads)
     EXPECT_NE(main->GetFoliage(), nullptr);
 }
 
-struct DecalCase {
-    const char* name;
-    ChunkWriter chunk;
-    bool loads;
-    uint32_t count;
-};
-
-TEST(GRProjectedDecalInfoTest, DecalSetsThatDoNotFitTheirChunkAreRefused)
+// The sway of the package's foliage stops while the package is paused.
+TEST_F(PKPackageEffectsTest, APausedPackagesFoliageDoesNotSway)
 {
-    const DecalCase cases[] = {
-        {"two decals", DecalsChunk(2, {Decal(1), Decal(2)}), true, 2},
-        {"no decals", DecalsChunk(0, {}), true, 0},
-        {"a count past the chunk", DecalsChunk(3, {Decal(1), Decal(2)}), false, 0},
-        {"a huge count", DecalsChunk(0xFFFFFFFFu, {Decal(1)}), false, 0},
-        {"a decal cut short", DecalsChunk(2, {Decal(1), Decal(2, kDecalSize - 4), Decal(3)}), false, 0},
-        {"no count", ChunkWriter(CM_CHUNK_PROJECTED_DECALS).Sub(ChunkWriter(0).U16(1)), false, 0},
-        {"nothing", ChunkWriter(CM_CHUNK_PROJECTED_DECALS), false, 0},
-    };
-    for (const DecalCase& c : cases) {
-        const Bytes bytes = c.chunk.Build();
-        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
-                           BUStream::kAccRead);
-        LDChunk chunk;
-        ASSERT_TRUE(chunk.Read(stream)) << c.name;
-        GRProjectedDecalInfo decals;
-        EXPECT_EQ(decals.Load(chunk, stream), c.loads) << c.name;
-        EXPECT_EQ(decals.GetCount(), c.count) << c.name;
-        EXPECT_LE(stream.GetPos(), chunk.GetEnd()) << c.name;
-    }
+    PKPackage* main = LoadMain({FoliageChunk(1, 1, 0)});
+    ASSERT_NE(main, nullptr);
+    SetActive(true);
+    GRFoliageInfo* foliage = main->GetFoliage();
+    ASSERT_NE(foliage, nullptr);
+    const GRFoliage* object = foliage->GetObject(GRFoliageInfo::kSecondGroup, 0);
+    EXPECT_EQ(object->GetPackage(), PKPackageBC::kMainPackage);
+    mFoliage.Update(0.5f);
+    EXPECT_FLOAT_EQ(object->GetSwayPhaseA(), 0.95f);
+    main->Pause(1);
+    mFoliage.Update(0.5f);
+    EXPECT_FLOAT_EQ(object->GetSwayPhaseA(), 0.95f) << "paused";
+    main->Pause(0);
+    mFoliage.Update(0.5f);
+    EXPECT_FLOAT_EQ(object->GetSwayPhaseA(), 1.9f) << "resumed";
 }
 
 // An environment's foliage registers with bit 0x40 and takes the
 // environment's mask.
 TEST(PKEnvironmentFoliageTest, TheFoliageBitRegistersTheFoliage)
 {
-    GRFoliageMgrBC manager;
+    GRFoliageMgrImp manager;
     gpFoliageMgrPtr = &manager;
     {
         PKEnvironment environment;
@@ -226,24 +222,6 @@ TEST(PKEnvironmentFoliageTest, TheFoliageBitRegistersTheFoliage)
     }
     EXPECT_EQ(manager.GetSlot(0), nullptr) << "the environment's end takes its foliage out";
     gpFoliageMgrPtr = nullptr;
-}
-
-TEST(GRFoliageMgrBCTest, FoliagesTakeTheFirstFreeSlotOnce)
-{
-    GRFoliageMgrBC manager;
-    GRFoliageInfo a, b, c;
-    EXPECT_TRUE(manager.Register(&a));
-    EXPECT_TRUE(manager.Register(&b));
-    EXPECT_FALSE(manager.Register(&a)) << "registered already";
-    EXPECT_EQ(b.miSlot, 1);
-    manager.Unregister(&a);
-    EXPECT_EQ(a.miSlot, GRFoliageInfo::kNoSlot);
-    EXPECT_TRUE(manager.Register(&c));
-    EXPECT_EQ(c.miSlot, 0) << "the freed slot is taken again";
-    manager.Unregister(&a);
-    EXPECT_EQ(manager.GetSlot(0), &c) << "a foliage not registered changes nothing";
-    manager.Unregister(&b);
-    manager.Unregister(&c);
 }
 
 } // namespace

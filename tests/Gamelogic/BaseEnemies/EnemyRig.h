@@ -1,8 +1,9 @@
 // Fixture of the enemy tests: the utility-object world with parameter-block
 // resources of several blocks each (found by name, read by index), a
 // fixture enemy package whose root and references blocks name every
-// required block, a listener that notes the action lists fired at it, and
-// an enemy's bone frame for the placement helpers.
+// required block, animation lists whose cues it finds, a listener that
+// notes the action lists fired at it, and an enemy's bone frame for the
+// placement helpers.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ protected:
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t name) -> ResourceHandle {
             if (type == CM_RESOURCE_GEOMETRY)
                 return Rig()->mGeometries.count(name) != 0 ? name : kNoResourceHandle;
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                return Rig()->mAnimCues.count(name) != 0 ? name : kNoResourceHandle;
             if (type != CM_RESOURCE_PARAM_BLOCK)
                 return kNoResourceHandle;
             return Rig()->mResources.count(name) != 0 ? name : kNoResourceHandle;
@@ -266,6 +269,25 @@ protected:
         return w.Build();
     }
 
+    // An animation list block (slot 1) of {name, kind} entries; the names
+    // become animation cues the resource look-up finds.
+    Bytes AnimListBlock(const std::vector<std::pair<uint32_t, uint32_t>>& entries)
+    {
+        constexpr uint32_t kListAt = 12;
+        constexpr uint32_t kEntrySize = 20;
+        romwriter::ArgsRecordWriter w(kPlainType);
+        w.U16(0).U16(0);
+        if (!entries.empty()) {
+            w.PatchU16(kListAt, static_cast<uint16_t>(w.Pos() - kListAt));
+            w.PatchU16(kListAt + 2, static_cast<uint16_t>(entries.size()));
+        }
+        for (const auto& [name, kind] : entries) {
+            w.U32(kEntrySize).U32(kPlainType).U32(1).U32(name).U32(kind);
+            mAnimCues.insert(name);
+        }
+        return w.Build();
+    }
+
     uint32_t mRootReferences[kRootReferenceCount] = {SlotName(1), SlotName(2), SlotName(3), SlotName(4), SlotName(5)};
     uint32_t mOptionalReference = kNone;
     static constexpr uint32_t kArchetypeOffset = 0x0C;
@@ -275,6 +297,7 @@ protected:
     std::map<uint32_t, std::vector<Bytes>> mSlotBlocks;
 
     std::set<uint32_t> mGeometries;
+    std::set<uint32_t> mAnimCues;
     std::map<uint32_t, uint32_t> mMaterials;
     uint32_t muiGeomCount = 1;
     BXMatrix3 mBoneAxes;

@@ -48,7 +48,7 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
-#include "Gamelogic/Common/Manager/StreetPassControlStandIn.h"
+#include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
 #include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
@@ -134,7 +134,7 @@ protected:
         ResetSaveDataStatics();
         Menu::smuiCurSelected = Kit::kNoSelection;
         Saves::smuiCurSelected = Kit::kNoSelection;
-        StreetPassControlStandIn::smbBoxExists = false;
+        StreetPassControl::smiBoxState = StreetPassControl::BOX_NONE;
         HUDButtonHelper::smhMyHandle = kNoGameObjHandle;
         GameStateManager::smhGameStateManagerHandle = kNoGameObjHandle;
         CheatsManagerKVR300StandIn::smhMyID = kNoGameObjHandle;
@@ -391,7 +391,7 @@ protected:
         Recorder("extras", Kit::kExtrasName);
         Recorder("option1", Kit::kOption1ScreenName);
         Recorder("vigilante", Kit::kVigilanteControlName);
-        Recorder("streetpass", StreetPassControlStandIn::kObjectName);
+        Recorder("streetpass", StreetPassControl::kObjectName);
         Logic(Recorder("dialog", 0xD1A10600u))->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == BaseWindowComponentObj::kMsgAttach && data != nullptr) {
                 const auto* attach = static_cast<const BaseWindowComponentObj::Attach_MsgData*>(data);
@@ -541,8 +541,8 @@ protected:
             {PersistanceManager::kMsgClearMemory, "clear-persistence"},
             {LevelStreamingManager::kMsgSetCurrentSection, "section"},
             {HUDManager::kMsgAddTransitionScreen, "ADDTRANSITIONSCREEN"},
-            {StreetPassControlStandIn::kMsgCreateBox, "create-box"},
-            {StreetPassControlStandIn::kMsgSaveLoaded, "save-loaded"},
+            {StreetPassControl::kMsgRequestWrite, "create-box"},
+            {StreetPassControl::kMsgRequestRead, "save-loaded"},
             {Validation::kMsgConfirmed, "confirmed"},
             {Validation::kMsgCancelled, "cancelled"},
             {BaseWindowComponent::kMsgResult, "result"},

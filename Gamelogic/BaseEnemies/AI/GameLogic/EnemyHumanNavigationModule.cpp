@@ -226,9 +226,9 @@ uint32_t EnemyHumanNavigationModule::HandleMessage(uint32_t id, void* data)
         BaseEnemy& enemy = Enemy();
         mfSpeedFactor = 1.0f;
         enemy.mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagSlowed;
-        EnemyReactionModuleStandIn& webStun = enemy.maReactions[BaseEnemy::REACTION_WEB_STUN];
+        EnemyWebStun& webStun = enemy.mWebStun;
         if (webStun.GetCurrentState(0) == kNoState)
-            webStun.mfWebAmount = 0.0f;
+            webStun.mfWebLevel = 0.0f;
         timer->reply = GOTimer::kReplyStop;
         return 1;
     }

@@ -144,7 +144,7 @@ void EnemyHuman::GetFXSpawnPosition(CombatFXPosition* position)
 bool EnemyHuman::HandleHitViaDamping(const BXVector3& source)
 {
     const BaseObject* current = GetCurrentModule(kLayerBehavior);
-    EnemyReactionModuleStandIn& hurt = maReactions[REACTION_HURT];
+    EnemyHurt& hurt = mHurt;
     if (mbIgnoringHits != 0 || current == nullptr || current == &hurt)
         return false;
     HitData hit;
@@ -167,9 +167,8 @@ bool EnemyHuman::HandleHitViaDamping(const BXVector3& source)
 
 void EnemyHuman::Block()
 {
-    EnemyReactionModuleStandIn& sync = maReactions[REACTION_COMBAT_SYNC];
-    sync.mucSyncRequest = kSyncRequestBlock;
-    sync.muiSyncRequestWord = kSyncRequestWordBlock;
+    mCombatSync.mRequest.mbIsSecondTarget = kSyncRequestBlock;
+    mCombatSync.mRequest.muiAttackType = kSyncRequestWordBlock;
 }
 
 bool EnemyHuman::HandleHit(HitData* hit)
@@ -188,7 +187,7 @@ bool EnemyHuman::HandleHit(HitData* hit)
     if (!accepted) {
         if (!knockback || (blocks && mbHitStunnedTheWeb == 0))
             return false;
-        maReactions[REACTION_KNOCKBACK].SetHitData(*hit);
+        mKnockback.SetHitData(*hit);
         ThrowEvent(EVENT_KNOCKBACK, false);
         return false;
     }
@@ -199,18 +198,18 @@ bool EnemyHuman::HandleHit(HitData* hit)
             Block();
             event = EVENT_COMBAT_SYNC;
         } else {
-            maReactions[REACTION_KNOCKBACK].SetHitData(*hit);
+            mKnockback.SetHitData(*hit);
             event = EVENT_KNOCKBACK;
         }
     } else if ((hit->flags & kHitHeroCombo) == 0) {
-        maReactions[REACTION_HURT].SetHitData(*hit);
+        mHurt.SetHitData(*hit);
         if ((hit->flags & kHitBlockable) == 0) {
             event = EVENT_HURT;
         } else if (blocks) {
             Block();
             event = EVENT_COMBAT_SYNC;
         } else {
-            maReactions[REACTION_HURT].PlayAdditiveHurt();
+            mHurt.PlayAdditiveHurt();
         }
     }
 

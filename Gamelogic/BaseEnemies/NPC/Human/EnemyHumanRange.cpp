@@ -6,7 +6,7 @@
 namespace {
 
 // The vision state the detection module takes while the enemy idles.
-constexpr uint32_t kVisionIdle = 0;
+constexpr Enums::VisionState_e kVisionIdle = Enums::VISIONSTATE_SPECIAL;
 constexpr uint32_t kResultPassedOn = 2;
 
 } // namespace
@@ -58,6 +58,6 @@ bool EnemyHumanRange::ModuleNeedsDetection(BaseModule* module)
 {
     if (module != &mIdle)
         return EnemyHuman::ModuleNeedsDetection(module);
-    maReactions[REACTION_DETECTION].SetCurrentVisionState(kVisionIdle);
+    mDetection.SetCurrentVisionState(kVisionIdle);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/ObjModuleStandIns.h"
+#include "Gamelogic/BaseGameplay/Objects/CrawlObjModule.h"
 
 class CompositeObjectCrawl : public CompositeObjectBaseModule {
 public:
@@ -15,10 +16,10 @@ public:
     ~CompositeObjectCrawl() override = default;
 
     void OnModuleRegistered() override;
-    const CrawlObjModuleStandIn& GetObjModule() const { return mModule; }
+    const CrawlObjModule& GetObjModule() const { return mModule; }
 
 private:
-    CrawlObjModuleStandIn mModule;
+    CrawlObjModule mModule;
 };
 
 class CompositeObjectMovingObject : public CompositeObjectBaseModule {

@@ -8,7 +8,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/WebgrabThrowTargetModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/WebgrabThrowTargetModule.h"
 
 namespace ParamDescBlocks {
 
@@ -44,13 +44,13 @@ public:
     void Disable();
     bool IsOn() const { return mbOn; }
     bool IsEnabled() const { return mbEnabled; }
-    const WebgrabThrowTargetModuleStandIn& GetTargetModule() const { return mTarget; }
+    const WebgrabThrowTargetModule& GetTargetModule() const { return mTarget; }
 
 private:
     void Fire(size_t list) const;
 
     const Args* mpArgs;
-    WebgrabThrowTargetModuleStandIn mTarget;
+    WebgrabThrowTargetModule mTarget;
     bool mbOn = false;
     bool mbEnabled = false;
 };

@@ -1,4 +1,4 @@
-// Stand-ins: the object modules that the crawl, moving and multi-material
+// Stand-ins: the object modules that the moving and multi-material
 // composite modules adapt, until the gameplay-object modules land. Each
 // keeps what it was built from and counts its set-up.
 #pragma once
@@ -10,9 +10,6 @@
 
 namespace ParamDescBlocks {
 
-struct CompositeObjectCrawlArgs : BaseArgs {
-    static constexpr uint32_t kTypeId = 0xBB135B46;
-};
 struct CompositeObjectMovingArgs : BaseArgs {
     static constexpr uint32_t kTypeId = 0xEE847DDD;
 };
@@ -21,17 +18,6 @@ struct CompositeObjectMultiMaterialArgs : BaseArgs {
 };
 
 } // namespace ParamDescBlocks
-
-// Makes its owner a crawl surface.
-class CrawlObjModuleStandIn : public BaseModule {
-public:
-    explicit CrawlObjModuleStandIn(const ParamDescBlocks::CompositeObjectCrawlArgs* args) : BaseModule(0), mpArgs(args)
-    {}
-    const ParamDescBlocks::CompositeObjectCrawlArgs* GetArgs() const { return mpArgs; }
-
-private:
-    const ParamDescBlocks::CompositeObjectCrawlArgs* mpArgs;
-};
 
 // Moves its owner in one update state; built with its defaults.
 class MovingObjectModuleStandIn : public BaseModule {

@@ -46,6 +46,12 @@ protected:
             return "combat";
         if (module == &enemy.mPatrol)
             return "patrol";
+        if (module == &enemy.mWakeUp)
+            return "EnemyWakeUp";
+        if (module == &enemy.mScan)
+            return "EnemyScan";
+        if (module == &enemy.mHurt)
+            return "EnemyHurt";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();
@@ -107,16 +113,21 @@ TEST_F(BaseEnemyEncounterTest, FirstFight)
         // The hero is noticed. The tree stays on its running leaf, so the
         // combat leaf's attack switch waits for the tree's next evaluation.
         "30: flags 0000C200",
-        // The hurt interrupts the tree and takes layer 0.
+        // The hurt interrupts the tree and takes layer 0. The enemy was not
+        // fighting yet, so the hurt takes it by surprise: the wake-up waits
+        // behind the hurt.
         "300: runs EnemyHurt",
-        // Its end resets the tree, which runs at once: the enemy now attacks
-        // the hero and goes back to combat.
-        "330: Message table " + std::to_string(CombatTableManager::kMsgEnterCombat),
-        "330: flags 0000C280",
-        "331: runs combat",
+        // Its end starts the waiting wake-up.
+        "330: runs EnemyWakeUp",
+        // The rig has no waking-up animation, so the wake-up ends at once:
+        // the enemy tells the combat table it now attacks the hero, and the
+        // tree takes it back to combat.
+        "331: Message table 1629390192",
+        "331: flags 0000C280",
+        "332: runs combat",
     };
     EXPECT_EQ(trace, golden);
-    EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
+    EXPECT_EQ(enemy.muiCurrentEvent, 0u);
     EXPECT_TRUE(enemy.mMainTree.IsActive());
 }
 

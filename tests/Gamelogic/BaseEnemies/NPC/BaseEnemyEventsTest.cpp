@@ -65,9 +65,9 @@ TEST_F(BaseEnemyEventsTest, AnEventHandsTheTreeToItsModuleAndItsEndGivesItBack)
     AsEnemy(object, [](FixtureEnemy& e) { EXPECT_TRUE(e.ThrowEvent(BaseEnemy::EVENT_HURT, false)); });
     EXPECT_FALSE(enemy.mMainTree.IsActive());
     EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHandlingEvent, 0u);
-    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.maReactions[BaseEnemy::REACTION_HURT]);
+    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.mHurt);
     // A hurt needs no vision.
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DETECTION].muiVisionState, BaseEnemy::kVisionOff);
+    EXPECT_EQ(enemy.mDetection.meCurrentVisionState, BaseEnemy::kVisionOff);
 
     // A lower event waits for the end of the hurt; ending another event changes nothing.
     AsEnemy(object, [](FixtureEnemy& e) {
@@ -77,8 +77,8 @@ TEST_F(BaseEnemyEventsTest, AnEventHandsTheTreeToItsModuleAndItsEndGivesItBack)
         e.CatchEventEnd(BaseEnemy::EVENT_HURT);
     });
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_SCAN);
-    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.maReactions[BaseEnemy::REACTION_SCAN]);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DETECTION].muiVisionState, BaseEnemy::kVisionScan);
+    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.mScan);
+    EXPECT_EQ(enemy.mDetection.meCurrentVisionState, BaseEnemy::kVisionScan);
 
     AsEnemy(object, [](FixtureEnemy& e) { e.CatchEventEnd(BaseEnemy::EVENT_SCAN); });
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
@@ -135,8 +135,8 @@ TEST_F(BaseEnemyEventsTest, OnlyTheOwnTreeChoosesTheBehaviour)
     UpdateBehaviorMsgData own{&enemy.mMainTree, UpdateBehaviorMsgData::kNoState, 0, &enemy.mCombat, nullptr};
     EXPECT_EQ(Send(object, BehaviorTreeModule::kMsgUpdateBehavior, &own), 1u);
     EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerBehavior), &enemy.mCombat);
-    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerDetection), &enemy.maReactions[BaseEnemy::REACTION_DETECTION]);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DETECTION].muiVisionState, BaseEnemy::kVisionCombat);
+    EXPECT_EQ(enemy.GetNextModule(BaseEnemy::kLayerDetection), &enemy.mDetection);
+    EXPECT_EQ(enemy.mDetection.meCurrentVisionState, BaseEnemy::kVisionCombat);
 
     UpdateBehaviorMsgData state{&enemy.mMainTree, BaseEnemy::STATE_ACTIVE, 0, nullptr, nullptr};
     EXPECT_EQ(Send(object, BehaviorTreeModule::kMsgUpdateBehavior, &state), 1u);
@@ -343,8 +343,9 @@ TEST_F(BaseEnemyEventsTest, DesignerActions)
                   EnemyKnowledgeBank::kFlagAwareAlert);
         EXPECT_EQ(Act(object, 0xA5B0D5C7, {}), 1u);
         EXPECT_EQ(e.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagsAware, EnemyKnowledgeBank::kFlagsAware);
+        e.mDetection.muiSeenMask = 0xFF;
         EXPECT_EQ(Act(object, 0x2518671E, {}), 1u);
-        EXPECT_EQ(e.maReactions[BaseEnemy::REACTION_DETECTION].muiVisionRedos, 1u);
+        EXPECT_EQ(e.mDetection.muiSeenMask, 0u);
         // The combat-zone action answers 0 even when it acts.
         EXPECT_EQ(Act(object, 0x39A10323, {kNone}), 0u);
         EXPECT_EQ(Act(object, 0x12345678, {}), 0u);

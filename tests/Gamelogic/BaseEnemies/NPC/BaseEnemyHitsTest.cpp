@@ -254,10 +254,20 @@ TEST_F(BaseEnemyHitsTest, HitRouting)
     enemy.mHealth.muiCurrent = 100;
     GOGameObj* other = Built("other");
 
-    // A web-stun hit goes to the web-stun module only.
+    // A web-stun hit goes to the web-stun module only: one row of web-stun
+    // parameters, stuck at 300 and torso-stuck at a third of it.
+    romwriter::ArgsRecordWriter stun(0x5707);
+    stun.U16(8).U16(1).U32(0xFFFFFFFFu);
+    stun.U32(60).U32(0x5708).U32(1).F32(0.0f).F32(300.0f).F32(300.0f).F32(300.0f).F32(0.5f);
+    stun.U32(0).U32(0).F32(0.75f).F32(1.0f).F32(1.0f).F32(1.0f).U32(0);
+    const Bytes params = stun.Build();
+    enemy.mWebStun.mpOwnerStunParams = reinterpret_cast<const BaseArgs*>(params.data());
     HitData web = Hit(Hero(), 4, 1, 5, 0);
     EXPECT_EQ(Send(object, HitData::kMsgHit, &web), 0u);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].muiWebStuns, 1u);
+    EXPECT_TRUE(enemy.mWebStun.mbHasWebShot);
+    // Set to the torso threshold by the count of one, then one shot more.
+    EXPECT_FLOAT_EQ(enemy.mWebStun.mfWebLevel, 250.0f);
+    EXPECT_EQ(enemy.mHealth.muiCurrent, 100u);
     EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroHitEnemy), 1u);
 
     // Another attacker does no damage unless the hit says so or the enemy allows it.
@@ -280,15 +290,16 @@ TEST_F(BaseEnemyHitsTest, HitRouting)
     EXPECT_EQ(enemy.mCombatBank.miConsecutiveBlock, 0);
     EXPECT_EQ(Received("hero", BaseEnemy::kMsgHeroTold), 1u);
 
-    // The web-stun module's reaction suspends the combat sync's turn-around.
-    enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].mbReactsToHits = true;
+    // A hit that releases web suspends the combat sync's turn-around.
+    enemy.mWebStun.mfWebLevel = 1.0f;
+    enemy.mWebStun.mfTorsoThreshold = 1.0f;
     HitData plain = Hit(Hero(), 0, 2, 1, 0);
     Send(object, HitData::kMsgHit, &plain);
     EXPECT_EQ(enemy.mbHitStunnedTheWeb, 1);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbSuspendTurnAround, 1);
+    EXPECT_EQ(enemy.mCombatSync.mbSuspendTurnAround, 1);
 
     // During a synchronised move only hits through it count.
-    enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].muiSyncState = 2;
+    enemy.mCombatSync.GetStateInfo(0)->muiCurrentState = BaseEnemyCombatSync::STATE_EXTERNALLY_CONTROLLED_GENERIC_BLOCK;
     plain = Hit(Hero(), 0, 2, 1, 0);
     EXPECT_EQ(Send(object, HitData::kMsgHit, &plain), 0u);
     plain = Hit(Hero(), 0, 2, 1, 0x100);
@@ -334,7 +345,8 @@ TEST_F(BaseEnemyHitsTest, DeathTellsTheHeroTheTokenManagerAndRewardsOnce)
     GOGameObj* other = Built("other");
     AsEnemy(object, [&other](FixtureEnemy& e) { e.AssignTarget(other->GetHandle()); });
     enemy.mAIBank.mhTarget = other->GetHandle();
-    enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mbIgnoreRagdoll = 1;
+    // A stealth move keeps the hurt animation at death.
+    enemy.mCombatSync.mRequest.muiCombatNode = 460;
     // Only what the death sends.
     FlushAll();
     TakeLogicLog();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/Camera/InteractiveLookAt.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "MomentRig.h"
 
 namespace InteractiveLookAtTest_cpp {
@@ -49,7 +49,7 @@ protected:
         gpAPIInput->GetInputMask = [] { return 0u; };
         mPrompt = Traced("Prompt", GAMEOBJ_BASE, InteractiveLookAt::kPromptObjectName);
         mButtons = Traced("Buttons", GAMEOBJ_3DOBJ, 0);
-        ButtonPromptsStandIn::smhElement = mButtons->GetHandle();
+        HUDButtonPrompts::smhMyHandle = mButtons->GetHandle();
         mTarget = Point(BXVector3(0, 0, 10), kTargetName);
         auto previous = Logic(mHero)->mOnMessage;
         Logic(mHero)->mOnMessage = [this, previous](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
@@ -61,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
+        HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
         InteractiveLookAt::smhMyHandle = kNoGameObjHandle;
         MomentRig::TearDown();
     }
@@ -128,7 +128,7 @@ TEST_F(InteractiveLookAtTest, StateMachineTrace)
     Start(lookAt, 10.0f);
     EXPECT_EQ(Run(lookAt, 2), "11");
     EXPECT_EQ(Received("Prompt", InteractiveLookAt::kMsgPromptShow), 1u);
-    EXPECT_EQ(Received("Buttons", ButtonPromptsStandIn::kMsgShow), 1u);
+    EXPECT_EQ(Received("Buttons", HUDButtonPrompts::kMsgSetPrompt), 1u);
     uint8_t answer = 0;
     Send(lookAt, InteractiveLookAt::kMsgIsShowingPrompt, &answer);
     EXPECT_EQ(answer, 1);
@@ -137,7 +137,7 @@ TEST_F(InteractiveLookAtTest, StateMachineTrace)
     Interact(true, true);
     EXPECT_EQ(Run(lookAt, 2), "12");
     EXPECT_EQ(Received("Prompt", InteractiveLookAt::kMsgPromptHide), 1u);
-    EXPECT_EQ(Received("Buttons", ButtonPromptsStandIn::kMsgHide), 1u);
+    EXPECT_EQ(Received("Buttons", HUDButtonPrompts::kMsgRemovePrompt), 1u);
     EXPECT_EQ(POI().GetExclusiveObject(), mTarget->GetHandle());
     Send(lookAt, InteractiveLookAt::kMsgIsApplying, &answer);
     EXPECT_EQ(answer, 1);

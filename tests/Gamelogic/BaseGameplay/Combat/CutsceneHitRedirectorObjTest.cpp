@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "../Physics/EngineApiRecorder.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 
@@ -29,15 +29,15 @@ protected:
         mSavedPlayer = PlayerData::smPlayerInfo;
         mfSavedDDT = DDT::smfDDTValue;
         muiSavedHealth = HealthManager::smuiCurrentHealth;
-        mhSavedPrompts = ButtonPromptsStandIn::smhElement;
+        mhSavedPrompts = HUDButtonPrompts::smhMyHandle;
         PlayerData::smPlayerInfo.mhHero = kHero;
         PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT] = kCamera;
         mObjects[kCamera].frame.at = BUVector3(1.0f, 0.0f, 0.0f);
         mObjects[kHero].groupMask = HitData::kGroupCanBeHit;
         HealthManager::smuiCurrentHealth = 100;
-        ButtonPromptsStandIn::smhElement = kPrompts;
-        mPayloadSizes[ButtonPromptsStandIn::kMsgShow] = sizeof(HUDButtonPromptData);
-        mPayloadSizes[ButtonPromptsStandIn::kMsgHide] = sizeof(uint32_t);
+        HUDButtonPrompts::smhMyHandle = kPrompts;
+        mPayloadSizes[HUDButtonPrompts::kMsgSetPrompt] = sizeof(HUDButtonPromptData);
+        mPayloadSizes[HUDButtonPrompts::kMsgRemovePrompt] = sizeof(uint32_t);
         Build(2, 4, 10);
     }
 
@@ -47,7 +47,7 @@ protected:
         PlayerData::smPlayerInfo = mSavedPlayer;
         DDT::smfDDTValue = mfSavedDDT;
         HealthManager::smuiCurrentHealth = muiSavedHealth;
-        ButtonPromptsStandIn::smhElement = mhSavedPrompts;
+        HUDButtonPrompts::smhMyHandle = mhSavedPrompts;
         EngineApiRecorder::TearDown();
     }
 
@@ -202,15 +202,15 @@ TEST_F(CutsceneHitRedirectorObjTest, ThePromptShowsTheTextOfItsKindAndIsRemoved)
     const std::vector<Sent> sent = SentTo(kPrompts);
     ASSERT_EQ(sent.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(sent[i].id, ButtonPromptsStandIn::kMsgShow);
+        EXPECT_EQ(sent[i].id, HUDButtonPrompts::kMsgSetPrompt);
         const auto prompt = As<HUDButtonPromptData>(sent[i]);
-        EXPECT_EQ(prompt.muiPriority, 9u);
-        EXPECT_EQ(prompt.muiDisplayKind, 1u);
-        EXPECT_EQ(prompt.muiText, i == 0 ? 0x500u : 0x502u);
-        EXPECT_EQ(prompt.muiSecondText, kNoHandle);
-        EXPECT_EQ(prompt.muiExtra, 16u);
+        EXPECT_EQ(prompt.priority, 9u);
+        EXPECT_EQ(prompt.kind, 1u);
+        EXPECT_EQ(prompt.text, i == 0 ? 0x500u : 0x502u);
+        EXPECT_EQ(prompt.secondText, kNoHandle);
+        EXPECT_EQ(prompt.reserved, 16u);
     }
-    EXPECT_EQ(sent[2].id, ButtonPromptsStandIn::kMsgHide);
+    EXPECT_EQ(sent[2].id, HUDButtonPrompts::kMsgRemovePrompt);
     EXPECT_EQ(As<uint32_t>(sent[2]), 9u);
 }
 

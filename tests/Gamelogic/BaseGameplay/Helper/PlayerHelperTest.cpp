@@ -7,13 +7,13 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/Helper/PlayerHelper.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 
 namespace PlayerHelperTest_cpp {
 
@@ -55,14 +55,14 @@ protected:
         mpCamera = Recorder("camera", kCameraName);
         PlayerData::smPlayerInfo.mahCameras[0] = mpCamera->GetHandle();
         PlayerData::smPlayerInfo.mhCameraHolder = Recorder("holder", kHolderName)->GetHandle();
-        ButtonPromptsStandIn::smhElement = Recorder("prompts", kPromptsName)->GetHandle();
+        HUDButtonPrompts::smhMyHandle = Recorder("prompts", kPromptsName)->GetHandle();
         PlayerHelper::smuiNbShowHudActive = 0;
     }
 
     void TearDown() override
     {
         PlayerData::mbIsWebRushSelectorActive = false;
-        ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
+        HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
         CameraManager::smhMyHandle = kNoGameObjHandle;
         // The saved families belong to the base fixture's engine: they go back
         // before it tears down, so nothing is left pointing into its freed memory.
@@ -137,14 +137,14 @@ TEST_F(PlayerHelperTest, SelectorHidesThePromptWithoutAccepting)
     ShowPrompt(helper);
     EXPECT_EQ(Fired(), std::vector<uint32_t>{kPrompted});
     EXPECT_EQ(PlayerHelper::smuiNbShowHudActive, 1u);
-    EXPECT_EQ(Count("Send prompts " + Hex(ButtonPromptsStandIn::kMsgShow)), 1u);
+    EXPECT_EQ(Count("Send prompts " + Hex(HUDButtonPrompts::kMsgSetPrompt)), 1u);
     PlayerData::mbIsWebRushSelectorActive = true;
     mbPressed = true;
     Run(helper, 2.0f * kFrame, kFrame);
     EXPECT_EQ(CurrentState(helper), PlayerHelper::STATE_WAITING);
     EXPECT_TRUE(Fired().empty());
     EXPECT_EQ(PlayerHelper::smuiNbShowHudActive, 0u);
-    EXPECT_EQ(Count("Send prompts " + Hex(ButtonPromptsStandIn::kMsgHide)), 1u);
+    EXPECT_EQ(Count("Send prompts " + Hex(HUDButtonPrompts::kMsgRemovePrompt)), 1u);
 }
 
 // The dawdle timer runs on while the prompt shows, so a prompt that timed
@@ -155,10 +155,10 @@ TEST_F(PlayerHelperTest, PromptTimesOutAfterFiveSecondsAndComesBack)
     ShowPrompt(helper);
     Run(helper, 4.75f, kFrame);
     EXPECT_EQ(CurrentState(helper), PlayerHelper::STATE_SHOWING_HUD);
-    EXPECT_EQ(Count("Send prompts " + Hex(ButtonPromptsStandIn::kMsgHide)), 0u);
+    EXPECT_EQ(Count("Send prompts " + Hex(HUDButtonPrompts::kMsgRemovePrompt)), 0u);
     Run(helper, 2.0f * kFrame, kFrame);
     EXPECT_EQ(CurrentState(helper), PlayerHelper::STATE_WAITING);
-    EXPECT_EQ(Count("Send prompts " + Hex(ButtonPromptsStandIn::kMsgHide)), 1u);
+    EXPECT_EQ(Count("Send prompts " + Hex(HUDButtonPrompts::kMsgRemovePrompt)), 1u);
     Frame(helper, kFrame);
     EXPECT_EQ(CurrentState(helper), PlayerHelper::STATE_SHOWING_HUD);
     EXPECT_EQ(Fired(), (std::vector<uint32_t>{kPrompted, kPrompted}));

@@ -2,10 +2,10 @@
 
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIZone.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/BaseGameplay/Trigger/QTETrigger.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "TriggerFixture.h"
 
 namespace QTETriggerTest_cpp {
@@ -44,7 +44,7 @@ protected:
             return 1;
         };
         PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
-        ButtonPromptsStandIn::smhElement = Recorder("prompts", 0x7C02)->GetHandle();
+        HUDButtonPrompts::smhMyHandle = Recorder("prompts", 0x7C02)->GetHandle();
         Recorder("promptobj", QTETrigger::kPromptObjectName);
         GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_RESPAWNED;
         ArkelSenseTingle::ClearRequests();
@@ -60,7 +60,7 @@ protected:
         TriggerFixture::TearDown();
         ArkelSenseTingle::ClearRequests();
         ArkelSenseTingle::smuiLastHandle = 0;
-        ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
+        HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
         sTest = nullptr;
     }
 
@@ -114,7 +114,7 @@ TEST_F(QTETriggerTest, SuccessMessageLog)
         "Post trigger " + Hex(QTETrigger::kMsgStartQTE),
         "Send hero " + Hex(QTETrigger::kMsgHoldHero),
         "Send hero " + Hex(ArkelSenseTingle::kMsgHeroRefusesTingle),
-        "Send prompts " + Hex(ButtonPromptsStandIn::kMsgShow),
+        "Send prompts " + Hex(HUDButtonPrompts::kMsgSetPrompt),
         "Send promptobj " + Hex(QTETrigger::kMsgPromptObjectShow),
         "Send target " + Hex(TriggerUtil::kMsgDoAction),
         "Send hero " + Hex(QTETrigger::kMsgHoldHero),

@@ -92,7 +92,7 @@ TEST_F(WebRushGhostRequestTest, GatheringGoldenList)
     (void)nearOnly;
     WGM::smuiMinGhostPriority = 2;
     const BXVector3 zone = AtScreen(0.55f, 0.45f, 60.0f);
-    AntiWebRushZoneStandIn::Boxes().push_back({zone - BXVector3(1, 1, 1), zone + BXVector3(1, 1, 1)});
+    AntiWebRushZoneBoxes::Add({zone - BXVector3(1, 1, 1), zone + BXVector3(1, 1, 1)});
 
     Request(4);
     // The request orders them by distance from the screen centre.
@@ -102,7 +102,7 @@ TEST_F(WebRushGhostRequestTest, GatheringGoldenList)
     (void)zoned;
 
     // Without the zone the walk goes on to the later targets.
-    AntiWebRushZoneStandIn::Boxes().clear();
+    AntiWebRushZoneBoxes::Clear();
     Request(4);
     EXPECT_EQ(Candidates(), (std::vector<GameObjHandle>{centre, closeAllowed, zoned, later, willing, right}));
 }
@@ -342,7 +342,7 @@ TEST_F(WebRushGhostRequestTest, ForcedObjectAndCombatOnly)
     EXPECT_TRUE(Request(3).empty());
     SetActive(forced, true);
     const BXVector3 spot = AtScreen(0.2f, 0.8f);
-    AntiWebRushZoneStandIn::Boxes().push_back({spot - BXVector3(1, 1, 1), spot + BXVector3(1, 1, 1)});
+    AntiWebRushZoneBoxes::Add({spot - BXVector3(1, 1, 1), spot + BXVector3(1, 1, 1)});
     EXPECT_TRUE(Request(3).empty());
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../../BaseGameplay/Objects/AntiWebRushZoneBoxes.h"
 #include "../../Common/Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -37,7 +38,6 @@
 #include "Engine/Physic/PSDelayedRayAnswer.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
@@ -173,7 +173,7 @@ protected:
         WGM::smInteractivePackages.Clear();
         PlayerData::smhWebRushManager = kNoGameObjHandle;
         PlayerData::mbIsWebRushSelectorActive = false;
-        AntiWebRushZoneStandIn::Boxes().clear();
+        AntiWebRushZoneBoxes::Clear();
     }
 
     // --- Engine API stand-ins ---------------------------------------------------------------

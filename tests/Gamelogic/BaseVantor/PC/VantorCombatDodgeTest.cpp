@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kInputDodge = 80;
 constexpr float kfEps = 1e-4f;
 constexpr uint8_t kNotHittableBit = 1u << VNCOMBATSTATEFLAG_NOHURT;
+// The crawl module's walk-to-wall probe.
+constexpr uint32_t kWalkToWallObjects = 0x80042;
+constexpr uint32_t kWalkToWallSurfaces = 0x1C25;
 
 class VantorCombatDodgeTest : public VantorCombatFixture {
 public:
@@ -238,6 +241,33 @@ TEST_F(VantorCombatDodgeTest, RollStopsAtAWallButNotAtALedge)
         mBody.mVelocity = BUVector3(0.0f, 0.0f, 5.0f);
         AsHero([&](Vantor&) { Combat().CheckWallForDodgeRoll(); });
         EXPECT_EQ(BXVector3(mBody.mVelocity).SquaredLength() == 0.0f, c.stops) << c.name;
+    }
+}
+
+// A roll may turn into wall crawling only in its first 0.135 s: the crawl
+// module looks for a wall along the pad only until then.
+TEST_F(VantorCombatDodgeTest, RollLooksForAWallToCrawlOnlyEarly)
+{
+    struct Case {
+        float elapsed;
+        bool looks;
+    };
+    const Case cases[] = {{0.1f, true}, {0.135f, true}, {0.14f, false}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        StartRoll();
+        mBody.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        mWorld.mRays.clear();
+        const BaseObjectStateEntry* entry = Combat().GetStateEntry(VC::VNCOMBAT_DODGEROLL);
+        ASSERT_NE(entry, nullptr);
+        BaseObject& module = Combat();
+        AsHero([&](Vantor&) { (module.*(entry->mUpdate))(c.elapsed); });
+        size_t walkProbes = 0;
+        for (const PSRayIntersectionIn& ray : mWorld.mRays)
+            walkProbes += ray.objectMask == kWalkToWallObjects && ray.environmentMask == kWalkToWallSurfaces ? 1 : 0;
+        EXPECT_EQ(walkProbes != 0, c.looks) << c.elapsed;
+        EXPECT_FLOAT_EQ(Combat().GetRollTimer(), c.elapsed);
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include "CombatBoxWorld.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "VantorCombatAnimFixture.h"
 
@@ -28,6 +30,15 @@ constexpr uint32_t kVaultOut = 0xFC7F4D2E;
 constexpr uint32_t kFollowUpCameraName = 0x874D45FA;
 constexpr float kfEps = 1e-4f;
 constexpr uint32_t kLandingNodes[] = {445, 448, 457, 480, 485};
+constexpr uint32_t kAttackTypeFinisher = 14;
+constexpr uint32_t kAttackTypeSignatureFollowUp = 18;
+constexpr uint32_t kNodeSignatureToCeiling = 539;
+constexpr uint32_t kInputWebRushBack = 61;
+constexpr uint32_t kEventOpenCombo = 0x4E2790C3;
+constexpr uint32_t kEventCloseCombo = 0x0854ED4F;
+// The web-rush-back input, held by the test.
+bool sbBackHeld = false;
+float (*spPlainGetInput)(uint32_t, uint32_t) = nullptr;
 
 class VantorCombatWebRushEngageTest : public VantorCombatAnimFixture {
 protected:
@@ -44,6 +55,8 @@ protected:
         mExtraAnims = {kVaultIn, kVaultOut};
         mPlaces.clear();
         mPosted.clear();
+        mPlays.clear();
+        mPlaying.clear();
         muiTargetState = 0;
         for (auto& enemy : mEnemies) {
             TestLogic::MessageFn plain = Logic(enemy->mpObject)->mOnMessage;
@@ -96,6 +109,46 @@ protected:
         Switch();
     }
     uint32_t State() { return Combat().GetCurrentState(0); }
+
+    // The state's own exit, as the module leaves it.
+    void ExitState(uint32_t state)
+    {
+        const BaseObjectStateEntry* entry = Combat().GetStateEntry(state);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->mExit, nullptr);
+        BaseObject& module = Combat();
+        AsHero([&](Vantor&) { (module.*(entry->mExit))(VC::kNoCombatState); });
+    }
+    size_t SentCount(uint32_t id) const
+    {
+        size_t n = 0;
+        for (const auto& enemy : mEnemies)
+            n += enemy->Count(id);
+        return n;
+    }
+    // The follow-up camera as a world object of the level that accepts
+    // being registered.
+    GOGameObj* AddFollowUpCamera()
+    {
+        GOGameObj* camera = Built("FollowUpCamera");
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kFollowUpCameraName, camera->GetHandle());
+        Logic(camera)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kMayRegister && data != nullptr)
+                *static_cast<uint8_t*>(data) = 1;
+            return 1;
+        };
+        AsHero([&](Vantor&) { Combat().InitAnimHandle(); });
+        return camera;
+    }
+    // Camera registrations (or releases) of one camera.
+    std::vector<RegisterCamData> CameraRequests(uint32_t id, GameObjHandle camera) const
+    {
+        std::vector<RegisterCamData> found;
+        for (const RegisterCamData& request : Camera(id))
+            if (request.mhCamera == camera)
+                found.push_back(request);
+        return found;
+    }
 
     template <typename T> std::vector<T> PostedOf(uint32_t id, GameObjHandle target) const
     {
@@ -363,6 +416,293 @@ TEST_F(VantorCombatWebRushEngageTest, FollowUpBouncePansItsOwnCamera)
     EXPECT_EQ(pans[0].mhRequester, kNoGameObjHandle);
 }
 
+// An aborted web rush forgets the move and the targets, frees the web
+// rush, opens the combo window, tells the target given up, and makes the
+// hero attackable again unless he holds an attack lock.
+TEST_F(VantorCombatWebRushEngageTest, WebRushAbortedForgetsTheMove)
+{
+    struct Case {
+        const char* name;
+        bool attackable;
+    };
+    const Case cases[] = {{"attackable", true}, {"attack lock held", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // A back-only engagement has taken the free web rush away.
+        SelectAndLand(446);
+        ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTATTACK);
+        ASSERT_FALSE(Combat().IsFreeWebRush());
+        Combat().SetPreviousTarget(mEnemies[1]->Handle());
+        Combat().SetHeroAttackable(c.attackable);
+        PlayerData::smHeroCombatStateFlags = 0;
+        const uint32_t told = mEnemies[1]->Count(VC::kMsgCurrentAttackAborted);
+        Send(VC::kMsgWebRushAborted, nullptr);
+        EXPECT_TRUE(Combat().IsFreeWebRush());
+        const CombatData& move = Combat().GetCurrentMove();
+        EXPECT_EQ(move.mpMove, nullptr);
+        EXPECT_EQ(move.muiAttackType, CombatData::kNoAttackType);
+        EXPECT_EQ(move.muiCombatNode, CombatData::kNoNode);
+        ExpectNear(move.mOffset, BXVector3(0.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(move.mfDamageMultiplier, 0.0f);
+        EXPECT_FLOAT_EQ(move.mfPlaybackSpeed, 1.0f);
+        EXPECT_EQ(Combat().GetMainTarget(), kNoGameObjHandle);
+        EXPECT_EQ(Combat().GetPreviousTarget(), kNoGameObjHandle);
+        EXPECT_EQ(Combat().GetMainTargetData().mhTarget, kNoGameObjHandle);
+        EXPECT_TRUE(Combat().IsComboWindowOpen());
+        EXPECT_EQ(mEnemies[1]->Count(VC::kMsgCurrentAttackAborted), told + 1);
+        EXPECT_EQ((PlayerData::smHeroCombatStateFlags & (1u << VNCOMBATSTATEFLAG_ACTIVE)) != 0, c.attackable);
+    }
+}
+
+// Whether the hero may web-rush out of what the combat module is doing.
+TEST_F(VantorCombatWebRushEngageTest, WhenWebRushMovesAreAllowed)
+{
+    struct Case {
+        const char* name;
+        // 0: no landing, the move record only.
+        uint32_t node;
+        uint32_t type;
+        uint32_t state;
+        bool can;
+    };
+    const Case cases[] = {
+        {"no move running", 0, kAttackTypeEngagement, VC::kNoCombatState, true},
+        {"attack type 12", 0, 12, VC::kNoCombatState, false},
+        {"finisher", 0, 14, VC::kNoCombatState, false},
+        {"signature follow-up", 0, 18, VC::kNoCombatState, false},
+        // A landing move gives the free web rush up.
+        {"follow-up bounce after landing", 485, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE, false},
+        {"back-only engagement", 446, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTATTACK, false},
+        {"knock-down", 478, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTKNOCKDOWN, false},
+        {"area attack", 483, kAttackTypeEngagement, VC::VNCOMBAT_WRENGAGEMENTAOE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.node != 0)
+            SelectAndLand(c.node);
+        else
+            MakeMove(c.type, 300);
+        ASSERT_EQ(State(), c.state);
+        bool can = !c.can;
+        AsHero([&](Vantor&) { can = Combat().CanUseWebRushMoves(); });
+        EXPECT_EQ(can, c.can);
+    }
+    // An aborted rush frees the follow-up bounce again.
+    TearDown();
+    SetUp();
+    SelectAndLand(485);
+    Send(VC::kMsgWebRushAborted, nullptr);
+    ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTFOLLOWUPBOUNCE);
+    bool can = false;
+    AsHero([&](Vantor&) { can = Combat().CanUseWebRushMoves(); });
+    EXPECT_TRUE(can);
+}
+
+// A web rush back asked for during a finisher or a dodge waits for the
+// combo window, unless the selector refuses it.
+TEST_F(VantorCombatWebRushEngageTest, DodgeWebRushBackWaitsForTheComboWindow)
+{
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool rushes;
+    };
+    const Case cases[] = {{"window opens later", true, true}, {"selector refuses", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        sbBackHeld = false;
+        spPlainGetInput = gpAPIInput->GetInput;
+        gpAPIInput->GetInput = [](uint32_t index, uint32_t mask) -> float {
+            return index == kInputWebRushBack && sbBackHeld ? 1.0f : spPlainGetInput(index, mask);
+        };
+        GOGameObj* manager = Built("WebRushManager");
+        uint32_t backs = 0;
+        Logic(manager)->mOnMessage = [&backs](TestLogic&, uint32_t id, void*) -> uint32_t {
+            backs += id == WebRushGhostManager::kMsgWebRushBack ? 1 : 0;
+            return 1;
+        };
+        PlayerData::smhWebRushManager = manager->GetHandle();
+        mpHero->GetWebRushSelector().SetRushBackAllowed(c.allowed);
+        MakeMove(kAttackTypeFinisher, 300);
+        const auto canUse = [&] {
+            bool can = true;
+            AsHero([&](Vantor&) { can = Combat().CanUseWebRushMoves(); });
+            EXPECT_FALSE(can);
+        };
+        Event(kEventCloseCombo);
+        sbBackHeld = true;
+        canUse();
+        EXPECT_EQ(backs, 0u);
+        sbBackHeld = false;
+        ++muiFrame;
+        Event(kEventOpenCombo);
+        canUse();
+        EXPECT_EQ(backs, c.rushes ? 1u : 0u);
+        // The request is used up.
+        ++muiFrame;
+        canUse();
+        EXPECT_EQ(backs, c.rushes ? 1u : 0u);
+        PlayerData::smhWebRushManager = kNoGameObjHandle;
+    }
+}
+
+// The far cocoon: the hero faces the enemy and plays sections 1, 2 and 4
+// while the enemy is told 2, 4, then 7 ("none") for any other end; leaving
+// hands the hero to what the environment holds, without a reward.
+TEST_F(VantorCombatWebRushEngageTest, FarCocoonSectionsAndExits)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int next; // 0 crawl, 1 wall idle, 2 ground
+    };
+    const Case cases[] = {
+        {"ceiling", VC::kEnvFlagCeiling, 0}, {"wall", VC::kEnvFlagWall, 1}, {"nothing", VC::kEnvFlagNothing, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PlayerData::smuiHeroStateFlags = c.flags;
+        SelectAndLand(477);
+        ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTFARCOCOON);
+        ExpectNear(Combat().GetPlayOrientation().GetAt(), BXVector3(0.0f, 0.0f, 1.0f));
+        ExpectNear(Combat().GetPlayOrientation().GetUp(), BXVector3(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(CombatPlays().back(), SectionAnim(VC::kSectionStart));
+        EXPECT_TRUE(EnemySections(Target().Handle()).empty());
+        End(SectionAnim(VC::kSectionStart));
+        End(SectionAnim(VC::kSectionWindUp));
+        const size_t plays = CombatPlays().size();
+        End(kAnimBase + kAnimEntries + 1);
+        EXPECT_EQ(CombatPlays().size(), plays);
+        const std::vector<ResourceHandle> order{SectionAnim(VC::kSectionStart), SectionAnim(VC::kSectionWindUp),
+                                                SectionAnim(VC::kSectionRecover)};
+        EXPECT_EQ(CombatPlays(), order);
+        EXPECT_EQ(EnemySections(Target().Handle()),
+                  (std::vector<uint32_t>{VC::kSectionWindUp, VC::kSectionRecover, 7}));
+        const Played* out = LastPlayOf(SectionAnim(VC::kSectionRecover));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->muiFlags, 24u);
+        EXPECT_FLOAT_EQ(out->mfSpeed, 0.2f);
+        BXMatrix3 frame;
+        Combat().GetEnvironmentFrame().GetRotation(frame);
+        ExitState(VC::VNCOMBAT_WRENGAGEMENTFARCOCOON);
+        EXPECT_EQ(Target().Count(VC::kMsgWebRushEngagementCocoon), 1u);
+        const auto& lists = Combat().GetFiredActionLists();
+        ASSERT_FALSE(lists.IsEmpty());
+        EXPECT_EQ(lists[lists.GetCount() - 1], static_cast<uint32_t>(VC::ACTIONS_ENGAGEMENT_END));
+        EXPECT_EQ(Combat().GetEngagementNode(), 477u);
+        BaseObject* next = mpHero->GetNextModule(Vantor::kMainSlot);
+        if (c.next == 0) {
+            EXPECT_EQ(next, &mpHero->GetCrawl());
+            ExpectNear(mpHero->GetCrawl().GetSurfaceNormal(), frame.GetUp());
+        } else if (c.next == 1) {
+            EXPECT_EQ(next, &mpHero->GetWallIdle());
+        } else {
+            EXPECT_EQ(next, &mpHero->GetGroundMove());
+        }
+    }
+}
+
+// The knock-down hides the web-rush ghosts and plays section 1 on both
+// sides; the area attack plays section 2 on the hero only and aborts the
+// enemy's attack. Both settle their rewards when they end.
+TEST_F(VantorCombatWebRushEngageTest, KnockdownAndAreaAttack)
+{
+    struct Case {
+        const char* name;
+        uint32_t node;
+        uint32_t state;
+        uint32_t heroSection;
+        std::vector<uint32_t> enemySections;
+        bool hidesGhosts;
+        uint32_t aborts;
+        size_t leapRewards;
+        size_t takedowns;
+    };
+    const Case cases[] = {
+        {"knock-down", 478, VC::VNCOMBAT_WRENGAGEMENTKNOCKDOWN, VC::kSectionStart, {VC::kSectionStart}, true, 0, 0, 1},
+        {"area attack", 483, VC::VNCOMBAT_WRENGAGEMENTAOE, VC::kSectionWindUp, {}, false, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SelectAndLand(c.node);
+        ASSERT_EQ(State(), c.state);
+        EXPECT_EQ(CombatPlays().back(), SectionAnim(c.heroSection));
+        EXPECT_EQ(EnemySections(Target().Handle()), c.enemySections);
+        EXPECT_EQ(Target().Count(VC::kMsgCurrentAttackAborted), c.aborts);
+        EXPECT_EQ(LayerShown(CONTEXTUALLAYER_COMBAT), !c.hidesGhosts);
+        mPosted.clear();
+        ExitState(c.state);
+        EXPECT_TRUE(LayerShown(CONTEXTUALLAYER_COMBAT));
+        EXPECT_EQ(PostedOf<uint32_t>(kMsgOutOfCombatReward, kCurrency).size(), c.leapRewards);
+        EXPECT_EQ(PostedOf<CurrencyManager::StealthTakedown_MsgData>(kMsgStealthReward, kCurrency).size(), c.takedowns);
+        EXPECT_EQ(Combat().GetEngagementNode(), VC::kNoNode);
+    }
+}
+
+// The signature move to the ceiling synchronises with its target and
+// plays section 1 on both sides.
+TEST_F(VantorCombatWebRushEngageTest, SignatureToCeilingSyncsAndStarts)
+{
+    MakeMove(kAttackTypeSignatureFollowUp, kNodeSignatureToCeiling);
+    Combat().SetMainTarget(Target().Handle());
+    Combat().GetMainTargetData().mhTarget = Target().Handle();
+    const size_t syncs = Target().mSyncs.size();
+    const BaseObjectStateEntry* entry = Combat().GetStateEntry(VC::VNCOMBAT_SIGNATUREMOVETOCEILING);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->mEnter, nullptr);
+    // Leaving it settles nothing.
+    EXPECT_EQ(entry->mExit, nullptr);
+    BaseObject& module = Combat();
+    AsHero([&](Vantor&) { (module.*(entry->mEnter))(VC::kNoCombatState); });
+    ASSERT_GT(Target().mSyncs.size(), syncs);
+    EXPECT_EQ(Target().mSyncs[syncs].muiNode, kNodeSignatureToCeiling);
+    EXPECT_EQ(CombatPlays().back(), SectionAnim(VC::kSectionStart));
+    EXPECT_EQ(EnemySections(Target().Handle()), (std::vector<uint32_t>{VC::kSectionStart}));
+}
+
+// The vault registers the follow-up camera as the override camera and
+// gives it back when it ends, with the combat collisions disabled for
+// the engagement that follows.
+TEST_F(VantorCombatWebRushEngageTest, VaultHoldsTheFollowUpCamera)
+{
+    GOGameObj* followUp = AddFollowUpCamera();
+    static uint32_t suiDisables = 0;
+    suiDisables = 0;
+    gpAPIPhysic->ColPrimDisableCollisionFlagsAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int) {
+        ++suiDisables;
+    };
+    mWorld.AddBox(BXVector3(-5.0f, 0.0f, 1.4f), BXVector3(5.0f, 1.0f, 1.7f));
+    Select(445);
+    Land();
+    ASSERT_EQ(State(), VC::VNCOMBAT_VAULTOVER);
+    EXPECT_EQ(Combat().GetOverrideCameraHandle(), followUp->GetHandle());
+    const auto registered = CameraRequests(CameraMsg::kRegister, followUp->GetHandle());
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].muiPriority, 4u);
+    EXPECT_EQ(registered[0].muiLayer, 0u);
+    EXPECT_EQ(registered[0].muiTransition, 3u);
+    // The hero turns to the enemy and stops.
+    ExpectNear(Combat().GetPlayOrientation().GetAt(), BXVector3(0.0f, 0.0f, 1.0f));
+    ExpectNear(BXVector3(mBody.mVelocity), BXVector3(0.0f, 0.0f, 0.0f));
+    const uint32_t disables = suiDisables;
+    End(kVaultIn);
+    End(kVaultOut);
+    Switch();
+    ASSERT_EQ(State(), VC::VNCOMBAT_WRENGAGEMENTLEAP);
+    EXPECT_EQ(CameraRequests(CameraMsg::kUnregister, followUp->GetHandle()).size(), 1u);
+    EXPECT_NE(Combat().GetOverrideCameraHandle(), followUp->GetHandle());
+    EXPECT_GT(suiDisables, disables);
+}
+
 // The thread moves in a room with a floor and a ceiling 6 above.
 class VantorCombatThreadTest : public VantorCombatWebRushEngageTest {
 protected:
@@ -372,28 +712,12 @@ protected:
         mWorld.AddBox(BXVector3(-50.0f, -1.0f, -50.0f), BXVector3(50.0f, 0.0f, 50.0f));
         mWorld.AddBox(BXVector3(-50.0f, kfCeiling, -50.0f), BXVector3(50.0f, kfCeiling + 1.0f, 50.0f));
     }
-    // The state's own exit, as the module leaves it.
-    void ExitState(uint32_t state)
-    {
-        const BaseObjectStateEntry* entry = Combat().GetStateEntry(state);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(entry->mExit, nullptr);
-        BaseObject& module = Combat();
-        AsHero([&](Vantor&) { (module.*(entry->mExit))(VC::kNoCombatState); });
-    }
     const Played* LastHeroBasePlay() const
     {
         for (auto it = mPlays.rbegin(); it != mPlays.rend(); ++it)
             if (it->muiCue == kHeroBaseLayer)
                 return &*it;
         return nullptr;
-    }
-    size_t SentCount(uint32_t id) const
-    {
-        size_t n = 0;
-        for (const auto& enemy : mEnemies)
-            n += enemy->Count(id);
-        return n;
     }
 
     static constexpr float kfCeiling = 6.0f;

@@ -355,11 +355,10 @@ TEST_F(VantorInteractionTest, TypesFourAndFiveLeaveTheHeroToOthers)
 
     StubObject& web = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
     web.mData.mucType = InteractionParams::kTypeWebSensor;
-    web.mData.muiValue = 77;
     Interaction().PreInitInteraction(web.mhHandle);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetWebSensor());
-    EXPECT_EQ(mHero->GetWebSensor().GetInteractionObject(), web.mhHandle);
-    EXPECT_EQ(mHero->GetWebSensor().GetInteractionValue(), 77u);
+    EXPECT_EQ(mHero->GetWebSensor().GetSensorObj(), web.mhHandle);
+    EXPECT_EQ(mHero->GetWebSensor().GetSensorParams(), nullptr);
 }
 
 TEST_F(VantorInteractionTest, FrictionSwitchedOffTwiceComesBackAsItWas)

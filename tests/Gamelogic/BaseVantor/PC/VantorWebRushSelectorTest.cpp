@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../BaseGameplay/Objects/AntiWebRushZoneBoxes.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -14,8 +16,6 @@
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
-#include "Gamelogic/BaseVantor/Manager/AntiWebRushZoneStandIn.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -23,6 +23,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
@@ -108,14 +109,22 @@ protected:
     void SetUp() override
     {
         Current() = this;
+        // Prompt texts are looked up by name; here a string's handle is its name.
+        mpPreviousHUD = gpAPIHUD;
+        if (gpAPIHUD != nullptr)
+            mHUD = *gpAPIHUD;
+        else
+            mHUD.FillNotInit();
+        mHUD.FindStringFromCRC = [](uint32_t crc) -> StringHandle { return crc; };
+        gpAPIHUD = &mHUD;
         TimeScaleManager::smhTimeScaleManager = kTimeScaleManager;
         PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
         PlayerData::smPlayerInfo.mhCameraHolder = kCameraHolder;
         PlayerData::smPlayerInfo.mbSelectionSuppress = 0;
         PlayerData::smPlayerInfo.mbTimeScale = 0;
         PlayerData::smhWebRushManager = kWebRushManager;
-        ButtonPromptsStandIn::smhElement = kPromptElement;
-        AntiWebRushZoneStandIn::Boxes().clear();
+        HUDButtonPrompts::smhMyHandle = kPromptElement;
+        AntiWebRushZoneBoxes::Clear();
         WebRushSelectorStandIn::Reset();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         PlayerData::mbIsWebRushSelectorActive = false;
@@ -151,6 +160,7 @@ protected:
     void TearDown() override
     {
         mpHero.reset();
+        gpAPIHUD = mpPreviousHUD;
         gpAPIInput = mpPreviousInput;
         gpAPI3dObj = mpPrevious3dObj;
         TimeScaleManager::smhTimeScaleManager = kNoGameObjHandle;
@@ -158,8 +168,8 @@ protected:
         PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
         PlayerData::smPlayerInfo.mbSelectionSuppress = 0;
         PlayerData::smhWebRushManager = kNoGameObjHandle;
-        ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
-        AntiWebRushZoneStandIn::Boxes().clear();
+        HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
+        AntiWebRushZoneBoxes::Clear();
         WebRushSelectorStandIn::Reset();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         S::sbDebugStayActive = false;
@@ -291,6 +301,8 @@ protected:
         return std::vector<WebRushGhost>(count, Hero().GetWebRush().GetNextGhost());
     }
 
+    APIHUD mHUD;
+    APIHUD* mpPreviousHUD = nullptr;
     FakeHeroWorld mWorld;
     Level mLevel;
     std::unique_ptr<FakeHero> mpHero;
@@ -469,7 +481,7 @@ TEST_F(VantorWebRushSelectorTest, SkipHoldOnceAfterADodgePress)
 // Taps, holds and rush backs are refused inside an anti-web-rush zone.
 TEST_F(VantorWebRushSelectorTest, AntiWebRushZoneBlocksTapAndHold)
 {
-    AntiWebRushZoneStandIn::Boxes().push_back({BXVector3(-1.0f, -1.0f, -1.0f), BXVector3(1.0f, 1.0f, 1.0f)});
+    AntiWebRushZoneBoxes::Add({BXVector3(-1.0f, -1.0f, -1.0f), BXVector3(1.0f, 1.0f, 1.0f)});
     Frame(kPressed);
     Frame(kReleased);
     Frame(kPressed);
@@ -748,8 +760,8 @@ TEST_F(VantorWebRushSelectorTest, DodgeWait)
 TEST_F(VantorWebRushSelectorTest, ButtonMashWait)
 {
     mWorld.mSendSizes[S::kMsgHeroButtonMashDone] = sizeof(GameObjHandle);
-    mWorld.mSendSizes[ButtonPromptsStandIn::kMsgShow] = sizeof(HUDButtonPromptData);
-    mWorld.mSendSizes[ButtonPromptsStandIn::kMsgHide] = sizeof(uint32_t);
+    mWorld.mSendSizes[HUDButtonPrompts::kMsgSetPrompt] = sizeof(HUDButtonPromptData);
+    mWorld.mSendSizes[HUDButtonPrompts::kMsgRemovePrompt] = sizeof(uint32_t);
     GameObjHandle none = kNoGameObjHandle;
     Selector().HandleMessage(S::kMsgButtonMash, &none);
     SwitchStates();
@@ -759,14 +771,14 @@ TEST_F(VantorWebRushSelectorTest, ButtonMashWait)
     Selector().HandleMessage(S::kMsgButtonMash, &target);
     SwitchStates();
     ASSERT_EQ(State(), S::STATE_WAITDODGEBUTTONMASHINSTANT);
-    const auto shown = Of(ButtonPromptsStandIn::kMsgShow);
+    const auto shown = Of(HUDButtonPrompts::kMsgSetPrompt);
     ASSERT_EQ(shown.size(), 1u);
     const auto prompt = FakeHeroWorld::PayloadAs<HUDButtonPromptData>(shown[0]);
     EXPECT_EQ(shown[0].to, kPromptElement);
-    EXPECT_EQ(prompt.muiPriority, 8u);
-    EXPECT_EQ(prompt.muiDisplayKind, 1u);
-    EXPECT_EQ(prompt.muiText, 0x23274D05u);
-    EXPECT_EQ(prompt.muiSecondText, 0x4E962D73u);
+    EXPECT_EQ(prompt.priority, 8u);
+    EXPECT_EQ(prompt.kind, 1u);
+    EXPECT_EQ(prompt.text, 0x23274D05u);
+    EXPECT_EQ(prompt.secondText, 0x4E962D73u);
 
     mInputs[S::kInputDodge] = 1.0f;
     Frame(kReleased);
@@ -776,7 +788,7 @@ TEST_F(VantorWebRushSelectorTest, ButtonMashWait)
     EXPECT_EQ(FakeHeroWorld::PayloadAs<GameObjHandle>(done[0]), target);
     EXPECT_TRUE(Of(S::kMsgHeroButtonMashFailed).empty());
     EXPECT_EQ(Selector().GetButtonMashTarget(), kNoGameObjHandle);
-    const auto hidden = Of(ButtonPromptsStandIn::kMsgHide);
+    const auto hidden = Of(HUDButtonPrompts::kMsgRemovePrompt);
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(FakeHeroWorld::PayloadAs<uint32_t>(hidden[0]), 8u);
 }

@@ -83,7 +83,7 @@ protected:
         mPackageMgr->EnterPackage(kPackage, mPackage.get());
         gpPackageMgrPtr = mPackageMgr.get();
         InstallCameraAndInput();
-        mWorld.mSendSizes[WS::kMsgLaunchProjectile] = sizeof(WS::LaunchProjectile_MsgData);
+        mWorld.mSendSizes[WS::kMsgLaunchProjectile] = sizeof(SimpleProjectileData);
         mWorld.mSendSizes[WS::kMsgTargetFramed] = 1;
         mWorld.mSendSizes[WS::kMsgWebShooterFiring] = 1;
         mWorld.mSendSizes[WS::kMsgProjectileTarget] = sizeof(GameObjHandle);
@@ -222,11 +222,11 @@ protected:
         SwitchStates();
     }
 
-    std::vector<WS::LaunchProjectile_MsgData> Launches() const
+    std::vector<SimpleProjectileData> Launches() const
     {
-        std::vector<WS::LaunchProjectile_MsgData> launches;
+        std::vector<SimpleProjectileData> launches;
         for (const FakeHeroWorld::Message& message : mWorld.Of(WS::kMsgLaunchProjectile))
-            launches.push_back(FakeHeroWorld::PayloadAs<WS::LaunchProjectile_MsgData>(message));
+            launches.push_back(FakeHeroWorld::PayloadAs<SimpleProjectileData>(message));
         return launches;
     }
 
@@ -544,9 +544,9 @@ TEST_F(VantorWebShotTest, LaunchRecordPerShot)
     EXPECT_NE(projectile, mhTemplate);
     EXPECT_EQ(launches[0].mhShooter, FakeHero::kSelf);
     EXPECT_EQ(launches[0].muiFlags, 0u);
-    EXPECT_EQ(launches[0].muiKind, WS::kLaunchKind);
-    EXPECT_EQ(launches[0].mfValue, 0.0f);
-    const BXVector3 aimed = launches[0].mAim.GetPos();
+    EXPECT_EQ(launches[0].muiHitType, WS::kLaunchKind);
+    EXPECT_EQ(launches[0].mfExtraEffectDelay, 0.0f);
+    const BXVector3 aimed = launches[0].mAimPoint.GetPos();
     EXPECT_NEAR((aimed - aim).SquaredLength(), 0.0f, 1e-6f);
     ASSERT_EQ(mWorld.Of(WS::kMsgProjectileTarget).size(), 1u);
     EXPECT_EQ(FakeHeroWorld::PayloadAs<GameObjHandle>(mWorld.Of(WS::kMsgProjectileTarget)[0]), mhAhead);

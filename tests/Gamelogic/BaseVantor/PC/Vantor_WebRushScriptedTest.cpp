@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ArgRecord.h"
+
 #include "ContextualLayerShown.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -77,49 +79,12 @@ constexpr uint32_t HeroAnim(uint32_t sequence, uint32_t step)
 
 // A parameter record laid out by hand: a 12-byte header, fields at fixed
 // offsets, and sub-blocks appended after kFieldsEnd.
-class Record {
+// A scripted web rush's record: its fields end at 0x80.
+class Record : public ArgRecord {
 public:
     static constexpr uint32_t kFieldsEnd = 0x80;
 
-    explicit Record(uint32_t type) : mBytes(kFieldsEnd, 0)
-    {
-        const uint32_t header[3] = {kFieldsEnd, type, 1};
-        std::memcpy(mBytes.data(), header, sizeof(header));
-    }
-    template <class T>
-    void Set(uint32_t offset, T value)
-    {
-        std::memcpy(mBytes.data() + offset, &value, sizeof(T));
-    }
-    // A sub-block of size bytes with its header; its offset.
-    uint32_t Append(uint32_t size, uint32_t type = 1)
-    {
-        const uint32_t at = static_cast<uint32_t>(mBytes.size());
-        mBytes.resize(at + size, 0);
-        const uint32_t header[3] = {size, type, 1};
-        std::memcpy(mBytes.data() + at, header, sizeof(header));
-        Set<uint32_t>(0, static_cast<uint32_t>(mBytes.size()));
-        return at;
-    }
-    // The array header at field: its elements start at first.
-    void SetArray(uint32_t field, uint32_t first, uint16_t count)
-    {
-        Set<uint16_t>(field, static_cast<uint16_t>(first - field));
-        Set<uint16_t>(field + 2, count);
-    }
-    // An action list at field with one action of that id aimed at target.
-    void SetActions(uint32_t field, uint32_t target, uint32_t action)
-    {
-        const uint32_t element = Append(sizeof(GLActionArgs));
-        const uint32_t record = Append(BaseArgs::kHeaderSize, action);
-        Set<uint32_t>(element + 12, target);
-        Set<uint16_t>(element + 16, static_cast<uint16_t>(record - (element + 16)));
-        SetArray(field, element, 1);
-    }
-    const BaseArgs* Args() const { return reinterpret_cast<const BaseArgs*>(mBytes.data()); }
-
-private:
-    std::vector<uint8_t> mBytes;
+    explicit Record(uint32_t type) : ArgRecord(type, kFieldsEnd) {}
 };
 
 // Sectors in degrees {yaw min, pitch min, yaw max, pitch max}.

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLParamBlock.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Camera/CameraInteractiveCutscene.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 #include "OrbitCameraRig.h"
 
@@ -46,11 +47,19 @@ protected:
     void SetUp() override
     {
         OrbitCameraRig::SetUp();
+        // Prompt texts are looked up by name; here a string's handle is its name.
+        mpPreviousHUD = gpAPIHUD;
+        if (gpAPIHUD != nullptr)
+            mHUD = *gpAPIHUD;
+        else
+            mHUD.FillNotInit();
+        mHUD.FindStringFromCRC = [](uint32_t crc) -> StringHandle { return crc; };
+        gpAPIHUD = &mHUD;
         sCutscene = this;
         TestLogicClasses::Add("CameraInteractiveCutscene", &GLInstanciateCameraInteractiveCutscene);
         U(CameraInteractiveCutscene::kArgFollowUpCamera, kFollowUpName);
         mPrompts = Recording("Prompts", GAMEOBJ_3DOBJ, 0);
-        ButtonPromptsStandIn::smhElement = mPrompts->GetHandle();
+        HUDButtonPrompts::smhMyHandle = mPrompts->GetHandle();
         Recording("PromptObject", GAMEOBJ_BASE, CameraInteractiveCutscene::kPromptObjectName);
         Recording("Rig", GAMEOBJ_3DOBJ, CameraInteractiveCutscene::kRigName);
         mManager = Recording("Manager", GAMEOBJ_3DOBJ, 0);
@@ -59,7 +68,8 @@ protected:
 
     void TearDown() override
     {
-        ButtonPromptsStandIn::smhElement = kNoGameObjHandle;
+        HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
+        gpAPIHUD = mpPreviousHUD;
         CameraManager::smhMyHandle = kNoGameObjHandle;
         sCutscene = nullptr;
         OrbitCameraRig::TearDown();
@@ -88,13 +98,13 @@ protected:
                 line += " " + std::to_string(*static_cast<const float*>(data));
             } else if (id == CameraMsg::kRestartTimeToLiveOnInput && data != nullptr) {
                 line += " " + std::to_string(*static_cast<const uint8_t*>(data));
-            } else if (id == ButtonPromptsStandIn::kMsgShow && data != nullptr) {
+            } else if (id == HUDButtonPrompts::kMsgSetPrompt && data != nullptr) {
                 const auto* prompt = static_cast<const HUDButtonPromptData*>(data);
                 char text[80];
-                std::snprintf(text, sizeof(text), " {%u, %u, 0x%08X, 0x%08X, %u}", prompt->muiPriority,
-                              prompt->muiDisplayKind, prompt->muiText, prompt->muiSecondText, prompt->muiExtra);
+                std::snprintf(text, sizeof(text), " {%u, %u, 0x%08X, 0x%08X, %u}", prompt->priority, prompt->kind,
+                              prompt->text, prompt->secondText, prompt->reserved);
                 line += text;
-            } else if ((id == ButtonPromptsStandIn::kMsgHide ||
+            } else if ((id == HUDButtonPrompts::kMsgRemovePrompt ||
                         id == CameraInteractiveCutscene::kMsgPromptObjectShow) &&
                        data != nullptr) {
                 line += " " + std::to_string(*static_cast<const uint32_t*>(data));
@@ -129,6 +139,8 @@ protected:
     }
 
     static inline CameraInteractiveCutsceneTest* sCutscene = nullptr;
+    APIHUD mHUD;
+    APIHUD* mpPreviousHUD = nullptr;
     std::vector<std::string> mLog;
     GOGameObj* mPrompts = nullptr;
     GOGameObj* mManager = nullptr;

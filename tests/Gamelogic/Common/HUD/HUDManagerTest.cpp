@@ -16,9 +16,9 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -401,11 +401,11 @@ TEST_F(HUDManagerTest, ButtonPromptActionSendsWordsAndLookedUpStrings)
     EXPECT_EQ(Act(HUDManager::kActionAddButtonPrompt, {4, 2, 0x10, 0x20}), 1u);
     ASSERT_EQ(mRecorders["prompts"].prompts.size(), 1u);
     const HUDButtonPromptData& p = mRecorders["prompts"].prompts[0];
-    EXPECT_EQ(p.muiPriority, 4u);
-    EXPECT_EQ(p.muiDisplayKind, 2u);
-    EXPECT_EQ(p.muiText, 0x10u + kStringOffset);
-    EXPECT_EQ(p.muiSecondText, 0x20u + kStringOffset);
-    EXPECT_EQ(p.muiExtra, 0u);
+    EXPECT_EQ(p.priority, 4u);
+    EXPECT_EQ(p.kind, 2u);
+    EXPECT_EQ(p.text, 0x10u + kStringOffset);
+    EXPECT_EQ(p.secondText, 0x20u + kStringOffset);
+    EXPECT_EQ(p.reserved, 0u);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
 TEST_F(HUDSettingsControlsTest, ControlsOpenWithBothRootsTheirIconsAndTouchButtons)
 {
     GameManager::smbCameraYAxisInverted = true;
-    StreetPassControlStandIn::smbBoxExists = true;
+    StreetPassControl::smiBoxState = StreetPassControl::BOX_CLOSED;
     Open(mControls);
     EXPECT_TRUE(HUD(Controls::kLowerRootName).IsVisible());
     EXPECT_TRUE(HUD(Controls::kUpperRootName).IsVisible());
@@ -105,7 +105,7 @@ TEST_F(HUDSettingsControlsTest, ControlsNavigationClampsRowsAndColumns)
 
 TEST_F(HUDSettingsControlsTest, TheBoxQuestionAsksToDeleteAnExistingBox)
 {
-    StreetPassControlStandIn::smbBoxExists = true;
+    StreetPassControl::smiBoxState = StreetPassControl::BOX_CLOSED;
     Open(mControls);
     Row(2);
     Press(Screen::kInputMenuSelect);
@@ -124,7 +124,7 @@ TEST_F(HUDSettingsControlsTest, TheBoxQuestionAsksToDeleteAnExistingBox)
     EXPECT_EQ(Lines("streetpass"), (std::vector<std::string>{"streetpass delete"}));
     EXPECT_EQ(TextureOf(Controls::kIconNames[2]), Controls::kIconOffTexture);
     // The control reports the box still there: the icon follows it.
-    Send(mControls, StreetPassControlStandIn::kMsgBoxChanged, nullptr);
+    Send(mControls, StreetPassControl::kMsgBoxChanged, nullptr);
     EXPECT_EQ(TextureOf(Controls::kIconNames[2]), Controls::kIconOnTexture);
 }
 
@@ -143,7 +143,7 @@ TEST_F(HUDSettingsControlsTest, TheBoxQuestionAsksToCreateAMissingBox)
     Yes(mCombined);
     EXPECT_EQ(Lines("streetpass"), (std::vector<std::string>{"streetpass create"}));
     EXPECT_EQ(TextureOf(Combined::kRowNames[3]), Combined::kRowOnTexture);
-    Send(mCombined, StreetPassControlStandIn::kMsgBoxChanged, nullptr);
+    Send(mCombined, StreetPassControl::kMsgBoxChanged, nullptr);
     EXPECT_EQ(TextureOf(Combined::kRowNames[3]), Combined::kRowOffTexture);
     // Asking is no change of its own: nothing to save.
     EXPECT_FALSE(D().IsSettingsChanged());

@@ -35,7 +35,7 @@
 #include "Gamelogic/Common/HUD/HUDSettingsMenu_Mid.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Manager/StreetPassControlStandIn.h"
+#include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/Util/CRC32Generator.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
@@ -95,7 +95,7 @@ protected:
         GameManager::smhMyId = Recorder("game", 0x6A7E0000u)->GetHandle();
         HUDButtonHelper::smhMyHandle = Recorder("buttons", 0xB7700000u)->GetHandle();
         Recorder("subtitles", Screen::kSubtitleManagerName);
-        Recorder("streetpass", StreetPassControlStandIn::kObjectName);
+        Recorder("streetpass", StreetPassControl::kObjectName);
         for (uint32_t name : Menu::kEntryButtonNames)
             Recorder("touch", name);
         for (uint32_t name : Menu::kExtraButtonNames)
@@ -142,7 +142,7 @@ protected:
         Controls::smuiCurSelectedRow = Controls::kNoSelection;
         Controls::smuiCurSelectedCol = Controls::kNoSelection;
         Combined::smuiCurSelected = Combined::kNoSelection;
-        StreetPassControlStandIn::smbBoxExists = false;
+        StreetPassControl::smiBoxState = StreetPassControl::BOX_NONE;
         HUDButtonHelper::smhMyHandle = kNoGameObjHandle;
         PropertyFile::sGlobalFile.Clear();
     }
@@ -365,9 +365,9 @@ protected:
             return "sfx";
         case GameManager::kMsgApplyVoiceVolume:
             return "voice";
-        case StreetPassControlStandIn::kMsgCreateBox:
+        case StreetPassControl::kMsgRequestWrite:
             return "create";
-        case StreetPassControlStandIn::kMsgDeleteBox:
+        case StreetPassControl::kMsgRequestDeleteBox:
             return "delete";
         case HUDButtonHelper::kMsgAdd:
             return "add";

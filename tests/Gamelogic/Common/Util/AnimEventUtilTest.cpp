@@ -385,7 +385,7 @@ TEST_F(AnimEventUtilTest, AnEffectStartsFromItsDefaults)
     const AnimEventFXUtil::FXUtilStartFXParams p;
     EXPECT_EQ(p.muiEffect, kNone);
     EXPECT_EQ(p.muiObject, kNone);
-    EXPECT_EQ(p.muiZero, 0u);
+    EXPECT_EQ(p.mphResult, nullptr);
     EXPECT_EQ(p.muiBone, 255u);
     EXPECT_EQ(p.mucFirst + p.mucSecond + p.mucFlags, 0);
     EXPECT_TRUE(Near(p.mUp, BXVector3(0, 1, 0)));

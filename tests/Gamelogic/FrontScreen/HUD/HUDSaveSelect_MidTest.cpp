@@ -95,7 +95,7 @@ TEST_F(SaveSelectTest, UsedSlotConfirmDressesTheBackdropBeforeTheMainMenu)
 {
     ThreeSlots();
     PlayerData::smPlayerInfo.muiSuitModelHash = 0x5C17D000u;
-    StreetPassControlStandIn::smbBoxExists = true;
+    StreetPassControl::smiBoxState = StreetPassControl::BOX_CLOSED;
     SaveGameManager::smuiCurrentSaveSlot = 1;
     Open();
     Press(Kit::kInputMenuSelect);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../EnemyFightRig.h"
+#include "Engine/Animation/ANParamRecords.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanHybrid.h"
@@ -164,7 +165,13 @@ TEST_F(EnemyHumanTest, HitResolution)
         AttackModuleStandIn block(Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK);
         if (c.blockModule)
             enemy.maAttackModules.PushBack(&block);
-        enemy.maReactions[BaseEnemy::REACTION_WEB_STUN].mbReactsToHits = c.webStunned;
+        // Webbed at the torso: the hit releases it.
+        enemy.mWebStun.mfWebLevel = c.webStunned ? 1.0f : 0.0f;
+        enemy.mWebStun.mfTorsoThreshold = 1.0f;
+        enemy.mWebStun.mfHeadThreshold = 2.0f;
+        enemy.mWebStun.mfStuckThreshold = 3.0f;
+        // No flinch is chosen until one is asked for.
+        enemy.mHurt.mucLastAdditive = EnemyHurt::ANIM_COUNT;
         if (c.stunned) {
             enemy.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagStunned;
             // The stun outlasts this hit.
@@ -175,8 +182,8 @@ TEST_F(EnemyHumanTest, HitResolution)
         FlushAll();
         EXPECT_EQ(enemy.mHealth.muiCurrent, c.healthAfter) << c.name;
         EXPECT_EQ(enemy.muiCurrentEvent, c.event) << c.name;
-        EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_COMBAT_SYNC].mucSyncRequest, c.syncRequest) << c.name;
-        EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiAdditiveHurts, c.additiveHurts) << c.name;
+        EXPECT_EQ(enemy.mCombatSync.mRequest.mbIsSecondTarget, c.syncRequest) << c.name;
+        EXPECT_EQ(enemy.mHurt.mucLastAdditive != EnemyHurt::ANIM_COUNT, c.additiveHurts != 0) << c.name;
         enemy.maAttackModules.Clear();
     }
 }
@@ -237,13 +244,13 @@ TEST_F(EnemyHumanTest, ABumpWhileHurtingChangesNothing)
     GOGameObj* object = ReadyAs("EnemyHumanBrawler");
     auto& enemy = As<EnemyHumanBrawler>(object);
     BXVector3 source(1.0f, 0.0f, 0.0f);
-    enemy.GetStateInfo(BaseEnemy::kLayerBehavior)->mpCurrentModule = &enemy.maReactions[BaseEnemy::REACTION_HURT];
+    enemy.mHurt.mHit.flags = 0x77;
+    enemy.GetStateInfo(BaseEnemy::kLayerBehavior)->mpCurrentModule = &enemy.mHurt;
     EXPECT_FALSE(enemy.HandleHitViaDamping(source));
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiHitsSet, 0u);
+    EXPECT_EQ(enemy.mHurt.mHit.flags, 0x77u);
     enemy.GetStateInfo(BaseEnemy::kLayerBehavior)->mpCurrentModule = &enemy.mPatrol;
     AsLogic(object, [&] { EXPECT_TRUE(enemy.HandleHitViaDamping(source)); });
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].muiHitsSet, 1u);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_HURT].mLastHit.flags, 0x2u);
+    EXPECT_EQ(enemy.mHurt.mHit.flags, 0x2u);
     enemy.GetStateInfo(BaseEnemy::kLayerBehavior)->mpCurrentModule = nullptr;
 }
 
@@ -254,6 +261,16 @@ class EnemyHumanLifeTest : public EnemyHumanTest {
 protected:
     static constexpr float kfFrame = 0.1f;
     static constexpr int kFramesPerStep = 3;
+    // The hurt animation of the enemies' list (kind 64).
+    static constexpr uint32_t kHurtAnim = 0xA0000040u;
+    static constexpr uint32_t kHurtKind = 64;
+
+    void SetUp() override
+    {
+        EnemyHumanTest::SetUp();
+        mSlotBlocks[EnemyParamsHelper::SLOT_ANIMATIONS] = {AnimListBlock({{kHurtAnim, kHurtKind}})};
+        AddEnemyPackage();
+    }
 
     static std::string ModuleName(BaseEnemy& enemy)
     {
@@ -266,8 +283,12 @@ protected:
             return "combat";
         if (module == &enemy.maReactions[BaseEnemy::REACTION_ALERT])
             return "alert";
+        if (module == &enemy.mWakeUp)
+            return "reaction " + std::to_string(BaseEnemy::REACTION_WAKE_UP);
+        if (module == &enemy.mScan)
+            return "reaction " + std::to_string(BaseEnemy::REACTION_SCAN);
         for (uint32_t i = 0; i < BaseEnemy::kReactionModuleCount; ++i)
-            if (module == &enemy.maReactions[i])
+            if (module == &enemy.ReactionModule(static_cast<BaseEnemy::Reaction_e>(i)))
                 return "reaction " + std::to_string(i);
         return "other";
     }
@@ -316,6 +337,10 @@ protected:
         Send(object, HitData::kMsgHit, &hurt);
         FlushAll();
         trace.push_back("hurt: event " + std::to_string(enemy.muiCurrentEvent));
+        Step(object, "hurting", trace);
+        AnimCueEnd_MsgData end;
+        end.muiCue = kHurtAnim;
+        Send(object, BaseEnemyModule::kMsgAnimEnd, &end);
         Step(object, "after the hurt", trace);
         // Without the lethal flag a hit that would kill is absorbed at 1.
         HitData absorbed = Hit(Hero(), 0, 0, kHealth, 0);
@@ -333,9 +358,9 @@ protected:
 };
 
 // The three classes go the same way: their trees differ only in the
-// ranged class's extra checks, which this walk leaves open. The hurt
-// reaction is still a stand-in that never ends its event, so the enemy
-// stays in it after the first hurt.
+// ranged class's extra checks, which this walk leaves open. The end of the
+// hurt animation ends the hurt and the enemy goes back to combat; the
+// finisher's death leaves it in the hurt it threw.
 TEST_F(EnemyHumanLifeTest, PatrolAlertCombatDeath)
 {
     const std::vector<std::string> golden = {
@@ -343,8 +368,9 @@ TEST_F(EnemyHumanLifeTest, PatrolAlertCombatDeath)
         "alerted: alert event 0 health 10",
         "sees the hero: combat event 0 health 10 | table 611E8570",
         "hurt: event 13",
-        "after the hurt: reaction 3 event 13 health 6 | hero 0F5776E7 | hero 006F6F4B",
-        "absorbed: reaction 3 event 13 health 1 | hero 0F5776E7 | hero 006F6F4B",
+        "hurting: reaction 3 event 13 health 6 | hero 0F5776E7 | hero 006F6F4B",
+        "after the hurt: combat event 0 health 6",
+        "absorbed: combat event 0 health 1 | hero 0F5776E7 | hero 006F6F4B",
         "finished: reaction 3 event 13 health 0 | hero 0F5776E7 | hero 006F6F4B | table C45EFA1E | hero AA980F18 | "
         "currency 461C9F4B | table 7409E1DA",
     };

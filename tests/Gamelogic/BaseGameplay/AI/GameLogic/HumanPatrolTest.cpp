@@ -225,7 +225,7 @@ TEST_F(HumanPatrolTest, FiveNodeGraphTraceOverSixtySeconds)
     EXPECT_EQ(trace, golden);
     EXPECT_EQ(Patrol().GetInteractionCount(graph->nodes[1].nameCrc), 1u);
     EXPECT_EQ(Patrol().GetInteractionCount(graph->nodes[2].nameCrc), 2u);
-    EXPECT_EQ(As<PatrolInteractionObjStandIn>(mpProp)->muiUsers, 0u);
+    EXPECT_EQ(As<PatrolInteractionObj>(mpProp)->muiInteractionCount, 0u);
     // Nothing of the patroller's own anims ran on the second layer (no
     // second-layer anims given).
     EXPECT_TRUE(Matching(trace, "second").empty());
@@ -409,7 +409,7 @@ TEST_F(HumanPatrolTest, TheWaitForThePropEndsBeforeItsRefusalArrives)
     // counted (it stays at 0).
     EXPECT_EQ(Matching(trace, "prop"), (std::vector<std::string>{"prop refused", "prop end"}));
     EXPECT_EQ(Matching(trace, "genEnd").size(), 2u);
-    EXPECT_EQ(As<PatrolInteractionObjStandIn>(mpProp)->muiUsers, 0u);
+    EXPECT_EQ(As<PatrolInteractionObj>(mpProp)->muiInteractionCount, 0u);
 }
 
 TEST_F(HumanPatrolTest, ActionsStopAndAdvanceACustomInteraction)

@@ -1,8 +1,8 @@
 // Fixture of the human patrol tests: the navigation world with a patroller
 // (a logic that runs a HumanPatrol in its slot and notes the actions sent to
 // it), patrol graphs built from node and link blocks, a listener that notes
-// the actions of the graph's lists, and the interaction prop standing in for
-// the enemies' PatrolInteractionObj.
+// the actions of the graph's lists, and the enemies' interaction prop noting
+// what it is asked.
 #pragma once
 
 #include <cstdint>
@@ -15,55 +15,38 @@
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameObj/GOGraph.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseEnemies/Objects/PatrolInteractionObj.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "support/writer/ParamBlockWriter.h"
 
-// Stand-in for the enemies' prop: as many users as its maximum, the
-// patroller's protocol answered, the anims it is asked to play noted.
-class PatrolInteractionObjStandIn : public BaseLogic {
+// The enemies' prop, noting what the patroller asks of it.
+class NotingPatrolInteractionObj : public PatrolInteractionObj {
 public:
-    static constexpr uint32_t kMsgRespawn = 0x13E5F310;
-
-    explicit PatrolInteractionObjStandIn(const BaseArgs* args) : BaseLogic(0, args) {}
+    explicit NotingPatrolInteractionObj(const BaseArgs* args) : PatrolInteractionObj(args) {}
 
     uint32_t HandleMessage(uint32_t id, void* data) override
     {
+        const uint32_t before = muiInteractionCount;
+        const uint32_t handled = PatrolInteractionObj::HandleMessage(id, data);
         switch (id) {
-        case HumanPatrol::kMsgAskProp: {
-            const GameObjHandle asker = *static_cast<const GameObjHandle*>(data);
-            const bool room = muiUsers < muiMaxUsers;
-            muiUsers += room ? 1 : 0;
-            NavigationWorld::World()->Note(room ? "prop ready" : "prop refused");
-            gpAPILogic->SendMessage(asker, nullptr, room ? HumanPatrol::kMsgPropReady : HumanPatrol::kMsgPropRefused,
-                                    nullptr);
-            return 1;
-        }
-        case HumanPatrol::kMsgEndInteraction:
-            muiUsers -= muiUsers > 0 ? 1 : 0;
+        case kMsgRequest:
+            NavigationWorld::World()->Note(muiInteractionCount > before ? "prop ready" : "prop refused");
+            break;
+        case kMsgEndInteraction:
             NavigationWorld::World()->Note("prop end");
-            return 1;
-        case kMsgRespawn:
-            muiUsers = 0;
-            return 1;
-        case HumanPatrol::kMsgPropBone:
-            if (muiBone != HumanPatrol::kNoBone)
-                *static_cast<uint32_t*>(data) = muiBone;
-            return 1;
-        case HumanPatrol::kMsgPropAnim:
+            break;
+        case kMsgPlayAnim:
             NavigationWorld::World()->Note("prop plays " +
                                            NavigationWorld::World()->Name(*static_cast<const uint32_t*>(data)));
-            return 1;
+            break;
         default:
-            return BaseLogic::HandleMessage(id, data);
+            break;
         }
+        return handled;
     }
-
-    uint32_t muiMaxUsers = 1;
-    uint32_t muiUsers = 0;
-    uint32_t muiBone = HumanPatrol::kNoBone;
 };
 
 // The patroller: its logic runs the patrol in slot 0.
@@ -137,7 +120,7 @@ protected:
     {
         NavigationWorld::SetUp();
         TestLogicClasses::Add("PatrolOwner", &GLInstanciate<PatrolOwner>);
-        TestLogicClasses::Add("PatrolInteractionObj", &GLInstanciate<PatrolInteractionObjStandIn>);
+        TestLogicClasses::Add("NotingPatrolInteractionObj", &GLInstanciate<NotingPatrolInteractionObj>);
         mpListener = Built("listener");
         Name(mpListener, kListenerName, GAMEOBJ_BASE);
         Logic(mpListener)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -281,10 +264,10 @@ protected:
 
     GOGameObj* MakeProp(uint32_t name, const BXVector3& position, uint32_t maxUsers)
     {
-        GOGameObj* prop = Game("PatrolInteractionObj");
+        GOGameObj* prop = Game("NotingPatrolInteractionObj");
         Name(prop, name, GAMEOBJ_BASE);
         Place(prop, position);
-        As<PatrolInteractionObjStandIn>(prop)->muiMaxUsers = maxUsers;
+        As<PatrolInteractionObj>(prop)->muiMaxInteractions = maxUsers;
         return prop;
     }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../CompositeObjectFixture.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
 
 namespace CompositeObjectObjModulesTest_cpp {
 
@@ -30,6 +31,31 @@ protected:
     static T* Module(GOGameObj* object)
     {
         return static_cast<T*>(Modules(object).mapModules[0]);
+    }
+
+    // A crawl object built while its game object is switched off.
+    GOGameObj* MakeInactiveCrawl()
+    {
+        romwriter::ArgsRecordWriter w(Gameplay::kCrawlBlock);
+        w.U32(CrawlObjModule::kKindMarked);
+        mBlockLists.push_back({w.Build()});
+        GOGameObj* object = Object("CompositeObject");
+        object->nameCrc = 0xFFFFFFFF;
+        object->flags &= ~GOGameObj::kFlagsFullyActive;
+        Attach(object, mBlockLists.back());
+        mArgBytes.push_back(std::make_unique<std::vector<uint8_t>>(CompositeArgs(Args())));
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgBytes.back()->data()),
+                                   Instance(object)->mpParamBlock);
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        FlushAll();
+        return object;
+    }
+
+    static const CrawlObjModule& Crawl(GOGameObj* object)
+    {
+        return Module<CompositeObjectCrawl>(object)->GetObjModule();
     }
 
     std::deque<std::vector<std::vector<uint8_t>>> mBlockLists;
@@ -74,6 +100,33 @@ TEST_F(CompositeObjectObjModulesTest, MultiMaterialSettingsApplyInPostInitBefore
     Frame(multi, kStep);
     EXPECT_EQ(module->GetObjModule().GetPostInits(), 1u);
     EXPECT_EQ(module->GetCurrentModule(0), &module->GetObjModule());
+}
+
+// Built active, the crawl surface registers itself through its posted
+// message; built inactive, it waits for the auto-activation manager. The
+// activation notices switch it; twice the same does nothing.
+TEST_F(CompositeObjectObjModulesTest, CrawlSurfaceFollowsActivation)
+{
+    GOGameObj* active = MakeWith(Gameplay::kCrawlBlock, true);
+    EXPECT_TRUE(Crawl(active).IsRegistered());
+
+    GOGameObj* crawl = MakeInactiveCrawl();
+    EXPECT_FALSE(Crawl(crawl).IsRegistered());
+    struct Step {
+        uint32_t id;
+        uint8_t payload;
+        bool registered;
+    };
+    const Step steps[] = {{GOAutoDeactivationMgr::kMsgAutoDeactivation, 1, true},
+                          {CrawlObjModule::kMsgRegisterCrawl, 1, true},
+                          {GOAutoDeactivationMgr::kMsgAutoDeactivation, 0, false},
+                          {GOAutoDeactivationMgr::kMsgAutoDeactivation, 0, false},
+                          {CrawlObjModule::kMsgRegisterCrawl, 1, true}};
+    for (const Step& step : steps) {
+        uint8_t payload = step.payload;
+        Send(crawl, step.id, &payload);
+        EXPECT_EQ(Crawl(crawl).IsRegistered(), step.registered) << step.id << " " << int(step.payload);
+    }
 }
 
 } // namespace

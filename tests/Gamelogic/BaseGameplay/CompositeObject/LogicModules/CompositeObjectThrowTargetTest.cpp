@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../CompositeObjectFixture.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseGameplay/Objects/WebgrabThrowTargetModule.h"
 
 namespace CompositeObjectThrowTargetTest_cpp {
 
@@ -21,6 +25,53 @@ enum Code : uint32_t { ON = 0xD1, OFF = 0xD2 };
 
 class CompositeObjectThrowTargetTest : public CompositeObjectFixture {
 protected:
+    void SetUp() override
+    {
+        CompositeObjectFixture::SetUp();
+        GOGameObj* table = Built("table");
+        CombatTableManager::smhCombatTableManager = table->GetHandle();
+        Current() = this;
+        Logic(table)->mOnMessage = [](TestLogic&, uint32_t id, void* data) {
+            std::string line = std::to_string(id);
+            if (id == CombatTableManager::kMsgSetMaskBit) {
+                const auto* bit = static_cast<const CombatTableManager::SetBit_MsgData*>(data);
+                line += " " + std::to_string(bit->muiBit) + " " + std::to_string(bit->mbOn);
+            }
+            Current()->mTable.push_back(line);
+            return 1u;
+        };
+        mpPreviousLogic = gpAPILogic;
+        mLogicApi = *gpAPILogic;
+        mLogicApi.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) {
+            if (id == WebgrabThrowTargetModule::kMsgTargetRemoved)
+                ++Current()->muiRemovedNotices;
+            return Current()->mpPreviousLogic->SendMessage(target, params, id, data);
+        };
+        gpAPILogic = &mLogicApi;
+    }
+
+    static CompositeObjectThrowTargetTest*& Current()
+    {
+        static CompositeObjectThrowTargetTest* current = nullptr;
+        return current;
+    }
+
+    void TearDown() override
+    {
+        gpAPILogic = mpPreviousLogic;
+        Current() = nullptr;
+        CombatTableManager::smhCombatTableManager = kNoGameObjHandle;
+        CompositeObjectFixture::TearDown();
+    }
+
+    // Registrations and removals the combat table got.
+    std::pair<size_t, size_t> TableCalls()
+    {
+        FlushAll();
+        return {Received("table", CombatTableManager::kMsgRegister),
+                Received("table", CombatTableManager::kMsgUnregister)};
+    }
+
     static std::vector<uint8_t> Block(uint32_t enableAtActivation)
     {
         romwriter::ArgsRecordWriter w(Gameplay::kThrowTargetBlock);
@@ -63,6 +114,10 @@ protected:
     }
 
     std::deque<std::vector<std::vector<uint8_t>>> mBlockLists;
+    std::vector<std::string> mTable;
+    uint32_t muiRemovedNotices = 0;
+    APILogic mLogicApi{};
+    APILogic* mpPreviousLogic = nullptr;
 };
 
 TEST_F(CompositeObjectThrowTargetTest, EnabledAtActivationRunsTheTargetModuleInLayerZero)
@@ -72,7 +127,7 @@ TEST_F(CompositeObjectThrowTargetTest, EnabledAtActivationRunsTheTargetModuleInL
     EXPECT_TRUE(module->IsOn());
     EXPECT_TRUE(module->IsEnabled());
     EXPECT_EQ(mFired, (std::vector<uint32_t>{ON}));
-    EXPECT_EQ(module->GetTargetModule().GetActivations(), 1u);
+    EXPECT_EQ(TableCalls(), (std::pair<size_t, size_t>{1, 0}));
     EXPECT_EQ(module->GetTargetModule().GetOwner(), module);
     EXPECT_EQ(module->GetNextModule(ThrowTarget::kTargetLayer), &module->GetTargetModule());
 
@@ -80,11 +135,11 @@ TEST_F(CompositeObjectThrowTargetTest, EnabledAtActivationRunsTheTargetModuleInL
     mFired.clear();
     Action(object, ThrowTarget::kActionEnable);
     EXPECT_TRUE(mFired.empty());
-    EXPECT_EQ(module->GetTargetModule().GetActivations(), 1u);
+    EXPECT_EQ(TableCalls(), (std::pair<size_t, size_t>{1, 0}));
     Action(object, ThrowTarget::kActionDisable);
     Action(object, ThrowTarget::kActionDisable);
     EXPECT_EQ(mFired, (std::vector<uint32_t>{OFF}));
-    EXPECT_EQ(module->GetTargetModule().GetDeactivations(), 1u);
+    EXPECT_EQ(TableCalls(), (std::pair<size_t, size_t>{1, 1}));
     EXPECT_FALSE(module->IsOn());
     EXPECT_EQ(module->GetNextModule(ThrowTarget::kTargetLayer), nullptr);
 }
@@ -107,7 +162,33 @@ TEST_F(CompositeObjectThrowTargetTest, DisabledAtActivationWaitsForTheActionAndD
     EXPECT_EQ(std::count(mFired.begin(), mFired.end(), OFF), 1);
     EXPECT_EQ(std::count(mFired.begin(), mFired.end(), ON), 0);
     EXPECT_FALSE(module->IsEnabled());
-    EXPECT_EQ(module->GetTargetModule().GetDeactivations(), 1u);
+    EXPECT_EQ(TableCalls(), (std::pair<size_t, size_t>{1, 1}));
+}
+
+// What the combat table hears: the registration, every targeting flag
+// cleared, the throw-target flag set; then the removal. The owner is told
+// it stopped being a target, except when it is being destroyed.
+TEST_F(CompositeObjectThrowTargetTest, CombatTableMessageLog)
+{
+    const std::string reg = std::to_string(CombatTableManager::kMsgRegister);
+    const std::string bit = std::to_string(CombatTableManager::kMsgSetMaskBit);
+    const std::string unreg = std::to_string(CombatTableManager::kMsgUnregister);
+    GOGameObj* object = MakeTarget(1);
+    FlushAll();
+    EXPECT_EQ(mTable, (std::vector<std::string>{reg, bit + " 0 0", bit + " 1 0", bit + " 2 0", bit + " 2 1"}));
+    mTable.clear();
+    Action(object, ThrowTarget::kActionDisable);
+    FlushAll();
+    EXPECT_EQ(mTable, std::vector<std::string>{unreg});
+    EXPECT_EQ(muiRemovedNotices, 1u);
+
+    Action(object, ThrowTarget::kActionEnable);
+    FlushAll();
+    mTable.clear();
+    Instance(object)->Terminate();
+    FlushAll();
+    EXPECT_EQ(std::count(mTable.begin(), mTable.end(), unreg), 1);
+    EXPECT_EQ(muiRemovedNotices, 1u);
 }
 
 } // namespace

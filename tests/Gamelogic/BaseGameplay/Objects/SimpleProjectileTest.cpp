@@ -1,0 +1,415 @@
+// A projectile copied into a small scene (a shooter, a box that can be hit,
+// another object, an end listener) and launched along +Z. The physics is a
+// recording stand-in: the test reports the contacts of a physics frame, sets
+// what a ray meets, and fires the object's timers itself.
+#include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../Trigger/TriggerFixture.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
+
+namespace SimpleProjectileTest_cpp {
+
+namespace {
+
+using SP = SimpleProjectile;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kShooterName = 0x5407;
+constexpr uint32_t kBoxName = 0xB0C5;
+constexpr uint32_t kOtherName = 0x07E4;
+constexpr uint32_t kEndName = 0x0E4D;
+constexpr uint32_t kProjectileName = 0x9B07;
+constexpr uint32_t kRecordBytes = 168;
+constexpr float kSpeed = 10.0f;
+constexpr float kLifeTime = 2.0f;
+constexpr float kStep = 0.1f;
+constexpr uint32_t kFirstPhysicFrame = 40;
+
+struct Shot {
+    uint32_t updateEachFrame = 1;
+    float effectDelay = 0.0f;
+    uint32_t immediateGroup = SP::kNoGroup;
+    float rayReach = 0.0f;
+    uint32_t aoeSkipGroup = SP::kNoGroup;
+};
+
+class SimpleProjectileTest : public TriggerFixture {
+protected:
+    static SimpleProjectileTest*& Current()
+    {
+        static SimpleProjectileTest* current = nullptr;
+        return current;
+    }
+
+    void SetUp() override
+    {
+        TriggerFixture::SetUp();
+        Current() = this;
+        InstallPhysic();
+        InstallTimers();
+        mpShooter = Recorder("shooter", kShooterName);
+        mpBox = Recorder("box", kBoxName);
+        mpOther = Recorder("other", kOtherName);
+        mpEnd = Recorder("end", kEndName);
+        GLAPIGameObj::AddGroupMask(mpBox->GetHandle(), nullptr, HitData::kGroupCanBeHit);
+        GLAPIGameObj::AddGroupMask(mpOther->GetHandle(), nullptr, HitData::kGroupCanBeHit);
+    }
+
+    void TearDown() override
+    {
+        gpAPIPhysic = mpPreviousPhysic;
+        gpAPIGameObj = mpPreviousGameObj;
+        TriggerFixture::TearDown();
+        Current() = nullptr;
+    }
+
+    void InstallPhysic()
+    {
+        mPhysic = *gpAPIPhysic;
+        mPhysic.GetPhysicFrameCount = []() -> unsigned int { return Current()->muiPhysicFrame; };
+        mPhysic.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) { Current()->mVelocity = v; };
+        mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& out) { out = Current()->mVelocity; };
+        mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            Current()->mRays.push_back(in);
+            if (!Current()->mRayHit)
+                return 0;
+            out = *Current()->mRayHit;
+            return 1;
+        };
+        mpPreviousPhysic = gpAPIPhysic;
+        gpAPIPhysic = &mPhysic;
+    }
+
+    void InstallTimers()
+    {
+        mGameObj = *gpAPIGameObj;
+        mGameObj.TimerSingleShot = [](GameObjHandle, GetObjParams*, unsigned int id, float interval,
+                                      bool) -> unsigned int {
+            const unsigned int handle = ++Current()->muiLastTimer;
+            Current()->mTimers.push_back("start " + std::to_string(handle) + " id " + std::to_string(id) + " " +
+                                         std::to_string(interval).substr(0, 3));
+            return handle;
+        };
+        mGameObj.TimerKill = [](unsigned int timer) { Current()->mTimers.push_back("kill " + std::to_string(timer)); };
+        mpPreviousGameObj = gpAPIGameObj;
+        gpAPIGameObj = &mGameObj;
+    }
+
+    GOGameObj* Projectile(const Shot& shot = Shot())
+    {
+        TriggerArgs args(kRecordBytes);
+        args.F32(SP::kArgMass, 1.0f)
+            .F32(SP::kArgSpeed, kSpeed)
+            .F32(SP::kArgLifeTime, kLifeTime)
+            .U32(SP::kArgTrailFX, kNone)
+            .U32(SP::kArgFriendlyGroupId, SP::kNoGroup)
+            .U32(SP::kArgNotifyObject, kNone)
+            .F32(SP::kArgEffectDelay, shot.effectDelay)
+            .U32(SP::kArgImmediateEffectGroupId, shot.immediateGroup)
+            .F32(SP::kArgRayReach, shot.rayReach)
+            .U32(SP::kArgImpactFX, kNone)
+            .U32(SP::kArgLaunchFX, kNone)
+            .U32(SP::kArgDeflectObject, kNone)
+            .U32(SP::kArgWallObject, kNone)
+            .U32(SP::kArgUpdateEachFrame, shot.updateEachFrame)
+            .U32(SP::kArgAoeSkipGroupId, shot.aoeSkipGroup)
+            .U32(SP::kArgDeflectSound, kNone)
+            .U32(SP::kArgLaunchSound, kNone)
+            .U32(SP::kArgFlightLoopSound, kNone)
+            .U32(SP::kArgHeroHitFX, kNone)
+            .U32(SP::kArgHeroHitSound, kNone);
+        GOGameObj* projectile = MakeTrigger("SimpleProjectile", args, kProjectileName);
+        mNames[projectile->GetHandle()] = "projectile";
+        const BUVector3 up(0.0f, 1.0f, 0.0f);
+        const BUVector3 at(0.0f, 0.0f, 1.0f);
+        const BUVector3 origin(0.0f, 0.0f, 0.0f);
+        GLAPIGameObj::SetPos(projectile->GetHandle(), nullptr, &up, &at, &origin);
+        return projectile;
+    }
+
+    void Launch(GOGameObj* projectile, uint32_t flags = 0, GameObjHandle target = kNoGameObjHandle)
+    {
+        SimpleProjectileData data;
+        data.mhShooter = mpShooter->GetHandle();
+        data.mhEndNotify = mpEnd->GetHandle();
+        data.mhTarget = target;
+        data.muiFlags = flags;
+        Send(projectile, SP::kMsgLaunchProjectile, &data);
+    }
+
+    void ObjectContact(GOGameObj* projectile, GOGameObj* other, float distance)
+    {
+        PhysicPrimCollision_MsgData contact{};
+        contact.normal = BUVector3(0.0f, 0.0f, -1.0f);
+        contact.otherObject = other->GetHandle();
+        contact.pointOnOther = BUVector3(0.0f, 0.0f, distance);
+        Send(projectile, SP::kMsgObjContact, &contact);
+    }
+
+    void WallContact(GOGameObj* projectile, float distance, uint32_t kind = 3)
+    {
+        PhysicPrimCollisionWithEnv_MsgData contact{};
+        contact.normal = BUVector3(0.0f, 0.0f, -1.0f);
+        contact.material = kind;
+        contact.contactPos = BUVector3(0.0f, 0.0f, distance);
+        Send(projectile, SP::kMsgEnvContact, &contact);
+    }
+
+    void FireTimer(GOGameObj* projectile, uint32_t handle, uint32_t id)
+    {
+        GOTimer::Message message{handle, id, 0.0f, 0, 0};
+        Send(projectile, SP::kMsgTimer, &message);
+    }
+
+    bool Hit(const char* name) const { return Count(std::string("Post ") + name + " " + Hex(HitData::kMsgHit)) != 0; }
+    bool WallHit() const { return Count("Post projectile " + Hex(SP::kMsgFxPostEnvCollision)) != 0; }
+    bool EndTold() const { return Count("Send end " + Hex(SP::kMsgEnded)) != 0; }
+
+    APIPhysic mPhysic{};
+    APIPhysic* mpPreviousPhysic = nullptr;
+    APIGameObj mGameObj{};
+    APIGameObj* mpPreviousGameObj = nullptr;
+    unsigned int muiPhysicFrame = kFirstPhysicFrame;
+    BUVector3 mVelocity{0.0f, 0.0f, 0.0f};
+    std::optional<PSRayIntersectionOut> mRayHit;
+    std::vector<PSRayIntersectionIn> mRays;
+    unsigned int muiLastTimer = 0;
+    std::vector<std::string> mTimers;
+    GOGameObj* mpShooter = nullptr;
+    GOGameObj* mpBox = nullptr;
+    GOGameObj* mpOther = nullptr;
+    GOGameObj* mpEnd = nullptr;
+};
+
+TEST_F(SimpleProjectileTest, LaunchFliesAlongTheFrontAxisAtItsSpeed)
+{
+    GOGameObj* projectile = Projectile();
+    Launch(projectile);
+    Frame(projectile, kStep);
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_SHOT);
+    EXPECT_FLOAT_EQ(mVelocity.z, kSpeed);
+    EXPECT_FLOAT_EQ(mVelocity.x, 0.0f);
+    EXPECT_EQ(As<SP>(projectile)->GetLaunchData().mhShooter, mpShooter->GetHandle());
+    EXPECT_TRUE(mTimers.empty()) << "a per-frame flight ends by its own check";
+}
+
+// The contacts of one physics frame are resolved after it: the nearest
+// along the front axis wins, the wall wins a tie, a later physics frame and
+// the shooter do not count.
+TEST_F(SimpleProjectileTest, ContactsResolveNearestFirst)
+{
+    struct Case {
+        const char* what;
+        float object;
+        float wall;
+        bool shooterNearer;
+        bool wallInLaterFrame;
+        bool objectWins;
+    };
+    const Case cases[] = {
+        {"object nearer", 1.0f, 2.0f, false, false, true},
+        {"wall nearer", 2.0f, 1.0f, false, false, false},
+        {"tie goes to the wall", 1.5f, 1.5f, false, false, false},
+        {"nearer wall of a later frame ignored", 2.0f, 1.0f, false, true, true},
+        {"shooter ignored", 3.0f, 4.0f, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mLog.clear();
+        muiPhysicFrame = kFirstPhysicFrame;
+        GOGameObj* projectile = Projectile();
+        Launch(projectile);
+        Frame(projectile, kStep);
+        if (c.shooterNearer)
+            ObjectContact(projectile, mpShooter, 0.5f);
+        ObjectContact(projectile, mpBox, c.object);
+        if (c.wallInLaterFrame)
+            ++muiPhysicFrame;
+        WallContact(projectile, c.wall);
+        Flush();
+        EXPECT_EQ(Hit("box"), c.objectWins);
+        EXPECT_EQ(WallHit(), !c.objectWins);
+        EXPECT_FALSE(Hit("shooter"));
+        EXPECT_TRUE(Killed(projectile));
+        EXPECT_TRUE(EndTold());
+    }
+}
+
+// The lifetime timer of a flight that ended early by a hit must not end the
+// next flight of the reused projectile.
+TEST_F(SimpleProjectileTest, ReusedProjectileIgnoresTheTimerOfAnEarlierFlight)
+{
+    Shot shot;
+    shot.updateEachFrame = 0;
+    GOGameObj* projectile = Projectile(shot);
+    Send(projectile, SP::kMsgMakeReusable, nullptr);
+    Launch(projectile);
+    Frame(projectile, kStep);
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_SHOT_PHYSIC);
+    ASSERT_EQ(mTimers, (std::vector<std::string>{"start 1 id 0 2.0"}));
+
+    WallContact(projectile, 1.0f);
+    Flush();
+    Frame(projectile, kStep);
+    EXPECT_FALSE(Killed(projectile)) << "a reusable projectile is only deactivated";
+    EXPECT_TRUE(EndTold());
+    EXPECT_EQ(mTimers.back(), "kill 1");
+
+    mLog.clear();
+    Launch(projectile);
+    Frame(projectile, kStep);
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_SHOT_PHYSIC);
+    EXPECT_FALSE(As<SP>(projectile)->IsHitFound()) << "a launch resets the collision record";
+    EXPECT_EQ(As<SP>(projectile)->GetLifeTimer(), 2u);
+
+    FireTimer(projectile, 1, SP::kLifeTimerId);
+    Frame(projectile, kStep);
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_SHOT_PHYSIC) << "the old flight's timer is ignored";
+    EXPECT_FALSE(EndTold());
+
+    FireTimer(projectile, 2, SP::kLifeTimerId);
+    Frame(projectile, kStep);
+    EXPECT_TRUE(EndTold());
+    EXPECT_FALSE(Killed(projectile));
+    EXPECT_NE(CurrentState(projectile), SP::STATE_SHOT_PHYSIC);
+}
+
+TEST_F(SimpleProjectileTest, KilledProjectileStopsItsLifetimeTimer)
+{
+    Shot shot;
+    shot.updateEachFrame = 0;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile);
+    Frame(projectile, kStep);
+    FireTimer(projectile, 1, SP::kLifeTimerId);
+    EXPECT_TRUE(Killed(projectile));
+    EXPECT_TRUE(EndTold());
+    EXPECT_EQ(mTimers, (std::vector<std::string>{"start 1 id 0 2.0"})) << "a fired timer is not killed again";
+}
+
+// A sweep-ray shot with a long reach is resolved inside the launch; a
+// shorter one flies and casts its ray at the next update.
+TEST_F(SimpleProjectileTest, LongSweepRayResolvesInsideTheLaunch)
+{
+    PSRayIntersectionOut hit;
+    hit.result = PSRayIntersectionOut::kResultObject;
+    hit.object = mpBox->GetHandle();
+    hit.fraction = 0.1f;
+    mRayHit = hit;
+
+    Shot longShot;
+    longShot.rayReach = 25.0f;
+    GOGameObj* resolved = Projectile(longShot);
+    Launch(resolved, SimpleProjectileData::kFlagSweepRay);
+    EXPECT_TRUE(Killed(resolved)) << "gone before the next frame";
+    ASSERT_EQ(mRays.size(), 1u);
+    EXPECT_FLOAT_EQ(mRays[0].rayVector.z, 125.0f);
+    Flush();
+    EXPECT_TRUE(Hit("box"));
+
+    mRays.clear();
+    mLog.clear();
+    Shot shortShot;
+    shortShot.rayReach = 20.0f;
+    GOGameObj* flying = Projectile(shortShot);
+    Launch(flying, SimpleProjectileData::kFlagSweepRay);
+    EXPECT_FALSE(Killed(flying));
+    EXPECT_TRUE(mRays.empty());
+    Frame(flying, kStep);
+    EXPECT_EQ(mRays.size(), 1u) << "the sweep ray runs at the update";
+    EXPECT_TRUE(Killed(flying)) << "a sweep-ray shot ends right after its ray";
+}
+
+// With a target set, another object hit lets the flight go on; the target
+// itself ends it.
+TEST_F(SimpleProjectileTest, OffTargetHitResumesTheFlight)
+{
+    GOGameObj* projectile = Projectile();
+    Launch(projectile, 0, mpOther->GetHandle());
+    Frame(projectile, kStep);
+    ObjectContact(projectile, mpBox, 1.0f);
+    Flush();
+    Frame(projectile, kStep);
+    EXPECT_FALSE(Killed(projectile));
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_SHOT);
+    EXPECT_FLOAT_EQ(mVelocity.z, kSpeed) << "the body is not stopped";
+    EXPECT_TRUE(Hit("box"));
+}
+
+TEST_F(SimpleProjectileTest, DelayedEffectWaitsThenKills)
+{
+    Shot shot;
+    shot.effectDelay = 0.5f;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile);
+    Frame(projectile, kStep);
+    ObjectContact(projectile, mpBox, 1.0f);
+    Flush();
+    Frame(projectile, kStep);
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_DELAY_BEFORE_EFFECT);
+    EXPECT_FALSE(Hit("box"));
+    for (int i = 0; i < 5; ++i)
+        Frame(projectile, kStep);
+    EXPECT_TRUE(Hit("box"));
+    EXPECT_EQ(Count("Post projectile " + Hex(SP::kMsgKillAfterDelay)), 1u);
+    Flush();
+    EXPECT_TRUE(Killed(projectile));
+
+    // The extra delay of a launch adds to the object's own delay.
+    GOGameObj* again = Projectile(shot);
+    SimpleProjectileData data;
+    data.mfExtraEffectDelay = 0.25f;
+    Send(again, SP::kMsgLaunchProjectile, &data);
+    Send(again, SP::kMsgLaunchProjectile, &data);
+    EXPECT_FLOAT_EQ(As<SP>(again)->GetEffectDelay(), 1.0f);
+}
+
+TEST_F(SimpleProjectileTest, ImmediateGroupSkipsTheDelay)
+{
+    constexpr uint32_t kGroup = 77;
+    GLAPIGameObj::SetGroupId(mpBox->GetHandle(), nullptr, kGroup);
+    Shot shot;
+    shot.effectDelay = 0.5f;
+    shot.immediateGroup = kGroup;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile);
+    Frame(projectile, kStep);
+    ObjectContact(projectile, mpBox, 1.0f);
+    Flush();
+    EXPECT_TRUE(Hit("box"));
+    EXPECT_TRUE(Killed(projectile));
+}
+
+TEST_F(SimpleProjectileTest, AreaHitsOfTheSkippedGroupAreMarked)
+{
+    constexpr uint32_t kGroup = 55;
+    GLAPIGameObj::SetGroupId(mpOther->GetHandle(), nullptr, kGroup);
+    Shot shot;
+    shot.aoeSkipGroup = kGroup;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile);
+    AoeHitData skipped;
+    skipped.mhTarget = mpOther->GetHandle();
+    Send(projectile, SP::kMsgAoeHit, &skipped);
+    EXPECT_EQ(skipped.mbCancel, 1);
+    AoeHitData kept;
+    kept.mhTarget = mpBox->GetHandle();
+    Send(projectile, SP::kMsgAoeHit, &kept);
+    EXPECT_EQ(kept.mbCancel, 0);
+    EXPECT_EQ(Count("Send shooter " + Hex(SP::kMsgShooterHit)), 1u);
+}
+
+} // namespace
+
+} // namespace SimpleProjectileTest_cpp
