@@ -110,23 +110,22 @@ struct PackageHud {
     std::string Name(const char* what) const { return prefix + what; }
 };
 
-ChunkWriter FontLibrary(NameCrcFn crc, const PackageHud& hud)
+ResourceRecord FontOf(NameCrcFn crc, const PackageHud& hud)
 {
     const Font font = samplehud::FontRecordOf(FrontEndFont(), crc(hud.Name("FontSheet").c_str()));
-    return ResourceLibraryChunk(Library(kChunkFontLibrary, {FontRecord(crc(hud.Name("Font").c_str()), font)}));
+    return FontRecord(crc(hud.Name("Font").c_str()), font);
 }
 
-ChunkWriter StyleLibrary(NameCrcFn crc, const PackageHud& hud)
+std::vector<ResourceRecord> StylesOf(NameCrcFn crc, const PackageHud& hud)
 {
     const uint32_t font = crc(hud.Name("Font").c_str());
-    ResourceLibrary library =
-        Library(kChunkTextStyleLibrary, {StyleRecord(crc(hud.Name("Style").c_str()), font, kTextColour)});
+    std::vector<ResourceRecord> styles = {StyleRecord(crc(hud.Name("Style").c_str()), font, kTextColour)};
     for (const auto& [style, colour] : hud.styles)
-        library.records.push_back(StyleRecord(style, font, colour));
-    return ResourceLibraryChunk(library);
+        styles.push_back(StyleRecord(style, font, colour));
+    return styles;
 }
 
-ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
+StringTable StringsOf(NameCrcFn crc, const PackageHud& hud)
 {
     StringTable table;
     table.header.name = hud.Name("Strings");
@@ -140,7 +139,7 @@ ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
         table.strings.push_back(entry);
         table.text += text.text + u'\0';
     }
-    return StringTableLibraryChunk({table});
+    return table;
 }
 
 ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDesc& desc)
@@ -186,17 +185,18 @@ std::vector<ChunkWriter> HudDataRecords(const PackageHud& hud)
     return records;
 }
 
-std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const PackageHud& hud, const std::vector<uint32_t>& offsets)
+samplehud::HudLibrarySet HudLibraries(NameCrcFn crc, const PackageHud& hud, const std::vector<uint32_t>& offsets)
 {
-    ResourceLibrary textures =
-        Library(kChunkTextureLibrary, {Texture(crc(hud.Name("FontSheet").c_str()), kSheetSide, offsets.at(0))});
+    samplehud::HudLibrarySet set;
+    set.textures.records = {Texture(crc(hud.Name("FontSheet").c_str()), kSheetSide, offsets.at(0))};
     for (size_t i = 0; i < hud.pictures.size(); ++i)
-        textures.records.push_back(Texture(hud.pictures[i].name, hud.pictures[i].side, offsets.at(1 + i)));
-    ResourceLibrary windows = Library(CM_CHUNK_HUD_WINDOW_LIBRARY, {});
+        set.textures.records.push_back(Texture(hud.pictures[i].name, hud.pictures[i].side, offsets.at(1 + i)));
+    set.fonts.records = {FontOf(crc, hud)};
+    set.styles.records = StylesOf(crc, hud);
+    set.strings = {StringsOf(crc, hud)};
     for (const WindowDesc& desc : hud.windows)
-        windows.records.push_back(WindowRecord(crc, hud, desc));
-    return {ResourceLibraryChunk(textures), FontLibrary(crc, hud), StyleLibrary(crc, hud), StringLibrary(crc, hud),
-            ResourceLibraryChunk(windows)};
+        set.windows.records.push_back(WindowRecord(crc, hud, desc));
+    return set;
 }
 
 // What the HUD shows stays loaded with the object that holds it.
@@ -579,7 +579,7 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
     // The quit question: its caption and text.
     hud.strings.push_back({ReturnToFrontScreen::kTitle, u"BACK TO THE MENU"});
     hud.strings.push_back({ReturnToFrontScreen::kText, u"QUIT"});
-    hud.strings.push_back({crc("PauseQuitNote"), u"THE LAST CHECKPOINT IS KEPT"});
+    hud.strings.push_back({crc("PauseQuitNote"), u"LAST CHECKPOINT KEPT"});
     hud.windows.push_back(Hidden(
         Line(crc("PauseQuitNoteWindow"), kNoName, {0.05f, 0.8f, 0.9f, 0.12f}, kUpperScreen, crc("PauseQuitNote")),
         kForeground));
@@ -639,7 +639,7 @@ Bytes StartupPackage(NameCrcFn crc, const char* baseName)
                 PackageHeaderChunk(StartupControl::kBootPackage, baseName,
                                    "Sample ROM: the logo movies and the legal screens"),
                 LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
-            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets))
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LegalImageBlock(crc));
             chunks.push_back(GameObjsChunk(objects));
@@ -677,7 +677,7 @@ Bytes FrontEndPackage(NameCrcFn crc)
                 PackageHeaderChunk(samplegame::kFrontEndPackage, samplegame::kFrontEndPackageName,
                                    "Sample ROM: the front end"),
                 LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
-            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets))
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LevelNamesBlock(crc));
             chunks.push_back(GameObjsChunk(objects));

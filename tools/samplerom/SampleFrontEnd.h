@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "SampleHudKit.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/GameObjWriter.h"
 
@@ -22,10 +23,11 @@ using NameCrcFn = uint32_t (*)(const char*);
 romwriter::Bytes StartupPackage(NameCrcFn crc, const char* baseName);
 romwriter::Bytes FrontEndPackage(NameCrcFn crc);
 
-// What a level adds for the pause: its HUD's libraries (written with the
-// offsets of its data records) and records, its objects and their classes.
+// What a level adds for the pause: its HUD's libraries (made with the
+// offsets of its data records, to merge into the level's own) and records,
+// its objects and their classes.
 struct PauseScreens {
-    std::function<std::vector<romwriter::ChunkWriter>(const std::vector<uint32_t>& offsets)> libraries;
+    std::function<samplehud::HudLibrarySet(const std::vector<uint32_t>& offsets)> libraries;
     std::vector<romwriter::ChunkWriter> records;
     std::vector<romwriter::GameObjRecord> objects;
     std::vector<const char*> classes;

@@ -498,11 +498,13 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        samplestatue::HierarchyLibrary(HeroSkeleton(crc, course)),
                                        samplestatue::HierarchyLibrary(crc),
                                        samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
+    samplehud::HudLibrarySet hud;
     if (course.hud)
-        for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets), course.gameHud))
-            chunks.push_back(chunk);
+        hud = HudLibraries(crc, HudOffsets(course, offsets), course.gameHud);
     if (course.courseHud.libraries)
-        for (const ChunkWriter& chunk : course.courseHud.libraries(CourseHudOffsets(course, offsets)))
+        hud.Merge(course.courseHud.libraries(CourseHudOffsets(course, offsets)));
+    if (course.hud || course.courseHud.libraries)
+        for (const ChunkWriter& chunk : hud.Chunks())
             chunks.push_back(chunk);
     for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
                                      CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course)})

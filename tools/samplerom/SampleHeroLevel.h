@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleHudKit.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
@@ -62,10 +63,11 @@ struct HeroSuit {
 inline constexpr uint32_t kMainPackageIndex = 1;
 inline constexpr const char* kMainPackageName = "Main";
 
-// A HUD a course brings beyond the game's: its libraries, written with the
-// offsets of its discardable data records, and those records.
+// A HUD a course brings beyond the game's: its libraries, made with the
+// offsets of its discardable data records and merged into the package's,
+// and those records.
 struct CourseHud {
-    std::function<std::vector<romwriter::ChunkWriter>(const std::vector<uint32_t>& offsets)> libraries;
+    std::function<samplehud::HudLibrarySet(const std::vector<uint32_t>& offsets)> libraries;
     std::vector<romwriter::ChunkWriter> records;
 };
 

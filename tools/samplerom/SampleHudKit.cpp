@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
 #include "SampleLetters.h"
@@ -144,6 +145,20 @@ ChunkWriter PictureChunk(uint32_t texture, uint32_t spriteTexture)
     for (const auto& corner : kCorners)
         chunk.F32(corner[0]).F32(corner[1]);
     return chunk.U32(spriteTexture).U32(kNoName).U32(0);
+}
+
+void HudLibrarySet::Merge(const HudLibrarySet& other)
+{
+    for (auto [into, from] : {std::pair{&textures, &other.textures}, std::pair{&fonts, &other.fonts},
+                              std::pair{&styles, &other.styles}, std::pair{&windows, &other.windows}})
+        into->records.insert(into->records.end(), from->records.begin(), from->records.end());
+    strings.insert(strings.end(), other.strings.begin(), other.strings.end());
+}
+
+std::vector<romwriter::ChunkWriter> HudLibrarySet::Chunks() const
+{
+    return {ResourceLibraryChunk(textures), ResourceLibraryChunk(fonts), ResourceLibraryChunk(styles),
+            StringTableLibraryChunk(strings), ResourceLibraryChunk(windows)};
 }
 
 } // namespace samplehud
