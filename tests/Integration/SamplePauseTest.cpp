@@ -1,11 +1,15 @@
 // The sample game's pause as a player meets it, in this process on a fresh
 // save folder with the player's input script: in the level START opens the
 // phone, the pause screen, and START closes it; the phone's CONTINUE
-// resumes the game too; its QUIT asks first, and the answer yes closes the
-// question and resumes (the front end's return is not reached yet: the
-// trace keeps the level). The trace tells what changed, never when; the
-// frames dumped show the phone's entries and what the current one does,
-// and the question, all in readable letters.
+// resumes the game too; its QUIT asks first, and the answer yes leaves the
+// level for the front end, whose main menu opens. The trace tells what
+// changed, never when; the frames dumped show the level's own panel on the
+// lower screen before the first pause and again after it closes, the
+// phone's entries (every one, before the cursor has moved) and, on the
+// upper screen, its title and what the current entry does, and the
+// question, all in readable letters.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +50,7 @@ namespace SamplePauseTest_cpp {
 namespace {
 
 constexpr const char* kScript = "input/SampleGamePause.txt";
-// Well past the quit.
+// Well past the quit and the front end's return.
 constexpr unsigned kFrames = 1700;
 constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 constexpr uint32_t kMainSlot = 0;
@@ -56,15 +60,27 @@ constexpr int64_t kDumpEvery = 10;
 // after it opens, the question a second after it is asked (its frame has
 // zoomed in by then).
 constexpr int64_t kSettleFrames = 30;
+// The level's panel back after the phone closes, before the next pause.
+constexpr int64_t kAfterCloseFrames = 20;
 
 // Pixel facts: the entries' and the description's letters, the question's
 // and its answers' letters come to some hundreds of white pixels each; the
 // cursor is an orange marker of some hundred pixels.
 constexpr uint32_t kLetterPixels = 150;
 constexpr uint32_t kCursorPixels = 100;
+// QUIT's four letters.
+constexpr uint32_t kQuitLetterPixels = 60;
 constexpr uint8_t kLetterAtLeast = 200;
 // The cursor's orange.
 constexpr uint8_t kOrangeRedAtLeast = 180, kOrangeGreenLow = 60, kOrangeGreenHigh = 120, kOrangeBlueAtMost = 50;
+// The level's panel on the lower screen: some thousands of its dark blue
+// pixels (a dark screen has none).
+constexpr uint32_t kPanelPixels = 5000;
+constexpr uint8_t kPanelBlueAtLeast = 60, kPanelRedAtMost = 60;
+// Rows of a screen's picture: the lower screen's QUIT entry, the upper
+// screen's title line of the pause ("GAME PAUSED").
+constexpr uint32_t kQuitEntryTop = 146, kQuitEntryBottom = 189;
+constexpr uint32_t kPauseTitleTop = 82, kPauseTitleBottom = 115;
 
 const BaseObject* LogicNamed(uint32_t name)
 {
@@ -114,8 +130,12 @@ public:
                 Track("phone says", WindowText(Computer::kDescriptionName));
                 if (mPhoneAt < 0)
                     mPhoneAt = frame;
+            } else if (mPhoneAt >= 0 && mClosedAt < 0) {
+                mClosedAt = frame;
             }
         }
+        if (mHeroAt < 0 && PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle)
+            mHeroAt = frame;
         const auto* quit = static_cast<const ReturnToFrontScreen*>(LogicNamed(mCrc("PauseQuit")));
         if (quit != nullptr) {
             Track("quit question", quit->IsOpen() ? "asked" : "not asked");
@@ -132,6 +152,8 @@ public:
     const std::string& Text() const { return mText; }
     int64_t PhoneAt() const { return mPhoneAt; }
     int64_t QuestionAt() const { return mQuestionAt; }
+    int64_t HeroAt() const { return mHeroAt; }
+    int64_t ClosedAt() const { return mClosedAt; }
 
 private:
     void Track(const std::string& what, const std::string& now)
@@ -148,6 +170,8 @@ private:
     std::string mText;
     int64_t mPhoneAt = -1;
     int64_t mQuestionAt = -1;
+    int64_t mHeroAt = -1;
+    int64_t mClosedAt = -1;
 };
 
 // Names as the ROM's writer hashes them.
@@ -253,10 +277,14 @@ private:
     }
 };
 
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
+// Within the rows [top, bottom) only, when given.
+uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*), uint32_t top = 0, uint32_t bottom = UINT32_MAX)
 {
+    const size_t row = size_t(picture.width) * PngPicture::kChannels;
+    const size_t first = size_t(top) * row;
+    const size_t end = std::min(picture.rgb.size(), bottom == UINT32_MAX ? picture.rgb.size() : size_t(bottom) * row);
     uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
+    for (size_t p = first; p + 2 < end; p += PngPicture::kChannels)
         count += match(&picture.rgb[p]) ? 1 : 0;
     return count;
 }
@@ -264,6 +292,11 @@ uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
 bool Letter(const uint8_t* c)
 {
     return c[0] >= kLetterAtLeast && c[1] >= kLetterAtLeast && c[2] >= kLetterAtLeast;
+}
+
+bool PanelBlue(const uint8_t* c)
+{
+    return c[2] >= kPanelBlueAtLeast && c[0] <= kPanelRedAtMost && c[2] > c[1];
 }
 
 bool Orange(const uint8_t* c)
@@ -277,11 +310,28 @@ TEST_F(SamplePauseTest, StartPausesContinueResumesAndQuitAsksFirst)
     const std::string text = Run();
     goldentext::ExpectSame(text, "golden/SamplePause.txt", "SamplePause.actual.txt");
 
+    // Before the first pause the lower screen shows the level's panel and no
+    // phone (no cursor).
+    ASSERT_GE(mWatch.HeroAt(), 0) << text;
     ASSERT_GE(mWatch.PhoneAt(), 0) << text;
+    ASSERT_LT(mWatch.HeroAt() + kSettleFrames, mWatch.PhoneAt()) << text;
+    const PngPicture levelLower = Dump(mWatch.HeroAt() + kSettleFrames, "lower");
+    EXPECT_GE(Count(levelLower, PanelBlue), kPanelPixels);
+    EXPECT_EQ(Count(levelLower, Orange), 0u);
+
+    // The phone: every entry's letters from the start, QUIT's too, and the
+    // cursor; the upper screen's "GAME PAUSED" above what the entry does.
     const PngPicture phoneLower = Dump(mWatch.PhoneAt() + kSettleFrames, "lower");
     EXPECT_GE(Count(phoneLower, Letter), kLetterPixels);
+    EXPECT_GE(Count(phoneLower, Letter, kQuitEntryTop, kQuitEntryBottom), kQuitLetterPixels);
     EXPECT_GE(Count(phoneLower, Orange), kCursorPixels);
-    EXPECT_GE(Count(Dump(mWatch.PhoneAt() + kSettleFrames, "upper"), Letter), kLetterPixels);
+    const PngPicture phoneUpper = Dump(mWatch.PhoneAt() + kSettleFrames, "upper");
+    EXPECT_GE(Count(phoneUpper, Letter), kLetterPixels);
+    EXPECT_GE(Count(phoneUpper, Letter, kPauseTitleTop, kPauseTitleBottom), kLetterPixels);
+
+    // Once the phone has closed, the level's panel is back.
+    ASSERT_GE(mWatch.ClosedAt(), 0) << text;
+    EXPECT_GE(Count(Dump(mWatch.ClosedAt() + kAfterCloseFrames, "lower"), PanelBlue), kPanelPixels);
 
     ASSERT_GE(mWatch.QuestionAt(), 0) << text;
     EXPECT_GE(Count(Dump(mWatch.QuestionAt() + kSettleFrames, "lower"), Letter), kLetterPixels);
