@@ -5,6 +5,7 @@
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
+#include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 
 namespace {
 
@@ -14,6 +15,16 @@ constexpr uint32_t kPad = 0;
 } // namespace
 
 SampleHeroPad::SampleHeroPad(const BaseArgs* args) : BaseLogic(0, args) {}
+
+// The level's end gives the logic inputs back to the game's input manager,
+// where there is one: the front end's menus read them again after a quit.
+SampleHeroPad::~SampleHeroPad()
+{
+    if (gpAPIInput == nullptr || InputManager::smuiMyObjHandle == kNoGameObjHandle)
+        return;
+    gpAPIInput->SetLogicInputMgr(InputManager::smuiMyObjHandle, nullptr);
+    gpAPIInput->SetNbLogicInput(InputManager::kLogicInputCount);
+}
 
 void SampleHeroPad::Init()
 {

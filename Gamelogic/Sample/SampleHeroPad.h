@@ -4,7 +4,8 @@
 // pad and the A, X, R and L buttons into the logic inputs the hero reads
 // (jump, interaction, web swing, web rush), and the +Control Pad into the
 // camera stick's. It fills the menu inputs the pause screens read too: the
-// +Control Pad moves, A chooses, B goes back and START pauses.
+// +Control Pad moves, A chooses, B goes back and START pauses. Its end
+// gives the logic inputs back to the game's input manager.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
     static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 
     explicit SampleHeroPad(const BaseArgs* args);
+    ~SampleHeroPad() override;
 
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;

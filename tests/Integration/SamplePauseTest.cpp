@@ -2,7 +2,7 @@
 // save folder with the player's input script: in the level START opens the
 // phone, the pause screen, and START closes it; the phone's CONTINUE
 // resumes the game too; its QUIT asks first, and the answer yes leaves the
-// level for the front end, whose main menu opens. The trace tells what
+// level for the front end, whose main menu opens and starts the level again. The trace tells what
 // changed, never when; the frames dumped show the level's own panel on the
 // lower screen before the first pause and again after it closes, the
 // phone's entries (every one, before the cursor has moved) and, on the
@@ -50,8 +50,8 @@ namespace SamplePauseTest_cpp {
 namespace {
 
 constexpr const char* kScript = "input/SampleGamePause.txt";
-// Well past the quit and the front end's return.
-constexpr unsigned kFrames = 1700;
+// Well past the quit, the front end's return and the level's start again.
+constexpr unsigned kFrames = 1800;
 constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kNoState = 0xFFFF;
@@ -120,31 +120,22 @@ public:
 
     void OnFrame(int64_t frame)
     {
-        Track("hero", PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle ? "in the level" : "none");
-        Track("pause watch", StateOf(mCrc("PauseControl")));
+        const bool inLevel = PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle;
+        Track("hero", inLevel ? "in the level" : "none");
         Track("paused", GameStateManager::IsPaused() ? "yes" : "no");
-        const auto* phone = static_cast<const Smartphone*>(LogicNamed(Smartphone::kObjectName));
-        if (phone != nullptr) {
-            Track("phone", phone->IsOpen() ? "open" : "closed");
-            if (phone->IsOpen()) {
-                Track("phone says", WindowText(Computer::kDescriptionName));
-                if (mPhoneAt < 0)
-                    mPhoneAt = frame;
-            } else if (mPhoneAt >= 0 && mClosedAt < 0) {
-                mClosedAt = frame;
-            }
-        }
-        if (mHeroAt < 0 && PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle)
+        if (inLevel && mHeroAt < 0)
             mHeroAt = frame;
-        const auto* quit = static_cast<const ReturnToFrontScreen*>(LogicNamed(mCrc("PauseQuit")));
-        if (quit != nullptr) {
-            Track("quit question", quit->IsOpen() ? "asked" : "not asked");
-            if (quit->IsOpen()) {
-                Track("answer", quit->GetWindowComponent().mucSelection == YesNoWindowComponent::kYes ? "yes" : "no");
-                if (mQuestionAt < 0)
-                    mQuestionAt = frame;
-            }
+        // The pause's objects are told of from the moment the hero is in the
+        // level and the pause watch runs, whichever came first, until he
+        // leaves it.
+        if (!inLevel && mPauseShown) {
+            mPauseShown = false;
+            for (const char* what : {"pause watch", "phone", "phone says", "quit question", "answer"})
+                mLast.erase(what);
         }
+        mPauseShown = mPauseShown || (inLevel && StateOf(mCrc("PauseControl")) == kWatching);
+        if (mPauseShown)
+            OnPauseFrame(frame);
         Track("front-end control state", StateOf(FrontScreenKit::kControlName));
         Track("title state", StateOf(FrontScreenKit::kStartScreenName));
     }
@@ -156,6 +147,33 @@ public:
     int64_t ClosedAt() const { return mClosedAt; }
 
 private:
+    static constexpr const char* kWatching = "0";
+
+    void OnPauseFrame(int64_t frame)
+    {
+        Track("pause watch", StateOf(mCrc("PauseControl")));
+        const auto* phone = static_cast<const Smartphone*>(LogicNamed(Smartphone::kObjectName));
+        if (phone != nullptr) {
+            Track("phone", phone->IsOpen() ? "open" : "closed");
+            if (phone->IsOpen()) {
+                Track("phone says", WindowText(Computer::kDescriptionName));
+                if (mPhoneAt < 0)
+                    mPhoneAt = frame;
+            } else if (mPhoneAt >= 0 && mClosedAt < 0) {
+                mClosedAt = frame;
+            }
+        }
+        const auto* quit = static_cast<const ReturnToFrontScreen*>(LogicNamed(mCrc("PauseQuit")));
+        if (quit != nullptr) {
+            Track("quit question", quit->IsOpen() ? "asked" : "not asked");
+            if (quit->IsOpen()) {
+                Track("answer", quit->GetWindowComponent().mucSelection == YesNoWindowComponent::kYes ? "yes" : "no");
+                if (mQuestionAt < 0)
+                    mQuestionAt = frame;
+            }
+        }
+    }
+
     void Track(const std::string& what, const std::string& now)
     {
         std::string& last = mLast[what];
@@ -172,6 +190,7 @@ private:
     int64_t mQuestionAt = -1;
     int64_t mHeroAt = -1;
     int64_t mClosedAt = -1;
+    bool mPauseShown = false;
 };
 
 // Names as the ROM's writer hashes them.

@@ -1,13 +1,16 @@
 // The hero level's pad: pad 0's stick (with its own signs), A, X, R and L become
 // the logic inputs the hero reads, its +Control Pad the camera stick's; a frame
-// without room for them or without a pad leaves the logic inputs as they are.
+// without room for them or without a pad leaves the logic inputs as they are;
+// the level's end gives the logic inputs back to the game's input manager.
 #include <array>
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
+#include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 
 namespace SampleHeroPadTest_cpp {
@@ -80,6 +83,45 @@ TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
     for (const Frame* frame : {&few, &none})
         for (const float value : frame->logic)
             EXPECT_EQ(value, kUntouched);
+}
+
+// The logic inputs the pad took over at the level's start go back to the
+// game's input manager when the level ends, so that the front end's menus
+// read them after a quit; without an input manager nothing is changed.
+struct InputFamily {
+    static inline GameObjHandle shReceiver = kNoGameObjHandle;
+    static inline uint32_t suiCount = 0;
+};
+
+TEST(SampleHeroPadTest, TheLevelsEndGivesTheLogicInputsBackToTheInputManager)
+{
+    constexpr GameObjHandle kInputManager = 0x00420007;
+    constexpr GameObjHandle kUnchanged = 0x00990001;
+    constexpr uint32_t kUnchangedCount = 3;
+    struct Case {
+        GameObjHandle manager;
+        GameObjHandle receiver;
+        uint32_t count;
+    };
+    const Case cases[] = {{kInputManager, kInputManager, InputManager::kLogicInputCount},
+                          {kNoGameObjHandle, kUnchanged, kUnchangedCount}};
+    APIInput input{};
+    input.FillNotInit();
+    input.SetLogicInputMgr = [](GameObjHandle handle, GetObjParams*) { InputFamily::shReceiver = handle; };
+    input.SetNbLogicInput = [](uint32_t count) { InputFamily::suiCount = count; };
+    APIInput* const previous = gpAPIInput;
+    const GameObjHandle previousManager = InputManager::smuiMyObjHandle;
+    gpAPIInput = &input;
+    for (const Case& c : cases) {
+        InputFamily::shReceiver = kUnchanged;
+        InputFamily::suiCount = kUnchangedCount;
+        InputManager::smuiMyObjHandle = c.manager;
+        delete new SampleHeroPad(nullptr);
+        EXPECT_EQ(InputFamily::shReceiver, c.receiver);
+        EXPECT_EQ(InputFamily::suiCount, c.count);
+    }
+    InputManager::smuiMyObjHandle = previousManager;
+    gpAPIInput = previous;
 }
 
 } // namespace
