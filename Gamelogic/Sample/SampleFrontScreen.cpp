@@ -1,5 +1,7 @@
 #include "Gamelogic/Sample/SampleFrontScreen.h"
 
+#include <utility>
+
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
@@ -54,7 +56,7 @@ uint32_t SampleFrontScreen::HandleMessage(uint32_t id, void* data)
     switch (id) {
     case GameManager::kMsgFrontScreen:
         if (!mbShown)
-            DeclareLevelSection();
+            DeclareSections();
         mbShown = true;
         return 1;
     case LevelStreamingManager::kMsgCurrentLevelSection:
@@ -81,15 +83,20 @@ void SampleFrontScreen::Update(float)
     mbSavingKept = true;
 }
 
-// The level's one section: its package, activated with it.
-void SampleFrontScreen::DeclareLevelSection()
+// The level's one section and the front screen's, each its package
+// activated with it: the main menu's story start goes to the first, a quit
+// from the level to the second, which drops the level for the front end.
+void SampleFrontScreen::DeclareSections()
 {
-    StreamedSection section;
-    section.muiSectionId = samplegame::kLevelSection;
-    section.mhDeclaringController = mhSelf;
-    section.mPackages.PushBack({samplegame::kLevelPackage, StreamedSection::kFlagActivateWithSection});
-    gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr,
-                            LevelStreamingManager::kMsgAddSection, &section);
+    for (const auto [id, package] : {std::pair{samplegame::kLevelSection, samplegame::kLevelPackage},
+                                     std::pair{samplegame::kFrontScreenSection, samplegame::kFrontEndPackage}}) {
+        StreamedSection section;
+        section.muiSectionId = id;
+        section.mhDeclaringController = mhSelf;
+        section.mPackages.PushBack({package, StreamedSection::kFlagActivateWithSection});
+        gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr,
+                                LevelStreamingManager::kMsgAddSection, &section);
+    }
 }
 
 void SampleFrontScreen::SectionCurrent(const void* data)

@@ -1,6 +1,7 @@
 // The sample game's flow around its front end: once the start-up asks for
-// the front screen it declares the level's section to the streaming
-// manager, so that the main menu's story start can go there; when that
+// the front screen it declares the level's section and the front screen's
+// to the streaming manager, so that the main menu's story start can go to
+// the level and a quit from the level back to the front end; when the level's
 // section becomes current it unloads the front-end package, whose screens
 // and input mask have no part in play. The sample game keeps automatic
 // saving on once the player has passed the title, also when the load found
@@ -37,7 +38,7 @@ public:
 
 private:
     void Update(float step);
-    void DeclareLevelSection();
+    void DeclareSections();
     void SectionCurrent(const void* data);
     void AnswerPopup(const void* data);
 

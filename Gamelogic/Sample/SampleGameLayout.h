@@ -24,6 +24,9 @@ inline constexpr const char* kFrontScreenName = "SampleFrontScreen";
 
 // The front end: a package the legal screens load while they show.
 inline constexpr uint32_t kFrontEndPackage = 2;
+// The section the game's return to the front screen goes to (quitting a
+// level): the front-end package alone.
+inline constexpr uint32_t kFrontScreenSection = 2;
 inline constexpr const char* kFrontEndPackageName = "FrontEnd";
 
 inline constexpr const char* kCheckpointName = "SampleCheckpoint";

@@ -4,6 +4,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
+#include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 
 namespace {
 
@@ -13,6 +15,16 @@ constexpr uint32_t kPad = 0;
 } // namespace
 
 SampleHeroPad::SampleHeroPad(const BaseArgs* args) : BaseLogic(0, args) {}
+
+// The level's end gives the logic inputs back to the game's input manager,
+// where there is one: the front end's menus read them again after a quit.
+SampleHeroPad::~SampleHeroPad()
+{
+    if (gpAPIInput == nullptr || InputManager::smuiMyObjHandle == kNoGameObjHandle)
+        return;
+    gpAPIInput->SetLogicInputMgr(InputManager::smuiMyObjHandle, nullptr);
+    gpAPIInput->SetNbLogicInput(InputManager::kLogicInputCount);
+}
 
 void SampleHeroPad::Init()
 {
@@ -46,4 +58,10 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[kInputWebRush] = pad[INInputMgrImp::kSlotL];
     input.mpLogicInputs[kInputCameraX] = pad[INInputMgrImp::kSlotDPadX];
     input.mpLogicInputs[kInputCameraY] = pad[INInputMgrImp::kSlotDPadY];
+    input.mpLogicInputs[MenuKit::kInputMenuX] = pad[INInputMgrImp::kSlotDPadX];
+    input.mpLogicInputs[MenuKit::kInputMenuY] = pad[INInputMgrImp::kSlotDPadY];
+    input.mpLogicInputs[MenuKit::kInputMenuSelect] = pad[INInputMgrImp::kSlotA];
+    input.mpLogicInputs[MenuKit::kInputMenuBack] = pad[INInputMgrImp::kSlotB];
+    input.mpLogicInputs[MenuKit::kInputMenuCancel] = pad[INInputMgrImp::kSlotB];
+    input.mpLogicInputs[MenuKit::kInputMenuStart] = pad[INInputMgrImp::kSlotStart];
 }

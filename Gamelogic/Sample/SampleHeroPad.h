@@ -3,7 +3,9 @@
 // receiver, opens every input mask, and then each frame copies the circle
 // pad and the A, X, R and L buttons into the logic inputs the hero reads
 // (jump, interaction, web swing, web rush), and the +Control Pad into the
-// camera stick's.
+// camera stick's. It fills the menu inputs the pause screens read too: the
+// +Control Pad moves, A chooses, B goes back and START pauses. Its end
+// gives the logic inputs back to the game's input manager.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +31,13 @@ public:
     static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 
     explicit SampleHeroPad(const BaseArgs* args);
+    ~SampleHeroPad() override;
 
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    // Pad 0's stick, A, X, R, L and +Control Pad into the logic inputs; nothing
-    // without a pad or with too few logic inputs.
+    // Pad 0's stick, A, X, R, L and +Control Pad into the logic inputs, and
+    // its +Control Pad, A, B and START into the menu inputs; nothing without
+    // a pad or with too few logic inputs.
     static void FillLogicInputs(const INInputMsgData& input);
 };

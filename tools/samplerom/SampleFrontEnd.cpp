@@ -5,9 +5,17 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Gamelogic/BaseGameplay/Control/ReturnToFrontScreen.h"
+#include "Gamelogic/BaseGameplay/Objects/Computer.h"
+#include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
+#include "Gamelogic/Common/HUD/BaseWindowComponent.h"
+#include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
+#include "Gamelogic/Common/HUD/HUDWindowManager.h"
+#include "Gamelogic/Common/HUD/YesNoWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
@@ -96,22 +104,28 @@ struct PackageHud {
     std::vector<Text> strings;
     std::vector<WindowDesc> windows;
     std::vector<Picture> pictures;
+    // Further styles of the package's font, each a name and a colour (ARGB).
+    std::vector<std::pair<uint32_t, uint32_t>> styles;
 
     std::string Name(const char* what) const { return prefix + what; }
 };
 
-ChunkWriter FontLibrary(NameCrcFn crc, const PackageHud& hud)
+ResourceRecord FontOf(NameCrcFn crc, const PackageHud& hud)
 {
     const Font font = samplehud::FontRecordOf(FrontEndFont(), crc(hud.Name("FontSheet").c_str()));
-    return ResourceLibraryChunk(Library(kChunkFontLibrary, {FontRecord(crc(hud.Name("Font").c_str()), font)}));
+    return FontRecord(crc(hud.Name("Font").c_str()), font);
 }
 
-ChunkWriter StyleLibrary(NameCrcFn crc, const PackageHud& hud)
+std::vector<ResourceRecord> StylesOf(NameCrcFn crc, const PackageHud& hud)
 {
-    return samplehud::StyleLibrary(crc(hud.Name("Style").c_str()), crc(hud.Name("Font").c_str()), kTextColour);
+    const uint32_t font = crc(hud.Name("Font").c_str());
+    std::vector<ResourceRecord> styles = {StyleRecord(crc(hud.Name("Style").c_str()), font, kTextColour)};
+    for (const auto& [style, colour] : hud.styles)
+        styles.push_back(StyleRecord(style, font, colour));
+    return styles;
 }
 
-ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
+StringTable StringsOf(NameCrcFn crc, const PackageHud& hud)
 {
     StringTable table;
     table.header.name = hud.Name("Strings");
@@ -125,7 +139,7 @@ ChunkWriter StringLibrary(NameCrcFn crc, const PackageHud& hud)
         table.strings.push_back(entry);
         table.text += text.text + u'\0';
     }
-    return StringTableLibraryChunk({table});
+    return table;
 }
 
 ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDesc& desc)
@@ -171,17 +185,18 @@ std::vector<ChunkWriter> HudDataRecords(const PackageHud& hud)
     return records;
 }
 
-std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const PackageHud& hud, const std::vector<uint32_t>& offsets)
+samplehud::HudLibrarySet HudLibraries(NameCrcFn crc, const PackageHud& hud, const std::vector<uint32_t>& offsets)
 {
-    ResourceLibrary textures =
-        Library(kChunkTextureLibrary, {Texture(crc(hud.Name("FontSheet").c_str()), kSheetSide, offsets.at(0))});
+    samplehud::HudLibrarySet set;
+    set.textures.records = {Texture(crc(hud.Name("FontSheet").c_str()), kSheetSide, offsets.at(0))};
     for (size_t i = 0; i < hud.pictures.size(); ++i)
-        textures.records.push_back(Texture(hud.pictures[i].name, hud.pictures[i].side, offsets.at(1 + i)));
-    ResourceLibrary windows = Library(CM_CHUNK_HUD_WINDOW_LIBRARY, {});
+        set.textures.records.push_back(Texture(hud.pictures[i].name, hud.pictures[i].side, offsets.at(1 + i)));
+    set.fonts.records = {FontOf(crc, hud)};
+    set.styles.records = StylesOf(crc, hud);
+    set.strings = {StringsOf(crc, hud)};
     for (const WindowDesc& desc : hud.windows)
-        windows.records.push_back(WindowRecord(crc, hud, desc));
-    return {ResourceLibraryChunk(textures), FontLibrary(crc, hud), StyleLibrary(crc, hud), StringLibrary(crc, hud),
-            ResourceLibraryChunk(windows)};
+        set.windows.records.push_back(WindowRecord(crc, hud, desc));
+    return set;
 }
 
 // What the HUD shows stays loaded with the object that holds it.
@@ -191,6 +206,8 @@ ChunkWriter HudReferences(NameCrcFn crc, const PackageHud& hud)
     references.U32(kResourceTypeTexture).U32(crc(hud.Name("FontSheet").c_str()));
     references.U32(kResourceTypeFont).U32(crc(hud.Name("Font").c_str()));
     references.U32(kResourceTypeTextStyle).U32(crc(hud.Name("Style").c_str()));
+    for (const auto& style : hud.styles)
+        references.U32(kResourceTypeTextStyle).U32(style.first);
     for (const Picture& picture : hud.pictures)
         references.U32(kResourceTypeTexture).U32(picture.name);
     return references;
@@ -459,6 +476,151 @@ ChunkWriter LevelNamesBlock(NameCrcFn crc)
                                                                      "SampleLevelNames", array)}));
 }
 
+// ---- the pause screens in the level ---------------------------------------------
+
+constexpr Colour kDimColour = {0.0f, 0.0f, 0.0f, 0.7f};
+constexpr Colour kDialogColour = {0.30f, 0.10f, 0.35f, 0.95f};
+// The dialogs' answers: white, the chosen one orange (ARGB).
+constexpr uint32_t kAnswerColour = 0xFFFFFFFFu;
+constexpr uint32_t kChosenAnswerColour = 0xFFF0A030u;
+// Over the level's own HUD on the lower screen: the phone's dimming frame,
+// the phone, then the dialogs' dimming layer and frame.
+constexpr uint32_t kPhoneFramePriority = 2, kPhonePriority = 3, kDimPriority = 4, kDialogPriority = 5;
+
+struct PhoneEntry {
+    const char* window;
+    const char16_t* label;
+    // The object choosing the entry activates, and what the upper screen
+    // says of it.
+    const char* target;
+    const char* description;
+    const char16_t* descriptionText;
+};
+
+constexpr PhoneEntry kPhoneEntries[] = {
+    {"PauseContinueEntry", u"CONTINUE", "PauseContinue", "PauseContinueText", u"BACK TO THE GAME"},
+    {"PauseQuitEntry", u"QUIT", "PauseQuit", "PauseQuitText", u"TO THE MAIN MENU"}};
+
+WindowDesc Hidden(WindowDesc desc, uint32_t priority)
+{
+    desc.visible = false;
+    desc.priority = priority;
+    return desc;
+}
+
+// The phone: a panel of entries on the lower screen with a cursor beside
+// the current one, and on the upper screen what the current entry does.
+void AddPhone(NameCrcFn crc, PackageHud& hud)
+{
+    const uint32_t root = crc("PausePhoneRoot");
+    hud.windows.push_back(Hidden(Box(Computer::kFrameName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kDimColour),
+                                 kPhoneFramePriority));
+    hud.windows.push_back(
+        Hidden(Box(root, kNoName, {0.1f, 0.12f, 0.8f, 0.76f}, kLowerScreen, kPanelColour), kPhonePriority));
+    hud.strings.push_back({crc("PauseTitle"), u"PAUSE"});
+    hud.windows.push_back(
+        Line(crc("PauseTitleWindow"), root, {0.05f, 0.05f, 0.9f, 0.2f}, kLowerScreen, crc("PauseTitle")));
+    constexpr float kEntryTop = 0.32f, kEntryStep = 0.32f, kEntryHeight = 0.24f;
+    for (size_t i = 0; i < std::size(kPhoneEntries); ++i) {
+        const PhoneEntry& entry = kPhoneEntries[i];
+        const std::string label = std::string(entry.window) + "Label";
+        hud.strings.push_back({crc(label.c_str()), entry.label});
+        hud.strings.push_back({crc(entry.description), entry.descriptionText});
+        hud.windows.push_back(Line(crc(entry.window), root,
+                                   {0.15f, kEntryTop + kEntryStep * float(i), 0.8f, kEntryHeight}, kLowerScreen,
+                                   crc(label.c_str()), kItemColour));
+    }
+    // The cursor: a marker left of the current entry.
+    hud.windows.push_back(Box(crc("PauseCursor"), crc(kPhoneEntries[0].window), {-0.12f, 0.15f, 0.07f, 0.7f},
+                              kLowerScreen, kHighlightColour));
+    hud.strings.push_back({crc("PauseUpperTitle"), u"GAME PAUSED"});
+    hud.windows.push_back(Hidden(
+        Box(Computer::kUpperWindowName, kNoName, {0.1f, 0.3f, 0.8f, 0.4f}, kUpperScreen, kPanelColour), kForeground));
+    hud.windows.push_back(Line(crc("PauseUpperTitleWindow"), Computer::kUpperWindowName, {0.05f, 0.1f, 0.9f, 0.35f},
+                               kUpperScreen, crc("PauseUpperTitle")));
+    hud.windows.push_back(Line(Computer::kDescriptionName, Computer::kUpperWindowName, {0.05f, 0.55f, 0.9f, 0.35f},
+                               kUpperScreen, kNoName));
+}
+
+// The dialogs' frame with its caption and content, the dimming layer
+// behind it, and the yes/no dialog that quitting asks.
+void AddDialogs(NameCrcFn crc, PackageHud& hud)
+{
+    using Manager = HUDWindowManager;
+    using YesNo = YesNoWindowComponent;
+    hud.windows.push_back(
+        Hidden(Box(Manager::kDimLayerName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kDimColour), kDimPriority));
+    for (uint32_t cover : {Manager::kDimCoverName, Manager::kNextCoverName})
+        hud.windows.push_back(
+            Hidden(Box(cover, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kDimColour), kDimPriority));
+    hud.windows.push_back(Hidden(
+        Box(Manager::kFrameName, kNoName, {0.04f, 0.2f, 0.92f, 0.6f}, kLowerScreen, kDialogColour), kDialogPriority));
+    hud.windows.push_back(
+        Hidden(Line(Manager::kCaptionName, Manager::kFrameName, {0.04f, 0.05f, 0.92f, 0.25f}, kLowerScreen, kNoName),
+               kForeground));
+    hud.windows.push_back(
+        Hidden(Box(Manager::kContentName, Manager::kFrameName, {0.0f, 0.3f, 1.0f, 0.7f}, kLowerScreen, kNoBackground),
+               kForeground));
+    hud.windows.push_back(Hidden(
+        Box(YesNo::kMainWindowName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kNoBackground), kForeground));
+    hud.windows.push_back(
+        Line(YesNo::kQuestionWindowName, YesNo::kMainWindowName, {0.04f, 0.0f, 0.92f, 0.4f}, kLowerScreen, kNoName));
+    hud.strings.push_back({crc("PauseYes"), u"YES"});
+    hud.strings.push_back({crc("PauseNo"), u"NO"});
+    hud.windows.push_back(Line(YesNo::kYesWindowName, YesNo::kMainWindowName, {0.1f, 0.5f, 0.35f, 0.4f}, kLowerScreen,
+                               crc("PauseYes"), kItemColour));
+    hud.windows.push_back(Line(YesNo::kNoWindowName, YesNo::kMainWindowName, {0.55f, 0.5f, 0.35f, 0.4f}, kLowerScreen,
+                               crc("PauseNo"), kItemColour));
+    // Shown with the dialog: how to answer.
+    hud.strings.push_back({crc("PauseAnswerHint"), u"LEFT, RIGHT, THEN A"});
+    hud.windows.push_back(Hidden(
+        Line(YesNo::kExtraWindowName, kNoName, {0.04f, 0.85f, 0.92f, 0.1f}, kLowerScreen, crc("PauseAnswerHint")),
+        kDialogPriority));
+    // The quit question: its caption and text.
+    hud.strings.push_back({ReturnToFrontScreen::kTitle, u"BACK TO THE MENU"});
+    hud.strings.push_back({ReturnToFrontScreen::kText, u"QUIT"});
+    hud.strings.push_back({crc("PauseQuitNote"), u"LAST CHECKPOINT KEPT"});
+    hud.windows.push_back(Hidden(
+        Line(crc("PauseQuitNoteWindow"), kNoName, {0.05f, 0.8f, 0.9f, 0.12f}, kUpperScreen, crc("PauseQuitNote")),
+        kForeground));
+    hud.styles = {{BaseWindowComponent::kStyleNormal, kAnswerColour},
+                  {BaseWindowComponent::kStyleHighlighted, kChosenAnswerColour}};
+}
+
+PackageHud PauseHud(NameCrcFn crc)
+{
+    PackageHud hud;
+    hud.prefix = "Pause";
+    AddPhone(crc, hud);
+    AddDialogs(crc, hud);
+    return hud;
+}
+
+// The phone's arguments: its panel, its entries (each its window, the
+// object it activates, no badge, its description, no other description),
+// no button objects and no further windows, its cursor, one entry a
+// vertical step, no action lists.
+Bytes PhoneArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kEmptyList = 0, kUnused = 0, kRowStep = 1;
+    ArgsRecordWriter args(crc("SmartphoneArgs"));
+    args.U32(crc("PausePhoneRoot"));
+    const uint32_t entriesAt = args.Pos();
+    args.U16(0).U16(uint16_t(std::size(kPhoneEntries)));
+    args.U32(kNoName).U32(kEmptyList).U32(crc("PauseCursor")).U32(kRowStep).U32(kUnused);
+    args.U32(kEmptyList).U32(kEmptyList);
+    args.PatchU16(entriesAt, uint16_t(args.Pos() - entriesAt));
+    for (const PhoneEntry& entry : kPhoneEntries)
+        args.Raw(ArgsRecordWriter(crc("SmartphoneEntryArgs"))
+                     .U32(crc(entry.window))
+                     .U32(crc(entry.target))
+                     .U32(kNoName)
+                     .U32(crc(entry.description))
+                     .U32(kNoName)
+                     .Build());
+    return args.Build();
+}
+
 } // namespace
 
 Bytes StartupPackage(NameCrcFn crc, const char* baseName)
@@ -477,7 +639,7 @@ Bytes StartupPackage(NameCrcFn crc, const char* baseName)
                 PackageHeaderChunk(StartupControl::kBootPackage, baseName,
                                    "Sample ROM: the logo movies and the legal screens"),
                 LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
-            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets))
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LegalImageBlock(crc));
             chunks.push_back(GameObjsChunk(objects));
@@ -515,13 +677,41 @@ Bytes FrontEndPackage(NameCrcFn crc)
                 PackageHeaderChunk(samplegame::kFrontEndPackage, samplegame::kFrontEndPackageName,
                                    "Sample ROM: the front end"),
                 LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
-            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets))
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LevelNamesBlock(crc));
             chunks.push_back(GameObjsChunk(objects));
             return chunks;
         },
         HudDataRecords(hud));
+}
+
+PauseScreens PauseMenu(NameCrcFn crc)
+{
+    constexpr uint32_t kEmptyList = 0;
+    const PackageHud hud = PauseHud(crc);
+    PauseScreens pause;
+    pause.records = HudDataRecords(hud);
+    pause.libraries = [crc](const std::vector<uint32_t>& offsets) { return HudLibraries(crc, PauseHud(crc), offsets); };
+    GameObjRecord control = LogicObject(crc, crc("PauseControl"), "PauseControl", "PauseMenuControl");
+    control.references = HudReferences(crc, hud);
+    control.logic->paramBlock = ParamBlockChunk(
+        control.nameCrc,
+        ArgsRecordWriter(crc("PauseMenuControlArgs")).U32(kNoName).U32(kEmptyList).U32(kEmptyList).Build());
+    GameObjRecord quit = LogicObject(crc, crc("PauseQuit"), "PauseQuit", "ReturnToFrontScreen");
+    quit.logic->paramBlock = ParamBlockChunk(
+        quit.nameCrc, ArgsRecordWriter(crc("ReturnToFrontScreenArgs")).U32(crc("PauseQuitNoteWindow")).Build());
+    GameObjRecord phone = LogicObject(crc, Smartphone::kObjectName, "PausePhone", "Smartphone");
+    phone.logic->paramBlock = ParamBlockChunk(phone.nameCrc, PhoneArgs(crc));
+    pause.objects = {LogicObject(crc, crc("PauseDialogs"), "PauseDialogs", "HUDWindowManager"),
+                     LogicObject(crc, BaseWindowComponentObj::kTemplateName, "PauseDialog", "BaseWindowComponentObj"),
+                     LogicObject(crc, crc("PauseContinue"), "PauseContinue", "ResumeGame"),
+                     quit,
+                     phone,
+                     control};
+    pause.classes = {"HUDWindowManager", "BaseWindowComponentObj", "ResumeGame", "ReturnToFrontScreen",
+                     "Smartphone",       "PauseMenuControl"};
+    return pause;
 }
 
 } // namespace samplefrontend

@@ -3,12 +3,18 @@
 // animated image) that run while the front-end package loads; the
 // front-end package holds the front-end control, the title with its
 // blinking prompt, the save select, the difficulty of a new game and the
-// main menu, with the windows, strings, font and pictures they show.
+// main menu, with the windows, strings, font and pictures they show. The
+// level brings the pause screens: the phone START opens, its entries to
+// continue or to quit to the front end, and the dialog that asks first.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "SampleHudKit.h"
 #include "support/writer/ChunkWriter.h"
+#include "support/writer/GameObjWriter.h"
 
 namespace samplefrontend {
 
@@ -16,5 +22,16 @@ using NameCrcFn = uint32_t (*)(const char*);
 
 romwriter::Bytes StartupPackage(NameCrcFn crc, const char* baseName);
 romwriter::Bytes FrontEndPackage(NameCrcFn crc);
+
+// What a level adds for the pause: its HUD's libraries (made with the
+// offsets of its data records, to merge into the level's own) and records,
+// its objects and their classes.
+struct PauseScreens {
+    std::function<samplehud::HudLibrarySet(const std::vector<uint32_t>& offsets)> libraries;
+    std::vector<romwriter::ChunkWriter> records;
+    std::vector<romwriter::GameObjRecord> objects;
+    std::vector<const char*> classes;
+};
+PauseScreens PauseMenu(NameCrcFn crc);
 
 } // namespace samplefrontend

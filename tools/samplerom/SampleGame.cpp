@@ -157,6 +157,10 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
         samplehero::ZoneTrigger(crc, kCheckpointZoneName, kCheckpointZone, kCheckpointName, Checkpoint::kActionReach));
     course.hud = true;
     course.gameHud = true;
+    const samplefrontend::PauseScreens pause = samplefrontend::PauseMenu(crc);
+    course.logicClasses.insert(course.logicClasses.end(), pause.classes.begin(), pause.classes.end());
+    course.objectsAfterHero.insert(course.objectsAfterHero.end(), pause.objects.begin(), pause.objects.end());
+    course.courseHud = {pause.libraries, pause.records};
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 

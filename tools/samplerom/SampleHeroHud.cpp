@@ -89,18 +89,7 @@ Bytes SavingFrame(uint32_t frame)
     return texels;
 }
 
-ChunkWriter FontLibrary(NameCrcFn crc)
-{
-    return ResourceLibraryChunk(
-        Library(kChunkFontLibrary, {FontRecord(crc(kFont), FontRecordOf(kHudFont, crc(kFontSheet)))}));
-}
-
-ChunkWriter StyleLibrary(NameCrcFn crc)
-{
-    return samplehud::StyleLibrary(crc(kStyle), crc(kFont), kTextColour);
-}
-
-ChunkWriter StringLibrary(NameCrcFn crc, bool gameHud)
+StringTable Strings(NameCrcFn crc, bool gameHud)
 {
     StringTable table;
     table.header.nameCRC = crc(kStrings);
@@ -119,7 +108,7 @@ ChunkWriter StringLibrary(NameCrcFn crc, bool gameHud)
         table.strings.push_back(stats);
         table.text += std::u16string(kStatsText) + u'\0';
     }
-    return StringTableLibraryChunk({table});
+    return table;
 }
 
 HUDWindowRecord Window(float x, float y, float w, float h, uint32_t parent, uint32_t options, uint8_t screen)
@@ -143,7 +132,7 @@ ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const 
     return record;
 }
 
-ChunkWriter WindowLibrary(NameCrcFn crc, bool gameHud)
+ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud)
 {
     HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
     for (auto& corner : panel.colours)
@@ -177,7 +166,7 @@ ChunkWriter WindowLibrary(NameCrcFn crc, bool gameHud)
         line.string = crc(kStatsString);
         library.records.push_back(WindowRecord(crc(kStatsWindow), stats, {HUDTextChunk(line)}));
     }
-    return ResourceLibraryChunk(library);
+    return library;
 }
 
 // A plain object running a logic class without arguments; what the HUD
@@ -218,17 +207,20 @@ std::vector<ChunkWriter> HudDataRecords(bool gameHud)
     return records;
 }
 
-std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud)
+HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud)
 {
     constexpr size_t kFirstSavingRecord = 2;
-    ResourceLibrary textures =
-        Library(kChunkTextureLibrary, {Texture(crc(kFontSheet), kSheetSide, offsets.at(0)),
-                                       Texture(crc(kEmblemTexture), kEmblemSide, offsets.at(1))});
+    HudLibrarySet set;
+    set.textures.records = {Texture(crc(kFontSheet), kSheetSide, offsets.at(0)),
+                            Texture(crc(kEmblemTexture), kEmblemSide, offsets.at(1))};
     for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
-        textures.records.push_back(
+        set.textures.records.push_back(
             Texture(crc(kSavingFrames[frame]), kEmblemSide, offsets.at(kFirstSavingRecord + frame)));
-    return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc, gameHud),
-            WindowLibrary(crc, gameHud)};
+    set.fonts.records = {FontRecord(crc(kFont), FontRecordOf(kHudFont, crc(kFontSheet)))};
+    set.styles.records = {StyleRecord(crc(kStyle), crc(kFont), kTextColour)};
+    set.strings = {Strings(crc, gameHud)};
+    set.windows = WindowLibrary(crc, gameHud);
+    return set;
 }
 
 std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "SampleHudKit.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/GameObjWriter.h"
 
@@ -25,8 +26,7 @@ using NameCrcFn = uint32_t (*)(const char*);
 std::vector<romwriter::ChunkWriter> HudDataRecords(bool gameHud);
 // The HUD's libraries, the textures' data at the offsets given (one per
 // data record): textures, font, style, strings, windows.
-std::vector<romwriter::ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets,
-                                                 bool gameHud);
+samplehud::HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud);
 std::vector<romwriter::GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud);
 std::vector<const char*> HudClasses(bool gameHud);
 

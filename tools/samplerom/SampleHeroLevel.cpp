@@ -141,16 +141,28 @@ uint32_t FirstClipRecord(const HeroCourse& course)
     return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
-// The HUD's records follow the clips; the sounds' close the list.
+// The HUD's records follow the clips, then come the sounds'; the course's
+// own HUD's close the list.
+DataOffsets::const_iterator SoundsEnd(const HeroCourse& course, const DataOffsets& offsets)
+{
+    return offsets.end() - std::ptrdiff_t(course.courseHud.records.size());
+}
+
 std::vector<uint32_t> HudOffsets(const HeroCourse& course, const DataOffsets& offsets)
 {
     const auto first = offsets.begin() + FirstClipRecord(course) + std::ptrdiff_t(Clips(course).size());
-    return std::vector<uint32_t>(first, offsets.end() - std::ptrdiff_t(course.sounds.size()));
+    return std::vector<uint32_t>(first, SoundsEnd(course, offsets) - std::ptrdiff_t(course.sounds.size()));
 }
 
 std::vector<uint32_t> SoundOffsets(const HeroCourse& course, const DataOffsets& offsets)
 {
-    return std::vector<uint32_t>(offsets.end() - std::ptrdiff_t(course.sounds.size()), offsets.end());
+    const auto end = SoundsEnd(course, offsets);
+    return std::vector<uint32_t>(end - std::ptrdiff_t(course.sounds.size()), end);
+}
+
+std::vector<uint32_t> CourseHudOffsets(const HeroCourse& course, const DataOffsets& offsets)
+{
+    return std::vector<uint32_t>(SoundsEnd(course, offsets), offsets.end());
 }
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
@@ -486,8 +498,13 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        samplestatue::HierarchyLibrary(HeroSkeleton(crc, course)),
                                        samplestatue::HierarchyLibrary(crc),
                                        samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
+    samplehud::HudLibrarySet hud;
     if (course.hud)
-        for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets), course.gameHud))
+        hud = HudLibraries(crc, HudOffsets(course, offsets), course.gameHud);
+    if (course.courseHud.libraries)
+        hud.Merge(course.courseHud.libraries(CourseHudOffsets(course, offsets)));
+    if (course.hud || course.courseHud.libraries)
+        for (const ChunkWriter& chunk : hud.Chunks())
             chunks.push_back(chunk);
     for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
                                      CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course)})
@@ -555,6 +572,8 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
         for (const ChunkWriter& record : HudDataRecords(course.gameHud))
             records.push_back(record);
     for (const ChunkWriter& record : samplesound::DataRecords(course.sounds))
+        records.push_back(record);
+    for (const ChunkWriter& record : course.courseHud.records)
         records.push_back(record);
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;

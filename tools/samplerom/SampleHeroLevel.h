@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleHudKit.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
@@ -60,6 +62,14 @@ struct HeroSuit {
 // package of a ROM of its own.
 inline constexpr uint32_t kMainPackageIndex = 1;
 inline constexpr const char* kMainPackageName = "Main";
+
+// A HUD a course brings beyond the game's: its libraries, made with the
+// offsets of its discardable data records and merged into the package's,
+// and those records.
+struct CourseHud {
+    std::function<samplehud::HudLibrarySet(const std::vector<uint32_t>& offsets)> libraries;
+    std::vector<romwriter::ChunkWriter> records;
+};
 
 // What one level puts around the hero: its pieces, where he and the sample
 // objects start, whether the game's HUD shows, what his moves need beyond
@@ -110,6 +120,8 @@ struct HeroCourse {
     // sample objects, or after them.
     std::vector<romwriter::GameObjRecord> objectsBeforeHero;
     std::vector<romwriter::GameObjRecord> objectsAfterHero;
+    // Its own HUD (no libraries: none), its records after the sounds'.
+    CourseHud courseHud;
 };
 
 // The level environment every course's pieces make, by its name.

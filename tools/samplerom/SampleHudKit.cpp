@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
 #include "SampleLetters.h"
@@ -110,7 +111,7 @@ ResourceRecord Texture(uint32_t name, uint16_t side, uint32_t offset)
     return record;
 }
 
-ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour)
+ResourceRecord StyleRecord(uint32_t style, uint32_t font, uint32_t textColour)
 {
     const uint32_t scale = std::bit_cast<uint32_t>(kTextScale);
     const std::array<uint32_t, 13> words = {0,
@@ -126,7 +127,12 @@ ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour)
                                             std::bit_cast<uint32_t>(kShadowOffset[0]),
                                             std::bit_cast<uint32_t>(kShadowOffset[1]),
                                             0};
-    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(style, words)}));
+    return TextStyleRecord(style, words);
+}
+
+ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour)
+{
+    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {StyleRecord(style, font, textColour)}));
 }
 
 ChunkWriter PictureChunk(uint32_t texture, uint32_t spriteTexture)
@@ -139,6 +145,20 @@ ChunkWriter PictureChunk(uint32_t texture, uint32_t spriteTexture)
     for (const auto& corner : kCorners)
         chunk.F32(corner[0]).F32(corner[1]);
     return chunk.U32(spriteTexture).U32(kNoName).U32(0);
+}
+
+void HudLibrarySet::Merge(const HudLibrarySet& other)
+{
+    for (auto [into, from] : {std::pair{&textures, &other.textures}, std::pair{&fonts, &other.fonts},
+                              std::pair{&styles, &other.styles}, std::pair{&windows, &other.windows}})
+        into->records.insert(into->records.end(), from->records.begin(), from->records.end());
+    strings.insert(strings.end(), other.strings.begin(), other.strings.end());
+}
+
+std::vector<romwriter::ChunkWriter> HudLibrarySet::Chunks() const
+{
+    return {ResourceLibraryChunk(textures), ResourceLibraryChunk(fonts), ResourceLibraryChunk(styles),
+            StringTableLibraryChunk(strings), ResourceLibraryChunk(windows)};
 }
 
 } // namespace samplehud

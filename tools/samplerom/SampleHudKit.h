@@ -10,6 +10,7 @@
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ModelWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/StringTableWriter.h"
 
 namespace samplehud {
 
@@ -44,8 +45,25 @@ romwriter::ResourceRecord Texture(uint32_t name, uint16_t side, uint32_t offset)
 // A text style: the font's letters twice the cells' size in 'textColour'
 // (ARGB) with a black shadow down and to the right.
 romwriter::ChunkWriter StyleLibrary(uint32_t style, uint32_t font, uint32_t textColour);
+// That style's record, for a library of several.
+romwriter::ResourceRecord StyleRecord(uint32_t style, uint32_t font, uint32_t textColour);
 // The whole texture over the window, corners from the top-left round, and
 // the texture the window's sprites show.
 romwriter::ChunkWriter PictureChunk(uint32_t texture, uint32_t spriteTexture = kNoName);
+
+// A HUD's libraries before they are written. A package holds one library
+// of each kind (a second one replaces the first as it loads), so the HUDs
+// that share a package merge theirs into one set.
+struct HudLibrarySet {
+    romwriter::ResourceLibrary textures{romwriter::kChunkTextureLibrary};
+    romwriter::ResourceLibrary fonts{romwriter::kChunkFontLibrary};
+    romwriter::ResourceLibrary styles{romwriter::kChunkTextStyleLibrary};
+    std::vector<romwriter::StringTable> strings;
+    romwriter::ResourceLibrary windows{CM_CHUNK_HUD_WINDOW_LIBRARY};
+
+    void Merge(const HudLibrarySet& other);
+    // The libraries in package order: textures, fonts, styles, strings, windows.
+    std::vector<romwriter::ChunkWriter> Chunks() const;
+};
 
 } // namespace samplehud

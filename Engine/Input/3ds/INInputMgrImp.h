@@ -12,6 +12,7 @@ class INInputMgrImp : public INInputMgrBase {
 public:
     // Pad 0 slots.
     static constexpr uint32_t kSlotA = 0;
+    static constexpr uint32_t kSlotB = 1;
     static constexpr uint32_t kSlotX = 2;
     static constexpr uint32_t kSlotR = 4;
     static constexpr uint32_t kSlotL = 5;

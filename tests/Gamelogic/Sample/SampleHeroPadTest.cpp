@@ -1,12 +1,16 @@
 // The hero level's pad: pad 0's stick (with its own signs), A, X, R and L become
 // the logic inputs the hero reads, its +Control Pad the camera stick's; a frame
-// without room for them or without a pad leaves the logic inputs as they are.
+// without room for them or without a pad leaves the logic inputs as they are;
+// the level's end gives the logic inputs back to the game's input manager.
 #include <array>
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Common/HUD/MenuKit.h"
+#include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 
 namespace SampleHeroPadTest_cpp {
@@ -32,6 +36,8 @@ struct Frame {
         pad[INInputMgrImp::kSlotL] = 0.125f;
         pad[INInputMgrImp::kSlotDPadX] = -1.0f;
         pad[INInputMgrImp::kSlotDPadY] = 1.0f;
+        pad[INInputMgrImp::kSlotB] = 0.375f;
+        pad[INInputMgrImp::kSlotStart] = 1.0f;
         message.mppPadValues = pads;
         message.mpLogicInputs = logic.data();
         message.muiLogicInputCount = SampleHeroPad::kInputCount;
@@ -52,6 +58,20 @@ TEST(SampleHeroPadTest, StickJumpInteractionSwingAndRushBecomeTheHerosLogicInput
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraY], 1.0f);
 }
 
+// The pause screens read the menu inputs: the +Control Pad moves, A
+// chooses, B goes back (and cancels), START pauses.
+TEST(SampleHeroPadTest, PadButtonsBecomeTheMenuInputs)
+{
+    Frame frame;
+    SampleHeroPad::FillLogicInputs(frame.message);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuX], -1.0f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuY], 1.0f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuSelect], 1.0f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuBack], 0.375f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuCancel], 0.375f);
+    EXPECT_EQ(frame.logic[MenuKit::kInputMenuStart], 1.0f);
+}
+
 TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
 {
     Frame few;
@@ -63,6 +83,45 @@ TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
     for (const Frame* frame : {&few, &none})
         for (const float value : frame->logic)
             EXPECT_EQ(value, kUntouched);
+}
+
+// The logic inputs the pad took over at the level's start go back to the
+// game's input manager when the level ends, so that the front end's menus
+// read them after a quit; without an input manager nothing is changed.
+struct InputFamily {
+    static inline GameObjHandle shReceiver = kNoGameObjHandle;
+    static inline uint32_t suiCount = 0;
+};
+
+TEST(SampleHeroPadTest, TheLevelsEndGivesTheLogicInputsBackToTheInputManager)
+{
+    constexpr GameObjHandle kInputManager = 0x00420007;
+    constexpr GameObjHandle kUnchanged = 0x00990001;
+    constexpr uint32_t kUnchangedCount = 3;
+    struct Case {
+        GameObjHandle manager;
+        GameObjHandle receiver;
+        uint32_t count;
+    };
+    const Case cases[] = {{kInputManager, kInputManager, InputManager::kLogicInputCount},
+                          {kNoGameObjHandle, kUnchanged, kUnchangedCount}};
+    APIInput input{};
+    input.FillNotInit();
+    input.SetLogicInputMgr = [](GameObjHandle handle, GetObjParams*) { InputFamily::shReceiver = handle; };
+    input.SetNbLogicInput = [](uint32_t count) { InputFamily::suiCount = count; };
+    APIInput* const previous = gpAPIInput;
+    const GameObjHandle previousManager = InputManager::smuiMyObjHandle;
+    gpAPIInput = &input;
+    for (const Case& c : cases) {
+        InputFamily::shReceiver = kUnchanged;
+        InputFamily::suiCount = kUnchangedCount;
+        InputManager::smuiMyObjHandle = c.manager;
+        delete new SampleHeroPad(nullptr);
+        EXPECT_EQ(InputFamily::shReceiver, c.receiver);
+        EXPECT_EQ(InputFamily::suiCount, c.count);
+    }
+    InputManager::smuiMyObjHandle = previousManager;
+    gpAPIInput = previous;
 }
 
 } // namespace
