@@ -94,25 +94,69 @@ function(whole_game_target name)
 endfunction()
 
 # Unity build of a target: its sources compiled in batches of at most SIZE,
-# each batch inside one folder, so that file-scope names need only differ
-# among the sources of a folder.
-function(unity_by_folder target size)
+# in units the build writes itself. A unit includes its sources by paths
+# relative to the unit, so two checkouts of the tree write identical units
+# and the compiler cache serves one from the other (CMake's own unity units
+# include absolute paths, which no other checkout shares). A batch closes
+# at a folder change once it holds MIN_FILL sources, so a new source moves
+# the batches of its own run of folders only; MIN_FILL 1 keeps folders
+# apart, and then file-scope names need only differ among the sources of a
+# folder. Generated sources are compiled apart.
+function(unity_units target size min_fill)
   get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(unit_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  file(MAKE_DIRECTORY ${unit_dir})
+  set(units)
+  set(members)
+  set(content "")
   set(folder "")
   set(count 0)
-  set(batch 0)
+  set(index 0)
   foreach(source ${sources})
     if(NOT source MATCHES "\\.cpp$")
       continue()
     endif()
-    get_filename_component(dir ${source} DIRECTORY)
-    if(NOT dir STREQUAL folder OR count EQUAL size)
-      math(EXPR batch "${batch} + 1")
-      set(count 0)
-      set(folder ${dir})
+    get_source_file_property(generated ${source} GENERATED)
+    if(generated)
+      continue()
     endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    get_filename_component(dir ${source} DIRECTORY)
+    if(count GREATER 0 AND (count EQUAL size OR (NOT dir STREQUAL folder AND NOT count LESS min_fill)))
+      _unity_unit_write()
+    endif()
+    file(RELATIVE_PATH included ${unit_dir} ${source})
+    string(APPEND content "#include \"${included}\"\n")
+    list(APPEND members ${source})
     math(EXPR count "${count} + 1")
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${target}_${batch}")
+    set(folder ${dir})
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(count GREATER 0)
+    _unity_unit_write()
+  endif()
+  # Units of an earlier configure that no longer exist would only confuse.
+  file(GLOB written ${unit_dir}/*.cpp)
+  foreach(old ${written})
+    if(NOT old IN_LIST units)
+      file(REMOVE ${old})
+    endif()
+  endforeach()
+  if(members)
+    set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+  target_sources(${target} PRIVATE ${units})
 endfunction()
+
+# Writes the batch gathered so far as the next unit (a file left as it was
+# when its text is unchanged, so nothing recompiles) and starts a new batch.
+macro(_unity_unit_write)
+  math(EXPR index "${index} + 1")
+  set(unit ${unit_dir}/${target}_${index}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "/* written by the build: ${target}, batch ${index} */\n${content}")
+  list(APPEND units ${unit})
+  set(content "")
+  set(count 0)
+endmacro()
