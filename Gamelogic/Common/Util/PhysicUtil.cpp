@@ -226,13 +226,13 @@ void PhysicUtil::SetAllObjColPrim(GameObjHandle object, GetObjParams* params, co
         ApplyColPrimData(object, params, primitive, *data);
 }
 
-unsigned int PhysicUtil::Raycast(const BXVector3& from, const BXVector3& to, float radius, unsigned int objectMask,
+unsigned int PhysicUtil::Raycast(const BXVector3& from, const BXVector3& ray, float radius, unsigned int objectMask,
                                  unsigned int environmentMask, GameObjHandle object, PSRayIntersectionOut& out,
                                  unsigned int flags)
 {
     PSRayIntersectionIn request;
     request.start = from;
-    request.rayVector = to;
+    request.rayVector = ray;
     request.radius = radius;
     request.objectMask = objectMask;
     request.environmentMask = environmentMask;

@@ -59,10 +59,11 @@ public:
                               const SetAllObjColPrimData* data);
     static void SetAllObjColPrim(GameObjHandle object, GetObjParams* params, const SetAllObjColPrimData* data);
 
-    // One immediate ray (or swept sphere of the radius) query; `to` fills the
-    // record's second vector. The object, 0x80000001 for the caller, is the
-    // query's owner and is ignored by it. Returns the engine's result.
-    static unsigned int Raycast(const BXVector3& from, const BXVector3& to, float radius, unsigned int objectMask,
+    // One immediate ray (or swept sphere of the radius) query from `from`
+    // along `ray` (direction times length, not an end point). The object,
+    // 0x80000001 for the caller, is the query's owner and is ignored by it.
+    // Returns the engine's result.
+    static unsigned int Raycast(const BXVector3& from, const BXVector3& ray, float radius, unsigned int objectMask,
                                 unsigned int environmentMask, GameObjHandle object, PSRayIntersectionOut& out,
                                 unsigned int flags);
 

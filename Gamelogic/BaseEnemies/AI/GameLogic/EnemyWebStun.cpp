@@ -476,10 +476,10 @@ bool EnemyWebStun::CheckWallProximity()
     const BXVector3 lower = position + BXVector3(0.0f, kfLowerOffset, 0.0f);
     const BXVector3 upper = lower + BXVector3(0.0f, kfUpperOffsetAdd, 0.0f);
     PSRayIntersectionOut out;
-    if (PhysicUtil::Raycast(lower, lower + away * kfWallRayLength, 0.0f, kRayObjectMask, kRayEnvironmentMask, kSelf,
+    if (PhysicUtil::Raycast(lower, away * kfWallRayLength, 0.0f, kRayObjectMask, kRayEnvironmentMask, kSelf,
                             out, 0) == 0)
         return false;
-    if (PhysicUtil::Raycast(upper, upper + away * kfWallRayLength, 0.0f, kRayObjectMask, kRayEnvironmentMask, kSelf,
+    if (PhysicUtil::Raycast(upper, away * kfWallRayLength, 0.0f, kRayObjectMask, kRayEnvironmentMask, kSelf,
                             out, 0) == 0)
         return false;
     KillWebObject();

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Control/BaseEnemiesControl.h"
+#include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "HurtReactionRig.h"
 
 namespace EnemyWebStunTest_cpp {
@@ -201,6 +205,53 @@ TEST_F(EnemyWebStunTest, TheImmobilisedCountNeverGoesBelowZero)
 {
     AsEnemy(mpObject, [](FixtureEnemy& e) { e.mWebStun.ExitStuckInSomeWay(BaseObject::kNoState); });
     EXPECT_EQ(BaseEnemiesControl::smuiEnemiesImmobilizedByWeb, 0u);
+}
+
+// The rays cast while the enemy is stuck.
+std::vector<PSRayIntersectionIn>& WallRays()
+{
+    static std::vector<PSRayIntersectionIn> rays;
+    return rays;
+}
+
+// With the wall upgrade, a stuck enemy shot again looks for a wall behind it
+// (away from the hero) at two heights; the query takes a ray, not an end
+// point, so each ray is the wall reach straight back whatever the enemy's
+// height. Two hits send it into the knock-back instead of adding web.
+TEST_F(EnemyWebStunTest, AStuckEnemyLooksForAWallStraightBehindIt)
+{
+    GiveParams(EnemyWebStun::EFFECT_TORSO_ONLY, EnemyWebStun::EFFECT_STUN);
+    for (int i = 0; i < 3; ++i)
+        WebShot();
+    HeroAt(BXVector3(0.0f, 0.0f, -5.0f));
+    WebShot();
+    ASSERT_EQ(Stun().GetCurrentState(0), EnemyWebStun::STATE_HEAD_STUCK);
+
+    const uint32_t savedUnlocked = UpgradeManager::smuiWebTechUpgradesUnlocked;
+    UpgradeManager::smuiWebTechUpgradesUnlocked = 1u << 14;
+    APIPhysic* saved = gpAPIPhysic;
+    APIPhysic physic = *gpAPIPhysic;
+    physic.RayIntersect = [](const PSRayIntersectionIn& ray, PSRayIntersectionOut& out) -> unsigned int {
+        WallRays().push_back(ray);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return 1;
+    };
+    gpAPIPhysic = &physic;
+    WallRays().clear();
+    WebShot();
+    gpAPIPhysic = saved;
+    UpgradeManager::smuiWebTechUpgradesUnlocked = savedUnlocked;
+
+    ASSERT_EQ(WallRays().size(), 2u);
+    for (const PSRayIntersectionIn& ray : WallRays()) {
+        EXPECT_FLOAT_EQ(ray.rayVector.x, 0.0f);
+        EXPECT_FLOAT_EQ(ray.rayVector.y, 0.0f);
+        EXPECT_FLOAT_EQ(ray.rayVector.z, EnemyWebStun::kfWallRayLength);
+    }
+    EXPECT_FLOAT_EQ(WallRays()[1].start.y - WallRays()[0].start.y, EnemyWebStun::kfUpperOffsetAdd);
+    // The knock-back takes over and the stun is reset, rather than the shot
+    // adding web to the 200 there was.
+    EXPECT_FLOAT_EQ(Stun().mfWebLevel, 0.0f);
 }
 
 } // namespace
