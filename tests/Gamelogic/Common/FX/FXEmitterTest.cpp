@@ -30,9 +30,10 @@ using LifeTime = FXEmitterModuleLifeTime;
 // The golden file of a scenario; FX_UPDATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& name, const std::string& trace)
 {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.find_last_of('/'));
-    const std::string path = dir + "/golden/FXEmitter_" + name + ".txt";
+    // The source tree's root, as ctest sets it (or the test's working folder).
+    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
+    const std::string path = std::string(root != nullptr ? root : ".") + "/tests/Gamelogic/Common/FX/golden/FXEmitter_" +
+                             name + ".txt";
     if (std::getenv("FX_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(path) << trace;
         return;
