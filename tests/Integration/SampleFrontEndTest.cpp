@@ -37,7 +37,7 @@
 #include "Gamelogic/Legal/HUD/LegalScreen.h"
 #include "GoldenText.h"
 #include "PngPicture.h"
-#include "RestartingGameRunTest.h"
+#include "SampleProgramTest.h"
 #include "host/host.h"
 #include "host/input_script.h"
 #include "nn/fs.h"
@@ -50,7 +50,6 @@ namespace {
 constexpr const char* kScript = "input/SampleGame.txt";
 // Past the legal pages, the menus and the level's arrival.
 constexpr unsigned kFrames = 1000;
-constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kNoState = 0xFFFF;
 // Frames are dumped this often; a picture is taken from the first dump
@@ -226,101 +225,19 @@ private:
     bool mbImageMoved = false;
 };
 
-class SampleFrontEndTest : public RestartingGameRunTest {
+class SampleFrontEndTest : public SampleProgramTest {
 protected:
     unsigned Frames() const override { return kFrames; }
-
-    void SetUp() override
-    {
-        GameRunTest::SetUp();
-        StartProgram();
-    }
-
-    void TearDown() override
-    {
-        StopProgram();
-        GameRunTest::TearDown();
-    }
-
-    // A new process on the ROM as the build wrote it, every file of it.
-    void StartProgram() override
-    {
-        nn::fs::Finalize();
-        ResetSaveStatics();
-        HUDMainMenu_Mid::smuiCurSelected = FrontScreenKit::kNoSelection;
-        HUDSaveSelect_Mid::smuiCurSelected = FrontScreenKit::kNoSelection;
-        HUDDifficultySelection::smuiCurSelected = FrontScreenKit::kNoSelection;
-        PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(GAME_SAMPLE_ROM_DIR)) {
-            if (!entry.is_regular_file())
-                continue;
-            host::SystemAllocationScope system;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string path = std::filesystem::relative(entry.path(), GAME_SAMPLE_ROM_DIR).string();
-            ASSERT_TRUE(WriteRom(path.c_str(), bytes)) << path;
-        }
-        ASSERT_TRUE(MountRom());
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir = Root() + "/frames";
-            host::Config().dumpEvery = kDumpEvery;
-            host::Config().dumpFrom = 0;
-        }
-        GECallTrace::SetListener(&SampleFrontEndTest::OnCall, this);
-    }
-
-    void StopProgram() override
-    {
-        GECallTrace::SetListener(nullptr, nullptr);
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir.clear();
-        }
-        nn::hid::Finalize();
-        host::SetInputSource(nullptr);
-        nn::fs::Finalize();
-        ResetSaveStatics();
-        PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
-    }
+    int64_t DumpEvery() const override { return kDumpEvery; }
+    void OnEachFrame(int64_t frame) override { mWatch.OnFrame(frame); }
 
     std::string Run()
     {
-        {
-            host::SystemAllocationScope system;
-            std::string error;
-            EXPECT_TRUE(host::LoadInputScript(goldentext::SourcePath(kScript), error)) << error;
-        }
-        nn::hid::Initialize();
-        EXPECT_TRUE(RunEngine());
+        PlayScript(kScript);
         return mWatch.Text();
     }
 
-    // The first dump at or after the frame, one screen of it.
-    PngPicture Dump(int64_t frame, const char* screen) const
-    {
-        const int64_t dumped = (frame + kDumpEvery - 1) / kDumpEvery * kDumpEvery;
-        char name[48];
-        std::snprintf(name, sizeof name, "/frame_%06lld_%s.png", static_cast<long long>(dumped), screen);
-        PngPicture picture;
-        EXPECT_TRUE(picture.Read(Root() + "/frames" + name)) << name;
-        return picture;
-    }
-
     Watch mWatch;
-    int64_t mLastFrame = -1;
-
-private:
-    static void OnCall(const char* call, void* cookie)
-    {
-        auto* self = static_cast<SampleFrontEndTest*>(cookie);
-        const int64_t frame = host::PresentedFrames();
-        if (std::string_view(call) != kEachFrame || frame == self->mLastFrame)
-            return;
-        self->mLastFrame = frame;
-        host::SystemAllocationScope system;
-        self->mWatch.OnFrame(frame);
-    }
 };
 
 uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))

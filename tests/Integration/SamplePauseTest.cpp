@@ -39,7 +39,7 @@
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 #include "GoldenText.h"
 #include "PngPicture.h"
-#include "RestartingGameRunTest.h"
+#include "SampleProgramTest.h"
 #include "host/host.h"
 #include "host/input_script.h"
 #include "nn/fs.h"
@@ -52,7 +52,6 @@ namespace {
 constexpr const char* kScript = "input/SampleGamePause.txt";
 // Well past the quit, the front end's return and the level's start again.
 constexpr unsigned kFrames = 1800;
-constexpr const char* kEachFrame = "PSPhysicMgr::Update";
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kNoState = 0xFFFF;
 constexpr int64_t kDumpEvery = 10;
@@ -199,101 +198,19 @@ uint32_t NameCrc(const char* name)
     return BUCRCGenerate(name);
 }
 
-class SamplePauseTest : public RestartingGameRunTest {
+class SamplePauseTest : public SampleProgramTest {
 protected:
     unsigned Frames() const override { return kFrames; }
-
-    void SetUp() override
-    {
-        GameRunTest::SetUp();
-        StartProgram();
-    }
-
-    void TearDown() override
-    {
-        StopProgram();
-        GameRunTest::TearDown();
-    }
-
-    // A new process on the ROM as the build wrote it, every file of it.
-    void StartProgram() override
-    {
-        nn::fs::Finalize();
-        ResetSaveStatics();
-        HUDMainMenu_Mid::smuiCurSelected = FrontScreenKit::kNoSelection;
-        HUDSaveSelect_Mid::smuiCurSelected = FrontScreenKit::kNoSelection;
-        HUDDifficultySelection::smuiCurSelected = FrontScreenKit::kNoSelection;
-        PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(GAME_SAMPLE_ROM_DIR)) {
-            if (!entry.is_regular_file())
-                continue;
-            host::SystemAllocationScope system;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string path = std::filesystem::relative(entry.path(), GAME_SAMPLE_ROM_DIR).string();
-            ASSERT_TRUE(WriteRom(path.c_str(), bytes)) << path;
-        }
-        ASSERT_TRUE(MountRom());
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir = Root() + "/frames";
-            host::Config().dumpEvery = kDumpEvery;
-            host::Config().dumpFrom = 0;
-        }
-        GECallTrace::SetListener(&SamplePauseTest::OnCall, this);
-    }
-
-    void StopProgram() override
-    {
-        GECallTrace::SetListener(nullptr, nullptr);
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir.clear();
-        }
-        nn::hid::Finalize();
-        host::SetInputSource(nullptr);
-        nn::fs::Finalize();
-        ResetSaveStatics();
-        PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
-    }
+    int64_t DumpEvery() const override { return kDumpEvery; }
+    void OnEachFrame(int64_t frame) override { mWatch.OnFrame(frame); }
 
     std::string Run()
     {
-        {
-            host::SystemAllocationScope system;
-            std::string error;
-            EXPECT_TRUE(host::LoadInputScript(goldentext::SourcePath(kScript), error)) << error;
-        }
-        nn::hid::Initialize();
-        EXPECT_TRUE(RunEngine());
+        PlayScript(kScript);
         return mWatch.Text();
     }
 
-    // The first dump at or after the frame, one screen of it.
-    PngPicture Dump(int64_t frame, const char* screen) const
-    {
-        const int64_t dumped = (frame + kDumpEvery - 1) / kDumpEvery * kDumpEvery;
-        char name[48];
-        std::snprintf(name, sizeof name, "/frame_%06lld_%s.png", static_cast<long long>(dumped), screen);
-        PngPicture picture;
-        EXPECT_TRUE(picture.Read(Root() + "/frames" + name)) << name;
-        return picture;
-    }
-
     Watch mWatch{&NameCrc};
-    int64_t mLastFrame = -1;
-
-private:
-    static void OnCall(const char* call, void* cookie)
-    {
-        auto* self = static_cast<SamplePauseTest*>(cookie);
-        const int64_t frame = host::PresentedFrames();
-        if (std::string_view(call) != kEachFrame || frame == self->mLastFrame)
-            return;
-        self->mLastFrame = frame;
-        host::SystemAllocationScope system;
-        self->mWatch.OnFrame(frame);
-    }
 };
 
 // Within the rows [top, bottom) only, when given.
