@@ -609,6 +609,21 @@ uint32_t VantorModule::ReadParamWord(const BaseArgs* record, uint32_t offset, ui
     return value;
 }
 
+void VantorModule::SetHeroVelocity(const BXVector3& velocity)
+{
+    if (gpAPIPhysic != nullptr)
+        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(velocity.x, velocity.y, velocity.z));
+}
+
+BXMatrix3 VantorModule::AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& at)
+{
+    BXMatrix3 ori;
+    ori.SetRow(BXMatrix3::kRightRow, right);
+    ori.SetRow(BXMatrix3::kUpRow, up);
+    ori.SetRow(BXMatrix3::kAtRow, at);
+    return ori;
+}
+
 float VantorModule::GetModuleParam(uint32_t word, float fallback) const
 {
     return ReadParamFloat(mpModuleParams, word * sizeof(uint32_t), fallback);

@@ -125,6 +125,10 @@ public:
     // fallback when the record is missing or too short.
     static float ReadParamFloat(const BaseArgs* record, uint32_t offset, float fallback);
     static uint32_t ReadParamWord(const BaseArgs* record, uint32_t offset, uint32_t fallback);
+    // The hero's linear velocity set in the physics (nothing without it).
+    static void SetHeroVelocity(const BXVector3& velocity);
+    // The orientation whose rows are the given axes.
+    static BXMatrix3 AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& at);
 
     // The once-per-frame ground cache shared by every module.
     static constexpr uint32_t kNoCachedFrame = 0xFFFFFFFFu;

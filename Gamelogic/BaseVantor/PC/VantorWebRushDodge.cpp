@@ -110,12 +110,6 @@ BXMatrix3 NormalizedRows(const BXMatrix3& ori)
     return rows;
 }
 
-void SetHeroVelocity(const BXVector3& v)
-{
-    if (gpAPIPhysic != nullptr)
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(v.x, v.y, v.z));
-}
-
 } // namespace
 
 VantorWebRushDodge::VantorWebRushDodge()

@@ -39,21 +39,6 @@ constexpr float kfNoFriction = 0.0f;
 
 using Settings = WebRushPropsModule::Settings;
 
-BXMatrix3 AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& at)
-{
-    BXMatrix3 ori;
-    ori.SetRow(0, right);
-    ori.SetRow(1, up);
-    ori.SetRow(2, at);
-    return ori;
-}
-
-void SetHeroVelocity(const BXVector3& v)
-{
-    if (gpAPIPhysic != nullptr)
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(v.x, v.y, v.z));
-}
-
 } // namespace
 
 VantorWebRushInteraction::VantorWebRushInteraction()

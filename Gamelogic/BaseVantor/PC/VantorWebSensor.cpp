@@ -91,7 +91,8 @@ BXMatrix4 TransformOf(GameObjHandle object)
     return m;
 }
 
-BXMatrix3 AxesOf(const BXMatrix4& m)
+// The rotation rows of a transform.
+BXMatrix3 RotationOf(const BXMatrix4& m)
 {
     BXMatrix3 axes;
     for (int row = 0; row < 3; ++row)
@@ -271,7 +272,7 @@ void VantorWebSensor::Activate(LogicModuleEnabled_MsgData& data)
     if (gpAPIGameObj != nullptr) {
         gpAPIGameObj->Activate(mhModelObj, nullptr, GLAPIGameObj::kActivateOn);
         const BXMatrix4 sensor = TransformOf(mhSensorObj);
-        SetTransform(mhModelObj, AxesOf(sensor), sensor.GetTranslation());
+        SetTransform(mhModelObj, RotationOf(sensor), sensor.GetTranslation());
     }
     miFrontWeb = kNoWeb;
 }
@@ -399,12 +400,12 @@ void VantorWebSensor::UpdateTransition(float dt)
         return;
     const float b = (mfTransTime - mfTransDelay) * kfTransRate;
     if (b >= 1.0f) {
-        SetTransform(kSelf, AxesOf(mEndMtx), mEndMtx.GetTranslation());
+        SetTransform(kSelf, RotationOf(mEndMtx), mEndMtx.GetTranslation());
         return;
     }
     const float s = 3.0f * (1.0f - b) * (1.0f - b) * b + b * b * b;
     BXMatrix3 ori;
-    ori.Slerp(AxesOf(mStartMtx), AxesOf(mEndMtx), s);
+    ori.Slerp(RotationOf(mStartMtx), RotationOf(mEndMtx), s);
     const BXVector3 start = mStartMtx.GetTranslation();
     SetTransform(kSelf, ori, start + (mEndMtx.GetTranslation() - start) * s);
 }

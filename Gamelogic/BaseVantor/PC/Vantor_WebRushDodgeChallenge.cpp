@@ -59,15 +59,6 @@ constexpr float kfImmediateBlendIn = 0.000001f;
 
 using W = WebRushScripted;
 
-BXMatrix3 AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& at)
-{
-    BXMatrix3 ori;
-    ori.SetRow(BXMatrix3::kRightRow, right);
-    ori.SetRow(BXMatrix3::kUpRow, up);
-    ori.SetRow(BXMatrix3::kAtRow, at);
-    return ori;
-}
-
 // A position helper reached through a u16 self-relative offset; unset when
 // its block does not lie inside the record.
 bool ReadHelper(const BaseArgs& record, uint32_t offset, PositionHelper& out)
@@ -81,12 +72,6 @@ bool ReadHelper(const BaseArgs& record, uint32_t offset, PositionHelper& out)
         return false;
     out = PositionHelper(reinterpret_cast<const ParamDescBlocks::PositionHelperArgs*>(block));
     return true;
-}
-
-void SetHeroVelocity(const BXVector3& v)
-{
-    if (gpAPIPhysic != nullptr)
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(v.x, v.y, v.z));
 }
 
 ResourceHandle FindCue(uint32_t crc)

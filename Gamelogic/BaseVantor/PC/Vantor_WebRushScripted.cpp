@@ -130,21 +130,6 @@ bool ReadHelper(const BaseArgs& record, uint32_t offset, PositionHelper& out)
     return true;
 }
 
-BXMatrix3 AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& at)
-{
-    BXMatrix3 ori;
-    ori.SetRow(0, right);
-    ori.SetRow(1, up);
-    ori.SetRow(2, at);
-    return ori;
-}
-
-void SetHeroVelocity(const BXVector3& v)
-{
-    if (gpAPIPhysic != nullptr)
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(v.x, v.y, v.z));
-}
-
 } // namespace
 
 Vantor_WebRushScripted::Vantor_WebRushScripted()
