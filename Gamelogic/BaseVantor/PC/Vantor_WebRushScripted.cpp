@@ -26,6 +26,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CamPropertyData.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -217,7 +218,7 @@ void Vantor_WebRushScripted::Deactivate(LogicModuleDisabled_MsgData& data)
 void Vantor_WebRushScripted::InternalDeactivate()
 {
     if (gpAPILogic != nullptr) {
-        CamPropertySet property{kCameraProperty, 0, PlayerData::smPlayerInfo.mahCameras[0]};
+        CamPropertySet property{CAMPROPERTY_FOV, kCameraPriority, PlayerData::smPlayerInfo.mahCameras[0]};
         gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kPropertyClear,
                                 &property);
         if (mpOwner != nullptr && mpOwner->ReadFlag(W::kArgUseCamera)) {

@@ -67,7 +67,6 @@ public:
     static constexpr uint32_t kCameraUnregisterPriority = 14;
     static constexpr uint32_t kCameraUnregisterLayer = 3;
     static constexpr uint32_t kCameraTransition = 3;
-    static constexpr uint32_t kCameraProperty = 7;
     static constexpr float kfGravity = -30.0f;
     static constexpr float kfExitDrop = 1.3f;
     // The hero's bone-table entry whose velocity the exit keeps.

@@ -36,6 +36,8 @@
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Camera/CamPropertyData.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -373,6 +375,7 @@ TEST_F(ScriptedPoleTest, NoArraysLeaveTheAnimationsUnsetAndActivateLeavesAtOnce)
 
 TEST_F(ScriptedPoleTest, StagesSendTheirMessagesAndActions)
 {
+    mWorld.mSendSizes[CameraMsg::kPropertyClear] = sizeof(CamPropertySet);
     WebRushScripted::SetListener(mhListener, 1);
     M& module = MakePole(PoleRecord(M::NEXTMODULE_NONE));
     mWorld.mMessages.clear();
@@ -430,6 +433,12 @@ TEST_F(ScriptedPoleTest, StagesSendTheirMessagesAndActions)
     EXPECT_EQ(ActionsReached(), (std::vector<uint32_t>{REC_SEQUENCEEND, REC_END}));
     EXPECT_EQ(Receivers(M::kMsgObjectsEnd), (std::vector<GameObjHandle>{mhObjectA, mhObjectB}));
     EXPECT_EQ(mWorld.Of(CameraMsg::kUnregister).size(), 1u);
+    // The end clears the field of view the rush camera held at its priority.
+    const auto clear = mWorld.Of(CameraMsg::kPropertyClear);
+    ASSERT_EQ(clear.size(), 1u);
+    const CamPropertySet cleared = FakeHeroWorld::PayloadAs<CamPropertySet>(clear[0]);
+    EXPECT_EQ(cleared.muiProperty, CAMPROPERTY_FOV);
+    EXPECT_EQ(cleared.muiPriority, M::kCameraPriority);
     EXPECT_TRUE(module.IsFinished());
     EXPECT_FALSE(module.IsChanging());
     EXPECT_TRUE(LayerShown(CONTEXTUALLAYER_SCRIPTED));
