@@ -248,7 +248,9 @@ void VigilanteScreens::AddPrompt(uint32_t flag)
 
 void VigilanteScreens::SendToObjects(uint32_t state, uint32_t message) const
 {
+    BU_ASSERT(state < VC::STATE_COUNT, "objects of a state the control has");
     const StateScreen& screen = kStateScreens[state];
+    BU_ASSERT(screen.muiObjectCount <= kMaxObjects, "a state's objects overrun its table");
     for (uint32_t i = 0; i < screen.muiObjectCount; ++i)
         mControl.SendToNamed(screen.maObjects[i], message, nullptr);
 }
@@ -324,6 +326,7 @@ void VigilanteScreens::EnterState(uint32_t state)
         ShowPlayerInfo();
     if (screen.mbLootBar)
         ShowLootBar();
+    BU_ASSERT(screen.muiPromptCount <= kMaxPrompts, "a state's prompts overrun its table");
     for (uint32_t i = 0; i < screen.muiPromptCount; ++i)
         AddPrompt(screen.maPrompts[i]);
     SendToObjects(state, VC::kMsgActivate);

@@ -27,6 +27,7 @@ int64_t SeScheduledChain::SelfContainedIter::SegmentPositionToCtxTime(int64_t p)
 
 void SeScheduledChain::AddLast(CSeScheduledItem* item)
 {
+    BU_ASSERT(item != nullptr && item != m_pLast && item != m_pFirst, "an item is chained once");
     item->pNextItem = nullptr;
     if (m_pLast)
         m_pLast->pNextItem = item;
