@@ -33,6 +33,7 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -85,15 +86,6 @@ constexpr uint32_t kUnsetWord = 0xFFFFFFFFu;
 constexpr uint32_t kAnswerAvailable = 1;
 constexpr uint32_t kAnswerUnavailable = 0;
 constexpr uint8_t kHideContextual = 0;
-
-BXMatrix3 AxesOf(const BUVector3& right, const BUVector3& up, const BUVector3& at)
-{
-    BXMatrix3 ori;
-    ori.SetRow(0, right);
-    ori.SetRow(1, up);
-    ori.SetRow(2, at);
-    return ori;
-}
 
 const BaseArgs* FirstBlockOf(uint32_t name)
 {
@@ -283,7 +275,7 @@ void WebRushPropsModule::OnModuleRegistered()
     BUVector3 home(0.0f, 0.0f, 0.0f);
     GLAPIGameObj::GetPos(mhSelf, nullptr, &right, &up, &at, &home);
     mvHomePos = home;
-    mmHomeOri = AxesOf(right, up, at);
+    mmHomeOri = VantorModule::AxesOf(right, up, at);
     mvLastHeroPos = HeroPosition();
     BUVector3 first(0.0f, 0.0f, 0.0f);
     const ResourceHandle propAnim = FindAnim(ReadSettingWord(Settings::kPropAnim));
@@ -399,7 +391,7 @@ void WebRushPropsModule::CalculateGhostPos()
             return;
         BUVector3 right, up, at, pos;
         gpAPI3dObj->BoneGetWorldPos(mhSelf, nullptr, bone, &right, &up, &at, &pos);
-        mGhost.LandOri = AxesOf(right, up, at);
+        mGhost.LandOri = VantorModule::AxesOf(right, up, at);
         mGhost.AimPos.Init(mhSelf, PositionHelper::kuiNoBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
         mGhost.LandPos.Init(mhSelf, bone, &mvGhostOffset, Enums::POSITIONOFFSET_BONE, nullptr);
         return;
@@ -433,7 +425,7 @@ void WebRushPropsModule::CalculateGhostPos()
             continue;
         best = bone;
         bestSq = dSq;
-        bestOri = AxesOf(right, upAxis, at);
+        bestOri = VantorModule::AxesOf(right, upAxis, at);
     }
     if (best == kNoBone)
         return;
