@@ -12,11 +12,11 @@
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kWaitState = 0;
 // Game states: the title sets the second once its load has finished.
 constexpr uint32_t kNoGameState = 0xFFFFFFFFu;

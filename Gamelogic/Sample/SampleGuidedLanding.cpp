@@ -3,12 +3,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseVantor/PC/VantorGuidedJump.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 SampleGuidedLanding::SampleGuidedLanding(const BaseArgs* args) : BaseLogic(0, args) {}
 

@@ -6,10 +6,10 @@
 #include "Engine/Input/INInputMgrBase.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPad = 0;
 
 } // namespace

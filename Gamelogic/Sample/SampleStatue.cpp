@@ -11,12 +11,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "host_runtime.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStatueState = 0;
 // The names the sample ROM gives the cue resources, the tree's cues and
 // its blender.

@@ -5,12 +5,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 void WebEnemyHelper::FillWebbedEffectData(WebbedWallObjectData& data, unsigned int bone, const BXVector3* wallPoint,
                                           const BXVector3* wallNormal)

@@ -29,10 +29,9 @@
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLArgMultiValue.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 const char* const kReactionNames[BaseEnemy::kReactionModuleCount] = {
     "BaseEnemyCombatSync", "EnemyWebStun",          "EnemyDeath",     "EnemyHurt",   "EnemyKnockback", "EnemyForceAnim",

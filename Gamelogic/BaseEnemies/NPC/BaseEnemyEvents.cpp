@@ -13,10 +13,9 @@
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 // Forced-animation values of the events that choose their own animation.
 constexpr uint32_t kAnimTypeForcefield = 88;

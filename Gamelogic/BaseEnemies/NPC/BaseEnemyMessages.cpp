@@ -20,10 +20,9 @@
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 // Engine messages.
 constexpr uint32_t kMsgTimer = 5;

@@ -4,12 +4,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/BT/BTBaseNode.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 BehaviorTreeModule::~BehaviorTreeModule()
 {

@@ -20,10 +20,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoHash = 0xFFFFFFFFu;
 // Defaults of the point of interest while nothing is armed.
 constexpr float kDefaultPanSpeed = skfPi / 2.0f;

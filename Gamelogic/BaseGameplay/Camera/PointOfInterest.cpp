@@ -4,10 +4,10 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOn = 1;
 
 } // namespace

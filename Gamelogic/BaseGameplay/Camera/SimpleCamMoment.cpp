@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoHash = 0xFFFFFFFFu;
 
 uint32_t Send(GameObjHandle to, uint32_t id, void* data)

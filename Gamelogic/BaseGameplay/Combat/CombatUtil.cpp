@@ -11,10 +11,9 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 enum class PointKind { Bone, Model, Other };
 

@@ -27,13 +27,13 @@
 #include "Gamelogic/Common/Pathfinding/PathfindingModule.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 using ParamDescBlocks::CompositeObjectPhysicParamsArgs;
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kActivateOff = 0;

@@ -15,12 +15,12 @@
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 using namespace ParamDescBlocks;
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kAllFlags = 0xFFFFFFFF;
 
 // Module contexts.

@@ -9,10 +9,10 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerSaveModule.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr bool kQuiet = true;
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr uint32_t kStateCount = 0;
 constexpr uint32_t kNoName = 0xFFFFFFFF;
 // The component is a member: the dialog object must never delete it.

@@ -13,10 +13,10 @@
 #include "Gamelogic/BaseGameplay/Debris/DestructibleChunkManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kfEpsilon = 1e-6f;
 constexpr uint32_t kCopyFlags = 0;
 constexpr unsigned int kActivateOff = 0;

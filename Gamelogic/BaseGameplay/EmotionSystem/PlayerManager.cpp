@@ -8,20 +8,15 @@
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 const float PlayerManager::skfEventStressDelta[EVENTTYPE_COUNT] = {0.0f, 25.0f, 0.0f, 10.0f, 0.0f, -2.0f, -5.0f, -1.0f};
 const float PlayerManager::skfForcedEMValues[kPowerStateCount] = {0.0f, 0.3f, 0.7f, 1.0f, 1.0f};

@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNone = Enums::ARKELSENSETINGLE_NONE;
 
 } // namespace

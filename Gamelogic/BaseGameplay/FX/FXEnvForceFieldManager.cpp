@@ -7,10 +7,10 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr uint32_t kStateCount = 0;
 constexpr uint32_t kNoName = 0xFFFFFFFF;
 // Effect times follow the game's time scale, as the effects do.

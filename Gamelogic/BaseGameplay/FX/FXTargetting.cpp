@@ -13,12 +13,7 @@
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 BaseObject* GLInstanciateFXTargetting(const BaseArgs* args, uint32_t* first, uint32_t* second)
 {

@@ -8,10 +8,10 @@
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kFadeCurveName = 0xA167F329u;
 constexpr float kAlphaFrom = -0.25f;

@@ -11,10 +11,10 @@
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kPackagePauseMask = 2;
 constexpr uint32_t kFirstParamBlock = 0;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;

@@ -13,10 +13,10 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kPackagePauseMask = 2;
 constexpr unsigned int kGroupMask = 0x1008000;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;

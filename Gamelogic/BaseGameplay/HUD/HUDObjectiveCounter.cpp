@@ -5,12 +5,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 BaseObject* GLInstanciateHUDObjectiveCounter(const BaseArgs* args, uint32_t* first, uint32_t* second)
 {

@@ -12,10 +12,10 @@
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr size_t kFirstArgOffset = BaseArgs::kHeaderSize;
 constexpr size_t kArgWord = sizeof(uint32_t);

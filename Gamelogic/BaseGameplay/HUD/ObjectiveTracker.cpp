@@ -16,10 +16,10 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr size_t kFirstArgOffset = BaseArgs::kHeaderSize;
 constexpr size_t kArgWord = sizeof(uint32_t);
 // The update action's record: head and five words.

@@ -18,10 +18,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/DDT.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 // Below this squared speed the hero stands still (1e-6).
 const float kfMovingSpeedSq = std::bit_cast<float>(0x358637BDu);
 

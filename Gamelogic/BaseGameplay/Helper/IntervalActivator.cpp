@@ -8,11 +8,11 @@
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr unsigned short kFiredTag = 1;
 
 const GLArgBlockArray<BaseArgs>* Intervals(const BaseArgs* args)

@@ -10,12 +10,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Entry = ModelVariationHelper::Entry;
 using Array = GLArgBlockArray<BaseArgs>;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMissing = GLAPI3dObj::kNoIndex;
 constexpr uint32_t kNoName = ModelVariationHelper::kNoName;
 

@@ -18,10 +18,10 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // The object's own animation tree.
 constexpr AnimTreeHandle kOwnTree = 0;
 constexpr float kfInfinity = HUGE_VALF;

@@ -12,10 +12,10 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // The hero's state flag of crawling on a spline.
 constexpr uint32_t kHeroCrawlingOnSpline = 0x80;
 // The question to the hero starts as yes; the hero may turn it to no.

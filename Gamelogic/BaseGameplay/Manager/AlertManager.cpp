@@ -12,10 +12,10 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr float kfNoPos = std::numeric_limits<float>::infinity();
 // Below this length the screen direction points out of the screen (1e-6).
 constexpr float kfMinDirLength = 1e-6f;

@@ -12,10 +12,10 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PhysicSphereCast_MsgData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr uint32_t kSphereCastTag = 0x4E3F000F;
 // Growth time and damage at or below this count as none (1e-6).
 constexpr float kfEpsilon = 1e-6f;

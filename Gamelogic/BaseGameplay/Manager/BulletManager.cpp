@@ -8,11 +8,11 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 // Handle tables live as long as their pool, freed in any order: object memory.
 constexpr MemAllocType_e kHandleMemory = MEMALLOCTYPE_OBJECT;
 constexpr unsigned short kHandleTag = 1;

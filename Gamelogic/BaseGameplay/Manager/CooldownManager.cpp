@@ -6,10 +6,10 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 // The one entry of the table.
 constexpr uint32_t kOnlyIndex = 0;
 

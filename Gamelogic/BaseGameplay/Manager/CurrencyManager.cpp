@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr StringHandle kNoText = 0xFFFFFFFFu;
 constexpr uint32_t kNoTextName = 0xFFFFFFFFu;
 constexpr uint8_t kNoField = 0xFF;

@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 // A damaging surface's damage over time lasts until its contacts stop.
 constexpr float kfUntilRemoved = std::numeric_limits<float>::max();
 constexpr uint8_t kPlayEffect = 1;

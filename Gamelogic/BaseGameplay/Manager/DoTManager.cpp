@@ -6,10 +6,9 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
 
 // The vector turned about the vertical axis; a positive angle turns the
 // front (+Z) towards the right (+X), as GetHorizontalAngle measures it.

@@ -5,11 +5,11 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 constexpr uint32_t kStateCount = 0;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Pixel format of the lent texture.
 constexpr uint32_t kTextureFormat = 0;
 

@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/UnlockablesManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr unsigned kDeactivate = 0;
 constexpr StringHandle kNoText = 0xFFFFFFFFu;
 constexpr int kNotFound = -1;

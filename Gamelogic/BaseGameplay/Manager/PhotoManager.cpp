@@ -6,10 +6,9 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
 
 // A saved count past the entries the record holds reads as all of them.
 uint32_t SavedCount(const PhotoManagerSaveData& saved)

@@ -16,10 +16,10 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 // The object query of a loaded package: the seven object types.
 constexpr uint32_t kAllObjectTypes = 0x7F;
 // An unregistration from a destructor is sent at once.

@@ -12,10 +12,10 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 // Walls and the objects that stand for them.
 constexpr uint32_t kWallMask = 0x40;
 // The golden highlight: 218, 178, 20 of 255, fully shown.

@@ -15,6 +15,7 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 using ParamDescBlocks::PlayVOFromGraphActionArgs;
@@ -22,7 +23,6 @@ using ParamDescBlocks::VOConditionalPickerGraphArgs;
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStateCount = 0;
 constexpr uint32_t kHeroStateBitCount = 32;
 // The largest draw of the shared generator.

@@ -6,10 +6,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 // Activate mode that switches the object off.
 constexpr unsigned int kActivateOff = 0;
 

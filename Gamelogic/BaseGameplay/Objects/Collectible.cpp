@@ -18,10 +18,10 @@
 #include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 constexpr uint32_t kNoName = TriggerHelper::kNoName;
 // How often it updates, by the hero's distance beyond its radius: every
 // frame near, then every 2.5 s, then every 5 s.

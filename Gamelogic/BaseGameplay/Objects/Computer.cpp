@@ -22,10 +22,10 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kCurrentSlot = BaseObject::kExecutingSlot;
 constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
 constexpr uint32_t kFirstBlock = 0;

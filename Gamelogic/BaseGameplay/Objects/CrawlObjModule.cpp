@@ -5,10 +5,10 @@
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 // Every face of the owner's boxes.
 constexpr unsigned int kAllFaces = 0xFFFFFFFFu;
 // The auto-activation notice is for the owner's other modules too.

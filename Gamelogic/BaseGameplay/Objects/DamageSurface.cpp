@@ -9,10 +9,10 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 constexpr uint32_t kSavedSize = TriggerHelper::kStateRecordSize;
 
 // One surface entry's environment and material, when both are found.

@@ -17,11 +17,11 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 constexpr uint32_t kNoName = TriggerHelper::kNoName;
 constexpr unsigned short kAllocTag = 1;
 

@@ -31,12 +31,12 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Module = InteractiveObjectModule;
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kWaiting = BaseObject::kNoState;
 constexpr uint32_t kPassOn = 2;

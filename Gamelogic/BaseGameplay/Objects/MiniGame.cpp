@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/HUD/SubtitleManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kCurrentSlot = BaseObject::kExecutingSlot;
 constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
 constexpr unsigned int kActivateOff = 0;

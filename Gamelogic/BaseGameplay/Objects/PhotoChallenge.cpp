@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseGameplay/Manager/PhotoChallengeManager.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 constexpr uint32_t kNoName = TriggerHelper::kNoName;
 // The resource type a civilian rule's resource is found as.
 constexpr CMResourceTypes_e kCivilianResourceType = static_cast<CMResourceTypes_e>(3);

@@ -31,10 +31,10 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kGroupId = 24;
 constexpr uint32_t kLaunchedGroupBit = 0x4000;
 constexpr uint32_t kObjectCollisionBit = 0x800000;

@@ -9,12 +9,7 @@
 #include "Gamelogic/Common/Manager/CheatsManagerKVR300.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 BaseObject* GLInstanciateSmartphone(const BaseArgs* args, uint32_t* first, uint32_t* second)
 {

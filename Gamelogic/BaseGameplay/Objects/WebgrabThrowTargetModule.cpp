@@ -6,10 +6,10 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 using Flag = CombatTableManager::CombatTableTargetingFlag_e;
 constexpr Flag kClearedFlags[] = {CombatTableManager::TARGETINGFLAG_0, CombatTableManager::TARGETINGFLAG_1,
                                   CombatTableManager::TARGETINGFLAG_2};

@@ -8,10 +8,10 @@
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kfFullFraction = 1.0f;
 
 BXVector3 Velocity()

@@ -18,10 +18,10 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kDeactivate = 0;
 constexpr unsigned int kActivate = GLAPIGameObj::kActivateOn;
 // Query type bit of 3D objects (type 258).

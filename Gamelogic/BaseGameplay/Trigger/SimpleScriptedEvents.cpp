@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
@@ -22,12 +23,11 @@
 #include "Gamelogic/Common/Manager/ZoneManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 constexpr uint32_t kNoHash = 0xFFFFFFFFu;
-constexpr GameObjHandle kSelf = TriggerHelper::kSelf;
 // Parameter words of the camera animation events (bytes from the record start).
 constexpr size_t kEventWord3 = 12;
 constexpr size_t kEventWord4 = 16;

@@ -11,10 +11,10 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfDefaultHighSpeedAccel = 80.0f;
 constexpr float kfDefaultMaxSpeed = 30.0f;
 constexpr float kfDefaultReleaseDrag = 1.3f;

@@ -9,11 +9,11 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kfSmall = 0.000001f;
 // An acceleration whose direction lies within 30 degrees of straight against
 // the horizontal motion brakes, and may use the braking limit.

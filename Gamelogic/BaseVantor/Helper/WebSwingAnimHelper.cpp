@@ -19,10 +19,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint8_t kTransitionNone = 0;
 constexpr uint8_t kTransitionBlend = 1;
 constexpr uint8_t kTransitionBlendEnded = 2;

@@ -23,11 +23,11 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // The object query of a loaded package: the seven object types.
 constexpr uint32_t kAllObjectTypes = 0x7F;
 // Ghost types whose position is always computed at use time.

@@ -44,13 +44,13 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Settings = WebRushPropsModule::Settings;
 using Upgrades = WebRushPropsModule::Upgrades;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kPropTree = 0;
 constexpr uint32_t kFirstBlock = 0;

@@ -24,12 +24,12 @@
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
 constexpr uint32_t kStateCount = 0;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned short kAllocTag = 1;
 // The Done action's parameter: a u32 after the action's header.
 constexpr uint32_t kDoneParam = BaseArgs::kHeaderSize;

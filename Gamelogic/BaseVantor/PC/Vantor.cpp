@@ -28,10 +28,10 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kHeroAnimTree = 0;
 constexpr uint32_t kTrailDisableTimer = 1;
 constexpr uint32_t kTrailPauseTimer = 2;

@@ -11,10 +11,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kMoveByAnimModule = 0;
 constexpr uint32_t kNoAnimName = 0xFFFFFFFFu;

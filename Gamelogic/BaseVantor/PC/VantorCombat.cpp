@@ -16,10 +16,9 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001u;
 
 // Which handlers each state has (the same stand-in handler for all until
 // each state's behaviour lands).

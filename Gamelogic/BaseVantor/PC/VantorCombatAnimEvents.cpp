@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Animation events.
 constexpr uint32_t kEventOpenCombo = 0x4E2790C3;
 constexpr uint32_t kEventCloseCombo = 0x0854ED4F;

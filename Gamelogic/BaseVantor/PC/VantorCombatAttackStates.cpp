@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The stand-alone attack's first section.
 constexpr uint32_t kStandAloneFlags = 24;
 constexpr uint8_t kStandAloneTransition = 2;

@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfCombatGravity = -30.0f;
 // The move-by-animation bit set while gravity is off.
 constexpr uint32_t kMoveByAnimNoGravity = PSMoveByAnimationParams::kModeKeepYWhenStill;

@@ -16,10 +16,10 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfCivilianRadius = 5.0f;
 constexpr float kfNoScore = -1.0f;
 // The interaction values told to the slot-16 manager.

@@ -12,10 +12,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Flags of a volume while idle: its own flag, the object collision flag,
 // no response with objects, and collisions disabled.
 constexpr uint32_t kVolumePrimitiveFlags = 16;

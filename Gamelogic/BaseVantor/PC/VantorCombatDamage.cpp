@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The archetype whose evasion in an engagement it decides itself.
 constexpr uint32_t kArchetypeEngagementEvader = 25;
 constexpr uint32_t kArchetypePiranha = 23;

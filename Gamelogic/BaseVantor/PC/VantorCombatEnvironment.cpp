@@ -17,10 +17,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfDegenerateSq = 0.000001f;
 // |cos| of the angle between probe and surface at or below which the
 // surface is too slanted to count (45 degrees).

@@ -9,10 +9,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The second hit sound: the name in the streak tier record.
 constexpr uint32_t kTierHitSound = 16;
 

@@ -15,10 +15,9 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLArgMultiValue.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001u;
 
 // Upgrade ladders: {upgrade type, first, second (0 none)}.
 struct Ladder {

@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kNotHandled = 0;
 constexpr uint32_t kHandled = 1;
 constexpr uint32_t kHandledAnswered = 2;

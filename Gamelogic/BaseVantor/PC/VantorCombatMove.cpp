@@ -13,10 +13,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The physics flag and context of a combat move.
 constexpr uint32_t kPhysicFlagCombat = 256;
 constexpr uint32_t kPhysicContextCombat = 7;

@@ -13,10 +13,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // An authored vertical travel below this keeps the vertical scale at 1.
 constexpr float kfMinVerticalTravel = 0.05f;
 // An authored horizontal travel below this counts as none.

@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The hero's full-body layer the fight's base animation plays on.
 constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
 constexpr uint32_t kBasePlayFlags = 1;

@@ -14,10 +14,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The web/aim combat input and the mask combat inputs are read with.
 constexpr uint32_t kInputWeb = 81;
 constexpr uint32_t kCombatInputMask = 128;

@@ -11,10 +11,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 const BXVector3 kUp(0.0f, 1.0f, 0.0f);
 // A ceiling thread starts this far below the hero.
 constexpr float kfCeilingStartDrop = 1.8f;

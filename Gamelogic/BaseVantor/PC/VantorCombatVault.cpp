@@ -7,10 +7,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 const BXVector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr uint32_t kVaultInCue = 0x1D07C953;
 constexpr uint32_t kVaultOutCue = 0xFC7F4D2E;

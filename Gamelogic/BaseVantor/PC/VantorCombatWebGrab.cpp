@@ -14,10 +14,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The move's sections, one per phase of the grab.
 constexpr uint32_t kGrabSection = 1;
 constexpr uint32_t kPullSection = 2;

@@ -16,10 +16,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The hero's hand bones (of the hero's bone list).
 constexpr uint32_t kFirstHandBone = 16;
 constexpr uint32_t kSecondHandBone = 17;

@@ -15,10 +15,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 const BXVector3 kUp(0.0f, 1.0f, 0.0f);
 // The web-rush moves' attack kinds: in combat and out of combat.
 constexpr uint32_t kAttackKindInCombat = 28;

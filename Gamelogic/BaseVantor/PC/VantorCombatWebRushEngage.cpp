@@ -20,10 +20,10 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 const BXVector3 kUp(0.0f, 1.0f, 0.0f);
 // Only these attack types are engagements.
 constexpr uint32_t kAttackTypeEngagement = 29;

@@ -22,10 +22,10 @@
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Byte of the crawl block holding the slow-down's duration.
 constexpr uint32_t kuiBlockSlowedDuration = 24;
 constexpr uint32_t kuiPhysicContextActivation = 2;

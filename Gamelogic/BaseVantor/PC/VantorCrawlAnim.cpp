@@ -17,10 +17,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Byte of the crawl block holding the speed at full stick.
 constexpr uint32_t kuiBlockMaxSpeed = 12;
 // One crawl cycle per 2.7 units.

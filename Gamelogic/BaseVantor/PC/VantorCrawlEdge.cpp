@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The hook's rays ignore the hero by this primitive-kind word.
 constexpr uint32_t kuiHookRayKind = 2;
 constexpr float kfHookThirdLegDrop = 1.5f;

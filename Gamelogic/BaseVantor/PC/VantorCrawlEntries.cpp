@@ -16,10 +16,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kuiInputJump = 53;
 constexpr uint32_t kuiInputWebSwing = 54;
 constexpr uint32_t kuiInputWallIdle = 56;

@@ -22,10 +22,10 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Bytes of the crawl block's lose-aggro settings.
 constexpr uint32_t kuiBlockLoseAggroTime = 32;
 constexpr uint32_t kuiBlockLoseAggroMinDistance = 36;

@@ -14,10 +14,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Byte of the crawl block holding the crawl's top speed.
 constexpr uint32_t kuiBlockMaxSpeed = 12;
 constexpr float kfHalf = 0.5f;

@@ -22,10 +22,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXPlane.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Byte of the crawl block holding the jump's horizontal distance.
 constexpr uint32_t kuiBlockJumpDistance = 16;
 constexpr uint32_t kuiMoveByAnimModule = 0;

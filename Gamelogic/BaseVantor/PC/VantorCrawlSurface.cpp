@@ -22,10 +22,10 @@
 #include "Gamelogic/Common/Util/SphereMoveOnColOutputData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Bytes of the crawl block's speeds.
 constexpr uint32_t kuiBlockMaxSpeed = 12;
 constexpr uint32_t kuiBlockSlowedSpeedFactor = 20;

@@ -8,10 +8,9 @@
 #include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001u;
 
 // The material words of a contact: {u16, u16 surface value}, flags,
 // collision flags.

@@ -21,10 +21,10 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/DecalsMgrStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kContextDefault = 0;
 constexpr uint32_t kContextSecond = 1;
 constexpr uint32_t kContextLastKept = 3;

@@ -21,15 +21,15 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
-#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Pathfinding/PathfindingManager.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kTreeIndex = 0;

@@ -42,10 +42,10 @@
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfSmall = 0.000001f;
 constexpr float kfDefaultGravity = -30.0f;
 constexpr float kfStandFriction = 1.0f;

@@ -29,10 +29,10 @@
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPhysicContext = 6;
 constexpr uint32_t kMainLayer = 0xB37092DC;
 constexpr uint32_t kLeapCueFlags = AnimCueParams::kHold | AnimCueParams::kNotifyEnd;

@@ -11,10 +11,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTreeIndex = 0;
 constexpr uint32_t kCameraHurt = 23;
 constexpr uint32_t kCameraGround = 1;

@@ -23,10 +23,10 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMoveByAnimModule = 0;
 constexpr float kOverlaySpeed = 1.0f;
 constexpr uint32_t kNone = 0xFFFFFFFFu;

@@ -27,10 +27,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kfPi = 3.14159265f;
 constexpr float kfSmallSq = 1.0e-6f;
 const BXVector3 kWorldUp(0.0f, 1.0f, 0.0f);

@@ -26,10 +26,10 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Physics contexts: running on the ledge, following the spline point, after.
 constexpr uint32_t kPhysicContextLedge = 4;
 constexpr uint32_t kPhysicContextFollow = 14;

@@ -12,10 +12,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Ray filters: {query word, surface flags}.
 constexpr uint32_t kGroundQuery = 66;
 constexpr uint32_t kProbeQuery = 16;

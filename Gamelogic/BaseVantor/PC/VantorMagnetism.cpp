@@ -10,10 +10,10 @@
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Interactive objects that may be perched on: their kinds and the flag bit
 // that makes them perchable.
 constexpr uint32_t kauiPerchKinds[] = {7, 13};

@@ -26,10 +26,10 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kNotHandled = 0;
 constexpr uint32_t kHandled = 1;
 constexpr uint32_t kHandledPassOn = 2;

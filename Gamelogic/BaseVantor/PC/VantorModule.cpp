@@ -31,10 +31,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kMsgAnimEnd = 0;
 constexpr uint32_t kMsgAnimEvent = 6;
 constexpr uint32_t kMsgDamper = 105;

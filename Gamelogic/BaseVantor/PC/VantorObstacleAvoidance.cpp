@@ -25,12 +25,12 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Helper = ObstacleAvoidanceHelper;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPhysicContext = 7;
 // The main primitive ignores the environment's response while avoiding.
 constexpr uint32_t kNoResponseEnvFlag = 0x200000;

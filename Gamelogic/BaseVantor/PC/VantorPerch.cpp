@@ -17,20 +17,20 @@
 #include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
-#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
-#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Cue flags of the plays.
 constexpr uint32_t kuiEntryCueFlags = 0x1018;
 constexpr uint32_t kuiPerchedCueFlags = 8;

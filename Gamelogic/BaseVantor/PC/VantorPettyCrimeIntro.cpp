@@ -22,10 +22,10 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kInvalid = std::numeric_limits<float>::infinity();
 constexpr uint32_t kTreeIndex = 0;
 constexpr uint32_t kAllObjectTypes = 0x7F;

@@ -23,10 +23,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTreeIndex = 0;
 constexpr uint32_t kModuleCue = 0xF4C23A35;
 constexpr uint32_t kOverlayName = 0xE4CB24C0;

@@ -6,10 +6,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kMsgPowerStateChanged = 0x7DB384EE;
 constexpr ContextualLayers_e kPowerGhostLayer = CONTEXTUALLAYER_POWERSTATE;
 

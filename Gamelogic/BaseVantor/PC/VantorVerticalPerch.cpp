@@ -25,10 +25,10 @@
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kuiNoCREnvFlag = 1;
 constexpr uint32_t kuiPoseCueFlags = 0;
 constexpr uint32_t kuiLoopCueFlags = 1;

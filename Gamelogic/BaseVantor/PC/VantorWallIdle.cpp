@@ -33,10 +33,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kBlenderHero = VantorHurtHelper::kHeroMainCue;
 // The idle tree: a looping cue that tells when its blend-in is over.
 constexpr uint32_t kuiIdleCueFlags = AnimCueParams::kLoop | AnimCueParams::kStopTransitionMsg;

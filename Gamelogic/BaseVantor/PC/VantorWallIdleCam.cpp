@@ -11,10 +11,10 @@
 #include "Gamelogic/Common/Camera/CameraWallIdle.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The clearance sweeps: a sphere 0.3 out from the wall.
 constexpr float kfClearRadius = 0.25f;
 constexpr float kfClearOut = 0.3f;

@@ -32,13 +32,13 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 const float VantorWallRun::skfWallRunEnterInputAngle = std::sin(VantorWallRun::kfMaxRunAngle);
 const float VantorWallRun::skfWallRunEnterVelocityAngle = std::sin(VantorWallRun::kfMaxRunAngle);
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // The material flag word of a contact; -1 material: no surface record.
 constexpr uint32_t kuiMaterialFlagsWord = 2;
 constexpr int32_t kNoMaterial = -1;

@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kuiObstacleFlags = 0xC05;
 constexpr uint32_t kuiSurfaceFlags = 0xC04;
 // The probe starts this far off the surface and looks this much beyond the

@@ -16,10 +16,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kuiPhysicContextRun = 7;
 constexpr uint32_t kuiPhysicContextIdle = 6;
 constexpr uint32_t kuiSwingInCueFlags = 0x18;

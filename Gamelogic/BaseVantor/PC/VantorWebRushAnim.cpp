@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // The hero's main cue and the flags of the travel plays.
 constexpr uint32_t kMainCue = 0xB37092DC;
 constexpr uint32_t kStartPlayFlags = 0x200018;

@@ -26,12 +26,12 @@
 #include "Gamelogic/Common/Helper/BSplineHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using RB = VantorWebRushBack;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kIndoorContext = 1;
 constexpr float kfHalfPi = 1.5707964f;
 constexpr float kfRadToDeg = 57.295776f;

@@ -13,15 +13,16 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/Manager/AlertManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
-#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
@@ -48,8 +49,6 @@ constexpr float kfSwingExitSpeed = 80.0f;
 constexpr uint32_t kInputJump = 53;
 constexpr uint32_t kInputMask = 0x80;
 constexpr uint32_t kCutSurface = 3;
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 using MessageUtil::Send;
 

@@ -29,6 +29,7 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLArgMultiValue.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
 static_assert(sizeof(HaloParams) == 28);
@@ -37,7 +38,6 @@ static_assert(sizeof(TimeScaleManager::Retarget_MsgData) == 8);
 namespace {
 
 // The hero: the selector runs inside the hero's logic.
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // A state request that leaves the slot's state.
 constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
 

@@ -16,10 +16,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr AnimTreeHandle kMainTree = 0;
 constexpr uint32_t kPlayWord = 3;
 constexpr uint32_t kWebPlayFlags = 8;

@@ -26,10 +26,10 @@
 #include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr AnimTreeHandle kHeroTree = 0;
 // The look-at curve lies right after the web-shot block's header.
 constexpr uint32_t kLookAtCurveOffset = BaseArgs::kHeaderSize;

@@ -26,12 +26,12 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using TargetInfo = WebshotTargetModule::WebshotTargetInfo;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr AnimTreeHandle kHeroTree = 0;
 constexpr float kfPi = 3.1415927f;
 constexpr float kfHalfPi = kfPi * 0.5f;

@@ -26,10 +26,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kInputWebSwing = 54;
 constexpr uint32_t kInputMask = 128;
 constexpr float kfPressed = 0.1f;

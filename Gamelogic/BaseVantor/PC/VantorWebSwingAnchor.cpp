@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfStickShare = 0.7f;
 constexpr float kfCameraShare = 0.3f;
 constexpr float kfStickThreshold = 0.1f;

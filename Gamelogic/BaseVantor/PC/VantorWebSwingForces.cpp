@@ -18,10 +18,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfMaxSpeedRate = 2.0f;
 constexpr float kfRopeLengthRate = 15.0f;
 constexpr float kfSteerThreshold = 0.15f;

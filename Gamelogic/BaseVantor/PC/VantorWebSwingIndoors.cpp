@@ -30,10 +30,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr uint32_t kInputWebSwing = 54;
 constexpr uint32_t kInputWebSwingUp = 55;
 constexpr uint32_t kInputMask = 128;

@@ -11,10 +11,10 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTreeIndex = 0;
 
 constexpr float kfLookZoneMin = 1.7453293f;

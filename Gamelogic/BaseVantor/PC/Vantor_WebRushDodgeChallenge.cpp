@@ -27,10 +27,10 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kCameraPriority = 7;
 constexpr uint32_t kCameraLayer = 0;
 constexpr uint32_t kCameraUnregisterPriority = 14;

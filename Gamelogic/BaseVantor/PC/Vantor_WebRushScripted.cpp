@@ -37,10 +37,10 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kfPi = 3.14159265358979f;
 constexpr float kfHalfPi = kfPi * 0.5f;
 constexpr float kfTwoPi = kfPi * 2.0f;

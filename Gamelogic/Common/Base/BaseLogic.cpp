@@ -7,12 +7,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogicStandIn.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 BaseLogic::BaseLogic(uint32_t stateCount, const BaseArgs* args, uint32_t slotCount)
     : BaseObject(stateCount, args, false, slotCount)

@@ -4,12 +4,7 @@
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 BaseModule::BaseModule(uint32_t stateCount, uint32_t slotCount) : BaseObject(stateCount, nullptr, true, slotCount) {}
 

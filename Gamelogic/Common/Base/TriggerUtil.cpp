@@ -6,10 +6,10 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr GameObjHandle kNoObject = kNoGameObjHandle;
 constexpr GameObjectTypes_e kAnyObjectType = GAMEOBJ_ALL;
 

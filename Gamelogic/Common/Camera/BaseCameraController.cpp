@@ -33,10 +33,10 @@
 #include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // A draw of the shared generator (0 ... 32767) scaled into [0, 1].
 constexpr float kRandDrawToUnit = 3.05185e-05f;
 // Orbit blend with the holder inside the anchor: start this close.

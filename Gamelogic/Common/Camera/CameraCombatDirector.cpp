@@ -10,9 +10,9 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr auto kCombatPriority = static_cast<Enums::CameraPriority_e>(3);
 constexpr auto kCombatLayer = static_cast<Enums::CameraPriorityLayer_e>(0);
 } // namespace

@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
@@ -23,15 +24,14 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
-#include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kNoTime = FLT_MAX;
 constexpr float kNoImposedBlendTime = -FLT_MAX;
 // The near-plane radius cameras collide with: the near plane's half

@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNewGameSection = 1;
 constexpr uint32_t kNewGameCheckpoint = 0;
 constexpr uint32_t kAxisCount = CheckpointUtilSaveData::kAxisCount;

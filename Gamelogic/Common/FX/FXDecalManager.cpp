@@ -14,12 +14,12 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 GameObjHandle FXDecalManager::smhFXDecalManager = kNoGameObjHandle;
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
 // Surface types at or above this count as the default surface.
 constexpr unsigned kSurfaceTypes = 16;

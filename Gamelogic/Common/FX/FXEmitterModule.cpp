@@ -1,12 +1,7 @@
 #include "Gamelogic/Common/FX/FXEmitterModule.h"
 
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 void FXEmitterModule::RegisterEmitterModuleOwner(BaseObject* owner)
 {

@@ -7,10 +7,10 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/FX/FXEmitter.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 // The payload's bytes: three words and two flag bytes.
 constexpr size_t kKillPayloadSize = offsetof(FXCopyKill_MsgData, mucRemove) + sizeof(uint8_t);

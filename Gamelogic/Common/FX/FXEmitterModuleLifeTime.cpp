@@ -10,10 +10,10 @@
 #include "Gamelogic/Common/FX/FXEmitter.h"
 #include "Gamelogic/Common/FX/FXEmitterArgs.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kOpaque = 1.0f;
 constexpr float kTransparent = 0.0f;

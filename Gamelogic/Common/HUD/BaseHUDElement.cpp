@@ -7,10 +7,10 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOff = 0;
 // Paused with the package pause.
 constexpr unsigned int kPackagePauseMask = 2;

@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/HUD/MenuUtil.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMenuTreeIndex = 0;
 constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kActivateOff = 0;

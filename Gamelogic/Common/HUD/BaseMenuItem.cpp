@@ -6,10 +6,10 @@
 #include "Gamelogic/Common/HUD/BaseMenu.h"
 #include "Gamelogic/Common/HUD/MenuUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMenuTreeIndex = 0;
 // Menu items run through every pause.
 constexpr unsigned int kNoPauseMask = 0;

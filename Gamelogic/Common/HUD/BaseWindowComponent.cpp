@@ -18,10 +18,10 @@
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/HUD/LowerScreenStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kFirstBlock = 0;
 constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
 constexpr float kAxisLimit = 1.0f;

@@ -9,10 +9,10 @@
 #include "Gamelogic/Common/HUD/ClickableHUD.h"
 #include "Gamelogic/Common/HUD/LowerScreenStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Paused with the package pause.
 constexpr unsigned int kPackagePauseMask = 2;
 constexpr uint32_t kAllMasks = 0xFFFFFFFFu;

@@ -18,11 +18,11 @@
 #include "Gamelogic/Common/HUD/CompositeHUDVideo.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned short kElementTag = 1;
 
 // Arguments of the composite.

@@ -9,10 +9,10 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Movie/BaseMovieSequence.h"
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr size_t kOffCRC = 12;
 constexpr size_t kOffName = 16;
 constexpr size_t kOffSubtitle = 20;

@@ -11,10 +11,10 @@
 #include "Gamelogic/Common/HUD/HUDUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kActivateOff = 0;
 // Runs through every pause.

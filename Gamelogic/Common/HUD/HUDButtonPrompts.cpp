@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr StringHandle kNoText = HUDButtonPromptData::kNoText;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 // Action arguments follow the record head, one word each.

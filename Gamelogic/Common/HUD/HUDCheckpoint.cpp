@@ -5,10 +5,10 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // The value the timer's messages carry.
 constexpr unsigned int kTimerValue = 0;
 

@@ -28,10 +28,10 @@
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Paused with the package pause.
 constexpr unsigned int kPackagePauseMask = 2;
 constexpr uint32_t kAllStates = 0xFFFFFFFFu;

@@ -33,11 +33,11 @@
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
 constexpr uint32_t kNoTree = AnimTreeHelper::kNoId;
 // Texture records for the manager: any kind-0 texture, size left to it.

@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/HUD/ThreeChoiceWindowComponent.h"
 #include "Gamelogic/Common/HUD/YesNoWindowComponent.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kOneState = 1;
 constexpr uint32_t kWaitingState = 0;
 constexpr uint32_t kSlot = 0;

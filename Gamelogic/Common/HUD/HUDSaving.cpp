@@ -11,10 +11,10 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kNoPackagePause = 0;
 // The texture array's head: u16 offset from the head to the first hash, u16 count.
 constexpr size_t kArrayCountOffset = sizeof(uint16_t);

@@ -20,11 +20,11 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/StreetPassControl.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
 constexpr float kNoDelay = 0.0f;
 // Activate mode that switches the object off and keeps it registered.

@@ -18,10 +18,10 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Until the first transition is queued the fade never ends.
 constexpr float kUnsetFadeTime = std::numeric_limits<float>::max();
 // Paused with the package pause.

@@ -13,10 +13,10 @@
 #include "Gamelogic/Common/HUD/DisplayParamsStandIn.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kOneSlot = 1;
 constexpr uint32_t kSlot = 0;
 // Paused with the package pause.

@@ -20,11 +20,11 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kSlideCurveName = 0xA167F329u;
 constexpr uint32_t kNoWindowName = 0;
 constexpr float kSlideAlphaStart = -0.25f;

@@ -15,11 +15,11 @@
 #include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 using ActionList = GLArgBlockArray<GLActionArgs>;
 

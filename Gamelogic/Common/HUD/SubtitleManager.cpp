@@ -15,10 +15,10 @@
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/MovieAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kCurrentSlot = BaseObject::kExecutingSlot;
 constexpr StringHandle kNoString = 0xFFFFFFFFu;
 constexpr unsigned int kDeactivate = 0;

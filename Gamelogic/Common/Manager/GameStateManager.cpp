@@ -26,10 +26,10 @@
 #include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kPackagePausableNone = 0;
 constexpr uint32_t kAllInputBits = 0xFFFFFFFFu;

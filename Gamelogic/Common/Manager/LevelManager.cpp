@@ -11,13 +11,13 @@
 #include "Engine/Package/PKPackageInfo.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Level = LevelManager::Level;
 using LevelActivationData = LevelManager::LevelActivationData;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kUpdateState = 0;
 constexpr uint32_t kStateCount = 1;
 constexpr uint32_t kSlotCount = 1;

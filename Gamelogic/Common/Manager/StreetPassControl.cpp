@@ -13,10 +13,10 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMainSlot = 0;
 constexpr unsigned int kNeverPaused = 0;
 

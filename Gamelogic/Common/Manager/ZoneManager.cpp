@@ -8,10 +8,10 @@
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOn = 1;
 constexpr uint32_t kHeroPosRow = 3;
 

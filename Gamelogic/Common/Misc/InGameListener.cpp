@@ -7,12 +7,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 GameObjHandle InGameListener::smhListener = kNoGameObjHandle;
 

@@ -27,10 +27,10 @@
 #include "Gamelogic/Common/Util/MovieAPIStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kNeverPackagePaused = 0;
 // The transition screen stays up until the player fades it out.

@@ -12,11 +12,11 @@
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphNodeFactory.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned short kBlockTag = 1;
 
 } // namespace

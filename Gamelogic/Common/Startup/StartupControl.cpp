@@ -17,12 +17,12 @@
 #include "Gamelogic/Common/Util/StartupStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/CRC32Generator.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kLoadOption = 0;
 constexpr uint32_t kMainSlot = 0;
 

@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/Movie/BaseMovieSequence.h"
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr char kFolderSeparator = '\\';
 
 } // namespace

@@ -9,10 +9,9 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Util/FXAdvanceMotionTrailArgs.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 uint32_t Bit(uint32_t trail)
 {

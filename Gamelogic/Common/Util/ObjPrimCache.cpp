@@ -11,10 +11,10 @@
 #include "Gamelogic/Common/Util/SphereMoveOnColInputData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Objects farther than their bounding radius plus this from the mover build nothing.
 constexpr float kfObjectRange = 15.0f;
 // Spheres and swept spheres are walked on as boxes of this share of their radius.

@@ -13,10 +13,10 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001u;
 // Quadratic and axis terms below these count as zero.
 constexpr float kfAimEpsilon = 1e-6f;
 constexpr float kfAxisEpsilon = 1e-6f;

@@ -9,10 +9,10 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTesterState = 0;
 // The window flag that shows the clock.
 constexpr uint32_t kShowFlag = 0x1;

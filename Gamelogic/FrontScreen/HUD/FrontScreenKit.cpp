@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
 constexpr StringHandle kNoString = 0xFFFFFFFFu;
 constexpr uint32_t kFirstBlock = 0;

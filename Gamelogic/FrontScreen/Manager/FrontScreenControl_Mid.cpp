@@ -23,10 +23,10 @@
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kUpperScreen = 0;
 // Window flag: shown.

@@ -23,12 +23,12 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Screens = VigilanteScreens;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kFirstBlock = 0;
 constexpr uint32_t kNoDelayFrames = 0;

@@ -26,10 +26,9 @@
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLArgMultiValue.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 // Animation kinds of the enemy's animation list, by slot.
 constexpr uint32_t kAnimKinds[EnemyAlert::ANIM_COUNT] = {7, 102, 103, 104, 72, 73, 29};

@@ -25,10 +25,10 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoState = BaseObject::kNoState;
 // A 15-bit draw scaled into [0, 1].
 constexpr float kfUnitDraw = 3.0518509e-5f;

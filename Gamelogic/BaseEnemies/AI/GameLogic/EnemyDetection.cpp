@@ -28,13 +28,13 @@
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = ParamDescBlocks::VisionParamsArgs;
 using ObjectArgs = ParamDescBlocks::VisionObjectArgs;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr float kfUnset = std::numeric_limits<float>::infinity();
 constexpr uint32_t kTargetHeroAndObjects = 0;
 constexpr uint32_t kTargetRemoveObjects = 1;

@@ -10,10 +10,9 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyNavigationAnims.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 // Look and turn settings of the helper.
 constexpr float kfLookZoneMin = 1.5707964f;

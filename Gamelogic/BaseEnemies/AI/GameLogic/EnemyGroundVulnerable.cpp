@@ -15,10 +15,9 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseEnemies/NPC/EffectOff_MsgData.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 constexpr uint32_t kAnimKinds[EnemyGroundVulnerable::ANIM_COUNT] = {174, 175, 176, 177};
 

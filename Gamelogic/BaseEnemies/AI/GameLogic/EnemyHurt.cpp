@@ -17,10 +17,10 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kReactionCue = 0x4E7D63B4;
 constexpr uint32_t kAdditiveCue = 0x36D8AACA;
 constexpr uint32_t kHurtPlayFlags = 0x10;

@@ -20,10 +20,10 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Math/RandGen.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kReactionCue = 0x4E7D63B4;
 constexpr uint32_t kBlender = 0xE2678CEA;
 constexpr unsigned int kBlenderMoveChildren = 0x200;

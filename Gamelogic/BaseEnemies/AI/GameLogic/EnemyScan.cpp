@@ -13,10 +13,10 @@
 #include "Gamelogic/BaseEnemies/Util/EnemyUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kMainCue = 0x4E7D63B4;
 constexpr uint32_t kFlagsOnce = 16;
 constexpr uint32_t kFlagsLoop = 0;

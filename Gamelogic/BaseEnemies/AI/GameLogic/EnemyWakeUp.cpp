@@ -19,10 +19,9 @@
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 // Animation kinds of the enemy's animation list, by slot.
 constexpr uint32_t kAnimKinds[EnemyWakeUp::ANIM_COUNT] = {8, 109, 110, 48, 46, 29, 23, 24, 25, 26};

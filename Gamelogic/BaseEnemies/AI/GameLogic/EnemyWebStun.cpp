@@ -31,10 +31,10 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kReactionCue = 0x4E7D63B4;
 constexpr uint32_t kAdditiveCue = 0x36D8AACA;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;

@@ -34,6 +34,7 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
@@ -256,7 +257,6 @@ namespace {
 using Module = HumanBackPackModule;
 using PlayArgs = ParamDescBlocks::CompObjPlayAnimActionArgs;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kFirstHeroBone = 0;

@@ -25,10 +25,10 @@
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/GraphUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr AnimTreeHandle kOwnTree = 0;
 constexpr uint32_t kMsgAnimEnd = 0;
 constexpr uint8_t kTimerHandled = 1;

@@ -3,12 +3,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = 0x80000001;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 void AIDefaultSensor::Update(float dt, AIBaseKnowledgeBank& bank)
 {

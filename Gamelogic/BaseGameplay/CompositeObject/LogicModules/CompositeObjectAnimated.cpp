@@ -12,12 +12,12 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectAnimated::Args;
 using PlayArgs = CompositeObjectAnimated::PlayArgs;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kMainTree = 0;
 constexpr uint32_t kNoCue = 0xFFFFFFFFu;

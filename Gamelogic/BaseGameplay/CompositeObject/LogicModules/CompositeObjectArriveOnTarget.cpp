@@ -23,11 +23,11 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectArriveOnTarget::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kNoState = 0xFFFF;
 constexpr uint32_t kOwnObject = 0xFFFFFFFFu;

@@ -25,12 +25,12 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectDestructible::Args;
 using Stage = ParamDescBlocks::CompositeObjectDestructibleStageArgs;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kReminderLayer = 1;
 constexpr uint32_t kBodyContext = 0;

@@ -5,11 +5,11 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObject.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleInfo.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectFade::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 } // namespace
 

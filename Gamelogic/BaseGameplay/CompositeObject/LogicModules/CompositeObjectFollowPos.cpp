@@ -9,11 +9,11 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/PositionHelperArgs.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectFollowPos::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kNoState = 0xFFFF;
 

@@ -15,11 +15,11 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectFollowSpline::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoState = 0xFFFF;
 // The nearest-point query weighs every axis.
 constexpr unsigned int kNoIgnoredAxis = 0;

@@ -2,12 +2,7 @@
 
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleInfo.h"
-
-namespace {
-
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-
-} // namespace
+#include "Gamelogic/Main/SelfHandle.h"
 
 uint32_t CompositeObjectHumanBackPackCreate(uint8_t* buffer, const BaseArgs* args)
 {

@@ -18,12 +18,12 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Sewers = CompositeObjectHunterSewers;
 using Args = Sewers::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kfEpsilon = 1e-6f;
 constexpr float kfHalfPi = 1.5707964f;

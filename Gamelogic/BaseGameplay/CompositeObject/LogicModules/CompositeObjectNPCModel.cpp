@@ -6,12 +6,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleInfo.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectNPCModel::Args;
 using Entry = CompositeObjectNPCModel::Entry;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 } // namespace
 

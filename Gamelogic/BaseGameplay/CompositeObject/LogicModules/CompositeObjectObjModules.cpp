@@ -2,10 +2,10 @@
 
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleInfo.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // The single layer the embedded module runs in.
 constexpr uint32_t kModuleLayer = 0;
 

@@ -13,11 +13,11 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectModuleInfo.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectAnimated.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectPatrol::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kNoTree = 0xFFFFFFFFu;

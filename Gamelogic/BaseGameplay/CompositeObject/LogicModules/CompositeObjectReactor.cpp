@@ -17,11 +17,11 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectReactor::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kPassOn = 2;
 constexpr uint32_t kNoState = 0xFFFF;
 constexpr uint32_t kNoBone = 0xFFFFFFFFu;

@@ -7,11 +7,11 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectThrowTarget::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 
 } // namespace
 

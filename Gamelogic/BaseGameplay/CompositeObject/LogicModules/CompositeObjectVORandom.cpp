@@ -10,13 +10,13 @@
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectVORandom::Args;
 using Cue = CompositeObjectVORandom::Cue;
 using ActionArray = GLArgBlockArray<GLActionArgs>;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 // A 15-bit draw scaled into [0, 1).
 constexpr float kDrawScale = 3.05185e-5f;

@@ -17,11 +17,11 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectVision::Args;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 // What the sight ray may meet: first contact, objects of group 2, the environment.
 constexpr uint32_t kRayFlags = 0x40;

@@ -15,13 +15,13 @@
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Args = CompositeObjectWShotTarget::Args;
 using Side = CompositeObjectWShotTarget::Side;
 using SideArray = GLArgBlockArray<Side>;
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kGroupCanBeHit = 0x20;
 // Hero offsets shorter than this (squared) are used as they are.

@@ -5,10 +5,10 @@
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStateCount = BaseHUDElement::STATE_COUNT;
 constexpr uint32_t kPopFlags = AnimatedHUD::kFlagPingPong;
 constexpr uint32_t kGlowFlags = AnimatedHUD::kFlagPingPong | AnimatedHUD::kFlagLoop;

@@ -8,10 +8,10 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStateCount = BaseHUDElement::STATE_COUNT;
 constexpr float kSecondsPerMinute = 60.0f;
 constexpr char kClockFormat[] = "%2d:%02d";

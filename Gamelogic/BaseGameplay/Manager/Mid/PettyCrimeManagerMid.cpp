@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/UnlockablesManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
 constexpr uint32_t kStateCount = 0;
 constexpr uint32_t kNoId = 0xFFFFFFFF;
 constexpr uint32_t kBitsPerByte = 8;

@@ -10,10 +10,10 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr uint32_t kNoPostFlags = 0;
 constexpr bool kTimerScaled = true;

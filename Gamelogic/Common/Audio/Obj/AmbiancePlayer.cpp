@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/Manager/ZoneManager.h"
 #include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr bool kTimerScaled = true;
 constexpr bool kDistanceUpdates = true;

@@ -8,10 +8,10 @@
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kLeaveState = BaseObject::kFirstSpecialState;
 // States of a handle of the older family.
 constexpr uint32_t kHandlePreparing = 1;

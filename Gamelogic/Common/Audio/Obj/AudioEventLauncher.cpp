@@ -16,10 +16,10 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNo = 0;
 constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 constexpr uint32_t kNoPostFlags = 0;

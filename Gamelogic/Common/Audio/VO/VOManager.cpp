@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/Audio/VO/VOClassAndTypeMapper.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 

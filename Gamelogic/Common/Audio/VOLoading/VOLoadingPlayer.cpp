@@ -11,10 +11,10 @@
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kReadSize = 0;

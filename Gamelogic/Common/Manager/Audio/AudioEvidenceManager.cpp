@@ -11,10 +11,10 @@
 #include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr unsigned int kActivateOff = 0;
 

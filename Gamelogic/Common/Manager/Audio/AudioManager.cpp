@@ -14,10 +14,10 @@
 #include "Gamelogic/Common/Manager/Audio/DialogManager.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kWholeObjectKey = AudioUtil::kWholeObjectKey;

@@ -16,10 +16,10 @@
 #include "Gamelogic/Common/Manager/Audio/DialogPlayer.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoStates = 0;
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
 constexpr unsigned int kCopyPlain = 0;

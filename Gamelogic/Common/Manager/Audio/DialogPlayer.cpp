@@ -17,10 +17,10 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kCurrentSlot = BaseObject::kExecutingSlot;
 // The dialogue block: a block array of line records.
 constexpr uint32_t kBlockLines = 12;

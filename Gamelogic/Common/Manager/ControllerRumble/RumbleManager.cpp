@@ -11,6 +11,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 RumbleSequenceDefinition RumbleManager::smPresetRumbles[RumbleManager::kPresetCount];
 GameObjHandle RumbleManager::smhInstance = kNoGameObjHandle;
@@ -18,7 +19,6 @@ bool RumbleManager::smbVibrationEnabledDefault = false;
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kFirstBlock = 0;
 // The preset array slot of each channel: channel 0, then channel 1.
 constexpr size_t kIntensityOffsets[RumbleSequenceJob::kChannelCount] = {

@@ -13,6 +13,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ using SGModule = SaveGameManager_Module;
 using Load = FileManager_LoadModule;
 using Save = FileManager_SaveModule;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kStateCount = 1;
 constexpr uint32_t kIdleState = 0;
 constexpr uint32_t kSlot = 0;

@@ -13,13 +13,13 @@
 #include "Gamelogic/Common/Manager/FileManager/FileManager_SelectDeviceModule.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using SGM = SaveGameManager;
 using SGModule = SaveGameManager_Module;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoBusyKey = 0;
 constexpr uint32_t kForgetDevice = 1;
 constexpr uint32_t kForgetDeviceShowMenu = 2;

@@ -9,10 +9,10 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_SelectDeviceModule.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoBusyKey = 0;
 constexpr uint32_t kForgetDevice = 1;
 constexpr uint32_t kForgetDeviceShowMenu = 2;

@@ -7,12 +7,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 using Module = SaveGameManager_Module;
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kSlot = 0;
 constexpr uint32_t kAnswerNo = 1;
 

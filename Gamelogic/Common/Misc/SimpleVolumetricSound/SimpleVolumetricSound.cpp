@@ -12,10 +12,10 @@
 #include "Gamelogic/API/BaseObjectStateEntry.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Misc/InGameListener.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr ADAPIStopHandleType kStopAtOnce = static_cast<ADAPIStopHandleType>(1);
 constexpr float kNoFade = 0.0f;
 constexpr uint32_t kNoCopyFlags = 0;

@@ -11,10 +11,10 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoContext = 0;
 // Pads the connected-pad bits can name.
 constexpr uint32_t kMaxPads = 32;
