@@ -67,7 +67,7 @@ constexpr float kPhysicsSecondRadii = 50.0f;
 
 using ActionList = GLArgBlockArray<GLActionArgs>;
 
-UpdateFrequencyCurve Curve(const CurvePoint (&points)[3], float radius)
+UpdateFrequencyCurve FrequencyCurve(const CurvePoint (&points)[3], float radius)
 {
     UpdateFrequencyCurve curve;
     curve.nearDistance = points[0].mfRadii * radius;
@@ -336,8 +336,8 @@ void CompositeObject::SetUpdateFrequency()
     float radius = 0.0f;
     gpAPI3dObj->GetBSphere(kSelf, nullptr, &centre, &radius);
     UpdateFrequencyParams frequency;
-    frequency.curves[0] = Curve(kVisibleCurve, radius);
-    frequency.curves[1] = Curve(kHiddenCurve, radius);
+    frequency.curves[0] = FrequencyCurve(kVisibleCurve, radius);
+    frequency.curves[1] = FrequencyCurve(kHiddenCurve, radius);
     gpAPILogic->SetUpdateFrequency(kSelf, nullptr, frequency);
     if (gpAPIAnimation != nullptr)
         gpAPIAnimation->UpdateFrequencySetParams(kSelf, nullptr, frequency);
