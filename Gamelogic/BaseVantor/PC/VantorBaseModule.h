@@ -16,6 +16,8 @@ public:
 
     // The module's Vantor::VNModuleType_e.
     virtual uint32_t GetModuleType() const = 0;
+    // A type no module reports: "no module".
+    static constexpr uint32_t kNoModuleType = 0xFFFFFFFFu;
 
     // The hero that owns this module; null while unowned.
     Vantor* GetVantor() const;

@@ -111,9 +111,10 @@ void VantorCrawl::Activate(LogicModuleEnabled_MsgData& data)
     muiIntensityCurve = gpAPIResource != nullptr
                             ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kIntensityCurveName)
                             : kNoResourceHandle;
-    mpPreviousModule = static_cast<VantorModule*>(data.mpPreviousModule);
+    const auto* previous = static_cast<const VantorModule*>(data.mpPreviousModule);
+    muiPreviousType = previous != nullptr ? previous->GetModuleType() : kNoModuleType;
     // A crawl that starts the hero's life on a spline follows it at once.
-    if (mpPreviousModule == nullptr && mbSplineMode)
+    if (muiPreviousType == kNoModuleType && mbSplineMode)
         StartSplineWallCrawl();
     if (hero != nullptr) {
         hero->GetFX().StartCrawlBreathSFX();
@@ -143,8 +144,7 @@ void VantorCrawl::Activate(LogicModuleEnabled_MsgData& data)
     mSlideDir = BXVector3::sInvalid;
     VantorHurtHelper::SetFriction(0.0f);
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextActivation);
-    const bool fromWallIdle =
-        mpPreviousModule != nullptr && mpPreviousModule->GetModuleType() == Vantor::VNMODULE_WALLIDLE;
+    const bool fromWallIdle = muiPreviousType == Vantor::VNMODULE_WALLIDLE;
     if (fromWallIdle && muiEntryState == STATE_AIRTOWALL)
         muiEntryCue = mauiCues[mSurfaceFront.y > 0.0f ? ANIM_FROM_WALLIDLE_UP : ANIM_FROM_WALLIDLE_DOWN];
     if (muiEntryState != kNoEntryState)
@@ -157,8 +157,7 @@ void VantorCrawl::Deactivate(LogicModuleDisabled_MsgData& data)
         VantorHurtHelper::UnregisterCamera(mhCrawlCamera);
     mhCrawlCamera = kNoGameObjHandle;
     Vantor* hero = GetVantor();
-    const bool fromWallIdle =
-        mpPreviousModule != nullptr && mpPreviousModule->GetModuleType() == Vantor::VNMODULE_WALLIDLE;
+    const bool fromWallIdle = muiPreviousType == Vantor::VNMODULE_WALLIDLE;
     if (hero != nullptr && fromWallIdle)
         gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kSelf, nullptr, hero->GetMainColPrim(), kNoCREnvFlags);
     if (hero != nullptr && data.mpNextModule != nullptr)

@@ -569,7 +569,9 @@ private:
 
     const BaseArgs* mpParamBlock = nullptr;
     uint32_t muiEntryState = kNoEntryState;
-    VantorModule* mpPreviousModule = nullptr;
+    // The type of the module the crawl took over from (none when it started
+    // on its own): a module handed by a level object may be gone meanwhile.
+    uint32_t muiPreviousType = kNoModuleType;
     GameObjHandle mhCrawlCamera = kNoGameObjHandle;
     uint32_t muiSlowedTimer = kNoTimer;
     bool mbSlowed = false;

@@ -334,5 +334,5 @@ void VantorCrawl::HandleTeleport(const BXVector3& pos, const BXMatrix3* ori)
         ResetSampleNormals(mSurfaceNormal);
     }
     mbFirstUpdate = true;
-    mpPreviousModule = nullptr;
+    muiPreviousType = kNoModuleType;
 }

@@ -178,7 +178,7 @@ void VantorCrawl::StartSplineWallCrawl()
 {
     SetSplineMode(true, true);
     mbSplineFollowing = false;
-    if (mpPreviousModule == nullptr && mbFirstUpdate) {
+    if (muiPreviousType == kNoModuleType && mbFirstUpdate) {
         // A level started on the spline: towards its end.
         mbTowardsEnd = true;
     } else {
@@ -228,7 +228,7 @@ void VantorCrawl::RegisterSplineTransitionCam(bool on, const GameObjHandle* spli
         mbTransitionCamActive = false;
         return;
     }
-    if (mbTransitionCamActive || (mpPreviousModule == nullptr && mbFirstUpdate) || spline == nullptr)
+    if (mbTransitionCamActive || (muiPreviousType == kNoModuleType && mbFirstUpdate) || spline == nullptr)
         return;
     BXVector3 reference = mFrontProbePos;
     if (!reference.IsValid()) {

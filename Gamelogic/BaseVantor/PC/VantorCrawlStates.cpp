@@ -203,8 +203,7 @@ void VantorCrawl::ForceDetach()
 void VantorCrawl::EnterWallToJump(uint32_t previous)
 {
     Vantor* hero = GetVantor();
-    const bool fromWallIdle =
-        mpPreviousModule != nullptr && mpPreviousModule->GetModuleType() == Vantor::VNMODULE_WALLIDLE;
+    const bool fromWallIdle = muiPreviousType == Vantor::VNMODULE_WALLIDLE;
     if (previous == kNoState || (previous == STATE_AIRTOWALL && fromWallIdle))
         gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kSelf, nullptr, hero->GetMainColPrim(), kNoCREnvFlags);
     hero->GetFX().PlayWallCrawlToJumpSFX();
@@ -333,7 +332,7 @@ void VantorCrawl::UpdateAirToWall(float dt)
     mfStateTimer += dt;
     if (hero->CheckTransition(Vantor::CHECK_CRAWL_AIRTOWALL, dt))
         return;
-    if (mpPreviousModule != nullptr && mpPreviousModule->GetModuleType() == Vantor::VNMODULE_WALLIDLE) {
+    if (muiPreviousType == Vantor::VNMODULE_WALLIDLE) {
         CheckWallToJump(dt);
         return;
     }

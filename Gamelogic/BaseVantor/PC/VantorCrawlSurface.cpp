@@ -212,7 +212,7 @@ void VantorCrawl::UpdateWallPos(float dt, const BXVector3& move, const BXVector3
     if (MoveSphere(input, output) == SPHEREMOVEONCOL_NO_SUPPORT) {
         // A crawl started with no module before it (a respawn) keeps the
         // hero in place on its first move.
-        if (mpPreviousModule != nullptr || !mbFirstUpdate)
+        if (muiPreviousType != kNoModuleType || !mbFirstUpdate)
             RequestFall();
         return;
     }

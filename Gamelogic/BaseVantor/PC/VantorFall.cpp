@@ -308,10 +308,11 @@ uint32_t VantorFall::GetAerialFallIntroAnim()
 
 void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
 {
-    mpPrevious = static_cast<VantorModule*>(data.mpPreviousModule);
+    auto* previous = static_cast<VantorModule*>(data.mpPreviousModule);
+    muiPreviousType = previous != nullptr ? previous->GetModuleType() : kNoModuleType;
     Vantor* hero = GetVantor();
     if (hero != nullptr && PlayerData::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext)
-        RollWebShotRecharge(*hero, mpPrevious);
+        RollWebShotRecharge(*hero, previous);
     if (!IsPreviousModule(Vantor::VNMODULE_JUMP))
         SetDefaultLandAnims();
     mLandAnims.mbFromAerialFall = 0;
@@ -323,7 +324,7 @@ void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
     SetNextState(muiInitialState == kNoInitialState ? kStateFall : muiInitialState, kExecutingSlot);
     if (hero == nullptr)
         return;
-    if (mpPrevious == nullptr || (mpPrevious->GetStateFlag() & kuiStateFlagReloadAirControl)) {
+    if (previous == nullptr || (previous->GetStateFlag() & kuiStateFlagReloadAirControl)) {
         const uint32_t name = JumpAirControlName();
         if (name != AirControlHelper::kNoBlock)
             hero->GetAirControl() = AirControlHelper(name);
@@ -337,7 +338,7 @@ void VantorFall::Deactivate(LogicModuleDisabled_MsgData&)
     mhFallCamera = kNoGameObjHandle;
     mEntry = EntryParams();
     muiInitialState = kNoInitialState;
-    mpPrevious = nullptr;
+    muiPreviousType = kNoModuleType;
     mbOrientByVel = 1;
     EnableFriction(true);
     mfSavedFriction = kfNoSavedFriction;
@@ -347,7 +348,7 @@ void VantorFall::Deactivate(LogicModuleDisabled_MsgData&)
 
 bool VantorFall::IsPreviousModule(uint32_t type) const
 {
-    return mpPrevious != nullptr && mpPrevious->GetModuleType() == type;
+    return muiPreviousType != kNoModuleType && muiPreviousType == type;
 }
 
 void VantorFall::EnterFall(uint32_t previous)

@@ -151,7 +151,9 @@ private:
     void SetLandRecord();
     bool IsPreviousModule(uint32_t type) const;
 
-    VantorModule* mpPrevious = nullptr;
+    // The type of the module the fall took over from (none at a start): a
+    // module handed by a level object may be gone before the fall ends.
+    uint32_t muiPreviousType = kNoModuleType;
     uint32_t muiInitialState = kNoInitialState;
     EntryParams mEntry;
     uint8_t mbEntryCuePlaying = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -590,6 +591,46 @@ TEST_F(VantorCrawlTest, ActivationAndDeactivationRestore)
     }
     EXPECT_EQ(Crawl().GetCrawlCamera(), kNoGameObjHandle);
     EXPECT_EQ(Crawl().GetEntryState(), VantorCrawl::kNoEntryState);
+}
+
+// A module a level object handed to the hero (a scripted rush, a prop).
+class HandedModule : public VantorModule {
+public:
+    HandedModule() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return Vantor::VNMODULE_NONE; }
+};
+
+// The object that handed the crawl its previous module can go, and the
+// module with it, while the crawl still runs: the crawl keeps only what it
+// needs to know of that module and never reads it again.
+TEST_F(VantorCrawlTest, AHandedModuleDestroyedDuringTheCrawlIsNotReadAgain)
+{
+    BuildCornerWorld();
+    auto handed = std::make_unique<HandedModule>();
+    AsHero([&handed](Vantor& hero) {
+        handed->RegisterOwner(&hero, nullptr, kSelf);
+        hero.SetNextModule(handed.get(), Vantor::kMainSlot);
+    });
+    Switch();
+    ASSERT_EQ(mpHero->GetCurrentModule(Vantor::kMainSlot), handed.get());
+
+    BXMatrix3 ori;
+    ori.SetRow(0, BXVector3(1, 0, 0));
+    ori.SetRow(1, BXVector3(0, 0, -1));
+    ori.SetRow(2, BXVector3(0, 1, 0));
+    const BXVector3 pos(0, 1, 0);
+    AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+    Crawl().SetEntryState(VantorCrawl::STATE_AIRTOWALL);
+    AsHero([this](Vantor& hero) { hero.SetNextModule(&Crawl(), Vantor::kMainSlot); });
+    Switch();
+    ASSERT_EQ(mpHero->GetCurrentModule(Vantor::kMainSlot), &Crawl());
+
+    handed.reset();
+    Frame();
+    Frame();
+    AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+    Switch();
+    EXPECT_EQ(mpHero->GetCurrentModule(Vantor::kMainSlot), &mpHero->GetGroundMove());
 }
 
 // The flags the other modules read: 0x180 hanging from a ceiling, 0x80 on
