@@ -36,6 +36,8 @@ protected:
         std::vector<std::pair<CSeMusicSegment*, CSeMusicTrack*>>().swap(mTracks);
         EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
         EXPECT_EQ(FirstInstance(), nullptr);
+        // The music engine's termination frees it with the engine's pools.
+        CSeMusicRenderer::m_segmentInfoRepository.Term();
         SeMusicCtxLogRelease();
         SeEngineTest::TearDown();
     }

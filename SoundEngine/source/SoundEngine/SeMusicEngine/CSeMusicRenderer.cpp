@@ -236,9 +236,11 @@ void CSeMusicRenderer::RemoveChild(CSeMatrixAwareCtx* in_pMusicCtx)
             if (in_pMusicCtx->m_uRegisteredNotif & SE_EnableGetMusicPlayPosition)
                 m_segmentInfoRepository.RemoveEntry(playingID);
             g_pPlayingMgr->Remove(playingID, in_pMusicCtx);
-            if (CSeMusicNode* node = in_pMusicCtx->Node())
-                node->DecrementActivityCount(kTopLevelActivityFlags);
         }
+        // Counted by AddChild with or without a playing id: a context
+        // refused for want of one must not leave its node active.
+        if (CSeMusicNode* node = in_pMusicCtx->Node())
+            node->DecrementActivityCount(kTopLevelActivityFlags);
         in_pMusicCtx->m_pSequencer = nullptr;
         SeDelete(g_DefaultPoolId, sequencer);
     }
