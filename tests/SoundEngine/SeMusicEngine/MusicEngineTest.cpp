@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 #include "SoundEngine/SeMusicEngine/SeMusicBank.h"
+#include "host/host.h"
 
 namespace MusicEngineTest_cpp {
 
@@ -115,19 +117,40 @@ TEST_F(MusicEngineTest, TermStopsAPlayingSegment)
     Frame();
     ASSERT_EQ(CSeMusicRenderer::NumTopLevel(), 1u);
 
+    // Frames run only once the termination has released the stop-all, and
+    // only while music plays: the test stays on the audio thread's pace.
+    // The termination's waits go to a clock of the test's own, which
+    // records them without sleeping.
+    auto clock = std::make_shared<host::ManualClock>();
+    host::SetClock(clock);
+    const uint32_t released = g_pAudioMgr->WriterFlag();
     std::atomic<bool> done{false};
     std::thread term([&] {
         SE::MusicEngine::Term();
         done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + kSeWaitLimit;
-    while (!done) {
-        if (std::chrono::steady_clock::now() > deadline)
-            SeWaitFailed("the music engine's termination");
+    const auto waitFor = [&](auto&& condition, const char* what) {
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                SeWaitFailed(what);
+            std::this_thread::yield();
+        }
+    };
+    waitFor([&] { return g_pAudioMgr->WriterFlag() != released; }, "the release of the stop-all");
+    constexpr uint32_t kMaxFrames = 4;
+    for (uint32_t frame = 0; frame < kMaxFrames && CSeMusicRenderer::NumTopLevel() > 0; ++frame)
         g_pAudioMgr->Perform();
-        std::this_thread::yield();
-    }
+    EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
+    waitFor([&] { return done.load(); }, "the music engine's termination");
     term.join();
+    {
+        // The test's clock goes back; the clock slot keeps its handle.
+        host::SystemAllocationScope system;
+        host::SetClock(std::shared_ptr<host::Clock>(&host::TestClock(), [](host::Clock*) {}));
+    }
+    for (int64_t sleep : clock->Sleeps())
+        EXPECT_EQ(sleep, CSeMusicRenderer::kTermWaitSliceMs * 1000000);
     EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
     EXPECT_FALSE(CSeMusicRenderer::IsRunning());
     bus->RemoveChild(segment);

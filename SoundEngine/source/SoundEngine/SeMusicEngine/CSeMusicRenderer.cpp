@@ -58,6 +58,8 @@ void CSeMusicRenderer::Destroy()
             nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(kTermWaitSliceMs));
         SE::SoundEngine::RenderAudio();
     }
+    // The audio thread may still run its frames.
+    BUScopedLock<CSeLock> main(g_csMain);
     m_listCtx = SeTopLevelCtxList{};
     m_segmentInfoRepository.Term();
     while (SeStateChangeItem* item = m_queuePendingStateChanges.m_pFirst) {

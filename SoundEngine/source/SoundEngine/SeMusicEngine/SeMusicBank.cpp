@@ -7,6 +7,7 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankReader.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRanSeqCntr.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 
@@ -33,6 +34,12 @@ SERESULT CreateMusicNode(uint8_t type, SeUniqueID id, const uint8_t* body, uint3
         if (CSeMusicTrack* track = CSeMusicTrack::Create(id)) {
             out_pNode = track;
             result = track->SetInitialValues(body, size, slot, false);
+        }
+        break;
+    case SeMusicBank::kHircMusicPlaylist:
+        if (CSeMusicRanSeqCntr* playlist = CSeMusicRanSeqCntr::Create(id)) {
+            out_pNode = playlist;
+            result = playlist->SetInitialValues(body, size);
         }
         break;
     default:
@@ -66,7 +73,7 @@ SERESULT LoadBankItem(const void* in_pSection, void* in_pUsageSlot, SeUniqueID)
 {
     const auto* section = static_cast<const uint8_t*>(in_pSection);
     const uint8_t type = section[0];
-    if (type != kHircMusicSegment && type != kHircMusicTrack)
+    if (type != kHircMusicSegment && type != kHircMusicTrack && type != kHircMusicPlaylist)
         return SE_PartialSuccess;
     uint32_t size = 0;
     static_assert(sizeof size == kMusicBankSectionSize - 1, "the item size is 32 bits");
