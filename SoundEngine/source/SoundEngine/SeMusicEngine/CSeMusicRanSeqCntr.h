@@ -1,7 +1,7 @@
 // The music playlist container: plays its child segments in the order its
 // playlist describes (a tree of sequence and random groups and segment
-// entries, Parts of which loop, weigh and avoid repeats), moving from one
-// segment to the next by its transition rules.
+// entries that loop, weigh and avoid repeats), moving from one segment to
+// the next by its transition rules.
 #pragma once
 
 #include <cstdint>
