@@ -50,6 +50,14 @@ public:
     void WasSegmentLeafFound();
     // Destroys the shared selection record.
     void Clear();
+    // The record step groups share between every play of the container,
+    // made on first use; none for continuous groups, empty groups or
+    // without memory.
+    CSeContainerBaseInfo* GetGlobalRSInfo();
+    // The sum of the children's weights.
+    uint32_t TotalWeight() const;
+    // The child's position, or -1.
+    int32_t IndexOf(const CSeRSNode* child) const;
     // Destroys every entry, keeping the array's storage.
     void DestroyChildren();
 
