@@ -2,6 +2,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeMusicEngine/CSeSequenceCtx.h"
 
 CSeMusicRanSeqCntr* CSeMusicRanSeqCntr::Create(SeUniqueID in_ulID)
 {
@@ -149,15 +150,41 @@ SERESULT CSeMusicRanSeqCntr::ExecuteAction(const ActionParams& params)
     return CSeMusicNode::ExecuteAction(params);
 }
 
-CSeMatrixAwareCtx* CSeMusicRanSeqCntr::CreateContext(CSeMatrixAwareCtx*, CSeRegisteredObj*, UserParams&)
+CSeSequenceCtx* CSeMusicRanSeqCntr::NewContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj,
+                                               UserParams& userParams)
 {
-    // A playlist is played by a sequence context, which this engine cannot
-    // make yet: the container is loaded and kept, but not heard.
-    return nullptr;
+    auto* context = SeNew<CSeSequenceCtx>(g_DefaultPoolId, this, in_pParentCtx);
+    if (!context)
+        return nullptr;
+    context->AddRef();
+    if (context->Init(gameObj, userParams) != SE_Success) {
+        context->_Cancel();
+        context->Release();
+        return nullptr;
+    }
+    return context;
+}
+
+CSeMatrixAwareCtx* CSeMusicRanSeqCntr::CreateContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj,
+                                                     UserParams& userParams)
+{
+    CSeSequenceCtx* context = NewContext(in_pParentCtx, gameObj, userParams);
+    if (context)
+        context->Release();
+    return context;
 }
 
 SERESULT CSeMusicRanSeqCntr::Play(const SePBIParams& params)
 {
     UserParams userParams = params.userParams;
-    return CreateContext(nullptr, params.pGameObj, userParams) ? SE_Success : SE_Fail;
+    CSeSequenceCtx* context = NewContext(nullptr, params.pGameObj, userParams);
+    if (!context)
+        return SE_Fail;
+    context->EndInit();
+    const TransParams* trans = params.pTransitionParameters;
+    const SeMusicFade fade{trans ? trans->TransitionTime : 0, trans ? trans->eFadeCurve : SeCurveInterpolation_Linear,
+                           static_cast<int32_t>(context->GetSilentDuration())};
+    context->_Play(fade);
+    context->Release();
+    return SE_Success;
 }

@@ -9,6 +9,8 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicTransAware.h"
 #include "SoundEngine/SeMusicEngine/CSeRSNode.h"
 
+class CSeSequenceCtx;
+
 // One playlist record of the bank, unpacked.
 struct SeMusicRanSeqPlaylistItem {
     SeUniqueID m_SegmentID;
@@ -54,6 +56,9 @@ public:
     CSeRSSub m_playListRoot;
 
 private:
+    // A sequence context with a reference for the caller, initialised; none
+    // on failure.
+    CSeSequenceCtx* NewContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj, UserParams& userParams);
     static void ReadRecord(CSeBodyReader& reader, SeMusicRanSeqPlaylistItem& out);
     static void TakeGroupValues(CSeRSSub& group, const SeMusicRanSeqPlaylistItem& item);
 };
