@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,23 @@ namespace CSeChainCtxTest_cpp {
 namespace {
 
 constexpr SeUniqueID kSegment = 0xF00;
+// The node the chain plays.
+constexpr SeUniqueID kChainNode = 0xF0F;
 constexpr SeMusicFade kNoFade{0, SeCurveInterpolation_Linear, 0};
 
 // A top-level chain that adds one item when asked to grow, if told how far.
 class SeGrowingChain : public CSeChainCtx {
 public:
-    static SeGrowingChain* Make()
+    static SeGrowingChain* Make(CSeMusicNode* node)
     {
-        auto* chain = SeNew<SeGrowingChain>(g_DefaultPoolId);
+        auto* chain = SeNew<SeGrowingChain>(g_DefaultPoolId, node);
         chain->AddRef();
         UserParams params{};
         params.PlayingID = 1;
         EXPECT_EQ(chain->Init(nullptr, params), SE_Success);
         return chain;
     }
-    SeGrowingChain() : CSeChainCtx(nullptr) {}
+    explicit SeGrowingChain(CSeMusicNode* node) : CSeChainCtx(nullptr), m_pNode(node) {}
 
     bool Grow() override
     {
@@ -43,9 +46,10 @@ public:
         m_iGrowBy = 0;
         return true;
     }
-    CSeMusicNode* Node() override { return nullptr; }
+    CSeMusicNode* Node() override { return m_pNode; }
     bool IsValid() const override { return true; }
 
+    CSeMusicNode* m_pNode;
     int64_t m_iGrowBy = 0;
 };
 
@@ -54,7 +58,7 @@ protected:
     void SetUp() override
     {
         SeMusicPlayTest::SetUp();
-        mChain = SeGrowingChain::Make();
+        mChain = SeGrowingChain::Make(MakeSegment(kChainNode));
     }
 
     void TearDown() override
@@ -206,22 +210,29 @@ TEST_F(CSeChainCtxTest, NoRestartOnceAnItemWasSkipped)
 }
 
 // A chain destroyed with items it never stopped still applies the delayed
-// state changes they hold.
+// state changes they hold, and the renderer forgets them.
 TEST_F(CSeChainCtxTest, DestroyedChainAppliesPendingStateChanges)
 {
-    auto* chain = SeNew<SeGrowingChain>(g_DefaultPoolId);
+    constexpr SeUniqueID kGroup = 0x61;
+    constexpr SeUniqueID kState = 0x62;
+    auto* chain = SeNew<SeGrowingChain>(g_DefaultPoolId, nullptr);
     chain->AddRef();
     CSeScheduledItem* item = chain->EnqueueItem(0, nullptr);
     auto* action = static_cast<SeAssociatedAction*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(SeAssociatedAction)));
     action->iRelativeTime = 1000;
     action->eActionType = AssocActionTypeState;
-    action->pStateChangeCookie = reinterpret_cast<void*>(uintptr_t{5});
+    action->pStateChangeCookie = SeAddPendingStateChange(kGroup, kState);
     action->pNextLightItem = nullptr;
     item->AddAssociatedAction(action);
-    SeTraceStandIn::Clear();
     chain->Release();
-    ASSERT_EQ(SeTraceStandIn::Lines().size(), 1u);
-    EXPECT_NE(SeTraceStandIn::Lines()[0].find("music state perform cookie=5"), std::string::npos);
+    const std::vector<CSeAudioMgrTestAccess::Record> queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_EQ(queued[0].type, QueuedMsgType_State);
+    SeQueuedMsg_State state{};
+    std::memcpy(&state, queued[0].bytes.data(), sizeof state);
+    EXPECT_EQ(state.StateGroupID, kGroup);
+    EXPECT_EQ(state.StateID, kState);
+    EXPECT_EQ(CSeMusicRenderer::m_queuePendingStateChanges.m_pFirst, nullptr);
 }
 
 } // namespace

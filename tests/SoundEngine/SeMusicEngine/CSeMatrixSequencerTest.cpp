@@ -6,6 +6,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "SeMusicCtxTestSupport.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
 namespace CSeMatrixSequencerTest_cpp {
 
@@ -84,7 +85,7 @@ protected:
             if (segment->Parent())
                 mParent->RemoveChild(segment);
         }
-        EXPECT_EQ(CSeMusicRendererStandIn::NumTopLevel(), 0u);
+        EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
         std::vector<CSeMusicSegment*>().swap(mSegments);
         SeMusicCtxLogRelease();
         SeEngineTest::TearDown();
@@ -120,7 +121,7 @@ protected:
         for (uint32_t i = 0; i < count; ++i) {
             if (recorder)
                 recorder->m_uFrame = static_cast<uint32_t>(Sequencer()->Time() / kFrame);
-            CSeMusicRendererStandIn::Execute(kFrame);
+            CSeMusicRenderer::PerformNextFrameBehavior(false);
         }
     }
 
@@ -149,9 +150,9 @@ TEST_F(CSeMatrixSequencerTest, GoldenCallbacksAcrossASegmentBoundary)
 {
     CSeMusicSegment* a = Load(Segment(kSegA, 1, 1000.0));
     CSeMusicSegment* b = Load(Segment(kSegB, 1));
-    Play({a, b});
     SeMusicCallbackRecorder recorder;
     recorder.Register(SeTestChainCtx::kPlayingID, SE_MusicSyncAll);
+    Play({a, b});
     mChain->m_uRegisteredNotif = SE_MusicSyncAll;
     Frames(411, &recorder);
     const std::string grid = " beat=16364 bar=65456";
@@ -170,9 +171,9 @@ TEST_F(CSeMatrixSequencerTest, GoldenCallbacksAcrossASegmentBoundary)
 TEST_F(CSeMatrixSequencerTest, FlagsAndPause)
 {
     CSeMusicSegment* a = Load(Segment(kSegA, 1, 1000.0));
-    Play({a});
     SeMusicCallbackRecorder recorder;
     recorder.Register(SeTestChainCtx::kPlayingID, SE_MusicSyncAll);
+    Play({a});
     mChain->m_uRegisteredNotif = SE_MusicSyncBar | SE_MusicSyncExit;
     Frames(410, &recorder);
     const std::vector<std::string> expected = {"@0 bar beat=16364 bar=65456", "@409 exit beat=16364 bar=65456"};
@@ -336,25 +337,46 @@ TEST_F(CSeMatrixSequencerTest, StateChangeDelays)
 }
 
 // A delayed state change waits in its item and is applied in the frame of
-// its sync point.
+// its sync point: the first segment cannot sync, so it lands on the first
+// bar of the second, 3 bars from now.
 TEST_F(CSeMatrixSequencerTest, DelayedStateChangeLandsAtItsSyncPoint)
 {
+    constexpr SeUniqueID kState = 0x52;
     CSeMusicSegment* a = Load(Segment(kSegA, 2));
     CSeMusicSegment* b = Load(Segment(kSegB, 2));
     Play({a, b});
-    ASSERT_EQ(Sequencer()->ProcessDelayedStateChange(reinterpret_cast<void*>(5), 1, 3 * kBar), SE_Success);
+    mChain->m_items[0]->m_pSegment->_Play(kNoFade);
+    ASSERT_EQ(g_pStateMgr->AddStateGroup(kGroup), SE_Success);
+    a->AddStateGroup(kGroup)->m_eStateSyncType = SyncTypeNextUserMarker;
+    b->AddStateGroup(kGroup)->m_eStateSyncType = SyncTypeNextBar;
+    CSeMatrixAwareCtx* context = nullptr;
+    int64_t syncTime = 0;
+    uint32_t lookAhead = 0;
+    EXPECT_EQ(CSeMusicRenderer::GetDelayedStateChangeData(kGroup, context, syncTime, lookAhead), 3 * kBar - kFrame);
+    EXPECT_EQ(context, mChain);
+    EXPECT_EQ(syncTime, 3 * kBar);
+    EXPECT_EQ(lookAhead, 1u);
+    ASSERT_TRUE(CSeMusicRenderer::SetState(kGroup, kState));
     CSeScheduleWindow window(mChain, false);
     mChain->GetNextScheduleWindow(window, false);
     ASSERT_NE(window.Item().pItem->m_listAssociatedActions.m_pFirst, nullptr);
     EXPECT_EQ(window.Item().pItem->m_listAssociatedActions.m_pFirst->iRelativeTime, kBar);
     EXPECT_EQ(Sequencer()->ProcessDelayedStateChange(reinterpret_cast<void*>(6), 3, 0), SE_Fail);
-    SeTraceStandIn::Clear();
     // 3 bars = 196368 samples: frame 1227.
     Frames(1227);
-    EXPECT_TRUE(SeTraceStandIn::Lines().empty());
+    EXPECT_TRUE(Queued().empty());
     Frames(1);
-    ASSERT_EQ(SeTraceStandIn::Lines().size(), 1u);
-    EXPECT_NE(SeTraceStandIn::Lines()[0].find("music state perform cookie=5"), std::string::npos);
+    const std::vector<CSeAudioMgrTestAccess::Record> queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_EQ(queued[0].type, QueuedMsgType_State);
+    SeQueuedMsg_State state{};
+    std::memcpy(&state, queued[0].bytes.data(), sizeof state);
+    EXPECT_EQ(state.StateGroupID, kGroup);
+    EXPECT_EQ(state.StateID, kState);
+    EXPECT_TRUE(state.bSkipExtension);
+    EXPECT_EQ(CSeMusicRenderer::m_queuePendingStateChanges.m_pFirst, nullptr);
+    a->RemoveStateGroups();
+    b->RemoveStateGroups();
 }
 
 // A stinger action whose record has already gone (the tree stopped, or its

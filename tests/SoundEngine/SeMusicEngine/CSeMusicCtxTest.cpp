@@ -11,7 +11,7 @@
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicCtxTestSupport.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
 namespace CSeMusicCtxTest_cpp {
 
@@ -47,7 +47,7 @@ protected:
             mChild->Release();
         if (mChain)
             mChain->Release();
-        EXPECT_EQ(CSeMusicRendererStandIn::NumTopLevel(), 0u);
+        EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
         SeMusicCtxLogRelease();
         SeEngineTest::TearDown();
     }
@@ -62,7 +62,7 @@ protected:
 TEST_F(CSeMusicCtxTest, ReferencesAndRegistration)
 {
     MakeTree();
-    EXPECT_EQ(CSeMusicRendererStandIn::NumTopLevel(), 1u);
+    EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 1u);
     ASSERT_NE(mChain->m_pSequencer, nullptr);
     EXPECT_EQ(mChain->RefCount(), 2u);
     mChild->Connect();

@@ -15,6 +15,8 @@
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 
 namespace CSeMusicSegmentTest_cpp {
@@ -347,37 +349,61 @@ TEST_F(CSeMusicSegmentTest, OnlyFreeTracksJoinASegment)
     segment->RemoveChild(track);
 }
 
-// Stop, pause, resume and seek reach the music renderer.
+// Stop, pause, resume and seek reach the music renderer: pause, resume and
+// stop only the contexts of the playing id given (all for 0), seeks every
+// context of the segment.
 TEST_F(CSeMusicSegmentTest, ActionsReachTheMusicRenderer)
 {
     CSeMusicSegment* segment = Load(FourCueSegment());
-    SeTraceStandIn::Clear();
+    CSeMatrixAwareCtx* contexts[2] = {};
+    for (SePlayingID id : {3u, 4u}) {
+        SePBIParams play{};
+        play.userParams.PlayingID = id;
+        ASSERT_EQ(segment->Play(play), SE_Success);
+        contexts[id - 3] = CSeMusicRenderer::m_listCtx.m_pFirst;
+        contexts[id - 3]->AddRef();
+    }
     ActionParams params{};
     params.playingID = 3;
-    params.transParams = TransParams{250, SeCurveInterpolation_Linear};
-    params.eType = ActionParamType_Stop;
+    params.transParams = TransParams{0, SeCurveInterpolation_Linear};
+    params.eType = ActionParamType_Pause;
     EXPECT_EQ(segment->ExecuteAction(params), SE_Success);
+    EXPECT_EQ(contexts[0]->PauseCount(), 1u);
+    EXPECT_EQ(contexts[1]->PauseCount(), 0u);
     params.eType = ActionParamType_Resume;
     params.bIsMasterResume = true;
     EXPECT_EQ(segment->ExecuteAction(params), SE_Success);
+    EXPECT_EQ(contexts[0]->PauseCount(), 0u);
+
     params.eType = ActionParamType_Seek;
     params.bIsSeekRelativeToDuration = true;
     params.fSeekPercent = 1.5f;
     EXPECT_EQ(segment->ExecuteAction(params), SE_Success);
+    for (CSeMatrixAwareCtx* context : contexts) {
+        SeSegmentInfo info{};
+        ASSERT_EQ(context->GetPlayingSegmentInfo(info), SE_Success);
+        EXPECT_EQ(info.iCurrentPosition, 8000);
+    }
     params.bIsSeekRelativeToDuration = false;
     params.iSeekTime = 1200;
     params.bSnapToMarker = true;
     EXPECT_EQ(segment->ExecuteActionExcept(params, SeExceptionList{}), SE_Success);
-    std::vector<std::string> lines;
-    for (const std::string& line : SeTraceStandIn::Lines())
-        lines.push_back(line.substr(line.find(' ') + 1));
-    const std::vector<std::string> expected = {
-        "music stop node=0xa00 obj=4294967295 ms=250 curve=4 playing=3",
-        "music resume node=0xa00 obj=4294967295 ms=250 curve=4 master=1 playing=3",
-        "music seek node=0xa00 obj=4294967295 percent=1.000 snap=0",
-        "music seek node=0xa00 obj=4294967295 ms=1200 snap=1",
-    };
-    EXPECT_EQ(lines, expected);
+    SeSegmentInfo info{};
+    ASSERT_EQ(contexts[1]->GetPlayingSegmentInfo(info), SE_Success);
+    EXPECT_EQ(info.iCurrentPosition, 2000);
+
+    params.eType = ActionParamType_Stop;
+    EXPECT_EQ(segment->ExecuteAction(params), SE_Success);
+    EXPECT_EQ(contexts[0]->Status(), SeMusicCtxStatus_LastFrame);
+    EXPECT_EQ(contexts[1]->Status(), SeMusicCtxStatus_Playing);
+    params.playingID = 0;
+    EXPECT_EQ(segment->ExecuteAction(params), SE_Success);
+    EXPECT_EQ(contexts[1]->Status(), SeMusicCtxStatus_LastFrame);
+    for (CSeMatrixAwareCtx* context : contexts) {
+        CSeMusicRenderer::PerformNextFrameBehavior(false);
+        context->Release();
+    }
+    EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
 }
 
 // Tracks answer first: an immediate group on a track settles it; else the

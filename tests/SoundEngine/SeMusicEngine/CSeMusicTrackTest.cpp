@@ -20,65 +20,14 @@ namespace CSeMusicTrackTest_cpp {
 namespace {
 
 constexpr SeUniqueID kTrack = 0xC00;
-constexpr SeUniqueID kCodecSource = 0x77;
-constexpr SeUniqueID kGeneratedSource = 0x78;
-constexpr uint32_t kCodecPlugin = 0x10001;
-constexpr uint32_t kSourcePlugin = 0x00650002;
-constexpr uint32_t kInMemory = 0;
-constexpr uint32_t kInvalidFile = 0xFFFFFFFF;
+constexpr SeUniqueID kCodecSource = SeTrackPayload::kCodecSource;
+constexpr SeUniqueID kGeneratedSource = SeTrackPayload::kGeneratedSource;
 
-struct Clip {
-    uint32_t subTrack;
-    SeUniqueID source;
-    double playAt, beginTrim, endTrim, srcDuration;
-};
+using Clip = SeTrackPayload::Clip;
 
-struct Automation {
-    uint32_t clip;
-    uint32_t type;
-    std::vector<SeRTPCGraphPoint> points;
-};
-
-struct TrackPayload {
-    std::vector<SeUniqueID> codecSources = {kCodecSource};
-    bool generated = true;
-    std::vector<Clip> clips;
-    uint32_t subTracks = 1;
-    std::vector<Automation> automation;
-    uint32_t rsType = SeMusicTrackRanSeqType_Normal;
-    int32_t lookAheadMs = 100;
-
-    std::vector<uint8_t> Bytes() const
-    {
-        SeTestBytes b;
-        b.U32(kTrack).U32(static_cast<uint32_t>(codecSources.size() + (generated ? 1 : 0)));
-        for (SeUniqueID id : codecSources)
-            b.U32(kCodecPlugin).U32(kInMemory).U32(id).U32(kInvalidFile).U32(0).U32(64).U8(0);
-        if (generated)
-            b.U32(kSourcePlugin)
-                .U32(kInMemory)
-                .U32(kGeneratedSource)
-                .U32(kInvalidFile)
-                .U32(0)
-                .U32(0)
-                .U8(0)
-                .U32(2)
-                .U16(0x55AA);
-        b.U32(static_cast<uint32_t>(clips.size()));
-        for (const Clip& c : clips)
-            b.U32(c.subTrack).U32(c.source).F64(c.playAt).F64(c.beginTrim).F64(c.endTrim).F64(c.srcDuration);
-        if (!clips.empty())
-            b.U32(subTracks);
-        b.U32(static_cast<uint32_t>(automation.size()));
-        for (const Automation& a : automation) {
-            b.U32(a.clip).U32(a.type).U32(static_cast<uint32_t>(a.points.size()));
-            for (const SeRTPCGraphPoint& p : a.points)
-                b.F32(p.From).F32(p.To).U32(p.Interp);
-        }
-        b.Raw(SeNodeBlock().Bytes());
-        b.U32(rsType).U32(static_cast<uint32_t>(lookAheadMs));
-        return b.Take();
-    }
+// The track of these tests.
+struct TrackPayload : SeTrackPayload {
+    TrackPayload() { id = kTrack; }
 };
 
 class CSeMusicTrackTest : public SeEngineTest {

@@ -117,7 +117,8 @@ TEST_F(CSeScheduleWindowTest, ExitCuesNodesAndFirstItems)
     mChain->GetNextScheduleWindow(window, false);
     CSeMusicNode* parent = mSegment;
     EXPECT_EQ(window.GetNode(&parent), nullptr);
-    EXPECT_EQ(parent, nullptr);
+    // An item without segment names the chain's node as the parent.
+    EXPECT_EQ(parent, mChain->Node());
     EXPECT_FALSE(window.IsAtExitCue(kActive));
     EXPECT_EQ(window.StartTime(), kActive);
     EXPECT_FALSE(window.m_bIsDurationInfinite);

@@ -4,6 +4,7 @@
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicCtxTestSupport.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
 namespace CSeScheduledItemTest_cpp {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr SeUniqueID kSegment = 0xF00;
 constexpr SeMusicFade kNoFade{0, SeCurveInterpolation_Linear, 0};
 constexpr uint32_t kFrame = 160;
+constexpr SeUniqueID kStateGroup = 0x5A;
 // Entry at 500 ms, exit 2 s later, 500 ms of post-exit.
 constexpr int32_t kPreEntry = 16364;
 constexpr int32_t kActive = 65456;
@@ -44,30 +46,53 @@ protected:
     {
         mChain->_Cancel();
         mChain->Release();
+        // Records whose actions a test freed itself.
+        for (auto* item = CSeMusicRenderer::m_queuePendingStateChanges.m_pFirst; item; item = item->pNextItem)
+            item->record.bIsReferenced = false;
+        CSeMusicRenderer::CleanPendingStateChanges();
         SeMusicCtxLogRelease();
         SeEngineTest::TearDown();
     }
 
     SeTestSegmentCtx* Segment(CSeScheduledItem* item) { return static_cast<SeTestSegmentCtx*>(item->m_pSegment); }
 
-    static std::vector<std::string> Lines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : SeTraceStandIn::Lines())
-            lines.push_back(line.substr(line.find(' ') + 1));
-        SeTraceStandIn::Clear();
-        return lines;
-    }
-
-    static SeAssociatedAction* Action(SeAssocActionType type, int64_t time, uintptr_t cookie)
+    // A state action holds a pending state change to state n; a stinger
+    // action the number n in place of its record.
+    static SeAssociatedAction* Action(SeAssocActionType type, int64_t time, uintptr_t n)
     {
         auto* action =
             static_cast<SeAssociatedAction*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(SeAssociatedAction)));
         action->iRelativeTime = time;
         action->eActionType = type;
-        action->pStateChangeCookie = reinterpret_cast<void*>(cookie);
+        action->pStateChangeCookie = type == AssocActionTypeState
+                                         ? SeAddPendingStateChange(kStateGroup, static_cast<SeUniqueID>(n))
+                                         : reinterpret_cast<void*>(n);
         action->pNextLightItem = nullptr;
         return action;
+    }
+
+    // The number an action was made with.
+    static uintptr_t Number(const SeAssociatedAction* action)
+    {
+        if (action->eActionType != AssocActionTypeState)
+            return reinterpret_cast<uintptr_t>(action->pStateChangeCookie);
+        return static_cast<const CSeMusicRenderer::SeStateChangeRecord*>(action->pStateChangeCookie)->stateID;
+    }
+
+    // The states applied since the last call.
+    std::vector<SeUniqueID> States()
+    {
+        std::vector<SeUniqueID> states;
+        const std::vector<CSeAudioMgrTestAccess::Record> queued = Queued();
+        for (size_t i = mSeenMessages; i < queued.size(); ++i) {
+            SeQueuedMsg_State state{};
+            EXPECT_EQ(queued[i].type, QueuedMsgType_State);
+            std::memcpy(&state, queued[i].bytes.data(), sizeof state);
+            EXPECT_EQ(state.StateGroupID, kStateGroup);
+            states.push_back(state.StateID);
+        }
+        mSeenMessages = queued.size();
+        return states;
     }
 
     static void FreeAll(SeAssociatedActionList& list)
@@ -80,6 +105,7 @@ protected:
 
     CSeMusicSegment* mSegment = nullptr;
     SeTestChainCtx* mChain = nullptr;
+    size_t mSeenMessages = 0;
 };
 
 // A stop before the play moves to the play and shortens its fade by the
@@ -210,10 +236,10 @@ TEST_F(CSeScheduledItemTest, ActionsAfterASyncPointAreCancelled)
     item->PopAssociatedActionsToRescheduleAfterTransitionSyncPoint(cancelled, 1000);
     std::vector<uintptr_t> kept;
     for (SeAssociatedAction* a = item->m_listAssociatedActions.m_pFirst; a; a = a->pNextLightItem)
-        kept.push_back(reinterpret_cast<uintptr_t>(a->pStateChangeCookie));
+        kept.push_back(Number(a));
     std::vector<uintptr_t> gone;
     for (SeAssociatedAction* a = cancelled.m_pFirst; a; a = a->pNextLightItem)
-        gone.push_back(reinterpret_cast<uintptr_t>(a->pStateChangeCookie));
+        gone.push_back(Number(a));
     EXPECT_EQ(kept, (std::vector<uintptr_t>{3, 1}));
     EXPECT_EQ(gone, (std::vector<uintptr_t>{2, 4}));
     FreeAll(cancelled);
@@ -228,11 +254,10 @@ TEST_F(CSeScheduledItemTest, DueActionsAndPause)
     item->AddAssociatedAction(Action(AssocActionTypeStinger, 100, 2));
     item->AddAssociatedAction(Action(AssocActionTypeState, 5000, 3));
     item->AddAssociatedAction(Action(AssocActionTypeStinger, 5000, 4));
-    SeTraceStandIn::Clear();
     item->Process(1000, kFrame, false);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"music state perform cookie=1"}));
+    EXPECT_EQ(States(), std::vector<SeUniqueID>{1});
     item->OnPaused();
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"music state perform cookie=3"}));
+    EXPECT_EQ(States(), std::vector<SeUniqueID>{3});
     ASSERT_NE(item->m_listAssociatedActions.m_pFirst, nullptr);
     EXPECT_EQ(item->m_listAssociatedActions.m_pFirst->pNextLightItem, nullptr);
     item->OnStopped();
@@ -248,9 +273,9 @@ TEST_F(CSeScheduledItemTest, DestroyAppliesPendingStateChanges)
     item->AddAssociatedAction(Action(AssocActionTypeState, 5000, 7));
     item->AddAssociatedAction(Action(AssocActionTypeStinger, 6000, 8));
     EXPECT_FALSE(item->CanDestroy());
-    SeTraceStandIn::Clear();
     item->Destroy();
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"music state perform cookie=7"}));
+    EXPECT_EQ(States(), std::vector<SeUniqueID>{7});
+    EXPECT_EQ(CSeMusicRenderer::m_queuePendingStateChanges.m_pFirst, nullptr);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "SeMusicPlayTestSupport.h"
 #include "SoundEngine/SeMusicEngine/CSeChainCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeClipAutomation.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicPBIStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicPBI.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
 
 namespace CSeSegmentCtxTest_cpp {
@@ -88,7 +88,7 @@ TEST_F(CSeSegmentCtxTest, ResumeInTheMiddleOfAStreamedClip)
     context->OnPaused();
     expected = {"@201 clip pause src=0xa1", "@201 clip stop src=0xa1 offset=-1"};
     EXPECT_EQ(Collect(), expected);
-    CSeMusicRendererStandIn::EndStoppedInstances();
+    EndStoppedInstances();
     EXPECT_EQ(SegmentCtx(context)->Sequencer().Count(), 0u);
     EXPECT_EQ(Frames(5), std::vector<std::string>{});
 
@@ -119,7 +119,7 @@ TEST_F(CSeSegmentCtxTest, ClipsBeforeTheAudibleStart)
     SeTimeMs position = 0;
     // From the entry cue: the first clip ended at 250 ms, the second is 250 ms in.
     ASSERT_EQ(context->SeekTimeAbsolute(position, false), SE_Success);
-    CSeMusicRendererStandIn::EndStoppedInstances();
+    EndStoppedInstances();
     Collect();
     // Heard from the entry cue, 8182 samples into the second clip; it ends
     // 8182 samples later, 22 into the frame at 8160.
@@ -182,9 +182,14 @@ TEST_F(CSeSegmentCtxTest, ClipWithoutInstanceIsSkipped)
     AddSource(memory, kInMemory + 1, false, 0);
     AddClip(memory, 0, kInMemory + 1, 1000.0, 500.0);
     CSeMatrixAwareCtx* context = Play(segment);
-    CSeMusicRendererStandIn::m_bFailPlay = true;
+    // No voice is left for the first clip, and the segment's voices are
+    // killed rather than made virtual.
+    CSeLimiter& global = CSeURenderer::m_GlobalLimiter;
+    const uint16_t maxVoices = global.m_u16LimiterMax;
+    global.m_u16LimiterMax = 0;
+    segment->m_eBelowThresholdBehavior = SeBelowThresholdBehavior_KillVoice;
     const std::vector<std::string> none = Frames(1);
-    CSeMusicRendererStandIn::m_bFailPlay = false;
+    global.m_u16LimiterMax = maxVoices;
     EXPECT_EQ(none, std::vector<std::string>{});
     // Only the second clip's play is left: no stop for the first. It ends at
     // 32596 + 132 = 32728.
@@ -204,7 +209,7 @@ TEST_F(CSeSegmentCtxTest, RestartInfoOfAVirtualClip)
     AddClip(streamed, 0, kStreamed, 0.0, 1000.0);
     CSeMatrixAwareCtx* context = Play(segment);
     Frames(100);
-    const CSeMusicPBIStandIn* pbi = CSeMusicRendererStandIn::Instances();
+    const CSeMusicPBI* pbi = FirstInstance();
     ASSERT_NE(pbi, nullptr);
     int32_t lookAhead = 0;
     int32_t sourceOffset = 0;
@@ -233,9 +238,9 @@ TEST_F(CSeSegmentCtxTest, InstanceEndingByItselfDropsItsStop)
     const CSeContextualMusicSequencer& queue = SegmentCtx(context)->Sequencer();
     // The first clip's stop, the second clip's play.
     ASSERT_EQ(queue.Count(), 2u);
-    CSeMusicPBIStandIn* first = CSeMusicRendererStandIn::Instances();
+    CSeMusicPBI* first = FirstInstance();
     ASSERT_NE(first, nullptr);
-    CSeMusicRendererStandIn::EndInstance(first);
+    EndInstance(first);
     ASSERT_EQ(queue.Count(), 1u);
     EXPECT_EQ(queue.First()->Type(), MusicActionTypePlay);
 }

@@ -138,17 +138,17 @@ TEST_F(CSeSequencableSegmentCtxTest, PlayingPositionAfterASeek)
 TEST_F(CSeSequencableSegmentCtxTest, NodeActionsReachThePlayingContext)
 {
     SeTimeMs position = 1000;
-    CSeMusicRendererStandIn::SeekTimeAbsolute(mSegment, nullptr, position, false);
+    CSeMusicRenderer::SeekTimeAbsolute(mSegment, nullptr, position, false);
     EXPECT_EQ(AudibleStart(), kUserCue);
     float fraction = 1.0f;
-    CSeMusicRendererStandIn::SeekPercent(mSegment, nullptr, fraction, false);
+    CSeMusicRenderer::SeekPercent(mSegment, nullptr, fraction, false);
     EXPECT_EQ(AudibleStart(), kActive);
 
     TransParams trans{0, SeCurveInterpolation_Linear};
-    CSeMusicRendererStandIn::Stop(mSegment, nullptr, trans, 2);
+    CSeMusicRenderer::Stop(mSegment, nullptr, trans, 2);
     EXPECT_TRUE(mContext->IsPlaying());
     EXPECT_NE(mContext->Status(), SeMusicCtxStatus_LastFrame);
-    CSeMusicRendererStandIn::Stop(mSegment, nullptr, trans, 0);
+    CSeMusicRenderer::Stop(mSegment, nullptr, trans, 0);
     EXPECT_EQ(mContext->Status(), SeMusicCtxStatus_LastFrame);
     Frames(1);
     EXPECT_EQ(mContext->Status(), SeMusicCtxStatus_Stopped);

@@ -15,10 +15,28 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeMusicEngine/CSeChainCtx.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
 #include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
+
+// A state change held back by the renderer, referenced by a scheduled item
+// as SetState leaves it; its cookie.
+inline void* SeAddPendingStateChange(SeUniqueID group, SeUniqueID state)
+{
+    using Item = CSeMusicRenderer::SeStateChangeItem;
+    auto* item = static_cast<Item*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(Item)));
+    EXPECT_NE(item, nullptr);
+    if (!item)
+        return nullptr;
+    CSeMusicRenderer::SePendingStateChanges& list = CSeMusicRenderer::m_queuePendingStateChanges;
+    item->record = CSeMusicRenderer::SeStateChangeRecord{group, state, false, true};
+    item->pNextItem = list.m_pFirst;
+    list.m_pFirst = item;
+    ++list.m_ulNumListItems;
+    return &item->record;
+}
 
 // A segment loaded from its payload, indexed; the caller holds the reference.
 inline CSeMusicSegment* SeMakeSegment(const SeSegmentPayload& payload)
@@ -109,7 +127,12 @@ class SeTestChainCtx : public CSeChainCtx {
 public:
     static SeTestChainCtx* Make(CSeMatrixAwareCtx* parent, CSeMusicNode* node = nullptr)
     {
+        // A top-level context plays a node: one of its own when none is given.
+        CSeMusicSegment* own = nullptr;
+        if (!parent && !node)
+            node = own = CSeMusicSegment::Create(NextOwnNodeID());
         auto* chain = SeNew<SeTestChainCtx>(g_DefaultPoolId, parent, node);
+        chain->m_pOwnNode = own;
         chain->AddRef();
         UserParams params{};
         params.PlayingID = kPlayingID;
@@ -123,6 +146,13 @@ public:
     {
         for (CSeScheduledItem* item : m_items)
             item->Destroy();
+        if (m_pOwnNode)
+            m_pOwnNode->Release();
+    }
+    static SeUniqueID NextOwnNodeID()
+    {
+        static SeUniqueID next = 0x7E570000;
+        return ++next;
     }
 
     // An item whose entry cue is at time on the chain's item time line;
@@ -201,6 +231,7 @@ public:
 
     std::vector<CSeScheduledItem*> m_items;
     CSeMusicNode* m_pNode;
+    CSeMusicSegment* m_pOwnNode = nullptr;
     int32_t m_iLookAhead = 0;
     uint64_t m_uLastDuration = 0;
     bool m_bValid = true;

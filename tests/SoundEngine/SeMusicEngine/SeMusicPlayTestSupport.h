@@ -13,10 +13,13 @@
 
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicCtxTestSupport.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicPBI.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSource.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 
@@ -31,8 +34,10 @@ protected:
         for (auto& [segment, track] : mTracks)
             segment->RemoveChild(track);
         std::vector<std::pair<CSeMusicSegment*, CSeMusicTrack*>>().swap(mTracks);
-        EXPECT_EQ(CSeMusicRendererStandIn::NumTopLevel(), 0u);
-        EXPECT_EQ(CSeMusicRendererStandIn::Instances(), nullptr);
+        EXPECT_EQ(CSeMusicRenderer::NumTopLevel(), 0u);
+        EXPECT_EQ(FirstInstance(), nullptr);
+        // The music engine's termination frees it with the engine's pools.
+        CSeMusicRenderer::m_segmentInfoRepository.Term();
         SeMusicCtxLogRelease();
         SeEngineTest::TearDown();
     }
@@ -87,7 +92,7 @@ protected:
         SePBIParams params{};
         params.userParams.PlayingID = 1;
         EXPECT_EQ(segment->Play(params), SE_Success);
-        CSeMatrixAwareCtx* context = CSeMusicRendererStandIn::TopLevel();
+        CSeMatrixAwareCtx* context = CSeMusicRenderer::m_listCtx.m_pFirst;
         EXPECT_NE(context, nullptr);
         if (context) {
             context->AddRef();
@@ -101,9 +106,9 @@ protected:
     {
         std::vector<std::string> lines;
         for (uint32_t i = 0; i < count; ++i, ++mFrame) {
-            CSeMusicRendererStandIn::Execute(kFrame);
+            CSeMusicRenderer::PerformNextFrameBehavior(false);
             CollectTrace(lines);
-            CSeMusicRendererStandIn::EndStoppedInstances();
+            EndStoppedInstances();
         }
         return lines;
     }
@@ -133,11 +138,39 @@ protected:
     {
         for (CSeMatrixAwareCtx* context : mHeld) {
             context->_Stop(TransParams{0, SeCurveInterpolation_Linear}, 0);
-            CSeMusicRendererStandIn::EndStoppedInstances();
+            EndStoppedInstances();
             context->Release();
         }
         std::vector<CSeMatrixAwareCtx*>().swap(mHeld);
         SeTraceStandIn::Clear();
+    }
+
+    // The newest clip instance, or null.
+    static CSeMusicPBI* FirstInstance() { return static_cast<CSeMusicPBI*>(CSeURenderer::m_listCtxs.First()); }
+
+    // What the lower engine does with a voice whose source ran out.
+    static void EndInstance(CSePBI* pbi)
+    {
+        CSeLEngineCmds::DequeuePBI(pbi);
+        pbi->Destroy(CtxDestroyReasonFinished);
+        CSeURenderer::PerformContextNotif();
+    }
+
+    // What the lower engine does at the end of a frame: the instances told
+    // to stop end. Those it never started ended when they were stopped.
+    static void EndStoppedInstances()
+    {
+        CSeURenderer::PerformContextNotif();
+        std::vector<CSePBI*> stopped;
+        for (CSePBI* pbi = CSeURenderer::m_listCtxs.First(); pbi; pbi = pbi->pNextItem) {
+            if (pbi->m_bWasPreStopped || pbi->m_bWasStopped)
+                stopped.push_back(pbi);
+        }
+        for (CSePBI* pbi : stopped) {
+            CSeLEngineCmds::DequeuePBI(pbi);
+            pbi->Destroy(CtxDestroyReasonFinished);
+        }
+        CSeURenderer::PerformContextNotif();
     }
 
     std::vector<std::pair<CSeMusicSegment*, CSeMusicTrack*>> mTracks;

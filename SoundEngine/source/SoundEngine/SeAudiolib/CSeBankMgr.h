@@ -126,6 +126,8 @@ public:
     SERESULT SetFileReader(uint32_t fileID, uint32_t fileOffset, uint32_t codecID, void* cookie,
                            bool isLanguageSpecific);
     static void AddLoadedItem(CSeUsageSlot* slot, CSeIndexable* object) { slot->AddLoadedItem(object); }
+    // The reader of the bank being loaded, for the readers of other item types.
+    CSeBankReader& BankReader() { return m_BankReader; }
 
     // Parses a source description from a sound's body.
     static SERESULT LoadSource(CSeBodyReader& cursor, SeBankSourceData& out);

@@ -105,7 +105,7 @@ void CSePlayingMgr::RemoveItemActiveCount(SePlayingID playingID)
     CallEnd(end);
 }
 
-SERESULT CSePlayingMgr::SetPBI(SePlayingID playingID, CSePBI*, uint32_t* flags)
+SERESULT CSePlayingMgr::SetPBI(SePlayingID playingID, CSeTransportAware*, uint32_t* flags)
 {
     BUScopedLock<CSeLock> guard(m_csMapLock);
     if (PlayingMgrItem* item = Find(playingID)) {
@@ -116,7 +116,7 @@ SERESULT CSePlayingMgr::SetPBI(SePlayingID playingID, CSePBI*, uint32_t* flags)
     return SE_Success;
 }
 
-void CSePlayingMgr::Remove(SePlayingID playingID, CSePBI*)
+void CSePlayingMgr::Remove(SePlayingID playingID, CSeTransportAware*)
 {
     EndCall end{};
     {

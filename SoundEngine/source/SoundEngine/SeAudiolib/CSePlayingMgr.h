@@ -17,6 +17,7 @@
 
 struct SeQueuedMsg_EventBase;
 class CSePBI;
+class CSeTransportAware;
 
 // Buckets of the playing-id hash (playing id modulo 31).
 inline constexpr uint32_t SE_PLAYING_ID_BUCKETS = 31;
@@ -49,9 +50,9 @@ public:
     void AddItemActiveCount(SePlayingID playingID);
     void RemoveItemActiveCount(SePlayingID playingID);
     // A play instance starts: the flags registered are written to flags.
-    SERESULT SetPBI(SePlayingID playingID, CSePBI* pbi, uint32_t* flags);
+    SERESULT SetPBI(SePlayingID playingID, CSeTransportAware* pbi, uint32_t* flags);
     // A play instance ends.
-    void Remove(SePlayingID playingID, CSePBI* pbi);
+    void Remove(SePlayingID playingID, CSeTransportAware* pbi);
 
     void NotifyEndOfDynamicSequenceItem(SePlayingID playingID, SeUniqueID nodeID, void* customInfo);
     // For the instance's playing id.

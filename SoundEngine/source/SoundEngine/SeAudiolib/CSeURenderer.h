@@ -80,6 +80,10 @@ public:
     static SERESULT ValidateLimits(float priority, SeMonitorData::NotificationReason& out_reason);
     static bool GetVirtualBehaviorAction(SeBelowThresholdBehavior behavior);
     static void DecrementVirtualCount(bool in_bAllowKick);
+    // The priority of a new instance of the sound for the game object; the
+    // largest radius at which it is heard.
+    static float _CalcInitialPriority(PriorityInfoCurrent& out_priority, CSeSoundBase* sound,
+                                      CSeRegisteredObj* gameObj);
 
     // An instance created elsewhere joins the live instances.
     static void EnqueueContext(CSePBI* pbi);
@@ -109,8 +113,6 @@ public:
     static CSeLimiter m_GlobalLimiter;
 
 private:
-    static float _CalcInitialPriority(PriorityInfoCurrent& out_priority, CSeSoundBase* sound,
-                                      CSeRegisteredObj* gameObj);
     static bool IsOverGlobalLimit(uint32_t extra);
     static void GiveCountBack(CSeSoundBase* sound, CSeRegisteredObj* gameObj);
     static SERESULT ResolveExternalSource(CSeSource*& io_source, const SePBIParams& params);

@@ -1,7 +1,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
@@ -11,14 +11,14 @@ SERESULT CSeMatrixAwareCtx::Init(CSeRegisteredObj* gameObj, UserParams& userPara
 {
     CSeMusicCtx::Init(gameObj, userParams);
     if (!ParentCtx())
-        return CSeMusicRendererStandIn::AddChild(this, userParams, gameObj);
+        return CSeMusicRenderer::AddChild(this, userParams, gameObj);
     m_pSequencer = ParentCtx()->m_pSequencer;
     return SE_Success;
 }
 
 void CSeMatrixAwareCtx::DetachTopLevel()
 {
-    CSeMusicRendererStandIn::RemoveChild(this);
+    CSeMusicRenderer::RemoveChild(this);
 }
 
 void CSeMatrixAwareCtx::OnStopped()

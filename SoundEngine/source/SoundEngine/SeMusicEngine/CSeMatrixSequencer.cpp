@@ -10,7 +10,7 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduleWindow.h"
 #include "SoundEngine/SeMusicEngine/CSeScheduledItem.h"
@@ -273,7 +273,7 @@ void CSeMatrixSequencer::RescheduleCancelledActions(SeAssociatedActionList& acti
     while (SeAssociatedAction* action = actions.m_pFirst) {
         actions.m_pFirst = action->pNextLightItem;
         if (action->eActionType == AssocActionTypeState) {
-            CSeMusicRendererStandIn::RescheduleDelayedStateChange(action->pStateChangeCookie);
+            CSeMusicRenderer::RescheduleDelayedStateChange(action->pStateChangeCookie);
         } else if (SeStingerRecord* record = action->pStingerRecord; IsPending(record)) {
             // A record that went after its don't-repeat time is no longer looked at.
             const SeUniqueID trigger = record->triggerID;

@@ -4,7 +4,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
 namespace {
 
@@ -149,13 +149,13 @@ void CSeMusicNode::ForwardToRenderer(const ActionParams& params)
     TransParams trans = params.transParams;
     switch (params.eType) {
     case ActionParamType_Stop:
-        CSeMusicRendererStandIn::Stop(this, params.pGameObj, trans, params.playingID);
+        CSeMusicRenderer::Stop(this, params.pGameObj, trans, params.playingID);
         break;
     case ActionParamType_Pause:
-        CSeMusicRendererStandIn::Pause(this, params.pGameObj, trans, params.playingID);
+        CSeMusicRenderer::Pause(this, params.pGameObj, trans, params.playingID);
         break;
     case ActionParamType_Resume:
-        CSeMusicRendererStandIn::Resume(this, params.pGameObj, trans, params.bIsMasterResume, params.playingID);
+        CSeMusicRenderer::Resume(this, params.pGameObj, trans, params.bIsMasterResume, params.playingID);
         break;
     default:
         break;

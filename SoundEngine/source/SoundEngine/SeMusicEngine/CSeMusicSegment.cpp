@@ -7,7 +7,7 @@
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 #include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeSequencableSegmentCtx.h"
@@ -370,10 +370,10 @@ SERESULT CSeMusicSegment::ExecuteAction(const ActionParams& params)
         return CSeMusicNode::ExecuteAction(params);
     if (params.bIsSeekRelativeToDuration) {
         float percent = std::clamp(params.fSeekPercent, 0.0f, 1.0f);
-        CSeMusicRendererStandIn::SeekPercent(this, params.pGameObj, percent, params.bSnapToMarker);
+        CSeMusicRenderer::SeekPercent(this, params.pGameObj, percent, params.bSnapToMarker);
     } else {
         SeTimeMs position = params.iSeekTime;
-        CSeMusicRendererStandIn::SeekTimeAbsolute(this, params.pGameObj, position, params.bSnapToMarker);
+        CSeMusicRenderer::SeekTimeAbsolute(this, params.pGameObj, position, params.bSnapToMarker);
     }
     return SE_Success;
 }

@@ -6,7 +6,7 @@
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeStateGroupChunk.h"
 #include "SoundEngine/SeMusicEngine/CSeClipAutomation.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSource.h"
 
 namespace {
@@ -68,7 +68,7 @@ SERESULT CSeMusicTrack::SetInitialValues(const uint8_t* data, uint32_t size, CSe
         return SE_Fail;
     m_eRSType = static_cast<SeMusicTrackRanSeqType>(rsType);
     // The ratio scales the bank's ms in 32-bit float before the conversion.
-    const float scaledMs = static_cast<float>(lookAheadMs) * CSeMusicRendererStandIn::StreamingLookAheadRatio();
+    const float scaledMs = static_cast<float>(lookAheadMs) * CSeMusicRenderer::StreamingLookAheadRatio();
     m_iLookAheadTime = static_cast<int32_t>(SeMusicMsToSamples(scaledMs));
     for (uint32_t i = 0; i < m_arSrcInfo.Length(); ++i)
         m_arSrcInfo[i].value->m_uStreamingLookAhead = static_cast<uint32_t>(m_iLookAheadTime);

@@ -4,7 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
@@ -47,7 +47,7 @@ void CSeScheduledItem::FreeActions(bool onlyStates)
         }
         *link = action->pNextLightItem;
         if (isState)
-            CSeMusicRendererStandIn::PerformDelayedStateChange(action->pStateChangeCookie);
+            CSeMusicRenderer::PerformDelayedStateChange(action->pStateChangeCookie);
         SE::MemoryMgr::Free(g_DefaultPoolId, action);
     }
 }
@@ -141,7 +141,7 @@ void CSeScheduledItem::Process(int64_t in_iCurrentTime, uint32_t in_uNumSamples,
         }
         *link = action->pNextLightItem;
         if (action->eActionType == AssocActionTypeState)
-            CSeMusicRendererStandIn::PerformDelayedStateChange(action->pStateChangeCookie);
+            CSeMusicRenderer::PerformDelayedStateChange(action->pStateChangeCookie);
         SE::MemoryMgr::Free(g_DefaultPoolId, action);
     }
 }

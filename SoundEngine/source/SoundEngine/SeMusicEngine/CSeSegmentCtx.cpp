@@ -9,8 +9,8 @@
 #include "SoundEngine/SeMusicEngine/CSeChainCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeClipAutomation.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicPBIStandIn.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicRendererStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicPBI.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSource.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
@@ -250,9 +250,9 @@ void CSeSegmentCtx::ExecutePlay(SeMusicActionPlay* action, int32_t in_iOffset, i
     TransParams noTransition{0, SeCurveInterpolation_Linear};
     CSeMusicPBI* pbi = nullptr;
     const uint32_t frameOffset = action->m_uPlayOffset + static_cast<uint32_t>(std::max(in_iOffset, 0));
-    if (CSeMusicRendererStandIn::Play(this, action->m_pTrack, source, sequencer->GameObj(), noTransition,
-                                      sequencer->GetUserParams(), &clip, action->m_uSourceOffset, frameOffset,
-                                      pbi) != SE_Success)
+    if (CSeMusicRenderer::Play(this, action->m_pTrack, source, sequencer->GameObj(), noTransition,
+                               sequencer->GetUserParams(), &clip, action->m_uSourceOffset, frameOffset,
+                               pbi) != SE_Success)
         return;
     const int64_t preEntry = m_pSegmentNode->PreEntryDuration();
     if (IsLastFrame()) {

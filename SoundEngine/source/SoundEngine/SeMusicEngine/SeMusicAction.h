@@ -7,9 +7,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 
 class CSeClipAutomation;
-class CSeMusicPBIStandIn;
-// Stand-in: clip instances come from the music renderer stand-in until the music play instance lands.
-using CSeMusicPBI = CSeMusicPBIStandIn;
+class CSeMusicPBI;
 
 enum SeMusicActionType : uint8_t {
     MusicActionTypePlay = 0,
