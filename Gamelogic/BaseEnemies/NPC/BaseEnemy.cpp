@@ -235,6 +235,10 @@ BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
         return mFall;
     case REACTION_GROUND_VULNERABLE:
         return mGroundVulnerable;
+    case REACTION_DEATH:
+        return mDeath;
+    case REACTION_FORCE_ANIM:
+        return mForceAnim;
     default:
         return maReactions[reaction];
     }

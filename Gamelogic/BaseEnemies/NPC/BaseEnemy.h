@@ -20,9 +20,11 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyNavigationModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyAlert.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDeath.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyFall.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyForceAnim.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyGroundVulnerable.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHurt.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
@@ -406,6 +408,8 @@ public:
     EnemyLaunch mLaunch;
     EnemyFall mFall;
     EnemyGroundVulnerable mGroundVulnerable;
+    EnemyDeath mDeath;
+    EnemyForceAnim mForceAnim;
     // Set while a fall or a wall impact keeps the enemy out of the hero's reach.
     uint8_t mbOutOfReach = 0;
     HumanPatrol mPatrol;

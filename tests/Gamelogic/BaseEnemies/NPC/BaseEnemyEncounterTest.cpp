@@ -52,6 +52,10 @@ protected:
             return "EnemyScan";
         if (module == &enemy.mHurt)
             return "EnemyHurt";
+        if (module == &enemy.mDeath)
+            return "EnemyDeath";
+        if (module == &enemy.mForceAnim)
+            return "EnemyForceAnim";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();

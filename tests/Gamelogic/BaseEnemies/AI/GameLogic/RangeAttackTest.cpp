@@ -6,6 +6,9 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "../../NPC/EnemyFightRig.h"
 #include "Engine/Animation/ANParamRecords.h"
@@ -13,7 +16,9 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Resources/RZParamTree.h"
 #include "Gamelogic/BaseGameplay/Manager/MultiTargetManager.h"
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectileData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
