@@ -67,7 +67,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
     EnemyForceAnim& forced = mForceAnim;
     switch (event) {
     case EVENT_TAUNT:
-        module = &maReactions[REACTION_TAUNT];
+        module = &mTaunt;
         break;
     case EVENT_SCAN:
         module = &mScan;
@@ -86,7 +86,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &forced;
         break;
     case EVENT_REACTION:
-        module = &maReactions[REACTION_REACTION];
+        module = &mReaction;
         break;
     case EVENT_SCRIPTED_MOVE:
         mScriptedMove.SetMoveDestination(mvEventDestination);
@@ -160,7 +160,7 @@ bool BaseEnemy::ModuleNeedsDetection(BaseModule* module)
         detection.SetCurrentVisionState(kVisionScan);
         return true;
     }
-    if (module == &mWakeUp || module == &maReactions[REACTION_REACTION]) {
+    if (module == &mWakeUp || module == &mReaction) {
         detection.SetCurrentVisionState(kVisionWakeUp);
         return true;
     }

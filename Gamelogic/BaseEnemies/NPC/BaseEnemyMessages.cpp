@@ -252,7 +252,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         Answer<AIBaseKnowledgeBank*>(data, &mAIBank);
         return 1;
     case kMsgSquadAlarm:
-        maReactions[REACTION_REACTION].mbReactionFlag = 0;
+        mReaction.mbNotFromScream = false;
         ThrowEvent(EVENT_REACTION, false);
         return 1;
     case kMsgActivateEnemyCopy:

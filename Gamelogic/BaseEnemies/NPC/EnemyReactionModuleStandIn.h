@@ -23,10 +23,6 @@ public:
 
     uint32_t muiAnimHandleInits = 0;
     uint32_t muiSFXHandleInits = 0;
-    // Reaction: the flag byte cleared before a squad alarm.
-    uint8_t mbReactionFlag = 0;
-    // Taunt: the next taunt skips the hero-unreachable taunt animation.
-    bool mbSkipTauntAnim = true;
 
 private:
     const char* mpcName;

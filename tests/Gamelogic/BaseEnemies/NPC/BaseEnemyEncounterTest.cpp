@@ -56,6 +56,10 @@ protected:
             return "EnemyDeath";
         if (module == &enemy.mForceAnim)
             return "EnemyForceAnim";
+        if (module == &enemy.mTaunt)
+            return "EnemyTaunt";
+        if (module == &enemy.mReaction)
+            return "EnemyReaction";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();

@@ -312,9 +312,9 @@ TEST_F(BaseEnemyEventsTest, MessagesThatChangeTheEnemy)
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
 
     // A squad alarm raises the reaction with its flag cleared.
-    enemy.maReactions[BaseEnemy::REACTION_REACTION].mbReactionFlag = 1;
+    ASSERT_TRUE(enemy.mReaction.mbNotFromScream);
     Send(object, BaseEnemy::kMsgSquadAlarm, nullptr);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_REACTION].mbReactionFlag, 0);
+    EXPECT_FALSE(enemy.mReaction.mbNotFromScream);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_REACTION);
     Send(object, 0xC3C22CBA, nullptr);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
