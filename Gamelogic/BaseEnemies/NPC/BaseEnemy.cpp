@@ -235,6 +235,14 @@ BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
         return mFall;
     case REACTION_GROUND_VULNERABLE:
         return mGroundVulnerable;
+    case REACTION_DEATH:
+        return mDeath;
+    case REACTION_FORCE_ANIM:
+        return mForceAnim;
+    case REACTION_TAUNT:
+        return mTaunt;
+    case REACTION_REACTION:
+        return mReaction;
     default:
         return maReactions[reaction];
     }
@@ -281,7 +289,7 @@ void BaseEnemy::Init()
     mCombat.RegisterOwner(this, nullptr, kSelf);
     mScriptedMove.RegisterOwner(this, nullptr, kSelf);
     mScriptedMove.Init();
-    maReactions[REACTION_REACTION].RegisterOwner(this, nullptr, kSelf);
+    mReaction.RegisterOwner(this, nullptr, kSelf);
     mCombat.Init();
     mAvoidance.SetOwner(mhSelf);
     mDetection.RegisterOwner(this, nullptr, kSelf);

@@ -20,14 +20,18 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyNavigationModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyAlert.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDeath.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEventMoveModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyFall.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyForceAnim.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyGroundVulnerable.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHurt.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyKnockback.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyLaunch.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyReaction.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyScan.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyTaunt.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWakeUp.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
@@ -71,6 +75,7 @@ public:
     enum BaseEnemyEvent_e : uint8_t {
         EVENT_NONE = 0,
         EVENT_TAUNT = 1,
+        EVENT_MINIBOSS_TAUNT = 2,
         EVENT_KEEP_FLAG_A = 3,
         EVENT_SCAN = 4,
         EVENT_FORCE_ANIM = 5,
@@ -406,6 +411,10 @@ public:
     EnemyLaunch mLaunch;
     EnemyFall mFall;
     EnemyGroundVulnerable mGroundVulnerable;
+    EnemyDeath mDeath;
+    EnemyForceAnim mForceAnim;
+    EnemyTaunt mTaunt;
+    EnemyReaction mReaction;
     // Set while a fall or a wall impact keeps the enemy out of the hero's reach.
     uint8_t mbOutOfReach = 0;
     HumanPatrol mPatrol;

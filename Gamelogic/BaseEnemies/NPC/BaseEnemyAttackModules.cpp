@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/RangeAttack.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -12,6 +13,7 @@ namespace {
 // The block header keeps 8-byte alignment only.
 static_assert(alignof(AttackModuleStandIn) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(MeleeAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(RangeAttack) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -28,8 +30,18 @@ void BaseEnemy::AddAttackModule(AttackBehaviorSetupInfo& info)
     // be freed nor unregistered.
     if (info.meKind >= Enums::ENEMYCOMBATMODULE_NONE || maAttackModules.IsFull())
         return;
-    AttackModule* module = info.meKind == Enums::ENEMYCOMBATMODULE_MELEE_ATTACK ? Create<MeleeAttack>(info.meKind)
-                                                                                : Create<AttackModuleStandIn>(info.meKind);
+    AttackModule* module = nullptr;
+    switch (info.meKind) {
+    case Enums::ENEMYCOMBATMODULE_MELEE_ATTACK:
+        module = Create<MeleeAttack>(info.meKind);
+        break;
+    case Enums::ENEMYCOMBATMODULE_RANGE_ATTACK:
+        module = Create<RangeAttack>(info.meKind);
+        break;
+    default:
+        module = Create<AttackModuleStandIn>(info.meKind);
+        break;
+    }
     if (module == nullptr)
         return;
     maAttackModules.PushBack(module);

@@ -64,10 +64,10 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
     muiCurrentEvent = event;
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
     BaseEnemyModule* module = nullptr;
-    EnemyReactionModuleStandIn& forced = maReactions[REACTION_FORCE_ANIM];
+    EnemyForceAnim& forced = mForceAnim;
     switch (event) {
     case EVENT_TAUNT:
-        module = &maReactions[REACTION_TAUNT];
+        module = &mTaunt;
         break;
     case EVENT_SCAN:
         module = &mScan;
@@ -80,13 +80,13 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         break;
     case EVENT_FORCEFIELD_ANIM:
     case EVENT_IDLE_ANIM:
-        forced.muiForcedAnimType = event == EVENT_FORCEFIELD_ANIM ? kAnimTypeForcefield : kAnimTypeIdle;
-        forced.muiForcedAnimResource = kAnimByType;
-        forced.mbForcedAnimFlag = 1;
+        forced.muiAnimKind = event == EVENT_FORCEFIELD_ANIM ? kAnimTypeForcefield : kAnimTypeIdle;
+        forced.mhAnim = kAnimByType;
+        forced.mbLoop = true;
         module = &forced;
         break;
     case EVENT_REACTION:
-        module = &maReactions[REACTION_REACTION];
+        module = &mReaction;
         break;
     case EVENT_SCRIPTED_MOVE:
         mScriptedMove.SetMoveDestination(mvEventDestination);
@@ -114,7 +114,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &mLaunch;
         break;
     case EVENT_DEATH:
-        module = &maReactions[REACTION_DEATH];
+        module = &mDeath;
         break;
     case EVENT_SPAWN:
         module = &maReactions[REACTION_SPAWN];
@@ -160,11 +160,11 @@ bool BaseEnemy::ModuleNeedsDetection(BaseModule* module)
         detection.SetCurrentVisionState(kVisionScan);
         return true;
     }
-    if (module == &mWakeUp || module == &maReactions[REACTION_REACTION]) {
+    if (module == &mWakeUp || module == &mReaction) {
         detection.SetCurrentVisionState(kVisionWakeUp);
         return true;
     }
-    if (module == &mPatrol || module == &mScriptedMove || module == &maReactions[REACTION_FORCE_ANIM]) {
+    if (module == &mPatrol || module == &mScriptedMove || module == &mForceAnim) {
         detection.SetCurrentVisionState(kVisionPatrol);
         return true;
     }
@@ -185,7 +185,7 @@ bool BaseEnemy::HandleUpdateBehavior(const UpdateBehaviorMsgData& msg, bool agai
         mDetection.SetCurrentVisionState(kVisionOff);
         SetNextState(kNoState, kLayerDetection);
     }
-    BaseModule* death = &maReactions[REACTION_DEATH];
+    BaseModule* death = &mDeath;
     if (!again || msg.mpModule == death) {
         if (msg.mpModule == &mCombat || msg.mpModule == &mAlert || msg.mpModule == &mPatrol)
             EnableForcefield();

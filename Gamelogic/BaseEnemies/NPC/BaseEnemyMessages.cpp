@@ -139,9 +139,6 @@ constexpr uint32_t kListStartAttacking = 0x9C;
 constexpr uint32_t kOriginObjects[] = {0xAFBB20CC, 0x69B49284, 0x9BD29B39, 0xF8D5421D, 0x5DDD2971};
 constexpr float kfOriginRadiusSq = 25.0f;
 
-// Death from a fall: the death module's settings back to their defaults.
-constexpr float kfDeathDelay = 3.5f;
-
 // The combat countdown starts in [0, 1]; the factor is drawn in [0.75, 2.0].
 constexpr float kfFactorBase = 0.75f;
 constexpr float kfFactorRange = 1.25f;
@@ -255,7 +252,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         Answer<AIBaseKnowledgeBank*>(data, &mAIBank);
         return 1;
     case kMsgSquadAlarm:
-        maReactions[REACTION_REACTION].mbReactionFlag = 0;
+        mReaction.mbNotFromScream = false;
         ThrowEvent(EVENT_REACTION, false);
         return 1;
     case kMsgActivateEnemyCopy:
@@ -529,10 +526,9 @@ void BaseEnemy::HandleKillNearOrigin(uint8_t registering)
 
 void BaseEnemy::HandleFallDeath()
 {
-    EnemyReactionModuleStandIn& death = maReactions[REACTION_DEATH];
-    death.mfDeathDelay = kfDeathDelay;
-    death.mbDeathByte = 0;
-    death.muiDeathWord = 0;
+    mDeath.mfCocoonTimerDelay = EnemyDeath::kfDefaultCocoonTimerDelay;
+    mDeath.mbCocoonPhysics = 0;
+    mDeath.muiCocoonColMode = 0;
     if (muiCurrentEvent != EVENT_DEATH) {
         if (CanCallDirectly()) {
             ThrowEvent(EVENT_DEATH, false);
@@ -583,10 +579,9 @@ void BaseEnemy::TellSideOnHero()
 
 void BaseEnemy::StartForcedAnimation(uint32_t resource, bool flag)
 {
-    EnemyReactionModuleStandIn& forced = maReactions[REACTION_FORCE_ANIM];
-    forced.muiForcedAnimType = 0;
-    forced.muiForcedAnimResource = resource;
-    forced.mbForcedAnimFlag = flag ? 1 : 0;
+    mForceAnim.muiAnimKind = EnemyForceAnim::kNoKind;
+    mForceAnim.mhAnim = resource;
+    mForceAnim.mbLoop = flag;
     CatchEvent(EVENT_FORCE_ANIM);
 }
 

@@ -23,18 +23,6 @@ public:
 
     uint32_t muiAnimHandleInits = 0;
     uint32_t muiSFXHandleInits = 0;
-    // Forced animation: type, resource (-1: by type) and flag.
-    uint32_t muiForcedAnimType = 0;
-    uint32_t muiForcedAnimResource = 0;
-    uint8_t mbForcedAnimFlag = 0;
-    // Death settings, restored by message 103.
-    float mfDeathDelay = 0.0f;
-    uint8_t mbDeathByte = 0;
-    uint32_t muiDeathWord = 0;
-    // Reaction: the flag byte cleared before a squad alarm.
-    uint8_t mbReactionFlag = 0;
-    // Taunt: the next taunt skips the hero-unreachable taunt animation.
-    bool mbSkipTauntAnim = true;
 
 private:
     const char* mpcName;

@@ -1121,10 +1121,10 @@ void BaseEnemyCombatSync::HandleAbort()
 
 void BaseEnemyCombatSync::SetDeathInfo(bool mode2, uint8_t physics)
 {
-    EnemyReactionModuleStandIn& death = Enemy().maReactions[BaseEnemy::REACTION_DEATH];
-    death.mfDeathDelay = IsNode(kBaseEnemyCombatSyncIsCocoon) ? kfCocoonDeathDelay : kfDeathDelay;
-    death.mbDeathByte = physics;
-    death.muiDeathWord = mode2 ? kColMode2 : 0;
+    EnemyDeath& death = Enemy().mDeath;
+    death.mfCocoonTimerDelay = IsNode(kBaseEnemyCombatSyncIsCocoon) ? kfCocoonDeathDelay : kfDeathDelay;
+    death.mbCocoonPhysics = physics;
+    death.muiCocoonColMode = mode2 ? kColMode2 : 0;
 }
 
 void BaseEnemyCombatSync::KillByMove()

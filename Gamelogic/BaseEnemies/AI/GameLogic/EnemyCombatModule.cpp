@@ -363,7 +363,7 @@ uint32_t EnemyCombatModule::HandleTimer(void* data)
             if (TauntManager::smuiAvailableTokens != 0)
                 PostToSelf(kMsgTauntRequest, nullptr, 0);
         } else if (ShouldDoHeroUnreachableTaunt()) {
-            Enemy().maReactions[BaseEnemy::REACTION_TAUNT].mbSkipTauntAnim = false;
+            Enemy().mTaunt.mbSkipTauntAnim = false;
             PostToSelf(BaseEnemy::kMsgThrowEvent, &kEventTaunt, sizeof(kEventTaunt));
         }
     }

@@ -130,18 +130,18 @@ TEST_F(BaseEnemyAppearanceTest, AnimationHandlesAreReadOnceAndUnknownTypesChange
     // Types 80 to 82 and unknown ones fill no slot.
     for (uint32_t slot = 1; slot < HumanPatrol::ANIM_COUNT; ++slot)
         EXPECT_EQ(enemy.mPatrol.mParams.mauiAnims[slot], kNoResourceHandle) << slot;
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DEATH].muiAnimHandleInits, 1u);
+    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 1u);
 
     // The posted request and any later one: the reaction modules hear
     // them, the handles are not read again.
     FlushAll();
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DEATH].muiAnimHandleInits, 2u);
+    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 2u);
     enemy.muiMainAnimation = kNoResourceHandle;
     enemy.mhAdditiveHurt = kNoResourceHandle;
     Send(object, BaseEnemy::kMsgInitAnimHandle, nullptr);
     EXPECT_EQ(enemy.muiMainAnimation, kNoResourceHandle);
     EXPECT_EQ(enemy.mhAdditiveHurt, kNoResourceHandle);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DEATH].muiAnimHandleInits, 3u);
+    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 3u);
     gpAPIResource = sOuter;
 }
 

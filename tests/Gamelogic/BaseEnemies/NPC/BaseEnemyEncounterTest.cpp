@@ -52,6 +52,14 @@ protected:
             return "EnemyScan";
         if (module == &enemy.mHurt)
             return "EnemyHurt";
+        if (module == &enemy.mDeath)
+            return "EnemyDeath";
+        if (module == &enemy.mForceAnim)
+            return "EnemyForceAnim";
+        if (module == &enemy.mTaunt)
+            return "EnemyTaunt";
+        if (module == &enemy.mReaction)
+            return "EnemyReaction";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();

@@ -312,9 +312,9 @@ TEST_F(BaseEnemyEventsTest, MessagesThatChangeTheEnemy)
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
 
     // A squad alarm raises the reaction with its flag cleared.
-    enemy.maReactions[BaseEnemy::REACTION_REACTION].mbReactionFlag = 1;
+    ASSERT_TRUE(enemy.mReaction.mbNotFromScream);
     Send(object, BaseEnemy::kMsgSquadAlarm, nullptr);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_REACTION].mbReactionFlag, 0);
+    EXPECT_FALSE(enemy.mReaction.mbNotFromScream);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_REACTION);
     Send(object, 0xC3C22CBA, nullptr);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
@@ -323,13 +323,13 @@ TEST_F(BaseEnemyEventsTest, MessagesThatChangeTheEnemy)
     uint32_t forced[2] = {0xA417, 1};
     Send(object, 0xB94191CB, forced);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_FORCE_ANIM);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_FORCE_ANIM].muiForcedAnimResource, 0xA417u);
+    EXPECT_EQ(enemy.mForceAnim.mhAnim, 0xA417u);
     Send(object, 0x6E0463DE, nullptr);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
     enemy.muiCurrentEvent = BaseEnemy::EVENT_HURT;
     forced[0] = 0xB000;
     Send(object, 0xB94191CB, forced);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_FORCE_ANIM].muiForcedAnimResource, 0xA417u);
+    EXPECT_EQ(enemy.mForceAnim.mhAnim, 0xA417u);
 }
 
 TEST_F(BaseEnemyEventsTest, DesignerActions)

@@ -50,7 +50,7 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     EXPECT_EQ(enemy.mbPostInitialised, 1);
     // The first post-reset builds the combat data.
     EXPECT_FALSE(enemy.mCombat.mbTreeSwitched);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_DEATH].muiAnimHandleInits, 1u);
+    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 1u);
 
     // Registration with the combat table and the post-activation wait for the flush.
     FlushAll();

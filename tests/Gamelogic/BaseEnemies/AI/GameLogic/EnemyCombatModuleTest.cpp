@@ -426,7 +426,7 @@ TEST_F(EnemyCombatModuleTest, TheUnreachableTauntNeedsTheHeroStrictlyAboveReach)
     ASSERT_TRUE(enemy.mCombat.IsTauntTimerRunning());
     FireTimer(object, enemy.mCombat.GetTauntTimer(), 0);
     FlushAll();
-    EXPECT_FALSE(enemy.maReactions[BaseEnemy::REACTION_TAUNT].mbSkipTauntAnim);
+    EXPECT_FALSE(enemy.mTaunt.mbSkipTauntAnim);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_TAUNT);
     EXPECT_FALSE(enemy.mCombat.HoldsTauntToken());
 
@@ -441,7 +441,7 @@ TEST_F(EnemyCombatModuleTest, TheUnreachableTauntNeedsTheHeroStrictlyAboveReach)
     FireTimer(ranged, shooter.mCombat.GetTauntTimer(), 0);
     FlushAll();
     EXPECT_TRUE(shooter.mCombat.HoldsTauntToken());
-    EXPECT_TRUE(shooter.maReactions[BaseEnemy::REACTION_TAUNT].mbSkipTauntAnim);
+    EXPECT_TRUE(shooter.mTaunt.mbSkipTauntAnim);
 }
 
 // Without a weapon nothing is listed: bone 255 asks for none, and an object

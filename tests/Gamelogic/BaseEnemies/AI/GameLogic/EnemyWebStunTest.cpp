@@ -6,11 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Control/BaseEnemiesControl.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
-#include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "HurtReactionRig.h"
 
 namespace EnemyWebStunTest_cpp {
