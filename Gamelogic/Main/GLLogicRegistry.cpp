@@ -335,7 +335,7 @@ struct RegistryEntry {
     BUILT(AlertManager)                                                                                                \
     BUILT(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
-    CLASS(ButtonMashable)                                                                                              \
+    BUILT(ButtonMashable)                                                                                              \
     BUILT(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \
     BUILT(CameraVerticalPerch)                                                                                         \
