@@ -354,7 +354,7 @@ struct RegistryEntry {
     BUILT(FXWebRushSelectorIndoor)                                                                                     \
     BUILT(CameraWebRushSelector)                                                                                       \
     BUILT(CameraCrawl)                                                                                                 \
-    CLASS(VantorCustomAnim)                                                                                            \
+    BUILT(VantorCustomAnim)                                                                                            \
     BUILT(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
     BUILT(CameraInteractiveCutscene)                                                                                   \
@@ -380,7 +380,7 @@ struct RegistryEntry {
     BUILT(BackpackDropZone)                                                                                            \
     BUILT(CameraLedgeRun)                                                                                              \
     BUILT(CameraWebRush)                                                                                               \
-    CLASS(RadivaHitFeedback)                                                                                           \
+    BUILT(RadivaHitFeedback)                                                                                           \
     BUILT(CameraWallRun)                                                                                               \
     BUILT(CameraGround)                                                                                                \
     BUILT(SwingControlZone)                                                                                            \

@@ -32,73 +32,20 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
-namespace {
+// --- Cue helpers ----------------------------------------------------------------------------
 
-using MashArgs = ParamDescBlocks::ButtonMashableArgs;
-
-// Logic inputs by the data's input kind; any other kind is the attack.
-constexpr uint32_t kMashInputDodge = 1;
-constexpr uint32_t kMashInputJump = 2;
-constexpr uint32_t kMashInputWeb = 3;
-constexpr uint8_t kLogicInputAttack = 79;
-constexpr uint8_t kLogicInputDodge = 80;
-constexpr uint8_t kLogicInputJump = 53;
-constexpr uint8_t kLogicInputWeb = 81;
-constexpr uint32_t kMashInputMask = 0x80;
-
-constexpr float kfMinRate = 0.000001f;
-constexpr float kfMinAlignTime = 0.000001f;
-constexpr float kfMinBlend = 0.000001f;
-// Intervals past this factor of the slowest rate's stop counting.
-constexpr float kfLongestIntervalFactor = 1.1f;
-constexpr float kfNoLongestInterval = 3.4028235e38f;
-constexpr float kfStateBlend = 0.1f;
-constexpr float kfAdditiveFade = 0.1f;
-constexpr float kfFullSpeed = 1.0f;
-constexpr float kfFullWeight = 1.0f;
-constexpr float kfNoStart = 0.0f;
-constexpr float kfNoBlend = 0.0f;
-constexpr float kfCameraScale = 1.0f;
-constexpr float kfCameraAnimStop = 0.0f;
-
-constexpr uint32_t kPlayLoop = AnimCueParams::kLoop;
-constexpr uint32_t kPlayOnceNotify = 24;
-constexpr uint32_t kPlayNotify = AnimCueParams::kNotifyEnd;
-constexpr uint32_t kPlayStopTransitionMsg = AnimCueParams::kStopTransitionMsg;
-constexpr uint8_t kTransitionNone = 0;
-constexpr uint8_t kTransitionFinish = AnimCueParams::kTransitionBlend;
-constexpr uint8_t kTransitionBlend = AnimCueParams::kTransitionBlendEnded;
-// The mash slot's status while its animation is paused.
-constexpr unsigned int kCueStatusPaused = 4;
-constexpr uint32_t kFadeOutWord = 0;
-
-constexpr uint32_t kCameraPriority = 7;
-constexpr uint32_t kCameraLayer = 0;
-constexpr uint8_t kCameraRegisterTransition = 2;
-constexpr uint32_t kCameraUnregisterPriority = 14;
-constexpr uint32_t kCameraUnregisterLayer = 3;
-constexpr uint8_t kCameraUnregisterTransition = 3;
-
-constexpr uint32_t kEventCueField = BaseArgs::kHeaderSize;
-constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
-constexpr uint32_t kRopeHandBoneFirst = 16;
-constexpr uint32_t kRopeHandBoneSecond = 17;
-constexpr uint32_t kRopeOffsetKind = 2;
-constexpr float kfRopeValue = 0.5f;
-constexpr uint32_t kRopeReplacedMode = 1;
-
-ResourceHandle FindCue(uint32_t name)
+ResourceHandle Vantor_ButtonMash::FindCue(uint32_t name)
 {
     return name == MashArgs::kNone ? kNoResourceHandle : VantorHurtHelper::FindAnim(name);
 }
 
-ResourceHandle CueOf(const BaseArgs* block, uint32_t offset)
+ResourceHandle Vantor_ButtonMash::CueOf(const BaseArgs* block, uint32_t offset)
 {
     return block != nullptr ? FindCue(block->ReadField<uint32_t>(offset, MashArgs::kNone)) : kNoResourceHandle;
 }
 
-void PlayOn(GameObjHandle object, AnimTreeHandle tree, uint32_t slot, ResourceHandle cue, uint32_t flags,
-            uint8_t transition, float blend)
+void Vantor_ButtonMash::PlayOn(GameObjHandle object, AnimTreeHandle tree, uint32_t slot, ResourceHandle cue,
+                               uint32_t flags, uint8_t transition, float blend)
 {
     if (cue == kNoResourceHandle || object == kNoGameObjHandle || gpAPIAnimation == nullptr)
         return;
@@ -113,15 +60,13 @@ void PlayOn(GameObjHandle object, AnimTreeHandle tree, uint32_t slot, ResourceHa
     gpAPIAnimation->AnimCuePlay(object, nullptr, address, &play);
 }
 
-AnimCueGetParams CueAddress(AnimTreeHandle tree, uint32_t slot)
+AnimCueGetParams Vantor_ButtonMash::CueAddress(AnimTreeHandle tree, uint32_t slot)
 {
     AnimCueGetParams address;
     address.muiTree = tree;
     address.muiNameCRC = slot;
     return address;
 }
-
-} // namespace
 
 Vantor_ButtonMash::Vantor_ButtonMash()
     : VantorModule(STATE_COUNT, 1), mHeroAnims(0, kSelf),

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/EncounterHelper.h"
@@ -149,6 +150,65 @@ public:
     ResourceHandle GetCue(uint32_t set, uint32_t cue) const { return maCues[set][cue]; }
 
 private:
+    using MashArgs = ParamDescBlocks::ButtonMashableArgs;
+
+    // Logic inputs by the data's input kind; any other kind is the attack.
+    static constexpr uint32_t kMashInputDodge = 1;
+    static constexpr uint32_t kMashInputJump = 2;
+    static constexpr uint32_t kMashInputWeb = 3;
+    static constexpr uint8_t kLogicInputAttack = 79;
+    static constexpr uint8_t kLogicInputDodge = 80;
+    static constexpr uint8_t kLogicInputJump = 53;
+    static constexpr uint8_t kLogicInputWeb = 81;
+    static constexpr uint32_t kMashInputMask = 0x80;
+
+    static constexpr float kfMinRate = 0.000001f;
+    static constexpr float kfMinAlignTime = 0.000001f;
+    static constexpr float kfMinBlend = 0.000001f;
+    // Intervals past this factor of the slowest rate's stop counting.
+    static constexpr float kfLongestIntervalFactor = 1.1f;
+    static constexpr float kfNoLongestInterval = 3.4028235e38f;
+    static constexpr float kfStateBlend = 0.1f;
+    static constexpr float kfAdditiveFade = 0.1f;
+    static constexpr float kfFullSpeed = 1.0f;
+    static constexpr float kfFullWeight = 1.0f;
+    static constexpr float kfNoStart = 0.0f;
+    static constexpr float kfNoBlend = 0.0f;
+    static constexpr float kfCameraScale = 1.0f;
+    static constexpr float kfCameraAnimStop = 0.0f;
+
+    static constexpr uint32_t kPlayLoop = AnimCueParams::kLoop;
+    static constexpr uint32_t kPlayOnceNotify = 24;
+    static constexpr uint32_t kPlayNotify = AnimCueParams::kNotifyEnd;
+    static constexpr uint32_t kPlayStopTransitionMsg = AnimCueParams::kStopTransitionMsg;
+    static constexpr uint8_t kTransitionNone = 0;
+    static constexpr uint8_t kTransitionFinish = AnimCueParams::kTransitionBlend;
+    static constexpr uint8_t kTransitionBlend = AnimCueParams::kTransitionBlendEnded;
+    // The mash slot's status while its animation is paused.
+    static constexpr unsigned int kCueStatusPaused = 4;
+    static constexpr uint32_t kFadeOutWord = 0;
+
+    static constexpr uint32_t kCameraPriority = 7;
+    static constexpr uint32_t kCameraLayer = 0;
+    static constexpr uint8_t kCameraRegisterTransition = 2;
+    static constexpr uint32_t kCameraUnregisterPriority = 14;
+    static constexpr uint32_t kCameraUnregisterLayer = 3;
+    static constexpr uint8_t kCameraUnregisterTransition = 3;
+
+    static constexpr uint32_t kEventCueField = BaseArgs::kHeaderSize;
+    static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
+    static constexpr uint32_t kRopeHandBoneFirst = 16;
+    static constexpr uint32_t kRopeHandBoneSecond = 17;
+    static constexpr uint32_t kRopeOffsetKind = 2;
+    static constexpr float kfRopeValue = 0.5f;
+    static constexpr uint32_t kRopeReplacedMode = 1;
+
+    static ResourceHandle FindCue(uint32_t name);
+    static ResourceHandle CueOf(const BaseArgs* block, uint32_t offset);
+    static void PlayOn(GameObjHandle object, AnimTreeHandle tree, uint32_t slot, ResourceHandle cue, uint32_t flags,
+                       uint8_t transition, float blend);
+    static AnimCueGetParams CueAddress(AnimTreeHandle tree, uint32_t slot);
+
     void EnterIdle(uint32_t previous);
     void EnterMash(uint32_t previous);
     void EnterFinishMove(uint32_t previous);
