@@ -15,6 +15,7 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLLogicNewFn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "FakeHero.h"
@@ -32,6 +33,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/GLLogicRegistry.h"
 
 namespace Vantor_ButtonMashTest_cpp {
 
@@ -716,6 +718,29 @@ TEST_F(ButtonMashTest, CompositeModuleWithoutDataStaysOff)
     EXPECT_EQ(static_cast<const void*>(args->GetMashData()), block.Bytes().data() + nested);
     block.Set<uint16_t>(CompositeObjectBMashable::Args::kMashData, 400);
     EXPECT_EQ(args->GetMashData(), nullptr);
+}
+
+} // namespace Vantor_ButtonMashTest_cpp
+
+namespace Vantor_ButtonMashTest_cpp {
+
+TEST_F(ButtonMashTest, LevelObjectIsListedAndSwitchesItsModuleOnWithItsOwnRecord)
+{
+    EXPECT_EQ(GLGetLogicFn("ButtonMashable"), &GLInstanciateButtonMashable);
+    const ArgRecord record = MashRecord(MashSpec{});
+    uint32_t first = 0;
+    uint32_t second = 0;
+    BaseObject* object = GLInstanciateButtonMashable(record.Args(), &first, &second);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(second, 9u);
+    auto* mashable = static_cast<ButtonMashable*>(object);
+    mashable->PostInit();
+    EXPECT_TRUE(mashable->GetModule().IsRegisteredWithOwner());
+    EXPECT_EQ(static_cast<const BaseArgs*>(mashable->GetModule().GetData()), record.Args());
+    EXPECT_EQ(mashable->GetNextModule(0), &mashable->GetModule());
+    mashable->~ButtonMashable();
+    gDeleteFn(mashable);
 }
 
 } // namespace Vantor_ButtonMashTest_cpp
