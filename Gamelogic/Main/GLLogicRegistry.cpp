@@ -335,7 +335,7 @@ struct RegistryEntry {
     BUILT(AlertManager)                                                                                                \
     BUILT(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
-    CLASS(ButtonMashable)                                                                                              \
+    BUILT(ButtonMashable)                                                                                              \
     BUILT(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \
     BUILT(CameraVerticalPerch)                                                                                         \
@@ -354,7 +354,7 @@ struct RegistryEntry {
     BUILT(FXWebRushSelectorIndoor)                                                                                     \
     BUILT(CameraWebRushSelector)                                                                                       \
     BUILT(CameraCrawl)                                                                                                 \
-    CLASS(VantorCustomAnim)                                                                                            \
+    BUILT(VantorCustomAnim)                                                                                            \
     BUILT(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
     BUILT(CameraInteractiveCutscene)                                                                                   \
@@ -380,7 +380,7 @@ struct RegistryEntry {
     BUILT(BackpackDropZone)                                                                                            \
     BUILT(CameraLedgeRun)                                                                                              \
     BUILT(CameraWebRush)                                                                                               \
-    CLASS(RadivaHitFeedback)                                                                                           \
+    BUILT(RadivaHitFeedback)                                                                                           \
     BUILT(CameraWallRun)                                                                                               \
     BUILT(CameraGround)                                                                                                \
     BUILT(SwingControlZone)                                                                                            \

@@ -1,6 +1,6 @@
 #include "Gamelogic/BaseVantor/Misc/BaseVantorCompositeObjectFactory.h"
 
-#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
+#include "Gamelogic/BaseVantor/Object/CompositeObject/LogicModules/CompositeObjectBMashable.h"
 #include "Gamelogic/BaseVantor/Object/WebRushPropsModule.h"
 
 namespace {
@@ -10,9 +10,9 @@ constexpr uint16_t kNoRowFlags = 0;
 } // namespace
 
 const CompositeObjectModuleInfo BaseVantorCompositeObjectFactory::skRows[kRowCount] = {
-    {CompositeObjectBMashableArgs::kTypeId,
-     &CompositeObjectCreate<CompositeObjectBMashableStandIn, CompositeObjectBMashableArgs>,
-     CompositeObjectBMashableStandIn::kSavedBytes, kNoRowFlags},
+    {CompositeObjectBMashable::Args::kTypeId,
+     &CompositeObjectCreate<CompositeObjectBMashable, CompositeObjectBMashable::Args>,
+     CompositeObjectBMashable::kSavedBytes, kNoRowFlags},
     {WebRushPropsModule::Args::kTypeId, &WebRushPropsModuleCreate, WebRushPropsModule::kSavedBytes, kNoRowFlags},
 };
 

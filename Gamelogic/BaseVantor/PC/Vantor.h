@@ -213,6 +213,10 @@ public:
     static constexpr uint32_t kMagnetismTargetCount = 32;
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
+    // A level object hands the hero one of its modules (payload: a pointer
+    // to the module pointer) to run as the main module.
+    static constexpr uint32_t kMsgHandModule = 0x2F65B15C;
+
     static constexpr float skfMagnetismTargetMinDist = 15.0f;
     static constexpr float skfPerchDist = 0.5f;
 

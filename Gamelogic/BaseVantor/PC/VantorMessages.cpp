@@ -46,7 +46,6 @@ constexpr uint32_t kEventMotionTrail = 0x2970B99A;
 constexpr uint32_t kMsgFellOutNotice = 0x3F9A75C2;
 
 // Modules and state.
-constexpr uint32_t kMsgHandModule = 0x2F65B15C;
 constexpr uint32_t kMsgSetMainModule = 0x11725976;
 constexpr uint32_t kMsgGetCurrentMainModuleType = 0x0639671F;
 constexpr uint32_t kMsgGetModuleType = 0x6AFE8D59;
@@ -285,7 +284,7 @@ uint32_t Vantor::HandleModuleMessage(uint32_t id, void* data, bool& handled)
 {
     VantorModule* main = GetMainModule();
     switch (id) {
-    case kMsgHandModule: {
+    case Vantor::kMsgHandModule: {
         BaseModule* module = ModuleOf(data);
         if (module == nullptr)
             return kNotHandled;

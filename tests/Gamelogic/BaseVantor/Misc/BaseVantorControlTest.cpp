@@ -8,8 +8,8 @@
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
+#include "Gamelogic/BaseVantor/Object/CompositeObject/LogicModules/CompositeObjectBMashable.h"
 #include "Gamelogic/BaseVantor/Object/WebRushPropsModule.h"
 #include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
 
@@ -44,7 +44,7 @@ struct CreateCase {
 
 TEST(BaseVantorCompositeObjectFactoryTest, CreateFunctionsTakeOnlyTheirOwnBlocks)
 {
-    CreateCase<CompositeObjectBMashableStandIn, CompositeObjectBMashableArgs>::Check();
+    CreateCase<CompositeObjectBMashable, CompositeObjectBMashable::Args>::Check();
     CreateCase<WebRushPropsModule, WebRushPropsModule::Args>::Check();
 }
 
@@ -57,7 +57,7 @@ TEST(BaseVantorCompositeObjectFactoryTest, RowsAreKeyedByTheModuleNamesAndKeepTh
         uint16_t saved;
         uint32_t size;
     } const cases[] = {
-        {"COMPOSITEOBJECTBMASHABLE", 0, sizeof(CompositeObjectBMashableStandIn)},
+        {"COMPOSITEOBJECTBMASHABLE", 0, sizeof(CompositeObjectBMashable)},
         {"COMPOSITEOBJECTWEBRUSHPROPS", 4, sizeof(WebRushPropsModule)},
     };
     const BaseVantorCompositeObjectFactory factory;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../../BaseGameplay/CompositeObject/CompositeObjectFixture.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
+#include "Gamelogic/BaseVantor/Object/CompositeObject/LogicModules/CompositeObjectBMashable.h"
 #include "Gamelogic/BaseVantor/Object/WebRushPropsModule.h"
 
 namespace BaseVantorFactoryLevelTest_cpp {
@@ -41,7 +41,7 @@ protected:
     // button-mash block.
     void TakeSlotZeroForButtonMash()
     {
-        mSlotZeroRow = {CompositeObjectBMashableArgs::kTypeId, &CreateTestModule, 0, 0};
+        mSlotZeroRow = {CompositeObjectBMashable::Args::kTypeId, &CreateTestModule, 0, 0};
         mTestRows.push_back(mSlotZeroRow);
         mpSlotZero = std::make_unique<CompositeObjectFactory>(&mSlotZeroRow, 1);
         CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, mGameplay.get());
@@ -59,28 +59,28 @@ protected:
 TEST_F(BaseVantorFactoryLevelTest, CompositeObjectBuildsTheHeroModulesThroughThePlacedControl)
 {
     // Without the control the hero's blocks find no factory.
-    GOGameObj* before = Make({ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
+    GOGameObj* before = Make({ModuleBlock(CompositeObjectBMashable::Args::kTypeId)});
     EXPECT_EQ(Modules(before).muiCount, 0u);
 
     GOGameObj* control = Game("BaseVantorControl");
     ASSERT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO),
               &As<BaseVantorControl>(control)->GetFactory());
     GOGameObj* object =
-        Make({ModuleBlock(WebRushPropsModule::Args::kTypeId), ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
+        Make({ModuleBlock(WebRushPropsModule::Args::kTypeId), ModuleBlock(CompositeObjectBMashable::Args::kTypeId)});
     const CompositeObjectModuleData& data = Modules(object);
     ASSERT_EQ(data.muiCount, 2u);
     const auto* props = static_cast<const WebRushPropsModule*>(data.mapModules[0]);
-    const auto* mash = static_cast<const CompositeObjectBMashableStandIn*>(data.mapModules[1]);
+    const auto* mash = static_cast<const CompositeObjectBMashable*>(data.mapModules[1]);
     EXPECT_EQ(props->GetArgs()->muiTypeId, WebRushPropsModule::Args::kTypeId);
-    EXPECT_EQ(mash->GetArgs()->muiTypeId, CompositeObjectBMashableArgs::kTypeId);
+    EXPECT_EQ(mash->GetArgs()->muiTypeId, CompositeObjectBMashable::Args::kTypeId);
     // The object's own word, the web-rush props' four saved bytes, none for
     // the button mash.
     EXPECT_EQ(data.muiSavedBytes, CompositeObjectModuleData::kOwnSavedBytes + WebRushPropsModule::kSavedBytes +
-                                      CompositeObjectBMashableStandIn::kSavedBytes);
+                                      CompositeObjectBMashable::kSavedBytes);
 
     Instance(control)->Terminate();
     EXPECT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO), nullptr);
-    GOGameObj* after = Make({ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
+    GOGameObj* after = Make({ModuleBlock(CompositeObjectBMashable::Args::kTypeId)});
     EXPECT_EQ(Modules(after).muiCount, 0u);
 }
 
@@ -89,12 +89,12 @@ TEST_F(BaseVantorFactoryLevelTest, SlotZeroIsAskedBeforeTheHeroFactory)
     TakeSlotZeroForButtonMash();
     Game("BaseVantorControl");
     GOGameObj* object =
-        Make({ModuleBlock(CompositeObjectBMashableArgs::kTypeId), ModuleBlock(WebRushPropsModule::Args::kTypeId)});
+        Make({ModuleBlock(CompositeObjectBMashable::Args::kTypeId), ModuleBlock(WebRushPropsModule::Args::kTypeId)});
     const CompositeObjectModuleData& data = Modules(object);
     ASSERT_EQ(data.muiCount, 2u);
     // The button mash came from slot 0's test row; the web-rush props, which
     // slot 0 does not know, from the hero's factory.
-    EXPECT_EQ(ModuleAt(object, 0)->muiBlock, CompositeObjectBMashableArgs::kTypeId);
+    EXPECT_EQ(ModuleAt(object, 0)->muiBlock, CompositeObjectBMashable::Args::kTypeId);
     const auto* props = static_cast<const WebRushPropsModule*>(data.mapModules[1]);
     EXPECT_EQ(props->GetArgs()->muiTypeId, WebRushPropsModule::Args::kTypeId);
 }
