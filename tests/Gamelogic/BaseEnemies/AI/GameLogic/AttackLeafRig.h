@@ -71,6 +71,7 @@ protected:
 
     void TearDown() override
     {
+        DropEnemy();
         gpAPIResource = mpRigResource;
         gpAPIAnimation = mpRigAnimation;
         gpAPIPhysic = mpRigPhysic;
@@ -102,8 +103,20 @@ protected:
 
     // The enemy with the combat tree built, its target the hero straight
     // ahead at the distance.
+    // The enemy leaves while the blocks it points into still exist: call it
+    // before a test replaces them.
+    void DropEnemy()
+    {
+        if (mpObject == nullptr)
+            return;
+        Instance(mpObject)->Terminate();
+        mpObject = nullptr;
+        mpEnemy = nullptr;
+    }
+
     FixtureEnemy* ReadyEnemy(float distance)
     {
+        DropEnemy();
         AddEnemyPackage();
         mpObject = Place({}, {}, "FixtureEnemy");
         Instance(mpObject)->Init();
@@ -165,6 +178,14 @@ protected:
         Think(0.0f);
     }
 
+    // A few frames, until the module runs the state.
+    bool RunUntil(const BaseObject& module, uint32_t state)
+    {
+        for (int frame = 0; frame < 3 && module.GetCurrentState(0) != state; ++frame)
+            Step(0.0f);
+        return module.GetCurrentState(0) == state;
+    }
+
     // The module's handler for the message, run as the enemy.
     uint32_t Active(BaseModule& module, uint32_t id, void* data)
     {
@@ -194,6 +215,14 @@ protected:
         AnimEvent_MsgData event{};
         event.muiId = id;
         return Active(module, BaseEnemyModule::kMsgAnimEvent, &event);
+    }
+
+    bool Played(uint32_t cue) const
+    {
+        for (const AnimCuePlayParams& play : mPlays)
+            if (play.muiCue == cue)
+                return true;
+        return false;
     }
 
     uint32_t HeroGot(uint32_t id) const

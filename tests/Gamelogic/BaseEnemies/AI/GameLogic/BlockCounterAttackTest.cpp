@@ -207,6 +207,7 @@ TEST_F(BlockCounterAttackTest, AnEmptyOrBrokenCounterListAnswersNothing)
         bool badStart;
     } cases[] = {{"empty", 0, false}, {"start record outside the list", 1, true}};
     for (const auto& c : cases) {
+        DropEnemy();
         AddResource(kCounterListName, {CounterList(c.entries, c.badStart)});
         SetLeaves({CounterLeaf()});
         ReadyEnemy(2.0f);
