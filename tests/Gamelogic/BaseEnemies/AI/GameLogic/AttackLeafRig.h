@@ -114,11 +114,11 @@ protected:
         mpEnemy = nullptr;
     }
 
-    FixtureEnemy* ReadyEnemy(float distance)
+    FixtureEnemy* ReadyEnemy(float distance, const char* className = "FixtureEnemy")
     {
         DropEnemy();
         AddEnemyPackage();
-        mpObject = Place({}, {}, "FixtureEnemy");
+        mpObject = Place({}, {}, className);
         Instance(mpObject)->Init();
         Instance(mpObject)->PostInit();
         FlushAll();

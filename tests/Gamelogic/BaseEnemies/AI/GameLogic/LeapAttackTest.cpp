@@ -34,11 +34,26 @@ struct LeapTuning {
     uint32_t heavyHit = 0;
 };
 
+// Stand-in: a Skink, whose leap also goes at targets behind it.
+class SkinkStandIn : public FixtureEnemy {
+public:
+    explicit SkinkStandIn(const BaseArgs* args) : FixtureEnemy(args) {}
+
+    uint32_t HandleMessage(uint32_t id, void* data) override
+    {
+        if (id != LeapAttack::kMsgFrontOnly || data == nullptr)
+            return FixtureEnemy::HandleMessage(id, data);
+        *static_cast<uint8_t*>(data) = 0;
+        return 1;
+    }
+};
+
 class LeapAttackTest : public AttackLeafRig {
 protected:
     void SetUp() override
     {
         AttackLeafRig::SetUp();
+        TestLogicClasses::Add("SkinkStandIn", &GLInstanciate<SkinkStandIn>);
         mSavedDifficulty = DDT::smfDDTValue;
         DDT::smfDDTValue = 0.5f;
         mpAoe = Built("aoe");
@@ -80,12 +95,12 @@ protected:
         return w.Build();
     }
 
-    LeapAttack* ReadyLeap(float distance, const LeapTuning& tuning = {})
+    LeapAttack* ReadyLeap(float distance, const LeapTuning& tuning = {}, const char* className = "FixtureEnemy")
     {
         DropEnemy();
         AddResource(kParamsName, {Params(tuning)});
         SetLeaves({Block(kLeapLeafType, {0, kParamsName, kAnimsName})});
-        ReadyEnemy(distance);
+        ReadyEnemy(distance, className);
         return Module<LeapAttack>(Enums::ENEMYCOMBATMODULE_LEAP_ATTACK);
     }
 
@@ -203,6 +218,17 @@ TEST_F(LeapAttackTest, ATargetBehindEndsTheLeapBeforeItsBuildUp)
     EXPECT_EQ(leap->GetCurrentState(0), LeapAttack::kStateCombat);
     EXPECT_FALSE(Played(kBuildUpCue));
     EXPECT_TRUE(mpEnemy->mCombat.GetBrain().IsBehaviorCompleted());
+}
+
+TEST_F(LeapAttackTest, AnEnemyThatAllowsItLeapsAtATargetBehind)
+{
+    LeapAttack* leap = ReadyLeap(-6.0f, {}, "SkinkStandIn");
+    ASSERT_NE(leap, nullptr);
+    Fight();
+    ASSERT_TRUE(RunUntil(*leap, LeapAttack::kStateAttackBuildUp));
+    EXPECT_FALSE(leap->IsFrontOnly());
+    EXPECT_TRUE(Played(kBuildUpCue));
+    EXPECT_FALSE(mpEnemy->mCombat.GetBrain().IsBehaviorCompleted());
 }
 
 // From the build-up to the landing: the jump hurts the hero once, the
