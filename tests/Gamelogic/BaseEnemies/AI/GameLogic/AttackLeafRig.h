@@ -118,7 +118,7 @@ protected:
     {
         DropEnemy();
         AddEnemyPackage();
-        mpObject = Place({}, {}, className);
+        mpObject = Place(mEnemyFields, {}, className);
         Instance(mpObject)->Init();
         Instance(mpObject)->PostInit();
         FlushAll();
@@ -319,6 +319,8 @@ protected:
     GOGameObj* mpObject = nullptr;
     FixtureEnemy* mpEnemy = nullptr;
 
+    // Argument words of the enemies placed from here on.
+    std::map<uint32_t, uint32_t> mEnemyFields;
     GameObjHandle mhAttacked = kNoGameObjHandle;
     std::vector<uint32_t> mHeroIds;
     std::vector<HitData> mHits;

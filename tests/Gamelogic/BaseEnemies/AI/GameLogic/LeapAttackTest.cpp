@@ -207,6 +207,19 @@ TEST_F(LeapAttackTest, TheBuildUpLastsItsTimeScaledByDifficulty)
     }
 }
 
+// A build-up without a time of its own plays at the difficulty's pace.
+TEST_F(LeapAttackTest, ABuildUpWithoutTimePlaysAtAFiniteRate)
+{
+    LeapTuning tuning;
+    tuning.buildUpTime = 0.0f;
+    LeapAttack* leap = ReadyLeap(6.0f, tuning);
+    ASSERT_NE(leap, nullptr);
+    Fight();
+    ASSERT_TRUE(RunUntil(*leap, LeapAttack::kStateAttackBuildUp));
+    EXPECT_EQ(mPlays.back().muiCue, kBuildUpCue);
+    EXPECT_EQ(mPlays.back().mfSpeed, 1.0f);
+}
+
 TEST_F(LeapAttackTest, ATargetBehindEndsTheLeapBeforeItsBuildUp)
 {
     LeapAttack* leap = ReadyLeap(-6.0f);

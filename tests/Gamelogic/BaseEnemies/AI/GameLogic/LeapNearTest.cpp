@@ -169,6 +169,23 @@ TEST_F(LeapNearTest, NoSpotWithoutGroundOrOutsideTheCombatZone)
     // Without a combat zone the zone is not asked.
     mbInZone = false;
     EXPECT_TRUE(Spot(*near, position, orientation));
+
+    // The enemy's combat zone rejects a spot outside it.
+    constexpr uint32_t kZoneBlock = 0x20E1;
+    constexpr uint32_t kZoneName = 0x20E2;
+    auto* zone = new GOGameObj(kZoneName, GAMEOBJ_ZONE);
+    zone->GetHandle();
+    zone->flags |= GOGameObj::kFlagsFullyActive;
+    mGameObjMgr->Register(zone);
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_ZONE, kZoneName, zone->GetHandle());
+    AddResource(kZoneBlock, {Block(kPlainType, {kZoneName})});
+    mEnemyFields[BaseEnemy::kArgCombatZone] = kZoneBlock;
+    near = ReadyLeapNear();
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(near->GetCombatZone(), zone->GetHandle());
+    EXPECT_FALSE(Spot(*near, position, orientation));
+    mbInZone = true;
+    EXPECT_TRUE(Spot(*near, position, orientation));
 }
 
 // The leap is stretched across the ground only, and the enemy cannot be
