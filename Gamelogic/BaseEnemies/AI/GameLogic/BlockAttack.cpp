@@ -12,10 +12,10 @@
 namespace {
 
 // How the block animation takes over the combat cue.
-constexpr uint32_t kBlockPlayFlags = AnimCueParams::kNotifyEnd;
-constexpr uint8_t kBlockTransition = 2;
-constexpr float kfBlockBlend = 0.3f;
-constexpr uint32_t kBlockTransitionFlags = 3;
+constexpr uint32_t kBlockAttackPlayFlags = AnimCueParams::kNotifyEnd;
+constexpr uint8_t kBlockAttackTransition = 2;
+constexpr float kfBlockAttackBlend = 0.3f;
+constexpr uint32_t kBlockAttackTransitionFlags = 3;
 
 } // namespace
 
@@ -46,8 +46,9 @@ void BlockAttack::InitAnimHandle()
 
 void BlockAttack::Activate(LogicModuleEnabled_MsgData&)
 {
-    Enemy().mCombat.GetAnimHelper().Play(EnemyCombatModule::kCombatCue, mhBlockAnim, kBlockPlayFlags, kBlockTransition,
-                                         kfBlockBlend, 0.0f, 1.0f, 1.0f, kBlockTransitionFlags);
+    Enemy().mCombat.GetAnimHelper().Play(EnemyCombatModule::kCombatCue, mhBlockAnim, kBlockAttackPlayFlags,
+                                         kBlockAttackTransition, kfBlockAttackBlend, 0.0f, 1.0f, 1.0f,
+                                         kBlockAttackTransitionFlags);
 }
 
 uint32_t BlockAttack::HandleMessage(uint32_t id, void* data)
