@@ -1,6 +1,6 @@
 // Stand-in: the attack kinds not built yet, on the real attack-module base.
-// It keeps the argument record it was initialised with, the block data of a
-// block attack, and the answers of the navigation and reachability tests.
+// It keeps the argument record it was initialised with and the answers of
+// the navigation and reachability tests.
 // Live modules are counted so tests see every one freed.
 #pragma once
 
@@ -26,8 +26,6 @@ public:
     uint32_t muiInitDatas = 0;
     bool mbReachable = true;
     bool mbCanNavigate = true;
-    // A block attack's blocking list; null when it has none.
-    const BaseArgs* mpBlockData = nullptr;
 
     static inline uint32_t smuiLive = 0;
 };

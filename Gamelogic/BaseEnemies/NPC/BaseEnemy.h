@@ -401,6 +401,11 @@ public:
     EnemyScan mScan;
     // Set while the enemy blocks; its synchronised reactions then block too.
     uint8_t mbBlocking = 0;
+    // Cleared while a leaping attack commits the enemy; set again when it
+    // lands.
+    uint8_t mbSyncHold = 1;
+    // While non-zero an attack that lands gives the hero no taunt chance.
+    uint32_t muiTauntBlock = 0;
     // The bone the synchronised moves put the enemy's master base at, and
     // the bone the enemies' sight looks at while it fights in step.
     uint8_t muiMasterBaseIndex = kNoBone;

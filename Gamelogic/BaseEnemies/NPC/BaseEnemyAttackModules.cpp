@@ -2,6 +2,11 @@
 // binds, found by kind, freed all at once.
 #include <new>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/CounterAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/GrabAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/LeapAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/LeapNear.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/RangeAttack.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
@@ -14,12 +19,39 @@ namespace {
 static_assert(alignof(AttackModuleStandIn) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(MeleeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(RangeAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(BlockAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(CounterAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(GrabAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(LeapAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(LeapNear) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
 {
     void* block = AllocUtil::MemAlloc(sizeof(T), BaseEnemy::kAttackModuleTag, MEMALLOCTYPE_OBJECT);
     return block != nullptr ? new (block) T(kind) : nullptr;
+}
+
+AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
+{
+    switch (kind) {
+    case Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK:
+        return Create<BlockAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_COUNTER_ATTACK:
+        return Create<CounterAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_MELEE_ATTACK:
+        return Create<MeleeAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_RANGE_ATTACK:
+        return Create<RangeAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_LEAP_ATTACK:
+        return Create<LeapAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_LEAP_NEAR:
+        return Create<LeapNear>(kind);
+    case Enums::ENEMYCOMBATMODULE_GRAB_ATTACK:
+        return Create<GrabAttack>(kind);
+    default:
+        return Create<AttackModuleStandIn>(kind);
+    }
 }
 
 } // namespace
@@ -30,18 +62,7 @@ void BaseEnemy::AddAttackModule(AttackBehaviorSetupInfo& info)
     // be freed nor unregistered.
     if (info.meKind >= Enums::ENEMYCOMBATMODULE_NONE || maAttackModules.IsFull())
         return;
-    AttackModule* module = nullptr;
-    switch (info.meKind) {
-    case Enums::ENEMYCOMBATMODULE_MELEE_ATTACK:
-        module = Create<MeleeAttack>(info.meKind);
-        break;
-    case Enums::ENEMYCOMBATMODULE_RANGE_ATTACK:
-        module = Create<RangeAttack>(info.meKind);
-        break;
-    default:
-        module = Create<AttackModuleStandIn>(info.meKind);
-        break;
-    }
+    AttackModule* module = CreateOfKind(info.meKind);
     if (module == nullptr)
         return;
     maAttackModules.PushBack(module);

@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
@@ -276,9 +276,11 @@ void BaseEnemy::FillRequestedCombatData(CombatHelperData& data, bool)
         data.mSyncExclusions.mpList = flags;
         data.mSyncExclusions.muiListOffset = kSyncExclusionsOffset;
     }
-    // The block kind is still made by the attack stand-in.
-    if (const auto* block = static_cast<AttackModuleStandIn*>(GetAttackModule(Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK)))
-        data.mpBlockingList = block->mpBlockData;
+    if (auto* block = static_cast<BlockAttack*>(GetAttackModule(Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK))) {
+        const ParamDescBlocks::CombatBlockDataArgs* blocking = nullptr;
+        block->GetBlockData(&blocking);
+        data.mpBlockingList = blocking;
+    }
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(kSelf, nullptr, kMsgFillCombatModules, &data.mbRestricted);
 }

@@ -212,6 +212,12 @@ public:
     void SwitchCollisionOff(const ActiveCollision& entry);
     void DisableAttackCollision();
 
+    // Sends a move's camera framing record to the active camera; a record
+    // that sets none of its values sends nothing.
+    static void SendCombatFraming(const BaseArgs* camera);
+    // Withdraws the framing an attack asked of the active camera.
+    static void WithdrawCamera();
+
     const BaseArgs* GetChosenMove() const { return mpChosenMove; }
     uint32_t GetActiveCollisionCount() const { return maActiveCollisions.GetCount(); }
     bool IsCritical() const { return mbCritical; }
@@ -257,7 +263,6 @@ private:
     void ExitLaunchedAttack(uint32_t next);
     // Sends the move's camera framing to the active camera.
     void SendCamera(uint32_t field) const;
-    void WithdrawCamera() const;
     // False when the path from the enemy to its target is blocked.
     bool HasClearance() const;
     void SendWarningOver(uint32_t id);

@@ -167,7 +167,11 @@ void MeleeAttack::ComputeAttackBuildUpCriticalRatio(float)
 
 void MeleeAttack::SendCamera(uint32_t field) const
 {
-    const BaseArgs* camera = MoveRecord(field);
+    SendCombatFraming(MoveRecord(field));
+}
+
+void MeleeAttack::SendCombatFraming(const BaseArgs* camera)
+{
     if (camera == nullptr)
         return;
     const float a = camera->ReadField<float>(kCamA, CombatFramingOverride::kNone);
@@ -185,7 +189,7 @@ void MeleeAttack::SendCamera(uint32_t field) const
     gpAPILogic->SendMessage(ActiveCamera(), nullptr, Camera3rdCombat::kMsgFramingOverride, &framing);
 }
 
-void MeleeAttack::WithdrawCamera() const
+void MeleeAttack::WithdrawCamera()
 {
     CombatFramingOverride withdraw;
     withdraw.mfHeight = 0.0f;

@@ -11,7 +11,7 @@
 
 #include "../EnemyFightRig.h"
 #include "Engine/Animation/ANParamRecords.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanHybrid.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanRange.h"
@@ -162,7 +162,7 @@ TEST_F(EnemyHumanTest, HitResolution)
         auto& enemy = As<EnemyHumanBrawler>(object);
         enemy.mHealth.muiMaximum = 100;
         enemy.mHealth.muiCurrent = c.health;
-        AttackModuleStandIn block(Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK);
+        BlockAttack block(Enums::ENEMYCOMBATMODULE_BLOCK_ATTACK);
         if (c.blockModule)
             enemy.maAttackModules.PushBack(&block);
         // Webbed at the torso: the hit releases it.
