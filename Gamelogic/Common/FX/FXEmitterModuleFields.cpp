@@ -2,11 +2,11 @@
 
 #include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/APIEmitterField_Base.h"
 #include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GOEmitterMessages.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/Common/FX/FXArgWords.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 FXEmitterModuleFields::FXEmitterModuleFields() : FXEmitterModule(STATE_COUNT) {}
@@ -23,11 +23,11 @@ void FXEmitterModuleFields::InitWithParamBlock(BaseObject* owner, const BaseArgs
     if (followed == kNoGameObjHandle)
         return;
     mhFollowed = followed;
-    const uint32_t count = FXArgWords::Count(args, kArgFieldFlags);
+    const uint32_t count = GLArgArray<uint32_t>::At(args, kArgFieldFlags).GetCount(args);
     muiFlagCount = static_cast<uint16_t>(count);
     mucFieldMask = 0;
     for (uint32_t i = 0; i < count && i < kMaskBits; ++i) {
-        if (FXArgWords::Get(args, kArgFieldFlags, i, 0) != 0)
+        if (GLArgArray<uint32_t>::At(args, kArgFieldFlags).Get(args, i, 0) != 0)
             mucFieldMask = static_cast<uint8_t>(mucFieldMask | 1u << i);
     }
     for (uint32_t i = 0; i < count; ++i) {

@@ -6,10 +6,10 @@
 #include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/APIParticleData.h"
 #include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/Common/FX/FXArgWords.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -118,9 +118,9 @@ void FXEmitterModuleSpawn::UpdateEmissionsSpawnedObjects(EmitterUserUpdate_MsgDa
 {
     if (mpArgs == nullptr || update->index >= kListCount)
         return;
-    if (update->index >= FXArgWords::Count(*mpArgs, kArgTemplates))
+    if (update->index >= GLArgArray<uint32_t>::At(*mpArgs, kArgTemplates).GetCount(*mpArgs))
         return;
-    const uint32_t name = FXArgWords::Get(*mpArgs, kArgTemplates, update->index, kNone);
+    const uint32_t name = GLArgArray<uint32_t>::At(*mpArgs, kArgTemplates).Get(*mpArgs, update->index, kNone);
     if (name == kNone)
         return;
     EmissionSpawnedObjects& list = maSpawned[update->index];

@@ -8,10 +8,10 @@
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/APIParticleData.h"
 #include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/Common/FX/FXArgWords.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -77,7 +77,7 @@ bool FXEmitterModuleSplineParticleUpdate::HasStartObject() const
 
 bool FXEmitterModuleSplineParticleUpdate::Follows(uint32_t emission) const
 {
-    return FXArgWords::Get(*mpArgs, kArgFollow, emission, 1) != 0;
+    return GLArgArray<uint32_t>::At(*mpArgs, kArgFollow).Get(*mpArgs, emission, 1) != 0;
 }
 
 void FXEmitterModuleSplineParticleUpdate::InitWithParamBlock(BaseObject* owner, const BaseArgs& args)

@@ -6,9 +6,9 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/VisibilityQueryParams.h"
 #include "Engine/GameObj/EmissionParams.h"
-#include "Gamelogic/Common/FX/FXArgWords.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -39,14 +39,14 @@ void FXEmitterModuleVisibilityQuery::Stop()
 
 bool FXEmitterModuleVisibilityQuery::IsControlled(uint32_t emission) const
 {
-    return FXArgWords::Get(*mpArgs, kArgControlled, emission, 0) != 0;
+    return GLArgArray<uint32_t>::At(*mpArgs, kArgControlled).Get(*mpArgs, emission, 0) != 0;
 }
 
 uint32_t FXEmitterModuleVisibilityQuery::ControlledCount() const
 {
     if (mpArgs == nullptr || gpAPIEmitter == nullptr)
         return 0;
-    const uint32_t flags = FXArgWords::Count(*mpArgs, kArgControlled);
+    const uint32_t flags = GLArgArray<uint32_t>::At(*mpArgs, kArgControlled).GetCount(*mpArgs);
     return flags > gpAPIEmitter->GetEmissionCount(kSelf, nullptr) ? 0 : flags;
 }
 
@@ -56,7 +56,8 @@ void FXEmitterModuleVisibilityQuery::EnterActive(uint32_t)
 {
     mfCutOffSq = 0.0f;
     if (mpArgs == nullptr || gpAPIEmitter == nullptr ||
-        FXArgWords::Count(*mpArgs, kArgControlled) > gpAPIEmitter->GetEmissionCount(kSelf, nullptr))
+        GLArgArray<uint32_t>::At(*mpArgs, kArgControlled).GetCount(*mpArgs) >
+            gpAPIEmitter->GetEmissionCount(kSelf, nullptr))
         return;
     const uint32_t count = ControlledCount();
     EmissionParams params;
