@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kDegreesToRadians = 0.017453292f;
 // Pre-simulation runs steps of 1/30 s.
 constexpr float kPreSimulationStep = 0.033333335f;
@@ -160,7 +159,7 @@ void FXEmitter::PostInit()
 
 bool FXEmitter::HasName() const
 {
-    return GLAPIGameObj::GetGameObjCRC(kSelf, nullptr) != kNoName;
+    return GLAPIGameObj::GetGameObjCRC(kSelf, nullptr) != FXEmitterModule::kNoName;
 }
 
 uint32_t FXEmitter::HandleMessage(uint32_t id, void* data)
