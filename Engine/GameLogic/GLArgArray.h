@@ -6,6 +6,7 @@
 // read through them; the unchecked forms are for records built in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,16 @@ struct GLArgArray {
         T value;
         std::memcpy(&value, Element(i), sizeof(T));
         return value;
+    }
+
+    // The array at offset of record; an empty array when the record ends
+    // before it.
+    static const GLArgArray& At(const BaseArgs& record, size_t offset)
+    {
+        static const GLArgArray kEmpty{0, 0};
+        if (!record.Covers(offset, sizeof(GLArgArray)))
+            return kEmpty;
+        return *reinterpret_cast<const GLArgArray*>(reinterpret_cast<const uint8_t*>(&record) + offset);
     }
 
     // The count, or 0 when the array does not lie inside record.

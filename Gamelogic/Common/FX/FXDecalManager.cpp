@@ -37,7 +37,7 @@ const BXVector3 kWorldUp(0.0f, 1.0f, 0.0f);
 const BXVector3 kFallbackAxis(0.0f, 0.0f, 1.0f);
 
 // The shared generator's draw between two argument values.
-float Draw(float a, float b)
+float DrawDecalRange(float a, float b)
 {
     return MathUtil::smRandGen.Randf(a, b);
 }
@@ -201,7 +201,7 @@ void FXDecalManager::DecalCalculation(const FXDecalArgs* args, BXMatrix4* transf
 
     const BXVector3 side = direction ^ kWorldUp;
     BXVector3 up = side.Length() < kEpsilon ? kFallbackAxis : UnitOr(direction ^ side);
-    up.Rotate(direction, Draw(args->mfRotationMin, args->mfRotationMax) * skfDegToRad);
+    up.Rotate(direction, DrawDecalRange(args->mfRotationMin, args->mfRotationMax) * skfDegToRad);
     transform->SetRow(BUMatrix::kUpRow, up);
 
     const ResourceHandle texture = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, hash);
@@ -221,12 +221,13 @@ void FXDecalManager::DecalCalculation(const FXDecalArgs* args, BXMatrix4* transf
         --group->muiLiveCount;
     }
     const uint32_t id = gpAPIGraphics->DecalInstanceCreateWithUp(group->muiEngineGroup, start, end, up,
-                                                                 Draw(args->mfSizeMin, args->mfSizeMax));
+                                                                 DrawDecalRange(args->mfSizeMin, args->mfSizeMax));
     if (id == GLAPIGraphics::kNoDecal)
         return;
-    const float opacity = Draw(args->mfOpacityMin, args->mfOpacityMax);
+    const float opacity = DrawDecalRange(args->mfOpacityMin, args->mfOpacityMax);
     gpAPIGraphics->DecalInstanceSetOpacity(group->muiEngineGroup, id, opacity);
-    const float life = args->mfLifeMax == 0.0f ? FXDecalData::kPermanent : Draw(args->mfLifeMin, args->mfLifeMax);
+    const float life =
+        args->mfLifeMax == 0.0f ? FXDecalData::kPermanent : DrawDecalRange(args->mfLifeMin, args->mfLifeMax);
 
     slot = {id,
             life,

@@ -18,8 +18,13 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleCopyKiller.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleEvents.h"
+#include "Gamelogic/Common/FX/FXEmitterModuleFields.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleLight.h"
 #include "Gamelogic/Common/FX/FXEmitterModulePhysics.h"
+#include "Gamelogic/Common/FX/FXEmitterModuleSpawn.h"
+#include "Gamelogic/Common/FX/FXEmitterModuleSplineParticleUpdate.h"
+#include "Gamelogic/Common/FX/FXEmitterModuleTrailParticleUpdate.h"
+#include "Gamelogic/Common/FX/FXEmitterModuleVisibilityQuery.h"
 #include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -28,7 +33,6 @@
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kDegreesToRadians = 0.017453292f;
 // Pre-simulation runs steps of 1/30 s.
 constexpr float kPreSimulationStep = 0.033333335f;
@@ -121,20 +125,25 @@ FXEmitter::~FXEmitter()
     DestroyModules();
 }
 
+template <class Module>
+void FXEmitter::DestroyModule(Module*& module)
+{
+    if (module != nullptr)
+        module->~Module();
+    module = nullptr;
+}
+
 void FXEmitter::DestroyModules()
 {
-    if (mpEvents != nullptr)
-        mpEvents->~FXEmitterModuleEvents();
-    if (mpLight != nullptr)
-        mpLight->~FXEmitterModuleLight();
-    if (mpCopyKiller != nullptr)
-        mpCopyKiller->~FXEmitterModuleCopyKiller();
-    if (mpPhysics != nullptr)
-        mpPhysics->~FXEmitterModulePhysics();
-    mpEvents = nullptr;
-    mpLight = nullptr;
-    mpCopyKiller = nullptr;
-    mpPhysics = nullptr;
+    DestroyModule(mpEvents);
+    DestroyModule(mpFields);
+    DestroyModule(mpSpline);
+    DestroyModule(mpSpawn);
+    DestroyModule(mpTrail);
+    DestroyModule(mpLight);
+    DestroyModule(mpCopyKiller);
+    DestroyModule(mpVisibility);
+    DestroyModule(mpPhysics);
     AllocUtil::MemFree(mpModuleMemory, kModuleBlockTag);
     mpModuleMemory = nullptr;
     mpModuleBlock = nullptr;
@@ -150,7 +159,7 @@ void FXEmitter::PostInit()
 
 bool FXEmitter::HasName() const
 {
-    return GLAPIGameObj::GetGameObjCRC(kSelf, nullptr) != kNoName;
+    return GLAPIGameObj::GetGameObjCRC(kSelf, nullptr) != FXEmitterModule::kNoName;
 }
 
 uint32_t FXEmitter::HandleMessage(uint32_t id, void* data)
@@ -258,6 +267,16 @@ uint32_t FXEmitter::InitModuleFromArgs(unsigned char* place, const BaseArgs* blo
     switch (block->muiTypeId) {
     case kBlockEvents:
         return BuildModule(place, mpEvents, block, kSlotEvents);
+    case kBlockFields:
+        return BuildModule(place, mpFields, block, kSlotFields);
+    case kBlockSpawn:
+        return BuildModule(place, mpSpawn, block, kSlotSpawn);
+    case kBlockVisibility:
+        return BuildModule(place, mpVisibility, block, kSlotVisibility);
+    case kBlockSpline:
+        return BuildModule(place, mpSpline, block, kSlotSpline);
+    case kBlockTrail:
+        return BuildModule(place, mpTrail, block, kSlotTrail);
     case kBlockLight:
         return BuildModule(place, mpLight, block, kSlotLight);
     case kBlockCopyKiller:
@@ -368,6 +387,10 @@ void FXEmitter::ActivateEmission()
     }
     if (mpEvents != nullptr)
         mpEvents->Start();
+    if (mpVisibility != nullptr)
+        mpVisibility->Start();
+    if (mpSpawn != nullptr)
+        mpSpawn->Start();
     if (mpPhysics != nullptr)
         mpPhysics->Start();
     if (mpLight != nullptr)
@@ -385,6 +408,10 @@ void FXEmitter::DeactivateEmission()
     }
     if (mpEvents != nullptr)
         mpEvents->Stop();
+    if (mpVisibility != nullptr)
+        mpVisibility->Stop();
+    if (mpSpawn != nullptr)
+        mpSpawn->Stop();
     if (mpPhysics != nullptr)
         mpPhysics->Stop();
     if (mpLight != nullptr)

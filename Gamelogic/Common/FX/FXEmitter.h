@@ -16,8 +16,13 @@
 #include "Gamelogic/Common/FX/FXEmitterModuleLifeTime.h"
 
 class FXEmitterModuleEvents;
+class FXEmitterModuleFields;
+class FXEmitterModuleSplineParticleUpdate;
+class FXEmitterModuleTrailParticleUpdate;
+class FXEmitterModuleSpawn;
 class FXEmitterModuleLight;
 class FXEmitterModuleCopyKiller;
+class FXEmitterModuleVisibilityQuery;
 class FXEmitterModulePhysics;
 
 class FXEmitter : public BaseLogic {
@@ -53,9 +58,14 @@ public:
     // State slots: the life cycle, the modules, the looping sound.
     static constexpr uint32_t kSlotLifeTime = 1;
     static constexpr uint32_t kSlotEvents = 2;
+    static constexpr uint32_t kSlotFields = 3;
+    static constexpr uint32_t kSlotSpawn = 4;
     static constexpr uint32_t kSlotLight = 5;
     static constexpr uint32_t kSlotCopyKiller = 6;
+    static constexpr uint32_t kSlotVisibility = 7;
     static constexpr uint32_t kSlotPhysics = 8;
+    static constexpr uint32_t kSlotSpline = 10;
+    static constexpr uint32_t kSlotTrail = 11;
     static constexpr uint32_t kSlotSound = 12;
     static constexpr uint32_t kSlotCount = 13;
 
@@ -95,6 +105,11 @@ public:
     const FXEmitterArgs& GetEmitterArgs() const { return mArgs; }
     FXEmitterModuleLifeTime& GetLifeTime() { return mLifeTime; }
     FXEmitterModuleEvents* GetEvents() const { return mpEvents; }
+    FXEmitterModuleFields* GetFields() const { return mpFields; }
+    FXEmitterModuleSplineParticleUpdate* GetSpline() const { return mpSpline; }
+    FXEmitterModuleTrailParticleUpdate* GetTrail() const { return mpTrail; }
+    FXEmitterModuleSpawn* GetSpawn() const { return mpSpawn; }
+    FXEmitterModuleVisibilityQuery* GetVisibility() const { return mpVisibility; }
     FXEmitterModuleLight* GetLight() const { return mpLight; }
     FXEmitterModuleCopyKiller* GetCopyKiller() const { return mpCopyKiller; }
     FXEmitterModulePhysics* GetPhysics() const { return mpPhysics; }
@@ -102,6 +117,8 @@ public:
 private:
     enum State_e : uint32_t { STATE_SOUND = 0, STATE_COUNT = 1 };
 
+    template <class Module>
+    static void DestroyModule(Module*& module);
     template <class Module>
     uint32_t BuildModule(unsigned char* place, Module*& module, const BaseArgs* block, uint32_t slot);
     void SaveTransform();
@@ -121,8 +138,13 @@ private:
     uint32_t muiFlags = 0;
     FXEmitterModuleLifeTime mLifeTime;
     FXEmitterModuleEvents* mpEvents = nullptr;
+    FXEmitterModuleFields* mpFields = nullptr;
+    FXEmitterModuleSplineParticleUpdate* mpSpline = nullptr;
+    FXEmitterModuleTrailParticleUpdate* mpTrail = nullptr;
+    FXEmitterModuleSpawn* mpSpawn = nullptr;
     FXEmitterModuleLight* mpLight = nullptr;
     FXEmitterModuleCopyKiller* mpCopyKiller = nullptr;
+    FXEmitterModuleVisibilityQuery* mpVisibility = nullptr;
     FXEmitterModulePhysics* mpPhysics = nullptr;
     // One allocation holds every optional module; mpModuleBlock is its
     // aligned start.

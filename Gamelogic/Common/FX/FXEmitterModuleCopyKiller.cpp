@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 // The payload's bytes: three words and two flag bytes.
 constexpr size_t kKillPayloadSize = offsetof(FXCopyKill_MsgData, mucRemove) + sizeof(uint8_t);
 

@@ -14,13 +14,12 @@
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kOpaque = 1.0f;
 constexpr float kTransparent = 0.0f;
 // TimerCreate's answer when the object gets no timer.
 constexpr uint32_t kTimerTableFull = 0;
 
-float Draw(float min, float max)
+float DrawLifeRange(float min, float max)
 {
     return MathUtil::smRandGen.Randf(min, max);
 }
@@ -147,7 +146,7 @@ void FXEmitterModuleLifeTime::EnterStart(uint32_t)
     if (mpArgs == nullptr)
         return;
     mfElapsed = 0.0f;
-    mfDuration = Draw(mpArgs->mfFadeInMin, mpArgs->mfFadeInMax);
+    mfDuration = DrawLifeRange(mpArgs->mfFadeInMin, mpArgs->mfFadeInMax);
     if (mfDuration == 0.0f) {
         muiFlags |= kFlagFadeInDone;
         SetOpacity(kOpaque);
@@ -156,7 +155,7 @@ void FXEmitterModuleLifeTime::EnterStart(uint32_t)
         SetOpacity(kTransparent);
     }
     miRemainingPeriods = static_cast<int16_t>(mpArgs->miPeriods);
-    const float delay = Draw(mpArgs->mfStartDelayMin, mpArgs->mfStartDelayMax);
+    const float delay = DrawLifeRange(mpArgs->mfStartDelayMin, mpArgs->mfStartDelayMax);
     if (muiTimer == kNoTimer)
         return;
     GLAPIGameObj::TimerSetInterval(muiTimer, delay);
@@ -167,7 +166,7 @@ void FXEmitterModuleLifeTime::EnterEmit(uint32_t)
 {
     if (muiTimer == kNoTimer || mpArgs == nullptr)
         return;
-    const float duration = Draw(mpArgs->mfDurationMin, mpArgs->mfDurationMax);
+    const float duration = DrawLifeRange(mpArgs->mfDurationMin, mpArgs->mfDurationMax);
     if (duration > 0.0f) {
         GLAPIGameObj::TimerSetInterval(muiTimer, duration);
         GLAPIGameObj::TimerStart(muiTimer);
@@ -206,7 +205,7 @@ void FXEmitterModuleLifeTime::EnterRepeat(uint32_t)
         SetNextState(kLeave, 0);
         return;
     }
-    GLAPIGameObj::TimerSetInterval(muiTimer, Draw(mpArgs->mfRepeatDelayMin, mpArgs->mfRepeatDelayMax));
+    GLAPIGameObj::TimerSetInterval(muiTimer, DrawLifeRange(mpArgs->mfRepeatDelayMin, mpArgs->mfRepeatDelayMax));
     GLAPIGameObj::TimerStart(muiTimer);
 }
 
@@ -236,7 +235,7 @@ void FXEmitterModuleLifeTime::EnterFadeOut(uint32_t)
     if (mpArgs == nullptr)
         return;
     if ((muiFlags & kFlagSkipFade) == 0)
-        mfDuration = Draw(mpArgs->mfFadeOutMin, mpArgs->mfFadeOutMax);
+        mfDuration = DrawLifeRange(mpArgs->mfFadeOutMin, mpArgs->mfFadeOutMax);
     const bool morePeriods = miRemainingPeriods == 0 || miRemainingPeriods > 1;
     if (morePeriods && mpArgs->muiFadeOpacity == 0 && (muiFlags & kFlagStopping) == 0)
         mfDuration = 0.0f;

@@ -19,7 +19,7 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
@@ -267,7 +267,7 @@ uint32_t AnimEventUtil::CheckAnimEventForFxAndSound(GameObjHandle object, GetObj
         return HandleAnimEvent(object, params, static_cast<AnimEvent_MsgData*>(data));
     if (message == kMsgPostAnimEvent)
         return HandlePostAnimEvent(object, params, static_cast<AnimEvent_MsgData*>(data));
-    return AnimEventFXUtilStandIn::CheckAnimEventForFxAndSound(object, params, message, data);
+    return AnimEventFXUtil::CheckAnimEventForFxAndSound(object, params, message, data) ? 1 : 0;
 }
 
 uint32_t AnimEventUtil::HandleAnimEvent(GameObjHandle object, GetObjParams* params, AnimEvent_MsgData* event)
@@ -298,10 +298,11 @@ uint32_t AnimEventUtil::HandleAnimEvent(GameObjHandle object, GetObjParams* para
         SendActions(record);
         return 1;
     case Event::kEmitter:
-        AnimEventFXUtilStandIn::ActivateFXEmitterOnObject(object, record, event->muiAnim);
+        AnimEventFXUtil::ActivateFXEmitterOnObject(
+            object, static_cast<const ParamDescBlocks::FXActivateFXEmitterOnObjectArgs*>(record), event->muiAnim);
         return 1;
     case Event::kMotionTrail:
-        AnimEventFXUtilStandIn::StartFXEnableMotionTrail(object, params, event);
+        AnimEventFXUtil::StartFXEnableMotionTrail(object, params, event);
         return 1;
     case Event::kHaloOff:
         HaloOff();
@@ -347,10 +348,11 @@ uint32_t AnimEventUtil::HandlePostAnimEvent(GameObjHandle object, GetObjParams* 
         PostedCameraShake(record);
         return 0;
     case Posted::kKillParented:
-        AnimEventFXUtilStandIn::KillParentedObj(record, object);
+        AnimEventFXUtil::KillParentedObj(static_cast<const ParamDescBlocks::FXKillParentedObjArgs*>(record), object);
         return 1;
     case Posted::kSpawn:
-        AnimEventFXUtilStandIn::SpawnGameObject(record, kSelf, 0, event->muiAnim);
+        AnimEventFXUtil::SpawnGameObject(static_cast<const ParamDescBlocks::FXSpawnObjArgs*>(record), kSelf, 0,
+                                         event->muiAnim);
         return 1;
     case Posted::kTimeScale:
         HandleTimeScaleTo(object, params, event);

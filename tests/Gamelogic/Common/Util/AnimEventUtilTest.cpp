@@ -115,13 +115,17 @@ TEST_F(AnimEventUtilTest, EachEventTypeDoesItsPartAndTellsWhetherItHandledTheMes
     const std::string self = H(mhSelf);
     const std::string holder = H(kCameraHolder);
     const std::string repost = "post " + H(kPost) + " to 80000001 size " + std::to_string(sizeof(AnimEvent_MsgData));
+    const std::string startSize = std::to_string(sizeof(AnimEventFXUtil::FXUtilStartFXParams));
     const EventCase cases[] = {
         {0x23C36E44, {1, 2, 3, 4}, {"post 1d0534a4 to " + holder + " size 20"}, 1},
         {0x83B2A5CC, {kNone, kNone}, {}, 1},
         {0x118D028D, {7}, {"audio 5ec0 on " + self}, 1},
         {0x98273C87, {7}, {"voice 5ec0 on " + self}, 1},
-        {0x176B1708, {}, {"emitter on " + self + " anim 30001"}, 1},
-        {0xDFD7A295, {}, {"trail on " + self}, 1},
+        {0x176B1708, {}, {}, 1},
+        {0x176B1708, {0, 0, 0, 0, kNamed}, {"post 4066acd7 to 80000001 size " + startSize}, 1},
+        {0xDFD7A295, {2, 0, 1, 0, 0, 1}, {"enable 1 of " + self, "pause 1 of " + self}, 1},
+        // Trail numbers run from 1 to 98: 0 and 99 change nothing.
+        {0xDFD7A295, {0, 99, 1, 98, 0, 0}, {"enable 97 of " + self, "unpause 97 of " + self}, 1},
         {0x96FB1278, {}, {"halo get 80000001", "halo set 80000001 on 0"}, 1},
         {0x0A6C01AA, {kNamed}, {"post 76130a5a to " + H(mpNamed->handle) + " size 4"}, 1},
         {0x6A9EDF39,
@@ -164,8 +168,8 @@ TEST_F(AnimEventUtilTest, ARepostedEventArrivesWholeAndActsAtItsSecondStep)
     EXPECT_EQ(mServices.mCalls, Calls{"send acd3bb77 to " + H(mpNamed->handle)});
 
     mServices.Clear();
-    EXPECT_EQ(AnimEventUtil::CheckAnimEventForFxAndSound(mhSelf, nullptr, 0x4242, &copy), 1u);
-    EXPECT_EQ(mServices.mCalls, Calls{"fx check 4242"}) << "other messages go to the effects' check";
+    EXPECT_EQ(AnimEventUtil::CheckAnimEventForFxAndSound(mhSelf, nullptr, 0x4242, &copy), 0u);
+    EXPECT_TRUE(mServices.mCalls.empty()) << "other messages go to the effects' check, which knows none of them";
 }
 
 TEST_F(AnimEventUtilTest, RepostedEventsActOnTheirObjects)
@@ -185,8 +189,8 @@ TEST_F(AnimEventUtilTest, RepostedEventsActOnTheirObjects)
           "material play " + named + " 62 64 flags 0 with ffffffff"},
          1},
         {0x803A4246, {5, 6, 7}, {"send eacedc1c to " + holder, "post 1d0534a4 to " + holder + " size 20"}, 0},
-        {0x422D17D2, {}, {"kill parented " + self}, 1},
-        {0xADD880ED, {}, {"spawn 80000001 0 anim 30001"}, 1},
+        {0x422D17D2, {}, {}, 1},
+        {0xADD880ED, {}, {}, 1},
         {0x9B2C96FE, {0, kNone}, {}, 0},
         {0xAA2F5206, {1, kNone}, {}, 0},
         {0xF416F12C, {}, {}, 1},

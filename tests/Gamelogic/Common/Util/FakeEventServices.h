@@ -92,27 +92,6 @@ public:
     {
         mCalls.push_back("voice " + Hex(record ? record->muiTypeId : 0) + " on " + Hex(object));
     }
-    uint32_t CheckAnimEventForFxAndSound(GameObjHandle, GetObjParams*, uint32_t message, void*) override
-    {
-        mCalls.push_back("fx check " + Hex(message));
-        return 1;
-    }
-    void ActivateFXEmitterOnObject(GameObjHandle object, const BaseArgs*, ResourceHandle anim) override
-    {
-        mCalls.push_back("emitter on " + Hex(object) + " anim " + Hex(anim));
-    }
-    void StartFXEnableMotionTrail(GameObjHandle object, GetObjParams*, AnimEvent_MsgData*) override
-    {
-        mCalls.push_back("trail on " + Hex(object));
-    }
-    void KillParentedObj(const BaseArgs*, GameObjHandle object) override
-    {
-        mCalls.push_back("kill parented " + Hex(object));
-    }
-    void SpawnGameObject(const BaseArgs*, GameObjHandle object, uint32_t flags, ResourceHandle anim) override
-    {
-        mCalls.push_back("spawn " + Hex(object) + " " + Hex(flags) + " anim " + Hex(anim));
-    }
 
 private:
     static FakeEventServices& F() { return *Current(); }

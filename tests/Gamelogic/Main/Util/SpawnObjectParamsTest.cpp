@@ -9,16 +9,16 @@ namespace {
 TEST(SpawnObjectParamsTest, Defaults)
 {
     const SpawnObjectParams params;
-    EXPECT_EQ(params.muiObject, 0xFFFFFFFFu);
-    EXPECT_EQ(params.muiFirstArg, 0xFFFFFFFFu);
-    EXPECT_EQ(params.muiSecondArg, 0u);
+    EXPECT_EQ(params.mhSpawner, 0xFFFFFFFFu);
+    EXPECT_EQ(params.mhTemplate, 0xFFFFFFFFu);
+    EXPECT_EQ(params.muiPackage, 0u);
     EXPECT_EQ(params.mfMaxDistance, 0.0f);
     EXPECT_EQ(params.mUp, BXVector3(0.0f, 1.0f, 0.0f));
-    EXPECT_EQ(params.mForward, BXVector3(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(params.mOffset, BXVector3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(params.mucFlag, 0u);
-    EXPECT_EQ(params.muiValue, 0xFFFFFFFFu);
-    EXPECT_EQ(params.muiSecondValue, 255u);
+    EXPECT_EQ(params.mAt, BXVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(params.mPosition, BXVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(params.mbKeepPosOri, 0u);
+    EXPECT_EQ(params.mhParent, 0xFFFFFFFFu);
+    EXPECT_EQ(params.muiBone, 255u);
 }
 
 } // namespace

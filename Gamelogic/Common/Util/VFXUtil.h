@@ -1,0 +1,130 @@
+// Placement and spawning of effects: the position record that level data
+// attaches to spawn and move actions turned into a position, an orientation
+// and an optional parent; the surface-normal probe; copies of templates
+// spawned into the right package within a distance of the player's camera;
+// the weighted choice among templates; and the copies a template left on
+// an object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Util/StaticList.h"
+
+struct SpawnObjectParams;
+
+namespace ParamDescBlocks {
+
+// Where an effect goes, relative to a reference object (angles in degrees).
+struct FXPositionArgs : BaseArgs {
+    // -1: the acting object.
+    static constexpr size_t kReference = 12;
+    static constexpr size_t kBone = 16;
+    static constexpr size_t kAttach = 20;
+    static constexpr size_t kOffset = 24;
+    static constexpr size_t kRotateRight = 36;
+    static constexpr size_t kRotateUp = 40;
+    static constexpr size_t kRotateAt = 44;
+    static constexpr size_t kOrientation = 48;
+    static constexpr size_t kRandomYaw = 52;
+    static constexpr size_t kRandomPitch = 56;
+    static constexpr size_t kRandomRoll = 60;
+    // -1: the reference.
+    static constexpr size_t kParent = 64;
+    // -1: the reference's bone.
+    static constexpr size_t kParentBone = 68;
+    static constexpr size_t kPlacement = 72;
+    static constexpr size_t kProbeLength = 76;
+    static constexpr uint32_t kSize = 80;
+
+    enum Orientation_e : uint32_t {
+        ORIENT_KEEP = 0,
+        ORIENT_GROUND = 1,
+        ORIENT_SURFACE_ALONG_AT = 2,
+        ORIENT_RANDOM = 3,
+        ORIENT_WORLD_UP = 4,
+    };
+    enum Placement_e : uint32_t { PLACE_AT_REFERENCE = 0, PLACE_ON_GROUND = 1 };
+};
+
+// One weighted template of a random spawn.
+struct FXPossibleObjectArgs : BaseArgs {
+    static constexpr size_t kWeight = 12;
+    static constexpr size_t kTemplate = 16;
+    static constexpr uint32_t kSize = 20;
+};
+
+struct FXSpawnObjActionArgs : BaseArgs {
+    static constexpr size_t kTemplate = 12;
+    // An array holding one FXPositionArgs.
+    static constexpr size_t kPosition = 16;
+    static constexpr size_t kMaxDistance = 20;
+};
+
+struct FXSpawnRandomObjActionArgs : BaseArgs {
+    // An array of FXPossibleObjectArgs.
+    static constexpr size_t kObjects = 12;
+    static constexpr size_t kPosition = 16;
+    static constexpr size_t kMaxDistance = 20;
+};
+
+} // namespace ParamDescBlocks
+
+class VFXUtil {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr unsigned int kNoBone = 255;
+    static constexpr uint32_t kMaxParentedInstances = 8;
+    // Posted to a spawned copy: its spawner and bone.
+    static constexpr uint32_t kMsgSpawnedBy = 0xC1B1E8A2;
+    static constexpr uint32_t kMsgActivate = 0x705598E1;
+    // The rays of the placement meet the environment of this mask.
+    static constexpr uint32_t kRayEnvironmentMask = 1;
+    // The normal probe starts this far back along its direction and runs
+    // kNormalProbeLength along it.
+    static constexpr float kNormalProbeBack = 0.1f;
+    static constexpr float kNormalProbeLength = 20.0f;
+    static constexpr float kDegreesToRadians = 0.017453292f;
+
+    // Payload of kMsgSpawnedBy.
+    struct SpawnedBy_MsgData {
+        GameObjHandle mhSpawner;
+        uint32_t muiBone;
+    };
+
+    using ParentedInstances = StaticList<GameObjHandle, kMaxParentedInstances>;
+
+    // The placement the record describes for the acting object; parent is
+    // -1 unless the record attaches. On failure the outputs may already
+    // hold the reference's transform.
+    static bool FindObjectPosition(const ParamDescBlocks::FXPositionArgs& args, GameObjHandle acting, BXVector3& pos,
+                                   BXVector3& up, BXVector3& at, GameObjHandle& parent, unsigned int& bone);
+    // The normal of the surface met along dir from pos; -dir when none.
+    static BXVector3 FindNormalOrientation(GameObjHandle object, const BXVector3& pos, const BXVector3& dir);
+    // A placed, activated copy of the template; -1 on failure.
+    static GameObjHandle SpawnObject(GameObjHandle source, unsigned int package, const BXVector3* pos,
+                                     const BXVector3* up, const BXVector3* at, GameObjHandle parent, unsigned int bone,
+                                     bool keepPosOri, GameObjHandle spawner);
+    // The same for a request; -1 beyond its distance from the player's camera.
+    static GameObjHandle SpawnObject(const SpawnObjectParams& params, GameObjHandle caller);
+    static bool FindSpawnObjectParamsFromArgs(const ParamDescBlocks::FXSpawnObjActionArgs& args,
+                                              SpawnObjectParams& params, GameObjHandle acting);
+    static bool FindSpawnObjectParamsFromArgs(const ParamDescBlocks::FXSpawnRandomObjActionArgs& args,
+                                              SpawnObjectParams& params, GameObjHandle acting);
+    // A template drawn by weight from the array of record; -1 when none.
+    // One draw of the shared generator is taken whatever the array holds.
+    static GameObjHandle SelectObjectToSpawn(const BaseArgs& record,
+                                             const GLArgBlockArray<ParamDescBlocks::FXPossibleObjectArgs>& objects,
+                                             GameObjHandle acting);
+    // Up to kMaxParentedInstances live children of the parent copied from
+    // the template, on the bone when the parent is a 3D object that has it.
+    static void FindParentedObjInstances(ParentedInstances& out, GameObjHandle acting, uint32_t templateHash,
+                                         uint32_t parentHash, uint32_t boneHash);
+
+private:
+    static bool IsInPermanentPackage(unsigned int package);
+};
