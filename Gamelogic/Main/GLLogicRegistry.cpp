@@ -366,7 +366,7 @@ struct RegistryEntry {
     BUILT(Camera3rdCrawl)                                                                                              \
     BUILT(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
-    CLASS(CameraPhoto)                                                                                                 \
+    BUILT(CameraPhoto)                                                                                                 \
     BUILT(ContextualGhostManager)                                                                                      \
     BUILT(Camera3rdCombat)                                                                                             \
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
