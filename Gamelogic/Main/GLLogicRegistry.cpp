@@ -361,7 +361,7 @@ struct RegistryEntry {
     BUILT(CameraMiniBoss)                                                                                              \
     BUILT(CameraCrawlOut)                                                                                              \
     BUILT(LedgeRunSpline)                                                                                              \
-    CLASS(HUDPhotoSingleFeedback)                                                                                      \
+    BUILT(HUDPhotoSingleFeedback)                                                                                      \
     BUILT(CameraWebRushBack)                                                                                           \
     BUILT(Camera3rdCrawl)                                                                                              \
     BUILT(WebRushScriptedEditor)                                                                                       \
@@ -369,7 +369,7 @@ struct RegistryEntry {
     BUILT(CameraPhoto)                                                                                                 \
     BUILT(ContextualGhostManager)                                                                                      \
     BUILT(Camera3rdCombat)                                                                                             \
-    CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
+    BUILT(HUDPhotoTimedSequenceReview)                                                                                 \
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
     BUILT(CameraMovingPerch)                                                                                           \
