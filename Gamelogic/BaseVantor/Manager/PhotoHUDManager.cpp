@@ -74,7 +74,9 @@ void PhotoHUDManager::InitFreePhotoHUD()
         mhReviewScreen = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, review);
         mhFeedbackScreen = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, feedback);
     }
+    // The run-time sprites stay hidden until a shot or a review shows them.
     mShotWindow.Create(kSpritePriority);
+    mShotWindow.SetVisible(false);
     if (gpAPIResource != nullptr)
         mShotWindow.SetTexture(gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kShotTexture));
     mShotWindow.SetSize(svHUDShotSize);
@@ -88,6 +90,7 @@ void PhotoHUDManager::CreateReviewButtonHUD(HUD& button, const BXVector4& colour
                                             const BXVector2& position)
 {
     button.Create(kSpritePriority);
+    button.SetVisible(false);
     if (gpAPIResource != nullptr)
         button.SetTexture(gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kButtonTexture));
     button.SetColor(colour, false);

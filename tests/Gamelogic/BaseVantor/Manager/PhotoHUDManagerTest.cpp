@@ -175,6 +175,10 @@ TEST_F(PhotoHUDManagerTest, StandbyShowsTheWholeScreenAndTheStandbyWindow)
 TEST_F(PhotoHUDManagerTest, RunTimeSpritesAreMadeWhereTheyBelong)
 {
     EXPECT_TRUE(mManager->GetShotWindow().IsValid());
+    // Nothing of them shows before a shot or a review.
+    for (const HUD* sprite : {&mManager->GetShotWindow(), &mManager->GetAcceptButton(), &mManager->GetRejectButton(),
+                              &mManager->GetLoadingWindow()})
+        EXPECT_FALSE(sprite->IsVisible());
     ExpectColour(mManager->GetAcceptButton().GetColor(), PhotoHUDManager::svHUDReviewAcceptColor, "accept");
     ExpectPair(mManager->GetAcceptButton().GetPos(), PhotoHUDManager::svHUDReviewAcceptPosition, "accept");
     ExpectPair(mManager->GetRejectButton().GetSize(), PhotoHUDManager::svHUDReviewRejectSize, "reject");
