@@ -361,15 +361,15 @@ struct RegistryEntry {
     BUILT(CameraMiniBoss)                                                                                              \
     BUILT(CameraCrawlOut)                                                                                              \
     BUILT(LedgeRunSpline)                                                                                              \
-    CLASS(HUDPhotoSingleFeedback)                                                                                      \
+    BUILT(HUDPhotoSingleFeedback)                                                                                      \
     BUILT(CameraWebRushBack)                                                                                           \
     BUILT(Camera3rdCrawl)                                                                                              \
     BUILT(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
-    CLASS(CameraPhoto)                                                                                                 \
+    BUILT(CameraPhoto)                                                                                                 \
     BUILT(ContextualGhostManager)                                                                                      \
     BUILT(Camera3rdCombat)                                                                                             \
-    CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
+    BUILT(HUDPhotoTimedSequenceReview)                                                                                 \
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
     BUILT(CameraMovingPerch)                                                                                           \

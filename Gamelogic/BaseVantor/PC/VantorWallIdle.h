@@ -145,6 +145,8 @@ public:
     bool IsPushAway() const { return mbPushAway; }
     const BXVector3& GetWallPos() const { return mvWallPos; }
     const BXMatrix3& GetWallOri() const { return mWallOri; }
+    // Rises above 1 once the camera has settled on the wall.
+    float GetCamValueA() const { return mfCamValueA; }
     const CamFrameRow* GetCamFrame() const { return maCamFrame; }
     ResourceHandle GetTransitionAnim() const { return mhTransitionAnim; }
     uint8_t GetEntryKind() const { return mucEntryKind; }

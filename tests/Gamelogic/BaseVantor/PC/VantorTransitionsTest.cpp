@@ -46,8 +46,8 @@ protected:
         VantorFixture::TearDown();
     }
 
-    // The calls each stand-in check-owning module of list 0 received (for
-    // the combat module, the reads of the dodge input, its dodge check's
+    // The calls each check-owning module of list 0 received (for the photo
+    // module, the reads of its standby button; for the combat module, the reads of the dodge input, its dodge check's
     // one among them), in list order of the module
     // classes; the crawl's walk onto a wall, which
     // resets its hold timer when no wall is ahead, counts 1 once it ran; the
@@ -58,9 +58,12 @@ protected:
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
-        return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
-                mInputDownCalls[kInputDodge],    h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
-                mInputReads[kInputWebSwing],     smuiLedgeSearches,
+        return {mInputDownCalls[VantorPhoto::kInputStandby],
+                mInputDownCalls[VantorInteraction::kInputInteract],
+                mInputDownCalls[kInputDodge],
+                h.GetCrawl().GetStateTimer() == 0.0f ? 1u : 0u,
+                mInputReads[kInputWebSwing],
+                smuiLedgeSearches,
                 SelectorPermissions()};
     }
 
@@ -324,9 +327,9 @@ TEST_F(VantorTransitionsTest, EachListHoldsItsChecksInOrderOnTheHerosModules)
 TEST_F(VantorTransitionsTest, TheWalkStopsAtTheFirstPassingCheck)
 {
     ForbidWebRush();
-    mpHero->GetPhoto().SetCheckResult(true);
+    mInputsDown.insert(VantorPhoto::kInputStandby);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
-    EXPECT_EQ(mpHero->GetPhoto().GetCheckCalls(), 1u);
+    EXPECT_EQ(mInputDownCalls[VantorPhoto::kInputStandby], 1u);
     EXPECT_EQ(smuiLedgeSearches, 0u);
     EXPECT_EQ(SelectorPermissions(), 0u);
     Switch();
@@ -345,7 +348,7 @@ TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
 TEST_F(VantorTransitionsTest, DeathKeepsTheMainSlotAgainstAPassingCheck)
 {
     AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetDeath()); });
-    mpHero->GetPhoto().SetCheckResult(true);
+    mInputsDown.insert(VantorPhoto::kInputStandby);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
     EXPECT_EQ(mpHero->GetNextModule(0), &mpHero->GetDeath());
     Switch();

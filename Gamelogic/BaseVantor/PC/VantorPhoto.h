@@ -1,0 +1,231 @@
+// The hero's photo module. In free photo mode it is the main module: the
+// view turns into the first-person photo camera, the player frames and
+// takes a picture, the picture is shown on the feedback screen and, when
+// accepted, saved through the file manager under the running photo number.
+// The same module runs the scripted photo sequences in slot 7.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseVantor/Manager/PhotoHUDManager.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+struct PhotoChallengeData;
+
+class VantorPhoto : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 10;
+    static constexpr uint32_t kSequenceSlot = 7;
+
+    enum State_e : uint32_t {
+        STATE_TIMEDSEQUENCE = 0,
+        STATE_TIMEDSEQUENCEREVIEW = 1,
+        STATE_STANDBY = 2,
+        STATE_SHOT = 3,
+        STATE_SINGLEFEEDBACK = 4,
+        STATE_QUICKSHOT = 5,
+        STATE_REVIEW = 6,
+        STATE_STAGEDWEBRUSH = 7,
+        STATE_COUNT = 8,
+    };
+
+    static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
+
+    // Logic inputs.
+    static constexpr uint32_t kInputStandby = 70;
+    static constexpr uint32_t kInputAccept = 72;
+    static constexpr uint32_t kInputReject = 73;
+    static constexpr uint32_t kInputTakePhoto = 76;
+    static constexpr uint32_t kInputHeroMask = 0x80;
+    static constexpr uint32_t kInputPhotoMask = 0x40;
+    static constexpr uint32_t kInputMaskPriority = 2;
+
+    // Parameter blocks: sounds (words 5 shutter, 6 enter, 7 leave) and the
+    // colour bands of the scripted sequences.
+    static constexpr uint32_t kAudioBlockName = 0x2B76335A;
+    static constexpr size_t kAudioShutter = 20;
+    static constexpr size_t kAudioEnter = 24;
+    static constexpr size_t kAudioLeave = 28;
+    static constexpr uint32_t kColourBandBlockName = 0xA2901776;
+    static constexpr uint32_t kModeWindow = 0x9686C23B;
+
+    // The hero's photo camera (type 22 of its camera table).
+    static constexpr uint32_t kPhotoCameraType = 22;
+    static constexpr uint8_t kCameraTransition = 3;
+    static constexpr uint32_t kCloseCameraPriority = 14;
+    static constexpr uint32_t kCloseCameraLayer = 3;
+
+    // Physics parameter raised while the photo mode runs.
+    static constexpr float kPhotoPhysicValue = 0.9f;
+    static constexpr uint32_t kHUDManagerFlag = 2;
+    static constexpr uint32_t kContextualActionEntry = 13;
+
+    // Time scale that stops the world while a shot shows.
+    static constexpr GameObjHandle kTimeScaleOwner = 0xBEEFBEEF;
+    static constexpr uint32_t kTimeScaleFlagsShot = 2;
+    static constexpr uint32_t kTimeScaleFlagsQuickShot = 0;
+    static constexpr float kTimeScaleHold = 3.1536e8f;
+    static constexpr uint32_t kTimeScalePriority = 5;
+    // A texture of any size is asked for.
+    static constexpr uint16_t kAnySize = 0xFFFF;
+    // Beyond this vertical share the look is too steep to give a heading.
+    static constexpr float kPerchSteepLook = 0.95f;
+
+    // The hero's full-body cue stopped when standby begins.
+    static constexpr uint32_t kFullBodyCue = 0xB37092DC;
+
+    // Messages.
+    static constexpr uint32_t kMsgSetPhotoEnabled = 0xA9ABC627;
+    static constexpr uint32_t kPhotoEnabledReceiver = 0xB63B9511;
+    static constexpr uint32_t kMsgGetDataToSave = 0xCD8E0157;
+    static constexpr uint32_t kMsgSetLoadedData = 0x43896F07;
+    static constexpr uint32_t kMsgScreenshotDone = 154;
+    static constexpr size_t kScreenshotFailedOffset = 4;
+    static constexpr uint32_t kMsgCameraReady = 0x72581B10;
+    static constexpr uint32_t kMsgLeave = 0xF1CF28D8;
+    static constexpr uint32_t kMsgCameraInput = 0x0CD17EB6; // u8 on
+    static constexpr uint32_t kMsgCameraClose = 0xB4D8ED53;
+    static constexpr uint32_t kMsgWallIdleCamReset = 0x7C04B12E;
+    static constexpr uint32_t kMsgWallIdleCamBlend = 0xD0DDE073; // f32
+    static constexpr float kWallIdleCamBlend = 0.4f;
+    // A save's end: completed by the file manager, or ended otherwise.
+    static constexpr uint32_t kMsgSaveFinished = 0xC6F8D6B6;
+    static constexpr uint32_t kMsgSaveDoneNoSave = 0x1B991ADD;
+    static constexpr uint32_t kMsgSaveDone = 0x14990F7A;
+    static constexpr uint32_t kMsgSaveDoneAutoSave = 0xC0A260D3;
+    // Sequence messages of the scripted photo sequences.
+    static constexpr uint32_t kSequenceMessages[] = {0x0E302DEF, 0xB4B420C6, 0x78378CD9, 0xABD2382C};
+
+    // Actions.
+    static constexpr uint32_t kActionStopSequence = 0x4213F6B2;
+    static constexpr uint32_t kActionStartWebRushSequence = 0x73281C35;
+    static constexpr uint32_t kActionStartTimedSequence = 0xF9A705E2;
+    static constexpr uint32_t kActionIgnoredA = 0xEA6D0C73;
+    static constexpr uint32_t kActionIgnoredB = 0x69569D6A;
+
+    // Action lists of the hero's arguments fired on review.
+    static constexpr uint32_t kListSubjectsVisible = 43 * 4;
+    static constexpr uint32_t kListChallengeMissed = 44 * 4;
+    static constexpr uint32_t kListChallengeMet = 47 * 4;
+    static constexpr uint32_t kListNoChallenge = 48 * 4;
+    static constexpr uint32_t kPlayerContextNoFeedback = 1;
+
+    // Picture flags.
+    static constexpr uint8_t kPictureSized = 0x1;
+    static constexpr uint8_t kPictureAllVisible = 0x2;
+    static constexpr uint8_t kPictureFramed = 0x8;
+    static constexpr uint8_t kPictureMeets = kPictureSized | kPictureAllVisible | kPictureFramed;
+
+    // Picture files.
+    static constexpr uint32_t kPictureFormat = 2;
+    static constexpr uint32_t kRewardTextKind = 6;
+
+    // Payload of the save completion.
+    struct SaveFinished_MsgData {
+        uint32_t muiIndex;
+        uint8_t mbError;
+    };
+    // Payload of the screenshot report.
+    struct Screenshot_MsgData {
+        uint32_t muiTexture;
+        uint8_t mbFailed;
+    };
+
+    VantorPhoto();
+    ~VantorPhoto() override;
+
+    void PostInit() override;
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+    void Activate(LogicModuleEnabled_MsgData& data) override;
+    void Deactivate(LogicModuleDisabled_MsgData& data) override;
+    uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
+    uint32_t GetModuleType() const override { return kModuleType; }
+    uint32_t GetStateFlag() override;
+
+    bool CheckPhoto1st(float dt);
+    void SetPhotoEnabled(bool on);
+    void ResetVantor();
+    void CloseCamera();
+    void SendFeedbackOnChallenge();
+
+    // What the hero and tests read back.
+    bool IsPhotoEnabled() const { return mbPhotoEnabled; }
+    uint32_t GetPhotoCounter() const { return muiPhotoCounter; }
+    bool IsFreePhotoMode() const { return mbIsFreePhotoMode; }
+    bool IsSaveInProgress() const { return mbSaveInProgress; }
+    bool IsCameraReady() const { return mbCameraReady; }
+    uint32_t GetPictureTexture() const { return mhPictureTexture; }
+    uint32_t GetBusyFlagHandle() const { return muiBusyFlagHandle; }
+    GameObjHandle GetCameraHandle() const { return mhCameraHandle; }
+    VantorModule* GetInterruptedModule() const { return mpInterruptedModule; }
+    PhotoHUDManager& GetPhotoHUD() { return mPhotoHUD; }
+    void SetPictureFlags(uint8_t flags) { mucPictureFlags = flags; }
+    void SetBestChallenge(PhotoChallengeData* challenge) { mpBestChallenge = challenge; }
+
+private:
+    void EnterStandby(uint32_t previous);
+    void UpdateStandby(float dt);
+    void EnterShot(uint32_t previous);
+    void UpdateShot(float dt);
+    void ExitShot(uint32_t next);
+    void EnterQuickShot(uint32_t previous);
+    void UpdateQuickShot(float dt);
+    void ExitQuickShot(uint32_t next);
+    void EnterSingleFeedback(uint32_t previous);
+    void UpdateSingleFeedback(float dt);
+    void EnterReview(uint32_t previous);
+    void UpdateReview(float dt);
+    void ExitReview(uint32_t next);
+    // The scripted sequences' states, run by their own work.
+    void EnterSequence(uint32_t) {}
+    void UpdateSequence(float) {}
+    void ExitSequence(uint32_t) {}
+
+    void StartShot(uint32_t flags);
+    void Leave();
+    void FaceLens() const;
+    void SaveEnded();
+    void SaveFinished(const SaveFinished_MsgData& result);
+    void CloseFeedbackScreen();
+    void ReleasePicture();
+    void KeepOrReleasePicture();
+    void AddToAlbum(uint32_t index) const;
+    void ReleaseBusyFlag();
+    void EmptySequenceSlot();
+    void TriggerSound(size_t offset) const;
+    bool IsMainModuleType(const VantorModule* module, uint32_t type) const;
+    bool PictureMeetsChallenge() const;
+    void AllowSleep(bool allow) const;
+
+    uint32_t muiStartState = kNoState;
+    VantorModule* mpInterruptedModule = nullptr;
+    bool mbIsFreePhotoMode = false;
+    uint32_t muiInputMaskHandle = kNoHandle;
+    uint32_t muiHUDFlagHandle = kNoHandle;
+    uint32_t muiBusyFlagHandle = kNoHandle;
+    PhotoHUDManager mPhotoHUD;
+    uint32_t mhPictureTexture = kNoHandle;
+    // A picture the file manager still saves from after the module left.
+    uint32_t mhSavingTexture = kNoHandle;
+    bool mbScreenClosed = false;
+    bool mbCaptureDone = false;
+    bool mbCaptureAborted = false;
+    bool mbSaveInProgress = false;
+    GameObjHandle mhCameraHandle = kNoGameObjHandle;
+    GameObjHandle mhLensHandle = kNoGameObjHandle;
+    GameObjHandle mhPhotoLensHandle = kNoGameObjHandle;
+    BXVector3 mPhotoLensPos;
+    bool mbCameraReady = false;
+    bool mbPhotoEnabled = true;
+    uint32_t muiPhotoCounter = 0;
+    const BaseArgs* mpAudioBlock = nullptr;
+    const BaseArgs* mpColourBands = nullptr;
+    HUD mModeHUD;
+    PhotoChallengeData* mpBestChallenge = nullptr;
+    uint8_t mucPictureFlags = 0;
+};

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/BaseGameplay/Manager/DynamicTextureManager.h"
+#include "Gamelogic/BaseGameplay/Manager/PhotoManager.h"
+#include "Gamelogic/BaseVantor/HUD/PhotoScreenMsg.h"
+#include "Gamelogic/BaseVantor/Manager/PhotoHUDManager.h"
+#include "Gamelogic/BaseVantor/PC/VantorPhoto.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "VantorFixture.h"
+
+namespace VantorPhotoTest_cpp {
+
+namespace {
+
+constexpr uint32_t kFeedbackName = 0x7E000001;
+constexpr uint32_t kReviewName = 0x7E000002;
+constexpr uint32_t kTexture = 5;
+constexpr uint32_t kStartCounter = 12;
+constexpr uint32_t kLevel = 7;
+constexpr float kDt = 1.0f / 30.0f;
+
+using Photo = VantorPhoto;
+
+class VantorPhotoTest : public VantorFixture, public DynamicTextureStandIn::Hooks {
+protected:
+    // What the recording objects got.
+    struct Got {
+        uint32_t muiId;
+        std::vector<uint8_t> mBytes;
+    };
+
+    void SetUp() override
+    {
+        VantorFixture::SetUp();
+        sPhoto = this;
+        SaveGameManager::smbAutoSave = true;
+        GameManager::smuiCurrentLevel = kLevel;
+        DynamicTextureStandIn::SetHooks(this);
+        // The photo HUD's block names the two screens.
+        struct {
+            BaseArgs header;
+            uint32_t mauiNames[2];
+        } params{{20, 0x1, 1}, {kReviewName, kFeedbackName}};
+        mParams.SetParamBlock(&params.header);
+        mpSavedResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            return type == CM_RESOURCE_PARAM_BLOCK && crc == PhotoHUDManager::kParamsName ? crc : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
+            return resource == PhotoHUDManager::kParamsName ? &sPhoto->mParams : nullptr;
+        };
+        gpAPIResource = &mResource;
+        mpSaved3DS = gpAPI3DS;
+        m3DS = gpAPI3DS != nullptr ? *gpAPI3DS : API3DS{};
+        m3DS.AllowSleepAndPower = [](bool allow) { sPhoto->mSleepAllowed.push_back(allow); };
+        gpAPI3DS = &m3DS;
+
+        mFeedback = Recorder(kFeedbackName);
+        Recorder(kReviewName);
+        Logic(mFeedback)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            sPhoto->Record(kFeedbackName, id, data, id == PhotoScreenMsg::kShowHUD ? sizeof(PhotoShowHUD_MsgData) : 0);
+            if (id == PhotoScreenMsg::kIsSaveSelected)
+                *static_cast<uint8_t*>(data) = sPhoto->mbSaveSelected ? 1 : 0;
+            return 1;
+        };
+        GOGameObj* textures = Recorder(0);
+        DynamicTextureManager::smhDynamicTextureManager = textures->GetHandle();
+        Logic(textures)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == DynamicTextureManager::kMsgLend)
+                static_cast<DynamicTextureManager::LendRequest*>(data)->mhTexture = kTexture;
+            if (id == DynamicTextureManager::kMsgRelease)
+                sPhoto->mReleased.push_back(*static_cast<uint32_t*>(data));
+            return 1;
+        };
+        FileManager::smhFileManager = Recording(0, sizeof(FileManager::FileMgrMsgParameters));
+        SaveGameManager::smhSaveManager = Recording(0, 0);
+        mhPhotoManager = Recording(PhotoManager::kName, sizeof(PhotoManager::PhotoInfo));
+
+        CreateHero();
+        ActivateHero();
+        Photo().HandleMessage(Photo::kMsgSetLoadedData, &mCounter);
+    }
+
+    void TearDown() override
+    {
+        gpAPIResource = mpSavedResource;
+        gpAPI3DS = mpSaved3DS;
+        DynamicTextureStandIn::SetHooks(nullptr);
+        DynamicTextureManager::smhDynamicTextureManager = kNoGameObjHandle;
+        FileManager::smhFileManager = kNoGameObjHandle;
+        SaveGameManager::smhSaveManager = kNoGameObjHandle;
+        SaveGameManager::smbAutoSave = false;
+        VantorFixture::TearDown();
+        sPhoto = nullptr;
+    }
+
+    bool GrabScreenshot(uint32_t texture, uint32_t, bool hideHUD) override
+    {
+        EXPECT_EQ(texture, kTexture);
+        EXPECT_FALSE(hideHUD);
+        ++miGrabs;
+        return mbGrabAccepted;
+    }
+
+    GOGameObj* Recorder(uint32_t name)
+    {
+        GOGameObj* object = Plain(name);
+        if (name != 0)
+            mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, name, object->GetHandle());
+        auto* instance = new GLLogicInstance;
+        instance->SetLogicCodeHandle(Code("TestLogic")->GetHandle());
+        object->AddLogicInstance(instance);
+        instance->Constructor();
+        return object;
+    }
+
+    // A recorder that keeps size bytes of every payload, by its handle.
+    GameObjHandle Recording(uint32_t name, size_t size)
+    {
+        GOGameObj* object = Recorder(name);
+        const GameObjHandle handle = object->GetHandle();
+        mSizes[handle] = size;
+        Logic(object)->mOnMessage = [handle](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            sPhoto->Record(handle, id, data, sPhoto->mSizes[handle]);
+            return 1;
+        };
+        return handle;
+    }
+
+    void Record(uint32_t who, uint32_t id, void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        mGot[who].push_back(
+            {id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>()});
+    }
+
+    std::vector<uint32_t> Ids(uint32_t who)
+    {
+        std::vector<uint32_t> ids;
+        for (const Got& got : mGot[who])
+            ids.push_back(got.muiId);
+        return ids;
+    }
+
+    VantorPhoto& Photo() { return Hero()->GetPhoto(); }
+    uint32_t PhotoState() { return Photo().GetCurrentState(0); }
+
+    // One frame of the hero: switches, then the states' updates.
+    void Step(float dt = kDt)
+    {
+        Switch();
+        Instance(mHero)->UpdateState(dt);
+        Switch();
+    }
+
+    void Press(std::initializer_list<uint32_t> inputs)
+    {
+        mInputsDown = inputs;
+        Step();
+        mInputsDown.clear();
+    }
+
+    // Free photo mode, its camera ready and the standby layout shown.
+    void EnterStandby()
+    {
+        mInputsDown = {Photo::kInputStandby};
+        bool entered = false;
+        AsHero([&](Vantor& hero) { entered = hero.GetPhoto().CheckPhoto1st(kDt); });
+        ASSERT_TRUE(entered);
+        mInputsDown.clear();
+        Switch();
+        Switch();
+        ASSERT_EQ(Hero()->GetCurrentMainModuleType(), Vantor::VNMODULE_PHOTO);
+        ASSERT_EQ(PhotoState(), Photo::STATE_STANDBY);
+        Send(Photo::kMsgCameraReady, nullptr);
+    }
+
+    // A shot taken and grabbed: the review screen shows it.
+    void ReachReview()
+    {
+        EnterStandby();
+        Press({Photo::kInputTakePhoto});
+        ASSERT_EQ(PhotoState(), Photo::STATE_SHOT);
+        Step(0.25f);
+        ASSERT_EQ(PhotoState(), Photo::STATE_SINGLEFEEDBACK);
+        Photo::Screenshot_MsgData grabbed{kTexture, 0};
+        Send(Photo::kMsgScreenshotDone, &grabbed);
+        Step();
+        ASSERT_EQ(PhotoState(), Photo::STATE_REVIEW);
+    }
+
+    void Accept(bool saveSelected)
+    {
+        mbSaveSelected = saveSelected;
+        Press({Photo::kInputAccept});
+    }
+
+    static inline VantorPhotoTest* sPhoto = nullptr;
+    GLParamBlock mParams;
+    APIResource mResource{};
+    APIResource* mpSavedResource = nullptr;
+    API3DS m3DS{};
+    API3DS* mpSaved3DS = nullptr;
+    GOGameObj* mFeedback = nullptr;
+    GameObjHandle mhPhotoManager = kNoGameObjHandle;
+    std::map<GameObjHandle, size_t> mSizes;
+    std::map<uint32_t, std::vector<Got>> mGot;
+    std::vector<bool> mSleepAllowed;
+    std::vector<uint32_t> mReleased;
+    VantorPhotoSaveData mCounter{kStartCounter};
+    bool mbSaveSelected = true;
+    bool mbGrabAccepted = true;
+    int miGrabs = 0;
+};
+
+TEST_F(VantorPhotoTest, ShotGrabAcceptSaveAndBackToStandby)
+{
+    EnterStandby();
+    EXPECT_TRUE(Photo().IsCameraReady());
+    Press({Photo::kInputTakePhoto});
+    ASSERT_EQ(PhotoState(), Photo::STATE_SHOT);
+    // The world stands still while the shot shows.
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 1u);
+    Step(0.25f);
+    ASSERT_EQ(PhotoState(), Photo::STATE_SINGLEFEEDBACK);
+    EXPECT_EQ(miGrabs, 1);
+    EXPECT_EQ(Photo().GetPictureTexture(), kTexture);
+    Photo::Screenshot_MsgData grabbed{kTexture, 0};
+    Send(Photo::kMsgScreenshotDone, &grabbed);
+    Step();
+    ASSERT_EQ(PhotoState(), Photo::STATE_REVIEW);
+    ASSERT_EQ(Ids(kFeedbackName), (std::vector<uint32_t>{PhotoScreenMsg::kFastFade, PhotoScreenMsg::kShowHUD}));
+    PhotoShowHUD_MsgData shown{};
+    std::memcpy(&shown, mGot[kFeedbackName][1].mBytes.data(), sizeof(shown));
+    EXPECT_EQ(shown.mhPicture, kTexture);
+    EXPECT_EQ(shown.mhRewardText, Photo::kNoHandle);
+
+    Accept(true);
+    // Saved under the running number; sleep waits for the save.
+    ASSERT_EQ(Ids(FileManager::smhFileManager), std::vector<uint32_t>{FileManager::kMsgSave});
+    FileManager::FileMgrMsgParameters request{};
+    std::memcpy(&request, mGot[FileManager::smhFileManager][0].mBytes.data(), sizeof(request));
+    EXPECT_EQ(request.muiIndex, kStartCounter);
+    EXPECT_EQ(mSleepAllowed, std::vector<bool>{false});
+    EXPECT_EQ(Photo().GetPhotoCounter(), kStartCounter + 1);
+    EXPECT_TRUE(Photo().IsSaveInProgress());
+
+    Photo::SaveFinished_MsgData saved{kStartCounter, 0};
+    Send(Photo::kMsgSaveFinished, &saved);
+    ASSERT_EQ(Ids(mhPhotoManager), std::vector<uint32_t>{PhotoManager::kMsgAddPhoto});
+    PhotoManager::PhotoInfo added{};
+    std::memcpy(&added, mGot[mhPhotoManager][0].mBytes.data(), sizeof(added));
+    EXPECT_EQ(added.muiPicture, kStartCounter);
+    EXPECT_EQ(added.muiLevel, kLevel);
+    EXPECT_EQ(Ids(SaveGameManager::smhSaveManager), std::vector<uint32_t>{SaveGameManager::kMsgSave});
+    EXPECT_TRUE(Photo().IsSaveInProgress());
+
+    Send(Photo::kMsgSaveDoneAutoSave, nullptr);
+    EXPECT_EQ(mSleepAllowed, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(Photo().IsSaveInProgress());
+    EXPECT_EQ(Ids(kFeedbackName).back(), PhotoScreenMsg::kClose);
+
+    Send(PhotoScreenMsg::kClosed, nullptr);
+    Step();
+    EXPECT_EQ(PhotoState(), Photo::STATE_STANDBY);
+    EXPECT_EQ(mReleased, std::vector<uint32_t>{kTexture});
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+    VantorPhotoSaveData persisted{};
+    EXPECT_EQ(Photo().HandleMessage(Photo::kMsgGetDataToSave, &persisted), 2u);
+    EXPECT_EQ(persisted.muiPhotoCount, kStartCounter + 1);
+}
+
+TEST_F(VantorPhotoTest, AFailedGrabGoesBackToStandbyWithTheTextureReleased)
+{
+    EnterStandby();
+    Press({Photo::kInputTakePhoto});
+    Step(0.25f);
+    Photo::Screenshot_MsgData failed{kTexture, 1};
+    Send(Photo::kMsgScreenshotDone, &failed);
+    Step();
+    EXPECT_EQ(PhotoState(), Photo::STATE_STANDBY);
+    EXPECT_EQ(mReleased, std::vector<uint32_t>{kTexture});
+    EXPECT_EQ(Photo().GetPictureTexture(), Photo::kNoHandle);
+    // The world does not stay frozen.
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+
+    // A grab the service refuses at once ends the same way.
+    mbGrabAccepted = false;
+    mReleased.clear();
+    Press({Photo::kInputTakePhoto});
+    Step(0.25f);
+    Step();
+    EXPECT_EQ(PhotoState(), Photo::STATE_STANDBY);
+    EXPECT_EQ(mReleased, std::vector<uint32_t>{kTexture});
+}
+
+TEST_F(VantorPhotoTest, TakeAndRejectInOneFrameLeavesWithoutAShot)
+{
+    EnterStandby();
+    Press({Photo::kInputTakePhoto, Photo::kInputReject});
+    EXPECT_EQ(miGrabs, 0);
+    EXPECT_NE(Hero()->GetCurrentMainModuleType(), Vantor::VNMODULE_PHOTO);
+    EXPECT_EQ(PhotoState(), Photo::kNoState);
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+}
+
+TEST_F(VantorPhotoTest, WithoutAutoSaveAcceptingClosesWithoutASave)
+{
+    ReachReview();
+    SaveGameManager::smbAutoSave = false;
+    Accept(false);
+    EXPECT_TRUE(Ids(FileManager::smhFileManager).empty());
+    EXPECT_EQ(Ids(kFeedbackName).back(), PhotoScreenMsg::kClose);
+    EXPECT_EQ(Photo().GetPhotoCounter(), kStartCounter);
+
+    // A save the file manager cannot take leaves sleep allowed and still
+    // uses up the number.
+    Send(PhotoScreenMsg::kClosed, nullptr);
+    Step();
+    mGot.clear();
+    Press({Photo::kInputTakePhoto});
+    Step(0.25f);
+    Photo::Screenshot_MsgData grabbed{kTexture, 0};
+    Send(Photo::kMsgScreenshotDone, &grabbed);
+    Step();
+    Accept(true);
+    EXPECT_TRUE(Ids(FileManager::smhFileManager).empty());
+    EXPECT_EQ(mSleepAllowed, std::vector<bool>{true});
+    EXPECT_EQ(Photo().GetPhotoCounter(), kStartCounter + 1);
+    // Nothing waits for an answer that will not come: the screen closes.
+    EXPECT_FALSE(Photo().IsSaveInProgress());
+    EXPECT_EQ(Ids(kFeedbackName).back(), PhotoScreenMsg::kClose);
+}
+
+TEST_F(VantorPhotoTest, LeavingDuringASaveKeepsThePictureUntilTheSaveEnds)
+{
+    ReachReview();
+    Accept(true);
+    ASSERT_TRUE(Photo().IsSaveInProgress());
+    AsHero([](Vantor& hero) { hero.GetPhoto().HandleMessage(Photo::kMsgLeave, nullptr); });
+    Step();
+    ASSERT_NE(Hero()->GetCurrentMainModuleType(), Vantor::VNMODULE_PHOTO);
+    // The file manager still reads the picture.
+    EXPECT_TRUE(mReleased.empty());
+    EXPECT_EQ(mSleepAllowed, std::vector<bool>{false});
+
+    Send(Photo::kMsgSaveDoneNoSave, nullptr);
+    EXPECT_EQ(mSleepAllowed, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(Photo().IsSaveInProgress());
+    EXPECT_EQ(mReleased, std::vector<uint32_t>{kTexture});
+
+    // The next picture saves again.
+    mGot.clear();
+    ReachReview();
+    Accept(true);
+    EXPECT_EQ(Ids(FileManager::smhFileManager), std::vector<uint32_t>{FileManager::kMsgSave});
+}
+
+TEST_F(VantorPhotoTest, EntryIsRefusedWhileDisabledBusySavingOrDying)
+{
+    const auto check = [this] {
+        mInputsDown = {Photo::kInputStandby};
+        bool entered = false;
+        AsHero([&](Vantor& hero) { entered = hero.GetPhoto().CheckPhoto1st(kDt); });
+        mInputsDown.clear();
+        return entered;
+    };
+    AsHero([](Vantor& hero) { hero.GetPhoto().SetPhotoEnabled(false); });
+    EXPECT_FALSE(check());
+    AsHero([](Vantor& hero) { hero.GetPhoto().SetPhotoEnabled(true); });
+    const unsigned int saving = GameStateManager::AddBusyFlag(GameStateManager::BUSYFLAG_SAVEGAME);
+    EXPECT_FALSE(check());
+    GameStateManager::RemoveBusyFlag(saving);
+    EXPECT_FALSE(Photo().CheckPhoto1st(kDt)) << "not held";
+
+    // Dying: the check passes but the main slot stays with death.
+    AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetDeath()); });
+    EXPECT_TRUE(check());
+    Switch();
+    EXPECT_EQ(Hero()->GetCurrentMainModuleType(), Vantor::VNMODULE_DEATH);
+}
+
+TEST_F(VantorPhotoTest, SavedCounterNeedsAPayload)
+{
+    EXPECT_EQ(Photo().HandleMessage(Photo::kMsgGetDataToSave, nullptr), 1u);
+    EXPECT_EQ(Photo().HandleMessage(Photo::kMsgSetLoadedData, nullptr), 1u);
+    EXPECT_EQ(Photo().GetPhotoCounter(), kStartCounter);
+}
+
+} // namespace
+
+} // namespace VantorPhotoTest_cpp
