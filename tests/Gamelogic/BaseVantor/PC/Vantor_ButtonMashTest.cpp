@@ -65,7 +65,7 @@ constexpr uint32_t ReactionDamage(uint32_t reaction)
     return 10 + reaction;
 }
 
-struct SetSpec {
+struct SetShape {
     float fastest = 8.0f;
     float slowest = 2.0f;
     float fastSpeed = 1.5f;
@@ -76,29 +76,29 @@ struct SetSpec {
     bool waitCue = true;
 };
 
-struct MashSpec {
+struct MashShape {
     uint32_t required = 10;
     uint32_t webRushBack = 0;
     uint32_t restart = 0;
     uint32_t input = 0;
     uint32_t reactions = 2;
     uint32_t sets = 1;
-    SetSpec set;
+    SetShape set;
 };
 
-ArgRecord MashRecord(const MashSpec& spec)
+ArgRecord MashRecord(const MashShape& shape)
 {
     constexpr uint32_t kFieldsEnd = 92;
     ArgRecord r(kRecordType, kFieldsEnd);
-    r.Set<uint32_t>(A::kInput, spec.input);
-    r.Set<uint32_t>(A::kPressesRequired, spec.required);
-    r.Set<uint32_t>(A::kWebRushBack, spec.webRushBack);
-    r.Set<uint32_t>(A::kRestartCount, spec.restart);
+    r.Set<uint32_t>(A::kInput, shape.input);
+    r.Set<uint32_t>(A::kPressesRequired, shape.required);
+    r.Set<uint32_t>(A::kWebRushBack, shape.webRushBack);
+    r.Set<uint32_t>(A::kRestartCount, shape.restart);
     uint32_t firstSet = 0;
-    for (uint32_t s = 0; s < spec.sets; ++s) {
+    for (uint32_t s = 0; s < shape.sets; ++s) {
         const uint32_t at = r.Append(A::kSetBlockSize);
         firstSet = s == 0 ? at : firstSet;
-        const SetSpec& set = spec.set;
+        const SetShape& set = shape.set;
         r.Set<uint32_t>(at + A::kSetHeroIdle, SetCue(s, M::CUE_HEROIDLE));
         r.Set<uint32_t>(at + A::kSetHeroMash, SetCue(s, M::CUE_HEROMASH));
         r.Set<float>(at + A::kSetStartInMash, set.startInMash);
@@ -114,10 +114,10 @@ ArgRecord MashRecord(const MashSpec& spec)
         r.Set<uint32_t>(at + A::kSetHeroWait, set.waitCue ? SetCue(s, M::CUE_HEROWAIT) : A::kNone);
         r.Set<uint32_t>(at + A::kSetObjectWait, SetCue(s, M::CUE_OBJECTWAIT));
     }
-    if (spec.sets != 0)
-        r.SetArray(A::kAnimSets, firstSet, static_cast<uint16_t>(spec.sets));
+    if (shape.sets != 0)
+        r.SetArray(A::kAnimSets, firstSet, static_cast<uint16_t>(shape.sets));
     uint32_t firstReaction = 0;
-    for (uint32_t i = 0; i < spec.reactions; ++i) {
+    for (uint32_t i = 0; i < shape.reactions; ++i) {
         const uint32_t at = r.Append(A::kReactionBlockSize);
         firstReaction = i == 0 ? at : firstReaction;
         r.Set<uint32_t>(at + A::kReactionHeroDodge, ReactionCue(i, 1));
@@ -129,8 +129,8 @@ ArgRecord MashRecord(const MashSpec& spec)
         r.Set<uint32_t>(at + A::kReactionObjectHit, ReactionCue(i, 5));
         r.Set<uint32_t>(at + A::kReactionHurtCue, ReactionCue(i, 3));
     }
-    if (spec.reactions != 0)
-        r.SetArray(A::kReactions, firstReaction, static_cast<uint16_t>(spec.reactions));
+    if (shape.reactions != 0)
+        r.SetArray(A::kReactions, firstReaction, static_cast<uint16_t>(shape.reactions));
     return r;
 }
 
@@ -307,9 +307,9 @@ TEST_F(ButtonMashTest, StartHandsTheModuleToTheHeroAndReadsTheInputKind)
         uint32_t input;
     } const cases[] = {{0, 79}, {1, 80}, {2, 53}, {3, 81}, {7, 79}};
     for (const Case& c : cases) {
-        MashSpec spec;
-        spec.input = c.kind;
-        Bind(MashRecord(spec));
+        MashShape shape;
+        shape.input = c.kind;
+        Bind(MashRecord(shape));
         mOwner.StartButtonMash(0);
         EXPECT_EQ(mOwner.GetHeroModule()->GetInput(), c.input) << c.kind;
     }
@@ -327,9 +327,9 @@ TEST_F(ButtonMashTest, AnimSetsBeyondTheDataAreRefused)
         uint32_t kept;
     } const cases[] = {{2, 1, 1}, {1, 1, 0}, {2, 2, 0}, {0, 1, 0}};
     for (const Case& c : cases) {
-        MashSpec spec;
-        spec.sets = c.sets;
-        Bind(MashRecord(spec));
+        MashShape shape;
+        shape.sets = c.sets;
+        Bind(MashRecord(shape));
         mOwner.StartButtonMash(c.asked);
         EXPECT_EQ(mOwner.GetHeroModule()->GetAnimSet(), c.kept) << c.sets << " sets, asked " << c.asked;
         mOwner.GetHeroModule()->ChangeAnimSet(0);
@@ -338,13 +338,13 @@ TEST_F(ButtonMashTest, AnimSetsBeyondTheDataAreRefused)
 
 TEST_F(ButtonMashTest, CuesOfEachSetResolveAndABrokenSetArrayGivesNone)
 {
-    MashSpec spec;
-    spec.sets = 2;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.sets = 2;
+    M& module = Begin(MashRecord(shape));
     EXPECT_EQ(module.GetCue(1, M::CUE_HEROWAIT), SetCue(1, M::CUE_HEROWAIT));
     EXPECT_EQ(module.GetCue(0, M::CUE_OBJECTMASH), SetCue(0, M::CUE_OBJECTMASH));
     // A set whose size word is below its fields is not read.
-    ArgRecord shortSets = MashRecord(spec);
+    ArgRecord shortSets = MashRecord(shape);
     uint16_t first = 0;
     std::memcpy(&first, shortSets.Bytes().data() + A::kAnimSets, sizeof(first));
     shortSets.Set<uint32_t>(A::kAnimSets + first, 16);
@@ -352,7 +352,7 @@ TEST_F(ButtonMashTest, CuesOfEachSetResolveAndABrokenSetArrayGivesNone)
     mOwner.StartButtonMash(0);
     EXPECT_EQ(mOwner.GetHeroModule()->GetCue(0, M::CUE_HEROMASH), kNoResourceHandle);
     // A reaction array running past the record counts as empty.
-    ArgRecord farReactions = MashRecord(spec);
+    ArgRecord farReactions = MashRecord(shape);
     farReactions.Set<uint16_t>(A::kReactions + 2, 500);
     EXPECT_EQ(static_cast<const A*>(farReactions.Args())->GetReactionCount(), 0u);
 }
@@ -369,9 +369,9 @@ TEST_F(ButtonMashTest, KeptPressesLetTheThirdPressFinish)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finishCue ? "finish cue" : "no finish cue");
         mWorld.mMessages.clear();
-        MashSpec spec;
-        spec.set.finishCue = c.finishCue;
-        Bind(MashRecord(spec));
+        MashShape shape;
+        shape.set.finishCue = c.finishCue;
+        Bind(MashRecord(shape));
         uint32_t kept = 7;
         mOwner.HandleMessage(Owner::kMsgSetPressCount, &kept);
         mOwner.StartButtonMash(0);
@@ -407,10 +407,10 @@ TEST_F(ButtonMashTest, PressRatesGiveTheirMashSpeeds)
         float speed;
     } const cases[] = {{1, 1.5f}, {2, 0.5f + 1.0f / 3.0f}, {4, 0.5f}, {16, 0.5f}};
     for (const Case& c : cases) {
-        MashSpec spec;
-        spec.required = 1000;
-        spec.set.startInMash = 1.0f;
-        M& module = Begin(MashRecord(spec));
+        MashShape shape;
+        shape.required = 1000;
+        shape.set.startInMash = 1.0f;
+        M& module = Begin(MashRecord(shape));
         ASSERT_EQ(module.GetCurrentState(0), M::STATE_MASH);
         Speeds().clear();
         for (uint32_t frame = 1; frame <= 32; ++frame)
@@ -445,12 +445,12 @@ TEST_F(ButtonMashTest, RateRatioTable)
 TEST_F(ButtonMashTest, EqualRatesNeverHandNaNToTheAnimations)
 {
     for (const float rate : {4.0f, 0.0f}) {
-        MashSpec spec;
-        spec.required = 1000;
-        spec.set.startInMash = 1.0f;
-        spec.set.fastest = rate;
-        spec.set.slowest = rate;
-        M& module = Begin(MashRecord(spec));
+        MashShape shape;
+        shape.required = 1000;
+        shape.set.startInMash = 1.0f;
+        shape.set.fastest = rate;
+        shape.set.slowest = rate;
+        M& module = Begin(MashRecord(shape));
         Speeds().clear();
         for (uint32_t frame = 1; frame <= 24; ++frame)
             Frame(module, frame % 2 == 0 && frame < 12);
@@ -465,9 +465,9 @@ TEST_F(ButtonMashTest, EqualRatesNeverHandNaNToTheAnimations)
 
 TEST_F(ButtonMashTest, IdleTurnsToMashOnAPressAndTooSlowTurnsBack)
 {
-    MashSpec spec;
-    spec.required = 1000;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.required = 1000;
+    M& module = Begin(MashRecord(shape));
     EXPECT_EQ(module.GetCurrentState(0), M::STATE_IDLE);
     Frame(module, false);
     EXPECT_EQ(module.GetCurrentState(0), M::STATE_IDLE);
@@ -495,9 +495,9 @@ TEST_F(ButtonMashTest, FirstEntrySnapsOrMovesTheHeroOntoTheObject)
         ProcPlays() = 0;
         if (c.playing)
             mWorld.mPlaying[M::kHeroFullBodySlot] = kPlayingBefore;
-        MashSpec spec;
-        spec.set.align = c.align;
-        M& module = Begin(MashRecord(spec));
+        MashShape shape;
+        shape.set.align = c.align;
+        M& module = Begin(MashRecord(shape));
         EXPECT_EQ(ProcPlays(), c.procPlays) << c.align << " " << c.playing;
         EXPECT_EQ(Played(M::kHeroFullBodySlot, M::kGenericMashCue), c.procPlays == 0);
         EXPECT_NE(module.GetFlags() & M::kFlagSnapToObject, 0u);
@@ -509,7 +509,7 @@ TEST_F(ButtonMashTest, FirstEntrySnapsOrMovesTheHeroOntoTheObject)
 
 TEST_F(ButtonMashTest, HitIndexBeyondTheReactionsTakesTheLast)
 {
-    M& module = Begin(MashRecord(MashSpec{}));
+    M& module = Begin(MashRecord(MashShape{}));
     uint32_t reaction = 5;
     EXPECT_EQ(module.HandleMessageWhenActive(M::kMsgHit, &reaction), 1u);
     EXPECT_EQ(module.GetNextState(0), M::STATE_LOCKPOS_HIT);
@@ -520,9 +520,9 @@ TEST_F(ButtonMashTest, HitIndexBeyondTheReactionsTakesTheLast)
 
 TEST_F(ButtonMashTest, ReactionsWithoutDataDoNothing)
 {
-    MashSpec spec;
-    spec.reactions = 0;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.reactions = 0;
+    M& module = Begin(MashRecord(shape));
     uint32_t reaction = 0;
     module.HandleMessageWhenActive(M::kMsgHit, &reaction);
     module.HandleMessageWhenActive(M::kMsgDodge, &reaction);
@@ -532,9 +532,9 @@ TEST_F(ButtonMashTest, ReactionsWithoutDataDoNothing)
 
 TEST_F(ButtonMashTest, DodgeReturnsToMashAndFiresNoDamage)
 {
-    MashSpec spec;
-    spec.set.startInMash = 1.0f;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.set.startInMash = 1.0f;
+    M& module = Begin(MashRecord(shape));
     uint32_t reaction = 0;
     module.HandleMessageWhenActive(M::kMsgDodge, &reaction);
     Switch(module);
@@ -547,10 +547,10 @@ TEST_F(ButtonMashTest, DodgeReturnsToMashAndFiresNoDamage)
 
 TEST_F(ButtonMashTest, HitWhileWaitingForWebRushBackReturnsThereAndFinishIgnoresHits)
 {
-    MashSpec spec;
-    spec.required = 1;
-    spec.webRushBack = 1;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.required = 1;
+    shape.webRushBack = 1;
+    M& module = Begin(MashRecord(shape));
     Frame(module, true);
     ASSERT_EQ(module.GetCurrentState(0), M::STATE_FINISHMOVE);
     uint32_t reaction = 0;
@@ -567,9 +567,9 @@ TEST_F(ButtonMashTest, HitWhileWaitingForWebRushBackReturnsThereAndFinishIgnores
 
 TEST_F(ButtonMashTest, FinishWithoutWebRushBackAlignsTheHeroAndLeaves)
 {
-    MashSpec spec;
-    spec.required = 1;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.required = 1;
+    M& module = Begin(MashRecord(shape));
     Frame(module, true);
     EndAnim(module, SetCue(0, M::CUE_HEROFINISH));
     const std::vector<FakeHeroWorld::Message> aligns = mWorld.Of(M::kMsgEndAlign);
@@ -618,7 +618,7 @@ TEST_F(ButtonMashTest, LeavingKeepsTheHerosEarlierAttachments)
     const GameObjHandle leech = Make(kLeechName, GAMEOBJ_3DOBJ);
     GLAPIGameObj::AddChild(body, nullptr, leech, nullptr);
     PlayerData::smPlayerInfo.mhHero = body;
-    M& module = Begin(MashRecord(MashSpec{}));
+    M& module = Begin(MashRecord(MashShape{}));
     const GameObjHandle prop = Make(kPropName, GAMEOBJ_3DOBJ);
     GLAPIGameObj::AddChild(body, nullptr, prop, nullptr);
     End(module);
@@ -629,9 +629,9 @@ TEST_F(ButtonMashTest, LeavingKeepsTheHerosEarlierAttachments)
 
 TEST_F(ButtonMashTest, LeavingHandsBackTheCountAndShowsTheLayer)
 {
-    MashSpec spec;
-    spec.required = 100;
-    M& module = Begin(MashRecord(spec));
+    MashShape shape;
+    shape.required = 100;
+    M& module = Begin(MashRecord(shape));
     EXPECT_FALSE(LayerShown(CONTEXTUALLAYER_BUTTONMASH));
     for (uint32_t i = 0; i < 6; ++i)
         Frame(module, true);
@@ -647,7 +647,7 @@ TEST_F(ButtonMashTest, LeavingHandsBackTheCountAndShowsTheLayer)
 
 TEST_F(ButtonMashTest, ActionStartsOnlyWhileIdleButTheMessageAlways)
 {
-    Bind(MashRecord(MashSpec{}));
+    Bind(MashRecord(MashShape{}));
     ActionContext context(mhListener, 0);
     ArgRecord action(Owner::kActionStart, 16);
     context.mpAction = action.Args();
@@ -668,7 +668,7 @@ TEST_F(ButtonMashTest, ActionStartsOnlyWhileIdleButTheMessageAlways)
 
 TEST_F(ButtonMashTest, ListenerHearsTheEndUntilCleared)
 {
-    Bind(MashRecord(MashSpec{}));
+    Bind(MashRecord(MashShape{}));
     mOwner.HandleMessage(Owner::kMsgSetListener, &mhListener);
     uint8_t finished = 1;
     mOwner.HandleMessage(Owner::kMsgFinished, &finished);
@@ -684,10 +684,10 @@ TEST_F(ButtonMashTest, ListenerHearsTheEndUntilCleared)
 TEST_F(ButtonMashTest, SecondAttemptResumesUnlessTheDataRestarts)
 {
     for (const uint32_t restart : {0u, 1u}) {
-        MashSpec spec;
-        spec.required = 100;
-        spec.restart = restart;
-        M& first = Begin(MashRecord(spec));
+        MashShape shape;
+        shape.required = 100;
+        shape.restart = restart;
+        M& first = Begin(MashRecord(shape));
         for (uint32_t i = 0; i < 6; ++i)
             Frame(first, true);
         End(first);
@@ -727,7 +727,7 @@ namespace Vantor_ButtonMashTest_cpp {
 TEST_F(ButtonMashTest, LevelObjectIsListedAndSwitchesItsModuleOnWithItsOwnRecord)
 {
     EXPECT_EQ(GLGetLogicFn("ButtonMashable"), &GLInstanciateButtonMashable);
-    const ArgRecord record = MashRecord(MashSpec{});
+    const ArgRecord record = MashRecord(MashShape{});
     uint32_t first = 0;
     uint32_t second = 0;
     BaseObject* object = GLInstanciateButtonMashable(record.Args(), &first, &second);
