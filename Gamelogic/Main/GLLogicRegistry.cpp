@@ -226,7 +226,7 @@ struct RegistryEntry {
     BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
     BUILT(HUDLowHealth)                                                                                                \
-    CLASS(Door)                                                                                                        \
+    BUILT(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
@@ -302,7 +302,7 @@ struct RegistryEntry {
     BUILT(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
     BUILT(PettyCrimeManagerMid)                                                                                        \
-    CLASS(ForceField)                                                                                                  \
+    BUILT(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
     BUILT(Smartphone)                                                                                                  \
     BUILT(HUDNotification)                                                                                             \
