@@ -261,7 +261,7 @@ struct RegistryEntry {
     BUILT(AoeManager)                                                                                                  \
     BUILT(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
-    CLASS(Simple3DObjAnimated)                                                                                         \
+    BUILT(Simple3DObjAnimated)                                                                                         \
     BUILT(FlowChoiceTrigger)                                                                                           \
     BUILT(StreamingCheckTrigger)                                                                                       \
     CLASS(TempObject)                                                                                                  \
@@ -295,7 +295,7 @@ struct RegistryEntry {
     BUILT(DifficultyTrigger)                                                                                           \
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
     CLASS(GooeyProjectile)                                                                                             \
-    CLASS(Simple3DObj)                                                                                                 \
+    BUILT(Simple3DObj)                                                                                                 \
     BUILT(CollectibleCounter)                                                                                          \
     BUILT(HUD_3DS_LowerScreen)                                                                                         \
     BUILT(OneLinerManager)                                                                                             \

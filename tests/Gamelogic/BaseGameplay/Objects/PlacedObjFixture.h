@@ -27,6 +27,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 
 class PlacedObjFixture : public TriggerFixture {
 protected:
@@ -68,6 +69,10 @@ protected:
         mResource.GetParamBlock = [](ResourceHandle r, uint32_t i) -> GLParamBlock* {
             return r == kGeometry && i < World()->mModelBlocks.size() ? World()->mModelBlocks[i] : nullptr;
         };
+        // Resources with a duration play as plain animations.
+        mResource.GetResourceType = [](ResourceHandle r) -> uint32_t {
+            return World()->mDurations.count(r) != 0 ? CM_RESOURCE_HANIM : CM_RESOURCE_ANIMATION_CUE;
+        };
         gpAPIResource = &mResource;
         InstallAnimation();
         Install3dObj();
@@ -83,10 +88,20 @@ protected:
             return World()->mbHeroInZone;
         };
         gpAPIZone = &mZone;
+        mPrev.gameObj = gpAPIGameObj;
+        mGameObj = *gpAPIGameObj;
+        mGameObj.Copy = [](GameObjHandle source, GetObjParams*, const BaseArgs*, unsigned int) {
+            World()->mCopied.push_back(source);
+            return World()->mhCopy;
+        };
+        gpAPIGameObj = &mGameObj;
+        AnimEventFXUtilStandIn::SetHooks(&mFx);
     }
 
     void TearDown() override
     {
+        AnimEventFXUtilStandIn::SetHooks(nullptr);
+        gpAPIGameObj = mPrev.gameObj;
         for (GLParamBlock* block : mModelBlocks)
             block->mpData = nullptr;
         gpAPIResource = mPrev.resource;
@@ -347,11 +362,13 @@ protected:
         APIAudio2* audio;
         APIEnvironment* environment;
         APIZone* zone;
+        APIGameObj* gameObj;
     } mPrev{};
 
     static void Save(Previous& prev)
     {
-        prev = {gpAPIResource, gpAPIAnimation, gpAPI3dObj, gpAPIPhysic, gpAPIAudio2, gpAPIEnvironment, gpAPIZone};
+        prev = {gpAPIResource, gpAPIAnimation,   gpAPI3dObj, gpAPIPhysic,
+                gpAPIAudio2,   gpAPIEnvironment, gpAPIZone,  gpAPIGameObj};
     }
 
     APIResource mResource{};
@@ -361,6 +378,26 @@ protected:
     APIAudio2 mAudio{};
     APIEnvironment mEnvironment{};
     APIZone mZone{};
+    APIGameObj mGameObj{};
+
+    // The effects started, as their start records, and the ones placed in
+    // the world with their positions.
+    struct FxRecorder : AnimEventFXUtilStandIn::Hooks {
+        void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams& params) override
+        {
+            mStarts.push_back(params);
+        }
+        GameObjHandle StartFxEventPosInWorld(GameObjHandle effect, const BXVector3* position, const BXVector3*,
+                                             const BXVector3*) override
+        {
+            mPlaced.push_back({effect, position != nullptr ? *position : BXVector3()});
+            return effect;
+        }
+        std::vector<AnimEventFXUtil::FXUtilStartFXParams> mStarts;
+        std::vector<std::pair<GameObjHandle, BXVector3>> mPlaced;
+    } mFx;
+    std::vector<GameObjHandle> mCopied;
+    GameObjHandle mhCopy = kNoGameObjHandle;
 
     std::set<std::pair<CMResourceTypes_e, uint32_t>> mResources;
     std::deque<TriggerArgs> mBlockRecords;
