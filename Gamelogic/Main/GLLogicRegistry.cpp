@@ -331,7 +331,7 @@ struct RegistryEntry {
     BUILT(PhotoChallengeManager)                                                                                       \
     BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \
-    CLASS(Fan)                                                                                                         \
+    BUILT(Fan)                                                                                                         \
     BUILT(AlertManager)                                                                                                \
     BUILT(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
