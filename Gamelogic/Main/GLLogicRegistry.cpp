@@ -281,7 +281,7 @@ struct RegistryEntry {
     BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
     BUILT(PickableManager)                                                                                             \
-    CLASS(AnimatedObject)                                                                                              \
+    BUILT(AnimatedObject)                                                                                              \
     BUILT(DestructibleChunkManager)                                                                                    \
     CLASS(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \

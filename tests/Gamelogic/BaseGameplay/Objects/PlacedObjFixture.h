@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -73,6 +74,7 @@ protected:
         mResource.GetResourceType = [](ResourceHandle r) -> uint32_t {
             return World()->mDurations.count(r) != 0 ? CM_RESOURCE_HANIM : CM_RESOURCE_ANIMATION_CUE;
         };
+        mResource.GetResourceCRC = [](ResourceHandle r) -> uint32_t { return r; };
         gpAPIResource = &mResource;
         InstallAnimation();
         Install3dObj();
@@ -88,6 +90,16 @@ protected:
             return World()->mbHeroInZone;
         };
         gpAPIZone = &mZone;
+        mPrev.spline = gpAPIBSpline;
+        mSpline = StubTable<APIBSpline>();
+        mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return World()->mfSplineLength; };
+        mSpline.GetPosAtDistance = [](GameObjHandle, GetObjParams*, float distance, BUVector3* pos, BUVector3* dir,
+                                      BSplineCursor*) {
+            World()->mSplineQueries.push_back(distance);
+            *pos = BUVector3(distance, 0.0f, 0.0f);
+            *dir = BUVector3(1.0f, 0.0f, 0.0f);
+        };
+        gpAPIBSpline = &mSpline;
         mPrev.gameObj = gpAPIGameObj;
         mGameObj = *gpAPIGameObj;
         mGameObj.Copy = [](GameObjHandle source, GetObjParams*, const BaseArgs*, unsigned int) {
@@ -102,6 +114,7 @@ protected:
     {
         AnimEventFXUtilStandIn::SetHooks(nullptr);
         gpAPIGameObj = mPrev.gameObj;
+        gpAPIBSpline = mPrev.spline;
         for (GLParamBlock* block : mModelBlocks)
             block->mpData = nullptr;
         gpAPIResource = mPrev.resource;
@@ -363,6 +376,7 @@ protected:
         APIEnvironment* environment;
         APIZone* zone;
         APIGameObj* gameObj;
+        APIBSpline* spline;
     } mPrev{};
 
     static void Save(Previous& prev)
@@ -379,6 +393,10 @@ protected:
     APIEnvironment mEnvironment{};
     APIZone mZone{};
     APIGameObj mGameObj{};
+    APIBSpline mSpline{};
+    // A straight spline along +X of this length; the distances asked.
+    float mfSplineLength = 10.0f;
+    std::vector<float> mSplineQueries;
 
     // The effects started, as their start records, and the ones placed in
     // the world with their positions.
