@@ -28,7 +28,7 @@ constexpr uint32_t kSplineName = 0x5A1;
 constexpr uint32_t kOnEnd = 0x60, kOnFirstStart = 0x70;
 constexpr uint32_t kRecordBytes = 72;
 
-struct StepSpec {
+struct StepSetup {
     uint32_t endMode;
     uint32_t startMode;
     float blend;
@@ -54,12 +54,12 @@ protected:
         PlacedObjFixture::TearDown();
     }
 
-    static TriggerArgs Args(const std::vector<StepSpec>& steps)
+    static TriggerArgs Args(const std::vector<StepSetup>& steps)
     {
         TriggerArgs args(kRecordBytes);
         std::vector<SubRecordLayout> records;
         for (size_t i = 0; i < steps.size(); ++i) {
-            const StepSpec& s = steps[i];
+            const StepSetup& s = steps[i];
             const uint32_t anim = kAnims[i % 4];
             records.push_back({AO::kStepSize,
                                {{AO::kStepAnimationOffset, anim},
@@ -83,7 +83,7 @@ protected:
         return args;
     }
 
-    static std::vector<StepSpec> FourSteps()
+    static std::vector<StepSetup> FourSteps()
     {
         return {{AO::END_NEXT, AO::START_NOW, 0.0f, false, {}},
                 {AO::END_REPLAY, AO::START_BLEND, 0.3f, false, {}},
@@ -262,7 +262,7 @@ TEST_F(AnimatedObjectTest, TravelsTheSplineAndWraps)
 // none and triggers do nothing.
 TEST_F(AnimatedObjectTest, TooManyStepsMeansNone)
 {
-    std::vector<StepSpec> steps(AO::kMaxSteps + 1, StepSpec{AO::END_NEXT, AO::START_NOW, 0.0f, false, {}});
+    std::vector<StepSetup> steps(AO::kMaxSteps + 1, StepSetup{AO::END_NEXT, AO::START_NOW, 0.0f, false, {}});
     GOGameObj* object = Make(Args(steps));
     EXPECT_EQ(As<AO>(object)->GetStepCount(), 0u);
     EXPECT_EQ(muiTrees, 0u);

@@ -90,7 +90,6 @@ protected:
             return World()->mbHeroInZone;
         };
         gpAPIZone = &mZone;
-        mPrev.spline = gpAPIBSpline;
         mSpline = StubTable<APIBSpline>();
         mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return World()->mfSplineLength; };
         mSpline.GetPosAtDistance = [](GameObjHandle, GetObjParams*, float distance, BUVector3* pos, BUVector3* dir,
@@ -100,7 +99,6 @@ protected:
             *dir = BUVector3(1.0f, 0.0f, 0.0f);
         };
         gpAPIBSpline = &mSpline;
-        mPrev.gameObj = gpAPIGameObj;
         mGameObj = *gpAPIGameObj;
         mGameObj.Copy = [](GameObjHandle source, GetObjParams*, const BaseArgs*, unsigned int) {
             World()->mCopied.push_back(source);
@@ -381,8 +379,8 @@ protected:
 
     static void Save(Previous& prev)
     {
-        prev = {gpAPIResource, gpAPIAnimation,   gpAPI3dObj, gpAPIPhysic,
-                gpAPIAudio2,   gpAPIEnvironment, gpAPIZone,  gpAPIGameObj};
+        prev = {gpAPIResource,    gpAPIAnimation, gpAPI3dObj,   gpAPIPhysic, gpAPIAudio2,
+                gpAPIEnvironment, gpAPIZone,      gpAPIGameObj, gpAPIBSpline};
     }
 
     APIResource mResource{};
