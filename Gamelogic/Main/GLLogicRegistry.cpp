@@ -226,7 +226,7 @@ struct RegistryEntry {
     BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
     BUILT(HUDLowHealth)                                                                                                \
-    CLASS(Door)                                                                                                        \
+    BUILT(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
@@ -261,7 +261,7 @@ struct RegistryEntry {
     BUILT(AoeManager)                                                                                                  \
     BUILT(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
-    CLASS(Simple3DObjAnimated)                                                                                         \
+    BUILT(Simple3DObjAnimated)                                                                                         \
     BUILT(FlowChoiceTrigger)                                                                                           \
     BUILT(StreamingCheckTrigger)                                                                                       \
     CLASS(TempObject)                                                                                                  \
@@ -281,7 +281,7 @@ struct RegistryEntry {
     BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
     BUILT(PickableManager)                                                                                             \
-    CLASS(AnimatedObject)                                                                                              \
+    BUILT(AnimatedObject)                                                                                              \
     BUILT(DestructibleChunkManager)                                                                                    \
     CLASS(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
@@ -295,14 +295,14 @@ struct RegistryEntry {
     BUILT(DifficultyTrigger)                                                                                           \
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
     CLASS(GooeyProjectile)                                                                                             \
-    CLASS(Simple3DObj)                                                                                                 \
+    BUILT(Simple3DObj)                                                                                                 \
     BUILT(CollectibleCounter)                                                                                          \
     BUILT(HUD_3DS_LowerScreen)                                                                                         \
     BUILT(OneLinerManager)                                                                                             \
     BUILT(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
     BUILT(PettyCrimeManagerMid)                                                                                        \
-    CLASS(ForceField)                                                                                                  \
+    BUILT(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
     BUILT(Smartphone)                                                                                                  \
     BUILT(HUDNotification)                                                                                             \
@@ -331,7 +331,7 @@ struct RegistryEntry {
     BUILT(PhotoChallengeManager)                                                                                       \
     BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \
-    CLASS(Fan)                                                                                                         \
+    BUILT(Fan)                                                                                                         \
     BUILT(AlertManager)                                                                                                \
     BUILT(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \

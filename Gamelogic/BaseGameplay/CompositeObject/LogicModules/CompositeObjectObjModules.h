@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/ObjModuleStandIns.h"
 #include "Gamelogic/BaseGameplay/Objects/CrawlObjModule.h"
+#include "Gamelogic/BaseGameplay/Objects/MovingObjectModule.h"
+#include "Gamelogic/BaseGameplay/Objects/MultiMaterialObjModule.h"
 
 class CompositeObjectCrawl : public CompositeObjectBaseModule {
 public:
@@ -33,10 +34,10 @@ public:
     void Init() override {}
     void PostInit() override {}
     void OnModuleRegistered() override;
-    const MovingObjectModuleStandIn& GetObjModule() const { return mModule; }
+    const MovingObjectModule& GetObjModule() const { return mModule; }
 
 private:
-    MovingObjectModuleStandIn mModule;
+    MovingObjectModule mModule;
 };
 
 class CompositeObjectMultiMaterial : public CompositeObjectBaseModule {
@@ -48,10 +49,10 @@ public:
 
     void PostInit() override;
     void OnModuleRegistered() override;
-    const MultiMaterialObjModuleStandIn& GetObjModule() const { return mModule; }
+    const MultiMaterialObjModule& GetObjModule() const { return mModule; }
 
 private:
-    MultiMaterialObjModuleStandIn mModule;
+    MultiMaterialObjModule mModule;
 };
 
 uint32_t CompositeObjectCrawlCreate(uint8_t* buffer, const BaseArgs* args);

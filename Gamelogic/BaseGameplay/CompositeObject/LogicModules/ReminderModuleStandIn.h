@@ -1,6 +1,6 @@
-// Stand-in: the reminder module a destructible object runs while it
-// stands, until the gameplay-object modules land. It keeps what it was
-// set up with and shows nothing.
+// Stand-in: the reminder module a destructible object or a fan runs, until
+// the reminder module lands. It keeps what it was set up with (the two
+// prompt texts and the squared show distance) and shows nothing.
 #pragma once
 
 #include <cstdint>

@@ -102,6 +102,19 @@ public:
         return Seal();
     }
 
+    // A plain array of u32 values linked from the field at fieldOffset of
+    // element i of the sub-record array at offset (built before).
+    TriggerArgs& ElementValues(uint32_t offset, unsigned i, uint32_t fieldOffset, const std::vector<uint32_t>& values)
+    {
+        const uint32_t link = offset / 4;
+        const uint32_t first = link + (mWords[link] & 0xFFFFu) / 4;
+        const uint32_t field = first + i * (mWords[first] / 4) + fieldOffset / 4;
+        const uint32_t at = Size();
+        mWords.insert(mWords.end(), values.begin(), values.end());
+        Link(field, at, static_cast<uint16_t>(values.size()));
+        return Seal();
+    }
+
     // A zero-terminated text reached through a u16 offset at offset.
     TriggerArgs& Text(uint32_t offset, const std::string& text)
     {

@@ -76,9 +76,10 @@ TEST_F(CompositeObjectObjModulesTest, EachWrapperRunsItsObjectModuleInItsLayer)
     EXPECT_EQ(crawlModule->GetObjModule().GetArgs()->muiTypeId, Gameplay::kCrawlBlock);
     EXPECT_EQ(crawlModule->GetObjModule().GetArgs()->ReadField<uint32_t>(12, 0), 0x1111u);
 
-    // A moving block with arguments still builds the module with its defaults.
+    // A moving block with arguments still builds the module with its
+    // defaults: nothing measured before the first physics frame.
     auto* movingModule = Module<CompositeObjectMovingObject>(moving);
-    EXPECT_TRUE(movingModule->GetObjModule().HasDefaults());
+    EXPECT_EQ(movingModule->GetObjModule().GetVelocity(), BUVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(movingModule->GetObjModule().GetOwner(), movingModule);
     EXPECT_EQ(movingModule->GetCurrentModule(0), &movingModule->GetObjModule());
 
@@ -89,16 +90,16 @@ TEST_F(CompositeObjectObjModulesTest, EachWrapperRunsItsObjectModuleInItsLayer)
     EXPECT_EQ(multiModule->GetObjModule().GetArgs()->ReadField<uint32_t>(16, 0), 0x2222u);
 }
 
-TEST_F(CompositeObjectObjModulesTest, MultiMaterialSettingsApplyInPostInitBeforeThePostedInitialisation)
+TEST_F(CompositeObjectObjModulesTest, MultiMaterialModuleKeepsItsRecordAndRunsAfterThePostedInitialisation)
 {
     GOGameObj* multi = MakeWith(Gameplay::kMultiMaterialBlock, false);
     auto* module = Module<CompositeObjectMultiMaterial>(multi);
     // The composite's PostInit ran; its posted initialisation has not.
-    EXPECT_EQ(module->GetObjModule().GetPostInits(), 1u);
+    ASSERT_NE(module->GetObjModule().GetArgs(), nullptr);
+    EXPECT_EQ(module->GetObjModule().GetArgs()->muiTypeId, Gameplay::kMultiMaterialBlock);
     EXPECT_EQ(module->GetCurrentModule(0), nullptr);
     FlushAll();
     Frame(multi, kStep);
-    EXPECT_EQ(module->GetObjModule().GetPostInits(), 1u);
     EXPECT_EQ(module->GetCurrentModule(0), &module->GetObjModule());
 }
 
