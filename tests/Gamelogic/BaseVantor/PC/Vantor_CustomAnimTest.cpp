@@ -88,7 +88,7 @@ protected:
             const uint32_t at = mRecord.Append(C::kEntrySize);
             first = i == 0 ? at : first;
         }
-        struct Spec {
+        struct Shape {
             float transition;
             uint32_t target;
             uint32_t hold;
