@@ -16,6 +16,7 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/ArrayUtil.h"
 
 namespace {
 
@@ -84,14 +85,6 @@ constexpr uint32_t kNoLookAtTypes = CombatBits({1, 22, 23, 30});
 constexpr uint32_t kNoPerfectSyncNodes[] = {440, 441, 442, 483};
 constexpr uint32_t kAltOutNodes[] = {522, 523};
 constexpr uint8_t kEnvironmentWall = 1;
-
-template <size_t N> bool IsOneOf(uint32_t value, const uint32_t (&set)[N])
-{
-    for (uint32_t member : set)
-        if (member == value)
-            return true;
-    return false;
-}
 
 const BaseArgs* EventArgs(const AnimEvent_MsgData& event)
 {
@@ -408,9 +401,9 @@ void VantorCombat::HandleSingleTargetAttackAnimMidEnd()
     }
     ActivateGravity(true);
     const uint32_t node = mCurrentMove.muiCombatNode;
-    if (!IsOneOf(node, kNoPerfectSyncNodes))
+    if (!ArrayUtil::IsOneOf(node, kNoPerfectSyncNodes))
         SetHeroToPerfectSyncPosition();
-    const bool altOut = mMainTargetData.mucEnvironment == kEnvironmentWall && IsOneOf(node, kAltOutNodes);
+    const bool altOut = mMainTargetData.mucEnvironment == kEnvironmentWall && ArrayUtil::IsOneOf(node, kAltOutNodes);
     PlayCombatAnimation(altOut ? kSectionAltRecover : kSectionRecover);
     TryPlayAnimOnEnemy(kSectionRecover);
 }

@@ -14,6 +14,7 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/ArrayUtil.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ constexpr unsigned int kSectionTypeBlocks[VantorCombat::kAttackTypeCount] = {
     0x4E4003FC, 0xAED151DE, 0xD2B07405, 0xF9DBBDA7, 0x7A011919, 0xFC978BA5, 0x0ECFA428, 0xB7084E2B,
     0xBBA5026B, 0x0BDA24E8, 0x9908C93A, 0x1E75932B, 0,          0,          0x0C7CD2DA, 0xD902EC4C,
 };
-
-template <size_t N> bool IsOneOf(uint32_t value, const uint32_t (&set)[N])
-{
-    for (uint32_t member : set)
-        if (member == value)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -113,7 +106,8 @@ void VantorCombat::InitCombatMoveData(uint32_t previous)
         return;
     }
     const bool fromJump = previous == VNCOMBAT_JUMP;
-    const bool fromVault = previous == VNCOMBAT_VAULTOVER && IsOneOf(mCurrentMove.muiCombatNode, kVaultGravityNodes);
+    const bool fromVault =
+        previous == VNCOMBAT_VAULTOVER && ArrayUtil::IsOneOf(mCurrentMove.muiCombatNode, kVaultGravityNodes);
     ActivateGravity(fromJump || fromVault);
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->AddFlags(kSelf, nullptr, kPhysicFlagCombat);
@@ -205,7 +199,7 @@ uint32_t VantorCombat::HandleSetNextMove(void* data)
         GLAPIGameObj::TimerReset(mauiTimers[TIMER_STREAK_DECREMENT]);
         GLAPIGameObj::TimerStop(mauiTimers[TIMER_STREAK_DECREMENT]);
     }
-    if (IsOneOf(node, kLandingNodes)) {
+    if (ArrayUtil::IsOneOf(node, kLandingNodes)) {
         mbFreeWebRush = 0;
         const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(DELTA_STEP) : 0.0f;
         if (hero != nullptr)

@@ -12,6 +12,7 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/ArrayUtil.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ constexpr uint32_t kSectionHang = 4;
 // the synchronisation point.
 constexpr uint32_t kWallThreadNodes[] = {460, 465, 469};
 constexpr uint32_t kMultiWallThreadNodes[] = {461, 466};
-
-template <size_t N> bool IsOneOf(uint32_t value, const uint32_t (&set)[N])
-{
-    for (uint32_t member : set)
-        if (member == value)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -187,7 +180,7 @@ uint32_t VantorCombat::HandleWebRushEngagementThreadAnimEnd(AnimCueEnd_MsgData* 
         PlayOnBothSides(kSectionWindUp);
     } else if (IsSection(ended, kSectionWindUp)) {
         SetHeroToPerfectSyncPosition();
-        if (IsOneOf(node, kWallThreadNodes))
+        if (ArrayUtil::IsOneOf(node, kWallThreadNodes))
             PlayWallThreadAnim(kSectionInterlude);
         else
             PlayOnBothSides(kSectionInterlude);
@@ -215,7 +208,7 @@ uint32_t VantorCombat::HandleWebRushEngagementMultiThreadAnimEnd(AnimCueEnd_MsgD
         GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, &at, nullptr);
         const BUVector3 position = mSyncPoint;
         GLAPIGameObj::SafeSetPos(kSelf, nullptr, &up, &at, &position);
-        if (IsOneOf(mCurrentMove.muiCombatNode, kMultiWallThreadNodes))
+        if (ArrayUtil::IsOneOf(mCurrentMove.muiCombatNode, kMultiWallThreadNodes))
             ComputeWantedValidCeilingPos(mSyncPoint);
         mPerfectSyncPos = mEnvironmentFrame.GetTranslation();
         PlayCombatAnimation(kSectionInterlude);

@@ -17,6 +17,7 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/ArrayUtil.h"
 
 namespace {
 
@@ -58,15 +59,6 @@ constexpr uint32_t kWebLeechTree = 0xAC0AE35E;
 constexpr uint32_t kWebLeechBone = 0;
 constexpr uint32_t kActivateMode = 0;
 
-template <size_t N>
-bool IsOneOf(uint32_t node, const uint32_t (&nodes)[N])
-{
-    for (uint32_t candidate : nodes)
-        if (candidate == node)
-            return true;
-    return false;
-}
-
 BXVector3 Jitter(float range)
 {
     return BXVector3(MathUtil::RandNbrf(-range, range), MathUtil::RandNbrf(-range, range),
@@ -107,15 +99,15 @@ void VantorCombat::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
 
     const uint32_t node = mCurrentMove.muiCombatNode;
     const BXVector3 frame = mEnvironmentFrame.GetTranslation();
-    if (IsOneOf(node, kCeilingNodes) && IsPlayingSection(kSectionStart, kSectionStart))
+    if (ArrayUtil::IsOneOf(node, kCeilingNodes) && IsPlayingSection(kSectionStart, kSectionStart))
         data.mEndPt.Init(PlayerData::smHeroPos.GetTranslation() + BXVector3(0.0f, kfCeilingRopeHeight, 0.0f));
     else if (node == kNodeTwoHands)
         HandleSpecialWebRopeCreation(data, hand1 ? WEBROPE_ATTACKPOINT_0 : WEBROPE_ATTACKPOINT_1);
-    else if (IsOneOf(node, kWallNodes) && IsPlayingSection(kSectionThree, kSectionThree))
+    else if (ArrayUtil::IsOneOf(node, kWallNodes) && IsPlayingSection(kSectionThree, kSectionThree))
         data.mEndPt.Init(frame);
     else if (kVNCombatIsWebGrabSwirl.Has(node) || (node == kNodeSelectorAttackPoint && secondary))
         HandleSpecialWebRopeCreation(data, WEBROPE_ATTACKPOINT_0);
-    else if (IsOneOf(node, kAttackPointTwoNodes))
+    else if (ArrayUtil::IsOneOf(node, kAttackPointTwoNodes))
         HandleSpecialWebRopeCreation(data, WEBROPE_ATTACKPOINT_2);
     else if (node == kNodeNoTarget)
         HandleNoTargetWebRopeCreation(data, hand1);
@@ -123,9 +115,9 @@ void VantorCombat::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
         data.mEndPt.Init(mHandle, mauiBones[kOwnRopeBone], nullptr, kBoneOffset, nullptr);
     else if (node == kNodeSecondaryFirstHand && !hand1)
         HandleDefaultWebRopeCreation(data, mhSecondaryTarget);
-    else if (IsOneOf(node, kSelectorNodes) || (IsOneOf(node, kWallOrSelectorNodes) && hand1))
+    else if (ArrayUtil::IsOneOf(node, kSelectorNodes) || (ArrayUtil::IsOneOf(node, kWallOrSelectorNodes) && hand1))
         HandleDefaultWebRopeCreation(data, secondary ? mhSecondaryTarget : mhMainTarget);
-    else if (IsOneOf(node, kWallOrSelectorNodes))
+    else if (ArrayUtil::IsOneOf(node, kWallOrSelectorNodes))
         data.mEndPt.Init(frame);
     else
         HandleDefaultWebRopeCreation(data, mhMainTarget);

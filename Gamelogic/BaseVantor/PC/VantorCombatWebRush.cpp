@@ -16,6 +16,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/ArrayUtil.h"
 
 namespace {
 
@@ -64,14 +65,6 @@ const NodeSet kVNWRNegateAt{{}, {{445, 456}}};
 bool IsArchetypeIsMiniBoss(uint32_t archetype)
 {
     return archetype < kArchetypeCount && archetype >= kArchetypeMiniBossFirst && archetype <= kArchetypeMiniBossLast;
-}
-
-template <size_t N> bool IsOneOf(uint32_t value, const uint32_t (&set)[N])
-{
-    for (uint32_t member : set)
-        if (member == value)
-            return true;
-    return false;
 }
 
 bool IsSet(const BXVector3& point)
@@ -332,9 +325,9 @@ void VantorCombatWebRush::HandleGhostSelected(WebRushGhost& ghost)
         gpAPILogic->SendMessage(player, nullptr, VantorCombat::kMsgLowerStreak, &cost);
     const uint32_t node = mNextMove.mMove.muiCombatNode;
     Vantor* hero = GetVantor();
-    if (IsOneOf(node, kMultiLeapNodes) && hero != nullptr)
+    if (ArrayUtil::IsOneOf(node, kMultiLeapNodes) && hero != nullptr)
         hero->GetCombat().NotifyMultiLeapInitiated();
-    if (IsOneOf(node, kLeapNodes)) {
+    if (ArrayUtil::IsOneOf(node, kLeapNodes)) {
         if (hero != nullptr)
             hero->GetWebRush().SetWantedLandDistance(kfLeapLandDistance);
         ghost.Register.LandType = kLeapLandType;

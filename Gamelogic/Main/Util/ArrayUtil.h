@@ -1,11 +1,23 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Gamelogic/Main/Util/BaseArray.h"
 #include "Gamelogic/Main/Util/Swap.h"
 
 // Algorithms over the array family.
 class ArrayUtil {
 public:
+    // Whether value is one of the set's entries.
+    template <class T, size_t N>
+    static bool IsOneOf(const T& value, const T (&set)[N])
+    {
+        for (const T& member : set)
+            if (member == value)
+                return true;
+        return false;
+    }
+
     // Sorts the live elements in place; less(a, b) is true when a orders
     // before b. A non-recursive quicksort (median of three, selection sort
     // for ranges of up to 8 elements). The larger part of every partition
