@@ -1,4 +1,4 @@
-// Stand-in: the button-mash (36) and staged-event (37) hero modules, until they land: they take over web ropes.
+// Stand-in: the staged-event hero module (37), until it lands: it takes over web ropes.
 #pragma once
 
 #include <cstdint>

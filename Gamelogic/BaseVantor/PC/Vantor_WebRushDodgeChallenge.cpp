@@ -18,6 +18,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -44,8 +45,6 @@ constexpr float kfVelocitySmoothing = 0.5f;
 // the camera holder's frame when the dodge-in starts.
 constexpr uint32_t kTrackedBoneEntry = 1;
 constexpr uint32_t kTransBoneEntry = 20;
-constexpr uint32_t kButtonMashModule = 36;
-constexpr uint32_t kStagedEventModule = 37;
 constexpr uint32_t kRopeMode = 1;
 constexpr uint32_t kEventParam = BaseArgs::kHeaderSize;
 constexpr uint32_t kNoEventParam = 0xFFFFFFFFu;
@@ -373,8 +372,11 @@ void Vantor_WebRushDodgeChallenge::DestroyAllWepRopes(LogicModuleDisabled_MsgDat
     BaseObject* next = data != nullptr ? data->mpNextModule : nullptr;
     // The hero's main slot runs only hero modules.
     const uint32_t type = next != nullptr ? static_cast<VantorBaseModule*>(next)->GetModuleType() : 0;
-    if (type == kButtonMashModule || type == kStagedEventModule) {
-        static_cast<VantorRopeTakeoverStandIn*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
+    if (type == Vantor::VNMODULE_BUTTONMASH || type == Vantor::VNMODULE_STAGEDEVENT) {
+        if (type == Vantor::VNMODULE_BUTTONMASH)
+            static_cast<Vantor_ButtonMash*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
+        else
+            static_cast<VantorRopeTakeoverStandIn*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
         for (GameObjHandle& rope : mahWebRopes)
             rope = kNoGameObjHandle;
         return;

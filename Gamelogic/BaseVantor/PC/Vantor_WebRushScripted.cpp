@@ -25,6 +25,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorVerticalPerch.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
 #include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CamPropertyData.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
@@ -55,8 +56,6 @@ constexpr float kfVelocitySmoothing = 0.5f;
 constexpr uint32_t kLandBone = 0x0FEA0ACF;
 constexpr uint32_t kTransBone = 0x5284488D;
 constexpr uint32_t kTransBoneCount = 1;
-constexpr uint32_t kButtonMashModule = 36;
-constexpr uint32_t kStagedEventModule = 37;
 constexpr uint32_t kRopeMode = 1;
 constexpr uint8_t kPlainTransition = 0;
 constexpr float kfNoBlend = 0.0f;
@@ -310,8 +309,11 @@ void Vantor_WebRushScripted::DestroyAllWepRopes(LogicModuleDisabled_MsgData* dat
     BaseObject* next = data != nullptr ? data->mpNextModule : nullptr;
     // The hero's main slot runs only hero modules.
     const uint32_t type = next != nullptr ? static_cast<VantorBaseModule*>(next)->GetModuleType() : 0;
-    if (type == kButtonMashModule || type == kStagedEventModule) {
-        static_cast<VantorRopeTakeoverStandIn*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
+    if (type == Vantor::VNMODULE_BUTTONMASH || type == Vantor::VNMODULE_STAGEDEVENT) {
+        if (type == Vantor::VNMODULE_BUTTONMASH)
+            static_cast<Vantor_ButtonMash*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
+        else
+            static_cast<VantorRopeTakeoverStandIn*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
         for (GameObjHandle& rope : mahWebRopes)
             rope = kNoGameObjHandle;
         return;

@@ -21,6 +21,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushDodgeChallenge.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -335,12 +336,20 @@ TEST_F(DodgeChallengeTest, SwitchOffDuringTheWarningEndsTheSlowMotionOnce)
 
 TEST_F(DodgeChallengeTest, ButtonMashAndStagedEventTakeTheRopes)
 {
-    for (uint32_t type : {36u, 37u}) {
+    {
         C& module = Make({});
-        VantorRopeTakeoverStandIn next(type);
-        LogicModuleDisabled_MsgData disabled{&next};
+        const GameObjHandle first = module.GetWebRope(0);
+        Vantor_ButtonMash mash;
+        LogicModuleDisabled_MsgData disabled{&mash};
         module.DestroyAllWepRopes(&disabled);
-        EXPECT_EQ(next.GetRopeCount(), 2u) << type;
+        EXPECT_EQ(mash.GetWebRope(0), first);
+    }
+    {
+        C& module = Make({});
+        VantorRopeTakeoverStandIn staged(Vantor::VNMODULE_STAGEDEVENT);
+        LogicModuleDisabled_MsgData disabled{&staged};
+        module.DestroyAllWepRopes(&disabled);
+        EXPECT_EQ(staged.GetRopeCount(), 2u);
     }
 }
 

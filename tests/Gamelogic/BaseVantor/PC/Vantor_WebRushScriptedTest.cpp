@@ -32,6 +32,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -692,11 +693,19 @@ TEST_F(ScriptedPoleTest, LinkTracksTheBoneAndTheExitKeepsItsVelocity)
 TEST_F(ScriptedPoleTest, ButtonMashTakesTheRopesOverOthersKillThem)
 {
     M& module = MakePole(PoleRecord(M::NEXTMODULE_NONE));
-    VantorRopeTakeoverStandIn mash(36);
+    // The real button mash: it must be handed the ropes as itself.
+    Vantor_ButtonMash mash;
+    const GameObjHandle first = module.GetWebRope(0);
+    const GameObjHandle second = module.GetWebRope(1);
     LogicModuleDisabled_MsgData toMash{&mash};
     module.DestroyAllWepRopes(&toMash);
-    EXPECT_EQ(mash.GetRopeCount(), 2u);
+    EXPECT_EQ(mash.GetWebRope(0), first);
+    EXPECT_EQ(mash.GetWebRope(1), second);
     EXPECT_EQ(module.GetWebRope(0), kNoGameObjHandle);
+    VantorRopeTakeoverStandIn staged(Vantor::VNMODULE_STAGEDEVENT);
+    LogicModuleDisabled_MsgData toStaged{&staged};
+    module.DestroyAllWepRopes(&toStaged);
+    EXPECT_EQ(staged.GetRopeCount(), 2u);
 }
 
 TEST_F(ScriptedPoleTest, ObjectsKeepFiveAndNoMovePosCreatesNoModule)
