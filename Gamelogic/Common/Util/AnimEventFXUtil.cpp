@@ -13,6 +13,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Math/RandGen.h"
@@ -22,35 +23,6 @@ using ParamDescBlocks::FXKillParentedObjArgs;
 using ParamDescBlocks::FXSpawnObjArgs;
 
 namespace {
-
-constexpr float kAnimEventFXDegreesToRadians = 0.017453292f;
-// The rays of the effect probes meet the environment of this mask.
-constexpr uint32_t kAnimEventFXRayMask = 1;
-
-GameObjHandle AnimEventFXFind(uint32_t name)
-{
-    return name == AnimEventFXUtil::kNone ? kNoGameObjHandle : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-}
-
-BXVector3 AnimEventFXVector(const BaseArgs& args, size_t offset)
-{
-    return BXVector3(args.ReadField<float>(offset, 0.0f), args.ReadField<float>(offset + sizeof(float), 0.0f),
-                     args.ReadField<float>(offset + 2 * sizeof(float), 0.0f));
-}
-
-// A ray against the environment that ignores the object running the
-// calling logic; the hit, or false.
-bool AnimEventFXRay(const BXVector3& start, const BXVector3& ray, GameObjHandle ignored, PSRayIntersectionOut& hit)
-{
-    if (gpAPIPhysic == nullptr)
-        return false;
-    PSRayIntersectionIn query;
-    query.start = start;
-    query.rayVector = ray;
-    query.environmentMask = kAnimEventFXRayMask;
-    query.ignoredObject = ignored;
-    return gpAPIPhysic->RayIntersect(query, hit) != 0;
-}
 
 void AnimEventFXPost(uint32_t id, const void* payload, uint32_t length)
 {
@@ -225,8 +197,8 @@ GameObjHandle AnimEventFXUtil::StartFxEventPosAtObject(GameObjHandle object, Get
     if (probe) {
         PSRayIntersectionOut hit;
         const BXVector3 start = basePos + BXVector3(0.0f, kSurfaceProbeRaise, 0.0f);
-        if (AnimEventFXRay(start, BXVector3(0.0f, kSurfaceProbeLength, 0.0f), GOGameObjMgrBC::kHandleCurrentLogic,
-                           hit)) {
+        if (VFXUtil::EnvironmentRay(start, BXVector3(0.0f, kSurfaceProbeLength, 0.0f),
+                                    GOGameObjMgrBC::kHandleCurrentLogic, hit)) {
             const BXVector3 normal(hit.normal);
             const BXVector3 point(hit.point);
             GOUtil::SafeSetPos(copy, nullptr, &normal, &baseAt, &point);
@@ -281,7 +253,7 @@ bool AnimEventFXUtil::CheckAnimEventForFxAndSound(GameObjHandle, GetObjParams*, 
 BXVector3 AnimEventFXUtil::FindNormalOrientation(GameObjHandle object, const BXVector3& pos, const BXVector3& dir)
 {
     PSRayIntersectionOut hit;
-    if (AnimEventFXRay(pos - dir * kProbeBack, dir * kProbeLength, object, hit))
+    if (VFXUtil::EnvironmentRay(pos - dir * kProbeBack, dir * kProbeLength, object, hit))
         return BXVector3(hit.normal);
     return dir;
 }
@@ -293,7 +265,7 @@ namespace {
 GameObjHandle AnimEventFXPickTemplate(const FXSpawnObjArgs& args)
 {
     const GameObjHandle named =
-        AnimEventFXFind(args.ReadField<uint32_t>(FXSpawnObjArgs::kTemplate, AnimEventFXUtil::kNone));
+        VFXUtil::FindNamed(args.ReadField<uint32_t>(FXSpawnObjArgs::kTemplate, AnimEventFXUtil::kNone));
     if (named != kNoGameObjHandle)
         return named;
     const auto& entries = GLArgBlockArray<BaseArgs>::At(args, FXSpawnObjArgs::kTemplates);
@@ -305,7 +277,8 @@ GameObjHandle AnimEventFXPickTemplate(const FXSpawnObjArgs& args)
         const BaseArgs& entry = *entries.Get(i);
         roll -= entry.ReadField<float>(FXSpawnObjArgs::kEntryWeight, 0.0f);
         if (roll <= 0.0f)
-            return AnimEventFXFind(entry.ReadField<uint32_t>(FXSpawnObjArgs::kEntryTemplate, AnimEventFXUtil::kNone));
+            return VFXUtil::FindNamed(
+                entry.ReadField<uint32_t>(FXSpawnObjArgs::kEntryTemplate, AnimEventFXUtil::kNone));
     }
     return kNoGameObjHandle;
 }
@@ -318,7 +291,7 @@ GameObjHandle AnimEventFXUtil::SpawnGameObject(const FXSpawnObjArgs* args, GameO
     if (args == nullptr)
         return kNoGameObjHandle;
     const uint32_t referenceName = args->ReadField<uint32_t>(FXSpawnObjArgs::kReference, kNone);
-    GameObjHandle reference = referenceName == kNone ? caller : AnimEventFXFind(referenceName);
+    GameObjHandle reference = referenceName == kNone ? caller : VFXUtil::FindNamed(referenceName);
     if (referenceName != kNone && args->ReadField<uint32_t>(FXSpawnObjArgs::kUseChildInstance, 0) != 0) {
         const GameObjHandle instance = GOUtil::GetChildInstanceFromSource(caller, reference);
         if (instance != kNoGameObjHandle)
@@ -332,7 +305,7 @@ GameObjHandle AnimEventFXUtil::SpawnGameObject(const FXSpawnObjArgs* args, GameO
         return kNoGameObjHandle;
     if (package != 0)
         GLAPIGameObj::SetPackage(copy, nullptr, package);
-    const BXVector3 offset = AnimEventFXVector(*args, FXSpawnObjArgs::kOffset);
+    const BXVector3 offset = VFXUtil::ReadVector(*args, FXSpawnObjArgs::kOffset);
     GLAPIGameObj::SetPos(copy, nullptr, nullptr, nullptr, &offset);
 
     const uint32_t boneName = args->ReadField<uint32_t>(FXSpawnObjArgs::kBone, kNone);
@@ -370,10 +343,9 @@ GameObjHandle AnimEventFXUtil::SpawnGameObject(const FXSpawnObjArgs* args, GameO
         const float r2 = static_cast<float>(MathUtil::smRandGen.Rand()) * RandGen::DrawScale();
         const float r3 = static_cast<float>(MathUtil::smRandGen.Rand()) * RandGen::DrawScale();
         BXMatrix3 m;
-        m.FromYawPitchRoll(
-            r3 * args->ReadField<float>(FXSpawnObjArgs::kRandomYaw, 0.0f) * kAnimEventFXDegreesToRadians,
-            r2 * args->ReadField<float>(FXSpawnObjArgs::kRandomPitch, 0.0f) * kAnimEventFXDegreesToRadians,
-            r1 * args->ReadField<float>(FXSpawnObjArgs::kRandomRoll, 0.0f) * kAnimEventFXDegreesToRadians);
+        m.FromYawPitchRoll(r3 * args->ReadField<float>(FXSpawnObjArgs::kRandomYaw, 0.0f) * VFXUtil::kDegreesToRadians,
+                           r2 * args->ReadField<float>(FXSpawnObjArgs::kRandomPitch, 0.0f) * VFXUtil::kDegreesToRadians,
+                           r1 * args->ReadField<float>(FXSpawnObjArgs::kRandomRoll, 0.0f) * VFXUtil::kDegreesToRadians);
         const BXVector3 randomUp = m.GetUp();
         const BXVector3 randomAt = m.GetAt();
         GLAPIGameObj::SetPos(copy, nullptr, &randomUp, &randomAt, &pos);
@@ -398,10 +370,10 @@ void AnimEventFXUtil::KillParentedObj(const FXKillParentedObjArgs* args, GameObj
     if (args == nullptr)
         return;
     const uint32_t parentName = args->ReadField<uint32_t>(FXKillParentedObjArgs::kParent, kNone);
-    const GameObjHandle parent = parentName == kNone ? caller : AnimEventFXFind(parentName);
+    const GameObjHandle parent = parentName == kNone ? caller : VFXUtil::FindNamed(parentName);
     const unsigned int bone = GLAPI3dObj::FindBoneIndexFromCRC(
         parent, nullptr, args->ReadField<uint32_t>(FXKillParentedObjArgs::kBone, kNone));
-    const GameObjHandle source = AnimEventFXFind(args->ReadField<uint32_t>(FXKillParentedObjArgs::kSource, kNone));
+    const GameObjHandle source = VFXUtil::FindNamed(args->ReadField<uint32_t>(FXKillParentedObjArgs::kSource, kNone));
     GameObjHandle child = GLAPIGameObj::GetChild(parent, nullptr);
     if (child == kNoGameObjHandle)
         return;
@@ -435,12 +407,12 @@ void AnimEventFXUtil::ActivateFXEmitterOnObject(GameObjHandle caller, const FXAc
     if (args == nullptr)
         return;
     const GameObjHandle source =
-        AnimEventFXFind(args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kEmitter, kNone));
+        VFXUtil::FindNamed(args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kEmitter, kNone));
     if (source == kNoGameObjHandle)
         return;
     GameObjHandle target = caller;
     if (args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kUseObject, 0) != 0)
-        target = AnimEventFXFind(args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kObject, kNone));
+        target = VFXUtil::FindNamed(args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kObject, kNone));
     if (args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kUseChildInstance, 0) != 0) {
         const GameObjHandle instance = GOUtil::GetChildInstanceFromSource(caller, target);
         if (instance != kNoGameObjHandle)
@@ -456,7 +428,7 @@ void AnimEventFXUtil::ActivateFXEmitterOnObject(GameObjHandle caller, const FXAc
                : kNoBone;
     params.mucFirst = onBone ? 1 : 0;
     params.mucSecond = args->ReadField<uint32_t>(FXActivateFXEmitterOnObjectArgs::kGround, 0) != 0 ? 1 : 0;
-    params.mOffset = AnimEventFXVector(*args, FXActivateFXEmitterOnObjectArgs::kOffset);
+    params.mOffset = VFXUtil::ReadVector(*args, FXActivateFXEmitterOnObjectArgs::kOffset);
     AnimEventFXPost(kMsgStartFx, &params, sizeof(params));
 }
 

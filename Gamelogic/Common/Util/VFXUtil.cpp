@@ -26,30 +26,6 @@ using ParamDescBlocks::FXSpawnRandomObjActionArgs;
 
 namespace {
 
-GameObjHandle VFXUtilFind(uint32_t name)
-{
-    return name == VFXUtil::kNone ? kNoGameObjHandle : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-}
-
-BXVector3 VFXUtilReadVector(const BaseArgs& args, size_t offset)
-{
-    return BXVector3(args.ReadField<float>(offset, 0.0f), args.ReadField<float>(offset + sizeof(float), 0.0f),
-                     args.ReadField<float>(offset + 2 * sizeof(float), 0.0f));
-}
-
-// A ray against the environment of the placement mask; the hit or null.
-bool VFXUtilRay(const BXVector3& start, const BXVector3& ray, GameObjHandle ignored, PSRayIntersectionOut& hit)
-{
-    if (gpAPIPhysic == nullptr)
-        return false;
-    PSRayIntersectionIn query;
-    query.start = start;
-    query.rayVector = ray;
-    query.environmentMask = VFXUtil::kRayEnvironmentMask;
-    query.ignoredObject = ignored;
-    return gpAPIPhysic->RayIntersect(query, hit) != 0;
-}
-
 // Turns the pair of rows (a, b) of the frame by the angle in degrees:
 // a' = c a - s b, b' = s a + c b.
 void VFXUtilTurn(BXMatrix3& m, int a, int b, float degrees)
@@ -74,10 +50,34 @@ void VFXUtilFrame(GameObjHandle object, unsigned int bone, BXVector3* right, BXV
 
 } // namespace
 
+GameObjHandle VFXUtil::FindNamed(uint32_t name)
+{
+    return name == kNone ? kNoGameObjHandle : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
+}
+
+BXVector3 VFXUtil::ReadVector(const BaseArgs& args, size_t offset)
+{
+    return BXVector3(args.ReadField<float>(offset, 0.0f), args.ReadField<float>(offset + sizeof(float), 0.0f),
+                     args.ReadField<float>(offset + 2 * sizeof(float), 0.0f));
+}
+
+bool VFXUtil::EnvironmentRay(const BXVector3& start, const BXVector3& ray, GameObjHandle ignored,
+                             PSRayIntersectionOut& hit)
+{
+    if (gpAPIPhysic == nullptr)
+        return false;
+    PSRayIntersectionIn query;
+    query.start = start;
+    query.rayVector = ray;
+    query.environmentMask = kRayEnvironmentMask;
+    query.ignoredObject = ignored;
+    return gpAPIPhysic->RayIntersect(query, hit) != 0;
+}
+
 BXVector3 VFXUtil::FindNormalOrientation(GameObjHandle object, const BXVector3& pos, const BXVector3& dir)
 {
     PSRayIntersectionOut hit;
-    if (VFXUtilRay(pos - dir * kNormalProbeBack, dir * kNormalProbeLength, object, hit))
+    if (EnvironmentRay(pos - dir * kNormalProbeBack, dir * kNormalProbeLength, object, hit))
         return BXVector3(hit.normal);
     return -dir;
 }
@@ -87,7 +87,7 @@ bool VFXUtil::FindObjectPosition(const FXPositionArgs& args, GameObjHandle actin
 {
     parent = kNoGameObjHandle;
     const uint32_t referenceName = args.ReadField<uint32_t>(FXPositionArgs::kReference, kNone);
-    const GameObjHandle reference = referenceName == kNone ? acting : VFXUtilFind(referenceName);
+    const GameObjHandle reference = referenceName == kNone ? acting : FindNamed(referenceName);
     if (reference == kNoGameObjHandle)
         return false;
     bone = GLAPI3dObj::FindBoneIndexFromCRC(reference, nullptr, args.ReadField<uint32_t>(FXPositionArgs::kBone, kNone));
@@ -129,13 +129,13 @@ bool VFXUtil::FindObjectPosition(const FXPositionArgs& args, GameObjHandle actin
     VFXUtilTurn(frame, BXMatrix3::kRightRow, BXMatrix3::kUpRow, args.ReadField<float>(FXPositionArgs::kRotateAt, 0.0f));
     up = frame.GetUp();
     at = frame.GetAt();
-    const BXVector3 o = VFXUtilReadVector(args, FXPositionArgs::kOffset);
+    const BXVector3 o = ReadVector(args, FXPositionArgs::kOffset);
     const BXVector3 offset = frame.GetRight() * o.x + frame.GetUp() * o.y + frame.GetAt() * o.z;
 
     if (placement == FXPositionArgs::PLACE_ON_GROUND) {
         const float length = args.ReadField<float>(FXPositionArgs::kProbeLength, 0.0f);
         PSRayIntersectionOut hit;
-        if (!VFXUtilRay(pos, BXVector3(0.0f, -length, 0.0f), kNoGameObjHandle, hit))
+        if (!EnvironmentRay(pos, BXVector3(0.0f, -length, 0.0f), kNoGameObjHandle, hit))
             return false;
         pos = BXVector3(hit.point) + offset;
         return true;
@@ -150,7 +150,7 @@ bool VFXUtil::FindObjectPosition(const FXPositionArgs& args, GameObjHandle actin
     const uint32_t parentName = args.ReadField<uint32_t>(FXPositionArgs::kParent, kNone);
     const uint32_t parentBoneName = args.ReadField<uint32_t>(FXPositionArgs::kParentBone, kNone);
     if (parentName != kNone)
-        parent = VFXUtilFind(parentName);
+        parent = FindNamed(parentName);
     if (parentBoneName != kNone)
         bone = GLAPI3dObj::FindBoneIndexFromCRC(parent, nullptr, parentBoneName);
     if (parentName == kNone && parentBoneName == kNone) {
@@ -262,7 +262,7 @@ bool VFXUtil::FindSpawnObjectParamsFromArgs(const FXSpawnObjActionArgs& args, Sp
     const uint32_t name = args.ReadField<uint32_t>(FXSpawnObjActionArgs::kTemplate, kNone);
     if (name == kNone)
         return false;
-    params.mhTemplate = VFXUtilFind(name);
+    params.mhTemplate = FindNamed(name);
     params.mfMaxDistance = args.ReadField<float>(FXSpawnObjActionArgs::kMaxDistance, 0.0f);
     params.mbKeepPosOri = keep ? 1 : 0;
     params.mhSpawner = acting;
@@ -302,7 +302,7 @@ GameObjHandle VFXUtil::SelectObjectToSpawn(const BaseArgs& record, const GLArgBl
         const FXPossibleObjectArgs& entry = *objects.Get(i);
         sum += entry.ReadField<float>(FXPossibleObjectArgs::kWeight, 0.0f);
         if (sum >= x)
-            return VFXUtilFind(entry.ReadField<uint32_t>(FXPossibleObjectArgs::kTemplate, kNone));
+            return FindNamed(entry.ReadField<uint32_t>(FXPossibleObjectArgs::kTemplate, kNone));
     }
     return kNoGameObjHandle;
 }
@@ -310,10 +310,10 @@ GameObjHandle VFXUtil::SelectObjectToSpawn(const BaseArgs& record, const GLArgBl
 void VFXUtil::FindParentedObjInstances(ParentedInstances& out, GameObjHandle acting, uint32_t templateHash,
                                        uint32_t parentHash, uint32_t boneHash)
 {
-    const GameObjHandle source = VFXUtilFind(templateHash);
+    const GameObjHandle source = FindNamed(templateHash);
     if (source == kNoGameObjHandle)
         return;
-    const GameObjHandle parent = parentHash != kNone ? VFXUtilFind(parentHash) : acting;
+    const GameObjHandle parent = parentHash != kNone ? FindNamed(parentHash) : acting;
     if (parent == kNoGameObjHandle || GLAPIGameObj::IsKilled(parent, nullptr))
         return;
     const unsigned int bone = GLAPI3dObj::FindBoneIndexFromCRC(parent, nullptr, boneHash);

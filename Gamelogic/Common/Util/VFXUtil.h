@@ -74,6 +74,8 @@ struct FXSpawnRandomObjActionArgs : BaseArgs {
 
 } // namespace ParamDescBlocks
 
+struct PSRayIntersectionOut;
+
 class VFXUtil {
 public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -89,6 +91,15 @@ public:
     static constexpr float kNormalProbeBack = 0.1f;
     static constexpr float kNormalProbeLength = 20.0f;
     static constexpr float kDegreesToRadians = 0.017453292f;
+
+    // The object of the name, or none for kNone or a name no object has.
+    static GameObjHandle FindNamed(uint32_t name);
+    // The three floats at offset of the record (zero where it ends first).
+    static BXVector3 ReadVector(const BaseArgs& args, size_t offset);
+    // A ray against the environment of kRayEnvironmentMask that ignores an
+    // object; the hit, or false.
+    static bool EnvironmentRay(const BXVector3& start, const BXVector3& ray, GameObjHandle ignored,
+                               PSRayIntersectionOut& hit);
 
     // Payload of kMsgSpawnedBy.
     struct SpawnedBy_MsgData {
