@@ -190,6 +190,7 @@ void HUDCredits::DoLayout(uint32_t start, uint32_t count)
         block.mNames.SetVisible(false);
     }
     mfCursor = 0.0f;
+    BU_ASSERT(muiBlockCount <= kMaxBlocks, "more credit blocks than windows");
     // Only the records the data holds, and only those with a block.
     const uint32_t end = start < muiBlockCount ? start + std::min(count, muiBlockCount - start) : start;
     for (uint32_t i = start; i < end; ++i) {
