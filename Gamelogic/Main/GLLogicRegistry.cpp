@@ -131,7 +131,7 @@ struct RegistryEntry {
     BUILT(SimpleAnimatedMenuItem)                                                                                      \
     BUILT(HUDSettings3DS)                                                                                              \
     BUILT(HUDMiniLoading)                                                                                              \
-    CLASS(HUDCredits)                                                                                                  \
+    BUILT(HUDCredits)                                                                                                  \
     BUILT(AudioEvidenceManager)                                                                                        \
     BUILT(AudioEventLauncher)                                                                                          \
     CLASS(FXLightAnimated)                                                                                             \
