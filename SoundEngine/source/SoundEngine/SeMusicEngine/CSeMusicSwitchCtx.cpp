@@ -272,11 +272,13 @@ void CSeMusicSwitchCtx::Process(int64_t in_iCurrentTime, uint32_t in_uNumSamples
         in_uNumSamples = m_uNumLastSamples;
     const int64_t end = cur + in_uNumSamples;
     CSeMusicSwitchTransition* prev = nullptr;
+    bool activated = false;
     for (CSeMusicSwitchTransition* t = m_queueTransitions.m_pFirst; t;) {
         CSeMusicSwitchTransition* next = t->pNextItem;
         CSeMatrixAwareCtx* dest = t->m_pDestCtx;
         if (cur <= dest->m_iLocalTime && dest->m_iLocalTime < end) {
             m_itActiveSwitch = t;
+            activated = true;
             NotifySyncPoint();
             TryPropagateDelayedSwitchChange();
         }
@@ -306,6 +308,9 @@ void CSeMusicSwitchCtx::Process(int64_t in_iCurrentTime, uint32_t in_uNumSamples
         }
         t = next;
     }
+    // Music started in this very frame gets the changes held for it too.
+    if (activated)
+        TryPropagateDelayedSwitchChange();
     ProcessEpilogue(cur, in_uNumSamples);
 }
 
