@@ -17,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicRanSeqCntr.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSwitchCntr.h"
 
 namespace CSeMusicSwitchCtxTest_cpp {
@@ -341,6 +342,47 @@ TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
     // Started with its parent's transition, then moved on by its own rules.
     const Queue innerLater = {{kA, 0}, {kB, kActive}};
     EXPECT_EQ(QueueOf(innerCtx), innerLater);
+}
+
+// A rule whose sync point no segment has: after 64 windows tried in vain
+// the panic rule moves at the exit cue of the window then reached.
+TEST_F(CSeMusicSwitchCtxTest, PanicRuleAfterSixtyFourAttempts)
+{
+    constexpr SeUniqueID kList = 0xD00;
+    constexpr SeUniqueID kValueList = 6;
+    constexpr uint32_t kAttempts = CSeMusicSwitchCtx::kMaxRuleAttempts;
+    CSeMusicRanSeqCntr* playlist = CSeMusicRanSeqCntr::Create(kList);
+    mObjects.push_back(playlist);
+    CSeRSSub& root = playlist->m_playListRoot;
+    root.m_eRSType = RSType_ContinuousSequence;
+    root.m_Loop = 0;
+    auto* entry = SeNew<CSeRSSegment>(g_DefaultPoolId, &root);
+    entry->m_SegmentID = kA;
+    entry->m_Loop = 1;
+    entry->m_ID = 2;
+    ASSERT_NE(root.m_listChildren.AddLast(entry), nullptr);
+    root.WasSegmentLeafFound();
+    const SeMusicSwitchAssoc pairs[] = {{kValueList, kList}, {kValueB, kB}};
+    ASSERT_EQ(mContainer->SetSwitchAssocs(2, pairs), SE_Success);
+
+    Set(kValueList);
+    CSeMusicSwitchCtx* context = PlaySwitch();
+    ASSERT_NE(context, nullptr);
+    Frames(10);
+    ASSERT_EQ(ActiveMusic(context), kList);
+    SeSndMusicTransitionRule rule{};
+    rule.srcID = SE_MUSIC_ANY_NODE;
+    rule.destID = SE_MUSIC_ANY_NODE;
+    rule.eSrcSyncType = SyncTypeNextUserMarker;
+    rule.uSrcCueFilterHash = 0x1234;
+    rule.destFade = {1000, SeCurveInterpolation_Linear, 0};
+    ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+    Set(kValueB);
+    const Queue expected = {{kList, 0}, {kB, (kAttempts + 1) * kActive}};
+    EXPECT_EQ(QueueOf(context), expected);
+    // The panic rule has no fade.
+    EXPECT_EQ(context->Transitions().m_pLast->m_cmdPlay.fadeParams.transitionTime, 0);
+    EXPECT_EQ(context->Transitions().m_pFirst->m_cmdStop.iRelativeTime, (kAttempts + 1) * kActive + kPostExit);
 }
 
 } // namespace
