@@ -284,6 +284,35 @@ TEST_F(CSeMusicSwitchCtxTest, SourceFadeLeadMovesTheSyncPoint)
     EXPECT_GE(context->Transitions().m_pFirst->m_cmdStop.iRelativeTime, now);
 }
 
+// Back to A after A's fade-out started: the executed stop is revoked (no
+// longer marked, no cutoff) and B never comes.
+TEST_F(CSeMusicSwitchCtxTest, ValueBackDuringTheFadeOutRestoresTheMusic)
+{
+    SeSndMusicTransitionRule rule{};
+    rule.srcID = SE_MUSIC_ANY_NODE;
+    rule.destID = SE_MUSIC_ANY_NODE;
+    rule.eSrcSyncType = SyncTypeExitMarker;
+    rule.srcFade = {1000, SeCurveInterpolation_Linear, 0};
+    constexpr int64_t kFadeLead = 32728;
+    Set(kValueA);
+    CSeMusicSwitchCtx* context = PlaySwitch();
+    ASSERT_NE(context, nullptr);
+    Frames(10);
+    ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+    Set(kValueB);
+    Frames(static_cast<uint32_t>((kActive - kFadeLead) / kFrame));
+    const CSeMusicSwitchTransition* left = context->Transitions().m_pFirst;
+    ASSERT_FALSE(left->m_bCmdStopPending);
+    ASSERT_TRUE(left->m_bWasScheduledToStop);
+    Set(kValueA);
+    const Queue expected = {{kA, 0}};
+    EXPECT_EQ(QueueOf(context), expected);
+    EXPECT_FALSE(left->m_bWasScheduledToStop);
+    EXPECT_FALSE(left->m_cutoffInfo.bCutoff);
+    Frames(static_cast<uint32_t>(kFadeLead / kFrame) + 10);
+    EXPECT_EQ(QueueOf(context), expected);
+}
+
 // A state group is global: a change is followed whatever the object; a
 // switch group's change for another object is not.
 TEST_F(CSeMusicSwitchCtxTest, StateGroupsAreFollowedForEveryObject)
