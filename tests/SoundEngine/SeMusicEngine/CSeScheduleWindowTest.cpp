@@ -141,7 +141,7 @@ TEST_F(CSeScheduleWindowTest, ExitCuesNodesAndFirstItems)
 TEST_F(CSeScheduleWindowTest, BranchStackDeeperThanThirtyTwoLevels)
 {
     std::vector<SeTestChainCtx*> destinations;
-    std::vector<CSeMusicSwitchTransitionStandIn> transitions(kDeepLevels + 1);
+    std::vector<CSeMusicSwitchTransition> transitions(kDeepLevels + 1, CSeMusicSwitchTransition(nullptr));
     for (uint32_t i = 0; i <= kDeepLevels; ++i) {
         destinations.push_back(SeTestChainCtx::Make(mChain));
         destinations.back()->m_iLocalTime = i + 1;

@@ -22,6 +22,7 @@
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicSwitchCntr.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 #include "SoundEngine/SeMusicEngine/SeMusicBank.h"
 #include "host/host.h"
@@ -183,6 +184,34 @@ TEST_F(MusicEngineTest, SegmentOfTwoBanksIsMadeOnce)
     EXPECT_EQ(segment->m_uDuration, duration);
     const uint8_t unknown[5] = {14, 4, 0, 0, 0};
     EXPECT_EQ(SeMusicBank::LoadBankItem(unknown, nullptr, 0), SE_PartialSuccess);
+}
+
+// A music switch item becomes a music switch container; one whose pair
+// count runs past the item is refused and not kept.
+TEST_F(MusicEngineTest, MusicSwitchItemsLoad)
+{
+    constexpr SeUniqueID kSwitch = 0xF10;
+    constexpr SeUniqueID kBroken = 0xF11;
+    const auto bytes = [](SeUniqueID id, uint32_t count) {
+        SeTestBytes b;
+        b.U32(id);
+        SeMusicNodePart{}.Write(b);
+        b.U32(0);
+        b.U32(SeGroupType_State).U32(77).U32(1).U8(0).U32(count).U32(1).U32(kSegment);
+        return b.Take();
+    };
+    ASSERT_EQ(SE::MusicEngine::Init(nullptr), SE_Success);
+    ASSERT_EQ(Load(SeBankBuilder(1).Hirc({{SeMusicBank::kHircMusicSwitch, bytes(kSwitch, 1)}}).Build()), SE_Success);
+    CSeMusicSwitchCntr* container = Find<CSeMusicSwitchCntr>(kSwitch);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->NodeCategory(), SeNodeCategory_MusicSwitchCntr);
+    EXPECT_EQ(container->m_eGroupType, SeGroupType_State);
+    EXPECT_FALSE(container->m_bIsContinuePlayback);
+    SeUniqueID node = 0;
+    EXPECT_EQ(container->GetSwitchNode(2, node), SE_Success);
+    EXPECT_EQ(node, kSegment);
+    EXPECT_NE(Load(SeBankBuilder(2).Hirc({{SeMusicBank::kHircMusicSwitch, bytes(kBroken, 2)}}).Build()), SE_Success);
+    EXPECT_EQ(Find<CSeMusicSwitchCntr>(kBroken), nullptr);
 }
 
 // A track without sources from a bank takes those of the next bank that

@@ -7,17 +7,12 @@
 #include <cstdint>
 
 #include "SoundEngine/SeMusicEngine/CSeMusicCtx.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicSwitchTransition.h"
 
 class CSeMatrixSequencer;
 class CSeMusicNode;
 class CSeMusicSegment;
 class CSeScheduleWindow;
-
-// A limit passed down with Process: items at or after the time are skipped.
-struct SeCutoffInfo {
-    int64_t iCutoffTime;
-    bool bCutoff;
-};
 
 class CSeMatrixAwareCtx : public CSeMusicCtx {
 public:

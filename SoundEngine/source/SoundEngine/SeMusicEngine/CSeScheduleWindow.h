@@ -9,7 +9,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeMusicEngine/CSeChainCtx.h"
-#include "SoundEngine/SeMusicEngine/CSeMusicSwitchTransitionStandIn.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicSwitchTransition.h"
 #include "SoundEngine/SeMusicEngine/SeAssociatedAction.h"
 #include "SoundEngine/SeMusicEngine/SeMusicTypes.h"
 

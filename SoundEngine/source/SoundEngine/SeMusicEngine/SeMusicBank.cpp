@@ -9,6 +9,7 @@
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRanSeqCntr.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicSegment.h"
+#include "SoundEngine/SeMusicEngine/CSeMusicSwitchCntr.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 
 namespace {
@@ -42,6 +43,12 @@ SERESULT CreateMusicNode(uint8_t type, SeUniqueID id, const uint8_t* body, uint3
             result = playlist->SetInitialValues(body, size);
         }
         break;
+    case SeMusicBank::kHircMusicSwitch:
+        if (CSeMusicSwitchCntr* musicSwitch = CSeMusicSwitchCntr::Create(id)) {
+            out_pNode = musicSwitch;
+            result = musicSwitch->SetInitialValues(body, size);
+        }
+        break;
     default:
         break;
     }
@@ -73,7 +80,7 @@ SERESULT LoadBankItem(const void* in_pSection, void* in_pUsageSlot, SeUniqueID)
 {
     const auto* section = static_cast<const uint8_t*>(in_pSection);
     const uint8_t type = section[0];
-    if (type != kHircMusicSegment && type != kHircMusicTrack && type != kHircMusicPlaylist)
+    if (type != kHircMusicSegment && type != kHircMusicTrack && type != kHircMusicSwitch && type != kHircMusicPlaylist)
         return SE_PartialSuccess;
     uint32_t size = 0;
     static_assert(sizeof size == kMusicBankSectionSize - 1, "the item size is 32 bits");
