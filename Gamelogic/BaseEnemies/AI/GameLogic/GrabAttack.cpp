@@ -289,13 +289,7 @@ bool GrabAttack::ChooseAttack()
 
 void GrabAttack::TryGiveBackToken()
 {
-    BaseEnemy& enemy = Enemy();
-    if ((enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken) == 0)
-        return;
-    enemy.mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagHasToken;
-    gpAPILogic->PostMessage(TokenManager::smhTokenManager, nullptr, TokenManager::kMsgMeleeTokenBack, &enemy.mhSelf,
-                            sizeof(enemy.mhSelf), ENGINE_STATE_CURRENT_PHASE);
-    enemy.mCombatBank.mbDoingMeleeAttack = 0;
+    MeleeAttack::GiveBackMeleeToken(Enemy());
 }
 
 void GrabAttack::SetAttackComplete()

@@ -344,7 +344,11 @@ void MeleeAttack::Deactivate(LogicModuleDisabled_MsgData&)
 
 void MeleeAttack::TryGiveBackToken()
 {
-    BaseEnemy& enemy = Enemy();
+    GiveBackMeleeToken(Enemy());
+}
+
+void MeleeAttack::GiveBackMeleeToken(BaseEnemy& enemy)
+{
     if ((enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken) == 0)
         return;
     enemy.mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagHasToken;

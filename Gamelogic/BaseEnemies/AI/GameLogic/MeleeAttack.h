@@ -217,6 +217,9 @@ public:
     static void SendCombatFraming(const BaseArgs* camera);
     // Withdraws the framing an attack asked of the active camera.
     static void WithdrawCamera();
+    // Gives a held melee token back to the token manager and ends the
+    // enemy's melee attack.
+    static void GiveBackMeleeToken(BaseEnemy& enemy);
 
     const BaseArgs* GetChosenMove() const { return mpChosenMove; }
     uint32_t GetActiveCollisionCount() const { return maActiveCollisions.GetCount(); }
