@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
@@ -219,4 +220,11 @@ void CSeMusicNode::UnPrepareData()
 {
     CSeActiveParent<CSeParameterNode>::UnPrepareData();
     UnPrepareMusicalDependencies();
+}
+
+SeMusicFade CSeMusicNode::PlayFade(const SePBIParams& params, uint32_t silentDuration)
+{
+    const TransParams* trans = params.pTransitionParameters;
+    return SeMusicFade{trans ? trans->TransitionTime : 0, trans ? trans->eFadeCurve : SeCurveInterpolation_Linear,
+                       static_cast<int32_t>(silentDuration)};
 }

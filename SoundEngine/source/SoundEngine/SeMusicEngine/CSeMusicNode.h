@@ -56,6 +56,32 @@ public:
 
     SERESULT ExecuteAction(const ActionParams& params) override;
     SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions) override;
+
+    // A context just built for this node, kept with one reference for the
+    // caller when init(context) succeeds; otherwise cancelled and released.
+    template <class Ctx, class InitFn>
+    static Ctx* KeepInitialisedContext(Ctx* context, InitFn init)
+    {
+        if (!context)
+            return nullptr;
+        context->AddRef();
+        if (init(*context) != SE_Success) {
+            context->_Cancel();
+            context->Release();
+            return nullptr;
+        }
+        return context;
+    }
+    // Plays a context made for Play with the fade of the transition asked
+    // for (none without one), then drops the caller's reference.
+    template <class Ctx>
+    static void PlayTopContext(Ctx* context, const SePBIParams& params)
+    {
+        context->_Play(PlayFade(params, context->GetSilentDuration()));
+        context->Release();
+    }
+    static SeMusicFade PlayFade(const SePBIParams& params, uint32_t silentDuration);
+
     // Stinger segments first, then the children.
     SERESULT PrepareData() override;
     void UnPrepareData() override;

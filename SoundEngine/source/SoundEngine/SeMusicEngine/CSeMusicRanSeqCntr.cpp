@@ -153,16 +153,8 @@ SERESULT CSeMusicRanSeqCntr::ExecuteAction(const ActionParams& params)
 CSeSequenceCtx* CSeMusicRanSeqCntr::NewContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj,
                                                UserParams& userParams)
 {
-    auto* context = SeNew<CSeSequenceCtx>(g_DefaultPoolId, this, in_pParentCtx);
-    if (!context)
-        return nullptr;
-    context->AddRef();
-    if (context->Init(gameObj, userParams) != SE_Success) {
-        context->_Cancel();
-        context->Release();
-        return nullptr;
-    }
-    return context;
+    return KeepInitialisedContext(SeNew<CSeSequenceCtx>(g_DefaultPoolId, this, in_pParentCtx),
+                                  [&](CSeSequenceCtx& context) { return context.Init(gameObj, userParams); });
 }
 
 CSeMatrixAwareCtx* CSeMusicRanSeqCntr::CreateContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj,
@@ -181,10 +173,6 @@ SERESULT CSeMusicRanSeqCntr::Play(const SePBIParams& params)
     if (!context)
         return SE_Fail;
     context->EndInit();
-    const TransParams* trans = params.pTransitionParameters;
-    const SeMusicFade fade{trans ? trans->TransitionTime : 0, trans ? trans->eFadeCurve : SeCurveInterpolation_Linear,
-                           static_cast<int32_t>(context->GetSilentDuration())};
-    context->_Play(fade);
-    context->Release();
+    PlayTopContext(context, params);
     return SE_Success;
 }

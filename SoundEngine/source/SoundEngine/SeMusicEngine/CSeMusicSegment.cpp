@@ -391,11 +391,7 @@ SERESULT CSeMusicSegment::Play(const SePBIParams& params)
     CSeSequencableSegmentCtx* context = NewContext(nullptr, params.pGameObj, userParams);
     if (!context)
         return SE_Fail;
-    const TransParams* trans = params.pTransitionParameters;
-    const SeMusicFade fade{trans ? trans->TransitionTime : 0, trans ? trans->eFadeCurve : SeCurveInterpolation_Linear,
-                           static_cast<int32_t>(context->GetSilentDuration())};
-    context->_Play(fade);
-    context->Release();
+    PlayTopContext(context, params);
     return SE_Success;
 }
 
@@ -404,16 +400,8 @@ CSeSequencableSegmentCtx* CSeMusicSegment::NewContext(CSeMatrixAwareCtx* parent,
 {
     if (m_markers.IsEmpty())
         return nullptr;
-    auto* context = SeNew<CSeSequencableSegmentCtx>(g_DefaultPoolId, this, parent);
-    if (!context)
-        return nullptr;
-    context->AddRef();
-    if (context->Init(gameObj, userParams) != SE_Success) {
-        context->_Cancel();
-        context->Release();
-        return nullptr;
-    }
-    return context;
+    return KeepInitialisedContext(SeNew<CSeSequencableSegmentCtx>(g_DefaultPoolId, this, parent),
+                                  [&](CSeSequencableSegmentCtx& context) { return context.Init(gameObj, userParams); });
 }
 
 CSeMatrixAwareCtx* CSeMusicSegment::CreateContext(CSeMatrixAwareCtx* parent, CSeRegisteredObj* gameObj,

@@ -112,16 +112,9 @@ SERESULT CSeMusicSwitchCntr::ExecuteAction(const ActionParams& params)
 CSeMusicSwitchCtx* CSeMusicSwitchCntr::NewContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj,
                                                   UserParams& userParams)
 {
-    auto* context = SeNew<CSeMusicSwitchCtx>(g_DefaultPoolId, this, in_pParentCtx);
-    if (!context)
-        return nullptr;
-    context->AddRef();
-    if (context->Init(gameObj, userParams, m_ulGroupID, m_eGroupType) != SE_Success) {
-        context->_Cancel();
-        context->Release();
-        return nullptr;
-    }
-    return context;
+    return KeepInitialisedContext(
+        SeNew<CSeMusicSwitchCtx>(g_DefaultPoolId, this, in_pParentCtx),
+        [&](CSeMusicSwitchCtx& context) { return context.Init(gameObj, userParams, m_ulGroupID, m_eGroupType); });
 }
 
 CSeMatrixAwareCtx* CSeMusicSwitchCntr::CreateContext(CSeMatrixAwareCtx* in_pParentCtx, CSeRegisteredObj* gameObj,
@@ -140,11 +133,7 @@ SERESULT CSeMusicSwitchCntr::Play(const SePBIParams& params)
     if (!context)
         return SE_Fail;
     context->EndInit();
-    const TransParams* trans = params.pTransitionParameters;
-    const SeMusicFade fade{trans ? trans->TransitionTime : 0, trans ? trans->eFadeCurve : SeCurveInterpolation_Linear,
-                           static_cast<int32_t>(context->GetSilentDuration())};
-    context->_Play(fade);
-    context->Release();
+    PlayTopContext(context, params);
     return SE_Success;
 }
 
