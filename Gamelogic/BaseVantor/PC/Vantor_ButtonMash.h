@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
@@ -147,7 +148,11 @@ public:
     float GetAverageInterval() const { return mfAverageInterval; }
     float GetLongestInterval() const { return mfLongestInterval; }
     uint32_t GetInput() const { return mucInput; }
-    ResourceHandle GetCue(uint32_t set, uint32_t cue) const { return maCues[set][cue]; }
+    ResourceHandle GetCue(uint32_t set, uint32_t cue) const
+    {
+        BU_ASSERT(set < kAnimSetCount && cue < CUE_COUNT, "button-mash cue index out of range");
+        return maCues[set][cue];
+    }
 
 private:
     using MashArgs = ParamDescBlocks::ButtonMashableArgs;
@@ -224,7 +229,12 @@ private:
     void InitCamera();
     const BaseArgs* CurrentSet() const;
     bool StartsInMash() const;
-    ResourceHandle Cue(uint32_t cue) const { return maCues[muiAnimSet][cue]; }
+    // The current set was checked against the data when it was chosen.
+    ResourceHandle Cue(uint32_t cue) const
+    {
+        BU_ASSERT(muiAnimSet < kAnimSetCount && cue < CUE_COUNT, "button-mash cue index out of range");
+        return maCues[muiAnimSet][cue];
+    }
     // The hero's cue of a state and the object's, and the extra objects'.
     void PlayStateAnims(uint32_t heroCue, uint32_t objectCue, uint32_t extraField, uint32_t flags, uint8_t transition,
                         float blend);
