@@ -88,7 +88,7 @@ void SampleFrontScreen::Update(float)
 // from the level to the second, which drops the level for the front end.
 void SampleFrontScreen::DeclareSections()
 {
-    for (const auto [id, package] : {std::pair{samplegame::kLevelSection, samplegame::kLevelPackage},
+    for (const auto& [id, package] : {std::pair{samplegame::kLevelSection, samplegame::kLevelPackage},
                                      std::pair{samplegame::kFrontScreenSection, samplegame::kFrontEndPackage}}) {
         StreamedSection section;
         section.muiSectionId = id;

@@ -194,7 +194,8 @@ ResourceHandle VigilanteScreens::Texture(uint32_t name)
 void VigilanteScreens::SetWindowText(HUD window, uint32_t text, const uint32_t* values, uint32_t count)
 {
     uint32_t v[kMaxValues] = {};
-    std::copy(values, values + std::min(count, kMaxValues), v);
+    if (values != nullptr)
+        std::copy(values, values + std::min(count, kMaxValues), v);
     // A text takes the values its string asks for; the others are ignored.
     window.SetText(String(text), v[0], v[1], v[2], v[3]);
 }
