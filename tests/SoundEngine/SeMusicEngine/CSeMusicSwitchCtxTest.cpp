@@ -313,6 +313,78 @@ TEST_F(CSeMusicSwitchCtxTest, ValueBackDuringTheFadeOutRestoresTheMusic)
     EXPECT_EQ(QueueOf(context), expected);
 }
 
+// With the fades running: the music left fades out over the rule's second
+// unless its value comes back halfway, when it fades back in over the time
+// it had faded and keeps playing. One play per test: the rule set for the
+// first play would shape the start of a second.
+class CSeMusicSwitchFadeBackTest : public CSeMusicSwitchCtxTest {
+protected:
+    static constexpr int64_t kFadeLead = 32728;
+    static constexpr uint32_t kFadeFrames = static_cast<uint32_t>(kFadeLead / kFrame);
+
+    // Plays A, moves to B with a one-second fade of A, runs to the middle
+    // of that fade; A's context, held.
+    CSeMatrixAwareCtx* FadeHalfway()
+    {
+        mbRunFades = true;
+        SeSndMusicTransitionRule rule{};
+        rule.srcID = SE_MUSIC_ANY_NODE;
+        rule.destID = SE_MUSIC_ANY_NODE;
+        rule.eSrcSyncType = SyncTypeExitMarker;
+        rule.srcFade = {1000, SeCurveInterpolation_Linear, 0};
+        Set(kValueA);
+        mContext = PlaySwitch();
+        if (mContext == nullptr)
+            return nullptr;
+        Frames(10);
+        EXPECT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+        Set(kValueB);
+        Frames(static_cast<uint32_t>((kActive - kFadeLead) / kFrame) + kFadeFrames / 2);
+        CSeMatrixAwareCtx* music = mContext->Transitions().m_pFirst->m_pDestCtx;
+        music->AddRef();
+        mMusic = music;
+        return music;
+    }
+
+    void TearDown() override
+    {
+        if (mMusic)
+            mMusic->Release();
+        CSeMusicSwitchCtxTest::TearDown();
+    }
+
+    CSeMusicSwitchCtx* mContext = nullptr;
+    CSeMatrixAwareCtx* mMusic = nullptr;
+};
+
+TEST_F(CSeMusicSwitchFadeBackTest, TheMusicLeftFadesOutToItsEnd)
+{
+    CSeMatrixAwareCtx* music = FadeHalfway();
+    ASSERT_NE(music, nullptr);
+    const float halfway = music->PlayStopFadeRatio();
+    EXPECT_GT(halfway, 0.0f);
+    EXPECT_LT(halfway, 1.0f);
+    Frames(kFadeFrames);
+    EXPECT_NEAR(music->PlayStopFadeRatio(), 0.0f, 1e-5f);
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_EQ(ActiveMusic(mContext), kB);
+}
+
+TEST_F(CSeMusicSwitchFadeBackTest, ValueBackHalfwayFadesTheMusicBackIn)
+{
+    CSeMatrixAwareCtx* music = FadeHalfway();
+    ASSERT_NE(music, nullptr);
+    const float halfway = music->PlayStopFadeRatio();
+    Set(kValueA);
+    Frames(kFadeFrames / 4);
+    EXPECT_GT(music->PlayStopFadeRatio(), halfway);
+    EXPECT_LT(music->PlayStopFadeRatio(), 1.0f);
+    Frames(kFadeFrames);
+    EXPECT_FLOAT_EQ(music->PlayStopFadeRatio(), 1.0f);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(ActiveMusic(mContext), kA);
+}
+
 // A state group is global: a change is followed whatever the object; a
 // switch group's change for another object is not.
 TEST_F(CSeMusicSwitchCtxTest, StateGroupsAreFollowedForEveryObject)

@@ -13,7 +13,9 @@
 
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicCtxTestSupport.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
@@ -101,12 +103,17 @@ protected:
         return context;
     }
 
-    // Runs frames; each clip line of the trace comes with its frame.
+    // Runs frames; each clip line of the trace comes with its frame. With
+    // mbRunFades the fades advance too, as the audio manager's frame does.
     std::vector<std::string> Frames(uint32_t count)
     {
         std::vector<std::string> lines;
         for (uint32_t i = 0; i < count; ++i, ++mFrame) {
             CSeMusicRenderer::PerformNextFrameBehavior(false);
+            if (mbRunFades) {
+                g_pTransitionManager->ProcessTransitionsList(g_pAudioMgr->m_uBufferTick + 1);
+                ++g_pAudioMgr->m_uBufferTick;
+            }
             CollectTrace(lines);
             EndStoppedInstances();
         }
@@ -176,4 +183,5 @@ protected:
     std::vector<std::pair<CSeMusicSegment*, CSeMusicTrack*>> mTracks;
     std::vector<CSeMatrixAwareCtx*> mHeld;
     uint32_t mFrame = 0;
+    bool mbRunFades = false;
 };
