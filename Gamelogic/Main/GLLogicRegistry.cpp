@@ -236,7 +236,7 @@ struct RegistryEntry {
     BUILT(ComplexRelayTrigger)                                                                                         \
     BUILT(CameraRubberBand)                                                                                            \
     CLASS(LaserVisual)                                                                                                 \
-    CLASS(HUDPrompt3D)                                                                                                 \
+    BUILT(HUDPrompt3D)                                                                                                 \
     BUILT(ChunkHelper)                                                                                                 \
     BUILT(ResumeGame)                                                                                                  \
     BUILT(Computer)                                                                                                    \
