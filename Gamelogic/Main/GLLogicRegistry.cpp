@@ -140,8 +140,8 @@ struct RegistryEntry {
     CLASS(PostFXManager)                                                                                               \
     BUILT(ResourceListLoader)                                                                                          \
     CLASS(HUDAudioEvidence_Mid)                                                                                        \
-    CLASS(HUDDebugLevelSelection)                                                                                      \
-    CLASS(CacheManager)                                                                                                \
+    BUILT(HUDDebugLevelSelection)                                                                                      \
+    BUILT(CacheManager)                                                                                                \
     CLASS(HUDExtras_Mid)                                                                                               \
     CLASS(HUDFigurines_Mid)                                                                                            \
     BUILT(FrontScreenControl_Mid)                                                                                      \
