@@ -218,6 +218,15 @@ public:
     void UpdateWebRushLookTarget();
     void UpdateTimedSequenceCamera(float dt);
     void UpdateStagedWebRushHUD(float dt, bool centred, float dist);
+    // The point the camera looks at: 50 units beyond b on the line from a
+    // (straight along z when they meet).
+    static BXVector3 LookTargetBeyond(const BXVector3& a, const BXVector3& b);
+    // The drift offset aimed at: the hero's heading on the screen at length
+    // 3, turned by 5 to 15 degrees by a 15-bit draw, the other way when
+    // negated.
+    static BXVector2 DriftTargetFor(const BXVector2& heading, uint32_t draw, bool negate);
+    // Seconds to the next drift for a 15-bit draw: 2 to 4.
+    static float DriftDelayFor(uint32_t draw);
     // The gauge indicator's colour for a gauge value.
     static BXVector4 IndicatorColour(float gauge);
     // The band of the largest threshold below the off-centre time; null

@@ -363,19 +363,30 @@ void VantorPhoto::StartDrift()
     GLAPIGameObj::GetPos(hero != nullptr ? hero->GetHandle() : kNoGameObjHandle, nullptr, nullptr, nullptr, &forward,
                          nullptr);
     const BXVector3 heading(forward);
-    BXVector2 v(heading * BXVector3(axis0), heading * BXVector3(axis1));
+    const BXVector2 onScreen(heading * BXVector3(axis0), heading * BXVector3(axis1));
+    const uint32_t draw = MathUtil::smRandGen.Rand();
+    const bool negate = gpAPIUtil != nullptr && (gpAPIUtil->Rand() & 1u) != 0;
+    mDriftTarget = DriftTargetFor(onScreen, draw, negate);
+    mDrift = mDrift + mLookOffset;
+    mLookOffset = BXVector2();
+    mfDriftTimer = DriftDelayFor(MathUtil::smRandGen.Rand());
+}
+
+BXVector2 VantorPhoto::DriftTargetFor(const BXVector2& heading, uint32_t draw, bool negate)
+{
+    BXVector2 v = heading;
     v.SetLength(VPSeq::kfDriftLength);
-    float angle = VPSeq::kfDriftAngleMin +
-                  static_cast<float>(MathUtil::smRandGen.Rand()) * VPSeq::kfDriftAngleRange * VPSeq::kfRandScale;
-    if (gpAPIUtil != nullptr && (gpAPIUtil->Rand() & 1u) != 0)
+    float angle = VPSeq::kfDriftAngleMin + static_cast<float>(draw) * VPSeq::kfDriftAngleRange * VPSeq::kfRandScale;
+    if (negate)
         angle = -angle;
     const float c = std::cos(angle);
     const float s = std::sin(angle);
-    mDriftTarget = BXVector2(v.x * c - v.y * s, v.x * s + v.y * c);
-    mDrift = mDrift + mLookOffset;
-    mLookOffset = BXVector2();
-    mfDriftTimer = VPSeq::kfDriftDelayMin +
-                   static_cast<float>(MathUtil::smRandGen.Rand()) * VPSeq::kfDriftDelayRange * VPSeq::kfRandScale;
+    return BXVector2(v.x * c - v.y * s, v.x * s + v.y * c);
+}
+
+float VantorPhoto::DriftDelayFor(uint32_t draw)
+{
+    return VPSeq::kfDriftDelayMin + static_cast<float>(draw) * VPSeq::kfDriftDelayRange * VPSeq::kfRandScale;
 }
 
 void VantorPhoto::ExitStagedWebRush(uint32_t)
@@ -438,13 +449,18 @@ void VantorPhoto::UpdateWebRushLookTarget()
         gpAPILogic->PostMessage(CameraManager::GetActiveCamHandle(), nullptr, VPSeq::kMsgLookAt, &look, sizeof(look),
                                 ENGINE_STATE_CURRENT_PHASE);
     }
-    BXVector3 d = BXVector3(posB) - BXVector3(posA);
+    mLookTarget = LookTargetBeyond(posA, posB);
+    mfLookBlend = 0.0f;
+}
+
+BXVector3 VantorPhoto::LookTargetBeyond(const BXVector3& a, const BXVector3& b)
+{
+    BXVector3 d = b - a;
     if (std::sqrt(d.SquaredLength()) <= VPSeq::kfSameSpot)
         d = BXVector3(0.0f, 0.0f, VPSeq::kfLookBeyond);
     else
         d.SetLength(VPSeq::kfLookBeyond);
-    mLookTarget = BXVector3(posB) + d;
-    mfLookBlend = 0.0f;
+    return b + d;
 }
 
 void VantorPhoto::UpdateTimedSequenceCamera(float dt)

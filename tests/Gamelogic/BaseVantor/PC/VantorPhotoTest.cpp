@@ -516,6 +516,37 @@ TEST_F(VantorPhotoTest, AColourBandIsChosenOnlyPastItsThreshold)
     }
 }
 
+TEST_F(VantorPhotoTest, DriftTurnsTheScreenHeadingByTheDraw)
+{
+    // The game's generator seeded with 1 draws 41, then 18467.
+    struct Case {
+        uint32_t draw;
+        bool negate;
+        float x;
+        float y;
+    } const cases[] = {{0, false, 2.9885841f, 0.2614672f},
+                       {41, false, 2.9885269f, 0.2621199f},
+                       {41, true, 2.9885269f, -0.2621199f},
+                       {32767, false, 2.8977775f, 0.7764569f}};
+    for (const Case& c : cases) {
+        const BXVector2 target = Photo::DriftTargetFor(BXVector2(0.5f, 0.0f), c.draw, c.negate);
+        EXPECT_NEAR(target.x, c.x, 1e-4f) << c.draw;
+        EXPECT_NEAR(target.y, c.y, 1e-4f) << c.draw;
+    }
+    EXPECT_NEAR(Photo::DriftDelayFor(0), 2.0f, 1e-6f);
+    EXPECT_NEAR(Photo::DriftDelayFor(18467), 3.1271703f, 1e-4f);
+    EXPECT_NEAR(Photo::DriftDelayFor(32767), 4.0f, 1e-3f);
+}
+
+TEST_F(VantorPhotoTest, TheLookTargetLiesFiftyBeyondTheGhostLeft)
+{
+    const BXVector3 beyond = Photo::LookTargetBeyond(BXVector3(0.0f, 0.0f, 10.0f), BXVector3(0.0f, 0.0f, 4.0f));
+    EXPECT_NEAR(beyond.z, -46.0f, 1e-4f);
+    const BXVector3 same = Photo::LookTargetBeyond(BXVector3(1.0f, 2.0f, 3.0f), BXVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(same.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(same.z, 53.0f, 1e-4f);
+}
+
 TEST_F(VantorPhotoTest, ARushWithoutTargetsDoesNotStart)
 {
     struct {
