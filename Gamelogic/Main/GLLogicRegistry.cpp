@@ -374,7 +374,7 @@ struct RegistryEntry {
     BUILT(SuitManager)                                                                                                 \
     BUILT(CameraMovingPerch)                                                                                           \
     BUILT(WebRushControlZone)                                                                                          \
-    CLASS(StagedEvent)                                                                                                 \
+    BUILT(StagedEvent)                                                                                                 \
     BUILT(CameraWebRushSelector1stPerson)                                                                              \
     BUILT(CameraWebShotGround)                                                                                         \
     BUILT(BackpackDropZone)                                                                                            \

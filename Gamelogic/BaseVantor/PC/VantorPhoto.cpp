@@ -53,13 +53,12 @@ void ResumePhotoWorld(GameObjHandle camera)
 
 VantorPhoto::VantorPhoto() : VantorModule(STATE_COUNT, 1)
 {
-    SetStateFn(STATE_TIMEDSEQUENCE, static_cast<StepFn>(&VantorPhoto::UpdateSequence),
-               static_cast<TransitionFn>(&VantorPhoto::EnterSequence),
-               static_cast<TransitionFn>(&VantorPhoto::ExitSequence), nullptr, nullptr, nullptr,
+    SetStateFn(STATE_TIMEDSEQUENCE, nullptr, static_cast<TransitionFn>(&VantorPhoto::EnterTimedSequence),
+               static_cast<TransitionFn>(&VantorPhoto::ExitTimedSequence), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_TIMEDSEQUENCEREVIEW, static_cast<StepFn>(&VantorPhoto::UpdateSequence),
-               static_cast<TransitionFn>(&VantorPhoto::EnterSequence),
-               static_cast<TransitionFn>(&VantorPhoto::ExitSequence), nullptr, nullptr, nullptr,
+    SetStateFn(STATE_TIMEDSEQUENCEREVIEW, static_cast<StepFn>(&VantorPhoto::UpdateTimedSequenceReview),
+               static_cast<TransitionFn>(&VantorPhoto::EnterTimedSequenceReview),
+               static_cast<TransitionFn>(&VantorPhoto::ExitTimedSequenceReview), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
     SetStateFn(STATE_STANDBY, static_cast<StepFn>(&VantorPhoto::UpdateStandby),
                static_cast<TransitionFn>(&VantorPhoto::EnterStandby), nullptr, nullptr, nullptr, nullptr,
@@ -78,15 +77,16 @@ VantorPhoto::VantorPhoto() : VantorModule(STATE_COUNT, 1)
                static_cast<TransitionFn>(&VantorPhoto::EnterReview),
                static_cast<TransitionFn>(&VantorPhoto::ExitReview), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_STAGEDWEBRUSH, static_cast<StepFn>(&VantorPhoto::UpdateSequence),
-               static_cast<TransitionFn>(&VantorPhoto::EnterSequence),
-               static_cast<TransitionFn>(&VantorPhoto::ExitSequence), nullptr, nullptr, nullptr,
+    SetStateFn(STATE_STAGEDWEBRUSH, static_cast<StepFn>(&VantorPhoto::UpdateStagedWebRush),
+               static_cast<TransitionFn>(&VantorPhoto::EnterStagedWebRush),
+               static_cast<TransitionFn>(&VantorPhoto::ExitStagedWebRush), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
     mpAudioBlock = VantorHurtHelper::FindParamBlock(kAudioBlockName);
     mPhotoHUD.Init();
     mPhotoHUD.InitFreePhotoHUD();
     mPhotoHUD.ResetFreePhotoHUD();
     mpColourBands = VantorHurtHelper::FindParamBlock(kColourBandBlockName);
+    LoadColourBands();
 }
 
 VantorPhoto::~VantorPhoto()
@@ -210,7 +210,11 @@ uint32_t VantorPhoto::HandleMessageWhenActive(uint32_t id, void* data)
         Leave();
         return 1;
     case kMsgSaveFinished:
-        if (data != nullptr)
+        if (data == nullptr)
+            return 1;
+        if (GetCurrentState(0) == STATE_TIMEDSEQUENCEREVIEW && !mPhotoHUD.IsFeedbackShown())
+            SequenceSaveFinished(*static_cast<const SaveFinished_MsgData*>(data));
+        else
             SaveFinished(*static_cast<const SaveFinished_MsgData*>(data));
         return 1;
     case kMsgSaveDoneNoSave:
@@ -219,12 +223,21 @@ uint32_t VantorPhoto::HandleMessageWhenActive(uint32_t id, void* data)
         SaveEnded();
         CloseFeedbackScreen();
         return 1;
+    case kMsgDriftOnA:
+    case kMsgDriftOnB:
+        mbDriftOn = true;
+        return 1;
+    case kMsgTargetReached:
+        if (data != nullptr)
+            TargetReached(*static_cast<const WebRushGhost*>(data));
+        return 1;
+    case kMsgSequenceCameraUpdate:
+        if (GetCurrentState(0) == STATE_STAGEDWEBRUSH)
+            UpdateTimedSequenceCamera(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(DELTA_STEP) : 0.0f);
+        return 1;
     default:
         break;
     }
-    for (uint32_t sequence : kSequenceMessages)
-        if (id == sequence)
-            return 1;
     return VantorModule::HandleMessageWhenActive(id, data);
 }
 
@@ -239,7 +252,11 @@ uint32_t VantorPhoto::HandleAction(const ActionContext* context)
         EmptySequenceSlot();
         return 1;
     case kActionStartWebRushSequence:
+        HandlePhotoStartWRSequence(action);
+        return 1;
     case kActionStartTimedSequence:
+        StartTimedSequence(action);
+        return 1;
     case kActionIgnoredA:
     case kActionIgnoredB:
         return 1;

@@ -9,10 +9,15 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseVantor/HUD/HUDPhotoTimedSequenceReview.h"
 #include "Gamelogic/BaseVantor/Manager/PhotoHUDManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/BXVector4.h"
+#include "Gamelogic/Main/Util/StaticArray.h"
 
 struct PhotoChallengeData;
 
@@ -97,8 +102,6 @@ public:
     static constexpr uint32_t kMsgSaveDoneNoSave = 0x1B991ADD;
     static constexpr uint32_t kMsgSaveDone = 0x14990F7A;
     static constexpr uint32_t kMsgSaveDoneAutoSave = 0xC0A260D3;
-    // Sequence messages of the scripted photo sequences.
-    static constexpr uint32_t kSequenceMessages[] = {0x0E302DEF, 0xB4B420C6, 0x78378CD9, 0xABD2382C};
 
     // Actions.
     static constexpr uint32_t kActionStopSequence = 0x4213F6B2;
@@ -123,6 +126,45 @@ public:
     // Picture files.
     static constexpr uint32_t kPictureFormat = 2;
     static constexpr uint32_t kRewardTextKind = 6;
+
+    // Scripted sequences.
+    static constexpr uint32_t kMaxGhosts = 50;
+    static constexpr uint32_t kMaxShots = HUDPhotoTimedSequenceReview::kMaxSlots;
+    static constexpr uint32_t kMaxColourBands = 8;
+    static constexpr float kfCentringGaugeStart = 7.5f;
+    static constexpr float kfCentredDistance = 0.25f;
+    static constexpr float skfOffsetInterpoSpeedMax = 3.5f;
+    static constexpr float skfOffsetInterpoSpeedMin = 2.0f;
+    static constexpr float skfMaxInputLength = 3.5f;
+    static constexpr uint32_t kMsgSequenceStarting = 0xC221A9CB;
+    static constexpr uint32_t kMsgDriftOnA = 0x0E302DEF;
+    static constexpr uint32_t kMsgDriftOnB = 0xB4B420C6;
+    static constexpr uint32_t kMsgTargetReached = 0x78378CD9; // WebRushGhost
+    static constexpr uint32_t kMsgSequenceCameraUpdate = 0xABD2382C;
+    // To the encounter-results manager: u8 outcome, then u32 0 at a rush start.
+    static constexpr uint32_t kMsgSequenceResult = 0x602CABF9;
+    static constexpr uint32_t kMsgSequenceStarted = 0x6805ED61;
+    static constexpr uint8_t kResultRushFailed = 0;
+    static constexpr uint8_t kResultTimedLeft = 1;
+    // Colour words, red in the high byte.
+    static constexpr uint32_t kColourGreen = 0x008000FF;
+    static constexpr uint32_t kColourYellow = 0xFFFF00FF;
+    static constexpr uint32_t kColourOrange = 0xFFA500FF;
+    static constexpr uint32_t kColourRed = 0xFF0000FF;
+
+    // A shot of the timed sequence: the image's buffer (freed on exit) and
+    // the three words handed to the file manager.
+    struct ShotImage {
+        void* mpData = nullptr;
+        uint32_t mauiWords[3] = {};
+    };
+    // An off-centre colour band: chosen once the hero is off centre longer
+    // than its threshold.
+    struct ColourBand {
+        float mfThreshold;
+        BXVector4 mColour;
+    };
+    using ShotTextures = HUDPhotoTimedSequenceReview::Pictures;
 
     // Payload of the save completion.
     struct SaveFinished_MsgData {
@@ -167,6 +209,46 @@ public:
     void SetPictureFlags(uint8_t flags) { mucPictureFlags = flags; }
     void SetBestChallenge(PhotoChallengeData* challenge) { mpBestChallenge = challenge; }
 
+    // Scripted sequences.
+    void HandlePhotoStartWRSequence(const BaseArgs* args);
+    void StartTimedSequence(const BaseArgs* args);
+    // A shot the timed sequence captured, its buffer from AllocUtil (tag 1)
+    // and owned from now on; refused once the set is full.
+    bool AddTimedSequenceShot(uint32_t texture, const ShotImage& image);
+    void UpdateWebRushLookTarget();
+    void UpdateTimedSequenceCamera(float dt);
+    void UpdateStagedWebRushHUD(float dt, bool centred, float dist);
+    // The point the camera looks at: 50 units beyond b on the line from a
+    // (straight along z when they meet).
+    static BXVector3 LookTargetBeyond(const BXVector3& a, const BXVector3& b);
+    // The drift offset aimed at: the hero's heading on the screen at length
+    // 3, turned by 5 to 15 degrees by a 15-bit draw, the other way when
+    // negated.
+    static BXVector2 DriftTargetFor(const BXVector2& heading, uint32_t draw, bool negate);
+    // Seconds to the next drift for a 15-bit draw: 2 to 4.
+    static float DriftDelayFor(uint32_t draw);
+    // The gauge indicator's colour for a gauge value.
+    static BXVector4 IndicatorColour(float gauge);
+    // The band of the largest threshold below the off-centre time; null
+    // when none is.
+    const ColourBand* ChooseColourBand(float offCentreTime) const;
+
+    uint32_t GetGhostCount() const { return mGhosts.GetCount(); }
+    uint32_t GetGhostIndex() const { return mGhostIndex; }
+    float GetCentringGauge() const { return mfCentringGauge; }
+    void SetCentringGauge(float gauge) { mfCentringGauge = gauge; }
+    float GetOffCentreTime() const { return mfOffCentreTime; }
+    bool IsSequenceFailed() const { return mbSequenceFailed; }
+    bool IsSequenceComplete() const { return mbSequenceComplete; }
+    const BXVector3& GetLookTarget() const { return mLookTarget; }
+    const BXVector2& GetDriftTarget() const { return mDriftTarget; }
+    float GetDriftTimer() const { return mfDriftTimer; }
+    bool IsDriftOn() const { return mbDriftOn; }
+    uint32_t GetShotsRequired() const { return muiShotsRequired; }
+    uint32_t GetShotsTaken() const { return mucShotsTaken; }
+    uint32_t GetSaveIndex() const { return muiSaveIndex; }
+    const ShotTextures& GetShotTextures() const { return mShotTextures; }
+
 private:
     void EnterStandby(uint32_t previous);
     void UpdateStandby(float dt);
@@ -181,10 +263,24 @@ private:
     void EnterReview(uint32_t previous);
     void UpdateReview(float dt);
     void ExitReview(uint32_t next);
-    // The scripted sequences' states, run by their own work.
-    void EnterSequence(uint32_t) {}
-    void UpdateSequence(float) {}
-    void ExitSequence(uint32_t) {}
+    // The scripted sequences.
+    void EnterTimedSequence(uint32_t previous);
+    void ExitTimedSequence(uint32_t next);
+    void EnterTimedSequenceReview(uint32_t previous);
+    void UpdateTimedSequenceReview(float dt);
+    void ExitTimedSequenceReview(uint32_t next);
+    void EnterStagedWebRush(uint32_t previous);
+    void UpdateStagedWebRush(float dt);
+    void ExitStagedWebRush(uint32_t next);
+    void LoadColourBands();
+    void TargetReached(const WebRushGhost& reached);
+    void StartDrift();
+    void SaveSequenceShot(uint32_t shot);
+    void SequenceSaveFinished(const SaveFinished_MsgData& result);
+    void ReleaseSequenceShots();
+    void PostSequenceResult(uint8_t result) const;
+    void StartRushTo(const WebRushGhost& ghost, bool restart);
+    bool IsSequenceModule() const;
 
     void StartShot(uint32_t flags);
     void Leave();
@@ -228,4 +324,29 @@ private:
     HUD mModeHUD;
     PhotoChallengeData* mpBestChallenge = nullptr;
     uint8_t mucPictureFlags = 0;
+
+    // Scripted sequences.
+    StaticArray<WebRushGhost, kMaxGhosts> mGhosts;
+    uint32_t mGhostIndex = 0;
+    bool mbLookAtHero = false;
+    float mfSequenceTimeScale = 1.0f;
+    float mfCentringGauge = kfCentringGaugeStart;
+    float mfOffCentreTime = 0.0f;
+    bool mbSequenceFailed = false;
+    BXVector3 mLookTarget;
+    BXVector3 mPrevLookTarget;
+    float mfLookBlend = 0.0f;
+    BXVector2 mDriftTarget;
+    BXVector2 mDrift;
+    BXVector2 mLookOffset;
+    float mfDriftTimer = 0.0f;
+    bool mbDriftOn = false;
+    StaticArray<ColourBand, kMaxColourBands> mColourBands;
+    uint32_t muiShotsRequired = 0;
+    uint8_t mucShotsTaken = 0;
+    bool mbSequenceComplete = false;
+    uint32_t muiSaveIndex = 0;
+    ShotTextures mShotTextures;
+    StaticArray<ShotImage, kMaxShots> mShotImages;
+    uint8_t mucSequenceAnswer = 0;
 };

@@ -17,8 +17,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorAerialFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_StagedEvent.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -376,7 +376,7 @@ void Vantor_WebRushDodgeChallenge::DestroyAllWepRopes(LogicModuleDisabled_MsgDat
         if (type == Vantor::VNMODULE_BUTTONMASH)
             static_cast<Vantor_ButtonMash*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
         else
-            static_cast<VantorRopeTakeoverStandIn*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
+            static_cast<Vantor_StagedEvent*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
         for (GameObjHandle& rope : mahWebRopes)
             rope = kNoGameObjHandle;
         return;

@@ -21,11 +21,11 @@
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/BaseVantor/PC/VantorPerch.h"
-#include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
 #include "Gamelogic/BaseVantor/PC/VantorVerticalPerch.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_StagedEvent.h"
 #include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CamPropertyData.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
@@ -313,7 +313,7 @@ void Vantor_WebRushScripted::DestroyAllWepRopes(LogicModuleDisabled_MsgData* dat
         if (type == Vantor::VNMODULE_BUTTONMASH)
             static_cast<Vantor_ButtonMash*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
         else
-            static_cast<VantorRopeTakeoverStandIn*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
+            static_cast<Vantor_StagedEvent*>(next)->GiveWebRopesOwnership(mahWebRopes, kRopeCount);
         for (GameObjHandle& rope : mahWebRopes)
             rope = kNoGameObjHandle;
         return;

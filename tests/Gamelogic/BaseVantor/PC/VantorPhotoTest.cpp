@@ -14,11 +14,14 @@
 #include "Gamelogic/BaseVantor/HUD/PhotoScreenMsg.h"
 #include "Gamelogic/BaseVantor/Manager/PhotoHUDManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorPhoto.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Gamelogic/Common/Util/Managers.h"
+#include "Gamelogic/Main/Math/RGBA.h"
 #include "VantorFixture.h"
 
 namespace VantorPhotoTest_cpp {
@@ -55,12 +58,16 @@ protected:
             uint32_t mauiNames[2];
         } params{{20, 0x1, 1}, {kReviewName, kFeedbackName}};
         mParams.SetParamBlock(&params.header);
+        mBands.SetParamBlock(reinterpret_cast<const BaseArgs*>(BandBlock().data()));
         mpSavedResource = gpAPIResource;
         mResource = *gpAPIResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
-            return type == CM_RESOURCE_PARAM_BLOCK && crc == PhotoHUDManager::kParamsName ? crc : kNoResourceHandle;
+            const bool known = crc == PhotoHUDManager::kParamsName || crc == Photo::kColourBandBlockName;
+            return type == CM_RESOURCE_PARAM_BLOCK && known ? crc : kNoResourceHandle;
         };
         mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
+            if (resource == Photo::kColourBandBlockName)
+                return &sPhoto->mBands;
             return resource == PhotoHUDManager::kParamsName ? &sPhoto->mParams : nullptr;
         };
         gpAPIResource = &mResource;
@@ -70,7 +77,12 @@ protected:
         gpAPI3DS = &m3DS;
 
         mFeedback = Recorder(kFeedbackName);
-        Recorder(kReviewName);
+        Logic(Recorder(kReviewName))->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            sPhoto->Record(kReviewName, id, data, id == PhotoScreenMsg::kSetShotCount ? sizeof(uint32_t) : 0);
+            if (id == PhotoScreenMsg::kIsSaveSelected)
+                *static_cast<uint8_t*>(data) = sPhoto->mbSaveSelected ? 1 : 0;
+            return 1;
+        };
         Logic(mFeedback)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             sPhoto->Record(kFeedbackName, id, data, id == PhotoScreenMsg::kShowHUD ? sizeof(PhotoShowHUD_MsgData) : 0);
             if (id == PhotoScreenMsg::kIsSaveSelected)
@@ -88,6 +100,8 @@ protected:
         };
         FileManager::smhFileManager = Recording(0, sizeof(FileManager::FileMgrMsgParameters));
         SaveGameManager::smhSaveManager = Recording(0, 0);
+        mhResults = Recording(0, 1);
+        Managers::smManagers[Managers::MANAGER_ENCOUNTERRESULTS] = mhResults;
         mhPhotoManager = Recording(PhotoManager::kName, sizeof(PhotoManager::PhotoInfo));
 
         CreateHero();
@@ -104,6 +118,7 @@ protected:
         FileManager::smhFileManager = kNoGameObjHandle;
         SaveGameManager::smhSaveManager = kNoGameObjHandle;
         SaveGameManager::smbAutoSave = false;
+        Managers::smManagers[Managers::MANAGER_ENCOUNTERRESULTS] = kNoGameObjHandle;
         VantorFixture::TearDown();
         sPhoto = nullptr;
     }
@@ -209,8 +224,56 @@ protected:
         Press({Photo::kInputAccept});
     }
 
+    // Off-centre colour bands at 0 (never chosen), 0.5 and 1.0 seconds.
+    static std::vector<uint8_t> BandBlock()
+    {
+        constexpr uint32_t kBandsAt = 40;
+        constexpr uint32_t kBandSize = 32;
+        const float thresholds[3] = {0.0f, 0.5f, 1.0f};
+        std::vector<uint8_t> block(kBandsAt + 3 * kBandSize, 0);
+        const auto put = [&block](uint32_t at, auto value) { std::memcpy(block.data() + at, &value, sizeof(value)); };
+        put(0, static_cast<uint32_t>(block.size()));
+        put(4, Photo::kColourBandBlockName);
+        put(8, 1u);
+        put(36, static_cast<uint16_t>(kBandsAt - 36));
+        put(38, static_cast<uint16_t>(3));
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t at = kBandsAt + i * kBandSize;
+            put(at, kBandSize);
+            put(at + 8, 1u);
+            put(at + 12, thresholds[i]);
+            put(at + 20, 0.1f * static_cast<float>(i + 1));
+        }
+        return block;
+    }
+
+    // The timed sequence started by its action, with that many shots
+    // required.
+    void StartTimed(uint32_t required)
+    {
+        struct {
+            BaseArgs header;
+            uint32_t muiRequired;
+        } action{{16, Photo::kActionStartTimedSequence, 1}, required};
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = &action.header;
+        AsHero([&](Vantor& hero) { hero.GetPhoto().HandleAction(&context); });
+        Step();
+    }
+
+    std::vector<uint8_t> Results() const
+    {
+        std::vector<uint8_t> results;
+        for (const Posted& posted : mPosted)
+            if (posted.muiId == Photo::kMsgSequenceResult && posted.mhTarget == mhResults && !posted.mBytes.empty())
+                results.push_back(posted.mBytes[0]);
+        return results;
+    }
+
     static inline VantorPhotoTest* sPhoto = nullptr;
     GLParamBlock mParams;
+    GLParamBlock mBands;
+    GameObjHandle mhResults = kNoGameObjHandle;
     APIResource mResource{};
     APIResource* mpSavedResource = nullptr;
     API3DS m3DS{};
@@ -399,6 +462,163 @@ TEST_F(VantorPhotoTest, SavedCounterNeedsAPayload)
     EXPECT_EQ(Photo().HandleMessage(Photo::kMsgGetDataToSave, nullptr), 1u);
     EXPECT_EQ(Photo().HandleMessage(Photo::kMsgSetLoadedData, nullptr), 1u);
     EXPECT_EQ(Photo().GetPhotoCounter(), kStartCounter);
+}
+
+// --- Scripted sequences ----------------------------------------------------------------------
+
+TEST_F(VantorPhotoTest, OffCentreDrainsTheGaugeByDistanceAndCentringFillsIt)
+{
+    struct Case {
+        bool centred;
+        float dist;
+        float change;
+    } const cases[] = {{false, 0.25f, -2.0f}, {false, 0.8f, -4.0f}, {false, 1.5f, -4.0f}, {true, 0.1f, 1.0f}};
+    for (const Case& c : cases) {
+        Photo().SetCentringGauge(7.5f);
+        Photo().UpdateStagedWebRushHUD(kDt, c.centred, c.dist);
+        EXPECT_NEAR(Photo().GetCentringGauge(), 7.5f + c.change * kDt, 1e-5f) << c.dist;
+    }
+    // Centred, the gauge grows past its start and the indicator stays green.
+    EXPECT_GT(Photo().GetCentringGauge(), 7.5f);
+    EXPECT_EQ(Photo::IndicatorColour(Photo().GetCentringGauge()).x, RGBA(Photo::kColourGreen).ToVector4().x);
+}
+
+TEST_F(VantorPhotoTest, IndicatorColoursRunFromRedToGreen)
+{
+    struct Case {
+        float gauge;
+        uint32_t colour;
+    } const cases[] = {{0.0f, Photo::kColourRed},      {1.875f, Photo::kColourRed}, {3.75f, Photo::kColourOrange},
+                       {5.625f, Photo::kColourYellow}, {7.5f, Photo::kColourGreen}, {30.0f, Photo::kColourGreen}};
+    for (const Case& c : cases) {
+        const BXVector4 got = Photo::IndicatorColour(c.gauge);
+        const BXVector4 want = RGBA(c.colour).ToVector4();
+        EXPECT_NEAR(got.x, want.x, 0.01f) << c.gauge;
+        EXPECT_NEAR(got.y, want.y, 0.01f) << c.gauge;
+        EXPECT_NEAR(got.z, want.z, 0.01f) << c.gauge;
+    }
+}
+
+TEST_F(VantorPhotoTest, AColourBandIsChosenOnlyPastItsThreshold)
+{
+    struct Case {
+        float offCentre;
+        float threshold; // 0: none
+    } const cases[] = {{0.25f, 0.0f}, {0.5f, 0.0f}, {0.75f, 0.5f}, {1.0f, 0.5f}, {3.0f, 1.0f}};
+    for (const Case& c : cases) {
+        const Photo::ColourBand* band = Photo().ChooseColourBand(c.offCentre);
+        if (c.threshold == 0.0f) {
+            EXPECT_EQ(band, nullptr) << c.offCentre;
+            continue;
+        }
+        ASSERT_NE(band, nullptr) << c.offCentre;
+        EXPECT_FLOAT_EQ(band->mfThreshold, c.threshold);
+    }
+}
+
+TEST_F(VantorPhotoTest, DriftTurnsTheScreenHeadingByTheDraw)
+{
+    // The game's generator seeded with 1 draws 41, then 18467.
+    struct Case {
+        uint32_t draw;
+        bool negate;
+        float x;
+        float y;
+    } const cases[] = {{0, false, 2.9885841f, 0.2614672f},
+                       {41, false, 2.9885269f, 0.2621199f},
+                       {41, true, 2.9885269f, -0.2621199f},
+                       {32767, false, 2.8977775f, 0.7764569f}};
+    for (const Case& c : cases) {
+        const BXVector2 target = Photo::DriftTargetFor(BXVector2(0.5f, 0.0f), c.draw, c.negate);
+        EXPECT_NEAR(target.x, c.x, 1e-4f) << c.draw;
+        EXPECT_NEAR(target.y, c.y, 1e-4f) << c.draw;
+    }
+    EXPECT_NEAR(Photo::DriftDelayFor(0), 2.0f, 1e-6f);
+    EXPECT_NEAR(Photo::DriftDelayFor(18467), 3.1271703f, 1e-4f);
+    EXPECT_NEAR(Photo::DriftDelayFor(32767), 4.0f, 1e-3f);
+}
+
+TEST_F(VantorPhotoTest, TheLookTargetLiesFiftyBeyondTheGhostLeft)
+{
+    const BXVector3 beyond = Photo::LookTargetBeyond(BXVector3(0.0f, 0.0f, 10.0f), BXVector3(0.0f, 0.0f, 4.0f));
+    EXPECT_NEAR(beyond.z, -46.0f, 1e-4f);
+    const BXVector3 same = Photo::LookTargetBeyond(BXVector3(1.0f, 2.0f, 3.0f), BXVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(same.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(same.z, 53.0f, 1e-4f);
+}
+
+TEST_F(VantorPhotoTest, ARushWithoutTargetsDoesNotStart)
+{
+    struct {
+        BaseArgs header;
+        uint32_t mauiWords[4];
+    } action{{28, Photo::kActionStartWebRushSequence, 1}, {1, 0, 0, 0}};
+    float scale = 0.5f;
+    std::memcpy(&action.mauiWords[1], &scale, sizeof(scale));
+    ActionContext context(kNoGameObjHandle, 0);
+    context.mpAction = &action.header;
+    AsHero([&](Vantor& hero) { hero.GetPhoto().HandleAction(&context); });
+    Step();
+    EXPECT_EQ(Photo().GetGhostCount(), 0u);
+    EXPECT_NE(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
+    EXPECT_EQ(Results(), std::vector<uint8_t>{Photo::kResultRushFailed});
+}
+
+TEST_F(VantorPhotoTest, TimedSequenceReviewSavesEveryShotThenTheGameOnce)
+{
+    StartTimed(3);
+    ASSERT_EQ(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
+    ASSERT_EQ(PhotoState(), Photo::STATE_TIMEDSEQUENCE);
+    for (uint32_t texture : {21u, 22u, 23u})
+        EXPECT_TRUE(Photo().AddTimedSequenceShot(texture, Photo::ShotImage{}));
+    // The review is entered from outside.
+    Photo().SetNextState(Photo::STATE_TIMEDSEQUENCEREVIEW, 0);
+    Step();
+    ASSERT_EQ(PhotoState(), Photo::STATE_TIMEDSEQUENCEREVIEW);
+    EXPECT_TRUE(Photo().IsSequenceComplete());
+    EXPECT_EQ(Ids(kReviewName), (std::vector<uint32_t>{PhotoScreenMsg::kSetShotCount, PhotoScreenMsg::kShowReview,
+                                                       PhotoScreenMsg::kSetPictures}));
+    EXPECT_EQ(Results(), std::vector<uint8_t>{Photo::kResultTimedLeft});
+
+    Accept(true);
+    for (uint32_t shot = 0; shot < 3; ++shot) {
+        ASSERT_EQ(Ids(FileManager::smhFileManager).size(), shot + 1) << shot;
+        FileManager::FileMgrMsgParameters request{};
+        std::memcpy(&request, mGot[FileManager::smhFileManager][shot].mBytes.data(), sizeof(request));
+        EXPECT_EQ(request.muiIndex, kStartCounter + shot);
+        EXPECT_TRUE(Ids(SaveGameManager::smhSaveManager).empty());
+        Photo::SaveFinished_MsgData saved{kStartCounter + shot, 0};
+        Send(Photo::kMsgSaveFinished, &saved);
+    }
+    EXPECT_EQ(Ids(FileManager::smhFileManager).size(), 3u);
+    EXPECT_EQ(Ids(mhPhotoManager).size(), 3u);
+    EXPECT_EQ(Ids(SaveGameManager::smhSaveManager), std::vector<uint32_t>{SaveGameManager::kMsgSave});
+    EXPECT_EQ(Photo().GetPhotoCounter(), kStartCounter + 3);
+    EXPECT_NE(Ids(kReviewName).back(), PhotoScreenMsg::kClose);
+    Send(Photo::kMsgSaveDoneAutoSave, nullptr);
+    EXPECT_FALSE(Photo().IsSaveInProgress());
+    EXPECT_EQ(Ids(kReviewName).back(), PhotoScreenMsg::kClose);
+
+    Send(PhotoScreenMsg::kClosed, nullptr);
+    Step();
+    EXPECT_EQ(mReleased, (std::vector<uint32_t>{21, 22, 23}));
+    EXPECT_EQ(Results(), (std::vector<uint8_t>{Photo::kResultTimedLeft, 1}));
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+}
+
+TEST_F(VantorPhotoTest, AnIncompleteReviewLeavesAtOnceAndAFullSetRefusesMore)
+{
+    StartTimed(2);
+    for (uint32_t texture = 0; texture < Photo::kMaxShots; ++texture)
+        EXPECT_TRUE(Photo().AddTimedSequenceShot(30 + texture, Photo::ShotImage{}));
+    EXPECT_FALSE(Photo().AddTimedSequenceShot(99, Photo::ShotImage{}));
+    Photo().SetNextState(Photo::STATE_TIMEDSEQUENCEREVIEW, 0);
+    Step();
+    Step();
+    EXPECT_FALSE(Photo().IsSequenceComplete());
+    EXPECT_TRUE(Ids(kReviewName).empty());
+    EXPECT_EQ(Results(), (std::vector<uint8_t>{Photo::kResultTimedLeft, 0}));
+    EXPECT_EQ(mReleased.size(), Photo::kMaxShots);
 }
 
 } // namespace

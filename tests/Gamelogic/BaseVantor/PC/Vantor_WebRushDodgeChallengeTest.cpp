@@ -19,9 +19,9 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_StagedEvent.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushDodgeChallenge.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -346,10 +346,14 @@ TEST_F(DodgeChallengeTest, ButtonMashAndStagedEventTakeTheRopes)
     }
     {
         C& module = Make({});
-        VantorRopeTakeoverStandIn staged(Vantor::VNMODULE_STAGEDEVENT);
+        const GameObjHandle first = module.GetWebRope(0);
+        const GameObjHandle second = module.GetWebRope(1);
+        Vantor_StagedEvent staged;
         LogicModuleDisabled_MsgData disabled{&staged};
         module.DestroyAllWepRopes(&disabled);
-        EXPECT_EQ(staged.GetRopeCount(), 2u);
+        EXPECT_EQ(staged.GetWebRope(0), first);
+        EXPECT_EQ(staged.GetWebRope(1), second);
+        EXPECT_EQ(module.GetWebRope(0), kNoGameObjHandle);
     }
 }
 

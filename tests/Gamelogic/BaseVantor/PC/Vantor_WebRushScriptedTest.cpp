@@ -30,9 +30,9 @@
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorRopeTakeoverStandIn.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_ButtonMash.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_StagedEvent.h"
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -702,10 +702,13 @@ TEST_F(ScriptedPoleTest, ButtonMashTakesTheRopesOverOthersKillThem)
     EXPECT_EQ(mash.GetWebRope(0), first);
     EXPECT_EQ(mash.GetWebRope(1), second);
     EXPECT_EQ(module.GetWebRope(0), kNoGameObjHandle);
-    VantorRopeTakeoverStandIn staged(Vantor::VNMODULE_STAGEDEVENT);
+    M& again = MakePole(PoleRecord(M::NEXTMODULE_NONE));
+    const GameObjHandle third = again.GetWebRope(0);
+    Vantor_StagedEvent staged;
     LogicModuleDisabled_MsgData toStaged{&staged};
-    module.DestroyAllWepRopes(&toStaged);
-    EXPECT_EQ(staged.GetRopeCount(), 2u);
+    again.DestroyAllWepRopes(&toStaged);
+    EXPECT_EQ(staged.GetWebRope(0), third);
+    EXPECT_EQ(again.GetWebRope(0), kNoGameObjHandle);
 }
 
 TEST_F(ScriptedPoleTest, ObjectsKeepFiveAndNoMovePosCreatesNoModule)
