@@ -24,7 +24,3 @@ void StagedEvent::PostInit()
                  static_cast<const ParamDescBlocks::StagedEventArgs*>(GetArgs()));
     SetNextModule(&mModule, kExecutingSlot);
 }
-
-// The hunter robot carries the same module.
-class Hunter;
-template class StagedEventModule<Hunter>;
