@@ -58,7 +58,7 @@ public:
 
     // The health-threshold block: the action lists fired when health falls
     // through 75, 50 and 25 percent.
-    static constexpr uint32_t kThresholdLists[3] = {0x0C, 0x14, 0x1C};
+    static constexpr uint32_t kThresholdLists[3] = {0x0C, 0x10, 0x14};
     static constexpr float kfThresholdPercents[3] = {75.0f, 50.0f, 25.0f};
 
     BaseMiniBoss(const BaseArgs* args, BaseEnemyNavigationModule& navigation, unsigned int states, unsigned int layers);
