@@ -374,6 +374,7 @@ void SentinelNavigationModule::Deactivate(LogicModuleDisabled_MsgData& data)
     uint32_t state = GetNextState(0);
     if (state >= STATE_COUNT)
         state = muiLastState;
+    BU_ASSERT(state < STATE_COUNT, "the module always stands in one of its five states");
     if (state == STATE_WALKING || state == STATE_MOVE_TO_HOVER || state == STATE_HOVERING)
         SetHovering(false);
     BaseEnemyNavigationModule::Deactivate(data);

@@ -242,6 +242,7 @@ void BaseMiniBoss::CatchEvent(BaseEnemyEvent_e event)
         BaseEnemy::CatchEvent(event);
         return;
     }
+    BU_ASSERT(module->GetOwner() == this, "the boss's own reaction modules run registered with it");
     muiCurrentEvent = event;
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
     mMainTree.ThrowEvent(*module);
@@ -295,7 +296,9 @@ void BaseMiniBoss::FireThresholdList(float before, float after)
     const BaseArgs* block = GetHealthThresholdParams();
     if (block == nullptr)
         return;
-    for (uint32_t i = 0; i < 3; ++i) {
+    static_assert(sizeof(kThresholdLists) / sizeof(kThresholdLists[0]) ==
+                  sizeof(kfThresholdPercents) / sizeof(kfThresholdPercents[0]));
+    for (uint32_t i = 0; i < sizeof(kThresholdLists) / sizeof(kThresholdLists[0]); ++i) {
         if (before > kfThresholdPercents[i] && after <= kfThresholdPercents[i]) {
             ManagerMessaging::FireActionList(block, kThresholdLists[i]);
             return;

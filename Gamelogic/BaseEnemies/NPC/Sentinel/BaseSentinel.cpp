@@ -227,6 +227,7 @@ void BaseSentinel::CatchEvent(BaseEnemyEvent_e event)
         mMainTree.ThrowEvent(mForceAnim);
         return;
     }
+    BU_ASSERT(mSelfDestruct.GetOwner() == this, "the self-destruct module runs registered with its sentinel");
     mMainTree.ThrowEvent(mSelfDestruct);
     mForcefield.NotifyEnemyDied();
 }

@@ -145,6 +145,19 @@ TEST_F(BaseSentinelTest, ShieldTable)
     }
 }
 
+TEST_F(BaseSentinelTest, ARefusedKnockBackStillKnocksBackAtNoCost)
+{
+    GOGameObj* object = ReadySentinel();
+    SentinelAlpha& sentinel = Sentinel(object);
+    sentinel.mHealth.muiMaximum = 100;
+    sentinel.mHealth.muiCurrent = 30;
+    sentinel.mbIgnoringHits = 1;
+    HitData hit = Hit(Hero(), 3, 0, 5, 0);
+    EXPECT_EQ(Send(object, HitData::kMsgHit, &hit), 0u);
+    EXPECT_EQ(sentinel.mHealth.muiCurrent, 30u);
+    EXPECT_EQ(sentinel.muiCurrentEvent, BaseEnemy::EVENT_KNOCKBACK);
+}
+
 TEST_F(BaseSentinelTest, ABlastSwitchesTheShieldOffForFiveSecondsUnlessTheSentinelDies)
 {
     GOGameObj* object = ReadySentinel();
