@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../NPC/EnemyFightRig.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -148,6 +149,72 @@ TEST_F(SentinelNavigationModuleTest, AGoalHalfAMetreUpFliesAtOnceAndAHigherOneAs
     }
     sentinel.mPathfinding.Cancel();
     sentinel.mEnemyBank.mpCombatSlot = nullptr;
+}
+
+// A path spline of the test: node positions along x and their share of the length.
+struct SentinelTestSpline {
+    static inline std::vector<float> sNodes;
+
+    static APIBSpline Make(const APIBSpline* base)
+    {
+        APIBSpline api = base != nullptr ? *base : APIBSpline{};
+        api.GetNodeCount = [](GameObjHandle, GetObjParams*) { return static_cast<unsigned int>(sNodes.size()); };
+        api.GetLength = [](GameObjHandle, GetObjParams*) { return sNodes.empty() ? 0.0f : sNodes.back(); };
+        api.GetNodePosInSpline = [](GameObjHandle, GetObjParams*, unsigned int i) {
+            return sNodes.back() > 0.0f ? sNodes[i] / sNodes.back() : 0.0f;
+        };
+        api.GetNodePosition = [](GameObjHandle, GetObjParams*, unsigned int i, BUVector3& p, BUVector3*, BUVector3*) {
+            p = BUVector3(sNodes[i], 0.0f, 0.0f);
+            return true;
+        };
+        return api;
+    }
+};
+
+TEST_F(SentinelNavigationModuleTest, AFoundPathFliesItsFirstLongSegmentOrWalksToItFirst)
+{
+    GOGameObj* object = ReadySentinel();
+    SentinelAlpha& sentinel = Sentinel(object);
+    SentinelNavigationModule& navigation = sentinel.mSentinelNavigation;
+    navigation.mfMinFlightSegment = 5.0f;
+    APIBSpline* previous = gpAPIBSpline;
+    APIBSpline spline = SentinelTestSpline::Make(previous);
+    gpAPIBSpline = &spline;
+    sentinel.mPathfinding.mhSpline = 0x5B1;
+    const struct {
+        const char* name;
+        std::vector<float> nodes;
+        uint32_t next;
+        float walkTo;
+    } cases[] = {
+        {"two nodes fly whatever their length", {0.0f, 1.0f}, SentinelNavigationModule::STATE_TAKING_OFF, 0.0f},
+        {"first segment long: fly it", {0.0f, 6.0f, 7.0f}, SentinelNavigationModule::STATE_TAKING_OFF, 0.0f},
+        {"a later long segment: walk to its start",
+         {0.0f, 1.0f, 8.0f},
+         SentinelNavigationModule::STATE_MOVE_TO_HOVER,
+         1.0f},
+    };
+    for (const auto& c : cases) {
+        SentinelTestSpline::sNodes = c.nodes;
+        navigation.mbPathRequestPending = true;
+        sentinel.mPathfinding.mucPathState = PathfindingModule::PATHSTATE_FOLLOWING;
+        navigation.GetStateInfo(0)->muiNextState = SentinelNavigationModule::STATE_MOVE_TO_HOVER;
+        navigation.mWalker.mfWantedSpeed = 0.0f;
+        Run(object, [&](SentinelAlpha&) { navigation.UpdateMoveToHover(0.1f); });
+        EXPECT_FALSE(navigation.mbPathRequestPending) << c.name;
+        EXPECT_EQ(navigation.GetNextState(0), c.next) << c.name;
+        if (c.next == SentinelNavigationModule::STATE_TAKING_OFF) {
+            EXPECT_FLOAT_EQ(navigation.mvHoverPoint.x, c.nodes[1]) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(navigation.mWalker.mDestination.x, c.walkTo) << c.name;
+            // Twice the walking speed.
+            EXPECT_FLOAT_EQ(navigation.mWalker.mfWantedSpeed, 2.0f * SentinelNavigationModule::kfDefaultWalkSpeed)
+                << c.name;
+        }
+    }
+    sentinel.mPathfinding.mhSpline = kNoGameObjHandle;
+    sentinel.mPathfinding.mucPathState = PathfindingModule::PATHSTATE_NONE;
+    gpAPIBSpline = previous;
 }
 
 TEST_F(SentinelNavigationModuleTest, FlightTrace)
