@@ -4,6 +4,7 @@
 // defaults kept when data is missing.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <vector>
 
 #include "../../NPC/EnemyFightRig.h"
@@ -96,6 +97,19 @@ protected:
     APIPhysic mPhysic{};
     APIPhysic* mPreviousPhysic = nullptr;
 };
+
+TEST_F(SentinelNavigationModuleTest, AHoverSoundBlockPastTheRecordIsIgnored)
+{
+    GOGameObj* object = ReadySentinel();
+    SentinelNavigationModule& navigation = Sentinel(object).mSentinelNavigation;
+    // The sound field points 4 bytes short of a whole sound block's end.
+    std::vector<uint32_t> words(18 + 6, 0);
+    words[(SentinelNavigationModule::kParamHoverSound - 12) / 4] = 84 - SentinelNavigationModule::kParamHoverSound;
+    words.back() = kSoundVariable + 1;
+    const Bytes cut = Block(SentinelNavigationModule::kParamsType, words);
+    Run(object, [&](SentinelAlpha&) { navigation.SetParams(*reinterpret_cast<const BaseArgs*>(cut.data())); });
+    EXPECT_EQ(navigation.mHoverSound.GetParameter(), kSoundVariable);
+}
 
 TEST_F(SentinelNavigationModuleTest, WalkingTakesOffFromExactlyTheTakeOffDistance)
 {
@@ -207,8 +221,9 @@ TEST_F(SentinelNavigationModuleTest, AFoundPathFliesItsFirstLongSegmentOrWalksTo
             EXPECT_FLOAT_EQ(navigation.mvHoverPoint.x, c.nodes[1]) << c.name;
         } else {
             EXPECT_FLOAT_EQ(navigation.mWalker.mDestination.x, c.walkTo) << c.name;
-            // Twice the walking speed.
-            EXPECT_FLOAT_EQ(navigation.mWalker.mfWantedSpeed, 2.0f * SentinelNavigationModule::kfDefaultWalkSpeed)
+            // Twice the walking speed on to a segment's start.
+            EXPECT_FLOAT_EQ(navigation.mWalker.mfWantedSpeed,
+                            c.nodes.size() > 1 ? 2.0f * SentinelNavigationModule::kfDefaultWalkSpeed : 0.0f)
                 << c.name;
         }
     }
