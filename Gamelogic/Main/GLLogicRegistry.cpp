@@ -154,8 +154,8 @@ struct RegistryEntry {
     CLASS(HUDConceptArt_Mid)                                                                                           \
     BUILT(LegalControl)                                                                                                \
     BUILT(LegalScreen)                                                                                                 \
-    CLASS(DroneHeavy)                                                                                                  \
-    CLASS(DroneStriker)                                                                                                \
+    BUILT(DroneHeavy)                                                                                                  \
+    BUILT(DroneStriker)                                                                                                \
     BUILT(AlertGraph)                                                                                                  \
     BUILT(BaseEnemiesControl)                                                                                          \
     BUILT(ThreeWayFightManager)                                                                                        \
@@ -163,10 +163,10 @@ struct RegistryEntry {
     BUILT(EnemyHumanHybrid)                                                                                            \
     BUILT(ThreeWayFightZone)                                                                                           \
     BUILT(TokenManager)                                                                                                \
-    CLASS(SentinelAlpha)                                                                                               \
+    BUILT(SentinelAlpha)                                                                                               \
     BUILT(EnemyHumanRange)                                                                                             \
     BUILT(EnemyHumanBrawler)                                                                                           \
-    CLASS(SentinelBeta)                                                                                                \
+    BUILT(SentinelBeta)                                                                                                \
     BUILT(SquadDeathTrigger)                                                                                           \
     BUILT(CombatSlotManager)                                                                                           \
     BUILT(SquadManager)                                                                                                \

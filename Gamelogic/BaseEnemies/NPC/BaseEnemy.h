@@ -345,7 +345,7 @@ public:
     void DisplaySignatureMovePrompt(bool show, bool setEnabled);
     void CheckVulnerablePromptState();
     void HandleDeath(unsigned int& deathKind);
-    void GiveDeathXP();
+    virtual void GiveDeathXP();
     void TriggerGenericRagdoll();
     void ActivateRagdoll();
     void ApplyAnimScaling(float scale);

@@ -9,9 +9,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseEnemies/AI/EnemySensor.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/BaseEnemies/NPC/EnemyDeathSequence.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
-#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
-#include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -35,8 +34,6 @@ constexpr uint32_t kHitHeroCombo = 0x20;
 constexpr uint32_t kHitBlockable = 0x1000;
 constexpr uint32_t kHitNonLethal = 0x100000;
 constexpr uint32_t kHitMadeNonLethal = 0x400000;
-// Collision flag that disables the key primitive of a dead enemy.
-constexpr uint32_t kCollisionDisabled = 4;
 // Block request of the combat-sync module.
 constexpr uint8_t kSyncRequestBlock = 1;
 constexpr uint32_t kSyncRequestWordBlock = 2;
@@ -95,15 +92,20 @@ void EnemyHuman::PostThinkUpdate(float dt)
     EnemySensor::Update(dt, mAIBank, mEnemyBank, mCombatBank);
 }
 
-void EnemyHuman::UnregisterFromAll()
+void EnemyHuman::ReleaseTokenAndPath(BaseEnemy& enemy)
 {
-    if ((mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken) != 0 && gpAPILogic != nullptr) {
-        const uint32_t id = (mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagRanged) != 0 ? kMsgRangeTokenBack
-                                                                                              : kMsgMeleeTokenBack;
-        gpAPILogic->PostMessage(TokenManager::smhTokenManager, nullptr, id, &mhSelf, sizeof(mhSelf),
+    const uint32_t flags = enemy.mEnemyBank.muiStateFlags;
+    if ((flags & EnemyKnowledgeBank::kFlagHasToken) != 0 && gpAPILogic != nullptr) {
+        const uint32_t id = (flags & EnemyKnowledgeBank::kFlagRanged) != 0 ? kMsgRangeTokenBack : kMsgMeleeTokenBack;
+        gpAPILogic->PostMessage(TokenManager::smhTokenManager, nullptr, id, &enemy.mhSelf, sizeof(enemy.mhSelf),
                                 ENGINE_STATE_CURRENT_PHASE);
     }
-    mPathfinding.Cancel();
+    enemy.mPathfinding.Cancel();
+}
+
+void EnemyHuman::UnregisterFromAll()
+{
+    ReleaseTokenAndPath(*this);
     BaseEnemy::UnregisterFromAll();
 }
 
@@ -127,7 +129,7 @@ uint32_t EnemyHuman::HandleMessage(uint32_t id, void* data)
     }
 }
 
-void EnemyHuman::GetFXSpawnPosition(CombatFXPosition* position)
+void EnemyHuman::FillFXSpawnPosition(BaseEnemy& enemy, CombatFXPosition* position)
 {
     uint32_t slot = kFXBoneDefault;
     if (position->muiKind == kFXKindFirst)
@@ -135,9 +137,9 @@ void EnemyHuman::GetFXSpawnPosition(CombatFXPosition* position)
     else if (position->muiKind == kFXKindSecond)
         slot = kFXBoneSecond;
     BUVector3 bone(0.0f, 0.0f, 0.0f);
-    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, mauiBones[slot], nullptr, nullptr, nullptr, &bone);
-    position->mvPosition = BXVector3(bone) + mAIBank.mvAxisZ * position->mfForward +
-                           mAIBank.mvAxisY * position->mfUp + mAIBank.mvAxisX * position->mfSide;
+    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, enemy.mauiBones[slot], nullptr, nullptr, nullptr, &bone);
+    position->mvPosition = BXVector3(bone) + enemy.mAIBank.mvAxisZ * position->mfForward +
+                           enemy.mAIBank.mvAxisY * position->mfUp + enemy.mAIBank.mvAxisX * position->mfSide;
 }
 
 bool EnemyHuman::HandleHitViaDamping(const BXVector3& source)
@@ -226,19 +228,5 @@ bool EnemyHuman::HandleHit(HitData* hit)
 void EnemyHuman::Die()
 {
     GiveDeathXP();
-    if (gpAPILogic == nullptr)
-        return;
-    gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgNotTargetable,
-                            &mhSelf, sizeof(mhSelf), ENGINE_STATE_CURRENT_PHASE);
-    // Twice, as the enemy may have been listed twice.
-    WebshotTargetModule::UnregisterTarget(mhSelf);
-    WebshotTargetModule::UnregisterTarget(mhSelf);
-    if (!gpAPILogic->IsInDestructor() && GLAPIGameObj::IsActive(kSelf, nullptr)) {
-        uint32_t health = 0;
-        gpAPILogic->SendMessage(kSelf, nullptr, kMsgAskHealth, &health);
-    }
-    ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager, CombatTableManager::kMsgUnregister,
-                                 &mhSelf, sizeof(mhSelf), false);
-    if (gpAPIPhysic != nullptr)
-        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kSelf, nullptr, muiKeyPrimitive, kCollisionDisabled);
+    EnemyDeathSequence::Run(*this);
 }

@@ -46,7 +46,12 @@ public:
     void PostThinkUpdate(float dt) override;
     void UnregisterFromAll() override;
 
-    void GetFXSpawnPosition(CombatFXPosition* position);
+    void GetFXSpawnPosition(CombatFXPosition* position) { FillFXSpawnPosition(*this, position); }
+    // Where the hero's hit effect appears on an enemy, from the kind's bone.
+    static void FillFXSpawnPosition(BaseEnemy& enemy, CombatFXPosition* position);
+    // Gives a held attack token back (a range token for a ranged attacker)
+    // and drops the enemy's path request.
+    static void ReleaseTokenAndPath(BaseEnemy& enemy);
     bool HandleHitViaDamping(const BXVector3& source);
 
     EnemyHumanNavigationModule mHumanNavigation;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Gamelogic/BaseEnemies/AI/Behavior/IdleBehavior.h"
-#include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/BaseEnemyIdle.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHuman.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanTree.h"
 
@@ -24,7 +24,7 @@ public:
     bool ModuleNeedsDetection(BaseModule* module) override;
 
     EnemyHumanTree mTree;
-    EnemyReactionModuleStandIn mIdle{"BaseEnemyIdle"};
+    BaseEnemyIdle mIdle;
     IdleBehavior mIdleNode{&mIdle};
 };
 
