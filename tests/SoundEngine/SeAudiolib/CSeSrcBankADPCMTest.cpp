@@ -172,6 +172,27 @@ TEST_F(CSeSrcBankADPCMTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
     }
 }
 
+// A loop over the whole media starts every pass from the loop record's
+// state, not from where the pass before ended: each pass decodes alike.
+TEST_F(CSeSrcBankADPCMTest, WholeMediaLoopStartsEachPassFromTheLoopState)
+{
+    constexpr uint32_t kTotal = 560;
+    constexpr uint32_t kPasses = 3;
+    const AdpcmMedia media = MakeMedia({Tone(kTotal, 61.0, 9000.0)}, 0, kTotal - 1);
+    const std::vector<int16_t> pass = Decoded(media.channels[0], 0, kTotal);
+    SeTestPBI* pbi = Instance(media.file, kPasses);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Left(Render(16));
+    std::vector<int16_t> expected;
+    for (uint32_t p = 0; p < kPasses; ++p)
+        expected.insert(expected.end(), pass.begin(), pass.end());
+    expected = Centred(expected, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
+}
+
 // A start at frame 1000 begins at 952, the 56-frame boundary before it,
 // decoded from the decoder record's start state.
 TEST_F(CSeSrcBankADPCMTest, StartOffsetAlignsDownToFiftySixFrames)

@@ -140,6 +140,8 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
         {"loop ends on the last frame", 800, 320, 799, 3, 3},
         {"plays once: loop ignored", 1000, 320, 799, 1, 1},
         {"no loop in the file", 1000, 0, 0, 2, 2},
+        // Each update finds the DSP back where it was: still a pass.
+        {"loop exactly one DSP frame long", 3 * kFrame, kFrame, 2 * kFrame - 1, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
