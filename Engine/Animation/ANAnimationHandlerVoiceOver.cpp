@@ -135,7 +135,7 @@ void ANAnimationHandler::SyncVoiceOverWithAudio(ANAnimSlot& slot, uint32_t audio
     const ADAudioHandle* sound = gpAudio2MgrPtr != nullptr ? gpAudio2MgrPtr->ResolveHandle(audio) : nullptr;
     if (sound == nullptr || sound->GetPlayingId() == 0 || sound->GetPostFrame() + 1 >= gpAudio2MgrPtr->GetFrame())
         return;
-    SESoundEngineStandIn::SeTimeMs ms = 0;
+    ADSoundEngine::SeTimeMs ms = 0;
     bool known = !sound->HasEnded() && ADSoundPlayPosition::AskExtrapolated(*sound, ms);
     float positionMs = static_cast<float>(ms);
     // The sound may have ended while we waited: its duration holds.

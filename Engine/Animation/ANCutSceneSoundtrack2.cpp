@@ -76,7 +76,7 @@ bool PlayPosition(const ADAudioHandle& sound, float& seconds)
         seconds = sound.GetDuration() + sound.GetAccumulatedDuration();
         return true;
     }
-    SESoundEngineStandIn::SeTimeMs ms = 0;
+    ADSoundEngine::SeTimeMs ms = 0;
     if (!ADSoundPlayPosition::AskExtrapolated(sound, ms))
         return false;
     seconds = static_cast<float>(ms) * kSecondsPerMs + sound.GetAccumulatedDuration();

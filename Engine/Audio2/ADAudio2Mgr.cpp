@@ -17,7 +17,7 @@
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
@@ -26,7 +26,7 @@
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
 
-namespace SEApi = SESoundEngineStandIn;
+namespace SEApi = ADSoundEngine;
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr float kDeviceMinAutoStreamBufferMs = 750.0f;
 SeDeviceSettings StreamingDeviceSettings(uint32_t ioMemorySize)
 {
     SeDeviceSettings settings;
-    SEStreamMgrStandIn::GetDefaultDeviceSettings(settings);
+    SEApi::GetDefaultDeviceSettings(settings);
     settings.uIOMemorySize = ioMemorySize;
     settings.uIOMemoryAlignment = std::max(settings.uIOMemoryAlignment, kDeviceMinIOAlignment);
     settings.uGranularity = kDeviceGranularity;
@@ -144,12 +144,10 @@ bool ADAudio2Mgr::InitSnd()
     if (SEApi::MusicEngineInit() != SEApi::kResultSuccess)
         return false;
     SEApi::RegisterPlugin(SEApi::kPluginEffect, 0, kPluginReverb);
-    if (SEApi::RegisterPlugin(SEApi::kPluginSource, 0, kPluginAudioInput) == SEApi::kResultSuccess) {
-        SEApi::SetAudioInputCallbacks();
-        SEAudioInputPluginStandIn::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
-                                                          &ADAudioInput::SeAudioInputPluginGetFormatCallback,
-                                                          &ADAudioInput::SeAudioInputPluginGetGainCallback);
-    }
+    if (SEApi::RegisterPlugin(SEApi::kPluginSource, 0, kPluginAudioInput) == SEApi::kResultSuccess)
+        SEApi::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
+                                      &ADAudioInput::SeAudioInputPluginGetFormatCallback,
+                                      &ADAudioInput::SeAudioInputPluginGetGainCallback);
     SEApi::RegisterPlugin(SEApi::kPluginSource, 0, kPluginSilence);
     SEApi::RegisterPlugin(SEApi::kPluginEffect, 0, kPluginDelay);
     return true;
@@ -708,7 +706,7 @@ void ADAudio2Mgr::Terminate()
     mFileReader.CancelAllPendingIO(true);
     SEApi::MusicEngineTerm();
     SEApi::Term();
-    SEAudioInputPluginStandIn::SetAudioInputCallbacks(nullptr, nullptr, nullptr);
+    SEApi::SetAudioInputCallbacks(nullptr, nullptr, nullptr);
     mFileReader.Term();
     SEApi::StreamMgrDestroy();
     SEApi::MemoryMgrTerm();

@@ -25,8 +25,8 @@
 #include "Engine/Audio2/ADGetRadiusThread.h"
 #include "Engine/Audio2/ADHandleTable.h"
 #include "Engine/Audio2/ADSndFileReader.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
@@ -185,7 +185,7 @@ public:
     static bool IsQuitting();
 
     // The callback of every posted event (sound engine's thread).
-    static void SeCallbackFunc(SESoundEngineStandIn::SeCallbackType type, SESoundEngineStandIn::SeCallbackInfo* info);
+    static void SeCallbackFunc(ADSoundEngine::SeCallbackType type, ADSoundEngine::SeCallbackInfo* info);
     static void* CookieOf(AudioHandle handle) { return reinterpret_cast<void*>(uintptr_t(handle)); }
     static AudioHandle HandleOfCookie(void* cookie) { return AudioHandle(reinterpret_cast<uintptr_t>(cookie)); }
 

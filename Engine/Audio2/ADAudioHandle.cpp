@@ -101,7 +101,7 @@ float ADAudioHandle::GetCurSoundTime() const
         return 0.0f;
     if (HasEnded())
         return GetDuration();
-    SESoundEngineStandIn::SeTimeMs ms = 0;
+    ADSoundEngine::SeTimeMs ms = 0;
     if (!ADSoundPlayPosition::AskExtrapolated(*this, ms))
         return 0.0f;
     return float(ms) * kMsToSeconds;

@@ -9,8 +9,6 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 
-namespace Plugin = SEAudioInputPluginStandIn;
-
 namespace {
 
 constexpr float kUnityGain = 1.0f;
@@ -20,20 +18,20 @@ uint64_t Now()
     return uint64_t(nn::os::Tick::GetSystemCurrent().GetValue());
 }
 
-void FillSilence(SeAudioBuffer* buffer)
+void FillSilence(ADSoundEngine::SeAudioBuffer* buffer)
 {
     const uint32_t channels = buffer->NumChannels();
     for (uint32_t channel = 0; channel < channels; ++channel) {
         if (void* plane = buffer->GetChannel(channel))
-            std::memset(plane, 0, size_t(buffer->uMaxFrames) * SeAudioBuffer::kBytesPerSample);
+            std::memset(plane, 0, size_t(buffer->uMaxFrames) * ADSoundEngine::SeAudioBuffer::kBytesPerSample);
     }
-    buffer->eState = Plugin::kDataReady;
+    buffer->eState = ADSoundEngine::kDataReady;
     buffer->uValidFrames = buffer->uMaxFrames;
 }
 
 } // namespace
 
-ADAudioInput::ADAudioInput(const SeAudioFormat& format, DataCallback callback, void* userData)
+ADAudioInput::ADAudioInput(const ADSoundEngine::SeAudioFormat& format, DataCallback callback, void* userData)
     : mFormat(format), mpCallback(callback), mpUserData(userData)
 {}
 
@@ -47,9 +45,9 @@ ADAudioInput::~ADAudioInput()
 
 // The input is used under the playing-id index lock, so that neither it
 // nor its handle can go meanwhile.
-void ADAudioInput::SeAudioInputPluginExecuteCallback(uint32_t playingId, SeAudioBuffer* buffer)
+void ADAudioInput::SeAudioInputPluginExecuteCallback(uint32_t playingId, ADSoundEngine::SeAudioBuffer* buffer)
 {
-    if (buffer == nullptr || buffer->eState == Plugin::kNoDataNeeded)
+    if (buffer == nullptr || buffer->eState == ADSoundEngine::kNoDataNeeded)
         return;
     bool served = false;
     if (gpAudio2MgrPtr != nullptr) {
@@ -61,12 +59,12 @@ void ADAudioInput::SeAudioInputPluginExecuteCallback(uint32_t playingId, SeAudio
         });
     }
     if (!served) {
-        buffer->eState = Plugin::kNoMoreData;
+        buffer->eState = ADSoundEngine::kNoMoreData;
         buffer->uValidFrames = 0;
     }
 }
 
-void ADAudioInput::SeAudioInputPluginGetFormatCallback(uint32_t playingId, SeAudioFormat& format)
+void ADAudioInput::SeAudioInputPluginGetFormatCallback(uint32_t playingId, ADSoundEngine::SeAudioFormat& format)
 {
     if (gpAudio2MgrPtr == nullptr)
         return;
@@ -82,22 +80,22 @@ float ADAudioInput::SeAudioInputPluginGetGainCallback(uint32_t)
 }
 
 // A starved producer is left alone for a while; silence stands in for it.
-void ADAudioInput::Execute(SeAudioBuffer* buffer)
+void ADAudioInput::Execute(ADSoundEngine::SeAudioBuffer* buffer)
 {
     const bool ask = mucDataFlowing != 0 || StopwatchSeconds() > kStarvationSeconds;
     if (ask)
         AudioInputPluginExecuteCallback(buffer);
-    if (!ask || buffer->eState == Plugin::kNoDataReady)
+    if (!ask || buffer->eState == ADSoundEngine::kNoDataReady)
         FillSilence(buffer);
 }
 
-void ADAudioInput::AudioInputPluginExecuteCallback(SeAudioBuffer* buffer)
+void ADAudioInput::AudioInputPluginExecuteCallback(ADSoundEngine::SeAudioBuffer* buffer)
 {
     StopwatchReset();
     // Silence and every producer write 16-bit samples; another declared
     // size cannot be served.
     if (mpCallback == nullptr || mFormat.uBitsPerSample != kBitsPerSample) {
-        buffer->eState = Plugin::kNoMoreData;
+        buffer->eState = ADSoundEngine::kNoMoreData;
         buffer->uValidFrames = 0;
         mucDataFlowing = 1;
         return;
@@ -112,14 +110,14 @@ void ADAudioInput::AudioInputPluginExecuteCallback(SeAudioBuffer* buffer)
     const bool more = mpCallback(&params, valid);
     buffer->uValidFrames = std::min(valid, buffer->uMaxFrames);
     if (!more) {
-        buffer->eState = Plugin::kNoMoreData;
+        buffer->eState = ADSoundEngine::kNoMoreData;
         mucDataFlowing = 1;
     } else if (buffer->uValidFrames == 0) {
-        buffer->eState = Plugin::kNoDataReady;
+        buffer->eState = ADSoundEngine::kNoDataReady;
         StopwatchStart();
         mucDataFlowing = 0;
     } else {
-        buffer->eState = Plugin::kDataReady;
+        buffer->eState = ADSoundEngine::kDataReady;
         mucDataFlowing = 1;
     }
 }

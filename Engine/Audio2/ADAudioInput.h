@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 
 class ADAudioHandle;
 
@@ -37,20 +37,20 @@ public:
     static constexpr uint32_t kStopwatchRunning = 0x1;
     static constexpr uint32_t kStopwatchStopped = 0x2;
 
-    ADAudioInput(const SeAudioFormat& format, DataCallback callback, void* userData);
+    ADAudioInput(const ADSoundEngine::SeAudioFormat& format, DataCallback callback, void* userData);
     ~ADAudioInput();
     ADAudioInput(const ADAudioInput&) = delete;
     ADAudioInput& operator=(const ADAudioInput&) = delete;
 
     // The plug-in's callbacks (audio thread).
-    static void SeAudioInputPluginExecuteCallback(uint32_t playingId, SeAudioBuffer* buffer);
-    static void SeAudioInputPluginGetFormatCallback(uint32_t playingId, SeAudioFormat& format);
+    static void SeAudioInputPluginExecuteCallback(uint32_t playingId, ADSoundEngine::SeAudioBuffer* buffer);
+    static void SeAudioInputPluginGetFormatCallback(uint32_t playingId, ADSoundEngine::SeAudioFormat& format);
     static float SeAudioInputPluginGetGainCallback(uint32_t playingId);
 
     // One request to the data callback; sets the buffer's state and frames.
-    void AudioInputPluginExecuteCallback(SeAudioBuffer* buffer);
+    void AudioInputPluginExecuteCallback(ADSoundEngine::SeAudioBuffer* buffer);
 
-    const SeAudioFormat& GetFormat() const { return mFormat; }
+    const ADSoundEngine::SeAudioFormat& GetFormat() const { return mFormat; }
     void* GetUserData() const { return mpUserData; }
     bool IsDataFlowing() const { return mucDataFlowing != 0; }
     // Linked by the audio manager under its playing-id index lock.
@@ -59,7 +59,7 @@ public:
 
 private:
     // Fills the request (or the silence that stands for it).
-    void Execute(SeAudioBuffer* buffer);
+    void Execute(ADSoundEngine::SeAudioBuffer* buffer);
     void StopwatchReset();
     void StopwatchStart();
     float StopwatchSeconds() const;
@@ -70,7 +70,7 @@ private:
     uint64_t muiStartTick = 0;
     uint32_t muiStopwatchState = 0;
     uint64_t muiStopTick = 0;
-    SeAudioFormat mFormat;
+    ADSoundEngine::SeAudioFormat mFormat;
     DataCallback mpCallback;
     void* mpUserData;
     ADAudioHandle* mpHandle = nullptr;

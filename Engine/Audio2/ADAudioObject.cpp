@@ -28,7 +28,7 @@
 
 BUPool<ADAudioObject, 16> ADAudioObject::sPool;
 
-namespace SEApi = SESoundEngineStandIn;
+namespace SEApi = ADSoundEngine;
 
 namespace {
 

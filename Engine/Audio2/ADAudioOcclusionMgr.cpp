@@ -11,15 +11,15 @@
 #include "Engine/Audio2/ADOcclusionMapBC.h"
 #include "Engine/Audio2/ADPropagationGraph.h"
 #include "Engine/Audio2/ADRayIntersection.h"
-#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/Audio2/ADSeVector.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
+#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
-namespace SEApi = SESoundEngineStandIn;
+namespace SEApi = ADSoundEngine;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <nn/os.h>
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ int ADGetRadiusThread::MainThreadEntryFn()
 
 void ADGetRadiusThread::Query()
 {
-    const std::vector<SESoundEngineStandIn::SeRadius> answer = SESoundEngineStandIn::GetMaxRadius();
+    const std::vector<ADSoundEngine::SeRadius> answer = ADSoundEngine::GetMaxRadius();
     BUScopedLock guard(mLock);
     mRadii.clear();
-    for (const SESoundEngineStandIn::SeRadius& entry : answer)
+    for (const ADSoundEngine::SeRadius& entry : answer)
         mRadii.push_back(Radius{entry.object, entry.radius == 0.0f ? kNoRadius : entry.radius});
 }
 

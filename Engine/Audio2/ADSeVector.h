@@ -3,9 +3,9 @@
 #pragma once
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 
-inline SESoundEngineStandIn::SeVector ToSeVector(const BUVector3& v)
+inline ADSoundEngine::SeVector ToSeVector(const BUVector3& v)
 {
-    return SESoundEngineStandIn::SeVector{v.x, v.y, v.z};
+    return ADSoundEngine::SeVector{v.x, v.y, v.z};
 }

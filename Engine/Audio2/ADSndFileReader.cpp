@@ -8,12 +8,15 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndFileHandle.h"
 #include "Engine/Audio2/ADSndFileTask.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZAudioBankBase.h"
 
-using namespace SEStreamMgrStandIn;
+using ADSoundEngine::CreateDevice;
+using ADSoundEngine::DestroyDevice;
+using ADSoundEngine::GetFileLocationResolver;
+using ADSoundEngine::SetFileLocationResolver;
 
 namespace {
 
@@ -76,7 +79,7 @@ SERESULT ADSndFileReader::Init(const SeDeviceSettings& settings, bool)
     mbThreadStarted = true;
     SetFileLocationResolver(this);
     miDeviceID = CreateDevice(settings, this);
-    return miDeviceID != kInvalidDeviceID ? SE_Success : SE_Fail;
+    return miDeviceID != SE_INVALID_DEVICE_ID ? SE_Success : SE_Fail;
 }
 
 void ADSndFileReader::Term()
@@ -93,9 +96,9 @@ void ADSndFileReader::Term()
     }
     if (GetFileLocationResolver() == this)
         SetFileLocationResolver(nullptr);
-    if (miDeviceID != kInvalidDeviceID)
+    if (miDeviceID != SE_INVALID_DEVICE_ID)
         DestroyDevice(miDeviceID);
-    miDeviceID = kInvalidDeviceID;
+    miDeviceID = SE_INVALID_DEVICE_ID;
     for (LastRead& last : maLastRead)
         last = LastRead{};
     mbInitialised = false;

@@ -14,20 +14,18 @@ constexpr unsigned int kMaxPositionAsks = 64;
 
 } // namespace
 
-bool AskExtrapolated(const ADAudioHandle& sound, SESoundEngineStandIn::SeTimeMs& ms)
+bool AskExtrapolated(const ADAudioHandle& sound, ADSoundEngine::SeTimeMs& ms)
 {
     const int64_t start = nn::svc::GetSystemTick();
     for (unsigned int ask = 1;; ++ask) {
-        if (SESoundEngineStandIn::GetSourcePlayPosition(sound.GetPlayingId(), &ms, true) ==
-            SESoundEngineStandIn::kResultSuccess)
+        if (ADSoundEngine::GetSourcePlayPosition(sound.GetPlayingId(), &ms, true) == ADSoundEngine::kResultSuccess)
             break;
         if (ask >= kMaxPositionAsks || nn::svc::GetSystemTick() - start >= kPositionWaitTicks || sound.HasEnded())
             return false;
         nn::svc::SleepThread(0);
     }
-    SESoundEngineStandIn::SeTimeMs played = 0;
-    if (SESoundEngineStandIn::GetSourcePlayPosition(sound.GetPlayingId(), &played, false) ==
-            SESoundEngineStandIn::kResultSuccess &&
+    ADSoundEngine::SeTimeMs played = 0;
+    if (ADSoundEngine::GetSourcePlayPosition(sound.GetPlayingId(), &played, false) == ADSoundEngine::kResultSuccess &&
         ms > played + kMaxExtrapolationMs)
         ms = played + kMaxExtrapolationMs;
     return true;

@@ -2,14 +2,14 @@
 // same way by the voice-over and by the cutscene soundtracks.
 #pragma once
 
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 
 class ADAudioHandle;
 
 namespace ADSoundPlayPosition {
 
 // The extrapolation runs at most this far ahead of what has played.
-inline constexpr SESoundEngineStandIn::SeTimeMs kMaxExtrapolationMs = 500;
+inline constexpr ADSoundEngine::SeTimeMs kMaxExtrapolationMs = 500;
 
 // Asks the sound engine for the sound's position with extrapolation. The
 // engine may not answer at once: while the sound has not ended, the thread
@@ -17,6 +17,6 @@ inline constexpr SESoundEngineStandIn::SeTimeMs kMaxExtrapolationMs = 500;
 // number of times, for a clock that does not move while the thread
 // yields). A position that came is kept within kMaxExtrapolationMs of the
 // plain one. False when none came.
-bool AskExtrapolated(const ADAudioHandle& sound, SESoundEngineStandIn::SeTimeMs& ms);
+bool AskExtrapolated(const ADAudioHandle& sound, ADSoundEngine::SeTimeMs& ms);
 
 } // namespace ADSoundPlayPosition

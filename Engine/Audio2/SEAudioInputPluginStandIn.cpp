@@ -1,23 +1,10 @@
 // Stand-in: see SEAudioInputPluginStandIn.h.
 #include "Engine/Audio2/SEAudioInputPluginStandIn.h"
 
-#include <bit>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
-
-uint32_t SeAudioBuffer::NumChannels() const
-{
-    return uint32_t(std::popcount(uChannelMask));
-}
-
-void* SeAudioBuffer::GetChannel(uint32_t channel) const
-{
-    if (pData == nullptr || channel >= NumChannels())
-        return nullptr;
-    return static_cast<unsigned char*>(pData) + size_t(channel) * uMaxFrames * kBytesPerSample;
-}
 
 namespace SEAudioInputPluginStandIn {
 

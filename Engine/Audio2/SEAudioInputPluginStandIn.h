@@ -12,48 +12,23 @@
 #include <cstdint>
 #include <vector>
 
-// The PCM a source hands to the sound engine.
-struct SeAudioFormat {
-    static constexpr uint8_t kTypePCM = 0;
-    static constexpr uint32_t kChannelMaskStereo = 3;
-    static constexpr uint32_t kChannelMaskCentre = 4;
+#include "Engine/Audio2/ADSoundEngine.h"
 
-    uint32_t uSampleRate = 0;
-    uint32_t uChannelMask = 0;
-    uint16_t uBitsPerSample = 0;
-    uint16_t uBlockAlign = 0;
-    uint8_t uTypeID = kTypePCM;
-    uint8_t uInterleaveID = 1;
-};
-
-// One buffer of an audio-input source: a plane of uMaxFrames 16-bit samples
-// per channel of the mask, one after the other; the state is one of the
-// sound engine's results.
-struct SeAudioBuffer {
-    static constexpr uint32_t kBytesPerSample = 2;
-
-    void* pData = nullptr;
-    uint32_t uChannelMask = 0;
-    uint16_t uMaxFrames = 0;
-    uint16_t uValidFrames = 0;
-    uint8_t eState = 0;
-
-    uint32_t NumChannels() const;
-    // The plane of a channel (0 = first), or null past the last one.
-    void* GetChannel(uint32_t channel) const;
-};
+// The tests of the audio-input path name the buffer and format plainly.
+using ADSoundEngine::SeAudioBuffer;
+using ADSoundEngine::SeAudioFormat;
 
 namespace SEAudioInputPluginStandIn {
 
 // Buffer states.
-inline constexpr uint8_t kNoMoreData = 17;
-inline constexpr uint8_t kNoDataNeeded = 44;
-inline constexpr uint8_t kDataReady = 45;
-inline constexpr uint8_t kNoDataReady = 46;
+using ADSoundEngine::kDataReady;
+using ADSoundEngine::kNoDataNeeded;
+using ADSoundEngine::kNoDataReady;
+using ADSoundEngine::kNoMoreData;
 
-using ExecuteCallback = void (*)(uint32_t playingId, SeAudioBuffer* buffer);
-using FormatCallback = void (*)(uint32_t playingId, SeAudioFormat& format);
-using GainCallback = float (*)(uint32_t playingId);
+using ExecuteCallback = ADSoundEngine::AudioInputExecuteCallback;
+using FormatCallback = ADSoundEngine::AudioInputFormatCallback;
+using GainCallback = ADSoundEngine::AudioInputGainCallback;
 
 // Kept only when the execute and format callbacks are both given; null
 // for both forgets them.

@@ -16,6 +16,8 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
+#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
+#include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
@@ -1267,6 +1269,65 @@ void Reset()
     std::vector<Media>().swap(state.media);
     state.refuseMedia = false;
     std::vector<uint32_t>().swap(state.banks);
+}
+
+} // namespace SESoundEngineStandIn
+
+namespace SESoundEngineStandIn {
+
+namespace {
+
+// The audio-input source keeps the callbacks; the engine's call is traced.
+void SetAudioInputCallbacksEntry(ADSoundEngine::AudioInputExecuteCallback execute,
+                                 ADSoundEngine::AudioInputFormatCallback format,
+                                 ADSoundEngine::AudioInputGainCallback gain)
+{
+    if (execute != nullptr)
+        SetAudioInputCallbacks();
+    SEAudioInputPluginStandIn::SetAudioInputCallbacks(execute, format, gain);
+}
+
+} // namespace
+
+const ADSoundEngine::EntryPoints& EntryPoints()
+{
+    static const ADSoundEngine::EntryPoints sEntryPoints = {
+        &MemoryMgrInit,
+        &MemoryMgrTerm,
+        &StreamMgrCreate,
+        &StreamMgrDestroy,
+        &SEStreamMgrStandIn::GetDefaultDeviceSettings,
+        &SEStreamMgrStandIn::CreateDevice,
+        &SEStreamMgrStandIn::DestroyDevice,
+        &SEStreamMgrStandIn::SetFileLocationResolver,
+        &SEStreamMgrStandIn::GetFileLocationResolver,
+        &Init,
+        &Term,
+        &MusicEngineInit,
+        &MusicEngineTerm,
+        &RegisterPlugin,
+        &SetAudioInputCallbacksEntry,
+        &GetSourcePlayPosition,
+        &GESndLoadSingleMedia,
+        &GESndReleaseSingleMedia,
+        &LoadBank,
+        &UnloadBank,
+        &RegisterGameObj,
+        &UnregisterGameObj,
+        &PostEvent,
+        &ExecuteActionOnEvent,
+        &StopAll,
+        &SetRTPCValue,
+        &SetSwitch,
+        &SetState,
+        &SetPosition,
+        &SetListenerPosition,
+        &SetActiveListeners,
+        &SetObjectObstructionAndOcclusion,
+        &RenderAudio,
+        &GetMaxRadius,
+    };
+    return sEntryPoints;
 }
 
 } // namespace SESoundEngineStandIn

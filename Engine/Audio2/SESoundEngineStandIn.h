@@ -22,17 +22,18 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Audio2/ADSoundEngine.h"
+
 namespace SESoundEngineStandIn {
 
-using SePlayingID = uint32_t;
-using SeTimeMs = int32_t;
-
-inline constexpr int kResultSuccess = 1;
-inline constexpr int kResultNoPosition = 2;
-inline constexpr int kResultMediaRefused = 2;
-inline constexpr int kResultInvalidFile = 7;
-inline constexpr int kResultIDNotFound = 15;
-inline constexpr int kResultBankAlreadyLoaded = 69;
+using ADSoundEngine::kResultBankAlreadyLoaded;
+using ADSoundEngine::kResultIDNotFound;
+using ADSoundEngine::kResultInvalidFile;
+using ADSoundEngine::kResultMediaRefused;
+using ADSoundEngine::kResultNoPosition;
+using ADSoundEngine::kResultSuccess;
+using ADSoundEngine::SePlayingID;
+using ADSoundEngine::SeTimeMs;
 
 // kResultSuccess with the position in milliseconds written, else an error.
 int GetSourcePlayPosition(SePlayingID id, SeTimeMs* position, bool extrapolate);
@@ -55,45 +56,25 @@ const unsigned char* HeldSingleMedia(uint32_t nameCRC);
 unsigned int HeldSingleMediaCount();
 
 // Game objects and playing events.
-using SeGameObjectID = uint32_t;
-inline constexpr SeGameObjectID kAllGameObjects = 0xFFFFFFFFu;
-inline constexpr SePlayingID kInvalidPlayingID = 0;
+using ADSoundEngine::kAllGameObjects;
+using ADSoundEngine::kInvalidPlayingID;
+using ADSoundEngine::SE_Duration;
+using ADSoundEngine::SE_EnableGetSourcePlayPosition;
+using ADSoundEngine::SE_EndOfEvent;
+using ADSoundEngine::SE_Marker;
+using ADSoundEngine::SeCallbackFunc;
+using ADSoundEngine::SeCallbackInfo;
+using ADSoundEngine::SeCallbackType;
+using ADSoundEngine::SeGameObjectID;
+using ADSoundEngine::SeVector;
 
-enum SeCallbackType : uint32_t {
-    SE_EndOfEvent = 0x1,
-    SE_Marker = 0x4,
-    SE_Duration = 0x8,
-    SE_EnableGetSourcePlayPosition = 0x10000,
-};
-
-struct SeCallbackInfo {
-    void* pCookie = nullptr;
-    SeGameObjectID gameObjID = 0;
-    SePlayingID playingID = 0;
-    uint32_t eventID = 0;
-    // Duration callbacks: the length of one play in milliseconds.
-    float fDuration = 0.0f;
-    // Marker callbacks: the marker's label.
-    const char* strLabel = nullptr;
-};
-
-using SeCallbackFunc = void (*)(SeCallbackType type, SeCallbackInfo* info);
-
-struct SeVector {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
-
-// Action codes of ExecuteActionOnEvent.
-inline constexpr uint32_t kActionStop = 0;
-inline constexpr uint32_t kActionPause = 1;
-inline constexpr uint32_t kActionResume = 2;
-inline constexpr uint32_t kActionBreak = 3;
-
-// Plug-in kinds.
-inline constexpr uint32_t kPluginSource = 2;
-inline constexpr uint32_t kPluginEffect = 3;
+// Action codes and plug-in kinds.
+using ADSoundEngine::kActionBreak;
+using ADSoundEngine::kActionPause;
+using ADSoundEngine::kActionResume;
+using ADSoundEngine::kActionStop;
+using ADSoundEngine::kPluginEffect;
+using ADSoundEngine::kPluginSource;
 
 // Life cycle: each answers kResultSuccess unless a test made it fail.
 int MemoryMgrInit(unsigned maxPools);
@@ -129,10 +110,7 @@ int SetObjectObstructionAndOcclusion(SeGameObjectID object, uint32_t listener, f
 // it returns.
 void RenderAudio();
 
-struct SeRadius {
-    SeGameObjectID object;
-    float radius;
-};
+using ADSoundEngine::SeRadius;
 // Every registered object with playing sounds and the largest scripted
 // radius of their events (0 when none was scripted).
 std::vector<SeRadius> GetMaxRadius();
@@ -167,6 +145,9 @@ unsigned GetPlayingCount();
 // the clock. Other sounds keep their scripted behaviour.
 void SetRenderMode(bool on);
 bool IsRenderMode();
+
+// Its entry points, the audio layer's when no sound engine installed its own.
+const ADSoundEngine::EntryPoints& EntryPoints();
 
 void Reset();
 

@@ -7,8 +7,8 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 #include "Engine/Audio2/CMExtraHeader.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
@@ -179,7 +179,7 @@ void RZAudioBankBase::ReadImage(const LDChunk& sub, BUStream& stream)
         return;
     if (stream.Read(image, muiImageSize) == muiImageSize) {
         uint32_t bankId = 0;
-        SESoundEngineStandIn::LoadBank(image, muiImageSize, bankId);
+        ADSoundEngine::LoadBank(image, muiImageSize, bankId);
     }
     RZResourceDiscardable::FreeData(image);
 }
@@ -206,7 +206,7 @@ void RZAudioBankBase::RememberExtraHeader(uint32_t id)
 void RZAudioBankBase::Unload()
 {
     if (mbRegistered) {
-        SESoundEngineStandIn::UnloadBank(GetNameCRC());
+        ADSoundEngine::UnloadBank(GetNameCRC());
         if (gpAudioBankMgrPtr != nullptr) {
             gpAudioBankMgrPtr->UnregisterAudioBank(this);
             for (uint32_t i = 0; i < muiEventCount; ++i)

@@ -5,8 +5,8 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndHooks.h"
+#include "Engine/Audio2/ADSoundEngine.h"
 #include "Engine/Audio2/CMExtraHeader.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
@@ -148,8 +148,8 @@ bool RZAudioSample::LoadMedia(BUStream& stream, uint64_t available)
         }
     }
     const bool prefetch = (muiSampleFlags & kFlagPrefetch) != 0;
-    if (SESoundEngineStandIn::GESndLoadSingleMedia(codec, muiFileId, GetNameCRC(), image, muiMediaSize, false, prefetch,
-                                                   channels == kSixChannels) == SESoundEngineStandIn::kResultSuccess) {
+    if (ADSoundEngine::GESndLoadSingleMedia(codec, muiFileId, GetNameCRC(), image, muiMediaSize, false, prefetch,
+                                            channels == kSixChannels) == ADSoundEngine::kResultSuccess) {
         mpImage = image;
         return true;
     }
@@ -169,11 +169,11 @@ int RZAudioSample::UnloadDiscardableData()
     }
     if (mbHoldsMemoryRef) {
         if (gpAudioBankMgrPtr->ReleaseAudioSampleMemoryRef(GetNameCRC()))
-            SESoundEngineStandIn::GESndReleaseSingleMedia(GetNameCRC());
+            ADSoundEngine::GESndReleaseSingleMedia(GetNameCRC());
         mbHoldsMemoryRef = false;
     } else if (mpImage != nullptr) {
         // No shared images to count users in: the media was this sample's own.
-        SESoundEngineStandIn::GESndReleaseSingleMedia(GetNameCRC());
+        ADSoundEngine::GESndReleaseSingleMedia(GetNameCRC());
     }
     mpImage = nullptr;
     return 1;

@@ -25,12 +25,12 @@ public:
     static constexpr uint32_t kBytesPerSample = 2;
     static constexpr uint32_t kMaxChannels = 2;
 
-    MVMobiclipToSnd(const SeAudioFormat& format, uint32_t index, MvAudioDataCallback callback, void* cookie,
-                    uint32_t totalSamples, uint32_t outputCount, bool loop);
+    MVMobiclipToSnd(const ADSoundEngine::SeAudioFormat& format, uint32_t index, MvAudioDataCallback callback,
+                    void* cookie, uint32_t totalSamples, uint32_t outputCount, bool loop);
     ~MVMobiclipToSnd() override;
 
     // Makes the audio input of each output; false when memory is short.
-    bool InitAudioInput(const SeAudioFormat& format, uint32_t outputCount);
+    bool InitAudioInput(const ADSoundEngine::SeAudioFormat& format, uint32_t outputCount);
     // The audio input's data callback (sound engine's audio thread).
     static bool GetAudioDataCallback(const AudioDataCallbackParams* params, uint16_t& frames);
     bool GetAudioData(void* left, void* right, uint16_t maxFrames, uint32_t channels, uint16_t& frames) override;

@@ -7,8 +7,8 @@
 #include "Engine/Movie/3ds/ADAudioBuffer.h"
 #include "Engine/Streaming/STIOBuffer.h"
 
-MVMobiclipToSnd::MVMobiclipToSnd(const SeAudioFormat&, uint32_t index, MvAudioDataCallback callback, void* cookie,
-                                 uint32_t totalSamples, uint32_t, bool loop)
+MVMobiclipToSnd::MVMobiclipToSnd(const ADSoundEngine::SeAudioFormat&, uint32_t index, MvAudioDataCallback callback,
+                                 void* cookie, uint32_t totalSamples, uint32_t, bool loop)
     : mpCallback(callback), mpCookie(cookie), muiTotalSamples(totalSamples), muiIndex(index), mbLoop(loop)
 {}
 
@@ -43,7 +43,7 @@ void MVMobiclipToSnd::DeleteOutputs()
     mpOutputs = nullptr;
 }
 
-bool MVMobiclipToSnd::InitAudioInput(const SeAudioFormat& format, uint32_t outputCount)
+bool MVMobiclipToSnd::InitAudioInput(const ADSoundEngine::SeAudioFormat& format, uint32_t outputCount)
 {
     if (outputCount <= 1) {
         mSingleCookie = {this, 0};

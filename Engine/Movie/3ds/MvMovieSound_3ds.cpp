@@ -14,14 +14,15 @@ constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
 // Event flag of a positioned event.
 constexpr uint32_t kEventPositioned = 0x10;
 
-SeAudioFormat MakeFormat(uint32_t sampleRate, uint32_t channels)
+ADSoundEngine::SeAudioFormat MakeFormat(uint32_t sampleRate, uint32_t channels)
 {
-    SeAudioFormat format;
+    ADSoundEngine::SeAudioFormat format;
     format.uSampleRate = sampleRate;
-    format.uChannelMask = channels == 2 ? SeAudioFormat::kChannelMaskStereo : SeAudioFormat::kChannelMaskCentre;
+    format.uChannelMask = channels == 2 ? ADSoundEngine::SeAudioFormat::kChannelMaskStereo
+                                        : ADSoundEngine::SeAudioFormat::kChannelMaskCentre;
     format.uBitsPerSample = 16;
     format.uBlockAlign = static_cast<uint16_t>(2 * channels);
-    format.uTypeID = SeAudioFormat::kTypePCM;
+    format.uTypeID = ADSoundEngine::SeAudioFormat::kTypePCM;
     format.uInterleaveID = 1;
     return format;
 }
@@ -68,7 +69,7 @@ bool MvMovieSound::Init(uint32_t index, uint32_t channels, uint32_t sampleRate, 
     object->AddPendingRequest();
     mahObjects[0] = object->GetHandle();
     muiOutputCount = 1;
-    const SeAudioFormat format = MakeFormat(sampleRate, channels);
+    const ADSoundEngine::SeAudioFormat format = MakeFormat(sampleRate, channels);
     mpBridge =
         new (std::nothrow) MVMobiclipToSnd(format, index, mpCallback, mpCookie, totalSamples, muiOutputCount, loop);
     const bool ready = mpBridge != nullptr && mpBridge->InitAudioInput(format, muiOutputCount);

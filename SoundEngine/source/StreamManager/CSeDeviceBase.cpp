@@ -130,7 +130,7 @@ bool CSeDeviceBase::FreeIfDead(CSeStmTask*& prev, CSeStmTask*& task)
         BUScopedLock status(task->m_lockStatus);
         dead = !task->IsAlive();
     }
-    if (!dead || !task->CanBeDestroyed()) {
+    if (!dead || task == m_pTaskInIO || !task->CanBeDestroyed()) {
         prev = task;
         task = task->pNextLightItem;
         return false;

@@ -76,9 +76,13 @@ protected:
 
     // Written by the I/O thread, read by clients starting streams.
     std::atomic<int64_t> m_time{0};
-    // Guards m_listTasks (links, membership) and the scheduler's walk.
+    // Guards m_listTasks (links, membership), m_pTaskInIO and the
+    // scheduler's walk.
     BUCriticalSection m_lockTasksList;
     CSeStmTask* m_listTasks = nullptr;
+    // The task a blocking device serves outside the list lock: no cleanup
+    // frees it until its transfer is done.
+    CSeStmTask* m_pTaskInIO = nullptr;
     CSeIOMemMgr m_mgrMemIO;
     ISeLowLevelIOHook* m_pLowLevelHook = nullptr;
     uint32_t m_uGranularity = 0;

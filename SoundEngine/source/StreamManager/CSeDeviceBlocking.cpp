@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "StreamManager/CSeAutoStmBase.h"
@@ -126,12 +127,26 @@ CSeStmMemView* CSeDeviceBlocking::CreateMemViewStd(CSeStmTask* task, SeMemBlock*
 
 void CSeDeviceBlocking::PerformIO()
 {
-    // The task list stays locked so that no client frees the task meanwhile.
-    BUScopedLock guard(m_lockTasksList);
+    // The list is held only while the task is chosen: the task stays pinned
+    // while the hook opens and reads, so streams created or destroyed
+    // meanwhile do not wait for the transfer.
     float deadline = 0.0f;
-    CSeStmTask* task = SchedulerFindNextTask(deadline);
-    if (task == nullptr)
-        return;
+    CSeStmTask* task = nullptr;
+    {
+        BUScopedLock guard(m_lockTasksList);
+        task = SchedulerFindNextTask(deadline);
+        if (task == nullptr)
+            return;
+        BU_ASSERT(m_pTaskInIO == nullptr, "one transfer at a time on a blocking device");
+        m_pTaskInIO = task;
+    }
+    Serve(task, deadline);
+    BUScopedLock guard(m_lockTasksList);
+    m_pTaskInIO = nullptr;
+}
+
+void CSeDeviceBlocking::Serve(CSeStmTask* task, float deadline)
+{
     IncrementIOCount();
     if (task->EnsureFileIsOpen() != SE_Success) {
         task->Update(nullptr, SE_Fail, false);

@@ -27,6 +27,8 @@ protected:
     void PerformIO() override;
 
 private:
+    // Opens the chosen task's file when needed and runs its one transfer.
+    void Serve(CSeStmTask* task, float deadline);
     void FillTransfer(CSeStmTask* task, uint64_t position, uint32_t bufferSize, uint32_t requestedSize, void* address);
 
     CSeLowLevelTransferBlocking m_currentTransfer;

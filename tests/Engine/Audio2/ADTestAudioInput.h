@@ -14,14 +14,15 @@ inline bool PullAudioInput(ADAudioInput& input, int16_t* left, int16_t* right, u
                            uint16_t& frames)
 {
     std::vector<int16_t> planes(size_t(channels) * maxFrames);
-    SeAudioBuffer buffer;
+    ADSoundEngine::SeAudioBuffer buffer;
     buffer.pData = planes.data();
-    buffer.uChannelMask = channels > 1 ? SeAudioFormat::kChannelMaskStereo : SeAudioFormat::kChannelMaskCentre;
+    buffer.uChannelMask = channels > 1 ? ADSoundEngine::SeAudioFormat::kChannelMaskStereo
+                                       : ADSoundEngine::SeAudioFormat::kChannelMaskCentre;
     buffer.uMaxFrames = maxFrames;
     input.AudioInputPluginExecuteCallback(&buffer);
     frames = buffer.uValidFrames;
     std::memcpy(left, buffer.GetChannel(0), size_t(frames) * sizeof(int16_t));
     if (channels > 1 && right != nullptr)
         std::memcpy(right, buffer.GetChannel(1), size_t(frames) * sizeof(int16_t));
-    return buffer.eState != SEAudioInputPluginStandIn::kNoMoreData;
+    return buffer.eState != ADSoundEngine::kNoMoreData;
 }

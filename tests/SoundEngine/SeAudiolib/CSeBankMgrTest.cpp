@@ -18,6 +18,7 @@
 #include "SeNodeBlockWriter.h"
 #include "SoundEngine/SeAudiolib/CSeActorMixer.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/CSeSound.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace CSeBankMgrTest_cpp {
@@ -193,6 +194,29 @@ TEST_F(CSeBankMgrTest, AnActorMixerTakesTheSoundsItListsAndLeavesWithTheBank)
     loaded->Release();
     Unload(slot);
     EXPECT_EQ(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(70), nullptr);
+    EXPECT_EQ(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(60), nullptr);
+}
+
+// A sound made before any bank described it takes its source from the
+// first bank that lists it; a sound that has its source keeps it when a
+// later bank lists it again.
+TEST_F(CSeBankMgrTest, SharedSoundReadsItsSourceOnlyWhenItHasNone)
+{
+    CSeSound* early = CSeSound::Create(60);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->Source().GetSourceID(), 0u);
+    CSeUsageSlot* first = nullptr;
+    ASSERT_EQ(Load(SeBankBuilder(kBankA).Hirc({{kSound, SeBankBuilder::Sound(60, 7)}}).Build(), &first), SE_Success);
+    EXPECT_EQ(Trace("hirc"), (std::vector<std::string>{"hirc type=2 id=60 shared"}));
+    EXPECT_EQ(early->Source().GetSourceID(), 7u);
+    EXPECT_TRUE(early->Source().GetSrcTypeInfo().mediaInfo.bHasSource);
+
+    CSeUsageSlot* second = nullptr;
+    ASSERT_EQ(Load(SeBankBuilder(kBankB).Hirc({{kSound, SeBankBuilder::Sound(60, 9)}}).Build(), &second), SE_Success);
+    EXPECT_EQ(early->Source().GetSourceID(), 7u);
+    Unload(second);
+    Unload(first);
+    early->Release();
     EXPECT_EQ(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(60), nullptr);
 }
 

@@ -3,6 +3,7 @@
 // equals the reference decoder's output over the lead-in, the loop passes
 // and the tail; starts align down to 56 frames; media whose header does not
 // describe what the data holds are refused.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -11,14 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
-#include "SeTestPBIs.h"
 #include "SeTestBytes.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "host/dsp.h"
 #include "host/dspadpcm.h"
 #include "nn/snd.h"
+#include "support/writer/AudioMediaWriter.h"
 
 namespace CSeSrcBankADPCMTest_cpp {
 
@@ -170,6 +172,27 @@ TEST_F(CSeSrcBankADPCMTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
     }
 }
 
+// A loop over the whole media starts every pass from the loop record's
+// state, not from where the pass before ended: each pass decodes alike.
+TEST_F(CSeSrcBankADPCMTest, WholeMediaLoopStartsEachPassFromTheLoopState)
+{
+    constexpr uint32_t kTotal = 560;
+    constexpr uint32_t kPasses = 3;
+    const AdpcmMedia media = MakeMedia({Tone(kTotal, 61.0, 9000.0)}, 0, kTotal - 1);
+    const std::vector<int16_t> pass = Decoded(media.channels[0], 0, kTotal);
+    SeTestPBI* pbi = Instance(media.file, kPasses);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Left(Render(16));
+    std::vector<int16_t> expected;
+    for (uint32_t p = 0; p < kPasses; ++p)
+        expected.insert(expected.end(), pass.begin(), pass.end());
+    expected = Centred(expected, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
+}
+
 // A start at frame 1000 begins at 952, the 56-frame boundary before it,
 // decoded from the decoder record's start state.
 TEST_F(CSeSrcBankADPCMTest, StartOffsetAlignsDownToFiftySixFrames)
@@ -298,5 +321,41 @@ TEST_F(CSeSrcBankADPCMTest, MediaTheHeaderDoesNotDescribeIsRefused)
 }
 
 } // namespace
+
+// The package writer's DSP-ADPCM media, as the sample ROM holds them, play
+// as the reference decoder decodes them; the same media without their
+// channel mask are refused.
+TEST_F(CSeSrcBankADPCMTest, WrittenMediaPlayAndUnmaskedOnesAreRefused)
+{
+    constexpr uint32_t kTotal = 560;
+    // The channel mask of the "fmt " chunk, after the RIFF and chunk headers.
+    constexpr size_t kMaskAt = 12 + 8 + 20;
+    const std::vector<int16_t> tone = Tone(kTotal, 29.0, 8000.0);
+    const host::DspAdpcmEncoding encoding = host::EncodeDspAdpcm(tone.data(), tone.size());
+    romwriter::AdpcmFrames frames;
+    std::copy(std::begin(encoding.coef), std::end(encoding.coef), frames.coef.begin());
+    frames.frames = encoding.bytes;
+    frames.samples = kTotal;
+    const std::vector<uint8_t> written = romwriter::AdpcmWave(kRate, frames);
+    std::vector<uint8_t> unmasked = written;
+    std::fill_n(unmasked.begin() + kMaskAt, 4, 0);
+
+    SeTestPBI* pbi = Instance(written, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Left(Render(8));
+    const std::vector<int16_t> expected = Centred(Decoded(encoding, 0, kTotal), left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
+
+    host::Dsp().Reset();
+    SeTestPBI* refused = Instance(unmasked, 1);
+    CSeLEngineCmds::EnqueueAction(LEStatePlay, refused);
+    Render(2);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(refused));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(refused), CtxDestroyReasonPlayFailed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
 
 } // namespace CSeSrcBankADPCMTest_cpp

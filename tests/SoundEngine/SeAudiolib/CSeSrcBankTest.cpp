@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
-#include "SeTestPBIs.h"
 #include "SeTestBytes.h"
+#include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
@@ -19,6 +19,7 @@
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
+#include "support/writer/AudioMediaWriter.h"
 
 namespace CSeSrcBankTest_cpp {
 
@@ -139,6 +140,8 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
         {"loop ends on the last frame", 800, 320, 799, 3, 3},
         {"plays once: loop ignored", 1000, 320, 799, 1, 1},
         {"no loop in the file", 1000, 0, 0, 2, 2},
+        // Each update finds the DSP back where it was: still a pass.
+        {"loop exactly one DSP frame long", 3 * kFrame, kFrame, 2 * kFrame - 1, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -794,5 +797,37 @@ TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
 }
 
 } // namespace
+
+// The package writer's PCM media, as the sample ROM holds them (the
+// extensible format naming its one channel), play sample for sample; the
+// same media under the plain PCM tag are refused.
+TEST_F(CSeSrcBankTest, WrittenMediaPlayAndPlainPcmTagIsRefused)
+{
+    // The format tag of the "fmt " chunk, after the RIFF and chunk headers.
+    constexpr size_t kTagAt = 12 + 8;
+    constexpr uint8_t kPlainPcmTag = 1;
+    const std::vector<int16_t> samples = Pattern(400);
+    const std::vector<uint8_t> written = romwriter::PcmWave(kRate, samples);
+    std::vector<uint8_t> plain = written;
+    plain[kTagAt] = kPlainPcmTag;
+    plain[kTagAt + 1] = 0;
+
+    SeTestPBI* pbi = Instance(written, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Render(4);
+    const std::vector<int16_t> expected = Expected(samples, 0, 0, 1, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
+
+    host::Dsp().Reset();
+    SeTestPBI* refused = Instance(plain, 1);
+    CSeLEngineCmds::EnqueueAction(LEStatePlay, refused);
+    Render(2);
+    EXPECT_TRUE(SeTestPBIs::Destroyed(refused));
+    EXPECT_EQ(SeTestPBIs::DestroyReason(refused), CtxDestroyReasonPlayFailed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
 
 } // namespace CSeSrcBankTest_cpp

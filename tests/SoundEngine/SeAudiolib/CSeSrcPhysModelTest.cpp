@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -92,11 +93,50 @@ SE::ISePlugin* CreateRamp(SE::ISePluginMemAlloc* allocator)
     return memory ? new (memory) RampSource : nullptr;
 }
 
+// Parameters whose clones record what game parameters set on them.
+struct CurveRecord {
+    uint32_t clones = 0;
+    uint32_t sets = 0;
+    uint16_t lastParam = 0;
+    float lastValue = 0.0f;
+};
+CurveRecord gCurves;
+
+class CurveParams : public SE::ISePluginParam {
+public:
+    SERESULT SetParam(uint16_t paramID, const void* value, uint32_t size) override
+    {
+        if (size != sizeof(float))
+            return SE_Fail;
+        ++gCurves.sets;
+        gCurves.lastParam = paramID;
+        std::memcpy(&gCurves.lastValue, value, sizeof(float));
+        return SE_Success;
+    }
+    SE::ISePluginParam* Clone(SE::ISePluginMemAlloc* allocator) override
+    {
+        void* memory = allocator->Malloc(sizeof(CurveParams));
+        if (!memory)
+            return nullptr;
+        ++gCurves.clones;
+        return new (memory) CurveParams;
+    }
+    SERESULT Init(SE::ISePluginMemAlloc*, const void*, uint32_t) override { return SE_Success; }
+    SERESULT Term(SE::ISePluginMemAlloc* allocator) override
+    {
+        this->~CurveParams();
+        allocator->Free(this);
+        return SE_Success;
+    }
+    SERESULT SetParamsBlock(const void*, uint32_t) override { return SE_Success; }
+};
+
 class CSeSrcPhysModelTest : public SeEngineTest {
 protected:
     void SetUp() override
     {
         gRamp = RampSettings{};
+        gCurves = CurveRecord{};
         host::Dsp().Reset();
         SeEngineTest::SetUp();
         if (HasFatalFailure())
@@ -172,6 +212,44 @@ TEST_F(CSeSrcPhysModelTest, VirtualSourceRunsThePluginOncePerFrame)
     EXPECT_EQ(gRamp.framesAsked, 5u * SE_LE_FRAMES);
     EXPECT_EQ(node->GetDuration(), gRamp.total * 1000 / SE_CORE_SAMPLERATE);
     CSeVPLSrcNode::Destroy(node);
+}
+
+// The source plug-in's parameters are cloned for the instance; the
+// definition's game-parameter curves drive the clone while it plays and
+// let go of it when the source ends.
+TEST_F(CSeSrcPhysModelTest, ClonedParametersFollowTheDefinitionsCurves)
+{
+    constexpr SeUniqueID kCurvedSource = 0x5001;
+    constexpr SeUniqueID kGameParam = 0x9A;
+    constexpr SeRTPC_ParameterID kPluginParam = 3;
+    constexpr TransParams kNow{0, SeCurveInterpolation_Linear};
+    CSeFxCustom* fx = CSeFxCustom::Create(kCurvedSource);
+    ASSERT_NE(fx, nullptr);
+    mObjects.push_back(fx);
+    void* memory = SeFXMemAlloc::m_instanceUpper.Malloc(sizeof(CurveParams));
+    ASSERT_NE(memory, nullptr);
+    fx->SetFX(SeMakePluginID(SePluginTypeSource, 0, kRampPlugin), new (memory) CurveParams);
+    const SeRTPCGraphPoint line[] = {{0.0f, 0.0f, SeCurveInterpolation_Linear},
+                                     {100.0f, 10.0f, SeCurveInterpolation_Linear}};
+    fx->SetRTPC(kGameParam, kPluginParam, 1, SeCurveScaling_None, line, 2);
+    const uint32_t before = g_pRTPCMgr->NumSubscriptions();
+
+    SeTestPBI* pbi = Instance(kCurvedSource);
+    CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->StartStream(), SE_Success);
+    EXPECT_EQ(gCurves.clones, 1u);
+    EXPECT_EQ(g_pRTPCMgr->NumSubscriptions(), before + 1);
+    const uint32_t setsBefore = gCurves.sets;
+    g_pRTPCMgr->SetRTPCInternal(kGameParam, 50.0f, nullptr, kNow);
+    EXPECT_EQ(gCurves.sets, setsBefore + 1);
+    EXPECT_EQ(gCurves.lastParam, kPluginParam);
+    EXPECT_FLOAT_EQ(gCurves.lastValue, 5.0f);
+
+    CSeVPLSrcNode::Destroy(node);
+    EXPECT_EQ(g_pRTPCMgr->NumSubscriptions(), before);
+    g_pRTPCMgr->SetRTPCInternal(kGameParam, 80.0f, nullptr, kNow);
+    EXPECT_EQ(gCurves.sets, setsBefore + 1);
 }
 
 // Plug-ins that cannot be found or made, run asynchronously or offer more

@@ -1,5 +1,8 @@
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -209,6 +212,74 @@ TEST_F(CSeStreamMgrTest, BlockingBitWinsAndTheBlockingDeviceServesBothStreamKind
     }
     EXPECT_EQ(at, kSize);
     automatic->Destroy();
+    DestroyManager();
+}
+
+// A file whose reads wait at a gate: the test knows when the hook is
+// reading and says when it may finish.
+class SeGatedFile : public SeBlockingFile {
+public:
+    using SeBlockingFile::SeBlockingFile;
+    SERESULT Read(SeFileDesc& desc, const SeIoHeuristics& heuristics, void* buffer, SeIOTransferInfo& info) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_bReading = true;
+        m_changed.notify_all();
+        SeWaitFor(m_changed, lock, "the gate to open", [this] { return m_bOpen; });
+        return SeBlockingFile::Read(desc, heuristics, buffer, info);
+    }
+    void WaitUntilReading()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        SeWaitFor(m_changed, lock, "the hook to read", [this] { return m_bReading; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bOpen = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bReading = false;
+    bool m_bOpen = false;
+};
+
+// While the hook of a blocking device is in a slow read, a new stream is
+// made at once: the device's task list is not held across the transfer.
+TEST_F(CSeStreamMgrTest, StreamCreatedDuringASlowBlockingReadDoesNotWaitForIt)
+{
+    constexpr uint32_t kSize = 4 * 1024;
+    auto file = std::make_unique<SeGatedFile>(kSize);
+    SE::StreamMgr::SetFileLocationResolver(file.get());
+    SeDeviceSettings settings = DeviceSettings();
+    settings.uSchedulerTypeFlags = SE_SCHEDULER_BLOCKING;
+    ASSERT_EQ(SE::StreamMgr::CreateDevice(settings, file.get()), 0);
+
+    SE::ISeStdStream* reading = nullptr;
+    ASSERT_EQ(Mgr().CreateStd(kFile, nullptr, SE_OpenModeRead, reading, true), SE_Success);
+    std::vector<uint8_t> buffer(kSize);
+    uint32_t size = 0;
+    SERESULT read = SE_Fail;
+    std::thread reader([&] { read = reading->Read(buffer.data(), kSize, true, 50, 0.0f, size); });
+    file->WaitUntilReading();
+    SE::ISeStdStream* created = nullptr;
+    {
+        SeDeadline deadline("a stream made during a slow read");
+        EXPECT_EQ(Mgr().CreateStd(kFile, nullptr, SE_OpenModeRead, created, true), SE_Success);
+    }
+    file->Open();
+    reader.join();
+    EXPECT_EQ(read, SE_Success);
+    EXPECT_EQ(size, kSize);
+    EXPECT_EQ(std::memcmp(buffer.data(), file->m_file.data(), kSize), 0);
+    reading->Destroy();
+    if (created != nullptr)
+        created->Destroy();
     DestroyManager();
 }
 

@@ -1,18 +1,27 @@
 #include "support/writer/AudioMediaWriter.h"
 
+#include <iterator>
+
 namespace romwriter {
 
 namespace {
 
-constexpr uint16_t kTagPcm = 1;
+// PCM is written in the extensible format, which names its channels: the
+// sound engine's sources play only media whose channel mask matches the
+// channel count.
+constexpr uint16_t kTagPcmExtensible = 0xFFFE;
 constexpr uint16_t kTagAdpcm = 2;
 constexpr uint16_t kMono = 1;
+// The one channel of mono media: front centre.
+constexpr uint32_t kMonoChannelMask = 4;
 constexpr uint16_t kPcmBits = 16;
 constexpr uint16_t kPcmBlock = 2;
 constexpr uint16_t kAdpcmBits = 4;
-// The sample loader reads formats of 20 bytes at least: PCM's carries an
-// extension of one reserved word.
-constexpr uint16_t kPcmExtensionBytes = 2;
+// The extensible format's extension: valid bits, channel mask, sub-format.
+constexpr uint16_t kPcmExtensionBytes = 22;
+// The PCM sub-format's identifier.
+constexpr uint8_t kPcmSubFormat[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                     0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint16_t kAdpcmFrameBytes = 8;
 constexpr uint32_t kAdpcmBytesPerSecondShift = 1; // half a byte a sample
 // A sample chunk: 36 bytes of head (the loop count at byte 28), then one
@@ -89,21 +98,23 @@ Bytes PcmWave(uint32_t rate, const std::vector<int16_t>& samples, const WaveOpti
     Bytes data;
     for (const int16_t sample : samples)
         PutU16(data, uint16_t(sample));
-    Bytes fmt = Format(kTagPcm, rate, rate * kPcmBlock, kPcmBlock, kPcmBits);
+    Bytes fmt = Format(kTagPcmExtensible, rate, rate * kPcmBlock, kPcmBlock, kPcmBits);
     PutU16(fmt, kPcmExtensionBytes);
-    PutU16(fmt, 0);
+    PutU16(fmt, kPcmBits);
+    PutU32(fmt, kMonoChannelMask);
+    fmt.insert(fmt.end(), std::begin(kPcmSubFormat), std::end(kPcmSubFormat));
     return Wave(fmt, data, options);
 }
 
-// The format's extension: its size, two reserved words, the total sample
-// count, the coefficients, then the start state (the first frame's header)
-// and a loop state alike.
+// The format's extension: its size and a reserved word, the channel mask,
+// the total sample count, the coefficients, then the start state (the first
+// frame's header) and a loop state alike.
 Bytes AdpcmWave(uint32_t rate, const AdpcmFrames& adpcm, const WaveOptions& options)
 {
     Bytes fmt = Format(kTagAdpcm, rate, rate >> kAdpcmBytesPerSecondShift, kAdpcmFrameBytes, kAdpcmBits);
     PutU16(fmt, 0);
     PutU16(fmt, 0);
-    PutU32(fmt, 0);
+    PutU32(fmt, kMonoChannelMask);
     PutU32(fmt, adpcm.samples);
     for (const int16_t c : adpcm.coef)
         PutU16(fmt, uint16_t(c));

@@ -1,6 +1,6 @@
 // Sound media: mono RIFF WAVE images as the sample loader and the sound
-// engine's render mode read them (16-bit PCM, or DSP-ADPCM frames with
-// their coefficients and start state), optionally looping and with
+// engine's sources read them (16-bit PCM in the extensible format, or
+// DSP-ADPCM frames with their channel mask, coefficients and start state), optionally looping and with
 // labelled cue points; and the audio-sample records (type 14) that hold
 // them as discardable data.
 #pragma once

@@ -539,13 +539,27 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                 return state ? state->SetInitialValues(body, size) : SE_Fail;
             });
             break;
-        case kHircSound:
-            result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
-                CSeSound* sound = CSeSound::Create(id);
-                out = sound;
-                return sound ? sound->SetInitialValues(body, size, slot, false) : SE_Fail;
-            });
+        case kHircSound: {
+            // A shared sound whose source was never read takes this record's.
+            const auto reread = [&](CSeParameterNodeBase* found) {
+                if (found->NodeCategory() != CSeSound::kCategorySound)
+                    return SE_Success;
+                auto* sound = static_cast<CSeSound*>(found);
+                const SeMediaInformation& media = sound->Source().GetSrcTypeInfo().mediaInfo;
+                if (media.Type != SrcTypeNone && media.bHasSource)
+                    return SE_Success;
+                return sound->SetInitialValues(body, size, slot, true);
+            };
+            result = ShareOrCreate(
+                g_pIndex->m_idxAudioNode, id, slot, type,
+                [&](CSeParameterNodeBase*& out) {
+                    CSeSound* sound = CSeSound::Create(id);
+                    out = sound;
+                    return sound ? sound->SetInitialValues(body, size, slot, false) : SE_Fail;
+                },
+                reread);
             break;
+        }
         case kHircRanSeq:
             result = ShareOrCreate(g_pIndex->m_idxAudioNode, id, slot, type, [&](CSeParameterNodeBase*& out) {
                 CSeRanSeqCntr* container = CSeRanSeqCntr::Create(id, CSeRanSeqCntr::ContainerMode_Sequence);

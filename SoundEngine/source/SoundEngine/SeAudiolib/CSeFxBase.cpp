@@ -144,12 +144,22 @@ void CSeFxBase::UnsetRTPC(SeRTPC_ParameterID paramID, SeUniqueID curveID)
 
 void CSeFxBase::SubscribeRTPC(ISeRTPCSubscriber* subscriber, CSeRegisteredObj* gameObj) const
 {
-    if (!g_pRTPCMgr)
+    SubscribeAll(subscriber, gameObj, SubscriberType_ISeRTPCSubscriber);
+}
+
+void CSeFxBase::SubscribeRTPC(SE::ISePluginParam* params, CSeRegisteredObj* gameObj) const
+{
+    SubscribeAll(params, gameObj, SubscriberType_PluginParam);
+}
+
+void CSeFxBase::SubscribeAll(const void* subscriber, CSeRegisteredObj* gameObj, SubscriberType type) const
+{
+    if (!g_pRTPCMgr || !subscriber)
         return;
     for (const RTPCSubs& sub : m_rtpcsubs)
         g_pRTPCMgr->SubscribeRTPC(subscriber, sub.RTPCID, sub.ParamID, sub.RTPCCurveID, sub.ConversionTable.m_eScaling,
                                   sub.ConversionTable.m_pArrayGraphPoints, sub.ConversionTable.m_ulArraySize, gameObj,
-                                  SubscriberType_ISeRTPCSubscriber);
+                                  type);
 }
 
 SeUniqueID CSeFxBase::GetMediaID(uint32_t slot) const

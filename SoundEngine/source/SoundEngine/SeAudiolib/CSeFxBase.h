@@ -61,6 +61,9 @@ public:
     void UnsetRTPC(SeRTPC_ParameterID paramID, SeUniqueID curveID);
     // Every curve subscribed for the subscriber and game object (null: all).
     void SubscribeRTPC(ISeRTPCSubscriber* subscriber, CSeRegisteredObj* gameObj) const;
+    // The same for a clone of the parameter object, made for a voice or a
+    // bus: game parameters then drive the plug-in's parameters.
+    void SubscribeRTPC(SE::ISePluginParam* params, CSeRegisteredObj* gameObj) const;
 
     // The media id of a slot, 0 when none.
     SeUniqueID GetMediaID(uint32_t slot) const;
@@ -72,6 +75,7 @@ public:
 
 private:
     SERESULT ReadRTPCs(CSeBodyReader& reader);
+    void SubscribeAll(const void* subscriber, CSeRegisteredObj* gameObj, SubscriberType type) const;
 };
 
 // What a bus hands out for one effect slot: the definition with a

@@ -9,7 +9,25 @@
 #include "SoundEngine/SeAudiolib/ISeRTPCSubscriber.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+
+namespace {
+
+// A converted game-parameter value for a parameter subscriber, through the
+// SetParam of its own kind.
+void RTPCMgrSetSubscriberParam(const SeRTPCSubscription& sub, float value)
+{
+    if (sub.eType == SubscriberType_PluginParam) {
+        auto* params = const_cast<SE::ISePluginParam*>(static_cast<const SE::ISePluginParam*>(sub.pSubscriber));
+        params->SetParam(sub.ParamID, &value, sizeof value);
+        return;
+    }
+    auto* subscriber = const_cast<ISeRTPCSubscriber*>(static_cast<const ISeRTPCSubscriber*>(sub.pSubscriber));
+    subscriber->SetParam(sub.ParamID, &value, sizeof value);
+}
+
+} // namespace
 
 namespace {
 
@@ -297,15 +315,14 @@ void CSeRTPCMgr::NotifyRTPCChange(SeRTPCEntry* entry, float newValue, CSeRegiste
             continue;
         const bool reachesTarget = sub->TargetGameObject == gameObj || (!gameObj && !ownValue(sub->TargetGameObject));
         switch (sub->eType) {
-        case SubscriberType_ISeRTPCSubscriber: {
+        case SubscriberType_ISeRTPCSubscriber:
+        case SubscriberType_PluginParam: {
             if (!reachesTarget)
                 break;
             for (const RTPCCurve* curve : sub->Curves) {
                 if (curve->RTPC_ID != rtpcID)
                     continue;
-                const float value = curve->ConversionTable.Convert(newValue);
-                const auto* subscriber = static_cast<const ISeRTPCSubscriber*>(sub->pSubscriber);
-                const_cast<ISeRTPCSubscriber*>(subscriber)->SetParam(sub->ParamID, &value, sizeof value);
+                RTPCMgrSetSubscriberParam(*sub, curve->ConversionTable.Convert(newValue));
                 break;
             }
             break;
@@ -555,12 +572,10 @@ void CSeRTPCMgr::UpdateRTPCSubscriberInfo(const void* subscriber)
                 const_cast<CSeParameterNodeBase*>(static_cast<const CSeParameterNodeBase*>(subscriber))
                     ->RecalcNotification();
                 break;
-            case SubscriberType_ISeRTPCSubscriber: {
-                const float value = GetRTPCConvertedValue(sub, sub->TargetGameObject, 0);
-                const_cast<ISeRTPCSubscriber*>(static_cast<const ISeRTPCSubscriber*>(subscriber))
-                    ->SetParam(sub->ParamID, &value, sizeof value);
+            case SubscriberType_ISeRTPCSubscriber:
+            case SubscriberType_PluginParam:
+                RTPCMgrSetSubscriberParam(*sub, GetRTPCConvertedValue(sub, sub->TargetGameObject, 0));
                 break;
-            }
             case SubscriberType_PBI: {
                 const float value = GetRTPCConvertedValue(sub, sub->TargetGameObject, 0);
                 const_cast<CSePBI*>(static_cast<const CSePBI*>(subscriber))->SetParam(sub->ParamID, &value);

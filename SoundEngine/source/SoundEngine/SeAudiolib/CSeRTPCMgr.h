@@ -41,6 +41,9 @@ enum SubscriberType : uint8_t {
     SubscriberType_CSeParameterNodeBase = 2,
     SubscriberType_CSeLayer = 3,
     SubscriberType_PBI = 4,
+    // An effect's parameter object (SE::ISePluginParam) cloned for a voice
+    // or a bus.
+    SubscriberType_PluginParam = 5,
 };
 
 struct RTPCCurve {

@@ -118,7 +118,7 @@ uint32_t CSeSrcBankBase::GetDurationNoLoop() const
     return DurationNoLoopMs(m_uTotalNumSamples);
 }
 
-SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
+SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition, bool wentRound)
 {
     UpdateAllSourceParams(m_pCtx->m_sMediaFormat.uSampleRate);
     if (m_bWasStoppedSampleAccurately && !(HasVoice() && m_pHwVoice[0]->IsPlaying()))
@@ -128,7 +128,7 @@ SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
         newPosition = m_uTotalNumSamples;
         result = SE_NoMoreData;
     }
-    if (newPosition < m_uCurSample && m_uLoopCnt != 1) {
+    if ((newPosition < m_uCurSample || wentRound) && m_uLoopCnt != 1) {
         // The DSP went round the loop.
         NotifyMarkers(m_uCurSample, m_uLoopEndSample + 1);
         m_uCurSample = m_uLoopStartSample;
@@ -196,11 +196,14 @@ void CSeSrcBankBase::QueueMedia(uint32_t align, int32_t frameOffset)
         SubmitFrames(start, m_uTotalNumSamples - start, true, true, false);
         return;
     }
-    const uint32_t leadIn = m_uCurSample < m_uLoopStartSample ? m_uLoopStartSample - start : m_uLoopEndSample - start + 1;
+    // A start before the loop leads in up to it; a start inside it plays the
+    // rest of that pass first, so the loop buffer does not follow on from it.
+    const bool leadsInToLoop = m_uCurSample < m_uLoopStartSample;
+    const uint32_t leadIn = leadsInToLoop ? m_uLoopStartSample - start : m_uLoopEndSample - start + 1;
     SubmitFrames(start, leadIn, true, false, false);
     const uint32_t loopStart = AlignDown(m_uLoopStartSample, align);
     const bool loopIsLast = m_uLoopEndSample + 1 == m_uTotalNumSamples;
-    SubmitFrames(loopStart, m_uLoopEndSample - loopStart + 1, false, loopIsLast, true);
+    SubmitFrames(loopStart, m_uLoopEndSample - loopStart + 1, !leadsInToLoop, loopIsLast, true);
     if (loopIsLast)
         return;
     // Behind the silence the ring has no room for the tail: it follows once
@@ -241,11 +244,22 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
         const auto offset = static_cast<uint32_t>(address - m_pucDataStart);
         position = played + FrameOfByteOffset(offset);
     }
+    // A loop exactly as long as the DSP's step comes round to the same
+    // position every update: the voice played on, so it went round once.
+    const bool wentRound = position == m_uCurSample && PlaysLoopBuffer();
     const uint32_t loopsBefore = m_uLoopCnt;
-    const SERESULT result = UpdateSource(position);
+    const SERESULT result = UpdateSource(position, wentRound);
     if (loopsBefore != 1 && m_uLoopCnt == 1)
         BreakHWLoop();
     return result;
+}
+
+bool CSeSrcBankBase::PlaysLoopBuffer() const
+{
+    if (!HasVoice() || m_pHwVoice[0]->GetState() != nn::snd::Voice::STATE_PLAY)
+        return false;
+    const nn::snd::WaveBuffer& buffer = m_aBuffers[m_uCurBuffer][0];
+    return buffer.status == nn::snd::WaveBuffer::STATUS_PLAY && buffer.loopFlag;
 }
 
 SERESULT CSeSrcBankBase::AcquireVoice(int32_t frameOffset)
@@ -332,8 +346,11 @@ SERESULT CSeSrcBankADPCM::StartStream()
 
 void CSeSrcBankADPCM::PrepareVoices()
 {
-    for (uint32_t c = 0; c < m_uNumChannels; ++c)
-        PrepareADPCMVoice(m_pHwVoice[c], m_WiiADPCMDecodingInfo[c], m_adpcmContext[c]);
+    for (uint32_t c = 0; c < m_uNumChannels; ++c) {
+        const SeADPCMDecodingInfo& info = m_WiiADPCMDecodingInfo[c];
+        PrepareADPCMVoice(m_pHwVoice[c], info, m_adpcmContext[c]);
+        m_adpcmLoopContext[c] = {info.loopPredScale, info.loopYn1, info.loopYn2};
+    }
 }
 
 uint32_t CSeSrcBankADPCM::StartAlign() const
@@ -344,5 +361,8 @@ uint32_t CSeSrcBankADPCM::StartAlign() const
 void CSeSrcBankADPCM::SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop)
 {
     const uint8_t* address = ADPCMSampleOffsetToVoiceAddr(m_pucDataStart, frame);
-    SubmitFirstADPCMData(address, count, m_ulDataSize, first ? m_adpcmContext : nullptr, 0, last, loop);
+    nn::snd::AdpcmContext* context = nullptr;
+    if (first)
+        context = loop ? m_adpcmLoopContext : m_adpcmContext;
+    SubmitFirstADPCMData(address, count, m_ulDataSize, context, 0, last, loop);
 }

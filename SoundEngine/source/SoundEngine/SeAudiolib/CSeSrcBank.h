@@ -27,8 +27,12 @@ public:
     void ContinueOnVoices(const CSeVPLSrcNode& previous) override;
 
     // Follows the DSP to newPosition: loop wraps, markers passed, position
-    // reports; SE_NoMoreData once everything queued has been played.
-    SERESULT UpdateSource(uint32_t newPosition);
+    // reports; SE_NoMoreData once everything queued has been played. A
+    // wrap back to the same position is only known to the caller
+    // (wentRound).
+    SERESULT UpdateSource(uint32_t newPosition, bool wentRound = false);
+    // The voices play the loop buffer now.
+    bool PlaysLoopBuffer() const;
 
     // Takes the instance's pending seek when it lies inside the media.
     SERESULT TakeSourceOffset();
@@ -54,8 +58,10 @@ public:
     virtual void PrepareVoices() {}
     // The frame boundary starts are aligned down to.
     virtual uint32_t StartAlign() const = 0;
-    // Queues count frames from frame on every channel's plane; the first
-    // buffer of the voices says so.
+    // Queues count frames from frame on every channel's plane. A buffer that
+    // does not follow on from the one before says so (first): the voices'
+    // first buffer, and a loop buffer queued after a whole pass, whose
+    // passes start from the loop's own state.
     virtual void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) = 0;
     // The frame a DSP address byteOffset bytes into a plane plays.
     virtual uint32_t FrameOfByteOffset(uint32_t byteOffset) const = 0;
@@ -101,6 +107,7 @@ public:
     }
 
     SeADPCMDecodingInfo m_WiiADPCMDecodingInfo[SE_MAX_VOICE_CHANNELS] = {};
-    // Start states of the channels' first buffer.
+    // Start states of the channels' first buffer, and of their loop passes.
     nn::snd::AdpcmContext m_adpcmContext[SE_MAX_VOICE_CHANNELS] = {};
+    nn::snd::AdpcmContext m_adpcmLoopContext[SE_MAX_VOICE_CHANNELS] = {};
 };

@@ -7,6 +7,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ CSeSrcPhysModel::~CSeSrcPhysModel()
 
 void CSeSrcPhysModel::Release()
 {
+    if (m_pParam && g_pRTPCMgr)
+        g_pRTPCMgr->UnSubscribeRTPC(m_pParam);
     if (m_pEffect)
         m_pEffect->Term(&SeFXMemAlloc::m_instanceLower);
     m_pEffect = nullptr;
@@ -56,6 +59,9 @@ SERESULT CSeSrcPhysModel::StartStream()
     if (CSeEffectsMgr::Alloc(lower, m_FXID, plugin) == SE_Success) {
         m_pEffect = static_cast<SE::ISeSourcePlugin*>(plugin);
         m_pParam = fx->m_pParam ? fx->m_pParam->Clone(lower) : nullptr;
+        // The instance's game object drives the clone's parameters.
+        if (m_pParam)
+            fx->SubscribeRTPC(m_pParam, m_pCtx->m_pGameObj);
         m_pSourceFXContext = SeNew<CSeSourceFXContext>(g_LEngineDefaultPoolId, m_pCtx);
         m_AudioFormat = {SE_CORE_SAMPLERATE, SE_SPEAKER_SETUP_MONO, kOfferedBits, kOfferedBlockAlign, 0, kPlanar};
         if ((!fx->m_pParam || m_pParam) && m_pSourceFXContext && m_pEffect->GetPluginInfo(info) == SE_Success &&

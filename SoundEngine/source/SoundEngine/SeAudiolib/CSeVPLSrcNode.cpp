@@ -1070,6 +1070,8 @@ SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID)
             DropFx();
             return SE_Fail;
         }
+        // A bus effect follows the global game-parameter values.
+        desc.pFx->SubscribeRTPC(m_pFXParams, nullptr);
     }
     m_pBusFXContext = SeNew<CSeBusFXContext>(g_LEngineDefaultPoolId, this, 0, envID, static_cast<int8_t>(auxID));
     if (!m_pBusFXContext) {
@@ -1098,6 +1100,8 @@ void CSeVPLMixBusNode::DropFx()
     m_pEffect = nullptr;
     SeDelete(g_LEngineDefaultPoolId, m_pBusFXContext);
     m_pBusFXContext = nullptr;
+    if (m_pFXParams && g_pRTPCMgr)
+        g_pRTPCMgr->UnSubscribeRTPC(m_pFXParams);
     if (m_pFXParams)
         m_pFXParams->Term(lower);
     m_pFXParams = nullptr;

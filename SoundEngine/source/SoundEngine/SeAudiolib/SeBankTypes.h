@@ -99,6 +99,7 @@ struct SeBankQueueItem {
 
 // Source types of a source description: streamed from a file, produced by a
 // source plug-in, or media in memory.
+inline constexpr uint8_t SrcTypeNone = 0;
 inline constexpr uint8_t SrcTypeFile = 1;
 inline constexpr uint8_t SrcTypeModelled = 2;
 inline constexpr uint8_t SrcTypeMemory = 3;
