@@ -177,7 +177,7 @@ struct RegistryEntry {
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \
     BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
-    CLASS(StunHoldProjectile)                                                                                          \
+    BUILT(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
     BUILT(QTETrigger)                                                                                                  \
     BUILT(DamageSurface)                                                                                               \
@@ -313,7 +313,7 @@ struct RegistryEntry {
     BUILT(BaseGameplayControl)                                                                                         \
     BUILT(InteractiveWRCombatObjectManager)                                                                            \
     BUILT(Camera1st)                                                                                                   \
-    CLASS(TipsPlayer)                                                                                                  \
+    BUILT(TipsPlayer)                                                                                                  \
     BUILT(MultiTargetManager)                                                                                          \
     CLASS(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
