@@ -294,7 +294,7 @@ struct RegistryEntry {
     BUILT(CooldownManager)                                                                                             \
     BUILT(DifficultyTrigger)                                                                                           \
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
-    CLASS(GooeyProjectile)                                                                                             \
+    BUILT(GooeyProjectile)                                                                                             \
     BUILT(Simple3DObj)                                                                                                 \
     BUILT(CollectibleCounter)                                                                                          \
     BUILT(HUD_3DS_LowerScreen)                                                                                         \
@@ -317,7 +317,7 @@ struct RegistryEntry {
     BUILT(MultiTargetManager)                                                                                          \
     CLASS(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
-    CLASS(GooeyPool)                                                                                                   \
+    BUILT(GooeyPool)                                                                                                   \
     BUILT(GnawerRatManager)                                                                                            \
     BUILT(IfTaskCompleteTrigger)                                                                                       \
     CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \
