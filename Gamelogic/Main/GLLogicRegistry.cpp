@@ -315,7 +315,7 @@ struct RegistryEntry {
     BUILT(Camera1st)                                                                                                   \
     BUILT(TipsPlayer)                                                                                                  \
     BUILT(MultiTargetManager)                                                                                          \
-    CLASS(ProjectileStore)                                                                                             \
+    BUILT(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
     BUILT(GooeyPool)                                                                                                   \
     BUILT(GnawerRatManager)                                                                                            \
