@@ -15,6 +15,7 @@
 #include "Gamelogic/BaseGameplay/Manager/TipsManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace TipsPlayerTest_cpp {
 
@@ -174,6 +175,8 @@ TEST_F(TipsPlayerTest, MinCountDelayAndVoiceLine)
     tip.delay = 0.5f;
     tip.voice = kVoice;
     tip.startEnabled = 0;
+    GOGameObj* camera = Recorder("camera", 0xCA3);
+    PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT] = camera->GetHandle();
     GOGameObj* player = Player({tip});
     Trigger(player, 10, 3);
     Run(player, 3);
@@ -191,6 +194,9 @@ TEST_F(TipsPlayerTest, MinCountDelayAndVoiceLine)
     EXPECT_EQ(TipsManager::smpTipsPlayingFromTipPlayer, As<TP>(player));
     const std::vector<VO> lines = VOManagerDouble::TakeLines();
     ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].muiEvent, kVoice);
+    EXPECT_EQ(lines[0].mhSpeaker, camera->GetHandle());
+    EXPECT_EQ(lines[0].mhSecond, player->GetHandle());
     // A voice tip with a display time is not hidden by time; the line's end
     // hides it in the next flush.
     Run(player, 20);
