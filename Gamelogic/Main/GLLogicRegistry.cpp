@@ -177,7 +177,7 @@ struct RegistryEntry {
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \
     BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
-    CLASS(StunHoldProjectile)                                                                                          \
+    BUILT(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
     BUILT(QTETrigger)                                                                                                  \
     BUILT(DamageSurface)                                                                                               \
@@ -294,7 +294,7 @@ struct RegistryEntry {
     BUILT(CooldownManager)                                                                                             \
     BUILT(DifficultyTrigger)                                                                                           \
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
-    CLASS(GooeyProjectile)                                                                                             \
+    BUILT(GooeyProjectile)                                                                                             \
     BUILT(Simple3DObj)                                                                                                 \
     BUILT(CollectibleCounter)                                                                                          \
     BUILT(HUD_3DS_LowerScreen)                                                                                         \
@@ -313,11 +313,11 @@ struct RegistryEntry {
     BUILT(BaseGameplayControl)                                                                                         \
     BUILT(InteractiveWRCombatObjectManager)                                                                            \
     BUILT(Camera1st)                                                                                                   \
-    CLASS(TipsPlayer)                                                                                                  \
+    BUILT(TipsPlayer)                                                                                                  \
     BUILT(MultiTargetManager)                                                                                          \
-    CLASS(ProjectileStore)                                                                                             \
+    BUILT(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
-    CLASS(GooeyPool)                                                                                                   \
+    BUILT(GooeyPool)                                                                                                   \
     BUILT(GnawerRatManager)                                                                                            \
     BUILT(IfTaskCompleteTrigger)                                                                                       \
     CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \

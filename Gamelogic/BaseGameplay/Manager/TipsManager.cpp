@@ -4,7 +4,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/BaseGameplay/Manager/TipsPlayerStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/TipsPlayer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -28,7 +28,7 @@ TipsManager::TipsManager(const BaseArgs* args) : BaseLogic(kStateCount, args)
 {
     if (smhMyHandle != kNoGameObjHandle)
         return;
-    for (TipsPlayerStandIn*& player : smPlayerData)
+    for (TipsPlayer*& player : smPlayerData)
         player = nullptr;
     smuiPlayerCount = 0;
     smpTipsPlayingFromTipPlayer = nullptr;
@@ -71,24 +71,36 @@ uint32_t TipsManager::HandleMessage(uint32_t id, void* data)
     return 1;
 }
 
+void TipsManager::Forward(TipsPlayer& player, const BaseArgs& action)
+{
+    switch (action.muiTypeId) {
+    case kActionDisableTips:
+        player.DisableTips(&action);
+        return;
+    case kActionIncrementTipsCount:
+        player.IncrementTipsCount(&action);
+        return;
+    case kActionSetTipsCannotBeShown:
+        player.SetTipsCannotBeShown(&action);
+        return;
+    case kActionSetTipsCanBeShown:
+        player.SetTipsCanBeShown(&action);
+        return;
+    default:
+        return;
+    }
+}
+
 uint32_t TipsManager::HandleAction(const ActionContext* context)
 {
     if (context == nullptr || context->mpAction == nullptr)
         return 0;
     const BaseArgs* action = context->mpAction;
-    void (TipsPlayerStandIn::*apply)(const BaseArgs*) = nullptr;
     switch (action->muiTypeId) {
     case kActionDisableTips:
-        apply = &TipsPlayerStandIn::DisableTips;
-        break;
     case kActionIncrementTipsCount:
-        apply = &TipsPlayerStandIn::IncrementTipsCount;
-        break;
     case kActionSetTipsCannotBeShown:
-        apply = &TipsPlayerStandIn::SetTipsCannotBeShown;
-        break;
     case kActionSetTipsCanBeShown:
-        apply = &TipsPlayerStandIn::SetTipsCanBeShown;
         break;
     default:
         return 0;
@@ -96,7 +108,7 @@ uint32_t TipsManager::HandleAction(const ActionContext* context)
     BU_ASSERT(smuiPlayerCount <= kMaxPlayers, "tips player count out of its table");
     for (uint32_t i = 0; i < smuiPlayerCount; ++i) {
         if (smPlayerData[i] != nullptr)
-            (smPlayerData[i]->*apply)(action);
+            Forward(*smPlayerData[i], *action);
     }
     return 1;
 }

@@ -7,7 +7,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
-class TipsPlayerStandIn;
+class TipsPlayer;
 struct BaseArgs;
 
 class TipsManager : public BaseLogic {
@@ -18,9 +18,9 @@ public:
     static constexpr uint32_t kActionSetTipsCannotBeShown = 0x4B6E0BDB;
     static constexpr uint32_t kActionSetTipsCanBeShown = 0x6B01EE66;
 
-    static inline TipsPlayerStandIn* smPlayerData[kMaxPlayers] = {};
+    static inline TipsPlayer* smPlayerData[kMaxPlayers] = {};
     static inline uint32_t smuiPlayerCount = 0;
-    static inline TipsPlayerStandIn* smpTipsPlayingFromTipPlayer = nullptr;
+    static inline TipsPlayer* smpTipsPlayingFromTipPlayer = nullptr;
     static inline GameObjHandle smhMyHandle = kNoGameObjHandle;
 
     explicit TipsManager(const BaseArgs* args);
@@ -31,6 +31,8 @@ public:
     uint32_t HandleAction(const ActionContext* context) override;
 
 private:
+    static void Forward(TipsPlayer& player, const BaseArgs& action);
+
     // This object took smhMyHandle; a second manager never clears it.
     bool mbIsTheInstance = false;
 };

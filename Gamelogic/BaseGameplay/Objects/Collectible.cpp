@@ -193,9 +193,15 @@ uint32_t Collectible::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgLevelRespawn:
     case kMsgActivate:
-        ActivateFromArgs();
+        // A taken one never comes back in the same visit: it would be taken
+        // and rewarded again.
+        if (!IsTaken())
+            ActivateFromArgs();
         return BaseLogic::HandleMessage(id, data);
     case kMsgPickedUp:
+        if (mbTaken)
+            return 1;
+        mbTaken = true;
         SetNextState(STATE_PICKED_UP, kExecutingSlot);
         SaveDataManager::SetCollectiblePickedUp(GLAPIGameObj::GetGameObjCRC(kSelf, nullptr),
                                                 GameManager::smuiCurrentLevel, muiType);
@@ -205,10 +211,17 @@ uint32_t Collectible::HandleMessage(uint32_t id, void* data)
     }
 }
 
+bool Collectible::IsTaken() const
+{
+    return mbTaken || SaveDataManager::WasCollectiblePickedUp(GLAPIGameObj::GetGameObjCRC(kSelf, nullptr));
+}
+
 uint32_t Collectible::HandleAction(const ActionContext* context)
 {
     switch (TriggerHelper::ActionId(context)) {
     case kActionActivate:
+        if (IsTaken())
+            return 1;
         GLAPIGameObj::Activate(kSelf, nullptr, TriggerHelper::kActivate);
         if (GetCurrentState(kExecutingSlot) == STATE_ACTIVE)
             FireLists(kActiveListOffset, kSoundActiveListOffset);

@@ -65,6 +65,8 @@ private:
 
     void SetUp();
     void ActivateFromArgs();
+    // Picked up in this visit or in the save slot.
+    bool IsTaken() const;
     void SetUpdateFrequency() const;
     void FindSoundBlock();
     void UpdateSound();
@@ -82,6 +84,8 @@ private:
     AudioHandle mhSound = kInvalidAudioHandle;
     float mfSoundRangeSq = 3.4028235e38f;
     const BaseArgs* mpSoundBlock = nullptr;
+    // The pick-up has been recorded; later pick-up messages are stale.
+    bool mbTaken = false;
 };
 
 BaseObject* GLInstanciateCollectible(const BaseArgs* args, uint32_t* first, uint32_t* second);

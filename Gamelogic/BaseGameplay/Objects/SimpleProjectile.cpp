@@ -137,12 +137,6 @@ const BaseArgs& SimpleProjectile::Args() const
     return GetArgs() != nullptr ? *GetArgs() : kEmpty;
 }
 
-template <class T>
-T SimpleProjectile::Arg(size_t offset, T fallback) const
-{
-    return Args().ReadField<T>(offset, fallback);
-}
-
 void SimpleProjectile::Construct()
 {
     mhNotifyObject = kNoGameObjHandle;
@@ -478,6 +472,7 @@ void SimpleProjectile::Launch(const SimpleProjectileData& data)
 {
     mData = data;
     mbEnded = false;
+    mbFlightStopped = false;
     mfEffectDelay += mData.mfExtraEffectDelay;
     muiFirstContactFrame = kNoFrame;
     mfNearestObj = kfFar;
@@ -989,21 +984,7 @@ void SimpleProjectile::DirectEffect(GameObjHandle hit, const BXVector3* directio
         return;
     GameObjHandle victim = hit;
     Send(mData.mhShooter, kMsgShooterHit, &victim);
-    HitData record;
-    const auto* damageLink = reinterpret_cast<const GLArgPtr<ParamDescBlocks::HitDamageArgs>*>(
-        reinterpret_cast<const uint8_t*>(&Args()) + kArgHitDamage);
-    const ParamDescBlocks::HitDamageArgs* damage =
-        Args().Covers(kArgHitDamage, sizeof(uint16_t)) ? damageLink->Get(Args()) : nullptr;
-    if (damage != nullptr) {
-        HitDamageData filled;
-        filled.FillFrom(*damage);
-        filled.CopyTo(record);
-    }
-    record.type = mData.muiHitType & 0xFF;
-    record.attacker = mData.mhShooter;
-    record.source = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    record.origin = Position();
-    record.direction = direction != nullptr ? *direction : FrontAxis();
+    HitData record = BuildHitRecord(direction);
     uint32_t flags = direction != nullptr ? HitData::kFlagDirectionValid : 0;
     if (Arg<uint32_t>(kArgDirectHitFlag10, 0) != 0)
         flags |= kHitFlag10;
@@ -1022,6 +1003,26 @@ void SimpleProjectile::DirectEffect(GameObjHandle hit, const BXVector3* directio
         flags |= kHitFlagReachLow;
     record.flags = flags;
     HitData::PostHit(hit, record);
+}
+
+HitData SimpleProjectile::BuildHitRecord(const BXVector3* direction) const
+{
+    HitData record;
+    const auto* damageLink = reinterpret_cast<const GLArgPtr<ParamDescBlocks::HitDamageArgs>*>(
+        reinterpret_cast<const uint8_t*>(&Args()) + kArgHitDamage);
+    const ParamDescBlocks::HitDamageArgs* damage =
+        Args().Covers(kArgHitDamage, sizeof(uint16_t)) ? damageLink->Get(Args()) : nullptr;
+    if (damage != nullptr) {
+        HitDamageData filled;
+        filled.FillFrom(*damage);
+        filled.CopyTo(record);
+    }
+    record.type = mData.muiHitType & 0xFF;
+    record.attacker = mData.mhShooter;
+    record.source = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    record.origin = Position();
+    record.direction = direction != nullptr ? *direction : FrontAxis();
+    return record;
 }
 
 void SimpleProjectile::AreaEffect(float radius)
@@ -1194,6 +1195,18 @@ void SimpleProjectile::KillProjectile()
     if (mbEnded)
         return;
     mbEnded = true;
+    StopFlightEffects();
+    if ((mucFlags & kReusable) != 0)
+        GLAPIGameObj::Activate(kSelf, nullptr, 0);
+    else
+        GLAPIGameObj::Kill(kSelf, nullptr);
+}
+
+void SimpleProjectile::StopFlightEffects()
+{
+    if (mbFlightStopped)
+        return;
+    mbFlightStopped = true;
     if (muiFlightLoopSound != kInvalidAudioHandle && gpAPIAudio2 != nullptr)
         gpAPIAudio2->StopHandle(AD_STOP_HANDLE_BREAK, muiFlightLoopSound, 0.0f, AD_CURVE_LOG3);
     muiFlightLoopSound = kInvalidAudioHandle;
@@ -1202,8 +1215,4 @@ void SimpleProjectile::KillProjectile()
     mhTrail = kNoGameObjHandle;
     if (mData.mhEndNotify != kNoGameObjHandle)
         Send(mData.mhEndNotify, kMsgEnded, nullptr);
-    if ((mucFlags & kReusable) != 0)
-        GLAPIGameObj::Activate(kSelf, nullptr, 0);
-    else
-        GLAPIGameObj::Kill(kSelf, nullptr);
 }

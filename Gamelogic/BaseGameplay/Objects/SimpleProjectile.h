@@ -10,16 +10,17 @@
 #include <cstdint>
 
 #include "Engine/Audio2/ADAudioTypes.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PhysicPrimCollisionWithEnv_MsgData.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectileData.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
-struct BaseArgs;
 struct KeyPhysicsHitMsg;
 
 class SimpleProjectile : public BaseLogic {
@@ -145,6 +146,20 @@ public:
     float GetCollisionRadius() const { return mfCollisionRadius; }
     uint32_t GetLifeTimer() const { return muiLifeTimer; }
 
+protected:
+    BXVector3 Position() const;
+    BXVector3 FrontAxis() const;
+    BXVector3 UpAxis() const;
+    const BaseArgs& Args() const;
+    template <class T>
+    T Arg(size_t offset, T fallback) const;
+    // A hit by this projectile: damage for the difficulty, type, shooter,
+    // source and position; direction given (flag 2) or the front axis.
+    HitData BuildHitRecord(const BXVector3* direction) const;
+    // Once per launch: stops the flight-loop sound and the trail, and tells
+    // the end listener.
+    void StopFlightEffects();
+
 private:
     void Construct();
     void RegisterStates();
@@ -186,17 +201,11 @@ private:
     void PlayWallFX(uint32_t kind);
     void PlayWallObject();
 
-    BXVector3 Position() const;
-    BXVector3 FrontAxis() const;
-    BXVector3 UpAxis() const;
     BXVector3 Velocity() const;
     uint32_t ObjectMask() const;
     bool IsOffTarget(GameObjHandle hit) const;
     uint32_t FlightState() const;
     static uint32_t ClampSurface(uint32_t kind);
-    const BaseArgs& Args() const;
-    template <class T>
-    T Arg(size_t offset, T fallback) const;
 
     SimpleProjectileData mData;
     BXVector3 mEnvNormal;
@@ -226,6 +235,8 @@ private:
     bool mbHitFound = false;
     // This launch's end has run (reset by every launch).
     bool mbEnded = false;
+    // This launch's flight effects have been stopped (reset by every launch).
+    bool mbFlightStopped = false;
     // Values of the record this object changes for itself (messages, the
     // extra delay of each launch), so copies of one template stay apart.
     float mfMass = 0.0f;
@@ -236,5 +247,11 @@ private:
     // The running lifetime timer of this flight; kNoTimer when none.
     uint32_t muiLifeTimer = kNoTimer;
 };
+
+template <class T>
+T SimpleProjectile::Arg(size_t offset, T fallback) const
+{
+    return Args().ReadField<T>(offset, fallback);
+}
 
 BaseObject* GLInstanciateSimpleProjectile(const BaseArgs* args, uint32_t* first, uint32_t* second);

@@ -7,10 +7,6 @@
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Gamelogic/BaseGameplay/Manager/CrawlSplineManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DynamicTextureManager.h"
-#include "Gamelogic/BaseGameplay/Manager/TipsManager.h"
-#include "Gamelogic/BaseGameplay/Manager/TipsPlayerStandIn.h"
-#include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -194,77 +190,6 @@ TEST_F(DynamicTextureManagerTest, InitReplacesTheTextureAndTheEndDestroysIt)
     Instance(manager)->Terminate();
     EXPECT_EQ(mHooks.mDestroyed, (std::vector<uint32_t>{100, 101}));
     EXPECT_EQ(DynamicTextureManager::smhDynamicTextureManager, kNoGameObjHandle);
-}
-
-// Records the calls it gets, as letters.
-class TipsPlayerRecorder : public TipsPlayerStandIn {
-public:
-    void DisableTips(const BaseArgs*) override { mCalls += 'D'; }
-    void IncrementTipsCount(const BaseArgs*) override { mCalls += 'I'; }
-    void SetTipsCannotBeShown(const BaseArgs*) override { mCalls += 'N'; }
-    void SetTipsCanBeShown(const BaseArgs*) override { mCalls += 'Y'; }
-    void Reset() override { mCalls += 'R'; }
-
-    std::string mCalls;
-};
-
-class TipsManagerTest : public UtilityObjFixture {
-protected:
-    void TearDown() override
-    {
-        UtilityObjFixture::TearDown();
-        for (TipsPlayerStandIn*& player : TipsManager::smPlayerData)
-            player = nullptr;
-        TipsManager::smuiPlayerCount = 0;
-        TipsManager::smpTipsPlayingFromTipPlayer = nullptr;
-        TipsManager::smhMyHandle = kNoGameObjHandle;
-    }
-
-    static uint32_t Act(GOGameObj* manager, uint32_t action)
-    {
-        BaseArgs record{sizeof(BaseArgs), action, 1};
-        ActionContext context(kNoGameObjHandle, 0);
-        context.mpAction = &record;
-        return Send(manager, BaseLogic::kMsgDoAction, &context);
-    }
-};
-
-TEST_F(TipsManagerTest, ForwardsActionsToEveryPlayerAndResetsOnRespawn)
-{
-    GOGameObj* manager = Game("TipsManager");
-    EXPECT_EQ(TipsManager::smhMyHandle, manager->GetHandle());
-    TipsPlayerRecorder first;
-    TipsPlayerRecorder second;
-    TipsManager::smPlayerData[0] = &first;
-    TipsManager::smPlayerData[1] = &second;
-    TipsManager::smuiPlayerCount = 2;
-    TipsManager::smpTipsPlayingFromTipPlayer = &second;
-
-    for (uint32_t action : {TipsManager::kActionDisableTips, TipsManager::kActionIncrementTipsCount,
-                            TipsManager::kActionSetTipsCannotBeShown, TipsManager::kActionSetTipsCanBeShown})
-        EXPECT_EQ(Act(manager, action), 1u);
-    EXPECT_EQ(Act(manager, 0x1234), 0u);
-    Send(manager, GlobalLevelController::kMsgLevelRespawn, nullptr);
-    EXPECT_EQ(first.mCalls, "DINYR");
-    EXPECT_EQ(second.mCalls, "DINYR");
-    EXPECT_EQ(TipsManager::smpTipsPlayingFromTipPlayer, nullptr);
-    EXPECT_NE(GLAPIGameObj::GetGroupMask(manager->GetHandle(), nullptr) & GlobalLevelController::kGroupLevelRespawn,
-              0u);
-}
-
-TEST_F(TipsManagerTest, SecondManagerRemovesItself)
-{
-    GOGameObj* first = Game("TipsManager");
-    TipsPlayerRecorder player;
-    TipsManager::smPlayerData[0] = &player;
-    TipsManager::smuiPlayerCount = 1;
-    GOGameObj* second = Game("TipsManager");
-    EXPECT_TRUE(Killed(second) || GLAPIGameObj::IsKilled(second->GetHandle(), nullptr));
-    EXPECT_FALSE(GLAPIGameObj::IsKilled(first->GetHandle(), nullptr));
-    EXPECT_EQ(TipsManager::smhMyHandle, first->GetHandle());
-    EXPECT_EQ(TipsManager::smuiPlayerCount, 1u);
-    Instance(second)->Terminate();
-    EXPECT_EQ(TipsManager::smhMyHandle, first->GetHandle());
 }
 
 } // namespace

@@ -189,6 +189,43 @@ TEST_F(CollectibleTest, OneAlreadyTakenIsGoneAtLoad)
     EXPECT_TRUE(Fired().empty());
 }
 
+// Once taken, a level respawn, an activation message or the activate action
+// leaves it inactive: it is never taken, nor rewarded, a second time.
+TEST_F(CollectibleTest, TakenItStaysGoneThroughRespawnAndActivation)
+{
+    const uint32_t wakes[] = {C::kMsgLevelRespawn, C::kMsgActivate, C::kActionActivate};
+    for (uint32_t wake : wakes) {
+        SCOPED_TRACE(Hex(wake));
+        Table() = CollectibleSaveData();
+        mRewards.clear();
+        HeroAt(BXVector3(0.0f, 0.0f, 10.0f));
+        GOGameObj* collectible = Make(1, C::TYPE_MAGAZINE);
+        HeroAt(BXVector3(0.0f, 0.0f, 0.0f));
+        Steps(collectible, 2);
+        ASSERT_EQ(mRewards.size(), 1u);
+        Fired();
+        if (wake == C::kActionActivate)
+            Act(collectible, wake);
+        else
+            Send(collectible, wake, nullptr);
+        Steps(collectible, 3);
+        EXPECT_EQ(CurrentState(collectible), C::STATE_INACTIVE);
+        EXPECT_FALSE(IsOn(collectible));
+        EXPECT_EQ(mRewards.size(), 1u);
+        EXPECT_TRUE(Fired().empty());
+    }
+}
+
+// Two pick-up messages queued before the first is handled reward once.
+TEST_F(CollectibleTest, ASecondPickUpMessageIsStale)
+{
+    GOGameObj* collectible = Make(1, C::TYPE_TECH_PIECE);
+    Send(collectible, C::kMsgPickedUp, nullptr);
+    Send(collectible, C::kMsgPickedUp, nullptr);
+    Steps(collectible, 2);
+    EXPECT_EQ(mRewards.size(), 1u);
+}
+
 } // namespace
 
 } // namespace CollectibleTest_cpp
