@@ -6,7 +6,8 @@
 //   line and lands on a lower building beyond.
 // - Along that building's roof runs a narrow ledge (a ledge-run spline) he
 //   runs along.
-// - Further on, a lamp post in the street.
+// - Further on, a vent duct in the street, which he crawls into along its
+//   crawl spline, and a lamp post.
 #pragma once
 
 #include <array>
@@ -24,6 +25,22 @@ inline constexpr float kStreetMaxZ = 76.0f;
 // The building he crawls up, and the one across the street he swings to.
 inline constexpr Block kWallBuilding = {-5.0f, 5.0f, 6.0f, 18.0f, 5.0f};
 inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
+
+// The vent duct in the street before the lamp post, open at both ends: its
+// half width and height, and where it starts and ends. Its crawl spline
+// lies on the street along the duct's middle from just inside its mouth to
+// past its end; a zone in front of the mouth starts the crawl when he
+// walks in.
+inline constexpr float kVentX = 0.0f;
+inline constexpr float kVentHalfWidth = 0.8f;
+inline constexpr float kVentHeight = 1.2f;
+inline constexpr float kVentMinZ = 62.0f;
+inline constexpr float kVentMaxZ = 64.0f;
+inline constexpr float kVentSplineStartZ = 62.2f;
+inline constexpr float kVentSplineEndZ = 65.5f;
+inline constexpr float kVentZoneMinZ = 61.0f;
+inline constexpr float kVentZoneHeight = 3.0f;
+inline constexpr float kVentZoneSink = 0.5f;
 
 // The ledge along the far roof: a strip of its own colour, flush with the
 // roof, and the spline along its middle.
@@ -53,5 +70,11 @@ inline constexpr const char* kLedgeName = "Course6Ledge";
 inline constexpr const char* kLedgeManagerName = "Course6LedgeManager";
 inline constexpr const char* kLedgeClass = "LedgeRunSpline";
 inline constexpr const char* kLedgeManagerClass = "LedgeRunManager";
+inline constexpr const char* kVentName = "Course6Vent";
+inline constexpr const char* kVentClass = "WallCrawlSpline";
+inline constexpr const char* kCrawlSplineManagerName = "Course6CrawlSplineManager";
+inline constexpr const char* kCrawlSplineManagerClass = "CrawlSplineManager";
+inline constexpr const char* kVentZoneName = "Course6VentZone";
+inline constexpr const char* kZoneTriggerClass = "ZoneTrigger";
 
 } // namespace samplehero::course6

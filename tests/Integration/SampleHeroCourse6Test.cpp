@@ -1,8 +1,9 @@
 // The hero's sixth course (a ROM of its own, written with the sample ROM):
 // the input script tests/Integration/input/HeroCourse6.txt runs him into
 // the building's wall, crawls him up and over it, runs him off its roof and
-// swings him across the street onto the far building, and runs him along
-// its ledge.
+// swings him across the street onto the far building, runs him along its
+// ledge, and walks him into the vent duct in the street, which he crawls
+// through along its crawl spline.
 // - The game runs in this process on the virtual clock. Every 10 presented
 //   frames, before that frame's physics step, the hero's position and main
 //   module and the camera manager's active camera with its slot (priority
@@ -14,7 +15,8 @@
 //   over the golden file.
 // - Whatever the golden file says: he crawls the wall with the crawl camera
 //   following him and ends up on the roof, swings with the swing camera,
-//   lands beyond the street and runs the ledge with the ledge camera; every
+//   lands beyond the street and runs the ledge with the ledge camera, and
+//   crawls on the vent's spline from its mouth out past its end; every
 //   anchor search of the swing tests a bounded number of arcs.
 // - The same course with the swing's tuning blocks renamed away: the swing
 //   button is refused, he falls off the roof and lands, and nothing breaks.
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -36,6 +39,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -53,7 +57,7 @@ using namespace samplehero::course6;
 
 constexpr const char* kScript = "input/HeroCourse6.txt";
 constexpr const char* kGolden = "golden/SampleHeroCourse6.txt";
-// The script's last move ends at frame 346, at the lamp post.
+// The script's last move ends at frame 346, in the vent before the lamp post.
 constexpr unsigned int kFrames = 400;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
@@ -206,8 +210,23 @@ protected:
             return;
         mSwingTuned = mSwingTuned || hero->GetWebSwing().HasParams();
         const uint32_t module = hero->GetCurrentMainModuleType();
+        if (hero->GetCrawl().IsSplineMode())
+            WatchSplineCrawl();
         mModules.insert(module);
         mCamerasIn[module].insert(CameraName(manager->GetActiveCamera()));
+    }
+
+    // Where he crawled on a crawl spline: the nearest and farthest along
+    // the street, and his height there.
+    void WatchSplineCrawl()
+    {
+        const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
+        if (object == nullptr)
+            return;
+        const BUVector3 at = object->worldMatrix.GetRow(3);
+        mSplineCrawlFrom = std::min(mSplineCrawlFrom, at.z);
+        mSplineCrawlTo = std::max(mSplineCrawlTo, at.z);
+        mSplineCrawlHighest = std::max(mSplineCrawlHighest, std::fabs(at.y - kFloorY));
     }
 
     static void Take(CourseRow& row)
@@ -237,6 +256,9 @@ protected:
     std::string mTrace;
     std::set<uint32_t> mModules;
     std::map<uint32_t, std::set<std::string>> mCamerasIn;
+    float mSplineCrawlFrom = std::numeric_limits<float>::max();
+    float mSplineCrawlTo = std::numeric_limits<float>::lowest();
+    float mSplineCrawlHighest = 0.0f;
     uint32_t mMostArcs = 0;
     uint32_t mArcs = 0;
     bool mSwingTuned = false;
@@ -276,6 +298,14 @@ TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsAndRunsTheLedgeAsTheGoldenTraceSays)
     const CourseRow* off = FirstIn(Vantor::VNMODULE_GROUNDMOVE, ledge.front()->frame);
     ASSERT_NE(off, nullptr) << mTrace;
     EXPECT_GT(off->at.z, ledge.front()->at.z);
+    // Into the vent from its zone and through it on its crawl spline, on
+    // the street, out past the duct's end.
+    const CourseRow* vent = FirstIn(Vantor::VNMODULE_CRAWL, off->frame);
+    ASSERT_NE(vent, nullptr) << mTrace;
+    EXPECT_NEAR(vent->at.y, kFloorY, kStanding);
+    EXPECT_LT(mSplineCrawlFrom, kVentMinZ) << mTrace;
+    EXPECT_GE(mSplineCrawlTo, kVentMaxZ) << mTrace;
+    EXPECT_LE(mSplineCrawlHighest, kStanding) << mTrace;
 }
 
 // The course's package with the swing's tuning blocks renamed: the hero

@@ -1,5 +1,9 @@
 #include "SampleHeroCourse6.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Gamelogic/BaseGameplay/Helper/WallCrawlSpline.h"
 #include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
@@ -7,6 +11,7 @@
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
 #include "SampleHeroCameras.h"
+#include "SampleHeroMachinery.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -24,6 +29,8 @@ constexpr uint32_t kRoofColour = 0x8C8070FFu;
 constexpr uint32_t kFarBuildingColour = 0x7890A8FFu;
 constexpr uint32_t kLedgeColour = 0xE8D040FFu;
 constexpr uint32_t kLampPostColour = 0x30A060FFu;
+constexpr uint32_t kVentColour = 0x9098A0FFu;
+constexpr uint32_t kVentFloorColour = 0x404448FFu;
 // The walls he may crawl: ground that also carries the surface bits the
 // crawl grabs and sticks to.
 constexpr uint32_t kStickableSurface = 0x804;
@@ -107,6 +114,16 @@ std::vector<HeroCue> CourseCues(uint32_t firstClip)
 
 // The ledge spline: its nodes are sampled this often a segment.
 constexpr uint32_t kLedgeSamples = 8;
+// The vent's crawl spline: sampled as the ledge's; he crawls it at full
+// speed and it carries him through without the stick; its start is a
+// vent mouth.
+constexpr uint32_t kVentSamples = kLedgeSamples;
+constexpr float kVentSpeedFactor = 1.0f;
+constexpr uint32_t kVentFlags = CrawlSplineInfo::kFlagAutoMove;
+constexpr uint32_t kVentStartIsVent = 1;
+constexpr uint32_t kVentEndIsVent = 0;
+// An action list or sub-record array field with nothing in it.
+constexpr uint32_t kEmptyList = 0;
 
 // The far building: its sides, and its roof in three strips, the ledge's
 // between the two others.
@@ -123,6 +140,25 @@ std::vector<Piece> FarBuildingPieces()
             {"Course6Ledge", kLedgeColour, {Top(ledge0, ledge1, b.minZ, b.maxZ, b.top)}}};
 }
 
+// The vent in the street: its floor, from the zone in front of the mouth
+// to the crawl spline's end, a surface he crawls, and the duct's sides and
+// top, open at both ends.
+std::vector<Piece> VentPieces()
+{
+    const float vent0 = kVentX - kVentHalfWidth, vent1 = kVentX + kVentHalfWidth;
+    std::vector<Quad> duct = BlockQuads({vent0, vent1, kVentMinZ, kVentMaxZ, kFloorY + kVentHeight});
+    const auto isEnd = [](const Quad& quad) {
+        return std::all_of(quad.begin(), quad.end(), [&quad](const Vec3& corner) { return corner[2] == quad[0][2]; });
+    };
+    duct.erase(std::remove_if(duct.begin(), duct.end(), isEnd), duct.end());
+    return {{"Course6VentFloor",
+             kVentFloorColour,
+             {Top(vent0, vent1, kVentZoneMinZ, kVentSplineEndZ, kFloorY)},
+             kGrabbableCollision,
+             kGrabbableMaterial},
+            {"Course6VentDuct", kVentColour, duct, kGrabbableCollision, kGrabbableMaterial}};
+}
+
 std::vector<Piece> CoursePieces()
 {
     const Block& wall = kWallBuilding;
@@ -132,10 +168,17 @@ std::vector<Piece> CoursePieces()
     const Block post = {kLampPost[0] - kLampPostHalfWidth, kLampPost[0] + kLampPostHalfWidth,
                         kLampPost[2] - kLampPostHalfWidth, kLampPost[2] + kLampPostHalfWidth,
                         kLampPost[1] + kLampPostHeight};
-    std::vector<Piece> pieces = {
-        {"Course6Street", kStreetColour, {Top(kStreetMinX, kStreetMaxX, kStreetMinZ, kStreetMaxZ, kFloorY)}},
-        {"Course6Wall", kWallColour, walls, kGrabbableCollision, kGrabbableMaterial},
-        {"Course6Roof", kRoofColour, {roof}}};
+    const float vent0 = kVentX - kVentHalfWidth, vent1 = kVentX + kVentHalfWidth;
+    std::vector<Piece> pieces = {{"Course6Street",
+                                  kStreetColour,
+                                  {Top(kStreetMinX, vent0, kStreetMinZ, kStreetMaxZ, kFloorY),
+                                   Top(vent1, kStreetMaxX, kStreetMinZ, kStreetMaxZ, kFloorY),
+                                   Top(vent0, vent1, kStreetMinZ, kVentZoneMinZ, kFloorY),
+                                   Top(vent0, vent1, kVentSplineEndZ, kStreetMaxZ, kFloorY)}},
+                                 {"Course6Wall", kWallColour, walls, kGrabbableCollision, kGrabbableMaterial},
+                                 {"Course6Roof", kRoofColour, {roof}}};
+    for (Piece& piece : VentPieces())
+        pieces.push_back(piece);
     for (Piece& piece : FarBuildingPieces())
         pieces.push_back(piece);
     pieces.push_back({"Course6LampPost", kLampPostColour, BlockQuads(post)});
@@ -198,9 +241,43 @@ GameObjRecord LogicObject(NameCrcFn crc, const char* name, const char* logicClas
     return object;
 }
 
+// The crawl spline's arguments, up to the end flag: no action lists and
+// no camera settings.
+Bytes VentArgs(NameCrcFn crc)
+{
+    ArgsRecordWriter args(crc("Course6VentArgs"));
+    args.F32(kVentSpeedFactor).U32(kVentFlags).U32(kEmptyList).U32(kEmptyList).U32(kVentStartIsVent);
+    args.U32(kEmptyList).U32(kVentEndIsVent);
+    return args.Build();
+}
+
+// The vent's crawl spline along the duct, and the manager it registers
+// with.
+std::vector<GameObjRecord> VentObjects(NameCrcFn crc, const Vec3& by)
+{
+    GameObjRecord vent = LogicObject(crc, kVentName, kVentClass, {0.0f, 0.0f, 0.0f});
+    vent.type = kGameObjSpline;
+    vent.logic->paramBlock = ParamBlockChunk(vent.nameCrc, VentArgs(crc));
+    const float y = kFloorY + by[1];
+    const Point3 start = {kVentX + by[0], y, kVentSplineStartZ + by[2]};
+    const Point3 end = {kVentX + by[0], y, kVentSplineEndZ + by[2]};
+    vent.typeRecord = SplineRecord(false, kVentSamples, 2);
+    vent.typeChunks = {SplineNodesChunk({{start, start, start, std::nullopt}, {end, end, end, std::nullopt}})};
+    // Walking into the zone in front of the mouth starts the crawl.
+    const machinery::Area zone = {kVentX - kVentHalfWidth + by[0], kVentX + kVentHalfWidth + by[0],
+                                  kVentZoneMinZ + by[2], kVentMinZ + by[2], kVentZoneHeight};
+    constexpr uint32_t kStart = 1;
+    GameObjRecord trigger = ZoneTrigger(crc, kVentZoneName, zone, kVentName, WallCrawlSpline::kActionStart, kStart);
+    // It reaches a little below the street: he counts as in while his feet
+    // dip a hair under it after a landing.
+    constexpr size_t kMatrixY = 13;
+    trigger.matrix[kMatrixY] = kFloorY - kVentZoneSink + by[1];
+    return {LogicObject(crc, kCrawlSplineManagerName, kCrawlSplineManagerClass, {0.0f, 0.0f, 0.0f}), vent, trigger};
+}
+
 // The ledge's spline, a straight line along its strip (its nodes in world
 // coordinates, the object at the origin), and the manager it registers
-// with.
+// with; the vent's.
 std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
 {
     GameObjRecord ledge = LogicObject(crc, kLedgeName, kLedgeClass, {0.0f, 0.0f, 0.0f});
@@ -210,7 +287,20 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
     const Point3 end = {kLedgeX + by[0], y, kLedgeEndZ + by[2]};
     ledge.typeRecord = SplineRecord(false, kLedgeSamples, 2);
     ledge.typeChunks = {SplineNodesChunk({{start, start, start, std::nullopt}, {end, end, end, std::nullopt}})};
-    return {LogicObject(crc, kLedgeManagerName, kLedgeManagerClass, {0.0f, 0.0f, 0.0f}), ledge};
+    std::vector<GameObjRecord> objects = {LogicObject(crc, kLedgeManagerName, kLedgeManagerClass, {0.0f, 0.0f, 0.0f}),
+                                          ledge};
+    for (const GameObjRecord& object : VentObjects(crc, by))
+        objects.push_back(object);
+    return objects;
+}
+
+// Each logic class once in the package's code library: a level the course
+// joins may list some already.
+void AddCourseClass(HeroCourse& course, const char* name)
+{
+    const auto same = [name](const char* listed) { return std::strcmp(listed, name) == 0; };
+    if (std::none_of(course.logicClasses.begin(), course.logicClasses.end(), same))
+        course.logicClasses.push_back(name);
 }
 
 } // namespace
@@ -233,8 +323,9 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
         course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& object : CourseObjects(crc, by))
         course.objectsBeforeHero.push_back(object);
-    course.logicClasses.push_back(kLedgeManagerClass);
-    course.logicClasses.push_back(kLedgeClass);
+    for (const char* logicClass :
+         {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass, kZoneTriggerClass})
+        AddCourseClass(course, logicClass);
 }
 
 Bytes HeroCourse6Package(NameCrcFn crc, ColourContextFn colour)

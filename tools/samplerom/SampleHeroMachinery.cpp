@@ -314,13 +314,13 @@ GameObjRecord Zone(NameCrcFn crc, const char* name, const Area& area)
 // A zone that fires one action (a relay's, when none is given) at an object
 // when the hero walks in, once.
 GameObjRecord ZoneTriggerObject(NameCrcFn crc, const char* name, const Area& area, const char* relay,
-                                uint32_t action = 0)
+                                uint32_t action = 0, uint32_t actionWord = 0)
 {
     GameObjRecord zone = Zone(crc, name, area);
     zone.logic = GameObjLogic{crc("ZoneTrigger")};
     ArgsRecordWriter record(crc("ZoneTriggerArgs"));
     record.U32(1).U32(kNoName).U32(1);
-    ListField enter(record, {{relay, action != 0 ? action : crc(kFireAction)}});
+    ListField enter(record, {{relay, action != 0 ? action : crc(kFireAction), actionWord}});
     ListField leave(record, {});
     record.U32(0).U32(0);
     enter.WriteTail(crc);
@@ -842,9 +842,10 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 
 } // namespace
 
-GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, const char* target, uint32_t action)
+GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, const char* target, uint32_t action,
+                          uint32_t actionWord)
 {
-    return ZoneTriggerObject(crc, name, area, target, action);
+    return ZoneTriggerObject(crc, name, area, target, action, actionWord);
 }
 
 HeroCourse HeroMachineryCourse(NameCrcFn crc)

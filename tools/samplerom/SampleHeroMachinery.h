@@ -15,6 +15,6 @@ romwriter::Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour);
 // A zone that fires one action at the object named when the hero walks in,
 // once.
 romwriter::GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const machinery::Area& area, const char* target,
-                                     uint32_t action);
+                                     uint32_t action, uint32_t actionWord = 0);
 
 } // namespace samplehero

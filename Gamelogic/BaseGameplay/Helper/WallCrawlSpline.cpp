@@ -58,7 +58,9 @@ void WallCrawlSpline::Register(bool on)
         return;
     const GameObjHandle manager = Managers::smManagers[Managers::MANAGER_CRAWLSPLINE];
     if (on) {
-        if (mbRegistered || GLAPIGameObj::GetType(mInfo.mhSpline, nullptr) != GAMEOBJ_SPLINE)
+        // A spline built before the manager registers at its Init.
+        if (mbRegistered || manager == kNoGameObjHandle ||
+            GLAPIGameObj::GetType(mInfo.mhSpline, nullptr) != GAMEOBJ_SPLINE)
             return;
         gpAPILogic->PostMessage(manager, nullptr, CrawlSplineManager::kMsgAddSpline, &mInfo.mhSpline,
                                 sizeof(mInfo.mhSpline), ENGINE_STATE_CURRENT_PHASE);
@@ -84,6 +86,7 @@ void WallCrawlSpline::Init()
     mInfo.mbStartIsVent = static_cast<uint8_t>(args->ReadField<uint32_t>(kArgStartIsVent, 0));
     mInfo.mbEndIsVent = static_cast<uint8_t>(args->ReadField<uint32_t>(kArgEndIsVent, 0));
     mInfo.mhCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kCameraName);
+    Register(true);
 }
 
 uint32_t WallCrawlSpline::HandleMessage(uint32_t id, void* data)

@@ -1,5 +1,6 @@
 // A spline the hero crawls along: registered with the crawl-spline
-// manager for its whole life, it hands its record to the hero when the
+// manager for its whole life (from its Init when it is built before the
+// manager), it hands its record to the hero when the
 // crawl starts, switches its camera on and off, fires action lists at the
 // start and the end of the crawl and blends the speed factor the hero reads.
 #pragma once

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "../Trigger/TriggerFixture.h"
@@ -84,7 +86,7 @@ protected:
     }
 
     // A constructed, initialised spline object (type 263) with the record.
-    GOGameObj* Spline(const TriggerArgs& args)
+    GOGameObj* Spline(const TriggerArgs& args, const std::function<void()>& beforeInit = {})
     {
         mRecords.push_back(args);
         auto* object = new GOGameObj(0, GAMEOBJ_SPLINE);
@@ -97,6 +99,8 @@ protected:
         Name(object, 0x7B10, "spline");
         gpParamBlockMgrPtr->Create(mRecords.back().Args(), Instance(object)->mpParamBlock);
         Instance(object)->Constructor();
+        if (beforeInit)
+            beforeInit();
         Instance(object)->Init();
         Instance(object)->PostInit();
         return object;
@@ -139,6 +143,22 @@ TEST_F(WallCrawlSplineTest, RegistersOnlyASplineObject)
     uint8_t on = 1;
     Send(plain, WallCrawlSpline::kMsgRegister, &on);
     EXPECT_FALSE(As<WallCrawlSpline>(plain)->IsRegistered());
+    EXPECT_EQ(Count("Post crawlmgr " + Hex(CrawlSplineManager::kMsgAddSpline)), 1u);
+}
+
+// A level's splines may be built before its manager: such a spline
+// registers at its Init, once; without a manager it stays unregistered.
+TEST_F(WallCrawlSplineTest, BuiltBeforeTheManagerRegistersAtInit)
+{
+    const GameObjHandle manager = Managers::smManagers[Managers::MANAGER_CRAWLSPLINE];
+    Managers::smManagers[Managers::MANAGER_CRAWLSPLINE] = kNoGameObjHandle;
+    GOGameObj* early = Spline(Args(), [manager] { Managers::smManagers[Managers::MANAGER_CRAWLSPLINE] = manager; });
+    EXPECT_TRUE(As<WallCrawlSpline>(early)->IsRegistered());
+    EXPECT_EQ(Count("Post crawlmgr " + Hex(CrawlSplineManager::kMsgAddSpline)), 1u);
+
+    Managers::smManagers[Managers::MANAGER_CRAWLSPLINE] = kNoGameObjHandle;
+    GOGameObj* orphan = Spline(Args());
+    EXPECT_FALSE(As<WallCrawlSpline>(orphan)->IsRegistered());
     EXPECT_EQ(Count("Post crawlmgr " + Hex(CrawlSplineManager::kMsgAddSpline)), 1u);
 }
 

@@ -1365,4 +1365,101 @@ TEST_F(VantorCrawlTest, WallIdlePressEntersUnlessDying)
     }
 }
 
+// Walking into a grabbable wall: the stick held into it takes him onto it
+// once the hold has passed (the long hold with the player's stick-time
+// option), on the first step during a dodge roll.
+TEST_F(VantorCrawlTest, WalkToWallHoldTable)
+{
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray(in.rayVector);
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + ray * 0.5f;
+        out.normal = -ray;
+        out.collisionFlags = kCrawlable;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    struct Case {
+        uint8_t stickTime;
+        bool dodgeRoll;
+        float held;
+        bool enters;
+        // When he enters: the hold that has to pass first (0: none).
+        float hold;
+    };
+    const Case cases[] = {{0, false, 0.4f, false, 0.5f}, {0, false, 0.6f, true, 0.5f},  {0, false, 1.1f, true, 0.5f},
+                          {1, false, 0.4f, false, 1.0f}, {1, false, 0.6f, false, 1.0f}, {1, false, 1.1f, true, 1.0f},
+                          {0, true, 0.4f, true, 0.0f},   {1, true, 0.4f, true, 0.0f}};
+    for (const Case& c : cases) {
+        AsHero([&](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+        // A released stick clears the count of the case before.
+        mafStick[1] = 0.0f;
+        AsHero([&](Vantor&) { Crawl().CheckWalkToWall(kfStep); });
+        PlayerData::smPlayerInfo.mbStickTime = c.stickTime;
+        Crawl().SetDodgeRollActive(c.dodgeRoll);
+        PushForward();
+        uint32_t enteredAt = 0;
+        const uint32_t steps = uint32_t(std::lround(c.held / kfStep));
+        for (uint32_t step = 1; step <= steps && enteredAt == 0; ++step) {
+            bool entered = false;
+            AsHero([&](Vantor&) { entered = Crawl().CheckWalkToWall(kfStep); });
+            enteredAt = entered ? step : 0;
+        }
+        const std::string name = "stick time " + std::to_string(c.stickTime) + " dodge " + std::to_string(c.dodgeRoll) +
+                                 " held " + std::to_string(c.held);
+        EXPECT_EQ(enteredAt != 0, c.enters) << name;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &Crawl(), c.enters) << name;
+        if (!c.enters)
+            continue;
+        // On the first step past the hold (within the steps' rounding).
+        EXPECT_GT(enteredAt * kfStep, c.hold - kfStep * 0.5f) << name;
+        EXPECT_LE(enteredAt * kfStep, c.hold + kfStep * 1.5f) << name;
+        EXPECT_EQ(Crawl().GetEntryState(), VantorCrawl::STATE_AIRTOWALL) << name;
+    }
+    PlayerData::smPlayerInfo.mbStickTime = 0;
+    Crawl().SetDodgeRollActive(false);
+}
+
+// A camera that looks out of the wall refuses the walk onto it and starts
+// the hold again: held 0.4 s refused, then 0.4 s more, he is still off it.
+TEST_F(VantorCrawlTest, WalkToWallRefusedByTheCameraRestartsTheHold)
+{
+    static BXVector3 wallNormal;
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray(in.rayVector);
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + ray * 0.5f;
+        out.normal = -ray;
+        wallNormal = -ray;
+        wallNormal.TryNormalize();
+        out.collisionFlags = kCrawlable;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    AsHero([&](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+    Switch();
+    PushForward();
+    const uint32_t steps = uint32_t(std::lround(0.4f / kfStep));
+    GOGameObj* camera = Plain();
+    const GameObjHandle savedCamera = PlayerData::smPlayerInfo.mahCameras[0];
+    PlayerData::smPlayerInfo.mahCameras[0] = camera->GetHandle();
+    bool entered = false;
+    AsHero([&](Vantor&) { entered = Crawl().CheckWalkToWall(kfStep); });
+    // Looking out of the wall.
+    camera->worldMatrix.SetRow(2, wallNormal);
+    for (uint32_t step = 0; step < steps; ++step)
+        AsHero([&](Vantor&) { entered = entered || Crawl().CheckWalkToWall(kfStep); });
+    // Looking at it.
+    camera->worldMatrix.SetRow(2, -wallNormal);
+    for (uint32_t step = 0; step < steps; ++step)
+        AsHero([&](Vantor&) { entered = entered || Crawl().CheckWalkToWall(kfStep); });
+    EXPECT_FALSE(entered);
+    // Past the hold from the restart, he goes onto it.
+    for (uint32_t step = 0; step < steps && !entered; ++step)
+        AsHero([&](Vantor&) { entered = Crawl().CheckWalkToWall(kfStep); });
+    EXPECT_TRUE(entered);
+    PlayerData::smPlayerInfo.mahCameras[0] = savedCamera;
+}
+
 } // namespace VantorCrawlTest_cpp
