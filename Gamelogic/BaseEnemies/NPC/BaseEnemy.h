@@ -404,6 +404,8 @@ public:
     // Cleared while a leaping attack commits the enemy; set again when it
     // lands.
     uint8_t mbSyncHold = 1;
+    // Set while a scripted sequence keeps the enemy from reacting to hits.
+    uint8_t mbHitReactionLock = 0;
     // While non-zero an attack that lands gives the hero no taunt chance.
     uint32_t muiTauntBlock = 0;
     // The bone the synchronised moves put the enemy's master base at, and

@@ -12,6 +12,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/RangeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/SingleProjectileAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/StingtailLeapSequence.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -30,6 +31,7 @@ static_assert(alignof(LeapNear) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(AoeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(FrontalConeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(SingleProjectileAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(StingtailLeapSequence) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -61,6 +63,8 @@ AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
         return Create<FrontalConeAttack>(kind);
     case Enums::ENEMYCOMBATMODULE_SINGLE_PROJECTILE_ATTACK:
         return Create<SingleProjectileAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_STINGTAIL_LEAP_SEQUENCE:
+        return Create<StingtailLeapSequence>(kind);
     default:
         return Create<AttackModuleStandIn>(kind);
     }
