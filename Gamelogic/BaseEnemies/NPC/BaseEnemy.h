@@ -31,6 +31,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyLaunch.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyReaction.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyScan.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySpawn.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyTaunt.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWakeUp.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
@@ -422,6 +423,7 @@ public:
     EnemyForceAnim mForceAnim;
     EnemyTaunt mTaunt;
     EnemyReaction mReaction;
+    EnemySpawn mSpawn;
     // Set while a fall or a wall impact keeps the enemy out of the hero's reach.
     uint8_t mbOutOfReach = 0;
     HumanPatrol mPatrol;
