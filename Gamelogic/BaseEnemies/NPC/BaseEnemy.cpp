@@ -243,6 +243,8 @@ BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
         return mTaunt;
     case REACTION_REACTION:
         return mReaction;
+    case REACTION_SPAWN:
+        return mSpawn;
     default:
         return maReactions[reaction];
     }

@@ -31,6 +31,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyLaunch.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyReaction.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyScan.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySpawn.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyTaunt.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWakeUp.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
@@ -404,6 +405,8 @@ public:
     // Cleared while a leaping attack commits the enemy; set again when it
     // lands.
     uint8_t mbSyncHold = 1;
+    // Set while a scripted sequence keeps the enemy from reacting to hits.
+    uint8_t mbHitReactionLock = 0;
     // While non-zero an attack that lands gives the hero no taunt chance.
     uint32_t muiTauntBlock = 0;
     // The bone the synchronised moves put the enemy's master base at, and
@@ -420,6 +423,7 @@ public:
     EnemyForceAnim mForceAnim;
     EnemyTaunt mTaunt;
     EnemyReaction mReaction;
+    EnemySpawn mSpawn;
     // Set while a fall or a wall impact keeps the enemy out of the hero's reach.
     uint8_t mbOutOfReach = 0;
     HumanPatrol mPatrol;

@@ -2,13 +2,17 @@
 // binds, found by kind, freed all at once.
 #include <new>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/AoeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/CounterAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/FrontalConeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/GrabAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/LeapAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/LeapNear.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/RangeAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/SingleProjectileAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/StingtailLeapSequence.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -24,6 +28,10 @@ static_assert(alignof(CounterAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(GrabAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(LeapAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(LeapNear) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(AoeAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(FrontalConeAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(SingleProjectileAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(StingtailLeapSequence) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -49,6 +57,14 @@ AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
         return Create<LeapNear>(kind);
     case Enums::ENEMYCOMBATMODULE_GRAB_ATTACK:
         return Create<GrabAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_AOE_ATTACK:
+        return Create<AoeAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_FRONTAL_CONE_ATTACK:
+        return Create<FrontalConeAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_SINGLE_PROJECTILE_ATTACK:
+        return Create<SingleProjectileAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_STINGTAIL_LEAP_SEQUENCE:
+        return Create<StingtailLeapSequence>(kind);
     default:
         return Create<AttackModuleStandIn>(kind);
     }

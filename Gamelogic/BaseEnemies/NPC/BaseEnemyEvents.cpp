@@ -117,7 +117,7 @@ void BaseEnemy::CatchEvent(BaseEnemyEvent_e event)
         module = &mDeath;
         break;
     case EVENT_SPAWN:
-        module = &maReactions[REACTION_SPAWN];
+        module = &mSpawn;
         break;
     case EVENT_TREE_OFF:
         mMainTree.Activate(false);

@@ -652,6 +652,9 @@ uint32_t BaseEnemy::HandleAction(const ActionContext* context)
     case kActionForgetHero:
         ForgetHero(first != 0);
         return 1;
+    case EnemySpawn::kActionExit:
+    case EnemySpawn::kActionEntrance:
+        return mSpawn.HandleAction(context);
     default:
         return 0;
     }

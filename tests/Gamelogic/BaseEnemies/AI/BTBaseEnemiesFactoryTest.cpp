@@ -67,16 +67,16 @@ TEST_F(BTBaseEnemiesFactoryTest, ALeafBindsOnceToAModuleItsEnemyCreates)
     GOGameObj* object = Ready();
     FixtureEnemy& enemy = *Enemy(object);
     const uint32_t before = Live();
-    const Bytes args = Block(0xEFF31AD2, {});
+    const Bytes args = Block(0xFE8D00E8, {});
     const auto* record = reinterpret_cast<const BaseArgs*>(args.data());
-    AttackBehavior first(Enums::ENEMYCOMBATMODULE_AOE_ATTACK, record);
-    AttackBehavior second(Enums::ENEMYCOMBATMODULE_AOE_ATTACK, record);
+    AttackBehavior first(Enums::ENEMYCOMBATMODULE_HIDE, record);
+    AttackBehavior second(Enums::ENEMYCOMBATMODULE_HIDE, record);
     TreeCall call(enemy);
     first.InitNode(call.node);
     first.InitNode(call.node);
     ASSERT_NE(first.GetModule(), nullptr);
     EXPECT_EQ(first.GetKind(), Enums::ENEMYCOMBATMODULE_NONE);
-    auto* module = static_cast<AttackModuleStandIn*>(enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_AOE_ATTACK));
+    auto* module = static_cast<AttackModuleStandIn*>(enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_HIDE));
     EXPECT_EQ(static_cast<BaseModule*>(module), first.GetModule());
     EXPECT_EQ(module->mpInitArgs, record);
     EXPECT_EQ(module->muiInitDatas, 1u);
@@ -109,7 +109,7 @@ TEST_F(BTBaseEnemiesFactoryTest, AFullListTakesNoModuleAndEveryListedOneIsFreed)
     FixtureEnemy& enemy = *Enemy(object);
     const uint32_t before = Live();
     for (uint32_t i = 0; i < BaseEnemy::kMaxAttackModules; ++i) {
-        BaseEnemy::AttackBehaviorSetupInfo info{nullptr, Enums::ENEMYCOMBATMODULE_AOE_ATTACK};
+        BaseEnemy::AttackBehaviorSetupInfo info{nullptr, Enums::ENEMYCOMBATMODULE_HIDE};
         Send(object, BaseEnemy::kMsgAddAttackModule, &info);
         ASSERT_NE(info.mpModule, nullptr) << i;
     }

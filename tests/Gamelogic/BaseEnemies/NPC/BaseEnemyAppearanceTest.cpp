@@ -96,9 +96,9 @@ TEST_F(BaseEnemyAppearanceTest, TheSameSeedAndNameGiveTheSameLookAndSeedZeroUses
 TEST_F(BaseEnemyAppearanceTest, AnimationHandlesAreReadOnceAndUnknownTypesChangeNothing)
 {
     // Animation list: {name, type} entries.
-    const std::vector<std::pair<uint32_t, uint32_t>> anims = {{0xA051, 51},  {0xA071, 71}, {0xA080, 80},
-                                                              {0xA081, 81},  {0xA082, 82}, {0xA178, 178},
-                                                              {0xA184, 184}, {0xA999, 999}};
+    const std::vector<std::pair<uint32_t, uint32_t>> anims = {{0xA051, 51},  {0xA071, 71},  {0xA080, 80},
+                                                              {0xA081, 81},  {0xA082, 82},  {0xA178, 178},
+                                                              {0xA184, 184}, {0xA999, 999}, {0xA100, 100}};
     romwriter::ArgsRecordWriter w(kPlainType);
     w.U16(4).U16(static_cast<uint16_t>(anims.size()));
     for (const auto& [name, type] : anims)
@@ -109,8 +109,14 @@ TEST_F(BaseEnemyAppearanceTest, AnimationHandlesAreReadOnceAndUnknownTypesChange
     APIResource resource = *gpAPIResource;
     static APIResource* sOuter;
     sOuter = gpAPIResource;
+    // While set, the spawn animation is not found: a module that reads it
+    // again is seen to.
+    static bool sSpawnHidden;
+    sSpawnHidden = false;
     resource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t name) -> ResourceHandle {
-        return type == CM_RESOURCE_ANIMATION_CUE ? name : sOuter->FindResourceFromCRC(type, name);
+        if (type == CM_RESOURCE_ANIMATION_CUE)
+            return sSpawnHidden && name == 0xA100 ? kNoResourceHandle : name;
+        return sOuter->FindResourceFromCRC(type, name);
     };
     gpAPIResource = &resource;
 
@@ -130,18 +136,20 @@ TEST_F(BaseEnemyAppearanceTest, AnimationHandlesAreReadOnceAndUnknownTypesChange
     // Types 80 to 82 and unknown ones fill no slot.
     for (uint32_t slot = 1; slot < HumanPatrol::ANIM_COUNT; ++slot)
         EXPECT_EQ(enemy.mPatrol.mParams.mauiAnims[slot], kNoResourceHandle) << slot;
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 1u);
+    EXPECT_EQ(enemy.mSpawn.GetSpawnAnim(), 0xA100u);
 
     // The posted request and any later one: the reaction modules hear
     // them, the handles are not read again.
+    sSpawnHidden = true;
     FlushAll();
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 2u);
+    EXPECT_EQ(enemy.mSpawn.GetSpawnAnim(), kNoResourceHandle);
+    sSpawnHidden = false;
     enemy.muiMainAnimation = kNoResourceHandle;
     enemy.mhAdditiveHurt = kNoResourceHandle;
     Send(object, BaseEnemy::kMsgInitAnimHandle, nullptr);
     EXPECT_EQ(enemy.muiMainAnimation, kNoResourceHandle);
     EXPECT_EQ(enemy.mhAdditiveHurt, kNoResourceHandle);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 3u);
+    EXPECT_EQ(enemy.mSpawn.GetSpawnAnim(), 0xA100u);
     gpAPIResource = sOuter;
 }
 

@@ -60,6 +60,8 @@ protected:
             return "EnemyTaunt";
         if (module == &enemy.mReaction)
             return "EnemyReaction";
+        if (module == &enemy.mSpawn)
+            return "EnemySpawn";
         for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
             if (module == &reaction)
                 return reaction.GetName();

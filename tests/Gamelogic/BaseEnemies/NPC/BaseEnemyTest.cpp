@@ -29,6 +29,9 @@ bool AgentRegistered(GameObjHandle object)
 
 TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
 {
+    // A spawn animation the reaction modules' handle initialisation finds.
+    constexpr uint32_t kSpawnAnim = 0xB100;
+    mSlotBlocks[EnemyParamsHelper::SLOT_ANIMATIONS] = {AnimListBlock({{kSpawnAnim, EnemySpawn::kAnimKindSpawn}})};
     AddEnemyPackage();
     GOGameObj* object = Place();
     FixtureEnemy& enemy = *Enemy(object);
@@ -50,7 +53,7 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     EXPECT_EQ(enemy.mbPostInitialised, 1);
     // The first post-reset builds the combat data.
     EXPECT_FALSE(enemy.mCombat.mbTreeSwitched);
-    EXPECT_EQ(enemy.maReactions[BaseEnemy::REACTION_SPAWN].muiAnimHandleInits, 1u);
+    EXPECT_EQ(enemy.mSpawn.GetSpawnAnim(), kSpawnAnim);
 
     // Registration with the combat table and the post-activation wait for the flush.
     FlushAll();
