@@ -21,9 +21,10 @@
 #include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -238,11 +239,11 @@ void BaseEnemy::DisplayStunFX(bool on)
     if (on) {
         if (IsStunned())
             return;
-        VFXUtilStandIn::SpawnObjectParams params;
-        params.mhEffect = mhStunEffectTemplate;
-        params.mhAttachTo = mhSelf;
+        SpawnObjectParams params;
+        params.mhTemplate = mhStunEffectTemplate;
+        params.mhParent = mhSelf;
         params.muiBone = mauiBones[0];
-        mhStunEffect = VFXUtilStandIn::SpawnEffect(params, mhSelf);
+        mhStunEffect = VFXUtil::SpawnObject(params, mhSelf);
         mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagStunned;
         return;
     }

@@ -11,9 +11,10 @@
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -269,13 +270,13 @@ void ArkelSenseTingle::SpawnEffect()
 {
     if (AskHero(kMsgHeroHoldsEffect) != 0 || smuiTingleFX != kNoGameObjHandle)
         return;
-    VFXUtilStandIn::SpawnObjectParams params;
-    params.mhEffect = smuiBaseTingleFX;
-    params.mhAttachTo = PlayerData::smPlayerInfo.mhHero;
+    SpawnObjectParams params;
+    params.mhTemplate = smuiBaseTingleFX;
+    params.mhParent = PlayerData::smPlayerInfo.mhHero;
     params.mUp = BXVector3(0.0f, 1.0f, 0.0f);
-    params.mFront = BXVector3(1.0f, 0.0f, 0.0f);
+    params.mAt = BXVector3(1.0f, 0.0f, 0.0f);
     params.muiBone = PlayerData::smPlayerInfo.mauiBoneIndices[kHeroBoneEntry];
-    smuiTingleFX = VFXUtilStandIn::SpawnEffect(params, params.mhAttachTo);
+    smuiTingleFX = VFXUtil::SpawnObject(params, params.mhParent);
     if (smuiTingleFX != kNoGameObjHandle)
         GLAPIGameObj::SetScaleWithEngine(smuiTingleFX, nullptr, false);
 }

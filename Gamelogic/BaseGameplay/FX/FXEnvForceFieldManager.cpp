@@ -5,9 +5,10 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ uint32_t FXEnvForceFieldManager::HandleMessage(uint32_t id, void* data)
     }
     case kMsgSpawn:
         if (data != nullptr)
-            VFXUtilStandIn::SpawnObject(*static_cast<const VFXUtilStandIn::SpawnObjectParams*>(data),
-                                        GLAPIGameObj::GetGameObj(kSelf, nullptr));
+            VFXUtil::SpawnObject(*static_cast<const SpawnObjectParams*>(data),
+                                 GLAPIGameObj::GetGameObj(kSelf, nullptr));
         return 1;
     case GOTimer::kMsgTimerFired:
         if (data != nullptr) {
@@ -90,11 +91,11 @@ void FXEnvForceFieldManager::StartEffect(const ForceFieldColInfo& collision, uin
     if (muiFlags & flag)
         return;
     muiFlags |= flag;
-    VFXUtilStandIn::SpawnObjectParams spawn;
-    spawn.mhEffect = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, Field(templateArg));
+    SpawnObjectParams spawn;
+    spawn.mhTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, Field(templateArg));
     spawn.mUp = collision.mAxis1;
-    spawn.mFront = collision.mAxis2;
-    spawn.mOffset = collision.mPosition;
+    spawn.mAt = collision.mAxis2;
+    spawn.mPosition = collision.mPosition;
     gpAPILogic->PostMessage(kSelf, nullptr, kMsgSpawn, &spawn, sizeof(spawn), ENGINE_STATE_CURRENT_PHASE);
     const float time = GetArgs() != nullptr ? GetArgs()->ReadField<float>(timeArg, 0.0f) : 0.0f;
     GLAPIGameObj::TimerSingleShot(kSelf, nullptr, timer, time, kTimerUsesScale);

@@ -27,7 +27,7 @@ struct ForceFieldColInfo {
 class FXEnvForceFieldManager : public BaseLogic {
 public:
     static constexpr uint32_t kMsgCollision = 0x0269F331; // ForceFieldColInfo
-    // Posted to itself: VFXUtilStandIn::SpawnObjectParams.
+    // Posted to itself: SpawnObjectParams.
     static constexpr uint32_t kMsgSpawn = 0x0901F3CE;
 
     // Argument record: effect template names and times.

@@ -8,7 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/Manager/DoTManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -204,11 +204,10 @@ void DamageSurfaceManager::StartEffect(const StartEffect_MsgData& effect)
 {
     if (effect.muiPlay != kPlayEffect)
         return;
-    VFXUtilStandIn::SpawnObjectParams params;
-    params.mhEffect = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, effect.muiEffectId);
-    params.mhAttachTo = effect.mhObject;
-    params.mOffset = effect.mPosition;
-    VFXUtilStandIn::SpawnObject(params, effect.mhObject);
+    // Parented to the object at the position, posted to this manager.
+    const GameObjHandle source = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, effect.muiEffectId);
+    AnimEventFXUtil::StartFxEventParentAtBoneThreadSafe(effect.mhObject, nullptr, source, AnimEventFXUtil::kNoBone,
+                                                        nullptr, nullptr, nullptr, &effect.mPosition, false, false);
 }
 
 uint32_t DamageSurfaceManager::HandleMessage(uint32_t id, void* data)

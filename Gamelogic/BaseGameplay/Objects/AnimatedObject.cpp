@@ -24,7 +24,7 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -374,7 +374,7 @@ void AnimatedObject::ActivateFX(bool on)
                 ? gpAPI3dObj->FindBoneIndexFromCRC(
                       kSelf, nullptr, effect->ReadField<uint32_t>(kEffectBoneOffset, GameplayObjHelper::kNoName))
                 : GLAPI3dObj::kNoBone;
-        AnimEventFXUtilStandIn::StartFxEventThreadSafe(params);
+        AnimEventFXUtil::StartFxEventThreadSafe(params);
     }
 }
 

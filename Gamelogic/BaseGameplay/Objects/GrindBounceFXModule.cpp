@@ -14,7 +14,7 @@
 #include "Gamelogic/BaseGameplay/Objects/GameplayObjHelper.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
@@ -138,7 +138,7 @@ uint32_t GrindBounceFXModule::HandleMessageWhenActive(uint32_t id, void* data)
     else if (id == kMsgStartContactFx && data != nullptr && mhContactFx != kNoGameObjHandle) {
         const auto* at = static_cast<const float*>(data);
         const BXVector3 position(at[0], at[1], at[2]);
-        AnimEventFXUtilStandIn::StartFxEventPosInWorld(mhContactFx, &position, nullptr, nullptr);
+        AnimEventFXUtil::StartFxEventPosInWorld(mhContactFx, &position, nullptr, nullptr);
     }
     return BaseModule::HandleMessageWhenActive(id, data);
 }

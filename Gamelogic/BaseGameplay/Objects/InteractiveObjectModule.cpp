@@ -29,9 +29,10 @@
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -419,12 +420,12 @@ void InteractiveObjectModule::ActivateWRPuzzleFX(bool on)
     if (mhPuzzleFX != kNoGameObjHandle || smhWebRushPuzzleFXSource == kNoGameObjHandle)
         return;
     const Axes axes = AxesOf(mhPrompt != kNoGameObjHandle ? mhPrompt : kSelf);
-    VFXUtilStandIn::SpawnObjectParams spawn;
-    spawn.mhEffect = smhWebRushPuzzleFXSource;
+    SpawnObjectParams spawn;
+    spawn.mhTemplate = smhWebRushPuzzleFXSource;
     spawn.mUp = axes.up;
-    spawn.mFront = axes.at;
-    spawn.mOffset = axes.position;
-    mhPuzzleFX = VFXUtilStandIn::SpawnEffect(spawn, kSelf);
+    spawn.mAt = axes.at;
+    spawn.mPosition = axes.position;
+    mhPuzzleFX = VFXUtil::SpawnObject(spawn, kSelf);
 }
 
 void InteractiveObjectModule::UpdateCannotInteract(float)

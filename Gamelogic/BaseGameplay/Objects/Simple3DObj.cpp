@@ -14,7 +14,7 @@
 #include "Gamelogic/BaseGameplay/Objects/GameplayObjHelper.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
@@ -145,7 +145,7 @@ void Simple3DObj::StartEffects()
         params.muiBone = gpAPI3dObj->FindBoneIndexFromCRC(
             kSelf, nullptr, entry->ReadField<uint32_t>(kEffectBoneOffset, GameplayObjHelper::kNoName));
         params.mucFirst = 1;
-        AnimEventFXUtilStandIn::StartFxEventThreadSafe(params);
+        AnimEventFXUtil::StartFxEventThreadSafe(params);
     }
 }
 

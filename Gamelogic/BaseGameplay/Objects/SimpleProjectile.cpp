@@ -28,7 +28,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -588,14 +588,14 @@ void SimpleProjectile::EnterShotImp()
     launch.mFront = FrontAxis();
     launch.mUp = UpAxis();
     if (launch.muiEffect != kNoGameObjHandle)
-        AnimEventFXUtilStandIn::StartFxEventThreadSafe(launch);
+        AnimEventFXUtil::StartFxEventThreadSafe(launch);
     AnimEventFXUtil::FXUtilStartFXParams trail;
     trail.muiEffect = Emitter(Arg<uint32_t>(kArgTrailFX, kNoName));
     trail.muiObject = self;
     trail.mphResult = &mhTrail;
     trail.mucFirst = 1;
     if (trail.muiEffect != kNoGameObjHandle)
-        AnimEventFXUtilStandIn::StartFxEventThreadSafe(trail);
+        AnimEventFXUtil::StartFxEventThreadSafe(trail);
     if (muiFlightLoopSound != kInvalidAudioHandle && gpAPIAudio2 != nullptr)
         gpAPIAudio2->StopHandle(AD_STOP_HANDLE_BREAK, muiFlightLoopSound, 0.0f, AD_CURVE_LOG3);
     muiFlightLoopSound = kInvalidAudioHandle;
@@ -966,7 +966,7 @@ void SimpleProjectile::StartImpactFX(GameObjHandle hit, const BXVector3* directi
     params.mUp = UpAxis();
     params.mFront = direction != nullptr ? -*direction : FrontAxis();
     if (params.muiEffect != kNoGameObjHandle)
-        AnimEventFXUtilStandIn::StartFxEventThreadSafe(params);
+        AnimEventFXUtil::StartFxEventThreadSafe(params);
     if (hero)
         PlayAt(Arg<uint32_t>(kArgHeroHitSound, kNoName), Position(), FrontAxis());
 }
@@ -1082,7 +1082,7 @@ void SimpleProjectile::PlayFX(GameObjHandle hit)
     if (effect != kNoGameObjHandle && hit != PlayerData::smPlayerInfo.mhHero) {
         const BXVector3 up = UpAxis();
         const BXVector3 front = FrontAxis();
-        mhDeflectObject = AnimEventFXUtilStandIn::StartFxEventPosInWorld(effect, &mContactPoint, &up, &front);
+        mhDeflectObject = AnimEventFXUtil::StartFxEventPosInWorld(effect, &mContactPoint, &up, &front);
     }
     PlayAt(Arg<uint32_t>(kArgDeflectSound, kNoName), mContactPoint, FrontAxis());
 }
@@ -1096,7 +1096,7 @@ void SimpleProjectile::PlayWallFX(uint32_t kind)
     params.mFront = mEnvNormal;
     params.mUp = UpAxis();
     if (params.muiEffect != kNoGameObjHandle)
-        AnimEventFXUtilStandIn::StartFxEvent(params);
+        AnimEventFXUtil::StartFxEvent(params);
     const ResourceHandle sound =
         mahSurfaceSounds[slot] != kNoResourceHandle ? mahSurfaceSounds[slot] : mahSurfaceSounds[0];
     if (sound != kNoResourceHandle) {

@@ -16,8 +16,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -309,13 +310,13 @@ void ContextualGhostManager::CheckFirstAppearance()
             WebRushInteractiveObject& entry = table.Items[i];
             if (entry.Object != SelectedGhost.Register.Object || (entry.Flags & kFoundInactive) == 0)
                 continue;
-            VFXUtilStandIn::SpawnObjectParams spawn;
+            SpawnObjectParams spawn;
             const uint32_t templateName =
                 GhostParams != nullptr ? GhostParams->ReadField<uint32_t>(kParamsAppearFX, kNoName) : kNoName;
-            spawn.mhEffect = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, templateName);
-            spawn.mhAttachTo = MarkerObject;
+            spawn.mhTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, templateName);
+            spawn.mhParent = MarkerObject;
             spawn.muiBone = gpAPI3dObj->FindBoneIndexFromCRC(MarkerObject, nullptr, kMarkerBoneName);
-            AppearFX = VFXUtilStandIn::SpawnEffect(spawn, mhSelf);
+            AppearFX = VFXUtil::SpawnObject(spawn, mhSelf);
             VantorHurtHelper::SendActions(GetArgs(), kActionListOffset, mhSelf);
             entry.Flags &= static_cast<uint8_t>(~kFoundInactive);
         }

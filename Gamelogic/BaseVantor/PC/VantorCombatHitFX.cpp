@@ -8,7 +8,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
@@ -97,7 +97,7 @@ void VantorCombat::SpawnHitFXOnContact(const BXVector3& position, uint32_t fxTyp
     params.muiEffect = GLAPIGameObj::FindGameObjFromCRC(
         GAMEOBJ_EMITTER, entry->ReadField<uint32_t>(kHitFXEntryEffect, AudioUtil::kNoName));
     params.mOffset = position;
-    AnimEventFXUtilStandIn::StartFxEventThreadSafe(params);
+    AnimEventFXUtil::StartFxEventThreadSafe(params);
     PlayHitSFX(entry->ReadField<uint32_t>(kHitFXEntrySound, AudioUtil::kNoName));
 }
 

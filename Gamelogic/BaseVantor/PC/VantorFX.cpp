@@ -17,7 +17,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/DecalsMgrStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -249,7 +249,7 @@ void VantorFX::StartEffect(uint32_t effectName, const BXVector3& position) const
     AnimEventFXUtil::FXUtilStartFXParams params;
     params.muiEffect = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, effectName);
     params.mOffset = position;
-    AnimEventFXUtilStandIn::StartFxEventThreadSafe(params);
+    AnimEventFXUtil::StartFxEventThreadSafe(params);
 }
 
 void VantorFX::PlayJumpSFX()

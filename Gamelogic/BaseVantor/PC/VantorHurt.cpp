@@ -23,9 +23,10 @@
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -573,10 +574,10 @@ void VantorHurt::HandleDoTHit()
     const uint32_t effect = mLastHit.code;
     if (effect == 0 || effect == kNone)
         return;
-    VFXUtilStandIn::SpawnObjectParams params;
-    params.mhEffect = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, effect);
-    params.mhAttachTo = GetVantor() != nullptr ? GetVantor()->GetHandle() : kNoGameObjHandle;
-    VFXUtilStandIn::SpawnObject(params, params.mhAttachTo);
+    SpawnObjectParams params;
+    params.mhTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, effect);
+    params.mhParent = GetVantor() != nullptr ? GetVantor()->GetHandle() : kNoGameObjHandle;
+    VFXUtil::SpawnObject(params, params.mhParent);
 }
 
 void VantorHurt::TriggerHurtModule()

@@ -20,7 +20,7 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -262,7 +262,7 @@ void VantorHurtHelper::SpawnContactFX(Vantor& hero, GameObjHandle contactFX, con
     AnimEventFXUtil::FXUtilStartFXParams params;
     params.muiEffect = contactFX;
     params.mOffset = origin;
-    AnimEventFXUtilStandIn::StartFxEventThreadSafe(params);
+    AnimEventFXUtil::StartFxEventThreadSafe(params);
     SendActions(hero.GetArgsRef(), kHeroContactHurtActions, hero.GetHandle());
 }
 

@@ -18,7 +18,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebShot.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -116,13 +117,13 @@ void VantorWebRush::StartSelectionAppliedFX(const WebRushGhost& target)
         return;
     if (IsAlive(mSelectFX[0].mhInstance))
         StopEmitter(mSelectFX[0].mhInstance);
-    VFXUtilStandIn::SpawnObjectParams spawn;
-    spawn.mOffset = GetEndPos(target);
+    SpawnObjectParams spawn;
+    spawn.mPosition = GetEndPos(target);
     spawn.mUp = target.LandOri.GetUp();
-    spawn.mFront = target.LandOri.GetAt();
+    spawn.mAt = target.LandOri.GetAt();
     for (uint32_t i = 0; i < kSpawnedSelectFX; ++i) {
-        spawn.mhEffect = mSelectFX[i].mhTemplate;
-        mSelectFX[i].mhInstance = VFXUtilStandIn::SpawnEffect(spawn, PlayerData::smPlayerInfo.mhHero);
+        spawn.mhTemplate = mSelectFX[i].mhTemplate;
+        mSelectFX[i].mhInstance = VFXUtil::SpawnObject(spawn, PlayerData::smPlayerInfo.mhHero);
     }
 }
 
@@ -134,12 +135,12 @@ void VantorWebRush::SpawnWebSplatObj(uint32_t slot)
     const GameObjHandle splat = name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name) : kNoGameObjHandle;
     if (splat == kNoGameObjHandle)
         return;
-    VFXUtilStandIn::SpawnObjectParams spawn;
-    spawn.mhEffect = splat;
-    spawn.mOffset = mTargetGhost.AimPos.GetPos();
+    SpawnObjectParams spawn;
+    spawn.mhTemplate = splat;
+    spawn.mPosition = mTargetGhost.AimPos.GetPos();
     spawn.mUp = mTargetGhost.LandOri.GetUp();
-    spawn.mFront = mTargetGhost.LandOri.GetAt();
-    mahWebSplats[slot] = VFXUtilStandIn::SpawnEffect(spawn, PlayerData::smPlayerInfo.mhHero);
+    spawn.mAt = mTargetGhost.LandOri.GetAt();
+    mahWebSplats[slot] = VFXUtil::SpawnObject(spawn, PlayerData::smPlayerInfo.mhHero);
 }
 
 void VantorWebRush::KillWebSplatObj(uint32_t slot)

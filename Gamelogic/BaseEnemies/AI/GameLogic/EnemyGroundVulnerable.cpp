@@ -14,8 +14,9 @@
 #include "Gamelogic/BaseEnemies/Helper/WebEnemyHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseEnemies/NPC/EffectOff_MsgData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -68,11 +69,11 @@ void EnemyGroundVulnerable::SpawnVulnerableFX()
     if (mhVulnerableFX != kNoGameObjHandle)
         return;
     BaseEnemy& enemy = Enemy();
-    VFXUtilStandIn::SpawnObjectParams params;
-    params.mhEffect = enemy.mhStunEffectTemplate;
-    params.mhAttachTo = enemy.mhSelf;
+    SpawnObjectParams params;
+    params.mhTemplate = enemy.mhStunEffectTemplate;
+    params.mhParent = enemy.mhSelf;
     params.muiBone = enemy.mauiBones[kEffectBoneSlot];
-    mhVulnerableFX = VFXUtilStandIn::SpawnEffect(params, enemy.mhSelf);
+    mhVulnerableFX = VFXUtil::SpawnObject(params, enemy.mhSelf);
 }
 
 void EnemyGroundVulnerable::KillVulnerableFX()

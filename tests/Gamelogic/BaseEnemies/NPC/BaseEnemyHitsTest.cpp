@@ -165,7 +165,8 @@ TEST_F(BaseEnemyHitsTest, StunThresholdAgainstTheHerosPower)
         EXPECT_EQ(enemy.mbStunUsed, c.stunned ? 1 : 0);
         EXPECT_EQ(TakePrompts().first, c.stunned ? 1u : 0u);
         if (c.stunned) {
-            EXPECT_EQ(enemy.mhStunEffect, kStunEffect);
+            ASSERT_NE(enemy.mhStunEffect, kNoGameObjHandle);
+            EXPECT_EQ(GLAPIGameObj::GetSourceGameObj(enemy.mhStunEffect, nullptr), mhStunTemplate);
             EXPECT_EQ(enemy.muiPromptState, BaseEnemy::PROMPT_SHOWN);
         }
     }

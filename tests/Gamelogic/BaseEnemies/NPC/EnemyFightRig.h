@@ -1,12 +1,14 @@
 // Fixture of the enemy fight tests: the enemy object rig with a hero that
 // answers the enemy's questions, the token, currency and three-way fight
-// managers as test logics, and the stand-ins' records emptied.
+// managers as test logics, the stun effect's template (its copies are the
+// stun effects spawned), and the stand-ins' records emptied.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "../Manager/ManagerRig.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
@@ -14,24 +16,11 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 class EnemyFightRig : public ManagerRig {
 protected:
     static constexpr uint32_t kStunBlockName = 0x57B;
-    static constexpr GameObjHandle kStunEffect = 0x5E0001;
-
-    // Spawned stun effects get a handle of their own.
-    class Effects : public VFXUtilStandIn::Hooks {
-    public:
-        GameObjHandle SpawnEffect(const VFXUtilStandIn::SpawnObjectParams&, GameObjHandle) override
-        {
-            ++muiSpawns;
-            return kStunEffect;
-        }
-        uint32_t muiSpawns = 0;
-    };
 
     void SetUp() override
     {
@@ -40,7 +29,8 @@ protected:
         muiSavedCombatUpgrades = UpgradeManager::smuiCombatUpgradesUnlocked;
         UpgradeManager::smuiCombatUpgradesUnlocked = 0;
         MathUtil::smRandGen.SetSeed(0);
-        VFXUtilStandIn::SetHooks(&mEffects);
+        mEffectCopies.Install();
+        mhStunTemplate = EffectCopies::Template(BaseEnemy::kStunEffectTemplate, GAMEOBJ_EMITTER);
 
         mpHero = Built("hero");
         PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
@@ -65,7 +55,7 @@ protected:
         CurrencyManager::smhMyHandle = kNoGameObjHandle;
         ThreeWayFightManager::smhThreeWayFight = kNoGameObjHandle;
         UpgradeManager::smuiCombatUpgradesUnlocked = muiSavedCombatUpgrades;
-        VFXUtilStandIn::SetHooks(nullptr);
+        mEffectCopies.Uninstall();
         HUDButtonPromptsStandIn::smCalls.clear();
         MathUtil::smRandGen.SetSeed(0);
         ManagerRig::TearDown();
@@ -114,12 +104,16 @@ protected:
 
     GameObjHandle Hero() const { return mpHero->GetHandle(); }
 
+    // The stun effects spawned, oldest first.
+    std::vector<GameObjHandle> StunEffects() const { return EffectCopies::Of(mhStunTemplate); }
+
     GOGameObj* mpHero = nullptr;
     GOGameObj* mpTokens = nullptr;
     GOGameObj* mpCurrency = nullptr;
     GOGameObj* mpThreeWay = nullptr;
     float mfHeroStunPower = 0.0f;
     uint8_t muiPromptReply = 1;
-    Effects mEffects;
+    EffectCopies mEffectCopies;
+    GameObjHandle mhStunTemplate = kNoGameObjHandle;
     uint32_t muiSavedCombatUpgrades = 0;
 };

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "../Streaming/StreamingObjFixture.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
@@ -9,7 +14,7 @@
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 
 namespace ArkelSenseTingleTest_cpp {
 
@@ -20,16 +25,15 @@ using Enums::ArkelSenseTingleType_e;
 constexpr uint32_t kTingleName = 0x71A6;
 constexpr uint32_t kHeroName = 0x71A7;
 constexpr uint32_t kTimeScaleName = 0x71A8;
-constexpr uint32_t kEffectName = 0x71A9;
 constexpr uint32_t kTemplateNames[2] = {0x71B0, 0x71B1};
 constexpr float kFrame = 0.25f;
 constexpr uint32_t kTemplateRecordType = 0x5B;
 constexpr uint8_t kHeroBone = 9;
 
 // The tingle object with a hero that may refuse tingles or hold the
-// effect back, a time-scale manager that records what is posted to it and
-// an effect spawner that hands out one traced effect object.
-class ArkelSenseTingleTest : public StreamingObjFixture, public VFXUtilStandIn::Hooks {
+// effect back, a time-scale manager that records what is posted to it, and
+// the effect templates with the messages sent to their copies.
+class ArkelSenseTingleTest : public StreamingObjFixture {
 protected:
     void SetUp() override
     {
@@ -46,22 +50,27 @@ protected:
         PlayerData::smPlayerInfo.mauiBoneIndices[ArkelSenseTingle::kHeroBoneEntry] = kHeroBone;
         mhPreviousTimeScale = TimeScaleManager::smhTimeScaleManager;
         TimeScaleManager::smhTimeScaleManager = Recorder("timescale", kTimeScaleName)->GetHandle();
-        mpEffect = Recorder("effect", kEffectName);
         for (uint32_t i = 0; i < 2; ++i) {
             auto* emitter = new GOGameObj(kTemplateNames[i], GAMEOBJ_EMITTER);
             mahTemplates[i] = emitter->GetHandle();
             emitter->flags |= GOGameObj::kFlagsFullyActive;
             mGameObjMgr->Register(emitter);
             mGameObjMgr->SetObjectHandle(GAMEOBJ_EMITTER, kTemplateNames[i], mahTemplates[i]);
+            EffectCopies::InPackage(mahTemplates[i]);
         }
-        VFXUtilStandIn::SetHooks(this);
+        mEffectCopies.Install();
+        mLoggedSend = mLogic.SendMessage;
+        mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+            static_cast<ArkelSenseTingleTest*>(Current())->mSends.push_back({target, id});
+            return static_cast<ArkelSenseTingleTest*>(Current())->mLoggedSend(target, params, id, data);
+        };
         ArkelSenseTingle::smuiLastHandle = 0;
         ArkelSenseTingle::ClearRequests();
     }
 
     void TearDown() override
     {
-        VFXUtilStandIn::SetHooks(nullptr);
+        mEffectCopies.Uninstall();
         StreamingObjFixture::TearDown();
         TimeScaleManager::smhTimeScaleManager = mhPreviousTimeScale;
         ArkelSenseTingle::ClearRequests();
@@ -74,11 +83,29 @@ protected:
         ArkelSenseTingle::smhMyHandle = kNoGameObjHandle;
     }
 
-    GameObjHandle SpawnEffect(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle owner) override
+    // The effects spawned from the template, oldest first.
+    std::vector<GameObjHandle> Spawned(uint32_t templateIndex) const
     {
-        mSpawns.push_back(params);
-        EXPECT_EQ(owner, mpHero->GetHandle());
-        return mpEffect->GetHandle();
+        return EffectCopies::Of(mahTemplates[templateIndex]);
+    }
+
+    // What a copy was told spawned it, and on which bone.
+    VFXUtil::SpawnedBy_MsgData SpawnedBy(GameObjHandle copy) const
+    {
+        VFXUtil::SpawnedBy_MsgData told{kNoGameObjHandle, VFXUtil::kNoBone};
+        for (const Delivery& post : mQueue)
+            if (post.target == copy && post.id == VFXUtil::kMsgSpawnedBy && post.payload.size() == sizeof(told))
+                std::memcpy(&told, post.payload.data(), sizeof(told));
+        return told;
+    }
+
+    size_t SendsToCopies(uint32_t templateIndex, uint32_t id) const
+    {
+        const std::vector<GameObjHandle> copies = Spawned(templateIndex);
+        size_t count = 0;
+        for (const auto& [target, sent] : mSends)
+            count += sent == id && std::find(copies.begin(), copies.end(), target) != copies.end();
+        return count;
     }
 
     GOGameObj* Tingle()
@@ -120,12 +147,13 @@ protected:
     }
 
     GOGameObj* mpHero = nullptr;
-    GOGameObj* mpEffect = nullptr;
     GameObjHandle mahTemplates[2] = {};
     GameObjHandle mhPreviousTimeScale = kNoGameObjHandle;
     uint32_t muiHeroRefuses = 0;
     uint32_t muiHeroHolds = 0;
-    std::vector<VFXUtilStandIn::SpawnObjectParams> mSpawns;
+    EffectCopies mEffectCopies;
+    decltype(APILogic::SendMessage) mLoggedSend = nullptr;
+    std::vector<std::pair<GameObjHandle, uint32_t>> mSends;
     std::vector<ArgsRecord> mRecords;
 };
 
@@ -183,12 +211,17 @@ TEST_F(ArkelSenseTingleTest, BlinkTraceAndTimeScale)
     const uint32_t handle =
         ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_BLINK, false, Enums::ARKELSENSETINGLECOLOR_1);
     EXPECT_EQ(Run(tingle, 22), "1111111100111111110011");
-    ASSERT_FALSE(mSpawns.empty());
-    EXPECT_EQ(mSpawns[0].mhEffect, mahTemplates[1]);
-    EXPECT_EQ(mSpawns[0].muiBone, kHeroBone);
-    EXPECT_FLOAT_EQ(mSpawns[0].mFront.x, 1.0f);
-    EXPECT_FALSE(GLAPIGameObj::GetScaleWithEngine(mpEffect->GetHandle(), nullptr));
-    EXPECT_EQ(Count("Send effect " + Hex(ArkelSenseTingle::kMsgEndEffect)), 2u);
+    const std::vector<GameObjHandle> spawned = Spawned(1);
+    ASSERT_EQ(spawned.size(), 3u);
+    EXPECT_TRUE(Spawned(0).empty());
+    for (const GameObjHandle effect : spawned) {
+        const VFXUtil::SpawnedBy_MsgData told = SpawnedBy(effect);
+        EXPECT_EQ(told.mhSpawner, mpHero->GetHandle());
+        EXPECT_EQ(told.muiBone, kHeroBone);
+        EXPECT_FLOAT_EQ(EffectCopies::PlacementOf(effect).mAt.x, 1.0f);
+        EXPECT_FALSE(GLAPIGameObj::GetScaleWithEngine(effect, nullptr));
+    }
+    EXPECT_EQ(SendsToCopies(1, ArkelSenseTingle::kMsgEndEffect), 2u);
 
     // The object notices the release in its next update and leaves Active
     // (ending the effect) in the frame after.
@@ -197,10 +230,14 @@ TEST_F(ArkelSenseTingleTest, BlinkTraceAndTimeScale)
     EXPECT_EQ(CurrentState(tingle), ArkelSenseTingle::STATE_IDLE);
     EXPECT_EQ(Count("Post timescale " + Hex(TimeScaleManager::kMsgSetTimeScale)), 1u);
     EXPECT_EQ(Count("Post timescale " + Hex(TimeScaleManager::kMsgStopTimeScale)), 1u);
-    const Delivery& start = mQueue.front();
-    ASSERT_EQ(start.id, TimeScaleManager::kMsgSetTimeScale);
+    // The first request to the time-scale manager.
+    const auto start = std::find_if(mQueue.begin(), mQueue.end(), [](const Delivery& post) {
+        return post.target == TimeScaleManager::smhTimeScaleManager;
+    });
+    ASSERT_NE(start, mQueue.end());
+    ASSERT_EQ(start->id, TimeScaleManager::kMsgSetTimeScale);
     TimeScaleRequestData request;
-    std::memcpy(&request, start.payload.data(), sizeof(request));
+    std::memcpy(&request, start->payload.data(), sizeof(request));
     EXPECT_FLOAT_EQ(request.mfScale, ArkelSenseTingle::kWorldTimeScale);
     EXPECT_EQ(request.mhKey, tingle->GetHandle());
     EXPECT_EQ(request.muiPriority, 0u);
@@ -224,7 +261,8 @@ TEST_F(ArkelSenseTingleTest, HeroHoldingTheEffectBackSpawnsNothing)
     muiHeroHolds = 1;
     ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, Enums::ARKELSENSETINGLECOLOR_0);
     EXPECT_EQ(Run(tingle, 3), "000");
-    EXPECT_TRUE(mSpawns.empty());
+    EXPECT_TRUE(Spawned(0).empty());
+    EXPECT_TRUE(Spawned(1).empty());
     EXPECT_EQ(CurrentState(tingle), ArkelSenseTingle::STATE_ACTIVE);
 }
 

@@ -1,10 +1,12 @@
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "../Manager/PeripheryFixture.h"
 #include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 
 namespace FXEnvForceFieldManagerTest_cpp {
 
@@ -16,15 +18,15 @@ constexpr uint32_t kWallAlternative = 0xE1;
 constexpr uint32_t kWall = 0xE2;
 constexpr uint32_t kFloor = 0xE3;
 
-class FXEnvForceFieldManagerTest : public PeripheryFixture, public VFXUtilStandIn::Hooks {
+class FXEnvForceFieldManagerTest : public PeripheryFixture {
 protected:
     void SetUp() override
     {
         PeripheryFixture::SetUp();
-        VFXUtilStandIn::SetHooks(this);
-        mhWallAlternative = Named("wall effect 1", GAMEOBJ_EMITTER, kWallAlternative);
-        mhWall = Named("wall effect", GAMEOBJ_EMITTER, kWall);
-        mhFloor = Named("floor effect", GAMEOBJ_EMITTER, kFloor);
+        mEffectCopies.Install();
+        mhWallAlternative = Template(kWallAlternative);
+        mhWall = Template(kWall);
+        mhFloor = Template(kFloor);
         mpManager = BuiltManager("FXEnvForceFieldManager", PeripheryArgs(32)
                                                                .U32(FF::kArgWallTemplateAlternative, kWallAlternative)
                                                                .U32(FF::kArgWallTemplate, kWall)
@@ -35,36 +37,56 @@ protected:
 
     void TearDown() override
     {
-        VFXUtilStandIn::SetHooks(nullptr);
+        mEffectCopies.Uninstall();
         PeripheryFixture::TearDown();
     }
 
-    void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle owner) override
+    // An effect template found by its name hash among the emitters.
+    GameObjHandle Template(uint32_t hash)
     {
-        mSpawns.push_back(params);
-        mOwners.push_back(owner);
+        const GameObjHandle h = EffectCopies::Template(hash, GAMEOBJ_EMITTER);
+        mNamed[{GAMEOBJ_EMITTER, hash}] = h;
+        return h;
     }
 
-    // A hit of the kind at x; returns the effects spawned by it.
+    // A hit of the kind at x; returns the templates of the effects spawned
+    // by it, and keeps the copies.
     std::vector<GameObjHandle> Hit(uint8_t kind, float x = 1.0f)
     {
         ForceFieldColInfo collision{BXVector3(x, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f),
                                     kind};
         Send(mpManager, FF::kMsgCollision, &collision);
-        mSpawns.clear();
+        const GameObjHandle templates[] = {mhWallAlternative, mhWall, mhFloor};
+        size_t before[std::size(templates)];
+        for (size_t i = 0; i < std::size(templates); ++i)
+            before[i] = EffectCopies::Of(templates[i]).size();
         Flush();
+        mSpawns.clear();
         std::vector<GameObjHandle> effects;
-        for (const VFXUtilStandIn::SpawnObjectParams& spawn : mSpawns)
-            effects.push_back(spawn.mhEffect);
+        for (size_t i = 0; i < std::size(templates); ++i) {
+            const std::vector<GameObjHandle> copies = EffectCopies::Of(templates[i]);
+            for (size_t c = before[i]; c < copies.size(); ++c) {
+                effects.push_back(templates[i]);
+                mSpawns.push_back(copies[c]);
+            }
+        }
         return effects;
+    }
+
+    // The object a copy was told spawned it.
+    GameObjHandle SpawnerOf(GameObjHandle copy) const
+    {
+        const auto told = PostedTo(copy, VFXUtil::kMsgSpawnedBy);
+        return told.empty() ? kNoGameObjHandle : Payload<VFXUtil::SpawnedBy_MsgData>(told.back()).mhSpawner;
     }
 
     GOGameObj* mpManager = nullptr;
     GameObjHandle mhWallAlternative = kNoGameObjHandle;
     GameObjHandle mhWall = kNoGameObjHandle;
     GameObjHandle mhFloor = kNoGameObjHandle;
-    std::vector<VFXUtilStandIn::SpawnObjectParams> mSpawns;
-    std::vector<GameObjHandle> mOwners;
+    // The copies the last hit spawned.
+    std::vector<GameObjHandle> mSpawns;
+    EffectCopies mEffectCopies;
 };
 
 TEST_F(FXEnvForceFieldManagerTest, OneWallAndOneFloorEffectAtATime)
@@ -72,10 +94,11 @@ TEST_F(FXEnvForceFieldManagerTest, OneWallAndOneFloorEffectAtATime)
     EXPECT_EQ(FF::smhManagerHandle, mpManager->GetHandle());
     EXPECT_EQ(Hit(ForceFieldColInfo::kKindFloor, 4.0f), std::vector<GameObjHandle>{mhFloor});
     ASSERT_EQ(mSpawns.size(), 1u);
-    EXPECT_FLOAT_EQ(mSpawns[0].mOffset.x, 4.0f);
-    EXPECT_FLOAT_EQ(mSpawns[0].mUp.y, 1.0f);
-    EXPECT_FLOAT_EQ(mSpawns[0].mFront.z, 1.0f);
-    EXPECT_EQ(mOwners.back(), mpManager->GetHandle());
+    const EffectCopies::Placement placed = EffectCopies::PlacementOf(mSpawns[0]);
+    EXPECT_FLOAT_EQ(placed.mPosition.x, 4.0f);
+    EXPECT_FLOAT_EQ(placed.mUp.y, 1.0f);
+    EXPECT_FLOAT_EQ(placed.mAt.z, 1.0f);
+    EXPECT_EQ(SpawnerOf(mSpawns[0]), mpManager->GetHandle());
 
     EXPECT_TRUE(Hit(ForceFieldColInfo::kKindFloor).empty());
     EXPECT_EQ(Hit(0), std::vector<GameObjHandle>{mhWall});

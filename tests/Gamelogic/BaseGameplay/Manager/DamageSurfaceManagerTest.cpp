@@ -8,7 +8,7 @@
 #include "DamageManagersFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DoTManager.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Main/Math/DDT.h"
 
 namespace DamageSurfaceManagerTest_cpp {
@@ -20,13 +20,12 @@ using DSM = DamageSurfaceManager;
 constexpr EnvironmentHandle kEnv = 0x00030002;
 constexpr EnvironmentHandle kOtherEnv = 0x00030003;
 
-class DamageSurfaceManagerTest : public DamageManagersFixture, public VFXUtilStandIn::Hooks {
+class DamageSurfaceManagerTest : public DamageManagersFixture {
 protected:
     void SetUp() override
     {
         DamageManagersFixture::SetUp();
         ClearStatics();
-        VFXUtilStandIn::SetHooks(this);
         mpDoT = Manager("DoTManager");
         mpSurfaces = Manager("DamageSurfaceManager");
         mhOwner = Target("owner", BXVector3());
@@ -37,7 +36,6 @@ protected:
 
     void TearDown() override
     {
-        VFXUtilStandIn::SetHooks(nullptr);
         DamageManagersFixture::TearDown();
         ClearStatics();
     }
@@ -52,10 +50,14 @@ protected:
         DoTManager::smhMyHandle = kNoGameObjHandle;
     }
 
-    void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle owner) override
+    // The effects the manager asked to start parented, as it posts them
+    // to itself.
+    std::vector<AnimEventFXUtil::FXUtilStartFXRequest> ParentedStarts() const
     {
-        mSpawns.push_back(params);
-        EXPECT_EQ(owner, params.mhAttachTo);
+        std::vector<AnimEventFXUtil::FXUtilStartFXRequest> starts;
+        for (const Message& m : PostedTo(mpSurfaces->GetHandle(), AnimEventFXUtil::kMsgStartFxParentAtBone))
+            starts.push_back(Payload<AnimEventFXUtil::FXUtilStartFXRequest>(m));
+        return starts;
     }
 
     static DamageSurfaceDamage Damage(float tick, float leave, uint32_t code = 0x1234, int damage = 7)
@@ -106,7 +108,6 @@ protected:
     GOGameObj* mpDoT = nullptr;
     GOGameObj* mpSurfaces = nullptr;
     GameObjHandle mhOwner = kNoGameObjHandle;
-    std::vector<VFXUtilStandIn::SpawnObjectParams> mSpawns;
 };
 
 TEST_F(DamageSurfaceManagerTest, ASurfaceKeepsItsFirstOwnerAndASixthIsRefused)
@@ -254,13 +255,16 @@ TEST_F(DamageSurfaceManagerTest, TheEffectMessageStartsTheNamedEffectOnTheObject
     const GameObjHandle hero = Target("hero", BXVector3());
     DSM::StartEffect_MsgData message{0x42, 0, hero, BXVector3(1.0f, 2.0f, 3.0f)};
     Send(mpSurfaces, DSM::kMsgStartEffect, &message);
-    EXPECT_TRUE(mSpawns.empty());
+    EXPECT_TRUE(ParentedStarts().empty());
     message.muiPlay = 1;
     Send(mpSurfaces, DSM::kMsgStartEffect, &message);
-    ASSERT_EQ(mSpawns.size(), 1u);
-    EXPECT_EQ(mSpawns[0].mhEffect, effect);
-    EXPECT_EQ(mSpawns[0].mhAttachTo, hero);
-    EXPECT_FLOAT_EQ(mSpawns[0].mOffset.y, 2.0f);
+    const auto starts = ParentedStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].mhTemplate, effect);
+    EXPECT_EQ(starts[0].mhObject, hero);
+    EXPECT_EQ(starts[0].muiBone, AnimEventFXUtil::kNoBone);
+    EXPECT_EQ(starts[0].mucFlags, AnimEventFXUtil::FXUtilStartFXRequest::kFlagOffset);
+    EXPECT_FLOAT_EQ(starts[0].mOffset.y, 2.0f);
 }
 
 // A surface is its id and its environment together: the same id in another

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "../Trigger/TriggerFixture.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -28,7 +29,6 @@
 #include "Gamelogic/BaseGameplay/Objects/WebSensorModule.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
 namespace InteractiveObjectTest_cpp {
 
@@ -66,7 +66,7 @@ constexpr uint32_t kSensorName = 0x5E75;
 constexpr uint32_t kHeroName = 0x4E0;
 constexpr uint32_t kPromptsName = 0x9A0;
 constexpr uint32_t kMiniGameName = 0x316A;
-constexpr GameObjHandle kPuzzleTemplate = 0x00FF0001;
+constexpr uint32_t kPuzzleTemplateName = 0xFF01;
 
 // The actions each list of the objects fires at the target.
 enum Listed : uint32_t {
@@ -90,7 +90,7 @@ struct ObjectFields {
     float loopDuration = 0.0f;
 };
 
-class InteractiveObjectTest : public TriggerFixture, public VFXUtilStandIn::Hooks {
+class InteractiveObjectTest : public TriggerFixture {
 protected:
     static InteractiveObjectTest*& Current()
     {
@@ -126,7 +126,7 @@ protected:
         AddBlock(kCueLeverBlock, 2.0f, kOnGround, kCue1, kCue2);
         InstallResource();
         InstallAnimation();
-        VFXUtilStandIn::SetHooks(this);
+        mEffectCopies.Install();
         PlayerData::mbIsWebRushSelectorActive = false;
         PlayerData::smuiHeroStateFlags = 1u << kOnGround | 1u << kFacing;
         HeroAt(BXVector3(0.0f, 0.0f, 50.0f), 180.0f);
@@ -136,7 +136,7 @@ protected:
     {
         for (GOGameObj* object : mWithBlocks)
             object->paramBlocks = nullptr;
-        VFXUtilStandIn::SetHooks(nullptr);
+        mEffectCopies.Uninstall();
         gpAPIResource = mpPreviousResource;
         gpAPIAnimation = mpPreviousAnimation;
         PlayerData::mbIsWebRushSelectorActive = mSavedSelector;
@@ -144,12 +144,6 @@ protected:
         Module::smhWebRushPuzzleFXSource = mSavedTemplate;
         Current() = nullptr;
         TriggerFixture::TearDown();
-    }
-
-    GameObjHandle SpawnEffect(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
-    {
-        mSpawned.push_back(params.mhEffect);
-        return Recorder("puzzle fx", 0)->GetHandle();
     }
 
     // The interaction block: no hero cues but the loop cue, the reach, the
@@ -347,7 +341,7 @@ protected:
     GOGameObj* mpPersistence = nullptr;
     GOGameObj* mpHero = nullptr;
     std::vector<std::string> mTrace;
-    std::vector<GameObjHandle> mSpawned;
+    EffectCopies mEffectCopies;
     float mfLoopAnimDuration = 1.0f;
     uint32_t mPlaying = 0xFFFFFFFFu;
     float mfCueTime = 0.0f;
@@ -565,7 +559,8 @@ TEST_F(InteractiveObjectTest, CheckpointRoundTrip)
 // available; the puzzle effect shows while the selector is up.
 TEST_F(InteractiveObjectTest, WebRushSelectorAndPuzzle)
 {
-    Module::smhWebRushPuzzleFXSource = kPuzzleTemplate;
+    const GameObjHandle puzzleFX = EffectCopies::Template(kPuzzleTemplateName, GAMEOBJ_EMITTER);
+    Module::smhWebRushPuzzleFXSource = puzzleFX;
     GOGameObj* lever = Place(kLeverName, {});
     GOGameObj* puzzle = Place(kPuzzleName, {.block = kPuzzleBlock, .puzzle = 1});
     HeroAt(BXVector3(0.0f, 0.0f, 1.0f), 180.0f);
@@ -580,7 +575,18 @@ TEST_F(InteractiveObjectTest, WebRushSelectorAndPuzzle)
     EXPECT_EQ(Trace(), std::vector<std::string>{"off 6"});
     EXPECT_EQ(Obj(lever).GetState(), Module::STATE_CANNOT_INTERACT);
     EXPECT_EQ(Obj(puzzle).GetState(), Module::STATE_CAN_INTERACT);
-    EXPECT_EQ(mSpawned, (std::vector<GameObjHandle>{kPuzzleTemplate, kPuzzleTemplate}));
+    // One effect for each object, placed as the object (it is its own
+    // prompt object): at the origin, facing +z.
+    const std::vector<GameObjHandle> spawned = EffectCopies::Of(puzzleFX);
+    ASSERT_EQ(spawned.size(), 2u);
+    for (const GameObjHandle effect : spawned) {
+        EXPECT_TRUE(GLAPIGameObj::IsActive(effect, nullptr));
+        const EffectCopies::Placement placed = EffectCopies::PlacementOf(effect);
+        EXPECT_EQ(placed.mhParent, kNoGameObjHandle);
+        EXPECT_FLOAT_EQ(placed.mPosition.SquaredLength(), 0.0f);
+        EXPECT_FLOAT_EQ(placed.mAt.z, 1.0f);
+        mNames[effect] = "puzzle fx";
+    }
 
     struct Answer {
         GOGameObj* object;

@@ -65,6 +65,7 @@ protected:
         emitter->flags |= GOGameObj::kFlagsFullyActive;
         mGameObjMgr->Register(emitter);
         Name(emitter, name, "emitter");
+        EffectCopies::InPackage(emitter->GetHandle());
         return emitter;
     }
 
@@ -183,8 +184,10 @@ TEST_F(ObjectModulesTest, ScriptedContactsGrindBounceAndStartEffects)
     EXPECT_EQ(Count(kGrindSound), 1u);
     EXPECT_FLOAT_EQ(mRtpcs[kGrindRtpc].back(), 50.0f);
     EXPECT_TRUE(IsOn(copy));
-    ASSERT_EQ(mFx.mPlaced.size(), 1u);
-    EXPECT_EQ(mFx.mPlaced[0].first, contactFx->GetHandle());
+    const std::vector<GameObjHandle> placed = EffectCopies::Of(contactFx->GetHandle());
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_TRUE(GLAPIGameObj::IsActive(placed[0], nullptr));
+    EXPECT_FLOAT_EQ(EffectCopies::PlacementOf(placed[0]).mPosition.x, 1.0f);
 
     // Linear and angular jumps in one contact: one linear bounce, its
     // intensity from the speed before the contact (3.5 of 35).
@@ -193,7 +196,7 @@ TEST_F(ObjectModulesTest, ScriptedContactsGrindBounceAndStartEffects)
     EXPECT_FLOAT_EQ(mRtpcs[kBounceRtpc].back(), 10.0f);
     EXPECT_EQ(Count(kGrindSound), 1u);
     // Within the cooldown no contact effect starts.
-    EXPECT_EQ(mFx.mPlaced.size(), 1u);
+    EXPECT_EQ(EffectCopies::Of(contactFx->GetHandle()).size(), 1u);
     // An angular change alone bounces angularly (5 of 60).
     Contact(BUVector3(20.0f, 0.0f, 0.0f), BUVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(Count(kBounceSound), 2u);
@@ -207,7 +210,7 @@ TEST_F(ObjectModulesTest, ScriptedContactsGrindBounceAndStartEffects)
     EXPECT_EQ(mStopped.size(), 1u);
     EXPECT_TRUE(module.IsContactFxReady());
     Contact(BUVector3(20.0f, 0.0f, 0.0f), BUVector3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(mFx.mPlaced.size(), 2u);
+    EXPECT_EQ(EffectCopies::Of(contactFx->GetHandle()).size(), 2u);
     EXPECT_EQ(Count(kGrindSound), 2u);
     Release(module);
 }

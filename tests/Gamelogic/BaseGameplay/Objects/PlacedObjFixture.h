@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "../Trigger/TriggerFixture.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -28,7 +29,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 
 class PlacedObjFixture : public TriggerFixture {
 protected:
@@ -105,12 +106,21 @@ protected:
             return World()->mhCopy;
         };
         gpAPIGameObj = &mGameObj;
-        AnimEventFXUtilStandIn::SetHooks(&mFx);
+        // Effect start requests are seen as they are posted.
+        mQueuePost = mLogic.PostMessage;
+        mLogic.PostMessage = [](GameObjHandle target, GetObjParams* query, uint32_t id, const void* data,
+                                uint32_t length, EngineStates_e phase) {
+            if (id == AnimEventFXUtil::kMsgStartFx && data != nullptr &&
+                length == sizeof(AnimEventFXUtil::FXUtilStartFXParams))
+                World()->mFx.mStarts.push_back(*static_cast<const AnimEventFXUtil::FXUtilStartFXParams*>(data));
+            World()->mQueuePost(target, query, id, data, length, phase);
+        };
+        mEffectCopies.Install();
     }
 
     void TearDown() override
     {
-        AnimEventFXUtilStandIn::SetHooks(nullptr);
+        mEffectCopies.Uninstall();
         gpAPIGameObj = mPrev.gameObj;
         gpAPIBSpline = mPrev.spline;
         for (GLParamBlock* block : mModelBlocks)
@@ -396,22 +406,13 @@ protected:
     float mfSplineLength = 10.0f;
     std::vector<float> mSplineQueries;
 
-    // The effects started, as their start records, and the ones placed in
-    // the world with their positions.
-    struct FxRecorder : AnimEventFXUtilStandIn::Hooks {
-        void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams& params) override
-        {
-            mStarts.push_back(params);
-        }
-        GameObjHandle StartFxEventPosInWorld(GameObjHandle effect, const BXVector3* position, const BXVector3*,
-                                             const BXVector3*) override
-        {
-            mPlaced.push_back({effect, position != nullptr ? *position : BXVector3()});
-            return effect;
-        }
+    // The effects started, as the start records posted to the running
+    // logic; effects placed at once are the copies of their templates.
+    struct FxRecorder {
         std::vector<AnimEventFXUtil::FXUtilStartFXParams> mStarts;
-        std::vector<std::pair<GameObjHandle, BXVector3>> mPlaced;
     } mFx;
+    decltype(APILogic::PostMessage) mQueuePost = nullptr;
+    EffectCopies mEffectCopies;
     std::vector<GameObjHandle> mCopied;
     GameObjHandle mhCopy = kNoGameObjHandle;
 

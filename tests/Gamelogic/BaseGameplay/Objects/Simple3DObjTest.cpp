@@ -175,6 +175,7 @@ TEST_F(Simple3DObjTest, SoundTimerPlaysTheSoundAtEveryExpiry)
 
 TEST_F(Simple3DObjTest, ResetStartsAtMostFiveEffects)
 {
+    const GameObjHandle emitter = EffectCopies::Template(0x99, GAMEOBJ_EMITTER);
     for (unsigned count : {2u, 6u}) {
         mFx.mStarts.clear();
         std::vector<SubRecordLayout> entries(
@@ -184,6 +185,7 @@ TEST_F(Simple3DObjTest, ResetStartsAtMostFiveEffects)
         GOGameObj* object = MakeObject("Simple3DObj", args, false, kTriggerName + count);
         EXPECT_EQ(mFx.mStarts.size(), count <= S3D::kMaxEffects ? count : 0u);
         for (const auto& start : mFx.mStarts) {
+            EXPECT_EQ(start.muiEffect, emitter);
             EXPECT_EQ(start.muiObject, object->GetHandle());
             EXPECT_EQ(start.muiBone, kBone);
             EXPECT_EQ(start.mucFirst, 1);

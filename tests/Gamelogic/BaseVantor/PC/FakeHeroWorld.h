@@ -1,8 +1,9 @@
 // The engine as the hero's hurt, death and effect modules see it in a test:
 // every API table they call replaced by one that records what they send
 // (messages, physics settings, animation plays, splines) and answers from
-// scripted values (rays, velocity, bones, parameter blocks), and hooks on
-// the audio, effect, voice-over, kill and log stand-ins.
+// scripted values (rays, velocity, bones, parameter blocks), hooks on the
+// audio, voice-over, kill and log stand-ins, and the effects seen as the
+// start requests posted and the copies spawned.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -36,9 +38,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // Fake resource lookups over named parameter blocks (name -> record bytes):
@@ -63,9 +65,7 @@ GLParamBlock* FakeGetParamBlock(const Blocks& blocks, std::map<uint32_t, GLParam
     return &block;
 }
 
-class FakeHeroWorld : public AudioUtilStandIn::Hooks,
-                      public AnimEventFXUtilStandIn::Hooks,
-                      public VFXUtilStandIn::Hooks {
+class FakeHeroWorld : public AudioUtilStandIn::Hooks {
 public:
     struct Message {
         GameObjHandle to;
@@ -274,6 +274,7 @@ public:
         gpAPIBSpline = &mSpline;
         gpAPIEngine = &mEngine;
         SetHooks(this);
+        mEffectCopies.Install();
         // No ground detection is cached from an earlier test.
         VantorModule::smuiCachedGroundDetectFrame = kNoFrame;
         mhSavedPlayerManager = PlayerManager::smhMyHandle;
@@ -287,6 +288,7 @@ public:
 
     void Uninstall()
     {
+        mEffectCopies.Uninstall();
         mManager.reset();
         gpGameObjMgrPtr = mpSavedManager;
         gNewFn = mSaved.newFn;
@@ -311,12 +313,7 @@ public:
         Current() = mpPreviousWorld;
     }
 
-    static void SetHooks(FakeHeroWorld* world)
-    {
-        AudioUtilStandIn::SetHooks(world);
-        AnimEventFXUtilStandIn::SetHooks(world);
-        VFXUtilStandIn::SetHooks(world);
-    }
+    static void SetHooks(FakeHeroWorld* world) { AudioUtilStandIn::SetHooks(world); }
 
     // A parameter block of that name, its fields written with Set.
     std::vector<uint8_t>& AddBlock(uint32_t name, uint32_t size)
@@ -366,10 +363,6 @@ public:
         mVariables.push_back({id, value});
     }
     void StopSound(uint32_t sound, float, uint32_t) override { mStopped.push_back(sound); }
-    void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams& params) override
-    {
-        mEffects.push_back(params);
-    }
     // The statistics events posted to the player manager.
     std::vector<uint32_t> LoggedEvents() const
     {
@@ -390,20 +383,15 @@ public:
         HealthManager::smbDizzy = false;
         HealthManager::mInvincibility.Clear();
     }
-    void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
+    // The hurt modules' contact effect: its template, named in the default
+    // context's effect block. Add it before the hero is built.
+    GameObjHandle AddHurtContactEffect()
     {
-        mSpawned.push_back(params.mhEffect);
-    }
-    // A kept effect: recorded as a spawn, answered by the next scripted
-    // handle (-1 once they run out).
-    GameObjHandle SpawnEffect(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle owner) override
-    {
-        SpawnObject(params, owner);
-        if (mSpawnAnswers.empty())
-            return kNoGameObjHandle;
-        const GameObjHandle answer = mSpawnAnswers.front();
-        mSpawnAnswers.erase(mSpawnAnswers.begin());
-        return answer;
+        static constexpr uint32_t kHurtEffectBlock = 0x7540E9AF;
+        static constexpr uint32_t kHurtContactOffset = 16;
+        static constexpr uint32_t kHurtContactName = 0xC0F1;
+        Set(AddBlock(kHurtEffectBlock, kHurtContactOffset + sizeof(uint32_t)), kHurtContactOffset, kHurtContactName);
+        return EffectCopies::Template(kHurtContactName, GAMEOBJ_EMITTER);
     }
 
     // Scripted answers.
@@ -439,6 +427,7 @@ public:
     std::vector<Sound> mSounds;
     std::vector<Variable> mVariables;
     std::vector<uint32_t> mStopped;
+    // The effect start requests posted to the running logic.
     std::vector<AnimEventFXUtil::FXUtilStartFXParams> mEffects;
     std::vector<GameManager::KillHeroData> mKills;
     static constexpr GameObjHandle kPlayerManager = 0x91A7;
@@ -451,8 +440,9 @@ public:
         float regenRatio;
         bool dizzy;
     } mSavedHealth{};
+    // The effects spawned: their templates and the copies, in order.
     std::vector<GameObjHandle> mSpawned;
-    std::vector<GameObjHandle> mSpawnAnswers;
+    std::vector<GameObjHandle> mSpawnedCopies;
     PSPhysicParams mParams;
     PSMoveByAnimationParams mMoveByAnim;
     // The follow-position targets set, in order.
@@ -481,6 +471,12 @@ private:
     }
     void Record(GameObjHandle to, uint32_t id, const void* data, uint32_t length, bool posted)
     {
+        if (posted && id == AnimEventFXUtil::kMsgStartFx && length == sizeof(AnimEventFXUtil::FXUtilStartFXParams))
+            mEffects.push_back(*static_cast<const AnimEventFXUtil::FXUtilStartFXParams*>(data));
+        if (posted && id == VFXUtil::kMsgSpawnedBy) {
+            mSpawned.push_back(GLAPIGameObj::GetSourceGameObj(to, nullptr));
+            mSpawnedCopies.push_back(to);
+        }
         const auto* bytes = static_cast<const uint8_t*>(data);
         mMessages.push_back(
             {to, id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>(), posted});
@@ -535,4 +531,5 @@ private:
     API3dObj mObject;
     APIBSpline mSpline;
     APIEngine mEngine;
+    EffectCopies mEffectCopies;
 };

@@ -11,15 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "VantorCombatFixture.h"
 
@@ -325,11 +327,20 @@ protected:
         TimeScaleManager::smhTimeScaleManager = kTimeScale;
         mSavedAoe = AoeManager::mhMyHandle;
         AoeManager::mhMyHandle = kAoe;
-        AnimEventFXUtilStandIn::SetHooks(&mEffects);
+        // Effect starts are seen as the requests posted to the running logic
+        // (the fixture's logic table, recording and queueing the rest).
+        smQueuePost = gpAPILogic->PostMessage;
+        gpAPILogic->PostMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, const void* data,
+                                     uint32_t length, EngineStates_e phase) {
+            if (id == AnimEventFXUtil::kMsgStartFx && target == GOGameObjMgrBC::kHandleCurrentLogic &&
+                data != nullptr && length == sizeof(AnimEventFXUtil::FXUtilStartFXParams))
+                static_cast<VantorCombatDamageTest*>(Current())->mEffects.mPositions.push_back(
+                    static_cast<const AnimEventFXUtil::FXUtilStartFXParams*>(data)->mOffset);
+            smQueuePost(target, params, id, data, length, phase);
+        };
     }
     void TearDown() override
     {
-        AnimEventFXUtilStandIn::SetHooks(nullptr);
         PlayerData::smPlayerInfo.mhScreenFeedbackReceiver = mSavedScreen;
         TimeScaleManager::smhTimeScaleManager = mSavedTimeScale;
         AoeManager::mhMyHandle = mSavedAoe;
@@ -369,13 +380,11 @@ protected:
         return result;
     }
 
-    struct Effects : AnimEventFXUtilStandIn::Hooks {
-        void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams& params) override
-        {
-            mPositions.push_back(params.mOffset);
-        }
+    // The positions of the effects started.
+    struct Effects {
         std::vector<BXVector3> mPositions;
     } mEffects;
+    static inline decltype(APILogic::PostMessage) smQueuePost = nullptr;
     std::vector<uint32_t> mMove;
     GameObjHandle mSavedScreen = kNoGameObjHandle;
     GameObjHandle mSavedTimeScale = kNoGameObjHandle;
@@ -748,6 +757,8 @@ TEST_F(VantorCombatHitFXTest, LastRowOfTheArchetypeElseTheDefaultRow)
 
 TEST_F(VantorCombatHitFXTest, HitEventOnlyOnEnemiesAndNotAfterAnEvasion)
 {
+    for (const uint32_t effect : {0xAu, 0xBu, 0xCu})
+        EffectCopies::Template(effect, GAMEOBJ_EMITTER);
     Combat().GetCurrentMove().muiAttackType = 1;
     // The hit's effect at the position the target names for its bone.
     Logic(Target().mpObject)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {

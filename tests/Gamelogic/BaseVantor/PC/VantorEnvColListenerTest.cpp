@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "../../BaseGameplay/Manager/DamageManagersFixture.h"
+#include "../../Common/Util/EffectCopies.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorEnvColListener.h"
-#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace VantorEnvColListenerTest_cpp {
 
@@ -19,15 +20,15 @@ constexpr EnvironmentHandle kEnv = 0x00020001;
 constexpr uint32_t kSurfaceTriangle = 3;
 
 // The real damage-surface and force-field managers behind the listener, a
-// manifold whose contacts the physics table hands out, and the effect
-// spawns recorded.
-class VantorEnvColListenerTest : public DamageManagersFixture, public VFXUtilStandIn::Hooks {
+// manifold whose contacts the physics table hands out, and the wall effect's
+// template, whose copies are the effects spawned.
+class VantorEnvColListenerTest : public DamageManagersFixture {
 protected:
     void SetUp() override
     {
         DamageManagersFixture::SetUp();
         ClearStatics();
-        VFXUtilStandIn::SetHooks(this);
+        mEffectCopies.Install();
         mPhysic.ManifoldGetNbContactPoints = [](void*) {
             return static_cast<unsigned int>(Listener()->mContacts.size());
         };
@@ -39,7 +40,8 @@ protected:
         Manager("DamageSurfaceManager");
         // Wall effect time 1 s, floor effect time 1 s.
         mpForceFields = Manager("FXEnvForceFieldManager", {0xA1, 0xA2, FloatBits(1.0f), 0xA3, FloatBits(1.0f)});
-        mNamed[{GAMEOBJ_EMITTER, 0xA2}] = Target("wall effect", BXVector3());
+        mhWallEffect = EffectCopies::Template(0xA2, GAMEOBJ_EMITTER);
+        mNamed[{GAMEOBJ_EMITTER, 0xA2}] = mhWallEffect;
         DamageSurfaceDamage damage;
         damage.mfTickInterval = 0.5f;
         damage.mfLeaveDelay = 0.25f;
@@ -49,7 +51,7 @@ protected:
 
     void TearDown() override
     {
-        VFXUtilStandIn::SetHooks(nullptr);
+        mEffectCopies.Uninstall();
         DamageManagersFixture::TearDown();
         ClearStatics();
     }
@@ -73,9 +75,13 @@ protected:
         FXEnvForceFieldManager::smhManagerHandle = kNoGameObjHandle;
     }
 
-    void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
+    // The spawns the force-field manager asked of itself.
+    std::vector<SpawnObjectParams> SpawnRequests() const
     {
-        mSpawns.push_back(params);
+        std::vector<SpawnObjectParams> requests;
+        for (const Message& m : PostedTo(mpForceFields->GetHandle(), FXEnvForceFieldManager::kMsgSpawn))
+            requests.push_back(Payload<SpawnObjectParams>(m));
+        return requests;
     }
 
     static PSContactPoint_Info Contact(uint32_t collisionFlags, uint16_t surface, const BUVector3& point)
@@ -126,7 +132,8 @@ protected:
     GOGameObj* mpForceFields = nullptr;
     GameObjHandle mhHero = kNoGameObjHandle;
     std::vector<PSContactPoint_Info> mContacts;
-    std::vector<VFXUtilStandIn::SpawnObjectParams> mSpawns;
+    GameObjHandle mhWallEffect = kNoGameObjHandle;
+    EffectCopies mEffectCopies;
     VantorEnvColListener mListener;
 };
 
@@ -162,12 +169,16 @@ TEST_F(VantorEnvColListenerTest, AForceFieldContactSpawnsTheWallEffectAtTheConta
     HeroContact(Contact(VantorEnvColListener::kuiForceFieldFlag, VantorEnvColListener::kuiForceFieldSurface,
                         BUVector3(1.0f, 2.0f, 3.0f)));
     Flush();
-    ASSERT_EQ(mSpawns.size(), 1u);
-    EXPECT_EQ(mSpawns[0].mhEffect, mNamed[(std::pair<unsigned int, unsigned int>{GAMEOBJ_EMITTER, 0xA2})]);
-    EXPECT_FLOAT_EQ(mSpawns[0].mOffset.z, 3.0f);
+    const std::vector<SpawnObjectParams> requests = SpawnRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].mhTemplate, mhWallEffect);
+    EXPECT_FLOAT_EQ(requests[0].mPosition.z, 3.0f);
     // The contact normal and the hero's position are the effect's axes.
-    EXPECT_FLOAT_EQ(mSpawns[0].mUp.y, 1.0f);
-    EXPECT_FLOAT_EQ(mSpawns[0].mFront.x, 4.0f);
+    EXPECT_FLOAT_EQ(requests[0].mUp.y, 1.0f);
+    EXPECT_FLOAT_EQ(requests[0].mAt.x, 4.0f);
+    const std::vector<GameObjHandle> spawned = EffectCopies::Of(mhWallEffect);
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_FLOAT_EQ(EffectCopies::PlacementOf(spawned[0]).mPosition.z, 3.0f);
     EXPECT_EQ(DamageSurfaceManager::smpDamagedObjects[0].mhObject, kNoGameObjHandle);
 }
 

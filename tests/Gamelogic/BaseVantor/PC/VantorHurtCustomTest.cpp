@@ -18,6 +18,13 @@ constexpr uint32_t kCustomCue = 0xA1701AA3;
 
 class VantorHurtCustomTest : public ::testing::Test {
 protected:
+    // The hurt modules find their contact effect.
+    void SetUp() override
+    {
+        mHero->GetHurt().HandleMessage(VantorModule::kMsgInitVFX, nullptr);
+        Custom().HandleMessage(VantorModule::kMsgInitVFX, nullptr);
+    }
+
     VantorHurtCustom& Custom() { return mHero->GetHurtCustom(); }
 
     VNCustomHitData Record(float speed, uint32_t flags)
@@ -55,6 +62,7 @@ protected:
     }
 
     FakeHeroWorld mWorld;
+    GameObjHandle mhContactEffect = mWorld.AddHurtContactEffect();
     FakeHero mHero;
 };
 

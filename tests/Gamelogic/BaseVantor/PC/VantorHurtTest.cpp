@@ -118,6 +118,9 @@ namespace {
 
 class VantorHurtHeroTest : public ::testing::Test {
 protected:
+    // The hurt module finds its contact effect.
+    void SetUp() override { Hurt().HandleMessage(VantorModule::kMsgInitVFX, nullptr); }
+
     VantorHurt& Hurt() { return mHero->GetHurt(); }
 
     HitData Hit(uint32_t type, int32_t damage, BXVector3 direction = BXVector3(0.0f, 0.0f, 1.0f))
@@ -132,6 +135,7 @@ protected:
     size_t Blurs() const { return mWorld.Of(VantorHurt::kMsgBlur).size(); }
 
     FakeHeroWorld mWorld;
+    GameObjHandle mhContactEffect = mWorld.AddHurtContactEffect();
     FakeHero mHero;
 };
 
@@ -144,7 +148,8 @@ TEST_F(VantorHurtHeroTest, HitFromTheFrontTakesTheHeroIntoTheFrontFlinch)
     EXPECT_EQ(Hurt().GetHurtNextState(), static_cast<uint32_t>(VantorHurt::VNHURT_GENERIC));
     EXPECT_EQ(Hurt().GetAnimToPlay(), 3);
     EXPECT_EQ(mWorld.InflictedDamage(), std::vector<uint32_t>{12});
-    EXPECT_EQ(mWorld.mEffects.size(), 1u);
+    ASSERT_EQ(mWorld.mEffects.size(), 1u);
+    EXPECT_EQ(mWorld.mEffects[0].muiEffect, mhContactEffect);
     EXPECT_EQ(Blurs(), 1u);
 }
 

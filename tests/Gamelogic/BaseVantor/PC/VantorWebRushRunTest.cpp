@@ -50,6 +50,7 @@ constexpr uint32_t kEffectBlock = 0x8F0C90F3;
 constexpr uint32_t kFirstSelectFX = 0xE001;
 constexpr uint32_t kSecondSelectFX = 0xE002;
 constexpr uint32_t kSplatTemplate = 0xE005;
+constexpr uint32_t kSplatOffset = 92;
 constexpr uint32_t kMsgEmitterStop = 0x5CC2F746;
 constexpr uint32_t kMsgSplatRelease = 0x5AC44634;
 constexpr uint32_t kMsgSpawnSplat = 0xB90E887B;
@@ -196,10 +197,12 @@ protected:
         std::vector<uint8_t>& block = mWorld.AddBlock(kEffectBlock, 96);
         FakeHeroWorld::Set(block, 32, kFirstSelectFX);
         FakeHeroWorld::Set(block, 48, kSecondSelectFX);
-        FakeHeroWorld::Set(block, 92, kSplatTemplate);
+        FakeHeroWorld::Set(block, kSplatOffset, kSplatTemplate);
         RushWorldTest::SetUp();
         mhFirst = Named(kFirstSelectFX, GAMEOBJ_EMITTER);
         mhSecond = Named(kSecondSelectFX, GAMEOBJ_EMITTER);
+        EffectCopies::InPackage(mhFirst);
+        EffectCopies::InPackage(mhSecond);
         // The templates are found when the hero is built.
         TearDownHero();
     }
@@ -223,9 +226,8 @@ TEST_F(VantorWebRushEffectsTest, SelectionEffectsStartAndStop)
     for (const float length : {20.0f, 4.0f}) {
         SCOPED_TRACE(length);
         mWorld.mSpawned.clear();
+        mWorld.mSpawnedCopies.clear();
         mWorld.mMessages.clear();
-        const GameObjHandle spawned = Named(0xE101 + static_cast<uint32_t>(length), GAMEOBJ_EMITTER);
-        mWorld.mSpawnAnswers = {spawned, kNoGameObjHandle};
         Rush().SetNextGhost(Target(BXVector3(0.0f, 0.0f, length)), false, nullptr, true);
         Start(&Hero().GetGroundMove());
         if (length < 5.0f) {
@@ -233,6 +235,14 @@ TEST_F(VantorWebRushEffectsTest, SelectionEffectsStartAndStop)
             continue;
         }
         EXPECT_EQ(mWorld.mSpawned, (std::vector<GameObjHandle>{mhFirst, mhSecond}));
+        ASSERT_EQ(mWorld.mSpawnedCopies.size(), 2u);
+        const GameObjHandle spawned = mWorld.mSpawnedCopies[0];
+        // At the target, spawned for the hero.
+        EXPECT_FLOAT_EQ(EffectCopies::PlacementOf(spawned).mPosition.z, length);
+        const auto told = mWorld.Of(VFXUtil::kMsgSpawnedBy);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(FakeHeroWorld::PayloadAs<VFXUtil::SpawnedBy_MsgData>(told[0]).mhSpawner,
+                  PlayerData::smPlayerInfo.mhHero);
         for (int i = 0; i < 40 && Rush().GetCurrentState(0) != R::STATE_MOVEOUT; ++i)
             Update();
         ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_MOVEOUT);
@@ -260,28 +270,31 @@ TEST_F(VantorWebRushEffectsTest, WebSplatKilledByItsType)
         {"3D splat that stays", GAMEOBJ_3DOBJ, 1, kMsgSplatRelease, false},
         {"emitter splat", GAMEOBJ_EMITTER, 0, kMsgEmitterStop, false},
     };
-    Named(kSplatTemplate, GAMEOBJ_3DOBJ);
-    uint32_t name = 0xE201;
+    // The splat's type is its template's: each case has a template of its
+    // own under the splat's name, the case before's killed.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mWorld.mSpawned.clear();
         mWorld.mMessages.clear();
-        const GameObjHandle splat = Named(name++, c.type);
-        const uint32_t answer = c.answer;
-        mWorld.mAnswers[splat] = [answer](uint32_t, void*) { return answer; };
+        const GameObjHandle splatTemplate = EffectCopies::Template(kSplatTemplate, c.type);
         Rush().SetNextGhost(Target(BXVector3(0.0f, 0.0f, 20.0f)), false, nullptr, true);
         Start(&Hero().GetGroundMove());
-        mWorld.mSpawned.clear();
-        mWorld.mSpawnAnswers = {splat};
         EXPECT_EQ(Rush().HandleMessage(kMsgSpawnSplat, nullptr), 1u);
         EXPECT_EQ(Rush().HandleMessage(kMsgSpawnSplat, nullptr), 1u);
-        EXPECT_EQ(mWorld.mSpawned.size(), 1u);
+        // One splat for the slot.
+        EXPECT_EQ(std::count(mWorld.mSpawned.begin(), mWorld.mSpawned.end(), splatTemplate), 1);
+        const std::vector<GameObjHandle> splats = EffectCopies::Of(splatTemplate);
+        ASSERT_EQ(splats.size(), 1u);
+        const GameObjHandle splat = splats[0];
+        const uint32_t answer = c.answer;
+        mWorld.mAnswers[splat] = [answer](uint32_t, void*) { return answer; };
         LogicModuleDisabled_MsgData disabled{nullptr};
         Rush().Deactivate(disabled);
         const auto told = mWorld.Of(c.message);
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(told.back().to, splat);
         EXPECT_EQ(GLAPIGameObj::IsKilled(splat, nullptr), c.killed);
+        GLAPIGameObj::Kill(splatTemplate, nullptr);
         TearDownHero();
     }
 }

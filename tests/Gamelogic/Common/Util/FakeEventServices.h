@@ -1,7 +1,8 @@
 // What animation events reach, recorded as lines of text in call order:
 // the logic table's sends and posts (with a copy of each posted payload),
-// the 3D-object and environment slots the events use, and the audio and
-// effect calls. Handles and ids are written in hex.
+// the 3D-object and environment slots the events use, and the audio calls
+// (effects show as the requests they post). Handles and ids are written in
+// hex.
 #pragma once
 
 #include <cstdio>
@@ -14,10 +15,9 @@
 #include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/HaloParams.h"
-#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 
-class FakeEventServices : public AudioUtilStandIn::Hooks, public AnimEventFXUtilStandIn::Hooks {
+class FakeEventServices : public AudioUtilStandIn::Hooks {
 public:
     struct Posted {
         GameObjHandle to;
@@ -61,7 +61,6 @@ public:
         gpAPI3dObj = &m3dObj;
         gpAPIEnvironment = &mEnv;
         AudioUtilStandIn::SetHooks(this);
-        AnimEventFXUtilStandIn::SetHooks(this);
         mHalo.on = 1;
         Current() = this;
     }
@@ -72,7 +71,6 @@ public:
         gpAPI3dObj = mpPrevious.object;
         gpAPIEnvironment = mpPrevious.environment;
         AudioUtilStandIn::SetHooks(nullptr);
-        AnimEventFXUtilStandIn::SetHooks(nullptr);
         Current() = nullptr;
     }
 

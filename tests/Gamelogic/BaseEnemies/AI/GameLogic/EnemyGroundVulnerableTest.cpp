@@ -31,8 +31,9 @@ TEST_F(EnemyGroundVulnerableTest, TheLyingPhaseEndsWithTheTimerAndShowsThePrompt
         PutInState(module, EnemyGroundVulnerable::STATE_VULNERABLE);
         module.EnterVulnerable(BaseObject::kNoState);
         EXPECT_EQ(e.mbIgnoringHits, 0);
-        EXPECT_EQ(module.mhVulnerableFX, kStunEffect);
-        EXPECT_EQ(mEffects.muiSpawns, 1u);
+        const std::vector<GameObjHandle> spawned = StunEffects();
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(module.mhVulnerableFX, spawned[0]);
         EXPECT_EQ(e.RetrieveCharacterStateFlag() & BaseEnemy::kCharHoldsObject, BaseEnemy::kCharHoldsObject);
         ASSERT_FALSE(HUDButtonPromptsStandIn::smCalls.empty());
         EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls.back().mbAdd);
