@@ -211,7 +211,7 @@ public:
         mObject.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*, BUVector3*,
                                      BUVector3* position) {
             auto found = Current()->mBones.find(bone);
-            if (found != Current()->mBones.end())
+            if (position != nullptr && found != Current()->mBones.end())
                 *position = found->second;
         };
         mSpline = {};
