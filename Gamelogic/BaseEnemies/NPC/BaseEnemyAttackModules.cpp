@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/ChargeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/CounterAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/GrabAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/LeapAttack.h"
@@ -24,6 +25,7 @@ static_assert(alignof(CounterAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(GrabAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(LeapAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(LeapNear) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(ChargeAttack) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -47,6 +49,8 @@ AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
         return Create<LeapAttack>(kind);
     case Enums::ENEMYCOMBATMODULE_LEAP_NEAR:
         return Create<LeapNear>(kind);
+    case Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK:
+        return Create<ChargeAttack>(kind);
     case Enums::ENEMYCOMBATMODULE_GRAB_ATTACK:
         return Create<GrabAttack>(kind);
     default:
