@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/LeapNear.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/RangeAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/Teleport.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -26,6 +27,7 @@ static_assert(alignof(GrabAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(LeapAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(LeapNear) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(ChargeAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(Teleport) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -51,6 +53,8 @@ AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
         return Create<LeapNear>(kind);
     case Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK:
         return Create<ChargeAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_TELEPORT:
+        return Create<Teleport>(kind);
     case Enums::ENEMYCOMBATMODULE_GRAB_ATTACK:
         return Create<GrabAttack>(kind);
     default:
