@@ -59,7 +59,7 @@ ResourceHandle TeleportCue(uint32_t name)
     return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name);
 }
 
-BXVector3 Flat(const BXVector3& v)
+BXVector3 TeleportFlat(const BXVector3& v)
 {
     return BXVector3(v.x, 0.0f, v.z);
 }
@@ -380,7 +380,7 @@ void Teleport::UpdateTeleportHidden(float dt)
     }
     if (mfTimer <= mfSecondWarningTime) {
         mbSecondWarningDone = 1;
-        const BXVector3 apart = Flat(TargetPosition() - mvSpot);
+        const BXVector3 apart = TeleportFlat(TargetPosition() - mvSpot);
         if (apart * apart < kfOnSpotSq && muiTingle == kNoTingle)
             muiTingle =
                 ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, Enums::ARKELSENSETINGLECOLOR_1);
@@ -457,7 +457,7 @@ void Teleport::EnterTeleportOut(uint32_t)
     } else {
         dir = TargetPosition() - mvSpot;
     }
-    dir = Flat(dir);
+    dir = TeleportFlat(dir);
     pos.y -= rise;
     GLAPIGameObj::SetPos(enemy.mhSelf, nullptr, &kTeleportUp, &dir, &pos);
     CombatAnims().Play(EnemyCombatModule::kCombatCue, mhTeleportOutAnim, kTeleportOutFlags, 0, 0.0f, 0.0f, 1.0f, 1.0f,
