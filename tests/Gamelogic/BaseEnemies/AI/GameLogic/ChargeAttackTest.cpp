@@ -418,6 +418,36 @@ TEST_F(ChargeAttackTest, ATrapCatchesTheChargeAndReleasesItOnce)
     EXPECT_TRUE(mpEnemy->mCombat.GetBrain().IsBehaviorCompleted());
 }
 
+// A heavy object met on the run stops the charge: the enemy carries it while
+// stuck, tells it it is held, and its blast drops it again.
+TEST_F(ChargeAttackTest, AHeavyObjectIsCarriedWhileStuckAndDroppedByTheBlast)
+{
+    GOGameObj* crate = Built("crate");
+    crate->groupMask = HitData::kGroupCanBeHit;
+    uint32_t held = 0;
+    Logic(crate)->mOnMessage = [&held](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == ChargeAttack::kMsgGetObjectKind && data != nullptr)
+            *static_cast<int32_t*>(data) = ChargeAttack::kHeavyKindA;
+        if (id == ChargeAttack::kMsgHeld)
+            ++held;
+        return 1;
+    };
+    ChargeAttack* charge = ReadyCharge(10.0f);
+    ASSERT_NE(charge, nullptr);
+    Launch(*charge);
+    EXPECT_EQ(Contact(*charge, crate->GetHandle()), 1u);
+    Think(0.0f);
+    ASSERT_EQ(charge->GetCurrentState(0), ChargeAttack::kStateTrapped);
+    EXPECT_EQ(charge->GetCarried(), crate->GetHandle());
+    FlushAll();
+    EXPECT_EQ(held, 1u);
+    // The crate is no target of the charge's hits.
+    EXPECT_TRUE(mHits.empty());
+    Event(*charge, ChargeAttack::kEventBlast);
+    FlushAll();
+    EXPECT_EQ(charge->GetCarried(), kNoGameObjHandle);
+}
+
 // The lists from data keep to their capacity: a ninth trap object is not
 // listed, and a ninth trap record is no trap even when the enemy stands in
 // its box.
