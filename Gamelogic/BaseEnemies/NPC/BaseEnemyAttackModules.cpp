@@ -4,6 +4,7 @@
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AoeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/ChargeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/CounterAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/FrontalConeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/GrabAttack.h"
@@ -13,6 +14,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/RangeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/SingleProjectileAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/StingtailLeapSequence.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/Teleport.h"
 #include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -32,6 +34,8 @@ static_assert(alignof(AoeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(FrontalConeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(SingleProjectileAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(StingtailLeapSequence) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(ChargeAttack) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(Teleport) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -55,6 +59,10 @@ AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
         return Create<LeapAttack>(kind);
     case Enums::ENEMYCOMBATMODULE_LEAP_NEAR:
         return Create<LeapNear>(kind);
+    case Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK:
+        return Create<ChargeAttack>(kind);
+    case Enums::ENEMYCOMBATMODULE_TELEPORT:
+        return Create<Teleport>(kind);
     case Enums::ENEMYCOMBATMODULE_GRAB_ATTACK:
         return Create<GrabAttack>(kind);
     case Enums::ENEMYCOMBATMODULE_AOE_ATTACK:

@@ -124,7 +124,7 @@ TEST_F(BTBaseEnemiesFactoryTest, AFullListTakesNoModuleAndEveryListedOneIsFreed)
         EXPECT_EQ(enemy.GetAttackModule(static_cast<Enums::EnemyCombatModule_e>(kind)), nullptr) << kind;
 
     // The enemy's destruction frees what it still holds.
-    BaseEnemy::AttackBehaviorSetupInfo kept{nullptr, Enums::ENEMYCOMBATMODULE_TELEPORT};
+    BaseEnemy::AttackBehaviorSetupInfo kept{nullptr, Enums::ENEMYCOMBATMODULE_FORCE_NAVIGATION};
     Send(object, BaseEnemy::kMsgAddAttackModule, &kept);
     EXPECT_EQ(Live(), before + 1);
     Instance(object)->Terminate();
