@@ -33,12 +33,6 @@
 
 namespace {
 
-const char* const kReactionNames[BaseEnemy::kReactionModuleCount] = {
-    "BaseEnemyCombatSync", "EnemyWebStun",          "EnemyDeath",     "EnemyHurt",   "EnemyKnockback", "EnemyForceAnim",
-    "EnemyTaunt",          "EnemyGroundVulnerable", "EnemyDetection", "EnemyLaunch", "EnemyWakeUp",    "EnemyScan",
-    "EnemySpawn",          "EnemyReaction",         "EnemyFall",      "EnemyAlert",
-};
-
 // The bone slot the visions hang on.
 constexpr uint32_t kBoneVision = 1;
 
@@ -156,16 +150,8 @@ float Curve(const BaseArgs& block, uint32_t offset, float fallback)
 
 BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModule& navigation,
                      unsigned int layerCount)
-    : BaseLogic(stateCount, args, layerCount),
-      maReactions{EnemyReactionModuleStandIn(kReactionNames[0]),  EnemyReactionModuleStandIn(kReactionNames[1]),
-                  EnemyReactionModuleStandIn(kReactionNames[2]),  EnemyReactionModuleStandIn(kReactionNames[3]),
-                  EnemyReactionModuleStandIn(kReactionNames[4]),  EnemyReactionModuleStandIn(kReactionNames[5]),
-                  EnemyReactionModuleStandIn(kReactionNames[6]),  EnemyReactionModuleStandIn(kReactionNames[7]),
-                  EnemyReactionModuleStandIn(kReactionNames[8]),  EnemyReactionModuleStandIn(kReactionNames[9]),
-                  EnemyReactionModuleStandIn(kReactionNames[10]), EnemyReactionModuleStandIn(kReactionNames[11]),
-                  EnemyReactionModuleStandIn(kReactionNames[12]), EnemyReactionModuleStandIn(kReactionNames[13]),
-                  EnemyReactionModuleStandIn(kReactionNames[14]), EnemyReactionModuleStandIn(kReactionNames[15])},
-      mCombat(navigation), mNavigation(navigation), mAnimHelper(AnimTreeHelper::kNoId, kSelf)
+    : BaseLogic(stateCount, args, layerCount), mCombat(navigation), mNavigation(navigation),
+      mAnimHelper(AnimTreeHelper::kNoId, kSelf)
 {
     mPatrolGraphNode.muiMessageId = HumanPatrol::kMsgSetPatrolGraph;
     mPatrolGraphNode.mhTarget = kSelf;
@@ -246,8 +232,10 @@ BaseEnemyModule& BaseEnemy::ReactionModule(Reaction_e reaction)
     case REACTION_SPAWN:
         return mSpawn;
     default:
-        return maReactions[reaction];
+        break;
     }
+    BU_ASSERT(false, "every reaction has its module");
+    return mCombatSync;
 }
 
 bool BaseEnemy::CanCallDirectly() const

@@ -37,7 +37,6 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyWebStun.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Helper/HealthHelper.h"
-#include "Gamelogic/BaseEnemies/NPC/EnemyReactionModuleStandIn.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/ExecuteAndWaitForCompletedBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/SendMessageBehavior.h"
@@ -395,7 +394,6 @@ public:
     EnemyTargetSensor* mpTargetSensor = nullptr;
     float mfCombatCountdown = 0.0f;
     float mfCombatRandomFactor = 1.0f;
-    EnemyReactionModuleStandIn maReactions[kReactionModuleCount];
     BaseEnemyCombatSync mCombatSync;
     EnemyDetection mDetection;
     EnemyWakeUp mWakeUp;

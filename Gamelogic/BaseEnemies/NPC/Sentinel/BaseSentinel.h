@@ -11,9 +11,9 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyForcefield.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/SentinelNavigationModule.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
-#include "Gamelogic/BaseEnemies/NPC/Sentinel/EnemySelfDestructStandIn.h"
 
 struct CombatFXPosition;
 
@@ -119,7 +119,7 @@ public:
     uint32_t muiNearRing = 0;
     uint32_t muiFarRing = 0;
     EnemyForcefield mForcefield;
-    EnemySelfDestructStandIn mSelfDestruct;
+    EnemySelfDestruct mSelfDestruct;
     GameObjHandle mhDetectorBeam = kNoGameObjHandle;
     ResourceHandle mhSleepAnim = kNoResourceHandle;
 

@@ -62,9 +62,6 @@ protected:
             return "EnemyReaction";
         if (module == &enemy.mSpawn)
             return "EnemySpawn";
-        for (const EnemyReactionModuleStandIn& reaction : enemy.maReactions)
-            if (module == &reaction)
-                return reaction.GetName();
         return "other";
     }
 };
