@@ -77,9 +77,6 @@ constexpr uint32_t kMaterialSurfaceShift = 16;
 constexpr uint32_t kMaterialFlagsWord = 2;
 constexpr uint32_t kSurfaceContactFlag = 0x1;
 // Web ropes.
-constexpr uint32_t kLeftHandBone = 16;
-constexpr uint32_t kRightHandBone = 17;
-constexpr uint32_t kHandOffsetKind = 2;
 constexpr float kfRopeEndValue = 1.0f;
 // Hand, rope index and has-end: what a start record must hold.
 constexpr uint32_t kStartRopeWords = 3;
@@ -571,16 +568,48 @@ void VantorModule::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, 
     Vantor* hero = GetVantor();
     hero->GetFX().StartWebSlingInFX();
     data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
-    data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRightHandBone : kLeftHandBone), nullptr,
-                       static_cast<Enums::PositionOffsetType_e>(kHandOffsetKind), nullptr);
+    data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRopeRightHandBone : kRopeLeftHandBone), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kRopeHandOffsetKind), nullptr);
     // The end block is package data: one outside the event's record is refused.
     if (!args->HasEndBlock())
         return;
     data.mEndPt = PositionHelper(args->GetEnd());
     data.mfFadeTime = kfRopeEndValue;
     uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
-    WebRope::KillRope(rope, 1);
+    WebRope::KillRope(rope, kRopeReplacedMode);
     rope = WebRope::CreateRope(&data, args->muiHand != 0);
+}
+
+void VantorModule::CreateWebRopeEndingAt(GameObjHandle object, const ParamDescBlocks::StartWebRopeArgs* args,
+                                         WebRopeData& data)
+{
+    if (args == nullptr || args->muiRopeIndex >= kRopeCount || GetVantor() == nullptr)
+        return;
+    if (args->muiHasEnd != 0) {
+        VantorModule::CreateWebRope(args, data);
+        return;
+    }
+    Vantor* hero = GetVantor();
+    hero->GetFX().StartWebSlingInFX();
+    data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
+    data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRopeRightHandBone : kRopeLeftHandBone), nullptr,
+                       static_cast<Enums::PositionOffsetType_e>(kRopeHandOffsetKind), nullptr);
+    data.mEndPt.Init(object, AnimTreeHelper::kNoId, nullptr, Enums::POSITIONOFFSET_OBJECT, nullptr);
+    data.mfFadeTime = kfObjectRopeFadeTime;
+    uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
+    WebRope::KillRope(rope, kRopeReplacedMode);
+    rope = WebRope::CreateRope(&data, args->muiHand != 0);
+}
+
+void VantorModule::TakeWebRopes(GameObjHandle* ropes, uint32_t count)
+{
+    if (ropes == nullptr)
+        return;
+    for (uint32_t i = 0; i < std::min(count, kRopeCount); ++i) {
+        WebRope::KillRope(mauiWebRopes[i], kRopeReplacedMode);
+        mauiWebRopes[i] = ropes[i];
+        ropes[i] = kNoGameObjHandle;
+    }
 }
 
 void VantorModule::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
@@ -589,7 +618,7 @@ void VantorModule::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)
         return;
     GetVantor()->GetFX().StartWebSlingOutFX();
     uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
-    WebRope::KillRope(rope, 1);
+    WebRope::KillRope(rope, kRopeReplacedMode);
     rope = kNoRope;
 }
 

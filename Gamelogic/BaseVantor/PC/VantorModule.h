@@ -46,6 +46,14 @@ public:
     static constexpr uint32_t kModuleParamsName = 0x85F7FB97;
     static constexpr uint32_t kRopeCount = 2;
     static constexpr uint32_t kNoRope = 0xFFFFFFFFu;
+    // The hands a web rope leaves from, how it hangs on them, and how a
+    // rope it replaces goes.
+    static constexpr uint32_t kRopeLeftHandBone = 16;
+    static constexpr uint32_t kRopeRightHandBone = 17;
+    static constexpr uint32_t kRopeHandOffsetKind = 2;
+    static constexpr uint32_t kRopeReplacedMode = 1;
+    // The fade of a rope that ends at an object rather than at its end block.
+    static constexpr float kfObjectRopeFadeTime = 0.5f;
     // GetStateFlag bit: the module stands on the ground.
     static constexpr uint32_t kStateFlagOnGround = 0x1;
 
@@ -90,6 +98,12 @@ public:
     virtual uint32_t GetAerialFallIntroAnim() { return 0xFFFFFFFFu; }
     virtual void CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data);
     virtual void DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args);
+    // The ropes handed over with the hero become this module's (their slots
+    // in ropes become none); a rope already held in a slot is replaced.
+    void TakeWebRopes(GameObjHandle* ropes, uint32_t count);
+    // As CreateWebRope, but a rope without an end block of its own ends at
+    // the object.
+    void CreateWebRopeEndingAt(GameObjHandle object, const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data);
     virtual bool IsHeadTrackingPermitted() { return false; }
 
     // The stick as a world direction relative to the camera (or to ori),

@@ -180,13 +180,7 @@ void Vantor_ButtonMash::InitCamera()
 
 void Vantor_ButtonMash::GiveWebRopesOwnership(GameObjHandle* ropes, uint32_t count)
 {
-    if (ropes == nullptr)
-        return;
-    for (uint32_t i = 0; i < std::min(count, kRopeCount); ++i) {
-        WebRope::KillRope(mauiWebRopes[i], kRopeReplacedMode);
-        mauiWebRopes[i] = ropes[i];
-        ropes[i] = kNoGameObjHandle;
-    }
+    TakeWebRopes(ropes, count);
 }
 
 // --- Switching -------------------------------------------------------------------------------
@@ -787,22 +781,7 @@ uint32_t Vantor_ButtonMash::HandlePostAnimEvent(AnimEvent_MsgData* event)
 // A rope without an end block of its own ends at the event object.
 void Vantor_ButtonMash::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data)
 {
-    if (args == nullptr || args->muiRopeIndex >= kRopeCount || GetVantor() == nullptr)
-        return;
-    if (args->muiHasEnd != 0) {
-        VantorModule::CreateWebRope(args, data);
-        return;
-    }
-    Vantor* hero = GetVantor();
-    hero->GetFX().StartWebSlingInFX();
-    data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
-    data.mStartPt.Init(mHandle, hero->GetBone(args->muiHand != 0 ? kRopeHandBoneSecond : kRopeHandBoneFirst), nullptr,
-                       static_cast<Enums::PositionOffsetType_e>(kRopeOffsetKind), nullptr);
-    data.mEndPt.Init(mhEventObject, AnimTreeHelper::kNoId, nullptr, Enums::POSITIONOFFSET_OBJECT, nullptr);
-    data.mfFadeTime = kfRopeValue;
-    uint32_t& rope = mauiWebRopes[args->muiRopeIndex];
-    WebRope::KillRope(rope, kRopeReplacedMode);
-    rope = WebRope::CreateRope(&data, args->muiHand != 0);
+    CreateWebRopeEndingAt(mhEventObject, args, data);
 }
 
 void Vantor_ButtonMash::DestroyWebRope(const ParamDescBlocks::StopWebRopeArgs* args)

@@ -202,11 +202,6 @@ private:
 
     static constexpr uint32_t kEventCueField = BaseArgs::kHeaderSize;
     static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
-    static constexpr uint32_t kRopeHandBoneFirst = 16;
-    static constexpr uint32_t kRopeHandBoneSecond = 17;
-    static constexpr uint32_t kRopeOffsetKind = 2;
-    static constexpr float kfRopeValue = 0.5f;
-    static constexpr uint32_t kRopeReplacedMode = 1;
 
     static ResourceHandle FindCue(uint32_t name);
     static ResourceHandle CueOf(const BaseArgs* block, uint32_t offset);

@@ -244,11 +244,6 @@ private:
     static constexpr float kfNoLongestInterval = 3.4028235e38f;
     static constexpr float kfMinRateSpread = 0.000001f;
     // Web ropes made by the event's animation events.
-    static constexpr uint32_t kRopeHandBoneFirst = 16;
-    static constexpr uint32_t kRopeHandBoneSecond = 17;
-    static constexpr uint32_t kRopeOffsetKind = 2;
-    static constexpr float kfRopeValue = 0.5f;
-    static constexpr uint32_t kRopeReplacedMode = 1;
     static constexpr uint32_t kEventValueField = BaseArgs::kHeaderSize;
 
     static ResourceHandle FindCue(uint32_t name);
