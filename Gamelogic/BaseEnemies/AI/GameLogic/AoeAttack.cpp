@@ -52,12 +52,6 @@ AoeAttack::AoeAttack(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCount
 
 AoeAttack::~AoeAttack() = default;
 
-BaseEnemy& AoeAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& AoeAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();

@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 
 struct BaseArgs;
+class BaseEnemy;
 class BehaviorTreeModule;
 
 namespace Enums {
@@ -61,6 +62,15 @@ public:
     float mfAnimSpeedScale = 1.0f;
 
 protected:
+    // The enemy the module runs under.
+    BaseEnemy& Enemy() const;
+    // Token offers: the enemy is free for a token when nothing but this
+    // attack is about to run under its combat module and nothing but combat
+    // on its behaviour layer.
+    bool IsFreeForToken() const;
+    // This attack runs (or is about to) under the enemy's combat module.
+    bool RunsUnderCombat() const;
+
     // Selected again while already requested: the combat module switches
     // the attack layer at once.
     bool mbRestart = false;

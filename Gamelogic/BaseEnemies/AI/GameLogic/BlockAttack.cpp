@@ -21,12 +21,6 @@ constexpr uint32_t kBlockAttackTransitionFlags = 3;
 
 BlockAttack::BlockAttack(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCount, kind, kLayerCount) {}
 
-BaseEnemy& BlockAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 void BlockAttack::InitData(const BaseArgs* args)
 {
     mpLeaf = args;

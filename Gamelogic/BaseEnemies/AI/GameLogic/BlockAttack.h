@@ -46,8 +46,6 @@ public:
     ResourceHandle GetBlockAnim() const { return mhBlockAnim; }
 
 private:
-    BaseEnemy& Enemy() const;
-
     const BaseArgs* mpLeaf = nullptr;
     ResourceHandle mhBlockAnim = kNoResourceHandle;
 };

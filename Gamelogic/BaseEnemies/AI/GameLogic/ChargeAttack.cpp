@@ -144,12 +144,6 @@ ChargeAttack::~ChargeAttack()
     muiTrapBoneCount = 0;
 }
 
-BaseEnemy& ChargeAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& ChargeAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();
@@ -928,10 +922,7 @@ uint32_t ChargeAttack::HandleRedirected(void* data)
 
 uint32_t ChargeAttack::AnswerTokenOffer(uint8_t* answer)
 {
-    BaseEnemy& enemy = Enemy();
-    const BaseObject* attack = enemy.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack);
-    const BaseObject* behavior = enemy.GetNextModule(BaseEnemy::kLayerBehavior);
-    if ((attack != nullptr && attack != this) || (behavior != nullptr && behavior != &enemy.mCombat))
+    if (!IsFreeForToken())
         return 0;
     *answer = 1;
     return 1;

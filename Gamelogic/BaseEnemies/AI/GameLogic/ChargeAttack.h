@@ -249,7 +249,6 @@ public:
     const BXVector3& GetSavedGravity() const { return mvSavedGravity; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     GameObjHandle Target() const;
     bool IsHeroTarget() const;

@@ -11,12 +11,6 @@
 
 CounterAttack::CounterAttack(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCount, kind, kLayerCount) {}
 
-BaseEnemy& CounterAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 void CounterAttack::InitData(const BaseArgs* args)
 {
     mpLeaf = args;

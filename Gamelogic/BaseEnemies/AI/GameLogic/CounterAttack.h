@@ -48,7 +48,6 @@ public:
     uint32_t GetChosenCounter() const { return muiChosenCounter; }
 
 private:
-    BaseEnemy& Enemy() const;
     uint32_t Start();
     uint32_t Choose(const void** out);
     uint32_t Complete(const void** out);

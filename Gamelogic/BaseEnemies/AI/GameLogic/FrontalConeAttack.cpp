@@ -87,12 +87,6 @@ FrontalConeAttack::FrontalConeAttack(Enums::EnemyCombatModule_e kind) : AttackMo
 
 FrontalConeAttack::~FrontalConeAttack() = default;
 
-BaseEnemy& FrontalConeAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& FrontalConeAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();

@@ -75,7 +75,6 @@ public:
     uint32_t GetTingle() const { return muiTingle; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     void StopTingle();
     void EndDot();

@@ -132,12 +132,6 @@ GrabAttack::GrabAttack(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCou
                BaseObjectStateEntry::kNoParent);
 }
 
-BaseEnemy& GrabAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& GrabAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();

@@ -116,7 +116,6 @@ public:
     const BaseArgs* GetChosenMove() const { return mpChosenMove; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     GameObjHandle Target() const;
     bool IsTargetHero() const;

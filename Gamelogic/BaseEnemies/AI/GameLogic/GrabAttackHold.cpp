@@ -77,10 +77,7 @@ uint32_t GrabAttack::HandleMessageWhenActive(uint32_t id, void* data)
 
 uint32_t GrabAttack::AnswerTokenOffer(uint8_t* answer)
 {
-    BaseEnemy& enemy = Enemy();
-    const BaseObject* attack = enemy.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack);
-    const BaseObject* behavior = enemy.GetNextModule(BaseEnemy::kLayerBehavior);
-    if ((attack != nullptr && attack != this) || (behavior != nullptr && behavior != &enemy.mCombat))
+    if (!IsFreeForToken())
         return 0;
     *answer = 1;
     return 1;

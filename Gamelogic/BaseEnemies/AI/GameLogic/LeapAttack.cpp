@@ -112,12 +112,6 @@ LeapAttack::LeapAttack(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCou
                BaseObjectStateEntry::kNoParent);
 }
 
-BaseEnemy& LeapAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& LeapAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();
@@ -589,10 +583,7 @@ uint32_t LeapAttack::HandleRedirected(void* data)
 
 uint32_t LeapAttack::AnswerTokenOffer(uint8_t* answer)
 {
-    BaseEnemy& enemy = Enemy();
-    const BaseObject* attack = enemy.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack);
-    const BaseObject* behavior = enemy.GetNextModule(BaseEnemy::kLayerBehavior);
-    if ((attack != nullptr && attack != this) || (behavior != nullptr && behavior != &enemy.mCombat))
+    if (!IsFreeForToken())
         return 0;
     *answer = 1;
     return 1;

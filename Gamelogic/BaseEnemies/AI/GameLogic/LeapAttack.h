@@ -127,7 +127,6 @@ public:
     uint32_t GetTingle() const { return muiTingle; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     GameObjHandle Target() const;
     bool IsPlayingOnCombatCue(ResourceHandle animation) const;

@@ -51,12 +51,6 @@ LeapNear::LeapNear(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCount, 
                BaseObjectStateEntry::kNoParent);
 }
 
-BaseEnemy& LeapNear::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 void LeapNear::InitData(const BaseArgs* args)
 {
     mpArgs = args;

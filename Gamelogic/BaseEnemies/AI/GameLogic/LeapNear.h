@@ -54,7 +54,6 @@ public:
     GameObjHandle GetCombatZone() const { return mhCombatZone; }
 
 private:
-    BaseEnemy& Enemy() const;
     // True when a ray from start along vector meets the environment; the
     // point met goes to hit.
     bool RayHits(const BXVector3& start, const BXVector3& vector, BXVector3* hit) const;

@@ -97,12 +97,6 @@ MeleeAttack::MeleeAttack(Enums::EnemyCombatModule_e kind) : AttackModule(kStateC
                BaseObjectStateEntry::kNoParent);
 }
 
-BaseEnemy& MeleeAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 GameObjHandle MeleeAttack::Target() const
 {
     return Enemy().mAIBank.mhTarget;

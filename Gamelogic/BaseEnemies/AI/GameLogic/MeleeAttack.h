@@ -230,7 +230,6 @@ public:
     GameObjHandle GetWeapon(uint32_t index) const { return index == 0 ? mhWeaponA : mhWeaponB; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     GameObjHandle Target() const;
     bool IsTargetHero() const;

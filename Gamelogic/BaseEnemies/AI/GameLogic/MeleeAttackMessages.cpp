@@ -148,13 +148,10 @@ uint32_t MeleeAttack::AnswerTokenOffer(uint8_t* answer)
         *answer = 0;
         return 1;
     }
-    const BaseObject* attack = enemy.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack);
-    const BaseObject* behavior = enemy.GetNextModule(BaseEnemy::kLayerBehavior);
-    if ((attack == nullptr || attack == this) && (behavior == nullptr || behavior == &enemy.mCombat)) {
-        *answer = 1;
-        return 1;
-    }
-    return 0;
+    if (!IsFreeForToken())
+        return 0;
+    *answer = 1;
+    return 1;
 }
 
 void MeleeAttack::SendWarningOver(uint32_t id)

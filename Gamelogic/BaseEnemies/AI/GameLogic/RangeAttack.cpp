@@ -98,12 +98,6 @@ RangeAttack::~RangeAttack()
         GLAPIGameObj::Kill(mhSwipeSpline, nullptr);
 }
 
-BaseEnemy& RangeAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& RangeAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();
@@ -356,14 +350,7 @@ uint32_t RangeAttack::HandleMessage(uint32_t id, void* data)
 
 uint8_t RangeAttack::AnswerTokenOffer() const
 {
-    BaseEnemy& enemy = Enemy();
-    const BaseObject* attack = enemy.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack);
-    if (attack == nullptr)
-        attack = enemy.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack);
-    const BaseObject* behavior = enemy.GetNextModule(BaseEnemy::kLayerBehavior);
-    if (behavior == nullptr)
-        behavior = enemy.GetCurrentModule(BaseEnemy::kLayerBehavior);
-    return attack == this && behavior == &enemy.mCombat ? 1 : 0;
+    return RunsUnderCombat() ? 1 : 0;
 }
 
 uint32_t RangeAttack::HandleMessageWhenActive(uint32_t id, void* data)

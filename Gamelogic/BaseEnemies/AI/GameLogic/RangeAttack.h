@@ -225,7 +225,6 @@ private:
         WEAPONCUE_COUNT,
     };
 
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     GameObjHandle Target() const;
     bool IsTargetHero() const;

@@ -84,12 +84,6 @@ SingleProjectileAttack::SingleProjectileAttack(Enums::EnemyCombatModule_e kind)
 
 SingleProjectileAttack::~SingleProjectileAttack() = default;
 
-BaseEnemy& SingleProjectileAttack::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& SingleProjectileAttack::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();
@@ -478,14 +472,7 @@ bool SingleProjectileAttack::MayAct() const
 
 uint8_t SingleProjectileAttack::AnswerTokenOffer() const
 {
-    BaseEnemy& enemy = Enemy();
-    const BaseObject* attack = enemy.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack);
-    if (attack == nullptr)
-        attack = enemy.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack);
-    const BaseObject* behavior = enemy.GetNextModule(BaseEnemy::kLayerBehavior);
-    if (behavior == nullptr)
-        behavior = enemy.GetCurrentModule(BaseEnemy::kLayerBehavior);
-    return attack == this && behavior == &enemy.mCombat ? 1 : 0;
+    return RunsUnderCombat() ? 1 : 0;
 }
 
 uint32_t SingleProjectileAttack::HandleMessageWhenActive(uint32_t id, void* data)

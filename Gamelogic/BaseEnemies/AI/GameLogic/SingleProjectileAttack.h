@@ -106,7 +106,6 @@ public:
     float GetRepeatTimer() const { return mfRepeatTimer; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     bool IsTargetHero() const;
     bool MayAct() const;

@@ -75,12 +75,6 @@ StingtailLeapSequence::~StingtailLeapSequence()
         GLAPIGameObj::Kill(mhSpline, nullptr);
 }
 
-BaseEnemy& StingtailLeapSequence::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& StingtailLeapSequence::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();

@@ -121,7 +121,6 @@ private:
         ANIM_COUNT,
     };
 
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     int32_t Ask(uint32_t id) const;
     void Tell(uint32_t id, int32_t value) const;

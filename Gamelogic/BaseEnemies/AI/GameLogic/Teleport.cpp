@@ -83,12 +83,6 @@ Teleport::Teleport(Enums::EnemyCombatModule_e kind) : AttackModule(kStateCount, 
                static_cast<TransitionFn>(&Teleport::EnterWaitForToken), nullptr, nullptr, nullptr, nullptr, parent);
 }
 
-BaseEnemy& Teleport::Enemy() const
-{
-    BU_ASSERT(GetMessageOwner() != nullptr, "attack modules run registered with their enemy");
-    return *static_cast<BaseEnemy*>(GetMessageOwner());
-}
-
 AnimTreeHelper& Teleport::CombatAnims() const
 {
     return Enemy().mCombat.GetAnimHelper();

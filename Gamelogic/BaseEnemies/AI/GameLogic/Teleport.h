@@ -148,7 +148,6 @@ public:
     GameObjHandle GetGraph() const { return mhGraph; }
 
 private:
-    BaseEnemy& Enemy() const;
     AnimTreeHelper& CombatAnims() const;
     GameObjHandle Target() const;
     BXVector3 TargetPosition() const;
