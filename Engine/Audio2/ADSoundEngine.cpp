@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 
 namespace ADSoundEngine {
@@ -54,6 +55,10 @@ void* SeAudioBuffer::GetChannel(uint32_t channel) const
 
 void Install(const EntryPoints* entryPoints)
 {
+    // One sound engine at a time: a second one replaces nothing unnoticed.
+    BU_ASSERT(entryPoints == nullptr || sInstalled.load(std::memory_order_acquire) == nullptr ||
+                  sInstalled.load(std::memory_order_acquire) == entryPoints,
+              "a sound engine is installed over another");
     sInstalled.store(entryPoints, std::memory_order_release);
 }
 

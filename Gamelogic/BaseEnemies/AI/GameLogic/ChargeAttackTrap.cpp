@@ -195,6 +195,7 @@ void ChargeAttack::ExitTrapped(uint32_t next)
 
 void ChargeAttack::HideTrapObjects()
 {
+    BU_ASSERT(muiTrapObjectCount <= kMaxTrapObjects, "trap objects within their table");
     for (uint32_t i = 0; i < muiTrapObjectCount; ++i) {
         TrapObjectEntry& entry = maTrapObjects[i];
         if (entry.mhObject == kNoGameObjHandle || !GLAPIGameObj::IsActive(entry.mhObject, nullptr))
@@ -206,6 +207,7 @@ void ChargeAttack::HideTrapObjects()
 
 void ChargeAttack::ShowTrapObjects()
 {
+    BU_ASSERT(muiTrapObjectCount <= kMaxTrapObjects, "trap objects within their table");
     for (uint32_t i = 0; i < muiTrapObjectCount; ++i) {
         TrapObjectEntry& entry = maTrapObjects[i];
         if (entry.mbWasActive == 0)
@@ -226,6 +228,7 @@ void ChargeAttack::PostUpdateChargeTrapBones()
     if (object == kNoGameObjHandle)
         return;
     const GameObjHandle self = Enemy().mhSelf;
+    BU_ASSERT(muiTrapBoneCount <= kMaxTrapBones, "trap bone pairs within their table");
     for (uint32_t i = 0; i < muiTrapBoneCount; ++i) {
         const TrapBonePair& pair = maTrapBones[i];
         if (pair.miEnemyBone < 0 || pair.miEnemyBone >= kNoBone || pair.miTrapBone < 0 || pair.miTrapBone >= kNoBone)

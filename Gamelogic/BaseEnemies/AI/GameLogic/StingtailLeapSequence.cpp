@@ -174,8 +174,10 @@ bool StingtailLeapSequence::FindLeapTargetPos(BXVector3& target, unsigned int no
             BUVector3 position;
             if (j == current || !gpAPIGraph->GetNodePos(mhLeapGraph, nullptr, j, nullptr, nullptr, nullptr, &position))
                 continue;
-            if ((BXVector3(position) - own).SquaredLength() <= range * range)
+            if ((BXVector3(position) - own).SquaredLength() <= range * range) {
+                BU_ASSERT(found < kMaxNodes, "leap candidates within the graph's node count");
                 candidates[found++] = j;
+            }
         }
         const uint32_t draw = MathUtil::smRandGen.Rand();
         node = found != 0 ? candidates[draw % found] : draw % (count - 1) + 1;
