@@ -12,13 +12,13 @@ public:
     static constexpr unsigned int kuiBitsPerWord = sizeof(W) * CHAR_BIT;
     static constexpr unsigned int kuiWordCount = (N + kuiBitsPerWord - 1) / kuiBitsPerWord;
 
-    BitSetBase() { ClearAll(); }
+    constexpr BitSetBase() : mWords{} {}
 
     static constexpr unsigned int GetBitCount() { return N; }
 
-    bool TestBit(unsigned int i) const { return i < N && (mWords[i / kuiBitsPerWord] & Mask(i)) != 0; }
+    constexpr bool TestBit(unsigned int i) const { return i < N && (mWords[i / kuiBitsPerWord] & Mask(i)) != 0; }
 
-    void SetBit(unsigned int i, bool on = true)
+    constexpr void SetBit(unsigned int i, bool on = true)
     {
         if (i >= N)
             return;
@@ -28,7 +28,7 @@ public:
             mWords[i / kuiBitsPerWord] &= static_cast<W>(~Mask(i));
     }
 
-    void ClearBit(unsigned int i) { SetBit(i, false); }
+    constexpr void ClearBit(unsigned int i) { SetBit(i, false); }
 
     void ClearAll()
     {
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    static W Mask(unsigned int i) { return static_cast<W>(W(1) << (i % kuiBitsPerWord)); }
+    static constexpr W Mask(unsigned int i) { return static_cast<W>(W(1) << (i % kuiBitsPerWord)); }
 
     // The bits of word w that stand for indices below N.
     static W LiveMask(unsigned int w)

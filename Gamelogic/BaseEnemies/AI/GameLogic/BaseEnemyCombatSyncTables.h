@@ -26,7 +26,7 @@ struct Range {
 };
 
 template <unsigned int N>
-BitSet<N> MakeSet(std::initializer_list<Range> ranges)
+constexpr BitSet<N> MakeSet(std::initializer_list<Range> ranges)
 {
     BitSet<N> set;
     for (const Range& range : ranges)
@@ -35,7 +35,7 @@ BitSet<N> MakeSet(std::initializer_list<Range> ranges)
     return set;
 }
 
-inline NodeSet MakeNodeSet(std::initializer_list<Range> ranges)
+constexpr NodeSet MakeNodeSet(std::initializer_list<Range> ranges)
 {
     return MakeSet<kNodeCount>(ranges);
 }
@@ -52,27 +52,29 @@ NodeSet BaseEnemyCombatSyncFacingAwayMoves();
 } // namespace CombatSyncTables
 
 // Node sets.
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatAttackClearWebStun =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatAttackClearWebStun =
     CombatSyncTables::MakeNodeSet({{433, 438}, {440, 442}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncSignatureMoveIgnoreWall =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncSignatureMoveIgnoreWall =
     CombatSyncTables::MakeNodeSet({{534, 539}, {542, 544}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncDontFlagInCombatMoves =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncDontFlagInCombatMoves =
     CombatSyncTables::MakeNodeSet({{460, 470}, {475, 479}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncReachHero =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncReachHero =
     CombatSyncTables::MakeNodeSet({{412, 421}, {424, 428}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsCocoon =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsCocoon =
     CombatSyncTables::MakeNodeSet({{462, 464}, {475, 477}});
 inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncFacingAwayMoves =
     CombatSyncTables::BaseEnemyCombatSyncFacingAwayMoves();
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncDontStopHurtAnim =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncDontStopHurtAnim =
     CombatSyncTables::MakeNodeSet({{460, 470}, {475, 479}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsWebGrabSwirl = CombatSyncTables::MakeNodeSet({{437, 438}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsWebGrabThrow = CombatSyncTables::MakeNodeSet({{433, 436}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsThread =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsWebGrabSwirl =
+    CombatSyncTables::MakeNodeSet({{437, 438}});
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsWebGrabThrow =
+    CombatSyncTables::MakeNodeSet({{433, 436}});
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncIsThread =
     CombatSyncTables::MakeNodeSet({{460, 461}, {465, 470}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncSetInPositionMoves =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncSetInPositionMoves =
     CombatSyncTables::MakeNodeSet({{448, 450}, {454, 456}, {461, 461}, {466, 466}, {468, 468}});
-inline const CombatSyncTables::NodeSet kBaseEnemyCombatSyncDetectableStealthtMoves =
+inline constexpr CombatSyncTables::NodeSet kBaseEnemyCombatSyncDetectableStealthtMoves =
     CombatSyncTables::MakeNodeSet({{460, 470}, {475, 479}});
 
 // Attack-type masks.
@@ -85,5 +87,5 @@ inline constexpr uint32_t kBaseEnemyCombatSyncIsDodge = 0x00000FF0;
 inline constexpr uint32_t kBaseEnemyCombatSyncDropWeapon = 0x00074000;
 
 // Archetype set.
-inline const CombatSyncTables::ArchetypeSet kBaseEnemyArchetypeIsSentinel =
+inline constexpr CombatSyncTables::ArchetypeSet kBaseEnemyArchetypeIsSentinel =
     CombatSyncTables::MakeSet<CombatSyncTables::kArchetypeCount>({{12, 15}});
