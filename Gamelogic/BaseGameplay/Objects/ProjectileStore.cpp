@@ -46,6 +46,7 @@ ProjectileStore::ProjectileStore(const BaseArgs* args) : BaseLogic(STATE_COUNT, 
         mpPool = new Projectile[count];
     muiCapacity = count;
     muiCount = count;
+    BU_ASSERT(muiCount <= muiCapacity && muiCapacity <= kMaxProjectiles, "the pool within its capacity");
 }
 
 ProjectileStore::~ProjectileStore()
@@ -140,6 +141,7 @@ void ProjectileStore::Fire(size_t offset, GameObjHandle object) const
 
 void ProjectileStore::Launch(const BXMatrix4& matrix)
 {
+    BU_ASSERT(muiCount == 0 || mpPool != nullptr, "a pool with entries is allocated");
     Projectile* entry = nullptr;
     for (uint32_t i = 0; i < muiCount && entry == nullptr; ++i) {
         if (mpPool[i].muiState == ENTRY_FREE)

@@ -165,6 +165,7 @@ void HUDDebugLevelSelection::PlaySound(uint32_t offset)
 
 void HUDDebugLevelSelection::ShowCategoryName()
 {
+    BU_ASSERT(CategoryCount() == 0 || muiCategory < CategoryCount(), "the category is one of the list's");
     const Category* category = GetCategoryEntry(muiCategory);
     if (category == nullptr)
         return;
@@ -217,6 +218,7 @@ void HUDDebugLevelSelection::UpdateSelectedHud()
     if (gpAPIHUD == nullptr)
         return;
     const uint32_t used = std::min(LevelCount(), kRowCount);
+    BU_ASSERT(used == 0 || muiHighlightedRow < used, "the highlight sits on a used row");
     for (uint32_t row = 0; row < used; ++row)
         gpAPIHUD->TextWndSetAlternateColor(maRows[row].GetHandle(), kAlternateColorIndex,
                                            row == muiHighlightedRow ? kHighlightColour : kRowColour);

@@ -689,10 +689,12 @@ void SentinelNavigationModule::EnterHovering(uint32_t)
 {
     muiLastState = STATE_HOVERING;
     mHoverSound.Start();
+    BU_ASSERT(!mbGravitySaved, "hovering is entered once before it is left");
     if (gpAPIPhysic != nullptr) {
         PSPhysicParams params;
         gpAPIPhysic->GetPhysicParams(kSelf, nullptr, params);
         mvSavedGravity = BXVector3(params.gravity);
+        mbGravitySaved = true;
         params.gravity = BUVector3(0.0f, 0.0f, 0.0f);
         gpAPIPhysic->SetPhysicParams(kSelf, nullptr, params);
     }
@@ -717,11 +719,13 @@ void SentinelNavigationModule::ExitHovering(uint32_t)
     mHoverSound.Stop();
     mFlyer.Stop();
     if (gpAPIPhysic != nullptr) {
+        BU_ASSERT(mbGravitySaved, "the gravity hovering took is given back");
         PSPhysicParams params;
         gpAPIPhysic->GetPhysicParams(kSelf, nullptr, params);
         params.gravity = mvSavedGravity;
         gpAPIPhysic->SetPhysicParams(kSelf, nullptr, params);
     }
+    mbGravitySaved = false;
     FireActions(kActionsHoverEnd);
 }
 

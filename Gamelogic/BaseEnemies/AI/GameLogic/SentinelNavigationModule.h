@@ -136,6 +136,8 @@ public:
     float mfOvershootRadius = kfDefaultOvershootRadius;
     const BaseArgs* mpParams = nullptr;
     BXVector3 mvSavedGravity{0.0f, 0.0f, 0.0f};
+    // Hovering took the gravity away and keeps it to give back.
+    bool mbGravitySaved = false;
     VariableSFX mHoverSound;
     uint32_t muiSpeedTimer = 0;
     float mfWalkSpeed = kfDefaultWalkSpeed;
