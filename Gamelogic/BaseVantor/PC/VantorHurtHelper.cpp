@@ -122,8 +122,12 @@ uint32_t VantorHurtHelper::RegisterCamera(GameObjHandle camera, uint32_t priorit
     return camera;
 }
 
+// A camera the level never placed was never registered. Asked to leave with
+// no handle, the manager would clear every slot and freeze the view.
 void VantorHurtHelper::UnregisterCamera(uint32_t camera)
 {
+    if (camera == kNoGameObjHandle)
+        return;
     RegisterCamData request{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, camera, CAMERA_TRANSITION_NEGOTIATE};
     gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kUnregister, &request,
                             sizeof(request), ENGINE_STATE_CURRENT_PHASE);

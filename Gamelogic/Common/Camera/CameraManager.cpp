@@ -150,9 +150,11 @@ bool CameraManager::RegisterCamera(GameObjHandle camera, Enums::CameraPriority_e
     return true;
 }
 
+// No handle names no camera: a caller whose camera the level never placed
+// registered nothing, and a wildcard unregister here would clear every slot.
 void CameraManager::UnregisterCamera(GameObjHandle camera)
 {
-    if (gpAPILogic == nullptr)
+    if (gpAPILogic == nullptr || camera == kNoGameObjHandle)
         return;
     const RegisterCamData request{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, camera,
                                   CAMERA_TRANSITION_NEGOTIATE};

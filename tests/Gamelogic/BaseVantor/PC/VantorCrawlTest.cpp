@@ -31,6 +31,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 
@@ -885,6 +887,33 @@ TEST_F(VantorCrawlTest, SplineCrawlAndTurnMessages)
     Switch();
     EXPECT_FALSE(Crawl().IsSplineMode());
     EXPECT_TRUE(LayerShown(CONTEXTUALLAYER_CRAWL));
+}
+
+// The level places neither the spline's transition camera nor its turn
+// camera: leaving them asks the camera manager to drop no camera at all.
+// An unregister without a camera would clear every slot, the hero's own
+// crawl camera with them, and freeze the view.
+TEST_F(VantorCrawlTest, CamerasTheLevelNeverPlacedAreNeverUnregistered)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    PlaceHero(BXVector3(0, 0, 2));
+    mPosted.clear();
+    StartSpline(Plain()->GetHandle(), 0);
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, true, nullptr); });
+    AsHero([this](Vantor&) { Crawl().SplineCam180(false, true, nullptr); });
+    AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+    Switch();
+    ASSERT_FALSE(Crawl().IsSplineMode());
+
+    for (const Posted& posted : mPosted) {
+        if (posted.muiId != CameraMsg::kUnregister)
+            continue;
+        RegisterCamData request{};
+        ASSERT_EQ(posted.mBytes.size(), sizeof(request));
+        std::memcpy(&request, posted.mBytes.data(), sizeof(request));
+        EXPECT_NE(request.mhCamera, kNoGameObjHandle);
+    }
 }
 
 // Deep inside a spline the pursuers lose the hero: the timer runs at the

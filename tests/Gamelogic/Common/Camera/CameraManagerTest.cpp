@@ -533,6 +533,23 @@ TEST_F(CameraManagerTest, StaticRegistrationAsksTheCameraAndPosts)
     EXPECT_EQ(CameraManager::GetActiveCamHandle(), kNoGameObjHandle);
 }
 
+// A caller whose camera the level never placed registers nothing and, when
+// it lets its camera go, takes no other camera with it.
+TEST_F(CameraManagerTest, LettingNoCameraGoLeavesTheOthers)
+{
+    GOGameObj* yes = Camera("Yes", {0, 0, 0}, 1.0f, 1.0f);
+    ASSERT_TRUE(CameraManager::RegisterCamera(yes->GetHandle(), Enums::CameraPriority_e(2),
+                                              Enums::CameraPriorityLayer_e(0), CAMERA_TRANSITION_LINEAR));
+    EXPECT_FALSE(CameraManager::RegisterCamera(kNoGameObjHandle, Enums::CameraPriority_e(5),
+                                               Enums::CameraPriorityLayer_e(0), CAMERA_TRANSITION_LINEAR));
+    RunFrame(mManager);
+    CameraManager::UnregisterCamera(kNoGameObjHandle);
+    RunFrame(mManager);
+    RunFrame(mManager);
+    EXPECT_EQ(Mgr()->GetSlot(2, 0), yes->GetHandle());
+    EXPECT_EQ(CameraManager::GetActiveCamHandle(), yes->GetHandle());
+}
+
 // A second manager kills itself; once the first is gone a new one takes
 // over.
 TEST_F(CameraManagerTest, OneManagerAtATime)
