@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "AttackLeafRig.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr uint32_t kGraphName = 0xE7A1;
 constexpr uint32_t kEvadeCue = 0xE51;
 constexpr uint32_t kAltEvadeCue = 0xE52;
+constexpr uint32_t kTauntCue = 0xE53;
 constexpr uint32_t kEvadeAction = 0xE5A;
 constexpr uint32_t kKeyPrimitive = 4;
 constexpr float kfDegrees = 3.14159265f / 180.0f;
@@ -68,7 +71,9 @@ protected:
         EvadeMiniBoss::spEvadeActions = nullptr;
         mSlotBlocks[EnemyParamsHelper::SLOT_NAVIGATION] = {Block(EnemyHumanNavigationModule::kParamsType, {})};
         mSlotBlocks[EnemyParamsHelper::SLOT_ANIMATIONS] = {
-            AnimListBlock({{kEvadeCue, EnemyEvade::kAnimKindEvade}, {kAltEvadeCue, EnemyEvade::kAnimKindAltEvade}})};
+            AnimListBlock({{kEvadeCue, EnemyEvade::kAnimKindEvade},
+                           {kAltEvadeCue, EnemyEvade::kAnimKindAltEvade},
+                           {kTauntCue, MinibossTaunt::kAnimKind}})};
         mRoots[kEvadeCue] = BUVector3(0.0f, 0.0f, -kfRootTravel);
         mRoots[kAltEvadeCue] = BUVector3(0.0f, 0.0f, -kfRootTravel);
         mpRigGraph = gpAPIGraph;
@@ -309,6 +314,43 @@ TEST_F(EnemyEvadeTest, TheDestinationFollowsTheEvadeTypeAndTheBand)
     }
 }
 
+// Twelve nodes around the boss: over seeded draws every leap lands on a
+// candidate of the type, and the draws spread over the candidates.
+TEST_F(EnemyEvadeTest, TwelveNodesAroundTheBossGiveEachTypeItsCandidates)
+{
+    const struct {
+        const char* name;
+        EnemyEvade::EvadeType_e type;
+        float firstAngle;
+        std::set<int> expected;
+    } rings[] = {
+        {"away", EnemyEvade::EVADETYPE_AWAY, 15.0f, {5, 6}},
+        {"side", EnemyEvade::EVADETYPE_SIDE, 0.0f, {3, 9}},
+        {"any", EnemyEvade::EVADETYPE_ANY, 0.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    const EvadeTuning tuning;
+    for (const auto& ring : rings) {
+        mGraphNodes.clear();
+        for (int i = 0; i < 12; ++i)
+            mGraphNodes.push_back(NodeAt(ring.firstAngle + 30.0f * static_cast<float>(i), 5.0f));
+        std::set<int> drawn;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            MathUtil::smRandGen.SetSeed(seed);
+            EvadeMiniBoss& boss = ReadyBoss(&tuning);
+            AsBoss([&](EvadeMiniBoss& b) { ASSERT_TRUE(b.mEvade.DoEvade(ring.type)); });
+            FlushAll();
+            Think(0.0f);
+            ASSERT_TRUE(Evading()) << ring.name;
+            for (int i = 0; i < 12; ++i)
+                if (boss.mEvade.GetDestination() == BXVector3(mGraphNodes[static_cast<size_t>(i)]))
+                    drawn.insert(i);
+        }
+        for (int node : drawn)
+            EXPECT_EQ(ring.expected.count(node), 1u) << ring.name << " " << node;
+        EXPECT_GE(drawn.size(), std::min<size_t>(ring.expected.size(), 6)) << ring.name;
+    }
+}
+
 // Of several candidates the first one drawn with a clear way to the boss
 // is taken; the rays start 1 m above the node.
 TEST_F(EnemyEvadeTest, BlockedCandidatesAreDrawnAgainUntilOneIsClear)
@@ -349,7 +391,10 @@ TEST_F(EnemyEvadeTest, AChainWhoseSecondEvadeFindsNoCandidateEndsAfterOneLeap)
     mGraphNodes = {NodeAt(180.0f, 6.0f)};
     EvadeTuning tuning;
     EvadeMiniBoss& boss = ReadyBoss(&tuning);
+    // The boss's own modules take their animations with the enemy's.
     ASSERT_EQ(boss.mEvade.mhEvadeAnim, kEvadeCue);
+    EXPECT_EQ(boss.mEvade.mhAltEvadeAnim, kAltEvadeCue);
+    EXPECT_EQ(boss.mMinibossTaunt.mhTauntAnim, kTauntCue);
     StartChain(3);
     ASSERT_TRUE(Evading());
     EXPECT_EQ(boss.muiCurrentEvent, BaseMiniBoss::kEventEvade);
