@@ -29,6 +29,11 @@ constexpr float kfDegrees = 3.14159265f / 180.0f;
 // The destination band.
 constexpr float kfBandLow = 3.0f;
 constexpr float kfBandHigh = 8.0f;
+// Nodes 5 m away whose angle to +Z computes to 150, 75 and 105 degrees as
+// the evade's bounds hold them.
+const BUVector3 kAt150(0x1.400002p+1f, 0.0f, -0x1.1520ccp+2f);
+const BUVector3 kAt75(0x1.3518a4p+2f, 0.0f, 0x1.4b49d6p+0f);
+const BUVector3 kAt105(0x1.3518a4p+2f, 0.0f, -0x1.4b49d4p+0f);
 // The evade animation's root travel.
 constexpr float kfRootTravel = 2.0f;
 
@@ -289,6 +294,11 @@ TEST_F(EnemyEvadeTest, TheDestinationFollowsTheEvadeTypeAndTheBand)
          EnemyEvade::EVADETYPE_AWAY,
          {NodeAt(180.0f, 9.0f), NodeAt(10.0f, 5.0f)},
          1},
+        // Nodes whose angle to the hero's direction computes to the bound
+        // itself; the node out of the band after them is the fallback.
+        {"away: exactly 150 degrees is no candidate", EnemyEvade::EVADETYPE_AWAY, {kAt150, NodeAt(0.0f, 9.5f)}, 1},
+        {"side: exactly 75 degrees is a candidate", EnemyEvade::EVADETYPE_SIDE, {kAt75, NodeAt(0.0f, 9.5f)}, 0},
+        {"side: exactly 105 degrees is no candidate", EnemyEvade::EVADETYPE_SIDE, {kAt105, NodeAt(0.0f, 9.5f)}, 1},
         {"side: 76 degrees", EnemyEvade::EVADETYPE_SIDE, {NodeAt(74.0f, 5.0f), NodeAt(76.0f, 5.0f)}, 1},
         {"side: 104 degrees", EnemyEvade::EVADETYPE_SIDE, {NodeAt(106.0f, 5.0f), NodeAt(-104.0f, 5.0f)}, 1},
         {"side: fallback nearest the range",
