@@ -6,8 +6,11 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/BlockAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/ChargeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/CounterAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/Evade.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/ForceNavigation.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/FrontalConeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/GrabAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/Hide.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/LeapAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/LeapNear.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
@@ -15,14 +18,12 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/SingleProjectileAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/StingtailLeapSequence.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/Teleport.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
 
 // The block header keeps 8-byte alignment only.
-static_assert(alignof(AttackModuleStandIn) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(MeleeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(RangeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(BlockAttack) <= AllocUtil::kuiHeaderSize);
@@ -36,6 +37,9 @@ static_assert(alignof(SingleProjectileAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(StingtailLeapSequence) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(ChargeAttack) <= AllocUtil::kuiHeaderSize);
 static_assert(alignof(Teleport) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(ForceNavigation) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(Evade) <= AllocUtil::kuiHeaderSize);
+static_assert(alignof(Hide) <= AllocUtil::kuiHeaderSize);
 
 template <class T>
 AttackModule* Create(Enums::EnemyCombatModule_e kind)
@@ -73,8 +77,14 @@ AttackModule* CreateOfKind(Enums::EnemyCombatModule_e kind)
         return Create<SingleProjectileAttack>(kind);
     case Enums::ENEMYCOMBATMODULE_STINGTAIL_LEAP_SEQUENCE:
         return Create<StingtailLeapSequence>(kind);
+    case Enums::ENEMYCOMBATMODULE_FORCE_NAVIGATION:
+        return Create<ForceNavigation>(kind);
+    case Enums::ENEMYCOMBATMODULE_EVADE:
+        return Create<Evade>(kind);
+    case Enums::ENEMYCOMBATMODULE_HIDE:
+        return Create<Hide>(kind);
     default:
-        return Create<AttackModuleStandIn>(kind);
+        return nullptr;
     }
 }
 

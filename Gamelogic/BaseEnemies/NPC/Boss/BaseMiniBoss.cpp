@@ -34,8 +34,7 @@ constexpr uint32_t kMiniBossHitBlockable = 0x1000;
 // Block request of the combat-sync module.
 constexpr uint8_t kMiniBossSyncRequestBlock = 1;
 constexpr uint32_t kMiniBossSyncRequestWordBlock = 2;
-// Bone slots: where a web shot is dodged from, where projectiles start.
-constexpr uint32_t kMiniBossBoneEvade = 2;
+// Bone slot where projectiles start.
 constexpr uint32_t kMiniBossBoneProjectile = 7;
 constexpr float kfMiniBossPercent = 100.0f;
 
@@ -87,7 +86,7 @@ bool BaseMiniBoss::InitParams()
         const uint32_t graph = GetArgs()->ReadField<uint32_t>(kArgEvadeGraph, kNoName);
         if (graph == kNoName)
             return false;
-        mEvade.Init(*evade, graph);
+        mEvade.Init(static_cast<const ParamDescBlocks::MiniBossEvadeParamsArgs&>(*evade), graph);
     }
     const BaseArgs* taunt = GetTauntParams();
     if (taunt != nullptr)
@@ -143,8 +142,7 @@ uint32_t BaseMiniBoss::HandleMessage(uint32_t id, void* data)
             return BaseEnemy::HandleMessage(id, data);
         if (data != nullptr) {
             BUVector3 bone(0.0f, 0.0f, 0.0f);
-            GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, mauiBones[kMiniBossBoneEvade], nullptr, nullptr, nullptr,
-                                        &bone);
+            GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, mauiBones[kBoneEvade], nullptr, nullptr, nullptr, &bone);
             static_cast<PositionHelper*>(data)->Init(BXVector3(bone));
         }
         mEvade.DoEvade(kEvadeWebShot);
@@ -173,6 +171,15 @@ uint32_t BaseMiniBoss::HandleMessage(uint32_t id, void* data)
     case kMsgStopTingle:
         StopTingle();
         return 1;
+    case kMsgInitAnimHandle:
+    case kMsgInitSFXHandle: {
+        // The enemy base answers for its own modules only; the boss's two
+        // take their handles here.
+        const uint32_t result = BaseEnemy::HandleMessage(id, data);
+        mEvade.HandleMessage(id, data);
+        mMinibossTaunt.HandleMessage(id, data);
+        return result;
+    }
     default:
         return BaseEnemy::HandleMessage(id, data);
     }

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEvade.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/MinibossTaunt.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
-#include "Gamelogic/BaseEnemies/NPC/Boss/EnemyEvadeStandIn.h"
 
 struct CombatFXPosition;
 
@@ -53,8 +53,12 @@ public:
     static constexpr uint32_t kAnimEventStopTingle = 0x2D534B79;
     static constexpr uint32_t kAnimEventEvade = 0x436D7A40;
     // Evade types.
-    static constexpr uint32_t kEvadeFromAnim = 0;
-    static constexpr uint32_t kEvadeWebShot = 1;
+    static constexpr EnemyEvade::EvadeType_e kEvadeFromAnim = EnemyEvade::EVADETYPE_AWAY;
+    static constexpr EnemyEvade::EvadeType_e kEvadeWebShot = EnemyEvade::EVADETYPE_SIDE;
+    // The bone slot a web shot is dodged from and the evade's way is checked to.
+    static constexpr uint32_t kBoneEvade = 2;
+    // The evade action record: the list fired on each evade.
+    static constexpr uint32_t kEvadeActionsList = 0x0C;
 
     // The health-threshold block: the action lists fired when health falls
     // through 75, 50 and 25 percent.
@@ -96,16 +100,27 @@ public:
     // and its health-threshold lists; null without them.
     virtual const BaseArgs* GetTauntParams() const { return nullptr; }
     virtual const BaseArgs* GetHealthThresholdParams() const { return nullptr; }
+    // The evade action record; null without one.
+    virtual const BaseArgs* GetEvadeActions() const { return nullptr; }
 
     void AnalyseUpdate(float) {}
+    uint32_t GetEvadePrimitive() const
+    {
+        return muiEvadePrimitive != kNoPrimitive ? muiEvadePrimitive : muiKeyPrimitive;
+    }
     void StartTingle();
     void StopTingle();
     void LaunchProjectile(uint32_t objectName);
     void GetFXSpawnPosition(CombatFXPosition* position);
 
     BaseEnemyNavigationModule& mBossNavigation;
-    EnemyEvadeStandIn mEvade;
+    EnemyEvade mEvade;
     MinibossTaunt mMinibossTaunt;
+    // Evade activations since the alternate evade last played.
+    uint32_t muiEvadeCount = 0;
+    // The primitive that stops colliding while the boss evades; the key
+    // primitive unless a boss names another.
+    uint32_t muiEvadePrimitive = kNoPrimitive;
     uint8_t mbWebShotHitsEnabled = 1;
     uint32_t muiTingle = kNoTingle;
     uint8_t mbForceDontSync = 0;

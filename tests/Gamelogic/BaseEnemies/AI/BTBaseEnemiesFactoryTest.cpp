@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../NPC/EnemyFightRig.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseEnemies/AI/Behavior/UnderAttackBehavior.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/Hide.h"
 #include "Gamelogic/BaseGameplay/BT/BaseBehaviorNodeUpdateInfo.h"
 
 namespace BTBaseEnemiesFactoryTest_cpp {
@@ -17,14 +20,55 @@ constexpr uint32_t kTypeIds[] = {0x877D9733, 0x706B065E, 0x345607DB, 0xA45340A3,
 
 class BTBaseEnemiesFactoryTest : public EnemyFightRig {
 protected:
+    // The logic table notes the modules registered under a combat module
+    // and still registered: the attack modules alive.
+    void SetUp() override
+    {
+        EnemyFightRig::SetUp();
+        spMe = this;
+        mpRigLogic = gpAPILogic;
+        mLogic = *gpAPILogic;
+        mLogic.RegisterObjectModule = [](GameObjHandle object, GetObjParams* params, BaseObject* module,
+                                         BaseObject* parent, const char* name) {
+            spMe->mpRigLogic->RegisterObjectModule(object, params, module, parent, name);
+            if (parent != nullptr && spMe->mCombats.count(parent) != 0)
+                spMe->mAttackModules.insert(module);
+        };
+        mLogic.UnregisterObjectModule = [](GameObjHandle object, GetObjParams* params, BaseObject* module) {
+            spMe->mAttackModules.erase(module);
+            spMe->mpRigLogic->UnregisterObjectModule(object, params, module);
+        };
+        gpAPILogic = &mLogic;
+    }
+
+    void TearDown() override
+    {
+        gpAPILogic = mpRigLogic;
+        spMe = nullptr;
+        EnemyFightRig::TearDown();
+    }
+
+    FixtureEnemy& Watched(GOGameObj* object)
+    {
+        FixtureEnemy& enemy = *Enemy(object);
+        mCombats.insert(&enemy.mCombat);
+        return enemy;
+    }
+
+    uint32_t Live() const { return static_cast<uint32_t>(mAttackModules.size()); }
+
+    static inline BTBaseEnemiesFactoryTest* spMe = nullptr;
+    APILogic mLogic{};
+    APILogic* mpRigLogic = nullptr;
+    std::set<const BaseObject*> mCombats;
+    std::set<const BaseObject*> mAttackModules;
+
     // A tree operation of the enemy's tree with its three banks.
     struct TreeCall {
         explicit TreeCall(FixtureEnemy& enemy) : banks(enemy.MakeTreeInfo(true)), node{&enemy.mMainTree, &banks, 0} {}
         BehaviorTreeModuleUpdateInfo banks;
         BaseBehaviorNodeUpdateInfo node;
     };
-
-    static uint32_t Live() { return AttackModuleStandIn::smuiLive; }
 };
 
 TEST_F(BTBaseEnemiesFactoryTest, EveryTypeIdBuildsItsLeafOfItsKind)
@@ -65,7 +109,7 @@ TEST_F(BTBaseEnemiesFactoryTest, ALeafBindsOnceToAModuleItsEnemyCreates)
 {
     AddEnemyPackage();
     GOGameObj* object = Ready();
-    FixtureEnemy& enemy = *Enemy(object);
+    FixtureEnemy& enemy = Watched(object);
     const uint32_t before = Live();
     const Bytes args = Block(0xFE8D00E8, {});
     const auto* record = reinterpret_cast<const BaseArgs*>(args.data());
@@ -76,10 +120,9 @@ TEST_F(BTBaseEnemiesFactoryTest, ALeafBindsOnceToAModuleItsEnemyCreates)
     first.InitNode(call.node);
     ASSERT_NE(first.GetModule(), nullptr);
     EXPECT_EQ(first.GetKind(), Enums::ENEMYCOMBATMODULE_NONE);
-    auto* module = static_cast<AttackModuleStandIn*>(enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_HIDE));
+    auto* module = static_cast<Hide*>(enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_HIDE));
     EXPECT_EQ(static_cast<BaseModule*>(module), first.GetModule());
-    EXPECT_EQ(module->mpInitArgs, record);
-    EXPECT_EQ(module->muiInitDatas, 1u);
+    EXPECT_EQ(module->GetLeaf(), record);
     EXPECT_TRUE(module->IsRegisteredWithOwner());
     EXPECT_EQ(enemy.GetAttackModuleCount(), 1u);
 
@@ -106,7 +149,7 @@ TEST_F(BTBaseEnemiesFactoryTest, AFullListTakesNoModuleAndEveryListedOneIsFreed)
 {
     AddEnemyPackage();
     GOGameObj* object = Ready();
-    FixtureEnemy& enemy = *Enemy(object);
+    FixtureEnemy& enemy = Watched(object);
     const uint32_t before = Live();
     for (uint32_t i = 0; i < BaseEnemy::kMaxAttackModules; ++i) {
         BaseEnemy::AttackBehaviorSetupInfo info{nullptr, Enums::ENEMYCOMBATMODULE_HIDE};

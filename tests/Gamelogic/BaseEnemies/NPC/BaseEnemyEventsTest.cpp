@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EnemyFightRig.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/ChargeAttack.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/Teleport.h"
 #include "Gamelogic/BaseGameplay/BT/UpdateBehaviorMsgData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
@@ -206,15 +207,16 @@ TEST_F(BaseEnemyEventsTest, CharacterStateFlags)
     AddEnemyPackage();
     GOGameObj* object = Ready();
     FixtureEnemy& enemy = *Enemy(object);
-    AttackModuleStandIn charge(Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK);
-    AttackModuleStandIn teleport(Enums::ENEMYCOMBATMODULE_TELEPORT);
-    teleport.mbReachable = false;
+    ChargeAttack charge(Enums::ENEMYCOMBATMODULE_CHARGE_ATTACK);
+    // A teleport about to vanish cannot be reached.
+    Teleport teleport(Enums::ENEMYCOMBATMODULE_TELEPORT);
+    teleport.SetNextState(Teleport::kStateTeleportIn, 0);
     const struct {
         uint8_t event;
         bool onGround;
         bool stunned;
         bool holds;
-        AttackModuleStandIn* attack;
+        AttackModule* attack;
         uint32_t flags;
     } cases[] = {
         {0, true, false, false, nullptr, 0x1},     {0, false, false, false, nullptr, 0x2},

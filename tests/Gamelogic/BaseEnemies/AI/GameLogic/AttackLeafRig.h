@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "../../NPC/EnemyFightRig.h"
@@ -84,6 +85,37 @@ protected:
     {
         mBlocks.push_back(bytes);
         return reinterpret_cast<const BaseArgs*>(mBlocks.back().data());
+    }
+
+    // A record of the type with the words from +0x0c; at each listed offset
+    // (one of those words) a one-action list whose action, of the given
+    // type, goes to the listener ("list <type>" in the log).
+    static Bytes RecordWithLists(uint32_t type, const std::vector<uint32_t>& words,
+                                 const std::map<uint32_t, uint32_t>& lists)
+    {
+        romwriter::ArgsRecordWriter w(type);
+        for (uint32_t word : words)
+            w.U32(word);
+        for (const auto& [offset, action] : lists) {
+            w.PatchU16(offset, static_cast<uint16_t>(w.Pos() - offset));
+            w.PatchU16(offset + 2, 1);
+            w.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(kListenerName);
+            const uint32_t at = w.Pos();
+            w.U16(0).U16(0);
+            w.PatchU16(at, static_cast<uint16_t>(w.Pos() - at));
+            w.U32(romwriter::ArgsRecordWriter::kHeaderSize).U32(action).U32(1);
+        }
+        return w.Build();
+    }
+
+    // The action lists fired since the last call, as "list <type>".
+    std::vector<std::string> TakeLists()
+    {
+        std::vector<std::string> lists;
+        for (const std::string& line : TakeLog())
+            if (line.rfind("list ", 0) == 0)
+                lists.push_back(line);
+        return lists;
     }
 
     // The combat tree: the one leaf, or a priority selector over them.

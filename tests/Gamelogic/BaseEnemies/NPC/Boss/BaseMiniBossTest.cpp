@@ -60,9 +60,9 @@ protected:
         EnemyFightRig::TearDown();
     }
 
-    GOGameObj* ReadyBoss()
+    GOGameObj* ReadyBoss(const std::vector<uint32_t>& after = {})
     {
-        GOGameObj* object = Place({}, {}, "FixtureMiniBoss");
+        GOGameObj* object = Place({}, after, "FixtureMiniBoss");
         Instance(object)->Init();
         Instance(object)->PostInit();
         FlushAll();
@@ -165,8 +165,11 @@ TEST_F(BaseMiniBossTest, HitResolution)
         {"combo, synchronised moves allowed", 0, 0x20, false, false, 25, kNoEvent, false},
         {"combo, synchronised moves forbidden", 0, 0x20, false, true, 25, kNoEvent, true},
     };
+    // Five hits before an evade; the evade graph is named, not placed.
+    mReferencesExtras = {Block(EnemyParamsHelper::kTypeMiniBossEvade, {5, 5})};
+    AddEnemyPackage();
     for (const auto& c : cases) {
-        GOGameObj* object = ReadyBoss();
+        GOGameObj* object = ReadyBoss({0xE7A});
         FixtureMiniBoss& boss = Boss(object);
         boss.mHealth.muiMaximum = 100;
         boss.mHealth.muiCurrent = 30;
@@ -180,7 +183,7 @@ TEST_F(BaseMiniBossTest, HitResolution)
         EXPECT_EQ(boss.muiCurrentEvent, c.event) << c.name;
         EXPECT_EQ(boss.mHurt.mucLastAdditive != EnemyHurt::ANIM_COUNT, c.additive) << c.name;
         // Every hit from the hero counts towards the next evade.
-        EXPECT_EQ(boss.mEvade.muiHeroHits, 1u) << c.name;
+        EXPECT_EQ(boss.mEvade.GetHitsBeforeEvade(), 4) << c.name;
         boss.maAttackModules.Clear();
     }
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../EnemyFightRig.h"
-#include "Gamelogic/BaseEnemies/NPC/AttackModuleStandIn.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/FrontalConeAttack.h"
 #include "Gamelogic/BaseEnemies/NPC/Drone/DroneHeavy.h"
 #include "Gamelogic/BaseEnemies/NPC/Drone/DroneStriker.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHuman.h"
@@ -164,7 +164,7 @@ TEST_F(BaseDroneTest, HeavyDroneFlinchesByTokenAndNotDuringAFrontalConeAttack)
         drone.mEnemyBank.muiStateFlags &= ~EnemyKnowledgeBank::kFlagAwareOfHero;
         if (c.token)
             drone.mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHasToken;
-        AttackModuleStandIn cone(Enums::ENEMYCOMBATMODULE_FRONTAL_CONE_ATTACK);
+        FrontalConeAttack cone(Enums::ENEMYCOMBATMODULE_FRONTAL_CONE_ATTACK);
         if (c.frontalCone)
             drone.mCombat.GetStateInfo(EnemyCombatModule::kLayerAttack)->mpCurrentModule = &cone;
         uint32_t move = 0;
