@@ -1,5 +1,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/Evade.h"
 
+#include <algorithm>
+
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyEvade.h"
@@ -20,7 +22,8 @@ void Evade::Activate(LogicModuleEnabled_MsgData&)
         return;
     const int32_t low = mpLeaf->ReadField<int32_t>(kLeafMinEvadeChain, 0);
     const int32_t high = mpLeaf->ReadField<int32_t>(kLeafMaxEvadeChain, 0);
-    uint32_t chain = static_cast<uint32_t>(EnemyRandomRange::Draw(low, high));
+    // Negative bounds ask for no chain, not for one of four billion leaps.
+    uint32_t chain = static_cast<uint32_t>(std::max<int64_t>(0, EnemyRandomRange::Draw(low, high)));
     gpAPILogic->SendMessage(Enemy().mhSelf, nullptr, EnemyEvade::kMsgEvadeChain, &chain);
 }
 

@@ -137,7 +137,7 @@ TEST_F(HideEvadeNavigationTest, EvadeAsksForAChainWithinItsBounds)
         int32_t low;
         int32_t high;
         std::vector<uint32_t> allowed;
-    } bounds[] = {{3, 3, {3}}, {2, 4, {2, 3, 4}}, {5, 4, {5}}, {5, 1, {5}}};
+    } bounds[] = {{3, 3, {3}}, {2, 4, {2, 3, 4}}, {5, 4, {5}}, {5, 1, {5}}, {-3, -1, {0}}, {-1, 1, {0, 1}}};
     for (const auto& b : bounds) {
         SetLeaves({Block(kEvadeLeafType, {0, static_cast<uint32_t>(b.low), static_cast<uint32_t>(b.high)})});
         ReadyEnemy(6.0f, "EvadeOwnerStandIn");
