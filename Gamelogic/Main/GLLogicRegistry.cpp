@@ -213,7 +213,7 @@ struct RegistryEntry {
     CLASS(ApartmentObjectExit)                                                                                         \
     BUILT(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
-    CLASS(MapPOI_CarChase)                                                                                             \
+    BUILT(MapPOI_CarChase)                                                                                             \
     BUILT(CameraFocus)                                                                                                 \
     BUILT(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
@@ -230,7 +230,7 @@ struct RegistryEntry {
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
-    CLASS(MapPOI_XtremeReporter)                                                                                       \
+    BUILT(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
     BUILT(RelayTrigger)                                                                                                \
     BUILT(ComplexRelayTrigger)                                                                                         \
@@ -283,17 +283,17 @@ struct RegistryEntry {
     BUILT(PickableManager)                                                                                             \
     BUILT(AnimatedObject)                                                                                              \
     BUILT(DestructibleChunkManager)                                                                                    \
-    CLASS(MapPOI_Antenna)                                                                                              \
+    BUILT(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
     CLASS(FreeHostage_MiniGame)                                                                                        \
     BUILT(PlayerEmotionManager)                                                                                        \
-    CLASS(MapPOI_LevelLoad)                                                                                            \
+    BUILT(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
     BUILT(DebugGameText)                                                                                               \
     BUILT(CooldownManager)                                                                                             \
     BUILT(DifficultyTrigger)                                                                                           \
-    CLASS(MapPOI_FlyingCollectible)                                                                                    \
+    BUILT(MapPOI_FlyingCollectible)                                                                                    \
     BUILT(GooeyProjectile)                                                                                             \
     BUILT(Simple3DObj)                                                                                                 \
     BUILT(CollectibleCounter)                                                                                          \
@@ -316,7 +316,7 @@ struct RegistryEntry {
     BUILT(TipsPlayer)                                                                                                  \
     BUILT(MultiTargetManager)                                                                                          \
     BUILT(ProjectileStore)                                                                                             \
-    CLASS(MapPOI_Trigger)                                                                                              \
+    BUILT(MapPOI_Trigger)                                                                                              \
     BUILT(GooeyPool)                                                                                                   \
     BUILT(GnawerRatManager)                                                                                            \
     BUILT(IfTaskCompleteTrigger)                                                                                       \
