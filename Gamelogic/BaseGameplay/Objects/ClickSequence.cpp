@@ -63,8 +63,8 @@ void ClickSequence::Generate(const BaseArgs* args, const BaseArgs& record, GameO
             marker.AnimSetNotifications(owner, i);
             marker.AnimReset();
         }
-        mahButtons[i] = buttonTemplate != kNoGameObjHandle
-                            ? GLAPIGameObj::Copy(buttonTemplate, nullptr, nullptr, kSequencePlainCopy)
+        mahButtons[i] = buttonTemplate != kNoGameObjHandle && gpAPIGameObj != nullptr
+                            ? gpAPIGameObj->Copy(buttonTemplate, nullptr, nullptr, kSequencePlainCopy)
                             : kNoGameObjHandle;
         muiMarkerCount = i + 1;
         // The button borrows the marker's window.

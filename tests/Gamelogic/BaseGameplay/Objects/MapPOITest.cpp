@@ -398,11 +398,8 @@ TEST_F(MapPOITest, TriggerFiresItsSecondList)
 {
     Recorder("target", 0x7A9E7000u);
     MapArgRecord record = PoiArgs(PoiSpec(), 4);
-    // Each list holds one switch-on action for the target.
-    for (uint32_t offset : {static_cast<uint32_t>(MapPOI::kArgOnActivateActions), MapPOI_Trigger::kArgTriggerActions}) {
-        const uint32_t element = record.Block(offset, {MapArgRecord::Element({0x7A9E7000u, 4u})});
-        record.Block(element + 16, {MapArgRecord::Element({})});
-    }
+    for (uint32_t offset : {static_cast<uint32_t>(MapPOI::kArgOnActivateActions), MapPOI_Trigger::kArgTriggerActions})
+        record.ActionList(offset, 0x7A9E7000u);
     GOGameObj* point = MakePoint("MapPOI_Trigger", record, 0x9007u);
     LogicLog().clear();
     EXPECT_FALSE(Poi<MapPOI>(point).Activate());

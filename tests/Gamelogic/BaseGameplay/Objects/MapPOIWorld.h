@@ -63,6 +63,15 @@ public:
         Finish();
     }
 
+    // An action list of one action for the named target at offset.
+    void ActionList(uint32_t offset, uint32_t target)
+    {
+        constexpr uint32_t kActionPointer = 16;
+        const uint32_t element = Block(offset, {Element({target, 0})});
+        const uint32_t action = Block(element + kActionPointer, {Element({})});
+        mWords[(element + kActionPointer) / 4] = action - (element + kActionPointer);
+    }
+
     const std::vector<uint32_t>& Words() const { return mWords; }
 
 private:
