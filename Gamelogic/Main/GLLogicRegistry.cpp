@@ -183,7 +183,7 @@ struct RegistryEntry {
     BUILT(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
-    CLASS(HUDLevelSelectionMap)                                                                                        \
+    BUILT(HUDLevelSelectionMap)                                                                                        \
     BUILT(HUDObjectiveCounter)                                                                                         \
     BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
