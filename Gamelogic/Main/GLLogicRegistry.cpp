@@ -178,7 +178,7 @@ struct RegistryEntry {
     BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
     BUILT(StunHoldProjectile)                                                                                          \
-    CLASS(HUDMoreInfo)                                                                                                 \
+    BUILT(HUDMoreInfo)                                                                                                 \
     BUILT(QTETrigger)                                                                                                  \
     BUILT(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
@@ -218,7 +218,7 @@ struct RegistryEntry {
     BUILT(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
     BUILT(HUDCustomText)                                                                                               \
-    CLASS(HUD_Mid_Skype)                                                                                               \
+    BUILT(HUD_Mid_Skype)                                                                                               \
     BUILT(CurrencyManager)                                                                                             \
     BUILT(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
@@ -252,7 +252,7 @@ struct RegistryEntry {
     BUILT(ReturnToFrontScreen)                                                                                         \
     BUILT(ZoneTrigger)                                                                                                 \
     BUILT(CrawlSplineManager)                                                                                          \
-    CLASS(HUD_Mid_Objective)                                                                                           \
+    BUILT(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
@@ -307,7 +307,7 @@ struct RegistryEntry {
     BUILT(Smartphone)                                                                                                  \
     BUILT(HUDNotification)                                                                                             \
     BUILT(HUDPauseMenu)                                                                                                \
-    CLASS(HUD_Mid_Progression)                                                                                         \
+    BUILT(HUD_Mid_Progression)                                                                                         \
     BUILT(DynamicTextureManager)                                                                                       \
     BUILT(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
@@ -320,7 +320,7 @@ struct RegistryEntry {
     BUILT(GooeyPool)                                                                                                   \
     BUILT(GnawerRatManager)                                                                                            \
     BUILT(IfTaskCompleteTrigger)                                                                                       \
-    CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \
+    BUILT(HUD_Mid_NewYorkThoughts)                                                                                     \
     BUILT(PostFXIntervalActivator)                                                                                     \
     BUILT(RescueChoiceTrigger)                                                                                         \
     BUILT(CameraFollowBone)                                                                                            \

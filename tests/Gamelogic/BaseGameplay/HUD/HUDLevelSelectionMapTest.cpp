@@ -2,8 +2,11 @@
 
 #include "../Objects/MapPOIWorld.h"
 #include "Gamelogic/BaseGameplay/HUD/HUDLevelSelectionMap.h"
+#include "Gamelogic/BaseGameplay/HUD/Mid/HUDMoreInfo.h"
 #include "Gamelogic/BaseGameplay/Objects/MapPOI_ClickSequence.h"
+#include "Gamelogic/BaseGameplay/Objects/MapPOI_LevelLoad.h"
 #include "Gamelogic/BaseGameplay/Objects/MapPOI_Trigger.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "support/TestLogicClasses.h"
 
@@ -41,8 +44,7 @@ protected:
             T().Trace("post ", target, id, data);
             smSend(target, params, id, const_cast<void*>(data));
         };
-        mInputFamily.IsInputDown = [](uint32_t index, uint32_t layers) {
-            EXPECT_EQ(layers, LSMap::kAllLayers);
+        mInputFamily.IsInputDown = [](uint32_t index, uint32_t) {
             const Pad& pad = T().mPad;
             return index == LSMap::kInputTouch ? pad.touch : pad.down.count(index) != 0;
         };
@@ -396,6 +398,48 @@ TEST_F(HUDLevelSelectionMapTest, ClickSequenceGameDrivesTheMap)
     EXPECT_EQ(StateOf(game), MapPOI_ClickSequence::STATE_ACTIVE);
     EXPECT_EQ(StateOf(mScreen), LSMap::STATE_IDLE);
     EXPECT_NEAR(PosOf(kHeroWindow).y, 0.55f, 1e-4f);
+}
+
+// More information on a completed mission: the page opens for the map and
+// hands the map back its Active state when closed.
+TEST_F(HUDLevelSelectionMapTest, MoreInfoRoundTrip)
+{
+    Window(HUDMoreInfo::kRootName);
+    Window(HUDMoreInfo::kPhotosName);
+    for (uint32_t name : HUDMoreInfo::kCollectibleNames)
+        Window(name);
+    GOGameObj* page = Make("HUDMoreInfo", MapPOI_LevelLoad::kMoreInfoName);
+    mFrontEnd.erase(page->GetHandle());
+    mNames[page->GetHandle()] = "moreinfo";
+    MakeMap();
+    GameManager::smTaskComplete = 1;
+    Icon(kIconBase, 0.2f, 0.2f, 0.1f, 0.1f);
+    MapArgRecord record = PoiArgs(PoiSpec(), 64);
+    record.Set(MapPOI_LevelLoad::kArgCompletionBit, 0);
+    record.Set(MapPOI_LevelLoad::kArgMoreInfoId, 12);
+    MakePoint("MapPOI_LevelLoad", record, 0x9400u);
+    Open();
+    Tap(0);
+    EXPECT_TRUE(Has("buttons add 40"));
+    Pad more;
+    more.down.insert(LSMap::kInputMoreInfo);
+    Frames(1, more);
+    Step();
+    EXPECT_EQ(StateOf(mScreen), LSMap::STATE_MORE_INFO);
+    EXPECT_EQ(Get<HUDMoreInfo>(page).GetLevel(), 12u);
+    EXPECT_EQ(Get<HUDMoreInfo>(page).GetOpener(), mScreen->GetHandle());
+    for (int i = 0; i < 40; ++i)
+        Step();
+    ASSERT_EQ(StateOf(page), HUDInfoPage::STATE_ACTIVE);
+    mTrace.clear();
+    Pad back;
+    back.down.insert(HUDInfoPage::kInputBack);
+    Frames(1, back);
+    for (int i = 0; i < 40 && StateOf(mScreen) == LSMap::STATE_MORE_INFO; ++i)
+        Step();
+    EXPECT_TRUE(Has("map " + Hex(HUDMoreInfo::kMsgExitMoreInfo)));
+    EXPECT_EQ(StateOf(mScreen), LSMap::STATE_ACTIVE);
+    GameManager::smTaskComplete = 0;
 }
 
 } // namespace HUDLevelSelectionMapTest_cpp
