@@ -283,6 +283,7 @@ void HUDLevelSelectionMap::Unregister(const MapPOI* poi)
     const uint32_t index = FindPoint(poi);
     if (index == kNoPoint)
         return;
+    BU_ASSERT(muiPointCount > 0 && index < muiPointCount, "unregistering a point past the list");
     GLAPIGameObj::Kill(maPoints[index].mhIcon, nullptr);
     if (mpMiniGamePoint == &maPoints[index])
         mpMiniGamePoint = nullptr;
@@ -340,7 +341,7 @@ void HUDLevelSelectionMap::SelectPoint(uint32_t index)
     mSelectionFrame.SetVisible(true);
     mbJustSelected = true;
     SetButtons();
-    HighlightRow(0);
+    HighlightRow(kRowActivate);
 }
 
 void HUDLevelSelectionMap::UnselectPoint()
@@ -424,15 +425,15 @@ void HUDLevelSelectionMap::HighlightRow(uint32_t row)
 void HUDLevelSelectionMap::DoRow(uint32_t row)
 {
     switch (row) {
-    case 0:
+    case kRowActivate:
         ActivatePoint(muiSelected);
         return;
-    case 1:
+    case kRowBack:
         SetNextState(STATE_ACTIVE, kMapCurrentSlot);
         UnselectPoint();
         PlaySound(kSoundBack);
         return;
-    case 2:
+    case kRowMoreInfo:
         SetNextState(STATE_MORE_INFO, kMapCurrentSlot);
         PlaySound(kSoundBack);
         return;

@@ -52,6 +52,10 @@ public:
     static constexpr uint32_t kMaxPoints = 50;
     static constexpr uint32_t kNoPoint = kMaxPoints;
     static constexpr uint32_t kRowCount = 3;
+    // What the level menu's rows do.
+    static constexpr uint32_t kRowActivate = 0;
+    static constexpr uint32_t kRowBack = 1;
+    static constexpr uint32_t kRowMoreInfo = 2;
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
     // Argument offsets, counted from the record's head.
