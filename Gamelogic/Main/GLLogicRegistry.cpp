@@ -178,12 +178,12 @@ struct RegistryEntry {
     BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
     BUILT(StunHoldProjectile)                                                                                          \
-    CLASS(HUDMoreInfo)                                                                                                 \
+    BUILT(HUDMoreInfo)                                                                                                 \
     BUILT(QTETrigger)                                                                                                  \
     BUILT(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
-    CLASS(HUDLevelSelectionMap)                                                                                        \
+    BUILT(HUDLevelSelectionMap)                                                                                        \
     BUILT(HUDObjectiveCounter)                                                                                         \
     BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
@@ -213,12 +213,12 @@ struct RegistryEntry {
     CLASS(ApartmentObjectExit)                                                                                         \
     BUILT(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
-    CLASS(MapPOI_CarChase)                                                                                             \
+    BUILT(MapPOI_CarChase)                                                                                             \
     BUILT(CameraFocus)                                                                                                 \
     BUILT(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
     BUILT(HUDCustomText)                                                                                               \
-    CLASS(HUD_Mid_Skype)                                                                                               \
+    BUILT(HUD_Mid_Skype)                                                                                               \
     BUILT(CurrencyManager)                                                                                             \
     BUILT(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
@@ -230,7 +230,7 @@ struct RegistryEntry {
     CLASS(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
-    CLASS(MapPOI_XtremeReporter)                                                                                       \
+    BUILT(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
     BUILT(RelayTrigger)                                                                                                \
     BUILT(ComplexRelayTrigger)                                                                                         \
@@ -252,7 +252,7 @@ struct RegistryEntry {
     BUILT(ReturnToFrontScreen)                                                                                         \
     BUILT(ZoneTrigger)                                                                                                 \
     BUILT(CrawlSplineManager)                                                                                          \
-    CLASS(HUD_Mid_Objective)                                                                                           \
+    BUILT(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
@@ -283,17 +283,17 @@ struct RegistryEntry {
     BUILT(PickableManager)                                                                                             \
     BUILT(AnimatedObject)                                                                                              \
     BUILT(DestructibleChunkManager)                                                                                    \
-    CLASS(MapPOI_Antenna)                                                                                              \
+    BUILT(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
     CLASS(FreeHostage_MiniGame)                                                                                        \
     BUILT(PlayerEmotionManager)                                                                                        \
-    CLASS(MapPOI_LevelLoad)                                                                                            \
+    BUILT(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
     BUILT(DebugGameText)                                                                                               \
     BUILT(CooldownManager)                                                                                             \
     BUILT(DifficultyTrigger)                                                                                           \
-    CLASS(MapPOI_FlyingCollectible)                                                                                    \
+    BUILT(MapPOI_FlyingCollectible)                                                                                    \
     BUILT(GooeyProjectile)                                                                                             \
     BUILT(Simple3DObj)                                                                                                 \
     BUILT(CollectibleCounter)                                                                                          \
@@ -307,7 +307,7 @@ struct RegistryEntry {
     BUILT(Smartphone)                                                                                                  \
     BUILT(HUDNotification)                                                                                             \
     BUILT(HUDPauseMenu)                                                                                                \
-    CLASS(HUD_Mid_Progression)                                                                                         \
+    BUILT(HUD_Mid_Progression)                                                                                         \
     BUILT(DynamicTextureManager)                                                                                       \
     BUILT(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
@@ -316,11 +316,11 @@ struct RegistryEntry {
     BUILT(TipsPlayer)                                                                                                  \
     BUILT(MultiTargetManager)                                                                                          \
     BUILT(ProjectileStore)                                                                                             \
-    CLASS(MapPOI_Trigger)                                                                                              \
+    BUILT(MapPOI_Trigger)                                                                                              \
     BUILT(GooeyPool)                                                                                                   \
     BUILT(GnawerRatManager)                                                                                            \
     BUILT(IfTaskCompleteTrigger)                                                                                       \
-    CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \
+    BUILT(HUD_Mid_NewYorkThoughts)                                                                                     \
     BUILT(PostFXIntervalActivator)                                                                                     \
     BUILT(RescueChoiceTrigger)                                                                                         \
     BUILT(CameraFollowBone)                                                                                            \
