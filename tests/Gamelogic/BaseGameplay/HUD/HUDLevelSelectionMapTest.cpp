@@ -124,9 +124,9 @@ protected:
     GOGameObj* Point(uint32_t index, float x, float y)
     {
         Icon(kIconBase + index, x, y, 0.1f, 0.1f);
-        PoiSpec spec;
-        spec.icon = kIconBase + index;
-        return MakePoint("MapPOI_Trigger", PoiArgs(spec, 4), 0x9200u + index);
+        PoiSetup setup;
+        setup.icon = kIconBase + index;
+        return MakePoint("MapPOI_Trigger", PoiArgs(setup, 4), 0x9200u + index);
     }
 
     void Open()
@@ -381,7 +381,7 @@ TEST_F(HUDLevelSelectionMapTest, ClickSequenceGameDrivesTheMap)
     TestLogicClasses::Add("MapPOI_ClickSequence", &GLInstanciate<MapPOI_ClickSequence>);
     MakeMap();
     Icon(kMarkerBase, 0.4f, 0.6f, 0.05f, 0.05f);
-    MapArgRecord record = PoiArgs(PoiSpec(), 12);
+    MapArgRecord record = PoiArgs(PoiSetup(), 12);
     const uint32_t stage = record.Block(
         MapPOI_ClickSequence::kArgStages,
         {MapArgRecord::Element({0, 0, MapArgRecord::Bits(0.45f), MapArgRecord::Bits(0.55f), 0, 0, kNoName})});
@@ -414,7 +414,7 @@ TEST_F(HUDLevelSelectionMapTest, MoreInfoRoundTrip)
     MakeMap();
     GameManager::smTaskComplete = 1;
     Icon(kIconBase, 0.2f, 0.2f, 0.1f, 0.1f);
-    MapArgRecord record = PoiArgs(PoiSpec(), 64);
+    MapArgRecord record = PoiArgs(PoiSetup(), 64);
     record.Set(MapPOI_LevelLoad::kArgCompletionBit, 0);
     record.Set(MapPOI_LevelLoad::kArgMoreInfoId, 12);
     MakePoint("MapPOI_LevelLoad", record, 0x9400u);

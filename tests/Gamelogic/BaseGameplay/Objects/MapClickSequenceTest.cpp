@@ -46,7 +46,7 @@ protected:
     GOGameObj* MakeGame(const char* className, const std::vector<StageSpec>& stages,
                         const std::vector<uint32_t>& kindWords = {}, const std::vector<uint32_t>& waypoints = {})
     {
-        MapArgRecord record = PoiArgs(PoiSpec(), 12 + 4 * static_cast<uint32_t>(kindWords.size()));
+        MapArgRecord record = PoiArgs(PoiSetup(), 12 + 4 * static_cast<uint32_t>(kindWords.size()));
         for (size_t i = 0; i < kindWords.size(); ++i)
             record.Set(SeqGame::kArgSequenceKindFirst + 4 * static_cast<uint32_t>(i), kindWords[i]);
         std::vector<std::vector<uint32_t>> elements;

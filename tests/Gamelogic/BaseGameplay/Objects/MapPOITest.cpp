@@ -36,9 +36,9 @@ protected:
         MapPOIWorld::TearDown();
     }
 
-    GOGameObj* Trigger(const PoiSpec& spec = PoiSpec())
+    GOGameObj* Trigger(const PoiSetup& setup = PoiSetup())
     {
-        return MakePoint("MapPOI_Trigger", PoiArgs(spec, 4), 0x9001u);
+        return MakePoint("MapPOI_Trigger", PoiArgs(setup, 4), 0x9001u);
     }
 };
 
@@ -48,9 +48,9 @@ TEST_F(MapPOITest, RegistersWithTheMapAndShowsOnlyRevealedIcons)
 {
     for (bool revealed : {false, true}) {
         mTrace.clear();
-        PoiSpec spec;
-        spec.startRevealed = revealed;
-        GOGameObj* point = Trigger(spec);
+        PoiSetup setup;
+        setup.startRevealed = revealed;
+        GOGameObj* point = Trigger(setup);
         EXPECT_TRUE(Has("post map ff2dd7db")) << revealed;
         EXPECT_EQ(Visible(kIconBase), revealed);
         EXPECT_EQ(Poi<MapPOI>(point).IsRevealed(), revealed);
@@ -58,7 +58,7 @@ TEST_F(MapPOITest, RegistersWithTheMapAndShowsOnlyRevealedIcons)
         EXPECT_EQ(TextureOf(kIconBase), kNormalTexture);
         DestroyPoint(point);
     }
-    PoiSpec late;
+    PoiSetup late;
     late.registerAtInit = false;
     mTrace.clear();
     GOGameObj* point = Trigger(late);
@@ -70,9 +70,9 @@ TEST_F(MapPOITest, RegistersWithTheMapAndShowsOnlyRevealedIcons)
 TEST_F(MapPOITest, DetectionRevealsForGoodUnlessKeptDetecting)
 {
     for (bool keep : {false, true}) {
-        PoiSpec spec;
-        spec.keepDetecting = keep;
-        GOGameObj* point = Trigger(spec);
+        PoiSetup setup;
+        setup.keepDetecting = keep;
+        GOGameObj* point = Trigger(setup);
         MapPOI& poi = Poi<MapPOI>(point);
         poi.Detected(BXVector2(0.3f, 0.4f));
         EXPECT_TRUE(poi.IsDetected());
@@ -103,10 +103,10 @@ TEST_F(MapPOITest, HighlightGrowsTheIconAboutItsCentre)
 
 TEST_F(MapPOITest, SelectShowsTheDescriptionBesideTheIcon)
 {
-    PoiSpec spec;
-    spec.description = true;
+    PoiSetup setup;
+    setup.description = true;
     HUD(kPanelName).SetSizeAndPos(BURect(0.0f, 0.0f, 0.2f, 0.1f));
-    MapPOI& poi = Poi<MapPOI>(Trigger(spec));
+    MapPOI& poi = Poi<MapPOI>(Trigger(setup));
     EXPECT_FALSE(Visible(kPanelName));
     EXPECT_EQ(poi.GetNameString(), kCaptionString);
     EXPECT_TRUE(poi.Select());
@@ -128,9 +128,9 @@ TEST_F(MapPOITest, SelectShowsTheDescriptionBesideTheIcon)
 // of the destruction at once, not at the next flush.
 TEST_F(MapPOITest, DestructionUnregistersAtOnceAndUnloadsThePicture)
 {
-    PoiSpec spec;
-    spec.description = true;
-    GOGameObj* point = Trigger(spec);
+    PoiSetup setup;
+    setup.description = true;
+    GOGameObj* point = Trigger(setup);
     MapPOI* poi = &Poi<MapPOI>(point);
     poi->LoadResource();
     poi->LoadResource();
@@ -147,7 +147,7 @@ TEST_F(MapPOITest, DestructionUnregistersAtOnceAndUnloadsThePicture)
 
 TEST_F(MapPOITest, MiniGamePointStartsItsGameAndReportsTheEnd)
 {
-    MapArgRecord record = PoiArgs(PoiSpec(), 4);
+    MapArgRecord record = PoiArgs(PoiSetup(), 4);
     record.Set(MapPOI_MiniGame::kArgMiniGameObject, kMiniGameName);
     GOGameObj* point = MakePoint("MapPOI_MiniGame", record, 0x9002u);
     mTrace.clear();
@@ -162,7 +162,7 @@ TEST_F(MapPOITest, MiniGamePointStartsItsGameAndReportsTheEnd)
 
 TEST_F(MapPOITest, WonAntennaHasTheMapDetectAroundIt)
 {
-    MapArgRecord record = PoiArgs(PoiSpec(), 8);
+    MapArgRecord record = PoiArgs(PoiSetup(), 8);
     record.Set(MapPOI_Antenna::kArgMiniGameObject, kMiniGameName);
     record.SetF(MapPOI_Antenna::kArgRevealRadius, 0.25f);
     GOGameObj* point = MakePoint("MapPOI_Antenna", record, 0x9003u);
@@ -182,7 +182,7 @@ protected:
     void SetUp() override
     {
         MapPOITest::SetUp();
-        MapArgRecord record = PoiArgs(PoiSpec{false, true, true, false, 1.5f, kIconBase}, 12);
+        MapArgRecord record = PoiArgs(PoiSetup{false, true, true, false, 1.5f, kIconBase}, 12);
         record.Set(MapPOI_FlyingCollectible::kArgMiniGameObject, kMiniGameName);
         record.SetF(MapPOI_FlyingCollectible::kArgFleeSpeed, kSpeed);
         record.SetF(MapPOI_FlyingCollectible::kArgCatchRadius, kCatch);
@@ -277,9 +277,9 @@ TEST_F(FlyingCollectibleTest, RefusedItEscapesAndEndsTheGame)
 // over the whole duration.
 TEST_F(MapPOITest, PulseAlternatesBetweenTheTwoSizes)
 {
-    PoiSpec spec;
-    spec.description = true;
-    MapArgRecord record = PoiArgs(spec, 52);
+    PoiSetup setup;
+    setup.description = true;
+    MapArgRecord record = PoiArgs(setup, 52);
     using Kind = MapPOI_AnimatedDescription;
     record.Set(Kind::kArgSlideOnSelect, 1);
     record.SetF(Kind::kArgSlideDuration, 0.25f);
@@ -329,7 +329,7 @@ protected:
 
     GOGameObj* LevelLoad()
     {
-        MapArgRecord record = PoiArgs(PoiSpec(), 64);
+        MapArgRecord record = PoiArgs(PoiSetup(), 64);
         record.Set(MapPOI_LevelLoad::kArgCompletionBit, kBit);
         record.Set(MapPOI_LevelLoad::kArgMoreInfoId, 7);
         record.Block(MapPOI_LevelLoad::kArgCheckpoint, {MapArgRecord::Element({kSection, 3})});
@@ -397,7 +397,7 @@ TEST_F(LevelLoadTest, CompletedMissionShowsItsOwnIconsAndMoreInfo)
 TEST_F(MapPOITest, TriggerFiresItsSecondList)
 {
     Recorder("target", 0x7A9E7000u);
-    MapArgRecord record = PoiArgs(PoiSpec(), 4);
+    MapArgRecord record = PoiArgs(PoiSetup(), 4);
     for (uint32_t offset : {static_cast<uint32_t>(MapPOI::kArgOnActivateActions), MapPOI_Trigger::kArgTriggerActions})
         record.ActionList(offset, 0x7A9E7000u);
     GOGameObj* point = MakePoint("MapPOI_Trigger", record, 0x9007u);

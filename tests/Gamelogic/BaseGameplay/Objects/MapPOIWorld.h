@@ -100,7 +100,7 @@ protected:
     static constexpr uint32_t kButtonTemplateName = 0xB077A000u;
     static constexpr uint32_t kMarkerBase = 0x3A4C0000u;
 
-    struct PoiSpec {
+    struct PoiSetup {
         bool startRevealed = false;
         bool keepDetecting = false;
         bool registerAtInit = true;
@@ -178,16 +178,16 @@ protected:
     }
 
     // The record of a point of a kind whose own fields take kindBytes.
-    static MapArgRecord PoiArgs(const PoiSpec& spec, uint32_t kindBytes)
+    static MapArgRecord PoiArgs(const PoiSetup& setup, uint32_t kindBytes)
     {
         MapArgRecord record(MapPOI::kArgKindFirst + kindBytes);
-        record.Set(MapPOI::kArgStartRevealed, spec.startRevealed);
-        record.Set(MapPOI::kArgKeepDetecting, spec.keepDetecting);
-        record.Set(MapPOI::kArgRegisterAtInit, spec.registerAtInit);
-        record.Block(MapPOI::kArgIconBlock, {MapArgRecord::Element({spec.icon, kNormalTexture, kHighlightTexture,
-                                                                    MapArgRecord::Bits(spec.highlightScale),
+        record.Set(MapPOI::kArgStartRevealed, setup.startRevealed);
+        record.Set(MapPOI::kArgKeepDetecting, setup.keepDetecting);
+        record.Set(MapPOI::kArgRegisterAtInit, setup.registerAtInit);
+        record.Block(MapPOI::kArgIconBlock, {MapArgRecord::Element({setup.icon, kNormalTexture, kHighlightTexture,
+                                                                    MapArgRecord::Bits(setup.highlightScale),
                                                                     kCompletedTexture, kCompletedHighlightTexture})});
-        if (spec.description) {
+        if (setup.description) {
             const uint32_t element = record.Block(MapPOI::kArgDescriptionBlock,
                                                   {MapArgRecord::Element({kPanelName, kPanelTexture, 0, 0, 0})});
             record.Block(element + MapPOI::kDescriptionCaption,
