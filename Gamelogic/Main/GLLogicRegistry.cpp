@@ -228,7 +228,7 @@ struct RegistryEntry {
     BUILT(HUDLowHealth)                                                                                                \
     BUILT(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
-    CLASS(DamageObject)                                                                                                \
+    BUILT(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
