@@ -296,7 +296,8 @@ uint32_t DamageObject::HandleMessage(uint32_t id, void* data)
             *static_cast<uint32_t*>(data) = muiTargetPriority;
         return 1;
     case GameplayObjHelper::kMsgPostRespawn:
-        GameplayObjHelper::ApplyAutoDeactivationFix();
+        if (GLAPIGameObj::GetType(kSelf, nullptr) == GAMEOBJ_3DOBJ)
+            GameplayObjHelper::ApplyAutoDeactivationFix();
         return 1;
     case HitData::kMsgHit:
         if (data != nullptr && static_cast<const HitData*>(data)->type == kWebHitType)
