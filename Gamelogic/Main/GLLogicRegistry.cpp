@@ -181,7 +181,7 @@ struct RegistryEntry {
     BUILT(HUDMoreInfo)                                                                                                 \
     BUILT(QTETrigger)                                                                                                  \
     BUILT(DamageSurface)                                                                                               \
-    CLASS(SimpleHaloGameplayObj)                                                                                       \
+    BUILT(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
     BUILT(HUDLevelSelectionMap)                                                                                        \
     BUILT(HUDObjectiveCounter)                                                                                         \
@@ -228,7 +228,7 @@ struct RegistryEntry {
     BUILT(HUDLowHealth)                                                                                                \
     BUILT(Door)                                                                                                        \
     CLASS(EnvironmentDestructible)                                                                                     \
-    CLASS(DamageObject)                                                                                                \
+    BUILT(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
     BUILT(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
@@ -264,8 +264,8 @@ struct RegistryEntry {
     BUILT(Simple3DObjAnimated)                                                                                         \
     BUILT(FlowChoiceTrigger)                                                                                           \
     BUILT(StreamingCheckTrigger)                                                                                       \
-    CLASS(TempObject)                                                                                                  \
-    CLASS(GnawerRat)                                                                                                   \
+    BUILT(TempObject)                                                                                                  \
+    BUILT(GnawerRat)                                                                                                   \
     BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
     BUILT(HUDButtonPrompts)                                                                                            \
@@ -275,11 +275,11 @@ struct RegistryEntry {
     CLASS(NumPad_MiniGame)                                                                                             \
     BUILT(SimpleProjectile)                                                                                            \
     CLASS(DestructibleChunk)                                                                                           \
-    CLASS(DynamicNavMeshGroupChange)                                                                                   \
+    BUILT(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
     BUILT(PauseMenuControl)                                                                                            \
     BUILT(PhotoSubjectManager)                                                                                         \
-    CLASS(CameraRenderToTexture)                                                                                       \
+    BUILT(CameraRenderToTexture)                                                                                       \
     BUILT(PickableManager)                                                                                             \
     BUILT(AnimatedObject)                                                                                              \
     BUILT(DestructibleChunkManager)                                                                                    \

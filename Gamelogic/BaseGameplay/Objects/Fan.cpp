@@ -94,7 +94,7 @@ void Fan::Init()
     mfSpeedLossPerHit = hitsToStop > 0 ? kfSpeedLossRange / static_cast<float>(hitsToStop) : kfFullSpeed;
     mWebshotTarget.RegisterOwner(this, nullptr, kSelf);
     mReminder.RegisterOwner(this, nullptr, kSelf);
-    mReminder.Init(kReminderText, kReminderSecondText, kfReminderDistanceSq);
+    mReminder.Init({kReminderText, kReminderSecondText, kfReminderDistanceSq});
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupCanBeHit);
 }
 

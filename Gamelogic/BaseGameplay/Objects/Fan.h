@@ -12,7 +12,7 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/ReminderModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/ReminderModule.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -102,7 +102,7 @@ public:
     float GetSpeedLossPerHit() const { return mfSpeedLossPerHit; }
     uint8_t GetStopDirection() const { return mucStopDirection; }
     bool IsTargetingActive() const { return mbTargetingActive; }
-    const ReminderModuleStandIn& GetReminder() const { return mReminder; }
+    const ReminderModule& GetReminder() const { return mReminder; }
 
 private:
     void EnterDisabled(uint32_t previous);
@@ -140,7 +140,7 @@ private:
     bool mbStopAdvanced = false;
     const BaseArgs* mpModelParams = nullptr;
     GameObjHandle mhHoldZone = kNoGameObjHandle;
-    ReminderModuleStandIn mReminder;
+    ReminderModule mReminder;
 };
 
 BaseObject* GLInstanciateFan(const BaseArgs* args, uint32_t* first, uint32_t* second);

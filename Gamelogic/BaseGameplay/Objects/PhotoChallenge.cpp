@@ -24,6 +24,7 @@ constexpr size_t kThirdValue = 20;
 constexpr size_t kFourthValue = 24;
 constexpr size_t kFifthValue = 28;
 constexpr size_t kSixthValue = 32;
+constexpr size_t kWord = sizeof(uint32_t);
 // The conditions record's animation and facing, after its own header.
 constexpr size_t kConditionAnimation = 12;
 constexpr size_t kConditionFacing = 16;
@@ -36,16 +37,18 @@ struct RuleLayout {
     uint32_t kind;
     size_t count;
     size_t conditions;
+    // One past the last word the kind reads: a shorter block makes no rule.
+    size_t end;
 };
 
 constexpr RuleLayout kLayouts[] = {
-    {PhotoChallenge::kRuleCivilians, PhotoChallenge::KIND_CIVILIAN, kFourthValue, kThirdValue},
-    {PhotoChallenge::kRuleKind1, PhotoChallenge::KIND_1, kFirstValue, kSecondValue},
-    {PhotoChallenge::kRuleEnemies, PhotoChallenge::KIND_ENEMY, kFirstValue, kSecondValue},
-    {PhotoChallenge::kRuleProps, PhotoChallenge::KIND_PROP, kFirstValue, kSecondValue},
-    {PhotoChallenge::kRuleVehicles, PhotoChallenge::KIND_VEHICLE, kFirstValue, kSecondValue},
-    {PhotoChallenge::kRuleKind6, PhotoChallenge::KIND_6, kSecondValue, kFirstValue},
-    {PhotoChallenge::kRuleSubjects, PhotoChallenge::KIND_SUBJECTS, 0, kSecondValue},
+    {PhotoChallenge::kRuleCivilians, PhotoChallenge::KIND_CIVILIAN, kFourthValue, kThirdValue, kSixthValue + kWord},
+    {PhotoChallenge::kRuleKind1, PhotoChallenge::KIND_1, kFirstValue, kSecondValue, kSecondValue + kWord},
+    {PhotoChallenge::kRuleEnemies, PhotoChallenge::KIND_ENEMY, kFirstValue, kSecondValue, kThirdValue + kWord},
+    {PhotoChallenge::kRuleProps, PhotoChallenge::KIND_PROP, kFirstValue, kSecondValue, kThirdValue + kWord},
+    {PhotoChallenge::kRuleVehicles, PhotoChallenge::KIND_VEHICLE, kFirstValue, kSecondValue, kFifthValue + kWord},
+    {PhotoChallenge::kRuleKind6, PhotoChallenge::KIND_6, kSecondValue, kFirstValue, kSecondValue + kWord},
+    {PhotoChallenge::kRuleSubjects, PhotoChallenge::KIND_SUBJECTS, 0, kSecondValue, kSecondValue + kWord},
 };
 
 const RuleLayout* LayoutOf(uint32_t typeId)
@@ -71,13 +74,13 @@ void SetOption(PhotoChallengeRule& rule, uint32_t option, const BaseArgs& block,
     rule.mauiOptions[option] = block.ReadField<uint32_t>(offset, 0);
 }
 
-// The animation and facing of the first conditions element; the count is not
-// checked.
+// The animation and facing of the first conditions element; an empty
+// conditions array leaves both 0.
 void ReadConditions(const BaseArgs& block, size_t offset, PhotoChallengeRule& rule)
 {
     size_t at = 0;
     uint32_t count = 0;
-    if (!Reference(block, offset, kConditionFacing + sizeof(uint32_t), at, count))
+    if (!Reference(block, offset, kConditionFacing + sizeof(uint32_t), at, count) || count == 0)
         return;
     SetOption(rule, PhotoChallenge::OPTION_ANIMATION, block, at + kConditionAnimation);
     SetOption(rule, PhotoChallenge::OPTION_FACING, block, at + kConditionFacing);
@@ -152,7 +155,7 @@ void PhotoChallenge::ReadRules()
 bool PhotoChallenge::ReadRule(const BaseArgs& block, PhotoChallengeRule& rule)
 {
     const RuleLayout* layout = LayoutOf(block.muiTypeId);
-    if (layout == nullptr)
+    if (layout == nullptr || !block.Covers(0, layout->end))
         return false;
     rule.muiKind = layout->kind;
     ReadConditions(block, layout->conditions, rule);

@@ -162,7 +162,7 @@ void CompositeObjectDestructible::Activate(LogicModuleEnabled_MsgData& data)
     SetNextState(kNoState, 0);
     if (!mReminder.IsRegisteredWithOwner())
         mReminder.RegisterOwner(this, nullptr, kSelf);
-    mReminder.Init(kReminderMessage, kReminderObject, kfReminderDelay);
+    mReminder.Init({kReminderMessage, kReminderObject, kfReminderDelay});
     if (Field(kArgReminder) != 0)
         SetNextModule(&mReminder, kReminderLayer);
     if (Field(kArgChildrenFollow) != 0)

@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/ReminderModuleStandIn.h"
+#include "Gamelogic/BaseGameplay/Objects/ReminderModule.h"
 
 class CompositeObject;
 struct HitData;
@@ -82,7 +82,7 @@ public:
     uint32_t HandleAction(const ActionContext* context) override;
 
     uint32_t GetHitPoints() const { return muiRemaining; }
-    const ReminderModuleStandIn& GetReminder() const { return mReminder; }
+    const ReminderModule& GetReminder() const { return mReminder; }
 
 private:
     void OnHit(const HitData& hit);
@@ -101,7 +101,7 @@ private:
 
     const Args* mpArgs;
     uint32_t muiRemaining = 0;
-    ReminderModuleStandIn mReminder;
+    ReminderModule mReminder;
     GameObjHandle mhSelf;
 };
 

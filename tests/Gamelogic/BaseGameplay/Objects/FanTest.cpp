@@ -103,8 +103,8 @@ TEST_F(FanTest, StartsSpinningAsATargetWithItsReminder)
     EXPECT_EQ(CurrentState(fan), Fan::STATE_ENABLED);
     EXPECT_FLOAT_EQ(FanOf(fan)->GetSpeed(), 100.0f);
     EXPECT_TRUE(FanOf(fan)->IsTargetingActive());
-    EXPECT_EQ(FanOf(fan)->GetReminder().GetMessage(), Fan::kReminderText);
-    EXPECT_FLOAT_EQ(FanOf(fan)->GetReminder().GetDelay(), Fan::kfReminderDistanceSq);
+    EXPECT_EQ(FanOf(fan)->GetReminder().GetTextCRC(), Fan::kReminderText);
+    EXPECT_FLOAT_EQ(FanOf(fan)->GetReminder().GetShowDistanceSq(), Fan::kfReminderDistanceSq);
     EXPECT_EQ(Fired(), (std::vector<uint32_t>{kStart, kMStart}));
     EXPECT_EQ(mPrimFlags, (std::vector<uint32_t>{0, Fan::kPrimFlagCollide}));
     EXPECT_EQ(mPrimObjFlags, (std::vector<uint32_t>{Fan::kObjColFlags, Fan::kObjColFlags}));

@@ -224,6 +224,42 @@ TEST_F(PhotoChallengeTest, ASubjectsRuleNamesOneToThreeObjects)
     }
 }
 
+// A block that ends before the last word its kind reads makes no rule, and
+// an empty conditions array leaves the conditions at 0 instead of reading
+// an element that is not there.
+TEST_F(PhotoChallengeTest, AShortBlockMakesNoRuleAndEmptyConditionsStayZero)
+{
+    struct Case {
+        Words block;
+        bool kept;
+    };
+    Words noConditions = Rule(PC::kRuleEnemies, {3, 0, 4}, 16);
+    noConditions[4] &= 0xFFFFu;
+    const Case cases[] = {
+        {Rule(PC::kRuleProps, {2, 0, 0x77}, 16), true},
+        // The prop value at +20 lies past a 20-byte block.
+        {Words{20, PC::kRuleProps, 1, 2, 0}, false},
+        // The resource name at +32 lies past a 32-byte civilian block.
+        {Words{32, PC::kRuleCivilians, 1, 1, 2, 0, 1, 0}, false},
+        {Words{28, PC::kRuleVehicles, 1, 1, 0, 7, 8}, false},
+        {Words{16, PC::kRuleKind1, 1, 1}, false},
+        {noConditions, true},
+    };
+    uint32_t name = kTriggerName;
+    for (const Case& c : cases) {
+        Blocks({c.block});
+        GOGameObj* challenge = Make(TriggerArgs(28).U32(PC::kChallengeIdOffset, kId), ++name);
+        const PhotoChallengeData& data = Data(challenge);
+        ASSERT_EQ(data.mRules.GetCount(), c.kept ? 1u : 0u) << std::hex << c.block[1];
+        if (c.block == noConditions) {
+            EXPECT_EQ(data.mRules[0].muiAnyOfKind, 3u);
+            EXPECT_EQ(data.mRules[0].mauiOptions[PC::OPTION_ENEMY_VALUE], 4u);
+            EXPECT_EQ(data.mRules[0].mauiOptions[PC::OPTION_ANIMATION], 0u);
+            EXPECT_EQ(data.mRules[0].mauiOptions[PC::OPTION_FACING], 0u);
+        }
+    }
+}
+
 TEST_F(PhotoChallengeTest, WithoutAnIdItRegistersAnEmptyRecord)
 {
     Blocks({Rule(PC::kRuleProps, {2, 0, 0}, 16)});

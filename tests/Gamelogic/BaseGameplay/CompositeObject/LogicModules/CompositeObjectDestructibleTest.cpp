@@ -368,9 +368,9 @@ TEST_F(CompositeObjectDestructibleTest, ARegisteredCombatTargetIsReleasedWhenItE
     fields.combatTarget = 1;
     fields.reminder = 1;
     GOGameObj* object = MakeDestructible(fields);
-    EXPECT_EQ(Module(object)->GetReminder().GetMessage(), Destructible::kReminderMessage);
-    EXPECT_EQ(Module(object)->GetReminder().GetObject(), Destructible::kReminderObject);
-    EXPECT_FLOAT_EQ(Module(object)->GetReminder().GetDelay(), 49.0f);
+    EXPECT_EQ(Module(object)->GetReminder().GetTextCRC(), Destructible::kReminderMessage);
+    EXPECT_EQ(Module(object)->GetReminder().GetSecondTextCRC(), Destructible::kReminderObject);
+    EXPECT_FLOAT_EQ(Module(object)->GetReminder().GetShowDistanceSq(), 49.0f);
     EXPECT_EQ(Module(object)->GetNextModule(1), &Module(object)->GetReminder());
     EXPECT_EQ(Module(object)->GetCurrentModule(1), &Module(object)->GetReminder());
     HitAndRun(object, 10);
