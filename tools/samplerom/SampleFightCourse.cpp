@@ -3,6 +3,7 @@
 #include <bit>
 #include <string>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
@@ -223,6 +224,42 @@ Bytes BonesBlock(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
     return PlainBlock(crc, kEnd, words);
 }
 
+// The thug's one vision, by name.
+constexpr const char* kThugSightName = "FightThugSight";
+
+Bytes VisionListBlock(NameCrcFn crc)
+{
+    constexpr uint16_t kNamesAfterField = sizeof(uint32_t);
+    ArgsRecordWriter record(crc(kThugBlockType));
+    record.U16(kNamesAfterField).U16(1).U32(crc(kThugSightName));
+    return record.Build();
+}
+
+// What a thug sees: an ellipse reaching ahead of his head, wider than
+// deep, live while he patrols, fights or wakes; no cone objects to show,
+// and no ray to confirm a sighting (the yard hides nothing). He wakes
+// sooner the nearer he sees the hero.
+Bytes SightBlock(NameCrcFn crc)
+{
+    constexpr float kRange = 9.0f, kClose = 2.0f, kWakeNear = 0.2f, kWakeFar = 0.8f;
+    constexpr float kSideRadius = 7.0f, kHalfHeight = 3.0f;
+    constexpr uint32_t kSeesTheHero = 0, kNoRayTest = 1;
+    constexpr uint32_t kLiveStates[] = {Enums::VISIONSTATE_COMBAT, Enums::VISIONSTATE_PATROL,
+                                        Enums::VISIONSTATE_WAKEUP};
+    ArgsRecordWriter record(crc("VisionParamsArgs"));
+    record.F32(kRange).F32(kClose).F32(kWakeNear).U32(0).U32(0);
+    const uint32_t statesAt = record.Pos();
+    record.U16(0).U16(uint16_t(std::size(kLiveStates)));
+    record.U32(0).U32(0).U32(kSeesTheHero).F32(kWakeFar).F32(0.0f).F32(kSideRadius).F32(kHalfHeight);
+    if (record.Pos() != ParamDescBlocks::VisionParamsArgs::kNoRayTest)
+        return {};
+    record.U32(kNoRayTest).U32(0).U32(0);
+    record.PatchU16(statesAt, uint16_t(record.Pos() - statesAt));
+    for (const uint32_t state : kLiveStates)
+        record.U32(state);
+    return record.Build();
+}
+
 // Gravity, its factor, the damper's value and the mass.
 Bytes PhysicsBlock(NameCrcFn crc)
 {
@@ -256,7 +293,7 @@ std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::Skelet
     blocks[EnemyParamsHelper::SLOT_ROOT_FIFTH] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_FLAGS] = FlagsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_NAVIGATION] = NavigationBlock();
-    blocks[EnemyParamsHelper::SLOT_VISION] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_VISION] = VisionListBlock(crc);
     blocks[EnemyParamsHelper::SLOT_REFERENCES_FOURTH] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_BONES] = BonesBlock(crc, skeleton);
     blocks[EnemyParamsHelper::SLOT_PHYSICS] = PhysicsBlock(crc);
@@ -264,6 +301,7 @@ std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::Skelet
     std::vector<ResourceRecord> records;
     for (uint32_t slot = 0; slot < EnemyParamsHelper::SLOT_REQUIRED_COUNT; ++slot)
         records.push_back(TuningBlock(crc(kThugBlockNames[slot]), kThugBlockNames[slot], blocks[slot]));
+    records.push_back(TuningBlock(crc(kThugSightName), kThugSightName, SightBlock(crc)));
     return records;
 }
 
@@ -339,6 +377,8 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, HeroCourse& course)
     for (Piece& piece : Moved(YardPieces(), by))
         course.pieces.push_back(piece);
     course.navMeshes.push_back(YardMesh(crc, by));
+    // The thugs see him once he is in play.
+    course.respawnOnSpawn = true;
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     for (ResourceRecord& block : ThugBlocks(crc, skeleton))
         course.blocks.push_back(block);
