@@ -21,6 +21,9 @@ inline constexpr float kYardMaxZ = 20.0f;
 // Its walls: this thick and this high, standing just outside the floor.
 inline constexpr float kYardWallThickness = 0.5f;
 inline constexpr float kYardWallHeight = 1.5f;
+// The gate a level that joins the yard to more ground leaves in one of
+// its end walls: half its width, about x = 0.
+inline constexpr float kYardGateHalfWidth = 2.0f;
 // The walkable mesh covers the floor in square cells of this side.
 inline constexpr float kYardCell = 1.0f;
 

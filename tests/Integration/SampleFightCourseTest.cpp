@@ -158,6 +158,8 @@ protected:
         if (frame % kTraceEvery != 0)
             return;
         mTrace += TraceRow(frame);
+        if (frame == kStillUntil)
+            muiSpawnStatusStill = GameManager::smuiSpawnStatus;
         Snapshot snapshot;
         snapshot.frame = frame;
         if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero))
@@ -191,6 +193,7 @@ protected:
 
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
+    uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
 TEST_F(SampleFightCourseTest, TheThugsStandGuardThenSeeHimAndComeToHim)
@@ -199,6 +202,9 @@ TEST_F(SampleFightCourseTest, TheThugsStandGuardThenSeeHimAndComeToHim)
     ASSERT_FALSE(mSnapshots.empty());
     goldentext::Expect(mTrace, kGolden, "SampleFightCourse.actual.txt", Matches);
 
+    // The spawn point brought him in play as the level's respawn: what
+    // waits for one (the thugs' sight) has started.
+    EXPECT_EQ(muiSpawnStatusStill, GameManager::SPAWNSTATUS_RESPAWNED);
     // Before he moves: both thugs loaded with all their parameters, at full
     // health, standing where the yard puts them, unaware of him.
     const Snapshot& still = At(kStillUntil);

@@ -42,14 +42,26 @@ uint32_t FloatBits(float value)
     return std::bit_cast<uint32_t>(value);
 }
 
-std::vector<Piece> YardPieces()
+// The yard's floor and walls; a gate leaves a gap in the middle of the
+// near or far wall, for a level where the yard opens onto more ground.
+std::vector<Piece> YardPieces(YardGate_e gate)
 {
     const float t = kYardWallThickness, h = kYardWallHeight;
+    std::vector<Block> blocks = {Block{kYardMinX - t, kYardMinX, kYardMinZ, kYardMaxZ, h},
+                                 Block{kYardMaxX, kYardMaxX + t, kYardMinZ, kYardMaxZ, h}};
+    const Block ends[] = {Block{kYardMinX - t, kYardMaxX + t, kYardMinZ - t, kYardMinZ, h},
+                          Block{kYardMinX - t, kYardMaxX + t, kYardMaxZ, kYardMaxZ + t, h}};
+    for (const YardGate_e end : {YARD_GATE_NEAR, YARD_GATE_FAR}) {
+        const Block& wall = ends[end == YARD_GATE_NEAR ? 0 : 1];
+        if (gate != end) {
+            blocks.push_back(wall);
+            continue;
+        }
+        blocks.push_back({wall.minX, -kYardGateHalfWidth, wall.minZ, wall.maxZ, h});
+        blocks.push_back({kYardGateHalfWidth, wall.maxX, wall.minZ, wall.maxZ, h});
+    }
     std::vector<Quad> walls;
-    for (const Block& wall : {Block{kYardMinX - t, kYardMaxX + t, kYardMinZ - t, kYardMinZ, h},
-                              Block{kYardMinX - t, kYardMaxX + t, kYardMaxZ, kYardMaxZ + t, h},
-                              Block{kYardMinX - t, kYardMinX, kYardMinZ, kYardMaxZ, h},
-                              Block{kYardMaxX, kYardMaxX + t, kYardMinZ, kYardMaxZ, h}})
+    for (const Block& wall : blocks)
         for (const Quad& quad : BlockQuads(wall))
             walls.push_back(quad);
     return {{"FightYardFloor", kYardFloorColour, {Top(kYardMinX, kYardMaxX, kYardMinZ, kYardMaxZ, kFloorY)}},
@@ -78,21 +90,28 @@ GameObjRecord WithFightArgs(GameObjRecord object, const Bytes& record)
     return object;
 }
 
-// The controller hands the pathfinding manager the yard's mesh: no
-// occluder of its own, one mesh, no action lists.
-Bytes PackageControllerArgs(NameCrcFn crc)
+} // namespace
+
+Bytes PackageControllerArgs(NameCrcFn crc, const std::vector<uint32_t>& meshNames)
 {
     constexpr uint32_t kMeshRecordSize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
     ArgsRecordWriter record(crc("PackageControllerArgs"));
     record.U16(0).U16(0);
     const uint32_t meshesAt = record.Pos();
-    record.U16(0).U16(1);
+    record.U16(0).U16(uint16_t(meshNames.size()));
     record.U16(0).U16(0).U16(0).U16(0);
-    record.PatchU16(meshesAt, uint16_t(record.Pos() - meshesAt));
-    record.U32(kMeshRecordSize).U32(crc("PackageControllerNavMeshArgs")).U32(1);
-    record.U32(crc(kHeroEnvironment)).U32(crc(kYardMeshName));
+    if (!meshNames.empty())
+        record.PatchU16(meshesAt, uint16_t(record.Pos() - meshesAt));
+    for (const uint32_t mesh : meshNames)
+        record.U32(kMeshRecordSize)
+            .U32(crc("PackageControllerNavMeshArgs"))
+            .U32(1)
+            .U32(crc(kHeroEnvironment))
+            .U32(mesh);
     return record.Build();
 }
+
+namespace {
 
 // Tokens: a second between grants (and up to two more), a 60 degree cone
 // in front of the hero, no view margin, plain widths, the grant list
@@ -133,11 +152,11 @@ Bytes CombatSlotManagerArgs(NameCrcFn crc)
     return record.Build();
 }
 
+// The managers the thugs talk to, but those of paths, which a level has
+// once for all its meshes.
 std::vector<GameObjRecord> Managers(NameCrcFn crc)
 {
     return {
-        FightLogicObject(crc, kPathfindingManagerName, "PathfindingManager"),
-        WithFightArgs(FightLogicObject(crc, kPackageControllerName, "PackageController"), PackageControllerArgs(crc)),
         WithFightArgs(FightLogicObject(crc, kTokenManagerName, "TokenManager"), TokenManagerArgs(crc)),
         WithFightArgs(FightLogicObject(crc, kCombatSlotManagerName, "CombatSlotManager"), CombatSlotManagerArgs(crc)),
         FightLogicObject(crc, kCombatTableManagerName, "CombatTableManager")};
@@ -340,8 +359,10 @@ Bytes ThugArgs(NameCrcFn crc)
     return record.Build();
 }
 
-GameObjRecord Thug(NameCrcFn crc, const char* name, const Vec3& at, const samplestatue::SkeletonNames& skeleton)
+GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplestatue::SkeletonNames& skeleton)
 {
+    const char* name = kThugNames[index];
+    const Vec3 at = {kThugStart[index][0] + by[0], kThugStart[index][1] + by[1], kThugStart[index][2] + by[2]};
     GameObjRecord thug = FightLogicObject(crc, name, "EnemyHumanBrawler", at);
     // Facing the hero at the yard's near end: half a turn about y.
     constexpr size_t kXX = 0, kZZ = 10;
@@ -372,13 +393,11 @@ GameObjRecord Thug(NameCrcFn crc, const char* name, const Vec3& at, const sample
 
 } // namespace
 
-void AddFightCourse(NameCrcFn crc, const Vec3& by, HeroCourse& course)
+void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& course)
 {
-    for (Piece& piece : Moved(YardPieces(), by))
+    for (Piece& piece : Moved(YardPieces(gate), by))
         course.pieces.push_back(piece);
     course.navMeshes.push_back(YardMesh(crc, by));
-    // The thugs see him once he is in play.
-    course.respawnOnSpawn = true;
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     for (ResourceRecord& block : ThugBlocks(crc, skeleton))
         course.blocks.push_back(block);
@@ -386,13 +405,9 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, HeroCourse& course)
     course.suits.push_back({crc(kThugModel), kThugColour, kThugTrim});
     for (GameObjRecord& manager : Managers(crc))
         course.objectsBeforeHero.push_back(manager);
-    for (uint32_t i = 0; i < kThugCount; ++i) {
-        const auto& at = kThugStart[i];
-        course.objectsAfterHero.push_back(
-            Thug(crc, kThugNames[i], {at[0] + by[0], at[1] + by[1], at[2] + by[2]}, skeleton));
-    }
-    for (const char* logicClass : {"PathfindingManager", "PackageController", "TokenManager", "CombatSlotManager",
-                                   "CombatTableManager", "EnemyHumanBrawler"})
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        course.objectsAfterHero.push_back(Thug(crc, i, by, skeleton));
+    for (const char* logicClass : {"TokenManager", "CombatSlotManager", "CombatTableManager", "EnemyHumanBrawler"})
         course.logicClasses.push_back(logicClass);
 }
 
@@ -400,7 +415,16 @@ Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course;
     course.description = "Sample ROM: the fight course";
-    AddFightCourse(crc, {0.0f, 0.0f, 0.0f}, course);
+    AddFightCourse(crc, {0.0f, 0.0f, 0.0f}, YARD_GATE_NONE, course);
+    // The thugs see him once he is in play.
+    course.respawnOnSpawn = true;
+    // The pathfinding manager, and the controller that hands it the yard's
+    // mesh.
+    course.objectsBeforeHero.push_back(FightLogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
+    course.objectsBeforeHero.push_back(WithFightArgs(FightLogicObject(crc, kPackageControllerName, "PackageController"),
+                                                     PackageControllerArgs(crc, {crc(kYardMeshName)})));
+    course.logicClasses.push_back("PathfindingManager");
+    course.logicClasses.push_back("PackageController");
     return HeroCoursePackage(crc, colour, course);
 }
 
