@@ -45,5 +45,8 @@ inline constexpr std::array<float, 3> kPoolOffset = {0.0f, 0.0f, 48.0f};
 // His traversal course (the wall, the street to swing across, the ledge)
 // lies beyond his lane, its street meeting the lane's floor along its edge.
 inline constexpr std::array<float, 3> kTraversalOffset = {40.0f, 0.0f, 0.0f};
+// The fight course's yard lies behind the start, the gate in its far wall
+// opening onto the machinery's floor; the two thugs stand guard in it.
+inline constexpr std::array<float, 3> kFightYardOffset = {0.0f, 0.0f, -24.0f};
 
 } // namespace samplegame

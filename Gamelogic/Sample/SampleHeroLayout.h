@@ -52,6 +52,9 @@ inline constexpr std::array<float, 3> kSpawn = {0.0f, 0.0f, 0.0f};
 // context.
 inline constexpr uint32_t kSpawnArgContext = 12;
 inline constexpr uint32_t kKeepPlayerContext = 0xFFFFFFFFu;
+// Its second word: non-zero when bringing him in play counts as the
+// level's respawn, after which enemies may see him (absent: it does not).
+inline constexpr uint32_t kSpawnArgRespawned = 16;
 
 // His stride, on a course whose model has legs: each leg lifts its foot
 // over one segment of frames and sets it down over the next, the left leg

@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -65,4 +66,9 @@ void SampleHeroSpawn::Update(float)
     uint8_t on = kHeroOn;
     gpAPILogic->SendMessage(hero, nullptr, kMsgHeroActivate, &on);
     gpAPIPhysic->SetBodyActivationState(hero, nullptr, PSBody::kStateNeverSleeps);
+    // On a level without the game's respawn sequence, this is where he is
+    // respawned: what waits for that (an enemy's sight) may start.
+    const BaseArgs* args = GetArgs();
+    if (args != nullptr && args->ReadField<uint32_t>(samplehero::kSpawnArgRespawned, 0) != 0)
+        GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_RESPAWNED;
 }

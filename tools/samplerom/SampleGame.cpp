@@ -7,6 +7,7 @@
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "SampleFightCourse.h"
 #include "SampleFrontEnd.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
@@ -15,6 +16,7 @@
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/MovieWriter.h"
+#include "support/writer/NavMeshWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -131,6 +133,20 @@ GameObjRecord CheckpointObject(samplehero::NameCrcFn crc)
     return object;
 }
 
+// The fight course's yard behind the start, its gate onto the start of
+// the machinery's floor; the level's package controller hands the pathfinding manager its
+// mesh beside the patrol lane's.
+void AddFightYard(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    samplehero::AddFightCourse(crc, kFightYardOffset, samplehero::YARD_GATE_FAR, course);
+    std::vector<uint32_t> meshes;
+    for (const NavMesh& mesh : course.navMeshes)
+        meshes.push_back(mesh.crc);
+    for (GameObjRecord& object : course.objectsBeforeHero)
+        if (object.nameCrc == crc(samplehero::machinery::kPackageControllerName))
+            object.logic->paramBlock = ParamBlockChunk(object.nameCrc, samplehero::PackageControllerArgs(crc, meshes));
+}
+
 Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
 {
     samplehero::HeroCourse course = samplehero::HeroMachineryCourse(crc);
@@ -151,6 +167,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
         course.objectsBeforeHero.push_back(object);
     samplehero::AddHeroCourse5Pool(crc, kPoolOffset, course);
     samplehero::AddHeroCourse6(crc, kTraversalOffset, course);
+    AddFightYard(crc, course);
     course.logicClasses.push_back("Checkpoint");
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(

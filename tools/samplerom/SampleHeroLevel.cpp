@@ -474,7 +474,12 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
     for (const GameObjRecord& object : course.objectsBeforeHero)
         objects.push_back(GameObjChunk(object));
     GameObjRecord spawn = SampleObject(crc, course, kSpawnName, kSpawnClass);
-    if (course.playerContext != kKeepPlayerContext)
+    if (course.respawnOnSpawn)
+        spawn.logic->paramBlock = ParamBlockChunk(spawn.nameCrc, ArgsRecordWriter(crc("SampleHeroSpawnArgs"))
+                                                                     .U32(course.playerContext)
+                                                                     .U32(uint32_t(course.respawnOnSpawn))
+                                                                     .Build());
+    else if (course.playerContext != kKeepPlayerContext)
         spawn.logic->paramBlock = ParamBlockChunk(
             spawn.nameCrc, ArgsRecordWriter(crc("SampleHeroSpawnArgs")).U32(course.playerContext).Build());
     for (const GameObjRecord& object : {SampleObject(crc, course, kPadName, kPadClass), spawn, Hero(crc, course)})

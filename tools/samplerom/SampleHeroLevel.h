@@ -113,6 +113,9 @@ struct HeroCourse {
     // The player context the spawn point puts him in (a section's), or
     // none: the start context stays.
     uint32_t playerContext = kKeepPlayerContext;
+    // Whether bringing him in play counts as the level's respawn (enemies
+    // see him only after one).
+    bool respawnOnSpawn = false;
     // Sounds the hero plays: their bank is the level's, and he holds their
     // events loaded.
     std::vector<samplesound::Sound> sounds;

@@ -11,12 +11,13 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleFightCourse.h"
 #include "SampleGame.h"
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
 #include "SampleHeroCourse6.h"
-#include "SampleHeroMachinery.h"
 #include "SampleHeroLevel.h"
+#include "SampleHeroMachinery.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
@@ -641,15 +642,15 @@ Bytes ColourContext(uint32_t colour)
 
 // The sample game's ROM and the street's, then each hero course given a
 // folder as the main package of a ROM of its own: the on-foot level, the
-// fourth course, the fifth, the machinery level, the sixth.
+// fourth course, the fifth, the machinery level, the sixth, the fight.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 5;
+    constexpr int kCourseCount = 6;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
-                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR]]]]]\n");
+                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -665,8 +666,8 @@ int main(int argc, char** argv)
     if (!Write(root, "Data/Main.pak", main) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
-        &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,
-        &samplehero::HeroMachineryPackage, &samplehero::HeroCourse6Package};
+        &samplehero::HeroLevelPackage,     &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,
+        &samplehero::HeroMachineryPackage, &samplehero::HeroCourse6Package, &samplehero::FightCoursePackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

@@ -1,0 +1,431 @@
+#include "SampleFightCourse.h"
+
+#include <bit>
+#include <string>
+
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
+#include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
+#include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
+#include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "support/writer/AnimWriter.h"
+#include "support/writer/ColVolumeWriter.h"
+#include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+using namespace fight;
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kYardFloorColour = 0x8A8278FFu;
+constexpr uint32_t kYardWallColour = 0x6A4A3AFFu;
+// The version of the objects' collision data the physics reads.
+constexpr uint16_t kCollisionVersion = 4;
+
+// The type ids of the thugs' plain parameter blocks and of their argument
+// record.
+constexpr const char* kThugBlockType = "FightThugParamsArgs";
+constexpr const char* kThugArgsType = "EnemyHumanBrawlerArgs";
+
+// The thug's animation tree: its one layer plays the cues its modules give
+// it, in the slot they play them in.
+constexpr const char* kThugTreeName = "FightThugTree";
+constexpr uint32_t kThugTreeCrc = 0x044A78F5;
+
+uint32_t FloatBits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
+
+// The yard's floor and walls; a gate leaves a gap in the middle of the
+// near or far wall, for a level where the yard opens onto more ground.
+std::vector<Piece> YardPieces(YardGate_e gate)
+{
+    const float t = kYardWallThickness, h = kYardWallHeight;
+    std::vector<Block> blocks = {Block{kYardMinX - t, kYardMinX, kYardMinZ, kYardMaxZ, h},
+                                 Block{kYardMaxX, kYardMaxX + t, kYardMinZ, kYardMaxZ, h}};
+    const Block ends[] = {Block{kYardMinX - t, kYardMaxX + t, kYardMinZ - t, kYardMinZ, h},
+                          Block{kYardMinX - t, kYardMaxX + t, kYardMaxZ, kYardMaxZ + t, h}};
+    for (const YardGate_e end : {YARD_GATE_NEAR, YARD_GATE_FAR}) {
+        const Block& wall = ends[end == YARD_GATE_NEAR ? 0 : 1];
+        if (gate != end) {
+            blocks.push_back(wall);
+            continue;
+        }
+        blocks.push_back({wall.minX, -kYardGateHalfWidth, wall.minZ, wall.maxZ, h});
+        blocks.push_back({kYardGateHalfWidth, wall.maxX, wall.minZ, wall.maxZ, h});
+    }
+    std::vector<Quad> walls;
+    for (const Block& wall : blocks)
+        for (const Quad& quad : BlockQuads(wall))
+            walls.push_back(quad);
+    return {{"FightYardFloor", kYardFloorColour, {Top(kYardMinX, kYardMaxX, kYardMinZ, kYardMaxZ, kFloorY)}},
+            {"FightYardWalls", kYardWallColour, walls}};
+}
+
+NavMesh YardMesh(NameCrcFn crc, const Vec3& by)
+{
+    const auto cols = uint32_t((kYardMaxX - kYardMinX) / kYardCell);
+    const auto rows = uint32_t((kYardMaxZ - kYardMinZ) / kYardCell);
+    return NavMeshFromFaces(
+        NavGridFaces(cols, rows, kYardCell, kFloorY + by[1], {}, kYardMinX + by[0], kYardMinZ + by[2]),
+        crc(kYardMeshName));
+}
+
+GameObjRecord FightLogicObject(NameCrcFn crc, const char* name, const char* logicClass, const Vec3& at = {})
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, at[0], at[1], at[2]);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+GameObjRecord WithFightArgs(GameObjRecord object, const Bytes& record)
+{
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, record);
+    return object;
+}
+
+} // namespace
+
+Bytes PackageControllerArgs(NameCrcFn crc, const std::vector<uint32_t>& meshNames)
+{
+    constexpr uint32_t kMeshRecordSize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
+    ArgsRecordWriter record(crc("PackageControllerArgs"));
+    record.U16(0).U16(0);
+    const uint32_t meshesAt = record.Pos();
+    record.U16(0).U16(uint16_t(meshNames.size()));
+    record.U16(0).U16(0).U16(0).U16(0);
+    if (!meshNames.empty())
+        record.PatchU16(meshesAt, uint16_t(record.Pos() - meshesAt));
+    for (const uint32_t mesh : meshNames)
+        record.U32(kMeshRecordSize)
+            .U32(crc("PackageControllerNavMeshArgs"))
+            .U32(1)
+            .U32(crc(kHeroEnvironment))
+            .U32(mesh);
+    return record.Build();
+}
+
+namespace {
+
+// Tokens: a second between grants (and up to two more), a 60 degree cone
+// in front of the hero, no view margin, plain widths, the grant list
+// cleared every ten grants. Each delay's three difficulty values follow
+// the fields.
+Bytes TokenManagerArgs(NameCrcFn crc)
+{
+    constexpr float kDelay = 1.0f, kExtra = 2.0f, kCone = 60.0f, kWidth = 1.0f;
+    constexpr uint32_t kGrantsBeforeClear = 10;
+    constexpr uint32_t kDelayValues = 44;
+    constexpr uint32_t kExtraValues = kDelayValues + 3 * sizeof(float);
+    ArgsRecordWriter record(crc("TokenManagerArgs"));
+    record.U32(kDelayValues - TokenManager::kArgTokenDelay).U32(kExtraValues - TokenManager::kArgExtraDelay);
+    record.F32(kCone).F32(0.0f).U32(0).F32(kWidth).F32(kWidth).U32(kGrantsBeforeClear);
+    for (const float value : {kDelay, kDelay, kDelay, kExtra, kExtra, kExtra})
+        record.F32(value);
+    return record.Build();
+}
+
+// Combat slots: one ring round the hero, its slots and its radius, each
+// ring a record with a nested list of one record of its two radii.
+Bytes CombatSlotManagerArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kSlots = 6;
+    constexpr float kRadius = 1.6f, kHalfSpread = 0.5f;
+    constexpr uint32_t kRecordSize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
+    const uint32_t type = crc("CombatSlotRingArgs");
+    ArgsRecordWriter record(crc("CombatSlotManagerArgs"));
+    const uint32_t listAt = record.Pos();
+    record.U16(uint16_t(sizeof(uint32_t))).U16(1);
+    if (listAt != CombatSlotManager::kArgRings)
+        return {};
+    record.U32(kRecordSize).U32(type).U32(1).U32(kSlots);
+    const uint32_t nestedAt = record.Pos();
+    record.U16(0).U16(1);
+    record.PatchU16(nestedAt, uint16_t(record.Pos() - nestedAt));
+    record.U32(kRecordSize).U32(type).U32(1).F32(kRadius - kHalfSpread).F32(kRadius + kHalfSpread);
+    return record.Build();
+}
+
+// The managers the thugs talk to, but those of paths, which a level has
+// once for all its meshes.
+std::vector<GameObjRecord> Managers(NameCrcFn crc)
+{
+    return {
+        WithFightArgs(FightLogicObject(crc, kTokenManagerName, "TokenManager"), TokenManagerArgs(crc)),
+        WithFightArgs(FightLogicObject(crc, kCombatSlotManagerName, "CombatSlotManager"), CombatSlotManagerArgs(crc)),
+        FightLogicObject(crc, kCombatTableManagerName, "CombatTableManager")};
+}
+
+// The thugs' parameter blocks, each a resource of its own, by the slot the
+// enemy finds it in.
+const char* const kThugBlockNames[EnemyParamsHelper::SLOT_REQUIRED_COUNT] = {
+    kThugRootParams,      "FightThugAnims",   "FightThugHurtAnims",  "FightThugActions", "FightThugReferences",
+    "FightThugRootFifth", "FightThugFlags",   "FightThugNavigation", "FightThugVision",  "FightThugReferencesFourth",
+    "FightThugBones",     "FightThugPhysics", "FightThugHealth"};
+
+// A plain block of zero words up to the offset given (empty lists, no
+// flags), with the words set at their offsets.
+Bytes PlainBlock(NameCrcFn crc, uint32_t end, const std::vector<std::pair<uint32_t, uint32_t>>& words = {})
+{
+    ArgsRecordWriter record(crc(kThugBlockType));
+    while (record.Pos() < end) {
+        uint32_t word = 0;
+        for (const auto& [at, value] : words)
+            if (at == record.Pos())
+                word = value;
+        record.U32(word);
+    }
+    return record.Build();
+}
+
+// The root names slots 1 to 5; the references block the next seven, no
+// optional block, and the archetype 0.
+Bytes RootBlock(NameCrcFn crc)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_ROOT_FIFTH; ++slot)
+        words.push_back(
+            {EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1), crc(kThugBlockNames[slot])});
+    return PlainBlock(crc, EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * 5, words);
+}
+
+Bytes ReferencesBlock(NameCrcFn crc)
+{
+    constexpr uint32_t kSlots[] = {EnemyParamsHelper::SLOT_FLAGS,  EnemyParamsHelper::SLOT_NAVIGATION,
+                                   EnemyParamsHelper::SLOT_VISION, EnemyParamsHelper::SLOT_REFERENCES_FOURTH,
+                                   EnemyParamsHelper::SLOT_BONES,  EnemyParamsHelper::SLOT_PHYSICS,
+                                   EnemyParamsHelper::SLOT_HEALTH};
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{EnemyParamsHelper::kReferencesOptional, kNoName}};
+    for (uint32_t i = 0; i < std::size(kSlots); ++i)
+        words.push_back({EnemyParamsHelper::kReferencesFirst + sizeof(uint32_t) * i, crc(kThugBlockNames[kSlots[i]])});
+    return PlainBlock(crc, EnemyParamsHelper::kReferencesOptional + sizeof(uint32_t), words);
+}
+
+// The flags: no synchronisation exclusions, no flag set, no cocoon.
+Bytes FlagsBlock(NameCrcFn crc)
+{
+    constexpr uint32_t kCocoonObject = 0x38, kCocoonBoneA = 0x3C, kCocoonBoneB = 0x40, kEnd = 0x44;
+    return PlainBlock(crc, kEnd, {{kCocoonObject, kNoName}, {kCocoonBoneA, kNoName}, {kCocoonBoneB, kNoName}});
+}
+
+// How a thug walks and where he stands: re-path beyond a metre, a drift of
+// half a metre, turn rate 1, walk within 3 m of the hero and 2 m of his
+// destination, no speed curve, his accelerations and his default speed;
+// the innermost combat-slot ring.
+Bytes NavigationBlock()
+{
+    constexpr float kRepath = 1.0f, kDrift = 0.5f, kTurnRate = 1.0f, kTargetWalk = 3.0f, kWalk = 2.0f;
+    constexpr float kWalkAcceleration = 8.0f, kRunAcceleration = 12.0f, kDefaultSpeed = 2.5f;
+    constexpr uint32_t kRing = 0;
+    ArgsRecordWriter record(EnemyHumanNavigationModule::kParamsType);
+    record.F32(kRepath).F32(kDrift).U32(kRing).F32(kTurnRate).F32(kTargetWalk).F32(kWalk).U32(kNoName);
+    record.F32(kWalkAcceleration).F32(kRunAcceleration).F32(0.0f).F32(0.0f).F32(kDefaultSpeed).F32(0.0f);
+    return record.Build();
+}
+
+// The bones: every slot the spine but the second, the head the thug looks
+// from; the key primitive is his body's capsule.
+Bytes BonesBlock(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
+{
+    constexpr uint32_t kFirst = 0x0C, kKeyPrimitive = 0x24, kEnd = 0x48;
+    constexpr uint32_t kHeadSlot = 0x10;
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (uint32_t at = kFirst; at < kEnd; at += sizeof(uint32_t))
+        words.push_back({at, skeleton.bones[samplestatue::kTipBone]});
+    words[(kHeadSlot - kFirst) / sizeof(uint32_t)].second = skeleton.bones[samplestatue::kCrownBone];
+    words[(kKeyPrimitive - kFirst) / sizeof(uint32_t)].second = crc(kThugModel);
+    return PlainBlock(crc, kEnd, words);
+}
+
+// The thug's one vision, by name.
+constexpr const char* kThugSightName = "FightThugSight";
+
+Bytes VisionListBlock(NameCrcFn crc)
+{
+    constexpr uint16_t kNamesAfterField = sizeof(uint32_t);
+    ArgsRecordWriter record(crc(kThugBlockType));
+    record.U16(kNamesAfterField).U16(1).U32(crc(kThugSightName));
+    return record.Build();
+}
+
+// What a thug sees: an ellipse reaching ahead of his head, wider than
+// deep, live while he patrols, fights or wakes; no cone objects to show,
+// and no ray to confirm a sighting (the yard hides nothing). He wakes
+// sooner the nearer he sees the hero.
+Bytes SightBlock(NameCrcFn crc)
+{
+    constexpr float kRange = 9.0f, kClose = 2.0f, kWakeNear = 0.2f, kWakeFar = 0.8f;
+    constexpr float kSideRadius = 7.0f, kHalfHeight = 3.0f;
+    constexpr uint32_t kSeesTheHero = 0, kNoRayTest = 1;
+    constexpr uint32_t kLiveStates[] = {Enums::VISIONSTATE_COMBAT, Enums::VISIONSTATE_PATROL,
+                                        Enums::VISIONSTATE_WAKEUP};
+    ArgsRecordWriter record(crc("VisionParamsArgs"));
+    record.F32(kRange).F32(kClose).F32(kWakeNear).U32(0).U32(0);
+    const uint32_t statesAt = record.Pos();
+    record.U16(0).U16(uint16_t(std::size(kLiveStates)));
+    record.U32(0).U32(0).U32(kSeesTheHero).F32(kWakeFar).F32(0.0f).F32(kSideRadius).F32(kHalfHeight);
+    if (record.Pos() != ParamDescBlocks::VisionParamsArgs::kNoRayTest)
+        return {};
+    record.U32(kNoRayTest).U32(0).U32(0);
+    record.PatchU16(statesAt, uint16_t(record.Pos() - statesAt));
+    for (const uint32_t state : kLiveStates)
+        record.U32(state);
+    return record.Build();
+}
+
+// Gravity, its factor, the damper's value and the mass.
+Bytes PhysicsBlock(NameCrcFn crc)
+{
+    constexpr float kGravity = 9.81f, kFactor = 1.0f, kDamper = 1.0f;
+    ArgsRecordWriter record(crc(kThugBlockType));
+    record.F32(kGravity).F32(kFactor).F32(kDamper).F32(kThugMass);
+    return record.Build();
+}
+
+// The health: one value for every difficulty, after the field.
+Bytes HealthBlock(NameCrcFn crc)
+{
+    constexpr uint16_t kValuesAfterField = sizeof(uint32_t);
+    ArgsRecordWriter record(crc(kThugBlockType));
+    record.U32(0).U16(kValuesAfterField).U16(0);
+    for (int i = 0; i < 3; ++i)
+        record.U32(uint32_t(kThugHealth));
+    return record.Build();
+}
+
+std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
+{
+    // The lists and tables the thug reads with nothing in them yet.
+    constexpr uint32_t kListBlockEnd = 0x80;
+    Bytes blocks[EnemyParamsHelper::SLOT_REQUIRED_COUNT];
+    blocks[EnemyParamsHelper::SLOT_ROOT] = RootBlock(crc);
+    blocks[EnemyParamsHelper::SLOT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_ACTIONS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_REFERENCES] = ReferencesBlock(crc);
+    blocks[EnemyParamsHelper::SLOT_ROOT_FIFTH] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_FLAGS] = FlagsBlock(crc);
+    blocks[EnemyParamsHelper::SLOT_NAVIGATION] = NavigationBlock();
+    blocks[EnemyParamsHelper::SLOT_VISION] = VisionListBlock(crc);
+    blocks[EnemyParamsHelper::SLOT_REFERENCES_FOURTH] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_BONES] = BonesBlock(crc, skeleton);
+    blocks[EnemyParamsHelper::SLOT_PHYSICS] = PhysicsBlock(crc);
+    blocks[EnemyParamsHelper::SLOT_HEALTH] = HealthBlock(crc);
+    std::vector<ResourceRecord> records;
+    for (uint32_t slot = 0; slot < EnemyParamsHelper::SLOT_REQUIRED_COUNT; ++slot)
+        records.push_back(TuningBlock(crc(kThugBlockNames[slot]), kThugBlockNames[slot], blocks[slot]));
+    records.push_back(TuningBlock(crc(kThugSightName), kThugSightName, SightBlock(crc)));
+    return records;
+}
+
+ResourceRecord ThugTree()
+{
+    constexpr uint32_t kLinkCue = 1;
+    AnimTree tree;
+    tree.cueNames = {{EnemyHumanNavigationModule::kAnimCue, 0}};
+    tree.blenderNames = {{kThugTreeCrc, 0}};
+    tree.cues = {{0, 0, kNoName, 0}};
+    AnimTree::Blender layer;
+    layer.children = 1;
+    tree.blenders = {layer};
+    tree.links = {{0, kLinkCue}};
+    ResourceRecord record = AnimTreeRecord(kThugTreeCrc, tree);
+    record.header.name = kThugTreeName;
+    return record;
+}
+
+// The thug's argument record: no patrol graphs, interludes, squads,
+// combat zone or three-way side; his parameter root; empty action lists;
+// his own name seeds his looks.
+Bytes ThugArgs(NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc(kThugArgsType));
+    while (record.Pos() < kThugArgsEnd) {
+        const uint32_t at = record.Pos();
+        uint32_t word = 0;
+        if (at == kThugArgPatrolGraph || at == kThugArgSecondPatrolGraph || at == kThugArgAlertPatrolGraph ||
+            at == kThugArgInterludes || at == kThugArgCombatZone || at == kThugArgSide)
+            word = kNoName;
+        else if (at == kThugArgRootParams)
+            word = crc(kThugRootParams);
+        record.U32(word);
+    }
+    return record.Build();
+}
+
+GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplestatue::SkeletonNames& skeleton)
+{
+    const char* name = kThugNames[index];
+    const Vec3 at = {kThugStart[index][0] + by[0], kThugStart[index][1] + by[1], kThugStart[index][2] + by[2]};
+    GameObjRecord thug = FightLogicObject(crc, name, "EnemyHumanBrawler", at);
+    // Facing the hero at the yard's near end: half a turn about y.
+    constexpr size_t kXX = 0, kZZ = 10;
+    thug.matrix[kXX] = -1.0f;
+    thug.matrix[kZZ] = -1.0f;
+    thug.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = skeleton.skeleton;
+    model.geometryCrc = crc(kThugModel);
+    model.animTreeCrc = kThugTreeCrc;
+    thug.typeRecord = Obj3dTypeRecord(model);
+    thug.logic->paramBlock = ParamBlockChunk(thug.nameCrc, ThugArgs(crc));
+    thug.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(kThugModel));
+    ColVolume capsule;
+    capsule.kind = kShapeSweptSphere;
+    capsule.values = {kThugRadius, kThugHalfHeight};
+    capsule.transform = Translation({0.0f, kThugCentreY, 0.0f});
+    capsule.hasMass = true;
+    capsule.mass = kThugMass;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionVersion;
+    physic.collisionEntries = {{crc(kThugModel), 0}};
+    physic.collisionData = ColVolumeData({capsule});
+    thug.physic = physic;
+    return thug;
+}
+
+} // namespace
+
+void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& course)
+{
+    for (Piece& piece : Moved(YardPieces(gate), by))
+        course.pieces.push_back(piece);
+    course.navMeshes.push_back(YardMesh(crc, by));
+    const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
+    for (ResourceRecord& block : ThugBlocks(crc, skeleton))
+        course.blocks.push_back(block);
+    course.trees.push_back(ThugTree());
+    course.suits.push_back({crc(kThugModel), kThugColour, kThugTrim});
+    for (GameObjRecord& manager : Managers(crc))
+        course.objectsBeforeHero.push_back(manager);
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        course.objectsAfterHero.push_back(Thug(crc, i, by, skeleton));
+    for (const char* logicClass : {"TokenManager", "CombatSlotManager", "CombatTableManager", "EnemyHumanBrawler"})
+        course.logicClasses.push_back(logicClass);
+}
+
+Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course;
+    course.description = "Sample ROM: the fight course";
+    AddFightCourse(crc, {0.0f, 0.0f, 0.0f}, YARD_GATE_NONE, course);
+    // The thugs see him once he is in play.
+    course.respawnOnSpawn = true;
+    // The pathfinding manager, and the controller that hands it the yard's
+    // mesh.
+    course.objectsBeforeHero.push_back(FightLogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
+    course.objectsBeforeHero.push_back(WithFightArgs(FightLogicObject(crc, kPackageControllerName, "PackageController"),
+                                                     PackageControllerArgs(crc, {crc(kYardMeshName)})));
+    course.logicClasses.push_back("PathfindingManager");
+    course.logicClasses.push_back("PackageController");
+    return HeroCoursePackage(crc, colour, course);
+}
+
+} // namespace samplehero

@@ -1,0 +1,31 @@
+// The fight course as the main package of a ROM of its own: a walled yard
+// with a walkable mesh, the managers its enemies talk to, and two human
+// thugs of the melee kind (the layout is in
+// Gamelogic/Sample/SampleFightCourseLayout.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "SampleHeroLevel.h"
+
+namespace samplehero {
+
+romwriter::Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour);
+
+// Where the yard's walls leave a gate: none, in the near wall (at its
+// least z) or in the far wall.
+enum YardGate_e { YARD_GATE_NONE, YARD_GATE_NEAR, YARD_GATE_FAR };
+
+// The yard moved by an offset, added to another level: its pieces (with
+// the gate asked for), its walkable mesh, the token,
+// combat-slot and combat-table managers, the thugs with their parameter
+// blocks, model and tree, and their logic classes. The level brings the
+// pathfinding manager and a package controller that names the mesh.
+void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, HeroCourse& course);
+
+// A package controller's arguments that hand the pathfinding manager the
+// meshes of the level's environment named (no occluders, no action lists).
+romwriter::Bytes PackageControllerArgs(NameCrcFn crc, const std::vector<uint32_t>& meshNames);
+
+} // namespace samplehero
