@@ -189,7 +189,7 @@ Bytes PlainBlock(NameCrcFn crc, uint32_t end, const std::vector<std::pair<uint32
 Bytes RootBlock(NameCrcFn crc)
 {
     std::vector<std::pair<uint32_t, uint32_t>> words;
-    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_ROOT_FIFTH; ++slot)
+    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_COMBAT_PARAMS; ++slot)
         words.push_back(
             {EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1), crc(kThugBlockNames[slot])});
     return PlainBlock(crc, EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * 5, words);
@@ -198,7 +198,7 @@ Bytes RootBlock(NameCrcFn crc)
 Bytes ReferencesBlock(NameCrcFn crc)
 {
     constexpr uint32_t kSlots[] = {EnemyParamsHelper::SLOT_FLAGS,  EnemyParamsHelper::SLOT_NAVIGATION,
-                                   EnemyParamsHelper::SLOT_VISION, EnemyParamsHelper::SLOT_REFERENCES_FOURTH,
+                                   EnemyParamsHelper::SLOT_VISION, EnemyParamsHelper::SLOT_COMBAT_SETUP,
                                    EnemyParamsHelper::SLOT_BONES,  EnemyParamsHelper::SLOT_PHYSICS,
                                    EnemyParamsHelper::SLOT_HEALTH};
     std::vector<std::pair<uint32_t, uint32_t>> words = {{EnemyParamsHelper::kReferencesOptional, kNoName}};
@@ -309,11 +309,11 @@ std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::Skelet
     blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_ACTIONS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_REFERENCES] = ReferencesBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_ROOT_FIFTH] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_COMBAT_PARAMS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_FLAGS] = FlagsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_NAVIGATION] = NavigationBlock();
     blocks[EnemyParamsHelper::SLOT_VISION] = VisionListBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_REFERENCES_FOURTH] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_COMBAT_SETUP] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_BONES] = BonesBlock(crc, skeleton);
     blocks[EnemyParamsHelper::SLOT_PHYSICS] = PhysicsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_HEALTH] = HealthBlock(crc);

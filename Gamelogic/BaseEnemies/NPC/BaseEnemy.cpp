@@ -338,6 +338,10 @@ bool BaseEnemy::InitParams()
                 gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, bones.ReadField<uint32_t>(kBoneOffsets[i], kNoName)));
     }
 
+    // The combat module builds its tree and reads its delays from these two.
+    mCombat.SetParams(mParams.Get(EnemyParamsHelper::SLOT_COMBAT_SETUP),
+                      mParams.Get(EnemyParamsHelper::SLOT_COMBAT_PARAMS));
+
     mHealth.mpThresholdsA = mParams.Get(EnemyParamsHelper::SLOT_ACTIONS);
     mHealth.mpThresholdsB = &args;
     const BaseArgs& healthBlock = *mParams.Get(EnemyParamsHelper::SLOT_HEALTH);

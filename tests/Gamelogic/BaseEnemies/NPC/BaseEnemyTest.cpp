@@ -41,6 +41,11 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
     Instance(object)->Init();
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"build tree"});
     EXPECT_TRUE(enemy.GetParams().HasAllRequiredParams());
+    // The combat module builds its tree from the set-up block and reads its
+    // delays from the combat parameter block.
+    ASSERT_NE(enemy.GetParams().Get(EnemyParamsHelper::SLOT_COMBAT_SETUP), nullptr);
+    EXPECT_EQ(enemy.mCombat.GetSetup(), enemy.GetParams().Get(EnemyParamsHelper::SLOT_COMBAT_SETUP));
+    EXPECT_EQ(enemy.mCombat.GetParams(), enemy.GetParams().Get(EnemyParamsHelper::SLOT_COMBAT_PARAMS));
     EXPECT_EQ(enemy.mEnemyBank.mhOwner, object->GetHandle());
     EXPECT_EQ(GLAPIGameObj::GetGroupMask(object->GetHandle(), nullptr) & BaseEnemy::kEnemyGroupMask,
               BaseEnemy::kEnemyGroupMask);
