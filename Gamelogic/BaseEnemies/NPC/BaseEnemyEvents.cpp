@@ -11,7 +11,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -206,7 +206,7 @@ void BaseEnemy::PostThinkUpdate(float dt)
 {
     CheckVulnerablePromptState();
     if (mfPromptCountdown < 0.0f) {
-        HUDButtonPromptsStandIn::RemoveAction(kPromptPriority);
+        HUDButtonPrompts::RemoveAction(kPromptPriority);
         mfPromptCountdown = FLT_MAX;
     } else if (mfPromptCountdown != FLT_MAX) {
         mfPromptCountdown -= dt;

@@ -18,7 +18,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VFXUtil.h"
@@ -271,10 +271,12 @@ void BaseEnemy::ClearStun()
 void BaseEnemy::DisplaySignatureMovePrompt(bool show, bool setEnabled)
 {
     if (show) {
-        HUDButtonPromptsStandIn::AddAction(kPromptPriority, kPromptText, kPromptSecondText);
+        HUDButtonPrompts::AddAction({.priority = kPromptPriority,
+                                     .text = HUDButtonPrompts::FindStringFromCRC(kPromptText),
+                                     .secondText = HUDButtonPrompts::FindStringFromCRC(kPromptSecondText)});
         muiPromptState = PROMPT_SHOWN;
     } else {
-        HUDButtonPromptsStandIn::RemoveAction(kPromptPriority);
+        HUDButtonPrompts::RemoveAction(kPromptPriority);
         muiPromptState = PROMPT_NONE;
     }
     if (setEnabled)
@@ -292,13 +294,15 @@ void BaseEnemy::CheckVulnerablePromptState()
         SendToHero(kMsgHeroPromptAllowed, &allowed);
     if (near && allowed != 0) {
         if (muiPromptState != PROMPT_SHOWN) {
-            HUDButtonPromptsStandIn::AddAction(kPromptPriority, kPromptText, kPromptSecondText);
+            HUDButtonPrompts::AddAction({.priority = kPromptPriority,
+                                         .text = HUDButtonPrompts::FindStringFromCRC(kPromptText),
+                                         .secondText = HUDButtonPrompts::FindStringFromCRC(kPromptSecondText)});
             muiPromptState = PROMPT_SHOWN;
         }
         return;
     }
     if (muiPromptState != PROMPT_HIDDEN) {
-        HUDButtonPromptsStandIn::RemoveAction(kPromptPriority);
+        HUDButtonPrompts::RemoveAction(kPromptPriority);
         muiPromptState = PROMPT_HIDDEN;
     }
 }

@@ -42,7 +42,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -901,7 +901,8 @@ void BaseEnemyCombatSync::EnterGenericBlock(uint32_t)
     if (enemy.GetArchetype() != kArchetypeNoBlockCount) {
         ++suiNumberBlockDone;
         if (suiNumberBlockDone >= kBlockPromptFrom)
-            HUDButtonPromptsStandIn::AddAction(kBlockPromptPriority, kBlockPromptText, 0);
+            HUDButtonPrompts::AddAction(
+                {.priority = kBlockPromptPriority, .text = HUDButtonPrompts::FindStringFromCRC(kBlockPromptText)});
     }
     PlayerManager::LogEvent(PlayerManager::EVENTTYPE_4, nullptr);
     PlayInPlace(mhBlockStartAnim, kFlagsBlock, kfBlockBlend, kfNormalRate);
@@ -923,7 +924,7 @@ void BaseEnemyCombatSync::ExitGenericBlock(uint32_t)
 {
     if (suiNumberBlockDone < kBlockPromptFrom)
         return;
-    HUDButtonPromptsStandIn::RemoveAction(kBlockPromptPriority);
+    HUDButtonPrompts::RemoveAction(kBlockPromptPriority);
     suiNumberBlockDone = 0;
 }
 

@@ -27,7 +27,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -405,8 +405,10 @@ void GrabAttack::EnterAttackBuildUp(uint32_t)
     if (!IsTargetHero())
         return;
     if (PlayerData::smPlayerInfo.muiProgression >= MeleeAttack::kProgressionPrompts) {
-        HUDButtonPromptsStandIn::AddAction(MeleeAttack::kPromptPriority, MeleeAttack::kPromptText,
-                                           MeleeAttack::kPromptSecondText);
+        HUDButtonPrompts::AddAction(
+            {.priority = MeleeAttack::kPromptPriority,
+             .text = HUDButtonPrompts::FindStringFromCRC(MeleeAttack::kPromptText),
+             .secondText = HUDButtonPrompts::FindStringFromCRC(MeleeAttack::kPromptSecondText)});
         mbPromptShown = true;
     }
     const GLArgBlockArray<BaseArgs>* reactions = move->GetAttacks();
@@ -434,7 +436,7 @@ void GrabAttack::ExitAttackBuildUp(uint32_t)
     mHalo.Disable();
     // Priority 1 is shared by every combat prompt: only the one shown here goes.
     if (mbPromptShown)
-        HUDButtonPromptsStandIn::RemoveAction(MeleeAttack::kPromptPriority);
+        HUDButtonPrompts::RemoveAction(MeleeAttack::kPromptPriority);
     mbPromptShown = false;
     ManagerMessaging::FireActionList(Enemy().mCombat.GetParams(), EnemyCombatModule::kParamsAttackBuildUpEndActions);
     FireGrabActions(kParamsBuildUpEndActions);

@@ -3,19 +3,19 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyDodgeAttackMoveArgs.h"
 #include "Gamelogic/BaseEnemies/Helper/MeleeCombatHelper.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector4.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -328,8 +328,8 @@ void MeleeAttack::Deactivate(LogicModuleDisabled_MsgData&)
         gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgHeroReactionCancelled, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
     if (mbProgressionPrompt) {
-        HUDButtonPromptsStandIn::RemoveAction(kPromptPriority);
-        HUDButtonPromptsStandIn::RemoveAction(kProgressionPromptPriority);
+        HUDButtonPrompts::RemoveAction(kPromptPriority);
+        HUDButtonPrompts::RemoveAction(kProgressionPromptPriority);
         gpAPILogic->SendMessage(enemy.mhSelf, nullptr, kMsgPromptsRemoved, nullptr);
     }
     mbPromptShown = false;

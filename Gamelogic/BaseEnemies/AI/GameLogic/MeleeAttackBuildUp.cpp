@@ -13,7 +13,7 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -100,7 +100,9 @@ void MeleeAttack::WarnHero()
                           (PlayerData::smuiHeroStateFlags & kHeroStateTutorial) != 0;
     if (special && specialLaunch) {
         mbPromptShown = true;
-        HUDButtonPromptsStandIn::AddAction(kPromptPriority, kSpecialPromptText, kSpecialPromptSecondText);
+        HUDButtonPrompts::AddAction({.priority = kPromptPriority,
+                                     .text = HUDButtonPrompts::FindStringFromCRC(kSpecialPromptText),
+                                     .secondText = HUDButtonPrompts::FindStringFromCRC(kSpecialPromptSecondText)});
         SendToLevelObject(kSpecialLevelObject, kMsgBuildUpStarts);
         if (muiTingle == kNoTingle)
             muiTingle = ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, true,
@@ -109,7 +111,9 @@ void MeleeAttack::WarnHero()
     } else {
         if (!tutorial && !special && refused == 0) {
             mbPromptShown = true;
-            HUDButtonPromptsStandIn::AddAction(kPromptPriority, kPromptText, kPromptSecondText);
+            HUDButtonPrompts::AddAction({.priority = kPromptPriority,
+                                         .text = HUDButtonPrompts::FindStringFromCRC(kPromptText),
+                                         .secondText = HUDButtonPrompts::FindStringFromCRC(kPromptSecondText)});
         }
         SendToLevelObject(kLevelObject, kMsgBuildUpStarts);
         mbSpecialBuildUp = false;
@@ -153,7 +157,7 @@ void MeleeAttack::ExitAttackBuildUp(uint32_t next)
     HaloOff();
     ManagerMessaging::FireActionList(enemy.mCombat.GetParams(), EnemyCombatModule::kParamsAttackBuildUpEndActions);
     if (mbPromptShown)
-        HUDButtonPromptsStandIn::RemoveAction(kPromptPriority);
+        HUDButtonPrompts::RemoveAction(kPromptPriority);
     mbPromptShown = false;
 }
 

@@ -22,7 +22,7 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -779,7 +779,9 @@ void RangeAttack::EnterAttackLine(uint32_t)
     BaseEnemy& enemy = Enemy();
     const BaseArgs* params = enemy.mCombat.GetParams();
     if (params != nullptr && params->ReadField<uint32_t>(EnemyCombatModule::kParamsEnemyType, 0) == kLinePromptKind) {
-        HUDButtonPromptsStandIn::AddAction(kLinePromptPriority, kLinePromptText, kLinePromptSecondText);
+        HUDButtonPrompts::AddAction({.priority = kLinePromptPriority,
+                                     .text = HUDButtonPrompts::FindStringFromCRC(kLinePromptText),
+                                     .secondText = HUDButtonPrompts::FindStringFromCRC(kLinePromptSecondText)});
         mbLinePrompt = true;
     }
     ActivateObject(mhBeam, true);
@@ -841,7 +843,7 @@ void RangeAttack::UpdateAttackLine(float dt)
 void RangeAttack::ExitAttackLine(uint32_t next)
 {
     if (mbLinePrompt) {
-        HUDButtonPromptsStandIn::RemoveAction(kLinePromptPriority);
+        HUDButtonPrompts::RemoveAction(kLinePromptPriority);
         mbLinePrompt = false;
     }
     if (muiLineState != kLineNoWeaponCues) {

@@ -19,19 +19,6 @@ protected:
         };
     }
 
-    // Number of prompt additions and removals since the last call.
-    static std::pair<size_t, size_t> TakePrompts()
-    {
-        size_t added = 0;
-        size_t removed = 0;
-        for (const HUDButtonPromptsStandIn::Call& call : HUDButtonPromptsStandIn::smCalls) {
-            EXPECT_EQ(call.muiPriority, BaseEnemy::kPromptPriority);
-            (call.mbAdd ? added : removed) += 1;
-        }
-        HUDButtonPromptsStandIn::smCalls.clear();
-        return {added, removed};
-    }
-
     // A block of the action lists at the offsets, each firing one action
     // of the id at the listener.
     static Bytes ActionBlock(const std::map<uint32_t, uint32_t>& lists)
@@ -160,10 +147,12 @@ TEST_F(BaseEnemyHitsTest, StunThresholdAgainstTheHerosPower)
         enemy.mHealth.muiCurrent = c.health;
         mfHeroStunPower = c.heroPower;
         UpgradeManager::smuiCombatUpgradesUnlocked = c.upgrades;
+        // The previous case's stun left its prompt up.
+        HUDButtonPrompts::RemoveAction(BaseEnemy::kPromptPriority);
         AsEnemy(object, [&c](FixtureEnemy& e) { e.CheckMustTriggerStun(c.flags, c.damage); });
         EXPECT_EQ(enemy.IsStunned(), c.stunned) << c.health << " " << c.damage << " " << c.heroPower;
         EXPECT_EQ(enemy.mbStunUsed, c.stunned ? 1 : 0);
-        EXPECT_EQ(TakePrompts().first, c.stunned ? 1u : 0u);
+        EXPECT_EQ(PromptAt(BaseEnemy::kPromptPriority), c.stunned ? SignaturePrompt() : ButtonPromptsScreen::kNothing);
         if (c.stunned) {
             ASSERT_NE(enemy.mhStunEffect, kNoGameObjHandle);
             EXPECT_EQ(GLAPIGameObj::GetSourceGameObj(enemy.mhStunEffect, nullptr), mhStunTemplate);
@@ -185,17 +174,19 @@ TEST_F(BaseEnemyHitsTest, OneStunALifeEndedByTheHitLimit)
     HitData hit = Hit(Hero(), 0, 2, 20, 0);
     Send(object, HitData::kMsgHit, &hit);
     ASSERT_TRUE(enemy.IsStunned());
-    TakePrompts();
+    EXPECT_EQ(PromptOnScreen(), SignaturePrompt());
     for (int counted = 1; counted <= 2; ++counted) {
         hit = Hit(Hero(), 0, 2, 1, 0);
         Send(object, HitData::kMsgHit, &hit);
         EXPECT_TRUE(enemy.IsStunned()) << counted;
+        EXPECT_EQ(PromptAt(BaseEnemy::kPromptPriority), SignaturePrompt()) << counted;
     }
     hit = Hit(Hero(), 0, 2, 1, 0);
     Send(object, HitData::kMsgHit, &hit);
     EXPECT_FALSE(enemy.IsStunned());
     EXPECT_EQ(enemy.mbPromptEnabled, 0);
-    EXPECT_EQ(TakePrompts(), std::make_pair(size_t{0}, size_t{1}));
+    EXPECT_EQ(PromptAt(BaseEnemy::kPromptPriority), ButtonPromptsScreen::kNothing);
+    EXPECT_EQ(PromptOnScreen(), ButtonPromptsScreen::kNothing);
 
     // Never a second stun in the same life.
     enemy.mHealth.muiCurrent = 60;

@@ -1,31 +1,34 @@
 // Fixture of the enemy fight tests: the enemy object rig with a hero that
 // answers the enemy's questions, the token, currency and three-way fight
 // managers as test logics, the stun effect's template (its copies are the
-// stun effects spawned), and the stand-ins' records emptied.
+// stun effects spawned), and the real button-prompt element.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../../Common/HUD/ButtonPromptsScreen.h"
 #include "../../Common/Util/EffectCopies.h"
 #include "../Manager/ManagerRig.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
-#include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 class EnemyFightRig : public ManagerRig {
 protected:
     static constexpr uint32_t kStunBlockName = 0x57B;
+    static constexpr float kPromptFrame = 1.0f / 30.0f;
 
     void SetUp() override
     {
         ManagerRig::SetUp();
-        HUDButtonPromptsStandIn::smCalls.clear();
+        mpPrompts = std::make_unique<ButtonPromptsScreen>();
+        mpPrompts->Build(Object("HUDButtonPrompts"));
         muiSavedCombatUpgrades = UpgradeManager::smuiCombatUpgradesUnlocked;
         UpgradeManager::smuiCombatUpgradesUnlocked = 0;
         MathUtil::smRandGen.SetSeed(0);
@@ -56,9 +59,9 @@ protected:
         ThreeWayFightManager::smhThreeWayFight = kNoGameObjHandle;
         UpgradeManager::smuiCombatUpgradesUnlocked = muiSavedCombatUpgrades;
         mEffectCopies.Uninstall();
-        HUDButtonPromptsStandIn::smCalls.clear();
         MathUtil::smRandGen.SetSeed(0);
         ManagerRig::TearDown();
+        mpPrompts.reset();
     }
 
     // A placed, initialised and post-initialised enemy, its activation
@@ -107,6 +110,23 @@ protected:
     // The stun effects spawned, oldest first.
     std::vector<GameObjHandle> StunEffects() const { return EffectCopies::Of(mhStunTemplate); }
 
+    // The texts the button prompts hold at the priority.
+    ButtonPromptsScreen::Texts PromptAt(uint32_t priority) const { return mpPrompts->Held(priority); }
+    // The enemy's signature-move prompt as the button prompts hold it.
+    static ButtonPromptsScreen::Texts SignaturePrompt()
+    {
+        return ButtonPromptsScreen::Prompt(BaseEnemy::kPromptText, BaseEnemy::kPromptSecondText);
+    }
+    // What the button prompts show once the posted messages are delivered
+    // and they have run a frame.
+    ButtonPromptsScreen::Texts PromptOnScreen()
+    {
+        FlushAll();
+        mpPrompts->Update(kPromptFrame);
+        FlushAll();
+        return mpPrompts->OnScreen();
+    }
+
     GOGameObj* mpHero = nullptr;
     GOGameObj* mpTokens = nullptr;
     GOGameObj* mpCurrency = nullptr;
@@ -114,6 +134,7 @@ protected:
     float mfHeroStunPower = 0.0f;
     uint8_t muiPromptReply = 1;
     EffectCopies mEffectCopies;
+    std::unique_ptr<ButtonPromptsScreen> mpPrompts;
     GameObjHandle mhStunTemplate = kNoGameObjHandle;
     uint32_t muiSavedCombatUpgrades = 0;
 };

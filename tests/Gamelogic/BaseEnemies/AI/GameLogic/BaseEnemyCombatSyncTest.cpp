@@ -358,22 +358,24 @@ TEST_F(BaseEnemyCombatSyncTest, ABlockingEnemyEntersTheBlockState)
 
 TEST_F(BaseEnemyCombatSyncTest, TheBlockPromptShowsFromTheThirdBlock)
 {
+    constexpr uint32_t kBlockPriority = 1;
+    constexpr uint32_t kBlockText = 0x0B1B6BBA;
     GOGameObj* object = Fighter();
     for (uint32_t block = 1; block <= 3; ++block) {
-        HUDButtonPromptsStandIn::smCalls.clear();
-        AsEnemy(object, [](FixtureEnemy& e) {
-            e.mCombatSync.EnterGenericBlock(0);
-            e.mCombatSync.ExitGenericBlock(0);
-        });
-        if (block < 3) {
-            EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls.empty()) << block;
+        AsEnemy(object, [](FixtureEnemy& e) { e.mCombatSync.EnterGenericBlock(0); });
+        // The block prompt has one text.
+        const ButtonPromptsScreen::Texts expected =
+            block < 3 ? ButtonPromptsScreen::kNothing
+                      : ButtonPromptsScreen::Prompt(kBlockText, ButtonPromptsScreen::kNoText);
+        EXPECT_EQ(PromptAt(kBlockPriority), expected) << block;
+        if (block == 3) {
+            EXPECT_EQ(PromptOnScreen(), expected);
         }
+        AsEnemy(object, [](FixtureEnemy& e) { e.mCombatSync.ExitGenericBlock(0); });
     }
-    // The third block showed the prompt; its end removed it and reset the count.
-    ASSERT_EQ(HUDButtonPromptsStandIn::smCalls.size(), 2u);
-    EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls[0].mbAdd);
-    EXPECT_EQ(HUDButtonPromptsStandIn::smCalls[0].muiText, 0x0B1B6BBAu);
-    EXPECT_FALSE(HUDButtonPromptsStandIn::smCalls[1].mbAdd);
+    // The third block's end removed the prompt and reset the count.
+    EXPECT_EQ(PromptAt(kBlockPriority), ButtonPromptsScreen::kNothing);
+    EXPECT_EQ(PromptOnScreen(), ButtonPromptsScreen::kNothing);
     EXPECT_EQ(BaseEnemyCombatSync::suiNumberBlockDone, 0u);
 }
 

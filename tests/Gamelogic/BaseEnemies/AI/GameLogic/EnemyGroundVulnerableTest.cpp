@@ -35,8 +35,7 @@ TEST_F(EnemyGroundVulnerableTest, TheLyingPhaseEndsWithTheTimerAndShowsThePrompt
         ASSERT_EQ(spawned.size(), 1u);
         EXPECT_EQ(module.mhVulnerableFX, spawned[0]);
         EXPECT_EQ(e.RetrieveCharacterStateFlag() & BaseEnemy::kCharHoldsObject, BaseEnemy::kCharHoldsObject);
-        ASSERT_FALSE(HUDButtonPromptsStandIn::smCalls.empty());
-        EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls.back().mbAdd);
+        EXPECT_EQ(PromptAt(BaseEnemy::kPromptPriority), SignaturePrompt());
 
         // Another timer is not this one.
         GOTimer::Message other = Fired(module.muiVulnerableTimer + 1);
@@ -49,7 +48,7 @@ TEST_F(EnemyGroundVulnerableTest, TheLyingPhaseEndsWithTheTimerAndShowsThePrompt
         module.ExitVulnerable(EnemyGroundVulnerable::STATE_STAND_UP);
         EXPECT_EQ(e.mbIgnoringHits, 1);
         EXPECT_EQ(module.mhVulnerableFX, kNoGameObjHandle);
-        EXPECT_FALSE(HUDButtonPromptsStandIn::smCalls.back().mbAdd);
+        EXPECT_EQ(PromptAt(BaseEnemy::kPromptPriority), ButtonPromptsScreen::kNothing);
     });
 }
 

@@ -237,6 +237,29 @@ TEST_F(GrabAttackTest, TheLeapIsStretchedOnlyWhenItFallsShort)
 // The whole grab with a hero that accepts it: the question, the grab
 // record, the hero's two answers, the jump on, the damage over time, the
 // struggle and the release.
+// From the prompt progression on, the build-up against the hero holds the
+// counter prompt and the leap takes it down; before it, no prompt.
+TEST_F(GrabAttackTest, TheBuildUpHoldsTheCounterPromptUntilTheLeap)
+{
+    const ButtonPromptsScreen::Texts counter =
+        ButtonPromptsScreen::Prompt(MeleeAttack::kPromptText, MeleeAttack::kPromptSecondText);
+    for (uint8_t progression : {uint8_t(MeleeAttack::kProgressionPrompts - 1), MeleeAttack::kProgressionPrompts}) {
+        SCOPED_TRACE(progression);
+        PlayerData::smPlayerInfo.muiProgression = progression;
+        GrabAttack* grab = ReadyGrab();
+        ASSERT_NE(grab, nullptr);
+        mpEnemy->mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHasToken;
+        Fight();
+        ASSERT_TRUE(RunUntil(*grab, GrabAttack::kStateAttackBuildUp));
+        const bool prompted = progression >= MeleeAttack::kProgressionPrompts;
+        EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), prompted ? counter : ButtonPromptsScreen::kNothing);
+        AnimEnd(*grab, kBuildUpCue);
+        Think(0.0f);
+        ASSERT_EQ(grab->GetCurrentState(0), GrabAttack::kStateAttackLaunch);
+        EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing);
+    }
+}
+
 TEST_F(GrabAttackTest, AnAcceptedGrabClingsHurtsFollowsTheStruggleAndLetsGo)
 {
     GrabAttack* grab = ReadyGrab();

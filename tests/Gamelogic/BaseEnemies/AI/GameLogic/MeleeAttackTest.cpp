@@ -440,11 +440,8 @@ TEST_F(MeleeAttackTest, OneAttackWarnsTheHeroStrikesOnceAndGivesTheTokenBack)
         Step(0.0f);
     ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp);
     EXPECT_EQ(mPlays, (std::vector<uint32_t>{kBuildUpCue}));
-    ASSERT_EQ(HUDButtonPromptsStandIn::smCalls.size(), 1u);
-    EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls[0].mbAdd);
-    EXPECT_EQ(HUDButtonPromptsStandIn::smCalls[0].muiPriority, MeleeAttack::kPromptPriority);
-    EXPECT_EQ(HUDButtonPromptsStandIn::smCalls[0].muiText, MeleeAttack::kPromptText);
-    EXPECT_EQ(HUDButtonPromptsStandIn::smCalls[0].muiSecondText, MeleeAttack::kPromptSecondText);
+    EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority),
+              ButtonPromptsScreen::Prompt(MeleeAttack::kPromptText, MeleeAttack::kPromptSecondText));
     EXPECT_EQ(Received("level", MeleeAttack::kMsgBuildUpStarts), 1u);
     EXPECT_EQ(Received("hero", MeleeCombatHelper::kMsgAttackBuildUp), 1u);
     EXPECT_NE(mpEnemy->mEnemyBank.muiStateFlags & MeleeAttack::kBankHeroReactions, 0u);
@@ -471,8 +468,7 @@ TEST_F(MeleeAttackTest, OneAttackWarnsTheHeroStrikesOnceAndGivesTheTokenBack)
     ASSERT_EQ(State(*melee), MeleeAttack::kStateLaunchedAttack);
     EXPECT_EQ(mPlays.back(), kLaunchCue);
     EXPECT_EQ(Received("level", MeleeAttack::kMsgBuildUpEnds), 1u);
-    ASSERT_EQ(HUDButtonPromptsStandIn::smCalls.size(), 2u);
-    EXPECT_FALSE(HUDButtonPromptsStandIn::smCalls[1].mbAdd);
+    EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing);
     EXPECT_TRUE(melee->IsHoming());
     EXPECT_FLOAT_EQ(melee->GetHomingTime(), 0.83f * kfAnimDuration);
     EXPECT_FLOAT_EQ(melee->GetHomingSpeedLimit(), kfLaunchDistance / (0.83f * kfAnimDuration));
@@ -590,7 +586,7 @@ TEST_F(MeleeAttackTest, ABuildUpCalledOffAtOnceNeverLaunches)
     for (int frame = 0; frame < 4; ++frame)
         Step(0.0f);
     EXPECT_EQ(std::count(mPlays.begin(), mPlays.end(), kBuildUpCue), 0);
-    EXPECT_TRUE(HUDButtonPromptsStandIn::smCalls.empty());
+    EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing);
     EXPECT_EQ(Received("level", MeleeAttack::kMsgBuildUpStarts), 0u);
     // The attack completed: the token went back.
     EXPECT_EQ(mpEnemy->mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken, 0u);
