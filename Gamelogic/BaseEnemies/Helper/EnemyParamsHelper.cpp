@@ -42,12 +42,9 @@ struct NamedSlot {
     uint32_t muiOffset;
 };
 constexpr NamedSlot kReferencedSlots[] = {
-    {EnemyParamsHelper::SLOT_FLAGS, 0x10},
-    {EnemyParamsHelper::SLOT_VISION, 0x18},
-    {EnemyParamsHelper::SLOT_COMBAT_SETUP, 0x1C},
-    {EnemyParamsHelper::SLOT_BONES, 0x20},
-    {EnemyParamsHelper::SLOT_PHYSICS, 0x24},
-    {EnemyParamsHelper::SLOT_HEALTH, 0x28},
+    {EnemyParamsHelper::SLOT_FLAGS, 0x10},        {EnemyParamsHelper::SLOT_VISION, 0x18},
+    {EnemyParamsHelper::SLOT_COMBAT_SETUP, 0x1C}, {EnemyParamsHelper::SLOT_BONES, 0x20},
+    {EnemyParamsHelper::SLOT_PHYSICS, 0x24},      {EnemyParamsHelper::SLOT_HEALTH, 0x28},
     {EnemyParamsHelper::SLOT_NAVIGATION, 0x14},
 };
 
