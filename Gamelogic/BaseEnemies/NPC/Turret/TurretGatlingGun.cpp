@@ -102,6 +102,9 @@ void TurretGatlingGun::RegisterStates()
 TurretGatlingGun::~TurretGatlingGun()
 {
     RegisterCrawl(false);
+    // A turret that goes while enabled leaves no stale web-shot target.
+    if (mhSelf != kNoGameObjHandle)
+        WebshotTargetModule::UnregisterTarget(mhSelf);
     for (GameObjHandle bullet : mahAimedBullets)
         if (bullet != kNoGameObjHandle)
             GLAPIGameObj::Kill(bullet, nullptr);
@@ -113,6 +116,7 @@ TurretGatlingGun::~TurretGatlingGun()
 void TurretGatlingGun::Init()
 {
     BaseLogic::Init();
+    mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     InitParams();
     if (gpAPIPhysic == nullptr)
         return;
@@ -278,7 +282,9 @@ void TurretGatlingGun::InitWebRushObject()
 
 void TurretGatlingGun::RegisterCrawl(bool on)
 {
-    const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    // The handle kept at Init: the destructor runs outside the object's
+    // own logic call.
+    const GameObjHandle self = mhSelf;
     if (on && !HasTurretFlag(kFlagInCrawlCache))
         SphereMoveOnCol::smObjPrimCache.Register(self, kTurretPrimCacheKind, kTurretPrimCacheAllFaces);
     else if (!on && HasTurretFlag(kFlagInCrawlCache))

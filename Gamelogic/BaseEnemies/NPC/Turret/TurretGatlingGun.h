@@ -315,6 +315,7 @@ private:
     static float Draw();
 
     AnimTreeHelper mAnimTree;
+    GameObjHandle mhSelf = kNoGameObjHandle;
     const BaseArgs* mpParams = nullptr;
     float mfRayTimer = 0.0f;
     float mfLoseSightTimer = 0.0f;
