@@ -384,3 +384,65 @@ TEST_F(TurretGatlingGunAimTest, WithOneMuzzleEverySecondShotIsSkipped)
 } // namespace
 
 } // namespace TurretGatlingGunAimTest_cpp
+
+namespace TurretGatlingGunAimTest_cpp {
+
+namespace {
+
+// A scripted hero walk: the turret patrols, spots the hero walking into its
+// cone, fires once spun up, loses him when he hides, searches, goes back to
+// patrol, and three web shots stun it.
+TEST_F(TurretGatlingGunAimTest, AScriptedHeroIsSpottedShotLostSearchedAndStunsTheTurret)
+{
+    GOGameObj* turret = DeployedTurret(Args(), Block());
+    std::vector<uint32_t> aims{Layer(turret, TG::LAYER_AIM)};
+    size_t launchesWhileHidden = 0;
+    const auto frames = [&](float seconds) {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += 0.125f) {
+            const size_t before = mLaunches.size();
+            Flush();
+            Frame(turret, 0.125f);
+            if (aims.back() != Layer(turret, TG::LAYER_AIM))
+                aims.push_back(Layer(turret, TG::LAYER_AIM));
+            if (PlayerData::smuiHeroStateFlags != 0 && Layer(turret, TG::LAYER_SHOOT) == BaseObject::kNoState)
+                launchesWhileHidden += mLaunches.size() - before;
+        }
+    };
+    // Behind the turret: patrol goes on.
+    HeroAt(BXVector3(0.0f, 1.0f, -10.0f));
+    frames(2.0f);
+    // In front, in sight: tracking and the spin-up.
+    HeroAt(BXVector3(1.0f, 1.0f, 8.0f));
+    RayResult(turret, PSRayIntersectionOut::kResultObject, mpHero->GetHandle());
+    frames(1.0f);
+    ASSERT_EQ(Layer(turret, TG::LAYER_SHOOT), TG::STATE_SHOOT_GATLING_GUN);
+    EXPECT_EQ(Gun(turret)->GetLaserMode(), TG::LASER_FOCUSED);
+    EndAnim(turret, kSpinUpCue);
+    frames(1.0f);
+    EXPECT_FALSE(mLaunches.empty());
+    // Hidden: lost after the lose-sight time and searched for as long as he
+    // hides; gone from view, the search ends into patrol.
+    PlayerData::smuiHeroStateFlags = 0x20;
+    frames(5.0f);
+    EXPECT_EQ(launchesWhileHidden, 0u);
+    EXPECT_EQ(Layer(turret, TG::LAYER_AIM), TG::STATE_SEARCH_TARGET);
+    PlayerData::smuiHeroStateFlags = 0;
+    HeroAt(BXVector3(0.0f, 1.0f, -10.0f));
+    frames(0.5f);
+    EXPECT_EQ(Layer(turret, TG::LAYER_AIM), TG::STATE_PATROL_SPLINE);
+    EXPECT_EQ(Layer(turret, TG::LAYER_SHOOT), BaseObject::kNoState);
+    EXPECT_EQ(Gun(turret)->GetLaserMode(), TG::LASER_SPREAD);
+    EXPECT_EQ(aims, (std::vector<uint32_t>{TG::STATE_PATROL_SPLINE, TG::STATE_TRACK_TARGET, BaseObject::kNoState,
+                                           TG::STATE_SEARCH_TARGET, TG::STATE_PATROL_SPLINE}));
+    // Three web shots: stunned, the cone and the gun stopped.
+    for (int i = 0; i < 3; ++i)
+        WebShot(turret);
+    frames(0.25f);
+    EXPECT_EQ(Layer(turret, TG::LAYER_MAIN), TG::STATE_STUNNED);
+    EXPECT_EQ(Layer(turret, TG::LAYER_DETECTION), BaseObject::kNoState);
+    EXPECT_EQ(Layer(turret, TG::LAYER_AIM), BaseObject::kNoState);
+}
+
+} // namespace
+
+} // namespace TurretGatlingGunAimTest_cpp
