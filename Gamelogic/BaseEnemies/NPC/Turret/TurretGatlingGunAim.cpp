@@ -232,7 +232,9 @@ void TurretGatlingGun::UpdatePosOnSpline(float dt)
             FireParams(kParamOnNodeWaitEnd);
             continue;
         }
-        BU_ASSERT(muiPatrolNode < count, "patrol node past the spline's nodes");
+        // Another object may have shortened the spline.
+        if (muiPatrolNode >= count)
+            muiPatrolNode = count - 1;
         uint32_t next;
         if (circular) {
             next = (muiPatrolNode + 1) % count;
