@@ -170,7 +170,7 @@ struct RegistryEntry {
     BUILT(SquadDeathTrigger)                                                                                           \
     BUILT(CombatSlotManager)                                                                                           \
     BUILT(SquadManager)                                                                                                \
-    CLASS(TurretGatlingGun)                                                                                            \
+    BUILT(TurretGatlingGun)                                                                                            \
     BUILT(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
     BUILT(HUDComboInput)                                                                                               \
