@@ -254,8 +254,8 @@ struct RegistryEntry {
     BUILT(CrawlSplineManager)                                                                                          \
     CLASS(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
-    CLASS(Circle_MiniGame)                                                                                             \
-    CLASS(Antenna_MiniGame)                                                                                            \
+    BUILT(Circle_MiniGame)                                                                                             \
+    BUILT(Antenna_MiniGame)                                                                                            \
     BUILT(CameraSpline)                                                                                                \
     BUILT(WallCrawlSpline)                                                                                             \
     BUILT(AoeManager)                                                                                                  \
@@ -272,7 +272,7 @@ struct RegistryEntry {
     BUILT(CameraWallCrawlSpline180)                                                                                    \
     BUILT(HUDGoalReminder)                                                                                             \
     BUILT(PhotoChallenge)                                                                                              \
-    CLASS(NumPad_MiniGame)                                                                                             \
+    BUILT(NumPad_MiniGame)                                                                                             \
     BUILT(SimpleProjectile)                                                                                            \
     CLASS(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
@@ -286,7 +286,7 @@ struct RegistryEntry {
     CLASS(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
-    CLASS(FreeHostage_MiniGame)                                                                                        \
+    BUILT(FreeHostage_MiniGame)                                                                                        \
     BUILT(PlayerEmotionManager)                                                                                        \
     CLASS(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
