@@ -227,7 +227,7 @@ struct RegistryEntry {
     CLASS(DetectorBeam)                                                                                                \
     BUILT(HUDLowHealth)                                                                                                \
     BUILT(Door)                                                                                                        \
-    CLASS(EnvironmentDestructible)                                                                                     \
+    BUILT(EnvironmentDestructible)                                                                                     \
     CLASS(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
@@ -274,7 +274,7 @@ struct RegistryEntry {
     BUILT(PhotoChallenge)                                                                                              \
     BUILT(NumPad_MiniGame)                                                                                             \
     BUILT(SimpleProjectile)                                                                                            \
-    CLASS(DestructibleChunk)                                                                                           \
+    BUILT(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
     BUILT(PauseMenuControl)                                                                                            \

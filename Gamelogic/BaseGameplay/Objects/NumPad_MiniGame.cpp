@@ -211,7 +211,9 @@ void NumPad_MiniGame::HandleInput(unsigned int code)
     if (muiTimer != kNoTimer || GetCurrentState(0) != STATE_ACTIVE || mucTyped >= mucLength)
         return;
     mfElapsed = 0.0f;
-    if (mbCorrect && code != CodeDigit(mucTyped))
+    // A digit with no key in the code can never be typed right.
+    const uint32_t expected = CodeDigit(mucTyped);
+    if (mbCorrect && (expected >= kKeyCount || code != expected))
         mbCorrect = false;
     char digits[kNumPadDigitText];
     std::snprintf(digits, sizeof(digits), "%i", static_cast<int>(code));

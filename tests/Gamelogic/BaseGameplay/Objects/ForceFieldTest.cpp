@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Gamelogic/BaseGameplay/Objects/ForceField.h"
+#include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "PlacedObjFixture.h"
 
 namespace ForceFieldTest_cpp {
