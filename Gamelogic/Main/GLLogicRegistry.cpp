@@ -197,7 +197,7 @@ struct RegistryEntry {
     BUILT(CameraEndCutscene)                                                                                           \
     BUILT(FXEnvForceFieldManager)                                                                                      \
     BUILT(RandomTrigger)                                                                                               \
-    CLASS(Rope)                                                                                                        \
+    BUILT(Rope)                                                                                                        \
     BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
