@@ -197,7 +197,7 @@ struct RegistryEntry {
     BUILT(CameraEndCutscene)                                                                                           \
     BUILT(FXEnvForceFieldManager)                                                                                      \
     BUILT(RandomTrigger)                                                                                               \
-    CLASS(Rope)                                                                                                        \
+    BUILT(Rope)                                                                                                        \
     BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
@@ -227,7 +227,7 @@ struct RegistryEntry {
     CLASS(DetectorBeam)                                                                                                \
     BUILT(HUDLowHealth)                                                                                                \
     BUILT(Door)                                                                                                        \
-    CLASS(EnvironmentDestructible)                                                                                     \
+    BUILT(EnvironmentDestructible)                                                                                     \
     BUILT(DamageObject)                                                                                                \
     BUILT(InteractiveObject)                                                                                           \
     BUILT(MapPOI_XtremeReporter)                                                                                       \
@@ -254,8 +254,8 @@ struct RegistryEntry {
     BUILT(CrawlSplineManager)                                                                                          \
     BUILT(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
-    CLASS(Circle_MiniGame)                                                                                             \
-    CLASS(Antenna_MiniGame)                                                                                            \
+    BUILT(Circle_MiniGame)                                                                                             \
+    BUILT(Antenna_MiniGame)                                                                                            \
     BUILT(CameraSpline)                                                                                                \
     BUILT(WallCrawlSpline)                                                                                             \
     BUILT(AoeManager)                                                                                                  \
@@ -272,9 +272,9 @@ struct RegistryEntry {
     BUILT(CameraWallCrawlSpline180)                                                                                    \
     BUILT(HUDGoalReminder)                                                                                             \
     BUILT(PhotoChallenge)                                                                                              \
-    CLASS(NumPad_MiniGame)                                                                                             \
+    BUILT(NumPad_MiniGame)                                                                                             \
     BUILT(SimpleProjectile)                                                                                            \
-    CLASS(DestructibleChunk)                                                                                           \
+    BUILT(DestructibleChunk)                                                                                           \
     BUILT(DynamicNavMeshGroupChange)                                                                                   \
     BUILT(RestartLevel)                                                                                                \
     BUILT(PauseMenuControl)                                                                                            \
@@ -286,7 +286,7 @@ struct RegistryEntry {
     BUILT(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
-    CLASS(FreeHostage_MiniGame)                                                                                        \
+    BUILT(FreeHostage_MiniGame)                                                                                        \
     BUILT(PlayerEmotionManager)                                                                                        \
     BUILT(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \

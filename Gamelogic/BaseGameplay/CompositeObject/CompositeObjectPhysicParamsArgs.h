@@ -70,7 +70,8 @@ struct CompositeObjectPhysicSettingsArgs : BaseArgs {
     float mfLinearSleepSpeed;
     float mfAngularSleepSpeed;
     float mfTimeToSleep;
-    uint32_t mauiUnused[2];
+    // Spin of a debris chunk thrown off: minimum, maximum, degrees per second.
+    float mafSpinRange[2];
     float mafGravity[3];
     // 1: the body never sleeps.
     uint32_t muiNeverSleeps;

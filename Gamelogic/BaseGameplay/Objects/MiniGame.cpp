@@ -4,11 +4,18 @@
 #include <cstring>
 
 #include "BaseUtils/Math/BURect.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgArray.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "Gamelogic/Common/Base/TriggerDebugInfo.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/HUD/SubtitleManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -25,6 +32,9 @@ constexpr bool kItselfOnly = false;
 constexpr float kOpaque = 1.0f;
 constexpr float kTransparent = 0.0f;
 constexpr float kNoDelay = 0.0f;
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+// Timers of the mini games run in game time.
+constexpr bool kTimerUnscaled = false;
 
 HUD ScreenRoot(HUDWndHandle root)
 {
@@ -80,6 +90,69 @@ uint32_t MiniGame::Send(GameObjHandle to, uint32_t id, void* data) const
     if (to == kNoGameObjHandle || gpAPILogic == nullptr)
         return 0;
     return gpAPILogic->SendMessage(to, nullptr, id, data);
+}
+
+const BaseArgs* MiniGame::FindParamBlock(uint32_t name, uint32_t index)
+{
+    if (gpAPIResource == nullptr)
+        return nullptr;
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, name);
+    if (resource == kNoResourceHandle)
+        return nullptr;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, index);
+    return block != nullptr ? block->mpData : nullptr;
+}
+
+HUDWndHandle MiniGame::InstructionHUDOf(const BaseArgs* block)
+{
+    const uint32_t name = block != nullptr ? block->ReadField<uint32_t>(kBlockInstructionWindow, kNoName) : kNoName;
+    return gpAPIHUD != nullptr ? gpAPIHUD->FindHUDWndFromCRC(name) : HUD::kNoWindow;
+}
+
+StringHandle MiniGame::InstructionTextOf(const BaseArgs* block)
+{
+    const uint32_t name = block != nullptr ? block->ReadField<uint32_t>(kBlockInstructionText, kNoName) : kNoName;
+    return gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(name) : kNoName;
+}
+
+float MiniGame::InstructionDisplayTimeOf(const BaseArgs* block)
+{
+    return block != nullptr ? block->ReadField<float>(kBlockInstructionDisplay, 0.0f) : 0.0f;
+}
+
+float MiniGame::InstructionFadeoutTimeOf(const BaseArgs* block)
+{
+    return block != nullptr ? block->ReadField<float>(kBlockInstructionFadeOut, 0.0f) : 0.0f;
+}
+
+void MiniGame::FireActions(uint32_t offset) const
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr || !args->Covers(offset, sizeof(GLArgBlockArray<GLActionArgs>)))
+        return;
+    const auto* list =
+        reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(reinterpret_cast<const uint8_t*>(args) + offset);
+    TriggerUtil::SendActions(*args, *list, nullptr, TriggerDebugInfo{});
+}
+
+void MiniGame::SendToEach(const BaseArgs* block, uint32_t offset, uint32_t id) const
+{
+    if (block == nullptr)
+        return;
+    const GLArgArray<uint32_t>& names = GLArgArray<uint32_t>::At(*block, offset);
+    const unsigned count = names.GetCount(*block);
+    for (unsigned i = 0; i < count; ++i)
+        Send(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, names.Get(i)), id, nullptr);
+}
+
+bool MiniGame::IsMenuBackDown()
+{
+    return gpAPIInput != nullptr && gpAPIInput->IsInputDown(kInputMenuBack, kAnyInputMask);
+}
+
+uint32_t MiniGame::StartTimer(uint32_t userValue, float seconds) const
+{
+    return GLAPIGameObj::TimerSingleShot(kSelf, nullptr, userValue, seconds, kTimerUnscaled);
 }
 
 void MiniGame::SetSubtitlesVisible(bool visible) const

@@ -50,6 +50,11 @@ public:
     static constexpr uint32_t kMsgWon = 0xE9EAA4A0u;
     static constexpr uint32_t kMsgLost = 0xA77178D3u;
     static constexpr uint32_t kSubtitleManagerName = 0x55D262BBu;
+    // The timer message of the engine: its second word is the user value.
+    static constexpr uint32_t kMsgTimer = 5;
+    // Messages to the kind's buttons: play begins, the play ends.
+    static constexpr uint32_t kMsgButtonsOn = 0xCB5997A1u;
+    static constexpr uint32_t kMsgButtonsOff = 0x6D0E7498u;
 
     static constexpr uint32_t kPackagePausableMask = 2;
     static constexpr uint32_t kInputMask = 4;
@@ -92,8 +97,28 @@ public:
     bool IsRunning() const { return GetNextState(0) < GetStateCount(); }
 
 protected:
+    static constexpr uint32_t kInputMenuBack = 15;
+    static constexpr uint32_t kAnyInputMask = 0xFFFFFFFFu;
+    static constexpr uint32_t kFirstBlock = 0;
+    static constexpr uint32_t kSecondBlock = 1;
+
     uint32_t Send(GameObjHandle to, uint32_t id, void* data) const;
     void SetSubtitlesVisible(bool visible) const;
+
+    // Block index of the parameter-block resource (type 21) named name;
+    // null when either is missing.
+    static const BaseArgs* FindParamBlock(uint32_t name, uint32_t index);
+    // The common fields of a kind's block 0.
+    static HUDWndHandle InstructionHUDOf(const BaseArgs* block);
+    static StringHandle InstructionTextOf(const BaseArgs* block);
+    static float InstructionDisplayTimeOf(const BaseArgs* block);
+    static float InstructionFadeoutTimeOf(const BaseArgs* block);
+    // Fires the action list at offset of the construction arguments.
+    void FireActions(uint32_t offset) const;
+    // Sends id to every object named in the name list at offset of block.
+    void SendToEach(const BaseArgs* block, uint32_t offset, uint32_t id) const;
+    static bool IsMenuBackDown();
+    uint32_t StartTimer(uint32_t userValue, float seconds) const;
 
     uint32_t muiInputMaskKey = kNoKey;
     uint32_t muiPauseFlagKey = kNoKey;

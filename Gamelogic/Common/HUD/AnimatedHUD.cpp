@@ -123,7 +123,8 @@ void AnimatedHUD::AnimUpdate(float dt)
                 mfTime = 0.0f;
             return;
         }
-        if ((muiFlags & kFlagLoop) || prev < mfDuration) {
+        // A step that landed exactly on the end still turns back.
+        if ((muiFlags & kFlagLoop) || prev <= mfDuration) {
             muiFlags |= kFlagReverse;
             mfTime = 0.0f;
         } else {
