@@ -9,6 +9,7 @@
 
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/BaseGameplay/Objects/Door.h"
+#include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "PlacedObjFixture.h"
 
 namespace DoorTest_cpp {
