@@ -45,7 +45,7 @@ struct RegistryEntry {
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
-    CLASS(FXFogUtil)                                                                                                   \
+    BUILT(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
     BUILT(FXDecalManager)                                                                                              \
@@ -136,8 +136,8 @@ struct RegistryEntry {
     BUILT(AudioEventLauncher)                                                                                          \
     CLASS(FXLightAnimated)                                                                                             \
     BUILT(UpgradeManager)                                                                                              \
-    CLASS(PostFXInitializer)                                                                                           \
-    CLASS(PostFXManager)                                                                                               \
+    BUILT(PostFXInitializer)                                                                                           \
+    BUILT(PostFXManager)                                                                                               \
     BUILT(ResourceListLoader)                                                                                          \
     CLASS(HUDAudioEvidence_Mid)                                                                                        \
     BUILT(HUDDebugLevelSelection)                                                                                      \

@@ -3,19 +3,19 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyDodgeAttackMoveArgs.h"
 #include "Gamelogic/BaseEnemies/Helper/MeleeCombatHelper.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPromptsStandIn.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector4.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -222,8 +222,8 @@ void MeleeAttack::InitAttackData(const BaseArgs* list)
     mHalo.mhObject = enemy.mhSelf;
     mHalo.Init(BXVector4(colour[0], colour[1], colour[2], colour[3]), true);
     if (IsTargetHero())
-        PostFXManagerStandIn::SetupHalo(Target(), kfHeroHaloFirst, kfHeroHaloSecond, kHeroHaloMode, kHeroHaloPriority,
-                                        kfHeroHaloLast);
+        PostFXManager::SetupHalo(Target(), PostFx_Halo{{kfHeroHaloFirst, kfHeroHaloSecond}, kHeroHaloMode},
+                                 kHeroHaloPriority, kfHeroHaloLast);
 }
 
 bool MeleeAttack::IsCandidate(const BaseArgs& move, Enums::EnemyFightingStyle_e style, float distanceSq)
