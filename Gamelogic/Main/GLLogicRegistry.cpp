@@ -23,7 +23,7 @@ struct RegistryEntry {
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
-    CLASS(Light)                                                                                                       \
+    BUILT(Light)                                                                                                       \
     CLASS(FXManager_deprecated)                                                                                        \
     BUILT(VOManager)                                                                                                   \
     BUILT(DebugTimeScaler)                                                                                             \
@@ -39,7 +39,7 @@ struct RegistryEntry {
     CLASS(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
     BUILT(MenuManager)                                                                                                 \
-    CLASS(LightManager)                                                                                                \
+    BUILT(LightManager)                                                                                                \
     CLASS(FXManager)                                                                                                   \
     CLASS(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
@@ -51,7 +51,7 @@ struct RegistryEntry {
     BUILT(FXDecalManager)                                                                                              \
     BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
-    CLASS(SimpleLight)                                                                                                 \
+    BUILT(SimpleLight)                                                                                                 \
     BUILT(NonSelectableMenuItem)                                                                                       \
     BUILT(InGameClickButton)                                                                                           \
     BUILT(HUDSettingsControls_Mid)                                                                                     \
@@ -95,8 +95,8 @@ struct RegistryEntry {
     BUILT(MenuCustomValueChanger)                                                                                      \
     BUILT(HUDText)                                                                                                     \
     BUILT(FXEmitter)                                                                                                   \
-    CLASS(ManagedLight)                                                                                                \
-    CLASS(SkyLight)                                                                                                    \
+    BUILT(ManagedLight)                                                                                                \
+    BUILT(SkyLight)                                                                                                    \
     BUILT(HUDLoadingScreen)                                                                                            \
     CLASS(FXPhysicObjectSpawner)                                                                                       \
     BUILT(AudioManager)                                                                                                \
