@@ -27,8 +27,6 @@ constexpr uint32_t kAnimLightEffectMask = 0x2000;
 constexpr uint32_t kAnimLightEffectMaskVariant = 0x8002000;
 // A copy starts dark with this attenuation.
 constexpr float kAnimLightCopyEnd = 1.0f;
-// The shared generator's fraction of a 15-bit draw.
-constexpr float kAnimLightDrawScale = 3.0518499e-5f;
 // Element offsets of the effect records (emitter and bone names) and of the
 // copied-light records (light name).
 constexpr uint32_t kAnimLightEffectEmitter = 12;
@@ -108,7 +106,7 @@ uint32_t AnimationLightModule::U(uint32_t offset) const
 
 float AnimationLightModule::DrawRange(float lo, float hi)
 {
-    return lo + float(MathUtil::smRandGen.Rand()) * kAnimLightDrawScale * (hi - lo);
+    return MathUtil::smRandGen.Randf(lo, hi);
 }
 
 // A range of one value or less draws its low end.
