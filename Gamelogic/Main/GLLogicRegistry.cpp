@@ -23,7 +23,7 @@ struct RegistryEntry {
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
-    CLASS(Light)                                                                                                       \
+    BUILT(Light)                                                                                                       \
     CLASS(FXManager_deprecated)                                                                                        \
     BUILT(VOManager)                                                                                                   \
     BUILT(DebugTimeScaler)                                                                                             \
@@ -39,19 +39,19 @@ struct RegistryEntry {
     CLASS(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
     BUILT(MenuManager)                                                                                                 \
-    CLASS(LightManager)                                                                                                \
+    BUILT(LightManager)                                                                                                \
     CLASS(FXManager)                                                                                                   \
     CLASS(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
-    CLASS(FXFogUtil)                                                                                                   \
+    BUILT(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
     BUILT(FXDecalManager)                                                                                              \
     BUILT(PathfindingConflictManager)                                                                                  \
     BUILT(PathfindingManager)                                                                                          \
-    CLASS(SimpleLight)                                                                                                 \
+    BUILT(SimpleLight)                                                                                                 \
     BUILT(NonSelectableMenuItem)                                                                                       \
     BUILT(InGameClickButton)                                                                                           \
     BUILT(HUDSettingsControls_Mid)                                                                                     \
@@ -95,8 +95,8 @@ struct RegistryEntry {
     BUILT(MenuCustomValueChanger)                                                                                      \
     BUILT(HUDText)                                                                                                     \
     BUILT(FXEmitter)                                                                                                   \
-    CLASS(ManagedLight)                                                                                                \
-    CLASS(SkyLight)                                                                                                    \
+    BUILT(ManagedLight)                                                                                                \
+    BUILT(SkyLight)                                                                                                    \
     BUILT(HUDLoadingScreen)                                                                                            \
     CLASS(FXPhysicObjectSpawner)                                                                                       \
     BUILT(AudioManager)                                                                                                \
@@ -136,8 +136,8 @@ struct RegistryEntry {
     BUILT(AudioEventLauncher)                                                                                          \
     CLASS(FXLightAnimated)                                                                                             \
     BUILT(UpgradeManager)                                                                                              \
-    CLASS(PostFXInitializer)                                                                                           \
-    CLASS(PostFXManager)                                                                                               \
+    BUILT(PostFXInitializer)                                                                                           \
+    BUILT(PostFXManager)                                                                                               \
     BUILT(ResourceListLoader)                                                                                          \
     CLASS(HUDAudioEvidence_Mid)                                                                                        \
     BUILT(HUDDebugLevelSelection)                                                                                      \

@@ -23,7 +23,7 @@
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -330,8 +330,7 @@ void VantorWebRushDodge::ExitDodge(uint32_t)
     if (hero != nullptr)
         hero->GetCombat().SetHeroAttackable(true);
     const float fade = mpGhostParams != nullptr ? mpGhostParams->ReadField<float>(kGhostParamsFade, 0.0f) : 0.0f;
-    PostFXManagerStandIn::ClearColorization(PlayerData::smPlayerInfo.mhHero, kColorizationPriority, false, fade,
-                                            nullptr);
+    PostFXManager::ClearColorization(PlayerData::smPlayerInfo.mhHero, kColorizationPriority, false, fade, nullptr);
 }
 
 void VantorWebRushDodge::UpdateExitDodge(float)

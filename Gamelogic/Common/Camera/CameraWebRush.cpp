@@ -17,7 +17,7 @@
 #include "Gamelogic/Common/Camera/CameraManagerCameraProperties.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWallIdle.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
@@ -490,8 +490,7 @@ void CameraWebRush::ExitStep()
         ClearFovSetting();
         break;
     case WEBRUSHCAMSTEP_ANIMATEDWITHSPEED:
-        PostFXManagerStandIn::ClearBokeh(PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_SECOND, 0), kBokehKind,
-                                         false, 0);
+        PostFXManager::ClearBokeh(PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_SECOND, 0), kBokehKind, false, 0);
         break;
     default:
         break;

@@ -80,7 +80,7 @@ float HeroInput(uint32_t index)
     return gpAPIInput != nullptr ? gpAPIInput->GetInput(index, BaseCameraController::kControlMask) : 0.0f;
 }
 
-float Curve(ResourceHandle curve, float x)
+float SampleBandCurve(ResourceHandle curve, float x)
 {
     return curve != kNoResourceHandle && gpAPICurve != nullptr ? gpAPICurve->GetYFromXAbs(curve, x) : 0.0f;
 }
@@ -166,8 +166,8 @@ void CameraRubberBand::UpdateRubberBand(float dt)
     const float stretched = args != nullptr ? args->ReadField<float>(kArgStretchedDistance, 0.0f) : 0.0f;
     const float t0 = mfElapsed;
     mfElapsed += dt;
-    const float y0 = Curve(mhBandCurve, Progress(t0, total));
-    const float y1 = Curve(mhBandCurve, Progress(mfElapsed, total));
+    const float y0 = SampleBandCurve(mhBandCurve, Progress(t0, total));
+    const float y1 = SampleBandCurve(mhBandCurve, Progress(mfElapsed, total));
     float start = mfRisingStart;
     // Once the curve falls the band relaxes toward rest until the next reset.
     if (mbLatched || y0 > y1) {

@@ -31,6 +31,45 @@ public:
         return key;
     }
 
+    // Stores the value at the priority, replacing the entry that already has
+    // that priority; either way the entry takes a new key, which is
+    // returned. kuiNoKey, with nothing stored, when a new entry does not fit.
+    uint32_t AddOverwrite(const T& value, uint32_t priority)
+    {
+        BU_ASSERT(muiCount <= N, "more entries than the stack holds");
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].muiPriority != priority)
+                continue;
+            const uint32_t key = muiNextKey++;
+            BU_ASSERT(key != kuiNoKey, "a stack's keys ran into the key of no entry");
+            mEntries[i] = {key, value, priority};
+            return key;
+        }
+        return AddEntry(value, priority);
+    }
+
+    // Removes the entry with the priority, the last entry taking its place;
+    // whether one was found.
+    bool RemovePriority(uint32_t priority)
+    {
+        BU_ASSERT(muiCount <= N, "more entries than the stack holds");
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].muiPriority != priority)
+                continue;
+            mEntries[i] = mEntries[--muiCount];
+            return true;
+        }
+        return false;
+    }
+
+    // The top key among the entries whose priority is below limit; kuiNoKey
+    // when there is none.
+    uint32_t GetTopKeyBelow(uint32_t limit) const
+    {
+        const Entry* top = FindTop(limit);
+        return top != nullptr ? top->muiKey : kuiNoKey;
+    }
+
     // Removes the entry with the key, the last entry taking its place;
     // whether one was found.
     bool RemoveEntry(uint32_t key)
@@ -73,11 +112,16 @@ private:
         uint32_t muiPriority;
     };
 
-    const Entry* FindTop() const
+    // No limit: every priority counts.
+    static constexpr uint32_t kuiNoLimit = UINT32_MAX;
+
+    const Entry* FindTop(uint32_t limit = kuiNoLimit) const
     {
         BU_ASSERT(muiCount <= N, "more entries than the stack holds");
         const Entry* top = nullptr;
         for (uint32_t i = 0; i < muiCount; ++i) {
+            if (limit != kuiNoLimit && mEntries[i].muiPriority >= limit)
+                continue;
             if (top == nullptr || mEntries[i].muiPriority >= top->muiPriority)
                 top = &mEntries[i];
         }

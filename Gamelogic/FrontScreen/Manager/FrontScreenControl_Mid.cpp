@@ -11,7 +11,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
@@ -76,7 +76,7 @@ FrontScreenControl_Mid::~FrontScreenControl_Mid()
         GameStateManager::smInputMask.RemoveMask(muiInputMaskKey);
         muiInputMaskKey = kNoMaskKey;
     }
-    PostFXManagerStandIn::Reset();
+    PostFXManager::Reset();
 }
 
 void FrontScreenControl_Mid::Init()

@@ -37,7 +37,7 @@
 #include "Engine/Hud/HUDWindowBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
@@ -142,7 +142,7 @@ protected:
         HUDManager::ResetStatics();
         LevelManager::smuiCurrentLevelCount = 0;
         LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
-        PostFXManagerStandIn::ResetForTest();
+        PostFXManager::ResetStatics();
         HUDWindowManager::ResetStatics();
     }
 

@@ -26,7 +26,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
@@ -337,8 +337,9 @@ void ChargeAttack::InitHalo()
     mHalo.mhObject = enemy.mhSelf;
     mHalo.Init(BXVector4(colour[0], colour[1], colour[2], colour[3]), true);
     if (IsHeroTarget())
-        PostFXManagerStandIn::SetupHalo(PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_SECOND, 0), kfChargeHaloFirst,
-                                        kfChargeHaloSecond, kChargeHaloMode, kChargeHaloPriority, kfChargeHaloBlend);
+        PostFXManager::SetupHalo(PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_SECOND, 0),
+                                 PostFx_Halo{{kfChargeHaloFirst, kfChargeHaloSecond}, kChargeHaloMode},
+                                 kChargeHaloPriority, kfChargeHaloBlend);
 }
 
 const BaseArgs* ChargeAttack::TrapRecord(uint32_t index) const

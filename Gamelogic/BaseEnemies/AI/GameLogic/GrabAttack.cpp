@@ -26,7 +26,7 @@
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
@@ -202,8 +202,8 @@ void GrabAttack::InitData(const BaseArgs* args)
                          GrabField(setup, colour + 12)),
                true);
     if (IsTargetHero())
-        PostFXManagerStandIn::SetupHalo(Target(), kfGrabHeroHaloFirst, kfGrabHeroHaloSecond, kGrabHeroHaloMode,
-                                        kGrabHeroHaloPriority, kfGrabHeroHaloLast);
+        PostFXManager::SetupHalo(Target(), PostFx_Halo{{kfGrabHeroHaloFirst, kfGrabHeroHaloSecond}, kGrabHeroHaloMode},
+                                 kGrabHeroHaloPriority, kfGrabHeroHaloLast);
     const uint32_t params = args->ReadField<uint32_t>(kLeafGrabParamsId, kNoName);
     if (params != kNoName)
         InitGrabData(LevelUtil::FindBlock(params));

@@ -14,7 +14,7 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector4.h"
@@ -222,8 +222,8 @@ void MeleeAttack::InitAttackData(const BaseArgs* list)
     mHalo.mhObject = enemy.mhSelf;
     mHalo.Init(BXVector4(colour[0], colour[1], colour[2], colour[3]), true);
     if (IsTargetHero())
-        PostFXManagerStandIn::SetupHalo(Target(), kfHeroHaloFirst, kfHeroHaloSecond, kHeroHaloMode, kHeroHaloPriority,
-                                        kfHeroHaloLast);
+        PostFXManager::SetupHalo(Target(), PostFx_Halo{{kfHeroHaloFirst, kfHeroHaloSecond}, kHeroHaloMode},
+                                 kHeroHaloPriority, kfHeroHaloLast);
 }
 
 bool MeleeAttack::IsCandidate(const BaseArgs& move, Enums::EnemyFightingStyle_e style, float distanceSq)

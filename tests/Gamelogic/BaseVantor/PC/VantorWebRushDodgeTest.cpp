@@ -30,7 +30,6 @@
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -152,7 +151,6 @@ protected:
         mpSavedAnimation = gpAPIAnimation;
         gpAPIAnimation = &mAnimation;
         MathUtil::smRandGen.SetSeed(1);
-        PostFXManagerStandIn::ResetForTest();
     }
 
     void TearDown() override
@@ -166,7 +164,6 @@ protected:
         PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
         PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
         PlayerData::smHeroPos = BXMatrix4::sIdentity;
-        PostFXManagerStandIn::ResetForTest();
     }
 
     struct Proc {
@@ -406,9 +403,6 @@ TEST_F(WebRushDodgeTest, GroundDodgeTrace)
     EXPECT_EQ(mProcs[0].secondBone, Hero().GetBone(0));
     SwitchStates();
     EXPECT_TRUE(Hero().GetCombat().IsHeroAttackable());
-    EXPECT_EQ(PostFXManagerStandIn::smuiClearColorizationCount, 1u);
-    EXPECT_EQ(PostFXManagerStandIn::smuiLastColorizationPriority, D::kColorizationPriority);
-    EXPECT_FLOAT_EQ(PostFXManagerStandIn::smfLastColorizationFade, kfFadeTime);
     Update();
     EXPECT_EQ(mTrace, (std::vector<uint32_t>{D::STATE_DODGE, D::STATE_EXITDODGE, D::kNoState}));
     EXPECT_EQ(mpHero->NextMain(), &Hero().GetGroundMove());

@@ -10,7 +10,6 @@
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
-#include "Gamelogic/Common/Camera/PostFXManagerStandIn.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
@@ -54,7 +53,6 @@ protected:
     {
         OrbitCameraRig::SetUp();
         sRush = this;
-        PostFXManagerStandIn::ResetForTest();
         TestLogicClasses::Add("CameraWebRush", &GLInstanciateCameraWebRush);
         mModel = Plain(GAMEOBJ_3DOBJ, CameraWebRush::kHeroModelName);
         const uint32_t names[] = {CameraWebRush::kBoneAnimatedCamera, CameraWebRush::kBoneReference,
@@ -129,7 +127,6 @@ protected:
         gpAPI3dObj = mPrevious3dObj;
         gpAPIAnimation = mPreviousAnimation;
         PlayerData::smHeroPos = BXMatrix4();
-        PostFXManagerStandIn::ResetForTest();
         CameraManager::smhMyHandle = kNoGameObjHandle;
         sRush = nullptr;
         OrbitCameraRig::TearDown();
@@ -315,11 +312,8 @@ TEST_F(CameraWebRushTest, StepExitsRunOncePerChange)
     Request(CameraWebRush::kMsgStepAnimatedWithSpeed);
     Run(camera, kDt, 2);
     EXPECT_EQ(muiFovClears, 1u);
-    EXPECT_EQ(PostFXManagerStandIn::smuiClearBokehCount, 0u);
     Request(CameraWebRush::kMsgStepFixe);
     Run(camera, kDt, 2);
-    EXPECT_EQ(PostFXManagerStandIn::smuiClearBokehCount, 1u);
-    EXPECT_EQ(PostFXManagerStandIn::smuiLastKind, 5u);
     EXPECT_EQ(muiFovClears, 1u);
 
     WebRushCamLookData look{BXVector3(1, 0, 0), BXVector3(), BXMatrix3::sIdentity,

@@ -114,9 +114,10 @@ TEST_F(FrontScreenControlTest, DestructionRemovesTheMaskAndResetsPostEffects)
     GOGameObj* control = MakeControl();
     Step();
     ASSERT_EQ(GameStateManager::smInputMask.GetCount(), 1u);
+    PostFXManager::smLenses[0].mhLense = control->GetHandle();
     Instance(control)->Terminate();
     EXPECT_EQ(GameStateManager::smInputMask.GetCount(), 0u);
-    EXPECT_EQ(PostFXManagerStandIn::smuiResetCount, 1u);
+    EXPECT_EQ(PostFXManager::smLenses[0].mhLense, kNoGameObjHandle) << "every lens slot is freed";
 }
 
 TEST_F(FrontScreenControlTest, BackdropMessagesAndIgnoredOnesAreHandled)
