@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "host/dspadpcm.h"
 #include "support/writer/AudioBankWriter.h"
 #include "support/writer/AudioMediaWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/SoundBankWriter.h"
 
 namespace samplesound {
 
@@ -25,6 +27,11 @@ constexpr uint32_t kEventPositioned = 0x10;
 // crates a little further.
 constexpr float kStatueRadius = 30.0f;
 constexpr float kCrateRadius = 40.0f;
+// Names of the sound engine's objects in the banks: the master bus, and
+// the suffixes of a bank's actor-mixer and of an event's play action.
+constexpr const char* kMasterBus = "SampleMasterBus";
+constexpr const char* kMixerSuffix = "Mixer";
+constexpr const char* kPlaySuffix = "Play";
 
 uint32_t Samples(float seconds)
 {
@@ -132,17 +139,17 @@ std::vector<Sound> StreetSounds()
     WaveOptions marked;
     marked.markers = {{Samples(kMarkerSeconds), kBowMarker}};
     const Blow thud = {0.3f, 70.0f, 0.07f, 14000.0f, 0.3f};
-    return {{kSwayEvent, "StatueHum", kStatueRadius, PcmWave(kRate, Hum(), loop)},
-            {kBowEvent, "StatueChime", kStatueRadius, AdpcmWave(kRate, Adpcm(Chime()), marked)},
-            {kImpactEvent, "CrateThud", kCrateRadius, PcmWave(kRate, Struck(thud))}};
+    return {{kSwayEvent, "StatueHum", kStatueRadius, PcmWave(kRate, Hum(), loop), kCodecPluginPCM, loop.loop},
+            {kBowEvent, "StatueChime", kStatueRadius, AdpcmWave(kRate, Adpcm(Chime()), marked), kCodecPluginADPCM},
+            {kImpactEvent, "CrateThud", kCrateRadius, PcmWave(kRate, Struck(thud)), kCodecPluginPCM}};
 }
 
 std::vector<Sound> HeroSounds()
 {
     const Blow step = {0.08f, 400.0f, 0.015f, 6000.0f, 0.8f};
     const Blow landing = {0.25f, 90.0f, 0.06f, 10000.0f, 0.4f};
-    return {{kFootstepEvent, "HeroStep", 0.0f, AdpcmWave(kRate, Adpcm(Struck(step)))},
-            {kLandingEvent, "HeroLand", 0.0f, PcmWave(kRate, Struck(landing))}};
+    return {{kFootstepEvent, "HeroStep", 0.0f, AdpcmWave(kRate, Adpcm(Struck(step))), kCodecPluginADPCM},
+            {kLandingEvent, "HeroLand", 0.0f, PcmWave(kRate, Struck(landing)), kCodecPluginPCM}};
 }
 
 std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds,
@@ -165,11 +172,29 @@ std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::v
     record.header.nameCRC = crc(bank);
     record.header.type = kResourceTypeAudioBank;
     record.header.name = bank;
+    events.image = BankImage(crc, bank, sounds);
     record.classData = AudioBankClassData(events);
     ResourceLibrary banks;
     banks.chunkType = kChunkAudioBankLibrary;
     banks.records = {record};
     return {ResourceLibraryChunk(samples), ResourceLibraryChunk(banks)};
+}
+
+Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds)
+{
+    std::vector<EventSound> played;
+    for (const Sound& sound : sounds) {
+        // The sound's node and its media both go by the sample's name: the
+        // engine hands the media over under that id.
+        const uint32_t sample = crc(sound.sample);
+        const uint32_t action = crc((std::string(sound.event) + kPlaySuffix).c_str());
+        // An event heard everywhere plays in the middle; the others where
+        // their object is.
+        played.push_back(
+            {crc(sound.event), action, sample, sound.codecPlugin, sample, sound.radius > 0.0f, sound.loops});
+    }
+    // Every bank names the one master bus; the bank loaded second shares it.
+    return EventSoundsBank(crc(bank), crc(kMasterBus), crc((std::string(bank) + kMixerSuffix).c_str()), played);
 }
 
 std::vector<ChunkWriter> DataRecords(const std::vector<Sound>& sounds)

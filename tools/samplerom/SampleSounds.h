@@ -14,12 +14,16 @@ namespace samplesound {
 using NameCrcFn = uint32_t (*)(const char*);
 
 // One sound: its event (named as the sample logic posts it), the sample
-// the event plays, the event's radius (0: heard everywhere) and the media.
+// the event plays, the event's radius (0: heard everywhere), the media and
+// the codec plug-in of the sound engine that decodes them; a looping
+// sound plays until it is stopped.
 struct Sound {
     const char* event;
     const char* sample;
     float radius;
     romwriter::Bytes media;
+    uint32_t codecPlugin;
+    bool loops = false;
 };
 
 // The street's, in this order.
@@ -30,9 +34,14 @@ std::vector<Sound> HeroSounds();
 
 // The sample library (each sample's media at the offset given, in the
 // sounds' order), then the bank named bank holding one event per sound:
-// the samples must be loaded before the bank's events name them.
+// the samples must be loaded before the bank's events name them. The
+// bank's image holds the sound engine's hierarchy: each event plays a
+// sound whose media is its sample's, under the bank's actor-mixer on the
+// master bus.
 std::vector<romwriter::ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds,
                                               const std::vector<uint32_t>& offsets);
+// The sound engine's image of the bank named bank holding the sounds.
+romwriter::Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds);
 // The samples' discardable data records, in the sounds' order.
 std::vector<romwriter::ChunkWriter> DataRecords(const std::vector<Sound>& sounds);
 // Adds a reference to each sound's event to a reference array.

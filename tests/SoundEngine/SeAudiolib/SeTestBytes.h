@@ -9,47 +9,9 @@
 #include <utility>
 #include <vector>
 
-class SeTestBytes {
-public:
-    SeTestBytes& U8(uint8_t v)
-    {
-        m_bytes.push_back(v);
-        return *this;
-    }
-    SeTestBytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
-    SeTestBytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
-    SeTestBytes& F32(float v)
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        return U32(bits);
-    }
-    SeTestBytes& F64(double v)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        return U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
-    }
-    SeTestBytes& Tag(const char* tag) { return Raw(tag, 4); }
-    SeTestBytes& Raw(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        m_bytes.insert(m_bytes.end(), p, p + size);
-        return *this;
-    }
-    SeTestBytes& Raw(const std::vector<uint8_t>& data) { return Raw(data.data(), data.size()); }
-    // A chunk: tag, u32 payload size, payload.
-    SeTestBytes& Chunk(const char* tag, const std::vector<uint8_t>& payload)
-    {
-        return Tag(tag).U32(static_cast<uint32_t>(payload.size())).Raw(payload);
-    }
-    size_t Size() const { return m_bytes.size(); }
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+#include "support/writer/SoundBankWriter.h"
 
-private:
-    std::vector<uint8_t> m_bytes;
-};
+using SeTestBytes = romwriter::SoundBytes;
 
 // A media header in RIFF form: chunks in the order added, each padded to an
 // even size; "data" is written with its header and the bytes given.

@@ -60,7 +60,7 @@ ChunkWriter ExtraHeaderChunk(const ExtraHeader& header)
 
 ChunkWriter AudioBankClassData(const AudioBank& bank)
 {
-    const Bytes image = AudioBankImage(bank.bankId, bank.imageBody);
+    const Bytes image = bank.image.empty() ? AudioBankImage(bank.bankId, bank.imageBody) : bank.image;
     ChunkWriter header(kChunkAudioBankHeader, bank.version);
     header.U32(bank.dopplerId);
     if (bank.version >= kAudioBankHeaderVersion)

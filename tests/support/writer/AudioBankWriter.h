@@ -57,6 +57,9 @@ struct AudioBank {
     // Bytes of the image after its bank header ("BKHD", size, version, id).
     uint32_t imageBody = 16;
     bool withImage = true;
+    // The whole image as the sound engine reads it (bank header and
+    // hierarchy); empty writes a bank header and imageBody filler bytes.
+    Bytes image;
     std::vector<ExtraHeader> extraHeaders;
     std::vector<StateInfo> states;
 };

@@ -16,6 +16,7 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "host_runtime.h"
 
 CSeAudioMgr* g_pAudioMgr = nullptr;
 
@@ -133,6 +134,8 @@ SERESULT CSeAudioMgr::Enqueue(SeQueuedMsg& msg, uint32_t size)
             m_hEventMgrThreadDrainEvent.ClearSignal();
             m_bDrainMsgQueue = true;
         }
+        // The audio thread drains the queue in its frames.
+        host::MainThreadAudioWait audioWait;
         m_hEventMgrThreadDrainEvent.Wait();
     }
 }
@@ -154,6 +157,8 @@ SERESULT CSeAudioMgr::RenderAudio()
             m_hEventMgrThreadDrainEvent.ClearSignal();
             m_bDrainMsgQueue = true;
         }
+        // The audio thread drains the queue in its frames.
+        host::MainThreadAudioWait audioWait;
         m_hEventMgrThreadDrainEvent.Wait();
     }
 }

@@ -17,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "host_runtime.h"
 #include "nn/fnd.h"
 #include "nn/snd.h"
 
@@ -208,7 +209,11 @@ void CSeAudioThread::Stop()
     m_bStopThread = true;
     if (!m_bStarted)
         return;
-    m_hEventMgrThread.Join();
+    {
+        // The thread ends after the frame it waits for.
+        host::MainThreadAudioWait audioWait;
+        m_hEventMgrThread.Join();
+    }
     m_hEventMgrThread.Finalize();
     SE::FreeHook(m_pStack);
     m_pStack = nullptr;

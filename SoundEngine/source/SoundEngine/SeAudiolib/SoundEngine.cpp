@@ -15,6 +15,7 @@
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "StreamManager/ISeStreamMgr.h"
+#include "host_runtime.h"
 #include "nn/fnd.h"
 
 CSeLock g_csMain;
@@ -163,6 +164,10 @@ SERESULT WaitForBankCommand(SeBankQueueItem& item, SeBankCompletion& done)
     const SERESULT queued = g_pBankManager->QueueBankCommand(item);
     if (queued != SE_Success)
         return queued;
+    // An unload completes once the audio thread has stopped what plays
+    // from the bank: under the virtual clock a waiting main thread lets it
+    // reach its frames.
+    host::MainThreadAudioWait audioWait;
     done.event.Wait();
     return done.result;
 }

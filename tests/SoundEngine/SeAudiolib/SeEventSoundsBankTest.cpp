@@ -1,0 +1,182 @@
+// A bank of the shared writer whose events each play one sound (the sample
+// ROM's form): the sounds' media are handed over from outside, as the
+// engine hands its samples' media over, and each event is heard in the mix
+// through the actor-mixer and the master bus; an event whose media was
+// never handed over plays nothing.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Engine/Audio2/ADSndHooks.h"
+#include "SeBankMixFixture.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "host/dspadpcm.h"
+#include "support/writer/AudioMediaWriter.h"
+#include "support/writer/SoundBankWriter.h"
+
+namespace SeEventSoundsBankTest_cpp {
+
+namespace {
+
+constexpr uint32_t kBank = 0x5A40;
+constexpr SeUniqueID kMasterBus = 0x5A41;
+constexpr SeUniqueID kMixer = 0x5A42;
+constexpr SeGameObjectID kObj = 9;
+constexpr uint32_t kMediaAlign = 32;
+// Audio frames the media last, and the frames listened to.
+constexpr uint32_t kMediaFrames = 12;
+constexpr uint32_t kListenFrames = 6;
+constexpr float kToneHz = 440.0f;
+constexpr float kToneLevel = 8000.0f;
+// Codec numbers the engine hands media over with.
+constexpr uint32_t kCodecPCM = 1;
+constexpr uint32_t kCodecADPCM = 5;
+
+std::vector<int16_t> Tone()
+{
+    std::vector<int16_t> samples(kMediaFrames * SE_LE_FRAMES);
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n] = int16_t(kToneLevel * std::sin(6.2831853f * kToneHz * float(n) / float(SE_CORE_SAMPLERATE)));
+    return samples;
+}
+
+romwriter::Bytes PcmMedia()
+{
+    return romwriter::PcmWave(SE_CORE_SAMPLERATE, Tone());
+}
+
+romwriter::Bytes AdpcmMedia()
+{
+    const std::vector<int16_t> samples = Tone();
+    const host::DspAdpcmEncoding encoding = host::EncodeDspAdpcm(samples.data(), samples.size());
+    romwriter::AdpcmFrames frames;
+    std::copy(std::begin(encoding.coef), std::end(encoding.coef), frames.coef.begin());
+    frames.frames = encoding.bytes;
+    frames.samples = uint32_t(samples.size());
+    return romwriter::AdpcmWave(SE_CORE_SAMPLERATE, frames);
+}
+
+struct Played {
+    const char* name;
+    uint32_t codec;
+    uint32_t codecPlugin;
+    romwriter::Bytes (*media)();
+};
+
+constexpr Played kPlayed[] = {
+    {"pcm", kCodecPCM, romwriter::kCodecPluginPCM, &PcmMedia},
+    {"adpcm", kCodecADPCM, romwriter::kCodecPluginADPCM, &AdpcmMedia},
+};
+
+// Ids of the i-th event's objects.
+romwriter::EventSound EventOf(uint32_t i, uint32_t codecPlugin)
+{
+    return {0x100 + i, 0x200 + i, 0x300 + i, codecPlugin, 0x400 + i};
+}
+
+class SeEventSoundsBankTest : public SeBankMixTest {
+protected:
+    // Hands media over as the engine does: a copy in its heap that the
+    // sound engine frees at the last release.
+    void HandOver(uint32_t codec, SeUniqueID source, const romwriter::Bytes& media)
+    {
+        void* copy = SE::AllocDeviceHook(uint32_t(media.size()), kMediaAlign, true);
+        ASSERT_NE(copy, nullptr);
+        std::memcpy(copy, media.data(), media.size());
+        ASSERT_EQ(
+            SE::SoundEngine::GESndLoadSingleMedia(codec, 0, source, copy, uint32_t(media.size()), false, false, false),
+            SE_Success);
+    }
+
+    int16_t Listen()
+    {
+        int16_t peak = 0;
+        for (uint32_t f = 0; f < kListenFrames; ++f)
+            peak = std::max(peak, MixFrame());
+        return peak;
+    }
+
+    // Stops what plays and lets it end before the media go.
+    void StopAndRelease(const std::vector<SeUniqueID>& sources)
+    {
+        SE::SoundEngine::StopAll(kObj);
+        for (uint32_t f = 0; f < kListenFrames; ++f)
+            MixFrame();
+        for (SeUniqueID source : sources)
+            SE::SoundEngine::GESndReleaseSingleMedia(source);
+        EXPECT_EQ(SE::SoundEngine::UnregisterGameObj(kObj), SE_Success);
+        MixFrame();
+    }
+};
+
+TEST_F(SeEventSoundsBankTest, EachEventIsHeardThroughTheMixerAndMasterBus)
+{
+    std::vector<romwriter::EventSound> sounds;
+    for (uint32_t i = 0; i < std::size(kPlayed); ++i)
+        sounds.push_back(EventOf(i, kPlayed[i].codecPlugin));
+    ASSERT_EQ(Load(romwriter::EventSoundsBank(kBank, kMasterBus, kMixer, sounds)), SE_Success);
+    CSeBus* master = CSeBus::GetMasterBusAndAddRef();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->ID(), kMasterBus);
+    master->Release();
+
+    std::vector<SeUniqueID> sources;
+    for (uint32_t i = 0; i < std::size(kPlayed); ++i) {
+        HandOver(kPlayed[i].codec, sounds[i].sourceID, kPlayed[i].media());
+        sources.push_back(sounds[i].sourceID);
+    }
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    for (uint32_t i = 0; i < std::size(kPlayed); ++i) {
+        SCOPED_TRACE(kPlayed[i].name);
+        EXPECT_EQ(Listen(), 0);
+        EXPECT_NE(SE::SoundEngine::PostEvent(sounds[i].eventID, kObj), 0u);
+        EXPECT_GT(Listen(), kToneLevel / 4);
+        SE::SoundEngine::StopAll(kObj);
+        Listen();
+    }
+    StopAndRelease(sources);
+}
+
+// A looping sound goes on past the end of its media until it is stopped;
+// the same sound not looping ends with its media.
+TEST_F(SeEventSoundsBankTest, ALoopingSoundPlaysPastItsMediaUntilStopped)
+{
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "once");
+        romwriter::EventSound sound = EventOf(0, romwriter::kCodecPluginPCM);
+        sound.looping = looping;
+        ASSERT_EQ(Load(romwriter::EventSoundsBank(kBank, kMasterBus, kMixer, {sound})), SE_Success);
+        HandOver(kCodecPCM, sound.sourceID, PcmMedia());
+        ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+        MixFrame();
+        EXPECT_NE(SE::SoundEngine::PostEvent(sound.eventID, kObj), 0u);
+        for (uint32_t f = 0; f < kMediaFrames; ++f)
+            MixFrame();
+        // Well past the media's end.
+        EXPECT_EQ(Listen() > 0, looping);
+        StopAndRelease({sound.sourceID});
+        EXPECT_EQ(Listen(), 0);
+        UnloadAll();
+    }
+}
+
+TEST_F(SeEventSoundsBankTest, AnEventWhoseMediaNeverCameIsSilent)
+{
+    const romwriter::EventSound sound = EventOf(0, romwriter::kCodecPluginPCM);
+    ASSERT_EQ(Load(romwriter::EventSoundsBank(kBank, kMasterBus, kMixer, {sound})), SE_Success);
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    SE::SoundEngine::PostEvent(sound.eventID, kObj);
+    EXPECT_EQ(Listen(), 0);
+    StopAndRelease({});
+}
+
+} // namespace
+
+} // namespace SeEventSoundsBankTest_cpp

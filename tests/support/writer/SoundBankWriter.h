@@ -1,0 +1,509 @@
+// Sound banks as the sound engine's bank reader reads them: a little-endian
+// byte writer, the node parameter block, bus bodies and the bank itself
+// (BKHD first, then the chunks in the order added) with the bodies of its
+// hierarchy records (sounds, actor-mixers, buses, events and actions).
+// Shared by the sample ROM and the sound engine's tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace romwriter {
+
+// Little-endian bytes and chunks {tag, u32 size, payload}.
+class SoundBytes {
+public:
+    SoundBytes& U8(uint8_t v)
+    {
+        m_bytes.push_back(v);
+        return *this;
+    }
+    SoundBytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
+    SoundBytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
+    SoundBytes& F32(float v)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return U32(bits);
+    }
+    SoundBytes& F64(double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
+    }
+    SoundBytes& Tag(const char* tag) { return Raw(tag, 4); }
+    SoundBytes& Raw(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + size);
+        return *this;
+    }
+    SoundBytes& Raw(const std::vector<uint8_t>& data) { return Raw(data.data(), data.size()); }
+    // A chunk: tag, u32 payload size, payload.
+    SoundBytes& Chunk(const char* tag, const std::vector<uint8_t>& payload)
+    {
+        return Tag(tag).U32(static_cast<uint32_t>(payload.size())).Raw(payload);
+    }
+    size_t Size() const { return m_bytes.size(); }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// A node parameter block from the parts given; empty parts write their
+// counts only.
+struct SoundNodeBlock {
+    struct Effect {
+        uint8_t index;
+        uint32_t id;
+        bool shareSet;
+        bool rendered;
+    };
+    struct Prop {
+        uint8_t id;
+        // Written as they stand: an f32 or an s32 bit pattern.
+        uint32_t bits;
+    };
+    struct Range {
+        uint8_t id;
+        float min;
+        float max;
+    };
+    struct Vertex {
+        float x, y, z;
+        int32_t duration;
+    };
+    struct PlayList {
+        uint32_t firstVertex;
+        int32_t numVertices;
+        float rangeX, rangeY;
+    };
+    struct State {
+        uint32_t stateID;
+        uint32_t instanceID;
+    };
+    struct StateGroup {
+        uint32_t groupID;
+        uint8_t syncType;
+        std::vector<State> states;
+    };
+    struct Curve {
+        uint32_t rtpcID;
+        uint32_t paramID;
+        uint32_t curveID;
+        uint8_t scaling;
+        // From, to pairs, linear.
+        std::vector<std::pair<float, float>> points;
+    };
+    // Positioning: none (inherit), 2D, or 3D of a positioning type.
+    enum Positioning { kInherit, k2D, k3D };
+    // 3D positioning types: along a path of the bank's, or placed by the game.
+    static constexpr uint32_t kUserDefined = 2;
+    static constexpr uint32_t kGameDefined = 3;
+    static constexpr uint32_t kLinear = 4;
+
+    bool fxOverride = false;
+    uint8_t bypassBits = 0;
+    std::vector<Effect> effects;
+    uint32_t busID = 0;
+    uint32_t parentID = 0;
+    bool priorityOverride = false;
+    bool priorityDistFactor = false;
+    std::vector<Prop> props;
+    std::vector<Range> ranges;
+    Positioning positioning = kInherit;
+    bool panner = false;
+    uint32_t type3D = 0;
+    uint32_t attenuationID = 0;
+    bool spatialized = false;
+    bool dynamic = false;
+    uint32_t pathMode = 0;
+    bool pathLooping = false;
+    uint32_t pathTransitionMs = 0;
+    bool followOrientation = false;
+    std::vector<Vertex> vertices;
+    std::vector<PlayList> playlist;
+    uint8_t queueBehavior = 0;
+    bool killNewest = false;
+    bool useVirtual = false;
+    uint16_t maxInstances = 0;
+    bool globalLimit = false;
+    uint8_t belowThreshold = 0;
+    bool maxOverride = false;
+    bool virtualOverride = false;
+    std::vector<StateGroup> stateGroups;
+    std::vector<Curve> curves;
+    bool feedback = false;
+    uint32_t feedbackBus = 0;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U8(fxOverride).U8(static_cast<uint8_t>(effects.size()));
+        if (!effects.empty()) {
+            b.U8(bypassBits);
+            for (const Effect& e : effects)
+                b.U8(e.index).U32(e.id).U8(e.shareSet).U8(e.rendered);
+        }
+        b.U32(busID).U32(parentID).U8(priorityOverride).U8(priorityDistFactor);
+        b.U8(static_cast<uint8_t>(props.size()));
+        for (const Prop& p : props)
+            b.U8(p.id);
+        for (const Prop& p : props)
+            b.U32(p.bits);
+        b.U8(static_cast<uint8_t>(ranges.size()));
+        for (const Range& r : ranges)
+            b.U8(r.id);
+        for (const Range& r : ranges)
+            b.F32(r.min).F32(r.max);
+        WritePositioning(b);
+        b.U8(queueBehavior).U8(killNewest).U8(useVirtual).U16(maxInstances).U8(globalLimit).U8(belowThreshold);
+        b.U8(maxOverride).U8(virtualOverride);
+        b.U32(static_cast<uint32_t>(stateGroups.size()));
+        for (const StateGroup& g : stateGroups) {
+            b.U32(g.groupID).U8(g.syncType).U16(static_cast<uint16_t>(g.states.size()));
+            for (const State& s : g.states)
+                b.U32(s.stateID).U32(s.instanceID);
+        }
+        b.U16(static_cast<uint16_t>(curves.size()));
+        for (const Curve& c : curves) {
+            b.U32(c.rtpcID).U32(c.paramID).U32(c.curveID).U8(c.scaling).U16(static_cast<uint16_t>(c.points.size()));
+            for (const auto& [from, to] : c.points)
+                b.F32(from).F32(to).U32(kLinear);
+        }
+        if (feedback)
+            b.U32(feedbackBus);
+        return b.Take();
+    }
+
+private:
+    void WritePositioning(SoundBytes& b) const
+    {
+        b.U8(positioning != kInherit);
+        if (positioning == kInherit)
+            return;
+        b.U8(positioning == k3D);
+        if (positioning == k2D) {
+            b.U8(panner);
+            return;
+        }
+        b.U32(type3D).U32(attenuationID).U8(spatialized);
+        if (type3D == kGameDefined)
+            b.U8(dynamic);
+        if (type3D != kUserDefined)
+            return;
+        b.U32(pathMode).U8(pathLooping).U32(pathTransitionMs).U8(followOrientation);
+        b.U32(static_cast<uint32_t>(vertices.size()));
+        for (const Vertex& v : vertices)
+            b.F32(v.x).F32(v.y).F32(v.z).U32(static_cast<uint32_t>(v.duration));
+        b.U32(static_cast<uint32_t>(playlist.size()));
+        for (const PlayList& p : playlist)
+            b.U32(p.firstVertex).U32(static_cast<uint32_t>(p.numVertices));
+        for (const PlayList& p : playlist)
+            b.F32(p.rangeX).F32(p.rangeY);
+    }
+};
+
+// The body of a bus record, field by field as the loader reads it.
+struct SoundBusBody {
+    struct Prop {
+        uint8_t id;
+        float value;
+    };
+    struct Duck {
+        uint32_t busID;
+        float volume;
+        uint32_t fadeOutMs;
+        uint32_t fadeInMs;
+        uint8_t curve;
+    };
+    struct Effect {
+        uint8_t slot;
+        uint32_t id;
+        bool shareSet;
+    };
+
+    explicit SoundBusBody(uint32_t busID, uint32_t parent = 0) : id(busID), parentID(parent) {}
+
+    uint32_t id;
+    uint32_t parentID;
+    std::vector<Prop> props;
+    bool killNewest = false;
+    bool useVirtual = false;
+    uint16_t maxInstances = 0;
+    bool overrideParent = false;
+    uint16_t channelConfig = 63;
+    bool environmental = false;
+    uint32_t recoveryMs = 0;
+    float maxDuckVolume = -96.3f;
+    std::vector<Duck> ducks;
+    std::vector<Effect> effects;
+    uint8_t bypassBits = 0;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id).U32(parentID).U8(static_cast<uint8_t>(props.size()));
+        for (const Prop& p : props)
+            b.U8(p.id);
+        for (const Prop& p : props)
+            b.F32(p.value);
+        b.U8(killNewest).U8(useVirtual).U16(maxInstances).U8(overrideParent).U16(channelConfig).U8(0).U8(0);
+        b.U8(environmental).U32(recoveryMs).F32(maxDuckVolume).U32(static_cast<uint32_t>(ducks.size()));
+        for (const Duck& d : ducks)
+            b.U32(d.busID).F32(d.volume).U32(d.fadeOutMs).U32(d.fadeInMs).U8(d.curve);
+        b.U8(static_cast<uint8_t>(effects.size()));
+        if (!effects.empty() || environmental)
+            b.U8(bypassBits);
+        for (const Effect& e : effects)
+            b.U8(e.slot).U32(e.id).U8(e.shareSet).U8(0);
+        // No game-parameter curves, no state groups.
+        b.U16(0).U32(0);
+        return b.Take();
+    }
+};
+
+// Hierarchy record types.
+constexpr uint8_t kHircSound = 2;
+constexpr uint8_t kHircAction = 3;
+constexpr uint8_t kHircEvent = 4;
+constexpr uint8_t kHircActorMixer = 7;
+constexpr uint8_t kHircBus = 8;
+
+// The loop count property of a node, and its count that never ends.
+constexpr uint8_t kPropLoop = 6;
+constexpr uint32_t kLoopForever = 0;
+
+// Codec plug-in ids of media sources: the codec in the top 16 bits, the
+// codec plug-in type (1) in the low ones.
+constexpr uint32_t kCodecPluginPCM = 0x10001;
+constexpr uint32_t kCodecPluginADPCM = 0x50001;
+
+// One hierarchy record: its type and body.
+using HircRecord = std::pair<uint8_t, std::vector<uint8_t>>;
+
+class SoundBankWriter {
+public:
+    static constexpr uint32_t kVersion = 65;
+
+    explicit SoundBankWriter(uint32_t bankID, uint32_t version = kVersion, uint32_t extraHeader = 0)
+    {
+        SoundBytes header;
+        header.U32(version).U32(bankID).U32(0).U32(0);
+        header.Raw(std::vector<uint8_t>(extraHeader, 0));
+        m_bank.Chunk("BKHD", header.Take());
+    }
+
+    SoundBankWriter& Chunk(const char* tag, const std::vector<uint8_t>& payload)
+    {
+        m_bank.Chunk(tag, payload);
+        return *this;
+    }
+
+    // Hierarchy records {type, body}; count overrides the record count.
+    SoundBankWriter& Hirc(const std::vector<HircRecord>& objects, uint32_t count = UINT32_MAX)
+    {
+        SoundBytes h;
+        h.U32(count == UINT32_MAX ? static_cast<uint32_t>(objects.size()) : count);
+        for (const auto& [type, body] : objects)
+            h.U8(type).U32(static_cast<uint32_t>(body.size())).Raw(body);
+        return Chunk("HIRC", h.Take());
+    }
+
+    // Media {id, bytes}, laid out one after the other in DATA.
+    SoundBankWriter& Media(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& media)
+    {
+        SoundBytes index;
+        SoundBytes data;
+        for (const auto& [id, bytes] : media) {
+            index.U32(id).U32(static_cast<uint32_t>(data.Size())).U32(static_cast<uint32_t>(bytes.size()));
+            data.Raw(bytes);
+        }
+        return Chunk("DIDX", index.Take()).Chunk("DATA", data.Take());
+    }
+
+    // One string table of {bank id, name}.
+    SoundBankWriter& Stid(const std::vector<std::pair<uint32_t, std::string>>& names)
+    {
+        SoundBytes s;
+        s.U32(1).U32(static_cast<uint32_t>(names.size()));
+        for (const auto& [id, name] : names)
+            s.U32(id).U8(static_cast<uint8_t>(name.size())).Raw(name.data(), name.size());
+        return Chunk("STID", s.Take());
+    }
+
+    std::vector<uint8_t> Build() const { return m_bank.Bytes(); }
+
+    // Bodies of the objects the loader knows.
+    static std::vector<uint8_t> Object(uint32_t id) { return SoundBytes().U32(id).Take(); }
+    static std::vector<uint8_t> State(uint32_t id) { return SoundBytes().U32(id).U8(0).Take(); }
+    // A property of an action record: its id and the 4 bytes of its value.
+    struct Prop {
+        uint8_t id;
+        uint32_t bits;
+    };
+    struct Range {
+        uint8_t id;
+        uint32_t min;
+        uint32_t max;
+    };
+    static uint32_t Bits(float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    // An action record: element, properties, ranges, then the type's own
+    // part as given.
+    static std::vector<uint8_t> ActionRecord(uint32_t id, uint16_t type, uint32_t element,
+                                             const std::vector<Prop>& props, const std::vector<Range>& ranges,
+                                             const std::vector<uint8_t>& specific)
+    {
+        SoundBytes bytes;
+        bytes.U32(id).U16(type).U32(element).U8(static_cast<uint8_t>(props.size()));
+        for (const Prop& prop : props)
+            bytes.U8(prop.id);
+        for (const Prop& prop : props)
+            bytes.U32(prop.bits);
+        bytes.U8(static_cast<uint8_t>(ranges.size()));
+        for (const Range& range : ranges)
+            bytes.U8(range.id);
+        for (const Range& range : ranges)
+            bytes.U32(range.min).U32(range.max);
+        return bytes.Raw(specific).Take();
+    }
+    // A play action: linear fade curve, no bank file.
+    static std::vector<uint8_t> PlayAction(uint32_t id, uint32_t element, const std::vector<Prop>& props = {},
+                                           const std::vector<Range>& ranges = {})
+    {
+        return ActionRecord(id, kPlayActionType, element, props, ranges,
+                            SoundBytes().U8(kLinearCurve).U32(kNoFileID).Take());
+    }
+    // An action record without properties or ranges; a play action ends
+    // with its fade curve and bank file, a stop with its curve and no
+    // exceptions, a pause or resume with its curve, a clear flag and no
+    // exceptions.
+    static std::vector<uint8_t> Action(uint32_t id, uint16_t type, uint32_t element = 0)
+    {
+        if (type == kPlayActionType)
+            return PlayAction(id, element);
+        const uint16_t family = type >> 8;
+        if (family == kStopFamily)
+            return ActionRecord(id, type, element, {}, {}, SoundBytes().U8(kLinearCurve).U32(0).Take());
+        if (family == kPauseFamily || family == kResumeFamily)
+            return ActionRecord(id, type, element, {}, {}, SoundBytes().U8(kLinearCurve).U8(0).U32(0).Take());
+        return ActionRecord(id, type, element, {}, {}, {});
+    }
+    static constexpr uint16_t kStopFamily = 0x01;
+    static constexpr uint16_t kPauseFamily = 0x02;
+    static constexpr uint16_t kResumeFamily = 0x03;
+    // An event listing its actions in order.
+    static std::vector<uint8_t> Event(uint32_t id, const std::vector<uint32_t>& actions)
+    {
+        SoundBytes bytes;
+        bytes.U32(id).U32(static_cast<uint32_t>(actions.size()));
+        for (uint32_t action : actions)
+            bytes.U32(action);
+        return bytes.Take();
+    }
+    static constexpr uint16_t kPlayActionType = 0x0403;
+    static constexpr uint8_t kLinearCurve = 4;
+    static constexpr uint32_t kNoFileID = 0xFFFFFFFFu;
+    // A sound: id, an in-memory source of a codec (its media at offset in
+    // the file, none by default: then the media is supplied from outside
+    // by its source id), then its node parameter block.
+    static std::vector<uint8_t> CodecSound(uint32_t id, uint32_t codecPluginID, uint32_t sourceID,
+                                           const SoundNodeBlock& block, uint32_t fileID = 0, uint32_t offset = 0,
+                                           uint32_t size = 0)
+    {
+        constexpr uint32_t kInMemory = 0;
+        return SoundBytes()
+            .U32(id)
+            .U32(codecPluginID)
+            .U32(kInMemory)
+            .U32(sourceID)
+            .U32(fileID)
+            .U32(offset)
+            .U32(size)
+            .U8(0)
+            .Raw(block.Bytes())
+            .Take();
+    }
+    // A PCM sound with an empty node parameter block.
+    static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID, uint32_t fileID = 0, uint32_t offset = 0,
+                                      uint32_t size = 0)
+    {
+        return CodecSound(id, kCodecPluginPCM, sourceID, SoundNodeBlock(), fileID, offset, size);
+    }
+    // A play action whose target lies in the bank with that file id.
+    static std::vector<uint8_t> PlayActionIn(uint32_t id, uint32_t element, uint32_t fileID)
+    {
+        return ActionRecord(id, kPlayActionType, element, {}, {}, SoundBytes().U8(kLinearCurve).U32(fileID).Take());
+    }
+    // An actor-mixer: id, node parameter block, child ids.
+    static std::vector<uint8_t> ActorMixer(uint32_t id, const SoundNodeBlock& block,
+                                           const std::vector<uint32_t>& children)
+    {
+        SoundBytes bytes;
+        bytes.U32(id).Raw(block.Bytes()).U32(static_cast<uint32_t>(children.size()));
+        for (uint32_t child : children)
+            bytes.U32(child);
+        return bytes.Take();
+    }
+
+private:
+    SoundBytes m_bank;
+};
+
+// A bank whose events each play one sound: the sounds' media are supplied
+// from outside under their source ids; the sounds are children of one
+// actor-mixer that outputs to the master bus, also written here. A
+// positioned sound is panned where its game object is (3D, placed by the
+// game, spatialised, without distance attenuation); the others play in
+// the middle. A looping sound plays until it is stopped.
+struct EventSound {
+    uint32_t eventID;
+    uint32_t actionID;
+    uint32_t soundID;
+    uint32_t codecPlugin;
+    uint32_t sourceID;
+    bool positioned = false;
+    bool looping = false;
+};
+
+inline std::vector<uint8_t> EventSoundsBank(uint32_t bankID, uint32_t masterBusID, uint32_t mixerID,
+                                            const std::vector<EventSound>& sounds)
+{
+    std::vector<HircRecord> records = {{kHircBus, SoundBusBody(masterBusID).Bytes()}};
+    std::vector<uint32_t> children;
+    for (const EventSound& sound : sounds) {
+        SoundNodeBlock child;
+        child.parentID = mixerID;
+        if (sound.positioned) {
+            child.positioning = SoundNodeBlock::k3D;
+            child.type3D = SoundNodeBlock::kGameDefined;
+            child.spatialized = true;
+        }
+        if (sound.looping)
+            child.props.push_back({kPropLoop, kLoopForever});
+        children.push_back(sound.soundID);
+        records.push_back(
+            {kHircSound, SoundBankWriter::CodecSound(sound.soundID, sound.codecPlugin, sound.sourceID, child)});
+    }
+    SoundNodeBlock mixing;
+    mixing.busID = masterBusID;
+    records.push_back({kHircActorMixer, SoundBankWriter::ActorMixer(mixerID, mixing, children)});
+    for (const EventSound& sound : sounds) {
+        records.push_back({kHircAction, SoundBankWriter::PlayAction(sound.actionID, sound.soundID)});
+        records.push_back({kHircEvent, SoundBankWriter::Event(sound.eventID, {sound.actionID})});
+    }
+    return SoundBankWriter(bankID).Hirc(records).Build();
+}
+
+} // namespace romwriter
