@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -180,6 +181,7 @@ void PostFXInitializer::InitPostFx(uint32_t kind, float time)
 // A fog without alpha is no fog: it is cleared.
 void PostFXInitializer::ApplyFog(GameObjHandle lens, float time) const
 {
+    BU_ASSERT(GetArgs() != nullptr, "applied only while enabled by its record");
     const BaseArgs& args = *GetArgs();
     const float alpha = args.ReadField<float>(PostFXInitializerArgs::kFogAlpha, 0.0f);
     if (args.ReadField<uint32_t>(PostFXInitializerArgs::kFogEnabled, 0) == 0 || alpha <= 0.0f) {
@@ -199,6 +201,7 @@ void PostFXInitializer::ApplyFog(GameObjHandle lens, float time) const
 
 void PostFXInitializer::ApplyBloom(GameObjHandle lens, float time) const
 {
+    BU_ASSERT(GetArgs() != nullptr, "applied only while enabled by its record");
     const BaseArgs& args = *GetArgs();
     if (args.ReadField<uint32_t>(PostFXInitializerArgs::kBloomEnabled, 0) == 0) {
         PostFXManager::ClearHDR(lens, kPostFXInitPriority, false, 0.0f);
@@ -211,6 +214,7 @@ void PostFXInitializer::ApplyBloom(GameObjHandle lens, float time) const
 
 void PostFXInitializer::ApplyHalo(GameObjHandle lens, float time) const
 {
+    BU_ASSERT(GetArgs() != nullptr, "applied only while enabled by its record");
     const BaseArgs& args = *GetArgs();
     if (args.ReadField<uint32_t>(PostFXInitializerArgs::kHaloEnabled, 0) == 0) {
         PostFXManager::ClearHalo(lens, kPostFXInitPriority, false, time);
@@ -226,6 +230,7 @@ void PostFXInitializer::ApplyHalo(GameObjHandle lens, float time) const
 // The first wind record sets the global wind when it blows at all.
 void PostFXInitializer::ApplyWind() const
 {
+    BU_ASSERT(GetArgs() != nullptr, "applied only while enabled by its record");
     const BaseArgs& args = *GetArgs();
     const auto& winds = GLArgBlockArray<PostFXWindArgs>::At(args, PostFXInitializerArgs::kWinds);
     const PostFXWindArgs* wind = winds.Get(args, 0, sizeof(PostFXWindArgs));
@@ -247,6 +252,7 @@ void PostFXInitializer::ApplyWind() const
 
 void PostFXInitializer::ApplyFarClip() const
 {
+    BU_ASSERT(GetArgs() != nullptr, "applied only while enabled by its record");
     const float far = GetArgs()->ReadField<float>(PostFXInitializerArgs::kFarClip, 0.0f);
     if (far <= 0.0f || CameraManager::smhMyHandle == kNoGameObjHandle || gpAPILogic == nullptr)
         return;

@@ -489,6 +489,7 @@ void PostFXManager::StartHaloBlend(uint32_t index, float time)
 
 void PostFXManager::BlendFog(uint32_t index, float dt)
 {
+    BU_ASSERT(index < kLenses && smLenses[index].mhLense != kNoGameObjHandle, "blending a lens slot not held");
     PostFXLenseData& lens = smLenses[index];
     auto& channel = lens.mFog;
     const uint32_t key = channel.mPriorities.GetTopKeyBelow(kPriorityCount);
@@ -524,6 +525,7 @@ void PostFXManager::BlendFog(uint32_t index, float dt)
 
 void PostFXManager::BlendBloom(uint32_t index, float dt)
 {
+    BU_ASSERT(index < kLenses && smLenses[index].mhLense != kNoGameObjHandle, "blending a lens slot not held");
     PostFXLenseData& lens = smLenses[index];
     auto& channel = lens.mBloom;
     const uint32_t key = channel.mPriorities.GetTopKeyBelow(kPriorityCount);
@@ -544,6 +546,7 @@ void PostFXManager::BlendBloom(uint32_t index, float dt)
 
 void PostFXManager::BlendHalo(uint32_t index, float dt)
 {
+    BU_ASSERT(index < kLenses && smLenses[index].mhLense != kNoGameObjHandle, "blending a lens slot not held");
     PostFXLenseData& lens = smLenses[index];
     auto& channel = lens.mHalo;
     const uint32_t key = channel.mPriorities.GetTopKeyBelow(kPriorityCount);

@@ -235,6 +235,7 @@ uint32_t EnemyEvade::NodeCount() const
 
 BXVector3 EnemyEvade::NodePosition(uint32_t index) const
 {
+    BU_ASSERT(gpAPIGraph != nullptr && mhEvadeGraph != kNoGameObjHandle, "evade node read without a graph");
     BUVector3 position(0.0f, 0.0f, 0.0f);
     gpAPIGraph->GetNodePos(mhEvadeGraph, nullptr, index, nullptr, nullptr, nullptr, &position);
     return BXVector3(position);
@@ -350,6 +351,7 @@ void EnemyEvade::EnterEvading(uint32_t)
 
 void EnemyEvade::PlayEvade(const BXVector3& position, const BXVector3& destination)
 {
+    BU_ASSERT(mpParams != nullptr, "an evade plays only with its parameters");
     BaseMiniBoss& boss = Boss();
     BXVector3 front = position - destination;
     if (front * front <= 0.0f)
@@ -372,6 +374,7 @@ void EnemyEvade::PlayEvade(const BXVector3& position, const BXVector3& destinati
         EndEvade();
         return;
     }
+    BU_ASSERT(gpAPIAnimation != nullptr && first != kNoResourceHandle, "root travel read without an animation");
     mfEvadeTimeLeft = gpAPIAnimation->AnimationGetDuration(first);
     const float stretch = std::sqrt((destination - position).SquaredLength()) / travel;
     SetMoveScale(BXVector3(stretch, 1.0f, stretch));

@@ -285,10 +285,12 @@ void TurretGatlingGun::RegisterCrawl(bool on)
     // The handle kept at Init: the destructor runs outside the object's
     // own logic call.
     const GameObjHandle self = mhSelf;
-    if (on && !HasTurretFlag(kFlagInCrawlCache))
+    if (on && !HasTurretFlag(kFlagInCrawlCache)) {
+        BU_ASSERT(self != kNoGameObjHandle, "crawl registration before Init kept the handle");
         SphereMoveOnCol::smObjPrimCache.Register(self, kTurretPrimCacheKind, kTurretPrimCacheAllFaces);
-    else if (!on && HasTurretFlag(kFlagInCrawlCache))
+    } else if (!on && HasTurretFlag(kFlagInCrawlCache)) {
         SphereMoveOnCol::smObjPrimCache.Unregister(self);
+    }
     SetTurretFlag(kFlagInCrawlCache, on);
 }
 

@@ -245,6 +245,7 @@ void TurretGatlingGun::UpdatePosOnSpline(float dt)
                 SetTurretFlag(kFlagPatrolForward, true);
             next = HasTurretFlag(kFlagPatrolForward) ? muiPatrolNode + 1 : muiPatrolNode - 1;
         }
+        BU_ASSERT(next < count, "patrol node past the spline's nodes");
         const float direction = HasTurretFlag(kFlagPatrolForward) || circular ? 1.0f : -1.0f;
         const float step = mfPatrolRate * remaining * direction;
         const float nextParameter = gpAPIBSpline->GetNodePosInSpline(mhPatrolSpline, nullptr, next);
@@ -737,6 +738,8 @@ void TurretGatlingGun::ExitShootGatlingGun(uint32_t)
 void TurretGatlingGun::ShootBullet(bool aimed)
 {
     GameObjHandle bullet;
+    BU_ASSERT(muiNextAimedBullet < kAimedBulletCount && muiNextSprayBullet < kSprayBulletCount,
+              "bullet turn past its copies");
     if (aimed) {
         bullet = mahAimedBullets[muiNextAimedBullet];
         muiNextAimedBullet = (muiNextAimedBullet + 1) % kAimedBulletCount;

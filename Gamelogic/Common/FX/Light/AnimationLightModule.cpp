@@ -121,6 +121,7 @@ int32_t AnimationLightModule::DrawFrames(int32_t lo, int32_t hi)
 
 void AnimationLightModule::KillCopies()
 {
+    BU_ASSERT(muiLightCount == 0 || mpLights != nullptr, "light count without a light table");
     for (uint32_t i = 0; i < muiLightCount; ++i) {
         const GameObjHandle light = mpLights[i];
         if (light != kSelf && light != kNoGameObjHandle && !GLAPIGameObj::IsKilled(light, nullptr))
@@ -159,6 +160,7 @@ void AnimationLightModule::CreateLights()
     const uint32_t count = copies + (ownLight ? 1 : 0);
     if (count == 0)
         return;
+    BU_ASSERT(mpLights == nullptr && muiLightCount == 0, "light table built over a live one");
     mpLights = AllocUtil::NewTable<GameObjHandle>(count, MEMALLOCTYPE_OBJECT);
     if (mpLights == nullptr)
         return;
@@ -175,6 +177,7 @@ void AnimationLightModule::CreateLights()
             GLAPIGameObj::Activate(source, nullptr, 0);
             copy = GLAPIGameObj::Copy(source, nullptr, nullptr, 0);
         }
+        BU_ASSERT(muiLightCount < count, "light copy past the light table");
         mpLights[muiLightCount++] = copy;
         if (copy == kNoGameObjHandle)
             continue;
@@ -187,6 +190,7 @@ void AnimationLightModule::CreateLights()
     }
     if (!ownLight)
         return;
+    BU_ASSERT(muiLightCount < count, "own light past the light table");
     mpLights[muiLightCount++] = kSelf;
     BUVector3 position;
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &position);

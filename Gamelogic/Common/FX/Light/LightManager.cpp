@@ -81,6 +81,7 @@ void LightManager::BuildTable()
 
 bool LightManager::InTable(GameObjHandle light) const
 {
+    BU_ASSERT(muiLightCount == 0 || mpLights != nullptr, "light count without a light table");
     for (uint32_t i = 0; i < muiLightCount; ++i) {
         if (mpLights[i] == light)
             return true;
@@ -94,6 +95,7 @@ void LightManager::SwitchGroup(bool on, bool instant) const
     const size_t field = on ? LightManagerArgs::kSwitchOnFadeAt : LightManagerArgs::kSwitchOffFadeAt;
     const float fade = instant || args == nullptr ? 0.0f : args->ReadField<float>(field, 0.0f);
     const uint32_t id = on ? kMsgActivate : kMsgDeActivate;
+    BU_ASSERT(muiLightCount == 0 || mpLights != nullptr, "light count without a light table");
     for (uint32_t i = 0; i < muiLightCount; ++i) {
         if (mpLights[i] != kNoGameObjHandle)
             gpAPILogic->PostMessage(mpLights[i], nullptr, id, &fade, sizeof(fade), ENGINE_STATE_CURRENT_PHASE);
