@@ -284,6 +284,8 @@ void HUDLevelSelectionMap::Unregister(const MapPOI* poi)
     if (index == kNoPoint)
         return;
     BU_ASSERT(muiPointCount > 0 && index < muiPointCount, "unregistering a point past the list");
+    BU_ASSERT(mpMiniGamePoint == nullptr || (mpMiniGamePoint >= maPoints && mpMiniGamePoint < maPoints + muiPointCount),
+              "map game point outside the list");
     GLAPIGameObj::Kill(maPoints[index].mhIcon, nullptr);
     if (mpMiniGamePoint == &maPoints[index])
         mpMiniGamePoint = nullptr;
@@ -322,6 +324,7 @@ void HUDLevelSelectionMap::SetButtons()
     HUDButtonHelper::AddButton(kButtonBack, HUDBUTTONHELPERLAYER_2);
     if (muiSelected == kNoPoint)
         return;
+    BU_ASSERT(muiSelected < muiPointCount, "selection past the list");
     HUDButtonHelper::AddButton(kButtonSelect, HUDBUTTONHELPERLAYER_2);
     if (maPoints[muiSelected].mpPoi->HasMoreInfo())
         HUDButtonHelper::AddButton(kButtonMoreInfo, HUDBUTTONHELPERLAYER_2);
@@ -348,6 +351,7 @@ void HUDLevelSelectionMap::UnselectPoint()
 {
     if (muiSelected == kNoPoint)
         return;
+    BU_ASSERT(muiSelected < muiPointCount, "unselecting past the list");
     MapPOIEntry& entry = maPoints[muiSelected];
     entry.mpPoi->UnHighlight();
     entry.mpPoi->Unselect();
@@ -411,6 +415,7 @@ void HUDLevelSelectionMap::HighlightRow(uint32_t row)
 {
     if (row >= kRowCount)
         return;
+    BU_ASSERT(muiHighlightedRow < kRowCount, "highlighted row past the menu");
     const BaseArgs* old = LevelMenuRow(muiHighlightedRow);
     if (old != nullptr)
         maRows[muiHighlightedRow].SetTexture(
@@ -514,6 +519,7 @@ void HUDLevelSelectionMap::Detect(const BXVector2& centre, float radius, bool mi
 {
     for (uint32_t i = 0; i < muiPointCount; ++i) {
         MapPOIEntry& entry = maPoints[i];
+        BU_ASSERT(entry.mpPoi != nullptr, "listed point without its object");
         if ((miniGameOnly && &entry != mpMiniGamePoint) || entry.mpPoi->IsRevealed())
             continue;
         const BURect icon = entry.mpPoi->GetIcon().GetSizeAndPos();
@@ -1116,8 +1122,10 @@ void HUDLevelSelectionMap::EnterMoreInfo(uint32_t)
     ShowIcons(false, false);
     HUDButtonHelper::ClearButtons(HUDBUTTONHELPERLAYER_2);
     HUDButtonHelper::AddButton(kButtonBack, HUDBUTTONHELPERLAYER_2);
-    if (muiSelected != kNoPoint)
+    if (muiSelected != kNoPoint) {
+        BU_ASSERT(muiSelected < muiPointCount, "more info past the list");
         maPoints[muiSelected].mpPoi->ShowMoreInfo();
+    }
 }
 
 void HUDLevelSelectionMap::ExitMoreInfo(uint32_t)

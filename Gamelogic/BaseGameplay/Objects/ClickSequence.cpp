@@ -41,6 +41,7 @@ void ClickSequence::Generate(const BaseArgs* args, const BaseArgs& record, GameO
 {
     if (mbGenerated || args == nullptr)
         return;
+    BU_ASSERT(muiMarkerCount == 0, "generating over live markers");
     mpArgs = args;
     const GLArgArray<uint32_t>& names = GLArgArray<uint32_t>::At(*args, SequenceArgs::kMarkerWindows);
     const uint32_t listed = names.GetCount(record);
@@ -70,6 +71,7 @@ void ClickSequence::Generate(const BaseArgs* args, const BaseArgs& record, GameO
         // The button borrows the marker's window.
         SequenceSend(mahButtons[i], kMsgActivate, static_cast<HUD*>(&marker));
     }
+    BU_ASSERT(muiMarkerCount <= kMaxMarkers, "marker count past the arrays");
     mbGenerated = true;
 }
 
@@ -98,6 +100,7 @@ void ClickSequence::Update(float dt)
 
 void ClickSequence::Clear()
 {
+    BU_ASSERT(muiMarkerCount <= kMaxMarkers, "marker count past the arrays");
     for (uint32_t i = 0; i < muiMarkerCount; ++i) {
         GLAPIGameObj::Kill(mahButtons[i], nullptr);
         mahButtons[i] = kNoGameObjHandle;

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/Objects/MapPOI_AnimatedDescription.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 
@@ -106,6 +107,7 @@ void MapPOI_AnimatedDescription::EnterSelected(uint32_t)
         SetNextState(STATE_WAIT_SELECTION, kDescriptionCurrentSlot);
         return;
     }
+    BU_ASSERT(mPanelAnim.IsValid(), "panel slide without a panel");
     const BXVector2 from =
         Flag(kArgSlideFromLeft) ? mvPanelPos - kDescriptionSlideOffset : mvPanelPos + kDescriptionSlideOffset;
     mPanelAnim.SetFlags(0);

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/Objects/MapPOI_CarChase.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -56,6 +57,7 @@ void MapPOI_CarChase::UpdateActive(float dt)
         SetNextState(STATE_LOSE, kCarChaseCurrentSlot);
         return;
     }
+    BU_ASSERT(GetArgs() != nullptr, "a waypoint without the point's record");
     const BaseArgs& args = *GetArgs();
     HUD waypoint(GLArgArray<uint32_t>::At(args, kArgWaypoints).Get(args, mucWaypoint, kNoName));
     const BXVector2 from = mCar.GetPos();

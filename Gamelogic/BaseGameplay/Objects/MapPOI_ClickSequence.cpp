@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/BaseGameplay/Objects/MapPOIMessages.h"
@@ -75,6 +76,7 @@ uint32_t MapPOI_ClickSequence::HandleMessage(uint32_t id, void* data)
         if (mucStage < StageCount()) {
             mSequence.Reset();
             mSequence.Clear();
+            BU_ASSERT(GetArgs() != nullptr, "a stage without the point's record");
             mSequence.Generate(Stage(mucStage), *GetArgs(), Self());
         }
         SetNextState(STATE_ACTIVE, kSequencePoiCurrentSlot);
@@ -119,6 +121,7 @@ uint32_t MapPOI_ClickSequence::HandleAction(const ActionContext* context)
 
 void MapPOI_ClickSequence::RushToMarker()
 {
+    BU_ASSERT(!mSequence.IsFinished(), "rush past the last marker");
     MapPOIMessages::MoveRequest_MsgData rush{mSequence.GetWebRushPos(), GetRushValue(), Self()};
     SendToMap(MapPOIMessages::kMsgWebRush, &rush);
 }

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/HUD/Mid/HUDComboMeter_Mid.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Hud/HUDTxtChars.h"
@@ -94,6 +95,7 @@ void HUDComboMeter_Mid::SetCountText(AnimatedHUD& window)
 
 void HUDComboMeter_Mid::Pop(AnimatedHUD& window, float scale)
 {
+    BU_ASSERT(&window == &mNormalCount || &window == &mMaxCount, "pop of a window that is not a count");
     const BXVector2 size = &window == &mNormalCount ? mvNormalCountSize : mvMaxCountSize;
     window.SetSize(size);
     window.SetFlags(kPopFlags);

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/HUD/Mid/HUDInGameTimer_Mid.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -79,6 +80,7 @@ void HUDInGameTimer_Mid::UpdateImp(float dt)
 
 void HUDInGameTimer_Mid::ShowTime()
 {
+    BU_ASSERT(mhTimerObject != kNoGameObjHandle, "showing the time with no timer bound");
     float time = 0.0f;
     gpAPILogic->SendMessage(mhTimerObject, nullptr, kMsgGetTime, &time);
     if (time == mfShownTime)

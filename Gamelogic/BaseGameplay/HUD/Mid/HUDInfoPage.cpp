@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -183,6 +184,7 @@ void HUDInfoPage::FillCounts(uint32_t level, HUD& photos, HUD* const collectible
     else
         photos.SetText(FindString(kInfoCountFormat), count.muiCompleted, count.muiCount);
     for (uint32_t i = 0; i < std::size(kInfoCollectibleTypes); ++i) {
+        BU_ASSERT(collectibles[i] != nullptr, "collectible count without its window");
         const uint32_t type = kInfoCollectibleTypes[i];
         const uint32_t total = GameManager::GetDungeonCollectibleTotalCount(level, type);
         if (total == 0)
