@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/Objects/Antenna_MiniGame.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GameObjectTypes.h"
@@ -52,6 +53,7 @@ void Antenna_MiniGame::ShowConnection(const Pair& pair)
 {
     const uint32_t first = pair.mucFirst - 1u;
     const uint32_t second = pair.mucSecond - 1u;
+    BU_ASSERT(first < kPlugsPerSide && second >= kPlugsPerSide && second < kPlugCount, "pair off the plug board");
     maPlugs[first].SetPos(maPlugs[second].GetPos());
     if (pair.mucSecond - kPlugsPerSide == pair.mucFirst)
         return;

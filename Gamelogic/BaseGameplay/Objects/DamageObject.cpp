@@ -532,6 +532,7 @@ void DamageObject::UpdateOn(float)
 void DamageObject::PostUpdateOn()
 {
     const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    BU_ASSERT(muiCollidableCount <= kMaxOthers, "damage object victims past the table");
     for (uint32_t i = 1; i <= muiCollidableCount;) {
         Collidable& entry = maCollidables[i];
         if ((entry.Flags & Collidable::kFlagUnconfirmed) == 0) {
@@ -557,6 +558,7 @@ uint32_t DamageObject::GetRegisteredIndex(GameObjHandle handle) const
         return kCollidableCount;
     if (maCollidables[kHeroEntry].Handle == handle)
         return kHeroEntry;
+    BU_ASSERT(muiCollidableCount <= kMaxOthers, "damage object victims past the table");
     for (uint32_t i = 1; i <= muiCollidableCount; ++i)
         if (maCollidables[i].Handle == handle)
             return i;
@@ -762,6 +764,7 @@ void DamageObject::StartEmitters(uint32_t list, GameObjHandle parent)
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, &at, &pos);
     const BXVector3 xPos(pos.x, pos.y, pos.z), xUp(up.x, up.y, up.z), xAt(at.x, at.y, at.z);
     GameObjHandle* handles = maEmitterLists[list].Handles;
+    BU_ASSERT(handles != nullptr, "emitters started before their lists were set");
     for (unsigned i = 0; i < used; ++i) {
         if (handles[i] != kNoGameObjHandle)
             continue;
@@ -916,6 +919,7 @@ void DamageObject::RegisterFootprint()
     }
     PathfindingConflictManager::RegisterObject(mFootprint);
     mbFootprintRegistered = true;
+    BU_ASSERT(!raised || gpAPIPhysic != nullptr, "primitives raised without the physics interface");
     if (raised && muiDamagePrim != kNoPrim)
         gpAPIPhysic->ColPrimFlagsRemove(kSelf, nullptr, muiDamagePrim, kPrimFlagCollide);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -123,6 +124,7 @@ void DestructibleChunk::SwitchOn()
 
 void DestructibleChunk::ThrowDesctructibleChunk(const ChunkHelper::Throw_MsgData* data)
 {
+    BU_ASSERT(data != nullptr, "chunk throw without its data");
     if (gpAPIPhysic == nullptr || gpAPIPhysic->GetMass(kSelf, nullptr) <= kTiny)
         return;
     BXVector3 velocity = data->mvImpulse;

@@ -68,6 +68,7 @@ void DynamicNavMeshGroupChange::Activate()
 {
     if (mpSavedGroups != nullptr)
         return;
+    BU_ASSERT(muiCount == 0, "nav mesh group count kept without saved groups");
     BUVector3 own(0.0f, 0.0f, 0.0f);
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &own);
     NavMeshHandle navMesh;
@@ -160,6 +161,7 @@ void DynamicNavMeshGroupChange::UpdateActive(float)
     NavMeshInformation info;
     if (!PathfindingManager::GetNavMeshInfo(mhNavMesh, info) || info.mpTriangles == nullptr)
         return;
+    BU_ASSERT(muiCount != 0, "nav mesh groups saved without a count");
     mLastHeroPos = heroPos;
     BUVector3 at(0.0f, 0.0f, 1.0f);
     GLAPIGameObj::GetPos(hero, nullptr, nullptr, nullptr, &at, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -180,6 +181,7 @@ uint32_t MiniGame::HandleMessage(uint32_t id, void* data)
             return 1;
         }
         PrepareMiniGame(data != nullptr ? &starter : nullptr);
+        BU_ASSERT(IsRunning(), "prepared mini game has no state to run");
         return 1;
     }
     case kMsgInput: {
@@ -326,6 +328,7 @@ void MiniGame::UpdateFadeOut(float dt)
 
 void MiniGame::EndMiniGame(bool won)
 {
+    BU_ASSERT(muiInputMaskKey == kNoKey, "mini game ends holding its input mask");
     SetNextState(kLeaveState, kCurrentSlot);
     GLAPIGameObj::Activate(kSelf, nullptr, kActivateOff);
     Send(mhStarter, won ? kMsgWon : kMsgLost, nullptr);

@@ -100,6 +100,7 @@ uint32_t NumPad_MiniGame::HandleMessage(uint32_t id, void* data)
 
 void NumPad_MiniGame::HandleTimer(uint32_t userValue)
 {
+    BU_ASSERT(muiTimer != kNoTimer, "numpad timer fired with none running");
     if (userValue == kTimerSuccess) {
         FireActions(kArgOnSuccess);
         mbSucceeded = true;

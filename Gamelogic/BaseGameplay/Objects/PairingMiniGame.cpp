@@ -69,6 +69,7 @@ uint32_t PairingMiniGame::HandleMessage(uint32_t id, void* data)
 
 void PairingMiniGame::HandleTimer(uint32_t userValue)
 {
+    BU_ASSERT(muiTimer != kNoTimer, "pairing timer fired with none running");
     if (userValue == kTimerSuccess) {
         FireActions(kArgOnSuccess);
         mbSucceeded = true;

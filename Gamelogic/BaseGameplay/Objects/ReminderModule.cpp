@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/Objects/ReminderModule.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -70,6 +71,7 @@ void ReminderModule::UpdateReminderShown(float)
 
 void ReminderModule::EnterReminderShown(uint32_t)
 {
+    BU_ASSERT(mbEnabled, "reminder shown while not set up");
     HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, HUDButtonPrompts::FindStringFromCRC(muiTextCRC),
                                HUDButtonPrompts::FindStringFromCRC(muiSecondTextCRC), 0};
     gpAPILogic->SendMessage(HUDManager::smHudData[HUDManager::kEntryButtonPrompts].object, nullptr,
