@@ -145,15 +145,21 @@ void PairingMiniGame::HandleInput(unsigned int input)
     WrongTouch();
 }
 
+// The pair joined is the open one holding both the selected end and this
+// one: a number the data lists in two pairs must not connect the other.
 void PairingMiniGame::Connect(uint8_t code)
 {
+    const uint8_t selected = mucSelected;
     mucPending = kNoCode;
     mucSelected = kNoCode;
     ++mucConnectedCount;
     for (uint32_t i = 0; i < muiPairCount; ++i) {
-        if (maPairs[i].mucFirst != code && maPairs[i].mucSecond != code)
+        const Pair& pair = maPairs[i];
+        const bool joins = (pair.mucFirst == selected && pair.mucSecond == code) ||
+                           (pair.mucSecond == selected && pair.mucFirst == code);
+        if (mabConnected[i] || !joins)
             continue;
-        ShowConnection(maPairs[i]);
+        ShowConnection(pair);
         mabConnected[i] = true;
         return;
     }

@@ -197,6 +197,24 @@ TEST_F(PairingMiniGameTest, PairsOffTheBoardAreLeftOut)
     }
 }
 
+// A plug the data lists in two pairs: joining it from the second pair's
+// other end connects that pair, not the first one listing the plug.
+TEST_F(PairingMiniGameTest, APlugInTwoPairsJoinsThePairTouched)
+{
+    GOGameObj* game = MakeGame("Antenna_MiniGame", {{1, 2}, {2, 2}, {3, 3}, {4, 4}});
+    PairingMiniGame& antenna = Pairing(game);
+    ASSERT_EQ(antenna.GetPairCount(), 4u);
+    ASSERT_EQ(antenna.GetPair(0).mucSecond, antenna.GetPair(1).mucSecond);
+    const uint8_t shared = antenna.GetPair(1).mucSecond;
+
+    TouchCode(game, antenna.GetPair(1).mucFirst);
+    TouchCode(game, shared);
+    EXPECT_TRUE(antenna.IsConnected(1));
+    EXPECT_FALSE(antenna.IsConnected(0));
+    EXPECT_EQ(PlugPos(antenna.GetPair(1).mucFirst).y, PlugPos(shared).y);
+    EXPECT_EQ(antenna.GetConnectedCount(), 1);
+}
+
 TEST_F(PairingMiniGameTest, MenuBackQuitsOnlyWithoutATimer)
 {
     GOGameObj* game = MakeGame("Antenna_MiniGame", {{1, 1}});
