@@ -24,8 +24,6 @@ using namespace fight;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kYardFloorColour = 0x8A8278FFu;
 constexpr uint32_t kYardWallColour = 0x6A4A3AFFu;
-// The version of the objects' collision data the physics reads.
-constexpr uint16_t kCollisionVersion = 4;
 
 // The type ids of the thugs' plain parameter blocks and of their argument
 // record.
@@ -384,7 +382,7 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     capsule.mass = kThugMass;
     GameObjPhysic physic;
     physic.hasCollision = true;
-    physic.collisionVersion = kCollisionVersion;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
     physic.collisionEntries = {{crc(kThugModel), 0}};
     physic.collisionData = ColVolumeData({capsule});
     thug.physic = physic;

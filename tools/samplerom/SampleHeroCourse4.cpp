@@ -19,7 +19,6 @@ constexpr uint32_t kDeckColour = 0xC8A860FFu;
 constexpr uint32_t kPitColour = 0x50545AFFu;
 constexpr uint32_t kPillarColour = 0x4870C8FFu;
 constexpr uint32_t kRailColour = 0xA05838FFu;
-constexpr uint16_t kCollisionVersion = 4;
 // Only rays that look for solid objects find the landing object's box; the
 // hero stands on the pillar of the level's collision map.
 constexpr uint32_t kSolidObjectMask = 2;
@@ -101,7 +100,7 @@ GameObjRecord Landing(NameCrcFn crc)
     box.typeMask = kSolidObjectMask;
     GameObjPhysic physic;
     physic.hasCollision = true;
-    physic.collisionVersion = kCollisionVersion;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
     physic.collisionEntries = {{crc(kLandingName), 0}};
     physic.collisionData = ColVolumeData({box});
     landing.physic = physic;

@@ -62,7 +62,6 @@ constexpr float kBodyRadius = 0.3f;
 constexpr float kBodyHalfHeight = 0.6f;
 constexpr float kBodyCentreY = 0.9f;
 constexpr float kBodyMass = 75.0f;
-constexpr uint16_t kCollisionVersion = 4;
 
 // His legs (on a course that gives him them), after the skeleton's three
 // bones: a leg from each hip down to a foot bone just above the ground, so
@@ -408,7 +407,7 @@ GameObjPhysic HeroBody(const HeroCourse& course)
     capsule.envNoResponseMask = course.heroPassThrough;
     GameObjPhysic physic;
     physic.hasCollision = true;
-    physic.collisionVersion = kCollisionVersion;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
     physic.collisionEntries = {{kMainColPrim, 0}};
     physic.collisionData = ColVolumeData({capsule});
     return physic;

@@ -59,7 +59,6 @@ constexpr uint32_t kStatueColour = 0xE0E0E0FFu;
 // patroller (an enemy) and the civilian.
 constexpr uint32_t kScriptedColour = 0x20C040FFu;
 constexpr uint32_t kScriptedTrim = 0x105020FFu;
-constexpr uint16_t kCollisionVersion = 4;
 
 // Models of the level's objects, each in colours of its own.
 constexpr const char* kCrateModel = "MachCrateModel";
@@ -395,7 +394,7 @@ GameObjRecord Crate(NameCrcFn crc)
     box.transform = Translation({0.0f, kHeight / 2, 0.0f});
     GameObjPhysic physic;
     physic.hasCollision = true;
-    physic.collisionVersion = kCollisionVersion;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
     physic.collisionEntries = {{crc(kCrateName), 0}};
     physic.collisionData = ColVolumeData({box});
     crate.physic = physic;
@@ -650,7 +649,7 @@ GameObjRecord Patroller(NameCrcFn crc)
     capsule.mass = kMass;
     GameObjPhysic physic;
     physic.hasCollision = true;
-    physic.collisionVersion = kCollisionVersion;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
     physic.collisionEntries = {{crc(kPatrolName), 0}};
     physic.collisionData = ColVolumeData({capsule});
     patroller.physic = physic;

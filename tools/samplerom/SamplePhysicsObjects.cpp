@@ -17,7 +17,6 @@ using namespace romwriter;
 
 // The body record's flag: the body turns (it gets an inertia tensor).
 constexpr uint32_t kPhysicRotationalInertia = 0x2;
-constexpr uint16_t kCollisionVersion = 4;
 
 ColVolume Volume(const Body& body)
 {
@@ -41,7 +40,7 @@ ChunkWriter BodyObject(NameCrcFn crc, const Body& body)
     GameObjPhysic physic;
     physic.flags = kPhysicRotationalInertia;
     physic.hasCollision = true;
-    physic.collisionVersion = kCollisionVersion;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
     physic.collisionEntries = {{crc(body.name), 0}};
     physic.collisionData = ColVolumeData({Volume(body)});
     record.physic = physic;

@@ -45,6 +45,9 @@ struct GameObjLogic {
     std::optional<ChunkWriter> paramBlock;
 };
 
+// The version of objects' collision data the physics reads.
+inline constexpr uint16_t kCollisionDataVersion = 4;
+
 // Chunk 503: a body record of the sub-chunk version (1: 76 bytes, 2: 12,
 // other: 16), then optionally the collision sub-chunk.
 struct GameObjPhysic {
