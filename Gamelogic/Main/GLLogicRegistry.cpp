@@ -200,17 +200,17 @@ struct RegistryEntry {
     BUILT(Rope)                                                                                                        \
     BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
-    CLASS(ApartmentObjectComputer)                                                                                     \
+    BUILT(ApartmentObjectComputer)                                                                                     \
     BUILT(Collectible)                                                                                                 \
     BUILT(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
     BUILT(CameraViewTrigger)                                                                                           \
     BUILT(HealthManager)                                                                                               \
-    CLASS(ApartmentObjectTV)                                                                                           \
-    CLASS(ApartmentObjectBellam)                                                                                       \
+    BUILT(ApartmentObjectTV)                                                                                           \
+    BUILT(ApartmentObjectBellam)                                                                                       \
     BUILT(PointOfInterest)                                                                                             \
     BUILT(PlayerHelper)                                                                                                \
-    CLASS(ApartmentObjectExit)                                                                                         \
+    BUILT(ApartmentObjectExit)                                                                                         \
     BUILT(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
     BUILT(MapPOI_CarChase)                                                                                             \
@@ -325,7 +325,7 @@ struct RegistryEntry {
     BUILT(RescueChoiceTrigger)                                                                                         \
     BUILT(CameraFollowBone)                                                                                            \
     BUILT(SimpleScriptedEvents)                                                                                        \
-    CLASS(ApartmentController)                                                                                         \
+    BUILT(ApartmentController)                                                                                         \
     BUILT(Camera3rd)                                                                                                   \
     BUILT(WebshotTarget)                                                                                               \
     BUILT(PhotoChallengeManager)                                                                                       \

@@ -104,3 +104,12 @@ ResourceHandle GameplayObjHelper::FindResource(CMResourceTypes_e type, uint32_t 
         return kNoResourceHandle;
     return gpAPIResource->FindResourceFromCRC(type, name);
 }
+
+const BaseArgs* GameplayObjHelper::FindParamBlock(uint32_t name)
+{
+    const ResourceHandle resource = FindResource(CM_RESOURCE_PARAM_BLOCK, name);
+    if (resource == kNoResourceHandle)
+        return nullptr;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
+    return block != nullptr ? block->mpData : nullptr;
+}

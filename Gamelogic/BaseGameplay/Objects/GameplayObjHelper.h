@@ -42,6 +42,9 @@ public:
 
     // The resource of the type and name hash; -1 when none.
     static ResourceHandle FindResource(CMResourceTypes_e type, uint32_t name);
+    // The data of the first block of the parameter-block resource named;
+    // null without one.
+    static const BaseArgs* FindParamBlock(uint32_t name);
 
     // The first parameter block of the type among those of the running
     // object's geometry; null without one.

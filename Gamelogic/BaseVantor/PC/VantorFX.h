@@ -11,6 +11,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
+#include "Gamelogic/Common/Helper/HeadTrackOverride_MsgData.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -39,8 +40,8 @@ public:
     static constexpr uint32_t kMsgWebshooterFiring = 0xC6F896A1;
     static constexpr uint32_t kMsgClearFirstUpdate = 0x0A9BE186;
     static constexpr uint32_t kMsgIgnored = 0x7DB384EE;
-    static constexpr uint32_t kMsgHeadTrackOverride = 0x682FC6F3;
-    static constexpr uint32_t kMsgHeadTrackRelease = 0xECC5E51B;
+    static constexpr uint32_t kMsgHeadTrackOverride = HeadTrackMsg::kOverride;
+    static constexpr uint32_t kMsgHeadTrackRelease = HeadTrackMsg::kRelease;
     static constexpr uint32_t kActionSound = 0xC6580C96;
     static constexpr uint32_t kActionNamedSound = 0xF8DE3D6A;
     static constexpr uint32_t kActionCrawlFootStep = 0x1C66FA53;
@@ -52,12 +53,7 @@ public:
     // Bit of the flag byte: the hero is swinging.
     static constexpr uint8_t kFlagSwinging = 0x2;
 
-    // Payload of kMsgHeadTrackOverride: the target and its two values.
-    struct HeadTrackOverride_MsgData {
-        PositionHelper mTarget;
-        float mfFirst;
-        float mfSecond;
-    };
+    using HeadTrackOverride_MsgData = ::HeadTrackOverride_MsgData;
 
     // Payload of kMsgHUDRespawn.
     struct HUDRespawn_MsgData {
