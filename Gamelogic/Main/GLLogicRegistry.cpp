@@ -224,7 +224,7 @@ struct RegistryEntry {
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
     BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
-    CLASS(DetectorBeam)                                                                                                \
+    BUILT(DetectorBeam)                                                                                                \
     BUILT(HUDLowHealth)                                                                                                \
     BUILT(Door)                                                                                                        \
     BUILT(EnvironmentDestructible)                                                                                     \
@@ -235,7 +235,7 @@ struct RegistryEntry {
     BUILT(RelayTrigger)                                                                                                \
     BUILT(ComplexRelayTrigger)                                                                                         \
     BUILT(CameraRubberBand)                                                                                            \
-    CLASS(LaserVisual)                                                                                                 \
+    BUILT(LaserVisual)                                                                                                 \
     BUILT(HUDPrompt3D)                                                                                                 \
     BUILT(ChunkHelper)                                                                                                 \
     BUILT(ResumeGame)                                                                                                  \
