@@ -154,9 +154,9 @@ void DetectorBeam::GetAxes(BXVector3& origin, BXVector3& forward, BXVector3& swe
 
 BXVector3 DetectorBeam::RotateAbout(const BXVector3& v, const BXVector3& axis, float angle)
 {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return v * c + (axis ^ v) * s + axis * ((axis * v) * (1.0f - c));
+    BXVector3 turned;
+    turned.Rotate(v, axis, angle);
+    return turned;
 }
 
 void DetectorBeam::UpdateRotation(float dt)

@@ -115,8 +115,7 @@ private:
                      const BXVector3& wobbleAxis);
     bool IsHeroInFan(const BXVector3& origin, const BXVector3& centre, const BXVector3& wobbleAxis) const;
     bool IsHeroInSight(const BXVector3& origin, GameObjHandle hero) const;
-    // v turned about the unit axis by angle radians, counter-clockwise seen
-    // from the axis' positive end.
+    // v turned about the unit axis by angle radians, the game's way.
     static BXVector3 RotateAbout(const BXVector3& v, const BXVector3& axis, float angle);
     GameObjHandle Self() const;
 

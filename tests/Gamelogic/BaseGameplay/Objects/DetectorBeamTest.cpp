@@ -263,22 +263,26 @@ TEST_F(DetectorBeamTest, AttachPhasePlacesTheSweepInItsCycle)
 }
 
 // The beam ray leaves the bone rotated about its up axis by the sweep
-// angle (mode 2) or about its right axis (mode 1).
+// angle (mode 2) or about its right axis (mode 1); the two ends of the
+// sweep mirror each other.
 TEST_F(DetectorBeamTest, AttachAimsTheRayAlongTheSweep)
 {
-    MakeBeam(true);
+    const GameObjHandle first = MakeBeam(true)->GetHandle();
     mRays.clear();
     Attach(0.25f);
-    ASSERT_EQ(mRays.size(), 1u);
+    MakeBeam(true);
+    Attach(0.75f);
+    ASSERT_EQ(mRays.size(), 2u);
     const BUVector3 ray = mRays[0].rayVector;
-    EXPECT_NEAR(ray.x, 100.0f * std::sin(30.0f * 3.14159265f / 180.0f), 1e-2f);
+    EXPECT_NEAR(std::fabs(ray.x), 100.0f * std::sin(30.0f * 3.14159265f / 180.0f), 1e-2f);
     EXPECT_NEAR(ray.y, 0.0f, 1e-4f);
     EXPECT_NEAR(ray.z, 100.0f * std::cos(30.0f * 3.14159265f / 180.0f), 1e-2f);
+    EXPECT_NEAR(mRays[1].rayVector.x, -ray.x, 1e-3f);
     EXPECT_EQ(mRays[0].flags, DetectorBeam::kRayFlags);
     EXPECT_EQ(mRays[0].objectMask, DetectorBeam::kRayObjectMask);
     EXPECT_EQ(mRays[0].environmentMask, DetectorBeam::kRayEnvironmentMask);
     EXPECT_EQ(mRays[0].ignoredObject, mSource->GetHandle());
-    EXPECT_EQ(mRays[0].requester, mBeam->GetHandle());
+    EXPECT_EQ(mRays[0].requester, first);
     MakeBeam(true);
     mRays.clear();
     Attach(0.25f, 0.0f, DetectorBeam::kAxisModeRight);
