@@ -710,13 +710,12 @@ void SimpleProjectile::SeekTarget(float dt)
     const float cosine = std::fmax(-1.0f, std::fmin(1.0f, v * w));
     const float angle = std::acos(cosine);
     const float limit = std::fabs(Arg<float>(kArgHomingTurnRate, 0.0f) * kfDegToRad) * dt;
+    // Turned from v by the limit towards w, in the plane of the two; an aim
+    // point straight behind gives no plane and stays as it is.
     if (angle > limit) {
-        BXVector3 axis = v ^ w;
-        if (axis.TryNormalize() > 0.0f) {
-            w = v;
-            w.Rotate(axis, limit);
-            w.TryNormalize();
-        }
+        BXVector3 towards = w - v * cosine;
+        if (towards.TryNormalize() > 0.0f)
+            w = v * std::cos(limit) + towards * std::sin(limit);
     }
     if (w * FrontAxis() > 0.0f)
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, w * mfSpeed);

@@ -4,6 +4,7 @@
 // what a ray meets, and fires the object's timers itself.
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ struct Shot {
     uint32_t immediateGroup = SP::kNoGroup;
     float rayReach = 0.0f;
     uint32_t aoeSkipGroup = SP::kNoGroup;
+    uint32_t homing = 0;
+    float homingTurnRate = 0.0f;
 };
 
 class SimpleProjectileTest : public TriggerFixture {
@@ -128,7 +131,9 @@ protected:
             .U32(SP::kArgLaunchSound, kNone)
             .U32(SP::kArgFlightLoopSound, kNone)
             .U32(SP::kArgHeroHitFX, kNone)
-            .U32(SP::kArgHeroHitSound, kNone);
+            .U32(SP::kArgHeroHitSound, kNone)
+            .U32(SP::kArgHoming, shot.homing)
+            .F32(SP::kArgHomingTurnRate, shot.homingTurnRate);
         GOGameObj* projectile = MakeTrigger("SimpleProjectile", args, kProjectileName);
         mNames[projectile->GetHandle()] = "projectile";
         const BUVector3 up(0.0f, 1.0f, 0.0f);
@@ -411,5 +416,107 @@ TEST_F(SimpleProjectileTest, AreaHitsOfTheSkippedGroupAreMarked)
 }
 
 } // namespace
+
+} // namespace SimpleProjectileTest_cpp
+
+namespace SimpleProjectileTest_cpp {
+
+namespace {
+
+// Homing shots at 90 degrees a second: the aim point is the other object.
+class SimpleProjectileHomingTest : public SimpleProjectileTest {
+protected:
+    static constexpr float kTurnRate = 90.0f;
+
+    GOGameObj* HomingProjectile(bool homing)
+    {
+        Shot shot;
+        shot.homing = homing ? 1u : 0u;
+        shot.homingTurnRate = kTurnRate;
+        return Projectile(shot);
+    }
+
+    void LaunchAt(GOGameObj* projectile, const BUVector3& aim)
+    {
+        GLAPIGameObj::SetPos(mpOther->GetHandle(), nullptr, nullptr, nullptr, &aim);
+        SimpleProjectileData data;
+        data.mhShooter = mpShooter->GetHandle();
+        data.mhEndNotify = mpEnd->GetHandle();
+        data.mhTarget = mpOther->GetHandle();
+        data.mAimPoint.SetObjHandle(mpOther->GetHandle());
+        Send(projectile, SP::kMsgLaunchProjectile, &data);
+    }
+};
+
+// Posted wall effects are seen with their surface kind.
+class SimpleProjectileSurfaceTest : public SimpleProjectileTest {
+protected:
+    void SetUp() override
+    {
+        SimpleProjectileTest::SetUp();
+        smQueuePost = mLogic.PostMessage;
+        mLogic.PostMessage = [](GameObjHandle target, GetObjParams* query, uint32_t id, const void* data,
+                                uint32_t length, EngineStates_e phase) {
+            if (id == SP::kMsgFxPostEnvCollision && data != nullptr)
+                Kinds().push_back(*static_cast<const uint32_t*>(data));
+            smQueuePost(target, query, id, data, length, phase);
+        };
+        Kinds().clear();
+    }
+
+    static std::vector<uint32_t>& Kinds()
+    {
+        static std::vector<uint32_t> kinds;
+        return kinds;
+    }
+
+    static inline decltype(APILogic::PostMessage) smQueuePost = nullptr;
+};
+
+} // namespace
+
+// The flight turns towards the aim point by at most the turn rate; an aim
+// point within the limit is taken at once; one behind stays behind.
+TEST_F(SimpleProjectileHomingTest, HomingTurnsAtMostByTheTurnRate)
+{
+    const float limit = kTurnRate * kStep * 3.14159265f / 180.0f;
+    struct Case {
+        const char* what;
+        bool homing;
+        BUVector3 aim;
+        BUVector3 velocity;
+    };
+    const Case cases[] = {
+        {"right angle to the right", true, {10.0f, 0.0f, 0.0f}, {kSpeed * std::sin(limit), 0.0f, kSpeed * std::cos(limit)}},
+        {"right angle to the left", true, {-10.0f, 0.0f, 0.0f}, {-kSpeed * std::sin(limit), 0.0f, kSpeed * std::cos(limit)}},
+        {"within the limit", true, {1.0f, 0.0f, 100.0f}, {kSpeed * 0.0099995f, 0.0f, kSpeed * 0.99995f}},
+        {"straight behind", true, {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, kSpeed}},
+        {"homing off", false, {10.0f, 0.0f, 0.0f}, {0.0f, 0.0f, kSpeed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GOGameObj* projectile = HomingProjectile(c.homing);
+        LaunchAt(projectile, c.aim);
+        Frame(projectile, kStep);
+        EXPECT_NEAR(mVelocity.x, c.velocity.x, 1e-3f);
+        EXPECT_NEAR(mVelocity.y, c.velocity.y, 1e-3f);
+        EXPECT_NEAR(mVelocity.z, c.velocity.z, 1e-3f);
+    }
+}
+
+// Surface kinds index 16-entry tables: a kind of 16 or more is kind 0.
+TEST_F(SimpleProjectileSurfaceTest, SurfaceKindsBeyondTheTableAreKindZero)
+{
+    const uint32_t kinds[] = {3, 15, 16, 200};
+    for (uint32_t kind : kinds) {
+        GOGameObj* projectile = Projectile();
+        Launch(projectile);
+        Frame(projectile, kStep);
+        WallContact(projectile, 1.0f, kind);
+        Flush();
+        EXPECT_TRUE(Killed(projectile)) << kind;
+    }
+    EXPECT_EQ(Kinds(), (std::vector<uint32_t>{3, 15, 0, 0}));
+}
 
 } // namespace SimpleProjectileTest_cpp
