@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Common/Util/EffectCopies.h"
 #include "../Trigger/TriggerFixture.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -45,6 +46,8 @@ struct Shot {
     uint32_t aoeSkipGroup = SP::kNoGroup;
     uint32_t homing = 0;
     float homingTurnRate = 0.0f;
+    std::vector<SubRecordLayout> surfaceFX;
+    uint32_t wallObject = kNone;
 };
 
 class SimpleProjectileTest : public TriggerFixture {
@@ -124,7 +127,7 @@ protected:
             .U32(SP::kArgImpactFX, kNone)
             .U32(SP::kArgLaunchFX, kNone)
             .U32(SP::kArgDeflectObject, kNone)
-            .U32(SP::kArgWallObject, kNone)
+            .U32(SP::kArgWallObject, shot.wallObject)
             .U32(SP::kArgUpdateEachFrame, shot.updateEachFrame)
             .U32(SP::kArgAoeSkipGroupId, shot.aoeSkipGroup)
             .U32(SP::kArgDeflectSound, kNone)
@@ -134,6 +137,8 @@ protected:
             .U32(SP::kArgHeroHitSound, kNone)
             .U32(SP::kArgHoming, shot.homing)
             .F32(SP::kArgHomingTurnRate, shot.homingTurnRate);
+        if (!shot.surfaceFX.empty())
+            args.Records(SP::kArgSurfaceFX, shot.surfaceFX);
         GOGameObj* projectile = MakeTrigger("SimpleProjectile", args, kProjectileName);
         mNames[projectile->GetHandle()] = "projectile";
         const BUVector3 up(0.0f, 1.0f, 0.0f);
@@ -517,6 +522,87 @@ TEST_F(SimpleProjectileSurfaceTest, SurfaceKindsBeyondTheTableAreKindZero)
         EXPECT_TRUE(Killed(projectile)) << kind;
     }
     EXPECT_EQ(Kinds(), (std::vector<uint32_t>{3, 15, 0, 0}));
+}
+
+
+namespace {
+
+// Wall effects and the wall object seen as the copies the engine makes:
+// emitters for surface slots 0 and 5 (and an entry for slot 16, ignored),
+// and a plain object to leave on the wall.
+class SimpleProjectileWallTest : public SimpleProjectileTest {
+protected:
+    static constexpr uint32_t kFxSlot0 = 0xF0000;
+    static constexpr uint32_t kFxSlot5 = 0xF0005;
+    static constexpr uint32_t kWallObjectName = 0x3A11;
+    static constexpr uint32_t kSlotRecordBytes = 20;
+
+    void SetUp() override
+    {
+        SimpleProjectileTest::SetUp();
+        mEffects.Install();
+        mhFx0 = EffectCopies::Template(kFxSlot0, GAMEOBJ_EMITTER);
+        mhFx5 = EffectCopies::Template(kFxSlot5, GAMEOBJ_EMITTER);
+        mhWallObject = EffectCopies::Template(kWallObjectName, GAMEOBJ_BASE);
+    }
+    void TearDown() override
+    {
+        mEffects.Uninstall();
+        SimpleProjectileTest::TearDown();
+    }
+
+    static SubRecordLayout Slot(uint32_t slot, uint32_t name)
+    {
+        return {kSlotRecordBytes, {{SP::kSlotEntrySlot, slot}, {SP::kSlotEntryName, name}}, {}};
+    }
+
+    EffectCopies mEffects;
+    GameObjHandle mhFx0 = kNoGameObjHandle;
+    GameObjHandle mhFx5 = kNoGameObjHandle;
+    GameObjHandle mhWallObject = kNoGameObjHandle;
+};
+
+} // namespace
+
+// The wall effect of the surface's slot (slot 0's for an empty slot or a
+// kind of 16 or more) starts at the contact point facing out of the wall,
+// and a copy of the wall object is left there, activated, facing back.
+TEST_F(SimpleProjectileWallTest, WallHitPlaysTheSurfaceEffectAndLeavesTheWallObject)
+{
+    struct Case {
+        uint32_t kind;
+        bool slot5;
+    };
+    const Case cases[] = {{5, true}, {7, false}, {16, false}, {21, false}};
+    Shot shot;
+    shot.surfaceFX = {Slot(0, kFxSlot0), Slot(5, kFxSlot5), Slot(16, kFxSlot5)};
+    shot.wallObject = kWallObjectName;
+    size_t fx0 = 0;
+    size_t fx5 = 0;
+    size_t walls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        GOGameObj* projectile = Projectile(shot);
+        Launch(projectile);
+        Frame(projectile, kStep);
+        WallContact(projectile, 2.0f, c.kind);
+        Flush();
+        (c.slot5 ? fx5 : fx0) += 1;
+        ++walls;
+        const std::vector<GameObjHandle> started = EffectCopies::Of(c.slot5 ? mhFx5 : mhFx0);
+        EXPECT_EQ(EffectCopies::Of(mhFx0).size(), fx0);
+        EXPECT_EQ(EffectCopies::Of(mhFx5).size(), fx5);
+        ASSERT_FALSE(started.empty());
+        const EffectCopies::Placement effect = EffectCopies::PlacementOf(started.back());
+        EXPECT_FLOAT_EQ(effect.mPosition.z, 2.0f);
+        EXPECT_FLOAT_EQ(effect.mAt.z, -1.0f);
+        const std::vector<GameObjHandle> left = EffectCopies::Of(mhWallObject);
+        ASSERT_EQ(left.size(), walls);
+        const EffectCopies::Placement wall = EffectCopies::PlacementOf(left.back());
+        EXPECT_FLOAT_EQ(wall.mPosition.z, 2.0f);
+        EXPECT_FLOAT_EQ(wall.mAt.z, -1.0f);
+        EXPECT_TRUE(GLAPIGameObj::IsActive(left.back(), nullptr));
+    }
 }
 
 } // namespace SimpleProjectileTest_cpp
