@@ -181,7 +181,9 @@ void SimpleProjectile::InitSlowMotionMaterial()
     if (gpAPI3dObj == nullptr || GLAPIGameObj::GetType(kSelf, nullptr) != GAMEOBJ_3DOBJ)
         return;
     const ResourceHandle geometry = gpAPI3dObj->GeometryGet(kSelf, nullptr);
-    const GLParamBlock* block = geometry != kNoResourceHandle ? GLAPIResource::GetParamBlock(geometry, 0) : nullptr;
+    const GLParamBlock* block = geometry != kNoResourceHandle && gpAPIResource != nullptr
+                                    ? gpAPIResource->GetParamBlock(geometry, 0)
+                                    : nullptr;
     const BaseArgs* fields = block != nullptr ? block->GetData() : nullptr;
     if (fields == nullptr)
         return;

@@ -14,8 +14,13 @@
 
 #include "../../Common/Util/EffectCopies.h"
 #include "../Trigger/TriggerFixture.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -603,6 +608,122 @@ TEST_F(SimpleProjectileWallTest, WallHitPlaysTheSurfaceEffectAndLeavesTheWallObj
         EXPECT_FLOAT_EQ(wall.mAt.z, -1.0f);
         EXPECT_TRUE(GLAPIGameObj::IsActive(left.back(), nullptr));
     }
+}
+
+
+namespace {
+
+// A projectile model whose geometry's first parameter block names a
+// material shown only below a time scale of 0.5.
+class SimpleProjectileSlowMotionTest : public SimpleProjectileTest {
+protected:
+    static constexpr ResourceHandle kGeometry = 0x6E0;
+    static constexpr uint32_t kMaterialName = 0x5107;
+    static constexpr uint32_t kMaterialIndex = 3;
+    static constexpr float kThreshold = 0.5f;
+
+    static SimpleProjectileSlowMotionTest& S() { return static_cast<SimpleProjectileSlowMotionTest&>(*Current()); }
+
+    void SetUp() override
+    {
+        SimpleProjectileTest::SetUp();
+        mpPrev3dObj = gpAPI3dObj;
+        m3dObj = *gpAPI3dObj;
+        m3dObj.GeometryGet = [](GameObjHandle, GetObjParams*) -> ResourceHandle { return kGeometry; };
+        m3dObj.FindMaterialIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            return crc == kMaterialName ? kMaterialIndex : GLAPI3dObj::kNoIndex;
+        };
+        m3dObj.MaterialSetEnable = [](GameObjHandle, GetObjParams*, uint32_t index, bool on) {
+            S().mMaterial.push_back(std::to_string(index) + (on ? " on" : " off"));
+        };
+        gpAPI3dObj = &m3dObj;
+        mpPrevResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
+            return resource == kGeometry && index == 0 && S().mbHasBlock ? &S().mBlock : nullptr;
+        };
+        gpAPIResource = &mResource;
+        mpPrevEngine = gpAPIEngine;
+        mEngine = *gpAPIEngine;
+        mEngine.GetTimeScale = []() { return S().mfTimeScale; };
+        gpAPIEngine = &mEngine;
+        mBlockWords = {20, 0x51B, 1, kMaterialName, FloatBits(kThreshold)};
+        mBlock.mpData = reinterpret_cast<BaseArgs*>(mBlockWords.data());
+    }
+    void TearDown() override
+    {
+        mBlock.mpData = nullptr;
+        gpAPIEngine = mpPrevEngine;
+        gpAPIResource = mpPrevResource;
+        gpAPI3dObj = mpPrev3dObj;
+        SimpleProjectileTest::TearDown();
+    }
+
+    // The projectile as a model (type 3D object) without geometry of its
+    // own, updated every frame.
+    GOGameObj* ModelProjectile()
+    {
+        TriggerArgs args(kRecordBytes);
+        args.F32(SP::kArgMass, 1.0f)
+            .F32(SP::kArgSpeed, kSpeed)
+            .F32(SP::kArgLifeTime, kLifeTime)
+            .U32(SP::kArgUpdateEachFrame, 1);
+        mRecords.push_back(args);
+        auto* model = new GO3dObj(0);
+        model->AllocateGeometryHierarchy(nullptr, nullptr, 0);
+        model->GetHandle();
+        model->flags |= GOGameObj::kFlagsFullyActive;
+        auto* instance = new GLLogicInstance;
+        instance->SetLogicCodeHandle(Code("SimpleProjectile")->GetHandle());
+        model->AddLogicInstance(instance);
+        mGameObjMgr->Register(model);
+        Name(model, kProjectileName, "projectile");
+        gpParamBlockMgrPtr->Create(mRecords.back().Args(), Instance(model)->mpParamBlock);
+        Instance(model)->Constructor();
+        Instance(model)->Init();
+        Instance(model)->PostInit();
+        return model;
+    }
+
+    API3dObj m3dObj{};
+    API3dObj* mpPrev3dObj = nullptr;
+    APIResource mResource{};
+    APIResource* mpPrevResource = nullptr;
+    APIEngine mEngine{};
+    APIEngine* mpPrevEngine = nullptr;
+    std::vector<uint32_t> mBlockWords;
+    GLParamBlock mBlock{};
+    bool mbHasBlock = true;
+    float mfTimeScale = 1.0f;
+    std::vector<std::string> mMaterial;
+};
+
+} // namespace
+
+// The material starts off and is switched only when the time scale crosses
+// the threshold.
+TEST_F(SimpleProjectileSlowMotionTest, MaterialShowsOnlyInSlowMotion)
+{
+    GOGameObj* projectile = ModelProjectile();
+    EXPECT_EQ(mMaterial, (std::vector<std::string>{"3 off"}));
+    Launch(projectile);
+    Frame(projectile, kStep);
+    mfTimeScale = 0.25f;
+    Frame(projectile, kStep);
+    Frame(projectile, kStep);
+    mfTimeScale = kThreshold;
+    Frame(projectile, kStep);
+    Frame(projectile, kStep);
+    EXPECT_EQ(mMaterial, (std::vector<std::string>{"3 off", "3 on", "3 off"}));
+
+    // Without the block there is no such material.
+    mMaterial.clear();
+    mbHasBlock = false;
+    GOGameObj* plain = ModelProjectile();
+    Launch(plain);
+    mfTimeScale = 0.25f;
+    Frame(plain, kStep);
+    EXPECT_TRUE(mMaterial.empty());
 }
 
 } // namespace SimpleProjectileTest_cpp
