@@ -240,6 +240,8 @@ void ApartmentController::UpdateCamera()
 {
     if (muiObjectCount == 0)
         return;
+    BU_ASSERT(muiSelectedIndex < muiObjectCount && muiTargetIndex < muiObjectCount,
+              "hub camera or cursor past the object list");
     uint32_t next = muiTargetIndex;
     if (!mbSnapToTarget) {
         if (!mbStepReady || muiSelectedIndex == muiTargetIndex)
