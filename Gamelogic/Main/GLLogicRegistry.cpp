@@ -40,7 +40,7 @@ struct RegistryEntry {
     BUILT(HUDTempCutscene)                                                                                             \
     BUILT(MenuManager)                                                                                                 \
     BUILT(LightManager)                                                                                                \
-    CLASS(FXManager)                                                                                                   \
+    BUILT(FXManager)                                                                                                   \
     CLASS(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
