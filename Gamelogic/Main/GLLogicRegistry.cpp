@@ -22,7 +22,7 @@ struct RegistryEntry {
     BUILT(DialogPlayer)                                                                                                \
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
-    CLASS(EnvironmentManager)                                                                                          \
+    BUILT(EnvironmentManager)                                                                                          \
     BUILT(Light)                                                                                                       \
     CLASS(FXManager_deprecated)                                                                                        \
     BUILT(VOManager)                                                                                                   \
@@ -115,7 +115,7 @@ struct RegistryEntry {
     BUILT(CutscenePlayer)                                                                                              \
     BUILT(StartupControlKVR300)                                                                                        \
     BUILT(MenuNumericValueSlider)                                                                                      \
-    CLASS(FXNearFadeChanger)                                                                                           \
+    BUILT(FXNearFadeChanger)                                                                                           \
     CLASS(FXMovingObject)                                                                                              \
     BUILT(ClickableHUD)                                                                                                \
     BUILT(ClickableHUDManager)                                                                                         \
