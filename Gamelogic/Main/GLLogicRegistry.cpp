@@ -33,7 +33,7 @@ struct RegistryEntry {
     BUILT(InputManagerBC)                                                                                              \
     BUILT(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
-    CLASS(FX3dObj)                                                                                                     \
+    BUILT(FX3dObj)                                                                                                     \
     CLASS(FXMatAnimWorld)                                                                                              \
     BUILT(VOLoadingPlayer)                                                                                             \
     CLASS(FXEmitterAnimationTime)                                                                                      \
@@ -76,7 +76,7 @@ struct RegistryEntry {
     BUILT(SimpleVolumetricSoundSphere)                                                                                 \
     BUILT(RedirectionObj)                                                                                              \
     CLASS(FXEmitter_deprecated)                                                                                        \
-    CLASS(FXSplashOnCamera)                                                                                            \
+    BUILT(FXSplashOnCamera)                                                                                            \
     BUILT(InGameListener)                                                                                              \
     BUILT(BaseMenu)                                                                                                    \
     BUILT(LevelStreamingManager)                                                                                       \
