@@ -36,12 +36,12 @@ struct RegistryEntry {
     BUILT(FX3dObj)                                                                                                     \
     CLASS(FXMatAnimWorld)                                                                                              \
     BUILT(VOLoadingPlayer)                                                                                             \
-    CLASS(FXEmitterAnimationTime)                                                                                      \
+    BUILT(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
     BUILT(MenuManager)                                                                                                 \
     BUILT(LightManager)                                                                                                \
     BUILT(FXManager)                                                                                                   \
-    CLASS(FXHandleAnimationMessage)                                                                                    \
+    BUILT(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
@@ -120,7 +120,7 @@ struct RegistryEntry {
     BUILT(ClickableHUD)                                                                                                \
     BUILT(ClickableHUDManager)                                                                                         \
     BUILT(AchievementManager)                                                                                          \
-    CLASS(FXListenerDistance)                                                                                          \
+    BUILT(FXListenerDistance)                                                                                          \
     BUILT(SaveGameManager)                                                                                             \
     BUILT(CutscenePlayerRedirector)                                                                                    \
     BUILT(Cursor)                                                                                                      \
