@@ -64,7 +64,7 @@ struct RegistryEntry {
     BUILT(VolumeManager)                                                                                               \
     BUILT(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
-    CLASS(FXEmitterLight)                                                                                              \
+    BUILT(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
     BUILT(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
