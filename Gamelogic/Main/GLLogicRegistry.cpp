@@ -134,7 +134,7 @@ struct RegistryEntry {
     BUILT(HUDCredits)                                                                                                  \
     BUILT(AudioEvidenceManager)                                                                                        \
     BUILT(AudioEventLauncher)                                                                                          \
-    CLASS(FXLightAnimated)                                                                                             \
+    BUILT(FXLightAnimated)                                                                                             \
     BUILT(UpgradeManager)                                                                                              \
     BUILT(PostFXInitializer)                                                                                           \
     BUILT(PostFXManager)                                                                                               \

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../Util/EffectCopies.h"
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILight.h"
 #include "Engine/GameLogic/LightInfo.h"
+#include "FXEmitterFixture.h"
 #include "Gamelogic/Common/FX/Legacy/FXEmitterLight.h"
+#include "Gamelogic/Common/FX/Legacy/FXLightAnimated.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace FXLegacyLightsTest_cpp {
@@ -36,6 +39,7 @@ protected:
         Self() = this;
         MathUtil::smRandGen.SetSeed(5);
         TestLogicClasses::Add("FXEmitterLight", &GLInstanciateFXEmitterLight);
+        TestLogicClasses::Add("FXLightAnimated", &GLInstanciateFXLightAnimated);
         mSavedLight = gpAPILight;
         mLightApi = APILight{};
         mLightApi.FillNotInit();
@@ -192,6 +196,104 @@ TEST_F(FXLegacyLightsTest, TheOwnersEndEndsTheLight)
     GameObjHandle owner = mOwner->GetHandle();
     Send(light, FXEmitterLight::kMsgOwnerGone, &owner);
     EXPECT_TRUE(GLAPIGameObj::IsKilled(light->GetHandle(), nullptr));
+}
+
+constexpr uint32_t kLampName = 0x1A3;
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+
+class FXLightAnimatedTest : public FXLegacyLightsTest {
+protected:
+    void SetUp() override
+    {
+        FXLegacyLightsTest::SetUp();
+        mCopies.Install();
+        mLamp = EffectCopies::Template(kLampName, GAMEOBJ_LIGHT);
+    }
+
+    void TearDown() override
+    {
+        FXLegacyLightsTest::TearDown();
+        mCopies.Uninstall();
+    }
+
+    // A linear light 0 to 4 (attenuation 0-1 to 2-10) with the times given
+    // and the lamp to copy.
+    static FXRecord Linear(float rise, float holdOn, float fall, float holdOff)
+    {
+        FXRecord r(0x1A, 104);
+        r.U(FXLightAnimated::kArgZone, kNoName).F(FXLightAnimated::kArgRise, rise).F(FXLightAnimated::kArgFall, fall);
+        r.F(FXLightAnimated::kArgHoldOn, holdOn).F(FXLightAnimated::kArgHoldOff, holdOff);
+        r.F(FXLightAnimated::kArgIntensityOn, 4.0f).F(FXLightAnimated::kArgIntensityOff, 0.0f);
+        r.F(FXLightAnimated::kArgEndOn, 10.0f).F(FXLightAnimated::kArgEndOff, 2.0f);
+        r.F(FXLightAnimated::kArgStartOn, 1.0f).F(FXLightAnimated::kArgStartOff, 0.0f);
+        const uint32_t lamps = r.Append({kLampName});
+        return r.Array(FXLightAnimated::kArgLights, lamps, 1);
+    }
+
+    GOGameObj* Make(const FXRecord& args)
+    {
+        mArgs.push_back(args);
+        GOGameObj* object = Object("FXLightAnimated");
+        object->nameCrc = 0x1A4;
+        gpParamBlockMgrPtr->Create(mArgs.back().Args(), Instance(object)->mpParamBlock);
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        return object;
+    }
+
+    // "state intensity" of the copy's light after each frame.
+    std::vector<std::string> Cycle(GOGameObj* object, int frames)
+    {
+        const GameObjHandle copy = As<FXLightAnimated>(object)->GetCopy(0);
+        std::vector<std::string> out;
+        for (int i = 0; i < frames; ++i) {
+            Frame(object, kStep);
+            char text[48];
+            std::snprintf(text, sizeof(text), "s%u %.2f %.2f", CurrentState(object), mInfos[copy].intensity,
+                          mInfos[copy].secondRange);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    EffectCopies mCopies;
+    GameObjHandle mLamp = kNoGameObjHandle;
+    std::deque<FXRecord> mArgs;
+};
+
+TEST_F(FXLightAnimatedTest, WithoutFallTimeHoldOnGoesStraightToHoldOff)
+{
+    GOGameObj* object = Make(Linear(0.5f, 0.5f, 0.0f, 0.5f));
+    ASSERT_EQ(As<FXLightAnimated>(object)->GetCopyCount(), 1u);
+    EXPECT_EQ(EffectCopies::Of(mLamp).size(), 1u);
+    EXPECT_FALSE(GLAPIGameObj::IsActive(mLamp, nullptr)) << "the lamp itself goes dark";
+    const std::vector<std::string> expected = {
+        "s0 0.00 0.00",  "s1 2.00 6.00", "s1 4.00 10.00", "s2 4.00 10.00",
+        "s2 4.00 10.00", "s4 0.00 2.00", "s4 0.00 2.00",  "s1 2.00 6.00",
+    };
+    EXPECT_EQ(Cycle(object, 8), expected);
+}
+
+TEST_F(FXLightAnimatedTest, ARiseOfNoTimeJumpsToTheOnValues)
+{
+    GOGameObj* object = Make(Linear(0.0f, 0.25f, 0.5f, 0.0f));
+    const std::vector<std::string> expected = {
+        "s0 0.00 0.00", "s1 4.00 10.00", "s2 4.00 10.00", "s3 2.00 6.00", "s3 0.00 2.00", "s1 4.00 10.00",
+    };
+    EXPECT_EQ(Cycle(object, 6), expected);
+}
+
+TEST_F(FXLightAnimatedTest, DeActivateDarkensAndStops)
+{
+    GOGameObj* object = Make(Linear(0.5f, 0.5f, 0.5f, 0.5f));
+    Cycle(object, 3);
+    EXPECT_EQ(Send(object, FXLightAnimated::kMsgDeActivate, nullptr), 1u);
+    const GameObjHandle copy = As<FXLightAnimated>(object)->GetCopy(0);
+    EXPECT_EQ(mInfos[copy].intensity, 0.0f);
+    EXPECT_FALSE(GLAPIGameObj::IsActive(copy, nullptr));
+    Frame(object, kStep);
+    EXPECT_EQ(CurrentState(object), BaseObject::kNoState);
 }
 
 } // namespace
