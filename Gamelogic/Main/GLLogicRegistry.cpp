@@ -24,7 +24,7 @@ struct RegistryEntry {
     BUILT(DistanceMusicPlayer)                                                                                         \
     BUILT(EnvironmentManager)                                                                                          \
     BUILT(Light)                                                                                                       \
-    CLASS(FXManager_deprecated)                                                                                        \
+    BUILT(FXManager_deprecated)                                                                                        \
     BUILT(VOManager)                                                                                                   \
     BUILT(DebugTimeScaler)                                                                                             \
     BUILT(GameManager)                                                                                                 \

@@ -11,12 +11,15 @@
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "FXEmitterFixture.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/FX/Legacy/FXEmitterAnimationTime.h"
 #include "Gamelogic/Common/FX/Legacy/FXHandleAnimationMessage.h"
 #include "Gamelogic/Common/FX/Legacy/FXListenerDistance.h"
+#include "Gamelogic/Common/FX/Legacy/FXManager_deprecated.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 
 namespace FXLegacySupportTest_cpp {
@@ -213,6 +216,113 @@ TEST_F(FXLegacySupportTest, TheAnimationMessageObjectLeavesEverythingToTheBase)
 {
     GOGameObj* object = Make("FXHandleAnimationMessage", FXRecord(0x1E, 12));
     EXPECT_EQ(Send(object, 0x12345678, nullptr), 0u);
+}
+
+class FXManagerDeprecatedTest : public FXLegacySupportTest {
+protected:
+    static FXManagerDeprecatedTest*& Me()
+    {
+        static FXManagerDeprecatedTest* me = nullptr;
+        return me;
+    }
+
+    void SetUp() override
+    {
+        FXLegacySupportTest::SetUp();
+        Me() = this;
+        TestLogicClasses::Add("FXManager_deprecated", &GLInstanciateFXManager_deprecated);
+        mSavedAudio = gpAPIAudio;
+        mAudio = *gpAPIAudio;
+        mAudio.StopHandle = [](AudioHandle h, StopHandleModes_e) { Me()->mStopped.push_back(h); };
+        mAudio.GetHandleState = [](AudioHandle h) -> uint32_t { return h == 0x77 ? 1u : 0u; };
+        gpAPIAudio = &mAudio;
+        FXManager_deprecated::muiSoundsCount = 0;
+        mManager = Make("FXManager_deprecated", FXRecord(0xFD, 12));
+    }
+
+    void TearDown() override
+    {
+        FXManager_deprecated::muiSoundsCount = 0;
+        FXLegacySupportTest::TearDown();
+        gpAPIAudio = mSavedAudio;
+        Me() = nullptr;
+    }
+
+    uint32_t Fire(const FXRecord& record, GameObjHandle acting = kNoGameObjHandle)
+    {
+        ActionContext context(acting, 0);
+        context.mpAction = record.Args();
+        return Send(mManager, BaseLogic::kMsgDoAction, &context);
+    }
+
+    APIAudio* mSavedAudio = nullptr;
+    APIAudio mAudio{};
+    std::vector<AudioHandle> mStopped;
+    GOGameObj* mManager = nullptr;
+};
+
+TEST_F(FXManagerDeprecatedTest, TheLoopingSoundListHoldsAtMost32AndPrunesEndedSounds)
+{
+    EXPECT_FALSE(GLAPIGameObj::IsActive(mManager->GetHandle(), nullptr));
+    EXPECT_EQ(Fire(FXRecord(FXManager_deprecated::kActionPruneSounds, 12)), 1u) << "an empty list";
+    EXPECT_EQ(FXManager_deprecated::muiSoundsCount, 0u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(Fire(FXRecord(FXManager_deprecated::kActionAddLoopingSound, 12)), 1u);
+    EXPECT_EQ(FXManager_deprecated::muiSoundsCount, FXManager_deprecated::kMaxLoopingSounds);
+    // Two live sounds among ended ones: the live ones stay.
+    FXManager_deprecated::mhLoopingSounds[3] = 0x77;
+    FXManager_deprecated::mhLoopingSounds[31] = 0x77;
+    EXPECT_EQ(Send(mManager, FXManager_deprecated::kMsgPruneSounds, nullptr), 1u);
+    ASSERT_EQ(FXManager_deprecated::muiSoundsCount, 2u);
+    EXPECT_EQ(FXManager_deprecated::mhLoopingSounds[0], 0x77u);
+    EXPECT_EQ(FXManager_deprecated::mhLoopingSounds[1], 0x77u);
+    EXPECT_EQ(Send(mManager, FXManager_deprecated::kMsgStopSounds, nullptr), 1u);
+    EXPECT_EQ(mStopped, (std::vector<AudioHandle>{0x77, 0x77}));
+    EXPECT_EQ(FXManager_deprecated::muiSoundsCount, 0u);
+}
+
+TEST_F(FXManagerDeprecatedTest, ActionsActivateObjectsAndNameTheActingObject)
+{
+    GOGameObj* target = Built("Target");
+    target->nameCrc = 0x7A;
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, 0x7A, target->GetHandle());
+    GOGameObj* acting = Built("Acting");
+    acting->nameCrc = 0xAC;
+    // A plain object: activated when the flag is 0.
+    EXPECT_EQ(Fire(FXRecord(FXManager_deprecated::kActionPauseOrActivate, 20).U(12, 1).U(16, 0x7A)), 1u);
+    EXPECT_FALSE(GLAPIGameObj::IsActive(target->GetHandle(), nullptr));
+    EXPECT_EQ(Fire(FXRecord(FXManager_deprecated::kActionActivateObject, 20).U(12, 1).U(16, 0x7A)), 1u);
+    EXPECT_TRUE(GLAPIGameObj::IsActive(target->GetHandle(), nullptr));
+    FXRecord named(FXManager_deprecated::kActionNameAt28, 32);
+    named.U(28, kNoName);
+    EXPECT_EQ(Fire(named, acting->GetHandle()), 1u);
+    EXPECT_EQ(named.W(28), 0xACu);
+    EXPECT_EQ(Fire(FXRecord(0x30DF7473, 12)), 1u) << "accepted";
+    EXPECT_EQ(Fire(FXRecord(0x12345678, 12)), 0u);
+}
+
+TEST_F(FXManagerDeprecatedTest, APostedKillDeactivatesChildrenThenTheObjectOrKillsThemAll)
+{
+    GOGameObj* parent = Built("Parent");
+    parent->nameCrc = 0x9A;
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, 0x9A, parent->GetHandle());
+    GOGameObj* child = Built("Child");
+    GLAPIGameObj::AddChild(parent->GetHandle(), nullptr, child->GetHandle(), nullptr);
+    // The records stay, as package data does, until the flush.
+    FXRecord deactivate(FXManager_deprecated::kActionKillObject, 20);
+    deactivate.U(12, 0x9A).U(16, 0);
+    FXRecord kill(FXManager_deprecated::kActionKillObject, 20);
+    kill.U(12, 0x9A).U(16, 1);
+    EXPECT_EQ(Fire(deactivate), 1u);
+    EXPECT_EQ(Received("Child", FXManager_deprecated::kMsgDeActivate), 0u) << "not before the flush";
+    Flush();
+    EXPECT_EQ(Received("Child", FXManager_deprecated::kMsgDeActivate), 1u);
+    EXPECT_EQ(Received("Parent", FXManager_deprecated::kMsgDeActivate), 1u);
+    EXPECT_FALSE(GLAPIGameObj::IsKilled(parent->GetHandle(), nullptr));
+    Fire(kill);
+    Flush();
+    EXPECT_TRUE(GLAPIGameObj::IsKilled(parent->GetHandle(), nullptr));
+    EXPECT_TRUE(GLAPIGameObj::IsKilled(child->GetHandle(), nullptr));
 }
 
 } // namespace
