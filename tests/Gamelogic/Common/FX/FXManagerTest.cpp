@@ -108,6 +108,7 @@ protected:
         EffectPlacementWorld::SetUp();
         Self() = this;
         TestLogicClasses::Add("FXManager", &GLInstanciateFXManager);
+        TestLogicClasses::Add("TimeScaleManager", &GLInstanciateTimeScaleManager);
         mSaved = {gpAPI3dObj,
                   gpAPIEnvironment,
                   gpAPIResource,
@@ -131,7 +132,12 @@ protected:
         mKill = Named("KillMe", kKillName);
         mParent = Named("Parent", kParentName);
         mHolder = Named("Holder", 0);
-        mTimeScale = Named("TimeScale", 0);
+        // The real time-scale manager keeps the requests it is sent.
+        mTimeScale = Object("TimeScaleManager");
+        mNames[mTimeScale->GetHandle()] = "TimeScale";
+        Instance(mTimeScale)->Constructor();
+        Instance(mTimeScale)->Init();
+        Send(mTimeScale, TimeScaleManager::kMsgCancelAll, nullptr);
         mDecals = Named("Decals", 0);
         mMulti = Named("Multi", 0);
         mPostFX = Named("PostFX", 0);
@@ -149,7 +155,6 @@ protected:
 
         PlayerData::smPlayerInfo.mhCameraHolder = mHolder->GetHandle();
         PlayerData::smPlayerInfo.mhHero = mHero->GetHandle();
-        TimeScaleManager::smhTimeScaleManager = mTimeScale->GetHandle();
         FXDecalManager::smhFXDecalManager = mDecals->GetHandle();
         FXMultiMaterialsManagerStandIn::smuiMyHandle = mMulti->GetHandle();
         PostFXManager::smhMyHandle = mPostFX->GetHandle();
@@ -406,6 +411,12 @@ protected:
                             Name(GLAPIGameObj::GetParent(h, nullptr)) + " at " + Num(PosOf(h).x) + " " +
                             Num(PosOf(h).y) + " " + Num(PosOf(h).z));
         }
+        std::string requests = "  time-scale requests";
+        for (uint32_t i = 0; i < TimeScaleManager::smTimeScaleRequestList.GetCount(); ++i) {
+            const TimeScaleRequestData& r = TimeScaleManager::smTimeScaleRequestList[i];
+            requests += " {" + Name(r.mhKey) + " " + Num(r.mfScale) + " p" + std::to_string(r.muiPriority) + "}";
+        }
+        lines.push_back(requests);
         std::string copies = "  copies";
         for (GameObjHandle copy : CopiesOf(mTemplate->GetHandle()))
             copies += " " + Name(copy) + "@" + Name(GLAPIGameObj::GetParent(copy, nullptr));
