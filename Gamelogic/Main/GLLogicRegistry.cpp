@@ -22,9 +22,9 @@ struct RegistryEntry {
     BUILT(DialogPlayer)                                                                                                \
     BUILT(SimpleVolumetricSoundSpline)                                                                                 \
     BUILT(DistanceMusicPlayer)                                                                                         \
-    CLASS(EnvironmentManager)                                                                                          \
+    BUILT(EnvironmentManager)                                                                                          \
     BUILT(Light)                                                                                                       \
-    CLASS(FXManager_deprecated)                                                                                        \
+    BUILT(FXManager_deprecated)                                                                                        \
     BUILT(VOManager)                                                                                                   \
     BUILT(DebugTimeScaler)                                                                                             \
     BUILT(GameManager)                                                                                                 \
@@ -33,15 +33,15 @@ struct RegistryEntry {
     BUILT(InputManagerBC)                                                                                              \
     BUILT(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
-    CLASS(FX3dObj)                                                                                                     \
+    BUILT(FX3dObj)                                                                                                     \
     CLASS(FXMatAnimWorld)                                                                                              \
     BUILT(VOLoadingPlayer)                                                                                             \
-    CLASS(FXEmitterAnimationTime)                                                                                      \
+    BUILT(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
     BUILT(MenuManager)                                                                                                 \
     BUILT(LightManager)                                                                                                \
-    CLASS(FXManager)                                                                                                   \
-    CLASS(FXHandleAnimationMessage)                                                                                    \
+    BUILT(FXManager)                                                                                                   \
+    BUILT(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
@@ -64,7 +64,7 @@ struct RegistryEntry {
     BUILT(VolumeManager)                                                                                               \
     BUILT(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
-    CLASS(FXEmitterLight)                                                                                              \
+    BUILT(FXEmitterLight)                                                                                              \
     BUILT(HUDCheckpoint)                                                                                               \
     BUILT(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
@@ -76,7 +76,7 @@ struct RegistryEntry {
     BUILT(SimpleVolumetricSoundSphere)                                                                                 \
     BUILT(RedirectionObj)                                                                                              \
     CLASS(FXEmitter_deprecated)                                                                                        \
-    CLASS(FXSplashOnCamera)                                                                                            \
+    BUILT(FXSplashOnCamera)                                                                                            \
     BUILT(InGameListener)                                                                                              \
     BUILT(BaseMenu)                                                                                                    \
     BUILT(LevelStreamingManager)                                                                                       \
@@ -115,12 +115,12 @@ struct RegistryEntry {
     BUILT(CutscenePlayer)                                                                                              \
     BUILT(StartupControlKVR300)                                                                                        \
     BUILT(MenuNumericValueSlider)                                                                                      \
-    CLASS(FXNearFadeChanger)                                                                                           \
+    BUILT(FXNearFadeChanger)                                                                                           \
     CLASS(FXMovingObject)                                                                                              \
     BUILT(ClickableHUD)                                                                                                \
     BUILT(ClickableHUDManager)                                                                                         \
     BUILT(AchievementManager)                                                                                          \
-    CLASS(FXListenerDistance)                                                                                          \
+    BUILT(FXListenerDistance)                                                                                          \
     BUILT(SaveGameManager)                                                                                             \
     BUILT(CutscenePlayerRedirector)                                                                                    \
     BUILT(Cursor)                                                                                                      \
@@ -134,7 +134,7 @@ struct RegistryEntry {
     BUILT(HUDCredits)                                                                                                  \
     BUILT(AudioEvidenceManager)                                                                                        \
     BUILT(AudioEventLauncher)                                                                                          \
-    CLASS(FXLightAnimated)                                                                                             \
+    BUILT(FXLightAnimated)                                                                                             \
     BUILT(UpgradeManager)                                                                                              \
     BUILT(PostFXInitializer)                                                                                           \
     BUILT(PostFXManager)                                                                                               \

@@ -16,6 +16,10 @@ class AnimEventUtil {
 public:
     static constexpr uint32_t kMsgAnimEvent = 6;
     static constexpr uint32_t kMsgPostAnimEvent = 0x88D915ECu;
+    static constexpr float kDefaultDistanceListener = 1000.0f;
+
+    // The listener distance the listener-distance objects share.
+    static inline float msfDistanceListener = kDefaultDistanceListener;
 
     // Message 6 and the re-posted events are handled here, any other
     // message goes to the effects' own check. 1: handled.

@@ -63,6 +63,10 @@ struct FXSpawnObjActionArgs : BaseArgs {
     // An array holding one FXPositionArgs.
     static constexpr size_t kPosition = 16;
     static constexpr size_t kMaxDistance = 20;
+    // An array holding one record: the spawn happens only when its word at
+    // kConditionWord is not 0.
+    static constexpr size_t kCondition = 24;
+    static constexpr size_t kConditionWord = 16;
 };
 
 struct FXSpawnRandomObjActionArgs : BaseArgs {
@@ -71,6 +75,29 @@ struct FXSpawnRandomObjActionArgs : BaseArgs {
     static constexpr size_t kPosition = 16;
     static constexpr size_t kMaxDistance = 20;
 };
+
+struct FXKillObjActionArgs;
+struct FXMoveObjActionArgs;
+struct FXActivateObjActionArgs;
+struct FXKillEmitterCopyActionArgs;
+struct FXKillSpawnedObjActionArgs;
+struct FXDetachSpawnedObjActionArgs;
+struct FXKillSpawnedFXEmitterActionArgs;
+struct FXStopSpawnedFXEmitterActionArgs;
+struct FXStartSpawnedFXEmitterActionArgs;
+struct FXActivateMotionTrailActionArgs;
+struct FXActivateMotionTrailsActionArgs;
+struct FXCreateDecalActionArgs;
+struct FXCreateLayeredDecalActionArgs;
+struct FXPlayMatAnimActionArgs;
+struct FXStopMatAnimActionArgs;
+struct FXSetMatAnimTimeScaleActionArgs;
+struct FXSetMatColorActionArgs;
+struct FXSwapMatActionArgs;
+struct FXStartEnvMatAnimActionArgs;
+struct FXStopEnvMatAnimActionArgs;
+struct FXEnvSwapMatActionArgs;
+struct FXSetTimeScaleActionArgs;
 
 } // namespace ParamDescBlocks
 
@@ -135,6 +162,36 @@ public:
     // the template, on the bone when the parent is a 3D object that has it.
     static void FindParentedObjInstances(ParentedInstances& out, GameObjHandle acting, uint32_t templateHash,
                                          uint32_t parentHash, uint32_t boneHash);
+
+    // The effect actions of level data, each given its record and the
+    // object that fired it. Each stops at the first name that finds nothing.
+    static void KillObject(const ParamDescBlocks::FXKillObjActionArgs& args, GameObjHandle acting);
+    static void MoveObject(const ParamDescBlocks::FXMoveObjActionArgs& args, GameObjHandle acting);
+    static void ActivateObject(const ParamDescBlocks::FXActivateObjActionArgs& args, GameObjHandle acting);
+    static void KillEmitterCopy(const ParamDescBlocks::FXKillEmitterCopyActionArgs& args, GameObjHandle acting);
+    static void KillSpawnedObj(const ParamDescBlocks::FXKillSpawnedObjActionArgs& args, GameObjHandle acting);
+    static void DetachSpawnedObj(const ParamDescBlocks::FXDetachSpawnedObjActionArgs& args, GameObjHandle acting);
+    static void KillSpawnedFXEmitter(const ParamDescBlocks::FXKillSpawnedFXEmitterActionArgs& args,
+                                     GameObjHandle acting);
+    static void StopSpawnedFXEmitter(const ParamDescBlocks::FXStopSpawnedFXEmitterActionArgs& args,
+                                     GameObjHandle acting);
+    static void StartSpawnedFXEmitter(const ParamDescBlocks::FXStartSpawnedFXEmitterActionArgs& args,
+                                      GameObjHandle acting);
+    static void ActivateMotionTrail(const ParamDescBlocks::FXActivateMotionTrailActionArgs& args, GameObjHandle acting);
+    static void ActivateMotionTrails(const ParamDescBlocks::FXActivateMotionTrailsActionArgs& args,
+                                     GameObjHandle acting);
+    static void CreateDecal(const ParamDescBlocks::FXCreateDecalActionArgs& args, GameObjHandle acting);
+    static void CreateLayeredDecal(const ParamDescBlocks::FXCreateLayeredDecalActionArgs& args, GameObjHandle acting);
+    static void PlayMatAnim(const ParamDescBlocks::FXPlayMatAnimActionArgs& args, GameObjHandle acting);
+    static void StopMatAnim(const ParamDescBlocks::FXStopMatAnimActionArgs& args, GameObjHandle acting);
+    static void SetMatAnimTimeScale(const ParamDescBlocks::FXSetMatAnimTimeScaleActionArgs& args, GameObjHandle acting);
+    static void SetMatColor(const ParamDescBlocks::FXSetMatColorActionArgs& args, GameObjHandle acting);
+    static void SwapMat(const ParamDescBlocks::FXSwapMatActionArgs& args, GameObjHandle acting);
+    static void StartEnvMatAnim(const ParamDescBlocks::FXStartEnvMatAnimActionArgs& args, GameObjHandle acting);
+    static void StopEnvMatAnim(const ParamDescBlocks::FXStopEnvMatAnimActionArgs& args, GameObjHandle acting);
+    static void EnvSwapMat(const ParamDescBlocks::FXEnvSwapMatActionArgs& args, GameObjHandle acting);
+    // A request to the time-scale manager in the name of the running logic.
+    static void SetTimeScale(const ParamDescBlocks::FXSetTimeScaleActionArgs& args);
 
 private:
     static bool IsInPermanentPackage(unsigned int package);
