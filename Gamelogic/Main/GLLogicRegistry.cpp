@@ -34,7 +34,7 @@ struct RegistryEntry {
     BUILT(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
     CLASS(FX3dObj)                                                                                                     \
-    CLASS(FXMatAnimWorld)                                                                                              \
+    BUILT(FXMatAnimWorld)                                                                                              \
     BUILT(VOLoadingPlayer)                                                                                             \
     CLASS(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
@@ -44,7 +44,7 @@ struct RegistryEntry {
     CLASS(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
-    CLASS(FXMatSwapper)                                                                                                \
+    BUILT(FXMatSwapper)                                                                                                \
     BUILT(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
@@ -60,7 +60,7 @@ struct RegistryEntry {
     BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
     BUILT(CheatsManagerKVR300)                                                                                         \
-    CLASS(FXEnvMatAnimChaining)                                                                                        \
+    BUILT(FXEnvMatAnimChaining)                                                                                        \
     BUILT(VolumeManager)                                                                                               \
     BUILT(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
@@ -105,7 +105,7 @@ struct RegistryEntry {
     BUILT(ZoneManager)                                                                                                 \
     BUILT(HUDWindowManager)                                                                                            \
     BUILT(MusicManager)                                                                                                \
-    CLASS(FXMultiMaterialsManager)                                                                                     \
+    BUILT(FXMultiMaterialsManager)                                                                                     \
     BUILT(Checkpoint)                                                                                                  \
     BUILT(HUDSettingsMenu_Mid)                                                                                         \
     BUILT(AmbianceManager)                                                                                             \
@@ -116,7 +116,7 @@ struct RegistryEntry {
     BUILT(StartupControlKVR300)                                                                                        \
     BUILT(MenuNumericValueSlider)                                                                                      \
     CLASS(FXNearFadeChanger)                                                                                           \
-    CLASS(FXMovingObject)                                                                                              \
+    BUILT(FXMovingObject)                                                                                              \
     BUILT(ClickableHUD)                                                                                                \
     BUILT(ClickableHUDManager)                                                                                         \
     BUILT(AchievementManager)                                                                                          \
