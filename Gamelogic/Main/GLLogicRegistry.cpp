@@ -98,7 +98,7 @@ struct RegistryEntry {
     BUILT(ManagedLight)                                                                                                \
     BUILT(SkyLight)                                                                                                    \
     BUILT(HUDLoadingScreen)                                                                                            \
-    CLASS(FXPhysicObjectSpawner)                                                                                       \
+    BUILT(FXPhysicObjectSpawner)                                                                                       \
     BUILT(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
     BUILT(RumbleManager)                                                                                               \
@@ -109,7 +109,7 @@ struct RegistryEntry {
     BUILT(Checkpoint)                                                                                                  \
     BUILT(HUDSettingsMenu_Mid)                                                                                         \
     BUILT(AmbianceManager)                                                                                             \
-    CLASS(FXSimpleInZoneSpawner)                                                                                       \
+    BUILT(FXSimpleInZoneSpawner)                                                                                       \
     BUILT(BaseLevelControl)                                                                                            \
     BUILT(HUDButtonHelper)                                                                                             \
     BUILT(CutscenePlayer)                                                                                              \

@@ -9,6 +9,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/FX/MovingObject/FXBoneToBoneMoveModule.h"
 #include "Gamelogic/Common/FX/MovingObject/FXModule.h"
+#include "Gamelogic/Common/FX/MovingObject/FXPhysicsMoveModule.h"
 #include "Gamelogic/Common/FX/MovingObject/FXSplineMoveModule.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -39,9 +40,10 @@ void FXMovingObject::Init()
     }
 }
 
+// An Activate that came before (a spawner's) has already started one.
 void FXMovingObject::PostInit()
 {
-    if (GLAPIGameObj::IsActive(kSelf, nullptr))
+    if (GLAPIGameObj::IsActive(kSelf, nullptr) && mpModule == nullptr)
         StartModule();
 }
 
@@ -88,6 +90,13 @@ void FXMovingObject::StartModule()
     case kBlockBoneToBone:
         mpModule = NewModule<FXBoneToBoneMoveModule>();
         break;
+    case kBlockPhysics: {
+        auto* physics = static_cast<FXPhysicsMoveModule*>(NewModule<FXPhysicsMoveModule>());
+        if (physics != nullptr)
+            physics->SetOwnerObject(mhOwner);
+        mpModule = physics;
+        break;
+    }
     default:
         return;
     }
@@ -160,6 +169,10 @@ uint32_t FXMovingObject::HandleMessage(uint32_t id, void* data)
         SetTrails(true, true);
         DropModule(STATE_UNREGISTER);
         return 1;
+    case FXPhysicsMoveModule::kMsgSetOwner:
+        if (data != nullptr)
+            mhOwner = *static_cast<const GameObjHandle*>(data);
+        return FXMatAnimChain::kHandledPassOn;
     case kMsgFellOutOfWorld:
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgKillSelf, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/FX/Material/FXMatAnimChainingModule.h"
 
@@ -52,6 +53,8 @@ private:
     FXModule* NewModule();
 
     FXModule* mpModule = nullptr;
+    // The spawner that made this object, kept for each new physics module.
+    GameObjHandle mhOwner = kNoGameObjHandle;
     FXMatAnimChainingModule mMatAnim;
 };
 

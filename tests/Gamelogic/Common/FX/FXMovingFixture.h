@@ -63,6 +63,13 @@ protected:
     {
         for (GOGameObj* object : mEmitters)
             object->paramBlocks = nullptr;
+        // Copies share their template's blocks, which the test owns.
+        for (unsigned list = 0; list < GOGameObjMgrBC::kTypeCount; ++list)
+            for (GOGameObj* object = gpGameObjMgrPtr->GetFirstObj(GameObjectTypes_e(GAMEOBJ_BASE + list));
+                 object != nullptr; object = object->listNext)
+                for (const GLParamBlockArray& array : mArrays)
+                    if (object->paramBlocks == &array)
+                        object->paramBlocks = nullptr;
         gpAPI3dObj = mSavedMoving.object;
         gpAPIEnvironment = mSavedMoving.environment;
         gpAPIBSpline = mSavedMoving.spline;
@@ -160,8 +167,9 @@ protected:
         mArgs.push_back(args);
         GOGameObj* object = Object(className);
         object->nameCrc = name;
+        // Through the engine, so that the active list agrees.
         if (!active)
-            object->flags &= ~GOGameObj::kFlagsFullyActive;
+            GLAPIGameObj::Activate(object->GetHandle(), nullptr, 0);
         if (name != kNoName)
             gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, name, object->GetHandle());
         EffectCopies::InPackage(object->GetHandle());
