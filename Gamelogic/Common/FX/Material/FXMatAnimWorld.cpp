@@ -90,7 +90,7 @@ void FXMatAnimWorld::Start()
         if (anim != kNoMaterialAnimHandle)
             gpAPIEnvironment->MaterialAnimPlay(environment, material, anim, kModeLoop, self, nullptr);
     });
-    if (mhCue == kNoResourceHandle)
+    if (mhCue == kNoResourceHandle || gpAPIAnimation == nullptr)
         return;
     AnimCuePlayParams params;
     params.muiFlags = AnimCueParams::kLoop;

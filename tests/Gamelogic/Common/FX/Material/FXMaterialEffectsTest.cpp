@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "../FXMovingFixture.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Gamelogic/Common/FX/Material/FXEnvMatAnimChaining.h"
 #include "Gamelogic/Common/FX/Material/FXMatAnimChain.h"
+#include "Gamelogic/Common/FX/Material/FXMatAnimWorld.h"
 #include "Gamelogic/Common/FX/Material/FXMatSwapper.h"
 #include "Gamelogic/Common/FX/Material/FXMultiMaterialsManager.h"
 #include "Gamelogic/Common/FX/MovingObject/FXMovingObject.h"
@@ -310,6 +312,68 @@ TEST_F(FXMatSwapperTest, ASwapReplacesTheObjectByAChildCopyAndUndoPutsItBack)
     EXPECT_TRUE(EffectCopies::Of(model).empty());
     EXPECT_TRUE(GLAPIGameObj::IsActive(model, nullptr));
     EXPECT_FALSE(As<FXMatSwapper>(swapper)->IsDone());
+}
+
+class FXMatAnimWorldTest : public FXMaterialEffectsTest {
+protected:
+    static constexpr uint32_t kCue = 0xC0E;
+
+    void SetUp() override
+    {
+        FXMaterialEffectsTest::SetUp();
+        TestLogicClasses::Add("FXMatAnimWorld", &GLInstanciateFXMatAnimWorld);
+        mSavedAnimation = gpAPIAnimation;
+        if (gpAPIAnimation != nullptr)
+            mAnimation = *gpAPIAnimation;
+        else
+            mAnimation.FillNotInit();
+        mAnimation.TreeInitializeFromResourceID = [](GameObjHandle, GetObjParams*, ResourceHandle) {};
+        mAnimation.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& node,
+                                    const AnimCuePlayParams* params) {
+            char line[80];
+            std::snprintf(line, sizeof(line), "cue play node %x flags %u cue %x", node.muiNameCRC,
+                          params != nullptr ? params->muiFlags : 0u, params != nullptr ? params->muiCue : 0u);
+            static_cast<FXMatAnimWorldTest*>(Self())->Note(line);
+            return 1u;
+        };
+        mAnimation.AnimCueStop = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& node) {
+            char line[40];
+            std::snprintf(line, sizeof(line), "cue stop node %x", node.muiNameCRC);
+            static_cast<FXMatAnimWorldTest*>(Self())->Note(line);
+        };
+        gpAPIAnimation = &mAnimation;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            return type == CM_RESOURCE_ANIMATION_CUE && crc == kCue ? crc : kNoResourceHandle;
+        };
+    }
+
+    void TearDown() override
+    {
+        gpAPIAnimation = mSavedAnimation;
+        FXMaterialEffectsTest::TearDown();
+    }
+
+    APIAnimation* mSavedAnimation = nullptr;
+    APIAnimation mAnimation{};
+};
+
+TEST_F(FXMatAnimWorldTest, StartPlaysTheEnvironmentLoopsWithTheCueAndDeActivateStopsBoth)
+{
+    FXRecord args(0xF8, 24);
+    args.U(FXMatAnimWorld::kArgCue, kCue).U(FXMatAnimWorld::kArgZone, kNoName);
+    Records(args, FXMatAnimWorld::kArgEntries, 2, 24, [&](uint32_t at, uint32_t i) {
+        args.U(at + 12, kMaterialBase + 5 + i).U(at + 16, 0x70 + i).U(at + 20, i == 0 ? kEnvironment : 0xBAD);
+    });
+    GOGameObj* world = MakeObject("FXMatAnimWorld", args);
+    EXPECT_EQ(GLAPIGameObj::GetGroupMask(world->GetHandle(), nullptr) & FXMatAnimWorld::kMaskGroups,
+              FXMatAnimWorld::kMaskGroups);
+    mNotes.clear();
+    Send(world, FXMatAnimWorld::kMsgActivate, nullptr);
+    // The second entry names no environment there is.
+    EXPECT_EQ(TakeNotes(), "env play m5 a112 mode 1\ncue play node 5e26d394 flags 1 cue c0e\n");
+    Send(world, FXMatAnimWorld::kMsgDeActivate, nullptr);
+    EXPECT_EQ(TakeNotes(), "env stop m5\ncue stop node 5e26d394\n");
+    EXPECT_FALSE(GLAPIGameObj::IsActive(world->GetHandle(), nullptr));
 }
 
 } // namespace FXMaterialEffectsTest_cpp

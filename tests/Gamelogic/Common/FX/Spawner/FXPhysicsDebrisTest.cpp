@@ -377,6 +377,12 @@ TEST_F(FXPhysicObjectSpawnerTest, EmptyRecordOrNameListsSpawnNothing)
         Send(spawner, Spawner::kMsgBurst, nullptr);
         EXPECT_EQ(As<Spawner>(spawner)->GetAlive(), 0u);
     }
+    // Records whose size word does not cover the fields read count as none.
+    FXRecord shortRecords = SpawnerArgs(3, 0, 2, 2, Spawner::KIND_OWN, false);
+    shortRecords.W((shortRecords.W(Spawner::kArgRecords) & 0xFFFF) + Spawner::kArgRecords) = 80;
+    GOGameObj* spawner = MakeObject("FXPhysicObjectSpawner", shortRecords);
+    Send(spawner, Spawner::kMsgBurst, nullptr);
+    EXPECT_EQ(As<Spawner>(spawner)->GetAlive(), 0u);
     EXPECT_TRUE(Copies(debris).empty());
 }
 
