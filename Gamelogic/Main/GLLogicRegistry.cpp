@@ -34,7 +34,7 @@ struct RegistryEntry {
     BUILT(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
     BUILT(FX3dObj)                                                                                                     \
-    CLASS(FXMatAnimWorld)                                                                                              \
+    BUILT(FXMatAnimWorld)                                                                                              \
     BUILT(VOLoadingPlayer)                                                                                             \
     BUILT(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
@@ -44,7 +44,7 @@ struct RegistryEntry {
     BUILT(FXHandleAnimationMessage)                                                                                    \
     BUILT(TimeScaleManager)                                                                                            \
     BUILT(TimeScaleRequest)                                                                                            \
-    CLASS(FXMatSwapper)                                                                                                \
+    BUILT(FXMatSwapper)                                                                                                \
     BUILT(FXFogUtil)                                                                                                   \
     BUILT(DialogManager)                                                                                               \
     BUILT(MenuToggle)                                                                                                  \
@@ -60,7 +60,7 @@ struct RegistryEntry {
     BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
     BUILT(CheatsManagerKVR300)                                                                                         \
-    CLASS(FXEnvMatAnimChaining)                                                                                        \
+    BUILT(FXEnvMatAnimChaining)                                                                                        \
     BUILT(VolumeManager)                                                                                               \
     BUILT(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
@@ -98,25 +98,25 @@ struct RegistryEntry {
     BUILT(ManagedLight)                                                                                                \
     BUILT(SkyLight)                                                                                                    \
     BUILT(HUDLoadingScreen)                                                                                            \
-    CLASS(FXPhysicObjectSpawner)                                                                                       \
+    BUILT(FXPhysicObjectSpawner)                                                                                       \
     BUILT(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
     BUILT(RumbleManager)                                                                                               \
     BUILT(ZoneManager)                                                                                                 \
     BUILT(HUDWindowManager)                                                                                            \
     BUILT(MusicManager)                                                                                                \
-    CLASS(FXMultiMaterialsManager)                                                                                     \
+    BUILT(FXMultiMaterialsManager)                                                                                     \
     BUILT(Checkpoint)                                                                                                  \
     BUILT(HUDSettingsMenu_Mid)                                                                                         \
     BUILT(AmbianceManager)                                                                                             \
-    CLASS(FXSimpleInZoneSpawner)                                                                                       \
+    BUILT(FXSimpleInZoneSpawner)                                                                                       \
     BUILT(BaseLevelControl)                                                                                            \
     BUILT(HUDButtonHelper)                                                                                             \
     BUILT(CutscenePlayer)                                                                                              \
     BUILT(StartupControlKVR300)                                                                                        \
     BUILT(MenuNumericValueSlider)                                                                                      \
     BUILT(FXNearFadeChanger)                                                                                           \
-    CLASS(FXMovingObject)                                                                                              \
+    BUILT(FXMovingObject)                                                                                              \
     BUILT(ClickableHUD)                                                                                                \
     BUILT(ClickableHUDManager)                                                                                         \
     BUILT(AchievementManager)                                                                                          \

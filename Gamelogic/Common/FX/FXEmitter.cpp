@@ -25,6 +25,7 @@
 #include "Gamelogic/Common/FX/FXEmitterModuleSplineParticleUpdate.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleTrailParticleUpdate.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleVisibilityQuery.h"
+#include "Gamelogic/Common/FX/MovingObject/FXModuleWorldOrientation.h"
 #include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -144,6 +145,7 @@ void FXEmitter::DestroyModules()
     DestroyModule(mpCopyKiller);
     DestroyModule(mpVisibility);
     DestroyModule(mpPhysics);
+    DestroyModule(mpWorldOrientation);
     AllocUtil::MemFree(mpModuleMemory, kModuleBlockTag);
     mpModuleMemory = nullptr;
     mpModuleBlock = nullptr;
@@ -229,10 +231,11 @@ void FXEmitter::Restart()
     mLifeTime.Start();
 }
 
-// The world-orientation module, stopped here too, is not built yet.
 void FXEmitter::StopAll()
 {
     mLifeTime.Stop();
+    if (mpWorldOrientation != nullptr)
+        mpWorldOrientation->Stop();
 }
 
 void FXEmitter::SaveTransform()
@@ -283,6 +286,8 @@ uint32_t FXEmitter::InitModuleFromArgs(unsigned char* place, const BaseArgs* blo
         return BuildModule(place, mpCopyKiller, block, kSlotCopyKiller);
     case kBlockPhysics:
         return BuildModule(place, mpPhysics, block, kSlotPhysics);
+    case kBlockWorldOrientation:
+        return BuildModule(place, mpWorldOrientation, block, kSlotWorldOrientation);
     default:
         return 0;
     }
@@ -395,6 +400,8 @@ void FXEmitter::ActivateEmission()
         mpPhysics->Start();
     if (mpLight != nullptr)
         mpLight->Start();
+    if (mpWorldOrientation != nullptr)
+        mpWorldOrientation->Start();
 }
 
 void FXEmitter::DeactivateEmission()

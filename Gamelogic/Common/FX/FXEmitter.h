@@ -24,6 +24,7 @@ class FXEmitterModuleLight;
 class FXEmitterModuleCopyKiller;
 class FXEmitterModuleVisibilityQuery;
 class FXEmitterModulePhysics;
+class FXModuleWorldOrientation;
 
 class FXEmitter : public BaseLogic {
 public:
@@ -64,6 +65,7 @@ public:
     static constexpr uint32_t kSlotCopyKiller = 6;
     static constexpr uint32_t kSlotVisibility = 7;
     static constexpr uint32_t kSlotPhysics = 8;
+    static constexpr uint32_t kSlotWorldOrientation = 9;
     static constexpr uint32_t kSlotSpline = 10;
     static constexpr uint32_t kSlotTrail = 11;
     static constexpr uint32_t kSlotSound = 12;
@@ -113,6 +115,7 @@ public:
     FXEmitterModuleLight* GetLight() const { return mpLight; }
     FXEmitterModuleCopyKiller* GetCopyKiller() const { return mpCopyKiller; }
     FXEmitterModulePhysics* GetPhysics() const { return mpPhysics; }
+    FXModuleWorldOrientation* GetWorldOrientation() const { return mpWorldOrientation; }
 
 private:
     enum State_e : uint32_t { STATE_SOUND = 0, STATE_COUNT = 1 };
@@ -146,6 +149,7 @@ private:
     FXEmitterModuleCopyKiller* mpCopyKiller = nullptr;
     FXEmitterModuleVisibilityQuery* mpVisibility = nullptr;
     FXEmitterModulePhysics* mpPhysics = nullptr;
+    FXModuleWorldOrientation* mpWorldOrientation = nullptr;
     // One allocation holds every optional module; mpModuleBlock is its
     // aligned start.
     void* mpModuleMemory = nullptr;
