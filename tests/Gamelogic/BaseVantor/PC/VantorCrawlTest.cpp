@@ -1346,6 +1346,88 @@ TEST_F(VantorCrawlTest, VentEntryCueByApproach)
     }
 }
 
+// A forced crawl of an upright hero turns his front into the surface's
+// normal and his up into the front; a hero released for a cutscene keeps
+// his frame. Without a cue he starts in WallIdle off the surface, with one
+// in AirToWall where he stands. Without switchNow nothing is requested.
+TEST_F(VantorCrawlTest, SetForceCrawlTurnsAnUprightHero)
+{
+    BuildCornerWorld();
+    struct Case {
+        const char* name;
+        bool cutscene;
+        ResourceHandle cue;
+        const char* up;
+        const char* front;
+        const char* pos;
+        uint32_t state;
+    } const cases[] = {
+        {"upright", false, kNoResourceHandle, "(0.000 0.000 -1.000)", "(0.000 1.000 0.000)", "(0.000 1.000 -0.750)",
+         VantorCrawl::STATE_WALLIDLE},
+        {"with a cue", false, 0x5151, "(0.000 0.000 -1.000)", "(0.000 1.000 0.000)", "(0.000 1.000 -0.500)",
+         VantorCrawl::STATE_AIRTOWALL},
+        {"released for a cutscene", true, kNoResourceHandle, "(0.000 1.000 0.000)", "(0.000 0.000 -1.000)",
+         "(0.000 1.250 -0.500)", VantorCrawl::STATE_WALLIDLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BUVector3 up(0.0f, 1.0f, 0.0f);
+        const BUVector3 at(0.0f, 0.0f, -1.0f);
+        const BUVector3 pos(0.0f, 1.0f, -0.5f);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &up, &at, &pos);
+        mpHero->SetCutsceneSnap(c.cutscene);
+        BaseObject* const next = mpHero->GetNextModule(Vantor::kMainSlot);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawl(false, c.cue); });
+        EXPECT_EQ(Vec(Crawl().GetDisplayOri().GetUp()), c.up);
+        EXPECT_EQ(Vec(Crawl().GetDisplayOri().GetAt()), c.front);
+        EXPECT_EQ(Vec(Crawl().GetSurfacePos()), c.pos);
+        EXPECT_EQ(Crawl().GetEntryState(), c.state);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), next);
+        mpHero->SetCutsceneSnap(false);
+    }
+}
+
+// Where the magnet or a kept direction pulls the crawl, the offset to the
+// target becomes a direction on the surface: straight ahead is the front,
+// to the side the display's right or its negation, a target behind the
+// surface is brought onto it (sideways when it lies back along the front),
+// and on a curved surface the offset is laid onto the current normal.
+TEST_F(VantorCrawlTest, ConvertOffsetToInputCases)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    ASSERT_EQ(Vec(Crawl().GetSurfaceNormal()), "(0.000 1.000 0.000)");
+    const BXVector3 right = Crawl().GetDisplayOri().GetRight();
+    struct Case {
+        const char* name;
+        BXVector3 offset;
+        BXVector3 input;
+    } const cases[] = {
+        {"ahead", {0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 1.0f}},
+        {"to the right", right * 2.0f, right},
+        {"to the left", right * -2.0f, -right},
+        {"behind the surface, ahead", {0.0f, -2.0f, 0.4f}, {0.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        const BXVector3 input = AsHeroResult([&] { return Crawl().ConvertOffsetToInput(c.offset); });
+        EXPECT_EQ(Vec(input), Vec(c.input)) << c.name;
+    }
+    // Behind the surface and back along the front: a quarter turn sideways.
+    const BXVector3 back = AsHeroResult([&] { return Crawl().ConvertOffsetToInput(BXVector3(0.0f, -2.0f, -0.4f)); });
+    EXPECT_NEAR(back.Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(back * BXVector3(0.0f, 0.0f, 1.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(back * BXVector3(0.0f, 1.0f, 0.0f), 0.0f, 1e-4f);
+    // The surface turns 45 degrees under the hero: the offset is laid onto
+    // the new surface rather than taken as the front.
+    BXVector3 tilted(0.0f, 1.0f, -1.0f);
+    tilted.Normalize();
+    Crawl().SetWallNormal(tilted);
+    const BXVector3 curved = AsHeroResult([&] { return Crawl().ConvertOffsetToInput(BXVector3(0.0f, 0.0f, 2.0f)); });
+    EXPECT_NEAR(curved * tilted, 0.0f, 1e-4f);
+    EXPECT_NEAR(curved.Length(), 1.0f, 1e-4f);
+    EXPECT_GT(curved.z, 0.0f);
+}
+
 } // namespace
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
