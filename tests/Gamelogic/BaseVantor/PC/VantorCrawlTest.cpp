@@ -1428,6 +1428,58 @@ TEST_F(VantorCrawlTest, ConvertOffsetToInputCases)
     EXPECT_GT(curved.z, 0.0f);
 }
 
+// A floor-crawl strip under a crawl spline without vents (z 0 to 10): met
+// in the spline's first half, the strip switches floor crawl on, which
+// leaves the spline (the spline is told) and drops the crawl to its floor
+// pace with the stick held; every tenth step the state, the crawl point,
+// the direction of travel and the modes, then the notices posted.
+TEST_F(VantorCrawlTest, FloorCrawlStripTrace)
+{
+    Quad({-5, 0, -2}, {5, 0, -2}, {5, 0, 12}, {-5, 0, 12}, {0, 1, 0},
+         Material(kCrawlable | VantorCrawl::kSurfaceFloorCrawl));
+    EnterCrawl(BXVector3(0, 0, 0.5f), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    uint8_t on = 1;
+    Send(VantorCrawl::kMsgSetFloorCrawlMode, &on);
+    ASSERT_TRUE(Crawl().IsFloorCrawlMode());
+    PlaceHero(BXVector3(0, 0, 0.5f));
+    StartSpline(Plain()->GetHandle(), 0, 0, 0);
+    ASSERT_TRUE(Crawl().IsSplineMode());
+    mPosted.clear();
+    std::vector<std::string> trace;
+    for (int step = 1; step <= 120; ++step) {
+        PushForward();
+        Frame();
+        const size_t before = mPosted.size();
+        PhysicStep(kfStep);
+        // The hero's own notices arrive at the next flush.
+        for (size_t i = before; i < mPosted.size(); ++i) {
+            Posted own = mPosted[i];
+            if (own.mhTarget == kSelf)
+                AsHero([&](Vantor&) { Send(own.muiId, own.mBytes.data()); });
+        }
+        if (step % 10 == 0)
+            trace.push_back(std::to_string(step) + " s" + std::to_string(Crawl().GetCurrentState(0)) + " p" +
+                            Vec(Crawl().GetSurfacePos()) + (Crawl().IsTowardsEnd() ? " end" : " start") +
+                            (Crawl().IsSplineMode() ? " spline" : "") + (Crawl().IsFloorCrawlMode() ? " floor" : ""));
+    }
+    char id[16];
+    std::string posted;
+    for (const Posted& p : mPosted) {
+        std::snprintf(id, sizeof(id), " %08X", p.muiId);
+        posted += id;
+    }
+    trace.push_back("posted" + posted);
+    const std::vector<std::string> golden = {
+        "10 s1 p(0.000 0.250 1.140) end floor",      "20 s1 p(0.000 0.250 1.940) end floor",
+        "30 s1 p(0.000 0.250 2.740) end floor",      "40 s1 p(0.000 0.250 3.540) end floor",
+        "50 s1 p(0.000 0.250 4.340) end floor",      "60 s1 p(0.000 0.250 5.140) end floor",
+        "70 s1 p(0.000 0.250 5.940) end floor",      "80 s1 p(0.000 0.250 6.740) end floor",
+        "90 s1 p(0.000 0.250 7.540) end floor",      "100 s1 p(0.000 0.250 8.340) end floor",
+        "110 s1 p(0.000 0.250 9.140) end floor",     "120 s1 p(0.000 0.250 9.940) end floor",
+        "posted A6AAA79E F44EFF50 C47142F8 F44EFF50"};
+    EXPECT_EQ(trace, golden);
+}
+
 } // namespace
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
