@@ -506,6 +506,17 @@ public:
     static constexpr uint32_t kShakeKindCount = 12;
     // The move record's shake kind, past its animation list.
     static constexpr uint32_t kMoveShakeKind = 104;
+    // The move record's orientation mode, past its shake kind: 0 and 1 face
+    // the target, 2 the negated side, 3 the side, 4 away; others keep facing.
+    static constexpr uint32_t kMoveOrientationMode = 108;
+    enum MoveOrientation_e : uint32_t {
+        MOVEORI_TARGET = 0,
+        MOVEORI_TARGETTOO = 1,
+        MOVEORI_NEGATEDSIDE = 2,
+        MOVEORI_SIDE = 3,
+        MOVEORI_AWAY = 4,
+        MOVEORI_COUNT = 5,
+    };
     // Hit-effect types: 1 none, 2 the contact effect of the attack type.
     static constexpr uint32_t kHitFXNone = 1;
     static constexpr uint32_t kHitFXContact = 2;
