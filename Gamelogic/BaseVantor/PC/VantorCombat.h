@@ -289,6 +289,7 @@ public:
         ACTIONS_SECTION_HIT = 4,
         ACTIONS_ANIM_EVENT = 5,
         ACTIONS_ENGAGEMENT_END = 6,
+        ACTIONS_DODGE_ATTACK = 7,
     };
 
     VantorCombat();
@@ -906,6 +907,8 @@ private:
     void ExitDodgeRoll(uint32_t next);
     void EnterDodgeAttack(uint32_t previous);
     void EnterDodgeAttackStill(uint32_t previous);
+    // What both dodge-attack states do on entry: the move and its first section.
+    void StartDodgeAttack(uint32_t previous);
     void ExitDodgeAttack(uint32_t next);
     void ExitDodgeAttackStill(uint32_t next);
     bool HandleDodgeStillAnimEnd(AnimCueEnd_MsgData* end);
