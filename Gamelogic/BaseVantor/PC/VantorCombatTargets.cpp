@@ -297,13 +297,15 @@ void VantorCombat::GetTargetOriFromHero(BXMatrix3& out) const
 
 // The move starts where the hero stands, turned by the move record's
 // orientation mode against the main target; without a move or with an
-// unknown mode the forward axis given stays.
+// unknown mode the forward axis given stays (the hero's own before any pose).
 void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
 {
     position = HeroPosition();
     const BXVector3 d = Normalized(Horizontal(GetObjPos(mhMainTarget) - position), HeroForward());
     const BXVector3 side = Side(d);
     BXVector3 forward = orientation.GetRow(BXMatrix3::kAtRow);
+    if (forward.SquaredLength() <= kfNoDirectionSq)
+        forward = HeroForward();
     if (mCurrentMove.mpMove != nullptr) {
         switch (CombatRecordView::OfBlock(mCurrentMove.mpMove).Word(kMoveOrientationMode, MOVEORI_COUNT)) {
         case MOVEORI_TARGET:
