@@ -1428,6 +1428,83 @@ TEST_F(VantorCrawlTest, ConvertOffsetToInputCases)
     EXPECT_GT(curved.z, 0.0f);
 }
 
+// The stick is read in the hero's frame turned by the camera's yaw and
+// smoothed over a tenth of a second: a camera turn with the stick held
+// moves the input a third of the way in a 1/30 s step; the first push
+// after a release has no lag.
+TEST_F(VantorCrawlTest, CameraTurnLagsOnlyAHeldStick)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -3), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    const auto wanted = [this] {
+        float x = 0.0f;
+        float y = 0.0f;
+        AsHero([&](Vantor&) { Crawl().GetAnalogInput(x, y); });
+        const BXMatrix3& frame = Crawl().GetCamInputFrame();
+        return frame.GetAt() * y + frame.GetRight() * x;
+    };
+    PushForward();
+    PhysicStep(kfStep);
+    const BXVector3 before = Crawl().GetLastInput();
+    ASSERT_NEAR(before.Length(), 1.0f, 1e-4f);
+    EXPECT_EQ(Vec(before), Vec(wanted()));
+
+    const float quarterTurn = 1.5707964f;
+    VantorCrawl::CrawlCamUpdateData turn{0.0f, quarterTurn, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
+    Send(VantorCrawl::kMsgUpdateCamAnim, &turn);
+    PushForward();
+    PhysicStep(kfStep);
+    const BXVector3 target = wanted();
+    EXPECT_NEAR(before * target, 0.0f, 1e-3f);
+    EXPECT_EQ(Vec(Crawl().GetLastInput()), Vec(before + (target - before) * (10.0f * kfStep)));
+
+    mafStick[1] = 0.0f;
+    PhysicStep(kfStep);
+    EXPECT_EQ(Vec(Crawl().GetLastInput()), "(0.000 0.000 0.000)");
+    PushForward();
+    PhysicStep(kfStep);
+    EXPECT_EQ(Vec(Crawl().GetLastInput()), Vec(wanted()));
+}
+
+// Each state tells the active camera how the crawl moves as it is entered:
+// WallIdle (0, 1), WallMove (1, 0), AirToWall (0, 0).
+TEST_F(VantorCrawlTest, CameraNoticePerStateEntry)
+{
+    BuildCornerWorld();
+    GOGameObj* manager = Built("CameraManager");
+    GOGameObj* camera = Built("CrawlCamera");
+    const GameObjHandle active = camera->GetHandle();
+    Logic(manager)->mOnMessage = [active](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetActiveCamHandle)
+            *static_cast<GameObjHandle*>(data) = active;
+        return 1;
+    };
+    std::vector<std::string> notices;
+    Logic(camera)->mOnMessage = [&notices](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == VantorCrawl::kMsgCameraNotice) {
+            const auto* words = static_cast<const uint32_t*>(data);
+            notices.push_back(std::to_string(words[0]) + std::to_string(words[1]));
+        }
+        return 1;
+    };
+    const GameObjHandle savedManager = PlayerData::smPlayerInfo.mhCameraManager;
+    PlayerData::smPlayerInfo.mhCameraManager = manager->GetHandle();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    const std::vector<std::string> idle = notices;
+    notices.clear();
+    Crawl().SetNextState(VantorCrawl::STATE_WALLMOVE, 0);
+    Frame();
+    const std::vector<std::string> move = notices;
+    notices.clear();
+    Crawl().SetNextState(VantorCrawl::STATE_AIRTOWALL, 0);
+    Frame();
+    const std::vector<std::string> air = notices;
+    PlayerData::smPlayerInfo.mhCameraManager = savedManager;
+    EXPECT_EQ(idle, std::vector<std::string>{"01"});
+    EXPECT_EQ(move, std::vector<std::string>{"10"});
+    EXPECT_EQ(air, std::vector<std::string>{"00"});
+}
+
 // A floor-crawl strip under a crawl spline without vents (z 0 to 10): met
 // in the spline's first half, the strip switches floor crawl on, which
 // leaves the spline (the spline is told) and drops the crawl to its floor
