@@ -289,6 +289,7 @@ public:
         ACTIONS_SECTION_HIT = 4,
         ACTIONS_ANIM_EVENT = 5,
         ACTIONS_ENGAGEMENT_END = 6,
+        ACTIONS_DODGE_ATTACK = 7,
     };
 
     VantorCombat();
@@ -506,6 +507,17 @@ public:
     static constexpr uint32_t kShakeKindCount = 12;
     // The move record's shake kind, past its animation list.
     static constexpr uint32_t kMoveShakeKind = 104;
+    // The move record's orientation mode, past its shake kind: 0 and 1 face
+    // the target, 2 the negated side, 3 the side, 4 away; others keep facing.
+    static constexpr uint32_t kMoveOrientationMode = 108;
+    enum MoveOrientation_e : uint32_t {
+        MOVEORI_TARGET = 0,
+        MOVEORI_TARGETTOO = 1,
+        MOVEORI_NEGATEDSIDE = 2,
+        MOVEORI_SIDE = 3,
+        MOVEORI_AWAY = 4,
+        MOVEORI_COUNT = 5,
+    };
     // Hit-effect types: 1 none, 2 the contact effect of the attack type.
     static constexpr uint32_t kHitFXNone = 1;
     static constexpr uint32_t kHitFXContact = 2;
@@ -895,6 +907,8 @@ private:
     void ExitDodgeRoll(uint32_t next);
     void EnterDodgeAttack(uint32_t previous);
     void EnterDodgeAttackStill(uint32_t previous);
+    // What both dodge-attack states do on entry: the move and its first section.
+    void StartDodgeAttack(uint32_t previous);
     void ExitDodgeAttack(uint32_t next);
     void ExitDodgeAttackStill(uint32_t next);
     bool HandleDodgeStillAnimEnd(AnimCueEnd_MsgData* end);

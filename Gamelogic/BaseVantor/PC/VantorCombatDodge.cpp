@@ -446,7 +446,7 @@ void VantorCombat::CheckWallForDodgeRoll()
 
 // The counter states: the dodge attacker is the target of a dodge-attack
 // move; the still variant plays it where the hero stands.
-void VantorCombat::EnterDodgeAttack(uint32_t previous)
+void VantorCombat::StartDodgeAttack(uint32_t previous)
 {
     muiPreviousState = previous;
     mhPreviousTarget = mhMainTarget;
@@ -455,9 +455,16 @@ void VantorCombat::EnterDodgeAttack(uint32_t previous)
     PlayOnBothSides(kSectionStart);
 }
 
+void VantorCombat::EnterDodgeAttack(uint32_t previous)
+{
+    StartDodgeAttack(previous);
+    FireActionList(ACTIONS_DODGE_ATTACK);
+}
+
+// As the dodge attack without its action list, then played in place.
 void VantorCombat::EnterDodgeAttackStill(uint32_t previous)
 {
-    EnterDodgeAttack(previous);
+    StartDodgeAttack(previous);
     InitAnimTree();
     SetStandardMoveByAnimValue();
     ApplyPlayAndMoveOnAnim(kSectionStart);

@@ -137,7 +137,7 @@ void VantorCombat::InitAnimTree()
         return;
     }
     BXVector3 position;
-    BXMatrix3 orientation;
+    BXMatrix3 orientation = mPlayOri;
     ComputeWantedOri(position, orientation);
     hero->GetAnimTree().PlayAndMove(kHeroBaseLayer, params, position, orientation, false, nullptr, 0);
 }

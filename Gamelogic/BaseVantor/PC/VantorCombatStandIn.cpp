@@ -33,11 +33,3 @@ GameObjHandle VantorCombat::GetDodgeMiniBoss() const
 {
     return kNoGameObjHandle;
 }
-
-// Stand-in for the combat work the move playback calls into: the move
-// starts where the hero stands, as it faces.
-void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
-{
-    position = PlayerData::smHeroPos.GetTranslation();
-    PlayerData::smHeroPos.GetRotation(orientation);
-}

@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
+#include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
 #include "Gamelogic/BaseVantor/Helper/CombatTargetHelper.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
@@ -291,6 +293,42 @@ void VantorCombat::GetTargetOriFromHero(BXMatrix3& out) const
     out.SetRow(BXMatrix3::kRightRow, Side(forward));
     out.SetRow(BXMatrix3::kUpRow, BXVector3(0.0f, 1.0f, 0.0f));
     out.SetRow(BXMatrix3::kAtRow, forward);
+}
+
+// The move starts where the hero stands, turned by the move record's
+// orientation mode against the main target; without a move or with an
+// unknown mode the forward axis given stays (the hero's own before any pose).
+void VantorCombat::ComputeWantedOri(BXVector3& position, BXMatrix3& orientation)
+{
+    position = HeroPosition();
+    const BXVector3 d = Normalized(Horizontal(GetObjPos(mhMainTarget) - position), HeroForward());
+    const BXVector3 side = Side(d);
+    BXVector3 forward = orientation.GetRow(BXMatrix3::kAtRow);
+    if (forward.SquaredLength() <= kfNoDirectionSq)
+        forward = HeroForward();
+    if (mCurrentMove.mpMove != nullptr) {
+        switch (CombatRecordView::OfBlock(mCurrentMove.mpMove).Word(kMoveOrientationMode, MOVEORI_COUNT)) {
+        case MOVEORI_TARGET:
+        case MOVEORI_TARGETTOO:
+            forward = d;
+            break;
+        case MOVEORI_NEGATEDSIDE:
+            forward = -side;
+            break;
+        case MOVEORI_SIDE:
+            forward = side;
+            break;
+        case MOVEORI_AWAY:
+            forward = -d;
+            break;
+        default:
+            break;
+        }
+    }
+    const BXVector3 up(0.0f, 1.0f, 0.0f);
+    orientation.SetRow(BXMatrix3::kRightRow, up ^ forward);
+    orientation.SetRow(BXMatrix3::kUpRow, up);
+    orientation.SetRow(BXMatrix3::kAtRow, forward);
 }
 
 void VantorCombat::CorrectOrientation(BXVector3& vector) const

@@ -139,6 +139,7 @@ public:
     float GetRampValue() const { return mfRampValue; }
     GameObjHandle GetFallCamera() const { return mhFallCamera; }
     void SetOrientByVel(bool on) { mbOrientByVel = on ? 1 : 0; }
+    bool IsOrientByVel() const { return mbOrientByVel != 0; }
 
 private:
     void EnterFall(uint32_t previous);

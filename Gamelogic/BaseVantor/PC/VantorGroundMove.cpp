@@ -1109,19 +1109,27 @@ bool VantorGroundMove::CheckLand(float dt)
     hero->GetFX().PlayLandGrunt();
     if (hero->IsModuleTransitionAllowed(Vantor::VNMODULE_WEBSWING) && hero->GetWebSwing().CheckWebSwing(dt))
         return true;
-    float magnitude = 0.0f;
-    GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
-    muiLandState = magnitude > 0.0f ? STATE_MOVE : STATE_LANDIDLE;
     mbLandedFromFall = hero->GetCurrentMainModuleType() == Vantor::VNMODULE_FALL ? 1 : 0;
-    if (IsRunning())
-        SetNextState(muiLandState, kExecutingSlot);
-    else
-        hero->SafeSetNextMainModule(this);
+    TriggerLandTransition();
     if (mbLandedFromFall)
         TriggerHardLanding(ground.mHitPos);
     else
         hero->GetFX().StartLandOnEnvFX(ground.mHitPos);
     return true;
+}
+
+void VantorGroundMove::TriggerLandTransition()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    float magnitude = 0.0f;
+    GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
+    muiLandState = magnitude > 0.0f ? STATE_MOVE : STATE_LANDIDLE;
+    if (IsRunning())
+        SetNextState(muiLandState, kExecutingSlot);
+    else
+        hero->SafeSetNextMainModule(this);
 }
 
 void VantorGroundMove::WaitForVNToBeOnGround()

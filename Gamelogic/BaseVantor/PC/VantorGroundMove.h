@@ -212,6 +212,9 @@ public:
     // Transition checks.
     bool CheckMove(float dt);
     bool CheckLand(float dt);
+    // Lands the hero handed over by another module: into Move when the stick
+    // is pushed, else LandIdle, asking for ground movement when it does not run.
+    void TriggerLandTransition();
 
     void WaitForVNToBeOnGround();
     void ApplyAlternateGroundMove(VNAlternateGroundMove_e mode);

@@ -145,6 +145,9 @@ public:
 
     // Entries.
     void ForceWallRun(const BXVector3& pos, const BXVector3& normal);
+    // How far a surface change has turned the hero, 0..1, from the change
+    // cue's time and length; a cue without animation turns him at once.
+    static float SurfaceChangeRatio(float time, float duration);
     bool CheckWallRun(const PSContactPoint_Info* contacts, uint32_t count);
     bool CheckCrawlToWallRun(float dt);
     bool CheckWallRunToCrawl(float dt);

@@ -289,16 +289,22 @@ void VantorWallRun::EnterChangeSurface(uint32_t)
     SetVelocity(BXVector3::sZero);
 }
 
+float VantorWallRun::SurfaceChangeRatio(float time, float duration)
+{
+    if (!(duration > kfNoDuration))
+        return 1.0f;
+    const float ratio = time / duration;
+    return std::isnan(ratio) ? 1.0f : std::clamp(ratio, 0.0f, 1.0f);
+}
+
 void VantorWallRun::UpdateChangeSurface(float dt)
 {
     if (mbToFloor)
         return;
     const float duration = mTreeHelper.GetDuration(kLayerRun);
     const float time = mTreeHelper.GetTime(kLayerRun);
-    // A cue without an animation has no duration: the target frame at once.
-    const float ratio = duration <= kfNoDuration ? 1.0f : std::clamp(time / duration, 0.0f, 1.0f);
     BXMatrix3 ori;
-    ori.Slerp(mStartOri, mTargetOri, ratio);
+    ori.Slerp(mStartOri, mTargetOri, SurfaceChangeRatio(time, duration));
     const BXVector3 up = ori.GetUp();
     const BXVector3 front = ori.GetAt();
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &front, nullptr);

@@ -221,6 +221,9 @@ void VantorWebRushBack::Activate(LogicModuleEnabled_MsgData& data)
         hero->EnableGravity(false);
     if (mGhost.IsValid())
         FindStartType(static_cast<VantorModule*>(data.mpPreviousModule));
+    // A hero released for a scripted sequence is taken over here.
+    if (hero != nullptr)
+        hero->SetCutsceneSnap(false);
     InitStartOri();
     BXMatrix3 frame = mStartOri;
     Send(mhCamera, kMsgCameraFrame, &frame);
@@ -367,6 +370,8 @@ void VantorWebRushBack::LaunchIntoFall()
         entry.mbAerialFallBlendStart = 1;
         entry.mbGravityRamp = 1;
         entry.mfEntryValue2 = kfFallEntryValue;
+        // The hero keeps facing away from the path while he falls.
+        hero->GetFall().SetOrientByVel(false);
         hero->SafeSetNextMainModule(&hero->GetFall());
     }
     mbKeepLaunchVelocity = 1;
@@ -454,7 +459,7 @@ void VantorWebRushBack::TransitionToNextModule()
         return;
     switch (mLandingMove.meLandType) {
     case LAND_GROUND:
-        hero->SafeSetNextMainModule(&hero->GetGroundMove());
+        hero->GetGroundMove().TriggerLandTransition();
         return;
     case LAND_WALL:
         SetWebRushIdle();
@@ -492,6 +497,7 @@ void VantorWebRushBack::SetFall()
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, mvVelocity);
     if (hero->GetAerialFall().CheckAerialFall())
         return;
+    hero->GetFall().SetOrientByVel(false);
     hero->SafeSetNextMainModule(&hero->GetFall());
 }
 

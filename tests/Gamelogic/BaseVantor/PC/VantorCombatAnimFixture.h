@@ -81,16 +81,19 @@ protected:
     }
 
     // A move record of the attack type and node whose animation list names
-    // the eight test animations.
+    // the eight test animations; it shakes nothing and faces its target
+    // unless muiMoveOrientation says otherwise.
     void MakeMove(uint32_t type, uint32_t node)
     {
-        constexpr uint32_t kListWord = ParamDescBlocks::CombatMoveArgs::kSize / 4 + 1;
-        constexpr uint32_t kFirstEntryOffset = 4;
+        constexpr uint32_t kListWord = VC::kMoveOrientationMode / 4 + 1;
+        constexpr uint32_t kFirstEntryOffset = kListWord * 4 - VC::kMoveAnimList;
         mMove.assign(kListWord + kAnimEntries, 0);
         mMove[0] = static_cast<uint32_t>(mMove.size() * sizeof(uint32_t));
         mMove[ParamDescBlocks::CombatMoveArgs::kAttackType / 4] = type;
         mMove[ParamDescBlocks::CombatMoveArgs::kNode / 4] = node;
         mMove[VC::kMoveAnimList / 4] = kFirstEntryOffset | (kAnimEntries << 16);
+        mMove[VC::kMoveShakeKind / 4] = VC::kShakeKindCount;
+        mMove[VC::kMoveOrientationMode / 4] = muiMoveOrientation;
         for (uint32_t i = 0; i < kAnimEntries; ++i)
             mMove[kListWord + i] = kAnimBase + i;
         CombatData& move = Combat().GetCurrentMove();
@@ -173,6 +176,7 @@ protected:
     APIAnimation* mpSavedAnimation = nullptr;
     static inline ResourceHandle (*smFind)(CMResourceTypes_e, uint32_t) = nullptr;
     std::vector<uint32_t> mMove;
+    uint32_t muiMoveOrientation = VC::MOVEORI_TARGET;
     std::vector<Played> mPlays;
     std::map<uint32_t, ResourceHandle> mPlaying;
     AnimCueEnd_MsgData mLastEnd;

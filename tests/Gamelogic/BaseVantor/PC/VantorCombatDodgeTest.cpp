@@ -244,6 +244,31 @@ TEST_F(VantorCombatDodgeTest, RollStopsAtAWallButNotAtALedge)
     }
 }
 
+// Entering the dodge attack fires the hero's dodge-attack actions; its
+// still variant does not.
+TEST_F(VantorCombatDodgeTest, OnlyTheDodgeAttackFiresItsActionList)
+{
+    struct Case {
+        uint32_t state;
+        size_t fired;
+    } const cases[] = {{VC::VNCOMBAT_DODGEATTACK, 1}, {VC::VNCOMBAT_DODGEATTACKSTILL, 0}};
+    const auto fired = [this] {
+        size_t n = 0;
+        for (uint32_t list : Combat().GetFiredActionLists())
+            n += list == VC::ACTIONS_DODGE_ATTACK ? 1 : 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        const size_t before = fired();
+        const BaseObjectStateEntry* entry = Combat().GetStateEntry(c.state);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->mEnter, nullptr);
+        BaseObject& module = Combat();
+        AsHero([&](Vantor&) { (module.*(entry->mEnter))(VC::kNoCombatState); });
+        EXPECT_EQ(fired() - before, c.fired) << c.state;
+    }
+}
+
 // A roll may turn into wall crawling only in its first 0.135 s: the crawl
 // module looks for a wall along the pad only until then.
 TEST_F(VantorCombatDodgeTest, RollLooksForAWallToCrawlOnlyEarly)

@@ -13,6 +13,7 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/Common/Util/Managers.h"
@@ -328,6 +329,37 @@ TEST_F(VantorCombatMoveTest, PlayAndMoveSectionsStartFromThePlayPose)
     const Played* in = LastPlayOf(SectionAnim(VC::kSectionStart));
     ASSERT_NE(in, nullptr);
     EXPECT_FLOAT_EQ(in->mfBlend, 0.15f);
+}
+
+// A move starts where the hero stands, turned by the move record's
+// orientation mode against the main target: towards it, to either side,
+// away; an unknown mode keeps the forward axis the pose had.
+TEST_F(VantorCombatMoveTest, WantedOrientationByTheMoveMode)
+{
+    StartMove(3, kPlainNode, 4);
+    const BXVector3 hero = PlayerData::smHeroPos.GetTranslation();
+    BUVector3 at;
+    GLAPIGameObj::GetPos(Target().Handle(), nullptr, nullptr, nullptr, nullptr, &at);
+    BXVector3 d = BXVector3(at) - hero;
+    d.y = 0.0f;
+    d.Normalize();
+    const BXVector3 side(d.z, 0.0f, -d.x);
+    struct Case {
+        uint32_t mode;
+        BXVector3 forward;
+    } const cases[] = {{VC::MOVEORI_TARGET, d},    {VC::MOVEORI_TARGETTOO, d}, {VC::MOVEORI_NEGATEDSIDE, -side},
+                       {VC::MOVEORI_SIDE, side},   {VC::MOVEORI_AWAY, -d},     {VC::MOVEORI_COUNT, -d},
+                       {VC::MOVEORI_COUNT + 7, -d}};
+    for (const Case& c : cases) {
+        mMove[VC::kMoveOrientationMode / 4] = c.mode;
+        AsHero([&](Vantor&) { Combat().ApplyPlayAndMoveOnAnim(VC::kSectionStart); });
+        const BXMatrix3& ori = Combat().GetPlayOrientation();
+        EXPECT_NEAR((ori.GetAt() - c.forward).SquaredLength(), 0.0f, 1e-8f) << c.mode;
+        EXPECT_NEAR((ori.GetUp() - BXVector3(0.0f, 1.0f, 0.0f)).SquaredLength(), 0.0f, 1e-8f) << c.mode;
+        EXPECT_NEAR((ori.GetRight() - (BXVector3(0.0f, 1.0f, 0.0f) ^ c.forward)).SquaredLength(), 0.0f, 1e-8f)
+            << c.mode;
+        EXPECT_NEAR((Combat().GetPlayPosition() - hero).SquaredLength(), 0.0f, 1e-8f) << c.mode;
+    }
 }
 
 // Web attacks: the web shot at the previous target, a web grab, the

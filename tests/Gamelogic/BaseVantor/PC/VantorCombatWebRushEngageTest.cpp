@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../Helper/CombatMoveListBuilder.h"
 #include "CombatBoxWorld.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -36,6 +37,11 @@ constexpr uint32_t kNodeSignatureToCeiling = 539;
 constexpr uint32_t kInputWebRushBack = 61;
 constexpr uint32_t kEventOpenCombo = 0x4E2790C3;
 constexpr uint32_t kEventCloseCombo = 0x0854ED4F;
+constexpr uint32_t kInputAttack = 79;
+// The move lists of attack types 1 (attacks) and 18 (signature follow-ups).
+constexpr uint32_t kAttackListName = 0x2335E5E5;
+constexpr uint32_t kSignatureFollowUpListName = 0xD2B07405;
+constexpr uint32_t kSignatureFollowUp = 4;
 // The web-rush-back input, held by the test.
 bool sbBackHeld = false;
 float (*spPlainGetInput)(uint32_t, uint32_t) = nullptr;
@@ -109,6 +115,17 @@ protected:
         Switch();
     }
     uint32_t State() { return Combat().GetCurrentState(0); }
+
+    // A move list the chooser reads, found under its name; the hero reads
+    // the lists again.
+    void InstallList(uint32_t name, const std::vector<CombatMoveDesc>& moves)
+    {
+        const std::vector<uint8_t> bytes = CombatMoveListBuilder::Build(moves);
+        std::vector<uint32_t>& words = mBlocks[name];
+        words.assign((bytes.size() + 3) / 4, 0);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        AsHero([&](Vantor&) { Combat().InitAnimSectionType(); });
+    }
 
     // The state's own exit, as the module leaves it.
     void ExitState(uint32_t state)
@@ -549,6 +566,107 @@ TEST_F(VantorCombatWebRushEngageTest, DodgeWebRushBackWaitsForTheComboWindow)
         canUse();
         EXPECT_EQ(backs, c.rushes ? 1u : 0u);
         PlayerData::smhWebRushManager = kNoGameObjHandle;
+    }
+}
+
+// A combat input the move lists listen to, pressed while a web rush back
+// waits for the combo window, drops the rush back: the hero attacks instead.
+TEST_F(VantorCombatWebRushEngageTest, CombatInputDropsTheWaitingWebRushBack)
+{
+    struct Case {
+        const char* name;
+        bool attack;
+        uint32_t backs;
+    };
+    const Case cases[] = {{"attack pressed meanwhile", true, 0}, {"nothing else pressed", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CombatMoveDesc attack;
+        attack.muiInputState = CombatHelper::kStatePressed;
+        attack.muiInput = CombatHelper::kInputAttack;
+        InstallList(kAttackListName, {attack});
+        const uint32_t attackPressed = CombatHelper::kFlagPressed
+                                       << (CombatHelper::kBitsPerInput * CombatHelper::kInputAttack);
+        ASSERT_NE(Combat().GetCombatHelper().GetRelevantInputMask() & attackPressed, 0u);
+        sbBackHeld = false;
+        spPlainGetInput = gpAPIInput->GetInput;
+        gpAPIInput->GetInput = [](uint32_t index, uint32_t mask) -> float {
+            return index == kInputWebRushBack && sbBackHeld ? 1.0f : spPlainGetInput(index, mask);
+        };
+        GOGameObj* manager = Built("WebRushManager");
+        uint32_t backs = 0;
+        Logic(manager)->mOnMessage = [&backs](TestLogic&, uint32_t id, void*) -> uint32_t {
+            backs += id == WebRushGhostManager::kMsgWebRushBack ? 1 : 0;
+            return 1;
+        };
+        PlayerData::smhWebRushManager = manager->GetHandle();
+        mpHero->GetWebRushSelector().SetRushBackAllowed(true);
+        MakeMove(kAttackTypeFinisher, 300);
+        const auto canUse = [&] {
+            bool can = true;
+            AsHero([&](Vantor&) { can = Combat().CanUseWebRushMoves(); });
+            EXPECT_FALSE(can);
+        };
+        Event(kEventCloseCombo);
+        sbBackHeld = true;
+        canUse();
+        sbBackHeld = false;
+        ++muiFrame;
+        if (c.attack)
+            mInputsDown.insert(kInputAttack);
+        canUse();
+        mInputsDown.clear();
+        ++muiFrame;
+        Event(kEventOpenCombo);
+        canUse();
+        EXPECT_EQ(backs, c.backs);
+        PlayerData::smhWebRushManager = kNoGameObjHandle;
+    }
+}
+
+// At the end of a signature hit the signature list's follow-up for node 539
+// takes the hero to the ceiling, synchronised with the target; a list
+// without a follow-up leaves the state as it is.
+TEST_F(VantorCombatWebRushEngageTest, SignatureHitReachesTheCeilingThroughItsList)
+{
+    struct Case {
+        const char* name;
+        uint32_t signature;
+        uint32_t state;
+    };
+    const Case cases[] = {{"follow-up listed", kSignatureFollowUp, VC::VNCOMBAT_SIGNATUREMOVETOCEILING},
+                          {"no follow-up", kSignatureFollowUp + 1, VC::VNCOMBAT_SIGNATUREMOVEHIT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CombatMoveDesc followUp;
+        followUp.muiType = kAttackTypeSignatureFollowUp;
+        followUp.muiNode = kNodeSignatureToCeiling;
+        followUp.muiSignature = c.signature;
+        InstallList(kSignatureFollowUpListName, {followUp});
+        MakeMove(kAttackTypeFinisher, 300);
+        AsHero([&](Vantor&) { Combat().InitCombatMoveData(VC::kNoCombatState); });
+        Combat().SetMainTarget(Target().Handle());
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        Combat().GetStateInfo(0)->muiCurrentState = VC::VNCOMBAT_SIGNATUREMOVEHIT;
+        Combat().GetStateInfo(0)->muiNextState = BaseObjectStateInfo::kNoState;
+        // The follow-up listens to the attack input, pressed as the hit ends.
+        ++muiFrame;
+        mInputsDown.insert(kInputAttack);
+        AsHero([&](Vantor&) { Combat().GetCombatHelper().CheckCombatInput(); });
+        const size_t syncs = Target().mSyncs.size();
+        End(SectionAnim(VC::kSectionRecover));
+        mInputsDown.clear();
+        Switch();
+        EXPECT_EQ(State(), c.state);
+        if (c.state != VC::VNCOMBAT_SIGNATUREMOVETOCEILING)
+            continue;
+        EXPECT_EQ(Combat().GetCurrentMove().muiCombatNode, kNodeSignatureToCeiling);
+        ASSERT_GT(Target().mSyncs.size(), syncs);
+        EXPECT_EQ(Target().mSyncs.back().muiNode, kNodeSignatureToCeiling);
     }
 }
 

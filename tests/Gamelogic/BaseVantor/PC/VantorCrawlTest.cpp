@@ -1346,6 +1346,217 @@ TEST_F(VantorCrawlTest, VentEntryCueByApproach)
     }
 }
 
+// A forced crawl of an upright hero turns his front into the surface's
+// normal and his up into the front; a hero released for a cutscene keeps
+// his frame. Without a cue he starts in WallIdle off the surface, with one
+// in AirToWall where he stands. Without switchNow nothing is requested.
+TEST_F(VantorCrawlTest, SetForceCrawlTurnsAnUprightHero)
+{
+    BuildCornerWorld();
+    struct Case {
+        const char* name;
+        bool cutscene;
+        ResourceHandle cue;
+        const char* up;
+        const char* front;
+        const char* pos;
+        uint32_t state;
+    } const cases[] = {
+        {"upright", false, kNoResourceHandle, "(0.000 0.000 -1.000)", "(0.000 1.000 0.000)", "(0.000 1.000 -0.750)",
+         VantorCrawl::STATE_WALLIDLE},
+        {"with a cue", false, 0x5151, "(0.000 0.000 -1.000)", "(0.000 1.000 0.000)", "(0.000 1.000 -0.500)",
+         VantorCrawl::STATE_AIRTOWALL},
+        {"released for a cutscene", true, kNoResourceHandle, "(0.000 1.000 0.000)", "(0.000 0.000 -1.000)",
+         "(0.000 1.250 -0.500)", VantorCrawl::STATE_WALLIDLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BUVector3 up(0.0f, 1.0f, 0.0f);
+        const BUVector3 at(0.0f, 0.0f, -1.0f);
+        const BUVector3 pos(0.0f, 1.0f, -0.5f);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &up, &at, &pos);
+        mpHero->SetCutsceneSnap(c.cutscene);
+        BaseObject* const next = mpHero->GetNextModule(Vantor::kMainSlot);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawl(false, c.cue); });
+        EXPECT_EQ(Vec(Crawl().GetDisplayOri().GetUp()), c.up);
+        EXPECT_EQ(Vec(Crawl().GetDisplayOri().GetAt()), c.front);
+        EXPECT_EQ(Vec(Crawl().GetSurfacePos()), c.pos);
+        EXPECT_EQ(Crawl().GetEntryState(), c.state);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), next);
+        mpHero->SetCutsceneSnap(false);
+    }
+}
+
+// Where the magnet or a kept direction pulls the crawl, the offset to the
+// target becomes a direction on the surface: straight ahead is the front,
+// to the side the display's right or its negation, a target behind the
+// surface is brought onto it (sideways when it lies back along the front),
+// and on a curved surface the offset is laid onto the current normal.
+TEST_F(VantorCrawlTest, ConvertOffsetToInputCases)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    ASSERT_EQ(Vec(Crawl().GetSurfaceNormal()), "(0.000 1.000 0.000)");
+    const BXVector3 right = Crawl().GetDisplayOri().GetRight();
+    struct Case {
+        const char* name;
+        BXVector3 offset;
+        BXVector3 input;
+    } const cases[] = {
+        {"ahead", {0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 1.0f}},
+        {"to the right", right * 2.0f, right},
+        {"to the left", right * -2.0f, -right},
+        {"behind the surface, ahead", {0.0f, -2.0f, 0.4f}, {0.0f, 0.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        const BXVector3 input = AsHeroResult([&] { return Crawl().ConvertOffsetToInput(c.offset); });
+        EXPECT_EQ(Vec(input), Vec(c.input)) << c.name;
+    }
+    // Behind the surface and back along the front: a quarter turn sideways.
+    const BXVector3 back = AsHeroResult([&] { return Crawl().ConvertOffsetToInput(BXVector3(0.0f, -2.0f, -0.4f)); });
+    EXPECT_NEAR(back.Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(back * BXVector3(0.0f, 0.0f, 1.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(back * BXVector3(0.0f, 1.0f, 0.0f), 0.0f, 1e-4f);
+    // The surface turns 45 degrees under the hero: the offset is laid onto
+    // the new surface rather than taken as the front.
+    BXVector3 tilted(0.0f, 1.0f, -1.0f);
+    tilted.Normalize();
+    Crawl().SetWallNormal(tilted);
+    const BXVector3 curved = AsHeroResult([&] { return Crawl().ConvertOffsetToInput(BXVector3(0.0f, 0.0f, 2.0f)); });
+    EXPECT_NEAR(curved * tilted, 0.0f, 1e-4f);
+    EXPECT_NEAR(curved.Length(), 1.0f, 1e-4f);
+    EXPECT_GT(curved.z, 0.0f);
+}
+
+// The stick is read in the hero's frame turned by the camera's yaw and
+// smoothed over a tenth of a second: a camera turn with the stick held
+// moves the input a third of the way in a 1/30 s step; the first push
+// after a release has no lag.
+TEST_F(VantorCrawlTest, CameraTurnLagsOnlyAHeldStick)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -3), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    const auto wanted = [this] {
+        float x = 0.0f;
+        float y = 0.0f;
+        AsHero([&](Vantor&) { Crawl().GetAnalogInput(x, y); });
+        const BXMatrix3& frame = Crawl().GetCamInputFrame();
+        return frame.GetAt() * y + frame.GetRight() * x;
+    };
+    PushForward();
+    PhysicStep(kfStep);
+    const BXVector3 before = Crawl().GetLastInput();
+    ASSERT_NEAR(before.Length(), 1.0f, 1e-4f);
+    EXPECT_EQ(Vec(before), Vec(wanted()));
+
+    const float quarterTurn = 1.5707964f;
+    VantorCrawl::CrawlCamUpdateData turn{0.0f, quarterTurn, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
+    Send(VantorCrawl::kMsgUpdateCamAnim, &turn);
+    PushForward();
+    PhysicStep(kfStep);
+    const BXVector3 target = wanted();
+    EXPECT_NEAR(before * target, 0.0f, 1e-3f);
+    EXPECT_EQ(Vec(Crawl().GetLastInput()), Vec(before + (target - before) * (10.0f * kfStep)));
+
+    mafStick[1] = 0.0f;
+    PhysicStep(kfStep);
+    EXPECT_EQ(Vec(Crawl().GetLastInput()), "(0.000 0.000 0.000)");
+    PushForward();
+    PhysicStep(kfStep);
+    EXPECT_EQ(Vec(Crawl().GetLastInput()), Vec(wanted()));
+}
+
+// Each state tells the active camera how the crawl moves as it is entered:
+// WallIdle (0, 1), WallMove (1, 0), AirToWall (0, 0).
+TEST_F(VantorCrawlTest, CameraNoticePerStateEntry)
+{
+    BuildCornerWorld();
+    GOGameObj* manager = Built("CameraManager");
+    GOGameObj* camera = Built("CrawlCamera");
+    const GameObjHandle active = camera->GetHandle();
+    Logic(manager)->mOnMessage = [active](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetActiveCamHandle)
+            *static_cast<GameObjHandle*>(data) = active;
+        return 1;
+    };
+    std::vector<std::string> notices;
+    Logic(camera)->mOnMessage = [&notices](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == VantorCrawl::kMsgCameraNotice) {
+            const auto* words = static_cast<const uint32_t*>(data);
+            notices.push_back(std::to_string(words[0]) + std::to_string(words[1]));
+        }
+        return 1;
+    };
+    const GameObjHandle savedManager = PlayerData::smPlayerInfo.mhCameraManager;
+    PlayerData::smPlayerInfo.mhCameraManager = manager->GetHandle();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    const std::vector<std::string> idle = notices;
+    notices.clear();
+    Crawl().SetNextState(VantorCrawl::STATE_WALLMOVE, 0);
+    Frame();
+    const std::vector<std::string> move = notices;
+    notices.clear();
+    Crawl().SetNextState(VantorCrawl::STATE_AIRTOWALL, 0);
+    Frame();
+    const std::vector<std::string> air = notices;
+    PlayerData::smPlayerInfo.mhCameraManager = savedManager;
+    EXPECT_EQ(idle, std::vector<std::string>{"01"});
+    EXPECT_EQ(move, std::vector<std::string>{"10"});
+    EXPECT_EQ(air, std::vector<std::string>{"00"});
+}
+
+// A floor-crawl strip under a crawl spline without vents (z 0 to 10): met
+// in the spline's first half, the strip switches floor crawl on, which
+// leaves the spline (the spline is told) and drops the crawl to its floor
+// pace with the stick held; every tenth step the state, the crawl point,
+// the direction of travel and the modes, then the notices posted.
+TEST_F(VantorCrawlTest, FloorCrawlStripTrace)
+{
+    Quad({-5, 0, -2}, {5, 0, -2}, {5, 0, 12}, {-5, 0, 12}, {0, 1, 0},
+         Material(kCrawlable | VantorCrawl::kSurfaceFloorCrawl));
+    EnterCrawl(BXVector3(0, 0, 0.5f), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    uint8_t on = 1;
+    Send(VantorCrawl::kMsgSetFloorCrawlMode, &on);
+    ASSERT_TRUE(Crawl().IsFloorCrawlMode());
+    PlaceHero(BXVector3(0, 0, 0.5f));
+    StartSpline(Plain()->GetHandle(), 0, 0, 0);
+    ASSERT_TRUE(Crawl().IsSplineMode());
+    mPosted.clear();
+    std::vector<std::string> trace;
+    for (int step = 1; step <= 120; ++step) {
+        PushForward();
+        Frame();
+        const size_t before = mPosted.size();
+        PhysicStep(kfStep);
+        // The hero's own notices arrive at the next flush.
+        for (size_t i = before; i < mPosted.size(); ++i) {
+            Posted own = mPosted[i];
+            if (own.mhTarget == kSelf)
+                AsHero([&](Vantor&) { Send(own.muiId, own.mBytes.data()); });
+        }
+        if (step % 10 == 0)
+            trace.push_back(std::to_string(step) + " s" + std::to_string(Crawl().GetCurrentState(0)) + " p" +
+                            Vec(Crawl().GetSurfacePos()) + (Crawl().IsTowardsEnd() ? " end" : " start") +
+                            (Crawl().IsSplineMode() ? " spline" : "") + (Crawl().IsFloorCrawlMode() ? " floor" : ""));
+    }
+    char id[16];
+    std::string posted;
+    for (const Posted& p : mPosted) {
+        std::snprintf(id, sizeof(id), " %08X", p.muiId);
+        posted += id;
+    }
+    trace.push_back("posted" + posted);
+    const std::vector<std::string> golden = {
+        "10 s1 p(0.000 0.250 1.140) end floor",      "20 s1 p(0.000 0.250 1.940) end floor",
+        "30 s1 p(0.000 0.250 2.740) end floor",      "40 s1 p(0.000 0.250 3.540) end floor",
+        "50 s1 p(0.000 0.250 4.340) end floor",      "60 s1 p(0.000 0.250 5.140) end floor",
+        "70 s1 p(0.000 0.250 5.940) end floor",      "80 s1 p(0.000 0.250 6.740) end floor",
+        "90 s1 p(0.000 0.250 7.540) end floor",      "100 s1 p(0.000 0.250 8.340) end floor",
+        "110 s1 p(0.000 0.250 9.140) end floor",     "120 s1 p(0.000 0.250 9.940) end floor",
+        "posted A6AAA79E F44EFF50 C47142F8 F44EFF50"};
+    EXPECT_EQ(trace, golden);
+}
+
 } // namespace
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.

@@ -531,6 +531,32 @@ TEST_F(VantorWallRunTest, ForceWallRunFromARushOrWhileRunning)
     EXPECT_EQ(mHero.NextMain(), nullptr);
 }
 
+// A surface change turns the hero by the change cue's progress: a cue
+// without animation (no length, or a negative one) turns him at once, and
+// a time past either end is held there, so the frame is never NaN.
+TEST_F(VantorWallRunTest, SurfaceChangeRatioStaysFinite)
+{
+    struct Case {
+        float time;
+        float duration;
+        float ratio;
+    } const cases[] = {
+        {0.0f, 0.0f, 1.0f},   {0.3f, 0.0f, 1.0f}, {0.0f, 1e-7f, 1.0f}, {0.2f, -0.5f, 1.0f},
+        {0.25f, 1.0f, 0.25f}, {1.5f, 1.0f, 1.0f}, {-0.1f, 1.0f, 0.0f}, {std::nanf(""), 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const float ratio = WallRun::SurfaceChangeRatio(c.time, c.duration);
+        EXPECT_FLOAT_EQ(ratio, c.ratio) << c.time << " / " << c.duration;
+        BXMatrix3 from;
+        from.FromUpAndWantedAt(BXVector3(0.0f, 0.0f, 1.0f), BXVector3(0.0f, 1.0f, 0.0f));
+        BXMatrix3 to;
+        to.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, -1.0f));
+        BXMatrix3 ori;
+        ori.Slerp(from, to, ratio);
+        EXPECT_FALSE(std::isnan(ori.GetUp().x) || std::isnan(ori.GetAt().y)) << c.time << " / " << c.duration;
+    }
+}
+
 } // namespace
 
 } // namespace VantorWallRunTest_cpp

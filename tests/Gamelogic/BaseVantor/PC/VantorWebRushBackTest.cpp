@@ -420,6 +420,58 @@ TEST_F(VantorWebRushBackTest, HandOverPerLandingType)
     }
 }
 
+// A landing on the ground lands the hero through the ground move: walking
+// on when the stick is pushed, else into the landing idle.
+TEST_F(VantorWebRushBackTest, GroundLandingPicksTheLandStateByTheStick)
+{
+    struct Case {
+        float stick;
+        uint16_t landState;
+    } const cases[] = {{0.0f, VantorGroundMove::STATE_LANDIDLE}, {0.8f, VantorGroundMove::STATE_MOVE}};
+    for (const Case& c : cases) {
+        SetStick(0.0f, c.stick);
+        Rush().SetNextGhost(Target(WEBRUSHLAND_GROUND, BXVector3(0.0f, 0.0f, -10.0f)), false);
+        Rush().CheckLandType();
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        Rush().TransitionToNextModule();
+        EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove()) << c.stick;
+        EXPECT_EQ(mHero->GetGroundMove().GetLandState(), c.landState) << c.stick;
+    }
+}
+
+// Whichever way the rush back ends in the fall, the hero keeps facing away
+// from the path instead of turning to his velocity.
+TEST_F(VantorWebRushBackTest, TheFallKeepsTheHeroFacingAway)
+{
+    mWorld.mBlocks[RB::kOutdoorMovesName] =
+        MoveBlock({{RB::TABLE_LANDINGMOVES, kLandCue, 0.0f, 180.0f, 0.0f, 0.0f, RB::LAND_AIR}});
+    mWorld.mfAnimDuration = 0.5f;
+    Rush().SetNextGhost(WebRushGhost(), false);
+    Start(&mGround);
+    ASSERT_TRUE(mHero->GetFall().IsOrientByVel());
+    Update();
+    ASSERT_EQ(mHero.NextMain(), &mHero->GetFall());
+    EXPECT_FALSE(mHero->GetFall().IsOrientByVel());
+
+    mHero->GetFall().SetOrientByVel(true);
+    mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+    Rush().SetNextGhost(Target(WEBRUSHLAND_AIR, BXVector3(0.0f, 4.0f, -10.0f)), false);
+    Rush().CheckLandType();
+    Rush().TransitionToNextModule();
+    if (mHero.NextMain() == &mHero->GetFall()) {
+        EXPECT_FALSE(mHero->GetFall().IsOrientByVel());
+    }
+}
+
+// A hero released for a scripted sequence is taken over by the rush back.
+TEST_F(VantorWebRushBackTest, StartingClearsTheReleasedForCutsceneFlag)
+{
+    mHero->SetCutsceneSnap(true);
+    Rush().SetNextGhost(WebRushGhost(), false);
+    Start(&mGround);
+    EXPECT_FALSE(mHero->GetCutsceneSnap());
+}
+
 // An in-move that ends in the air throws the hero back at 50 units a second
 // and down at -30 + 30 T (T the landing animation's length) into the fall.
 TEST_F(VantorWebRushBackTest, AirLandingLaunchVelocity)
