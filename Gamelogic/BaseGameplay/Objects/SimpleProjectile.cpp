@@ -28,6 +28,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -67,6 +68,9 @@ constexpr uint32_t kHitFlagLevelHigh = 0x400000;
 constexpr uint32_t kHitFlagLevelLow = 0x800000;
 constexpr uint32_t kHitFlagReachHigh = 0x1000000;
 constexpr uint32_t kHitFlagReachLow = 0x2000000;
+// A hit whose damage record carries its own flag goes out with this flag
+// alone.
+constexpr uint32_t kHitFlagDamageRecord = 0x40000;
 constexpr uint32_t kAreaKindFlag10 = 9;
 constexpr uint32_t kAreaKindPlain = 1;
 constexpr uint32_t kAreaFlag = 0x1;
@@ -1002,6 +1006,8 @@ void SimpleProjectile::DirectEffect(GameObjHandle hit, const BXVector3* directio
         flags |= kHitFlagReachHigh;
     else if ((launch & SimpleProjectileData::kFlagHitReachLow) != 0)
         flags |= kHitFlagReachLow;
+    if (record.setting3)
+        flags = kHitFlagDamageRecord;
     record.flags = flags;
     HitData::PostHit(hit, record);
 }
@@ -1053,8 +1059,15 @@ void SimpleProjectile::AreaEffect(float radius)
         settings.muiSetting1 = filled.setting1;
         settings.mfSetting2 = filled.setting2;
         settings.muiSetting3 = filled.setting3 ? 1 : 0;
-        settings.miMinDamage = filled.damage;
-        settings.miMaxDamage = filled.damage;
+        // An area hit takes the damage of the difficulty level as it is,
+        // not the difficulty factor's blend.
+        const uint32_t level = gpAPILogic->GetMultiValueState(GameManager::kDifficultyState);
+        const int32_t levelDamage =
+            damage->mDamage.IsInside(*damage) && level < GLArgMultiValue<int, 1>::kuiValueCount
+                ? damage->mDamage.GetValue(level)
+                : filled.damage;
+        settings.miMinDamage = levelDamage;
+        settings.miMaxDamage = levelDamage;
     }
     settings.muiCode = Arg<uint32_t>(kArgDirectHitFlag10, 0) != 0 ? kAreaKindFlag10 : kAreaKindPlain;
     settings.mhAttacker = mData.mhShooter;

@@ -24,6 +24,10 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Main/Math/DDT.h"
+#include "Gamelogic/Main/Math/GLArgMultiValue.h"
 #include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 
 namespace SimpleProjectileTest_cpp {
@@ -42,6 +46,10 @@ constexpr float kSpeed = 10.0f;
 constexpr float kLifeTime = 2.0f;
 constexpr float kStep = 0.1f;
 constexpr uint32_t kFirstPhysicFrame = 40;
+constexpr uint32_t kDamageRecordBytes = 48;
+constexpr uint32_t kDamageValues = 36;
+constexpr uint32_t kDamageValuesLink = kDamageValues - HitDamageData::kDamageOffset;
+constexpr uint32_t kDamageType = 3;
 
 struct Shot {
     uint32_t updateEachFrame = 1;
@@ -53,6 +61,11 @@ struct Shot {
     float homingTurnRate = 0.0f;
     std::vector<SubRecordLayout> surfaceFX;
     uint32_t wallObject = kNone;
+    float areaRadius = 0.0f;
+    // A damage record: its own flag and the damage of the three difficulty
+    // levels; none when empty.
+    uint32_t damageFlag = 0;
+    std::vector<int32_t> damage;
 };
 
 class SimpleProjectileTest : public TriggerFixture {
@@ -144,6 +157,18 @@ protected:
             .F32(SP::kArgHomingTurnRate, shot.homingTurnRate);
         if (!shot.surfaceFX.empty())
             args.Records(SP::kArgSurfaceFX, shot.surfaceFX);
+        args.F32(SP::kArgAreaRadius, shot.areaRadius);
+        if (shot.damage.size() == GLArgMultiValue<int, 1>::kuiValueCount) {
+            // Type, own flag, the multi-value's link to the three values
+            // that follow it.
+            SubRecordLayout record{kDamageRecordBytes, {{HitDamageData::kHitTypeOffset, kDamageType},
+                                                        {HitDamageData::kSetting3Offset, shot.damageFlag},
+                                                        {HitDamageData::kDamageOffset, kDamageValuesLink}},
+                                   {}};
+            for (uint32_t i = 0; i < shot.damage.size(); ++i)
+                record.mFields.emplace_back(kDamageValues + 4 * i, static_cast<uint32_t>(shot.damage[i]));
+            args.Records(SP::kArgHitDamage, {record});
+        }
         GOGameObj* projectile = MakeTrigger("SimpleProjectile", args, kProjectileName);
         mNames[projectile->GetHandle()] = "projectile";
         const BUVector3 up(0.0f, 1.0f, 0.0f);
@@ -724,6 +749,114 @@ TEST_F(SimpleProjectileSlowMotionTest, MaterialShowsOnlyInSlowMotion)
     mfTimeScale = 0.25f;
     Frame(plain, kStep);
     EXPECT_TRUE(mMaterial.empty());
+}
+
+} // namespace SimpleProjectileTest_cpp
+
+namespace SimpleProjectileTest_cpp {
+
+namespace {
+
+// The hit and area records the projectile posts, as they leave it.
+class SimpleProjectileDamageTest : public SimpleProjectileTest {
+protected:
+    void SetUp() override
+    {
+        SimpleProjectileTest::SetUp();
+        smQueuePost = mLogic.PostMessage;
+        mLogic.PostMessage = [](GameObjHandle target, GetObjParams* query, uint32_t id, const void* data,
+                                uint32_t length, EngineStates_e phase) {
+            if (id == HitData::kMsgHit && data != nullptr)
+                Hits().push_back(*static_cast<const HitData*>(data));
+            if (id == AoeManager::kMsgAddArea && data != nullptr)
+                Areas().push_back(*static_cast<const AoeDataIn*>(data));
+            smQueuePost(target, query, id, data, length, phase);
+        };
+        Hits().clear();
+        Areas().clear();
+        mfPreviousFactor = DDT::smfDDTValue;
+        muiPreviousLevel = gpAPILogic->GetMultiValueState(GameManager::kDifficultyState);
+    }
+
+    void TearDown() override
+    {
+        DDT::smfDDTValue = mfPreviousFactor;
+        gpAPILogic->SetMultiValueState(GameManager::kDifficultyState, muiPreviousLevel);
+        SimpleProjectileTest::TearDown();
+    }
+
+    static std::vector<HitData>& Hits()
+    {
+        static std::vector<HitData> hits;
+        return hits;
+    }
+
+    static std::vector<AoeDataIn>& Areas()
+    {
+        static std::vector<AoeDataIn> areas;
+        return areas;
+    }
+
+    static inline decltype(APILogic::PostMessage) smQueuePost = nullptr;
+    float mfPreviousFactor = 0.0f;
+    uint32_t muiPreviousLevel = 0;
+};
+
+} // namespace
+
+// A direct hit carries the blended damage and the launch's flags, or the
+// damage-record flag alone when the record sets its own flag. An area hit
+// takes the damage of the difficulty level itself, whatever the blend
+// factor says.
+TEST_F(SimpleProjectileDamageTest, DirectAndAreaDamageFollowTheDifficulty)
+{
+    struct Case {
+        const char* what;
+        float area;
+        uint32_t ownFlag;
+        float factor;
+        uint32_t level;
+        int32_t damage;
+        uint32_t flags;
+    };
+    constexpr uint32_t kStrongFlag = 0x20000;
+    constexpr uint32_t kDamageRecordFlag = 0x40000;
+    const Case cases[] = {
+        {"direct, blend halfway to the middle value", 0.0f, 0, 0.25f, 0, 15, kStrongFlag | HitData::kFlagDirectionValid},
+        {"direct, the record's own flag replaces the launch flags", 0.0f, 1, 1.0f, 2, 40, kDamageRecordFlag},
+        {"area at the low level", 2.0f, 0, 0.75f, 0, 10, 0},
+        {"area at the middle level", 2.0f, 0, 0.25f, 1, 20, 0},
+        {"area at the high level", 2.0f, 0, 0.0f, 2, 40, 0},
+        {"area past the levels keeps the blend", 2.0f, 0, 0.5f, 7, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hits().clear();
+        Areas().clear();
+        DDT::smfDDTValue = c.factor;
+        gpAPILogic->SetMultiValueState(GameManager::kDifficultyState, c.level);
+        Shot shot;
+        shot.areaRadius = c.area;
+        shot.damageFlag = c.ownFlag;
+        shot.damage = {10, 20, 40};
+        GOGameObj* projectile = Projectile(shot);
+        Launch(projectile, SimpleProjectileData::kFlagHitStrong);
+        Frame(projectile, kStep);
+        ObjectContact(projectile, mpBox, 1.0f);
+        Flush();
+        if (c.area > 0.0f) {
+            ASSERT_EQ(Areas().size(), 1u);
+            EXPECT_EQ(Areas()[0].mHit.miMinDamage, c.damage);
+            EXPECT_EQ(Areas()[0].mHit.miMaxDamage, c.damage);
+            EXPECT_EQ(Areas()[0].mHit.muiType, kDamageType);
+            EXPECT_TRUE(Hits().empty());
+        } else {
+            ASSERT_EQ(Hits().size(), 1u);
+            EXPECT_EQ(Hits()[0].damage, c.damage);
+            EXPECT_EQ(Hits()[0].flags, c.flags);
+            EXPECT_TRUE(Areas().empty());
+        }
+    }
 }
 
 } // namespace SimpleProjectileTest_cpp

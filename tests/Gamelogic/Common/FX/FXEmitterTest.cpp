@@ -5,6 +5,8 @@
 // sound by listener distance, and the module block.
 #include "Gamelogic/Common/FX/FXEmitter.h"
 
+#include "FXGolden.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,22 +29,9 @@ namespace {
 constexpr float kStep = 0.25f;
 using LifeTime = FXEmitterModuleLifeTime;
 
-// The golden file of a scenario; FX_UPDATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& name, const std::string& trace)
 {
-    // The source tree's root, as ctest sets it (or the test's working folder).
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/tests/Gamelogic/Common/FX/golden/FXEmitter_" +
-                             name + ".txt";
-    if (std::getenv("FX_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path) << trace;
-        return;
-    }
-    std::ifstream file(path);
-    ASSERT_TRUE(file.good()) << path;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(trace, expected.str()) << path;
+    fxgolden::Expect("FXEmitter_" + name, trace);
 }
 
 enum class Event { kDeActivate, kKillNow, kKillFaded };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../FXGolden.h"
 #include "../FXMovingFixture.h"
 #include "Gamelogic/Common/FX/MovingObject/FXBoneToBoneMoveModule.h"
 #include "Gamelogic/Common/FX/MovingObject/FXModuleWorldOrientation.h"
@@ -23,21 +24,9 @@ constexpr float kStep = 0.25f;
 constexpr uint32_t kEffect = 0xEF;
 constexpr uint32_t kModel = 0x3D1;
 
-// The golden file of a scenario; FX_UPDATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& name, const std::string& trace)
 {
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    const std::string path =
-        std::string(root != nullptr ? root : ".") + "/tests/Gamelogic/Common/FX/golden/FXMovingObject_" + name + ".txt";
-    if (std::getenv("FX_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path) << trace;
-        return;
-    }
-    std::ifstream file(path);
-    ASSERT_TRUE(file.good()) << path;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(trace, expected.str()) << path;
+    fxgolden::Expect("FXMovingObject_" + name, trace);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "../FXGolden.h"
 #include "../FXMovingFixture.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -42,18 +43,7 @@ using ZoneSpawner = FXSimpleInZoneSpawner;
 
 void ExpectGolden(const std::string& name, const std::string& trace)
 {
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    const std::string path =
-        std::string(root != nullptr ? root : ".") + "/tests/Gamelogic/Common/FX/golden/FXDebris_" + name + ".txt";
-    if (std::getenv("FX_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path) << trace;
-        return;
-    }
-    std::ifstream file(path);
-    ASSERT_TRUE(file.good()) << path;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(trace, expected.str()) << path;
+    fxgolden::Expect("FXDebris_" + name, trace);
 }
 
 struct Body {
