@@ -417,10 +417,11 @@ struct SoundMusicTrack {
         bool hasParams = false;
         std::vector<uint8_t> params = {};
     };
+    // Times in ms.
     struct Clip {
         uint32_t subTrack;
-        uint32_t sourceID;
-        double playAtMs, beginTrimMs, endTrimMs, srcDurationMs;
+        uint32_t source;
+        double playAt, beginTrim, endTrim, srcDuration;
     };
     struct Point {
         float from, to;
@@ -452,7 +453,7 @@ struct SoundMusicTrack {
         }
         b.U32(static_cast<uint32_t>(clips.size()));
         for (const Clip& c : clips)
-            b.U32(c.subTrack).U32(c.sourceID).F64(c.playAtMs).F64(c.beginTrimMs).F64(c.endTrimMs).F64(c.srcDurationMs);
+            b.U32(c.subTrack).U32(c.source).F64(c.playAt).F64(c.beginTrim).F64(c.endTrim).F64(c.srcDuration);
         if (!clips.empty())
             b.U32(subTracks);
         b.U32(static_cast<uint32_t>(automation.size()));
