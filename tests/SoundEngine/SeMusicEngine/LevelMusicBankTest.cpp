@@ -1,10 +1,12 @@
 // A level's music written by the shared bank writer, played through the
 // whole rig and heard in the mix: the explore playlist starts with the
 // event, a state change to combat cuts over on the next bar the tempo
-// gives (not at the segment's end), and the change back does the same;
+// gives (not at the segment's end), and the change back does the same,
+// each telling the game its sync point in that frame with the bar's length;
 // the music follows on without gaps at segment ends, and two runs mix the
 // same samples.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +50,26 @@ constexpr float kCombatLevel = 20000.0f;
 constexpr int16_t kCombatAbove = 6000;
 constexpr float kExploreHz = 220.0f;
 constexpr float kCombatHz = 440.0f;
+
+// The music callbacks of a run: type, the frame they came in, the bar's
+// length they gave. Fixed storage: the engine's heap is checked for leaks.
+struct Called {
+    uint32_t type;
+    uint32_t frame;
+    float barSeconds;
+};
+constexpr size_t kMaxCalls = 16;
+std::array<Called, kMaxCalls> gCalls;
+size_t gNumCalls = 0;
+uint32_t gFrame = 0;
+
+void Record(SeCallbackType type, SeCallbackInfo* info)
+{
+    const float bar = (type & SE_MusicSyncAll) ? static_cast<SeMusicSyncCallbackInfo*>(info)->fBarDuration : 0.0f;
+    if (gNumCalls < kMaxCalls)
+        gCalls[gNumCalls] = {type, gFrame, bar};
+    ++gNumCalls;
+}
 
 romwriter::LevelMusic Music()
 {
@@ -129,8 +151,10 @@ protected:
         EXPECT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
         EXPECT_EQ(SE::SoundEngine::SetState(kGroup, kExplore), SE_Success);
         std::vector<int16_t> left;
-        EXPECT_NE(SE::SoundEngine::PostEvent(music.eventID, kObj), 0u);
+        gNumCalls = 0;
+        EXPECT_NE(SE::SoundEngine::PostEvent(music.eventID, kObj, SE_MusicSyncPoint, &Record), 0u);
         for (uint32_t f = 0; f < frames; ++f) {
+            gFrame = f;
             if (f == changeFrame) {
                 EXPECT_EQ(SE::SoundEngine::SetState(kGroup, kCombat), SE_Success);
             }
@@ -191,7 +215,23 @@ TEST_F(LevelMusicBankTest, StateChangesSwitchTheMusicOnTheNextBar)
     EXPECT_NEAR(double(firstLoud), double(start + kBarSamples), frame);
     EXPECT_NEAR(double(lastLoud + 1), double(start + 4 * kBarSamples), frame);
 
+    // The game hears of each move in the frame it lands in, after those of
+    // the start (from silence, then into explore).
+    ASSERT_LE(gNumCalls, kMaxCalls);
+    std::vector<uint32_t> moves;
+    for (size_t i = 0; i < gNumCalls; ++i) {
+        ASSERT_EQ(gCalls[i].type, SE_MusicSyncPoint);
+        EXPECT_FLOAT_EQ(gCalls[i].barSeconds, float(kBarSamples) / float(SE_CORE_SAMPLERATE));
+        if (gCalls[i].frame > 0)
+            moves.push_back(gCalls[i].frame);
+    }
+    const std::vector<uint32_t> expected = {uint32_t((start + kBarSamples) / SE_LE_FRAMES),
+                                            uint32_t((start + 4 * kBarSamples) / SE_LE_FRAMES)};
+    EXPECT_EQ(moves, expected);
+
     // No silence as long as a frame from the music's start to the run's end.
+    // Shorter gaps come before segment starts: the lower engine ends a clip
+    // whose stop falls inside a frame at that frame's start.
     size_t silentFrom = 0;
     size_t silent = 0;
     for (size_t n = start; n < left.size(); ++n) {
