@@ -118,9 +118,9 @@ protected:
         void* copy = SE::AllocDeviceHook(uint32_t(media.size()), kMediaAlign, true);
         ASSERT_NE(copy, nullptr);
         std::memcpy(copy, media.data(), media.size());
-        ASSERT_EQ(
-            SE::SoundEngine::GESndLoadSingleMedia(kCodecPCM, 0, source, copy, uint32_t(media.size()), false, false, false),
-            SE_Success);
+        ASSERT_EQ(SE::SoundEngine::GESndLoadSingleMedia(kCodecPCM, 0, source, copy, uint32_t(media.size()), false,
+                                                        false, false),
+                  SE_Success);
     }
 
     // One frame's left samples appended to the run.
@@ -143,8 +143,8 @@ protected:
         for (const romwriter::LevelMusicPart& part : music.parts) {
             const bool combat = part.stateID == kCombat;
             for (const romwriter::LevelMusicSegment& segment : part.segments) {
-                HandOver(segment.sourceID, Tone(segment.bars, combat ? kCombatHz : kExploreHz,
-                                                combat ? kCombatLevel : kExploreLevel));
+                HandOver(segment.sourceID,
+                         Tone(segment.bars, combat ? kCombatHz : kExploreHz, combat ? kCombatLevel : kExploreLevel));
                 sources.push_back(segment.sourceID);
             }
         }
@@ -240,6 +240,18 @@ TEST_F(LevelMusicBankTest, StateChangesSwitchTheMusicOnTheNextBar)
             silentFrom = n;
         ASSERT_LT(silent, size_t{SE_LE_FRAMES}) << "silence from sample " << silentFrom;
     }
+}
+
+// Combat asked for and taken back before its bar came: explore goes on as
+// if nothing happened, with no sync point after the start.
+TEST_F(LevelMusicBankTest, AChangeTakenBackBeforeItsBarIsNeverHeard)
+{
+    const std::vector<int16_t> left = Run(kChangeFrame, 2 * kChangeFrame, 2 * kFramesPerBar);
+    EXPECT_EQ(std::find_if(left.begin(), left.end(), Loud), left.end());
+    const size_t silent = size_t(std::count(left.begin(), left.end(), int16_t{0}));
+    EXPECT_EQ(silent, 0u);
+    for (size_t i = 0; i < std::min(gNumCalls, kMaxCalls); ++i)
+        EXPECT_EQ(gCalls[i].frame, 0u) << "a move at frame " << gCalls[i].frame;
 }
 
 TEST_F(LevelMusicBankTest, TwoRunsMixTheSameSamples)

@@ -300,8 +300,12 @@ struct SoundMusicNode {
         b.F64(gridMs).F64(gridOffsetMs).F32(tempo).U8(beatsPerBar).U8(beatValue).U8(overrideGrid);
         b.U32(static_cast<uint32_t>(stingers.size()));
         for (const Stinger& s : stingers)
-            b.U32(s.triggerID).U32(s.segmentID).U32(s.syncPlayAt).U32(s.cueFilter).U32(s.dontRepeatMs).U32(
-                s.segmentLookAhead);
+            b.U32(s.triggerID)
+                .U32(s.segmentID)
+                .U32(s.syncPlayAt)
+                .U32(s.cueFilter)
+                .U32(s.dontRepeatMs)
+                .U32(s.segmentLookAhead);
     }
 };
 
