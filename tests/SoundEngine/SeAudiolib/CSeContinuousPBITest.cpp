@@ -22,6 +22,7 @@
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
 
@@ -302,7 +303,7 @@ TEST_F(CSeContinuousPBITest, TriggerRateStartsTheItemsAtItsRate)
 TEST_F(CSeContinuousPBITest, CrossFadeOverlapsByTheClampedTransition)
 {
     constexpr uint32_t kItemMs = 1000;
-    constexpr uint32_t kOverlap = 16364;  // 500 ms
+    constexpr uint32_t kOverlap = 16364; // 500 ms
     Chain chain;
     chain.transition = SeTransitionMode_CrossFadeAmp;
     chain.timeMs = 2000.0f;
@@ -350,6 +351,51 @@ TEST_F(CSeContinuousPBITest, StopEndsTheChain)
     EXPECT_EQ(Find(mix, kLevels[1]), -1);
     EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+}
+
+// Seeks reach an item unless its chain joins items by time: cross-fades
+// and the trigger rate always, sample-accurate chains past the first item.
+TEST_F(CSeContinuousPBITest, SeeksAreIgnoredWhereTheChainRulesTheTime)
+{
+    struct Case {
+        uint8_t transition;
+        bool laterItem;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {SeTransitionMode_Disabled, false, false},     {SeTransitionMode_Delay, false, false},
+        {SeTransitionMode_CrossFadeAmp, false, true},  {SeTransitionMode_CrossFadePower, false, true},
+        {SeTransitionMode_TriggerRate, false, true},   {SeTransitionMode_SampleAccurate, false, false},
+        {SeTransitionMode_SampleAccurate, true, true},
+    };
+    constexpr uint32_t kSeekMs = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.transition} << (c.laterItem ? " later" : " first"));
+        Chain chain;
+        chain.transition = c.transition;
+        chain.timeMs = 10.0f;
+        chain.samples = 1600;
+        Load(chain);
+        ASSERT_EQ(PlayContainer(), SE_Success);
+        Run(1);
+        auto* item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+        for (uint32_t f = 0; c.laterItem && f < kMaxFrames && item && item->m_bIsFirstPlay; ++f) {
+            Run(1);
+            item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+        }
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->m_bIsFirstPlay, !c.laterItem);
+        item->m_bSeekDirty = false;
+        item->SeekTimeAbsolute(kSeekMs, false);
+        EXPECT_EQ(item->m_bSeekDirty, !c.ignored);
+        item->m_bSeekDirty = false;
+        item->SeekPercent(0.5f, false);
+        EXPECT_EQ(item->m_bSeekDirty, !c.ignored);
+        SE::SoundEngine::StopAll(kObj);
+        Run();
+        ASSERT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+        UnloadAll();
+    }
 }
 
 } // namespace
