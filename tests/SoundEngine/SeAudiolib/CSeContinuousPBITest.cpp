@@ -398,6 +398,49 @@ TEST_F(CSeContinuousPBITest, SeeksAreIgnoredWhereTheChainRulesTheTime)
     }
 }
 
+// A pause between two items (as a pause action does it: the node, then
+// its pending actions) holds the queued successor: nothing is heard while
+// paused, and after the resume the chain goes on with it.
+TEST_F(CSeContinuousPBITest, APauseBetweenItemsHoldsTheQueuedSuccessor)
+{
+    Chain chain;
+    chain.transition = SeTransitionMode_Delay;
+    chain.timeMs = 100.0f;
+    chain.samples = 1600;
+    Load(chain);
+    ASSERT_EQ(PlayContainer(), SE_Success);
+    // The first item (10 frames) is over; its successor waits its 100 ms.
+    constexpr uint32_t kFirstOver = 13;
+    Run(kFirstOver);
+    ASSERT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    ASSERT_EQ(g_pAudioMgr->NumPending(), 1u);
+
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    container->Pause(nullptr, 0, 0, SeCurveInterpolation_Linear);
+    g_pAudioMgr->PausePendingAction(kContainer, nullptr, false, 0);
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
+    constexpr uint32_t kPausedFrames = 60;
+    // Frame by frame: with nothing playing or pending, a run ends at once.
+    std::vector<int16_t> paused;
+    for (uint32_t f = 0; f < kPausedFrames; ++f) {
+        const std::vector<int16_t> frame = Run(1);
+        paused.insert(paused.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
+    EXPECT_EQ(Find(paused, kLevels[1]), -1);
+
+    container->Resume(nullptr, 0, 0, SeCurveInterpolation_Linear);
+    g_pAudioMgr->ResumePausedPendingAction(kContainer, nullptr, false, 0);
+    container->Release();
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 0u);
+    const std::vector<int16_t> resumed = Run();
+    EXPECT_GE(Find(resumed, kLevels[1]), 0);
+    EXPECT_GE(Find(resumed, kLevels[2]), 0);
+    EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+}
+
 } // namespace
 
 } // namespace CSeContinuousPBITest_cpp
