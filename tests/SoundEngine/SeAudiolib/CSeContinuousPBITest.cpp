@@ -5,6 +5,7 @@
 // their successors; a stop ends the chain.
 #include "SoundEngine/SeAudiolib/CSeContinuousPBI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -437,6 +438,32 @@ TEST_F(CSeContinuousPBITest, APauseBetweenItemsHoldsTheQueuedSuccessor)
     const std::vector<int16_t> resumed = Run();
     EXPECT_GE(Find(resumed, kLevels[1]), 0);
     EXPECT_GE(Find(resumed, kLevels[2]), 0);
+    EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+}
+
+// Playing to the end of the container lets the playing item finish and
+// drops what the chain would have played after it in that container.
+TEST_F(CSeContinuousPBITest, PlayToEndFinishesTheItemAndEndsTheChain)
+{
+    Chain chain;
+    chain.transition = SeTransitionMode_Delay;
+    chain.timeMs = 10.0f;
+    chain.samples = 1600;
+    Load(chain);
+    ASSERT_EQ(PlayContainer(), SE_Success);
+    std::vector<int16_t> mix = Run(3);
+    auto* item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+    ASSERT_NE(item, nullptr);
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    item->PlayToEnd(container);
+    container->Release();
+    const std::vector<int16_t> rest = Run();
+    mix.insert(mix.end(), rest.begin(), rest.end());
+    EXPECT_EQ(std::count_if(mix.begin(), mix.end(), [](int16_t s) { return Near(s, kLevels[0]); }),
+              int64_t{chain.samples});
+    EXPECT_EQ(Find(mix, kLevels[1]), -1);
     EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
 }
