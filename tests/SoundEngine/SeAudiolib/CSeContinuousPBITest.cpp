@@ -5,6 +5,7 @@
 // their successors; a stop ends the chain.
 #include "SoundEngine/SeAudiolib/CSeContinuousPBI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
 
@@ -302,7 +304,7 @@ TEST_F(CSeContinuousPBITest, TriggerRateStartsTheItemsAtItsRate)
 TEST_F(CSeContinuousPBITest, CrossFadeOverlapsByTheClampedTransition)
 {
     constexpr uint32_t kItemMs = 1000;
-    constexpr uint32_t kOverlap = 16364;  // 500 ms
+    constexpr uint32_t kOverlap = 16364; // 500 ms
     Chain chain;
     chain.transition = SeTransitionMode_CrossFadeAmp;
     chain.timeMs = 2000.0f;
@@ -347,6 +349,120 @@ TEST_F(CSeContinuousPBITest, StopEndsTheChain)
     container->Stop(nullptr, 0, 0, SeCurveInterpolation_Linear);
     container->Release();
     const std::vector<int16_t> mix = Run();
+    EXPECT_EQ(Find(mix, kLevels[1]), -1);
+    EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+}
+
+// Seeks reach an item unless its chain joins items by time: cross-fades
+// and the trigger rate always, sample-accurate chains past the first item.
+TEST_F(CSeContinuousPBITest, SeeksAreIgnoredWhereTheChainRulesTheTime)
+{
+    struct Case {
+        uint8_t transition;
+        bool laterItem;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {SeTransitionMode_Disabled, false, false},     {SeTransitionMode_Delay, false, false},
+        {SeTransitionMode_CrossFadeAmp, false, true},  {SeTransitionMode_CrossFadePower, false, true},
+        {SeTransitionMode_TriggerRate, false, true},   {SeTransitionMode_SampleAccurate, false, false},
+        {SeTransitionMode_SampleAccurate, true, true},
+    };
+    constexpr uint32_t kSeekMs = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.transition} << (c.laterItem ? " later" : " first"));
+        Chain chain;
+        chain.transition = c.transition;
+        chain.timeMs = 10.0f;
+        chain.samples = 1600;
+        Load(chain);
+        ASSERT_EQ(PlayContainer(), SE_Success);
+        Run(1);
+        auto* item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+        for (uint32_t f = 0; c.laterItem && f < kMaxFrames && item && item->m_bIsFirstPlay; ++f) {
+            Run(1);
+            item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+        }
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->m_bIsFirstPlay, !c.laterItem);
+        item->m_bSeekDirty = false;
+        item->SeekTimeAbsolute(kSeekMs, false);
+        EXPECT_EQ(item->m_bSeekDirty, !c.ignored);
+        item->m_bSeekDirty = false;
+        item->SeekPercent(0.5f, false);
+        EXPECT_EQ(item->m_bSeekDirty, !c.ignored);
+        SE::SoundEngine::StopAll(kObj);
+        Run();
+        ASSERT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+        UnloadAll();
+    }
+}
+
+// A pause between two items (as a pause action does it: the node, then
+// its pending actions) holds the queued successor: nothing is heard while
+// paused, and after the resume the chain goes on with it.
+TEST_F(CSeContinuousPBITest, APauseBetweenItemsHoldsTheQueuedSuccessor)
+{
+    Chain chain;
+    chain.transition = SeTransitionMode_Delay;
+    chain.timeMs = 100.0f;
+    chain.samples = 1600;
+    Load(chain);
+    ASSERT_EQ(PlayContainer(), SE_Success);
+    // The first item (10 frames) is over; its successor waits its 100 ms.
+    constexpr uint32_t kFirstOver = 13;
+    Run(kFirstOver);
+    ASSERT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    ASSERT_EQ(g_pAudioMgr->NumPending(), 1u);
+
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    container->Pause(nullptr, 0, 0, SeCurveInterpolation_Linear);
+    g_pAudioMgr->PausePendingAction(kContainer, nullptr, false, 0);
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
+    constexpr uint32_t kPausedFrames = 60;
+    // Frame by frame: with nothing playing or pending, a run ends at once.
+    std::vector<int16_t> paused;
+    for (uint32_t f = 0; f < kPausedFrames; ++f) {
+        const std::vector<int16_t> frame = Run(1);
+        paused.insert(paused.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
+    EXPECT_EQ(Find(paused, kLevels[1]), -1);
+
+    container->Resume(nullptr, 0, 0, SeCurveInterpolation_Linear);
+    g_pAudioMgr->ResumePausedPendingAction(kContainer, nullptr, false, 0);
+    container->Release();
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 0u);
+    const std::vector<int16_t> resumed = Run();
+    EXPECT_GE(Find(resumed, kLevels[1]), 0);
+    EXPECT_GE(Find(resumed, kLevels[2]), 0);
+    EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+}
+
+// Playing to the end of the container lets the playing item finish and
+// drops what the chain would have played after it in that container.
+TEST_F(CSeContinuousPBITest, PlayToEndFinishesTheItemAndEndsTheChain)
+{
+    Chain chain;
+    chain.transition = SeTransitionMode_Delay;
+    chain.timeMs = 10.0f;
+    chain.samples = 1600;
+    Load(chain);
+    ASSERT_EQ(PlayContainer(), SE_Success);
+    std::vector<int16_t> mix = Run(3);
+    auto* item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+    ASSERT_NE(item, nullptr);
+    CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+    ASSERT_NE(container, nullptr);
+    item->PlayToEnd(container);
+    container->Release();
+    const std::vector<int16_t> rest = Run();
+    mix.insert(mix.end(), rest.begin(), rest.end());
+    EXPECT_EQ(std::count_if(mix.begin(), mix.end(), [](int16_t s) { return Near(s, kLevels[0]); }),
+              int64_t{chain.samples});
     EXPECT_EQ(Find(mix, kLevels[1]), -1);
     EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);

@@ -36,22 +36,14 @@ struct Record {
 
 std::vector<uint8_t> Payload(const std::vector<Record>& records, uint32_t count = UINT32_MAX)
 {
-    SeTestBytes b;
-    b.U32(kPlaylist);
-    SeMusicNodePart{}.Write(b);
-    b.U32(0);
-    b.U32(count == UINT32_MAX ? static_cast<uint32_t>(records.size()) : count);
+    romwriter::SoundMusicPlaylist playlist;
+    playlist.id = kPlaylist;
+    playlist.node = SeMusicNodePart{}.Record();
     for (const Record& r : records)
-        b.U32(r.segment)
-            .U32(r.id)
-            .U32(r.children)
-            .U32(r.type)
-            .U16(static_cast<uint16_t>(r.loop))
-            .U32(r.weight)
-            .U16(r.avoid)
-            .U8(r.usesWeight)
-            .U8(r.shuffle);
-    return b.Take();
+        playlist.items.push_back(
+            {r.segment, r.id, r.children, r.type, r.loop, r.weight, r.avoid, r.usesWeight != 0, r.shuffle != 0});
+    playlist.count = count;
+    return playlist.Bytes();
 }
 
 class CSeMusicRanSeqCntrTest : public SeEngineTest {

@@ -41,15 +41,17 @@ struct Payload {
 
     std::vector<uint8_t> Bytes() const
     {
-        SeTestBytes b;
-        b.U32(kSwitch);
-        SeMusicNodePart{}.Write(b);
-        b.U32(0);
-        b.U32(groupType).U32(group).U32(defaultSwitch).U8(continuePlayback);
-        b.U32(count == UINT32_MAX ? static_cast<uint32_t>(pairs.size()) : count);
+        romwriter::SoundMusicSwitch record;
+        record.id = kSwitch;
+        record.node = SeMusicNodePart{}.Record();
+        record.groupType = groupType;
+        record.groupID = group;
+        record.defaultValue = defaultSwitch;
+        record.continuePlayback = continuePlayback != 0;
         for (const SeMusicSwitchAssoc& pair : pairs)
-            b.U32(pair.switchID).U32(pair.nodeID);
-        return b.Take();
+            record.pairs.push_back({pair.switchID, pair.nodeID});
+        record.count = count;
+        return record.Bytes();
     }
 };
 

@@ -25,56 +25,13 @@ constexpr SeUniqueID kSegB = 0xD32;
 constexpr SeUniqueID kSegC = 0xD33;
 constexpr SeUniqueID kAny = SE_MUSIC_ANY_NODE;
 
-struct Fade {
-    int32_t ms;
-    uint32_t curve;
-    int32_t offsetMs;
-};
-
-struct RuleRecord {
-    SeUniqueID src = kAny;
-    SeUniqueID dest = kAny;
-    Fade srcFade = {0, 4, 0};
-    uint32_t syncType = SyncTypeNextBar;
-    SeUniqueID srcFilter = 0;
-    uint8_t postExit = 0;
-    Fade destFade = {0, 4, 0};
-    SeUniqueID destFilter = 0;
-    SeUniqueID jumpTo = 0;
-    uint16_t entryType = EntryAtEntryCue;
-    uint8_t preEntry = 0;
-    uint8_t matchCue = 0;
-    uint8_t transEnabled = 0;
-    SeUniqueID transSegment = 0;
-    Fade transIn = {0, 4, 0};
-    Fade transOut = {0, 4, 0};
-    uint8_t transPreEntry = 0;
-    uint8_t transPostExit = 0;
-
-    static void WriteFade(SeTestBytes& b, const Fade& f)
-    {
-        b.U32(static_cast<uint32_t>(f.ms)).U32(f.curve).U32(static_cast<uint32_t>(f.offsetMs));
-    }
-    void Write(SeTestBytes& b) const
-    {
-        b.U32(src).U32(dest);
-        WriteFade(b, srcFade);
-        b.U32(syncType).U32(srcFilter).U8(postExit);
-        WriteFade(b, destFade);
-        b.U32(destFilter).U32(jumpTo).U16(entryType).U8(preEntry).U8(matchCue).U8(transEnabled).U32(transSegment);
-        WriteFade(b, transIn);
-        WriteFade(b, transOut);
-        b.U8(transPreEntry).U8(transPostExit);
-    }
-};
+using Fade = romwriter::SoundMusicRule::Fade;
+using RuleRecord = romwriter::SoundMusicRule;
 
 std::vector<uint8_t> Payload(const std::vector<RuleRecord>& rules)
 {
     SeTestBytes b;
-    SeMusicNodePart().Write(b);
-    b.U32(static_cast<uint32_t>(rules.size()));
-    for (const RuleRecord& r : rules)
-        r.Write(b);
+    RuleRecord::WriteWithNode(b, SeMusicNodePart().Record(), rules);
     return b.Take();
 }
 

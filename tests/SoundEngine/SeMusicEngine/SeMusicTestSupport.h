@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "../SeAudiolib/SeNodeBlockWriter.h"
 #include "../SeAudiolib/SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicNode.h"
@@ -24,29 +23,25 @@ struct SeMusicNodePart {
     bool overrideGrid = true;
     std::vector<CSeStinger> stingers;
 
-    void Write(SeTestBytes& b) const
+    romwriter::SoundMusicNode Record() const
     {
-        b.Raw(SeNodeBlock().Bytes());
-        b.U32(static_cast<uint32_t>(children.size()));
-        for (SeUniqueID child : children)
-            b.U32(child);
-        b.F64(gridMs).F64(gridOffsetMs).F32(tempo).U8(beatsPerBar).U8(beatValue).U8(overrideGrid);
-        b.U32(static_cast<uint32_t>(stingers.size()));
+        romwriter::SoundMusicNode node;
+        node.children.assign(children.begin(), children.end());
+        node.gridMs = gridMs;
+        node.gridOffsetMs = gridOffsetMs;
+        node.tempo = tempo;
+        node.beatsPerBar = beatsPerBar;
+        node.beatValue = beatValue;
+        node.overrideGrid = overrideGrid;
         for (const CSeStinger& s : stingers)
-            b.U32(s.m_TriggerID)
-                .U32(s.m_SegmentID)
-                .U32(s.m_SyncPlayAt)
-                .U32(s.m_uCueFilterHash)
-                .U32(static_cast<uint32_t>(s.m_DontRepeatTime))
-                .U32(s.m_numSegmentLookAhead);
+            node.stingers.push_back({s.m_TriggerID, s.m_SegmentID, s.m_SyncPlayAt, s.m_uCueFilterHash,
+                                     static_cast<uint32_t>(s.m_DontRepeatTime), s.m_numSegmentLookAhead});
+        return node;
     }
+    void Write(SeTestBytes& b) const { Record().Write(b); }
 };
 
-struct SeMusicMarkerDesc {
-    SeUniqueID id;
-    double ms;
-    std::string name;
-};
+using SeMusicMarkerDesc = romwriter::SoundMusicSegment::Marker;
 
 // Type 10.
 struct SeSegmentPayload {
@@ -57,13 +52,7 @@ struct SeSegmentPayload {
 
     std::vector<uint8_t> Bytes() const
     {
-        SeTestBytes b;
-        b.U32(id);
-        node.Write(b);
-        b.F64(durationMs).U32(static_cast<uint32_t>(markers.size()));
-        for (const SeMusicMarkerDesc& m : markers)
-            b.U32(m.id).F64(m.ms).U32(static_cast<uint32_t>(m.name.size())).Raw(m.name.data(), m.name.size());
-        return b.Take();
+        return romwriter::SoundMusicSegment{id, node.Record(), durationMs, markers}.Bytes();
     }
 };
 
@@ -97,19 +86,11 @@ struct SeTrackPayload {
     static constexpr SeUniqueID kGeneratedSource = 0x78;
     static constexpr uint32_t kCodecPlugin = 0x10001;
     static constexpr uint32_t kSourcePlugin = 0x00650002;
-    static constexpr uint32_t kInMemory = 0;
     static constexpr uint32_t kInvalidFile = 0xFFFFFFFF;
+    static constexpr uint32_t kCodecSourceSize = 64;
 
-    struct Clip {
-        uint32_t subTrack;
-        SeUniqueID source;
-        double playAt, beginTrim, endTrim, srcDuration;
-    };
-    struct Automation {
-        uint32_t clip;
-        uint32_t type;
-        std::vector<SeRTPCGraphPoint> points;
-    };
+    using Clip = romwriter::SoundMusicTrack::Clip;
+    using Automation = romwriter::SoundMusicTrack::Automation;
 
     SeUniqueID id = 0;
     std::vector<SeUniqueID> codecSources = {kCodecSource};
@@ -122,33 +103,17 @@ struct SeTrackPayload {
 
     std::vector<uint8_t> Bytes() const
     {
-        SeTestBytes b;
-        b.U32(id).U32(static_cast<uint32_t>(codecSources.size() + (generated ? 1 : 0)));
+        romwriter::SoundMusicTrack track;
+        track.id = id;
         for (SeUniqueID source : codecSources)
-            b.U32(kCodecPlugin).U32(kInMemory).U32(source).U32(kInvalidFile).U32(0).U32(64).U8(0);
+            track.sources.push_back({kCodecPlugin, source, kInvalidFile, 0, kCodecSourceSize});
         if (generated)
-            b.U32(kSourcePlugin)
-                .U32(kInMemory)
-                .U32(kGeneratedSource)
-                .U32(kInvalidFile)
-                .U32(0)
-                .U32(0)
-                .U8(0)
-                .U32(2)
-                .U16(0x55AA);
-        b.U32(static_cast<uint32_t>(clips.size()));
-        for (const Clip& c : clips)
-            b.U32(c.subTrack).U32(c.source).F64(c.playAt).F64(c.beginTrim).F64(c.endTrim).F64(c.srcDuration);
-        if (!clips.empty())
-            b.U32(subTracks);
-        b.U32(static_cast<uint32_t>(automation.size()));
-        for (const Automation& a : automation) {
-            b.U32(a.clip).U32(a.type).U32(static_cast<uint32_t>(a.points.size()));
-            for (const SeRTPCGraphPoint& p : a.points)
-                b.F32(p.From).F32(p.To).U32(p.Interp);
-        }
-        b.Raw(SeNodeBlock().Bytes());
-        b.U32(rsType).U32(static_cast<uint32_t>(lookAheadMs));
-        return b.Take();
+            track.sources.push_back({kSourcePlugin, kGeneratedSource, kInvalidFile, 0, 0, true, {0xAA, 0x55}});
+        track.clips = clips;
+        track.subTracks = subTracks;
+        track.automation = automation;
+        track.rsType = rsType;
+        track.lookAheadMs = lookAheadMs;
+        return track.Bytes();
     }
 };

@@ -1,7 +1,8 @@
 // Sound banks as the sound engine's bank reader reads them: a little-endian
 // byte writer, the node parameter block, bus bodies and the bank itself
 // (BKHD first, then the chunks in the order added) with the bodies of its
-// hierarchy records (sounds, actor-mixers, buses, events and actions).
+// hierarchy records (sounds, actor-mixers, buses, events and actions, and
+// the music: tracks, segments, playlists and music switches).
 // Shared by the sample ROM and the sound engine's tests.
 #pragma once
 
@@ -269,12 +270,328 @@ struct SoundBusBody {
     }
 };
 
+// The music part every music record has after its id: the node parameter
+// block, the children, the grid and tempo, and the stingers.
+struct SoundMusicNode {
+    struct Stinger {
+        uint32_t triggerID;
+        uint32_t segmentID;
+        uint32_t syncPlayAt;
+        uint32_t cueFilter;
+        uint32_t dontRepeatMs;
+        uint32_t segmentLookAhead;
+    };
+
+    SoundNodeBlock block;
+    std::vector<uint32_t> children;
+    double gridMs = 0.0;
+    double gridOffsetMs = 0.0;
+    float tempo = 120.0f;
+    uint8_t beatsPerBar = 4;
+    uint8_t beatValue = 4;
+    bool overrideGrid = false;
+    std::vector<Stinger> stingers;
+
+    void Write(SoundBytes& b) const
+    {
+        b.Raw(block.Bytes()).U32(static_cast<uint32_t>(children.size()));
+        for (uint32_t child : children)
+            b.U32(child);
+        b.F64(gridMs).F64(gridOffsetMs).F32(tempo).U8(beatsPerBar).U8(beatValue).U8(overrideGrid);
+        b.U32(static_cast<uint32_t>(stingers.size()));
+        for (const Stinger& s : stingers)
+            b.U32(s.triggerID)
+                .U32(s.segmentID)
+                .U32(s.syncPlayAt)
+                .U32(s.cueFilter)
+                .U32(s.dontRepeatMs)
+                .U32(s.segmentLookAhead);
+    }
+};
+
+// A transition rule of a music switch or playlist: from a source to a
+// destination (any node by default), when (the sync type), with which fades
+// and through which transition segment.
+struct SoundMusicRule {
+    static constexpr uint32_t kAnyNode = 0xFFFFFFFFu;
+    // Sync types, entry types and fade curves the rules use.
+    static constexpr uint32_t kSyncImmediate = 0;
+    static constexpr uint32_t kSyncNextBar = 2;
+    static constexpr uint32_t kSyncNextBeat = 3;
+    static constexpr uint32_t kSyncExitMarker = 7;
+    static constexpr uint16_t kEntryAtEntryCue = 0;
+    static constexpr uint16_t kEntryAtSameTime = 1;
+    static constexpr uint32_t kCurveLinear = 4;
+
+    struct Fade {
+        int32_t ms = 0;
+        uint32_t curve = kCurveLinear;
+        int32_t offsetMs = 0;
+    };
+
+    uint32_t src = kAnyNode;
+    uint32_t dest = kAnyNode;
+    Fade srcFade;
+    uint32_t syncType = kSyncNextBar;
+    uint32_t srcFilter = 0;
+    bool postExit = false;
+    Fade destFade;
+    uint32_t destFilter = 0;
+    uint32_t jumpTo = 0;
+    uint16_t entryType = kEntryAtEntryCue;
+    bool preEntry = false;
+    bool matchCue = false;
+    bool transEnabled = false;
+    uint32_t transSegment = 0;
+    Fade transIn;
+    Fade transOut;
+    bool transPreEntry = false;
+    bool transPostExit = false;
+
+    void Write(SoundBytes& b) const
+    {
+        b.U32(src).U32(dest);
+        WriteFade(b, srcFade);
+        b.U32(syncType).U32(srcFilter).U8(postExit);
+        WriteFade(b, destFade);
+        b.U32(destFilter).U32(jumpTo).U16(entryType).U8(preEntry).U8(matchCue).U8(transEnabled).U32(transSegment);
+        WriteFade(b, transIn);
+        WriteFade(b, transOut);
+        b.U8(transPreEntry).U8(transPostExit);
+    }
+    // A music node part followed by its rules: the head of a switch's or
+    // playlist's record after the id.
+    static void WriteWithNode(SoundBytes& b, const SoundMusicNode& node, const std::vector<SoundMusicRule>& rules)
+    {
+        node.Write(b);
+        b.U32(static_cast<uint32_t>(rules.size()));
+        for (const SoundMusicRule& rule : rules)
+            rule.Write(b);
+    }
+
+private:
+    static void WriteFade(SoundBytes& b, const Fade& f)
+    {
+        b.U32(static_cast<uint32_t>(f.ms)).U32(f.curve).U32(static_cast<uint32_t>(f.offsetMs));
+    }
+};
+
+// A music segment (type 10): its length and its markers; the first marker
+// is the entry cue and the last the exit cue.
+struct SoundMusicSegment {
+    struct Marker {
+        uint32_t id;
+        double ms;
+        std::string name;
+    };
+
+    uint32_t id = 0;
+    SoundMusicNode node;
+    double durationMs = 0.0;
+    std::vector<Marker> markers;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id);
+        node.Write(b);
+        b.F64(durationMs).U32(static_cast<uint32_t>(markers.size()));
+        for (const Marker& m : markers)
+            b.U32(m.id).F64(m.ms).U32(static_cast<uint32_t>(m.name.size())).Raw(m.name.data(), m.name.size());
+        return b.Take();
+    }
+};
+
+// A music track (type 11): its sources, the clips placing them in the
+// segment, clip automation, the node block, the sub-track type and the
+// streaming look-ahead.
+struct SoundMusicTrack {
+    static constexpr uint32_t kInMemory = 0;
+    static constexpr uint32_t kNoFile = 0xFFFFFFFFu;
+    static constexpr uint32_t kNormal = 0;
+
+    // An in-memory source; a plug-in source (not a codec) carries its
+    // parameter bytes. Media of size 0 are supplied from outside.
+    struct Source {
+        uint32_t pluginID;
+        uint32_t sourceID;
+        uint32_t fileID = kNoFile;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        bool hasParams = false;
+        std::vector<uint8_t> params = {};
+    };
+    // Times in ms.
+    struct Clip {
+        uint32_t subTrack;
+        uint32_t source;
+        double playAt, beginTrim, endTrim, srcDuration;
+    };
+    struct Point {
+        float from, to;
+        uint32_t interp;
+    };
+    struct Automation {
+        uint32_t clip;
+        uint32_t type;
+        std::vector<Point> points;
+    };
+
+    uint32_t id = 0;
+    std::vector<Source> sources;
+    std::vector<Clip> clips;
+    uint32_t subTracks = 1;
+    std::vector<Automation> automation;
+    SoundNodeBlock block;
+    uint32_t rsType = kNormal;
+    int32_t lookAheadMs = 100;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id).U32(static_cast<uint32_t>(sources.size()));
+        for (const Source& s : sources) {
+            b.U32(s.pluginID).U32(kInMemory).U32(s.sourceID).U32(s.fileID).U32(s.offset).U32(s.size).U8(0);
+            if (s.hasParams)
+                b.U32(static_cast<uint32_t>(s.params.size())).Raw(s.params);
+        }
+        b.U32(static_cast<uint32_t>(clips.size()));
+        for (const Clip& c : clips)
+            b.U32(c.subTrack).U32(c.source).F64(c.playAt).F64(c.beginTrim).F64(c.endTrim).F64(c.srcDuration);
+        if (!clips.empty())
+            b.U32(subTracks);
+        b.U32(static_cast<uint32_t>(automation.size()));
+        for (const Automation& a : automation) {
+            b.U32(a.clip).U32(a.type).U32(static_cast<uint32_t>(a.points.size()));
+            for (const Point& p : a.points)
+                b.F32(p.from).F32(p.to).U32(p.interp);
+        }
+        b.Raw(block.Bytes()).U32(rsType).U32(static_cast<uint32_t>(lookAheadMs));
+        return b.Take();
+    }
+};
+
+// A music playlist (type 13): its rules, then the playlist tree written in
+// pre-order, each record naming a segment (0 for a group) and how many
+// records below it are its children.
+struct SoundMusicPlaylist {
+    static constexpr uint32_t kNeutralWeight = 50000;
+    // Group types.
+    static constexpr uint32_t kContinuousSequence = 0;
+    static constexpr uint32_t kStepSequence = 1;
+    static constexpr uint32_t kContinuousRandom = 2;
+    static constexpr uint32_t kStepRandom = 3;
+
+    struct Item {
+        uint32_t segmentID;
+        uint32_t itemID;
+        uint32_t children;
+        uint32_t type = kContinuousSequence;
+        // Times played; 0 for ever.
+        int16_t loop = 1;
+        uint32_t weight = kNeutralWeight;
+        uint16_t avoidRepeat = 0;
+        bool usesWeight = false;
+        bool shuffle = false;
+    };
+
+    uint32_t id = 0;
+    SoundMusicNode node;
+    std::vector<SoundMusicRule> rules;
+    std::vector<Item> items;
+    // Items announced; the real count when UINT32_MAX.
+    uint32_t count = UINT32_MAX;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id);
+        SoundMusicRule::WriteWithNode(b, node, rules);
+        b.U32(count == UINT32_MAX ? static_cast<uint32_t>(items.size()) : count);
+        for (const Item& i : items)
+            b.U32(i.segmentID)
+                .U32(i.itemID)
+                .U32(i.children)
+                .U32(i.type)
+                .U16(static_cast<uint16_t>(i.loop))
+                .U32(i.weight)
+                .U16(i.avoidRepeat)
+                .U8(i.usesWeight)
+                .U8(i.shuffle);
+        return b.Take();
+    }
+};
+
+// A music switch (type 12): its rules, then the switch or state group it
+// follows, the value without music of its own, whether music common to two
+// values goes on playing, and the value → node pairs.
+struct SoundMusicSwitch {
+    static constexpr uint32_t kSwitchGroup = 0;
+    static constexpr uint32_t kStateGroup = 1;
+
+    struct Pair {
+        uint32_t value;
+        uint32_t nodeID;
+    };
+
+    uint32_t id = 0;
+    SoundMusicNode node;
+    std::vector<SoundMusicRule> rules;
+    uint32_t groupType = kStateGroup;
+    uint32_t groupID = 0;
+    uint32_t defaultValue = 0;
+    bool continuePlayback = true;
+    std::vector<Pair> pairs;
+    // Pairs announced; the real count when UINT32_MAX.
+    uint32_t count = UINT32_MAX;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id);
+        SoundMusicRule::WriteWithNode(b, node, rules);
+        b.U32(groupType).U32(groupID).U32(defaultValue).U8(continuePlayback);
+        b.U32(count == UINT32_MAX ? static_cast<uint32_t>(pairs.size()) : count);
+        for (const Pair& p : pairs)
+            b.U32(p.value).U32(p.nodeID);
+        return b.Take();
+    }
+};
+
+// The global settings chunk (STMG): the volume threshold, the voice limit
+// and the state groups with their default transition times; no state
+// transitions, switch groups or game-parameter defaults. The defaults are
+// the engine's own.
+struct SoundGlobalSettings {
+    struct StateGroup {
+        uint32_t groupID;
+        uint32_t defaultMs = 0;
+    };
+
+    float thresholdDB = -96.3f;
+    uint16_t maxVoices = 256;
+    std::vector<StateGroup> stateGroups;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.F32(thresholdDB).U16(maxVoices).U32(static_cast<uint32_t>(stateGroups.size()));
+        for (const StateGroup& g : stateGroups)
+            b.U32(g.groupID).U32(g.defaultMs).U32(0);
+        return b.U32(0).U32(0).Take();
+    }
+};
+
 // Hierarchy record types.
 constexpr uint8_t kHircSound = 2;
 constexpr uint8_t kHircAction = 3;
 constexpr uint8_t kHircEvent = 4;
 constexpr uint8_t kHircActorMixer = 7;
 constexpr uint8_t kHircBus = 8;
+constexpr uint8_t kHircMusicSegment = 10;
+constexpr uint8_t kHircMusicTrack = 11;
+constexpr uint8_t kHircMusicSwitch = 12;
+constexpr uint8_t kHircMusicPlaylist = 13;
 
 // The loop count property of a node, and its count that never ends.
 constexpr uint8_t kPropLoop = 6;
@@ -504,6 +821,107 @@ inline std::vector<uint8_t> EventSoundsBank(uint32_t bankID, uint32_t masterBusI
         records.push_back({kHircEvent, SoundBankWriter::Event(sound.eventID, {sound.actionID})});
     }
     return SoundBankWriter(bankID).Hirc(records).Build();
+}
+
+// A level's music: a music switch following a state group, with one
+// playlist for each value of the group (the first part's value is also the
+// default), each playing its segments in order, over and over. A segment is
+// a whole number of bars of the music's tempo and holds one track playing
+// one clip of its media (supplied from outside under its source id) from
+// its start to its end: entry cue at the start, exit cue at the end, where
+// the next segment starts. Moves between values wait for the next bar and
+// cut without fades. The switch outputs to the master bus, also written
+// here; one event plays it. The bank's global settings declare the state
+// group.
+struct LevelMusicSegment {
+    uint32_t segmentID;
+    uint32_t trackID;
+    uint32_t sourceID;
+    uint32_t bars;
+};
+
+struct LevelMusicPart {
+    uint32_t stateID;
+    uint32_t playlistID;
+    std::vector<LevelMusicSegment> segments;
+};
+
+struct LevelMusic {
+    uint32_t masterBusID;
+    uint32_t switchID;
+    uint32_t stateGroupID;
+    uint32_t eventID;
+    uint32_t actionID;
+    float tempo = 120.0f;
+    uint8_t beatsPerBar = 4;
+    std::vector<LevelMusicPart> parts;
+
+    double BarMs() const { return kMsPerMinute * beatsPerBar / tempo; }
+    static constexpr double kMsPerMinute = 60000.0;
+    // Marker ids of the segments' cues.
+    static constexpr uint32_t kEntryCue = 1;
+    static constexpr uint32_t kExitCue = 2;
+};
+
+inline std::vector<HircRecord> LevelMusicRecords(const LevelMusic& music)
+{
+    std::vector<HircRecord> records = {{kHircBus, SoundBusBody(music.masterBusID).Bytes()}};
+    SoundMusicNode timing;
+    timing.tempo = music.tempo;
+    timing.beatsPerBar = music.beatsPerBar;
+    timing.gridMs = music.BarMs();
+    SoundMusicSwitch musicSwitch;
+    musicSwitch.id = music.switchID;
+    musicSwitch.node = timing;
+    musicSwitch.node.overrideGrid = true;
+    musicSwitch.node.block.busID = music.masterBusID;
+    musicSwitch.rules = {SoundMusicRule()};
+    musicSwitch.groupType = SoundMusicSwitch::kStateGroup;
+    musicSwitch.groupID = music.stateGroupID;
+    if (!music.parts.empty())
+        musicSwitch.defaultValue = music.parts.front().stateID;
+    for (const LevelMusicPart& part : music.parts) {
+        SoundMusicPlaylist playlist;
+        playlist.id = part.playlistID;
+        playlist.node = timing;
+        // Segments follow one another at their exit cues.
+        SoundMusicRule follow;
+        follow.syncType = SoundMusicRule::kSyncExitMarker;
+        playlist.rules = {follow};
+        playlist.items.push_back({0, part.playlistID, static_cast<uint32_t>(part.segments.size())});
+        playlist.items.back().loop = 0;
+        for (const LevelMusicSegment& piece : part.segments) {
+            const double ms = music.BarMs() * piece.bars;
+            SoundMusicTrack track;
+            track.id = piece.trackID;
+            track.sources = {{kCodecPluginPCM, piece.sourceID}};
+            track.clips = {{0, piece.sourceID, 0.0, 0.0, 0.0, ms}};
+            records.push_back({kHircMusicTrack, track.Bytes()});
+            SoundMusicSegment segment;
+            segment.id = piece.segmentID;
+            segment.node = timing;
+            segment.node.children = {piece.trackID};
+            segment.durationMs = ms;
+            segment.markers = {{LevelMusic::kEntryCue, 0.0, ""}, {LevelMusic::kExitCue, ms, ""}};
+            records.push_back({kHircMusicSegment, segment.Bytes()});
+            playlist.node.children.push_back(piece.segmentID);
+            playlist.items.push_back({piece.segmentID, piece.segmentID, 0});
+        }
+        records.push_back({kHircMusicPlaylist, playlist.Bytes()});
+        musicSwitch.node.children.push_back(part.playlistID);
+        musicSwitch.pairs.push_back({part.stateID, part.playlistID});
+    }
+    records.push_back({kHircMusicSwitch, musicSwitch.Bytes()});
+    records.push_back({kHircAction, SoundBankWriter::PlayAction(music.actionID, music.switchID)});
+    records.push_back({kHircEvent, SoundBankWriter::Event(music.eventID, {music.actionID})});
+    return records;
+}
+
+inline std::vector<uint8_t> LevelMusicBank(uint32_t bankID, const LevelMusic& music)
+{
+    SoundGlobalSettings settings;
+    settings.stateGroups = {{music.stateGroupID}};
+    return SoundBankWriter(bankID).Chunk("STMG", settings.Bytes()).Hirc(LevelMusicRecords(music)).Build();
 }
 
 } // namespace romwriter
