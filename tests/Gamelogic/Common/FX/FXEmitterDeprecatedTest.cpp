@@ -338,6 +338,31 @@ TEST_F(FXEmitterDeprecatedTest, AStartZoneDelaysTheStartToThePlayersEntry)
     EXPECT_EQ(Periods(), 1u);
 }
 
+TEST_F(FXEmitterDeprecatedTest, TheLoopingSoundStartsWithTheEmissionAndStopsBeyondItsReach)
+{
+    constexpr int kChecks = 12;
+    FXRecord args = Args(0.0f, 0.0f);
+    args.U(Legacy::kArgSound, kSound).U(Legacy::kArgStopSound, kStopSound);
+    GOGameObj* object = MakeLegacy(args);
+    auto has = [this](const std::string& note) {
+        for (const std::string& n : mNotes)
+            if (n == note)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("play " + std::to_string(kSound) + " -> 0"));
+    EXPECT_NE(Of(object)->GetSoundHandle(), kInvalidAudioHandle);
+    Place(mListener, BUVector3(100.0f, 0.0f, 0.0f));
+    for (int i = 0; i < kChecks; ++i)
+        Step(object, 0.1f);
+    EXPECT_TRUE(has("stop 0 type 1 fade 0 curve 4"));
+    EXPECT_EQ(Of(object)->GetSoundHandle(), kInvalidAudioHandle);
+    Place(mListener, BUVector3(1.0f, 0.0f, 0.0f));
+    for (int i = 0; i < kChecks; ++i)
+        Step(object, 0.1f);
+    EXPECT_TRUE(has("play " + std::to_string(kSound) + " -> 1")) << "back within reach";
+}
+
 TEST_F(FXEmitterDeprecatedTest, TheFarDistanceFromAReferenceTakesOnlySensibleValues)
 {
     struct Case {
