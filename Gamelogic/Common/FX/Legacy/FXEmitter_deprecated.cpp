@@ -25,9 +25,9 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/FX/FXEmitter.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleSplineParticleUpdate.h"
 #include "Gamelogic/Common/Manager/ZoneManager.h"
-#include "Gamelogic/Common/Misc/InGameListener.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -44,10 +44,6 @@ using SplineModule = FXEmitterModuleSplineParticleUpdate;
 
 // Pre-simulation runs steps of 1/30 s.
 constexpr float kLegacyPreSimulationStep = 0.033333335f;
-// Emitters spread their listener-distance checks over this many updates.
-constexpr int32_t kLegacySoundCheckSpread = 10;
-constexpr ADAPIStopHandleType kLegacyStopAtDistance = static_cast<ADAPIStopHandleType>(1);
-constexpr ADAPICurveInterpolation kLegacyStopCurve = static_cast<ADAPICurveInterpolation>(4);
 constexpr ADAPICurveInterpolation kLegacyBreakCurve = static_cast<ADAPICurveInterpolation>(9);
 constexpr float kLegacyNoFade = 0.0f;
 // Sounds play on the whole object with no owner; the stop event also on
@@ -231,7 +227,7 @@ void FXEmitter_deprecated::Construct()
     const uint32_t sound = ReadWord(kArgSound, kNone);
     if (sound == kNone)
         return;
-    miSoundCountdown = suiLegacySoundCounter++ % kLegacySoundCheckSpread;
+    miSoundCountdown = suiLegacySoundCounter++ % FXEmitter::kSoundCheckSpread;
     const ResourceHandle event = LegacySoundEvent(sound);
     if (gpAPIAudio2 != nullptr && event != kNoResourceHandle) {
         const float distance = gpAPIAudio2->GetMaxDistanceByEvent(event);
@@ -601,25 +597,10 @@ void FXEmitter_deprecated::StartSound()
     SetNextState(STATE_SOUND, SLOT_SOUND);
 }
 
-// Checks once every kLegacySoundCheckSpread + 1 updates whether the
-// listener is within the sound's reach.
 void FXEmitter_deprecated::UpdateSound(float)
 {
-    if (--miSoundCountdown >= 0)
-        return;
-    miSoundCountdown = kLegacySoundCheckSpread;
-    BUVector3 emitter(0.0f, 0.0f, 0.0f);
-    BUVector3 listener(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &emitter);
-    GLAPIGameObj::GetPos(InGameListener::GetHandle(), nullptr, nullptr, nullptr, nullptr, &listener);
-    if (BXVector3(emitter - listener).SquaredLength() > mfSoundCutOffSq) {
-        if (mhSound != kInvalidAudioHandle && gpAPIAudio2 != nullptr)
-            gpAPIAudio2->StopHandle(kLegacyStopAtDistance, mhSound, kLegacyNoFade, kLegacyStopCurve);
-        mhSound = kInvalidAudioHandle;
-    } else if (mhSound == kInvalidAudioHandle) {
-        mhSound = AudioUtil::TriggerAudioEvent(LegacySoundEvent(ReadWord(kArgSound, kNone)), mhSelf, kLegacySoundKey,
-                                               kNoGameObjHandle, kLegacySoundFlags);
-    }
+    FXEmitter::UpdateLoopingSound(miSoundCountdown, mfSoundCutOffSq, LegacySoundEvent(ReadWord(kArgSound, kNone)),
+                                  mhSelf, mhSound);
 }
 
 void FXEmitter_deprecated::CopyTemplates()
