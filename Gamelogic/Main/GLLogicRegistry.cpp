@@ -75,7 +75,7 @@ struct RegistryEntry {
     BUILT(SimpleVolumetricSoundCylinder)                                                                               \
     BUILT(SimpleVolumetricSoundSphere)                                                                                 \
     BUILT(RedirectionObj)                                                                                              \
-    CLASS(FXEmitter_deprecated)                                                                                        \
+    BUILT(FXEmitter_deprecated)                                                                                        \
     BUILT(FXSplashOnCamera)                                                                                            \
     BUILT(InGameListener)                                                                                              \
     BUILT(BaseMenu)                                                                                                    \

@@ -37,8 +37,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 // Pre-simulation runs steps of 1/30 s.
 constexpr float kPreSimulationStep = 0.033333335f;
-// Emitters spread their distance checks over this many updates.
-constexpr int32_t kSoundCheckSpread = 10;
 // A looping sound beyond the cut-off stops at once.
 constexpr ADAPIStopHandleType kStopWithFade = static_cast<ADAPIStopHandleType>(1);
 constexpr float kNoFade = 0.0f;
@@ -431,23 +429,29 @@ void FXEmitter::TriggerSound()
         AudioUtil::TriggerAudioEvent(SoundEvent(mArgs.muiSound), mhSelf, kSoundKey, kNoGameObjHandle, kSoundFlags);
 }
 
-// Checks once every kSoundCheckSpread + 1 updates whether the listener is
-// within the sound's reach.
 void FXEmitter::UpdateSound(float)
 {
-    if (--miSoundCountdown >= 0)
+    UpdateLoopingSound(miSoundCountdown, mfSoundCutOffSq, SoundEvent(mArgs.muiSound), mhSelf, mhSound);
+}
+
+// Checks once every kSoundCheckSpread + 1 updates whether the listener is
+// within the sound's reach.
+void FXEmitter::UpdateLoopingSound(int32_t& countdown, float cutOffSq, ResourceHandle event, GameObjHandle self,
+                                   AudioHandle& sound)
+{
+    if (--countdown >= 0)
         return;
-    miSoundCountdown = kSoundCheckSpread;
+    countdown = kSoundCheckSpread;
     BUVector3 emitter(0.0f, 0.0f, 0.0f);
     BUVector3 listener(0.0f, 0.0f, 0.0f);
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &emitter);
     GLAPIGameObj::GetPos(InGameListener::GetHandle(), nullptr, nullptr, nullptr, nullptr, &listener);
     const float distanceSq = (emitter - listener).LengthSq();
-    if (distanceSq > mfSoundCutOffSq) {
-        if (mhSound != kInvalidAudioHandle && gpAPIAudio2 != nullptr)
-            gpAPIAudio2->StopHandle(kStopWithFade, mhSound, kNoFade, kStopCurve);
-        mhSound = kInvalidAudioHandle;
-    } else if (mhSound == kInvalidAudioHandle) {
-        TriggerSound();
+    if (distanceSq > cutOffSq) {
+        if (sound != kInvalidAudioHandle && gpAPIAudio2 != nullptr)
+            gpAPIAudio2->StopHandle(kStopWithFade, sound, kNoFade, kStopCurve);
+        sound = kInvalidAudioHandle;
+    } else if (sound == kInvalidAudioHandle) {
+        sound = AudioUtil::TriggerAudioEvent(event, self, kSoundKey, kNoGameObjHandle, kSoundFlags);
     }
 }

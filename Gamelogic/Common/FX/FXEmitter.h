@@ -11,6 +11,7 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/FX/FXEmitterArgs.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleLifeTime.h"
@@ -81,6 +82,8 @@ public:
     static constexpr uint32_t kFlagPositioned = 0x1;
     static constexpr uint32_t kFlagActiveWhenBuilt = 0x2;
     static constexpr uint32_t kFlagScaled = 0x4;
+    // Emitters spread their listener-distance checks over this many updates.
+    static constexpr int32_t kSoundCheckSpread = 10;
 
     explicit FXEmitter(const BaseArgs* args);
     ~FXEmitter() override;
@@ -101,6 +104,11 @@ public:
     uint32_t InitModuleFromArgs(unsigned char* place, const BaseArgs* block);
 
     void UpdateSound(float dt);
+    // The looping sound of an emitter, kept only while the listener is
+    // within the cut-off; the check runs once every kSoundCheckSpread + 1
+    // calls, counted down in countdown.
+    static void UpdateLoopingSound(int32_t& countdown, float cutOffSq, ResourceHandle event, GameObjHandle self,
+                                   AudioHandle& sound);
 
     uint32_t GetEmitterFlags() const { return muiFlags; }
     AudioHandle GetSoundHandle() const { return mhSound; }

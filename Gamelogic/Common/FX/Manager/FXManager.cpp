@@ -9,7 +9,7 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/PostFXUtil.h"
-#include "Gamelogic/Common/FX/Manager/FXMultiMaterialsManagerStandIn.h"
+#include "Gamelogic/Common/FX/Material/FXMultiMaterialsManager.h"
 #include "Gamelogic/Common/Util/CamFXUtil.h"
 #include "Gamelogic/Common/Util/VFXActionArgs.h"
 #include "Gamelogic/Common/Util/VFXUtil.h"
@@ -209,15 +209,14 @@ void FXManager::StartMultiMaterial(const BaseArgs& args, GameObjHandle acting)
                                                          args.ReadField<uint32_t>(field, VFXUtil::kNone));
     };
     const float value = args.ReadField<float>(Args::kValue, 0.0f);
-    MultiMaterialsInfo info{object,
-                            name,
-                            animation(Args::kAnimationA),
-                            animation(Args::kAnimationB),
-                            animation(Args::kAnimationC),
-                            value == 0.0f ? Args::kDefaultValue : value,
-                            0};
-    gpAPILogic->SendMessage(FXMultiMaterialsManagerStandIn::GetHandle(), nullptr,
-                            FXMultiMaterialsManagerStandIn::kMsgAdd, &info);
+    FXMultiMaterialsManager::MultiMaterialsInfo info{object,
+                                                     name,
+                                                     animation(Args::kAnimationA),
+                                                     animation(Args::kAnimationB),
+                                                     animation(Args::kAnimationC),
+                                                     value == 0.0f ? Args::kDefaultValue : value,
+                                                     0};
+    gpAPILogic->SendMessage(FXMultiMaterialsManager::GetHandle(), nullptr, FXMultiMaterialsManager::kMsgAdd, &info);
 }
 
 void FXManager::StopMultiMaterial(const BaseArgs& args, GameObjHandle acting)
@@ -231,9 +230,8 @@ void FXManager::StopMultiMaterial(const BaseArgs& args, GameObjHandle acting)
     if (object == kNoGameObjHandle ||
         gpAPI3dObj->FindMaterialIndexFromCRC(object, nullptr, name) == GLAPI3dObj::kNoIndex)
         return;
-    MultiMaterialsRemoveInfo info{object, name};
-    gpAPILogic->SendMessage(FXMultiMaterialsManagerStandIn::GetHandle(), nullptr,
-                            FXMultiMaterialsManagerStandIn::kMsgRemove, &info);
+    FXMultiMaterialsManager::MultiMaterialsRemoveInfo info{object, name};
+    gpAPILogic->SendMessage(FXMultiMaterialsManager::GetHandle(), nullptr, FXMultiMaterialsManager::kMsgRemove, &info);
 }
 
 bool FXManager::RunNow(uint32_t id, const BaseArgs& args, GameObjHandle acting)

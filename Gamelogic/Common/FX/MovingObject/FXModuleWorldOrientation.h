@@ -21,6 +21,8 @@ struct FXModuleWorldOrientationArgs : BaseArgs {
 
 class FXModuleWorldOrientation : public BaseModule {
 public:
+    // The parameter-block type (the class's name hash).
+    static constexpr uint32_t kBlockType = 0x0CF8DACE;
     static constexpr uint32_t kMsgSetOwner = 0xC1B1E8A2;
     static constexpr uint32_t kMsgUpdatePos = 0x77CCD7C2;
     static constexpr uint32_t kNone = 0xFFFFFFFFu;

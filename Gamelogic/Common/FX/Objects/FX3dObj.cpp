@@ -10,11 +10,11 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/FX/MovingObject/FXModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/TimeScaleUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -25,12 +25,6 @@ namespace {
 constexpr uint32_t kFX3dObjNoName = 0xFFFFFFFFu;
 // The tree of the running object's own animation handler.
 constexpr AnimTreeHandle kFX3dObjOwnTree = 0;
-
-const BaseArgs* FX3dObjBlock(uint32_t index)
-{
-    const auto* block = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, index));
-    return block != nullptr ? block->GetData() : nullptr;
-}
 
 } // namespace
 
@@ -70,11 +64,13 @@ void FX3dObj::Init()
     if (mhAnimation != kNoResourceHandle)
         gpAPIAnimation->TreeInitializeFromResourceID(
             kSelf, nullptr, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIM_TREE, kAnimTreeName));
+    // The modules first: activating starts the world orientation, which
+    // needs its block.
+    SetUpModules();
     if (GLAPIGameObj::IsActive(kSelf, nullptr))
         Activate();
     else
         SetNextState(kNoState, SLOT_STATES);
-    SetUpModules();
     if (GetArgs() != nullptr && GetArgs()->ReadField<uint32_t>(kArgFollowTimeScale, 0) == 0)
         StopFollowingTimeScale();
 }
@@ -83,20 +79,14 @@ void FX3dObj::SetUpModules()
 {
     const uint32_t count = GLAPIGameObj::GetParamBlockCount(kSelf, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
-        const BaseArgs* block = FX3dObjBlock(i);
+        const BaseArgs* block = FXModule::ParamBlockArgs(kSelf, i);
         if (block == nullptr)
             continue;
-        if (block->muiTypeId == FXMatAnimChainingModuleStandIn::kBlockType) {
-            if (mMatAnim.IsRegisteredWithOwner())
-                mMatAnim.UnregisterOwner(kSelf);
-            mMatAnim.SetParams(block);
-            mMatAnim.RegisterOwner(this, nullptr, kSelf);
+        if (block->muiTypeId == FXMatAnimChainingModule::kBlockType) {
+            mMatAnim.SetParams(this, block);
             SetNextModule(&mMatAnim, SLOT_MAT_ANIM);
-        } else if (block->muiTypeId == FXModuleWorldOrientationStandIn::kBlockType) {
-            if (mWorldOrientation.IsRegisteredWithOwner())
-                mWorldOrientation.UnregisterOwner(kSelf);
-            mWorldOrientation.InitWithParamBlock(block);
-            mWorldOrientation.RegisterOwner(this, nullptr, kSelf);
+        } else if (block->muiTypeId == FXModuleWorldOrientation::kBlockType) {
+            mWorldOrientation.InitWithParamBlock(this, *block);
             SetNextModule(&mWorldOrientation, SLOT_WORLD_ORIENTATION);
         }
     }

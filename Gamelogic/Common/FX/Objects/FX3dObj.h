@@ -10,8 +10,8 @@
 
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
-#include "Gamelogic/Common/FX/Objects/FXMatAnimChainingModuleStandIn.h"
-#include "Gamelogic/Common/FX/Objects/FXModuleWorldOrientationStandIn.h"
+#include "Gamelogic/Common/FX/Material/FXMatAnimChainingModule.h"
+#include "Gamelogic/Common/FX/MovingObject/FXModuleWorldOrientation.h"
 
 struct ActionContext;
 struct BaseArgs;
@@ -51,8 +51,8 @@ public:
 
     float GetFade() const { return mfFade; }
     float GetPhaseTime() const { return mfTime; }
-    const FXMatAnimChainingModuleStandIn& GetMatAnimModule() const { return mMatAnim; }
-    const FXModuleWorldOrientationStandIn& GetWorldOrientationModule() const { return mWorldOrientation; }
+    const FXMatAnimChainingModule& GetMatAnimModule() const { return mMatAnim; }
+    const FXModuleWorldOrientation& GetWorldOrientationModule() const { return mWorldOrientation; }
 
 private:
     void Activate();
@@ -71,8 +71,8 @@ private:
     void UpdateFadeOut(float dt);
     void ExitFadeOut(uint32_t next);
 
-    FXMatAnimChainingModuleStandIn mMatAnim;
-    FXModuleWorldOrientationStandIn mWorldOrientation;
+    FXMatAnimChainingModule mMatAnim;
+    FXModuleWorldOrientation mWorldOrientation;
     ResourceHandle mhAnimation = kNoResourceHandle;
     float mfTime = 0.0f;
     float mfFade = 0.0f;

@@ -136,6 +136,20 @@ protected:
 
     static FX3dObj* Obj(GOGameObj* object) { return As<FX3dObj>(object); }
 
+    static void Place(GOGameObj* object, const BUVector3& position)
+    {
+        const BUVector3 up(0.0f, 1.0f, 0.0f);
+        const BUVector3 at(0.0f, 0.0f, 1.0f);
+        GLAPIGameObj::SetPos(object->GetHandle(), nullptr, &up, &at, &position);
+    }
+
+    static BUVector3 PosOf(GOGameObj* object)
+    {
+        BUVector3 p;
+        GLAPIGameObj::GetPos(object->GetHandle(), nullptr, nullptr, nullptr, nullptr, &p);
+        return p;
+    }
+
     // "frame: state fade time active shown hidden" per frame.
     std::vector<std::string> Timeline(GOGameObj* object, int frames)
     {
@@ -249,18 +263,43 @@ TEST_F(FX3dObjTest, MessagesShowHideAndRestart)
     EXPECT_EQ(Received("Shown", TriggerUtil::kMsgDoAction), 3u);
 }
 
+// A chaining block with the given number of material entries.
+FXRecord ChainingBlock(uint32_t entries)
+{
+    constexpr uint32_t kEntryStride = 56;
+    FXRecord block(FXMatAnimChainingModule::kBlockType, 16);
+    const uint32_t first = block.Append(std::vector<uint32_t>(entries * kEntryStride / 4, 0));
+    for (uint32_t i = 0; i < entries; ++i)
+        block.U(first + i * kEntryStride, kEntryStride).U(first + i * kEntryStride + 4, 0xB0);
+    block.Array(FXMatAnimChainingModule::kArgEntries, first, entries);
+    return block;
+}
+
 TEST_F(FX3dObjTest, ParameterBlocksSetUpTheModulesAndTheOrientationRunsWhileVisible)
 {
-    FXRecord chaining(FXMatAnimChainingModuleStandIn::kBlockType, 16);
-    FXRecord orientation(FXModuleWorldOrientationStandIn::kBlockType, 16);
+    using Orientation = ParamDescBlocks::FXModuleWorldOrientationArgs;
+    FXRecord orientation(FXModuleWorldOrientation::kBlockType, 32);
+    orientation.U(Orientation::kReference, kShownName).U(Orientation::kBone, kNoName);
+    orientation.F(Orientation::kOffsetRight, 0.0f).F(Orientation::kOffsetUp, 1.0f).F(Orientation::kOffsetForward, 2.0f);
+    Place(mShown, BUVector3(5.0f, 0.0f, 0.0f));
     FXRecord other(0x1234, 16);
-    GOGameObj* object = Make("FX3dObj", Args(0.0f, 0.25f, 0.0f), kName, {other, chaining, orientation});
-    EXPECT_EQ(Obj(object)->GetMatAnimModule().GetParams()->muiTypeId, FXMatAnimChainingModuleStandIn::kBlockType);
-    EXPECT_EQ(Obj(object)->GetWorldOrientationModule().GetParams()->muiTypeId,
-              FXModuleWorldOrientationStandIn::kBlockType);
-    EXPECT_TRUE(Obj(object)->GetWorldOrientationModule().IsStarted());
+    GOGameObj* object = Make("FX3dObj", Args(0.0f, 0.25f, 0.0f), kName, {other, ChainingBlock(2), orientation});
+    EXPECT_EQ(Obj(object)->GetMatAnimModule().GetChain().GetEntryCount(), 2u);
+    EXPECT_EQ(Obj(object)->GetWorldOrientationModule().GetReference(), mShown->GetHandle());
+    // The object follows its reference at the offset while it is visible.
+    Step(object, kStep);
+    EXPECT_EQ(PosOf(object).x, 5.0f);
+    EXPECT_EQ(PosOf(object).y, 1.0f);
+    EXPECT_EQ(PosOf(object).z, 2.0f);
+    Place(mShown, BUVector3(6.0f, 0.0f, 0.0f));
+    Step(object, kStep);
+    EXPECT_EQ(PosOf(object).x, 6.0f);
     Timeline(object, 4);
-    EXPECT_FALSE(Obj(object)->GetWorldOrientationModule().IsStarted()) << "stopped when faded out";
+    EXPECT_FALSE(GLAPIGameObj::IsActive(object->GetHandle(), nullptr));
+    Place(mShown, BUVector3(9.0f, 0.0f, 0.0f));
+    Frame(object, kStep);
+    Flush();
+    EXPECT_EQ(PosOf(object).x, 6.0f) << "stopped when faded out";
 }
 
 TEST_F(FX3dObjTest, AnObjectThatIgnoresTimeScaleTakesItsChildrenAlong)
@@ -299,13 +338,6 @@ protected:
     {
         FX3dObjTest::TearDown();
         mCopies.Uninstall();
-    }
-
-    static void Place(GOGameObj* object, const BUVector3& position)
-    {
-        const BUVector3 up(0.0f, 1.0f, 0.0f);
-        const BUVector3 at(0.0f, 0.0f, 1.0f);
-        GLAPIGameObj::SetPos(object->GetHandle(), nullptr, &up, &at, &position);
     }
 
     // A splash of the template 3 in front of the camera, near the trigger
@@ -363,6 +395,20 @@ TEST_F(FXSplashOnCameraTest, AWaitingNamedSplashStopsAfterItsSplashAndAZoneKeeps
     EXPECT_EQ(Send(splash, FXSplashOnCamera::kMsgActivate, nullptr), 1u);
     Step(splash, kStep);
     EXPECT_EQ(Splashes(), 2u);
+}
+
+// The splash is started by a posted request: a splash object gone before
+// the request is read must not be written to.
+TEST_F(FXSplashOnCameraTest, ASplashRemovedBeforeItsRequestIsReadIsLeftAlone)
+{
+    GOGameObj* splash = Make("FXSplashOnCamera", SplashArgs(0.0f));
+    Place(mHero, BUVector3(9.0f, 0.0f, 0.0f));
+    Frame(splash, kStep);
+    ASSERT_EQ(Posted().size(), 1u) << "the request waits for the flush";
+    GLAPIGameObj::Kill(splash->GetHandle(), nullptr);
+    mGameObjMgr->ProcessKillRequests(false);
+    Flush();
+    EXPECT_LE(Splashes(), 1u);
 }
 
 TEST_F(FXSplashOnCameraTest, TheShowActionAsksForOneSplashAndLevelRespawnEndsTheEffect)

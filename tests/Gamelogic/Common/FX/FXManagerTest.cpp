@@ -22,7 +22,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/FX/FXDecalManager.h"
-#include "Gamelogic/Common/FX/Manager/FXMultiMaterialsManagerStandIn.h"
+#include "Gamelogic/Common/FX/Material/FXMultiMaterialsManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
@@ -109,12 +109,13 @@ protected:
         Self() = this;
         TestLogicClasses::Add("FXManager", &GLInstanciateFXManager);
         TestLogicClasses::Add("TimeScaleManager", &GLInstanciateTimeScaleManager);
+        TestLogicClasses::Add("FXMultiMaterialsManager", &GLInstanciateFXMultiMaterialsManager);
         mSaved = {gpAPI3dObj,
                   gpAPIEnvironment,
                   gpAPIResource,
                   TimeScaleManager::smhTimeScaleManager,
                   FXDecalManager::smhFXDecalManager,
-                  FXMultiMaterialsManagerStandIn::smuiMyHandle,
+                  FXMultiMaterialsManager::smuiMyHandle,
                   PostFXManager::smhMyHandle};
         Install3dObj();
         InstallEnvironment();
@@ -139,7 +140,11 @@ protected:
         Instance(mTimeScale)->Init();
         Send(mTimeScale, TimeScaleManager::kMsgCancelAll, nullptr);
         mDecals = Named("Decals", 0);
-        mMulti = Named("Multi", 0);
+        // The real multi-material manager plays the sequences it is given.
+        mMulti = Object("FXMultiMaterialsManager");
+        mNames[mMulti->GetHandle()] = "Multi";
+        Instance(mMulti)->Constructor();
+        Instance(mMulti)->Init();
         mPostFX = Named("PostFX", 0);
         mHero = Named("Hero", 0);
         mRef = Plain(kRefName, BXVector3(4.0f, 0.0f, 0.0f));
@@ -156,7 +161,7 @@ protected:
         PlayerData::smPlayerInfo.mhCameraHolder = mHolder->GetHandle();
         PlayerData::smPlayerInfo.mhHero = mHero->GetHandle();
         FXDecalManager::smhFXDecalManager = mDecals->GetHandle();
-        FXMultiMaterialsManagerStandIn::smuiMyHandle = mMulti->GetHandle();
+        FXMultiMaterialsManager::smuiMyHandle = mMulti->GetHandle();
         PostFXManager::smhMyHandle = mPostFX->GetHandle();
         Logic(mDecals)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == FXDecalManager::kMsgCreateDecal)
@@ -175,7 +180,7 @@ protected:
         gpAPIResource = mSaved.resource;
         TimeScaleManager::smhTimeScaleManager = mSaved.timeScale;
         FXDecalManager::smhFXDecalManager = mSaved.decals;
-        FXMultiMaterialsManagerStandIn::smuiMyHandle = mSaved.multi;
+        FXMultiMaterialsManager::smuiMyHandle = mSaved.multi;
         PostFXManager::smhMyHandle = mSaved.postFX;
         Self() = nullptr;
     }
@@ -417,6 +422,7 @@ protected:
             requests += " {" + Name(r.mhKey) + " " + Num(r.mfScale) + " p" + std::to_string(r.muiPriority) + "}";
         }
         lines.push_back(requests);
+        lines.push_back("  multi-material sequences " + std::to_string(Multi().GetSequenceCount()));
         std::string copies = "  copies";
         for (GameObjHandle copy : CopiesOf(mTemplate->GetHandle()))
             copies += " " + Name(copy) + "@" + Name(GLAPIGameObj::GetParent(copy, nullptr));
@@ -428,6 +434,8 @@ protected:
             mLastState[i] = lines[i];
         }
     }
+
+    FXMultiMaterialsManager& Multi() { return *As<FXMultiMaterialsManager>(mMulti); }
 
     std::vector<GameObjHandle> CopiesOf(GameObjHandle source)
     {
@@ -666,14 +674,9 @@ TEST_F(FXManagerTest, EveryActionOnceGivesTheGoldenTrace)
     ExpectGolden("EveryAction", mTrace.str());
 }
 
-TEST_F(FXManagerTest, TheMultiMaterialRequestsCarryTheirFields)
+TEST_F(FXManagerTest, TheMultiMaterialManagerPlaysTheRequestedSequence)
 {
-    MultiMaterialsInfo seen{};
-    Logic(mMulti)->mOnMessage = [&seen](TestLogic&, uint32_t id, void* data) -> uint32_t {
-        if (id == FXMultiMaterialsManagerStandIn::kMsgAdd)
-            seen = *static_cast<MultiMaterialsInfo*>(data);
-        return 1;
-    };
+    // The target is looked up as a 3D object: a plain object is not one.
     Fire(EffectRecord(PDB::FXStartMultiMaterialActionArgs::kId, 40)
              .U(12, 0)
              .U(16, kTargetName)
@@ -683,8 +686,9 @@ TEST_F(FXManagerTest, TheMultiMaterialRequestsCarryTheirFields)
              .U(32, kMaterialB)
              .F(36, 0.0f),
          mActing);
-    // The target is looked up as a 3D object: a plain object is not one.
-    EXPECT_EQ(seen.mhObject, 0u);
+    EXPECT_EQ(Multi().GetSequenceCount(), 0u);
+    EXPECT_EQ(mTrace.str(), "");
+    // Intro and outro named, no loop, four seconds of looping.
     Fire(EffectRecord(PDB::FXStartMultiMaterialActionArgs::kId, 40)
              .U(12, 1)
              .U(20, kAnimName)
@@ -693,13 +697,19 @@ TEST_F(FXManagerTest, TheMultiMaterialRequestsCarryTheirFields)
              .U(32, kMaterialB)
              .F(36, 4.0f),
          mActing);
-    EXPECT_EQ(seen.mhObject, mActing->GetHandle());
-    EXPECT_EQ(seen.muiMaterial, kMaterialB);
-    EXPECT_EQ(seen.muiIntro, 0x52u);
-    EXPECT_EQ(seen.muiLoop, kNoMaterialAnimHandle);
-    EXPECT_EQ(seen.muiOutro, 0x52u);
-    EXPECT_EQ(seen.mfLoopTime, 4.0f);
-    EXPECT_EQ(seen.muiLooping, 0u);
+    EXPECT_EQ(Multi().GetSequenceCount(), 1u);
+    EXPECT_EQ(mTrace.str(), "  3d Acting anim play 2 82 flags 4 notify Multi\n");
+    ANMaterialAnimEnd_MsgData intro{0, 2, mActing->GetHandle(), 0x52};
+    Send(mMulti, ANMaterialAnim::kMsgMaterialAnimEnd, &intro);
+    Frame(mMulti, 3.5f);
+    EXPECT_EQ(mTrace.str(), "  3d Acting anim play 2 82 flags 4 notify Multi\n") << "still looping";
+    Frame(mMulti, 0.5f);
+    EXPECT_EQ(mTrace.str(), "  3d Acting anim play 2 82 flags 4 notify Multi\n"
+                            "  3d Acting anim play 2 82 flags 4 notify Multi\n")
+        << "the loop time ran out: the outro plays";
+    ANMaterialAnimEnd_MsgData outro{0, 2, mActing->GetHandle(), 0x52};
+    Send(mMulti, ANMaterialAnim::kMsgMaterialAnimEnd, &outro);
+    EXPECT_EQ(Multi().GetSequenceCount(), 0u);
 }
 
 TEST_F(FXManagerTest, ADeferredKillKeepsItsActingObjectAndRecordAfterTheFrame)
