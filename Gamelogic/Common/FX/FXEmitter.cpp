@@ -35,8 +35,6 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-// Pre-simulation runs steps of 1/30 s.
-constexpr float kPreSimulationStep = 0.033333335f;
 // A looping sound beyond the cut-off stops at once.
 constexpr ADAPIStopHandleType kStopWithFade = static_cast<ADAPIStopHandleType>(1);
 constexpr float kNoFade = 0.0f;
@@ -377,7 +375,7 @@ void FXEmitter::ActivateEmission()
     PositionEmitter();
     if (mArgs.miPreSimulationSteps > 0 && gpAPIEmitter != nullptr)
         gpAPIEmitter->SimulateUpdate(kSelf, nullptr, static_cast<uint32_t>(mArgs.miPreSimulationSteps),
-                                     kPreSimulationStep);
+                                     FXEmitter::kPreSimulationStep);
     GLAPIGameObj::RemoveGroupMask(kSelf, nullptr, kMaskEffect | kMaskVariant);
     const uint32_t mask = (mArgs.muiEffectMask != 0 ? kMaskEffect : 0) | (mArgs.muiVariantMask != 0 ? kMaskVariant : 0);
     if (mask != 0)

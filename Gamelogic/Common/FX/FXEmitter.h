@@ -15,6 +15,7 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/FX/FXEmitterArgs.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleLifeTime.h"
+#include "Gamelogic/Common/FX/MovingObject/FXModuleWorldOrientation.h"
 
 class FXEmitterModuleEvents;
 class FXEmitterModuleFields;
@@ -53,7 +54,7 @@ public:
     static constexpr uint32_t kBlockCopyKiller = 0xD69F2802;
     static constexpr uint32_t kBlockVisibility = 0x4BB482A6;
     static constexpr uint32_t kBlockPhysics = 0x14E96B14;
-    static constexpr uint32_t kBlockWorldOrientation = 0x0CF8DACE;
+    static constexpr uint32_t kBlockWorldOrientation = FXModuleWorldOrientation::kBlockType;
     static constexpr uint32_t kBlockSpline = 0xE5A90828;
     static constexpr uint32_t kBlockTrail = 0xDAF8E163;
 
@@ -84,6 +85,8 @@ public:
     static constexpr uint32_t kFlagScaled = 0x4;
     // Emitters spread their listener-distance checks over this many updates.
     static constexpr int32_t kSoundCheckSpread = 10;
+    // Pre-simulation runs steps of 1/30 s.
+    static constexpr float kPreSimulationStep = 0.033333335f;
 
     explicit FXEmitter(const BaseArgs* args);
     ~FXEmitter() override;

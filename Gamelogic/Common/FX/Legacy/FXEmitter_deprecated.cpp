@@ -42,8 +42,6 @@ namespace {
 using Emitter = FXEmitter_deprecated;
 using SplineModule = FXEmitterModuleSplineParticleUpdate;
 
-// Pre-simulation runs steps of 1/30 s.
-constexpr float kLegacyPreSimulationStep = 0.033333335f;
 constexpr ADAPICurveInterpolation kLegacyBreakCurve = static_cast<ADAPICurveInterpolation>(9);
 constexpr float kLegacyNoFade = 0.0f;
 // Sounds play on the whole object with no owner; the stop event also on
@@ -326,7 +324,7 @@ void FXEmitter_deprecated::Emit()
     GLAPIGameObj::SetPos(kSelf, nullptr, nullptr, nullptr, &place);
     const uint32_t steps = ReadWord(kArgPreSimulation, 0);
     if (steps > 0 && gpAPIEmitter != nullptr)
-        gpAPIEmitter->SimulateUpdate(kSelf, nullptr, steps, kLegacyPreSimulationStep);
+        gpAPIEmitter->SimulateUpdate(kSelf, nullptr, steps, FXEmitter::kPreSimulationStep);
     if (ReadFloat(kArgDurationMax) > 0.0f)
         StartTimer(TIMER_DURATION, MathUtil::smRandGen.Randf(ReadFloat(kArgDurationMin), ReadFloat(kArgDurationMax)));
     if (ReadWord(kArgSound, kNone) != kNone && gpAPILogic != nullptr)

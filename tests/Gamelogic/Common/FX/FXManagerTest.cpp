@@ -4,6 +4,8 @@
 // and the cases where a record or a lookup stops an action.
 #include "Gamelogic/Common/FX/Manager/FXManager.h"
 
+#include "FXGolden.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,21 +65,9 @@ constexpr uint32_t kFXManagerNoOps[] = {0x096EDB58, 0x222FDCCC, 0x2B18DEA9, 0x37
                                         0x5B3FCC3A, 0x65C23CFD, 0xBDB9C44F, 0xC651CE84, 0xD0290ABD,
                                         0xF8CE55A5, 0xF9D52CFB, 0xFB0C99ED};
 
-// The golden file of a trace; FX_UPDATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& name, const std::string& trace)
 {
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    const std::string path =
-        std::string(root != nullptr ? root : ".") + "/tests/Gamelogic/Common/FX/golden/FXManager_" + name + ".txt";
-    if (std::getenv("FX_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(path) << trace;
-        return;
-    }
-    std::ifstream file(path);
-    ASSERT_TRUE(file.good()) << path;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(trace, expected.str()) << path;
+    fxgolden::Expect("FXManager_" + name, trace);
 }
 
 std::string Num(float f)
