@@ -19,6 +19,7 @@
 #include "Gamelogic/BaseVantor/Camera/CameraPhoto.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorPhoto.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -54,21 +55,6 @@ float Height(const float* frame)
     return std::fabs(frame[3] - frame[1]);
 }
 
-BXMatrix4 MatrixOf(GameObjHandle object)
-{
-    BUVector3 right(1.0f, 0.0f, 0.0f);
-    BUVector3 up(0.0f, 1.0f, 0.0f);
-    BUVector3 at(0.0f, 0.0f, 1.0f);
-    BUVector3 position(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &position);
-    BXMatrix4 matrix;
-    matrix.SetRow(0, right);
-    matrix.SetRow(1, up);
-    matrix.SetRow(2, at);
-    matrix.SetRow(3, position);
-    return matrix;
-}
-
 } // namespace
 
 // --- The camera ------------------------------------------------------------------------------
@@ -76,7 +62,7 @@ BXMatrix4 MatrixOf(GameObjHandle object)
 void VantorPhoto::InitCamera()
 {
     mhLensHandle = PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT];
-    mLensMatrix = MatrixOf(mhLensHandle);
+    mLensMatrix = GOUtil::GetWorldMatrix(mhLensHandle);
     float nearPlane = 0.0f;
     if (gpAPICamera != nullptr) {
         mfLensFOV = gpAPICamera->GetFOVAngle(mhLensHandle, nullptr);
@@ -195,7 +181,7 @@ uint32_t VantorPhoto::ZonePoints(GameObjHandle zone, BXVector3 (&points)[kZonePo
         return 0;
     count = std::min<unsigned int>(count, kZoneOutlinePoints);
     const float height = gpAPIZone->GetHeight(zone, nullptr);
-    const BXMatrix4 matrix = MatrixOf(zone);
+    const BXMatrix4 matrix = GOUtil::GetWorldMatrix(zone);
     for (unsigned int i = 0; i < count; ++i) {
         points[i] = matrix.TransformPoint(local[i]);
         points[kZoneOutlinePoints + i] = matrix.TransformPoint(MathUtil::Raised(local[i], height));
