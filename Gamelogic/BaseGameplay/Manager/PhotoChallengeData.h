@@ -33,27 +33,36 @@ struct PhotoChallengeRule {
 
 struct PhotoChallengeData {
     static constexpr uint32_t kMaxRules = 5;
-    static constexpr uint32_t kMaxValues = 5;
-    static constexpr uint32_t kWorkCount = 9;
-    // Working values cleared when the challenge object unregisters.
-    static constexpr uint32_t kClearedWorkCount = 4;
+    static constexpr uint32_t kMaxFrameSubjects = 5;
+    static constexpr uint32_t kFrameWords = 4;
+    static constexpr uint32_t kSpareWorkWords = 2;
     static constexpr uint32_t kDefaultWord52 = 3;
 
     GameObjHandle mhObject = kNoGameObjHandle;
     // Enums::PhotoChallengeList_e.
     uint32_t muiId = 0;
-    uint8_t muiByte8 = 0;
-    // Raised and lowered by the challenge object's actions.
+    // Met by the picture the photo mode judges.
+    uint8_t mbCompleted = 0;
+    // Raised and lowered by the challenge object's actions: only an enabled
+    // challenge is judged.
     uint8_t mbFlag9 = 0;
-    // The photo mode's working values (a match count, the best frame).
-    uint32_t mauiWork[kWorkCount] = {};
+    // The photo mode's working values: the best match count, the subjects
+    // every rule asks for together, the one subject the picture is about
+    // (if any) and the challenge's frame on the screen.
+    uint32_t muiScore = 0;
+    uint32_t muiTotalRequired = 0;
+    const PhotoSubjectBaseData* mpSingleSubject = nullptr;
+    float mafFrame[kFrameWords] = {};
+    uint32_t mauiSpareWork[kSpareWorkWords] = {};
     uint8_t muiByte48 = 0;
     uint32_t muiWord52 = kDefaultWord52;
     InlineArray<PhotoChallengeRule, kMaxRules> mRules;
     // Subject records the photo mode picked for the picture it judges.
-    InlineArray<const PhotoSubjectBaseData*, kMaxValues> mValues;
-    uint8_t muiByte540 = 0;
-    uint32_t muiWord544 = 0;
+    InlineArray<const PhotoSubjectBaseData*, kMaxFrameSubjects> mFrameSubjects;
+    // Every rule must be met, else one is enough.
+    uint8_t mbRequireAllRules = 0;
+    // Mean distance of the frame subjects from the photo lens.
+    float mfDistanceSum = 0.0f;
 
     // A copy of other whose counts are held to the capacities.
     void CopyFrom(const PhotoChallengeData& other)
@@ -62,6 +71,6 @@ struct PhotoChallengeData {
         mRules.ClampCount();
         for (PhotoChallengeRule& rule : mRules)
             rule.mSubjects.ClampCount();
-        mValues.ClampCount();
+        mFrameSubjects.ClampCount();
     }
 };

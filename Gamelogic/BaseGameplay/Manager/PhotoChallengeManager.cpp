@@ -271,15 +271,18 @@ void PhotoChallengeManager::Unregister(GameObjHandle handle)
     PhotoChallengeData& data = challenge->mData;
     data.mhObject = kNoGameObjHandle;
     data.muiId = 0;
-    data.muiByte8 = 0;
+    data.mbCompleted = 0;
     data.mbFlag9 = 0;
-    for (uint32_t i = 0; i < PhotoChallengeData::kClearedWorkCount; ++i)
-        data.mauiWork[i] = 0;
+    data.muiScore = 0;
+    data.muiTotalRequired = 0;
+    data.mpSingleSubject = nullptr;
+    for (float& edge : data.mafFrame)
+        edge = 0.0f;
     data.muiWord52 = PhotoChallengeData::kDefaultWord52;
     data.mRules.Clear();
-    data.mValues.Clear();
-    data.muiByte540 = 0;
-    data.muiWord544 = 0;
+    data.mFrameSubjects.Clear();
+    data.mbRequireAllRules = 0;
+    data.mfDistanceSum = 0.0f;
     RemoveFromActiveList(data);
 }
 

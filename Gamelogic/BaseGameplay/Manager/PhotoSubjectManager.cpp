@@ -107,9 +107,9 @@ void PhotoSubjectManager::UnregisterSubjectData(GameObjHandle* handle)
                                  kSendFromDestructor);
 }
 
-const PhotoSubjectManager::SubjectList* PhotoSubjectManager::GetSubjectList()
+PhotoSubjectManager::SubjectList* PhotoSubjectManager::GetSubjectList()
 {
-    const SubjectList* list = nullptr;
+    SubjectList* list = nullptr;
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(shPhotoSubjectManager, nullptr, kMsgGetSubjectList, &list);
     return list;
@@ -298,7 +298,7 @@ uint32_t PhotoSubjectManager::HandleMessage(uint32_t id, void* data)
     }
     case kMsgGetSubjectList:
         DropKilled();
-        *static_cast<const SubjectList**>(data) = &mList;
+        *static_cast<SubjectList**>(data) = &mList;
         return 1;
     case kMsgRegisterObject: {
         GameObjHandle object;

@@ -79,7 +79,7 @@ public:
     // or logic runs on several threads.
     static void UnregisterSubjectData(GameObjHandle* handle);
     // The manager's list, its killed subjects dropped; null without one.
-    static const SubjectList* GetSubjectList();
+    static SubjectList* GetSubjectList();
 
     const SubjectList& GetList() const { return mList; }
 

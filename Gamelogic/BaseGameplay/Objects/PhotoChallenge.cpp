@@ -120,7 +120,7 @@ PhotoChallenge::PhotoChallenge(const BaseArgs* args) : BaseLogic(0, args)
     mData.muiWord52 = args->ReadField<uint32_t>(kSettingOffset, PhotoChallengeData::kDefaultWord52);
     mData.muiId = id;
     mData.mbFlag9 = 1;
-    mData.muiByte540 = args->ReadField<uint32_t>(kAllRulesOffset, 0) != 0 ? 1 : 0;
+    mData.mbRequireAllRules = args->ReadField<uint32_t>(kAllRulesOffset, 0) != 0 ? 1 : 0;
 }
 
 // Unregistered at once while the level is being torn down, else posted.

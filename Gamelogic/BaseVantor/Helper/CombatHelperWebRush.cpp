@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
 #include "Gamelogic/Common/Util/ClusterAnalyzer.h"
@@ -53,18 +54,6 @@ void Remove(WorkingSet& set, StaticArray<CombatTargettingData, CombatHelper::kMa
     candidates.Erase(last);
 }
 
-BXMatrix4 WorldMatrix(GameObjHandle object)
-{
-    BUVector3 right, up, at, pos;
-    gpAPIGameObj->GetPos(object, nullptr, &right, &up, &at, &pos);
-    BXMatrix4 m;
-    m.SetRow(0, right);
-    m.SetRow(1, up);
-    m.SetRow(2, at);
-    m.SetRow(3, pos);
-    return m;
-}
-
 } // namespace
 
 bool CombatHelper::TryWebRushTarget(const CombatRecordView& move, const CombatHelperData& record) const
@@ -92,7 +81,7 @@ void CombatHelper::CheckWebRushMove(uint32_t type, StaticArray<CombatData, kMaxW
     const uint32_t candidateCount = candidates.GetCount();
     for (uint32_t i = 0; i < candidateCount; ++i) {
         const GameObjHandle target = candidates[i].mhEnemy;
-        const BXMatrix4 matrix = WorldMatrix(target);
+        const BXMatrix4 matrix = GOUtil::GetWorldMatrix(target);
         CombatHelperData record;
         record.mhTarget = target;
         gpAPILogic->SendMessage(target, nullptr, kMsgFillWebRushData, &record);

@@ -112,6 +112,8 @@ public:
 
     void ShowStandbyHUD();
     void HideStandbyHUD() { mStandbyWindow.SetVisible(false); }
+    // The scripted sequences show no standby hint.
+    void HideStandbyHint() { mStandbyHint.SetVisible(false); }
     void UseFirstPersonHUD();
     void UseThirdPersonHUD();
     void UseTimedSequenceHUD();

@@ -14,6 +14,7 @@
 #include "Gamelogic/BaseVantor/Helper/CombatTargetHelper.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -84,13 +85,7 @@ BXVector3 VantorCombat::GetObjPos(GameObjHandle object)
 
 void VantorCombat::GetObjMatrix(GameObjHandle object, BXMatrix4& out)
 {
-    BUVector3 right, up, at, position;
-    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &position);
-    out.SetIdentity();
-    out.SetRow(0, right);
-    out.SetRow(1, up);
-    out.SetRow(2, at);
-    out.SetRow(3, position);
+    out = GOUtil::GetWorldMatrix(object);
 }
 
 GameObjHandle VantorCombat::FirstCandidate() const

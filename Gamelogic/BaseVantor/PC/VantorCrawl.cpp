@@ -248,9 +248,15 @@ uint32_t VantorCrawl::HandleMessage(uint32_t id, void* data)
         if (data != nullptr)
             mfCamPoseWeight = std::fmin(std::fmax(*static_cast<const float*>(data), 0.0f), 1.0f);
         return 1;
-    case kMsgForceDetach:
+    case kMsgForceDetach: {
+        // Meant for the running main module: the crawl takes it only while it
+        // or the wall idle it detaches from runs, so other modules still get it.
+        Vantor* hero = GetVantor();
+        if (hero == nullptr || (hero->GetMainModule() != this && hero->GetMainModule() != &hero->GetWallIdle()))
+            return VantorModule::HandleMessage(id, data);
         ForceDetach();
         return 1;
+    }
     case kMsgSetSplineMode:
         if (data == nullptr)
             return 1;

@@ -423,7 +423,10 @@ void VantorPhoto::EnterStandby(uint32_t)
 
 void VantorPhoto::UpdateStandby(float)
 {
-    if (!mbCameraReady || !mPhotoHUD.IsStandbyShown() || gpAPIInput == nullptr)
+    if (!mbCameraReady)
+        return;
+    AnalyzeFrame();
+    if (!mPhotoHUD.IsStandbyShown() || gpAPIInput == nullptr)
         return;
     if (gpAPIInput->IsInputDown(kInputTakePhoto, kInputPhotoMask))
         SetNextState(STATE_SHOT, 0);

@@ -14,12 +14,34 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/BXVector4.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 struct PhotoChallengeData;
+struct PhotoChallengeRule;
+struct PhotoSubjectBaseData;
+
+// A rectangle facing the camera, in the world: its origin corner and the two
+// corners next to it, and the points the visibility rays aim at. A box
+// subject's frame keeps the box the rays are cast against.
+struct PhotoSubjectBoxFrame {
+    static constexpr uint32_t kMaxSide = 64;
+
+    BXVector3 mOrigin;
+    BXVector3 mCorner1;
+    BXVector3 mCorner2;
+    BXMatrix4 mBoxTransform;
+    BXVector3 mBoxHalfExtents;
+    StaticArray<BXVector3, kMaxSide * kMaxSide> mPoints;
+};
+
+// One triangle of a zone subject's outline.
+struct PhotoSubjectZoneTriangle {
+    BXVector3 maCorners[3];
+};
 
 class VantorPhoto : public VantorModule {
 public:
@@ -195,6 +217,62 @@ public:
     void CloseCamera();
     void SendFeedbackOnChallenge();
 
+    // Judging the view while in standby.
+    static constexpr uint32_t kMaxFrameSubjects = 100;
+    static constexpr uint32_t kZonePoints = 8;
+    static constexpr uint32_t kZoneOutlinePoints = 4;
+    static constexpr uint32_t kZoneTriangles = 12;
+    static constexpr float kfScreenCentre = 0.5f;
+    static constexpr float kfMinFrameWidth = 0.025f;
+    static constexpr float kfMinFrameHeight = 0.045f;
+    static constexpr float kfMaxFramedWidth = 0.8f;
+    static constexpr float kfMaxFramedHeight = 0.9f;
+    static constexpr float kfPictureFramedSize = 0.3f;
+    static constexpr float kfLensEpsilon = 1e-6f;
+    static constexpr float kfFacingAngle = 1.57f;
+    // A subject of this type counts only while its object is active.
+    static constexpr uint8_t kSubjectKindActiveOnly = 2;
+    // Told to a subject when it becomes fully visible, and when it no longer is.
+    static constexpr uint32_t kMsgSubjectVisible = 0xB99EF4EF;
+    static constexpr uint32_t kMsgSubjectHidden = 0x1F1FE3F3;
+
+    using FrameSubjects = StaticArray<PhotoSubjectBaseData*, kMaxFrameSubjects>;
+    using ZoneTriangles = PhotoSubjectZoneTriangle[kZoneTriangles];
+
+    void AnalyzeFrame();
+    // Takes the default lens's frame, field of view and projection.
+    void InitCamera();
+    // In reach, big enough, and (type 2) active.
+    bool CheckIsSubjectFrameInsideScreen(const PhotoSubjectBaseData& subject) const;
+    void WorldToScreen(const BXVector3& world, BXVector3& screen) const;
+    void ScreenToWorld(float depth, const BXVector2& a, const BXVector2& b, PhotoSubjectBoxFrame& frame) const;
+    void CheckChallenges();
+    void CheckChallengeRules(PhotoChallengeData& challenge);
+    void BuildChallengeFrame(PhotoChallengeData& challenge);
+    void BuildPictureFrame();
+    void CheckPictureFrame();
+    void DrawPictureFrame();
+    bool ReviewSubjectCheckGeneralOptions(const PhotoSubjectBaseData& subject, const PhotoChallengeRule& rule) const;
+    bool ReviewSubjectCheckExtraOptions(const PhotoSubjectBaseData& subject, const PhotoChallengeRule& rule) const;
+    static bool CompareSubjectFramePositions(const PhotoSubjectBaseData* a, const PhotoSubjectBaseData* b);
+    // Fills the frame's sample points for a subject of that frame size; the
+    // number of points.
+    static uint32_t BuildSubjectVisibilityRaycastGrid(const PhotoSubjectBaseData& subject, PhotoSubjectBoxFrame& frame);
+    // The triangles of a zone's lower and upper outlines (points 0-3 lower,
+    // 4-7 upper), 12 for 4 outline points; none below 3. Their count.
+    static uint32_t BuildSubjectVisibilityZoneTriangles(const BXVector3 (&points)[kZonePoints], uint32_t outline,
+                                                        ZoneTriangles& out);
+    // Whether a colour-key index lies in a rule's band for a subject type.
+    static bool IsInColourKeyBand(uint32_t type, uint32_t band, float index);
+
+    const FrameSubjects& GetFrameSubjects() const { return mFrameSubjects; }
+    uint32_t GetFullyVisibleCount() const { return muiFullyVisibleCount; }
+    uint32_t GetBestScore() const { return muiBestScore; }
+    const PhotoChallengeData* GetBestChallenge() const { return mpBestChallenge; }
+    const float* GetPictureFrame() const { return mafPictureFrame; }
+    uint8_t GetPictureFlags() const { return mucPictureFlags; }
+    static inline BXVector3 svCameraLensPos;
+
     // What the hero and tests read back.
     bool IsPhotoEnabled() const { return mbPhotoEnabled; }
     uint32_t GetPhotoCounter() const { return muiPhotoCounter; }
@@ -296,6 +374,27 @@ private:
     void TriggerSound(size_t offset) const;
     bool IsMainModuleType(const VantorModule* module, uint32_t type) const;
     bool PictureMeetsChallenge() const;
+    // Judging helpers.
+    void ComputeSubjectFrameFromBBoxes(PhotoSubjectBaseData& subject) const;
+    void ComputeSubjectFrameFromZones(PhotoSubjectBaseData& subject) const;
+    void FrameFromPoints(const BXVector3* points, uint32_t count, PhotoSubjectBaseData& subject) const;
+    bool BoxCorners(const PhotoSubjectBaseData& subject, uint8_t part, BXVector3 (&corners)[kZonePoints],
+                    BXMatrix4* transform, BXVector3* halfExtents) const;
+    uint32_t ZonePoints(GameObjHandle zone, BXVector3 (&points)[kZonePoints]) const;
+    bool BuildSubjectVisibilityBBoxFrame(const PhotoSubjectBaseData& subject, PhotoSubjectBoxFrame& frame) const;
+    bool BuildSubjectVisibilityZoneFrame(GameObjHandle zone, PhotoSubjectBoxFrame& frame,
+                                         ZoneTriangles& triangles, uint32_t& triangleCount) const;
+    void AdjustVisibilityBBoxRaycastPoint(const PhotoSubjectBoxFrame& frame, BXVector3& point) const;
+    void AdjustVisibilityZoneRaycastPoint(const ZoneTriangles& triangles, uint32_t count, BXVector3& point) const;
+    float FrameVisibility(const PhotoSubjectBaseData& subject, const PhotoSubjectBoxFrame& frame, bool box) const;
+    float ComputeSubjectVisibility(const PhotoSubjectBaseData& subject);
+    void JudgeSubject(PhotoSubjectBaseData& subject);
+    uint32_t MatchesOfRule(const PhotoSubjectBaseData& subject, const PhotoChallengeRule& rule) const;
+    void BuildRuleFrame(PhotoChallengeData& challenge, const PhotoChallengeRule& rule, const FrameSubjects& list,
+                        float (&frame)[4]);
+    float DistanceFromPhotoLens(const PhotoSubjectBaseData& subject) const;
+    bool AskBool(GameObjHandle subject, uint32_t id) const;
+    uint32_t AskWord(GameObjHandle subject, uint32_t id, uint32_t preset) const;
     void AllowSleep(bool allow) const;
 
     uint32_t muiStartState = kNoState;
@@ -324,6 +423,23 @@ private:
     HUD mModeHUD;
     PhotoChallengeData* mpBestChallenge = nullptr;
     uint8_t mucPictureFlags = 0;
+
+    // Judging: the subjects in frame, the best challenge and its frame, and
+    // the camera as InitCamera saw it.
+    FrameSubjects mFrameSubjects;
+    uint32_t muiFullyVisibleCount = 0;
+    uint32_t muiBestScore = 0;
+    float mafPictureFrame[4] = {};
+    BXMatrix4 mProjection;
+    BXMatrix4 mInverseView;
+    BXMatrix4 mLensMatrix;
+    float mfLensFOV = 0.0f;
+    float mfLensAspect = 1.0f;
+    PhotoSubjectBoxFrame mScratchFrame;
+    // While a challenge frame is built: one rule's matching subjects, and
+    // the centre distance of the single subject found so far.
+    FrameSubjects mRuleSubjects;
+    float mfSingleSubjectDistance = 0.0f;
 
     // Scripted sequences.
     StaticArray<WebRushGhost, kMaxGhosts> mGhosts;

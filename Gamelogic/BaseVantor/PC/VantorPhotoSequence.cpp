@@ -307,6 +307,7 @@ void VantorPhoto::EnterStagedWebRush(uint32_t)
                                 ENGINE_STATE_CURRENT_PHASE);
     }
     mPhotoHUD.UseTimedSequenceHUD();
+    mPhotoHUD.HideStandbyHint();
     mPhotoHUD.ShowStandbyHUD();
     mPhotoHUD.ShowHudReticle(true);
     mPhotoHUD.ShowStagedWebrushHUD();

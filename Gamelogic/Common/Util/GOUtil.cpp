@@ -8,6 +8,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 namespace {
@@ -123,4 +124,19 @@ GameObjHandle GOUtil::CreateWorldSpline(const BSplinePoint* points, unsigned int
     definition.samplesPerSegment = samplesPerSegment;
     definition.flags = BSplineDefinition::kFlagWorldPoints;
     return gpAPIBSpline->Create(definition);
+}
+
+BXMatrix4 GOUtil::GetWorldMatrix(GameObjHandle object)
+{
+    BUVector3 right(1.0f, 0.0f, 0.0f);
+    BUVector3 up(0.0f, 1.0f, 0.0f);
+    BUVector3 at(0.0f, 0.0f, 1.0f);
+    BUVector3 position(0.0f, 0.0f, 0.0f);
+    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &position);
+    BXMatrix4 matrix;
+    matrix.SetRow(0, right);
+    matrix.SetRow(1, up);
+    matrix.SetRow(2, at);
+    matrix.SetRow(3, position);
+    return matrix;
 }

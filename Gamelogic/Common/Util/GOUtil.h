@@ -3,6 +3,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 
 class BXMatrix3;
+class BXMatrix4;
 class BXVector3;
 struct BSplinePoint;
 struct GetObjParams;
@@ -28,6 +29,8 @@ public:
     static void AddChildKeepPosOri(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
                                    GetObjParams* childParams, unsigned int bone, BXVector3* localPosition,
                                    BXMatrix3* localOrientation);
+    // The object's world transform (rows right, up, at, position).
+    static BXMatrix4 GetWorldMatrix(GameObjHandle object);
     // The bone's world frame, or the object's for bone 255.
     static void SafeBoneGetWorldPos(GameObjHandle object, GetObjParams* params, unsigned int bone, BXVector3* right,
                                     BXVector3* up, BXVector3* front, BXVector3* position);

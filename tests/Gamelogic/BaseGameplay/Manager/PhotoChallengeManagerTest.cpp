@@ -265,7 +265,7 @@ TEST_F(PhotoChallengeManagerTest, DestroyedChallengeLeavesTheActiveList)
         objects.push_back(Object(id));
         objects.back().mbFlag9 = 1;
         objects.back().muiWord52 = 9;
-        objects.back().mauiWork[5] = 77;
+        objects.back().mauiSpareWork[1] = 77;
         Send(mpManager, PCM::kMsgRegisterAndActivate, &objects.back());
     }
     Msg(PCM::kMsgUnregister, objects[0].mhObject);
@@ -275,7 +275,7 @@ TEST_F(PhotoChallengeManagerTest, DestroyedChallengeLeavesTheActiveList)
     EXPECT_EQ(reset.muiId, 0u);
     EXPECT_EQ(reset.mbFlag9, 0);
     EXPECT_EQ(reset.muiWord52, PhotoChallengeData::kDefaultWord52);
-    EXPECT_EQ(reset.mauiWork[5], 77u);
+    EXPECT_EQ(reset.mauiSpareWork[1], 77u);
 
     Msg(PCM::kMsgLowerFlag, objects[1].mhObject);
     EXPECT_EQ(Entry(41).mData.mbFlag9, 0);
@@ -302,14 +302,14 @@ TEST_F(PhotoChallengeManagerTest, CountsBeyondCapacityAreClamped)
     data.mRules.maData[1].mSubjects.muiCount = 7;
     data.mRules.maData[1].mSubjects.maData[2] = 0x5B;
     data.mRules.maData[4].muiRequired = 2;
-    data.mValues.muiCount = 200;
+    data.mFrameSubjects.muiCount = 200;
     Send(mpManager, PCM::kMsgRegister, &data);
     const PhotoChallengeData& copy = Entry(101).mData;
     EXPECT_EQ(copy.mRules.muiCount, PhotoChallengeData::kMaxRules);
     EXPECT_EQ(copy.mRules.maData[1].mSubjects.muiCount, PhotoChallengeRule::kMaxSubjects);
     EXPECT_EQ(copy.mRules.maData[1].mSubjects.maData[2], 0x5Bu);
     EXPECT_EQ(copy.mRules.maData[4].muiRequired, 2u);
-    EXPECT_EQ(copy.mValues.muiCount, PhotoChallengeData::kMaxValues);
+    EXPECT_EQ(copy.mFrameSubjects.muiCount, PhotoChallengeData::kMaxFrameSubjects);
 }
 
 TEST_F(PhotoChallengeManagerTest, QueriesAnswerTheirEmptyValuesForUnknownChallenges)

@@ -179,7 +179,7 @@ TEST_F(PhotoChallengeTest, ItsRulesComeFromItsBlocksAndItsRecordReachesTheManage
     EXPECT_EQ(data.muiId, kId);
     EXPECT_EQ(data.muiWord52, kSetting);
     EXPECT_TRUE(As<PC>(challenge)->IsActive());
-    EXPECT_EQ(data.muiByte540, 1u);
+    EXPECT_EQ(data.mbRequireAllRules, 1u);
     ASSERT_EQ(data.mRules.GetCount(), PhotoChallengeData::kMaxRules);
     const PhotoChallengeRule& props = data.mRules[0];
     EXPECT_EQ(props.muiKind, PC::KIND_PROP);

@@ -39,7 +39,8 @@ protected:
         };
         for (uint32_t name :
              {PhotoHUDManager::kReticleTRWindow, PhotoHUDManager::kReticleBLWindow, PhotoHUDManager::kReticleBRWindow,
-              PhotoHUDManager::kVisibilityIndicatorWindow, PhotoHUDManager::kStandbyWindow})
+              PhotoHUDManager::kVisibilityIndicatorWindow, PhotoHUDManager::kStandbyWindow,
+              PhotoHUDManager::kStandbyHintWindow})
             mHud->Named(name);
         mHud->API().WndSetPos(mHud->Named(PhotoHUDManager::kReticleTLWindow), BURect{0.1f, 0.1f, kCornerW, kCornerH});
         mManager = std::make_unique<PhotoHUDManager>();
@@ -170,6 +171,17 @@ TEST_F(PhotoHUDManagerTest, StandbyShowsTheWholeScreenAndTheStandbyWindow)
     EXPECT_TRUE(HUD(PhotoHUDManager::kStandbyWindow).IsVisible());
     mManager->ResetFreePhotoHUD();
     EXPECT_FALSE(mManager->IsStandbyShown());
+}
+
+TEST_F(PhotoHUDManagerTest, TheStandbyHintHidesOnItsOwn)
+{
+    HUD hint(PhotoHUDManager::kStandbyHintWindow);
+    hint.SetVisible(true);
+    ASSERT_TRUE(hint.IsVisible());
+    mManager->ShowStandbyHUD();
+    mManager->HideStandbyHint();
+    EXPECT_FALSE(hint.IsVisible());
+    EXPECT_TRUE(HUD(PhotoHUDManager::kStandbyWindow).IsVisible());
 }
 
 TEST_F(PhotoHUDManagerTest, RunTimeSpritesAreMadeWhereTheyBelong)

@@ -409,6 +409,15 @@ TEST_F(VantorPhotoTest, WithoutAutoSaveAcceptingClosesWithoutASave)
     EXPECT_EQ(Ids(kFeedbackName).back(), PhotoScreenMsg::kClose);
 }
 
+TEST_F(VantorPhotoTest, TheLeaveMessageSentToTheHeroReachesThePhotoMode)
+{
+    EnterStandby();
+    // The crawl answers the same message only while it or the wall idle runs.
+    Send(Photo::kMsgLeave, nullptr);
+    Step();
+    EXPECT_NE(Hero()->GetCurrentMainModuleType(), Vantor::VNMODULE_PHOTO);
+}
+
 TEST_F(VantorPhotoTest, LeavingDuringASaveKeepsThePictureUntilTheSaveEnds)
 {
     ReachReview();
