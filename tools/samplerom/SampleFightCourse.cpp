@@ -530,7 +530,11 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     model.animTreeCrc = kThugTreeCrc;
     thug.typeRecord = Obj3dTypeRecord(model);
     thug.logic->paramBlock = ParamBlockChunk(thug.nameCrc, ThugArgs(crc));
-    thug.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(kThugModel));
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kThugModel));
+    for (const char* cue : kThugCueNames)
+        references.U32(kResourceTypeAnimationCue).U32(crc(cue));
+    thug.references = references;
     ColVolume capsule;
     capsule.kind = kShapeSweptSphere;
     capsule.values = {kThugRadius, kThugHalfHeight};
