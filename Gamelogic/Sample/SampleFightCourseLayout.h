@@ -65,6 +65,7 @@ inline constexpr const char* kPackageControllerName = "FightPackageController";
 inline constexpr const char* kTokenManagerName = "FightTokenManager";
 inline constexpr const char* kCombatSlotManagerName = "FightCombatSlotManager";
 inline constexpr const char* kCombatTableManagerName = "FightCombatTableManager";
+inline constexpr const char* kMultiTargetManagerName = "FightMultiTargetManager";
 inline constexpr const char* kYardMeshName = "FightYardMesh";
 
 } // namespace samplehero::fight

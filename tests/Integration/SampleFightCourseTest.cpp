@@ -1,8 +1,10 @@
 // The fight course run as the game runs it: the yard, its walkable mesh,
 // the managers and the two thugs, followed frame by frame while the hero
 // runs up the yard towards them. A run's trace (one row every ten frames:
-// the hero's place and main module, then each thug's place, knowledge
-// flags, event, vision state and health) is compared with a golden file:
+// the hero's place, main module, combat flags and health, who holds the
+// melee token among how many who want it, then each thug's place,
+// knowledge flags, event, vision state, health and the state of his
+// strike) is compared with a golden file:
 // words exactly, numbers with a decimal point within a tolerance. A run
 // that differs leaves its trace in SampleFightCourse.actual.txt in the
 // test's working folder.
@@ -20,7 +22,10 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
+#include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "HeroTraceTest.h"
@@ -64,6 +69,7 @@ struct ThugState {
     uint32_t flags = 0;
     uint32_t health = 0;
     uint32_t maximum = 0;
+    uint32_t strike = 0;
     BUVector3 at;
 };
 
@@ -90,6 +96,19 @@ EnemyHumanBrawler* Thug(const GOGameObj* object)
     return static_cast<EnemyHumanBrawler*>(object->logicInstances->GetLogic());
 }
 
+// The state of the thug's strike while it runs on his combat layer; none
+// otherwise.
+constexpr uint32_t kNoStrike = 0xFFFF;
+
+uint32_t StrikeState(const EnemyHumanBrawler& thug)
+{
+    const BaseObject* strike = thug.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
+    if (strike == nullptr || thug.GetCurrentModule(BaseEnemy::kLayerBehavior) != &thug.mCombat ||
+        thug.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
+        return kNoStrike;
+    return strike->GetCurrentState(0);
+}
+
 // One row of the trace.
 std::string TraceRow(int64_t frame)
 {
@@ -100,8 +119,20 @@ std::string TraceRow(int64_t frame)
         const BUVector3 at = hero->worldMatrix.GetRow(3);
         const Vantor* logic =
             hero->logicInstances != nullptr ? static_cast<const Vantor*>(hero->logicInstances->GetLogic()) : nullptr;
-        std::snprintf(text, sizeof text, " hero %.2f %.2f module %u", at.x, at.z,
-                      logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule);
+        std::snprintf(text, sizeof text, " hero %.2f %.2f module %u combat %02x health %u", at.x, at.z,
+                      logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule,
+                      PlayerData::smHeroCombatStateFlags, HealthManager::smuiCurrentHealth);
+        row += text;
+    }
+    // Who holds the melee token (its holder's name, or none) among how
+    // many who want it.
+    if (const GOGameObj* manager = Object(kTokenManagerName); manager != nullptr && manager->logicInstances) {
+        const auto* tokens = static_cast<const TokenManager*>(manager->logicInstances->GetLogic());
+        const char* holder = "-";
+        for (const char* name : kThugNames)
+            if (GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name)) == tokens->GetMeleeHolder())
+                holder = name;
+        std::snprintf(text, sizeof text, " token %s of %u", holder, tokens->GetMeleeCandidates().GetCount());
         row += text;
     }
     for (const char* name : kThugNames) {
@@ -112,9 +143,10 @@ std::string TraceRow(int64_t frame)
             continue;
         }
         const BUVector3 at = object->worldMatrix.GetRow(3);
-        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u vision %u health %u", at.x, at.z,
-                      thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent,
-                      static_cast<uint32_t>(thug->mDetection.meCurrentVisionState), thug->mHealth.muiCurrent);
+        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u vision %u health %u strike %x", at.x,
+                      at.z, thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent,
+                      static_cast<uint32_t>(thug->mDetection.meCurrentVisionState), thug->mHealth.muiCurrent,
+                      StrikeState(*thug));
         row += text;
     }
     return row + "\n";
@@ -176,6 +208,7 @@ protected:
             state.flags = thug->mEnemyBank.muiStateFlags;
             state.health = thug->mHealth.muiCurrent;
             state.maximum = thug->mHealth.muiMaximum;
+            state.strike = StrikeState(*thug);
             state.at = object->worldMatrix.GetRow(3);
         }
         mSnapshots.push_back(snapshot);
@@ -196,7 +229,7 @@ protected:
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
-TEST_F(SampleFightCourseTest, TheThugsStandGuardThenSeeHimAndComeToHim)
+TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -237,6 +270,25 @@ TEST_F(SampleFightCourseTest, TheThugsStandGuardThenSeeHimAndComeToHim)
         const float startDx = kThugStart[i][0] - last.hero.x, startDz = kThugStart[i][2] - last.hero.z;
         EXPECT_LT(distance, std::sqrt(startDx * startDx + startDz * startDz)) << mTrace;
     }
+    // They fight in turn: a thug walks in or winds up only while he holds
+    // the melee token, and never both at once; one of them gets as far as
+    // the wind-up.
+    bool woundUp = false;
+    for (const Snapshot& snapshot : mSnapshots) {
+        uint32_t attacking = 0;
+        for (const ThugState& thug : snapshot.thugs) {
+            const bool closing = thug.strike == MeleeAttack::kStateGetCloser ||
+                                 thug.strike == MeleeAttack::kStateAttackBuildUp ||
+                                 thug.strike == MeleeAttack::kStateLaunchedAttack;
+            if (!closing)
+                continue;
+            ++attacking;
+            EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagHasToken, 0u) << "frame " << snapshot.frame;
+            woundUp = woundUp || thug.strike == MeleeAttack::kStateAttackBuildUp;
+        }
+        EXPECT_LE(attacking, 1u) << "frame " << snapshot.frame;
+    }
+    EXPECT_TRUE(woundUp) << mTrace;
 }
 
 } // namespace

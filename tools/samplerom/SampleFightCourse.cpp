@@ -1,10 +1,13 @@
 #include "SampleFightCourse.h"
 
 #include <bit>
+#include <cfloat>
 #include <string>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
@@ -13,6 +16,7 @@
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplehero {
 
@@ -297,21 +301,172 @@ Bytes HealthBlock(NameCrcFn crc)
     return record.Build();
 }
 
+// The thug's fight: a guard stance he takes on entering combat, and one
+// strike: a wind-up leaning back, the blow leaning into it and the
+// recovery, each a clip on the hero's skeleton and a cue of its own.
+enum ThugClip_e : uint32_t { THUG_GUARD, THUG_WIND_UP, THUG_STRIKE, THUG_RECOVER, THUG_CLIP_COUNT };
+constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard", "FightThugWindUp", "FightThugStrike",
+                                                        "FightThugRecover"};
+
+std::vector<samplestatue::AnimDesc> ThugClips()
+{
+    using samplestatue::AXIS_X;
+    using samplestatue::kTipBone;
+    constexpr uint8_t kGuardSegment = 15, kWindUpSegment = 20, kStrikeSegment = 8, kRecoverSegment = 12;
+    constexpr float kGuardLean = 0.15f, kWindUpLean = -0.45f, kStrikeLean = 0.6f;
+    return {{"FightThugGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
+            {"FightThugWindUpAnim", {{kTipBone, AXIS_X, {kGuardLean, kWindUpLean}}}, kWindUpSegment},
+            {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
+            {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
+}
+
+// The lists and tables the thug reads: those with nothing in them yet are
+// zero words up to here.
+constexpr uint32_t kListBlockEnd = 0x80;
+
+// The animation list (the first of its lists): the guard stance is his
+// combat animation.
+Bytes AnimationsBlock(NameCrcFn crc)
+{
+    constexpr uint32_t kEntrySize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
+    ArgsRecordWriter record(crc(kThugBlockType));
+    const uint32_t listAt = record.Pos();
+    record.U16(0).U16(1);
+    while (record.Pos() < kListBlockEnd)
+        record.U32(0);
+    record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
+    record.U32(kEntrySize).U32(crc("EnemyAnimHelperEntryArgs")).U32(1);
+    record.U32(crc(kThugCueNames[THUG_GUARD])).U32(EnemyCombatModule::kAnimKindCombat);
+    return record.Build();
+}
+
+// The combat set-up: his combat tree, no tree switch, an orange halo while
+// he winds up, and he gives up beyond 12 m.
+constexpr const char* kThugCombatTree = "FightThugCombatTree";
+
+Bytes CombatSetupBlock(NameCrcFn crc)
+{
+    constexpr float kHalo[4] = {1.0f, 0.55f, 0.1f, 1.0f};
+    constexpr float kDisengage = 12.0f;
+    ArgsRecordWriter record(crc(kThugBlockType));
+    record.U32(crc(kThugCombatTree)).U32(kNoName);
+    for (const float value : kHalo)
+        record.F32(value);
+    record.F32(kDisengage);
+    return record.Build();
+}
+
+// Combat parameters: a taunt now and then (none while the hero is out of
+// reach above), no action lists, enemy type 0.
+Bytes CombatParamsBlock(NameCrcFn crc)
+{
+    constexpr float kUnreachableMin = 3.0f, kUnreachableMax = 5.0f, kTauntMin = 4.0f, kTauntMax = 8.0f;
+    constexpr uint32_t kEnd = EnemyCombatModule::kParamsEnemyType + sizeof(uint32_t);
+    return PlainBlock(crc, kEnd,
+                      {{EnemyCombatModule::kParamsUnreachableTauntDelayMin, FloatBits(kUnreachableMin)},
+                       {EnemyCombatModule::kParamsUnreachableTauntDelayMax, FloatBits(kUnreachableMax)},
+                       {EnemyCombatModule::kParamsTauntDelayMin, FloatBits(kTauntMin)},
+                       {EnemyCombatModule::kParamsTauntDelayMax, FloatBits(kTauntMax)}});
+}
+
+// The melee leaf's move list and its idle stance.
+constexpr const char* kThugMoves = "FightThugMoves";
+constexpr const char* kThugIdle = "FightThugIdle";
+
+// The one move: a swing of the default style chosen within 6 m, walked
+// into from beyond 1.8 m (for up to 3 s), launched within 2.2 m; a plain
+// hit of 10 points whatever the difficulty; no camera framing, no hero
+// reactions; the wind-up at its own speed, critical past 60 %.
+Bytes MoveListBlock(NameCrcFn crc)
+{
+    constexpr float kReach = 2.2f, kLaunch = 1.5f, kMinChoose = 0.0f, kMaxChoose = 6.0f, kBuildUpRange = 1.8f;
+    constexpr float kGetCloserTime = 3.0f, kCritical = 0.6f, kBuildUpSpeed = 1.0f, kDamageScale = 1.0f;
+    constexpr uint32_t kHitType = 0, kHitElement = 0, kHitLevel = 1, kHitFlag = 0, kDamage = 10;
+    constexpr uint32_t kStyle = 0;
+    constexpr uint32_t kValuesByDifficulty = 3;
+    const uint32_t type = crc(kThugBlockType);
+    ArgsRecordWriter record(type);
+    // The move list: its one entry after the two words that follow it.
+    const uint32_t listAt = record.Pos();
+    record.U16(0).U16(1).U32(0).U32(0);
+    record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
+    const uint32_t entry = record.Pos();
+    const auto link = [&](uint32_t field) { record.PatchU16(entry + field, uint16_t(record.Pos() - (entry + field))); };
+    const auto sub = [&](uint32_t words) {
+        record.U32(ArgsRecordWriter::kHeaderSize + words * sizeof(uint32_t)).U32(type).U32(1);
+    };
+    record.U32(0).U32(type).U32(1);
+    // The fields: hero reactions (none), references to the animations and
+    // the hit, the style, the distances, the critical ratio, the two
+    // cameras and the build-up speed.
+    record.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U32(kStyle);
+    record.U16(0).U16(0).U32(0);
+    record.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0);
+    link(MeleeAttack::kMoveAnims);
+    sub(3);
+    record.U32(crc(kThugCueNames[THUG_WIND_UP])).U32(crc(kThugCueNames[THUG_STRIKE]));
+    record.U32(crc(kThugCueNames[THUG_RECOVER]));
+    link(MeleeAttack::kMoveHit);
+    const uint32_t hit = record.Pos();
+    sub(6 + kValuesByDifficulty);
+    record.U32(kHitType).U32(kHitElement).U32(kHitLevel).F32(kDamageScale).U32(kHitFlag).U16(0).U16(0);
+    record.PatchU16(hit + HitDamageData::kDamageOffset, uint16_t(record.Pos() - (hit + HitDamageData::kDamageOffset)));
+    for (uint32_t i = 0; i < kValuesByDifficulty; ++i)
+        record.U32(kDamage);
+    link(MeleeAttack::kMoveDistances);
+    sub(6);
+    record.F32(kReach).F32(kLaunch).F32(kMinChoose).F32(kMaxChoose).F32(kBuildUpRange).F32(kGetCloserTime);
+    for (const uint32_t camera : {MeleeAttack::kMoveLaunchCamera, MeleeAttack::kMoveBuildUpCamera}) {
+        link(camera);
+        sub(5);
+        record.F32(FLT_MAX).F32(0.0f).F32(FLT_MAX).F32(0.0f).F32(FLT_MAX);
+    }
+    link(MeleeAttack::kMoveCriticalRatio);
+    for (uint32_t i = 0; i < kValuesByDifficulty; ++i)
+        record.F32(kCritical);
+    link(MeleeAttack::kMoveBuildUpAnimSpeed);
+    for (uint32_t i = 0; i < kValuesByDifficulty; ++i)
+        record.F32(kBuildUpSpeed);
+    record.PatchU16(entry, uint16_t(record.Pos() - entry));
+    return record.Build();
+}
+
+Bytes IdleBlock(NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc(kThugBlockType));
+    record.U32(crc(kThugCueNames[THUG_GUARD]));
+    return record.Build();
+}
+
+// The combat tree: a melee leaf alone (its module asks for the melee
+// token and strikes when given it), without weapons.
+ResourceRecord CombatTree(NameCrcFn crc)
+{
+    constexpr uint32_t kMeleeLeafType = 0x345607DB;
+    ArgsRecordWriter leaf(kMeleeLeafType);
+    leaf.U32(0).U32(crc(kThugMoves)).U32(kNoName).U32(crc(kThugIdle));
+    ResourceRecord record;
+    record.header.nameCRC = crc(kThugCombatTree);
+    record.header.type = kResourceTypeParamTree;
+    record.header.name = kThugCombatTree;
+    record.classData = ParamTreeDataChunk({{kNoTreeNode, kNoTreeNode, kNoTreeNode, 0, crc("FightThugStrikeLeaf")}},
+                                          {ParamBlockChunk(crc("FightThugStrikeLeaf"), leaf.Build())});
+    return record;
+}
+
 std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
-    // The lists and tables the thug reads with nothing in them yet.
-    constexpr uint32_t kListBlockEnd = 0x80;
     Bytes blocks[EnemyParamsHelper::SLOT_REQUIRED_COUNT];
     blocks[EnemyParamsHelper::SLOT_ROOT] = RootBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_ANIMATIONS] = AnimationsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_ACTIONS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_REFERENCES] = ReferencesBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_COMBAT_PARAMS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_COMBAT_PARAMS] = CombatParamsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_FLAGS] = FlagsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_NAVIGATION] = NavigationBlock();
     blocks[EnemyParamsHelper::SLOT_VISION] = VisionListBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_COMBAT_SETUP] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_COMBAT_SETUP] = CombatSetupBlock(crc);
     blocks[EnemyParamsHelper::SLOT_BONES] = BonesBlock(crc, skeleton);
     blocks[EnemyParamsHelper::SLOT_PHYSICS] = PhysicsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_HEALTH] = HealthBlock(crc);
@@ -319,6 +474,8 @@ std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::Skelet
     for (uint32_t slot = 0; slot < EnemyParamsHelper::SLOT_REQUIRED_COUNT; ++slot)
         records.push_back(TuningBlock(crc(kThugBlockNames[slot]), kThugBlockNames[slot], blocks[slot]));
     records.push_back(TuningBlock(crc(kThugSightName), kThugSightName, SightBlock(crc)));
+    records.push_back(TuningBlock(crc(kThugMoves), kThugMoves, MoveListBlock(crc)));
+    records.push_back(TuningBlock(crc(kThugIdle), kThugIdle, IdleBlock(crc)));
     return records;
 }
 
@@ -373,7 +530,11 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     model.animTreeCrc = kThugTreeCrc;
     thug.typeRecord = Obj3dTypeRecord(model);
     thug.logic->paramBlock = ParamBlockChunk(thug.nameCrc, ThugArgs(crc));
-    thug.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(kThugModel));
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kThugModel));
+    for (const char* cue : kThugCueNames)
+        references.U32(kResourceTypeAnimationCue).U32(crc(cue));
+    thug.references = references;
     ColVolume capsule;
     capsule.kind = kShapeSweptSphere;
     capsule.values = {kThugRadius, kThugHalfHeight};
@@ -400,12 +561,23 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
     for (ResourceRecord& block : ThugBlocks(crc, skeleton))
         course.blocks.push_back(block);
     course.trees.push_back(ThugTree());
+    course.paramTrees.push_back(CombatTree(crc));
+    const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
+    for (const samplestatue::AnimDesc& clip : ThugClips())
+        course.clips.push_back(clip);
+    for (uint32_t i = 0; i < THUG_CLIP_COUNT; ++i)
+        course.cues.push_back({crc(kThugCueNames[i]), firstClip + i});
     course.suits.push_back({crc(kThugModel), kThugColour, kThugTrim});
     for (GameObjRecord& manager : Managers(crc))
         course.objectsBeforeHero.push_back(manager);
+    // A package initialises its objects last placed first. The list of
+    // what attackers aim at starts with the hero, so it is initialised
+    // after him; the thugs take their target from it, after it.
     for (uint32_t i = 0; i < kThugCount; ++i)
-        course.objectsAfterHero.push_back(Thug(crc, i, by, skeleton));
-    for (const char* logicClass : {"TokenManager", "CombatSlotManager", "CombatTableManager", "EnemyHumanBrawler"})
+        course.objectsBeforeHero.push_back(Thug(crc, i, by, skeleton));
+    course.objectsBeforeHero.push_back(FightLogicObject(crc, kMultiTargetManagerName, "MultiTargetManager"));
+    for (const char* logicClass :
+         {"TokenManager", "CombatSlotManager", "CombatTableManager", "MultiTargetManager", "EnemyHumanBrawler"})
         course.logicClasses.push_back(logicClass);
 }
 

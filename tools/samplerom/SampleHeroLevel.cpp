@@ -513,6 +513,8 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
     for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
                                      CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course)})
         chunks.push_back(chunk);
+    if (!course.paramTrees.empty())
+        chunks.push_back(ResourceLibraryChunk(Library(kChunkParamTreeLibrary, course.paramTrees)));
     if (!course.sounds.empty())
         for (const ChunkWriter& chunk :
              samplesound::Libraries(crc, kHeroBank, course.sounds, SoundOffsets(course, offsets)))

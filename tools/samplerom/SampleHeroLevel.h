@@ -106,6 +106,8 @@ struct HeroCourse {
     std::vector<HeroSuit> suits;
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;
+    // Parameter trees (the enemies' combat trees).
+    std::vector<romwriter::ResourceRecord> paramTrees;
     std::vector<const char*> logicClasses;
     // The walkable meshes of the level's environment, where its objects'
     // paths are found; none: no map at all.

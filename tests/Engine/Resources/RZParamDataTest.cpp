@@ -45,16 +45,6 @@ ChunkWriter Block(uint32_t hash, uint32_t value)
     return ParamBlockChunk(hash, ArgsRecordWriter(kArgsType).U32(value).Build());
 }
 
-// The blocks chunk of trees and graphs: the count, then a chunk a block.
-ChunkWriter CountedBlocks(uint32_t count, const std::vector<ChunkWriter>& blocks)
-{
-    ChunkWriter chunk(0);
-    chunk.Sub(ChunkWriter(0).U32(count));
-    for (const ChunkWriter& block : blocks)
-        chunk.Sub(block);
-    return chunk;
-}
-
 ChunkWriter Words(const std::vector<std::vector<uint32_t>>& records)
 {
     ChunkWriter chunk(0);
@@ -182,7 +172,7 @@ TEST_F(RZParamDataTest, TreeNodesLinkTheirParentsChildrenAndBlocks)
                                             {0, kNone, 2, 1, 0xA1},
                                             {0, kNone, 3, 7, 0xA1},
                                             {0, kNone, kNone, kNone, 0xA3}},
-                                           CountedBlocks(2, {Block(0xB0, 10), Block(0xB1, 11)}));
+                                           CountedBlocksChunk(2, {Block(0xB0, 10), Block(0xB1, 11)}));
     const RZParamTree* tree = Get<RZParamTree>(handle);
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->GetNodeCount(), 4u);
@@ -209,8 +199,8 @@ TEST_F(RZParamDataTest, TreeNodesLinkTheirParentsChildrenAndBlocks)
 // children come before their parent.
 TEST_F(RZParamDataTest, TreeChildCountHoldsWhenChildrenComeFirst)
 {
-    const ResourceHandle handle =
-        LoadTree({{2, kNone, 1, 0, 0xC0}, {2, kNone, kNone, 0, 0xC1}, {kNone, 0, kNone, 0, 0xC2}}, CountedBlocks(0, {}));
+    const ResourceHandle handle = LoadTree(
+        {{2, kNone, 1, 0, 0xC0}, {2, kNone, kNone, 0, 0xC1}, {kNone, 0, kNone, 0, 0xC2}}, CountedBlocksChunk(0, {}));
     const RZParamTree* tree = Get<RZParamTree>(handle);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetNodes()[2].muiChildCount, 2u);
@@ -225,7 +215,7 @@ TEST_F(RZParamDataTest, GraphEdgesJoinTheirNodesAndIndicesPastTheArraysGiveNull)
              ChunkWriter(CM_SUBCHUNK_PARAM_GRAPH_DATA)
                  .Sub(nodes)
                  .Sub(edges)
-                 .Sub(CountedBlocks(2, {Block(0xB0, 20), Block(0xB1, 21)})));
+                 .Sub(CountedBlocksChunk(2, {Block(0xB0, 20), Block(0xB1, 21)})));
     const RZParamGraph* graph = Get<RZParamGraph>(handle);
     ASSERT_NE(graph, nullptr);
     ASSERT_EQ(graph->GetNodeCount(), 2u);
@@ -312,7 +302,8 @@ TEST_F(RZParamDataTest, SequenceWithCountsTheDataCannotHoldStaysEmpty)
 // records give no nodes; nothing is read past the data.
 TEST_F(RZParamDataTest, TreeRefusesBlockCountsPastItsDataAndShortRecords)
 {
-    ResourceHandle handle = LoadTree({{kNone, kNone, kNone, 0, 0xA0}}, CountedBlocks(0xFFFFFFFF, {Block(0xB0, 1)}));
+    ResourceHandle handle =
+        LoadTree({{kNone, kNone, kNone, 0, 0xA0}}, CountedBlocksChunk(0xFFFFFFFF, {Block(0xB0, 1)}));
     const RZParamTree* tree = Get<RZParamTree>(handle);
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->GetNodeCount(), 1u);
@@ -395,7 +386,7 @@ TEST_F(RZParamDataTest, CurveFamilyReadsTheCurveAndAnswersDefaultsWithoutOne)
     EXPECT_FLOAT_EQ(mpCurveAPI->GetYFromXAbs(handle, 2.5f), 6.5f);
 
     // Another kind of resource behaves as no curve and keeps its count.
-    const ResourceHandle tree = LoadTree({{kNone, kNone, kNone, 0, 0xA0}}, CountedBlocks(0, {}));
+    const ResourceHandle tree = LoadTree({{kNone, kNone, kNone, 0, 0xA0}}, CountedBlocksChunk(0, {}));
     const int references = Get<RZParamTree>(tree)->GetRefCount();
     for (ResourceHandle none : {kNoResourceHandle, tree}) {
         float lo = -1.0f;

@@ -87,4 +87,24 @@ ChunkWriter ParamBlockArrayChunk(uint32_t count, const std::vector<ChunkWriter>&
     return chunk;
 }
 
+ChunkWriter CountedBlocksChunk(uint32_t count, const std::vector<ChunkWriter>& blocks)
+{
+    ChunkWriter chunk(0);
+    chunk.Sub(ChunkWriter(0).U32(count));
+    for (const ChunkWriter& block : blocks)
+        chunk.Sub(block);
+    return chunk;
+}
+
+ChunkWriter ParamTreeDataChunk(const std::vector<ParamTreeNode>& nodes, const std::vector<ChunkWriter>& blocks)
+{
+    ChunkWriter records(0);
+    for (const ParamTreeNode& node : nodes)
+        records.U32(node.parent).U32(node.firstChild).U32(node.nextSibling).U32(0).U32(node.block).U32(0).U32(
+            node.nameCrc);
+    return ChunkWriter(CM_SUBCHUNK_PARAM_TREE_DATA)
+        .Sub(records)
+        .Sub(CountedBlocksChunk(uint32_t(blocks.size()), blocks));
+}
+
 } // namespace romwriter

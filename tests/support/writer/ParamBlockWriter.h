@@ -53,4 +53,20 @@ ChunkWriter ParamBlockTransformChunk(const std::array<float, 16>& matrix);
 // Chunk 3201: the 3200 header with count, then the sub-chunks in order.
 ChunkWriter ParamBlockArrayChunk(uint32_t count, const std::vector<ChunkWriter>& subs);
 
+// A node of a parameter tree as stored: its parent, first child and next
+// sibling (node indices, kNoTreeNode for none), the index of its block and
+// its name.
+constexpr uint32_t kNoTreeNode = 0xFFFFFFFFu;
+struct ParamTreeNode {
+    uint32_t parent = kNoTreeNode;
+    uint32_t firstChild = kNoTreeNode;
+    uint32_t nextSibling = kNoTreeNode;
+    uint32_t block = kNoTreeNode;
+    uint32_t nameCrc = 0;
+};
+// The blocks chunk of trees and graphs: the count, then a chunk a block.
+ChunkWriter CountedBlocksChunk(uint32_t count, const std::vector<ChunkWriter>& blocks);
+// Chunk 4000: the node records, then the blocks (each a 5009 chunk).
+ChunkWriter ParamTreeDataChunk(const std::vector<ParamTreeNode>& nodes, const std::vector<ChunkWriter>& blocks);
+
 } // namespace romwriter

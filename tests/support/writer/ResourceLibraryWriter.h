@@ -32,6 +32,8 @@ constexpr uint32_t kResourceTypeHeightMap = 35;
 constexpr uint32_t kChunkParamBlockLibrary = CM_CHUNK_PARAM_BLOCK_LIBRARY;
 constexpr uint32_t kChunkParamBlockData = CM_SUBCHUNK_PARAM_BLOCK_DATA;
 constexpr uint32_t kResourceTypeParamBlock = 21;
+constexpr uint32_t kChunkParamTreeLibrary = CM_CHUNK_PARAM_TREE_LIBRARY;
+constexpr uint32_t kResourceTypeParamTree = 30;
 
 struct ResourceHeader {
     uint32_t nameCRC = 0;

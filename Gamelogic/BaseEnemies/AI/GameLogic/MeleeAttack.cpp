@@ -13,6 +13,7 @@
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
+#include "Gamelogic/BaseGameplay/Manager/MultiTargetManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
@@ -459,6 +460,10 @@ void MeleeAttack::ExitGetCloser(uint32_t)
 bool MeleeAttack::HasClearance() const
 {
     const BaseEnemy& enemy = Enemy();
-    return CombatUtil::CheckClearanceToTarget(enemy.mhSelf, Target(), enemy.mauiBones[kClearanceBone], 0,
-                                              kfClearanceRadius, nullptr, 0, 0, false, false);
+    // The way is checked to the bone the target's record names (none: its
+    // body's centre), not to its root at its feet.
+    TargetInfo target;
+    MultiTargetManager::GetTargetInfo(Target(), target);
+    return CombatUtil::CheckClearanceToTarget(enemy.mhSelf, Target(), enemy.mauiBones[kClearanceBone],
+                                              target.muiCentralBone, kfClearanceRadius, nullptr, 0, 0, false, false);
 }
