@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "EnemyFightRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -518,6 +521,31 @@ TEST_F(BaseEnemyEventsTest, WebShotsAimAtThePositionBone)
     Send(object, WebshotTargetModule::kMsgGetAimPoint, &aim);
     EXPECT_EQ(aim.GetObjHandle(), enemy.mhSelf);
     EXPECT_EQ(aim.GetBone(), kBone);
+}
+
+// A dead enemy's key primitive stops colliding with other objects.
+TEST_F(BaseEnemyEventsTest, DeactivatingObjectCollisionsClearsTheKeyPrimitivesObjectFlags)
+{
+    constexpr uint32_t kKeyPrimitive = 3;
+    constexpr uint32_t kObjectCollisionFlags = 0x182;
+    static std::vector<std::pair<uint32_t, uint32_t>> removed;
+    removed.clear();
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    APIPhysic* saved = gpAPIPhysic;
+    APIPhysic physic = *gpAPIPhysic;
+    physic.ColPrimCollisionFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int prim, unsigned int flags) {
+        removed.emplace_back(prim, flags);
+    };
+    gpAPIPhysic = &physic;
+    AsEnemy(object, [](FixtureEnemy& e) {
+        e.muiKeyPrimitive = BaseEnemy::kNoPrimitive;
+        e.DeactivateObjCol();
+        e.muiKeyPrimitive = kKeyPrimitive;
+        e.DeactivateObjCol();
+    });
+    gpAPIPhysic = saved;
+    EXPECT_EQ(removed, (std::vector<std::pair<uint32_t, uint32_t>>{{kKeyPrimitive, kObjectCollisionFlags}}));
 }
 
 } // namespace
