@@ -110,6 +110,9 @@ constexpr uint32_t kInterludeAnimsOffset = 0x0C;
 constexpr uint32_t kInterludeActionOffsets[] = {0x18, 0x1C, 0x20};
 
 constexpr uint32_t kGroupMaskHittable = 0x20;
+// The key primitive's collisions with other objects, taken away when the
+// enemy is dead.
+constexpr uint32_t kObjectCollisionFlags = 0x182;
 
 // Blob shadow settings.
 constexpr uint32_t kShadowTextureName = 0x4650F9A1;
@@ -715,7 +718,12 @@ void BaseEnemy::DropAllWeapons()
     mCombat.DropAllWeapon();
 }
 
-void BaseEnemy::DeactivateObjCol() {}
+void BaseEnemy::DeactivateObjCol()
+{
+    if (muiKeyPrimitive == kNoPrimitive || gpAPIPhysic == nullptr)
+        return;
+    gpAPIPhysic->ColPrimCollisionFlagsObjRemove(kSelf, nullptr, muiKeyPrimitive, kObjectCollisionFlags);
+}
 
 bool BaseEnemy::IsAffectedByContextualCombatMove()
 {

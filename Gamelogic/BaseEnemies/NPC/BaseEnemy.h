@@ -172,6 +172,8 @@ public:
     static constexpr uint32_t kStunTimerId = 0;
     static constexpr uint8_t kNoBone = 255;
     static constexpr uint32_t kBoneCount = 12;
+    // The bone slot the cocoon hangs from.
+    static constexpr uint32_t kBoneSlotCocoon = 10;
     static constexpr uint32_t kReactionModuleCount = 16;
     static constexpr uint32_t kMaxAttackModules = 16;
     // Allocation tag of the attack modules.
@@ -371,6 +373,9 @@ public:
     const GLArgBlockArray<GLActionArgs>* GetInterludeEvent(BaseEnemyInterludeActionType type, bool advance);
     static bool CompareInterludeCondition(const BaseEnemyInterludeCondition& a, const BaseEnemyInterludeCondition& b);
 
+    // Wraps the enemy in its cocoon (once), made from the template the flags
+    // block names.
+    void SpawnCocoon();
     GameObjHandle GetCocoonHandle() const { return mhCocoon; }
     // Word +0x0c of the references block; 0 without it.
     uint32_t GetArchetype() const;
@@ -380,6 +385,8 @@ public:
     BehaviorTreeModule mMainTree;
     SendMessageBehavior<unsigned int> mPatrolGraphNode;
     ResourceHandle muiMainAnimation = kNoResourceHandle;
+    // The physics modules made by InitPhysic; the first moves the body by animation.
+    static constexpr uint32_t kPhysicModuleMoveByAnim = 0;
     uint32_t mauiPhysicModules[4] = {};
     uint32_t muiSoundType = 0;
     uint32_t muiSoundParameter = 0;

@@ -47,6 +47,10 @@ BehaviorTreeModuleUpdateInfo BaseEnemy::MakeTreeInfo(bool withCombatBank)
 
 bool BaseEnemy::ThrowEvent(BaseEnemyEvent_e event, bool keepPending)
 {
+    // Only a bad message carries an event beyond the table; it would outrank
+    // every real event, death included, and is refused.
+    if (event >= EVENT_COUNT)
+        return false;
     muiPendingEvent = EVENT_NONE;
     const bool syncSwap = (event == EVENT_COMBAT_SYNC && muiCurrentEvent == EVENT_WEB_STUN) ||
                           (event == EVENT_WEB_STUN && muiCurrentEvent == EVENT_COMBAT_SYNC);
@@ -212,7 +216,10 @@ void BaseEnemy::PostThinkUpdate(float dt)
         mfPromptCountdown -= dt;
     }
     if (mfCombatCountdown < 0.0f) {
-        if (mAIBank.mhTarget != PlayerData::smPlayerInfo.mhHero)
+        // Only an actual other target may be attacked without a token: a new
+        // enemy with no target yet must not come out holding one.
+        const GameObjHandle target = mAIBank.mhTarget;
+        if (target != kNoGameObjHandle && target != PlayerData::smPlayerInfo.mhHero)
             mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHasToken;
         mfCombatCountdown = FLT_MAX;
     } else if (mfCombatCountdown != FLT_MAX) {

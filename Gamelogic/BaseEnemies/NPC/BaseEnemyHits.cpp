@@ -8,8 +8,10 @@
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
@@ -18,8 +20,10 @@
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -68,6 +72,14 @@ constexpr StunThreshold kStunThresholds[] = {{11, 0x18}, {10, 0x14}, {9, 0x10}};
 constexpr uint32_t kStunThresholdBase = 0x0C;
 constexpr uint32_t kDifficultyStunBlock = 0x0C;
 
+// The cocoon: its template's name in the flags block (parameter slot 6), the
+// message that switches a copy on, and the frame a new copy gets on its bone.
+constexpr uint32_t kFlagsCocoonTemplate = 0x38;
+constexpr uint32_t kMsgActivateObject = 0x705598E1;
+const BUVector3 kCocoonPosition(0.0f, 1.0f, 0.0f);
+const BUVector3 kCocoonUp(1.0f, 0.0f, 0.0f);
+const BUVector3 kCocoonAt(0.0f, -1.0f, 0.0f);
+
 // The prompt shows within this squared distance of the target.
 constexpr float kfPromptDistanceSq = 16.0f;
 
@@ -76,6 +88,27 @@ constexpr uint32_t kAnimEventRagdoll = 0x8B0C5521;
 constexpr uint32_t kAnimEventAlarm = 0x97702B90;
 constexpr uint32_t kAnimEventVoice = 0xCB0FE06C;
 constexpr uint32_t kAnimEventDeath = 0x0E8E5467;
+
+// Voice lines: the event's index into the voice block's list of lines, and
+// the priority they are spoken with.
+constexpr uint32_t kVoiceEventIndex = 0x0C;
+constexpr uint32_t kVoiceList = 0x0C;
+constexpr uint32_t kNoVoiceLine = 0xFFFFFFFFu;
+constexpr uint32_t kVoicePriority = 255;
+
+void ScheduleVoiceLine(const AnimEvent_MsgData& event, const BaseArgs* voices, GameObjHandle speaker)
+{
+    const BaseArgs* data = event.mpValue != nullptr ? event.mpValue->GetData() : nullptr;
+    if (data == nullptr || voices == nullptr || !voices->Covers(kVoiceList, sizeof(GLArgArray<uint32_t>)))
+        return;
+    const uint32_t index = data->ReadField<uint32_t>(kVoiceEventIndex, kNoVoiceLine);
+    const auto& lines =
+        *reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(voices) + kVoiceList);
+    if (index >= lines.GetCount(*voices))
+        return;
+    VOManager::ScheduleVO(lines.Get(*voices, index), speaker, kVoicePriority, kNoGameObjHandle, nullptr, nullptr,
+                          nullptr);
+}
 
 // Hurt animations play here, additively over the rest.
 constexpr uint32_t kHurtAnimSlot = 0x36D8AACA;
@@ -371,7 +404,42 @@ uint32_t BaseEnemy::PickFakeSyncHurt()
     return side > 0.0f ? kHurtRight : kHurtLeft;
 }
 
-void BaseEnemy::ApplyAnimScaling(float) {}
+// Stretches the root motion of the animations across the ground; height is
+// left as animated.
+void BaseEnemy::ApplyAnimScaling(float scale)
+{
+    const uint32_t module = mauiPhysicModules[kPhysicModuleMoveByAnim];
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(module, &params);
+    params.linearScales = BUVector3(scale, 1.0f, scale);
+    gpAPIPhysic->ModuleSetParams(module, &params);
+}
+
+void BaseEnemy::SpawnCocoon()
+{
+    if (mhCocoon != kNoGameObjHandle)
+        return;
+    const BaseArgs* flags = mParams.Get(EnemyParamsHelper::SLOT_FLAGS);
+    if (flags == nullptr)
+        return;
+    const uint32_t name = flags->ReadField<uint32_t>(kFlagsCocoonTemplate, kNoName);
+    const GameObjHandle source = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name);
+    if (source == kNoGameObjHandle)
+        return;
+    // A cocoon made earlier still hangs on the enemy: it is used again.
+    mhCocoon = GOUtil::GetChildInstanceFromSource(mhSelf, source);
+    if (mhCocoon != kNoGameObjHandle)
+        return;
+    const GameObjHandle copy = GLAPIGameObj::Copy(source, nullptr, nullptr, 0);
+    if (copy == kNoGameObjHandle)
+        return;
+    GLAPIGameObj::SetPos(copy, nullptr, &kCocoonUp, &kCocoonAt, &kCocoonPosition);
+    GLAPIGameObj::Activate(copy, nullptr, 1);
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(copy, nullptr, kMsgActivateObject, nullptr);
+    GOUtil::SafeAddChild(mhSelf, nullptr, copy, nullptr, mauiBones[kBoneSlotCocoon]);
+    mhCocoon = copy;
+}
 
 void BaseEnemy::ActivateRagdoll()
 {
@@ -418,6 +486,7 @@ bool BaseEnemy::HandleAnimEvent(AnimEvent_MsgData* event)
         return true;
     }
     case kAnimEventVoice:
+        ScheduleVoiceLine(*event, mParams.Get(EnemyParamsHelper::SLOT_VOICE_LINES), mhSelf);
         return true;
     case kAnimEventDeath:
         if (mHealth.muiCurrent == 0)

@@ -10,6 +10,8 @@
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSDamper_Update_MsgData.h"
+#include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
@@ -17,6 +19,7 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -84,6 +87,7 @@ constexpr uint32_t kMsgNoModelVariation = 0xC37FAE62;
 constexpr uint32_t kMsgRemoveLater = 0xC38F0C99;
 constexpr uint32_t kMsgClearEvent = 0xC3C22CBA;
 constexpr uint32_t kMsgAskCocoon = 0xC8D8D33E;
+constexpr uint32_t kMsgSpawnCocoon = 0xF67CDA17;
 constexpr uint32_t kMsgAskCurrentEvent = 0xCDDF2F5E;
 constexpr uint32_t kMsgHeroWebRushAway = 0xD01163FB;
 constexpr uint32_t kMsgAskBone8 = 0xD971A8A9;
@@ -127,7 +131,6 @@ constexpr uint32_t kBone6 = 6;
 constexpr uint32_t kBone7 = 7;
 constexpr uint32_t kBone8 = 8;
 constexpr uint32_t kBone9 = 9;
-constexpr uint32_t kBoneCocoon = 10;
 constexpr uint32_t kBone11 = 11;
 
 // Parameter-slot-3 lists fired by messages.
@@ -138,6 +141,46 @@ constexpr uint32_t kListStartAttacking = 0x9C;
 // Objects the engine's message 86 removes near the world origin.
 constexpr uint32_t kOriginObjects[] = {0xAFBB20CC, 0x69B49284, 0x9BD29B39, 0xF8D5421D, 0x5DDD2971};
 constexpr float kfOriginRadiusSq = 25.0f;
+// Contacts with objects of this group are never damped; the damping factor
+// of every other contact is this word of the physics block.
+constexpr uint32_t kGroupUndamped = 53;
+constexpr uint32_t kPhysicsDamperFactor = 0x14;
+
+// The collision damper asks how a contact is damped.
+void AnswerDamper(PSDamper_Update_MsgData& msg, GameObjHandle self, const BaseArgs* physics)
+{
+    const bool involved = msg.ownerA == self || msg.ownerB == self;
+    const GameObjHandle other = msg.ownerA == self ? msg.ownerB : msg.ownerA;
+    if (other == kNoGameObjHandle)
+        return;
+    if (involved && GLAPIGameObj::GetGroupId(other, nullptr) == kGroupUndamped) {
+        msg.result = 0;
+        return;
+    }
+    msg.result = 1;
+    msg.factor = physics != nullptr ? physics->ReadField<float>(kPhysicsDamperFactor, 0.0f) : 0.0f;
+}
+
+// When an enemy is removed, children of this group are let go and live on;
+// every other child goes with it.
+constexpr uint32_t kGroupReleasedChild = 40;
+
+void RemoveChildren(GameObjHandle self)
+{
+    GameObjHandle child = GLAPIGameObj::GetChild(self, nullptr);
+    while (child != kNoGameObjHandle) {
+        const GameObjHandle next = GLAPIGameObj::GetSibling(child, nullptr);
+        if (GLAPIGameObj::GetGroupId(child, nullptr) == kGroupReleasedChild)
+            GLAPIGameObj::LeaveParent(child, nullptr);
+        else
+            GLAPIGameObj::Kill(child, nullptr);
+        child = next;
+    }
+}
+
+// An enemy that fell out of the world is held this far above where it last
+// stood.
+constexpr float kfFallDeathLift = 3.0f;
 
 // The combat countdown starts in [0, 1]; the factor is drawn in [0.75, 2.0].
 constexpr float kfFactorBase = 0.75f;
@@ -219,7 +262,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         Answer<uint8_t>(data, 1);
         return 1;
     case kMsgAskCocoonBone:
-        Answer<uint8_t>(data, mauiBones[kBoneCocoon]);
+        Answer<uint8_t>(data, mauiBones[kBoneSlotCocoon]);
         return 1;
     case kMsgRunDetection:
         SetNextModule(&mDetection, kLayerDetection);
@@ -314,6 +357,7 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
     case kMsgRemoveInvalid:
         UnregisterFromAll();
         PostUnregisterFromAll();
+        RemoveChildren(mhSelf);
         GLAPIGameObj::Kill(kSelf, nullptr);
         return 1;
     case kMsgResetAttackFactor:
@@ -468,6 +512,20 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
     case kMsgAskCocoon:
         Answer<GameObjHandle>(data, mhCocoon);
         return 1;
+    case kMsgSpawnCocoon:
+        SpawnCocoon();
+        return 1;
+    case WebshotTargetModule::kMsgGetAimPoint:
+        // Web shots aim at the enemy's position bone.
+        if (data != nullptr)
+            static_cast<PositionHelper*>(data)->Init(mhSelf, mauiBones[kBonePosition], nullptr,
+                                                     Enums::POSITIONOFFSET_BONE, nullptr);
+        return 1;
+    case PSDamper_Update_MsgData::kMsgId:
+        if (data != nullptr)
+            AnswerDamper(*static_cast<PSDamper_Update_MsgData*>(data), mhSelf,
+                         mParams.Get(EnemyParamsHelper::SLOT_PHYSICS));
+        return 1;
     case HitData::kMsgHit: {
         if (data == nullptr)
             return 1;
@@ -540,7 +598,13 @@ void BaseEnemy::HandleFallDeath()
     if (gpAPIPhysic == nullptr)
         return;
     const BUVector3 still(0.0f, 0.0f, 0.0f);
+    PSPhysicParams params;
+    gpAPIPhysic->GetPhysicParams(kSelf, nullptr, params);
+    params.gravity = still;
+    gpAPIPhysic->SetPhysicParams(kSelf, nullptr, params);
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, still);
+    const BXVector3 lifted = mAIBank.mvPosition + BXVector3(0.0f, kfFallDeathLift, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &mAIBank.mvAxisY, &mAIBank.mvAxisZ, &lifted);
 }
 
 void BaseEnemy::RecordCheckpoint()

@@ -155,8 +155,8 @@ uint32_t EnemyEvade::HandleMessage(uint32_t id, void* data)
         DoEvade(EVADETYPE_AWAY);
         return 1;
     case kMsgEvadeChain:
-        DoEvade(EVADETYPE_AWAY);
-        if (data != nullptr)
+        // A refused evade leaves a running chain's length alone.
+        if (DoEvade(EVADETYPE_AWAY) && data != nullptr)
             muiChainLength = *static_cast<const uint32_t*>(data);
         return 1;
     case kMsgWillEvadeHit:

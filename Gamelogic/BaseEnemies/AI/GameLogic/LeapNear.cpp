@@ -9,7 +9,6 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIZone.h"
-#include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
@@ -33,8 +32,6 @@ constexpr float kfNearLookZoneHigh = 6.2831855f;
 constexpr float kfNearLookSpeed = 12.566371f;
 // The directions tried around the hero, from the camera's on.
 constexpr float kaNearTurns[] = {1.5707964f, -1.5707964f, 3.1415927f};
-// The enemy's physics module that turns root motion into velocity.
-constexpr uint32_t kNearMoveByAnimModule = 0;
 
 const BXVector3 kNearUp(0.0f, 1.0f, 0.0f);
 
@@ -132,11 +129,7 @@ bool LeapNear::GetTargetPosAndOri(BXVector3& position, BXMatrix3& orientation) c
 
 void LeapNear::SetTravelScale(float scale)
 {
-    const uint32_t module = Enemy().mauiPhysicModules[kNearMoveByAnimModule];
-    PSMoveByAnimationParams params;
-    gpAPIPhysic->ModuleGetParams(module, &params);
-    params.linearScales = BUVector3(scale, 1.0f, scale);
-    gpAPIPhysic->ModuleSetParams(module, &params);
+    Enemy().ApplyAnimScaling(scale);
 }
 
 void LeapNear::EnterLeap(uint32_t)

@@ -415,7 +415,9 @@ void MeleeAttack::Disengage()
     if (args != nullptr && args->Covers(BaseEnemy::kArgSquads, sizeof(GLArgArray<uint32_t>))) {
         const auto& squads =
             *reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(args) + BaseEnemy::kArgSquads);
-        if (SquadManager::IsSquadsOutOfRange(squads, *args, distanceSq))
+        // The whole squad must be beyond the disengage distance; the enemy's
+        // own distance is always within its own.
+        if (SquadManager::IsSquadsOutOfRange(squads, *args, disengage * disengage))
             SetAttackComplete();
         if (SquadManager::TestFlagOr(squads, *args, SquadManager::SQUADFLAG_AWARE)) {
             SquadManager::SetFlagMultipleSquad(squads, *args, SquadManager::SQUADFLAG_AWARE, false);

@@ -10,7 +10,6 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/Helper/MeleeCombatHelper.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
@@ -40,8 +39,6 @@ constexpr uint32_t kPhysicFlagHoming = 0x4;
 constexpr uint32_t kContextHoming = 0x4;
 // The context bit of an enemy moved by its animation.
 constexpr uint32_t kContextMoveByAnim = 0x1;
-// The enemy's physics module that turns root motion into velocity.
-constexpr uint32_t kMoveByAnimModule = 0;
 // Mini bosses scale their strike to reach the target, up to a limit.
 constexpr uint32_t kEnemyTypeBigMiniBoss = 22;
 constexpr float kfBigMiniBossScaleLimit = 6.5f;
@@ -152,8 +149,8 @@ void MeleeAttack::SetHomingVelocity(const BXVector3& velocity)
 {
     BaseEnemy& enemy = Enemy();
     if ((gpAPIPhysic->GetContext(enemy.mhSelf, nullptr) & kContextMoveByAnim) != 0) {
-        PhysicUtil::SetMoveByAnimationParams(enemy.mauiPhysicModules[kMoveByAnimModule], true, &velocity, nullptr,
-                                             0);
+        PhysicUtil::SetMoveByAnimationParams(enemy.mauiPhysicModules[BaseEnemy::kPhysicModuleMoveByAnim], true,
+                                             &velocity, nullptr, 0);
         return;
     }
     gpAPIPhysic->SetLinearVelocity(enemy.mhSelf, nullptr, velocity);
@@ -193,11 +190,7 @@ void MeleeAttack::StopHomingMeleeAttack()
 
 void MeleeAttack::ApplyAnimScaling(float scale)
 {
-    const uint32_t module = Enemy().mauiPhysicModules[kMoveByAnimModule];
-    PSMoveByAnimationParams params;
-    gpAPIPhysic->ModuleGetParams(module, &params);
-    params.linearScales = BUVector3(scale, 1.0f, scale);
-    gpAPIPhysic->ModuleSetParams(module, &params);
+    Enemy().ApplyAnimScaling(scale);
 }
 
 void MeleeAttack::ScaleMiniBossAnimScale()

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "EnemyFightRig.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSDamper_Update_MsgData.h"
+#include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/ChargeAttack.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/Teleport.h"
 #include "Gamelogic/BaseGameplay/BT/UpdateBehaviorMsgData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
 
 namespace BaseEnemyEventsTest_cpp {
 
@@ -43,6 +52,9 @@ TEST_F(BaseEnemyEventsTest, EventArbitration)
         {19, 13, false, false, 19, 0}, // a lower one is dropped
         {19, 13, true, false, 19, 13}, // or kept when asked
         {0, 1, false, true, 1, 0},
+        // Events beyond the table are refused and change nothing.
+        {13, Event::EVENT_COUNT, true, false, 13, 7},
+        {0, 255, false, false, 0, 7},
     };
     AddEnemyPackage();
     GOGameObj* object = Ready();
@@ -167,11 +179,26 @@ TEST_F(BaseEnemyEventsTest, CombatCountdownExpiresOnTheSecondUpdateThenIdlesUnti
     EXPECT_GE(enemy.mfCombatRandomFactor, 0.75f);
     EXPECT_LE(enemy.mfCombatRandomFactor, 2.0f);
 
-    // Against the hero the expiry raises nothing.
-    enemy.mEnemyBank.muiStateFlags = 0;
-    enemy.mAIBank.mhTarget = Hero();
-    enemy.mfCombatCountdown = -1.0f;
-    AsEnemy(object, [](FixtureEnemy& e) { e.PostThinkUpdate(0.1f); });
+    // Against the hero, or with no target at all, the expiry raises nothing.
+    for (GameObjHandle target : {Hero(), kNoGameObjHandle}) {
+        enemy.mEnemyBank.muiStateFlags = 0;
+        enemy.mAIBank.mhTarget = target;
+        enemy.mfCombatCountdown = -1.0f;
+        AsEnemy(object, [](FixtureEnemy& e) { e.PostThinkUpdate(0.1f); });
+        EXPECT_EQ(enemy.mfCombatCountdown, FLT_MAX);
+        EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken, 0u);
+    }
+}
+
+TEST_F(BaseEnemyEventsTest, ANewEnemyWithoutATargetHoldsNoToken)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    ASSERT_EQ(enemy.mAIBank.mhTarget, kNoGameObjHandle);
+    for (int frame = 0; frame < 3; ++frame)
+        AsEnemy(object, [](FixtureEnemy& e) { e.PostThinkUpdate(0.1f); });
+    EXPECT_EQ(enemy.mfCombatCountdown, FLT_MAX);
     EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHasToken, 0u);
 }
 
@@ -389,6 +416,136 @@ TEST_F(BaseEnemyEventsTest, ACopyActivatedWithADestinationWalksThereAware)
     EXPECT_FLOAT_EQ(enemy.mvEventDestination.x, 4.0f);
     FlushAll();
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_SCRIPTED_MOVE);
+}
+
+// What the physics is asked while an enemy is told it fell out of the world.
+struct FallRecord {
+    PSPhysicParams params{};
+    bool paramsSet = false;
+    BUVector3 velocity{1.0f, 1.0f, 1.0f};
+};
+FallRecord& Fall()
+{
+    static FallRecord record;
+    return record;
+}
+
+// An enemy fallen out of the world dies held still: no gravity, no speed,
+// 3 m above where it last stood and facing as it did.
+TEST_F(BaseEnemyEventsTest, AFallOutOfTheWorldKillsTheEnemyHeldStillAboveItsLastPlace)
+{
+    constexpr uint32_t kMsgFallDeath = 103;
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mAIBank.mvPosition = BXVector3(4.0f, -20.0f, 2.0f);
+    enemy.mAIBank.mvAxisY = BXVector3(0.0f, 1.0f, 0.0f);
+    enemy.mAIBank.mvAxisZ = BXVector3(1.0f, 0.0f, 0.0f);
+    Fall() = FallRecord{};
+    Fall().params.gravity = BUVector3(0.0f, -9.8f, 0.0f);
+    APIPhysic* saved = gpAPIPhysic;
+    APIPhysic physic = *gpAPIPhysic;
+    physic.GetPhysicParams = [](GameObjHandle, GetObjParams*, PSPhysicParams& out) { out = Fall().params; };
+    physic.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& in) {
+        Fall().params = in;
+        Fall().paramsSet = true;
+    };
+    physic.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) { Fall().velocity = v; };
+    gpAPIPhysic = &physic;
+    Send(object, kMsgFallDeath, nullptr);
+    gpAPIPhysic = saved;
+
+    EXPECT_EQ(enemy.muiCurrentEvent, Event::EVENT_DEATH);
+    EXPECT_TRUE(Fall().paramsSet);
+    EXPECT_EQ(Fall().params.gravity.y, 0.0f);
+    EXPECT_EQ(Fall().velocity.x * Fall().velocity.x + Fall().velocity.y * Fall().velocity.y +
+                  Fall().velocity.z * Fall().velocity.z,
+              0.0f);
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    BUVector3 position(0.0f, 0.0f, 0.0f);
+    GLAPIGameObj::GetPos(object->GetHandle(), nullptr, nullptr, nullptr, &at, &position);
+    EXPECT_FLOAT_EQ(position.x, 4.0f);
+    EXPECT_FLOAT_EQ(position.y, -17.0f);
+    EXPECT_FLOAT_EQ(position.z, 2.0f);
+    EXPECT_FLOAT_EQ(at.x, 1.0f);
+}
+
+// The collision damper damps the enemy's contacts by its physics block's
+// factor, except contacts with objects of group 53; without another object
+// nothing is answered.
+TEST_F(BaseEnemyEventsTest, TheDamperAnswerFollowsTheOtherObjectsGroup)
+{
+    constexpr uint32_t kUndampedGroup = 53;
+    constexpr float kfFactor = 0.25f;
+    mSlotBlocks[EnemyParamsHelper::SLOT_PHYSICS] = {
+        Block(kPlainType, {EnemyParamsHelper::SLOT_PHYSICS, 0, F(kfFactor)})};
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    GOGameObj* other = Built("other");
+    const GameObjHandle self = Enemy(object)->mhSelf;
+    const struct {
+        GameObjHandle a;
+        GameObjHandle b;
+        uint32_t otherGroup;
+        uint8_t result;
+        float factor;
+    } cases[] = {
+        {self, other->GetHandle(), 0, 1, kfFactor},
+        {other->GetHandle(), self, 0, 1, kfFactor},
+        {self, other->GetHandle(), kUndampedGroup, 0, -1.0f},
+        {self, kNoGameObjHandle, 0, 7, -1.0f},
+    };
+    for (const auto& c : cases) {
+        other->groupId = c.otherGroup;
+        PSDamper_Update_MsgData msg;
+        msg.ownerA = c.a;
+        msg.ownerB = c.b;
+        msg.result = 7;
+        msg.factor = -1.0f;
+        Send(object, PSDamper_Update_MsgData::kMsgId, &msg);
+        EXPECT_EQ(msg.result, c.result) << c.otherGroup;
+        EXPECT_EQ(msg.factor, c.factor) << c.otherGroup;
+    }
+}
+
+// Web shots aim at the enemy's position bone (bone slot 2).
+TEST_F(BaseEnemyEventsTest, WebShotsAimAtThePositionBone)
+{
+    constexpr uint32_t kPositionSlot = 2;
+    constexpr uint8_t kBone = 5;
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mauiBones[kPositionSlot] = kBone;
+    PositionHelper aim;
+    Send(object, WebshotTargetModule::kMsgGetAimPoint, &aim);
+    EXPECT_EQ(aim.GetObjHandle(), enemy.mhSelf);
+    EXPECT_EQ(aim.GetBone(), kBone);
+}
+
+// A dead enemy's key primitive stops colliding with other objects.
+TEST_F(BaseEnemyEventsTest, DeactivatingObjectCollisionsClearsTheKeyPrimitivesObjectFlags)
+{
+    constexpr uint32_t kKeyPrimitive = 3;
+    constexpr uint32_t kObjectCollisionFlags = 0x182;
+    static std::vector<std::pair<uint32_t, uint32_t>> removed;
+    removed.clear();
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    APIPhysic* saved = gpAPIPhysic;
+    APIPhysic physic = *gpAPIPhysic;
+    physic.ColPrimCollisionFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int prim, unsigned int flags) {
+        removed.emplace_back(prim, flags);
+    };
+    gpAPIPhysic = &physic;
+    AsEnemy(object, [](FixtureEnemy& e) {
+        e.muiKeyPrimitive = BaseEnemy::kNoPrimitive;
+        e.DeactivateObjCol();
+        e.muiKeyPrimitive = kKeyPrimitive;
+        e.DeactivateObjCol();
+    });
+    gpAPIPhysic = saved;
+    EXPECT_EQ(removed, (std::vector<std::pair<uint32_t, uint32_t>>{{kKeyPrimitive, kObjectCollisionFlags}}));
 }
 
 } // namespace

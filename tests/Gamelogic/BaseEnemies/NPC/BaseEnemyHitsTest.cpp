@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "../../Common/Audio/VO/VOManagerDouble.h"
+#include "../AI/GameLogic/CopyPackage.h"
 #include "EnemyFightRig.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 
 namespace BaseEnemyHitsTest_cpp {
 
@@ -372,6 +378,86 @@ TEST_F(BaseEnemyHitsTest, TooFarFromTheGroundKillsAndRefusesHits)
     EXPECT_EQ(enemy.mHealth.muiCurrent, 0u);
     EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_TOO_FAR_FROM_GROUND);
     EXPECT_NE(enemy.mEnemyBank.muiStateFlags & EnemyKnowledgeBank::kFlagHandlingEvent, 0u);
+}
+
+// The hero's cocoon request and question.
+constexpr uint32_t kMsgSpawnCocoon = 0xF67CDA17;
+constexpr uint32_t kMsgAskCocoon = 0xC8D8D33E;
+
+// The hero's request for a cocoon copies the template the flags block names
+// and hangs the copy on the enemy, once; the hero's question then finds it.
+TEST_F(BaseEnemyHitsTest, TheCocoonIsCopiedFromItsTemplateOnce)
+{
+    constexpr uint32_t kCocoonName = 0xC0C0;
+    constexpr size_t kCocoonWord = (0x38 - romwriter::ArgsRecordWriter::kHeaderSize) / 4;
+    CopyPackage package;
+    package.Install();
+    const GameObjHandle source = CopyPackage::Template(*mGameObjMgr, *Code("TestLogic"), kCocoonName)->GetHandle();
+    std::vector<uint32_t> flags(kCocoonWord + 1, 0);
+    flags[0] = EnemyParamsHelper::SLOT_FLAGS;
+    flags[kCocoonWord] = kCocoonName;
+    mSlotBlocks[EnemyParamsHelper::SLOT_FLAGS] = {Block(kPlainType, flags)};
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    ASSERT_EQ(enemy.GetCocoonHandle(), kNoGameObjHandle);
+
+    uint32_t answer = 0;
+    Send(object, kMsgSpawnCocoon, &answer);
+    const GameObjHandle cocoon = enemy.GetCocoonHandle();
+    ASSERT_NE(cocoon, kNoGameObjHandle);
+    EXPECT_NE(cocoon, source);
+    EXPECT_EQ(GLAPIGameObj::GetSourceGameObj(cocoon, nullptr), source);
+    EXPECT_EQ(GLAPIGameObj::GetParent(cocoon, nullptr), object->GetHandle());
+
+    Send(object, kMsgSpawnCocoon, &answer);
+    EXPECT_EQ(enemy.GetCocoonHandle(), cocoon);
+    GameObjHandle asked = kNoGameObjHandle;
+    Send(object, kMsgAskCocoon, &asked);
+    EXPECT_EQ(asked, cocoon);
+    package.Uninstall();
+}
+
+// Without a template in the flags block no cocoon is made.
+TEST_F(BaseEnemyHitsTest, NoCocoonTemplateMakesNoCocoon)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    uint32_t answer = 0;
+    Send(object, kMsgSpawnCocoon, &answer);
+    EXPECT_EQ(Enemy(object)->GetCocoonHandle(), kNoGameObjHandle);
+}
+
+// A voice-line event speaks the line of the voice block it names, as the
+// enemy; an index beyond the block's list speaks nothing.
+TEST_F(BaseEnemyHitsTest, AVoiceEventSpeaksTheLineItNames)
+{
+    constexpr uint32_t kVoiceEvent = 0xCB0FE06C;
+    constexpr uint32_t kFirstLine = 0x501;
+    constexpr uint32_t kSecondLine = 0x502;
+    // The list at +0x0c: its entries start one word further on.
+    constexpr uint32_t kTwoLines = 4u | (2u << 16);
+    VOManagerDouble voices;
+    voices.Install();
+    mRootExtras = {Block(EnemyParamsHelper::kTypeVoiceLines, {kTwoLines, kFirstLine, kSecondLine})};
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    const auto speak = [&](uint32_t index) {
+        const Bytes record = Block(kPlainType, {index});
+        GLParamBlock block;
+        block.SetParamBlock(reinterpret_cast<const BaseArgs*>(record.data()));
+        AnimEvent_MsgData event{};
+        event.muiId = kVoiceEvent;
+        event.mpValue = &block;
+        Send(object, BaseEnemyModule::kMsgAnimEvent, &event);
+    };
+    speak(1);
+    speak(2);
+    const std::vector<VO>& lines = voices.Scheduled();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].muiEvent, kSecondLine);
+    EXPECT_EQ(lines[0].mhSpeaker, Enemy(object)->mhSelf);
+    voices.Remove();
 }
 
 } // namespace

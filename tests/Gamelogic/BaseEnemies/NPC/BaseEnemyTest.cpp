@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseEnemyRig.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 
 namespace BaseEnemyTest_cpp {
 
@@ -89,9 +90,17 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
 
 TEST_F(BaseEnemyTest, AnEnemyWithoutItsRootBlockNeverBecomesActiveAndRemovesItself)
 {
+    constexpr uint32_t kReleasedGroup = 40;
     AddEnemyPackage();
     RemoveResource(kRootName);
     GOGameObj* object = Place();
+    // What the enemy carries: a child of the released group lives on, any
+    // other child goes with the enemy.
+    GOGameObj* released = Built("released");
+    GOGameObj* carried = Built("carried");
+    released->groupId = kReleasedGroup;
+    GLAPIGameObj::AddChild(object->GetHandle(), nullptr, released->GetHandle(), nullptr);
+    GLAPIGameObj::AddChild(object->GetHandle(), nullptr, carried->GetHandle(), nullptr);
     Instance(object)->Init();
     EXPECT_EQ(TakeLog(), std::vector<std::string>{}); // no tree built
     Instance(object)->PostInit();
@@ -101,6 +110,9 @@ TEST_F(BaseEnemyTest, AnEnemyWithoutItsRootBlockNeverBecomesActiveAndRemovesItse
     }
     EXPECT_TRUE(Killed(object));
     EXPECT_NE(Enemy(object)->GetCurrentState(BaseEnemy::kLayerMain), BaseEnemy::STATE_ACTIVE);
+    EXPECT_TRUE(Killed(carried));
+    EXPECT_FALSE(Killed(released));
+    EXPECT_EQ(GLAPIGameObj::GetParent(released->GetHandle(), nullptr), kNoGameObjHandle);
 }
 
 TEST_F(BaseEnemyTest, DestructionCountsADeathOnlyForADeadEnemy)

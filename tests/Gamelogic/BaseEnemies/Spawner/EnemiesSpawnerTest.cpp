@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "../AI/GameLogic/CopyPackage.h"
 #include "../Manager/ManagerRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseEnemies/Spawner/EnemiesSpawner.h"
 #include "Gamelogic/BaseGameplay/Trigger/ClippableSphereStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -272,6 +275,66 @@ TEST_F(EnemiesSpawnerTest, WaveTrace)
         "2 at (10.17, -0.38) to (5.00, 4.00)",
     };
     EXPECT_EQ(trace, golden);
+}
+
+// Two waves of three copies of a real template, half of them aimed at the
+// designated target as they come; a death of an aiming enemy gives its share
+// to the next one spawned.
+TEST_F(EnemiesSpawnerTest, WaveTraceOfTargetsAndDeaths)
+{
+    constexpr uint32_t kTemplateName = 0x7E3F;
+    constexpr uint32_t kPerWave = 3;
+    constexpr float kfFrame = 0.1f;
+    CopyPackage package;
+    package.Install();
+    const GameObjHandle source = CopyPackage::Template(*mGameObjMgr, *Code("TestLogic"), kTemplateName)->GetHandle();
+    std::vector<std::pair<GameObjHandle, GameObjHandle>> spawned;
+    TestLogic::sOnConstruct = [&spawned](TestLogic& copy) {
+        copy.mOnMessage = [&spawned](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == EnemiesSpawner::kMsgSpawned && data != nullptr)
+                spawned.emplace_back(GLLogicMgrBC::GetCurrentLogicOwner()->GetHandle(),
+                                     static_cast<const BaseEnemy::ActivateInZoneInfo*>(data)->mCopy.mhTarget);
+            return 1;
+        };
+    };
+    GOGameObj* object = Spawner(EnemiesSpawner::MODE_WEIGHTED, 0, 50.0f);
+    EnemiesSpawner& spawner = Of(object);
+    AddPoint(spawner, BXVector3(0.0f, 0.0f, 0.0f), 1);
+    spawner.maTemplates.PushBack({source, 1.0f});
+    const GameObjHandle target = Built("target")->GetHandle();
+    spawner.mhDesignatedTarget = target;
+
+    std::string trace;
+    const auto wave = [&] {
+        uint32_t count = kPerWave;
+        Send(object, EnemiesSpawner::kMsgSpawn, &count);
+        for (uint32_t frame = 0; frame < kPerWave; ++frame) {
+            Frame(object, kfFrame);
+            FlushAll();
+        }
+        for (size_t i = spawned.size() - kPerWave; i < spawned.size(); ++i)
+            trace += spawned[i].second == target ? 'T' : '-';
+        trace += ' ';
+    };
+    wave();
+    wave();
+    ASSERT_EQ(spawned.size(), 2 * kPerWave);
+    for (const auto& [copy, aimed] : spawned)
+        EXPECT_NE(copy, source);
+    EXPECT_EQ(spawner.maSpawned.GetCount(), 2 * kPerWave);
+    EXPECT_EQ(spawner.muiGiven, 3u);
+
+    // The first aiming enemy dies and another one leaves without dying.
+    GameObjHandle dead = spawned[0].first;
+    Send(object, EnemiesSpawner::kMsgEnemyDied, &dead);
+    GameObjHandle gone = spawned[1].first;
+    Send(object, EnemiesSpawner::kMsgEnemyGone, &gone);
+    EXPECT_EQ(spawner.maSpawned.GetCount(), 2 * kPerWave - 2);
+    EXPECT_EQ(spawner.muiGiven, 2u);
+    wave();
+    EXPECT_EQ(trace, "T-T -T- T-T ");
+    TestLogic::sOnConstruct = nullptr;
+    package.Uninstall();
 }
 
 } // namespace

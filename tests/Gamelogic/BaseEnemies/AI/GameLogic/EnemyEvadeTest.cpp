@@ -449,6 +449,10 @@ TEST_F(EnemyEvadeTest, AFullChainLeapsEachTimeAndTheAlternateAnimationComesAfter
     StartChain(2);
     ASSERT_TRUE(Evading());
     EXPECT_EQ(boss.mEvade.GetDestination(), BXVector3(mGraphNodes[0]));
+    // A chain asked for meanwhile is refused and leaves the running one's length.
+    uint32_t shorter = 1;
+    Send(mpObject, EnemyEvade::kMsgEvadeChain, &shorter);
+    EXPECT_EQ(boss.mEvade.GetChainLength(), 2u);
     EXPECT_EQ(AnimEnd(boss.mEvade, kEvadeCue), kNoResourceHandle);
     Think(0.0f);
     EXPECT_EQ(boss.mEvade.GetChainDone(), 2u);

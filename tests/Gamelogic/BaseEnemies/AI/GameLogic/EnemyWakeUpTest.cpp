@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Util/EnemyUtil.h"
 #include "ReactionRig.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace EnemyWakeUpTest_cpp {
 
@@ -129,6 +130,56 @@ TEST_F(EnemyWakeUpTest, ANearHeroGetsNoSignal)
     });
     EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).second, 1u);
     EXPECT_EQ(SquadManager::mSquadArray[kSquad].muiKnowledgeFlags & EnemyWakeUp::kSquadSignalTaken, 0);
+}
+
+// A hero the enemies cannot reach is pointed at with a lamp, once per squad,
+// however near he is; an enemy without a lamp for pointing gives no signal.
+TEST_F(EnemyWakeUpTest, AHeroOutOfReachIsPointedAtWithTheLampOncePerSquad)
+{
+    // One of the hero's states the enemies cannot reach.
+    constexpr uint32_t kHeroOutOfReach = 0x10;
+    constexpr float kfNearSq = 64.0f;
+    // A lamp vision listed for pointing: reach, close range, near delay,
+    // light source, not held, then its vision states.
+    romwriter::ArgsRecordWriter lamp(kPlainType);
+    lamp.F32(10.0f).F32(2.0f).F32(1.0f).U32(1).U32(0);
+    const uint32_t states = lamp.Pos();
+    ASSERT_EQ(states, ParamDescBlocks::VisionParamsArgs::kVisionStates);
+    lamp.U16(0).U16(1);
+    lamp.PatchU16(states, static_cast<uint16_t>(lamp.Pos() - states));
+    lamp.U32(Enums::VISIONSTATE_POINTING);
+    const Bytes record = lamp.Build();
+
+    AddEnemyPackage();
+    GOGameObj* first = Ready({{BaseEnemy::kArgSquads, kOneSquad}}, ActionListWords(kSquad));
+    GOGameObj* second = Ready({{BaseEnemy::kArgSquads, kOneSquad}}, ActionListWords(kSquad));
+    GOGameObj* unlit = Ready({}, ActionListWords(0));
+    for (GOGameObj* object : {first, second})
+        SquadManager::mSquadArray[kSquad].mMembers.PushBack({object->GetHandle(), &Enemy(object)->mEnemyBank});
+    PlayerData::smuiHeroStateFlags = kHeroOutOfReach;
+    TakeLogicLog();
+    const struct {
+        GOGameObj* object;
+        bool lit;
+        uint32_t state;
+    } cases[] = {{unlit, false, BaseObject::kNoState},
+                 {first, true, EnemyWakeUp::STATE_POINTING},
+                 {second, true, BaseObject::kNoState}};
+    for (const auto& c : cases) {
+        AsEnemy(c.object, [&](FixtureEnemy& e) {
+            if (c.lit) {
+                EnemyDetection::VisionEntry vision;
+                vision.mpParams = reinterpret_cast<const BaseArgs*>(record.data());
+                e.mDetection.mVisions.PushBack(vision);
+            }
+            e.mEnemyBank.mfDistanceToHeroSq = kfNearSq;
+            e.mWakeUp.HandleMessageWhenActive(EnemyWakeUp::kMsgSquadSignal, nullptr);
+            EXPECT_EQ(e.mWakeUp.GetNextState(0), c.state);
+        });
+        EXPECT_EQ(TakeEventPosts(BaseEnemy::EVENT_WAKE_UP).second, c.state == BaseObject::kNoState ? 1u : 0u);
+    }
+    EXPECT_EQ(Received("hero", EnemyWakeUp::kMsgHeroSpotted), 1u);
+    EXPECT_NE(SquadManager::mSquadArray[kSquad].muiKnowledgeFlags & EnemyWakeUp::kSquadSignalTaken, 0);
 }
 
 TEST_F(EnemyWakeUpTest, AWebRushEscapeMakesTheEnemyForgetAndScan)

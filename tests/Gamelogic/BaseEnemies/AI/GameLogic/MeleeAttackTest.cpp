@@ -16,6 +16,7 @@
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseEnemies/Helper/MeleeCombatHelper.h"
+#include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseGameplay/BT/BTBaseGameplayFactory.h"
 #include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -272,9 +273,9 @@ protected:
         return w.Build();
     }
 
-    MeleeAttack* ReadyMelee()
+    MeleeAttack* ReadyMelee(std::map<uint32_t, uint32_t> fields = {}, const std::vector<uint32_t>& after = {})
     {
-        GOGameObj* object = Place({}, {}, "FixtureEnemy");
+        GOGameObj* object = Place(std::move(fields), after, "FixtureEnemy");
         Instance(object)->Init();
         Instance(object)->PostInit();
         FlushAll();
@@ -608,6 +609,110 @@ TEST_F(MeleeAttackTest, CallingTheAttackOffGivesTheHeroAnAnswerToWrite)
     EXPECT_EQ(mAnswered, (std::vector<bool>{true, true}));
     EXPECT_EQ(Received("hero", MeleeAttack::kMsgWarningOver), 1u);
     EXPECT_EQ(Received("hero", MeleeAttack::kMsgCalledOff), 1u);
+}
+
+// The build-up turns critical at the ratio the difficulty curve gives: 0.9
+// of the build-up on easy, 0.75 at a quarter, 0.3 on hard.
+TEST_F(MeleeAttackTest, TheBuildUpTurnsCriticalAtTheRatioOfTheDifficulty)
+{
+    const float savedDifficulty = DDT::smfDDTValue;
+    PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+    MeleeAttack* melee = Fighting();
+    ASSERT_NE(melee, nullptr);
+    for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+        Step(0.0f);
+    ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp);
+    constexpr float kfMargin = 0.01f;
+    const struct {
+        float difficulty;
+        float ratio;
+    } cases[] = {{0.0f, 0.9f}, {0.25f, 0.75f}, {1.0f, 0.3f}};
+    for (const auto& c : cases) {
+        DDT::smfDDTValue = c.difficulty;
+        Event(*melee, MeleeAttack::kEventCriticalOff, nullptr);
+        mfCueTime = c.ratio - kfMargin;
+        Step(0.1f);
+        EXPECT_FALSE(melee->IsCritical()) << c.difficulty;
+        mfCueTime = c.ratio + kfMargin;
+        Step(0.1f);
+        EXPECT_TRUE(melee->IsCritical()) << c.difficulty;
+    }
+    DDT::smfDDTValue = savedDifficulty;
+}
+
+// The hero's counter strike asks the enemy to strike at once: with a move in
+// reach the hero is warned and the next activation launches straight away;
+// with none in choosing range nothing happens.
+TEST_F(MeleeAttackTest, ACounterStrikeLaunchesAtTheNextActivationOnlyWithAMoveInRange)
+{
+    PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+    const struct {
+        float distance;
+        bool launches;
+    } cases[] = {{kfMaxChoose + 1.0f, false}, {kfHeroDistance, true}};
+    for (const auto& c : cases) {
+        MeleeAttack* melee = ReadyMelee();
+        ASSERT_NE(melee, nullptr);
+        TargetAt(c.distance);
+        TakeLogicLog();
+        AsEnemy(mpObject, [&](FixtureEnemy&) { melee->HandleMessage(MeleeAttack::kMsgCounterStrike, nullptr); });
+        EXPECT_EQ(Received("hero", MeleeCombatHelper::kMsgAttackBuildUp), c.launches ? 1u : 0u) << c.distance;
+
+        mPlays.clear();
+        AsEnemy(mpObject, [](FixtureEnemy& e) { e.SetNextModule(&e.mCombat, BaseEnemy::kLayerBehavior); });
+        Think(0.0f);
+        EXPECT_EQ(State(*melee) == MeleeAttack::kStateLaunchedAttack, c.launches) << c.distance;
+        EXPECT_EQ(std::count(mPlays.begin(), mPlays.end(), kLaunchCue), c.launches ? 1 : 0) << c.distance;
+        EXPECT_EQ(std::count(mPlays.begin(), mPlays.end(), kBuildUpCue), 0) << c.distance;
+    }
+}
+
+// Asked for its hero reactions, the enemy answers with itself and the chosen
+// move's reaction list; out of choosing range the answer stays as it was.
+TEST_F(MeleeAttackTest, TheHeroReactionQuestionAnswersTheChosenMovesList)
+{
+    MeleeAttack* melee = ReadyMelee();
+    ASSERT_NE(melee, nullptr);
+    MeleeAttack::HeroReactions_MsgData answer{kNoGameObjHandle, nullptr};
+    TargetAt(kfMaxChoose + 1.0f);
+    AsEnemy(mpObject, [&](FixtureEnemy&) { melee->HandleMessage(MeleeAttack::kMsgHeroReactions, &answer); });
+    EXPECT_EQ(answer.mhEnemy, kNoGameObjHandle);
+    EXPECT_EQ(answer.mpReactions, nullptr);
+
+    TargetAt(kfHeroDistance);
+    AsEnemy(mpObject, [&](FixtureEnemy&) { melee->HandleMessage(MeleeAttack::kMsgHeroReactions, &answer); });
+    EXPECT_EQ(answer.mhEnemy, mpEnemy->mhSelf);
+    ASSERT_NE(answer.mpReactions, nullptr);
+}
+
+// Without the token, a hero beyond the disengage distance ends the attack
+// only once every member of the enemy's squad is beyond it too.
+TEST_F(MeleeAttackTest, WithoutTheTokenTheAttackEndsWhenTheWholeSquadIsBeyondTheDisengageDistance)
+{
+    constexpr float kfDisengage = 6.0f;
+    constexpr float kfBeyond = 7.0f;
+    mpSetup = Keep(Block(kPlainType, {kTreeId, kNone, 0, 0, 0, 0, F(kfDisengage)}));
+    MeleeAttack* melee = ReadyMelee({{BaseEnemy::kArgSquads, kOneSquad}}, {kSquad});
+    ASSERT_NE(melee, nullptr);
+    TargetAt(kfBeyond);
+    EnemyKnowledgeBank mate;
+    auto& members = SquadManager::mSquadArray[kSquad].mMembers;
+    members.PushBack({mpEnemy->mhSelf, &mpEnemy->mEnemyBank});
+    members.PushBack({Hero(), &mate});
+    AsEnemy(mpObject, [](FixtureEnemy& e) { e.SetNextModule(&e.mCombat, BaseEnemy::kLayerBehavior); });
+    Think(0.0f);
+    const struct {
+        float mateDistance;
+        bool ends;
+    } cases[] = {{kfDisengage - 1.0f, false}, {kfBeyond, true}};
+    for (const auto& c : cases) {
+        mate.mfDistanceToHeroSq = c.mateDistance * c.mateDistance;
+        for (int frame = 0; frame < 3; ++frame)
+            Step(0.0f);
+        EXPECT_EQ(State(*melee), MeleeAttack::kStateCombat) << c.mateDistance;
+        EXPECT_EQ(mpEnemy->mCombat.GetBrain().IsBehaviorCompleted(), c.ends) << c.mateDistance;
+    }
+    members.Clear();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // detector beam, self-destruct, and the modules a sentinel wires in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../EnemyFightRig.h"
@@ -250,6 +251,27 @@ TEST_F(BaseSentinelTest, ABeamNameMatchingNothingLeavesTheTreeOn)
     Run(object, [](SentinelAlpha& s) { s.EnterSleep(BaseObject::kNoState); });
     EXPECT_EQ(sentinel.mhDetectorBeam, kNoGameObjHandle);
     EXPECT_TRUE(sentinel.mMainTree.IsActive());
+}
+
+// Registrations made while objects are built or initialised come back to the
+// calling enemy as posted messages; the enemy's target module must apply them.
+TEST_F(BaseSentinelTest, DeferredTargetRegistrationsPostedToTheSentinelReachTheList)
+{
+    GOGameObj* object = ReadySentinel(kBeamName);
+    const GameObjHandle self = Sentinel(object).mhSelf;
+    const auto listed = [&] {
+        const auto& list = WebshotTargetModule::smTargetList;
+        return std::find(list.begin(), list.end(), self) != list.end();
+    };
+    const auto post = [&](uint32_t id) {
+        gpAPILogic->PostMessage(object->GetHandle(), nullptr, id, &self, sizeof(self), ENGINE_STATE_CURRENT_PHASE);
+        FlushAll();
+    };
+    ASSERT_TRUE(listed());
+    post(WebshotTargetModule::kMsgUnregisterTarget);
+    EXPECT_FALSE(listed());
+    post(WebshotTargetModule::kMsgRegisterTarget);
+    EXPECT_TRUE(listed());
 }
 
 } // namespace
