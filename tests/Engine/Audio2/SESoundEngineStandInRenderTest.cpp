@@ -17,7 +17,7 @@
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "host/dsp.h"
@@ -29,7 +29,7 @@ namespace SESoundEngineStandInRenderTest_cpp {
 
 namespace {
 
-namespace SE = SESoundEngineStandIn;
+namespace SE = SoundEngineRecorder;
 
 constexpr uint32_t kRate = 32728;
 constexpr uint32_t kObjectLeft = 0x10000 | 1;

@@ -1,5 +1,5 @@
-// Stand-in: see SEStreamMgrStandIn.h.
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
+// See StreamMgrRecorder.h.
+#include "support/audio/StreamMgrRecorder.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
-namespace SEStreamMgrStandIn {
+namespace StreamMgrRecorder {
 
 namespace {
 
@@ -233,4 +233,4 @@ void Reset()
     state.completions.clear();
 }
 
-} // namespace SEStreamMgrStandIn
+} // namespace StreamMgrRecorder
