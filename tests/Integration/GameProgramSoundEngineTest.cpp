@@ -20,7 +20,7 @@ TEST(GameProgramSoundEngineTest, TheGameLinksTheSoundEngineAndNoDouble)
     for (const char* name : linked)
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
     const char* const doubles[] = {"SoundEngineRecorder", "StreamMgrRecorder", "AudioInputPluginRecorder",
-                                   "SoundEngineStandIn", "StreamMgrStandIn", "AudioInputPluginStandIn"};
+                                   "SoundEngineStandIn",  "StreamMgrStandIn",  "AudioInputPluginStandIn"};
     for (const char* name : doubles)
         EXPECT_EQ(symbols.find(name), std::string::npos) << name;
 }

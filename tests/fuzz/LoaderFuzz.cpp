@@ -30,7 +30,6 @@
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADStreamFileOffset.h"
 #include "Engine/Audio2/CMExtraHeader.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRMaterial.h"
@@ -48,6 +47,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "host/host.h"
 #include "nn/os.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace {
 

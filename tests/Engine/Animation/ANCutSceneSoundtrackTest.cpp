@@ -21,12 +21,12 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADIndirectStreamInfos.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/Resources/RZCutScene.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/CutSceneWriter.h"
 
 namespace ANCutSceneSoundtrackTest_cpp {

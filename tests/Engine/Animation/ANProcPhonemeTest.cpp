@@ -17,12 +17,12 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "KFStreamWriter.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
 

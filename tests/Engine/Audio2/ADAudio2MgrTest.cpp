@@ -19,11 +19,11 @@
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace ADAudio2MgrTest_cpp {
 

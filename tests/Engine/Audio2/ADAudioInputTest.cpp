@@ -16,10 +16,10 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Audio2/ADAudioObject.h"
+#include "host/host.h"
 #include "support/audio/AudioInputPluginRecorder.h"
 #include "support/audio/SoundEngineRecorder.h"
 #include "support/audio/StreamMgrRecorder.h"
-#include "host/host.h"
 
 namespace ADAudioInputTest_cpp {
 

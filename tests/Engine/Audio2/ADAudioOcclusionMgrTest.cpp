@@ -19,10 +19,10 @@
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Audio2/ADVisibleNodes.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Loading/LDChunk.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 
 namespace ADAudioOcclusionMgrTest_cpp {

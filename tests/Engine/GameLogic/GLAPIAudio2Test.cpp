@@ -12,12 +12,12 @@
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace GLAPIAudio2Test_cpp {
 

@@ -9,8 +9,8 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "GOGameObjTestFixture.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace GOGameObjSoundTest_cpp {
 

@@ -19,7 +19,6 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
@@ -34,6 +33,7 @@
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOTask.h"
 #include "host/host.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/MovieWriter.h"
 
 // Also keeps the movie handle each message carried.

@@ -10,12 +10,12 @@
 #include "../Streaming/STIOTestFixture.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
-#include "support/audio/AudioInputPluginRecorder.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Movie/3ds/MVMobiclipToSnd.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Streaming/STIOBuffer.h"
+#include "support/audio/AudioInputPluginRecorder.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/MovieWriter.h"
 
 namespace MvMovieDecoderTest_cpp {
@@ -315,8 +315,8 @@ TEST_F(MvMovieDecoderTest, TheAudioInputSourcePlaysTheDecodedToneOnItsThread)
     ASSERT_NE(posted, nullptr);
     const uint32_t playing = posted->GetPlayingId();
     AudioInputPluginRecorder::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
-                                                      &ADAudioInput::SeAudioInputPluginGetFormatCallback,
-                                                      &ADAudioInput::SeAudioInputPluginGetGainCallback);
+                                                     &ADAudioInput::SeAudioInputPluginGetFormatCallback,
+                                                     &ADAudioInput::SeAudioInputPluginGetGainCallback);
     AudioInputPluginRecorder::StartSource(playing, SeAudioFormat{}, 256);
     EXPECT_EQ(AudioInputPluginRecorder::GetSourceFormat(playing).uSampleRate, 32000u);
     EXPECT_EQ(AudioInputPluginRecorder::GetSourceFormat(playing).uChannelMask, 3u);

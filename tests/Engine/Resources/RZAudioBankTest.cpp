@@ -14,7 +14,6 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Loading/LDChunk.h"
@@ -25,6 +24,7 @@
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/HostTest.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioBankWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 

@@ -12,9 +12,9 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
-#include "support/audio/SoundEngineRecorder.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioMediaWriter.h"
 #include "support/writer/ChunkWriter.h"
 

@@ -16,8 +16,6 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
-#include "support/audio/AudioInputPluginRecorder.h"
-#include "support/audio/StreamMgrRecorder.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
@@ -25,6 +23,8 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "host_runtime.h"
 #include "nn/snd.h"
+#include "support/audio/AudioInputPluginRecorder.h"
+#include "support/audio/StreamMgrRecorder.h"
 
 namespace SoundEngineRecorder {
 
@@ -720,8 +720,7 @@ unsigned int GetExtrapolatedAsks(SePlayingID id)
     return source != nullptr ? source->asks : 0;
 }
 
-int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t size, bool, bool,
-                         bool)
+int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t size, bool, bool, bool)
 {
     State& state = Get();
     BUScopedLock guard(state.lock);

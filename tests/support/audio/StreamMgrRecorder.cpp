@@ -80,7 +80,8 @@ void GetDefaultDeviceSettings(SeDeviceSettings& out)
 
 int32_t CreateDevice(const SeDeviceSettings& settings, ISeIOHookDeferred* hook)
 {
-    if ((settings.uSchedulerTypeFlags & (SE_SCHEDULER_BLOCKING | SE_SCHEDULER_DEFERRED_LINED_UP)) == 0 || hook == nullptr)
+    if ((settings.uSchedulerTypeFlags & (SE_SCHEDULER_BLOCKING | SE_SCHEDULER_DEFERRED_LINED_UP)) == 0 ||
+        hook == nullptr)
         return kInvalidDeviceID;
     State& state = Get();
     BUScopedLock guard(state.lock);
