@@ -6,7 +6,6 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/3ds/GERomMount.h"
@@ -200,9 +199,6 @@ void nnMain()
     nn::hid::Initialize();
     spMTThreadDataData.mWorkBuffer.Init(kMainWorkBufferSize);
 
-    // Until the sound engine plays banks, its stand-in renders the events'
-    // samples, so the game is heard in the output and on the device.
-    SESoundEngineStandIn::SetRenderMode(true);
     GECallTrace::SetListener(&Tally, nullptr);
     const bool initialised = GEEngineMgr::Run();
     GECallTrace::SetListener(nullptr, nullptr);

@@ -25,6 +25,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
+#include "host_runtime.h"
 
 namespace SEApi = ADSoundEngine;
 
@@ -171,9 +172,17 @@ void ADAudio2Mgr::Update(float dt)
     if (gpCutsceneMgrPtr != nullptr)
         gpCutsceneMgrPtr->UpdateSoundtracks(dt);
     muiFlags &= ~kListenerUnbound;
-    SEApi::RenderAudio();
+    RenderAudioFrame();
     IdlePass();
     muiFlags &= ~kReverbChanged;
+}
+
+void ADAudio2Mgr::RenderAudioFrame()
+{
+    SEApi::RenderAudio();
+    // A scripted run's output follows its frames, not the threads' speed.
+    if (mbInitialised)
+        host::RenderGameFrameSound();
 }
 
 void ADAudio2Mgr::SubmitAPICall(APIAudio2Parameters* request)
@@ -681,7 +690,7 @@ void ADAudio2Mgr::KillAllSounds()
 void ADAudio2Mgr::UpdateEndingProcess()
 {
     GECallTrace::Record("ADAudio2Mgr::UpdateEndingProcess");
-    SEApi::RenderAudio();
+    RenderAudioFrame();
     mFileReader.UpdatePendingFileTasks();
     Update3DObjects(0.0f);
     ObjectPass(0.0f);
@@ -740,7 +749,7 @@ void ADAudio2Mgr::SetMaxConcurrentStreams(unsigned count)
     });
     for (float waited = 0.0f; StreamingSoundsRemain() && waited < kStreamStopWait * kMsPerSecond;
          waited += kStreamWaitSliceMs) {
-        SEApi::RenderAudio();
+        RenderAudioFrame();
         mFileReader.UpdatePendingFileTasks();
         nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(int64_t(kStreamWaitSliceMs)));
     }

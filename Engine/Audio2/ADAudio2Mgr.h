@@ -209,6 +209,9 @@ private:
     void ObjectPass(float dt);
     void ApplyMarkers();
     void IdlePass();
+    // Ends the frame's batch of calls; under the frames pace the sound
+    // engine mixes the frame's sound before it returns.
+    void RenderAudioFrame();
     void QueueMarker(AudioHandle handle, const char* label);
     bool StreamingSoundsRemain();
     bool InitSnd();

@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 
 namespace ADSoundEngine {
 
@@ -14,15 +13,13 @@ namespace {
 // and audio threads.
 std::atomic<const EntryPoints*> sInstalled{nullptr};
 
-// The installed function of a call, or null when there is none.
+// The installed function of a call, or null when there is none (no sound
+// engine installed: every call fails or does nothing).
 template <typename Fn>
 Fn Entry(Fn EntryPoints::*member)
 {
     const EntryPoints* entryPoints = sInstalled.load(std::memory_order_acquire);
-    // Stand-in: with no sound engine installed, the recording stand-in answers.
-    if (entryPoints == nullptr)
-        entryPoints = &SESoundEngineStandIn::EntryPoints();
-    return entryPoints->*member;
+    return entryPoints != nullptr ? entryPoints->*member : nullptr;
 }
 
 template <typename Fn, typename... Args>

@@ -49,6 +49,20 @@ private:
     bool mbMarked;
 };
 
+// The frames pace of the audio thread (--audio-pace frames, the default
+// under the virtual clock): the game's frame hands over its sound. The DSP
+// frames of one game frame (two v-syncs; the part of a DSP frame left over
+// is carried to the next) are released to the audio thread, and the call
+// returns once they are mixed, so a run's output follows its frames
+// whatever the threads' speed. Nothing under any other pace, nor while no
+// audio thread follows the game's frames. While the main thread waits for
+// the audio thread in a MainThreadAudioWait scope, the audio thread runs
+// without releases.
+void RenderGameFrameSound();
+// An audio thread starts or stops following the game's frames (a sound
+// engine's, from its start to the end of its last frame); counted.
+void FollowGameFrames(bool follow);
+
 // Called by the display layer after each presented frame: counts it, raises
 // the close order after --frames frames and runs the script's events of the
 // new frame number before returning.

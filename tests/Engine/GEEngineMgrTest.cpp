@@ -120,7 +120,7 @@ protected:
     void TearDown() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
         host::Applet().Reset();

@@ -1,5 +1,6 @@
 // The sample street heard: the game program runs headless on the virtual clock
-// for 240 frames (8 s) with --wav. The statue hums from its Init on (a loop
+// for 240 frames (8 s) with --wav, its sound engine's frames paced by the
+// game's (each frame's sound is mixed before the frame ends). The statue hums from its Init on (a loop
 // at its crown, on the right of the upper view, which listens), rings its
 // bow's chime at 1, 4 and 7 s, and the two crates thud on their first
 // contact, on the left, about a second after their drop.
@@ -212,11 +213,16 @@ TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFi
 
     const std::vector<Level> levels = Profile(Samples(first));
     ASSERT_FALSE(levels.empty());
+    size_t leftLouder = 0;
     for (size_t window = 0; window < levels.size(); ++window) {
         SCOPED_TRACE(testing::Message() << "window " << window);
         EXPECT_GE(levels[window].left, kHumFloor) << "the statue hums throughout";
-        EXPECT_GT(levels[window].right, levels[window].left) << "the statue stands on the listener's right";
+        if (levels[window].left >= levels[window].right)
+            ++leftLouder;
     }
+    // The statue stands on the listener's right: only a crate's thud, on
+    // the left, may outweigh its hum in a window.
+    EXPECT_LE(leftLouder, kCrates);
     goldentext::Expect(ProfileText(levels), kGolden, "SampleSoundProfile.actual.txt", &ProfilesMatch);
 
     const std::string again = Run("second", second, kFrames, "", "--log info");

@@ -30,7 +30,6 @@
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADStreamFileOffset.h"
 #include "Engine/Audio2/CMExtraHeader.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRMaterial.h"
@@ -48,6 +47,7 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "host/host.h"
 #include "nn/os.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ public:
     {
         gpAudioBankMgrPtr = nullptr;
         mpMgr->~ADAudioBankMgr();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
     }
     BankMgrScope(const BankMgrScope&) = delete;
     BankMgrScope& operator=(const BankMgrScope&) = delete;

@@ -3,10 +3,11 @@
 // device.
 //
 // Pacing of WaitForDspSync (--audio-pace, default from the clock: real,
-// virtual, or manual under the tests' manual clock): "real" waits for the
-// next 160 / 32,728 s boundary of the real clock, "virtual" for the next
-// boundary of the virtual clock, "free" not at all, and "manual" until a
-// test releases a frame with Step.
+// frames under the virtual clock, manual under the tests' manual clock):
+// "real" waits for the next 160 / 32,728 s boundary of the real clock,
+// "virtual" for the next boundary of the virtual clock, "frames" until the
+// game's frame releases it (RenderGameFrameSound, host_runtime.h), "free"
+// not at all, and "manual" until a test releases a frame with Step.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace host {
 
-enum class AudioPace { Real, Virtual, Free, Manual };
+enum class AudioPace { Real, Virtual, Frames, Free, Manual };
 
 class DspHost {
 public:

@@ -12,6 +12,13 @@
 
 namespace host {
 
+// The display's v-sync period in whole ticks (268,111,856 / 60, rounded):
+// on the virtual clock every frame of two v-syncs then measures the same
+// number of ticks, whatever the time at which the frames began.
+constexpr int64_t kVSyncPeriodTicks = 4'468'531;
+// V-syncs of one presented game frame.
+constexpr int32_t kVSyncsPerFrame = 2;
+
 // One problem the command checker found. Outside strict mode it is printed
 // as a warning and kept here; with --gpu-strict it ends the program.
 struct GpuIssue {

@@ -10,6 +10,7 @@
 #include "gpu/tiling.h"
 #include "gpu_internal.h"
 #include "host/applet.h"
+#include "host/gpu.h"
 #include "host/host.h"
 
 namespace gpu::detail {
@@ -17,11 +18,8 @@ namespace gpu::detail {
 namespace {
 
 constexpr int64_t kVSyncPeriodNs = 16'666'667; // 1/60 s
-// The same period in whole ticks (268,111,856 / 60, rounded): on the virtual
-// clock every frame of two v-syncs then measures the same number of ticks,
-// whatever the time at which the frames began.
-constexpr int64_t kVSyncPeriodTicks = 4'468'531;
-constexpr int32_t kVSyncsPerFrame = 2;
+using host::kVSyncPeriodTicks;
+using host::kVSyncsPerFrame;
 
 int32_t DisplayIndex(GLenum display)
 {

@@ -170,7 +170,7 @@ const Option kOptions[] = {
     {"--wav", [](const std::string& v, HostConfig& c) { return StoreText(v, c.wavFile); }, nullptr},
     {"--audio-pace",
      [](const std::string& v, HostConfig& c) {
-         return StoreChoice(v, {"real", "virtual", "free", "manual"}, c.audioPace);
+         return StoreChoice(v, {"real", "virtual", "frames", "free", "manual"}, c.audioPace);
      },
      nullptr},
     {"--sound-mode", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, 2, c.soundMode); }, nullptr},
@@ -319,7 +319,7 @@ const char* Usage()
            "  --dump-cmdlists DIR       write executed GPU requests per frame\n"
            "  --slider F                3D slider, 0-1 (default 0)\n"
            "  --wav FILE                write the mixed sound output\n"
-           "  --audio-pace real|virtual|free|manual  sound pacing (default: follows --clock)\n"
+           "  --audio-pace real|virtual|frames|free|manual  sound pacing (default: follows --clock)\n"
            "  --sound-mode 0|1|2        sound output: 0 mono, 1 stereo, 2 surround (default 1)\n"
            "  --no-audio                no sound on the audio device (a window plays it by default)\n"
            "  --fx on|off               sound effects (default on)\n"

@@ -1,11 +1,13 @@
 // The DSP and sound library's start-up, the pacing of the audio thread and
 // the host's view of the output.
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
 #include "host/dsp.h"
+#include "host/gpu.h"
 #include "host/host.h"
 #include "host_runtime.h"
 #include "nn/dsp.h"
@@ -79,6 +81,39 @@ void WaitForRelease(DspState& state)
 
 } // namespace
 
+// Releases n syncs and waits until n more frames are mixed (or a reset).
+void ReleaseAndWait(DspState& state, uint64_t frames)
+{
+    std::unique_lock lock(state.paceMutex);
+    const uint64_t target = state.framesSent + frames;
+    const uint64_t resets = state.resets;
+    state.syncsReleased += frames;
+    state.paceChanged.notify_all();
+    state.paceChanged.wait(lock, [&] { return state.framesSent >= target || state.resets != resets; });
+}
+
+namespace {
+
+// Frames pace: a sync the game's frame released, or none while the main
+// thread waits for the audio thread (then nothing else would release one).
+void WaitForGameFrame(DspState& state)
+{
+    std::unique_lock lock(state.paceMutex);
+    const uint64_t resets = state.resets;
+    state.paceChanged.wait(lock, [&] {
+        return state.syncsReleased > state.syncsTaken || state.mainThreadWaits != 0 || state.resets != resets;
+    });
+    const bool released = state.resets == resets && state.syncsReleased > state.syncsTaken;
+    if (released)
+        ++state.syncsTaken;
+    // Frames the game did not release (the main thread waits for the audio
+    // thread at its end) move the sound engine on but are not part of the
+    // run's output: how many there are depends on the threads' speed.
+    state.unreleasedFrame = !released;
+}
+
+} // namespace
+
 } // namespace host::snd
 
 namespace nn::dsp {
@@ -131,6 +166,9 @@ void WaitForDspSync()
     case host::AudioPace::Manual:
         host::snd::WaitForRelease(state);
         return;
+    case host::AudioPace::Frames:
+        host::snd::WaitForGameFrame(state);
+        return;
     case host::AudioPace::Virtual:
         host::snd::WaitForBoundary(state, false);
         return;
@@ -143,9 +181,15 @@ void WaitForDspSync()
 Result SendParameterToDsp()
 {
     host::snd::DspState& state = host::snd::SharedState();
+    bool heard = true;
+    {
+        std::lock_guard lock(state.paceMutex);
+        heard = !state.unreleasedFrame;
+        state.unreleasedFrame = false;
+    }
     {
         std::lock_guard lock(state.mutex);
-        host::snd::MixFrame(state);
+        host::snd::MixFrame(state, heard);
     }
     {
         std::lock_guard lock(state.paceMutex);
@@ -267,13 +311,36 @@ void DspHost::Release(uint32_t frames)
 
 void DspHost::Step(uint32_t frames)
 {
+    snd::ReleaseAndWait(snd::SharedState(), frames);
+}
+
+void RenderGameFrameSound()
+{
+    if (Dsp().Pace() != AudioPace::Frames)
+        return;
+    constexpr int64_t kGameFrameTicks = kVSyncPeriodTicks * kVSyncsPerFrame;
     snd::DspState& state = snd::SharedState();
-    std::unique_lock lock(state.paceMutex);
-    const uint64_t target = state.framesSent + frames;
-    const uint64_t resets = state.resets;
-    state.syncsReleased += frames;
-    state.paceChanged.notify_all();
-    state.paceChanged.wait(lock, [&] { return state.framesSent >= target || state.resets != resets; });
+    uint64_t frames = 0;
+    {
+        std::lock_guard lock(state.paceMutex);
+        if (state.gameFrameFollowers == 0)
+            return;
+        state.gameTicksOwed += kGameFrameTicks;
+        frames = uint64_t(state.gameTicksOwed / DspHost::kTicksPerFrame);
+        state.gameTicksOwed %= DspHost::kTicksPerFrame;
+    }
+    snd::ReleaseAndWait(state, frames);
+}
+
+void FollowGameFrames(bool follow)
+{
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.paceMutex);
+    assert((follow || state.gameFrameFollowers > 0) && "an audio thread stops following frames it never followed");
+    if (follow)
+        ++state.gameFrameFollowers;
+    else
+        --state.gameFrameFollowers;
 }
 
 AudioPace DspHost::Pace() const
@@ -285,13 +352,15 @@ AudioPace DspHost::Pace() const
         return AudioPace::Free;
     if (config.audioPace == "virtual")
         return AudioPace::Virtual;
+    if (config.audioPace == "frames")
+        return AudioPace::Frames;
     if (config.audioPace == "real")
         return AudioPace::Real;
     switch (config.clock) {
     case ClockMode::Manual:
         return AudioPace::Manual;
     case ClockMode::Virtual:
-        return AudioPace::Virtual;
+        return AudioPace::Frames;
     case ClockMode::Real:
         break;
     }
@@ -356,6 +425,8 @@ void DspHost::Reset()
         state.syncsTaken = 0;
         state.framesSent = 0;
         state.nextBoundary = 0;
+        state.gameTicksOwed = 0;
+        state.unreleasedFrame = false;
         ++state.resets;
     }
     state.paceChanged.notify_all();
@@ -366,8 +437,12 @@ MainThreadAudioWait::MainThreadAudioWait() : mbMarked(IsMainThread())
     if (!mbMarked)
         return;
     snd::DspState& state = snd::SharedState();
-    std::lock_guard lock(state.paceMutex);
-    ++state.mainThreadWaits;
+    {
+        std::lock_guard lock(state.paceMutex);
+        ++state.mainThreadWaits;
+    }
+    // An audio thread held by the frames pace may run now.
+    state.paceChanged.notify_all();
 }
 
 MainThreadAudioWait::~MainThreadAudioWait()

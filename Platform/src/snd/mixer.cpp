@@ -136,7 +136,7 @@ void SetUpOutput(DspState& state)
     state.ringFrames = 0;
 }
 
-void MixFrame(DspState& state)
+void MixFrame(DspState& state, bool heard)
 {
     if (state.channels == 0)
         SetUpOutput(state);
@@ -150,6 +150,8 @@ void MixFrame(DspState& state)
     const size_t frameValues = size_t{kFrameSamples} * state.channels;
     int16_t* out = state.ring.data() + (state.ringFrames % DspHost::kRingFrames) * frameValues;
     Convert(bus, state.outputMode, out);
+    if (!heard)
+        return;
     ++state.ringFrames;
     state.wav.Write(out, kFrameSamples);
     if (state.frameObserver)

@@ -129,9 +129,17 @@ struct DspState {
     uint64_t resets = 0;
     int64_t nextBoundary = 0; // index of the DSP frame boundary to wait for
     uint32_t mainThreadWaits = 0; // MainThreadAudioWait scopes of the main thread
+    int64_t gameTicksOwed = 0;    // game time released short of a whole DSP frame
+    uint32_t gameFrameFollowers = 0; // audio threads that follow the game's frames
+    // Frames pace: the frame being mixed was released by no game frame (it
+    // runs for a waiting main thread), so it is not heard.
+    bool unreleasedFrame = false;
 };
 
 DspState& SharedState();
+// Releases n syncs of the audio thread and waits until it has mixed n more
+// frames (or the DSP is reset).
+void ReleaseAndWait(DspState& state, uint64_t frames);
 VoiceSlot& SlotOf(DspState& state, const nn::snd::Voice* voice);
 
 // Voices (voice.cpp); the caller holds the state's mutex.
@@ -145,8 +153,9 @@ bool CurrentSample(VoiceSlot& slot, float& sample);
 void Advance(VoiceSlot& slot, uint64_t step);
 
 // Mixes one frame of every playing voice into the output (mixer.cpp); the
-// caller holds the state's mutex.
-void MixFrame(DspState& state);
+// caller holds the state's mutex. A frame not heard moves the voices on but
+// reaches neither the ring, the WAV file nor the observer.
+void MixFrame(DspState& state, bool heard);
 // Sets the output's channels from the output mode and empties the ring.
 void SetUpOutput(DspState& state);
 

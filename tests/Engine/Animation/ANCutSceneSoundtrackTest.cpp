@@ -21,12 +21,12 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADIndirectStreamInfos.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/Resources/RZCutScene.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/CutSceneWriter.h"
 
 namespace ANCutSceneSoundtrackTest_cpp {
@@ -56,7 +56,7 @@ protected:
         mpEmitter->flags |= GOGameObj::kFlagsFullyActive;
         mpEmitter->AddLogicInstance(new GLLogicInstance);
         mObjects->Register(mpEmitter);
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
         mBanks = std::make_unique<ADAudioBankMgr>();
@@ -72,7 +72,7 @@ protected:
         mBanks.reset();
         gpAudioBankMgrPtr = nullptr;
         mEvents.Clear();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mObjects.reset();
         gpGameObjMgrPtr = nullptr;
         GOLogicStandIn::SetHooks(nullptr);
@@ -157,7 +157,7 @@ TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStar
         float advance;
     };
     for (const Report r : {Report{500, 0.5f}, Report{300, 0.0f}, Report{600, 0.1f}, Report{600, 0.0f}}) {
-        SESoundEngineStandIn::SetSourcePlayPosition(kFirstId, r.ms, r.ms);
+        SoundEngineRecorder::SetSourcePlayPosition(kFirstId, r.ms, r.ms);
         EXPECT_NEAR(mSoundtrack->Update(0.0f, kPlaying), r.advance, 1e-6f) << r.ms;
     }
     mSoundtrack->QueueNextAudioEvent(Event(1.0f, kStream + 1));
@@ -165,7 +165,7 @@ TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStar
     const AudioHandle second = mSoundtrack->GetAudioHandle();
     ASSERT_NE(second, first);
     bool stopped = false;
-    for (const std::string& line : SESoundEngineStandIn::TakeTrace()) {
+    for (const std::string& line : SoundEngineRecorder::TakeTrace()) {
         stopped = stopped || (line.find("ExecuteActionOnEvent") != std::string::npos &&
                               line.find("action=0") != std::string::npos &&
                               line.find("playing=" + std::to_string(kFirstId)) != std::string::npos);
@@ -174,7 +174,7 @@ TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStar
     ASSERT_NE(Sound(second), nullptr);
     const uint32_t kSecondId = Sound(second)->GetPlayingId();
     NextFrame();
-    SESoundEngineStandIn::SetSourcePlayPosition(kSecondId, 200, 200);
+    SoundEngineRecorder::SetSourcePlayPosition(kSecondId, 200, 200);
     EXPECT_NEAR(mSoundtrack->Update(1.0f, kPlaying), 0.2f, 1e-6f);
     mSoundtrack->Pause(true);
     EXPECT_EQ(mSoundtrack->Update(1.0f, kPlaying), 0.0f);
@@ -219,12 +219,12 @@ TEST_F(ANCutSceneSoundtrackTest, ThePositionIsTheEnginesExtrapolationHeldWithinH
         posted->AddDuration(kOffset);
         posted->AddDuration(c.stored);
         posted->SetState(c.flags);
-        SESoundEngineStandIn::SetSourcePlayPosition(id, c.extrapolated, c.played, c.failures);
+        SoundEngineRecorder::SetSourcePlayPosition(id, c.extrapolated, c.played, c.failures);
         EXPECT_EQ(mSoundtrack->Update(0.0f, kPlaying), 0.0f) << c.name << ": posted in this audio frame";
         NextFrame();
         EXPECT_NEAR(mSoundtrack->Update(0.0f, kPlaying), c.advance, 1e-5f) << c.name;
         if (c.asks != kUnchecked) {
-            EXPECT_EQ(SESoundEngineStandIn::GetExtrapolatedAsks(id), c.asks) << c.name;
+            EXPECT_EQ(SoundEngineRecorder::GetExtrapolatedAsks(id), c.asks) << c.name;
         }
         EXPECT_EQ(mSoundtrack->GetAudioHandle() == kInvalidAudioHandle, c.flags == ended)
             << c.name << ": an ended sound is let go once it has told its position";
@@ -331,7 +331,7 @@ class RZCutSceneAudioTest : public RZModelTest {
 protected:
     void TearDown() override
     {
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         RZModelTest::TearDown();
     }
 

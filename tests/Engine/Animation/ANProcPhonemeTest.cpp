@@ -17,12 +17,12 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "KFStreamWriter.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
 
@@ -48,7 +48,7 @@ protected:
         mpObject = std::make_unique<GO3dObj>(0);
         mpObject->sourceInfo = mpObject->ownSourceInfo = &mInfo;
         mHandler.SetObject(mpObject.get());
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
         mpEmitter = new ADAudioObject(mpObject.get(), ADAudioObjectByBone::kWholeObject, false);
@@ -80,7 +80,7 @@ protected:
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
         mEvents.Clear();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mHandler.Terminate();
         mHandler.SetObject(nullptr);
         mpObject->sourceInfo = mpObject->ownSourceInfo = nullptr;
@@ -100,7 +100,7 @@ protected:
     void At(ANProcedural& procedural, float t, TestPose& pose)
     {
         const int ms = static_cast<int>(std::lround(t * 1000.0f));
-        SESoundEngineStandIn::SetSourcePlayPosition(kPlayingId, ms, ms);
+        SoundEngineRecorder::SetSourcePlayPosition(kPlayingId, ms, ms);
         ANUpdateNode node;
         node.mfWeight = 1.0f;
         node.mfTimeStep = 0.1f;

@@ -15,7 +15,7 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioObject.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace ANVoiceOverTest_cpp {
 
@@ -68,7 +68,7 @@ protected:
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
         mEvents.Clear();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         ANSlotTreeFixture::TearDown();
     }
 
@@ -178,7 +178,7 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         {"a sound barely started leaves the animation at its start", kPlayingId, 3, 0, 0.0f, 5, 5, 0, 0.0f, 0.0f, 1},
     };
     for (const Case& c : cases) {
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         const AudioHandle audio = mAudio->GetNewAudioHandle(mpObject, mEvent, 1.0f, 0, nullptr);
         ASSERT_NE(audio, kInvalidAudioHandle);
         ADAudioHandle* sound = mAudio->ResolveHandle(audio);
@@ -190,12 +190,12 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         if (c.playingId != 0)
             sound->SetPlayingId(c.playingId);
         mAudio->SetFrame(kFrame);
-        SESoundEngineStandIn::SetSourcePlayPosition(kPlayingId, c.extrapolatedMs, c.ms, c.failures);
+        SoundEngineRecorder::SetSourcePlayPosition(kPlayingId, c.extrapolatedMs, c.ms, c.failures);
         mHandler.AnimPlayVOAnimation(kVoice, audio);
         ANAnimSlot* slot = VoiceSlot();
         ASSERT_NE(slot, nullptr) << c.name;
         EXPECT_NEAR(slot->mfTime + slot->mfPendingTime, c.time, kEps) << c.name;
-        EXPECT_EQ(SESoundEngineStandIn::GetExtrapolatedAsks(kPlayingId), c.asks) << c.name;
+        EXPECT_EQ(SoundEngineRecorder::GetExtrapolatedAsks(kPlayingId), c.asks) << c.name;
         // A voice-over tree that exists already plays from the start.
         mHandler.AnimPlayVOAnimation(kVoice, audio);
         EXPECT_NEAR(VoiceSlot()->mfTime + VoiceSlot()->mfPendingTime, 0.0f, kEps) << c.name;

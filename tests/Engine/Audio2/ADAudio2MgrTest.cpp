@@ -19,17 +19,17 @@
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace ADAudio2MgrTest_cpp {
 
 namespace {
 
-namespace SE = SESoundEngineStandIn;
+namespace SE = SoundEngineRecorder;
 
 constexpr float kFrame = 1.0f / 30.0f;
 constexpr uint32_t kFootstep = 0xF0075E90;

@@ -16,16 +16,16 @@
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Audio2/ADAudioObject.h"
-#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "host/host.h"
+#include "support/audio/AudioInputPluginRecorder.h"
+#include "support/audio/SoundEngineRecorder.h"
+#include "support/audio/StreamMgrRecorder.h"
 
 namespace ADAudioInputTest_cpp {
 
 namespace {
 
-namespace Plugin = SEAudioInputPluginStandIn;
+namespace Plugin = AudioInputPluginRecorder;
 
 constexpr uint32_t kEventId = 0xA11;
 constexpr uint16_t kMaxFrames = 64;
@@ -84,7 +84,7 @@ protected:
     {
         GOGameObjTestFixture::SetUp();
         host::SetClock(mClock);
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
         mEvent = mEvents.Add(kEventId);
@@ -99,8 +99,8 @@ protected:
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
         mEvents.Clear();
-        SESoundEngineStandIn::Reset();
-        SEStreamMgrStandIn::Reset();
+        SoundEngineRecorder::Reset();
+        StreamMgrRecorder::Reset();
         host::SetClock(nullptr);
         GOGameObjTestFixture::TearDown();
     }

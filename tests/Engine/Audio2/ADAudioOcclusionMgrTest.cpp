@@ -19,17 +19,17 @@
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Audio2/ADVisibleNodes.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Loading/LDChunk.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 
 namespace ADAudioOcclusionMgrTest_cpp {
 
 namespace {
 
-namespace SE = SESoundEngineStandIn;
+namespace SE = SoundEngineRecorder;
 using namespace romwriter;
 
 constexpr float kWall = 0.1f;

@@ -21,12 +21,12 @@
 #include "Engine/Audio2/ADIndirectStreamInfos.h"
 #include "Engine/Audio2/ADSndFileReader.h"
 #include "Engine/Audio2/ADSndFileTask.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "Engine/GELanguages.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Resources/RZAudioBankBase.h"
 #include "support/ThreadWait.h"
+#include "support/audio/SoundEngineRecorder.h"
+#include "support/audio/StreamMgrRecorder.h"
 #include "support/writer/AudioBankWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 #include "support/writer/StreamsWriter.h"
@@ -35,7 +35,7 @@ namespace ADSndFileReaderTest_cpp {
 
 namespace {
 
-namespace SM = SEStreamMgrStandIn;
+namespace SM = StreamMgrRecorder;
 using romwriter::Bytes;
 
 constexpr uint32_t kStreamsPackage = 7;
@@ -93,7 +93,7 @@ protected:
         if (gpuiCrc32_table == nullptr)
             BUCrcInitTable();
         GRFrameCounterStandIn::Reset();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         SM::Reset();
         mTasksAtStart = ADSndFileTask::siTasksCount.load();
         mReader = std::make_unique<ADSndFileReader>();
@@ -108,7 +108,7 @@ protected:
         EXPECT_EQ(ADSndFileTask::siTasksCount.load(), mTasksAtStart);
         SM::Reset();
         PKPackageTest::TearDown();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         GRFrameCounterStandIn::Reset();
     }
 

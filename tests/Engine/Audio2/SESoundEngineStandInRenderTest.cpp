@@ -15,21 +15,21 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/Audio2/ADOcclusionMap.h"
-#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "Engine/Audio2/ADVisibleNodes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "host/dsp.h"
 #include "host/host.h"
 #include "support/HostTest.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 
 namespace SESoundEngineStandInRenderTest_cpp {
 
 namespace {
 
-namespace SE = SESoundEngineStandIn;
+namespace SE = SoundEngineRecorder;
 
 constexpr uint32_t kRate = 32728;
 constexpr uint32_t kObjectLeft = 0x10000 | 1;

@@ -12,12 +12,12 @@
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace GLAPIAudio2Test_cpp {
 
@@ -39,7 +39,7 @@ protected:
     {
         MemoryTest::SetUp();
         SetEngineMemoryMgr(mpMgr);
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         // The resource manager gives the request pool its first page.
         mResources = std::make_unique<RZResourceMgr>();
         gpResourceMgrPtr = mResources.get();
@@ -62,7 +62,7 @@ protected:
         gpAudio2MgrPtr = nullptr;
         EXPECT_EQ(ADAudioObject::sPool.GetLive(), 0u);
         EXPECT_EQ(ADAudioHandle::sPool.GetLive(), 0u);
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mObjects.reset();
         gpGameObjMgrPtr = nullptr;
         mEvents.reset();
@@ -239,7 +239,7 @@ TEST_F(GLAPIAudio2Test, TriggerWithAFullHandleTablePostsNothingAndLeavesTheObjec
     EXPECT_EQ(object->GetPendingCount(), 1);
     EXPECT_EQ(RunFrame().size(), 3u);
     EXPECT_EQ(object->GetPendingCount(), 0);
-    for (const std::string& line : SESoundEngineStandIn::TakeTrace())
+    for (const std::string& line : SoundEngineRecorder::TakeTrace())
         EXPECT_EQ(line.find("PostEvent"), std::string::npos) << line;
     while (ADAudioHandle* handle = filler->GetFirstHandle())
         delete handle;

@@ -9,8 +9,8 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "GOGameObjTestFixture.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 namespace GOGameObjSoundTest_cpp {
 
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         GOGameObjTestFixture::SetUp();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
     }
@@ -33,7 +33,7 @@ protected:
     {
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         GOGameObjTestFixture::TearDown();
     }
 
@@ -100,9 +100,9 @@ TEST_F(GOGameObjSoundTest, StopAllSoundsStopsAndDetachesEveryAudioObject)
     GOGameObj* object = Listed();
     ADAudioObject* first = Emitter(object);
     ADAudioObject* second = Emitter(object, 2);
-    SESoundEngineStandIn::TakeTrace();
+    SoundEngineRecorder::TakeTrace();
     object->StopAllSounds();
-    const std::vector<std::string> trace = SESoundEngineStandIn::TakeTrace();
+    const std::vector<std::string> trace = SoundEngineRecorder::TakeTrace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], "f0 StopAll obj=0x" + Hex(first->GetHandle()));
     EXPECT_EQ(trace[1], "f0 StopAll obj=0x" + Hex(second->GetHandle()));
@@ -117,9 +117,9 @@ TEST_F(GOGameObjSoundTest, DestroyingTheObjectStopsItsSoundsAndDetachesThem)
 {
     GOGameObj* object = new GOGameObj(0, GAMEOBJ_BASE);
     ADAudioObject* emitter = Emitter(object);
-    SESoundEngineStandIn::TakeTrace();
+    SoundEngineRecorder::TakeTrace();
     delete object;
-    const std::vector<std::string> trace = SESoundEngineStandIn::TakeTrace();
+    const std::vector<std::string> trace = SoundEngineRecorder::TakeTrace();
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_EQ(trace[0], "f0 StopAll obj=0x" + Hex(emitter->GetHandle()));
     EXPECT_EQ(emitter->GetOwner(), nullptr);

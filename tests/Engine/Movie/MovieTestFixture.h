@@ -19,7 +19,6 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
@@ -34,6 +33,7 @@
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOTask.h"
 #include "host/host.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/MovieWriter.h"
 
 // Also keeps the movie handle each message carried.
@@ -84,7 +84,7 @@ protected:
         mStreamMgr->MapDeviceDrive('D', "/");
         MVMovieImp::StaticInit();
         GRTexture::StaticInit();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
         mEvents = std::make_unique<ADTestAudioEvents>();
@@ -107,7 +107,7 @@ protected:
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
         mEvents.reset();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mStreamMgr->Quit();
         mStreamMgr.reset();
         if (mpClock != nullptr)

@@ -10,12 +10,12 @@
 #include "../Streaming/STIOTestFixture.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
-#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Movie/3ds/MVMobiclipToSnd.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Streaming/STIOBuffer.h"
+#include "support/audio/AudioInputPluginRecorder.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/MovieWriter.h"
 
 namespace MvMovieDecoderTest_cpp {
@@ -34,7 +34,7 @@ protected:
         STIOTest::SetUp();
         MvMovieDecoder::StaticInit();
         GRFrameCounterStandIn::Reset();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mAudio = std::make_unique<ADAudio2Mgr>();
         gpAudio2MgrPtr = mAudio.get();
         mEvents = std::make_unique<ADTestAudioEvents>();
@@ -46,7 +46,7 @@ protected:
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
         mEvents.reset();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         MvMovieDecoder::StaticTerminate();
         STIOTest::TearDown();
     }
@@ -275,9 +275,9 @@ TEST_F(MvMovieDecoderTest, SoundDeliversTheDecodedAudioAndClocksTheMovie)
     EXPECT_EQ(got, expected);
     EXPECT_EQ(sound.GetBridge()->GetDeliveredSamples(), 6000u);
     EXPECT_FLOAT_EQ(sound.GetTimePlayed(), 6000.0f / 32000.0f);
-    SESoundEngineStandIn::TakeTrace();
+    SoundEngineRecorder::TakeTrace();
     sound.Stop();
-    const std::vector<std::string> trace = SESoundEngineStandIn::TakeTrace();
+    const std::vector<std::string> trace = SoundEngineRecorder::TakeTrace();
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_NE(trace[0].find("ExecuteActionOnEvent ev=0x00001234 action=0"), std::string::npos) << trace[0];
     EXPECT_NE(trace[0].find("fade=0 curve=9"), std::string::npos) << trace[0];
@@ -289,7 +289,7 @@ TEST_F(MvMovieDecoderTest, SoundDeliversTheDecodedAudioAndClocksTheMovie)
 TEST_F(MvMovieDecoderTest, TheAudioInputSourcePlaysTheDecodedToneOnItsThread)
 {
     struct PluginReset {
-        ~PluginReset() { SEAudioInputPluginStandIn::Reset(); }
+        ~PluginReset() { AudioInputPluginRecorder::Reset(); }
     } reset;
     MovieWriter writer;
     const uint32_t video = writer.AddVideoStream(16, 16);
@@ -314,19 +314,19 @@ TEST_F(MvMovieDecoderTest, TheAudioInputSourcePlaysTheDecodedToneOnItsThread)
     const ADAudioHandle* posted = mAudio->ResolveHandle(sound.GetAudioHandle());
     ASSERT_NE(posted, nullptr);
     const uint32_t playing = posted->GetPlayingId();
-    SEAudioInputPluginStandIn::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
-                                                      &ADAudioInput::SeAudioInputPluginGetFormatCallback,
-                                                      &ADAudioInput::SeAudioInputPluginGetGainCallback);
-    SEAudioInputPluginStandIn::StartSource(playing, SeAudioFormat{}, 256);
-    EXPECT_EQ(SEAudioInputPluginStandIn::GetSourceFormat(playing).uSampleRate, 32000u);
-    EXPECT_EQ(SEAudioInputPluginStandIn::GetSourceFormat(playing).uChannelMask, 3u);
-    for (int frame = 0; frame < 500 && SEAudioInputPluginStandIn::IsPlaying(playing); ++frame) {
+    AudioInputPluginRecorder::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
+                                                     &ADAudioInput::SeAudioInputPluginGetFormatCallback,
+                                                     &ADAudioInput::SeAudioInputPluginGetGainCallback);
+    AudioInputPluginRecorder::StartSource(playing, SeAudioFormat{}, 256);
+    EXPECT_EQ(AudioInputPluginRecorder::GetSourceFormat(playing).uSampleRate, 32000u);
+    EXPECT_EQ(AudioInputPluginRecorder::GetSourceFormat(playing).uChannelMask, 3u);
+    for (int frame = 0; frame < 500 && AudioInputPluginRecorder::IsPlaying(playing); ++frame) {
         decoder.ExecuteDecoding(&sound, nullptr);
         Drain();
-        SEAudioInputPluginStandIn::RunFrames(1);
+        AudioInputPluginRecorder::RunFrames(1);
     }
-    EXPECT_EQ(SEAudioInputPluginStandIn::GetLastState(playing), SEAudioInputPluginStandIn::kNoMoreData);
-    EXPECT_EQ(SEAudioInputPluginStandIn::TakeOutput(playing), expected);
+    EXPECT_EQ(AudioInputPluginRecorder::GetLastState(playing), AudioInputPluginRecorder::kNoMoreData);
+    EXPECT_EQ(AudioInputPluginRecorder::TakeOutput(playing), expected);
     sound.Stop();
 }
 

@@ -14,7 +14,6 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Loading/LDChunk.h"
@@ -25,6 +24,7 @@
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/HostTest.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioBankWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -102,7 +102,7 @@ protected:
         if (gpuiCrc32_table == nullptr)
             BUCrcInitTable();
         GRFrameCounterStandIn::Reset();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         mpResources = std::make_unique<RZResourceMgr>();
         gpResourceMgrPtr = mpResources.get();
         RZResourceMgrBC::smpEngine = &mEngine;
@@ -119,7 +119,7 @@ protected:
         mpResources->UnloadAllRes();
         EXPECT_EQ(mpResources->GetHashCount(), 0u);
         EXPECT_EQ(Live(), mLive);
-        EXPECT_EQ(SESoundEngineStandIn::LoadedBankCount(), 0u);
+        EXPECT_EQ(SoundEngineRecorder::LoadedBankCount(), 0u);
         gpAudio2MgrPtr = nullptr;
         mpAudio.reset();
         gpAudioBankMgrPtr = nullptr;
@@ -127,7 +127,7 @@ protected:
         gpResourceMgrPtr = nullptr;
         mpResources.reset();
         RZResourceMgrBC::smpEngine = nullptr;
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         GRFrameCounterStandIn::Reset();
         HostTest::TearDown();
     }
@@ -185,7 +185,7 @@ TEST_F(RZAudioBankTest, BankLoadsIntoTheSoundEngineAndRegistersItsEvents)
     ASSERT_NE(bank, nullptr);
     EXPECT_EQ(mpBanks->FindAudioBank(kBankA), bank);
     EXPECT_EQ(bank->GetDataOffset(), kBankOffset + RZAudioBankBase::kDataOffsetBias);
-    EXPECT_TRUE(SESoundEngineStandIn::IsBankLoaded(kBankA));
+    EXPECT_TRUE(SoundEngineRecorder::IsBankLoaded(kBankA));
     EXPECT_EQ(mpAudio->GetDopplerRTPCId(), 0xD0u);
     EXPECT_EQ(mpAudio->GetDopplerSetting(), 2.5f);
     ASSERT_NE(mpBanks->FindAudioEvent(0xE2), nullptr);
@@ -240,7 +240,7 @@ TEST_F(RZAudioBankTest, PackageSetLoadedAndUnloadedTwiceLeavesEveryRegistryEmpty
         Load(Library(romwriter::kChunkAudioSampleLibrary, {SampleRecord(kSampleA, 0, 64)}), kPackageA);
         Load(Library(romwriter::kChunkAudioBankLibrary, {BankRecord(kBankA, BankA())}), kPackageA);
         Load(Library(romwriter::kChunkAudioBankCutsceneLibrary, {BankRecord(kBankB, second)}), kPackageB);
-        EXPECT_EQ(SESoundEngineStandIn::LoadedBankCount(), 2u);
+        EXPECT_EQ(SoundEngineRecorder::LoadedBankCount(), 2u);
         EXPECT_NE(Find<RZAudioBankBase>(CM_RESOURCE_AUDIO_BANK_CUTSCENE, kBankB), nullptr);
         auto* shared = Find<RZAudioEvent>(CM_RESOURCE_AUDIO_EVENT, 0xE1);
         ASSERT_NE(shared, nullptr);
@@ -256,7 +256,7 @@ TEST_F(RZAudioBankTest, PackageSetLoadedAndUnloadedTwiceLeavesEveryRegistryEmpty
         Unload(kPackageB);
         EXPECT_EQ(mpResources->GetDeleteCount(), 0u);
         EXPECT_TRUE(mpBanks->AreRegistriesEmpty());
-        EXPECT_EQ(SESoundEngineStandIn::LoadedBankCount(), 0u);
+        EXPECT_EQ(SoundEngineRecorder::LoadedBankCount(), 0u);
         EXPECT_EQ(Live(), mLive);
     }
 }
@@ -301,7 +301,7 @@ TEST_F(RZAudioBankTest, CountsBeyondTheDataAreBounded)
         auto* bank = Find<RZAudioBankBase>(CM_RESOURCE_AUDIO_BANK, kBankA);
         ASSERT_NE(bank, nullptr);
         EXPECT_EQ(bank->GetEventCount(), c.expectedEvents);
-        EXPECT_EQ(SESoundEngineStandIn::IsBankLoaded(kBankA), c.imageLoads);
+        EXPECT_EQ(SoundEngineRecorder::IsBankLoaded(kBankA), c.imageLoads);
         Unload(kPackageA);
         EXPECT_TRUE(mpBanks->AreRegistriesEmpty());
     }

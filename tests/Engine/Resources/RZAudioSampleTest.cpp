@@ -12,9 +12,9 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
+#include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/AudioMediaWriter.h"
 #include "support/writer/ChunkWriter.h"
 
@@ -122,14 +122,14 @@ protected:
         (void)sbPool;
         mpBankMgr = std::make_unique<ADAudioBankMgr>();
         gpAudioBankMgrPtr = mpBankMgr.get();
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
     }
 
     void TearDown() override
     {
         for (RZAudioSample* sample : mSamples)
             delete sample;
-        SESoundEngineStandIn::Reset();
+        SoundEngineRecorder::Reset();
         gpAudioBankMgrPtr = nullptr;
         mpBankMgr.reset();
     }
@@ -183,14 +183,14 @@ TEST_F(RZAudioSampleTest, TwoSamplesOfOneNameShareTheMediaUntilTheLastUnloads)
     ASSERT_TRUE(LoadData(*second, PcmImage(0x22)));
     ASSERT_NE(first->GetImage(), nullptr);
     EXPECT_EQ(second->GetImage(), first->GetImage());
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMediaCount(), 1u);
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMedia(0x77), first->GetImage());
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMediaCount(), 1u);
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMedia(0x77), first->GetImage());
 
     first->UnloadDiscardableData();
     EXPECT_EQ(first->GetImage(), nullptr);
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMediaCount(), 1u);
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMediaCount(), 1u);
     second->UnloadDiscardableData();
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMediaCount(), 0u);
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMediaCount(), 0u);
 }
 
 // A sample whose media failed holds no reference: unloading it leaves the
@@ -205,14 +205,14 @@ TEST_F(RZAudioSampleTest, ASampleWhoseMediaFailedReleasesNothingOnUnload)
     EXPECT_TRUE(LoadData(*bad, broken));
     EXPECT_EQ(bad->GetImage(), nullptr);
     bad->UnloadDiscardableData();
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMedia(0x88), good->GetImage());
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMedia(0x88), good->GetImage());
 
-    SESoundEngineStandIn::RefuseSingleMedia(true);
+    SoundEngineRecorder::RefuseSingleMedia(true);
     RZAudioSample* refused = Sample(0x99, 0, uint32_t(image.size()));
     EXPECT_TRUE(LoadData(*refused, image));
     EXPECT_EQ(refused->GetImage(), nullptr);
     refused->UnloadDiscardableData();
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMediaCount(), 1u);
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMediaCount(), 1u);
     // Nothing of the refused name is left to share.
     unsigned char mine[4];
     EXPECT_EQ(mpBankMgr->GetAudioSampleMemoryRef(0x99, mine), mine);
@@ -246,7 +246,7 @@ TEST_F(RZAudioSampleTest, MediaLargerThanItsSubChunkIsRefused)
     RZAudioSample* sample = Sample(0xBB, 0, uint32_t(image.size()) + 100);
     EXPECT_FALSE(LoadData(*sample, image));
     EXPECT_EQ(sample->GetImage(), nullptr);
-    EXPECT_EQ(SESoundEngineStandIn::HeldSingleMediaCount(), 0u);
+    EXPECT_EQ(SoundEngineRecorder::HeldSingleMediaCount(), 0u);
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "host/dsp.h"
+#include "host/gpu.h"
 #include "host/host.h"
+#include "host_runtime.h"
 #include "nn/snd.h"
 #include "support/HostTest.h"
 
@@ -393,12 +395,64 @@ TEST_F(DspTest, PaceFollowsTheClockUnlessNamed)
 {
     EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Manual);
     host::Config().clock = host::ClockMode::Virtual;
-    EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Virtual);
+    EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Frames);
     host::Config().clock = host::ClockMode::Real;
     EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Real);
+    host::Config().audioPace = "virtual";
+    EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Virtual);
     host::Config().audioPace = "free";
     EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Free);
     nn::snd::WaitForDspSync(); // returns at once
+    host::RenderGameFrameSound(); // not the frames pace: nothing to release
+    EXPECT_EQ(host::Dsp().FramesSent(), 0u);
+}
+
+// Under the frames pace each game frame (two v-syncs) releases its share of
+// DSP frames, the fraction carried on, and returns once they are mixed: after
+// n game frames exactly floor(n * frame ticks / DSP frame ticks) are mixed,
+// whatever the audio thread's speed.
+TEST_F(DspTest, FramesPaceMixesEachGameFramesShareAndNoMore)
+{
+    constexpr int64_t kGameFrameTicks = host::kVSyncPeriodTicks * host::kVSyncsPerFrame;
+    constexpr uint64_t kGameFrames = 61;
+    host::Config().audioPace = "frames";
+    AudioThread audio;
+    // No audio thread follows the frames yet: nothing is released.
+    host::RenderGameFrameSound();
+    EXPECT_EQ(host::Dsp().FramesSent(), 0u);
+    host::FollowGameFrames(true);
+    for (uint64_t frame = 1; frame <= kGameFrames; ++frame) {
+        host::RenderGameFrameSound();
+        ASSERT_EQ(host::Dsp().FramesSent(), frame * kGameFrameTicks / host::DspHost::kTicksPerFrame) << frame;
+    }
+    // Two seconds and a frame: 415 whole DSP frames and most of another.
+    EXPECT_EQ(host::Dsp().FramesSent(), 415u);
+    host::FollowGameFrames(false);
+}
+
+// While the main thread waits for the audio thread (an engine that ends),
+// nothing else would release a frame: the audio thread runs without
+// releases until the wait ends. Those frames move the voices on but are not
+// heard: how many there are depends on the threads' speed, and a run's
+// output must not.
+TEST_F(DspTest, FramesPaceRunsFreelyWhileTheMainThreadWaitsForIt)
+{
+    ASSERT_TRUE(host::IsMainThread());
+    host::Config().audioPace = "frames";
+    host::FollowGameFrames(true);
+    AudioThread audio;
+    host::RenderGameFrameSound();
+    const uint64_t released = host::Dsp().FramesSent();
+    EXPECT_GT(released, 0u);
+    {
+        host::MainThreadAudioWait wait;
+        while (host::Dsp().FramesSent() < released + 2)
+            std::this_thread::yield();
+    }
+    EXPECT_GE(audio.Passes(), released + 2);
+    EXPECT_EQ(host::Dsp().LastFrames(host::DspHost::kRingFrames).size(), released * kFrame * 2)
+        << "only the released frames are heard";
+    host::FollowGameFrames(false);
 }
 
 } // namespace

@@ -201,6 +201,8 @@ SERESULT CSeAudioThread::Start()
         return SE_Fail;
     }
     m_bStarted = true;
+    // Under the frames pace the game's frames release this thread's frames.
+    host::FollowGameFrames(true);
     return SE_Success;
 }
 
@@ -214,6 +216,7 @@ void CSeAudioThread::Stop()
         host::MainThreadAudioWait audioWait;
         m_hEventMgrThread.Join();
     }
+    host::FollowGameFrames(false);
     m_hEventMgrThread.Finalize();
     SE::FreeHook(m_pStack);
     m_pStack = nullptr;

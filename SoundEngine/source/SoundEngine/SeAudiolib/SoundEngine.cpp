@@ -164,9 +164,14 @@ SERESULT WaitForBankCommand(SeBankQueueItem& item, SeBankCompletion& done)
     const SERESULT queued = g_pBankManager->QueueBankCommand(item);
     if (queued != SE_Success)
         return queued;
-    // An unload completes once the audio thread has stopped what plays
-    // from the bank: under the virtual clock a waiting main thread lets it
-    // reach its frames.
+    // A load needs nothing of the audio thread, which keeps its pace (a
+    // run's output must not depend on how long a load takes). Anything else
+    // (an unload) completes once the audio thread has stopped what plays
+    // from the bank: a waiting main thread lets it reach its frames.
+    if (item.eType == QueueItemLoad) {
+        done.event.Wait();
+        return done.result;
+    }
     host::MainThreadAudioWait audioWait;
     done.event.Wait();
     return done.result;

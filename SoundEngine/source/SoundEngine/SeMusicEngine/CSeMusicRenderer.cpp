@@ -13,6 +13,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicNode.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicPBI.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
+#include "host_runtime.h"
 
 CSeMusicRenderer* CSeMusicRenderer::m_pMusicRenderer = nullptr;
 SeMusicSettings CSeMusicRenderer::m_musicSettings = {CSeMusicRenderer::kDefaultStreamingLookAheadRatio};
@@ -53,6 +54,8 @@ void CSeMusicRenderer::Destroy()
     // which does not come while the engine shuts down: the wait releases
     // the queue itself, slice after slice, until the contexts are gone.
     SE::SoundEngine::RenderAudio();
+    // Nothing else moves the audio thread on while the main thread waits here.
+    host::MainThreadAudioWait audioWait;
     while (HasTopLevel()) {
         if (!m_hTermEvent.TryWait())
             nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(kTermWaitSliceMs));

@@ -1,12 +1,12 @@
-// Stand-in: see SEAudioInputPluginStandIn.h.
-#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
+// See AudioInputPluginRecorder.h.
+#include "support/audio/AudioInputPluginRecorder.h"
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
-namespace SEAudioInputPluginStandIn {
+namespace AudioInputPluginRecorder {
 
 namespace {
 
@@ -212,4 +212,4 @@ void Reset()
     state.gain = nullptr;
 }
 
-} // namespace SEAudioInputPluginStandIn
+} // namespace AudioInputPluginRecorder

@@ -1,5 +1,5 @@
-// Stand-in: the sound engine's audio-input source (plug-in 200), until the
-// sound engine's plug-ins are joined to the engine. It keeps the three
+// Test double of the sound engine's audio-input source (plug-in 200), for
+// the engine's tests. It keeps the three
 // callbacks the engine installs and plays sources on its own audio thread
 // as the plug-in does: at a source's start the format callback may rewrite
 // its format; each audio frame asks the execute callback to fill one
@@ -18,7 +18,7 @@
 using ADSoundEngine::SeAudioBuffer;
 using ADSoundEngine::SeAudioFormat;
 
-namespace SEAudioInputPluginStandIn {
+namespace AudioInputPluginRecorder {
 
 // Buffer states.
 using ADSoundEngine::kDataReady;
@@ -38,7 +38,7 @@ bool HasCallbacks();
 // Starts a source of the playing id: its format is the given one, as the
 // format callback leaves it. Frames of uMaxFrames per audio frame.
 void StartSource(uint32_t playingId, const SeAudioFormat& format, uint16_t framesPerAudioFrame);
-// Runs that many audio frames on the stand-in's audio thread and waits for
+// Runs that many audio frames on the double's audio thread and waits for
 // them. A source whose buffer came back 17 ends (after the frames that
 // buffer still carries), as does one with an unknown state.
 void RunFrames(unsigned frames);
@@ -54,4 +54,4 @@ float GetSourceGain(uint32_t playingId);
 // Stops the audio thread and forgets every source and the callbacks.
 void Reset();
 
-} // namespace SEAudioInputPluginStandIn
+} // namespace AudioInputPluginRecorder

@@ -1,5 +1,5 @@
-// Stand-in: see SEStreamMgrStandIn.h.
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
+// See StreamMgrRecorder.h.
+#include "support/audio/StreamMgrRecorder.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
-namespace SEStreamMgrStandIn {
+namespace StreamMgrRecorder {
 
 namespace {
 
@@ -80,7 +80,8 @@ void GetDefaultDeviceSettings(SeDeviceSettings& out)
 
 int32_t CreateDevice(const SeDeviceSettings& settings, ISeIOHookDeferred* hook)
 {
-    if ((settings.uSchedulerTypeFlags & (SE_SCHEDULER_BLOCKING | SE_SCHEDULER_DEFERRED_LINED_UP)) == 0 || hook == nullptr)
+    if ((settings.uSchedulerTypeFlags & (SE_SCHEDULER_BLOCKING | SE_SCHEDULER_DEFERRED_LINED_UP)) == 0 ||
+        hook == nullptr)
         return kInvalidDeviceID;
     State& state = Get();
     BUScopedLock guard(state.lock);
@@ -233,4 +234,4 @@ void Reset()
     state.completions.clear();
 }
 
-} // namespace SEStreamMgrStandIn
+} // namespace StreamMgrRecorder

@@ -1,4 +1,4 @@
-#include "Engine/Audio2/SESoundEngineStandIn.h"
+#include "support/audio/SoundEngineRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,6 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndAudioEvent.h"
-#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
@@ -25,8 +23,10 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "host_runtime.h"
 #include "nn/snd.h"
+#include "support/audio/AudioInputPluginRecorder.h"
+#include "support/audio/StreamMgrRecorder.h"
 
-namespace SESoundEngineStandIn {
+namespace SoundEngineRecorder {
 
 namespace {
 
@@ -720,8 +720,7 @@ unsigned int GetExtrapolatedAsks(SePlayingID id)
     return source != nullptr ? source->asks : 0;
 }
 
-int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t size, bool, bool,
-                         bool)
+int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t size, bool, bool, bool)
 {
     State& state = Get();
     BUScopedLock guard(state.lock);
@@ -962,7 +961,7 @@ SePlayingID PostEvent(uint32_t eventId, SeGameObjectID object, uint32_t callback
         BUScopedLock guard(state.lock);
         render = state.render;
     }
-    // Looked up outside the stand-in's lock: the bank manager calls in
+    // Looked up outside the double's lock: the bank manager calls in
     // while it holds its own.
     uint32_t sampleCRC = 0;
     float radius = 0.0f;
@@ -1271,9 +1270,9 @@ void Reset()
     std::vector<uint32_t>().swap(state.banks);
 }
 
-} // namespace SESoundEngineStandIn
+} // namespace SoundEngineRecorder
 
-namespace SESoundEngineStandIn {
+namespace SoundEngineRecorder {
 
 namespace {
 
@@ -1284,7 +1283,7 @@ void SetAudioInputCallbacksEntry(ADSoundEngine::AudioInputExecuteCallback execut
 {
     if (execute != nullptr)
         SetAudioInputCallbacks();
-    SEAudioInputPluginStandIn::SetAudioInputCallbacks(execute, format, gain);
+    AudioInputPluginRecorder::SetAudioInputCallbacks(execute, format, gain);
 }
 
 } // namespace
@@ -1296,11 +1295,11 @@ const ADSoundEngine::EntryPoints& EntryPoints()
         &MemoryMgrTerm,
         &StreamMgrCreate,
         &StreamMgrDestroy,
-        &SEStreamMgrStandIn::GetDefaultDeviceSettings,
-        &SEStreamMgrStandIn::CreateDevice,
-        &SEStreamMgrStandIn::DestroyDevice,
-        &SEStreamMgrStandIn::SetFileLocationResolver,
-        &SEStreamMgrStandIn::GetFileLocationResolver,
+        &StreamMgrRecorder::GetDefaultDeviceSettings,
+        &StreamMgrRecorder::CreateDevice,
+        &StreamMgrRecorder::DestroyDevice,
+        &StreamMgrRecorder::SetFileLocationResolver,
+        &StreamMgrRecorder::GetFileLocationResolver,
         &Init,
         &Term,
         &MusicEngineInit,
@@ -1330,4 +1329,4 @@ const ADSoundEngine::EntryPoints& EntryPoints()
     return sEntryPoints;
 }
 
-} // namespace SESoundEngineStandIn
+} // namespace SoundEngineRecorder

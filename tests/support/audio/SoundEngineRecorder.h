@@ -1,10 +1,11 @@
-// Stand-in: the sound engine as the engine's audio layer calls it, until the
-// sound engine's own entry points are hooked in. Every call of the audio
+// Test double of the sound engine as the engine's audio layer calls it: the
+// engine's test programs install it (the game program installs the real
+// one). Every call of the audio
 // layer is recorded as one trace line, prefixed with the number of the audio
 // frame it was made in (frames advance with RenderAudio). Posted events get
 // playing ids from 1; a test may have it refuse an event (playing id 0) and
 // script, per event, the audio frames at which its end, markers and
-// duration are reported. The frames run on the stand-in's own audio thread
+// duration are reported. The frames run on the double's own audio thread
 // once Init has started it (inline in RenderAudio otherwise); RenderAudio
 // waits for its frame, so the frame of every callback is deterministic.
 // A stop with a fade ends the sound in the audio frame its fade runs out
@@ -24,7 +25,7 @@
 
 #include "Engine/Audio2/ADSoundEngine.h"
 
-namespace SESoundEngineStandIn {
+namespace SoundEngineRecorder {
 
 using ADSoundEngine::kResultBankAlreadyLoaded;
 using ADSoundEngine::kResultIDNotFound;
@@ -146,9 +147,9 @@ unsigned GetPlayingCount();
 void SetRenderMode(bool on);
 bool IsRenderMode();
 
-// Its entry points, the audio layer's when no sound engine installed its own.
+// Its entry points, which the test programs install (InstallSoundEngineRecorder.cpp).
 const ADSoundEngine::EntryPoints& EntryPoints();
 
 void Reset();
 
-} // namespace SESoundEngineStandIn
+} // namespace SoundEngineRecorder

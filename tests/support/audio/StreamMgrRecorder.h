@@ -1,7 +1,6 @@
-// Stand-in: the sound engine's stream manager as the engine's file reader
-// meets it, until the engine reaches the sound engine's own stream manager
-// (SoundEngine/source/StreamManager) through its hooks. The resolver and
-// low-level hook contract is the real one (ADSndIOHooks.h). The stand-in
+// Test double of the sound engine's stream manager as the engine's file
+// reader meets it, for the engine's tests. The resolver and
+// low-level hook contract is the real one (ADSndIOHooks.h). The double
 // keeps the one device and the resolver the reader registers, and drives
 // them as the stream manager's I/O thread would: opens by file id with a
 // codec, issues reads at block-aligned positions, cancels, closes, and
@@ -13,14 +12,14 @@
 
 #include "Engine/Audio2/ADSndIOHooks.h"
 
-namespace SEStreamMgrStandIn {
+namespace StreamMgrRecorder {
 
 inline constexpr int32_t kInvalidDeviceID = SE_INVALID_DEVICE_ID;
 
 // The engine values of the device settings come from these defaults.
 void GetDefaultDeviceSettings(SeDeviceSettings& out);
 // The device id, or kInvalidDeviceID when the settings ask for no known
-// scheduler. The stand-in keeps one device.
+// scheduler. The double keeps one device.
 int32_t CreateDevice(const SeDeviceSettings& settings, ISeIOHookDeferred* hook);
 SERESULT DestroyDevice(int32_t deviceID);
 void SetFileLocationResolver(ISeFileLocationResolver* resolver);
@@ -56,4 +55,4 @@ unsigned PendingTransfers();
 // Forgets the device, the resolver and every transfer record.
 void Reset();
 
-} // namespace SEStreamMgrStandIn
+} // namespace StreamMgrRecorder
