@@ -35,13 +35,13 @@ constexpr float kSmokeLifeMin = 2.5f, kSmokeLifeMax = 3.5f;
 constexpr float kSmokeSizeMin = 0.7f, kSmokeSizeMax = 0.9f;
 
 // Sparks: a steady fountain thrown up and out, pulled back down.
-constexpr float kSparkRate = 40.0f;
-constexpr uint32_t kSparkCapacity = 64;
+constexpr float kSparkRate = 60.0f;
+constexpr uint32_t kSparkCapacity = 96;
 constexpr float kSparkRadius = 0.1f;
 constexpr float kSparkSpread = 0.6f; // radians off the vertical
 constexpr std::array<float, 2> kSparkSpeed = {3.0f, 4.5f};
 constexpr float kSparkLifeMin = 0.8f, kSparkLifeMax = 1.2f;
-constexpr float kSparkSize = 0.3f;
+constexpr float kSparkSize = 0.35f;
 constexpr float kGravity = 9.8f;
 constexpr float kFullTurn = 6.2831853f;
 
