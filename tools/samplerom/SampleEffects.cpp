@@ -9,6 +9,7 @@
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
 #include "SampleHudKit.h"
 #include "support/writer/EmitterWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
 namespace sampleeffects {
@@ -20,6 +21,8 @@ using namespace romwriter;
 constexpr const char* kPuffTexture = "SampleEffectPuff";
 constexpr const char* kSmokeType = "SampleSmoke";
 constexpr const char* kSparkType = "SampleSpark";
+constexpr const char* kBurstType = "SampleBurst";
+constexpr const char* kEffectEmitterClass = "FXEmitter";
 // The puff: a white disc whose alpha falls off from its centre, so a
 // particle shows as a soft round blot of its curve's colour.
 constexpr uint16_t kPuffSide = 32;
@@ -43,6 +46,17 @@ constexpr std::array<float, 2> kSparkSpeed = {3.0f, 4.5f};
 constexpr float kSparkLifeMin = 0.8f, kSparkLifeMax = 1.2f;
 constexpr float kSparkSize = 0.35f;
 constexpr float kGravity = 9.8f;
+
+// Bursts: a wide spray of cold light while a period lasts.
+constexpr float kBurstRate = 120.0f;
+constexpr uint32_t kBurstCapacity = 128;
+constexpr float kBurstRadius = 0.2f;
+constexpr float kBurstSpread = 1.2f;
+constexpr std::array<float, 2> kBurstSpeed = {2.0f, 3.0f};
+constexpr float kBurstLifeMin = 0.5f, kBurstLifeMax = 0.8f;
+constexpr float kBurstSize = 0.6f;
+constexpr int32_t kUnlimitedPeriods = 0;
+constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 constexpr float kFullTurn = 6.2831853f;
 
 Bytes PuffTexels()
@@ -88,6 +102,51 @@ ParticleTypeFields SparkType(uint32_t texture)
                         {0.45f, 0.2f, 0.05f, 0.8f},
                         {0.3f, 0.1f, 0.0f, 0.0f}}};
     return type;
+}
+
+ParticleTypeFields BurstType(uint32_t texture)
+{
+    ParticleTypeFields type;
+    type.flags = GRRenderEmitter::kTypeAdditive;
+    type.textureCrc = texture;
+    type.lifeMin = kBurstLifeMin;
+    type.lifeMax = kBurstLifeMax;
+    type.sizeMin = type.sizeMax = kBurstSize;
+    type.keyPairs = {{{1.0f, 1.0f}, {1.2f, 1.2f}, {1.4f, 1.4f}, {1.6f, 1.6f}}};
+    type.keyColours = {{{0.4f, 0.6f, 0.7f, 1.0f},
+                        {0.3f, 0.5f, 0.7f, 1.0f},
+                        {0.1f, 0.3f, 0.5f, 0.7f},
+                        {0.0f, 0.1f, 0.3f, 0.0f}}};
+    return type;
+}
+
+// The effect emitter's arguments: bursts of a fixed length and pause,
+// repeated for as long as the level runs; no rotations, offset or sound.
+Bytes BurstArgs(samplehero::NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("FXEmitterArgs"));
+    record.F32(0.0f)           // start delay
+        .F32(kBurstLength)     // duration
+        .F32(kBurstPause)      // repeat delay
+        .F32(0.0f)             // fade-out
+        .U32(uint32_t(kUnlimitedPeriods))
+        .U32(0)                // deactivate, not remove, at the end
+        .F32(0.0f)
+        .F32(kBurstLength)
+        .F32(kBurstPause)
+        .F32(0.0f)
+        .U32(0)                // no opacity fade
+        .F32(0.0f)             // fade-in
+        .F32(0.0f);
+    for (unsigned i = 0; i < 6; ++i)
+        record.F32(0.0f);      // rotations right, at, up
+    record.U32(0).U32(0)       // pre-simulation steps, effect mask
+        .F32(0.0f).F32(0.0f).F32(0.0f)
+        .U32(0).U32(0)         // variant mask, scale with the engine
+        .F32(1.0f)             // emission scale
+        .U32(kNoSound)
+        .U32(kNoSound);
+    return record.Build();
 }
 
 // One emission from a sphere, thrown within 'lean' of straight up at any
@@ -139,7 +198,8 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     ResourceLibrary types;
     types.chunkType = kChunkParticleTypeLibrary;
     types.records = {ParticleTypeRecord(crc(kSmokeType), SmokeType(puff)),
-                     ParticleTypeRecord(crc(kSparkType), SparkType(puff))};
+                     ParticleTypeRecord(crc(kSparkType), SparkType(puff)),
+                     ParticleTypeRecord(crc(kBurstType), BurstType(puff))};
     course.libraries.push_back(ResourceLibraryChunk(types));
 
     const samplehero::CourseHud before = course.courseHud;
@@ -160,6 +220,15 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
         {Gravity()});
     course.objectsAfterHero.push_back(Placed(smoke, crc(kSmokeEmitterName), kSmokeEmitterName, kSmokeAt, puff));
     course.objectsAfterHero.push_back(Placed(sparks, crc(kSparksEmitterName), kSparksEmitterName, kSparksAt, puff));
+
+    GameObjRecord burst = Placed(
+        EmitterObject(0, {Emission(crc(kBurstType), kBurstRate, kBurstCapacity, kBurstRadius, kBurstSpread, kBurstSpeed)},
+                      {}),
+        crc(kBurstEmitterName), kBurstEmitterName, kBurstAt, puff);
+    burst.logic = GameObjLogic{crc(kEffectEmitterClass)};
+    burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
+    course.logicClasses.push_back(kEffectEmitterClass);
+    course.objectsAfterHero.push_back(burst);
 }
 
 } // namespace sampleeffects
