@@ -7,6 +7,7 @@
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "SampleEffects.h"
 #include "SampleFightCourse.h"
 #include "SampleFrontEnd.h"
 #include "SampleHeroCourse4.h"
@@ -178,6 +179,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.logicClasses.insert(course.logicClasses.end(), pause.classes.begin(), pause.classes.end());
     course.objectsAfterHero.insert(course.objectsAfterHero.end(), pause.objects.begin(), pause.objects.end());
     course.courseHud = {pause.libraries, pause.records};
+    sampleeffects::AddEffects(crc, course);
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 

@@ -519,6 +519,7 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
         for (const ChunkWriter& chunk :
              samplesound::Libraries(crc, kHeroBank, course.sounds, SoundOffsets(course, offsets)))
             chunks.push_back(chunk);
+    chunks.insert(chunks.end(), course.libraries.begin(), course.libraries.end());
     chunks.push_back(Objects(crc, course));
     return chunks;
 }

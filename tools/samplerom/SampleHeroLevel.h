@@ -127,6 +127,9 @@ struct HeroCourse {
     std::vector<romwriter::GameObjRecord> objectsAfterHero;
     // Its own HUD (no libraries: none), its records after the sounds'.
     CourseHud courseHud;
+    // Further resource libraries of its own (particle types), written
+    // after the HUD's and before its objects.
+    std::vector<romwriter::ChunkWriter> libraries;
 };
 
 // The level environment every course's pieces make, by its name.

@@ -1,0 +1,22 @@
+// Where the sample game's effects stand and what they are named, shared by
+// the ROM writer and the checks that look for them.
+#pragma once
+
+#include <array>
+
+namespace sampleeffects {
+
+inline constexpr const char* kSmokeEmitterName = "SampleSmokeEmitter";
+inline constexpr const char* kSparksEmitterName = "SampleSparksEmitter";
+// Bursts of cold light, on and off, run by the effect emitter's life cycle.
+inline constexpr const char* kBurstEmitterName = "SampleBurstEmitter";
+// Ahead of the hero's spawn, on either side of his way, in the upper
+// screen's first view.
+inline constexpr std::array<float, 3> kSmokeAt = {3.5f, 0.3f, 9.0f};
+inline constexpr std::array<float, 3> kSparksAt = {-2.5f, 0.5f, 6.0f};
+inline constexpr std::array<float, 3> kBurstAt = {-1.0f, 0.5f, 12.0f};
+// Each burst lasts kBurstLength seconds, then kBurstPause go by.
+inline constexpr float kBurstLength = 0.6f;
+inline constexpr float kBurstPause = 1.0f;
+
+} // namespace sampleeffects

@@ -1,0 +1,234 @@
+#include "SampleEffects.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "Engine/GameObj/APIEmitterField_Base.h"
+#include "Engine/GameObj/GOEmitterBaseField.h"
+#include "Engine/GameObj/GOEmitterData.h"
+#include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
+#include "SampleHudKit.h"
+#include "support/writer/EmitterWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+namespace sampleeffects {
+
+namespace {
+
+using namespace romwriter;
+
+constexpr const char* kPuffTexture = "SampleEffectPuff";
+constexpr const char* kSmokeType = "SampleSmoke";
+constexpr const char* kSparkType = "SampleSpark";
+constexpr const char* kBurstType = "SampleBurst";
+constexpr const char* kEffectEmitterClass = "FXEmitter";
+// The puff: a white disc whose alpha falls off from its centre, so a
+// particle shows as a soft round blot of its curve's colour.
+constexpr uint16_t kPuffSide = 32;
+
+// Smoke: a dozen puffs a second rising slowly out of a small sphere,
+// growing and fading to nothing over about three seconds.
+constexpr float kSmokeRate = 12.0f;
+constexpr uint32_t kSmokeCapacity = 48;
+constexpr float kSmokeRadius = 0.3f;
+constexpr float kSmokeLean = 0.25f; // radians off the vertical
+constexpr std::array<float, 2> kSmokeSpeed = {0.8f, 1.2f};
+constexpr float kSmokeLifeMin = 2.5f, kSmokeLifeMax = 3.5f;
+constexpr float kSmokeSizeMin = 0.7f, kSmokeSizeMax = 0.9f;
+
+// Sparks: a steady fountain thrown up and out, pulled back down.
+constexpr float kSparkRate = 60.0f;
+constexpr uint32_t kSparkCapacity = 96;
+constexpr float kSparkRadius = 0.1f;
+constexpr float kSparkSpread = 0.6f; // radians off the vertical
+constexpr std::array<float, 2> kSparkSpeed = {3.0f, 4.5f};
+constexpr float kSparkLifeMin = 0.8f, kSparkLifeMax = 1.2f;
+constexpr float kSparkSize = 0.35f;
+constexpr float kGravity = 9.8f;
+
+// Bursts: a wide spray of cold light while a period lasts.
+constexpr float kBurstRate = 120.0f;
+constexpr uint32_t kBurstCapacity = 128;
+constexpr float kBurstRadius = 0.2f;
+constexpr float kBurstSpread = 1.2f;
+constexpr std::array<float, 2> kBurstSpeed = {2.0f, 3.0f};
+constexpr float kBurstLifeMin = 0.5f, kBurstLifeMax = 0.8f;
+constexpr float kBurstSize = 0.6f;
+constexpr int32_t kUnlimitedPeriods = 0;
+constexpr uint32_t kNoSound = 0xFFFFFFFFu;
+constexpr float kFullTurn = 6.2831853f;
+
+Bytes PuffTexels()
+{
+    Bytes texels(size_t(kPuffSide) * kPuffSide * samplehud::kBytesPerTexel, 0);
+    const float centre = 0.5f * float(kPuffSide - 1), radius = 0.5f * float(kPuffSide);
+    for (uint32_t y = 0; y < kPuffSide; ++y)
+        for (uint32_t x = 0; x < kPuffSide; ++x) {
+            const float d = std::hypot(float(x) - centre, float(y) - centre) / radius;
+            const float alpha = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+            samplehud::PutTexel(texels, kPuffSide, x, y, 0xFFFFFF00u | uint32_t(std::lround(alpha * 255.0f)));
+        }
+    return texels;
+}
+
+ParticleTypeFields SmokeType(uint32_t texture)
+{
+    ParticleTypeFields type;
+    type.textureCrc = texture;
+    type.lifeMin = kSmokeLifeMin;
+    type.lifeMax = kSmokeLifeMax;
+    type.sizeMin = kSmokeSizeMin;
+    type.sizeMax = kSmokeSizeMax;
+    type.keyPairs = {{{1.0f, 1.0f}, {1.8f, 1.8f}, {2.6f, 2.6f}, {3.2f, 3.2f}}};
+    type.keyColours = {{{0.45f, 0.45f, 0.48f, 0.0f},
+                        {0.42f, 0.42f, 0.45f, 0.7f},
+                        {0.40f, 0.40f, 0.42f, 0.4f},
+                        {0.38f, 0.38f, 0.40f, 0.0f}}};
+    return type;
+}
+
+ParticleTypeFields SparkType(uint32_t texture)
+{
+    ParticleTypeFields type;
+    type.flags = GRRenderEmitter::kTypeAdditive;
+    type.textureCrc = texture;
+    type.lifeMin = kSparkLifeMin;
+    type.lifeMax = kSparkLifeMax;
+    type.sizeMin = type.sizeMax = kSparkSize;
+    type.keyPairs = {{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.8f, 0.8f}, {0.5f, 0.5f}}};
+    type.keyColours = {{{0.6f, 0.6f, 0.5f, 1.0f},
+                        {0.6f, 0.4f, 0.1f, 1.0f},
+                        {0.45f, 0.2f, 0.05f, 0.8f},
+                        {0.3f, 0.1f, 0.0f, 0.0f}}};
+    return type;
+}
+
+ParticleTypeFields BurstType(uint32_t texture)
+{
+    ParticleTypeFields type;
+    type.flags = GRRenderEmitter::kTypeAdditive;
+    type.textureCrc = texture;
+    type.lifeMin = kBurstLifeMin;
+    type.lifeMax = kBurstLifeMax;
+    type.sizeMin = type.sizeMax = kBurstSize;
+    type.keyPairs = {{{1.0f, 1.0f}, {1.2f, 1.2f}, {1.4f, 1.4f}, {1.6f, 1.6f}}};
+    type.keyColours = {{{0.4f, 0.6f, 0.7f, 1.0f},
+                        {0.3f, 0.5f, 0.7f, 1.0f},
+                        {0.1f, 0.3f, 0.5f, 0.7f},
+                        {0.0f, 0.1f, 0.3f, 0.0f}}};
+    return type;
+}
+
+// The effect emitter's arguments: bursts of a fixed length and pause,
+// repeated for as long as the level runs; no rotations, offset or sound.
+Bytes BurstArgs(samplehero::NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("FXEmitterArgs"));
+    record.F32(0.0f)           // start delay
+        .F32(kBurstLength)     // duration
+        .F32(kBurstPause)      // repeat delay
+        .F32(0.0f)             // fade-out
+        .U32(uint32_t(kUnlimitedPeriods))
+        .U32(0)                // deactivate, not remove, at the end
+        .F32(0.0f)
+        .F32(kBurstLength)
+        .F32(kBurstPause)
+        .F32(0.0f)
+        .U32(0)                // no opacity fade
+        .F32(0.0f)             // fade-in
+        .F32(0.0f);
+    for (unsigned i = 0; i < 6; ++i)
+        record.F32(0.0f);      // rotations right, at, up
+    record.U32(0).U32(0)       // pre-simulation steps, effect mask
+        .F32(0.0f).F32(0.0f).F32(0.0f)
+        .U32(0).U32(0)         // variant mask, scale with the engine
+        .F32(1.0f)             // emission scale
+        .U32(kNoSound)
+        .U32(kNoSound);
+    return record.Build();
+}
+
+// One emission from a sphere, thrown within 'lean' of straight up at any
+// heading; no distance fades.
+EmissionFields Emission(uint32_t type, float rate, uint32_t capacity, float radius, float lean,
+                        const std::array<float, 2>& speed)
+{
+    EmissionFields emission;
+    emission.flags = GOEmitterData::kFlagSphere;
+    emission.typeCrc = type;
+    emission.rate = rate;
+    emission.capacity = capacity;
+    emission.shape = {radius, radius, radius};
+    emission.pitch = {0.0f, lean};
+    emission.yaw = {0.0f, kFullTurn};
+    emission.speed = speed;
+    return emission;
+}
+
+// Placed and named; it holds the texture its particles draw loaded.
+GameObjRecord Placed(GameObjRecord emitter, uint32_t nameCrc, const char* name, const std::array<float, 3>& at,
+                     uint32_t texture)
+{
+    emitter.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeTexture).U32(texture);
+    emitter.nameCrc = nameCrc;
+    emitter.name = name;
+    emitter.matrix[12] = at[0];
+    emitter.matrix[13] = at[1];
+    emitter.matrix[14] = at[2];
+    return emitter;
+}
+
+// Pulls the sparks down in the world whatever way the emitter faces.
+FieldFields Gravity()
+{
+    FieldFields field;
+    field.kindCode = kFieldKindCodeBase + EMITTER_FIELD_GRAVITY;
+    field.frameMode = GOEmitterFieldData::kFrameWorld;
+    field.direction = {0.0f, -1.0f, 0.0f};
+    field.params = {kGravity, 0.0f, 0.0f, 0.0f};
+    return field;
+}
+
+} // namespace
+
+void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    const uint32_t puff = crc(kPuffTexture);
+    ResourceLibrary types;
+    types.chunkType = kChunkParticleTypeLibrary;
+    types.records = {ParticleTypeRecord(crc(kSmokeType), SmokeType(puff)),
+                     ParticleTypeRecord(crc(kSparkType), SparkType(puff)),
+                     ParticleTypeRecord(crc(kBurstType), BurstType(puff))};
+    course.libraries.push_back(ResourceLibraryChunk(types));
+
+    const samplehero::CourseHud before = course.courseHud;
+    const size_t puffRecord = before.records.size();
+    course.courseHud.records.push_back(DiscardableDataChunk(PuffTexels()));
+    course.courseHud.libraries = [before, puffRecord, puff](const std::vector<uint32_t>& offsets) {
+        samplehud::HudLibrarySet set;
+        if (before.libraries)
+            set = before.libraries(offsets);
+        set.textures.records.push_back(samplehud::Texture(puff, kPuffSide, offsets.at(puffRecord)));
+        return set;
+    };
+
+    const GameObjRecord smoke = EmitterObject(
+        0, {Emission(crc(kSmokeType), kSmokeRate, kSmokeCapacity, kSmokeRadius, kSmokeLean, kSmokeSpeed)}, {});
+    const GameObjRecord sparks = EmitterObject(
+        0, {Emission(crc(kSparkType), kSparkRate, kSparkCapacity, kSparkRadius, kSparkSpread, kSparkSpeed)},
+        {Gravity()});
+    course.objectsAfterHero.push_back(Placed(smoke, crc(kSmokeEmitterName), kSmokeEmitterName, kSmokeAt, puff));
+    course.objectsAfterHero.push_back(Placed(sparks, crc(kSparksEmitterName), kSparksEmitterName, kSparksAt, puff));
+
+    GameObjRecord burst = Placed(
+        EmitterObject(0, {Emission(crc(kBurstType), kBurstRate, kBurstCapacity, kBurstRadius, kBurstSpread, kBurstSpeed)},
+                      {}),
+        crc(kBurstEmitterName), kBurstEmitterName, kBurstAt, puff);
+    burst.logic = GameObjLogic{crc(kEffectEmitterClass)};
+    burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
+    course.logicClasses.push_back(kEffectEmitterClass);
+    course.objectsAfterHero.push_back(burst);
+}
+
+} // namespace sampleeffects

@@ -1,0 +1,16 @@
+// The sample game's effects, placed as level data: smoke rising from the
+// machinery's corner and a fountain of sparks falling under a gravity
+// field beside it, each an emitter object of the level with its particle
+// type and the soft round texture both types draw.
+#pragma once
+
+#include "Gamelogic/Sample/SampleEffectsLayout.h"
+#include "SampleHeroLevel.h"
+
+namespace sampleeffects {
+
+// Adds the emitters, their particle-type library and the texture (merged
+// into the course's own HUD libraries, the package's one texture library).
+void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+
+} // namespace sampleeffects
