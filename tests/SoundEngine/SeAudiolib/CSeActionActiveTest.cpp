@@ -9,6 +9,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeActionSeek.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 

@@ -9,6 +9,7 @@
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 

@@ -13,6 +13,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
 namespace CSeBusTest_cpp {
 

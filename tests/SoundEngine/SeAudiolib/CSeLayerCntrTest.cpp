@@ -23,6 +23,7 @@
 #include "SoundEngine/SeAudiolib/CSeLayer.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 #include "host/dsp.h"
 #include "nn/snd.h"

@@ -16,6 +16,7 @@
 #include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
 namespace CSeMultiPlayNodeTest_cpp {
 

@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
 namespace CSeParameterNodeTest_cpp {
 

@@ -20,6 +20,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeContainerBaseInfo.h"
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "host/dsp.h"

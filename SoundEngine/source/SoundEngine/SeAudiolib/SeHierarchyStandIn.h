@@ -19,6 +19,7 @@
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/CSeBusCtx.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
@@ -32,46 +33,6 @@ class SePendingAction;
 struct SeMutedMapItem;
 struct SeExceptionList;
 class CSePBI;
-
-enum SePBIType : uint8_t {
-    SePBIType_Plain = 0,
-    SePBIType_Continuous = 1,
-    SePBIType_DynamicSequence = 2,
-};
-
-enum SePlaybackState : uint8_t {
-    SePlaybackState_Playing = 0,
-    SePlaybackState_Paused = 1,
-};
-
-// How a continuous instance moves to the next one.
-enum SeTransitionMode : uint8_t {
-    SeTransitionMode_Disabled = 0,
-    SeTransitionMode_CrossFadeAmp = 1,
-    SeTransitionMode_CrossFadePower = 2,
-    SeTransitionMode_Delay = 3,
-    SeTransitionMode_SampleAccurate = 4,
-    SeTransitionMode_TriggerRate = 5,
-};
-
-struct ContParams;
-
-class CSeParameterNodeStandIn;
-
-// How a node is asked to play.
-struct SePBIParams {
-    SePBIType eType;
-    CSePBIAware* pInstigator;
-    CSeRegisteredObj* pGameObj;
-    TransParams* pTransitionParameters;
-    UserParams userParams;
-    PlayHistory playHistory;
-    SePlaybackState ePlaybackState;
-    uint32_t uFrameOffset;
-    ContParams* pContinuousParams;
-    uint32_t sequenceID;
-    bool bIsFirst;
-};
 
 class CSeParameterNodeStandIn : public CSeParameterNode {
 public:
