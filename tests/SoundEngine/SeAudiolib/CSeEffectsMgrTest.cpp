@@ -12,7 +12,7 @@
 #include "SeMemoryFixture.h"
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace CSeEffectsMgrTest_cpp {

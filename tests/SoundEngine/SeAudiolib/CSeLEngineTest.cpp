@@ -20,7 +20,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "host/dsp.h"
 #include "host/host.h"
 #include "nn/snd.h"

@@ -7,7 +7,7 @@
 
 #include "SeEngineFixture.h"
 #include "SeTestPBIs.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
 namespace CSePathManagerTest_cpp {

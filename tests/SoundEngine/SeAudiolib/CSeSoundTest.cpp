@@ -10,7 +10,7 @@
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 

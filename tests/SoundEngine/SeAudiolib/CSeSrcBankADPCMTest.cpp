@@ -16,7 +16,7 @@
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "host/dsp.h"
 #include "host/dspadpcm.h"
 #include "nn/snd.h"

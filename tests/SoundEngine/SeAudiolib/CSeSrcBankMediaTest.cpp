@@ -12,7 +12,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SeTestPBIs.h"
 #include "host/dsp.h"
 #include "host/dspadpcm.h"

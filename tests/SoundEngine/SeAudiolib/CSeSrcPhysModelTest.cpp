@@ -17,7 +17,7 @@
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
 

@@ -14,7 +14,7 @@
 #include "SoundEngine/SeAudiolib/CSeMultiPlayNode.h"
 #include "SoundEngine/SeAudiolib/SafeContinuationList.h"
 #include "SoundEngine/SeAudiolib/SeContParamsAndPath.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 class SeScriptedMultiPlay : public CSeMultiPlayNode {

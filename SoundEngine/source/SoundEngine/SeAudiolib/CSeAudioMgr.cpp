@@ -13,7 +13,6 @@
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
@@ -196,7 +195,6 @@ void CSeAudioMgr::Perform()
     CSeURenderer::ProcessLimiters();
     CSeLEngine::Perform();
     CSeURenderer::PerformContextNotif();
-    CSeParameterNodeStandIn::ProcessFrame();
     ++m_uBufferTick;
     // Messages and actions due at the new frame.
     ProcessMsgQueue();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/CSePBI.h"
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"

@@ -12,7 +12,6 @@
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "StreamManager/ISeStreamMgr.h"
@@ -264,7 +263,6 @@ void Term()
     g_aBehavioralExtensions = nullptr;
     g_uNumBehavioralExtensions = 0;
     CSeURenderer::Term();
-    CSeParameterNodeStandIn::DestroyAll();
     if (g_pAudioMgr) {
         g_pAudioMgr->Term();
         SeDelete(g_DefaultPoolId, g_pAudioMgr);

@@ -17,7 +17,7 @@
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeEnvBusFixture.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/SeTestBytes.h"
