@@ -39,7 +39,7 @@
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "host/dsp.h"
 #include "host/dspadpcm.h"
 #include "host/host.h"

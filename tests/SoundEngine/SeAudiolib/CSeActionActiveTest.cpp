@@ -9,6 +9,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeActionSeek.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -138,7 +139,7 @@ TEST_F(CSeActionActiveTest, ElementMissingOrRefusingAnswersItsResult)
 
     CSeAction* refused = Read(0x0202, Record(0x0202, kNode, 0, {}));
     ASSERT_NE(refused, nullptr);
-    auto* node = static_cast<CSeParameterNodeStandIn*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
+    auto* node = static_cast<SeRecordingNode*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
     node->m_eNextActionResult = SE_Fail;
     EXPECT_EQ(Execute(refused, false), SE_Fail);
     node->Release();
@@ -224,7 +225,7 @@ TEST_F(CSeActionActiveTest, BreakTargetsItsElementAndAnswersTheNodesResult)
     SeTraceStandIn::Clear();
     EXPECT_EQ(Execute(brk, true), SE_Success);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 action=3 obj=5 pid=0 ms=0 curve=4 target=768"}));
-    auto* node = static_cast<CSeParameterNodeStandIn*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
+    auto* node = static_cast<SeRecordingNode*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
     node->m_eNextActionResult = SE_Fail;
     EXPECT_EQ(Execute(brk, true), SE_Fail);
     node->Release();

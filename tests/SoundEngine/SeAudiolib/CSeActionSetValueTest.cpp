@@ -13,6 +13,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/ISeTriggerAware.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -95,11 +96,11 @@ protected:
     }
 
     // The test's node of the id.
-    CSeParameterNodeStandIn* Node(SeUniqueID id)
+    SeRecordingNode* Node(SeUniqueID id)
     {
         for (CSeIndexable* object : mObjects) {
             if (object->ID() == id)
-                return static_cast<CSeParameterNodeStandIn*>(object);
+                return static_cast<SeRecordingNode*>(object);
         }
         return nullptr;
     }
@@ -151,7 +152,7 @@ protected:
     // since unloaded for kObj.
     void MarkModifiedNodes()
     {
-        CSeParameterNodeBase* gone = CSeParameterNodeStandIn::Create(kGone);
+        CSeParameterNodeBase* gone = SeRecordingNode::Create(kGone);
         CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
         CSeRegisteredObj* other = g_pRegistryMgr->GetObjAndAddref(kOtherObj);
         g_pRegistryMgr->SetNodeIDAsModified(Node(kNode));

@@ -18,6 +18,7 @@
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransition.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -216,7 +217,7 @@ TEST_F(CSeActionTest, SetSePropStoresValuesAndRanges)
 
 TEST_F(CSeActionTest, ProbabilityDecidesEachPlayWithThirtyBitDraws)
 {
-    CSeParameterNodeStandIn* node = MakeNode(kNode);
+    SeRecordingNode* node = MakeNode(kNode);
     node->m_uInstanceFrames = 0;
     SePendingAction pending(nullptr);
     constexpr int kPlays = 40;

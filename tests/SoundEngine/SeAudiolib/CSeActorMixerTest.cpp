@@ -9,6 +9,7 @@
 #include "SeEngineFixture.h"
 #include "SeNodeBlockWriter.h"
 #include "SoundEngine/SeAudiolib/CSeGen3DParams.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 
@@ -21,9 +22,9 @@ constexpr SeUniqueID kOtherMixer = 21;
 constexpr SeUniqueID kBus = 22;
 
 // A child whose media preparation answers as scripted, logged.
-class PreparingChild : public CSeParameterNodeStandIn {
+class PreparingChild : public SeRecordingNode {
 public:
-    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
+    using SeRecordingNode::SeRecordingNode;
     SERESULT PrepareData() override
     {
         SeTraceStandIn::Record("node=%u prepare", ID());
@@ -88,9 +89,9 @@ TEST_F(CSeActorMixerTest, ChildrenAreRefusedByTheRules)
     CSeActorMixer* mixer = MakeMixer(kMixer);
     CSeActorMixer* other = MakeMixer(kOtherMixer);
     MakeNode(kBus, CSeParameterNodeBase::kCategoryBus);
-    CSeParameterNodeStandIn* taken = MakeNode(30);
+    SeRecordingNode* taken = MakeNode(30);
     ASSERT_EQ(other->AddChild(taken->ID()), SE_Success);
-    CSeParameterNodeStandIn* mine = MakeNode(31);
+    SeRecordingNode* mine = MakeNode(31);
     ASSERT_EQ(mixer->AddChild(mine->ID()), SE_Success);
     // The mixer's parent, and that parent's parent.
     CSeActorMixer* above = MakeMixer(32);
@@ -194,12 +195,12 @@ TEST_F(CSeActorMixerTest, TwoItemsNamingEachOtherCannotCloseALoop)
 TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyActiveOnes)
 {
     CSeActorMixer* mixer = MakeMixer(kMixer);
-    CSeParameterNodeStandIn* bus = MakeNode(kBus, CSeParameterNodeBase::kCategoryBus);
-    CSeParameterNodeStandIn* idle = MakeNode(30);
-    CSeParameterNodeStandIn* playing = MakeNode(31);
-    CSeParameterNodeStandIn* ownBus = MakeNode(32);
-    CSeParameterNodeStandIn* overrides = MakeNode(33);
-    for (CSeParameterNodeStandIn* child : {idle, playing, ownBus, overrides})
+    SeRecordingNode* bus = MakeNode(kBus, CSeParameterNodeBase::kCategoryBus);
+    SeRecordingNode* idle = MakeNode(30);
+    SeRecordingNode* playing = MakeNode(31);
+    SeRecordingNode* ownBus = MakeNode(32);
+    SeRecordingNode* overrides = MakeNode(33);
+    for (SeRecordingNode* child : {idle, playing, ownBus, overrides})
         ASSERT_EQ(mixer->AddChild(child->ID()), SE_Success);
     ownBus->ParentBus(bus);
     overrides->m_bPriorityOverrideParent = true;
@@ -212,7 +213,7 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
     EXPECT_EQ(mixer->ExecuteAction(stop), SE_Success);
     EXPECT_TRUE(Trace().empty()) << "an idle mixer passes nothing down";
 
-    for (CSeParameterNodeStandIn* child : {playing, ownBus, overrides}) {
+    for (SeRecordingNode* child : {playing, ownBus, overrides}) {
         CounterParameters counter = Counter();
         ASSERT_EQ(child->IncrementPlayCount(counter), SE_Success);
     }
@@ -258,7 +259,7 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
         c.call();
         EXPECT_EQ(Reached(), c.reached) << c.name;
     }
-    for (CSeParameterNodeStandIn* child : {playing, ownBus, overrides}) {
+    for (SeRecordingNode* child : {playing, ownBus, overrides}) {
         CounterParameters counter = Counter();
         child->DecrementPlayCount(counter);
     }
@@ -269,7 +270,7 @@ TEST_F(CSeActorMixerTest, APreparationFailureUnpreparesTheChildrenBeforeIt)
     CSeActorMixer* mixer = MakeMixer(kMixer);
     std::vector<PreparingChild*> children;
     for (SeUniqueID id : {30, 31, 32, 33}) {
-        auto* child = SeNew<PreparingChild>(g_DefaultPoolId, id, CSeParameterNodeStandIn::kCategorySound);
+        auto* child = SeNew<PreparingChild>(g_DefaultPoolId, id, SeRecordingNode::kCategorySound);
         child->AddToIndex();
         mObjects.push_back(child);
         ASSERT_EQ(mixer->AddChild(id), SE_Success);

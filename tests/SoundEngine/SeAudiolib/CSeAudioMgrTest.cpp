@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeSound.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/ISeTriggerAware.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
@@ -340,9 +341,9 @@ TEST_F(CSeAudioMgrTest, ActionsOnEventReachWaitingCopiesOfOtherActions)
 
 TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
 {
-    CSeParameterNodeStandIn* bus = MakeNode(50, 0);
-    CSeParameterNodeStandIn* parent = MakeNode(60, 1);
-    CSeParameterNodeStandIn* child = MakeNode(70);
+    SeRecordingNode* bus = MakeNode(50, 0);
+    SeRecordingNode* parent = MakeNode(60, 1);
+    SeRecordingNode* child = MakeNode(70);
     child->Parent(parent);
     parent->ParentBus(bus);
     EXPECT_TRUE(CSeAudioMgr::IsElementOf(60, 70));
@@ -454,7 +455,7 @@ TEST_F(CSeAudioMgrTest, MessageLargerThanAChunkIsRefusedAtOnce)
 // Messages no public call of this program makes, and kinds without a handler.
 TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
 {
-    CSeParameterNodeStandIn* node = MakeNode(kNode);
+    SeRecordingNode* node = MakeNode(kNode);
     MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, kNode)});
     CSeEvent* event = g_pIndex->m_idxEvents.GetPtrAndAddRef(kEvent);
     CSeDynamicSequence* sequence = CSeDynamicSequence::Create(42);

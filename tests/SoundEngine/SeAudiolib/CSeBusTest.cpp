@@ -13,6 +13,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 
 namespace CSeBusTest_cpp {
 
@@ -46,9 +47,9 @@ protected:
     }
 
     // A recording node sending to the bus, counted as playing through it.
-    CSeParameterNodeStandIn* Playing(SeUniqueID id, CSeBus* bus)
+    SeRecordingNode* Playing(SeUniqueID id, CSeBus* bus)
     {
-        CSeParameterNodeStandIn* node = MakeNode(id);
+        SeRecordingNode* node = MakeNode(id);
         EXPECT_EQ(bus->AddChild(id), SE_Success);
         CounterParameters params{50.0f, nullptr, nullptr, nullptr, SE_FORWARD_TO_BUS, 0, false, true};
         EXPECT_EQ(node->IncrementPlayCount(params), SE_Success);
@@ -58,12 +59,12 @@ protected:
 
     void TearDown() override
     {
-        for (CSeParameterNodeStandIn* node : mPlaying) {
+        for (SeRecordingNode* node : mPlaying) {
             CounterParameters params{50.0f, nullptr, nullptr, nullptr, SE_FORWARD_TO_BUS, 0, false, true};
             node->DecrementPlayCount(params);
         }
         // Test memory comes from the engine heap too.
-        std::vector<CSeParameterNodeStandIn*>().swap(mPlaying);
+        std::vector<SeRecordingNode*>().swap(mPlaying);
         SeEngineTest::TearDown();
     }
 
@@ -76,7 +77,7 @@ protected:
         return lines;
     }
 
-    std::vector<CSeParameterNodeStandIn*> mPlaying;
+    std::vector<SeRecordingNode*> mPlaying;
 };
 
 TEST_F(CSeBusTest, PayloadFieldsAreReadInOrder)

@@ -12,7 +12,10 @@
 #include "SeMemoryFixture.h"
 #include "SeTestPBIs.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAction.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace CSeEffectsMgrTest_cpp {

@@ -23,6 +23,7 @@
 #include "SoundEngine/SeAudiolib/CSeLayer.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
@@ -101,9 +102,9 @@ std::vector<uint8_t> ContainerBytes(SeUniqueID id, const std::vector<SeUniqueID>
 const std::vector<Point> kFadeIn = {{0.0f, -96.3f}, {100.0f, 0.0f}};
 
 // A child that fails to play.
-class FailingNode : public CSeParameterNodeStandIn {
+class FailingNode : public SeRecordingNode {
 public:
-    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
+    using SeRecordingNode::SeRecordingNode;
     SERESULT Play(const SePBIParams&) override { return SE_Fail; }
 };
 
@@ -247,7 +248,7 @@ TEST_F(CSeLayerCntrTest, PayloadAssociationWithAnotherParentsChildFails)
 TEST_F(CSeLayerCntrTest, PlayStopsAtTheFirstChildThatFails)
 {
     MakeNode(kChild1);
-    auto* failing = SeNew<FailingNode>(g_DefaultPoolId, kChild2, CSeParameterNodeStandIn::kCategorySound);
+    auto* failing = SeNew<FailingNode>(g_DefaultPoolId, kChild2, SeRecordingNode::kCategorySound);
     failing->AddToIndex();
     mObjects.push_back(failing);
     MakeNode(kChild3);

@@ -16,6 +16,7 @@
 #include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 
 namespace CSeMultiPlayNodeTest_cpp {
 
@@ -28,9 +29,9 @@ constexpr SeUniqueID kNext = 0xB41;
 
 // A branch: its play keeps the list it continues with, as its play
 // instance would; or it fails.
-class BranchNode : public CSeParameterNodeStandIn {
+class BranchNode : public SeRecordingNode {
 public:
-    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
+    using SeRecordingNode::SeRecordingNode;
     SERESULT Play(const SePBIParams& params) override
     {
         if (!m_bPlays)
@@ -77,7 +78,7 @@ protected:
     void MakeBranches(uint32_t count, bool plays = true)
     {
         for (uint32_t i = 0; i < count; ++i) {
-            auto* branch = SeNew<BranchNode>(g_DefaultPoolId, kFirstBranch + i, CSeParameterNodeStandIn::kCategorySound);
+            auto* branch = SeNew<BranchNode>(g_DefaultPoolId, kFirstBranch + i, SeRecordingNode::kCategorySound);
             ASSERT_NE(branch, nullptr);
             branch->AddToIndex();
             branch->m_bPlays = plays;

@@ -9,6 +9,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/SeSoundParams.h"
 
@@ -28,14 +29,14 @@ protected:
         mBusA = Node(91, CSeParameterNodeBase::kCategoryBus, -1.0f);
         mBusB = Node(92, CSeParameterNodeBase::kCategoryBus, -20.0f);
         mMixer = Node(10, 1, -3.0f);
-        mSound = Node(11, CSeParameterNodeStandIn::kCategorySound, -2.0f);
+        mSound = Node(11, SeRecordingNode::kCategorySound, -2.0f);
         mBusA->Parent(mTopBus);
         mSound->Parent(mMixer);
     }
 
-    CSeParameterNodeStandIn* Node(SeUniqueID id, uint8_t category, float volume)
+    SeRecordingNode* Node(SeUniqueID id, uint8_t category, float volume)
     {
-        CSeParameterNodeStandIn* node = MakeNode(id, category);
+        SeRecordingNode* node = MakeNode(id, category);
         EXPECT_EQ(node->m_props.SetSeProp(SePropID_Volume, SePropValue{.fValue = volume}), SE_Success);
         return node;
     }
@@ -55,19 +56,19 @@ protected:
     }
 
     CSeRegisteredObj* mObj = nullptr;
-    CSeParameterNodeStandIn* mTopBus = nullptr;
-    CSeParameterNodeStandIn* mBusA = nullptr;
-    CSeParameterNodeStandIn* mBusB = nullptr;
-    CSeParameterNodeStandIn* mMixer = nullptr;
-    CSeParameterNodeStandIn* mSound = nullptr;
+    SeRecordingNode* mTopBus = nullptr;
+    SeRecordingNode* mBusA = nullptr;
+    SeRecordingNode* mBusB = nullptr;
+    SeRecordingNode* mMixer = nullptr;
+    SeRecordingNode* mSound = nullptr;
 };
 
 TEST_F(CSeNodeAudioParamsTest, TheBusChainIsAddedOnceFromTheLowestNodeNamingABus)
 {
     struct Case {
         const char* name;
-        CSeParameterNodeStandIn* soundBus;
-        CSeParameterNodeStandIn* mixerBus;
+        SeRecordingNode* soundBus;
+        SeRecordingNode* mixerBus;
         float volume;
     };
     const std::vector<Case> cases = {

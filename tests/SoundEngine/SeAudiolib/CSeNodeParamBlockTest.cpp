@@ -13,6 +13,7 @@
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace CSeNodeParamBlockTest_cpp {
@@ -36,9 +37,9 @@ uint32_t Bits(float value)
 }
 
 // A node that takes children by answering a scripted result, and logs it.
-class TakingNode : public CSeParameterNodeStandIn {
+class TakingNode : public SeRecordingNode {
 public:
-    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
+    using SeRecordingNode::SeRecordingNode;
     SERESULT AddChild(SeUniqueID childID) override
     {
         SeTraceStandIn::Record("node=%u add-child=%u", ID(), childID);
@@ -141,7 +142,7 @@ protected:
     }
 
     // Reads the block into a new node and gives what was left unread.
-    static SERESULT Read(CSeParameterNodeStandIn* node, const std::vector<uint8_t>& bytes, uint32_t& left, bool partial = false)
+    static SERESULT Read(SeRecordingNode* node, const std::vector<uint8_t>& bytes, uint32_t& left, bool partial = false)
     {
         CSeBodyReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
         const SERESULT result = node->SetNodeBaseParams(reader, partial);
@@ -268,7 +269,7 @@ TEST_F(CSeNodeParamBlockTest, EachLayoutReadsToItsLastByteAndLeavesItsFieldsOnTh
         g_pBankManager->m_bFeedbackInBank = c.feedbackInBank;
         std::vector<uint8_t> bytes = c.block.Bytes();
         bytes.push_back(kEnd);
-        CSeParameterNodeStandIn* node = MakeNode(kNode);
+        SeRecordingNode* node = MakeNode(kNode);
         SeTraceStandIn::Clear();
         uint32_t left = 0;
         EXPECT_EQ(Read(node, bytes, left), SE_Success) << c.name;
@@ -327,7 +328,7 @@ TEST_F(CSeNodeParamBlockTest, OutputBusAndParentAreAskedToTakeTheNode)
         b.parentID = c.parentThere ? kParent : kParent + 100;
         bus->m_eAnswer = c.busAnswer;
         parent->m_eAnswer = c.parentAnswer;
-        CSeParameterNodeStandIn* node = CSeParameterNodeStandIn::Create(kNode);
+        SeRecordingNode* node = SeRecordingNode::Create(kNode);
         SeTraceStandIn::Clear();
         uint32_t left = 0;
         EXPECT_EQ(Read(node, b.Bytes(), left), c.result) << c.name;
@@ -344,7 +345,7 @@ TEST_F(CSeNodeParamBlockTest, EveryCutOfTheBlockFailsCleanly)
     const std::vector<uint8_t> bytes = Full().Bytes();
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const std::vector<uint8_t> shortBody(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
-        CSeParameterNodeStandIn* node = CSeParameterNodeStandIn::Create(kNode);
+        SeRecordingNode* node = SeRecordingNode::Create(kNode);
         uint32_t left = 0;
         EXPECT_EQ(Read(node, shortBody, left), SE_Fail) << "cut at " << cut;
         node->Release();
@@ -386,7 +387,7 @@ TEST_F(CSeNodeParamBlockTest, CountsLargerThanTheBodyFailBeforeAnythingIsMade)
         {"curves", curves.Take()},       {"points", points.Take()},
     };
     for (const Case& c : cases) {
-        CSeParameterNodeStandIn* node = CSeParameterNodeStandIn::Create(kNode);
+        SeRecordingNode* node = SeRecordingNode::Create(kNode);
         const uint32_t usedBefore = Used();
         uint32_t left = 0;
         EXPECT_EQ(Read(node, c.bytes, left), SE_Fail) << c.name;
@@ -402,7 +403,7 @@ TEST_F(CSeNodeParamBlockTest, AnEffectOutsideTheOneSlotFailsTheLoadAndChangesNot
     SeNodeBlock b;
     b.bypassBits = 0x1;
     b.effects = {{0, 77, false, false}, {3, 99, false, true}, {2, 55, false, false}};
-    CSeParameterNodeStandIn* node = MakeNode(kNode);
+    SeRecordingNode* node = MakeNode(kNode);
     uint32_t left = 0;
     EXPECT_EQ(Read(node, b.Bytes(), left), SE_InvalidParameter);
     ASSERT_NE(node->GetFXChunk(), nullptr);
@@ -415,7 +416,7 @@ TEST_F(CSeNodeParamBlockTest, APartialLoadReadsTheEffectsOnly)
 {
     SeNodeBlock b = Full();
     b.effects = {{0, 77, false, true}};
-    CSeParameterNodeStandIn* node = MakeNode(kNode);
+    SeRecordingNode* node = MakeNode(kNode);
     uint32_t left = 0;
     const std::vector<uint8_t> bytes = b.Bytes();
     EXPECT_EQ(Read(node, bytes, left, true), SE_Success);
@@ -432,7 +433,7 @@ TEST_F(CSeNodeParamBlockTest, CurvesSubscribeEvenPastTheMaskAndLeaveWithTheNode)
 {
     SeNodeBlock b;
     b.curves = {{60, RTPC_Volume, 1, 0, {{0, 0}, {100, 100}}}, {61, 40, 2, 0, {{0, 0}, {100, 100}}}};
-    CSeParameterNodeStandIn* node = CSeParameterNodeStandIn::Create(kNode);
+    SeRecordingNode* node = SeRecordingNode::Create(kNode);
     uint32_t left = 0;
     ASSERT_EQ(Read(node, b.Bytes(), left), SE_Success);
     EXPECT_EQ(node->m_RTPCBitArrayMax32, 1u << RTPC_Volume) << "parameter 40 sets no bit";

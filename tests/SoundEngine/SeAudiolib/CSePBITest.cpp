@@ -235,6 +235,32 @@ TEST_F(CSePBITest, MuteMapEntriesByRatioAndPriority)
     EXPECT_EQ(pbi->m_EffectiveParams.Volume, 0.0f);
 }
 
+// A refresh recomputes the mute map from the hierarchy: entries set
+// directly on the instance survive only when persistent, and the volume
+// follows the entries that remain.
+TEST_F(CSePBITest, RefreshKeepsOnlyPersistentMuteEntries)
+{
+    SeTestPBI* pbi = mMaker.Make();
+    const SeMutedMapItem persistent{7, false, true};
+    const SeMutedMapItem passing{8, false, false};
+    ASSERT_EQ(pbi->SetMuteMapEntry(persistent, 0.5f), SE_Success);
+    ASSERT_EQ(pbi->SetMuteMapEntry(passing, 0.25f), SE_Success);
+    ASSERT_EQ(pbi->m_mapMutedNodes.Length(), 2u);
+
+    pbi->RefreshParameters();
+    ASSERT_EQ(pbi->m_mapMutedNodes.Length(), 1u);
+    EXPECT_EQ(pbi->m_mapMutedNodes[0].key.m_Identifier, persistent.m_Identifier);
+    const float muted = pbi->m_EffectiveParams.Volume;
+
+    // Unmuting the persistent entry gives the unmuted volume: the refreshed
+    // one was scaled by its ratio alone.
+    ASSERT_EQ(pbi->SetMuteMapEntry(persistent, 1.0f), SE_Success);
+    EXPECT_EQ(pbi->m_mapMutedNodes.Length(), 0u);
+    const float full = pbi->m_EffectiveParams.Volume;
+    EXPECT_LT(muted, full);
+    EXPECT_NEAR(muted - kSilence, 0.5f * (full - kSilence), 1e-3f);
+}
+
 // Seek positions in output samples, truncated; a fraction as given; both
 // queue a seek for the lower engine. Playing to the end leaves one pass.
 TEST_F(CSePBITest, SeeksAndPlayToEndQueueTheirCommands)

@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 
 namespace CSeParameterNodeTest_cpp {
 
@@ -21,9 +22,9 @@ constexpr SeUniqueID kSound = 11;
 constexpr SeUniqueID kOther = 12;
 
 // A sound that logs the detachments it is told of.
-class DetachLoggingNode : public CSeParameterNodeStandIn {
+class DetachLoggingNode : public SeRecordingNode {
 public:
-    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
+    using SeRecordingNode::SeRecordingNode;
     void RemoveChild(CSeParameterNodeBase* child) override
     {
         SeTraceStandIn::Record("node=%u remove-child=%u", ID(), child->ID());
@@ -83,8 +84,8 @@ TEST_F(CSeParameterNodeTest, OnlyTheLowestLimitingNodeKicksAndPerObjectLimitsSta
     };
     SeUniqueID nextID = 100;
     for (const Case& c : cases) {
-        CSeParameterNodeStandIn* mixer = MakeNode(nextID++, 1);
-        CSeParameterNodeStandIn* sound = MakeNode(nextID++);
+        SeRecordingNode* mixer = MakeNode(nextID++, 1);
+        SeRecordingNode* sound = MakeNode(nextID++);
         sound->Parent(mixer);
         mixer->m_u16MaxNumInstance = c.mixerMax;
         mixer->m_bIsGlobalLimit = c.mixerGlobal;
@@ -115,7 +116,7 @@ TEST_F(CSeParameterNodeTest, OnlyTheLowestLimitingNodeKicksAndPerObjectLimitsSta
 
 TEST_F(CSeParameterNodeTest, AVoiceBackFromVirtualKicksWithAPriorityAboveAnyInstance)
 {
-    CSeParameterNodeStandIn* sound = MakeNode(kSound);
+    SeRecordingNode* sound = MakeNode(kSound);
     sound->m_u16MaxNumInstance = 1;
     ASSERT_EQ(Play(sound, mA), SE_Success);
     CounterParameters goesVirtual = Virtual(mA);
@@ -132,7 +133,7 @@ TEST_F(CSeParameterNodeTest, AVoiceBackFromVirtualKicksWithAPriorityAboveAnyInst
 
 TEST_F(CSeParameterNodeTest, AnRTPCOnTheMaximumNeverTurnsAZeroMaximumIntoALimit)
 {
-    CSeParameterNodeStandIn* sound = MakeNode(kSound);
+    SeRecordingNode* sound = MakeNode(kSound);
     sound->m_RTPCBitArrayMax32 = 1u << RTPC_MaxNumInstances;
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(Play(sound, mA), SE_Success);
@@ -145,7 +146,7 @@ TEST_F(CSeParameterNodeTest, AnRTPCOnTheMaximumNeverTurnsAZeroMaximumIntoALimit)
 
 TEST_F(CSeParameterNodeTest, TheEffectSlotTakesIndexZeroOnly)
 {
-    CSeParameterNodeStandIn* sound = MakeNode(kSound);
+    SeRecordingNode* sound = MakeNode(kSound);
     // A bank byte naming another slot leaves the node as it was.
     sound->RenderedFX(3, true);
     EXPECT_EQ(sound->GetFXChunk(), nullptr);
@@ -166,7 +167,7 @@ TEST_F(CSeParameterNodeTest, TheLastReleaseDetachesFromParentThenBusBeforeTheNod
     auto* bus = SeNew<DetachLoggingNode>(g_DefaultPoolId, kOther, CSeParameterNodeBase::kCategoryBus);
     parent->AddToIndex();
     bus->AddToIndex();
-    CSeParameterNodeStandIn* sound = CSeParameterNodeStandIn::Create(kSound);
+    SeRecordingNode* sound = SeRecordingNode::Create(kSound);
     sound->Parent(parent);
     sound->ParentBus(bus);
     sound->AddRef();
@@ -185,7 +186,7 @@ TEST_F(CSeParameterNodeTest, ACurrentStateWithoutItsObjectContributesNothing)
     constexpr SeUniqueID kState = 41;
     constexpr SeUniqueID kStateObject = 42;
     ASSERT_EQ(g_pStateMgr->AddStateGroup(kGroup), SE_Success);
-    CSeParameterNodeStandIn* sound = MakeNode(kSound);
+    SeRecordingNode* sound = MakeNode(kSound);
     SeStateGroupChunk* chunk = sound->AddStateGroup(kGroup);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(sound->AddStateGroup(kGroup), chunk);
@@ -209,7 +210,7 @@ TEST_F(CSeParameterNodeTest, AGoneNodeLeavesEverySubscriptionEvenPastTheMask)
     constexpr SeUniqueID kParam = 70;
     const SeRTPCGraphPoint line[] = {{0.0f, 0.0f, SeCurveInterpolation_Linear},
                                      {100.0f, 100.0f, SeCurveInterpolation_Linear}};
-    CSeParameterNodeStandIn* sound = CSeParameterNodeStandIn::Create(kSound);
+    SeRecordingNode* sound = SeRecordingNode::Create(kSound);
     ASSERT_TRUE(sound->IncrementActivityCount(0));
     // Parameter 40 has no bit in the node's mask.
     ASSERT_EQ(g_pRTPCMgr->SubscribeRTPC(sound, kParam, 40, 1, SeCurveScaling_None, line, 2, nullptr,

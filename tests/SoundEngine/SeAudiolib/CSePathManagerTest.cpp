@@ -7,7 +7,10 @@
 
 #include "SeEngineFixture.h"
 #include "SeTestPBIs.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAction.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
 namespace CSePathManagerTest_cpp {

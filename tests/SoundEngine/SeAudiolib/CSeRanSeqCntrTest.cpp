@@ -20,6 +20,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeContainerBaseInfo.h"
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "host/dsp.h"
@@ -34,9 +35,9 @@ constexpr SeUniqueID kFirstChild = 0x710;
 constexpr uint32_t kNeutral = CSePlayList::kDefaultWeight;
 
 // A child that never plays.
-class UnplayableNode : public CSeParameterNodeStandIn {
+class UnplayableNode : public SeRecordingNode {
 public:
-    using CSeParameterNodeStandIn::CSeParameterNodeStandIn;
+    using SeRecordingNode::SeRecordingNode;
     bool IsPlayable() const override { return false; }
 };
 
@@ -100,7 +101,7 @@ protected:
         for (uint32_t i = 0; i < numChildren; ++i) {
             const SeUniqueID id = firstChild + i;
             if (unplayable.count(i)) {
-                auto* node = SeNew<UnplayableNode>(g_DefaultPoolId, id, CSeParameterNodeStandIn::kCategorySound);
+                auto* node = SeNew<UnplayableNode>(g_DefaultPoolId, id, SeRecordingNode::kCategorySound);
                 node->AddToIndex();
                 mObjects.push_back(node);
             } else {

@@ -10,7 +10,10 @@
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAction.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 

@@ -20,6 +20,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "StreamManager/CSeStreamMgr.h"
@@ -159,9 +160,9 @@ protected:
         return action;
     }
 
-    CSeParameterNodeStandIn* MakeNode(SeUniqueID id, uint8_t category = CSeParameterNodeStandIn::kCategorySound)
+    SeRecordingNode* MakeNode(SeUniqueID id, uint8_t category = SeRecordingNode::kCategorySound)
     {
-        CSeParameterNodeStandIn* node = CSeParameterNodeStandIn::Create(id, category);
+        SeRecordingNode* node = SeRecordingNode::Create(id, category);
         mObjects.push_back(node);
         return node;
     }
@@ -177,10 +178,10 @@ protected:
 
     // The master bus with one recording node sending to it; the bus counts
     // as active, so that actions reach the node.
-    CSeParameterNodeStandIn* MakeRecordingMaster(SeUniqueID busID, SeUniqueID nodeID)
+    SeRecordingNode* MakeRecordingMaster(SeUniqueID busID, SeUniqueID nodeID)
     {
         CSeBus* bus = MakeBus(busID);
-        CSeParameterNodeStandIn* node = MakeNode(nodeID);
+        SeRecordingNode* node = MakeNode(nodeID);
         EXPECT_EQ(bus->AddChild(nodeID), SE_Success);
         EXPECT_TRUE(bus->IncrementActivityCountValue());
         return node;

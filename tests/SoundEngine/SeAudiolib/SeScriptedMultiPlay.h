@@ -14,7 +14,10 @@
 #include "SoundEngine/SeAudiolib/CSeMultiPlayNode.h"
 #include "SoundEngine/SeAudiolib/SafeContinuationList.h"
 #include "SoundEngine/SeAudiolib/SeContParamsAndPath.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAction.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 class SeScriptedMultiPlay : public CSeMultiPlayNode {

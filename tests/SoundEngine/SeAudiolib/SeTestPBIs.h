@@ -24,6 +24,7 @@ public:
     using CSePBI::CSePBI;
     void CalcEffectiveParams() override { ++m_uNumCalcEffectiveParams; }
     uint32_t m_uNumCalcEffectiveParams = 0;
+    using CSePBI::RefreshParameters;
     // The sound's virtual behaviours as the instance caches them.
     void SetVirtualBehavior(SeBelowThresholdBehavior below, SeVirtualQueueBehavior queue)
     {

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeActionExcept.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 
 class CSeRegisteredObj;
 

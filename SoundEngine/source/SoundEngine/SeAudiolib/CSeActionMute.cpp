@@ -1,6 +1,8 @@
 #include "SoundEngine/SeAudiolib/CSeActionMute.h"
 
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 CSeActionMute* CSeActionMute::Create(uint16_t type, SeUniqueID id)

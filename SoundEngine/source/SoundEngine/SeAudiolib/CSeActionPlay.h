@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 
 class CSeActionPlay : public CSeAction {

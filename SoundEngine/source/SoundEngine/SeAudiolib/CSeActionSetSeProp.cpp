@@ -1,6 +1,8 @@
 #include "SoundEngine/SeAudiolib/CSeActionSetSeProp.h"
 
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 CSeActionSetSeProp* CSeActionSetSeProp::Create(uint16_t type, SeUniqueID id, SePropID prop)

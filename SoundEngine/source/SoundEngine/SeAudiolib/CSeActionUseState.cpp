@@ -1,7 +1,9 @@
 #include "SoundEngine/SeAudiolib/CSeActionUseState.h"
 
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 CSeActionUseState* CSeActionUseState::Create(uint16_t type, SeUniqueID id)

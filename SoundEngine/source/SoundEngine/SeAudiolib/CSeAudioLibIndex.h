@@ -9,7 +9,9 @@
 #include "SoundEngine/SeAudiolib/CSeFxCustom.h"
 #include "SoundEngine/SeAudiolib/CSeFxShareSet.h"
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 
 class CSeAudioLibIndex {
 public:

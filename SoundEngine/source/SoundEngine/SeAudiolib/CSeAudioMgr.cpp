@@ -195,7 +195,6 @@ void CSeAudioMgr::Perform()
     CSeURenderer::ProcessLimiters();
     CSeLEngine::Perform();
     CSeURenderer::PerformContextNotif();
-    CSeParameterNodeStandIn::ProcessFrame();
     ++m_uBufferTick;
     // Messages and actions due at the new frame.
     ProcessMsgQueue();

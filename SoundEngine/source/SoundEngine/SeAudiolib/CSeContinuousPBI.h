@@ -10,7 +10,8 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSePBI.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 
 class CSeActionPlayAndContinue;
 class CSeContinuationList;

@@ -8,7 +8,9 @@
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 
 SePriorityStruct CSeLimiter::KeyOf(const CSePBI* pbi)

@@ -6,7 +6,8 @@
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/SafeContinuationList.h"
 #include "SoundEngine/SeAudiolib/SeContParamsAndPath.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {

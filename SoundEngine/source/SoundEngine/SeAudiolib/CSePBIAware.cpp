@@ -1,7 +1,8 @@
 #include "SoundEngine/SeAudiolib/CSePBIAware.h"
 
 #include "SoundEngine/SeAudiolib/CSePBI.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 CSePBI* CSePBIAware::CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,

@@ -4,7 +4,9 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeTransition.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include "SoundEngine/SeAudiolib/CSeActiveParent.h"
 #include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSeParameterNode.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 
 class CSeBodyReader;
 class CSeContainerBaseInfo;

@@ -1,7 +1,9 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 

@@ -1,7 +1,9 @@
 #include "SoundEngine/SeAudiolib/CSeSoundBase.h"
 
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
 namespace {

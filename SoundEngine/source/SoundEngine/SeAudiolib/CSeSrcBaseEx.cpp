@@ -4,7 +4,9 @@
 
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 

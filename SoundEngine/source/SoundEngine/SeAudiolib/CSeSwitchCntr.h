@@ -15,7 +15,9 @@
 #include "SoundEngine/SeAudiolib/CSeMultiPlayNode.h"
 #include "SoundEngine/SeAudiolib/CSePreparationAware.h"
 #include "SoundEngine/SeAudiolib/CSeSwitchAware.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 
 class CSeBodyReader;

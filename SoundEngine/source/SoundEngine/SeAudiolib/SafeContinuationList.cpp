@@ -2,7 +2,9 @@
 
 #include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSeMultiPlayNode.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 
 SafeContinuationList::SafeContinuationList(const SePBIParams& params, CSeMultiPlayNode* node)
 {

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 // What a fade of a waiting play-and-continue action drives.

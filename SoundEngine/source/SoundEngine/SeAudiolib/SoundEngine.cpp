@@ -268,7 +268,6 @@ void Term()
     g_aBehavioralExtensions = nullptr;
     g_uNumBehavioralExtensions = 0;
     CSeURenderer::Term();
-    CSeParameterNodeStandIn::DestroyAll();
     if (g_pAudioMgr) {
         g_pAudioMgr->Term();
         SeDelete(g_DefaultPoolId, g_pAudioMgr);

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 

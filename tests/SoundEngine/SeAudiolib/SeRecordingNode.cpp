@@ -1,4 +1,4 @@
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 
 #include <string>
 
@@ -21,49 +21,12 @@
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
-namespace {
-
-// Instances started by nodes' plays, newest first.
+namespace SeRecordingNode_cpp {
 
 SeGameObjectID IdOf(const CSeRegisteredObj* obj)
 {
     return obj ? obj->ID() : SE_ALL_GAME_OBJECTS;
 }
-
-// Releases an object of an index table, destroying it with its last reference.
-template <class T>
-void ReleaseIndexed(CSeIndexItem<T>& table, T* object)
-{
-    if (table.ReleaseRef(object))
-        SeDelete(g_DefaultPoolId, object);
-}
-
-// Objects made without an index: only their own count.
-template <class T>
-void ReleaseUnindexed(T* object)
-{
-    BU_ASSERT(object->m_lRef > 0, "object released more often than referenced");
-    if (--object->m_lRef == 0)
-        SeDelete(g_DefaultPoolId, object);
-}
-
-} // namespace
-
-CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t category)
-{
-    auto* node = SeNew<CSeParameterNodeStandIn>(g_DefaultPoolId, id, category);
-    if (node)
-        node->AddToIndex();
-    return node;
-}
-
-void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
-    CSeParameterNode::Unregister(obj);
-}
-
-namespace {
 
 // Ids of the exception list, "-" for none.
 std::string ExceptionText(const SeRTPCExceptions* exceptions)
@@ -79,61 +42,6 @@ std::string ExceptionText(const SeRTPCExceptions* exceptions)
     return text.empty() ? "none" : text;
 }
 
-} // namespace
-
-SERESULT CSeParameterNodeStandIn::SetParamComplexFromRTPCManager(const SeRTPCSubscription*, uint32_t paramID,
-                                                                 SeUniqueID rtpcID, float value, CSeRegisteredObj* obj,
-                                                                 const SeRTPCExceptions* exceptions)
-{
-    SeTraceStandIn::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
-                           IdOf(obj), ExceptionText(exceptions).c_str());
-    return SE_Success;
-}
-
-void CSeParameterNodeStandIn::RecalcNotification()
-{
-    SeTraceStandIn::Record("node=%u recalc", ID());
-}
-
-void CSeParameterNodeStandIn::ParamNotification(const NotifParams& params)
-{
-    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), params.eType, params.fValue,
-                           IdOf(params.pGameObj), ExceptionText(params.pExceptObjects).c_str());
-}
-
-void CSeParameterNodeStandIn::PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* obj,
-                                                            const SeRTPCExceptions* exceptions)
-{
-    SeTraceStandIn::Record("node=%u positioning param=%u value=%g obj=%u except=%s", ID(), paramID, value, IdOf(obj),
-                           ExceptionText(exceptions).c_str());
-}
-
-void CSeParameterNodeStandIn::NotifyBypass(uint32_t bits, uint32_t mask, CSeRegisteredObj* obj,
-                                           const SeRTPCExceptions* exceptions)
-{
-    SeTraceStandIn::Record("node=%u notify-bypass bits=0x%x mask=0x%x obj=%u except=%s", ID(), bits, mask, IdOf(obj),
-                           ExceptionText(exceptions).c_str());
-}
-
-void CSeParameterNodeStandIn::UpdateFx(uint32_t fxIndex)
-{
-    SeTraceStandIn::Record("node=%u update-fx index=%u", ID(), fxIndex);
-}
-
-void CSeParameterNodeStandIn::MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus)
-{
-    SeTraceStandIn::Record("node=%u mute-notif ratio=%g global=%d self=%d from-bus=%d", ID(), ratio, item.m_bIsGlobal,
-                           item.m_Identifier == reinterpret_cast<uintptr_t>(this), isFromBus);
-}
-
-void CSeParameterNodeStandIn::MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item,
-                                               bool prioritizeObjectItems)
-{
-    SeTraceStandIn::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
-                           IdOf(obj), item.m_bIsGlobal, item.m_Identifier == reinterpret_cast<uintptr_t>(this),
-                           prioritizeObjectItems);
-}
-
 // A node's instance: counted in the playing manager until its end.
 struct NodeInstance {
     SeUniqueID nodeID;
@@ -143,13 +51,101 @@ struct NodeInstance {
     NodeInstance* next;
 };
 
-namespace {
-
+// Instances started by nodes' plays, newest first.
 NodeInstance* spStarted = nullptr;
+// Whether the frame hook is installed in the running engine.
+bool sbFrameHooked = false;
 
-} // namespace
+void FrameHook(bool isTerminating)
+{
+    if (!isTerminating) {
+        SeRecordingNode::ProcessFrame();
+        return;
+    }
+    SeRecordingNode::DestroyAll();
+    sbFrameHooked = false;
+}
 
-void CSeParameterNodeStandIn::ProcessFrame()
+} // namespace SeRecordingNode_cpp
+
+using SeRecordingNode_cpp::ExceptionText;
+using SeRecordingNode_cpp::FrameHook;
+using SeRecordingNode_cpp::IdOf;
+using SeRecordingNode_cpp::NodeInstance;
+using SeRecordingNode_cpp::sbFrameHooked;
+using SeRecordingNode_cpp::spStarted;
+
+SeRecordingNode* SeRecordingNode::Create(SeUniqueID id, uint8_t category)
+{
+    auto* node = SeNew<SeRecordingNode>(g_DefaultPoolId, id, category);
+    if (node)
+        node->AddToIndex();
+    return node;
+}
+
+void SeRecordingNode::Unregister(CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
+    CSeParameterNode::Unregister(obj);
+}
+
+
+SERESULT SeRecordingNode::SetParamComplexFromRTPCManager(const SeRTPCSubscription*, uint32_t paramID,
+                                                                 SeUniqueID rtpcID, float value, CSeRegisteredObj* obj,
+                                                                 const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
+                           IdOf(obj), ExceptionText(exceptions).c_str());
+    return SE_Success;
+}
+
+void SeRecordingNode::RecalcNotification()
+{
+    SeTraceStandIn::Record("node=%u recalc", ID());
+}
+
+void SeRecordingNode::ParamNotification(const NotifParams& params)
+{
+    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), params.eType, params.fValue,
+                           IdOf(params.pGameObj), ExceptionText(params.pExceptObjects).c_str());
+}
+
+void SeRecordingNode::PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* obj,
+                                                            const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u positioning param=%u value=%g obj=%u except=%s", ID(), paramID, value, IdOf(obj),
+                           ExceptionText(exceptions).c_str());
+}
+
+void SeRecordingNode::NotifyBypass(uint32_t bits, uint32_t mask, CSeRegisteredObj* obj,
+                                           const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u notify-bypass bits=0x%x mask=0x%x obj=%u except=%s", ID(), bits, mask, IdOf(obj),
+                           ExceptionText(exceptions).c_str());
+}
+
+void SeRecordingNode::UpdateFx(uint32_t fxIndex)
+{
+    SeTraceStandIn::Record("node=%u update-fx index=%u", ID(), fxIndex);
+}
+
+void SeRecordingNode::MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus)
+{
+    SeTraceStandIn::Record("node=%u mute-notif ratio=%g global=%d self=%d from-bus=%d", ID(), ratio, item.m_bIsGlobal,
+                           item.m_Identifier == reinterpret_cast<uintptr_t>(this), isFromBus);
+}
+
+void SeRecordingNode::MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item,
+                                               bool prioritizeObjectItems)
+{
+    SeTraceStandIn::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
+                           IdOf(obj), item.m_bIsGlobal, item.m_Identifier == reinterpret_cast<uintptr_t>(this),
+                           prioritizeObjectItems);
+}
+
+// A node's instance: counted in the playing manager until its end.
+
+void SeRecordingNode::ProcessFrame()
 {
     for (NodeInstance** link = &spStarted; *link;) {
         NodeInstance* instance = *link;
@@ -164,7 +160,7 @@ void CSeParameterNodeStandIn::ProcessFrame()
     }
 }
 
-void CSeParameterNodeStandIn::DestroyAll()
+void SeRecordingNode::DestroyAll()
 {
     while (NodeInstance* instance = spStarted) {
         spStarted = instance->next;
@@ -172,7 +168,7 @@ void CSeParameterNodeStandIn::DestroyAll()
     }
 }
 
-uint32_t CSeParameterNodeStandIn::NumStarted()
+uint32_t SeRecordingNode::NumStarted()
 {
     uint32_t count = 0;
     for (const NodeInstance* instance = spStarted; instance; instance = instance->next)
@@ -180,18 +176,18 @@ uint32_t CSeParameterNodeStandIn::NumStarted()
     return count;
 }
 
-SERESULT CSeParameterNodeStandIn::PlayToEnd(CSeRegisteredObj* obj, SeUniqueID nodeID, SePlayingID playingID)
+SERESULT SeRecordingNode::PlayToEnd(CSeRegisteredObj* obj, SeUniqueID nodeID, SePlayingID playingID)
 {
     SeTraceStandIn::Record("node=%u play-to-end obj=%u target=%u pid=%u", ID(), IdOf(obj), nodeID, playingID);
     return SE_Success;
 }
 
-void CSeParameterNodeStandIn::ForAllPBI(PBICallback, CSeRegisteredObj* obj, void*)
+void SeRecordingNode::ForAllPBI(PBICallback, CSeRegisteredObj* obj, void*)
 {
     SeTraceStandIn::Record("node=%u for-all-pbi obj=%u", ID(), IdOf(obj));
 }
 
-SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
+SERESULT SeRecordingNode::ExecuteAction(const ActionParams& params)
 {
     if (params.eType == ActionParamType_Seek) {
         // A position relative to the duration is a percentage.
@@ -214,7 +210,7 @@ SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
     return result;
 }
 
-SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)
+SERESULT SeRecordingNode::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)
 {
     std::string ids;
     for (uint32_t i = 0; i < exceptions.uCount; ++i) {
@@ -228,34 +224,34 @@ SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params
     return SE_Success;
 }
 
-void CSeParameterNodeStandIn::SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
+void SeRecordingNode::SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
                                         SeCurveInterpolation curve, SeTimeMs ms)
 {
     SeTraceStandIn::Record("node=%u set-prop prop=%u obj=%u meaning=%u value=%g curve=%u ms=%d", ID(), prop, IdOf(obj),
                            static_cast<unsigned>(meaning), value, curve, ms);
 }
 
-void CSeParameterNodeStandIn::ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms)
+void SeRecordingNode::ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms)
 {
     SeTraceStandIn::Record("node=%u reset-prop prop=%u curve=%u ms=%d", ID(), prop, curve, ms);
 }
 
-void CSeParameterNodeStandIn::Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
+void SeRecordingNode::Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
 {
     SeTraceStandIn::Record("node=%u mute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
 }
 
-void CSeParameterNodeStandIn::Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
+void SeRecordingNode::Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
 {
     SeTraceStandIn::Record("node=%u unmute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
 }
 
-void CSeParameterNodeStandIn::UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms)
+void SeRecordingNode::UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms)
 {
     SeTraceStandIn::Record("node=%u unmute-all curve=%u ms=%d", ID(), curve, ms);
 }
 
-SERESULT CSeParameterNodeStandIn::PrepareData()
+SERESULT SeRecordingNode::PrepareData()
 {
     SeTraceStandIn::Record("node=%u prepare media=%u", ID(), m_Source.mediaInfo.sourceID);
     if (!m_Source.mediaInfo.bHasSource)
@@ -263,20 +259,20 @@ SERESULT CSeParameterNodeStandIn::PrepareData()
     return g_pBankManager->PrepareSingleMedia(m_Source);
 }
 
-void CSeParameterNodeStandIn::UnPrepareData()
+void SeRecordingNode::UnPrepareData()
 {
     SeTraceStandIn::Record("node=%u unprepare media=%u", ID(), m_Source.mediaInfo.sourceID);
     if (m_Source.mediaInfo.bHasSource)
         g_pBankManager->UnprepareSingleMedia(m_Source.mediaInfo.sourceID);
 }
 
-SERESULT CSeParameterNodeStandIn::SetSource(SeUniqueID sourceID)
+SERESULT SeRecordingNode::SetSource(SeUniqueID sourceID)
 {
     SeTraceStandIn::Record("node=0x%x source=0x%x", ID(), sourceID);
     return SE_Success;
 }
 
-SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
+SERESULT SeRecordingNode::Play(const SePBIParams& params)
 {
     const TransParams none{0, SeCurveInterpolation_Linear};
     const TransParams& trans = params.pTransitionParameters ? *params.pTransitionParameters : none;
@@ -291,6 +287,11 @@ SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
                            params.pContinuousParams != nullptr, params.sequenceID, params.bIsFirst);
     if (m_uInstanceFrames == 0)
         return SE_Success;
+    if (!sbFrameHooked) {
+        if (SE::SoundEngine::AddBehavioralExtension(FrameHook) != SE_Success)
+            return SE_Fail;
+        sbFrameHooked = true;
+    }
     auto* instance = SeNew<NodeInstance>(g_DefaultPoolId);
     if (!instance)
         return SE_Fail;

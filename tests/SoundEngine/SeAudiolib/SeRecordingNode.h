@@ -1,12 +1,10 @@
-// Stand-in: a recording node of any category, until the containers land. The nodes are real
-// parameter nodes (index, references, properties, effects, states, counting)
-// that record what sounds and buses would do themselves: the actions, the
-// property offsets and mutes they are asked for, the notifications that
-// would reach their playing instances, plays and game-
-// parameter values; a node's play logs its
-// parameters and counts an instance in the playing manager that ends after
-// the node's scripted number of audio frames; bank usage slots record
-// their commands. Each name the engine uses is an alias of its stand-in.
+// A test node of any category that records what a node is asked to do.
+// The nodes are real parameter nodes (index, references, properties, effects,
+// states, counting) that record the actions, the property offsets and mutes
+// they are asked for, the notifications that would reach their playing
+// instances, plays and game-parameter values. A play logs its parameters and
+// counts an instance in the playing manager that ends after the node's
+// scripted number of audio frames.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/CSeBusCtx.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
@@ -33,50 +32,10 @@ struct SeMutedMapItem;
 struct SeExceptionList;
 class CSePBI;
 
-enum SePBIType : uint8_t {
-    SePBIType_Plain = 0,
-    SePBIType_Continuous = 1,
-    SePBIType_DynamicSequence = 2,
-};
-
-enum SePlaybackState : uint8_t {
-    SePlaybackState_Playing = 0,
-    SePlaybackState_Paused = 1,
-};
-
-// How a continuous instance moves to the next one.
-enum SeTransitionMode : uint8_t {
-    SeTransitionMode_Disabled = 0,
-    SeTransitionMode_CrossFadeAmp = 1,
-    SeTransitionMode_CrossFadePower = 2,
-    SeTransitionMode_Delay = 3,
-    SeTransitionMode_SampleAccurate = 4,
-    SeTransitionMode_TriggerRate = 5,
-};
-
-struct ContParams;
-
-class CSeParameterNodeStandIn;
-
-// How a node is asked to play.
-struct SePBIParams {
-    SePBIType eType;
-    CSePBIAware* pInstigator;
-    CSeRegisteredObj* pGameObj;
-    TransParams* pTransitionParameters;
-    UserParams userParams;
-    PlayHistory playHistory;
-    SePlaybackState ePlaybackState;
-    uint32_t uFrameOffset;
-    ContParams* pContinuousParams;
-    uint32_t sequenceID;
-    bool bIsFirst;
-};
-
-class CSeParameterNodeStandIn : public CSeParameterNode {
+class SeRecordingNode : public CSeParameterNode {
 public:
     // Indexed in the audio-node table; null without memory.
-    static CSeParameterNodeStandIn* Create(SeUniqueID id, uint8_t category = kCategorySound);
+    static SeRecordingNode* Create(SeUniqueID id, uint8_t category = kCategorySound);
 
     // 0 to 9: bus, actor-mixer, containers, sound, music types.
     static constexpr uint8_t kCategorySound = 3;
@@ -105,6 +64,8 @@ public:
     uint32_t m_uInstanceFrames = 1;
     // One audio frame of every started instance; those at their end leave
     // the playing manager. DestroyAll forgets them all (the engine ends).
+    // The first play hooks both into the engine's frame as a behavioural
+    // extension, until the engine ends.
     static void ProcessFrame();
     static void DestroyAll();
     static uint32_t NumStarted();
@@ -137,7 +98,7 @@ public:
                       const SeRTPCExceptions* exceptions) override;
     void UpdateFx(uint32_t fxIndex) override;
 
-    CSeParameterNodeStandIn(SeUniqueID id, uint8_t category) : CSeParameterNode(id), m_uCategory(category) {}
+    SeRecordingNode(SeUniqueID id, uint8_t category) : CSeParameterNode(id), m_uCategory(category) {}
 
 private:
     uint8_t m_uCategory;
