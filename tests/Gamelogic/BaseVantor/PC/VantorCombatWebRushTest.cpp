@@ -277,6 +277,7 @@ TEST_F(VantorCombatWebRushTest, RushOntoAnEnemyStopsTheStreakTimer)
         ghost.AimPos.Init(at);
         ghost.LandPos.Init(at);
         ghost.Type = kind;
+        ghost.Land = WEBRUSHLAND_GROUND;
         mpHero->GetWebRush().SetNextGhost(ghost, true, nullptr, true);
         EXPECT_EQ(Running(streak), kind != kEnemyKind);
     }

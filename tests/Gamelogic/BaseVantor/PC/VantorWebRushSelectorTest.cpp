@@ -366,7 +366,7 @@ TEST_F(VantorWebRushSelectorTest, TingleEmitterCarriesTheFlagWhileTargeting)
     static std::vector<FlagCall> calls;
     calls.clear();
     APIEmitter* previous = gpAPIEmitter;
-    APIEmitter emitter = *gpAPIEmitter;
+    APIEmitter emitter = previous != nullptr ? *previous : APIEmitter{};
     emitter.AddFlags = [](GameObjHandle h, GetObjParams*, uint32_t f) { calls.push_back({h, f, true}); };
     emitter.RemoveFlags = [](GameObjHandle h, GetObjParams*, uint32_t f) { calls.push_back({h, f, false}); };
     gpAPIEmitter = &emitter;
