@@ -7,7 +7,9 @@
 // - Along that building's roof runs a narrow ledge (a ledge-run spline) he
 //   runs along.
 // - Further on, a vent duct in the street, which he crawls into along its
-//   crawl spline, and a lamp post.
+//   crawl spline, and a lamp post whose top is a web-rush perch target: the
+//   level registers it with the web-rush ghost manager as he reaches the
+//   far roof's end.
 #pragma once
 
 #include <array>
@@ -54,6 +56,13 @@ inline constexpr float kLedgeEndZ = 52.0f;
 inline constexpr std::array<float, 3> kLampPost = {0.0f, 0.0f, 66.0f};
 inline constexpr float kLampPostHalfWidth = 0.15f;
 inline constexpr float kLampPostHeight = 4.0f;
+// The lamp post's top as a web-rush target: its authored land type (a
+// perch) and its ghost type (no interaction). The zone on the far roof's
+// end that has the level register it: its start along z and its height.
+inline constexpr uint32_t kLampPostLandType = 7;
+inline constexpr uint32_t kLampPostGhostType = 2;
+inline constexpr float kRushTargetsZoneMinZ = 53.0f;
+inline constexpr float kRushTargetsZoneHeight = 5.0f;
 
 // The swing: the rope's length and the altitude levels of the arc's lowest
 // point (the street's and two roofs' worth above it, far apart, so a start
@@ -76,5 +85,10 @@ inline constexpr const char* kCrawlSplineManagerName = "Course6CrawlSplineManage
 inline constexpr const char* kCrawlSplineManagerClass = "CrawlSplineManager";
 inline constexpr const char* kVentZoneName = "Course6VentZone";
 inline constexpr const char* kZoneTriggerClass = "ZoneTrigger";
+inline constexpr const char* kRushManagerName = "Course6WebRushManager";
+inline constexpr const char* kRushManagerClass = "WebRushGhostManager";
+inline constexpr const char* kLampPostTopName = "Course6LampPostTop";
+inline constexpr const char* kRushTargetsName = "Course6RushTargets";
+inline constexpr const char* kRushTargetsZoneName = "Course6RushTargetsZone";
 
 } // namespace samplehero::course6

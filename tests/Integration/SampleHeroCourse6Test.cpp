@@ -15,8 +15,9 @@
 //   over the golden file.
 // - Whatever the golden file says: he crawls the wall with the crawl camera
 //   following him and ends up on the roof, swings with the swing camera,
-//   lands beyond the street and runs the ledge with the ledge camera, and
-//   crawls on the vent's spline from its mouth out past its end; every
+//   lands beyond the street and runs the ledge with the ledge camera,
+//   has the lamp post's top registered as a web-rush target as he reaches
+//   the far roof's end, and crawls on the vent's spline from its mouth out past its end; every
 //   anchor search of the swing tests a bounded number of arcs.
 // - The same course with the swing's tuning blocks renamed away: the swing
 //   button is refused, he falls off the roof and lands, and nothing breaks.
@@ -34,10 +35,12 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
@@ -193,6 +196,21 @@ protected:
     void OnFrame(int64_t frame) override
     {
         herotrace::SampleRow(frame, kTraceEvery, kTraceRows, mRows, mTrace, [](CourseRow& row) { Take(row); });
+        if (mLampPostListedFrom < 0 && LampPostListed())
+            mLampPostListedFrom = frame;
+    }
+
+    // Whether a table of the web-rush ghost manager lists the lamp post's top.
+    static bool LampPostListed()
+    {
+        const GameObjHandle top = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(kLampPostTopName));
+        if (top == kNoGameObjHandle)
+            return false;
+        for (const PackageInteractiveObject& table : WebRushGhostManager::GetInteractiveObjects())
+            for (uint32_t i = 0; i < table.Count; ++i)
+                if (table.Items[i].Object == top)
+                    return true;
+        return false;
     }
 
     void Watch()
@@ -262,6 +280,7 @@ protected:
     uint32_t mMostArcs = 0;
     uint32_t mArcs = 0;
     bool mSwingTuned = false;
+    int64_t mLampPostListedFrom = -1;
 };
 
 TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsAndRunsTheLedgeAsTheGoldenTraceSays)
@@ -298,6 +317,15 @@ TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsAndRunsTheLedgeAsTheGoldenTraceSays)
     const CourseRow* off = FirstIn(Vantor::VNMODULE_GROUNDMOVE, ledge.front()->frame);
     ASSERT_NE(off, nullptr) << mTrace;
     EXPECT_GT(off->at.z, ledge.front()->at.z);
+    // The lamp post's top became a web-rush target of the ghost manager's
+    // own table only once he reached the far roof's end.
+    ASSERT_GE(mLampPostListedFrom, 0) << mTrace;
+    const CourseRow* listed = nullptr;
+    for (const CourseRow& row : mRows)
+        if (row.frame >= mLampPostListedFrom && listed == nullptr)
+            listed = &row;
+    ASSERT_NE(listed, nullptr) << mTrace;
+    EXPECT_GE(listed->at.z, kRushTargetsZoneMinZ) << mTrace;
     // Into the vent from its zone and through it on its crawl spline, on
     // the street, out past the duct's end.
     const CourseRow* vent = FirstIn(Vantor::VNMODULE_CRAWL, off->frame);

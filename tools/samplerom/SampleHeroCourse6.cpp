@@ -5,11 +5,14 @@
 
 #include "Gamelogic/BaseGameplay/Helper/WallCrawlSpline.h"
 #include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -275,9 +278,44 @@ std::vector<GameObjRecord> VentObjects(NameCrcFn crc, const Vec3& by)
     return {LogicObject(crc, kCrawlSplineManagerName, kCrawlSplineManagerClass, {0.0f, 0.0f, 0.0f}), vent, trigger};
 }
 
+// The lamp post's web-rush ghost block, field by field from its land type
+// to its marker scale: a perch that is no interaction, asked nothing,
+// registered while the level runs (not cached), anywhere on screen.
+Bytes LampPostGhostArgs()
+{
+    constexpr uint32_t kEmptyArray = 0;
+    constexpr float kAnywhereOnScreen = 1.0f;
+    constexpr float kDefaultMarkerScale = 0.0f;
+    ArgsRecordWriter args(WebRushGhostParams::kTypeId);
+    args.U32(kNoName).U32(kLampPostLandType).U32(0).U32(0).U32(kEmptyArray);
+    args.U32(0).U32(kNoName).U32(0).U32(0).U32(0).U32(kEmptyArray).U32(0);
+    args.U32(0).U32(0).U32(0).U32(kLampPostGhostType).U32(0).U32(0).U32(0).U32(0);
+    args.F32(0.0f).F32(0.0f).U32(0).U32(0).F32(kAnywhereOnScreen).U32(0).U32(0).U32(0);
+    args.U32(kNoName).U32(0).U32(0).U32(0).U32(kNoName).U32(kEmptyArray).U32(0).F32(kDefaultMarkerScale);
+    return args.Build();
+}
+
+// The web-rush ghost manager, the lamp post's top with its ghost block,
+// and what registers it with the manager: a zone on the far roof's end
+// that cues a relay, which hands the manager the top's handle.
+std::vector<GameObjRecord> RushObjects(NameCrcFn crc, const Vec3& by)
+{
+    GameObjRecord top = PlacedObject(crc(kLampPostTopName), kLampPostTopName, kNoNameHash, kLampPost[0] + by[0],
+                                     kLampPost[1] + kLampPostHeight + by[1], kLampPost[2] + by[2]);
+    top.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(top.nameCrc, LampPostGhostArgs())});
+    const Block& roof = kFarBuilding;
+    const machinery::Area zone = {roof.minX + by[0], roof.maxX + by[0], kRushTargetsZoneMinZ + by[2], roof.maxZ + by[2],
+                                  kRushTargetsZoneHeight};
+    constexpr uint32_t kTopWord = 0;
+    return {LogicObject(crc, kRushManagerName, kRushManagerClass, {0.0f, 0.0f, 0.0f}), top,
+            RelayObject(crc, kRushTargetsName, SampleRelay::kCueAction, kRushManagerName,
+                        WebRushGhostManager::kMsgRegisterDynamic, {crc(kLampPostTopName)}, {kTopWord}),
+            ZoneTrigger(crc, kRushTargetsZoneName, zone, kRushTargetsName, 0)};
+}
+
 // The ledge's spline, a straight line along its strip (its nodes in world
 // coordinates, the object at the origin), and the manager it registers
-// with; the vent's.
+// with; the vent's; the web-rush targets'.
 std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
 {
     GameObjRecord ledge = LogicObject(crc, kLedgeName, kLedgeClass, {0.0f, 0.0f, 0.0f});
@@ -290,6 +328,8 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
     std::vector<GameObjRecord> objects = {LogicObject(crc, kLedgeManagerName, kLedgeManagerClass, {0.0f, 0.0f, 0.0f}),
                                           ledge};
     for (const GameObjRecord& object : VentObjects(crc, by))
+        objects.push_back(object);
+    for (const GameObjRecord& object : RushObjects(crc, by))
         objects.push_back(object);
     return objects;
 }
@@ -323,8 +363,8 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
         course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& object : CourseObjects(crc, by))
         course.objectsBeforeHero.push_back(object);
-    for (const char* logicClass :
-         {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass, kZoneTriggerClass})
+    for (const char* logicClass : {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass,
+                                   kZoneTriggerClass, kRushManagerClass, machinery::kRelayClass})
         AddCourseClass(course, logicClass);
 }
 

@@ -847,6 +847,12 @@ GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, con
     return ZoneTriggerObject(crc, name, area, target, action, actionWord);
 }
 
+GameObjRecord RelayObject(NameCrcFn crc, const char* name, uint32_t cue, const char* target, uint32_t message,
+                          std::vector<uint32_t> payload, std::vector<uint32_t> named)
+{
+    return Relay(crc, name, cue, target, message, std::move(payload), std::move(named));
+}
+
 HeroCourse HeroMachineryCourse(NameCrcFn crc)
 {
     HeroCourse course;

@@ -4,6 +4,9 @@
 // all set going by their data as he walks along it.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "SampleHeroLevel.h"
 
@@ -16,5 +19,10 @@ romwriter::Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour);
 // once.
 romwriter::GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const machinery::Area& area, const char* target,
                                      uint32_t action, uint32_t actionWord = 0);
+// A relay that, on its cue, sends the message to the object named, its
+// payload words those given (the ones at the named indices as the handles
+// of the objects they name), once.
+romwriter::GameObjRecord RelayObject(NameCrcFn crc, const char* name, uint32_t cue, const char* target,
+                                     uint32_t message, std::vector<uint32_t> payload, std::vector<uint32_t> named);
 
 } // namespace samplehero

@@ -6,18 +6,18 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
-// Interactive objects that may be perched on: their kinds and the flag bit
-// that makes them perchable.
+// Interactive objects that may be perched on: their authored land types.
+// Only entries enabled as candidates count.
 constexpr uint32_t kauiPerchKinds[] = {7, 13};
-constexpr uint32_t kuiPerchableFlag = 0x1;
 // A perch object level with or below the hero is taken within this
 // horizontal distance when the step falls past its height.
 constexpr float kfPerchSideDist = 0.25f;
@@ -37,22 +37,19 @@ void Vantor::GatherMagnetismTargets(const BXVector3& pos, float radius)
     if (LedgeRunManager::GetSpline(pos, nullptr, radius, LedgeRunManager::kFlagIgnoreHeight, &ledgePoint, nullptr,
                                    nullptr, kNoGameObjHandle) != kNoGameObjHandle)
         mMagnetism.AddTarget(MagnetTargetInfo(PositionHelper(ledgePoint), MAGNET_TARGET_LEDGE, kNoGameObjHandle));
-    const WebRushGhostManagerStandIn::InteractiveObjectList* lists =
-        WebRushGhostManagerStandIn::GetInteractiveObjects();
     const float radiusSq = radius * radius;
-    for (uint32_t i = 0; i < WebRushGhostManagerStandIn::kListCount; ++i) {
-        const WebRushGhostManagerStandIn::InteractiveObjectList& list = lists[i];
-        if (i != 0 && !list.mbPackageActive)
+    for (const PackageInteractiveObject& table : WebRushGhostManager::GetInteractiveObjects()) {
+        if (!WebRushGhostManager::IsSearched(table))
             continue;
-        const uint32_t count = std::min(list.muiCount, WebRushGhostManagerStandIn::kListCapacity);
-        for (uint32_t j = 0; j < count && mMagnetism.GetCount() < mMagnetism.GetCapacity(); ++j) {
-            const WebRushGhostManagerStandIn::InteractiveObject& object = list.maObjects[j];
-            if (!IsPerchKind(object.muiKind) || (object.muiFlags & kuiPerchableFlag) == 0 ||
-                !GLAPIGameObj::IsActive(object.mhObject, nullptr))
+        for (uint32_t j = 0; j < table.Count && mMagnetism.GetCount() < mMagnetism.GetCapacity(); ++j) {
+            const WebRushInteractiveObject& object = table.Items[j];
+            if (object.Params == nullptr || !IsPerchKind(object.Params->Word(WebRushGhostParams::kLandType)) ||
+                (object.Flags & WebRushInteractiveObject::kFlagEnabled) == 0 ||
+                !GLAPIGameObj::IsActive(object.Object, nullptr))
                 continue;
-            const PositionHelper where(object.mhObject, nullptr, Enums::POSITIONOFFSET_WORLD, nullptr);
+            const PositionHelper where(object.Object, nullptr, Enums::POSITIONOFFSET_WORLD, nullptr);
             if ((where.GetPos() - pos).SquaredLength() <= radiusSq)
-                mMagnetism.AddTarget(MagnetTargetInfo(where, MAGNET_TARGET_PERCH, object.mhObject));
+                mMagnetism.AddTarget(MagnetTargetInfo(where, MAGNET_TARGET_PERCH, object.Object));
         }
     }
 }

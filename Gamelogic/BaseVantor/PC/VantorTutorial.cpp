@@ -8,11 +8,11 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
-#include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -80,10 +80,10 @@ void SendToTargetingObject(uint32_t value)
 
 void SetCenterZone(float minX, float maxX, float minY, float maxY)
 {
-    WebRushGhostManagerStandIn::smfCenterZoneMinX = minX;
-    WebRushGhostManagerStandIn::smfCenterZoneMaxX = maxX;
-    WebRushGhostManagerStandIn::smfCenterZoneMinY = minY;
-    WebRushGhostManagerStandIn::smfCenterZoneMaxY = maxY;
+    WebRushGhostManager::smfCenterZoneMinX = minX;
+    WebRushGhostManager::smfCenterZoneMaxX = maxX;
+    WebRushGhostManager::smfCenterZoneMinY = minY;
+    WebRushGhostManager::smfCenterZoneMaxY = maxY;
 }
 
 } // namespace
@@ -249,7 +249,7 @@ void VantorTutorial::InitGhostObject()
         ghost = kNoGameObjHandle;
         const GameObjHandle manager = PlayerData::smhWebRushManager;
         if (manager != kNoGameObjHandle && gpAPILogic != nullptr)
-            gpAPILogic->SendMessage(manager, nullptr, WebRushGhostManagerStandIn::kMsgGetTutorialGhost, &ghost);
+            gpAPILogic->SendMessage(manager, nullptr, WebRushGhostManager::kMsgRegisterForced, &ghost);
     }
     mGhost.SetObjHandle(ghost);
 }
@@ -278,14 +278,14 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
     const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];
     if (IsGhostFromObject()) {
         Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeObject);
-        Post(PlayerData::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 1);
+        Post(PlayerData::smhWebRushManager, WebRushGhostManager::kMsgCombatOnly, 1);
     } else {
         Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeManager);
     }
     Post(contextual, ContextualGhostManager::kMsgAcceptedByte, 0);
     SendToTargetingObject(0);
-    WebRushGhostManagerStandIn::smfCenterZoneWidth = 1.0f;
-    WebRushGhostManagerStandIn::smfCenterZoneHeight = 1.0f;
+    WebRushGhostManager::smfCenterZoneWidth = 1.0f;
+    WebRushGhostManager::smfCenterZoneHeight = 1.0f;
     SetCenterZone(0.0f, 1.0f, 0.0f, 1.0f);
     BaseCameraController::smbManualControlActivated = 0;
 }
@@ -333,24 +333,14 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
     ContextualGhostManager::DisplayContextualGhosts(kGhostLayer, true);
     const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];
     Post(contextual, ContextualGhostManager::kMsgAcceptedByte, 1);
-    Post(PlayerData::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 0);
+    Post(PlayerData::smhWebRushManager, WebRushGhostManager::kMsgCombatOnly, 0);
 
-    const float aspect = WebRushGhostManagerStandIn::smfCamAspectRatio;
-    const float width = aspect > 0.0f ? kCenterZoneSize / aspect : kCenterZoneSize;
-    const float height = kCenterZoneSize;
-    WebRushGhostManagerStandIn::smfCenterZoneWidth = width;
-    WebRushGhostManagerStandIn::smfCenterZoneHeight = height;
-    SetCenterZone(kCenterZoneMid - width * 0.5f, kCenterZoneMid + width * 0.5f, kCenterZoneMid - height * 0.5f,
-                  kCenterZoneMid + height * 0.5f);
-    WebRushGhostManagerStandIn::smfCenterTapZoneMinX = WebRushGhostManagerStandIn::smfCenterZoneMinX;
-    WebRushGhostManagerStandIn::smfCenterTapZoneMaxX = WebRushGhostManagerStandIn::smfCenterZoneMaxX;
-    WebRushGhostManagerStandIn::smfCenterTapZoneMinY = WebRushGhostManagerStandIn::smfCenterZoneMinY;
-    WebRushGhostManagerStandIn::smfCenterTapZoneMaxY = WebRushGhostManagerStandIn::smfCenterZoneMaxY;
+    WebRushGhostManager::ResetDefaultCenterZone();
 
     SendToTargetingObject(1);
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(PlayerData::smhWebRushManager, nullptr, WebRushGhostManagerStandIn::kMsgTutorialDone,
-                                nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(PlayerData::smhWebRushManager, nullptr, WebRushGhostManager::kMsgClearForced, nullptr,
+                                0, ENGINE_STATE_CURRENT_PHASE);
     BaseCameraController::smbManualControlActivated = 1;
     Post(contextual, ContextualGhostManager::kMsgGhostSources, kGhostModeDone);
 }

@@ -64,10 +64,6 @@ public:
     static constexpr uint32_t kCameraPriority = 7;
     static constexpr ContextualLayers_e kGhostLayer = CONTEXTUALLAYER_TUTORIAL;
 
-    // The centre zone restored at the end of a lesson.
-    static constexpr float kCenterZoneSize = 0.1f;
-    static constexpr float kCenterZoneMid = 0.5f;
-
     // Payload of kMsgStopTimeScale.
     struct StopTimeScale_MsgData {
         GameObjHandle mhRequester;

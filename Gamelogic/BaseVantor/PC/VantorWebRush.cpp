@@ -24,7 +24,6 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
-#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"

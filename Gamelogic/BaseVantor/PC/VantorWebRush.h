@@ -249,6 +249,7 @@ private:
     void GoToState(uint32_t state);
     void RestartMoveIn();
     void SendAlerts(const WebRushGhost& target);
+    void StopCombatStreakTimer();
     // A hop toward a far target: the dynamic search and the manager, in an
     // order the generator picks.
     bool FindChainHop(const WebRushGhost& far, WebRushGhost& hop) const;

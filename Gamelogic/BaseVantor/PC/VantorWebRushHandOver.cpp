@@ -17,7 +17,6 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
-#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -165,8 +164,8 @@ void VantorWebRush::SetNextGhost(const WebRushGhost& ghost, bool allowChain, con
     const BXVector3& offset = target.Register.AnimOffset;
     if (target.Type != kFreeCentreKind && Finite(offset)) {
         const BXMatrix3& ori = target.LandOri;
-        const BXVector3 moved = target.AimPos.GetPos() + ori.GetRight() * offset.x + ori.GetUp() * offset.y +
-                                ori.GetAt() * offset.z;
+        const BXVector3 moved =
+            target.AimPos.GetPos() + ori.GetRight() * offset.x + ori.GetUp() * offset.y + ori.GetAt() * offset.z;
         mNextGhost.AimPos.Init(moved);
     }
     mLastGhost = target;
@@ -181,6 +180,17 @@ void VantorWebRush::SetNextGhost(const WebRushGhost& ghost, bool allowChain, con
         mNextGhost.CutMode = kSelectLockHeld;
 }
 
+// A rush onto an enemy keeps the combat streak from running down on the way.
+void VantorWebRush::StopCombatStreakTimer()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    const uint32_t streak = hero->GetCombat().GetTimer(VantorCombat::TIMER_STREAK_DECREMENT);
+    GLAPIGameObj::TimerReset(streak);
+    GLAPIGameObj::TimerStop(streak);
+}
+
 // Who learns of the rush: quiet kinds only mark it; the combat kind resets
 // the combat timer; every other kind alerts the enemies near or far.
 void VantorWebRush::SendAlerts(const WebRushGhost& target)
@@ -190,7 +200,7 @@ void VantorWebRush::SendAlerts(const WebRushGhost& target)
         return;
     }
     if (target.Type == kCombatKind) {
-        VantorWebRushStandIn::ResetCombatWebRushTimer();
+        StopCombatStreakTimer();
         muiStateFlags |= kStateFlagAlerting;
         return;
     }
@@ -204,8 +214,8 @@ void VantorWebRush::SendAlerts(const WebRushGhost& target)
     if (squared <= radius * radius) {
         const uint32_t relayed = kHeroShortWebRushAway;
         if (gpAPILogic != nullptr && table != kNoGameObjHandle)
-            gpAPILogic->PostMessage(table, nullptr, CombatTableManager::kMsgToBankedEnemies, &relayed,
-                                    sizeof(relayed), ENGINE_STATE_CURRENT_PHASE);
+            gpAPILogic->PostMessage(table, nullptr, CombatTableManager::kMsgToBankedEnemies, &relayed, sizeof(relayed),
+                                    ENGINE_STATE_CURRENT_PHASE);
         return;
     }
     Send(PlayerData::smPlayerInfo.mhHero, kMsgFarRushAway, nullptr);
@@ -273,8 +283,7 @@ bool VantorWebRush::CheckCustomModule(uint32_t messageId)
 
 void VantorWebRush::UpdateSelectorAndCut(float dt)
 {
-    if (!mStackedGhost.IsValid() &&
-        !IsAllowNextMove(GetEndPos(mTargetGhost) + mTargetGhost.LandOri.GetUp())) {
+    if (!mStackedGhost.IsValid() && !IsAllowNextMove(GetEndPos(mTargetGhost) + mTargetGhost.LandOri.GetUp())) {
         RestartMoveIn();
         return;
     }
@@ -290,7 +299,7 @@ void VantorWebRush::UpdateSelectorAndCut(float dt)
         hero->GetWebRushSelector().AllowWebRushHoldBefore(dt);
         const uint8_t land = mTargetGhost.Land;
         if (!IsWallLand(land) && land != WEBRUSHLAND_WALL_NEAR && ratio < kfSwingTakeOver &&
-            VantorWebRushStandIn::CheckWebSwing(dt)) {
+            hero->GetWebSwing().CheckWebSwing(dt)) {
             mvExitVelocity = PlayerData::GetHeroPos().GetRow(2) * kfSwingExitSpeed;
             TellNoLongerTarget(mLastGhost);
             return;

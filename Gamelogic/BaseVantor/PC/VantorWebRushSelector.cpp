@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -18,7 +19,6 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/WebRushSelectorStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -306,11 +306,25 @@ void VantorWebRushSelector::HoldTest()
     SetNextState(STATE_SLOW, kMainStateSlot);
 }
 
+// The danger-sense tingle's emitter carries the targeting flag while the
+// selector slows time; a missing tingle is left alone (no handle means
+// every emitter to the engine).
+void VantorWebRushSelector::SetTingleEmitterFlag(bool on)
+{
+    const GameObjHandle tingle = ArkelSenseTingle::smuiTingleFX;
+    if (tingle == kNoGameObjHandle || gpAPIEmitter == nullptr)
+        return;
+    if (on)
+        gpAPIEmitter->AddFlags(tingle, nullptr, kTingleTargetingFlag);
+    else
+        gpAPIEmitter->RemoveFlags(tingle, nullptr, kTingleTargetingFlag);
+}
+
 // WaitInstantGhost.
 
 void VantorWebRushSelector::EnterWait(uint32_t)
 {
-    WebRushSelectorStandIn::SetTingleFlag(false);
+    SetTingleEmitterFlag(false);
     muiStateFlags &= static_cast<uint8_t>(~kCameraRefused);
     mhCenterGhostObj = kNoGameObjHandle;
     ContextualGhostManager::DisplayContextualGhosts(CONTEXTUALLAYER_WEBRUSH, true);
@@ -365,8 +379,7 @@ void VantorWebRushSelector::ExitWait(uint32_t)
 
 void VantorWebRushSelector::EnterSlow(uint32_t)
 {
-    if (ArkelSenseTingle::smuiTingleFX != kNoGameObjHandle)
-        WebRushSelectorStandIn::SetTingleFlag(true);
+    SetTingleEmitterFlag(true);
     if ((muiModeFlags & kUseSelectionCamera) != 0)
         RegisterCamera();
     muiStateFlags &= static_cast<uint8_t>(~kStickChosen);

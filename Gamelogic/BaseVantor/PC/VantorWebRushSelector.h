@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhost.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
-#include "Engine/Animation/ANMaterialAnim.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t kDetectiveSlot = 1;
 
     static constexpr uint32_t kModuleType = 27;
+    // Emitter flag of the danger-sense tingle while targeting slows time.
+    static constexpr uint32_t kTingleTargetingFlag = 0x4;
     static constexpr uint32_t kCandidateCount = 3;
 
     // Logic inputs, read for the player's mask.
@@ -253,6 +255,7 @@ public:
     void ApplyMatSetColor(GameObjHandle object, bool on, uint32_t type) const;
     void RemoveAppliedMat();
     void KillGhostFX();
+    void SetTingleEmitterFlag(bool on);
     void ResetGhosts();
 
     bool CanWebRushBack() const;

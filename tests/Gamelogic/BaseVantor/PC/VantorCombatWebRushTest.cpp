@@ -112,8 +112,8 @@ TEST_F(VantorCombatWebRushTest, GhostTypeByNode)
     const struct {
         uint32_t node;
         uint32_t type;
-    } cases[] = {{445, 0}, {450, 0}, {451, 6}, {455, 6}, {459, 6}, {460, 1}, {470, 1}, {471, 6},
-                 {475, 1}, {479, 1}, {300, 6}, {547, 6}, {100000, 6}};
+    } cases[] = {{445, 0}, {450, 0}, {451, 6}, {455, 6}, {459, 6}, {460, 1},   {470, 1},
+                 {471, 6}, {475, 1}, {479, 1}, {300, 6}, {547, 6}, {100000, 6}};
     for (const auto& c : cases)
         EXPECT_EQ(VCW::GetGhostType(c.node), c.type) << c.node;
 }
@@ -257,6 +257,30 @@ TEST_F(VantorCombatWebRushTest, SelectLandEngage)
     EXPECT_EQ(Combat().GetEngagementNode(), 445u);
     EXPECT_FALSE(Target().mSyncs.empty());
     EXPECT_EQ(EnemySections(Target().Handle()).back(), VC::kSectionWindUp);
+}
+
+// A rush onto an enemy (kind 12) resets and stops the combat streak timer so
+// the streak does not run down on the way; a rush to any other kind of
+// target leaves it running.
+TEST_F(VantorCombatWebRushTest, RushOntoAnEnemyStopsTheStreakTimer)
+{
+    constexpr uint32_t kEnemyKind = 12;
+    constexpr uint32_t kSurfaceKind = 3;
+    for (const uint32_t kind : {kSurfaceKind, kEnemyKind}) {
+        SCOPED_TRACE(kind);
+        SwitchTo(&Combat());
+        SwitchTo(&mpHero->GetGroundMove());
+        const uint32_t streak = Combat().GetTimer(VC::TIMER_STREAK_DECREMENT);
+        ASSERT_TRUE(Running(streak));
+        WebRushGhost ghost;
+        const BXVector3 at(0.0f, 0.0f, 8.0f);
+        ghost.AimPos.Init(at);
+        ghost.LandPos.Init(at);
+        ghost.Type = kind;
+        ghost.Land = WEBRUSHLAND_GROUND;
+        mpHero->GetWebRush().SetNextGhost(ghost, true, nullptr, true);
+        EXPECT_EQ(Running(streak), kind != kEnemyKind);
+    }
 }
 
 } // namespace VantorCombatWebRushTest_cpp

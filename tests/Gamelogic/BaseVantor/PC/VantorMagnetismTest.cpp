@@ -1,10 +1,16 @@
+#include <deque>
+#include <set>
+
 #include <gtest/gtest.h>
 
+#include "ArgRecord.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPackage.h"
 #include "Gamelogic/BaseVantor/Manager/LedgeRunManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
-#include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 
 namespace VantorMagnetismTest_cpp {
 
@@ -32,7 +38,11 @@ protected:
             return 0.5f;
         };
         gpAPIBSpline = &mSpline;
-        WebRushGhostManagerStandIn::Reset();
+        mpPreviousPackage = gpAPIPackage;
+        mPackage = *gpAPIPackage;
+        mPackage.IsActivated = [](uint32_t index) { return Test()->mActivePackages.count(index) != 0; };
+        gpAPIPackage = &mPackage;
+        ClearTables();
         mpHero = CreateHero();
         ActivateHero();
         PlaceHero(BXVector3(0.0f, 5.0f, 0.0f));
@@ -45,7 +55,8 @@ protected:
     {
         LedgeRunManager::smhSplines.Clear();
         gpAPIBSpline = mpPreviousSpline;
-        WebRushGhostManagerStandIn::Reset();
+        gpAPIPackage = mpPreviousPackage;
+        ClearTables();
         VantorFixture::TearDown();
     }
 
@@ -59,11 +70,37 @@ protected:
             LedgeRunManager::smhSplines.PushBack(Plain()->GetHandle());
     }
 
-    GameObjHandle Perchable(const BXVector3& pos, uint32_t list = 0, uint32_t kind = 7, uint32_t flags = 1)
+    // The ghost manager's tables: table 0 its own, table n package n.
+    static constexpr uint32_t kTables = 3;
+    static constexpr uint32_t kTableCapacity = 8;
+
+    void ClearTables()
+    {
+        WebRushGhostManager::smInteractivePackages.Clear();
+        mBlocks.clear();
+        for (uint32_t i = 0; i < kTables; ++i) {
+            PackageInteractiveObject table;
+            table.PackageId = i == 0 ? PackageInteractiveObject::kOwnPackage : i;
+            table.Capacity = kTableCapacity;
+            table.Items = mItems[i];
+            WebRushGhostManager::smInteractivePackages.PushBack(table);
+        }
+    }
+
+    // An object listed in the table with a ghost block of that land type.
+    GameObjHandle Perchable(const BXVector3& pos, uint32_t table = 0, uint32_t landType = 7,
+                            uint8_t flags = WebRushInteractiveObject::kInitialFlags)
     {
         GOGameObj* object = Plain();
         GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &pos);
-        WebRushGhostManagerStandIn::AddObject(list, {object->GetHandle(), kind, flags});
+        ArgRecord& block = mBlocks.emplace_back(WebRushGhostParams::kTypeId, WebRushGhostParams::kLandType + 4);
+        block.Set<uint32_t>(WebRushGhostParams::kLandType, landType);
+        PackageInteractiveObject& list = WebRushGhostManager::smInteractivePackages[table];
+        WebRushInteractiveObject& entry = list.Items[list.Count++];
+        entry.Reset();
+        entry.Object = object->GetHandle();
+        entry.Params = static_cast<const WebRushGhostParams*>(block.Args());
+        entry.Flags = flags;
         return object->GetHandle();
     }
 
@@ -84,6 +121,11 @@ protected:
     Vantor* mpHero = nullptr;
     APIBSpline mSpline;
     APIBSpline* mpPreviousSpline = nullptr;
+    APIPackage mPackage;
+    APIPackage* mpPreviousPackage = nullptr;
+    std::set<uint32_t> mActivePackages;
+    WebRushInteractiveObject mItems[kTables][kTableCapacity];
+    std::deque<ArgRecord> mBlocks;
     BXVector3 mLedgePoint;
     uint32_t muiLastIgnoreAxis = 0;
 };
@@ -92,12 +134,12 @@ TEST_F(VantorMagnetismTest, GathersPerchableObjectsAndTheLedgePointInRange)
 {
     const BXVector3 near(0.0f, 4.0f, 2.0f);
     Perchable(near);                         // taken
-    Perchable(near, 0, 13);                  // kind 13: taken
-    Perchable(near, 0, 5);                   // other kind
-    Perchable(near, 0, 7, 0x2);              // not perchable
+    Perchable(near, 0, 13);                  // land type 13: taken
+    Perchable(near, 0, 5);                   // other land type
+    Perchable(near, 0, 7, 0x2);              // not enabled as a candidate
     Perchable(BXVector3(0.0f, 5.0f, 30.0f)); // out of range
     Perchable(near, 1);                      // package not active
-    WebRushGhostManagerStandIn::GetList(2).mbPackageActive = true;
+    mActivePackages.insert(2);
     Perchable(near, 2); // taken
     Ledge(BXVector3(1.0f, 5.0f, 1.0f));
     mBody.mVelocity = BUVector3(0.0f, -20.0f, 0.0f);
@@ -143,7 +185,7 @@ TEST_F(VantorMagnetismTest, PerchesWhenAStepPassesThePerchCloseEnough)
     };
     const Case cases[] = {{0.3f, false}, {0.2f, true}};
     for (const Case& c : cases) {
-        WebRushGhostManagerStandIn::Reset();
+        ClearTables();
         const GameObjHandle perch = Perchable(BXVector3(c.side, 4.5f, 0.0f));
         mBody.mVelocity = BUVector3(0.0f, -3.0f, 0.0f);
         EXPECT_TRUE(Update(0.2f, BXVector3(1.0f, 0.0f, 0.0f), 1.0f)) << c.side;

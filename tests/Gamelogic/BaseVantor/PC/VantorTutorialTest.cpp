@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
-#include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
@@ -110,7 +111,33 @@ protected:
         PlayerData::smhWebRushManager = kNoGameObjHandle;
         BaseCameraController::smbManualControlActivated = 1;
         VantorServicesStandIn::Reset();
+        mZones.Restore();
     }
+
+    // The ghost manager's zone statics, which a lesson rewrites: kept at
+    // construction, put back at the end.
+    class Zones {
+    public:
+        Zones()
+        {
+            for (size_t i = 0; i < std::size(kFields); ++i)
+                mSaved[i] = *kFields[i];
+        }
+        void Restore() const
+        {
+            for (size_t i = 0; i < std::size(kFields); ++i)
+                *kFields[i] = mSaved[i];
+        }
+
+    private:
+        using M = WebRushGhostManager;
+        static constexpr float* kFields[] = {
+            &M::smfCamAspectRatio,     &M::smfCenterZoneMinX,    &M::smfCenterZoneMaxX,    &M::smfCenterZoneMinY,
+            &M::smfCenterZoneMaxY,     &M::smfCenterZoneWidth,   &M::smfCenterZoneHeight,  &M::smfCenterTapZoneMinX,
+            &M::smfCenterTapZoneMaxX,  &M::smfCenterTapZoneMinY, &M::smfCenterTapZoneMaxY, &M::smfCenterTapZoneWidth,
+            &M::smfCenterTapZoneHeight};
+        float mSaved[std::size(kFields)];
+    } mZones;
 
     VantorTutorial& Tutorial() { return mHero->GetTutorial(); }
 
@@ -249,29 +276,29 @@ TEST_F(VantorTutorialTest, LessonSwitchesTheSelectorAndRestoresIt)
 
 TEST_F(VantorTutorialTest, LessonOpensTheWholeScreenAndExitRestoresTheCentreZone)
 {
-    WebRushGhostManagerStandIn::smfCamAspectRatio = 1.6f;
+    WebRushGhostManager::smfCamAspectRatio = 1.6f;
     const Lesson lesson(VantorTutorial::kActionWebRush, 0.5f);
     Start(lesson);
     FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSH);
-    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinX, 0.0f);
-    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxX, 1.0f);
-    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinY, 0.0f);
-    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxY, 1.0f);
+    EXPECT_EQ(WebRushGhostManager::smfCenterZoneMinX, 0.0f);
+    EXPECT_EQ(WebRushGhostManager::smfCenterZoneMaxX, 1.0f);
+    EXPECT_EQ(WebRushGhostManager::smfCenterZoneMinY, 0.0f);
+    EXPECT_EQ(WebRushGhostManager::smfCenterZoneMaxY, 1.0f);
     EXPECT_FALSE(BaseCameraController::smbManualControlActivated);
 
     Exit(Tutorial(), VantorTutorial::STATE_WEBRUSH);
     const float width = 0.1f / 1.6f;
-    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneWidth, width);
-    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneHeight, 0.1f);
-    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinX, 0.5f - width / 2.0f);
-    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxX, 0.5f + width / 2.0f);
-    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinY, 0.45f);
-    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxY, 0.55f);
-    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMinX, WebRushGhostManagerStandIn::smfCenterZoneMinX);
-    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMaxY, WebRushGhostManagerStandIn::smfCenterZoneMaxY);
+    EXPECT_FLOAT_EQ(WebRushGhostManager::smfCenterZoneWidth, width);
+    EXPECT_FLOAT_EQ(WebRushGhostManager::smfCenterZoneHeight, 0.1f);
+    EXPECT_FLOAT_EQ(WebRushGhostManager::smfCenterZoneMinX, 0.5f - width / 2.0f);
+    EXPECT_FLOAT_EQ(WebRushGhostManager::smfCenterZoneMaxX, 0.5f + width / 2.0f);
+    EXPECT_FLOAT_EQ(WebRushGhostManager::smfCenterZoneMinY, 0.45f);
+    EXPECT_FLOAT_EQ(WebRushGhostManager::smfCenterZoneMaxY, 0.55f);
+    EXPECT_EQ(WebRushGhostManager::smfCenterTapZoneMinX, WebRushGhostManager::smfCenterZoneMinX);
+    EXPECT_EQ(WebRushGhostManager::smfCenterTapZoneMaxY, WebRushGhostManager::smfCenterZoneMaxY);
     EXPECT_TRUE(BaseCameraController::smbManualControlActivated);
     EXPECT_TRUE(LayerShown(VantorTutorial::kGhostLayer));
-    const std::vector<FakeHeroWorld::Message> done = mWorld.Of(WebRushGhostManagerStandIn::kMsgTutorialDone);
+    const std::vector<FakeHeroWorld::Message> done = mWorld.Of(WebRushGhostManager::kMsgClearForced);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].to, kWebRushManager);
 }

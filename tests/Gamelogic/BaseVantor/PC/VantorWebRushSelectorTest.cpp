@@ -8,6 +8,7 @@
 
 #include "../../BaseGameplay/Objects/AntiWebRushZoneBoxes.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/HaloParams.h"
@@ -16,10 +17,10 @@
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/WebRushSelectorStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -125,7 +126,6 @@ protected:
         PlayerData::smhWebRushManager = kWebRushManager;
         HUDButtonPrompts::smhMyHandle = kPromptElement;
         AntiWebRushZoneBoxes::Clear();
-        WebRushSelectorStandIn::Reset();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         PlayerData::mbIsWebRushSelectorActive = false;
         mWorld.mMessages.clear();
@@ -170,7 +170,6 @@ protected:
         PlayerData::smhWebRushManager = kNoGameObjHandle;
         HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
         AntiWebRushZoneBoxes::Clear();
-        WebRushSelectorStandIn::Reset();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         S::sbDebugStayActive = false;
         Current() = nullptr;
@@ -353,6 +352,49 @@ TEST_F(VantorWebRushSelectorTest, ALightTouchIsNoPress)
     Frame(kReleased);
     EXPECT_EQ(Taps(), 0u);
     EXPECT_EQ(Selector().GetHoldTime(), 0.0f);
+}
+
+// The danger-sense tingle's emitter carries the targeting flag from Slow
+// until the selector waits again; without a tingle no emitter is touched.
+TEST_F(VantorWebRushSelectorTest, TingleEmitterCarriesTheFlagWhileTargeting)
+{
+    struct FlagCall {
+        GameObjHandle emitter;
+        uint32_t flags;
+        bool added;
+    };
+    static std::vector<FlagCall> calls;
+    calls.clear();
+    APIEmitter* previous = gpAPIEmitter;
+    APIEmitter emitter = previous != nullptr ? *previous : APIEmitter{};
+    emitter.AddFlags = [](GameObjHandle h, GetObjParams*, uint32_t f) { calls.push_back({h, f, true}); };
+    emitter.RemoveFlags = [](GameObjHandle h, GetObjParams*, uint32_t f) { calls.push_back({h, f, false}); };
+    gpAPIEmitter = &emitter;
+    constexpr GameObjHandle kTingle = 0x7199;
+    for (const GameObjHandle tingle : {kTingle, kNoGameObjHandle}) {
+        SCOPED_TRACE(tingle);
+        calls.clear();
+        ArkelSenseTingle::smuiTingleFX = tingle;
+        Frame(kPressed);
+        Frame(kPressed);
+        ASSERT_EQ(State(), S::STATE_SLOW);
+        if (tingle == kNoGameObjHandle) {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].emitter, kTingle);
+        EXPECT_EQ(calls[0].flags, S::kTingleTargetingFlag);
+        EXPECT_TRUE(calls[0].added);
+        Selector().SetNextState(S::STATE_WAITINSTANTGHOST, S::kMainStateSlot);
+        SwitchStates();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1].flags, S::kTingleTargetingFlag);
+        EXPECT_FALSE(calls[1].added);
+        Frame(kReleased);
+    }
+    ArkelSenseTingle::smuiTingleFX = kNoGameObjHandle;
+    gpAPIEmitter = previous;
 }
 
 // The full cycle: released during Slow, targeting still starts; its first

@@ -20,7 +20,6 @@
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
-#include "Gamelogic/BaseVantor/PC/VantorWebRushStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
@@ -98,7 +97,6 @@ protected:
         PlayerData::smHeroPos = BXMatrix4::sIdentity;
         AlertManager::smhAlertManager = kAlertManager;
         CombatTableManager::smhCombatTableManager = kCombatTable;
-        VantorWebRushStandIn::Reset();
         mWorld.mBlocks[kOutdoorMoves] = GroundMoveBlock();
         mWorld.mBinaries[kInChannels] = webrushfixture::TravelChannels(kInFrames, kInFrameRate, kInTravel, kInBump);
         mWorld.mfAnimDuration = kOutDuration;
@@ -113,7 +111,6 @@ protected:
         PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
         AlertManager::smhAlertManager = kNoGameObjHandle;
         CombatTableManager::smhCombatTableManager = kNoGameObjHandle;
-        VantorWebRushStandIn::Reset();
     }
 
     static WebRushGhost Target(uint32_t kind, const BXVector3& at, GameObjHandle object = kNoGameObjHandle)
@@ -330,7 +327,6 @@ TEST_F(VantorWebRushTest, AlertTable)
         }
         EXPECT_EQ(Of(R::kMsgFarRushAway).size(), c.farNotices);
         EXPECT_EQ(Of(CombatTableManager::kMsgHeroWebRushAway).size(), c.farNotices);
-        EXPECT_EQ(VantorWebRushStandIn::smuiCombatTimerResets, c.kind == 12 ? 1u : 0u);
         if (c.awayAlerts != 0) {
             EXPECT_FLOAT_EQ(AlertManager::smfSqrDistMovedInLastWRAway, 100.0f);
         }
