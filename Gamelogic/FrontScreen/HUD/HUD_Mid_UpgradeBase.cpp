@@ -548,8 +548,11 @@ void HUD_Mid_UpgradeBase::ExitOutro(uint32_t)
 {
     mRoot.SetVisible(false);
     mLower.SetVisible(false);
-    if (mhHandBack != kNoGameObjHandle && gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(mhHandBack, nullptr, Kit::kMsgActivate, nullptr, 0, kHandBackPhase);
+    // Deactivating the object leaves the state a second time: hand back once.
+    const GameObjHandle target = mhHandBack;
+    mhHandBack = kNoGameObjHandle;
+    if (target != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(target, nullptr, Kit::kMsgActivate, nullptr, 0, kHandBackPhase);
     Kit::DeactivateSelf();
     if (gpAPIHUD != nullptr)
         gpAPIHUD->TextStyleSetLineHeightScale(gpAPIHUD->TextWndGetStyle(mDescription.GetHandle()),
