@@ -7,7 +7,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
@@ -26,7 +25,6 @@ namespace {
 using Kit = FrontScreenKit;
 
 constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kFirstBlock = 0;
 constexpr EngineStates_e kHandBackPhase = static_cast<EngineStates_e>(0);
 constexpr uint8_t kDialogPriority = 3;
 // A tap on the selected cell stands in for one press of the select input.
@@ -62,14 +60,7 @@ HUD_Mid_UpgradeBase::~HUD_Mid_UpgradeBase()
 
 const BaseArgs* HUD_Mid_UpgradeBase::FindInGameSounds()
 {
-    if (gpAPIResource == nullptr)
-        return nullptr;
-    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kSoundsName);
-    if (resource == kNoResourceHandle)
-        return nullptr;
-    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, kFirstBlock);
-    const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
-    return data != nullptr && data->muiTypeId == kSoundsType ? data : nullptr;
+    return Kit::FindSoundBlock(kSoundsName, kSoundsType);
 }
 
 StringHandle HUD_Mid_UpgradeBase::ArgString(uint32_t offset) const

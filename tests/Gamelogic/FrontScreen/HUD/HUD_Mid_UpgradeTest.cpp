@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr uint32_t kPipEmpty = 0x919E0000u;
 constexpr uint32_t kPipFilled = 0x919F0000u;
 constexpr uint32_t kBlockedFrame = 0xB10C0000u;
 constexpr uint32_t kFrame = 0xF4A30000u;
+constexpr uint32_t kTabSelected = 0x7AB50000u;
+constexpr uint32_t kTabUnselected = 0x7AB60000u;
 constexpr uint32_t kIconBase = 0x1C000000u;
 constexpr uint32_t kNameBase = 0x4A000000u;
 constexpr uint32_t kPictureBase = 0x91C00000u;
@@ -59,6 +62,8 @@ std::vector<uint32_t> ShopArgs(bool webTech, const List& first, const List& seco
     words[4] = kPipFilled;
     words[5] = kBlockedFrame;
     words[6] = kFrame;
+    words[8] = kTabSelected;
+    words[9] = kTabUnselected;
     const uint32_t* offsets = webTech ? WebTech::kArgLists : Organic::kArgLists;
     const List* lists[] = {&first, &second};
     for (uint32_t t = 0; t < Shop::kTypeCount; ++t) {
@@ -120,9 +125,16 @@ protected:
             return resource == kInGameSoundsResource && index == 0 ? &Current2().mInGameBlock
                                                                    : smBlock(resource, index);
         };
-        mResource.IsDiscardableDataLoaded = [](ResourceHandle) { return true; };
-        mResource.LoadDiscardableData = [](ResourceHandle) {};
-        mResource.UnloadDiscardableData = [](ResourceHandle) {};
+        mResource.IsDiscardableDataLoaded = [](ResourceHandle picture) {
+            return Current2().mPictures.count(picture) != 0;
+        };
+        mResource.LoadDiscardableData = [](ResourceHandle picture) {
+            Current2().mTrace.push_back("load picture " + Hex(picture));
+        };
+        mResource.UnloadDiscardableData = [](ResourceHandle picture) {
+            Current2().mTrace.push_back("release picture " + Hex(picture));
+            Current2().mPictures.erase(picture);
+        };
         mInGameWords = {28, Shop::kSoundsType, 1, kMoveSound, 0, kBackOutSound, kBuySound};
         mInGameBlock.mpData = reinterpret_cast<BaseArgs*>(mInGameWords.data());
         // The upgrade manager applies unlocks to its sets.
@@ -244,6 +256,8 @@ protected:
     std::vector<uint32_t> mOrganicArgs;
     std::vector<uint32_t> mWebTechArgs;
     GOGameObj* mPhone = nullptr;
+    // Pictures whose data has arrived.
+    std::set<ResourceHandle> mPictures;
 };
 
 // Experience for a purchase at level L is 2250 + 250 L: exactly that much
@@ -353,6 +367,61 @@ TEST_F(UpgradeTest, AllLevelsBoughtShowsFullPipsLastDetailsAndNoBuyIcon)
     Press(Kit::kInputMenuSelect);
     EXPECT_TRUE(Lines("unlock").empty());
     EXPECT_FALSE(Has("refused " + Hex(Organic::kRefusalMessage)));
+}
+
+// The picture shows the loading text until its data is in; another cell
+// releases it and asks for its own.
+TEST_F(UpgradeTest, PicturesLoadOnDemand)
+{
+    GOGameObj* shop = MakeOrganic({{{3, 0}}, {{4, 0}}}, {});
+    SendFrom(mPhone, shop, Kit::kMsgActivate);
+    EXPECT_TRUE(Has("load picture " + Hex(kPictureBase + 3)));
+    ASSERT_TRUE(RunTo(shop, Shop::STATE_ACTIVE));
+    EXPECT_EQ(StringOf(Shop::kPictureName), Shop::kLoadingString);
+    EXPECT_EQ(TextureOf(Shop::kPictureName), kNoResourceHandle);
+    mPictures.insert(kPictureBase + 3);
+    Step();
+    EXPECT_EQ(TextureOf(Shop::kPictureName), kPictureBase + 3);
+    TouchCell(shop, Shop::kActionCell, 1, 0);
+    EXPECT_TRUE(Has("release picture " + Hex(kPictureBase + 3)));
+    EXPECT_TRUE(Has("load picture " + Hex(kPictureBase + 4)));
+    EXPECT_EQ(TextureOf(Shop::kPictureName), kNoResourceHandle);
+    EXPECT_EQ(StringOf(Shop::kPictureName), Shop::kLoadingString);
+}
+
+// The page inputs switch the tab; the selection goes back to the first cell.
+TEST_F(UpgradeTest, PageInputsSwitchTheType)
+{
+    GOGameObj* shop = MakeOrganic({{{3, 0}}, {{4, 0}}}, {{{9, 0}}});
+    OpenShop(shop, mPhone);
+    TouchCell(shop, Shop::kActionCell, 1, 0);
+    for (int i = 0; i < 20; ++i)
+        Step();
+    Press(Kit::kInputMenuNextPage);
+    EXPECT_EQ(Get<Organic>(shop).GetCurrentType(), 1u);
+    EXPECT_EQ(Shop::smuiCurTypeSelected, 1u);
+    EXPECT_EQ(Shop::smuiCurSelectedX, 0u);
+    EXPECT_EQ(TextureOf(Shop::kTabNames[1]), kTabSelected);
+    EXPECT_EQ(TextureOf(Shop::kTabNames[0]), kTabUnselected);
+    EXPECT_EQ(Pips(1, 0), "...");
+    EXPECT_EQ(StringOf(Shop::kNameTextName), kNameBase + 9);
+    for (int i = 0; i < 20; ++i)
+        Step();
+    Input both;
+    both.down = {Kit::kInputMenuPrevPage, Kit::kInputMenuNextPage};
+    Step(both);
+    EXPECT_EQ(Get<Organic>(shop).GetCurrentType(), 1u);
+    Press(Kit::kInputMenuPrevPage);
+    EXPECT_EQ(Get<Organic>(shop).GetCurrentType(), 0u);
+    // Buying on the second tab unlocks a web-rush upgrade.
+    for (int i = 0; i < 20; ++i)
+        Step();
+    PlayerData::smPlayerInfo.muiExperiencePoints = 5000;
+    Press(Kit::kInputMenuNextPage);
+    for (int i = 0; i < 20; ++i)
+        Step();
+    Press(Kit::kInputMenuSelect);
+    EXPECT_TRUE(Has("unlock 2 9"));
 }
 
 TEST_F(UpgradeTest, BlockedLevelShowsTheBlockedFrameAndCannotBeBought)
