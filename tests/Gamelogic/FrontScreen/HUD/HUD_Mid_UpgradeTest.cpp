@@ -424,6 +424,20 @@ TEST_F(UpgradeTest, PageInputsSwitchTheType)
     EXPECT_TRUE(Has("unlock 2 9"));
 }
 
+// An upgrade id past the manager's sets counts as blocked: nothing is
+// spent on an upgrade that cannot be unlocked.
+TEST_F(UpgradeTest, UpgradeIdsPastTheSetsCannotBeBought)
+{
+    GOGameObj* shop = MakeWebTech({{{UpgradeManager::kUpgradeCount, 100}}}, {});
+    PlayerData::smPlayerInfo.muiTechPoints = 500;
+    OpenShop(shop, mPhone);
+    EXPECT_EQ(TextureOf(Shop::kCellWindowNames[0][Shop::CELL_FRAME]), kBlockedFrame);
+    EXPECT_FALSE(Available(shop));
+    Press(Kit::kInputMenuSelect);
+    EXPECT_TRUE(Lines("unlock").empty());
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiTechPoints, 500u);
+}
+
 TEST_F(UpgradeTest, BlockedLevelShowsTheBlockedFrameAndCannotBeBought)
 {
     UpgradeManager::smuiCombatUpgradesBlocked = 1u << 3;
