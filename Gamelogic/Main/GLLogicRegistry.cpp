@@ -203,7 +203,7 @@ struct RegistryEntry {
     BUILT(ApartmentObjectComputer)                                                                                     \
     BUILT(Collectible)                                                                                                 \
     BUILT(HUDInGameTimer_Mid)                                                                                          \
-    CLASS(HUD_Mid_UpgradeBase)                                                                                         \
+    BUILT(HUD_Mid_UpgradeBase)                                                                                         \
     BUILT(CameraViewTrigger)                                                                                           \
     BUILT(HealthManager)                                                                                               \
     BUILT(ApartmentObjectTV)                                                                                           \
@@ -221,7 +221,7 @@ struct RegistryEntry {
     BUILT(HUD_Mid_Skype)                                                                                               \
     BUILT(CurrencyManager)                                                                                             \
     BUILT(AntiWebRushZone)                                                                                             \
-    CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
+    BUILT(HUD_Mid_UpgradeWebTech)                                                                                      \
     BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
     BUILT(DetectorBeam)                                                                                                \
@@ -289,7 +289,7 @@ struct RegistryEntry {
     BUILT(FreeHostage_MiniGame)                                                                                        \
     BUILT(PlayerEmotionManager)                                                                                        \
     BUILT(MapPOI_LevelLoad)                                                                                            \
-    CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
+    BUILT(HUD_Mid_UpgradeOrganic)                                                                                      \
     BUILT(DebugGameText)                                                                                               \
     BUILT(CooldownManager)                                                                                             \
     BUILT(DifficultyTrigger)                                                                                           \
@@ -303,7 +303,7 @@ struct RegistryEntry {
     BUILT(TipsManager)                                                                                                 \
     BUILT(PettyCrimeManagerMid)                                                                                        \
     BUILT(ForceField)                                                                                                  \
-    CLASS(HUD_Mid_Upgrade)                                                                                             \
+    BUILT(HUD_Mid_Upgrade)                                                                                             \
     BUILT(Smartphone)                                                                                                  \
     BUILT(HUDNotification)                                                                                             \
     BUILT(HUDPauseMenu)                                                                                                \

@@ -87,14 +87,19 @@ bool FrontScreenKit::RepeatWaits(float& timer, float dt)
 
 const BaseArgs* FrontScreenKit::FindMenuSounds()
 {
+    return FindSoundBlock(kMenuSoundsName, kMenuSoundsType);
+}
+
+const BaseArgs* FrontScreenKit::FindSoundBlock(uint32_t name, uint32_t type)
+{
     if (gpAPIResource == nullptr)
         return nullptr;
-    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kMenuSoundsName);
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, name);
     if (resource == kNoResourceHandle)
         return nullptr;
     const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, kFirstBlock);
     const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
-    return data != nullptr && data->muiTypeId == kMenuSoundsType ? data : nullptr;
+    return data != nullptr && data->muiTypeId == type ? data : nullptr;
 }
 
 void FrontScreenKit::PlaySound(const BaseArgs* sounds, uint32_t offset)

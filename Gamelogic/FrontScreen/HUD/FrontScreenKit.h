@@ -87,6 +87,8 @@ public:
 
     // The front-end menu-sound block, or null when missing or of another type.
     static const BaseArgs* FindMenuSounds();
+    // The sound block of that name, or null when missing or of another type.
+    static const BaseArgs* FindSoundBlock(uint32_t name, uint32_t type);
     // Plays the event at that offset of the block on the running object.
     static void PlaySound(const BaseArgs* sounds, uint32_t offset);
 

@@ -75,8 +75,9 @@ bool UpgradeManager::IsUnlocked(uint32_t type, uint32_t n)
 
 bool UpgradeManager::IsUnblocked(uint32_t type, uint32_t n)
 {
+    // An upgrade past the set does not exist: it is never on offer.
     const uint32_t* set = BlockedSet(type);
-    return set != nullptr && (*set & Mask(n)) == 0;
+    return set != nullptr && n < kUpgradeCount && (*set & Mask(n)) == 0;
 }
 
 void UpgradeManager::UnlockUpgrade(uint32_t type, uint32_t n)

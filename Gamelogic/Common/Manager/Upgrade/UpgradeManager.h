@@ -58,7 +58,8 @@ public:
     static bool IsUnlocked(uint32_t type, uint32_t n);
     static bool IsWebRushUpgradeUnlocked(uint32_t n) { return IsUnlocked(UPGRADE_WEBRUSH, n); }
     static bool IsWebTechUpgradeUnlocked(uint32_t n) { return IsUnlocked(UPGRADE_WEBTECH, n); }
-    // The upgrade's blocked bit is clear; false for an unknown type.
+    // The upgrade's blocked bit is clear; false for an unknown type or an
+    // upgrade past the set.
     static bool IsUnblocked(uint32_t type, uint32_t n);
     // Asks the manager to unlock it.
     static void UnlockUpgrade(uint32_t type, uint32_t n);

@@ -45,7 +45,9 @@ TEST_F(UpgradeManagerTest, UnblockingTellsOnceWithTheKindOfTheUpgrade)
         Send(manager, UM::kMsgUnblock, c.type, c.n);
         Send(manager, UM::kMsgUnblock, c.type, c.n);
         EXPECT_EQ(mNotices, c.notices);
-        EXPECT_EQ(UM::IsUnblocked(c.type, c.n), c.type >= UM::UPGRADE_COMBAT && c.type <= UM::UPGRADE_WEBTECH);
+        // Upgrades past the sets never count as unblocked.
+        EXPECT_EQ(UM::IsUnblocked(c.type, c.n),
+                  c.type >= UM::UPGRADE_COMBAT && c.type <= UM::UPGRADE_WEBTECH && c.n < UM::kUpgradeCount);
         mNotices.clear();
         TearDown();
         SetUp();
