@@ -1,0 +1,352 @@
+// A projectile in a real physics world: a wall (a collision map across +Z),
+// a static box that can be hit (group mask 0x20) and a target object. The
+// physics manager steps the bodies and tells the projectile of its contacts;
+// each frame the projectile's logic runs after the step. The traces hold the
+// projectile's position every few frames and the messages it sends.
+#include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../Trigger/TriggerFixture.h"
+#include "BaseUtils/Math/BUDbvtNodePool.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSCollisionMapFixture.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSWorldSolid.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "support/writer/CollisionMapWriter.h"
+
+namespace SimpleProjectileSceneTest_cpp {
+
+namespace {
+
+using SP = SimpleProjectile;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kShooterName = 0x5407;
+constexpr uint32_t kBoxName = 0xB0C5;
+constexpr uint32_t kTargetName = 0x7A66;
+constexpr uint32_t kEndName = 0x0E4D;
+constexpr uint32_t kProjectileName = 0x9B07;
+constexpr uint32_t kRecordBytes = 168;
+constexpr float kSpeed = 10.0f;
+constexpr float kLifeTime = 2.0f;
+constexpr float kStep = 1.0f / 60.0f;
+constexpr uint32_t kTraceEvery = 5;
+constexpr uint32_t kMaxFrames = 150;
+// A reused projectile is launched again this many frames into its flight.
+constexpr uint32_t kRelaunchAfter = 18;
+// The projectile's sphere; the box's half extents.
+constexpr float kProjectileRadius = 0.25f;
+constexpr float kBoxHalf = 0.5f;
+// The wall stands across z = kWallZ, facing the launch point.
+constexpr float kWallZ = 6.0f;
+// Collision flags shared by the projectile's object mask and the hit bodies.
+constexpr uint32_t kObjectFlags = 0x800000;
+constexpr uint32_t kWallFlags = 0x1;
+
+struct Shot {
+    uint32_t updateEachFrame = 1;
+    float effectDelay = 0.0f;
+    float rayReach = 0.0f;
+    uint32_t homing = 0;
+    float homingTurnRate = 0.0f;
+    float areaRadius = 0.0f;
+    float lifeTime = kLifeTime;
+};
+
+class SimpleProjectileSceneTest : public TriggerFixture {
+protected:
+    void SetUp() override
+    {
+        TriggerFixture::SetUp();
+        static const bool sNodePool = (BUDbvtNodePool::StaticInit(), true);
+        (void)sNodePool;
+        mPhysics = std::make_unique<PSPhysicMgr>();
+        gpPhysicMgrPtr = mPhysics.get();
+        ASSERT_TRUE(mPhysics->Init());
+        mPhysicFamily.Init();
+        mPhysic = *mPhysicFamily.GetAPI();
+        mpPreviousPhysic = gpAPIPhysic;
+        gpAPIPhysic = &mPhysic;
+        mEngineFamily.Init();
+        mEngine = *mEngineFamily.GetAPI();
+        mpPreviousEngine = gpAPIEngine;
+        gpAPIEngine = &mEngine;
+
+        mpShooter = Recorder("shooter", kShooterName);
+        mpEnd = Recorder("end", kEndName);
+        mpBox = Recorder("box", kBoxName);
+        mpTarget2 = Recorder("target", kTargetName);
+        GLAPIGameObj::AddGroupMask(mpBox->GetHandle(), nullptr, HitData::kGroupCanBeHit);
+        GLAPIGameObj::AddGroupMask(mpTarget2->GetHandle(), nullptr, HitData::kGroupCanBeHit);
+        mBox = Solid(mpBox, BoxVolume(), BUVector3(kBoxX, 0.0f, kBoxZ));
+        mTarget = Solid(mpTarget2, BoxVolume(), BUVector3(kTargetX, 0.0f, kTargetZ));
+        AddWall();
+    }
+
+    void TearDown() override
+    {
+        for (GOGameObj* object : {mpBox, mpTarget2, mpProjectile})
+            if (object != nullptr)
+                object->physicBody = nullptr;
+        mProjectile.reset();
+        mBox.reset();
+        mTarget.reset();
+        if (mWall)
+            mPhysics->Unregister(mWall.get());
+        mWall.reset();
+        gpAPIPhysic = mpPreviousPhysic;
+        gpAPIEngine = mpPreviousEngine;
+        TriggerFixture::TearDown();
+        gpPhysicMgrPtr = nullptr;
+        mPhysics.reset();
+    }
+
+    static romwriter::ColVolume BoxVolume()
+    {
+        romwriter::ColVolume box;
+        box.kind = romwriter::kShapeBox;
+        box.values = {kBoxHalf, kBoxHalf, kBoxHalf};
+        box.collisionMask = kObjectFlags;
+        return box;
+    }
+
+    std::unique_ptr<PSWorldSolid> Solid(GOGameObj* owner, const romwriter::ColVolume& volume, const BUVector3& at,
+                                        float mass = 0.0f)
+    {
+        auto solid = std::make_unique<PSWorldSolid>(owner, *mPhysics, volume, at, mass, BUVector3(1, 1, 1));
+        owner->physicBody = &solid->body;
+        return solid;
+    }
+
+    void AddWall()
+    {
+        using PSCollisionMapFixture::Triangle;
+        romwriter::CollisionMap map;
+        romwriter::CollisionMaterial material;
+        material.crc = 1;
+        material.collisionFlags = kWallFlags;
+        map.materials.push_back(material);
+        // Two triangles across z = kWallZ, facing -Z.
+        map.triangles.push_back(Triangle({-5, -5, kWallZ}, {5, 5, kWallZ}, {5, -5, kWallZ}));
+        map.triangles.push_back(Triangle({-5, -5, kWallZ}, {-5, 5, kWallZ}, {5, 5, kWallZ}));
+        mWall = PSCollisionMapFixture::Load(map);
+        mPhysics->Register(mWall.get());
+    }
+
+    // The projectile's object, body and logic: the body exists before the
+    // logic is built, as it does for an object copied from a template.
+    GOGameObj* Projectile(const Shot& shot = Shot())
+    {
+        TriggerArgs args(kRecordBytes);
+        args.F32(SP::kArgMass, 1.0f)
+            .F32(SP::kArgSpeed, kSpeed)
+            .F32(SP::kArgLifeTime, shot.lifeTime)
+            .U32(SP::kArgTrailFX, kNone)
+            .U32(SP::kArgFriendlyGroupId, SP::kNoGroup)
+            .U32(SP::kArgNotifyObject, kNone)
+            .F32(SP::kArgEffectDelay, shot.effectDelay)
+            .U32(SP::kArgImmediateEffectGroupId, SP::kNoGroup)
+            .F32(SP::kArgRayReach, shot.rayReach)
+            .U32(SP::kArgImpactFX, kNone)
+            .U32(SP::kArgLaunchFX, kNone)
+            .U32(SP::kArgDeflectObject, kNone)
+            .U32(SP::kArgWallObject, kNone)
+            .U32(SP::kArgUpdateEachFrame, shot.updateEachFrame)
+            .U32(SP::kArgAoeSkipGroupId, SP::kNoGroup)
+            .U32(SP::kArgDeflectSound, kNone)
+            .U32(SP::kArgLaunchSound, kNone)
+            .U32(SP::kArgFlightLoopSound, kNone)
+            .U32(SP::kArgHeroHitFX, kNone)
+            .U32(SP::kArgHeroHitSound, kNone)
+            .U32(SP::kArgHoming, shot.homing)
+            .F32(SP::kArgHomingTurnRate, shot.homingTurnRate)
+            .F32(SP::kArgAreaRadius, shot.areaRadius);
+        mRecords.push_back(args);
+        GOGameObj* projectile = Object("SimpleProjectile");
+        Name(projectile, kProjectileName, "projectile");
+        romwriter::ColVolume sphere;
+        sphere.values = {kProjectileRadius};
+        sphere.collisionMask = 0;
+        mProjectile = Solid(projectile, sphere, BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
+        mpProjectile = projectile;
+        gpParamBlockMgrPtr->Create(mRecords.back().Args(), Instance(projectile)->mpParamBlock);
+        Instance(projectile)->Constructor();
+        Instance(projectile)->Init();
+        Instance(projectile)->PostInit();
+        return projectile;
+    }
+
+    // Launched from the origin, along +Z unless told; a homing shot aims at
+    // its target.
+    void Launch(GOGameObj* projectile, uint32_t flags = 0, GOGameObj* target = nullptr,
+                const BUVector3& at = BUVector3(0.0f, 0.0f, 1.0f))
+    {
+        const BUVector3 up(0.0f, 1.0f, 0.0f);
+        const BUVector3 origin(0.0f, 0.0f, 0.0f);
+        GLAPIGameObj::SetPos(projectile->GetHandle(), nullptr, &up, &at, &origin);
+        SimpleProjectileData data;
+        data.mhShooter = mpShooter->GetHandle();
+        data.mhEndNotify = mpEnd->GetHandle();
+        data.muiFlags = flags;
+        if (target != nullptr) {
+            data.mhTarget = target->GetHandle();
+            data.mAimPoint.SetObjHandle(target->GetHandle());
+        }
+        mEnded = false;
+        Send(projectile, SP::kMsgLaunchProjectile, &data);
+        Trace("launch");
+    }
+
+    // One frame: the physics step, then the projectile's logic and what it
+    // posted.
+    void Step(GOGameObj* projectile)
+    {
+        mPhysics->Update(kStep);
+        mProjectile->Follow();
+        projectile->UpdateTimers(kStep);
+        Frame(projectile, kStep);
+        Flush();
+        ++muiFrame;
+    }
+
+    // Frames until the projectile ends its flight (or the frame budget runs
+    // out), the position every few frames and every message on the way.
+    void Fly(GOGameObj* projectile, uint32_t frames = kMaxFrames)
+    {
+        for (uint32_t frame = 1; frame <= frames; ++frame) {
+            Step(projectile);
+            const bool ended = EndTold() || Killed(projectile);
+            if (frame % kTraceEvery == 0 || ended || !mLog.empty())
+                Trace("frame " + std::to_string(frame));
+            if (ended)
+                return;
+        }
+    }
+
+    void Trace(const std::string& when)
+    {
+        const BUVector3 at = mProjectile->Position();
+        char line[96];
+        std::snprintf(line, sizeof(line), "%s at %.2f %.2f %.2f", when.c_str(), at.x, at.y, at.z);
+        mTrace.push_back(line);
+        for (const std::string& message : mLog)
+            mTrace.push_back("  " + message);
+        mEnded = mEnded || Count("Send end " + Hex(SP::kMsgEnded)) != 0;
+        mLog.clear();
+    }
+
+    bool EndTold() const { return mEnded || Count("Send end " + Hex(SP::kMsgEnded)) != 0; }
+
+    std::string TraceText() const
+    {
+        std::string text;
+        for (const std::string& line : mTrace)
+            text += line + "\n";
+        return text;
+    }
+
+    static constexpr float kBoxX = 0.0f;
+    static constexpr float kBoxZ = 3.0f;
+    static constexpr float kTargetX = 3.0f;
+    static constexpr float kTargetZ = 4.0f;
+
+    std::unique_ptr<PSPhysicMgr> mPhysics;
+    GLAPIPhysic mPhysicFamily;
+    APIPhysic mPhysic{};
+    APIPhysic* mpPreviousPhysic = nullptr;
+    GLAPIEngine mEngineFamily;
+    APIEngine mEngine{};
+    APIEngine* mpPreviousEngine = nullptr;
+    std::unique_ptr<PSCollisionMap> mWall;
+    std::unique_ptr<PSWorldSolid> mBox;
+    std::unique_ptr<PSWorldSolid> mTarget;
+    std::unique_ptr<PSWorldSolid> mProjectile;
+    GOGameObj* mpShooter = nullptr;
+    GOGameObj* mpEnd = nullptr;
+    GOGameObj* mpBox = nullptr;
+    GOGameObj* mpTarget2 = nullptr;
+    GOGameObj* mpProjectile = nullptr;
+    std::vector<std::string> mTrace;
+    bool mEnded = false;
+};
+
+TEST_F(SimpleProjectileSceneTest, PlainShotHitsTheBox)
+{
+    GOGameObj* projectile = Projectile();
+    Launch(projectile);
+    Fly(projectile);
+    std::printf("%s", TraceText().c_str());
+}
+
+TEST_F(SimpleProjectileSceneTest, HomingShotTurnsToTheTarget)
+{
+    Shot shot;
+    shot.homing = 1;
+    shot.homingTurnRate = 180.0f;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile, 0, mpTarget2);
+    Fly(projectile);
+    std::printf("%s", TraceText().c_str());
+}
+
+TEST_F(SimpleProjectileSceneTest, AreaShotHitsWhatIsNear)
+{
+    Shot shot;
+    shot.areaRadius = 4.0f;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile);
+    Fly(projectile);
+    std::printf("%s", TraceText().c_str());
+}
+
+TEST_F(SimpleProjectileSceneTest, DelayedEffectWaitsAfterTheHit)
+{
+    Shot shot;
+    shot.effectDelay = 0.25f;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile);
+    Fly(projectile);
+    std::printf("%s", TraceText().c_str());
+}
+
+TEST_F(SimpleProjectileSceneTest, SweepRayShotResolvesInsideTheLaunch)
+{
+    Shot shot;
+    shot.rayReach = 25.0f;
+    GOGameObj* projectile = Projectile(shot);
+    Launch(projectile, SimpleProjectileData::kFlagSweepRay);
+    Fly(projectile, 1);
+    std::printf("%s", TraceText().c_str());
+}
+
+TEST_F(SimpleProjectileSceneTest, ReusedProjectileRelaunchedBeforeItsLifetimeEnds)
+{
+    Shot shot;
+    shot.updateEachFrame = 0;
+    shot.lifeTime = 0.5f;
+    GOGameObj* projectile = Projectile(shot);
+    Send(projectile, SP::kMsgMakeReusable, nullptr);
+    // Away from the wall and the objects: only the lifetime ends a flight.
+    const BUVector3 back(0.0f, 0.0f, -1.0f);
+    Launch(projectile, 0, nullptr, back);
+    Fly(projectile, kRelaunchAfter);
+    Launch(projectile, 0, nullptr, back);
+    Fly(projectile);
+    std::printf("%s", TraceText().c_str());
+}
+
+} // namespace
+
+} // namespace SimpleProjectileSceneTest_cpp
