@@ -23,8 +23,10 @@
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSCollisionMapFixture.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSWorldSolid.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/Manager/AoeManager.h"
 #include "support/writer/CollisionMapWriter.h"
 
 namespace SimpleProjectileSceneTest_cpp {
@@ -38,6 +40,7 @@ constexpr uint32_t kBoxName = 0xB0C5;
 constexpr uint32_t kTargetName = 0x7A66;
 constexpr uint32_t kEndName = 0x0E4D;
 constexpr uint32_t kProjectileName = 0x9B07;
+constexpr uint32_t kAoeName = 0xA0E0;
 constexpr uint32_t kRecordBytes = 168;
 constexpr float kSpeed = 10.0f;
 constexpr float kLifeTime = 2.0f;
@@ -75,6 +78,8 @@ protected:
         mPhysics = std::make_unique<PSPhysicMgr>();
         gpPhysicMgrPtr = mPhysics.get();
         ASSERT_TRUE(mPhysics->Init());
+        mpPreviousRays = gpRaycastMgrPtr;
+        gpRaycastMgrPtr = &mRays;
         mPhysicFamily.Init();
         mPhysic = *mPhysicFamily.GetAPI();
         mpPreviousPhysic = gpAPIPhysic;
@@ -86,6 +91,8 @@ protected:
 
         mpShooter = Recorder("shooter", kShooterName);
         mpEnd = Recorder("end", kEndName);
+        mpAoe = Game("AoeManager");
+        Name(mpAoe, kAoeName, "areas");
         mpBox = Recorder("box", kBoxName);
         mpTarget2 = Recorder("target", kTargetName);
         GLAPIGameObj::AddGroupMask(mpBox->GetHandle(), nullptr, HitData::kGroupCanBeHit);
@@ -108,6 +115,7 @@ protected:
         mWall.reset();
         gpAPIPhysic = mpPreviousPhysic;
         gpAPIEngine = mpPreviousEngine;
+        gpRaycastMgrPtr = mpPreviousRays;
         TriggerFixture::TearDown();
         gpPhysicMgrPtr = nullptr;
         mPhysics.reset();
@@ -217,6 +225,7 @@ protected:
         mProjectile->Follow();
         projectile->UpdateTimers(kStep);
         Frame(projectile, kStep);
+        Frame(mpAoe, kStep);
         Flush();
         ++muiFrame;
     }
@@ -263,6 +272,8 @@ protected:
     static constexpr float kTargetZ = 4.0f;
 
     std::unique_ptr<PSPhysicMgr> mPhysics;
+    PSRaycastMgrBC mRays;
+    PSRaycastMgrBC* mpPreviousRays = nullptr;
     GLAPIPhysic mPhysicFamily;
     APIPhysic mPhysic{};
     APIPhysic* mpPreviousPhysic = nullptr;
@@ -273,6 +284,7 @@ protected:
     std::unique_ptr<PSWorldSolid> mBox;
     std::unique_ptr<PSWorldSolid> mTarget;
     std::unique_ptr<PSWorldSolid> mProjectile;
+    GOGameObj* mpAoe = nullptr;
     GOGameObj* mpShooter = nullptr;
     GOGameObj* mpEnd = nullptr;
     GOGameObj* mpBox = nullptr;
