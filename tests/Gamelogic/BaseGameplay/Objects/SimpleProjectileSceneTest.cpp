@@ -47,6 +47,12 @@ constexpr float kLifeTime = 2.0f;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr uint32_t kTraceEvery = 5;
 constexpr uint32_t kMaxFrames = 150;
+constexpr float kHomingTurnRate = 180.0f;
+constexpr float kAreaRadius = 4.0f;
+constexpr float kEffectDelay = 0.25f;
+// Above 20 the sweep-ray shot resolves inside its launch.
+constexpr float kLongRayReach = 25.0f;
+constexpr float kShortLifeTime = 0.5f;
 // A reused projectile is launched again this many frames into its flight.
 constexpr uint32_t kRelaunchAfter = 18;
 // The projectile's sphere; the box's half extents.
@@ -294,60 +300,129 @@ protected:
     bool mEnded = false;
 };
 
+// Flies straight, falling under gravity, onto the box's face at z = 2.5:
+// the contacts of that step resolve after it, the box is hit and told, the
+// shooter hears of the hit, and the follow-up ends the projectile.
 TEST_F(SimpleProjectileSceneTest, PlainShotHitsTheBox)
 {
     GOGameObj* projectile = Projectile();
     Launch(projectile);
     Fly(projectile);
-    std::printf("%s", TraceText().c_str());
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+frame 5 at 0.00 -0.03 0.67
+frame 10 at 0.00 -0.12 1.50
+frame 15 at 0.00 -0.29 2.33
+frame 16 at 0.00 -0.29 2.50
+  Post projectile 009785B7
+  Send shooter 3DB8BB63
+  Post box CC7564CB
+  Post projectile C858D2DB
+  Send end DC2965F8
+)");
+    EXPECT_TRUE(Killed(projectile));
 }
 
+// Turning at 180 degrees a second it passes the box and hits the target
+// at its corner nearest the launch.
 TEST_F(SimpleProjectileSceneTest, HomingShotTurnsToTheTarget)
 {
     Shot shot;
     shot.homing = 1;
-    shot.homingTurnRate = 180.0f;
+    shot.homingTurnRate = kHomingTurnRate;
     GOGameObj* projectile = Projectile(shot);
     Launch(projectile, 0, mpTarget2);
     Fly(projectile);
-    std::printf("%s", TraceText().c_str());
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+frame 5 at 0.09 -0.03 0.66
+frame 10 at 0.38 -0.09 1.43
+frame 15 at 0.86 -0.16 2.11
+frame 20 at 1.46 -0.16 2.69
+frame 25 at 2.09 -0.10 3.23
+frame 28 at 2.50 -0.08 3.50
+  Post projectile 009785B7
+  Send shooter 3DB8BB63
+  Post target CC7564CB
+  Post projectile C858D2DB
+  Send end DC2965F8
+)");
+    EXPECT_EQ(Count("Post box " + Hex(HitData::kMsgHit)), 0u);
 }
 
-TEST_F(SimpleProjectileSceneTest, AreaShotHitsWhatIsNear)
+// The box stops it; instead of a direct hit the area manager is asked for
+// an area around the projectile.
+TEST_F(SimpleProjectileSceneTest, AreaShotAsksForAnArea)
 {
     Shot shot;
-    shot.areaRadius = 4.0f;
+    shot.areaRadius = kAreaRadius;
     GOGameObj* projectile = Projectile(shot);
     Launch(projectile);
     Fly(projectile);
-    std::printf("%s", TraceText().c_str());
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+frame 5 at 0.00 -0.03 0.67
+frame 10 at 0.00 -0.12 1.50
+frame 15 at 0.00 -0.29 2.33
+frame 16 at 0.00 -0.29 2.50
+  Post projectile 009785B7
+  Post areas 775D051B
+  Post projectile C858D2DB
+  Send end DC2965F8
+)");
 }
 
+// The hit stops the body on the box and the shot waits 0.25 s (15 frames)
+// in its delay state, dropping under gravity, before the box is hit.
 TEST_F(SimpleProjectileSceneTest, DelayedEffectWaitsAfterTheHit)
 {
     Shot shot;
-    shot.effectDelay = 0.25f;
+    shot.effectDelay = kEffectDelay;
     GOGameObj* projectile = Projectile(shot);
     Launch(projectile);
     Fly(projectile);
-    std::printf("%s", TraceText().c_str());
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+frame 5 at 0.00 -0.03 0.67
+frame 10 at 0.00 -0.12 1.50
+frame 15 at 0.00 -0.29 2.33
+frame 16 at 0.00 -0.29 2.50
+  Post projectile 009785B7
+  Post projectile C858D2DB
+frame 20 at 0.00 -0.26 2.37
+frame 25 at 0.00 -0.34 2.29
+frame 30 at 0.00 -0.50 2.25
+frame 31 at 0.00 -0.54 2.24
+  Send shooter 3DB8BB63
+  Post box CC7564CB
+  Post projectile D5365EAC
+  Send end DC2965F8
+)");
 }
 
+// With a reach above 20 the sweep ray is cast inside the launch and the
+// shot is over before the first frame. The ray meets the box, not the wall
+// behind it.
 TEST_F(SimpleProjectileSceneTest, SweepRayShotResolvesInsideTheLaunch)
 {
     Shot shot;
-    shot.rayReach = 25.0f;
+    shot.rayReach = kLongRayReach;
     GOGameObj* projectile = Projectile(shot);
     Launch(projectile, SimpleProjectileData::kFlagSweepRay);
     Fly(projectile, 1);
-    std::printf("%s", TraceText().c_str());
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+  Post projectile C858D2DB
+  Send shooter 3DB8BB63
+  Post box CC7564CB
+  Send end DC2965F8
+frame 1 at 0.00 0.00 0.00
+)");
+    EXPECT_EQ(Count("Post projectile " + Hex(SP::kMsgFxPostEnvCollision)), 0u);
 }
 
+// Relaunched 0.3 s into a 0.5 s flight, the projectile flies its whole new
+// lifetime (30 frames), then is deactivated, not killed.
 TEST_F(SimpleProjectileSceneTest, ReusedProjectileRelaunchedBeforeItsLifetimeEnds)
 {
     Shot shot;
     shot.updateEachFrame = 0;
-    shot.lifeTime = 0.5f;
+    shot.lifeTime = kShortLifeTime;
     GOGameObj* projectile = Projectile(shot);
     Send(projectile, SP::kMsgMakeReusable, nullptr);
     // Away from the wall and the objects: only the lifetime ends a flight.
@@ -356,7 +431,21 @@ TEST_F(SimpleProjectileSceneTest, ReusedProjectileRelaunchedBeforeItsLifetimeEnd
     Fly(projectile, kRelaunchAfter);
     Launch(projectile, 0, nullptr, back);
     Fly(projectile);
-    std::printf("%s", TraceText().c_str());
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+frame 5 at 0.00 -0.03 -0.67
+frame 10 at 0.00 -0.12 -1.50
+frame 15 at 0.00 -0.29 -2.33
+launch at 0.00 0.00 0.00
+frame 5 at 0.00 -0.04 -0.83
+frame 10 at 0.00 -0.15 -1.67
+frame 15 at 0.00 -0.33 -2.50
+frame 20 at 0.00 -0.58 -3.33
+frame 25 at 0.00 -0.90 -4.17
+frame 30 at 0.00 -1.29 -5.00
+  Send end DC2965F8
+)");
+    EXPECT_FALSE(Killed(projectile));
+    EXPECT_FALSE(IsOn(projectile));
 }
 
 } // namespace
