@@ -53,6 +53,8 @@ constexpr float kEffectDelay = 0.25f;
 // Above 20 the sweep-ray shot resolves inside its launch.
 constexpr float kLongRayReach = 25.0f;
 constexpr float kShortLifeTime = 0.5f;
+// Sideways part of a launch direction that clears the box.
+constexpr float kPastTheBoxX = -0.4f;
 // A reused projectile is launched again this many frames into its flight.
 constexpr uint32_t kRelaunchAfter = 18;
 // The projectile's sphere; the box's half extents.
@@ -209,7 +211,8 @@ protected:
     {
         const BUVector3 up(0.0f, 1.0f, 0.0f);
         const BUVector3 origin(0.0f, 0.0f, 0.0f);
-        GLAPIGameObj::SetPos(projectile->GetHandle(), nullptr, &up, &at, &origin);
+        const BUVector3 front = at * (1.0f / at.Length());
+        GLAPIGameObj::SetPos(projectile->GetHandle(), nullptr, &up, &front, &origin);
         SimpleProjectileData data;
         data.mhShooter = mpShooter->GetHandle();
         data.mhEndNotify = mpEnd->GetHandle();
@@ -414,6 +417,30 @@ TEST_F(SimpleProjectileSceneTest, SweepRayShotResolvesInsideTheLaunch)
 frame 1 at 0.00 0.00 0.00
 )");
     EXPECT_EQ(Count("Post projectile " + Hex(SP::kMsgFxPostEnvCollision)), 0u);
+}
+
+// Aimed past the box, it meets the wall: the wall effect's follow-up ends
+// the projectile at the contact point and nothing is hit.
+TEST_F(SimpleProjectileSceneTest, ShotPastTheBoxMeetsTheWall)
+{
+    GOGameObj* projectile = Projectile();
+    Launch(projectile, 0, nullptr, BUVector3(kPastTheBoxX, 0.0f, 1.0f));
+    Fly(projectile);
+    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
+frame 5 at -0.25 -0.03 0.62
+frame 10 at -0.56 -0.12 1.39
+frame 15 at -0.87 -0.29 2.17
+frame 20 at -1.18 -0.53 2.94
+frame 25 at -1.49 -0.83 3.71
+frame 30 at -1.80 -1.21 4.49
+frame 35 at -2.10 -1.65 5.26
+frame 39 at -2.29 -1.95 6.00
+  Post projectile 009785B7
+  Post projectile DA6C5E63
+  Send end DC2965F8
+)");
+    EXPECT_TRUE(Killed(projectile));
+    EXPECT_EQ(Count("Post box " + Hex(HitData::kMsgHit)), 0u);
 }
 
 // Relaunched 0.3 s into a 0.5 s flight, the projectile flies its whole new
