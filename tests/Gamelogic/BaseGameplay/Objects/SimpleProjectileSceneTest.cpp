@@ -1,11 +1,11 @@
 // A projectile in a real physics world: a wall (a collision map across +Z),
-// a static box that can be hit (group mask 0x20) and a target object. The
-// physics manager steps the bodies and tells the projectile of its contacts;
-// each frame the projectile's logic runs after the step. The traces hold the
-// projectile's position every few frames and the messages it sends.
+// a static box that can be hit (group mask 0x20) and a second such object,
+// the mark. The physics manager steps the bodies and tells the projectile of
+// its contacts; each frame the projectile's logic runs after the step. The
+// traces hold the projectile's position every few frames and the messages
+// it sends.
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,7 +19,6 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSCollisionMapFixture.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -37,7 +36,7 @@ using SP = SimpleProjectile;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kShooterName = 0x5407;
 constexpr uint32_t kBoxName = 0xB0C5;
-constexpr uint32_t kTargetName = 0x7A66;
+constexpr uint32_t kMarkName = 0x7A66;
 constexpr uint32_t kEndName = 0x0E4D;
 constexpr uint32_t kProjectileName = 0x9B07;
 constexpr uint32_t kAoeName = 0xA0E0;
@@ -102,22 +101,22 @@ protected:
         mpAoe = Game("AoeManager");
         Name(mpAoe, kAoeName, "areas");
         mpBox = Recorder("box", kBoxName);
-        mpTarget2 = Recorder("target", kTargetName);
+        mpMark = Recorder("mark", kMarkName);
         GLAPIGameObj::AddGroupMask(mpBox->GetHandle(), nullptr, HitData::kGroupCanBeHit);
-        GLAPIGameObj::AddGroupMask(mpTarget2->GetHandle(), nullptr, HitData::kGroupCanBeHit);
+        GLAPIGameObj::AddGroupMask(mpMark->GetHandle(), nullptr, HitData::kGroupCanBeHit);
         mBox = Solid(mpBox, BoxVolume(), BUVector3(kBoxX, 0.0f, kBoxZ));
-        mTarget = Solid(mpTarget2, BoxVolume(), BUVector3(kTargetX, 0.0f, kTargetZ));
+        mMark = Solid(mpMark, BoxVolume(), BUVector3(kMarkX, 0.0f, kMarkZ));
         AddWall();
     }
 
     void TearDown() override
     {
-        for (GOGameObj* object : {mpBox, mpTarget2, mpProjectile})
+        for (GOGameObj* object : {mpBox, mpMark, mpProjectile})
             if (object != nullptr)
                 object->physicBody = nullptr;
         mProjectile.reset();
         mBox.reset();
-        mTarget.reset();
+        mMark.reset();
         if (mWall)
             mPhysics->Unregister(mWall.get());
         mWall.reset();
@@ -277,8 +276,8 @@ protected:
 
     static constexpr float kBoxX = 0.0f;
     static constexpr float kBoxZ = 3.0f;
-    static constexpr float kTargetX = 3.0f;
-    static constexpr float kTargetZ = 4.0f;
+    static constexpr float kMarkX = 3.0f;
+    static constexpr float kMarkZ = 4.0f;
 
     std::unique_ptr<PSPhysicMgr> mPhysics;
     PSRaycastMgrBC mRays;
@@ -291,17 +290,27 @@ protected:
     APIEngine* mpPreviousEngine = nullptr;
     std::unique_ptr<PSCollisionMap> mWall;
     std::unique_ptr<PSWorldSolid> mBox;
-    std::unique_ptr<PSWorldSolid> mTarget;
+    std::unique_ptr<PSWorldSolid> mMark;
     std::unique_ptr<PSWorldSolid> mProjectile;
     GOGameObj* mpAoe = nullptr;
     GOGameObj* mpShooter = nullptr;
     GOGameObj* mpEnd = nullptr;
     GOGameObj* mpBox = nullptr;
-    GOGameObj* mpTarget2 = nullptr;
+    GOGameObj* mpMark = nullptr;
     GOGameObj* mpProjectile = nullptr;
     std::vector<std::string> mTrace;
     bool mEnded = false;
 };
+
+// A straight shot's flight onto the box, up to the contacts of the step
+// that meets it.
+const std::string kFlightOntoTheBox = R"(launch at 0.00 0.00 0.00
+frame 5 at 0.00 -0.03 0.67
+frame 10 at 0.00 -0.12 1.50
+frame 15 at 0.00 -0.29 2.33
+frame 16 at 0.00 -0.29 2.50
+  Post projectile 009785B7
+)";
 
 // Flies straight, falling under gravity, onto the box's face at z = 2.5:
 // the contacts of that step resolve after it, the box is hit and told, the
@@ -311,13 +320,7 @@ TEST_F(SimpleProjectileSceneTest, PlainShotHitsTheBox)
     GOGameObj* projectile = Projectile();
     Launch(projectile);
     Fly(projectile);
-    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
-frame 5 at 0.00 -0.03 0.67
-frame 10 at 0.00 -0.12 1.50
-frame 15 at 0.00 -0.29 2.33
-frame 16 at 0.00 -0.29 2.50
-  Post projectile 009785B7
-  Send shooter 3DB8BB63
+    EXPECT_EQ(TraceText(), kFlightOntoTheBox + R"(  Send shooter 3DB8BB63
   Post box CC7564CB
   Post projectile C858D2DB
   Send end DC2965F8
@@ -325,15 +328,15 @@ frame 16 at 0.00 -0.29 2.50
     EXPECT_TRUE(Killed(projectile));
 }
 
-// Turning at 180 degrees a second it passes the box and hits the target
+// Turning at 180 degrees a second it passes the box and hits the mark
 // at its corner nearest the launch.
-TEST_F(SimpleProjectileSceneTest, HomingShotTurnsToTheTarget)
+TEST_F(SimpleProjectileSceneTest, HomingShotTurnsToTheMark)
 {
     Shot shot;
     shot.homing = 1;
     shot.homingTurnRate = kHomingTurnRate;
     GOGameObj* projectile = Projectile(shot);
-    Launch(projectile, 0, mpTarget2);
+    Launch(projectile, 0, mpMark);
     Fly(projectile);
     EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
 frame 5 at 0.09 -0.03 0.66
@@ -344,7 +347,7 @@ frame 25 at 2.09 -0.10 3.23
 frame 28 at 2.50 -0.08 3.50
   Post projectile 009785B7
   Send shooter 3DB8BB63
-  Post target CC7564CB
+  Post mark CC7564CB
   Post projectile C858D2DB
   Send end DC2965F8
 )");
@@ -360,13 +363,7 @@ TEST_F(SimpleProjectileSceneTest, AreaShotAsksForAnArea)
     GOGameObj* projectile = Projectile(shot);
     Launch(projectile);
     Fly(projectile);
-    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
-frame 5 at 0.00 -0.03 0.67
-frame 10 at 0.00 -0.12 1.50
-frame 15 at 0.00 -0.29 2.33
-frame 16 at 0.00 -0.29 2.50
-  Post projectile 009785B7
-  Post areas 775D051B
+    EXPECT_EQ(TraceText(), kFlightOntoTheBox + R"(  Post areas 775D051B
   Post projectile C858D2DB
   Send end DC2965F8
 )");
@@ -381,13 +378,7 @@ TEST_F(SimpleProjectileSceneTest, DelayedEffectWaitsAfterTheHit)
     GOGameObj* projectile = Projectile(shot);
     Launch(projectile);
     Fly(projectile);
-    EXPECT_EQ(TraceText(), R"(launch at 0.00 0.00 0.00
-frame 5 at 0.00 -0.03 0.67
-frame 10 at 0.00 -0.12 1.50
-frame 15 at 0.00 -0.29 2.33
-frame 16 at 0.00 -0.29 2.50
-  Post projectile 009785B7
-  Post projectile C858D2DB
+    EXPECT_EQ(TraceText(), kFlightOntoTheBox + R"(  Post projectile C858D2DB
 frame 20 at 0.00 -0.26 2.37
 frame 25 at 0.00 -0.34 2.29
 frame 30 at 0.00 -0.50 2.25
