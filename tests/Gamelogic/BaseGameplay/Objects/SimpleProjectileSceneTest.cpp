@@ -52,6 +52,8 @@ constexpr float kEffectDelay = 0.25f;
 // Above 20 the sweep-ray shot resolves inside its launch.
 constexpr float kLongRayReach = 25.0f;
 constexpr float kShortLifeTime = 0.5f;
+// Frames a shot aimed at the mark flies on after striking the box.
+constexpr uint32_t kFramesAfterTheBox = 30;
 // Sideways part of a launch direction that clears the box.
 constexpr float kPastTheBoxX = -0.4f;
 // A reused projectile is launched again this many frames into its flight.
@@ -432,6 +434,23 @@ frame 39 at -2.29 -1.95 6.00
 )");
     EXPECT_TRUE(Killed(projectile));
     EXPECT_EQ(Count("Post box " + Hex(HitData::kMsgHit)), 0u);
+}
+
+// Aimed at the mark but launched straight, it strikes the box on the way:
+// the box is hit, and the flight goes on instead of ending.
+TEST_F(SimpleProjectileSceneTest, ShotAtTheMarkGoesOnAfterHittingTheBox)
+{
+    GOGameObj* projectile = Projectile();
+    Launch(projectile, 0, mpMark);
+    Fly(projectile, kFramesAfterTheBox);
+    EXPECT_NE(TraceText().find(kFlightOntoTheBox + R"(  Send shooter 3DB8BB63
+  Post box CC7564CB
+  Post projectile C858D2DB
+)"),
+              std::string::npos);
+    EXPECT_FALSE(EndTold());
+    EXPECT_FALSE(Killed(projectile));
+    EXPECT_EQ(CurrentState(projectile), SP::STATE_SHOT);
 }
 
 // Relaunched 0.3 s into a 0.5 s flight, the projectile flies its whole new
