@@ -758,7 +758,9 @@ void SimpleProjectile::CheckRaycastCollision()
         in.start = mPreviousPos;
         in.rayVector = ray;
         in.radius = Arg<float>(kArgRayRadius, 0.0f);
-        in.flags = PSRayIntersectionIn::kFlagFirstContact;
+        // The nearest hit: a first-contact ray stops at the wall behind an
+        // object the shot passes through.
+        in.flags = 0;
         in.objectMask = ObjectMask();
         in.environmentMask = kAllEnvironment;
         in.ignoredObject = mData.mhShooter;
