@@ -229,7 +229,7 @@ protected:
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
-TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
+TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeInTurn)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -271,12 +271,13 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
         EXPECT_LT(distance, std::sqrt(startDx * startDx + startDz * startDz)) << mTrace;
     }
     // They fight in turn: a thug walks in or winds up only while he holds
-    // the melee token, and never both at once; one of them gets as far as
-    // the wind-up.
-    bool woundUp = false;
+    // the melee token, and never both at once; each gets as far as the
+    // strike (the first gives the token back once his ends).
+    bool launched[kThugCount] = {};
     for (const Snapshot& snapshot : mSnapshots) {
         uint32_t attacking = 0;
-        for (const ThugState& thug : snapshot.thugs) {
+        for (uint32_t i = 0; i < kThugCount; ++i) {
+            const ThugState& thug = snapshot.thugs[i];
             const bool closing = thug.strike == MeleeAttack::kStateGetCloser ||
                                  thug.strike == MeleeAttack::kStateAttackBuildUp ||
                                  thug.strike == MeleeAttack::kStateLaunchedAttack;
@@ -284,11 +285,12 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
                 continue;
             ++attacking;
             EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagHasToken, 0u) << "frame " << snapshot.frame;
-            woundUp = woundUp || thug.strike == MeleeAttack::kStateAttackBuildUp;
+            launched[i] = launched[i] || thug.strike == MeleeAttack::kStateLaunchedAttack;
         }
         EXPECT_LE(attacking, 1u) << "frame " << snapshot.frame;
     }
-    EXPECT_TRUE(woundUp) << mTrace;
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        EXPECT_TRUE(launched[i]) << kThugNames[i] << "\n" << mTrace;
 }
 
 } // namespace
