@@ -308,16 +308,38 @@ enum ThugClip_e : uint32_t { THUG_GUARD, THUG_WIND_UP, THUG_STRIKE, THUG_RECOVER
 constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard", "FightThugWindUp", "FightThugStrike",
                                                         "FightThugRecover"};
 
-std::vector<samplestatue::AnimDesc> ThugClips()
+// The thug's fist: a ball in front of his chest that hits nothing until
+// his strike switches it on.
+constexpr const char* kThugFist = "FightThugFist";
+constexpr float kFistRadius = 0.25f, kFistReach = 0.55f, kFistHeight = 1.2f;
+
+// The strike's events switch the fist on as the blow starts and off as it
+// ends; each names the primitive on the thug himself.
+std::vector<samplestatue::AnimEventDesc> StrikeEvents(NameCrcFn crc, float duration)
+{
+    static_assert(MeleeAttack::kColArgsPrimitive == ArgsRecordWriter::kHeaderSize &&
+                  MeleeAttack::kColArgsObject == ArgsRecordWriter::kHeaderSize + sizeof(uint32_t));
+    ArgsRecordWriter args(crc("ActivateEnemyCombatColArgs"));
+    args.U32(crc(kThugFist)).U32(kNoName);
+    const Bytes record = args.Build();
+    const uint32_t recordName = crc("FightThugFistSwitch");
+    return {{0.0f, MeleeAttack::kEventCollisionOn, recordName, record},
+            {duration, MeleeAttack::kEventCollisionOff, recordName, record}};
+}
+
+std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
 {
     using samplestatue::AXIS_X;
     using samplestatue::kTipBone;
     constexpr uint8_t kGuardSegment = 15, kWindUpSegment = 20, kStrikeSegment = 8, kRecoverSegment = 12;
     constexpr float kGuardLean = 0.15f, kWindUpLean = -0.45f, kStrikeLean = 0.6f;
-    return {{"FightThugGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
-            {"FightThugWindUpAnim", {{kTipBone, AXIS_X, {kGuardLean, kWindUpLean}}}, kWindUpSegment},
-            {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
-            {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
+    std::vector<samplestatue::AnimDesc> clips = {
+        {"FightThugGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
+        {"FightThugWindUpAnim", {{kTipBone, AXIS_X, {kGuardLean, kWindUpLean}}}, kWindUpSegment},
+        {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
+        {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
+    clips[THUG_STRIKE].events = StrikeEvents(crc, samplestatue::Duration(clips[THUG_STRIKE]));
+    return clips;
 }
 
 // The lists and tables the thug reads: those with nothing in them yet are
@@ -544,8 +566,14 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     GameObjPhysic physic;
     physic.hasCollision = true;
     physic.collisionVersion = romwriter::kCollisionDataVersion;
-    physic.collisionEntries = {{crc(kThugModel), 0}};
-    physic.collisionData = ColVolumeData({capsule});
+    ColVolume fist;
+    fist.kind = kShapeSphere;
+    fist.values = {kFistRadius};
+    fist.transform = Translation({0.0f, kFistHeight, kFistReach});
+    fist.primFlags = 0;
+    fist.collisionMask = 0;
+    physic.collisionEntries = {{crc(kThugModel), 0}, {crc(kThugFist), 1}};
+    physic.collisionData = ColVolumeData({capsule, fist});
     thug.physic = physic;
     return thug;
 }
@@ -563,7 +591,7 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
     course.trees.push_back(ThugTree());
     course.paramTrees.push_back(CombatTree(crc));
     const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
-    for (const samplestatue::AnimDesc& clip : ThugClips())
+    for (const samplestatue::AnimDesc& clip : ThugClips(crc))
         course.clips.push_back(clip);
     for (uint32_t i = 0; i < THUG_CLIP_COUNT; ++i)
         course.cues.push_back({crc(kThugCueNames[i]), firstClip + i});
