@@ -12,6 +12,7 @@
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -397,13 +398,13 @@ constexpr const char* kThugIdle = "FightThugIdle";
 
 // The one move: a swing of the default style chosen within 6 m, walked
 // into from beyond 1.8 m (for up to 3 s), launched within 2.2 m; a plain
-// hit of 10 points whatever the difficulty; no camera framing, no hero
+// hit of kThugBlow points whatever the difficulty; no camera framing, no hero
 // reactions; the wind-up at its own speed, critical past 60 %.
 Bytes MoveListBlock(NameCrcFn crc)
 {
     constexpr float kReach = 2.2f, kLaunch = 1.5f, kMinChoose = 0.0f, kMaxChoose = 6.0f, kBuildUpRange = 1.8f;
     constexpr float kGetCloserTime = 3.0f, kCritical = 0.6f, kBuildUpSpeed = 1.0f, kDamageScale = 1.0f;
-    constexpr uint32_t kHitType = 0, kHitElement = 0, kHitLevel = 1, kHitFlag = 0, kDamage = 10;
+    constexpr uint32_t kHitType = 0, kHitElement = 0, kHitLevel = 1, kHitFlag = 0;
     constexpr uint32_t kStyle = 0;
     constexpr uint32_t kValuesByDifficulty = 3;
     const uint32_t type = crc(kThugBlockType);
@@ -434,7 +435,7 @@ Bytes MoveListBlock(NameCrcFn crc)
     record.U32(kHitType).U32(kHitElement).U32(kHitLevel).F32(kDamageScale).U32(kHitFlag).U16(0).U16(0);
     record.PatchU16(hit + HitDamageData::kDamageOffset, uint16_t(record.Pos() - (hit + HitDamageData::kDamageOffset)));
     for (uint32_t i = 0; i < kValuesByDifficulty; ++i)
-        record.U32(kDamage);
+        record.U32(kThugBlow);
     link(MeleeAttack::kMoveDistances);
     sub(6);
     record.F32(kReach).F32(kLaunch).F32(kMinChoose).F32(kMaxChoose).F32(kBuildUpRange).F32(kGetCloserTime);
@@ -621,8 +622,12 @@ Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
     course.objectsBeforeHero.push_back(FightLogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
     course.objectsBeforeHero.push_back(WithFightArgs(FightLogicObject(crc, kPackageControllerName, "PackageController"),
                                                      PackageControllerArgs(crc, {crc(kYardMeshName)})));
+    // His health, which the thugs' blows take.
+    course.objectsBeforeHero.push_back(
+        WithFightArgs(FightLogicObject(crc, kHealthManagerName, "HealthManager"), HealthManagerArgs(crc)));
     course.logicClasses.push_back("PathfindingManager");
     course.logicClasses.push_back("PackageController");
+    course.logicClasses.push_back("HealthManager");
     return HeroCoursePackage(crc, colour, course);
 }
 
