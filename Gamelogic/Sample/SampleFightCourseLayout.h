@@ -42,8 +42,9 @@ inline constexpr float kThugRadius = 0.3f;
 inline constexpr float kThugHalfHeight = 0.6f;
 inline constexpr float kThugCentreY = 0.9f;
 inline constexpr float kThugMass = 80.0f;
-// Their health points.
+// Their health points, and what one of their blows takes of the hero's.
 inline constexpr int32_t kThugHealth = 60;
+inline constexpr uint32_t kThugBlow = 10;
 
 // The root of their parameter blocks.
 inline constexpr const char* kThugRootParams = "FightThugRoot";
@@ -62,6 +63,7 @@ inline constexpr uint32_t kThugArgsEnd = 0x64;
 
 inline constexpr const char* kPathfindingManagerName = "FightPathfindingManager";
 inline constexpr const char* kPackageControllerName = "FightPackageController";
+inline constexpr const char* kHealthManagerName = "FightHealthManager";
 inline constexpr const char* kTokenManagerName = "FightTokenManager";
 inline constexpr const char* kCombatSlotManagerName = "FightCombatSlotManager";
 inline constexpr const char* kCombatTableManagerName = "FightCombatTableManager";

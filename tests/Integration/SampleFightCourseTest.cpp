@@ -1,6 +1,6 @@
 // The fight course run as the game runs it: the yard, its walkable mesh,
 // the managers and the two thugs, followed frame by frame while the hero
-// runs up the yard towards them. A run's trace (one row every ten frames:
+// runs up the yard towards them and each strikes him in turn. A run's trace (one row every ten frames:
 // the hero's place, main module, combat flags and health, who holds the
 // melee token among how many who want it, then each thug's place,
 // knowledge flags, event, vision state, health and the state of his
@@ -28,6 +28,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "HeroTraceTest.h"
 
 namespace SampleFightCourseTest_cpp {
@@ -187,6 +188,13 @@ protected:
 
     void OnFrame(int64_t frame) override
     {
+        // Every blow the hero takes, as it lands.
+        const uint32_t health = HealthManager::smuiCurrentHealth;
+        if (health < muiHeroHealth)
+            mBlows.push_back(muiHeroHealth - health);
+        muiHeroHealth = health;
+        if (frame == 0)
+            muiHeroHealthAtStart = health;
         if (frame % kTraceEvery != 0)
             return;
         mTrace += TraceRow(frame);
@@ -226,10 +234,13 @@ protected:
 
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
+    uint32_t muiHeroHealth = 0;
+    uint32_t muiHeroHealthAtStart = 0;
+    std::vector<uint32_t> mBlows;
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
-TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
+TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeHimInTurn)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -271,12 +282,13 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
         EXPECT_LT(distance, std::sqrt(startDx * startDx + startDz * startDz)) << mTrace;
     }
     // They fight in turn: a thug walks in or winds up only while he holds
-    // the melee token, and never both at once; one of them gets as far as
-    // the wind-up.
-    bool woundUp = false;
+    // the melee token, and never both at once; each gets as far as the
+    // strike (the first gives the token back once his ends).
+    bool launched[kThugCount] = {};
     for (const Snapshot& snapshot : mSnapshots) {
         uint32_t attacking = 0;
-        for (const ThugState& thug : snapshot.thugs) {
+        for (uint32_t i = 0; i < kThugCount; ++i) {
+            const ThugState& thug = snapshot.thugs[i];
             const bool closing = thug.strike == MeleeAttack::kStateGetCloser ||
                                  thug.strike == MeleeAttack::kStateAttackBuildUp ||
                                  thug.strike == MeleeAttack::kStateLaunchedAttack;
@@ -284,11 +296,16 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndWindUpInTurn)
                 continue;
             ++attacking;
             EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagHasToken, 0u) << "frame " << snapshot.frame;
-            woundUp = woundUp || thug.strike == MeleeAttack::kStateAttackBuildUp;
+            launched[i] = launched[i] || thug.strike == MeleeAttack::kStateLaunchedAttack;
         }
         EXPECT_LE(attacking, 1u) << "frame " << snapshot.frame;
     }
-    EXPECT_TRUE(woundUp) << mTrace;
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        EXPECT_TRUE(launched[i]) << kThugNames[i] << "\n" << mTrace;
+    // Each strike lands: the hero starts at full health and takes one
+    // blow's damage from each thug.
+    EXPECT_EQ(muiHeroHealthAtStart, machinery::kMaxHealth);
+    EXPECT_EQ(mBlows, std::vector<uint32_t>(kThugCount, kThugBlow)) << mTrace;
 }
 
 } // namespace

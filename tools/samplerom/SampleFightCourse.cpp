@@ -12,6 +12,7 @@
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -308,16 +309,38 @@ enum ThugClip_e : uint32_t { THUG_GUARD, THUG_WIND_UP, THUG_STRIKE, THUG_RECOVER
 constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard", "FightThugWindUp", "FightThugStrike",
                                                         "FightThugRecover"};
 
-std::vector<samplestatue::AnimDesc> ThugClips()
+// The thug's fist: a ball in front of his chest that hits nothing until
+// his strike switches it on.
+constexpr const char* kThugFist = "FightThugFist";
+constexpr float kFistRadius = 0.25f, kFistReach = 0.55f, kFistHeight = 1.2f;
+
+// The strike's events switch the fist on as the blow starts and off as it
+// ends; each names the primitive on the thug himself.
+std::vector<samplestatue::AnimEventDesc> StrikeEvents(NameCrcFn crc, float duration)
+{
+    static_assert(MeleeAttack::kColArgsPrimitive == ArgsRecordWriter::kHeaderSize &&
+                  MeleeAttack::kColArgsObject == ArgsRecordWriter::kHeaderSize + sizeof(uint32_t));
+    ArgsRecordWriter args(crc("ActivateEnemyCombatColArgs"));
+    args.U32(crc(kThugFist)).U32(kNoName);
+    const Bytes record = args.Build();
+    const uint32_t recordName = crc("FightThugFistSwitch");
+    return {{0.0f, MeleeAttack::kEventCollisionOn, recordName, record},
+            {duration, MeleeAttack::kEventCollisionOff, recordName, record}};
+}
+
+std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
 {
     using samplestatue::AXIS_X;
     using samplestatue::kTipBone;
     constexpr uint8_t kGuardSegment = 15, kWindUpSegment = 20, kStrikeSegment = 8, kRecoverSegment = 12;
     constexpr float kGuardLean = 0.15f, kWindUpLean = -0.45f, kStrikeLean = 0.6f;
-    return {{"FightThugGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
-            {"FightThugWindUpAnim", {{kTipBone, AXIS_X, {kGuardLean, kWindUpLean}}}, kWindUpSegment},
-            {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
-            {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
+    std::vector<samplestatue::AnimDesc> clips = {
+        {"FightThugGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
+        {"FightThugWindUpAnim", {{kTipBone, AXIS_X, {kGuardLean, kWindUpLean}}}, kWindUpSegment},
+        {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
+        {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
+    clips[THUG_STRIKE].events = StrikeEvents(crc, samplestatue::Duration(clips[THUG_STRIKE]));
+    return clips;
 }
 
 // The lists and tables the thug reads: those with nothing in them yet are
@@ -375,13 +398,13 @@ constexpr const char* kThugIdle = "FightThugIdle";
 
 // The one move: a swing of the default style chosen within 6 m, walked
 // into from beyond 1.8 m (for up to 3 s), launched within 2.2 m; a plain
-// hit of 10 points whatever the difficulty; no camera framing, no hero
+// hit of kThugBlow points whatever the difficulty; no camera framing, no hero
 // reactions; the wind-up at its own speed, critical past 60 %.
 Bytes MoveListBlock(NameCrcFn crc)
 {
     constexpr float kReach = 2.2f, kLaunch = 1.5f, kMinChoose = 0.0f, kMaxChoose = 6.0f, kBuildUpRange = 1.8f;
     constexpr float kGetCloserTime = 3.0f, kCritical = 0.6f, kBuildUpSpeed = 1.0f, kDamageScale = 1.0f;
-    constexpr uint32_t kHitType = 0, kHitElement = 0, kHitLevel = 1, kHitFlag = 0, kDamage = 10;
+    constexpr uint32_t kHitType = 0, kHitElement = 0, kHitLevel = 1, kHitFlag = 0;
     constexpr uint32_t kStyle = 0;
     constexpr uint32_t kValuesByDifficulty = 3;
     const uint32_t type = crc(kThugBlockType);
@@ -412,7 +435,7 @@ Bytes MoveListBlock(NameCrcFn crc)
     record.U32(kHitType).U32(kHitElement).U32(kHitLevel).F32(kDamageScale).U32(kHitFlag).U16(0).U16(0);
     record.PatchU16(hit + HitDamageData::kDamageOffset, uint16_t(record.Pos() - (hit + HitDamageData::kDamageOffset)));
     for (uint32_t i = 0; i < kValuesByDifficulty; ++i)
-        record.U32(kDamage);
+        record.U32(kThugBlow);
     link(MeleeAttack::kMoveDistances);
     sub(6);
     record.F32(kReach).F32(kLaunch).F32(kMinChoose).F32(kMaxChoose).F32(kBuildUpRange).F32(kGetCloserTime);
@@ -544,8 +567,14 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     GameObjPhysic physic;
     physic.hasCollision = true;
     physic.collisionVersion = romwriter::kCollisionDataVersion;
-    physic.collisionEntries = {{crc(kThugModel), 0}};
-    physic.collisionData = ColVolumeData({capsule});
+    ColVolume fist;
+    fist.kind = kShapeSphere;
+    fist.values = {kFistRadius};
+    fist.transform = Translation({0.0f, kFistHeight, kFistReach});
+    fist.primFlags = 0;
+    fist.collisionMask = 0;
+    physic.collisionEntries = {{crc(kThugModel), 0}, {crc(kThugFist), 1}};
+    physic.collisionData = ColVolumeData({capsule, fist});
     thug.physic = physic;
     return thug;
 }
@@ -563,7 +592,7 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
     course.trees.push_back(ThugTree());
     course.paramTrees.push_back(CombatTree(crc));
     const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
-    for (const samplestatue::AnimDesc& clip : ThugClips())
+    for (const samplestatue::AnimDesc& clip : ThugClips(crc))
         course.clips.push_back(clip);
     for (uint32_t i = 0; i < THUG_CLIP_COUNT; ++i)
         course.cues.push_back({crc(kThugCueNames[i]), firstClip + i});
@@ -593,8 +622,12 @@ Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
     course.objectsBeforeHero.push_back(FightLogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
     course.objectsBeforeHero.push_back(WithFightArgs(FightLogicObject(crc, kPackageControllerName, "PackageController"),
                                                      PackageControllerArgs(crc, {crc(kYardMeshName)})));
+    // His health, which the thugs' blows take.
+    course.objectsBeforeHero.push_back(
+        WithFightArgs(FightLogicObject(crc, kHealthManagerName, "HealthManager"), HealthManagerArgs(crc)));
     course.logicClasses.push_back("PathfindingManager");
     course.logicClasses.push_back("PackageController");
+    course.logicClasses.push_back("HealthManager");
     return HeroCoursePackage(crc, colour, course);
 }
 

@@ -777,17 +777,7 @@ GameObjRecord PackageControllerObject(NameCrcFn crc)
 // The managers the level's objects talk to.
 std::vector<GameObjRecord> Managers(NameCrcFn crc)
 {
-    constexpr float kWeak = 0.5f, kStrong = 0.8f, kNearDeath = 0.2f, kRatio = 1.0f;
-    const Bytes health = ArgsRecordWriter(crc("HealthManagerArgs"))
-                             .U32(kMaxHealth)
-                             .F32(kRegenDelay)
-                             .U32(kRegenStill)
-                             .U32(kRegenMoving)
-                             .F32(kWeak)
-                             .F32(kStrong)
-                             .F32(kNearDeath)
-                             .F32(kRatio)
-                             .Build();
+    const Bytes health = HealthManagerArgs(crc);
     constexpr uint32_t kCurrencyFields = 86;
     constexpr uint32_t kTechField = 67;
     ArgsRecordWriter currency(crc("CurrencyManagerArgs"));
@@ -840,6 +830,23 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 }
 
 } // namespace
+
+romwriter::Bytes HealthManagerArgs(NameCrcFn crc)
+{
+    using namespace romwriter;
+    using namespace machinery;
+    constexpr float kWeak = 0.5f, kStrong = 0.8f, kNearDeath = 0.2f, kRatio = 1.0f;
+    return ArgsRecordWriter(crc("HealthManagerArgs"))
+        .U32(kMaxHealth)
+        .F32(kRegenDelay)
+        .U32(kRegenStill)
+        .U32(kRegenMoving)
+        .F32(kWeak)
+        .F32(kStrong)
+        .F32(kNearDeath)
+        .F32(kRatio)
+        .Build();
+}
 
 GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, const char* target, uint32_t action,
                           uint32_t actionWord)

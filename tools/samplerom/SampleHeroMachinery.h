@@ -15,6 +15,8 @@ namespace samplehero {
 // The level's course, for a package of its own or joined with others.
 HeroCourse HeroMachineryCourse(NameCrcFn crc);
 romwriter::Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour);
+// The hero's health: his maximum, regeneration and level thresholds.
+romwriter::Bytes HealthManagerArgs(NameCrcFn crc);
 // A zone that fires one action at the object named when the hero walks in,
 // once.
 romwriter::GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const machinery::Area& area, const char* target,

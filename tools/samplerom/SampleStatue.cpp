@@ -9,6 +9,7 @@
 #include "Engine/Animation/KFStreamWriter.h"
 #include "SampleSkinVertex.h"
 #include "support/writer/AnimWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace samplestatue {
 
@@ -231,11 +232,16 @@ ChunkWriter AnimLibrary(NameCrcFn crc, const uint32_t (&offsets)[ANIM_COUNT])
     return ResourceLibraryChunk(library);
 }
 
+float Duration(const AnimDesc& anim)
+{
+    return float(Segments(anim)) * SegmentTime(anim);
+}
+
 ResourceRecord AnimRecord(NameCrcFn crc, const SkeletonNames& names, const AnimDesc& anim, uint32_t offset)
 {
     HAnimHeader header;
     header.skeleton = names.skeleton;
-    header.duration = float(Segments(anim)) * SegmentTime(anim);
+    header.duration = Duration(anim);
     header.period = kFrameStep;
     header.boneTracks = uint32_t(anim.tracks.size());
     header.moveBone = anim.moveBone;
@@ -251,15 +257,32 @@ ChunkWriter AnimDataRecord(NameCrcFn crc, Anim_e which)
     return AnimDataRecord(StatueSkeleton(crc), Anim(which));
 }
 
-// The bone tracks name the skeleton's bones; the key stream follows.
+// The events, if any, with their records; the bone tracks name the
+// skeleton's bones; the key stream follows. A loader pairs the records with
+// the events in order, so they stop at the first event without one.
 ChunkWriter AnimDataRecord(const SkeletonNames& names, const AnimDesc& anim)
 {
+    std::vector<ChunkWriter> parts;
+    if (!anim.events.empty()) {
+        std::vector<HAnimEvent> events;
+        std::vector<ChunkWriter> params;
+        bool paired = true;
+        for (const AnimEventDesc& event : anim.events) {
+            events.push_back({event.time, event.id, 0});
+            paired = paired && !event.params.empty();
+            if (paired)
+                params.push_back(ParamBlockChunk(event.paramsName, event.params));
+        }
+        parts.push_back(HAnimEventsChunk(events, params));
+    }
     std::vector<std::pair<uint32_t, uint32_t>> tracks;
     for (const BoneTrack& track : anim.tracks)
         tracks.push_back({BoneName(names, track.bone), 0});
+    parts.push_back(HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, tracks));
     ChunkWriter keys(CM_SUBCHUNK_HANIM_DATA);
     keys.Raw(KeyStream(anim));
-    return HAnimDataRecord({HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, tracks), keys});
+    parts.push_back(keys);
+    return HAnimDataRecord(parts);
 }
 
 ChunkWriter CueLibrary(NameCrcFn crc)

@@ -61,6 +61,16 @@ struct BoneTrack {
     std::vector<float> angles;
 };
 
+// An event the clip sends its object when it plays past the time (in
+// seconds): its id and its parameter record (none when empty), a block
+// the record's content name identifies.
+struct AnimEventDesc {
+    float time = 0.0f;
+    uint32_t id = 0;
+    uint32_t paramsName = 0;
+    romwriter::Bytes params;
+};
+
 struct AnimDesc {
     const char* name;
     std::vector<BoneTrack> tracks;
@@ -69,7 +79,10 @@ struct AnimDesc {
     // that travel.
     uint32_t moveBone = 255;
     std::array<float, 3> move{};
+    std::vector<AnimEventDesc> events;
 };
+// How long the clip plays, in seconds.
+float Duration(const AnimDesc& anim);
 
 romwriter::ChunkWriter HierarchyLibrary(NameCrcFn crc);
 romwriter::ChunkWriter HierarchyLibrary(const SkeletonNames& names);

@@ -6,6 +6,7 @@
 
 #include "BaseEnemyRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace BaseEnemyTest_cpp {
 
@@ -86,6 +87,22 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
                                   Msg("spawner", BaseEnemy::kMsgSpawnedCopyGone),
                                   Msg("ghosts", ContextualGhostManager::kMsgRemoveTarget),
                               }));
+}
+
+// Tree handle 0 is the object's own tree; the animation manager finds no
+// tree for any other unregistered handle, so an enemy helper holding one
+// played nothing and no cue ever ended.
+TEST_F(BaseEnemyTest, TheEnemyPlaysItsCuesOnItsOwnTree)
+{
+    constexpr AnimTreeHandle kOwnTree = 0;
+    AddEnemyPackage();
+    GOGameObj* object = Place();
+    FixtureEnemy& enemy = *Enemy(object);
+    EXPECT_EQ(enemy.mAnimHelper.GetTree(), kOwnTree);
+    // The modules take copies of it.
+    AnimTreeHelper copy(AnimTreeHelper::kNoId, kSelf);
+    copy = enemy.mAnimHelper;
+    EXPECT_EQ(copy.GetTree(), kOwnTree);
 }
 
 TEST_F(BaseEnemyTest, AnEnemyWithoutItsRootBlockNeverBecomesActiveAndRemovesItself)
