@@ -103,8 +103,6 @@ constexpr uint32_t kInterludeThresholdOffset = 0x10;
 constexpr uint32_t kZoneOffset = 0x0C;
 constexpr uint32_t kZoneAnchorOffset = 0x10;
 constexpr uint32_t kAnimTreeName = 0x044A78F5;
-// The enemy plays its cues on its own animation tree.
-constexpr AnimTreeHandle kOwnTree = 0;
 constexpr uint32_t kSoundResourcesOffset = 0x0C;
 constexpr uint8_t kSpawnStatusAutoDeactivation = 2;
 constexpr float kfUnlimitedDeactivation = 100000.0f;
@@ -156,7 +154,7 @@ float Curve(const BaseArgs& block, uint32_t offset, float fallback)
 BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNavigationModule& navigation,
                      unsigned int layerCount)
     : BaseLogic(stateCount, args, layerCount), mCombat(navigation), mNavigation(navigation),
-      mAnimHelper(kOwnTree, kSelf)
+      mAnimHelper(AnimTreeHelper::kOwnTree, kSelf)
 {
     mPatrolGraphNode.muiMessageId = HumanPatrol::kMsgSetPatrolGraph;
     mPatrolGraphNode.mhTarget = kSelf;

@@ -16,7 +16,7 @@ BaseObject* GLInstanciatePatrolInteractionObj(const BaseArgs* args, uint32_t* fi
 }
 
 PatrolInteractionObj::PatrolInteractionObj(const BaseArgs* args)
-    : BaseLogic(STATE_COUNT, args), mAnimHelper(AnimTreeHelper::kNoId, kSelf)
+    : BaseLogic(STATE_COUNT, args), mAnimHelper(AnimTreeHelper::kOwnTree, kSelf)
 {
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMask);
 }

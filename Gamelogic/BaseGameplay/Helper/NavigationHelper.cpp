@@ -23,7 +23,6 @@
 namespace {
 
 // The object's own animation tree.
-constexpr AnimTreeHandle kOwnTree = 0;
 constexpr float kfInfinity = HUGE_VALF;
 const BXVector3 kNowhere(kfInfinity, kfInfinity, kfInfinity);
 
@@ -95,7 +94,7 @@ float Draw(float low, float high)
 } // namespace
 
 NavigationHelper::NavigationHelper()
-    : mAnimTree(kOwnTree, kSelf), mfTransitionTime(kfDefaultTransition), mfStartOffsetMin(kfDefaultStartMin),
+    : mAnimTree(AnimTreeHelper::kOwnTree, kSelf), mfTransitionTime(kfDefaultTransition), mfStartOffsetMin(kfDefaultStartMin),
       mfStartOffsetMax(kfDefaultStartMax), mfPlaySpeedMin(kfDefaultSpeedMin), mfPlaySpeedMax(kfDefaultSpeedMax),
       muiAvoidancePhase(MathUtil::smRandGen.Rand() % kAvoidancePhases), mLookAtPoint(FLT_MAX, FLT_MAX, FLT_MAX),
       mDestination(kNowhere), mJumpTarget(kNowhere)

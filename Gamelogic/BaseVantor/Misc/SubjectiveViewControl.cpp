@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr AnimTreeHandle kOwnTree = 0;
 constexpr uint32_t kPlayFlags = 0;
 constexpr uint8_t kPlayTransition = 0;
 constexpr float kPlayBlend = 0.0f;
@@ -25,7 +24,7 @@ BaseObject* GLInstanciateSubjectiveViewControl(const BaseArgs* args, uint32_t* f
 }
 
 SubjectiveViewControl::SubjectiveViewControl(const BaseArgs* args)
-    : BaseLogic(0, args, 1), mAnimTree(kOwnTree, GOGameObjMgrBC::kHandleCurrentLogic)
+    : BaseLogic(0, args, 1), mAnimTree(AnimTreeHelper::kOwnTree, GOGameObjMgrBC::kHandleCurrentLogic)
 {
 }
 

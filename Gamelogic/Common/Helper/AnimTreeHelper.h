@@ -19,6 +19,9 @@ using AnimTreeHandle = uint32_t;
 class AnimTreeHelper {
 public:
     static constexpr uint32_t kNoId = 0xFFFFFFFFu;
+    // The object's own animation tree; no tree answers to an unregistered
+    // handle such as kNoId.
+    static constexpr AnimTreeHandle kOwnTree = 0;
     static constexpr uint32_t kDefaultPlayValue = AnimCuePlayParams::kNoBone;
     // The cue status of a cue in a transition.
     static constexpr unsigned int kCueStatusInTransition = 3;

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr AnimTreeHandle kOwnTree = 0;
 constexpr uint32_t kMsgAnimEnd = 0;
 constexpr uint8_t kTimerHandled = 1;
 constexpr float kfInfinity = HUGE_VALF;
@@ -113,13 +112,13 @@ BXVector3 UnitAxis(const BXVector3& axis)
 
 } // namespace
 
-HumanPatrol::HumanPatrolParams::HumanPatrolParams() : mOwnerTree(kOwnTree, kSelf)
+HumanPatrol::HumanPatrolParams::HumanPatrolParams() : mOwnerTree(AnimTreeHelper::kOwnTree, kSelf)
 {
     std::fill(std::begin(mauiAnims), std::end(mauiAnims), kNoResourceHandle);
 }
 
 HumanPatrol::HumanPatrol()
-    : BaseModule(STATE_COUNT, 1), mAnimTree(kOwnTree, kSelf), mLookTarget(kNoPoint), mFocusPoint(kNoPoint)
+    : BaseModule(STATE_COUNT, 1), mAnimTree(AnimTreeHelper::kOwnTree, kSelf), mLookTarget(kNoPoint), mFocusPoint(kNoPoint)
 {
     SetStateFn(STATE_CHANGING_PATROL, nullptr, static_cast<TransitionFn>(&HumanPatrol::EnterChangingPatrol), nullptr,
                nullptr, nullptr, nullptr, STATE_SEEING);
@@ -167,7 +166,7 @@ void HumanPatrol::Init(const HumanPatrolParams& params, PathfindingModule* pathf
 
     mhSelf = gpAPIGameObj->GetGameObj(kSelf, nullptr);
     mGraph.SetPatroller(mhSelf);
-    mAnimTree = AnimTreeHelper(kOwnTree, mhSelf);
+    mAnimTree = AnimTreeHelper(AnimTreeHelper::kOwnTree, mhSelf);
     mNavigation.mAnimTree = mAnimTree;
 
     MoveHelper& look = mNavigation.mMoveHelper;

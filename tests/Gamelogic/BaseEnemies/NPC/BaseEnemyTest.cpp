@@ -94,7 +94,7 @@ TEST_F(BaseEnemyTest, LifecycleFromPlacementToDestruction)
 // played nothing and no cue ever ended.
 TEST_F(BaseEnemyTest, TheEnemyPlaysItsCuesOnItsOwnTree)
 {
-    constexpr AnimTreeHandle kOwnTree = 0;
+    constexpr AnimTreeHandle kOwnTree = AnimTreeHelper::kOwnTree;
     AddEnemyPackage();
     GOGameObj* object = Place();
     FixtureEnemy& enemy = *Enemy(object);
