@@ -4,7 +4,9 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -197,6 +199,7 @@ void VantorPhoto::ComputeSubjectFrameFromZones(Subject& subject) const
     for (GameObjHandle zone : subject.mZones) {
         BXVector3 points[kZonePoints];
         const uint32_t count = ZonePoints(zone, points);
+        BU_ASSERT(count <= kZoneOutlinePoints && total + 2 * count <= std::size(all), "zone points beyond the frame's list");
         for (uint32_t i = 0; i < count; ++i) {
             all[total++] = points[i];
             all[total++] = points[kZoneOutlinePoints + i];

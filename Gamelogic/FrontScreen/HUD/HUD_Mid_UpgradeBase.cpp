@@ -261,7 +261,9 @@ HUD_Mid_UpgradeBase::MidUpgrade* HUD_Mid_UpgradeBase::Selected()
 {
     if (smuiCurSelectedX >= kColumns || smuiCurSelectedY >= kRows)
         return nullptr;
+    BU_ASSERT(muiCurrentType < kTypeCount, "upgrade type out of range");
     MidUpgradeList& list = maLists[muiCurrentType];
+    BU_ASSERT(list.count <= kCellCount, "more upgrades than cells");
     const uint32_t index = IndexOf(smuiCurSelectedX, smuiCurSelectedY);
     return index < list.count ? &list.upgrades[index] : nullptr;
 }
@@ -269,6 +271,7 @@ HUD_Mid_UpgradeBase::MidUpgrade* HUD_Mid_UpgradeBase::Selected()
 void HUD_Mid_UpgradeBase::SetUpgradeIcon(uint32_t column, uint32_t row)
 {
     BU_ASSERT(column < kColumns && row < kRows, "cell off the grid");
+    BU_ASSERT(muiCurrentType < kTypeCount, "upgrade type out of range");
     const MidUpgrade& upgrade = maLists[muiCurrentType].upgrades[IndexOf(column, row)];
     MidUpgradeHUD& cell = maCells[column * kRows + row];
     if (upgrade.CurrentBlocked()) {
