@@ -39,9 +39,8 @@ public:
     static constexpr uint32_t kMsgListenerEnded = 0x212B19D0;
     static constexpr uint32_t kActionSetField = BaseArgs::kHeaderSize;
     static constexpr uint16_t kAllocTag = 1;
-    static constexpr uint32_t kObjectTree = 0;
 
-    ButtonMashableModule() : BaseModule(kStateCount, 1), mObjectAnims(kObjectTree, kSelf)
+    ButtonMashableModule() : BaseModule(kStateCount, 1), mObjectAnims(AnimTreeHelper::kOwnTree, kSelf)
     {
         SetStateFn(kStateActive, nullptr, static_cast<TransitionFn>(&ButtonMashableModule::EnterActive), nullptr,
                    nullptr, nullptr, nullptr, kNoState);
@@ -54,7 +53,7 @@ public:
     {
         mhObject = object;
         mpData = data;
-        mObjectAnims = AnimTreeHelper(kObjectTree, object);
+        mObjectAnims = AnimTreeHelper(AnimTreeHelper::kOwnTree, object);
     }
 
     uint32_t HandleMessage(uint32_t id, void* data) override

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kHeroAnimTree = 0;
 constexpr uint32_t kTrailDisableTimer = 1;
 constexpr uint32_t kTrailPauseTimer = 2;
 constexpr uint32_t kGroupMaskBits = 0x10A020;
@@ -155,7 +154,7 @@ BaseObject* GLInstanciateVantor(const BaseArgs* args, uint32_t* first, uint32_t*
 
 Vantor::Vantor(const BaseArgs* args)
     : BaseLogic(1, args, kSlotCount), mStatsPos(BXVector3::sInvalid), mHandle(GLAPIGameObj::GetGameObj(kSelf, nullptr)),
-      mInputRefOri(BXMatrix3::sZero), mAnimTree(kHeroAnimTree, kSelf),
+      mInputRefOri(BXMatrix3::sZero), mAnimTree(AnimTreeHelper::kOwnTree, kSelf),
       mMotionTrail(kTrailDisableTimer, kTrailPauseTimer)
 {
     for (uint32_t& handle : mauiCameraOverrides)

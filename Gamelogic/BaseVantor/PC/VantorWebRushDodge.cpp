@@ -65,7 +65,6 @@ constexpr unsigned int kProbeFlags = 0;
 constexpr uint32_t kCueAddressTag = 0xD4E50003;
 constexpr uint32_t kCueAddressSize = 16;
 constexpr uint32_t kNoCueAddress = 0xFFFFFFFFu;
-constexpr AnimTreeHandle kObjectTree = 0;
 // The holder's request: play record, cue address and requester, no pointers.
 static_assert(sizeof(CameraHolder::CameraAnimRequest) == 72);
 
@@ -468,7 +467,7 @@ void VantorWebRushDodge::PlayObjectAnim(const BaseArgs& anim, const BXVector3& p
     play.muiFlags = kObjectPlayFlags;
     play.muiCue = cue;
     play.mfTransitionTime = anim.ReadField<float>(kAnimObjectBlend, 0.0f);
-    AnimTreeHelper tree(kObjectTree, mhSource);
+    AnimTreeHelper tree(AnimTreeHelper::kOwnTree, mhSource);
     const uint32_t blender = anim.ReadField<uint32_t>(kAnimObjectBlender, kNoCue);
     if (mpDodgeArgs->ReadField<uint32_t>(kArgObjectMoves, 0) == 0)
         tree.Play(blender, play);

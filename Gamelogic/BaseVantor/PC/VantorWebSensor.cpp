@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr AnimTreeHandle kMainTree = 0;
 constexpr uint32_t kCameraPriority = 10;
 constexpr uint32_t kCameraLayer = 0;
 constexpr uint32_t kCameraUnregisterPriority = 14;
@@ -137,10 +136,12 @@ ResourceHandle FindCue(uint32_t name)
 } // namespace
 
 VantorWebSensor::VantorWebSensor()
-    : VantorModule(STATE_COUNT, 1), maWebAnimTrees{{kMainTree, kSelf}, {kMainTree, kSelf}, {kMainTree, kSelf},
-                                                   {kMainTree, kSelf}, {kMainTree, kSelf}, {kMainTree, kSelf},
-                                                   {kMainTree, kSelf}, {kMainTree, kSelf}},
-      mvCamFront(0.0f, 0.0f, 0.0f), mAnimTree(kMainTree, kSelf),
+    : VantorModule(STATE_COUNT, 1),
+      maWebAnimTrees{{AnimTreeHelper::kOwnTree, kSelf}, {AnimTreeHelper::kOwnTree, kSelf},
+                     {AnimTreeHelper::kOwnTree, kSelf}, {AnimTreeHelper::kOwnTree, kSelf},
+                     {AnimTreeHelper::kOwnTree, kSelf}, {AnimTreeHelper::kOwnTree, kSelf},
+                     {AnimTreeHelper::kOwnTree, kSelf}, {AnimTreeHelper::kOwnTree, kSelf}},
+      mvCamFront(0.0f, 0.0f, 0.0f), mAnimTree(AnimTreeHelper::kOwnTree, kSelf),
       mhSensorCam(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kSensorCameraName)),
       mhModelObj(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kModelName)),
       mhWebTemplate(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kWebTemplateName)), mStartMtx(BXMatrix4::sIdentity),
@@ -427,7 +428,7 @@ void VantorWebSensor::EnterIn(uint32_t)
                                  kfFullRate, kfFullWeight, kPlayWord);
     CreateWebs();
     PlayWebAnim(WEBANIM_IN, false);
-    AnimTreeHelper model(kMainTree, mhModelObj);
+    AnimTreeHelper model(AnimTreeHelper::kOwnTree, mhModelObj);
     model.Play(kModelBlender, mhModelCue, kModelPlayFlags, kNoTransition, kfNoBlend, kfNoStart, kfFullRate,
                kfFullWeight, kPlayWord);
 }

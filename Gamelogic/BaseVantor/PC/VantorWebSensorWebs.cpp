@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr AnimTreeHandle kMainTree = 0;
 constexpr uint32_t kPlayWord = 3;
 constexpr uint32_t kWebPlayFlags = 8;
 constexpr uint32_t kOutPlayFlags = 8;
@@ -98,7 +97,7 @@ void VantorWebSensor::CreateWebs()
         gpAPIGameObj->SetPos(web, nullptr, &up, &at, &origin);
         if (gpAPILogic != nullptr)
             gpAPILogic->RedirectMessageHandler(web, nullptr, hero, nullptr);
-        maWebAnimTrees[i] = AnimTreeHelper(kMainTree, web);
+        maWebAnimTrees[i] = AnimTreeHelper(AnimTreeHelper::kOwnTree, web);
         maWebAnimTrees[i].muiMoveBone =
             gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(web, nullptr, kWebRefBoneName) : kNoPoint;
         mabWebAttached[i] = 0;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr AnimTreeHandle kHeroTree = 0;
 // The look-at curve lies right after the web-shot block's header.
 constexpr uint32_t kLookAtCurveOffset = BaseArgs::kHeaderSize;
 constexpr uint32_t kShotCameraType = 4;
@@ -52,7 +51,7 @@ void WriteByte(void* data, bool value)
 
 } // namespace
 
-VantorWebShot::VantorWebShot() : VantorBaseModule(STATE_COUNT, 1), mAnimTree(kHeroTree, kSelf)
+VantorWebShot::VantorWebShot() : VantorBaseModule(STATE_COUNT, 1), mAnimTree(AnimTreeHelper::kOwnTree, kSelf)
 {
     SetStateFn(STATE_WEBSHOT, static_cast<StepFn>(&VantorWebShot::UpdateWebShot),
                static_cast<TransitionFn>(&VantorWebShot::EnterWebShot),
@@ -166,7 +165,7 @@ void VantorWebShot::HandleShootWebShotAnimEvent(const ParamDescBlocks::ShootWebS
     if (hero == nullptr || gpAPIAnimation == nullptr || gpAPILogic == nullptr)
         return;
     BlenderGetParams blender;
-    blender.muiTree = kHeroTree;
+    blender.muiTree = AnimTreeHelper::kOwnTree;
     blender.muiNameCRC = kBlenderWebShot;
     BlenderFadeState fade;
     gpAPIAnimation->BlenderGetFadeState(kSelf, nullptr, blender, fade);
@@ -328,7 +327,7 @@ void VantorWebShot::ExitTransitionWaitTimer(uint32_t next)
 void VantorWebShot::EnterRecharge(uint32_t previous)
 {
     const bool cut = previous == kNoState || previous == STATE_IDLE;
-    AnimTreeHelper host(kHeroTree, kSelf);
+    AnimTreeHelper host(AnimTreeHelper::kOwnTree, kSelf);
     host.Play(kBlenderHost,
               AnimCuePlay(mhRechargeCue, kRechargePlayFlags, cut ? kRechargeCutTransition : kRechargeBlendTransition,
                           cut ? 0.0f : kfRechargeBlend));
@@ -339,7 +338,7 @@ void VantorWebShot::EnterRecharge(uint32_t previous)
 
 void VantorWebShot::UpdateRecharge(float)
 {
-    AnimTreeHelper host(kHeroTree, kSelf);
+    AnimTreeHelper host(AnimTreeHelper::kOwnTree, kSelf);
     if (host.GetPlaying(kBlenderHost) != mhRechargeCue)
         SetNextState(STATE_IDLE, 0);
 }
@@ -372,7 +371,7 @@ void VantorWebShot::ResetTargets()
 
 void VantorWebShot::FadeOutShot()
 {
-    AnimTreeHelper host(kHeroTree, kSelf);
+    AnimTreeHelper host(AnimTreeHelper::kOwnTree, kSelf);
     host.BlenderSetFade(kBlenderWebShot, 0.0f, kfFadeOutTime, kFadeOutFlags);
 }
 

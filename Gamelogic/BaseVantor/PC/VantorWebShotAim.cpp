@@ -32,7 +32,6 @@ namespace {
 
 using TargetInfo = WebshotTargetModule::WebshotTargetInfo;
 
-constexpr AnimTreeHandle kHeroTree = 0;
 constexpr float kfPi = 3.1415927f;
 constexpr float kfHalfPi = kfPi * 0.5f;
 constexpr float kfQuarterPi = kfPi * 0.25f;
@@ -421,7 +420,7 @@ float VantorWebShot::GetShotSpeed() const
 
 void VantorWebShot::SetupAnimTreeAndCue(bool fromRecharge)
 {
-    AnimTreeHelper host(kHeroTree, kSelf);
+    AnimTreeHelper host(AnimTreeHelper::kOwnTree, kSelf);
     if (host.GetPlaying(kBlenderHost) != mhTreeCue) {
         const unsigned int tree =
             host.Play(kBlenderHost, AnimCuePlay(mhTreeCue, 0, fromRecharge ? kTreeFromRechargeTransition : 0,
@@ -466,7 +465,7 @@ void VantorWebShot::FadeBlender()
 {
     if (gpAPIAnimation == nullptr)
         return;
-    AnimTreeHelper host(kHeroTree, kSelf);
+    AnimTreeHelper host(AnimTreeHelper::kOwnTree, kSelf);
     BlenderGetParams blender = host.GetBlenderQuery();
     blender.muiNameCRC = kBlenderWebShot;
     BlenderFadeState fade;

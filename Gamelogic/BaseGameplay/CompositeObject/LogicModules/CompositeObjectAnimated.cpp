@@ -19,7 +19,6 @@ namespace {
 using Args = CompositeObjectAnimated::Args;
 using PlayArgs = CompositeObjectAnimated::PlayArgs;
 constexpr uint32_t kPassOn = 2;
-constexpr uint32_t kMainTree = 0;
 constexpr uint32_t kNoCue = 0xFFFFFFFFu;
 constexpr uint32_t kNoTree = 0xFFFFFFFFu;
 // A 15-bit draw of the shared generator as a fraction.
@@ -37,7 +36,7 @@ uint32_t CompositeObjectAnimatedCreate(uint8_t* buffer, const BaseArgs* args)
 }
 
 CompositeObjectAnimated::CompositeObjectAnimated(const Args* args)
-    : CompositeObjectBaseModule(0, 0), mpArgs(args), mAnimTree(kMainTree, kSelf)
+    : CompositeObjectBaseModule(0, 0), mpArgs(args), mAnimTree(AnimTreeHelper::kOwnTree, kSelf)
 {}
 
 CompositeObject* CompositeObjectAnimated::Owner() const

@@ -19,7 +19,6 @@
 namespace {
 
 using Args = CompositeObjectHittable::Args;
-constexpr uint32_t kMainTree = 0;
 constexpr uint32_t kNoAnimName = 0;
 constexpr uint32_t kMsgAnimEnd = 0;
 constexpr uint32_t kPassOn = 2;
@@ -70,8 +69,9 @@ uint32_t CompositeObjectHittableCreate(uint8_t* buffer, const BaseArgs* args)
 
 CompositeObjectHittable::CompositeObjectHittable(const Args* args)
     : CompositeObjectBaseModule(STATE_COUNT, 1), mpArgs(args), muiHurtAnim(FindAnim(Field(kArgHurtAnim))),
-      muiHitAnim(FindAnim(Field(kArgHitAnim))), muiIdleAnim(FindAnim(Field(kArgIdleAnim))), mAnimTree(kMainTree, kSelf),
-      muiTimer(gpAPIGameObj->TimerCreate(kSelf, nullptr, 0)), muiHitPoints(Field(kArgHitPoints))
+      muiHitAnim(FindAnim(Field(kArgHitAnim))), muiIdleAnim(FindAnim(Field(kArgIdleAnim))),
+      mAnimTree(AnimTreeHelper::kOwnTree, kSelf), muiTimer(gpAPIGameObj->TimerCreate(kSelf, nullptr, 0)),
+      muiHitPoints(Field(kArgHitPoints))
 {
     gpAPIGameObj->TimerSetInterval(muiTimer, kfHurtTime);
     SetStateFn(STATE_IDLE, nullptr, static_cast<TransitionFn>(&CompositeObjectHittable::EnterIdle), nullptr, nullptr,
@@ -111,7 +111,7 @@ void CompositeObjectHittable::Deactivate(LogicModuleDisabled_MsgData& data)
 
 void CompositeObjectHittable::SetUpTree()
 {
-    AnimTreeHelper setUp(kMainTree, kSelf);
+    AnimTreeHelper setUp(AnimTreeHelper::kOwnTree, kSelf);
     const AnimTreeHandle tree =
         setUp.Play(kCueTree, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kTreeAnim), kModeTree,
                    kTransitionTree, kfBlendState, kfPlayStart, kfPlaySpeed, kfPlayWeight, kPlayLastWord);
