@@ -229,7 +229,8 @@ void Hunter::LoadModules()
     DestroyModules();
     const uint32_t count = GLAPIGameObj::GetParamBlockCount(kSelf, nullptr);
     for (uint32_t i = 0; i < count && muiModuleCount < kMaxModules; ++i) {
-        const auto* block = static_cast<const BaseArgs*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
+        const auto* paramBlock = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
+        const BaseArgs* block = paramBlock != nullptr ? paramBlock->GetData() : nullptr;
         if (block == nullptr || block->muiTypeId != kBlockWebShotTarget)
             continue;
         void* memory = AllocUtil::MemAlloc(sizeof(CompositeObjectWShotTarget), kModuleAllocTag, MEMALLOCTYPE_OBJECT);
