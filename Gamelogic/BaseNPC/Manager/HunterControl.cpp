@@ -229,7 +229,8 @@ void HunterControl::InitializeHunter(uint32_t index)
     if (entry.mhHunter == kNoGameObjHandle)
         return;
     gpAPI3dObj->SetCamVelocityMaskObj(entry.mhHunter, nullptr, true);
-    const uint32_t points = Records::At(*settings, HunterInfo::kSettingsWebRushPoints).GetCount(*settings, kNameRecordSize);
+    const uint32_t points =
+        Records::At(*settings, HunterInfo::kSettingsWebRushPoints).GetCount(*settings, kNameRecordSize);
     entry.muiWebRushPointCount = 0;
     for (uint32_t p = 0; p < points && entry.muiWebRushPointCount < HunterInfo::kMaxWebRushPoints; ++p) {
         const uint32_t pointName = NameAt(*settings, HunterInfo::kSettingsWebRushPoints, p);
@@ -240,8 +241,8 @@ void HunterControl::InitializeHunter(uint32_t index)
         GLAPIGameObj::SetPackage(point, nullptr, kWebRushPointPackage);
         const GameObjHandle registration[2] = {point, entry.mhHunter};
         gpAPILogic->PostMessage(WebRushGhostManager::smhWebRushManager, nullptr,
-                                WebRushGhostManager::kMsgRegisterDynamicWithTarget, registration,
-                                sizeof(registration), ENGINE_STATE_CURRENT_PHASE);
+                                WebRushGhostManager::kMsgRegisterDynamicWithTarget, registration, sizeof(registration),
+                                ENGINE_STATE_CURRENT_PHASE);
         entry.mahWebRushPoints[entry.muiWebRushPointCount++] = point;
     }
     gpAPILogic->SendMessage(entry.mhHunter, nullptr, Hunter::kMsgSetUp, &entry);
@@ -593,15 +594,14 @@ uint32_t HunterControl::HandleAction(const ActionContext* context)
             ActivateHunter(index, nullptr);
             return 1;
         }
-        const PositionHelper position(reinterpret_cast<const PositionHelperArgs*>(
-            reinterpret_cast<const uint8_t*>(action) + kActionPosition));
+        const PositionHelper position(
+            reinterpret_cast<const PositionHelperArgs*>(reinterpret_cast<const uint8_t*>(action) + kActionPosition));
         ActivateHunter(index, &position);
         return 1;
     }
     for (const Relay& relay : kRelays) {
         if (relay.muiAction == id)
-            return RelayTo(static_cast<uint32_t>(FindIndexByWRScriptObj(context->mhSender)), relay.muiMessage,
-                           context);
+            return RelayTo(static_cast<uint32_t>(FindIndexByWRScriptObj(context->mhSender)), relay.muiMessage, context);
     }
     if (id != kActionStartStagedEvent && id != kActionEndStagedEvent && id != kActionReleaseHunter)
         return BaseLogic::HandleAction(context);

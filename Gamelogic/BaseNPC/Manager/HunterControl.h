@@ -67,7 +67,7 @@ public:
     static constexpr uint32_t kMsgHunterInView = 0x6F18799C;
     static constexpr uint32_t kMsgHunterBeaten = 0x376B76F8;
     static constexpr uint32_t kMsgHunterDead = 0x6AB6D622;
-    static constexpr uint32_t kMsgSeparate = 0xA5A7CBC5;  // Separation_MsgData
+    static constexpr uint32_t kMsgSeparate = 0xA5A7CBC5; // Separation_MsgData
     static constexpr uint32_t kMsgSectionReady = 0xBFAA4D9F;
     static constexpr uint32_t kMsgRestart = 0xD2D0808F;
     static constexpr uint32_t kMsgHunterSpotted = 0xF803A24E;

@@ -5,6 +5,7 @@
 // message a recorder or the listener gets lands in one trace, in order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,12 +59,20 @@ public:
         return *this;
     }
 
-    // Nested records of equal size (the first one's) behind the fixed part.
+    // Nested records behind the fixed part, padded to the size of the
+    // largest: the array's stride is its first element's size.
     ArgsBuilder& Array(size_t offset, const std::vector<Bytes>& elements)
     {
         Link(offset, static_cast<uint16_t>(elements.size()));
+        size_t stride = 0;
         for (const Bytes& element : elements)
+            stride = std::max(stride, element.size());
+        for (Bytes element : elements) {
+            element.resize(stride, 0);
+            const uint32_t size = static_cast<uint32_t>(stride);
+            std::memcpy(element.data(), &size, sizeof size);
             mBytes.insert(mBytes.end(), element.begin(), element.end());
+        }
         return *this;
     }
 
@@ -315,7 +324,8 @@ protected:
                 Rig()->Note("list " + Hex(static_cast<const ActionContext*>(data)->mpAction->muiTypeId));
             return 1;
         };
-        PlayerData::smPlayerInfo.mhHero = Recorder("hero", GAMEOBJ_3DOBJ, 0)->GetHandle();
+        mpHero = Recorder("hero", GAMEOBJ_3DOBJ, 0);
+        PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
         CombatTableManager::smhCombatTableManager = Recorder("combat", GAMEOBJ_BASE, 0)->GetHandle();
         CurrencyManager::smhMyHandle = Recorder("currency", GAMEOBJ_BASE, 0)->GetHandle();
         WebRushGhostManager::smhWebRushManager = Recorder("webrush", GAMEOBJ_BASE, 0)->GetHandle();
@@ -456,6 +466,7 @@ protected:
     HeightMapHelper mHeightMap;
     GOGameObj* mpListener = nullptr;
     GOGameObj* mpSignal = nullptr;
+    GOGameObj* mpHero = nullptr;
     bool mbHasRecord = true;
     uint32_t muiRecord = 0;
     uint32_t muiFrame = 1;

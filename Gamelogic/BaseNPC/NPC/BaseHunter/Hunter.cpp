@@ -97,9 +97,9 @@ BXVector3 Row(const BXMatrix4& frame, int row)
 } // namespace
 
 const float Hunter::skfStartCameraRotationX[kCameraPairCount] = {-10.0f * kDegree, -20.0f * kDegree, 20.0f * kDegree,
-                                                                  30.0f * kDegree, -30.0f * kDegree};
+                                                                 30.0f * kDegree, -30.0f * kDegree};
 const float Hunter::skfStartCameraRotationY[kCameraPairCount] = {0.0f, -20.0f * kDegree, 20.0f * kDegree,
-                                                                  -30.0f * kDegree, 30.0f * kDegree};
+                                                                 -30.0f * kDegree, 30.0f * kDegree};
 const float Hunter::skfInCameraCosCone = std::cos(25.0f * kDegree);
 
 BaseObject* GLInstanciateHunter(const BaseArgs* args, uint32_t* first, uint32_t* second)
@@ -331,8 +331,8 @@ void Hunter::Deactivate()
     WebshotTargetModule::UnregisterTarget(mhSelf);
     if (!gpAPILogic->IsInDestructor() && GLAPIGameObj::IsActive(mhSelf, nullptr))
         gpAPILogic->SendMessage(mhSelf, nullptr, kMsgDeactivated, nullptr);
-    ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager, CombatTableManager::kMsgUnregister,
-                                 &mhSelf, sizeof(mhSelf), false);
+    ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager, CombatTableManager::kMsgUnregister, &mhSelf,
+                                 sizeof(mhSelf), false);
     SetNextState(kNoState, SLOT_MOVE);
     SetNextState(kNoState, SLOT_FIGHT);
     SetNextState(kNoState, SLOT_SOUND);
@@ -564,8 +564,8 @@ void Hunter::UpdateVNData()
 void Hunter::UpdateCameraView(float dt)
 {
     const BXVector3 centre = Row(mFrame, 3);
-    bool inView = smhCamera != kNoGameObjHandle &&
-                  gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, centre, kfViewSphereRadius);
+    bool inView =
+        smhCamera != kNoGameObjHandle && gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, centre, kfViewSphereRadius);
     if (inView && mfOutOfViewTime != 0.0f) {
         BXVector3 toCentre = centre - Row(smCameraFrame, 3);
         toCentre.TryNormalize();
@@ -627,8 +627,8 @@ void Hunter::PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, u
     AnimTreeHelper tree(AnimTreeHelper::kOwnTree, kSelf);
     if (tree.GetPlaying(kAnimLayer) == resource)
         return;
-    tree.Play(kAnimLayer, resource, flags, static_cast<uint8_t>(transition), blend, kPlayStart, kPlaySpeed,
-              kPlayWeight, kPlayLastWord);
+    tree.Play(kAnimLayer, resource, flags, static_cast<uint8_t>(transition), blend, kPlayStart, kPlaySpeed, kPlayWeight,
+              kPlayLastWord);
 }
 
 void Hunter::ReleaseCameraFocus()
@@ -764,8 +764,8 @@ uint32_t Hunter::HandleRelay(uint32_t id, const ActionContext* context)
     const auto field = [context](size_t offset) { return TriggerHelper::ActionField(context, offset, 0); };
     switch (id) {
     case kMsgWebRushPhase:
-        muiHunterFlags = field(kRelayFirst) != 0 ? (muiHunterFlags | kFlagWebRushPhase)
-                                                 : (muiHunterFlags & ~kFlagWebRushPhase);
+        muiHunterFlags =
+            field(kRelayFirst) != 0 ? (muiHunterFlags | kFlagWebRushPhase) : (muiHunterFlags & ~kFlagWebRushPhase);
         return 1;
     case kMsgControlOnHunter: {
         const uint32_t bits = kFlagControlOnHunter | kFlagVNWebRushMe;
@@ -776,8 +776,8 @@ uint32_t Hunter::HandleRelay(uint32_t id, const ActionContext* context)
         const bool a = field(kRelayFirst) != 0;
         const bool b = field(kRelaySecond) != 0;
         muiHunterFlags &= ~(kFlagPointsOwnFrame | kFlagPointsFacingAway | kFlagVNWebRushMe);
-        muiHunterFlags |= (a ? kFlagPointsOwnFrame : 0) | (b ? kFlagPointsFacingAway : 0) |
-                          (a && !b ? kFlagVNWebRushMe : 0);
+        muiHunterFlags |=
+            (a ? kFlagPointsOwnFrame : 0) | (b ? kFlagPointsFacingAway : 0) | (a && !b ? kFlagVNWebRushMe : 0);
         return 1;
     }
     case kMsgExactStreets:

@@ -125,23 +125,23 @@ public:
     static constexpr uint32_t kAnimLayer = 0xAB98C999;
 
     // Messages taken.
-    static constexpr uint32_t kMsgSetUp = 0xDC13B15C;         // HunterInfo*
-    static constexpr uint32_t kMsgActivate = 0x705598E1;      // "Activate"
-    static constexpr uint32_t kMsgDeactivate = 0xF5A9CE6C;    // "DeActivate"
+    static constexpr uint32_t kMsgSetUp = 0xDC13B15C;      // HunterInfo*
+    static constexpr uint32_t kMsgActivate = 0x705598E1;   // "Activate"
+    static constexpr uint32_t kMsgDeactivate = 0xF5A9CE6C; // "DeActivate"
     static constexpr uint32_t kMsgUpdateAfterPhysic = 0x4EBA063F;
     static constexpr uint32_t kMsgCameraStaging = 0xF3089D68;
-    static constexpr uint32_t kMsgProjImpact = 0x74CA48B5;    // "ProjNotifyObjImpact"
-    static constexpr uint32_t kMsgSpawnImpact = 0xC7AEB598;   // effect spawn record
+    static constexpr uint32_t kMsgProjImpact = 0x74CA48B5;       // "ProjNotifyObjImpact"
+    static constexpr uint32_t kMsgSpawnImpact = 0xC7AEB598;      // effect spawn record
     static constexpr uint32_t kMsgStartStagedEvent = 0x3F59485D; // u32 index
     static constexpr uint32_t kMsgShockWaveEnded = 0x66703D96;
     static constexpr uint32_t kMsgSet40 = 0xC6F57438;
-    static constexpr uint32_t kMsgGetReward = 0xB4507AB3;     // u32 out
+    static constexpr uint32_t kMsgGetReward = 0xB4507AB3; // u32 out
     static constexpr uint32_t kMsgFireActions = 0x65324D5B;
     static constexpr uint32_t kMsgPassToModules = 0x2DE0D24C;
-    static constexpr uint32_t kMsgByteQuery = 0x39EC92CB;     // u8 out, 0
-    static constexpr uint32_t kMsgSightHeight = 0x7903849D;   // f32 out
-    static constexpr uint32_t kMsgAimPoint = 0x06377557;      // PositionHelper out
-    static constexpr uint32_t kMsgPriority = 0x624EA0AC;      // u32 out
+    static constexpr uint32_t kMsgByteQuery = 0x39EC92CB;   // u8 out, 0
+    static constexpr uint32_t kMsgSightHeight = 0x7903849D; // f32 out
+    static constexpr uint32_t kMsgAimPoint = 0x06377557;    // PositionHelper out
+    static constexpr uint32_t kMsgPriority = 0x624EA0AC;    // u32 out
     static constexpr uint32_t kMsgPhysicContact = 101;
     static constexpr uint32_t kMsgRedirected16 = 16;
     // Action relays from the control (payload: ActionContext).
@@ -164,9 +164,8 @@ public:
     static constexpr uint32_t kTimerUnavailable = 0x00BCB848;
 
     // Messages and actions handled without effect.
-    static constexpr uint32_t kIgnoredMessages[] = {0,          18,         100,        102,       109,
-                                                    131,        0x101813D2, 0x13E5F310, 0x146BECB1, 0x4264CD83,
-                                                    0x4E6F957E, 0x86E69817, 0xDF2A21BD};
+    static constexpr uint32_t kIgnoredMessages[] = {
+        0, 18, 100, 102, 109, 131, 0x101813D2, 0x13E5F310, 0x146BECB1, 0x4264CD83, 0x4E6F957E, 0x86E69817, 0xDF2A21BD};
     static constexpr uint32_t kControlActions[] = {0x1950BA6B, 0x3B2628D9, 0x7E3A67AD,
                                                    0xBD953D7D, 0xCFDD9D12, 0xFDA6D845};
 

@@ -220,10 +220,10 @@ TEST_F(HunterTest, ACrashedHunterExplodesDiesAndTellsItsControl)
         Step({hunter}, 0.25f);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), BaseObject::kNoState);
     // Lists are sent at once; the busy notices are posted.
-    const std::vector<std::string> expected = {
-        "list F0000008",    "list E000000A",    "control 2CD28710", "control 2CD28710",
-        "list F000000A",    "list E000000B",    "control 2CD28710", "control 2CD28710",
-        "control 6AB6D622", "list F000000B",    "control 2CD28710"};
+    const std::vector<std::string> expected = {"list F0000008",    "list E000000A",    "control 2CD28710",
+                                               "control 2CD28710", "list F000000A",    "list E000000B",
+                                               "control 2CD28710", "control 2CD28710", "control 6AB6D622",
+                                               "list F000000B",    "control 2CD28710"};
     std::vector<std::string> seen;
     for (const std::string& line : mTrace) {
         if (line.rfind("list", 0) == 0 || line.rfind("control", 0) == 0)
@@ -368,7 +368,7 @@ TEST_F(HunterTest, TheDifficultyActionRoundsTheBlendedIndex)
         {0.0f, {0, 1, 2}, 0},
         {0.5f, {0, 1, 2}, 1},
         {1.0f, {0, 1, 2}, 2},
-        {0.25f, {0, 1, 2}, 1},                         // 0.5 rounds away from zero
+        {0.25f, {0, 1, 2}, 1},                          // 0.5 rounds away from zero
         {0.25f, {0, static_cast<uint32_t>(-1), 0}, -1}, // -0.5 too
     };
     GOGameObj* hunter = SetUpHunter(0, 1);
