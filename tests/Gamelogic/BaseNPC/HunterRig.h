@@ -173,6 +173,7 @@ public:
         uint32_t damagePerHit = 1;
         uint32_t stagedEvents = 1;
         uint32_t variants = 1;
+        uint32_t impact = kNone;
     };
 
     static Bytes HunterArgs(const HunterOptions& options)
@@ -181,6 +182,7 @@ public:
         for (size_t offset : {24, 32, 44, 48, 52, 56, 60, 112, 116, 120, 124, 128, 224, 232, 236, 244})
             args.U32(offset, kNone);
         args.U32(Hunter::kArgControl, kControlName);
+        args.U32(Hunter::kArgImpactEffect, options.impact);
         std::vector<Bytes> variants;
         for (uint32_t i = 0; i < options.variants; ++i)
             variants.push_back(ArgsBuilder(0, 76)

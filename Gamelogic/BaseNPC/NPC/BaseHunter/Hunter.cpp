@@ -11,11 +11,13 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectWShotTarget.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -27,10 +29,12 @@
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace {
 
@@ -70,6 +74,9 @@ constexpr Enums::PositionOffsetType_e kAimOffsetType = Enums::POSITIONOFFSET_BON
 constexpr uint32_t kAnswerPriority = 4;
 constexpr uint32_t kNameRecordSize = BaseArgs::kHeaderSize + sizeof(uint32_t);
 constexpr uint32_t kAnswerRedirectedSight = 0;
+
+// The impact record crosses a posted message as bytes.
+static_assert(sizeof(SpawnObjectParams) == 64, "the impact spawn record is posted as 64 bytes");
 
 bool IsIn(uint32_t id, const uint32_t* ids, size_t count)
 {
@@ -712,8 +719,11 @@ uint32_t Hunter::HandleMessage(uint32_t id, void* data)
             HandleHit(*static_cast<const HitData*>(data));
         return 1;
     case kMsgProjImpact:
+        HandleProjNotifyObjImpact(data);
         return 1;
     case kMsgSpawnImpact:
+        if (data != nullptr)
+            VFXUtil::SpawnObject(*static_cast<const SpawnObjectParams*>(data), mhSelf);
         return 1;
     default:
         break;
@@ -747,6 +757,7 @@ uint32_t Hunter::HandleRedirected(void* data)
         Answer(payload, kAnswerRedirectedSight);
         return 1;
     case kMsgProjImpact:
+        HandleProjNotifyObjImpact(payload);
         return 1;
     case HitData::kMsgHit:
         if (payload != nullptr)
@@ -798,6 +809,32 @@ uint32_t Hunter::HandleRelay(uint32_t id, const ActionContext* context)
     default:
         return 0;
     }
+}
+
+// A projectile struck the hunter or one of its body parts: the impact
+// effect goes where it struck, facing along the contact normal.
+void Hunter::HandleProjNotifyObjImpact(const void* collision)
+{
+    if (collision == nullptr || mhImpactEffect == kNoGameObjHandle)
+        return;
+    const auto& contact = *static_cast<const PhysicPrimCollision_MsgData*>(collision);
+    const GameObjHandle struck = contact.otherObject;
+    if (struck != mhSelf &&
+        std::find(std::begin(mahBodyParts), std::end(mahBodyParts), struck) == std::end(mahBodyParts))
+        return;
+    SpawnObjectParams spawn;
+    spawn.mhTemplate = mhImpactEffect;
+    spawn.mhParent = struck;
+    spawn.muiBone = gpAPIPhysic->ColPrimGetParentBoneID(struck, nullptr, contact.otherPrimitive);
+    spawn.mPosition = BXVector3(contact.pointOnOther);
+    const BXVector3 normal(contact.normal);
+    BXVector3 side = BXVector3(0.0f, 1.0f, 0.0f) ^ normal;
+    if (side.SquaredLength() == 0.0f)
+        side = BXVector3(1.0f, 0.0f, 0.0f) ^ normal;
+    side.TryNormalize();
+    spawn.mAt = normal;
+    spawn.mUp = normal ^ side;
+    gpAPILogic->PostMessage(kSelf, nullptr, kMsgSpawnImpact, &spawn, sizeof(spawn), ENGINE_STATE_CURRENT_PHASE);
 }
 
 // The relay names source objects in a block array of {u32 name hash}.

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../HunterRig.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/DDT.h"
+#include "Gamelogic/Main/Util/SpawnObjectParams.h"
 
 namespace HunterTest_cpp {
 
@@ -390,6 +396,78 @@ TEST_F(HunterTest, ControlActionsAreSwallowed)
         context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
         EXPECT_EQ(H(hunter)->HandleAction(&context), 1u);
     }
+}
+
+// A projectile striking the hunter asks for the impact effect where it
+// struck, facing along the contact normal; strikes elsewhere are ignored.
+TEST_F(HunterTest, AProjectileImpactPlacesTheImpactEffect)
+{
+    struct Case {
+        BXVector3 normal;
+        BXVector3 up;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}}, // along the world up: the side comes from the world X axis
+    };
+    constexpr uint32_t kImpactName = 0x1A9AC7;
+    const GameObjHandle impact = Recorder("impact", GAMEOBJ_BASE, kImpactName)->GetHandle();
+    HunterOptions options;
+    options.impact = kImpactName;
+    GOGameObj* hunter = SetUpHunter(0, 1, options);
+    for (const Case& c : cases) {
+        PhysicPrimCollision_MsgData contact{};
+        contact.normal = c.normal;
+        contact.otherObject = hunter->GetHandle();
+        contact.pointOnOther = BXVector3(1, 2, 3);
+        Send(hunter, Hunter::kMsgProjImpact, &contact);
+        contact.otherObject = mpListener->GetHandle();
+        Send(hunter, Hunter::kMsgProjImpact, &contact);
+        std::vector<SpawnObjectParams> spawns;
+        for (GLPostedMessage* message : Posted()) {
+            if (message->muiId != Hunter::kMsgSpawnImpact)
+                continue;
+            SpawnObjectParams spawn;
+            std::memcpy(static_cast<void*>(&spawn), message->mpPayload, sizeof spawn);
+            spawns.push_back(spawn);
+            message->Cancel();
+        }
+        ASSERT_EQ(spawns.size(), 1u);
+        EXPECT_EQ(spawns[0].mhTemplate, impact);
+        EXPECT_EQ(spawns[0].mhParent, hunter->GetHandle());
+        EXPECT_FLOAT_EQ(spawns[0].mPosition.z, 3.0f);
+        EXPECT_FLOAT_EQ(spawns[0].mAt * c.normal, 1.0f);
+        EXPECT_FLOAT_EQ(spawns[0].mUp * c.up, 1.0f);
+        FlushAll();
+    }
+}
+
+TEST_F(HunterTest, RedirectedQueriesGetTheirOwnAnswers)
+{
+    GOGameObj* hunter = SetUpHunter(0, 1);
+    const GameObjHandle sender = mpListener->GetHandle();
+    const auto redirect = [&](uint32_t id, void* payload) {
+        GOGameObj::RedirectedMessage message{sender, id, payload};
+        return Send(hunter, GOGameObj::kMsgRedirected, &message);
+    };
+    PositionHelper aim;
+    EXPECT_EQ(redirect(Hunter::kMsgAimPoint, &aim), 1u);
+    EXPECT_EQ(aim.GetObjHandle(), sender);
+    EXPECT_EQ(redirect(Hunter::kMsgAimPoint, nullptr), 0u);
+    uint8_t byte = 7;
+    redirect(Hunter::kMsgByteQuery, &byte);
+    EXPECT_EQ(byte, 0);
+    uint32_t priority = 0;
+    redirect(Hunter::kMsgPriority, &priority);
+    EXPECT_EQ(priority, 4u);
+    uint32_t sight = 9;
+    redirect(Hunter::kMsgSightHeight, &sight);
+    EXPECT_EQ(sight, 0u);
+    float direct = 0.0f;
+    Send(hunter, Hunter::kMsgSightHeight, &direct);
+    EXPECT_FLOAT_EQ(direct, 1.5f);
+    // Anything else is taken as if sent directly.
+    redirect(Hunter::kMsgShockWaveEnded, nullptr);
+    EXPECT_NE(H(hunter)->GetHunterFlags() & Hunter::kFlagShockWaveEnded, 0u);
 }
 
 } // namespace HunterTest_cpp
