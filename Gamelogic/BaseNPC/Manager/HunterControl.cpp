@@ -253,9 +253,14 @@ void HunterControl::ActivateHunter(uint32_t index, const PositionHelper* positio
     if (index >= muiEntryCount)
         return;
     HunterInfo& entry = maEntries[index];
+    const bool wasInactive = entry.mucState == HunterInfo::kStateInactive;
     entry.mucState = HunterInfo::kStateActive;
     if (entry.mhHunter == kNoGameObjHandle)
         InitializeHunter(index);
+    else if (wasInactive)
+        // A hunter activates only after a set-up: one deactivated by a
+        // restart gets its set-up again.
+        gpAPILogic->SendMessage(entry.mhHunter, nullptr, Hunter::kMsgSetUp, &entry);
     if (entry.mhHunter == kNoGameObjHandle)
         return;
     if (position != nullptr) {

@@ -342,6 +342,29 @@ TEST_F(HunterControlTest, TheSignalObjectHearsEachEdgeOfTheHeroFlagOnce)
     EXPECT_EQ(TraceOf("signal"), (std::vector<std::string>{"signal D2ADBFA2", "signal D2ADBFA2"}));
 }
 
+// A restart deactivates the running hunters and activates the phase again:
+// the hunters get their set-up again, so they run again.
+TEST_F(HunterControlTest, ARestartRunsTheHuntersAgain)
+{
+    MakePoints(0, 1);
+    GOGameObj* hunter = MakeHunter(0);
+    ControlOptions options;
+    options.hunters = 1;
+    options.points = 1;
+    options.phases = {Phase(kSection, {Wave({0}, 0)})};
+    mpControl = MakeControl(options);
+    Send(mpControl, HunterControl::kMsgSectionReady, nullptr);
+    Step({hunter, mpControl});
+    Step({hunter, mpControl});
+    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
+    mTrace.clear();
+    Send(mpControl, HunterControl::kMsgRestart, nullptr);
+    Step({hunter, mpControl});
+    Step({hunter, mpControl});
+    EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
+    EXPECT_EQ(TraceOf("combat"), (std::vector<std::string>{"combat C45EFA1E", "combat 4144C0BC"}));
+}
+
 // Two waves of real hunters: the first is beaten through its web-rush
 // points, crashes, explodes and dies; the second wave then comes in and
 // its death ends the phase.
