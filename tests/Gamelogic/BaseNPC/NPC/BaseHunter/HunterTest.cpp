@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../../HunterRig.h"
+#include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
@@ -468,6 +470,71 @@ TEST_F(HunterTest, RedirectedQueriesGetTheirOwnAnswers)
     // Anything else is taken as if sent directly.
     redirect(Hunter::kMsgShockWaveEnded, nullptr);
     EXPECT_NE(H(hunter)->GetHunterFlags() & Hunter::kFlagShockWaveEnded, 0u);
+}
+
+// A hunter in view stays in view while its sphere is in the frustum; one
+// out of view comes back only inside the cone around the camera's forward
+// axis.
+TEST_F(HunterTest, TheCameraViewTimersFollowTheFrustumAndTheCone)
+{
+    struct Case {
+        BXVector3 position;
+        bool inFrustum;
+        bool inView;
+    };
+    const Case cases[] = {
+        {{0, 0, 20}, true, true},   // in view from the start
+        {{20, 0, 0}, true, true},   // aside, still in the frustum: stays in view
+        {{20, 0, 0}, false, false}, // leaves the frustum
+        {{20, 0, 0}, true, false},  // back in the frustum but outside the cone
+        {{0, 0, 20}, true, true},   // inside the cone: back in view
+    };
+    static bool sInFrustum = true;
+    APICamera camera = *gpAPICamera;
+    APICamera* previous = gpAPICamera;
+    static GameObjHandle sCamera = kNoGameObjHandle;
+    sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
+    camera.GetRenderCam = [](uint32_t) { return sCamera; };
+    camera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return sInFrustum; };
+    gpAPICamera = &camera;
+    const BXVector3 up(0, 1, 0);
+    const BXVector3 at(0, 0, 1);
+    const BXVector3 origin(0, 0, 0);
+    GLAPIGameObj::SetPos(sCamera, nullptr, &up, &at, &origin);
+
+    GOGameObj* hunter = SetUpHunter(0, 1);
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter});
+    uint32_t row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(row++);
+        sInFrustum = c.inFrustum;
+        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &at, &c.position);
+        Step({hunter});
+        EXPECT_EQ(H(hunter)->GetInViewTime() > 0.0f, c.inView);
+        EXPECT_EQ(H(hunter)->GetOutOfViewTime() > 0.0f, !c.inView);
+    }
+    gpAPICamera = previous;
+}
+
+// With the control placed on the hunter, the control object follows the
+// hunter's object every frame.
+TEST_F(HunterTest, TheControlObjectFollowsTheHunterWhenAsked)
+{
+    GOGameObj* hunter = SetUpHunter(0, 1);
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter});
+    const BXVector3 up(0, 1, 0);
+    const BXVector3 at(1, 0, 0);
+    const BXVector3 position(4, 5, 6);
+    GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &at, &position);
+    Relay(hunter, Hunter::kMsgControlOnHunter, {1});
+    Step({hunter});
+    BUVector3 front, placed;
+    GLAPIGameObj::GetPos(mpControl->GetHandle(), nullptr, nullptr, nullptr, &front, &placed);
+    EXPECT_FLOAT_EQ(placed.x, 4.0f);
+    EXPECT_FLOAT_EQ(placed.z, 6.0f);
+    EXPECT_FLOAT_EQ(front.x, 1.0f);
 }
 
 } // namespace HunterTest_cpp
