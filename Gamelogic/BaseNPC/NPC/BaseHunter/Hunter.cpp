@@ -597,31 +597,33 @@ void Hunter::GetPos(float dt)
     mLowPoint = lowPoint;
 }
 
-// The variant of the difficulty index; past the last variant, the last.
-void Hunter::SelectVariant()
+const BaseArgs* Hunter::VariantOf(int32_t index) const
 {
     const BaseArgs* args = GetArgs();
     if (args == nullptr)
-        return;
+        return nullptr;
     const Records& variants = Records::At(*args, kArgVariants);
     const uint32_t count = variants.GetCount(*args);
-    if (count == 0) {
-        mpVariant = nullptr;
-        return;
-    }
-    const uint32_t index = miDifficultyIndex < 0 ? 0 : std::min(static_cast<uint32_t>(miDifficultyIndex), count - 1);
-    const BaseArgs* variant = variants.Get(*args, index);
+    if (count == 0)
+        return nullptr;
+    const uint32_t clamped = index < 0 ? 0 : std::min(static_cast<uint32_t>(index), count - 1);
+    return variants.Get(*args, clamped);
+}
+
+// A new variant clamps the fight pacing.
+void Hunter::SelectVariant()
+{
+    const BaseArgs* variant = VariantOf(miDifficultyIndex);
     if (variant == mpVariant)
         return;
     mpVariant = variant;
-    mfFightPacing = std::min(mfFightPacing, -0.1f);
+    mfFightPacing = std::min(mfFightPacing, kfMaxPacingOnVariantChange);
 }
 
 uint32_t Hunter::VariantField(size_t offset, uint32_t fallback) const
 {
-    if (mpVariant == nullptr)
-        const_cast<Hunter*>(this)->SelectVariant();
-    return mpVariant != nullptr ? mpVariant->ReadField<uint32_t>(offset, fallback) : fallback;
+    const BaseArgs* variant = mpVariant != nullptr ? mpVariant : VariantOf(miDifficultyIndex);
+    return variant != nullptr ? variant->ReadField<uint32_t>(offset, fallback) : fallback;
 }
 
 void Hunter::PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, uint32_t transition)

@@ -183,7 +183,7 @@ public:
     static constexpr float kfSightHeight = 1.5f;
     static constexpr float kfStartTurnRate = 6.0f;
     static constexpr float kfStartSpeedLimit = 100.0f;
-    static constexpr uint32_t kNoViewedCamera = 0;
+    static constexpr float kfMaxPacingOnVariantChange = -0.1f;
 
     struct LoadedModule {
         uint8_t mucKind = 0;
@@ -272,6 +272,8 @@ private:
     void UpdateCameraView(float dt);
     void GetPos(float dt);
     void SelectVariant();
+    // The variant of the difficulty index; past the last variant, the last.
+    const BaseArgs* VariantOf(int32_t index) const;
     void PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, uint32_t transition);
     void ClaimFreeCameraPair();
     void ReleaseCameraFocus();
