@@ -365,6 +365,28 @@ TEST_F(HunterControlTest, ARestartRunsTheHuntersAgain)
     EXPECT_EQ(TraceOf("combat"), (std::vector<std::string>{"combat C45EFA1E", "combat 4144C0BC"}));
 }
 
+// Going, the control takes the web-rush points of its hunters out of the
+// web-rush manager and kills the points and the hunters.
+TEST_F(HunterControlTest, TheControlTakesItsHuntersAlong)
+{
+    RecordingHunters(2, 2);
+    ControlOptions options;
+    options.hunters = 2;
+    mpControl = MakeControl(options);
+    C()->ActivateHunter(1, nullptr);
+    FlushAll();
+    mTrace.clear();
+    const GameObjHandle kept = mHunters[0]->GetHandle();
+    const GameObjHandle taken = mHunters[1]->GetHandle();
+    GLAPIGameObj::Kill(mpControl->GetHandle(), nullptr);
+    mGameObjMgr->ProcessKillRequests(false);
+    FlushAll();
+    mGameObjMgr->ProcessKillRequests(false);
+    EXPECT_EQ(TraceOf("webrush"), (std::vector<std::string>{"webrush D899E5EC", "webrush D899E5EC"}));
+    EXPECT_EQ(GOGameObjMgrBC::ResolveHandle(taken, true), nullptr);
+    EXPECT_NE(GOGameObjMgrBC::ResolveHandle(kept, true), nullptr);
+}
+
 // Two waves of real hunters: the first is beaten through its web-rush
 // points, crashes, explodes and dies; the second wave then comes in and
 // its death ends the phase.
