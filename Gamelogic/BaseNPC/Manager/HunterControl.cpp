@@ -125,7 +125,8 @@ HunterControl::~HunterControl()
 
 void HunterControl::PostInit()
 {
-    const uint32_t signal = GetArgs()->ReadField<uint32_t>(kArgSignalObject, kNoName);
+    const BaseArgs* args = GetArgs();
+    const uint32_t signal = args != nullptr ? args->ReadField<uint32_t>(kArgSignalObject, kNoName) : kNoName;
     mhSignal = signal != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, signal) : kNoGameObjHandle;
     const uint32_t records = TriggerHelper::SubRecordCount(GetArgs(), kArgHunters);
     muiEntryCount = records < kMaxHunters ? records : kMaxHunters;
@@ -332,6 +333,8 @@ void HunterControl::EndPhase()
 // nothing happens.
 void HunterControl::ActivateHuntersFightPhase()
 {
+    if (GetArgs() == nullptr)
+        return;
     const BaseArgs& args = *GetArgs();
     const Records& phases = Records::At(args, kArgPhases);
     if (miPhase < 0 || static_cast<uint32_t>(miPhase) >= phases.GetCount(args, kPhaseRecordSize))
@@ -371,6 +374,8 @@ void HunterControl::ActivateHuntersFightPhase()
 
 int32_t HunterControl::FindIndexByWRScriptObj(GameObjHandle object) const
 {
+    if (object == kNoGameObjHandle)
+        return kNotFound;
     for (uint32_t i = 0; i < muiEntryCount; ++i) {
         const HunterInfo& entry = maEntries[i];
         if (entry.mhHunter == object)
@@ -448,6 +453,8 @@ void HunterControl::Restart()
         if (maEntries[i].mucState != HunterInfo::kStateInactive)
             DeactivateHunter(i);
     }
+    if (GetArgs() == nullptr)
+        return;
     const BaseArgs& args = *GetArgs();
     const Records& phases = Records::At(args, kArgPhases);
     const uint32_t count = phases.GetCount(args, kPhaseRecordSize);

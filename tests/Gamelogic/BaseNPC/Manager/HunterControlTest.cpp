@@ -119,6 +119,10 @@ TEST_F(HunterControlTest, BeatingAHunterActivatesTheNextWaveWithinItsThreshold)
     Send(mpControl, HunterControl::kMsgSectionReady, nullptr);
     EXPECT_EQ(States(), (std::vector<uint8_t>{1, 1, 0}));
     EXPECT_EQ(C()->GetPhaseHunterCount(), 3u);
+    // A notice with no sender matches no entry, not even one without a
+    // hunter yet.
+    Send(mpControl, HunterControl::kMsgHunterBeaten, nullptr);
+    EXPECT_EQ(C()->GetBeatenMask(), 0u);
 
     mTrace.clear();
     From(mHunters[0], HunterControl::kMsgHunterBeaten);
