@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectWShotTarget.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -674,6 +675,14 @@ uint32_t Hunter::HandleMessage(uint32_t id, void* data)
             muiHunterFlags &= ~kFlagUnavailable;
         return 1;
     case kMsgPhysicContact:
+        if (data != nullptr) {
+            // The message's side tells which of the pair the hunter is.
+            auto& update = *static_cast<PSRedirector_Update_MsgData*>(data);
+            const GameObjHandle other =
+                update.side == PSRedirector_Update_MsgData::kSideA ? update.ownerB : update.ownerA;
+            if (other != kNoGameObjHandle)
+                update.result = 1;
+        }
         return 1;
     case kMsgPassToModules:
         return 2;

@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
@@ -535,6 +536,32 @@ TEST_F(HunterTest, TheControlObjectFollowsTheHunterWhenAsked)
     EXPECT_FLOAT_EQ(placed.x, 4.0f);
     EXPECT_FLOAT_EQ(placed.z, 6.0f);
     EXPECT_FLOAT_EQ(front.x, 1.0f);
+}
+
+// The physics update marks the contact only when it is with another object.
+TEST_F(HunterTest, ThePhysicsUpdateMarksContactsWithObjects)
+{
+    struct Case {
+        uint32_t side;
+        GameObjHandle ownerA;
+        GameObjHandle ownerB;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {PSRedirector_Update_MsgData::kSideA, 5, 9, 1},
+        {PSRedirector_Update_MsgData::kSideA, 5, kNoGameObjHandle, 0},
+        {PSRedirector_Update_MsgData::kSideB, kNoGameObjHandle, 5, 0},
+        {PSRedirector_Update_MsgData::kSideB, 9, 5, 1},
+    };
+    GOGameObj* hunter = SetUpHunter(0, 1);
+    for (const Case& c : cases) {
+        PSRedirector_Update_MsgData update;
+        update.side = c.side;
+        update.ownerA = c.ownerA;
+        update.ownerB = c.ownerB;
+        Send(hunter, Hunter::kMsgPhysicContact, &update);
+        EXPECT_EQ(update.result, c.result);
+    }
 }
 
 } // namespace HunterTest_cpp
