@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../HunterRig.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -224,10 +225,12 @@ TEST_F(HunterTest, ACrashedHunterExplodesDiesAndTellsItsControl)
     Relay(hunter, Hunter::kMsgWebRushHit, {});
     Step({hunter});
     ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_STREET_CRASH);
+    EXPECT_NE(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), 0u);
     mTrace.clear();
     for (float t = 0.0f; t < Hunter::kfCrashTime + Hunter::kfExplosionTime + Hunter::kfDeadTime + 1.0f; t += 0.25f)
         Step({hunter}, 0.25f);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), BaseObject::kNoState);
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), 0u);
     // Lists are sent at once; the busy notices are posted.
     const std::vector<std::string> expected = {"list F0000008",    "list E000000A",    "control 2CD28710",
                                                "control 2CD28710", "list F000000A",    "list E000000B",
