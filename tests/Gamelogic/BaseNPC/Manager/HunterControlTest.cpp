@@ -369,6 +369,41 @@ TEST_F(HunterControlTest, ARestartRunsTheHuntersAgain)
     EXPECT_EQ(TraceOf("combat"), (std::vector<std::string>{"combat C45EFA1E", "combat 4144C0BC"}));
 }
 
+TEST_F(HunterControlTest, QueriesAnswerTheControlsState)
+{
+    RecordingHunters(3, 1);
+    ControlOptions options;
+    options.hunters = 3;
+    mpControl = MakeControl(options);
+    Step({mpControl});
+    C()->ActivateHunter(0, nullptr);
+    C()->ActivateHunter(2, nullptr);
+    uint32_t count = 0;
+    Send(mpControl, HunterControl::kMsgGetActiveCount, &count);
+    EXPECT_EQ(count, 2u);
+
+    uint8_t busy = 1;
+    Send(mpControl, HunterControl::kMsgSetBusy, &busy);
+    busy = 0;
+    Send(mpControl, HunterControl::kMsgGetBusy, &busy);
+    EXPECT_EQ(busy, 1);
+
+    float timer = 2.5f;
+    Send(mpControl, HunterControl::kMsgSetTimer, &timer);
+    Step({mpControl}, 0.5f);
+    Send(mpControl, HunterControl::kMsgGetTimer, &timer);
+    EXPECT_FLOAT_EQ(timer, 3.0f);
+    // The budget runs down with the number of active hunters.
+    float budget = 0.0f;
+    Send(mpControl, HunterControl::kMsgGetBudget, &budget);
+    EXPECT_FLOAT_EQ(budget, -1.0f);
+
+    mTrace.clear();
+    Send(mpControl, HunterControl::kMsgHunterSpotted, nullptr);
+    FlushAll();
+    EXPECT_EQ(mTrace, std::vector<std::string>{"hero 5C49FCF4"});
+}
+
 // Going, the control takes the web-rush points of its hunters out of the
 // web-rush manager and kills the points and the hunters.
 TEST_F(HunterControlTest, TheControlTakesItsHuntersAlong)
