@@ -516,6 +516,8 @@ void Hunter::PreUpdateEnabled(float dt)
     if ((muiHunterFlags & kFlagPointOffered) != 0 && mfOutOfViewTime == 0.0f)
         NotifyControl(kMsgInView);
     SelectVariant();
+    UpdateTurnRate(dt);
+    SmoothHeroDirection(dt);
     mfTimeSinceHit += dt;
 }
 
@@ -541,6 +543,28 @@ void Hunter::UpdateAfterPhysic()
         gpAPI3dObj->MotionTrailSetEnable(kSelf, nullptr, i == shown, i);
         gpAPI3dObj->MotionTrailSetPause(kSelf, nullptr, paused, i);
     }
+}
+
+// The hunter does not turn while the hero aims at its next web-rush point.
+void Hunter::UpdateTurnRate(float dt)
+{
+    const GameObjHandle next =
+        muiWebRushHits < muiWebRushPointCount ? mahWebRushPoints[muiWebRushHits] : kNoGameObjHandle;
+    if (next != kNoGameObjHandle && smhCurrentVNWebRushTarget == next) {
+        mfTurnRate = 0.0f;
+        return;
+    }
+    mfTurnRate = std::min(mfTurnRate + kfTurnRateGrowth * dt, kfMaxTurnRate);
+}
+
+// The horizontal direction from the hero to the hunter, smoothed.
+void Hunter::SmoothHeroDirection(float dt)
+{
+    BXVector3 direction = Row(mFrame, 3) - Row(smVNFrame, 3);
+    direction.y = 0.0f;
+    direction.TryNormalize();
+    const float blend = std::min(kfHeroDirectionBlend * dt, 1.0f);
+    mHeroDirection = mHeroDirection + (direction - mHeroDirection) * blend;
 }
 
 void Hunter::RefreshSharedData(float dt)

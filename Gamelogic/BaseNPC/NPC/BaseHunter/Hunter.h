@@ -184,6 +184,9 @@ public:
     static constexpr float kfStartTurnRate = 6.0f;
     static constexpr float kfStartSpeedLimit = 100.0f;
     static constexpr float kfMaxPacingOnVariantChange = -0.1f;
+    static constexpr float kfMaxTurnRate = 8.0f;
+    static constexpr float kfTurnRateGrowth = 8.0f;
+    static constexpr float kfHeroDirectionBlend = 6.0f;
 
     struct LoadedModule {
         uint8_t mucKind = 0;
@@ -216,6 +219,8 @@ public:
     const BXMatrix4& GetFrame() const { return mFrame; }
     float GetOutOfViewTime() const { return mfOutOfViewTime; }
     float GetInViewTime() const { return mfInViewTime; }
+    float GetTurnRate() const { return mfTurnRate; }
+    const BXVector3& GetHeroDirection() const { return mHeroDirection; }
     const StagedEventModule<Hunter>& GetStagedEventModule() const { return mStagedEvent; }
 
     // Shared by all hunters.
@@ -270,6 +275,8 @@ private:
     void RefreshSharedData(float dt);
     void UpdateVNData();
     void UpdateCameraView(float dt);
+    void UpdateTurnRate(float dt);
+    void SmoothHeroDirection(float dt);
     void GetPos(float dt);
     void SelectVariant();
     // The variant of the difficulty index; past the last variant, the last.
@@ -309,6 +316,7 @@ private:
     BXVector3 mLowPointVelocity;
     BXVector3 mFlightVelocity;
     float mfTurnRate = 0.0f;
+    BXVector3 mHeroDirection;
     float mfSpeedLimit = 0.0f;
     float mfFightPacing = 0.0f;
     int32_t miAttackSequence = kNoAttackSequence;

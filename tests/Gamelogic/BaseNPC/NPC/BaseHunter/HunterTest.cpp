@@ -541,6 +541,36 @@ TEST_F(HunterTest, TheControlObjectFollowsTheHunterWhenAsked)
     EXPECT_FLOAT_EQ(front.x, 1.0f);
 }
 
+// The hunter stops turning while the hero aims at its next web-rush point
+// and turns faster again, up to its limit, once he does not.
+TEST_F(HunterTest, TheTurnRateStopsWhileTheHeroAimsAtTheNextPoint)
+{
+    GOGameObj* hunter = SetUpHunter(0, 2);
+    static GameObjHandle sTarget = kNoGameObjHandle;
+    sTarget = kNoGameObjHandle;
+    Logic(mpHero)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == Hunter::kMsgGetHeroTarget)
+            *static_cast<GameObjHandle*>(data) = sTarget;
+        return 1;
+    };
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter}, 0.125f);
+    EXPECT_FLOAT_EQ(H(hunter)->GetTurnRate(), Hunter::kfStartTurnRate + 1.0f);
+    Step({hunter}, 0.125f);
+    EXPECT_FLOAT_EQ(H(hunter)->GetTurnRate(), Hunter::kfMaxTurnRate);
+
+    // The first point is the next one; once it is hit, the second is.
+    sTarget = mInfos.back().mahWebRushPoints[0];
+    Step({hunter}, 0.125f);
+    EXPECT_FLOAT_EQ(H(hunter)->GetTurnRate(), 0.0f);
+    Relay(hunter, Hunter::kMsgWebRushHit, {});
+    Step({hunter}, 0.125f);
+    EXPECT_FLOAT_EQ(H(hunter)->GetTurnRate(), 1.0f);
+    sTarget = mInfos.back().mahWebRushPoints[1];
+    Step({hunter}, 0.125f);
+    EXPECT_FLOAT_EQ(H(hunter)->GetTurnRate(), 0.0f);
+}
+
 // The physics update marks the contact only when it is with another object.
 TEST_F(HunterTest, ThePhysicsUpdateMarksContactsWithObjects)
 {
