@@ -396,8 +396,8 @@ struct RegistryEntry {
     CLASS(ExoDorrik)                                                                                                   \
     CLASS(ProtoBoss)                                                                                                   \
     CLASS(HUDHealthBarDestroyer)                                                                                       \
-    CLASS(Hunter)                                                                                                      \
-    CLASS(HunterControl)                                                                                               \
+    BUILT(Hunter)                                                                                                      \
+    BUILT(HunterControl)                                                                                               \
     CLASS(Destroyer03)                                                                                                 \
     CLASS(MatAnimProgressFX)                                                                                           \
     CLASS(BossShockwave)                                                                                               \

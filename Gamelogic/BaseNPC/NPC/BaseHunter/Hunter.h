@@ -1,0 +1,339 @@
+// A flying hunter robot. A hunter control sets it up and activates it; it
+// registers as an enemy and a web-shot target, takes web-shot hits and
+// counted web-rush hits, crashes into the street when beaten, explodes and
+// dies. Sixteen states run in eight slots: movement (0), fight (1), the
+// weapon and web-shot target modules (2 to 4), sound (5), the grind-bounce
+// module (6, while crashing) and the staged-event module (7).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseGameplay/Objects/GrindBounceFXModule.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
+#include "Gamelogic/BaseVantor/Object/StagedEventModule.h"
+#include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+class HeightMapHelper;
+struct ActionContext;
+struct HitData;
+struct WorldStreetsZone;
+
+class Hunter : public BaseLogic {
+public:
+    enum State_e : uint32_t {
+        STATE_ENABLED = 0,
+        STATE_FLY_IN_FRONT_VN = 1,
+        STATE_FLY_TO_HIDE_POS = 2,
+        STATE_FLY_TO_WALL = 3,
+        STATE_FLY_TO_SHOCK_WAVE = 4,
+        STATE_FLY_TO_FLEE_POS = 5,
+        STATE_FLY_FOLLOW_ROADS = 6,
+        STATE_WALK_ON_WALL = 7,
+        STATE_STREET_CRASH = 8,
+        STATE_SHOCK_WAVE = 9,
+        STATE_EXPLOSION = 10,
+        STATE_DEAD = 11,
+        STATE_FIGHT_CAT_AND_MOUSE = 12,
+        STATE_FIGHT_VN_ON_ME = 13,
+        STATE_SFX_FLY = 14,
+        STATE_SFX_GROUND = 15,
+        STATE_COUNT = 16,
+    };
+
+    enum Slot_e : uint32_t {
+        SLOT_MOVE = 0,
+        SLOT_FIGHT = 1,
+        SLOT_MISSILE = 2,
+        SLOT_PROJECTILE = 3,
+        SLOT_WEBSHOT_TARGET = 4,
+        SLOT_SOUND = 5,
+        SLOT_GRIND_BOUNCE = 6,
+        SLOT_STAGED_EVENT = 7,
+        SLOT_COUNT = 8,
+    };
+
+    // Kinds of the loaded modules.
+    enum ModuleKind_e : uint8_t { MODULE_WEBSHOT_TARGET = 0, MODULE_MISSILE = 1, MODULE_PROJECTILE = 2 };
+
+    // Flag word.
+    static constexpr uint32_t kFlagWebRushPhase = 0x1;
+    static constexpr uint32_t kFlagVNWebRushMe = 0x2;
+    static constexpr uint32_t kFlagPointsOwnFrame = 0x4;
+    static constexpr uint32_t kFlagPointsFacingAway = 0x8;
+    static constexpr uint32_t kFlagControlOnHunter = 0x10;
+    static constexpr uint32_t kFlagAgainstTraffic = 0x20;
+    static constexpr uint32_t kFlag40 = 0x40;
+    static constexpr uint32_t kFlagIgnoreCollisions = 0x80;
+    static constexpr uint32_t kFlagUsesWallNodes = 0x400;
+    static constexpr uint32_t kFlagToHidePos = 0x800;
+    static constexpr uint32_t kFlagToFleePos = 0x1000;
+    static constexpr uint32_t kFlagUnavailable = 0x2000;
+    static constexpr uint32_t kFlagPointOffered = 0x8000;
+    static constexpr uint32_t kFlagShockWaveEnded = 0x10000;
+    static constexpr uint32_t kFlagStagedEventRuns = 0x80000;
+    static constexpr uint32_t kFlagExactStreets = 0x100000;
+    static constexpr uint32_t kFlagRewardSelector = 0x200000;
+    static constexpr uint32_t kFlagWebRushOvertime = 0x400000;
+    static constexpr uint32_t kFlagSpotted = 0x800000;
+    static constexpr uint32_t kFlagSetUp = 0x1000000;
+
+    // Argument record.
+    static constexpr size_t kArgActivateActions = 12;
+    static constexpr size_t kArgDeactivateActions = 16;
+    static constexpr size_t kArgVariants = 20;
+    static constexpr size_t kArgHitActions = 40;
+    static constexpr size_t kArgBaseAnim = 48;
+    static constexpr size_t kArgGrindBounceParams = 124;
+    static constexpr size_t kArgImpactEffect = 128;
+    static constexpr size_t kArgMessageActions = 196;
+    static constexpr size_t kArgControl = 212;
+    static constexpr size_t kArgDamageLimitActions = 220;
+    static constexpr size_t kArgStagedEvents = 228;
+    static constexpr size_t kArgWebRushHitActions = 240;
+    // State blocks: a block array whose first element holds the enter and
+    // exit actions.
+    static constexpr size_t kStateBlockEnter = 12;
+    static constexpr size_t kStateBlockExit = 16;
+
+    // Tuning variant.
+    static constexpr size_t kVariantShockDelay = 32;
+    static constexpr size_t kVariantDamageLimit = 60;
+    static constexpr size_t kVariantDamagePerHit = 64;
+
+    static constexpr uint32_t kMaxModules = 4;
+    static constexpr uint32_t kCameraPairCount = 5;
+    static constexpr uint32_t kBodyPartCount = 8;
+    static constexpr uint32_t kWebShotHitKind = 9;
+    static constexpr uint32_t kRewardWithSelector = 28;
+    static constexpr uint32_t kRewardDefault = 29;
+    static constexpr uint32_t kNoName = 0xFFFFFFFFu;
+    static constexpr int32_t kNoAttackSequence = -1;
+
+    // Module parameter blocks of the own object.
+    static constexpr uint32_t kBlockMissileModule = 0x03175E69;
+    static constexpr uint32_t kBlockWebShotTarget = 0x0DD3844A;
+    static constexpr uint32_t kBlockProjectileModule = 0x36DD0A37;
+
+    // Group mask and group id of the own object.
+    static constexpr uint32_t kGroupMask = 0x106020;
+    static constexpr uint32_t kGroupId = 15;
+    static constexpr uint32_t kAnimLayer = 0xAB98C999;
+
+    // Messages taken.
+    static constexpr uint32_t kMsgSetUp = 0xDC13B15C;      // HunterInfo*
+    static constexpr uint32_t kMsgActivate = 0x705598E1;   // "Activate"
+    static constexpr uint32_t kMsgDeactivate = 0xF5A9CE6C; // "DeActivate"
+    static constexpr uint32_t kMsgUpdateAfterPhysic = 0x4EBA063F;
+    static constexpr uint32_t kMsgCameraStaging = 0xF3089D68;
+    static constexpr uint32_t kMsgProjImpact = 0x74CA48B5;       // "ProjNotifyObjImpact"
+    static constexpr uint32_t kMsgSpawnImpact = 0xC7AEB598;      // effect spawn record
+    static constexpr uint32_t kMsgStartStagedEvent = 0x3F59485D; // u32 index
+    static constexpr uint32_t kMsgShockWaveEnded = 0x66703D96;
+    static constexpr uint32_t kMsgSet40 = 0xC6F57438;
+    static constexpr uint32_t kMsgGetReward = 0xB4507AB3; // u32 out
+    static constexpr uint32_t kMsgFireActions = 0x65324D5B;
+    static constexpr uint32_t kMsgPassToModules = 0x2DE0D24C;
+    static constexpr uint32_t kMsgByteQuery = 0x39EC92CB;   // u8 out, 0
+    static constexpr uint32_t kMsgSightHeight = 0x7903849D; // f32 out
+    static constexpr uint32_t kMsgAimPoint = 0x06377557;    // PositionHelper out
+    static constexpr uint32_t kMsgPriority = 0x624EA0AC;    // u32 out
+    static constexpr uint32_t kMsgPhysicContact = 101;
+    static constexpr uint32_t kMsgRedirected16 = 16;
+    // Action relays from the control (payload: ActionContext).
+    static constexpr uint32_t kMsgWebRushPhase = 0xDAB03D46;
+    static constexpr uint32_t kMsgControlOnHunter = 0x348F9A5F;
+    static constexpr uint32_t kMsgPointPlacement = 0x2C8E7CFA;
+    static constexpr uint32_t kMsgExactStreets = 0x58BEAA28;
+    static constexpr uint32_t kMsgHideBodyParts = 0x40035D29;
+    static constexpr uint32_t kMsgPlayAnim = 0xD1D24684;
+    static constexpr uint32_t kMsgDifficulty = 0xB84AD2B9;
+    static constexpr uint32_t kMsgWebRushHit = 0x26449CA8;
+    // Messages sent.
+    static constexpr uint32_t kMsgBusy = 0x2CD28710;          // u8 to the control
+    static constexpr uint32_t kMsgDead = 0x6AB6D622;          // to the control
+    static constexpr uint32_t kMsgInView = 0x6F18799C;        // to the control
+    static constexpr uint32_t kMsgBeaten = 0x376B76F8;        // to the control
+    static constexpr uint32_t kMsgDeactivated = 0x524C9DA5;   // to the own object
+    static constexpr uint32_t kMsgGetHeroTarget = 0x8D22CB7A; // handle out, to the hero
+    // The 4 s single-shot timer after a counted web-rush hit.
+    static constexpr uint32_t kTimerUnavailable = 0x00BCB848;
+
+    // Messages and actions handled without effect.
+    static constexpr uint32_t kIgnoredMessages[] = {
+        0, 18, 100, 102, 109, 131, 0x101813D2, 0x13E5F310, 0x146BECB1, 0x4264CD83, 0x4E6F957E, 0x86E69817, 0xDF2A21BD};
+    static constexpr uint32_t kControlActions[] = {0x1950BA6B, 0x3B2628D9, 0x7E3A67AD,
+                                                   0xBD953D7D, 0xCFDD9D12, 0xFDA6D845};
+
+    // Timings.
+    static constexpr float kfUnavailableTime = 4.0f;
+    static constexpr float kfExplosionTime = 0.5f;
+    static constexpr float kfDeadTime = 4.0f;
+    static constexpr float kfCrashTime = 3.5f;
+    static constexpr float kfShockWaveDelay = 30.0f;
+    static constexpr float kfNoHitYet = 1000.0f;
+    static constexpr float kfWebRushHitDrop = 40.0f;
+    static constexpr float kfCentreHeight = 3.0f;
+    static constexpr float kfLowPointDepth = 10.0f;
+    static constexpr float kfViewSphereRadius = 3.0f;
+    static constexpr float kfSightHeight = 1.5f;
+    static constexpr float kfStartTurnRate = 6.0f;
+    static constexpr float kfStartSpeedLimit = 100.0f;
+    static constexpr float kfMaxPacingOnVariantChange = -0.1f;
+    static constexpr float kfMaxTurnRate = 8.0f;
+    static constexpr float kfTurnRateGrowth = 8.0f;
+    static constexpr float kfHeroDirectionBlend = 6.0f;
+
+    struct LoadedModule {
+        uint8_t mucKind = 0;
+        uint8_t mucSlot = 0;
+        BaseModule* mpModule = nullptr;
+    };
+
+    explicit Hunter(const BaseArgs* args);
+    ~Hunter() override;
+
+    void PostInit() override;
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
+
+    void Setup(const HunterInfo* info);
+    void Activate();
+    void Deactivate();
+    void HandleHit(const HitData& hit);
+    void CountWebRushHit();
+    void StartStagedEvent(uint32_t index);
+
+    uint32_t GetHunterFlags() const { return muiHunterFlags; }
+    uint32_t GetDamage() const { return muiDamage; }
+    uint32_t GetWebRushHits() const { return muiWebRushHits; }
+    uint32_t GetModuleCount() const { return muiModuleCount; }
+    uint32_t GetHunterIndex() const { return muiHunterIndex; }
+    int32_t GetDifficultyIndex() const { return miDifficultyIndex; }
+    uint32_t GetTrailIndex() const { return muiTrailIndex; }
+    GameObjHandle GetControl() const { return mhControl; }
+    const BXMatrix4& GetFrame() const { return mFrame; }
+    float GetOutOfViewTime() const { return mfOutOfViewTime; }
+    float GetInViewTime() const { return mfInViewTime; }
+    float GetTurnRate() const { return mfTurnRate; }
+    const BXVector3& GetHeroDirection() const { return mHeroDirection; }
+    const StagedEventModule<Hunter>& GetStagedEventModule() const { return mStagedEvent; }
+
+    // Shared by all hunters.
+    static inline float smfCameraRotationX[kCameraPairCount] = {};
+    static inline float smfCameraRotationY[kCameraPairCount] = {};
+    static inline BXMatrix4 smVNFrame;
+    static inline GameObjHandle smhCurrentVNWebRushTarget = kNoGameObjHandle;
+    static inline GameObjHandle smhCamera = kNoGameObjHandle;
+    static inline BXMatrix4 smCameraFrame;
+    static inline GameObjHandle smhCameraFocusOnHunter = kNoGameObjHandle;
+    static inline float smfDelayBeforeNextFGFAttack = 0.0f;
+    static inline GameObjHandle smhFGFOwner = kNoGameObjHandle;
+    static inline HeightMapHelper* smpHeightMapHelper = nullptr;
+    static inline uint32_t smuiDataUpdateFrame = 0;
+    // The camera angle pairs every activation starts from, in radians.
+    static const float skfStartCameraRotationX[kCameraPairCount];
+    static const float skfStartCameraRotationY[kCameraPairCount];
+    // cos 25 degrees: the cone around the camera's forward axis in which a
+    // hunter comes back into view.
+    static const float skfInCameraCosCone;
+
+private:
+    template <uint32_t State>
+    void EnterHold(uint32_t previous);
+    template <uint32_t State>
+    void ExitHold(uint32_t next);
+    void PreUpdateEnabled(float dt);
+    void PostUpdateEnabled(float dt);
+    void UpdateAfterPhysic();
+    void EnterStreetCrash(uint32_t previous);
+    void UpdateStreetCrash(float dt);
+    void ExitStreetCrash(uint32_t next);
+    void EnterExplosion(uint32_t previous);
+    void UpdateExplosion(float dt);
+    void ExitExplosion(uint32_t next);
+    void EnterDead(uint32_t previous);
+    void UpdateDead(float dt);
+    void ExitDead(uint32_t next);
+    void SetUpStates();
+
+    void LoadModules();
+    void DestroyModules();
+    uint32_t HandleRedirected(void* data);
+    uint32_t HandleRelay(uint32_t id, const ActionContext* context);
+    void HandleProjNotifyObjImpact(const void* collision);
+    void HideBodyParts(const ActionContext* context);
+    void PlayRelayAnimation(const ActionContext* context);
+    void SetDifficulty(const ActionContext* context);
+
+    static void ResetSharedData();
+    // Hero and camera data, once per engine frame for all hunters.
+    void RefreshSharedData(float dt);
+    void UpdateVNData();
+    void UpdateCameraView(float dt);
+    void UpdateTurnRate(float dt);
+    void SmoothHeroDirection(float dt);
+    void GetPos(float dt);
+    void SelectVariant();
+    // The variant of the difficulty index; past the last variant, the last.
+    const BaseArgs* VariantOf(int32_t index) const;
+    void PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, uint32_t transition);
+    void ClaimFreeCameraPair();
+    void ReleaseCameraFocus();
+    void SetBodyPartsActive(bool on);
+    void SetWebRushPointsActive(bool on);
+
+    void FireList(size_t offset) const;
+    void FireStateActions(uint32_t state, size_t which) const;
+    void NotifyControl(uint32_t id) const;
+    void NotifyBusy(uint8_t busy) const;
+    uint32_t Arg(size_t offset) const;
+    uint32_t VariantField(size_t offset, uint32_t fallback) const;
+    uint32_t RewardId() const;
+    uint32_t StagedEventCount() const;
+
+    LoadedModule maModules[kMaxModules];
+    uint32_t muiModuleCount = 0;
+    WorldStreetsZone* mpCurrentZone = nullptr;
+    float mfLastDt = 0.0f;
+    uint32_t muiHunterFlags = 0;
+    int32_t miDifficultyIndex = 0;
+    const BaseArgs* mpVariant = nullptr;
+    uint32_t muiHunterIndex = 0;
+    GameObjHandle mhSelf = kNoGameObjHandle;
+    BXMatrix4 mFrame;
+    float mfOutOfViewTime = 0.0f;
+    float mfInViewTime = 0.0f;
+    BXVector3 mViewDirection;
+    float mfTotalTime = 0.0f;
+    uint32_t muiFrameCount = 0;
+    float mfStateTime = 0.0f;
+    BXVector3 mLowPoint;
+    BXVector3 mLowPointVelocity;
+    BXVector3 mFlightVelocity;
+    float mfTurnRate = 0.0f;
+    BXVector3 mHeroDirection;
+    float mfSpeedLimit = 0.0f;
+    float mfFightPacing = 0.0f;
+    int32_t miAttackSequence = kNoAttackSequence;
+    float mfAttackTimer = 0.0f;
+    GameObjHandle mahWebRushPoints[HunterInfo::kMaxWebRushPoints] = {};
+    uint32_t muiWebRushPointCount = 0;
+    GrindBounceFXModule mGrindBounce;
+    WebshotTargetModule mWebshotTarget;
+    GameObjHandle mahBodyParts[kBodyPartCount] = {};
+    uint32_t muiDamage = 0;
+    float mfTimeSinceHit = kfNoHitYet;
+    uint8_t mbWasHit = 0;
+    uint32_t muiWebRushHits = 0;
+    GameObjHandle mhImpactEffect = kNoGameObjHandle;
+    GameObjHandle mhControl = kNoGameObjHandle;
+    uint32_t muiTrailIndex = 0;
+    StagedEventModule<Hunter> mStagedEvent;
+};
+
+BaseObject* GLInstanciateHunter(const BaseArgs* args, uint32_t* first, uint32_t* second);

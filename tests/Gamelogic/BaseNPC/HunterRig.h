@@ -1,0 +1,483 @@
+// Fixture of the hunter tests: hunters and a hunter control built from
+// argument records written here, the managers and the hero as recording
+// objects, a listener that notes the action lists fired at it, web-rush
+// point objects, a persistent record and a street height map. Every
+// message a recorder or the listener gets lands in one trace, in order.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../Common/Util/UtilityObjFixture.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GameObjectTypes.h"
+#include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
+#include "Gamelogic/BaseGameplay/Manager/PhotoSubjectManager.h"
+#include "Gamelogic/BaseNPC/Manager/HunterControl.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+// An argument record: a fixed part, then nested arrays appended behind it,
+// each reached through its self-relative {u16 offset, u16 count}.
+class ArgsBuilder {
+public:
+    using Bytes = std::vector<uint8_t>;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    ArgsBuilder(uint32_t typeId, size_t fixedSize) : mBytes(fixedSize, 0)
+    {
+        Put(4, typeId);
+        Put(8, 1);
+    }
+
+    ArgsBuilder& U32(size_t offset, uint32_t value)
+    {
+        Put(offset, value);
+        return *this;
+    }
+
+    ArgsBuilder& F32(size_t offset, float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Put(offset, bits);
+        return *this;
+    }
+
+    // Nested records behind the fixed part, padded to the size of the
+    // largest: the array's stride is its first element's size.
+    ArgsBuilder& Array(size_t offset, const std::vector<Bytes>& elements)
+    {
+        Link(offset, static_cast<uint16_t>(elements.size()));
+        size_t stride = 0;
+        for (const Bytes& element : elements)
+            stride = std::max(stride, element.size());
+        for (Bytes element : elements) {
+            element.resize(stride, 0);
+            const uint32_t size = static_cast<uint32_t>(stride);
+            std::memcpy(element.data(), &size, sizeof size);
+            mBytes.insert(mBytes.end(), element.begin(), element.end());
+        }
+        return *this;
+    }
+
+    // An action list of the action ids, each aimed at the target's name.
+    ArgsBuilder& Actions(size_t offset, const std::vector<uint32_t>& ids, uint32_t target)
+    {
+        if (ids.empty())
+            return *this;
+        Link(offset, static_cast<uint16_t>(ids.size()));
+        const size_t first = mBytes.size();
+        const size_t records = first + ids.size() * sizeof(GLActionArgs);
+        mBytes.resize(records + ids.size() * BaseArgs::kHeaderSize, 0);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const size_t element = first + i * sizeof(GLActionArgs);
+            const size_t record = records + i * BaseArgs::kHeaderSize;
+            Put(element, sizeof(GLActionArgs));
+            Put(element + 4, 0);
+            Put(element + 8, 1);
+            Put(element + 12, target);
+            Put16(element + 16, static_cast<uint16_t>(record - (element + 16)));
+            Put(record, BaseArgs::kHeaderSize);
+            Put(record + 4, ids[i]);
+            Put(record + 8, 1);
+        }
+        return *this;
+    }
+
+    Bytes Build() const
+    {
+        Bytes out = mBytes;
+        const uint32_t size = static_cast<uint32_t>(out.size());
+        std::memcpy(out.data(), &size, sizeof size);
+        return out;
+    }
+
+    // A record {u32 value} as an element of a name array.
+    static Bytes Name(uint32_t value) { return ArgsBuilder(0, 16).U32(12, value).Build(); }
+
+private:
+    void Link(size_t offset, uint16_t count)
+    {
+        while (mBytes.size() % 4 != 0)
+            mBytes.push_back(0);
+        Put16(offset, static_cast<uint16_t>(mBytes.size() - offset));
+        Put16(offset + 2, count);
+    }
+
+    void Put(size_t offset, uint32_t value) { std::memcpy(mBytes.data() + offset, &value, sizeof value); }
+    void Put16(size_t offset, uint16_t value) { std::memcpy(mBytes.data() + offset, &value, sizeof value); }
+
+    Bytes mBytes;
+};
+
+class HunterRig : public UtilityObjFixture {
+public:
+    using Bytes = ArgsBuilder::Bytes;
+
+    static constexpr uint32_t kNone = ArgsBuilder::kNone;
+    static constexpr uint32_t kListenerName = 0x115E7E4;
+    static constexpr uint32_t kControlName = 0xC0C0C0C0;
+    static constexpr uint32_t kHunterNameBase = 0xB0000000;
+    static constexpr uint32_t kPointNameBase = 0xD0000000;
+    static constexpr uint32_t kSignalName = 0x516A1000;
+    static constexpr float kStep = 1.0f / 30.0f;
+    // Action ids the fixtures' lists fire, so the trace tells them apart.
+    static constexpr uint32_t kListActivate = 0xA0000012;
+    static constexpr uint32_t kListDeactivate = 0xA0000016;
+    static constexpr uint32_t kListHit = 0xA0000040;
+    static constexpr uint32_t kListDamageLimit = 0xA0000220;
+    static constexpr uint32_t kListWebRushHit = 0xA0000240;
+    static constexpr uint32_t kListReleased = 0xC0000016;
+    static constexpr uint32_t kListFirstActivation = 0xC0000020;
+    static constexpr uint32_t kListPhaseEnd = 0xC0000024;
+    static constexpr uint32_t kListPhaseEndSection = 0xC0000028;
+    static constexpr uint32_t kListDeathSection = 0xC0000036;
+    static constexpr uint32_t kListProgressBase = 0xC0000440;
+    static constexpr uint32_t kStateEnterBase = 0xE0000000;
+    static constexpr uint32_t kStateExitBase = 0xF0000000;
+
+    static HunterRig*& Rig()
+    {
+        static HunterRig* current = nullptr;
+        return current;
+    }
+
+    static std::string Hex(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", value);
+        return text;
+    }
+
+    void Note(const std::string& line) { mTrace.push_back(line); }
+
+    // The hunter's tuning: one variant.
+    struct HunterOptions {
+        uint32_t damageLimit = 3;
+        uint32_t damagePerHit = 1;
+        uint32_t stagedEvents = 1;
+        uint32_t variants = 1;
+        uint32_t impact = kNone;
+    };
+
+    static Bytes HunterArgs(const HunterOptions& options)
+    {
+        ArgsBuilder args(0, 248);
+        for (size_t offset : {24, 32, 44, 48, 52, 56, 60, 112, 116, 120, 124, 128, 224, 232, 236, 244})
+            args.U32(offset, kNone);
+        args.U32(Hunter::kArgControl, kControlName);
+        args.U32(Hunter::kArgImpactEffect, options.impact);
+        std::vector<Bytes> variants;
+        for (uint32_t i = 0; i < options.variants; ++i)
+            variants.push_back(ArgsBuilder(0, 76)
+                                   .U32(Hunter::kVariantDamageLimit, options.damageLimit + i)
+                                   .U32(Hunter::kVariantDamagePerHit, options.damagePerHit)
+                                   .Build());
+        args.Array(Hunter::kArgVariants, variants);
+        args.Actions(Hunter::kArgActivateActions, {kListActivate}, kListenerName);
+        args.Actions(Hunter::kArgDeactivateActions, {kListDeactivate}, kListenerName);
+        args.Actions(Hunter::kArgHitActions, {kListHit}, kListenerName);
+        args.Actions(Hunter::kArgDamageLimitActions, {kListDamageLimit}, kListenerName);
+        args.Actions(Hunter::kArgWebRushHitActions, {kListWebRushHit}, kListenerName);
+        // State blocks of the crash, the explosion and death.
+        for (uint32_t state : {Hunter::STATE_STREET_CRASH, Hunter::STATE_EXPLOSION, Hunter::STATE_DEAD}) {
+            ArgsBuilder block(0, 20);
+            block.Actions(Hunter::kStateBlockEnter, {kStateEnterBase + state}, kListenerName);
+            block.Actions(Hunter::kStateBlockExit, {kStateExitBase + state}, kListenerName);
+            args.Array(StateBlockOffset(state), {block.Build()});
+        }
+        std::vector<Bytes> staged;
+        for (uint32_t i = 0; i < options.stagedEvents; ++i)
+            staged.push_back(ArgsBuilder(0, 64).U32(12, i).Build());
+        args.Array(Hunter::kArgStagedEvents, staged);
+        return args.Build();
+    }
+
+    static size_t StateBlockOffset(uint32_t state)
+    {
+        switch (state) {
+        case Hunter::STATE_STREET_CRASH:
+            return 164;
+        case Hunter::STATE_EXPLOSION:
+            return 168;
+        default:
+            return 192;
+        }
+    }
+
+    // A hunter settings record of the control.
+    static Bytes Settings(uint32_t hunter, uint32_t points, uint32_t reward = 0)
+    {
+        ArgsBuilder settings(0, 64);
+        settings.U32(HunterInfo::kSettingsHunterName, kHunterNameBase + hunter);
+        std::vector<Bytes> names;
+        for (uint32_t p = 0; p < points; ++p)
+            names.push_back(ArgsBuilder::Name(PointName(hunter, p)));
+        settings.Array(HunterInfo::kSettingsWebRushPoints, names);
+        settings.U32(HunterInfo::kSettingsTrailIndex, hunter);
+        settings.U32(HunterInfo::kSettingsRewardSelector, reward);
+        return settings.Build();
+    }
+
+    // A wave {hunters at the origin, threshold}.
+    static Bytes Wave(const std::vector<uint32_t>& hunters, uint32_t threshold)
+    {
+        std::vector<Bytes> listed;
+        for (uint32_t hunter : hunters) {
+            ArgsBuilder entry(0, HunterControl::kWaveHunterPosition + 36);
+            entry.U32(HunterControl::kWaveHunterIndex, hunter);
+            const size_t place = HunterControl::kWaveHunterPosition;
+            entry.U32(place, 36).U32(place + 4, 0).U32(place + 8, 1).U32(place + 12, kNone);
+            entry.U32(place + 28, kNone);
+            listed.push_back(entry.Build());
+        }
+        ArgsBuilder wave(0, 20);
+        wave.Array(HunterControl::kWaveHunters, listed);
+        wave.U32(HunterControl::kWaveThreshold, threshold);
+        return wave.Build();
+    }
+
+    static Bytes Phase(uint32_t section, const std::vector<Bytes>& waves)
+    {
+        ArgsBuilder phase(0, 20);
+        phase.U32(HunterControl::kSectionField, section);
+        phase.Array(HunterControl::kPhaseWaves, waves);
+        return phase.Build();
+    }
+
+    static Bytes SectionActions(uint32_t section, uint32_t list)
+    {
+        ArgsBuilder entry(0, 20);
+        entry.U32(HunterControl::kSectionField, section);
+        entry.Actions(HunterControl::kSectionActions, {list}, kListenerName);
+        return entry.Build();
+    }
+
+    struct ControlOptions {
+        uint32_t hunters = 2;
+        uint32_t points = 2;
+        std::vector<Bytes> phases;
+        uint32_t progress = 2;
+    };
+
+    static Bytes ControlArgs(const ControlOptions& options)
+    {
+        ArgsBuilder args(0, 48);
+        std::vector<Bytes> settings;
+        for (uint32_t i = 0; i < options.hunters; ++i)
+            settings.push_back(Settings(i, options.points));
+        args.Array(HunterControl::kArgHunters, settings);
+        args.Actions(HunterControl::kArgReleasedActions, {kListReleased}, kListenerName);
+        args.Actions(HunterControl::kArgFirstActivationActions, {kListFirstActivation}, kListenerName);
+        args.Actions(HunterControl::kArgPhaseEndActions, {kListPhaseEnd}, kListenerName);
+        args.Array(HunterControl::kArgPhaseEndSectionActions,
+                   {SectionActions(GameManager::smuiCurrentLevelSection, kListPhaseEndSection)});
+        args.Array(HunterControl::kArgPhases, options.phases);
+        args.Array(HunterControl::kArgDeathSectionActions,
+                   {SectionActions(GameManager::smuiCurrentLevelSection, kListDeathSection)});
+        args.U32(HunterControl::kArgSignalObject, kSignalName);
+        std::vector<Bytes> progress;
+        for (uint32_t i = 0; i < options.progress; ++i) {
+            ArgsBuilder step(0, 16);
+            step.Actions(HunterControl::kProgressList, {kListProgressBase + i}, kListenerName);
+            progress.push_back(step.Build());
+        }
+        args.Array(HunterControl::kArgProgressActions, progress);
+        return args.Build();
+    }
+
+    static uint32_t PointName(uint32_t hunter, uint32_t point) { return kPointNameBase + hunter * 0x100 + point; }
+
+protected:
+    void SetUp() override
+    {
+        UtilityObjFixture::SetUp();
+        Rig() = this;
+        mSavedPlayer = PlayerData::smPlayerInfo;
+        mpSavedHeightMap = PlayerData::smpHeightMapHelper;
+        muiSavedHeroFlags = PlayerData::smuiHeroStateFlags;
+        muiSavedSection = GameManager::smuiCurrentLevelSection;
+        PlayerData::smpHeightMapHelper = &mHeightMap;
+        PlayerData::smuiHeroStateFlags = 0;
+        mpPreviousEngine = gpAPIEngine;
+        mEngine = *gpAPIEngine;
+        mEngine.GetFrameCount = [] { return Rig()->muiFrame; };
+        gpAPIEngine = &mEngine;
+
+        mpListener = Recorder("listener", GAMEOBJ_BASE, kListenerName);
+        Logic(mpListener)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == BaseLogic::kMsgDoAction)
+                Rig()->Note("list " + Hex(static_cast<const ActionContext*>(data)->mpAction->muiTypeId));
+            return 1;
+        };
+        mpHero = Recorder("hero", GAMEOBJ_3DOBJ, 0);
+        PlayerData::smPlayerInfo.mhHero = mpHero->GetHandle();
+        CombatTableManager::smhCombatTableManager = Recorder("combat", GAMEOBJ_BASE, 0)->GetHandle();
+        CurrencyManager::smhMyHandle = Recorder("currency", GAMEOBJ_BASE, 0)->GetHandle();
+        WebRushGhostManager::smhWebRushManager = Recorder("webrush", GAMEOBJ_BASE, 0)->GetHandle();
+        PhotoSubjectManager::shPhotoSubjectManager = kNoGameObjHandle;
+        GOGameObj* persistence = Recorder("persistence", GAMEOBJ_BASE, 0);
+        PersistanceManager::smhMyHandle = persistence->GetHandle();
+        Logic(persistence)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            HunterRig& rig = *Rig();
+            if (id == PersistanceManager::kMsgGetMemory && rig.mbHasRecord)
+                static_cast<PersistanceManager::GetMemory_MsgData*>(data)->mpData = &rig.muiRecord;
+            return 1;
+        };
+        mpSignal = Recorder("signal", GAMEOBJ_BASE, kSignalName);
+        for (uint32_t name : {0x21AB0669u, 0x3460130Bu, 0x876E36B6u})
+            Recorder("cam", GAMEOBJ_BASE, name);
+    }
+
+    void TearDown() override
+    {
+        gpAPIEngine = mpPreviousEngine;
+        PlayerData::smPlayerInfo = mSavedPlayer;
+        PlayerData::smpHeightMapHelper = mpSavedHeightMap;
+        PlayerData::smuiHeroStateFlags = muiSavedHeroFlags;
+        GameManager::smuiCurrentLevelSection = muiSavedSection;
+        CombatTableManager::smhCombatTableManager = kNoGameObjHandle;
+        CurrencyManager::smhMyHandle = kNoGameObjHandle;
+        WebRushGhostManager::smhWebRushManager = kNoGameObjHandle;
+        PersistanceManager::smhMyHandle = kNoGameObjHandle;
+        WebshotTargetModule::smTargetList.Clear();
+        WebRushGhostManager::ResetDefaultCenterZone();
+        WebRushGhostManager::smuiMinGhostPriority = 0;
+        WebRushGhostManager::smuiMinTapGhostPriority = 0;
+        Rig() = nullptr;
+        UtilityObjFixture::TearDown();
+    }
+
+    // A constructed test object of the type and name whose messages land in
+    // the trace as "name id".
+    GOGameObj* Recorder(const char* name, GameObjectTypes_e type, uint32_t nameCrc)
+    {
+        GOGameObj* object = Named("TestLogic", type, nameCrc);
+        Instance(object)->Constructor();
+        Logic(object)->mName = std::string(name);
+        Logic(object)->mOnMessage = [](TestLogic& logic, uint32_t id, void*) -> uint32_t {
+            Rig()->Note(logic.mName + " " + Hex(id));
+            return 1;
+        };
+        return object;
+    }
+
+    // A listed, active object of the class, type and name, not constructed.
+    GOGameObj* Named(const char* className, GameObjectTypes_e type, uint32_t nameCrc)
+    {
+        GOGameObj* object = type == GAMEOBJ_3DOBJ ? new GO3dObj(nameCrc) : new GOGameObj(nameCrc, type);
+        object->GetHandle();
+        object->flags |= GOGameObj::kFlagsFullyActive;
+        mGameObjMgr->Register(object);
+        if (nameCrc != 0)
+            mGameObjMgr->SetObjectHandle(type, nameCrc, object->GetHandle());
+        auto* instance = new GLLogicInstance;
+        instance->SetLogicCodeHandle(Code(className)->GetHandle());
+        object->AddLogicInstance(instance);
+        return object;
+    }
+
+    // A built object of a game class with its argument record.
+    GOGameObj* BuildGame(const char* className, GameObjectTypes_e type, uint32_t nameCrc, const Bytes& args)
+    {
+        mArgs.push_back(Words(args));
+        GOGameObj* object = Named(className, type, nameCrc);
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.back().data()),
+                                   Instance(object)->mpParamBlock);
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->GetLogic()->PostInit();
+        return object;
+    }
+
+    GOGameObj* MakeHunter(uint32_t index) { return MakeHunter(index, HunterOptions{}); }
+
+    GOGameObj* MakeHunter(uint32_t index, const HunterOptions& options)
+    {
+        return BuildGame("Hunter", GAMEOBJ_3DOBJ, kHunterNameBase + index, HunterArgs(options));
+    }
+
+    GOGameObj* MakeControl(const ControlOptions& options)
+    {
+        return BuildGame("HunterControl", GAMEOBJ_BASE, kControlName, ControlArgs(options));
+    }
+
+    void MakePoints(uint32_t hunter, uint32_t points)
+    {
+        for (uint32_t p = 0; p < points; ++p)
+            Recorder("point", GAMEOBJ_BASE, PointName(hunter, p));
+    }
+
+    void FlushAll()
+    {
+        for (EngineStates_e phase :
+             {ENGINE_STATE_FLUSH_PHASE_0, ENGINE_STATE_FLUSH_PHASE_1, ENGINE_STATE_FLUSH_PHASE_2})
+            mLogicMgr->ProcessPostedMessages(phase);
+    }
+
+    // One frame of the objects, then the posted messages.
+    void Step(const std::vector<GOGameObj*>& objects, float dt = kStep)
+    {
+        ++muiFrame;
+        for (GOGameObj* object : objects)
+            Frame(object, dt);
+        FlushAll();
+    }
+
+    static uint32_t Slot(GOGameObj* object, uint32_t slot)
+    {
+        return Instance(object)->GetLogic()->GetCurrentState(slot);
+    }
+
+    static std::vector<uint32_t> Words(const Bytes& bytes)
+    {
+        std::vector<uint32_t> words((bytes.size() + 3) / 4);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        return words;
+    }
+
+    // The trace lines that start with prefix.
+    std::vector<std::string> TraceOf(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : mTrace) {
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::vector<std::string> mTrace;
+    std::vector<std::vector<uint32_t>> mArgs;
+    HeightMapHelper mHeightMap;
+    GOGameObj* mpListener = nullptr;
+    GOGameObj* mpSignal = nullptr;
+    GOGameObj* mpHero = nullptr;
+    bool mbHasRecord = true;
+    uint32_t muiRecord = 0;
+    uint32_t muiFrame = 1;
+
+private:
+    PlayerData::PlayerInfo mSavedPlayer;
+    HeightMapHelper* mpSavedHeightMap = nullptr;
+    APIEngine mEngine;
+    APIEngine* mpPreviousEngine = nullptr;
+    uint32_t muiSavedHeroFlags = 0;
+    uint32_t muiSavedSection = 0;
+};
