@@ -197,6 +197,27 @@ TEST_F(StreetModelTest, OneWayLinkGolden)
     ExpectGolden("one_way");
 }
 
+// When every car connection between two neighbours is named as a lane by
+// an intersection, their link has no lanes: it gets no zone, and what asks
+// for its zone finds none.
+TEST_F(StreetModelTest, ALinkWithoutLanesGetsNoZone)
+{
+    StreetData data = StreetCityBuilder::Grid(2, 1);
+    // Car connections 0 (east) and 1 (west) are the link's.
+    data.intersections[0].lanes.push_back({1, 2, 2});
+    data.intersections[1].lanes.push_back({0, 0, 0});
+    ASSERT_TRUE(StreetRig::Load(data));
+    ASSERT_EQ(WaypointManager::smpLinks->GetCount(), 1u);
+    const WorldStreetsLink& link = *WaypointManager::GetLink(0);
+    EXPECT_EQ(link.maucLaneCount[0] + link.maucLaneCount[1], 0);
+    EXPECT_EQ(link.mpZone, nullptr);
+    EXPECT_EQ(link.GetWSZoneNeighborCount(), 0u);
+    EXPECT_EQ(StreetRig::Graph().GetZoneCount(), 2u);
+    EXPECT_EQ(StreetRig::Zone(0).mucNeighbourCount, 0u);
+    // The sidewalk finds no link zone to go to.
+    EXPECT_EQ(link.muiCrossingCount, 0u);
+}
+
 TEST_F(StreetModelTest, ZonesNeighbourOnlyThroughTwoExactlySharedCorners)
 {
     WorldStreetsZone a;
