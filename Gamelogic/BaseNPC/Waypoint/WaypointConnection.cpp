@@ -3,8 +3,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "BaseUtils/Debug/BUAssert.h"
-
 #include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/Waypoint/ConnectionRegisteredNPC.h"
 #include "Gamelogic/BaseNPC/Waypoint/IntersectionData.h"
@@ -231,7 +229,6 @@ void WaypointConnection::UnregisterNPC(ConnectionRegisteredNPC* npc)
 {
     if (mpFirstNPC == nullptr || npc == nullptr)
         return;
-    BU_ASSERT(mucNPCCount > 0, "NPC list without a count");
     if (npc->mpPrevious != nullptr)
         npc->mpPrevious->mpNext = npc->mpNext;
     else

@@ -196,8 +196,9 @@ bool WaypointDataView::Read(const unsigned char* data, size_t size)
 }
 
 // Connection ends within their layer, every waypoint's declared count equal
-// to the connections that touch it (its list is sized by it), and no car
-// waypoint with more exits or entries than its byte counts hold.
+// to the connections that touch it (its list is sized by it, its count is
+// 16 bits), and no car waypoint with more exits or entries than its byte
+// counts hold.
 bool WaypointDataView::CheckLayers() const
 {
     for (uint32_t layer = 0; layer < kuiLayerCount; ++layer) {
@@ -212,11 +213,14 @@ bool WaypointDataView::CheckLayers() const
             const ConnectionRecord& connection = view.mpConnections[i];
             if (connection.muiFrom >= view.muiWaypointCount || connection.muiTo >= view.muiWaypointCount)
                 return false;
+            // A car waypoint's list splits into the connections that start
+            // there and the rest: a loop counts twice as starting there.
             ++exits[connection.muiFrom];
-            ++entries[connection.muiTo];
+            ++(connection.muiTo == connection.muiFrom ? exits : entries)[connection.muiTo];
         }
         for (uint32_t w = 0; w < view.muiWaypointCount; ++w) {
-            if (view.mpWaypoints[w].muiConnectionCount != exits[w] + entries[w])
+            const uint32_t touches = exits[w] + entries[w];
+            if (view.mpWaypoints[w].muiConnectionCount != touches || touches > kuiMaxCount)
                 return false;
             if (layer == kuiCarLayer &&
                 (exits[w] > kuiMaxCarConnectionsOneWay || entries[w] > kuiMaxCarConnectionsOneWay))

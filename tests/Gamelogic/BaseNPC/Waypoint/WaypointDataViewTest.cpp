@@ -157,6 +157,17 @@ TEST_F(WaypointDataViewTest, HostileFilesLoadNothing)
              }
              return romwriter::WriteStreetData(star);
          }},
+        {"a loop making 256 exits", [] {
+             // 254 exits and a loop, which starts there twice over.
+             StreetData star;
+             star.waypoints[StreetData::kCar].resize(255);
+             for (uint32_t i = 0; i <= 254; ++i) {
+                 romwriter::StreetConnection connection;
+                 connection.to = i;
+                 star.connections[StreetData::kCar].push_back(connection);
+             }
+             return romwriter::WriteStreetData(star);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
