@@ -27,7 +27,8 @@ void AskQuestions()
     WorldStreetsZone* last = &graph->GetZone(graph->GetZoneCount() - 1);
     WorldStreetsZone* path[kPathCapacity];
     WaypointManager::GetZonePath(first, last, kPathCapacity, path);
-    WaypointManager::ExploreWSZone(last, kExploreDepth, [](WorldStreetsZone*, void*) { return false; }, nullptr);
+    WaypointManager::ExploreWSZone(
+        last, kExploreDepth, [](WorldStreetsZone*, void*) { return false; }, nullptr);
     BXVector3 nearest;
     WorldStreetsZone* zone = WaypointManager::GetNearestZoneFromPoint(BXVector3(1.0f, 0.0f, 1.0f), first, &nearest);
     float t = 0.0f;

@@ -59,9 +59,9 @@ uint64_t ModelBlockSize(const View& view)
     uint64_t size = 0;
     for (unsigned int layer = 0; layer < View::kuiLayerCount; ++layer) {
         const View::WaypointLayer& records = view.mLayers[layer];
-        const uint64_t connectionBytes = layer == View::kuiCarLayer
-                                             ? WaypointBlockCarver::Bytes<CarWaypointConnection>(records.muiConnectionCount)
-                                             : WaypointBlockCarver::Bytes<WaypointConnection>(records.muiConnectionCount);
+        const uint64_t connectionBytes =
+            layer == View::kuiCarLayer ? WaypointBlockCarver::Bytes<CarWaypointConnection>(records.muiConnectionCount)
+                                       : WaypointBlockCarver::Bytes<WaypointConnection>(records.muiConnectionCount);
         size += WaypointBlockCarver::Bytes<Waypoint*>(records.muiWaypointCount) +
                 WaypointBlockCarver::Bytes<WaypointConnection*>(records.muiConnectionCount) +
                 records.muiWaypointCount * WaypointBlockCarver::Bytes<Waypoint>(1) + connectionBytes +
@@ -288,9 +288,9 @@ bool WaypointManager::LoadBinaryData(const WaypointDataView& view)
     }
     for (uint16_t i = 0; i < carCount; ++i)
         cars[i] = static_cast<CarWaypointConnection*>(smppConnections[View::kuiCarLayer][i]);
-    smpWorldStreetGraph = new (graphMemory) WorldStreetsGraph(
-        smuiWaypointCount[0] + smuiWaypointCount[1], carCount, cars.Get(), smuiConnectionCount[0], smppConnections[0],
-        smuiIntersectionCount, smppIntersection);
+    smpWorldStreetGraph = new (graphMemory)
+        WorldStreetsGraph(smuiWaypointCount[0] + smuiWaypointCount[1], carCount, cars.Get(), smuiConnectionCount[0],
+                          smppConnections[0], smuiIntersectionCount, smppIntersection);
     // Data over the model's limits gives no model at all.
     if (!smpWorldStreetGraph->IsValid()) {
         UnloadBinaryData();

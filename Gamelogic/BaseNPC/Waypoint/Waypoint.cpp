@@ -26,8 +26,7 @@ void WaypointInfo::ComputeIntersectionSideIndex(const BXVector2* corners, const 
 {
     float best = kNoSideDistance;
     for (const unsigned int side : kSideOrder) {
-        const float distance =
-            SquaredDistanceToLine(corners[side], corners[(side + 1) % kWaypointSideCount], point);
+        const float distance = SquaredDistanceToLine(corners[side], corners[(side + 1) % kWaypointSideCount], point);
         if (distance < best) {
             best = distance;
             mucSideIndex = static_cast<uint8_t>(side);

@@ -29,9 +29,9 @@ public:
     static constexpr size_t kLaneEntryBytes = 12;
 
     // Limits of the street model built from the data.
-    static constexpr uint32_t kuiMaxCount = 0xFFFF;           // waypoints, connections, intersections
+    static constexpr uint32_t kuiMaxCount = 0xFFFF;             // waypoints, connections, intersections
     static constexpr uint32_t kuiMaxCarConnectionsOneWay = 255; // exiting or entering one car waypoint
-    static constexpr uint32_t kuiMaxIntersections = 800;      // link building's slot set
+    static constexpr uint32_t kuiMaxIntersections = 800;        // link building's slot set
 
     struct WaypointRecord {
         BXVector3 mPosition;

@@ -152,8 +152,7 @@ WorldStreetsLink* WorldStreetsGraph::FindLink(unsigned int a, unsigned int b, un
     return nullptr;
 }
 
-void WorldStreetsGraph::BuildCarConnectionLinks(unsigned int carConnectionCount,
-                                                CarWaypointConnection** carConnections,
+void WorldStreetsGraph::BuildCarConnectionLinks(unsigned int carConnectionCount, CarWaypointConnection** carConnections,
                                                 unsigned int* intersectionOfWaypoint)
 {
     for (unsigned int i = 0; i < carConnectionCount; ++i) {

@@ -68,7 +68,8 @@ bool WorldStreetsZone::AddConnectedZone(WorldStreetsZone& other)
 bool WorldStreetsZone::IsPointInZone(const BXVector2& point) const
 {
     if (mhZoneObject != kNoGameObjHandle)
-        return gpAPIZone != nullptr && gpAPIZone->IsPointInZone(mhZoneObject, nullptr, BUVector3(point.x, 0.0f, point.y));
+        return gpAPIZone != nullptr &&
+               gpAPIZone->IsPointInZone(mhZoneObject, nullptr, BUVector3(point.x, 0.0f, point.y));
     if (mucPointCount < kuiMinPointsInside)
         return false;
     if ((point - mCentre).SquaredLength() > mfDiameter * mfDiameter)

@@ -47,11 +47,13 @@ public:
         };
         mGameObj = {};
         mGameObj.FillNotInit();
-        mGameObj.AddGroupMask = [](GameObjHandle, GetObjParams*, unsigned int mask) { Current()->muiGroupMask |= mask; };
+        mGameObj.AddGroupMask = [](GameObjHandle, GetObjParams*, unsigned int mask) {
+            Current()->muiGroupMask |= mask;
+        };
         mGameObj.GetGameObj = [](GameObjHandle, GetObjParams*) { return kManagerObject; };
         mGameObj.Kill = [](GameObjHandle handle, GetObjParams* query) {
-            Current()->mKills.push_back({handle, query != nullptr ? query->muiFlags : 0,
-                                         query != nullptr ? query->muiGroupId : 0});
+            Current()->mKills.push_back(
+                {handle, query != nullptr ? query->muiFlags : 0, query != nullptr ? query->muiGroupId : 0});
         };
         mGameObj.GetPos = [](GameObjHandle handle, GetObjParams*, BUVector3*, BUVector3*, BUVector3*, BUVector3* pos) {
             if (pos != nullptr && handle == kHero)
@@ -419,7 +421,8 @@ TEST_F(WaypointManagerTest, LinkLaneSlots)
     const auto* lane = WaypointManager::GetIntersection(0)->mapppLanes[2][0]->mpConnection;
     EXPECT_EQ(lane->GetLeftConnection(), nullptr);
     unsigned int side = 9;
-    EXPECT_EQ(link.GetOtherIntersection(WaypointManager::GetIntersection(1), side), WaypointManager::GetIntersection(0));
+    EXPECT_EQ(link.GetOtherIntersection(WaypointManager::GetIntersection(1), side),
+              WaypointManager::GetIntersection(0));
     EXPECT_EQ(side, 1u);
 }
 

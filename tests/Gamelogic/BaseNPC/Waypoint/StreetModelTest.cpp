@@ -70,10 +70,9 @@ TEST_F(StreetModelTest, LanesKeepTheirRecordAndTurnFlags)
 {
     // Four lanes starting at side 1, leading to sides 2, 0, 3 and 1.
     StreetData data;
-    data.waypoints[StreetData::kCar] = {{{0, 0, 2}, -1}, {{2, 0, 0}, -1}, {{-2, 0, 0}, -1}, {{0, 0, -2}, -1},
-                                        {{1, 0, 2}, -1}, {{3, 0, 4}, -1}};
-    data.connections[StreetData::kCar] = {Connect(0, 1), Connect(0, 2), Connect(0, 3), Connect(0, 4),
-                                          Connect(4, 5)};
+    data.waypoints[StreetData::kCar] = {{{0, 0, 2}, -1},  {{2, 0, 0}, -1}, {{-2, 0, 0}, -1},
+                                        {{0, 0, -2}, -1}, {{1, 0, 2}, -1}, {{3, 0, 4}, -1}};
+    data.connections[StreetData::kCar] = {Connect(0, 1), Connect(0, 2), Connect(0, 3), Connect(0, 4), Connect(4, 5)};
     data.connections[StreetData::kCar][0].profile[0] = 1.0f;
     data.connections[StreetData::kCar][0].profile[1] = 0.5f;
     data.connections[StreetData::kCar][0].profile[2] = 0.999f;
@@ -133,7 +132,8 @@ TEST_F(StreetModelTest, LengthsSumThirtyChords)
     const CubicBezierHelper curve = WaypointManager::GetConnection(0, 1)->GetCubicBezierConnection();
     float expected = 0.0f;
     for (int i = 0; i < 30; ++i) {
-        const BXVector3 d = curve.GetPos(static_cast<float>(i + 1) / 30.0f) - curve.GetPos(static_cast<float>(i) / 30.0f);
+        const BXVector3 d =
+            curve.GetPos(static_cast<float>(i + 1) / 30.0f) - curve.GetPos(static_cast<float>(i) / 30.0f);
         expected += std::sqrt(d.SquaredLength());
     }
     EXPECT_NEAR(WaypointManager::GetConnection(0, 1)->mfLength, expected, 1e-3f);
@@ -148,9 +148,11 @@ TEST_F(StreetModelTest, LinkLanesRunFromRightToLeft)
     ASSERT_EQ(link.maucLaneCount[0], 2u);
     ASSERT_EQ(link.maucLaneCount[1], 2u);
     // Direction 1 ends at intersection 1: eastbound, whose right is -z.
-    EXPECT_LT(link.mappLanes[1][0]->GetFromWaypoint()->mPosition.z, link.mappLanes[1][1]->GetFromWaypoint()->mPosition.z);
+    EXPECT_LT(link.mappLanes[1][0]->GetFromWaypoint()->mPosition.z,
+              link.mappLanes[1][1]->GetFromWaypoint()->mPosition.z);
     // Direction 0 westbound: its right is +z.
-    EXPECT_GT(link.mappLanes[0][0]->GetFromWaypoint()->mPosition.z, link.mappLanes[0][1]->GetFromWaypoint()->mPosition.z);
+    EXPECT_GT(link.mappLanes[0][0]->GetFromWaypoint()->mPosition.z,
+              link.mappLanes[0][1]->GetFromWaypoint()->mPosition.z);
     for (unsigned int d = 0; d < 2; ++d)
         for (unsigned int k = 0; k < 2; ++k)
             EXPECT_EQ(link.mappLanes[d][k]->mucSlot, d * 4 + k);

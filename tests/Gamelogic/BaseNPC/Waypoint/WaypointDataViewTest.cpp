@@ -131,7 +131,8 @@ TEST_F(WaypointDataViewTest, HostileFilesLoadNothing)
         {"crossing total off", patched(24, ReadU32(good, 24) + 1)},
         {"lane total off", patched(28, ReadU32(good, 28) - 1)},
         {"lane count of an intersection past the data", patched(intersections + 48, 0x10000000u)},
-        {"connections without waypoints", [&] {
+        {"connections without waypoints",
+         [&] {
              Bytes bytes = good;
              PatchU32(bytes, 4, 0);
              return bytes;
@@ -141,13 +142,15 @@ TEST_F(WaypointDataViewTest, HostileFilesLoadNothing)
          described([](StreetData& d) { d.connections[0][1].to = static_cast<uint32_t>(d.waypoints[0].size()); })},
         {"waypoint count below its connections", described([](StreetData& d) { d.waypoints[1][0].claimedCount = 0; })},
         {"waypoint count above its connections", described([](StreetData& d) { d.waypoints[0][2].claimedCount = 9; })},
-        {"801 intersections", [] {
+        {"801 intersections",
+         [] {
              StreetCityBuilder city;
              for (int i = 0; i < 801; ++i)
                  city.AddIntersection(static_cast<float>(i) * 10.0f, 0.0f);
              return romwriter::WriteStreetData(city.Build());
          }},
-        {"256 exits from one car waypoint", [] {
+        {"256 exits from one car waypoint",
+         [] {
              StreetData star;
              star.waypoints[StreetData::kCar].resize(257);
              for (uint32_t i = 1; i <= 256; ++i) {
@@ -157,7 +160,8 @@ TEST_F(WaypointDataViewTest, HostileFilesLoadNothing)
              }
              return romwriter::WriteStreetData(star);
          }},
-        {"a loop making 256 exits", [] {
+        {"a loop making 256 exits",
+         [] {
              // 254 exits and a loop, which starts there twice over.
              StreetData star;
              star.waypoints[StreetData::kCar].resize(255);
@@ -238,7 +242,9 @@ TEST_F(WaypointDataViewTest, ABadIntersectionEntryEndsTheIntersections)
     };
     const Case cases[] = {
         {"lane past the car connections",
-         [](StreetData& d) { d.intersections[2].lanes[0].connection = static_cast<uint32_t>(d.connections[1].size()); }},
+         [](StreetData& d) {
+             d.intersections[2].lanes[0].connection = static_cast<uint32_t>(d.connections[1].size());
+         }},
         {"crossing past the pedestrian connections",
          [](StreetData& d) { d.intersections[2].crossings[0].connection = 7000; }},
         {"seventeen crossings on one side",
