@@ -14,6 +14,7 @@
 #include "../Waypoint/StreetRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseNPC/Waypoint/ConnectionRegisteredNPC.h"
@@ -308,6 +309,33 @@ TEST_F(WaypointManagerTest, ContainmentAndNearestZones)
     BXVector2 onEdge;
     EXPECT_FLOAT_EQ(StreetRig::Zone(0).GetNearestPos(BXVector2(0.0f, 1.0f), onEdge), 1.0f);
     EXPECT_FLOAT_EQ(onEdge.y, 2.0f);
+}
+
+// A zone with an engine zone object asks the object, with y 0 for a ground
+// point and the point itself otherwise.
+TEST_F(WaypointManagerTest, ZoneObjectsAnswerContainment)
+{
+    static std::vector<BUVector3> asked;
+    asked.clear();
+    APIZone table{};
+    table.FillNotInit();
+    table.IsPointInZone = [](GameObjHandle handle, GetObjParams*, const BUVector3& point) {
+        asked.push_back(point);
+        return handle == 0x33 && point.x > 50.0f;
+    };
+    APIZone* saved = gpAPIZone;
+    gpAPIZone = &table;
+    WorldStreetsZone zone;
+    const BXVector2 square[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    zone.AddPoints(square, 4);
+    zone.mhZoneObject = 0x33;
+    EXPECT_FALSE(zone.IsPointInZone(BXVector2(0.5f, 0.5f)));
+    EXPECT_TRUE(zone.IsPointInZone(BXVector3(60.0f, 4.0f, 2.0f)));
+    gpAPIZone = saved;
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].y, 0.0f);
+    EXPECT_EQ(asked[0].z, 0.5f);
+    EXPECT_EQ(asked[1].y, 4.0f);
 }
 
 TEST_F(WaypointManagerTest, NearestConnectionOfAZone)
