@@ -564,12 +564,17 @@ unsigned int WaypointManager::GetZonePath(WorldStreetsZone* start, WorldStreetsZ
     });
     if (!reached)
         return 0;
+    // A zone re-parented after its children were queued can leave a parent
+    // chain longer than its depth (or, over zones of equal centres, a loop):
+    // such a chain does not fit the caller's array and counts as no path.
     unsigned int count = 0;
-    for (WorldStreetsZone* zone = goal; zone != nullptr; zone = zone->mpParent) {
-        BU_ASSERT(count < maxZones, "zone path longer than its depth limit");
-        path[count++] = zone;
-    }
-    return count;
+    for (const WorldStreetsZone* zone = goal; zone != nullptr; zone = zone->mpParent)
+        if (++count > maxZones)
+            return 0;
+    unsigned int written = 0;
+    for (WorldStreetsZone* zone = goal; zone != nullptr; zone = zone->mpParent)
+        path[written++] = zone;
+    return written;
 }
 
 void WaypointManager::ExploreWSZone(WorldStreetsZone* start, unsigned int maxDepth, ExploreFn fn, void* userData)

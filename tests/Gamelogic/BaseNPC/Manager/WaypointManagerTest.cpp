@@ -5,8 +5,10 @@
 // search stamp's wrap and the unload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -245,6 +247,47 @@ TEST_F(WaypointManagerTest, ExplorationStopsWhenTheFunctionSaysSo)
     Count none;
     WaypointManager::ExploreWSZone(nullptr, 5, counting, &none);
     EXPECT_EQ(none.calls, 0u);
+}
+
+// Zones of equal centres re-parent each other at no cost and can leave a
+// parent loop behind them (small random graphs of such zones, a fixed
+// seed): a path never runs past the caller's array, and what is returned
+// runs from the goal to the start through neighbours.
+TEST_F(WaypointManagerTest, ZonePathNeverOutgrowsItsArray)
+{
+    ASSERT_TRUE(StreetRig::Load(StreetCityBuilder::Grid(2, 1)));
+    std::mt19937 draw(5);
+    for (int trial = 0; trial < 1000; ++trial) {
+        const unsigned int n = 4 + draw() % 4;
+        std::vector<WorldStreetsZone> zones(n);
+        for (WorldStreetsZone& zone : zones) {
+            // Three places only: many zones share a centre.
+            const float x = static_cast<float>(draw() % 3) * 4.0f;
+            const BXVector2 square[] = {{x, 0}, {x, 2}, {x + 2, 2}, {x + 2, 0}};
+            zone.AddPoints(square, 4);
+        }
+        for (unsigned int i = 0; i < n; ++i) {
+            for (unsigned int j = i + 1; j < n; ++j) {
+                if (draw() % 2 == 0)
+                    continue;
+                zones[i].AddConnectedZone(zones[j]);
+                zones[j].AddConnectedZone(zones[i]);
+            }
+        }
+        const unsigned int maxZones = 2 + draw() % 5;
+        std::vector<WorldStreetsZone*> path(maxZones);
+        const unsigned int count = WaypointManager::GetZonePath(&zones[0], &zones[n - 1], maxZones, path.data());
+        ASSERT_LE(count, maxZones) << trial;
+        if (count == 0)
+            continue;
+        EXPECT_EQ(path[0], &zones[n - 1]) << trial;
+        EXPECT_EQ(path[count - 1], &zones[0]) << trial;
+        for (unsigned int i = 0; i + 1 < count; ++i) {
+            const WorldStreetsZone& zone = *path[i];
+            const auto* end = zone.mapNeighbours + zone.mucNeighbourCount;
+            EXPECT_NE(std::find(zone.mapNeighbours, end, path[i + 1]), end) << trial;
+        }
+    }
 }
 
 // A zone untouched for exactly 65,536 searches would look stamped by the
