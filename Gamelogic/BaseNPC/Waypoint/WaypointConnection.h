@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/CubicBezierHelper.h"
 
