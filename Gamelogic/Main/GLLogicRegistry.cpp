@@ -385,7 +385,7 @@ struct RegistryEntry {
     BUILT(CameraGround)                                                                                                \
     BUILT(SwingControlZone)                                                                                            \
     BUILT(ArkelTrackerSpline)                                                                                          \
-    CLASS(RadIvaHunterControl)                                                                                         \
+    BUILT(RadIvaHunterControl)                                                                                         \
     CLASS(Saurian)                                                                                                     \
     CLASS(Gnawer)                                                                                                      \
     CLASS(Tusker)                                                                                                      \
@@ -401,7 +401,7 @@ struct RegistryEntry {
     CLASS(Destroyer03)                                                                                                 \
     CLASS(MatAnimProgressFX)                                                                                           \
     CLASS(BossShockwave)                                                                                               \
-    CLASS(WaypointManager)                                                                                             \
+    BUILT(WaypointManager)                                                                                             \
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \
     CLASS(BossCameraDirector)                                                                                          \
