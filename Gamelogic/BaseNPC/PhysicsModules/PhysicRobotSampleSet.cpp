@@ -33,8 +33,8 @@ void PhysicRobotSampleSet::Initialize(float size, uint32_t count, float cellSize
     for (uint32_t i = 0; i < count; ++i) {
         for (uint32_t j = 0; j < count; ++j) {
             Contact& sample = mSamples[i * count + j];
-            sample.mOffset = BXVector3(-half + static_cast<float>(i) * spacing, 0.0f,
-                                       -half + static_cast<float>(j) * spacing);
+            sample.mOffset =
+                BXVector3(-half + static_cast<float>(i) * spacing, 0.0f, -half + static_cast<float>(j) * spacing);
         }
     }
     // Near samples first, in grid order.
@@ -68,8 +68,8 @@ void PhysicRobotSampleSet::Refresh(Contact& sample, HeightMapHelper* heightMap) 
 {
     sample.mPosition = mCentre + sample.mOffset;
     if (heightMap != nullptr)
-        sample.mPosition.y = heightMap->GetHeight(heightMap->GetX(sample.mPosition.x),
-                                                  heightMap->GetY(sample.mPosition.z));
+        sample.mPosition.y =
+            heightMap->GetHeight(heightMap->GetX(sample.mPosition.x), heightMap->GetY(sample.mPosition.z));
     sample.mNormal = BXVector3::sUnitY;
     sample.mpSurface = &PhysicRobot::smSurfaces[0];
     sample.mhObject = kNoGameObjHandle;
@@ -84,15 +84,13 @@ bool PhysicRobotSampleSet::ChooseBestSample(const LegQuery& leg, const BXMatrix4
     const Contact* best = nullptr;
     float bestScore = -skfMaxFloat;
     for (const Contact& sample : mSamples) {
-        if (!sample.HasGround() ||
-            leg.mpReach->GetPosStatus(hip, sample.mPosition) != PhysicRobotLegReach::POS_OK)
+        if (!sample.HasGround() || leg.mpReach->GetPosStatus(hip, sample.mPosition) != PhysicRobotLegReach::POS_OK)
             continue;
         // Away from the plane through the hip and the avoid position, or
         // else as near the foot's resting place as can be.
-        const float score =
-            leg.mbAvoiding
-                ? std::fabs(side * (sample.mPosition - leg.mAvoidPos))
-                : 1.0f / std::max((sample.mPosition - leg.mReferenceFoot).SquaredLength(), skfSquaredLengthEpsilon);
+        const float score = leg.mbAvoiding ? std::fabs(side * (sample.mPosition - leg.mAvoidPos))
+                                           : 1.0f / std::max((sample.mPosition - leg.mReferenceFoot).SquaredLength(),
+                                                             skfSquaredLengthEpsilon);
         if (score > bestScore) {
             bestScore = score;
             best = &sample;

@@ -187,8 +187,7 @@ bool PhysicRobotSupport::IsThisMoveSafe(const Body& body, const BXMatrix4& frame
     return Horizontal(inner - target).Length() >= margin;
 }
 
-int32_t PhysicRobotSupport::FindUnloadableLeg(const Leg* legs, uint32_t legCount, const UnloadInput& in,
-                                              Unload& unload)
+int32_t PhysicRobotSupport::FindUnloadableLeg(const Leg* legs, uint32_t legCount, const UnloadInput& in, Unload& unload)
 {
     if (unload.miLeg >= 0) {
         BU_ASSERT(static_cast<uint32_t>(unload.miLeg) < legCount, "unloaded leg outside the legs");
@@ -222,8 +221,8 @@ int32_t PhysicRobotSupport::FindUnloadableLeg(const Leg* legs, uint32_t legCount
     return best;
 }
 
-void PhysicRobotSupport::FillUnloadFrame(const Leg* legs, uint32_t legCount, uint32_t chosen,
-                                         const UnloadInput& in, Unload& unload)
+void PhysicRobotSupport::FillUnloadFrame(const Leg* legs, uint32_t legCount, uint32_t chosen, const UnloadInput& in,
+                                         Unload& unload)
 {
     // The body keeps its target orientation and shifts over the feet that
     // stay down, so that the lifted leg carries no weight.

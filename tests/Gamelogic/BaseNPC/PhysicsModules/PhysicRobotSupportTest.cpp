@@ -18,8 +18,8 @@ constexpr float kEps = 1e-4f;
 {
     if (std::fabs(a.x - b.x) <= kEps && std::fabs(a.y - b.y) <= kEps && std::fabs(a.z - b.z) <= kEps)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
 }
 
 std::vector<uint32_t> Hull(const std::vector<BXVector3>& feet)
@@ -86,12 +86,10 @@ TEST(PhysicRobotSupportTest, ContainmentAndNearestInnerPoint)
     const uint32_t hull[] = {0, 1, 2, 3};
     for (const Case& c : cases) {
         BXVector3 nearest;
-        EXPECT_EQ(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 4, hull, c.mPosition, &nearest),
-                  c.mbInside)
+        EXPECT_EQ(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 4, hull, c.mPosition, &nearest), c.mbInside)
             << c.mName;
         EXPECT_TRUE(Near(nearest, c.mNearest)) << c.mName;
-        EXPECT_EQ(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 4, hull, c.mPosition, nullptr),
-                  c.mbInside)
+        EXPECT_EQ(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 4, hull, c.mPosition, nullptr), c.mbInside)
             << c.mName;
     }
     BXVector3 untouched(1.0f, 2.0f, 3.0f);
