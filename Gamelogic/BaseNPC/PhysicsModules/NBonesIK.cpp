@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKModel.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKSkeleton.h"
@@ -59,9 +58,10 @@ BXMatrix4 NBonesIK::TurnHip(const BXVector3& target, const BXMatrix4& frame)
 void NBonesIK::Compute(const BXVector3& target, const BXMatrix4& frame, BXVector3* outEnd, BXVector3* outCentre,
                        float shorten, float bend)
 {
-    if (mfIKFactor == 0.0f || mpModel == nullptr || mpModel->IsEmpty())
+    // A leg whose chain length differs from the shared model's cannot use it.
+    if (mfIKFactor == 0.0f || mpModel == nullptr || mpModel->IsEmpty() ||
+        mpModel->GetBoneCount() != mChain.GetCount())
         return;
-    BU_ASSERT(mpModel->GetBoneCount() == mChain.GetCount(), "solver and model of different chains");
     const BXMatrix4 hip = TurnHip(target, frame);
 
     const BXMatrix4 root = mpModel->GetBaseFrame() * hip;
