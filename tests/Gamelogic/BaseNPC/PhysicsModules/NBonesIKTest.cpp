@@ -14,6 +14,7 @@
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIK.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKModel.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKSkeleton.h"
+#include "Gamelogic/Main/Math/MathTestUtil.h"
 
 namespace NBonesIKTest_cpp {
 
@@ -31,24 +32,6 @@ constexpr uint32_t kParents[BONE_COUNT] = {kNoBone, BODY, HIP, LEG0, LEG1, LEG2}
 constexpr float kSegments[3] = {4.0f, 3.0f, 2.0f};
 constexpr float kStraightReach = 9.0f;
 constexpr float kKneeAngle = 0.1f;
-
-::testing::AssertionResult Near(const BXVector3& a, const BXVector3& b, float eps = kEps)
-{
-    if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                         << ", " << b.z << ")";
-}
-
-::testing::AssertionResult Near(const BXMatrix4& a, const BXMatrix4& b)
-{
-    for (int row = 0; row < 4; ++row) {
-        ::testing::AssertionResult r = Near(a.GetRow(row), b.GetRow(row));
-        if (!r)
-            return r << " row " << row;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 BXMatrix4 Frame(const BXVector3& x, const BXVector3& y, const BXVector3& z, const BXVector3& position)
 {
@@ -166,7 +149,7 @@ TEST_F(NBonesIKTest, SkeletonSlotsParentsAndWriteBack)
         EXPECT_EQ(mSkeleton.GetBone(static_cast<int32_t>(slot)), slot);
         const int32_t parent = kParents[slot] == kNoBone ? -1 : static_cast<int32_t>(kParents[slot]);
         EXPECT_EQ(mSkeleton.GetParent(static_cast<int32_t>(slot)), parent);
-        EXPECT_TRUE(Near(mSkeleton.GetLocalMatrix(static_cast<int32_t>(slot)), mLocals[slot]));
+        EXPECT_TRUE(Near(mSkeleton.GetLocalMatrix(static_cast<int32_t>(slot)), mLocals[slot], kEps));
     }
     EXPECT_EQ(mSkeleton.GetSkeletonBoneIndex(17), -1);
     EXPECT_EQ(mSkeleton.GetSkeletonBoneIndex(LEG2), static_cast<int32_t>(LEG2));
@@ -177,7 +160,7 @@ TEST_F(NBonesIKTest, SkeletonSlotsParentsAndWriteBack)
     mSkeleton.ForceLocalMatricesUpdate();
     EXPECT_EQ(mWrites.size(), 4u);
     EXPECT_EQ(mWrites.count(LEG2), 0u);
-    EXPECT_TRUE(Near(mWrites.at(LEG1), mLocals[LEG1]));
+    EXPECT_TRUE(Near(mWrites.at(LEG1), mLocals[LEG1], kEps));
     for (uint32_t slot = 0; slot < BONE_COUNT; ++slot)
         EXPECT_FALSE(mSkeleton.IsTouched(static_cast<int32_t>(slot))) << slot;
 }
@@ -194,8 +177,10 @@ TEST_F(NBonesIKTest, ReachTableGrowsFromCurledToStraight)
     for (uint32_t j = 1; j < 4; ++j) {
         BXMatrix4 straight;
         mModel.ComputeBoneMatrix(straight, j, 1.0f);
-        EXPECT_TRUE(Near(straight, Frame(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ,
-                                         BXVector3(0.0f, 0.0f, kSegments[j - 1]))));
+        EXPECT_TRUE(Near(
+            straight,
+            Frame(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3(0.0f, 0.0f, kSegments[j - 1])),
+            kEps));
     }
 }
 
@@ -226,7 +211,7 @@ TEST_F(NBonesIKTest, SolvesAcrossTheReach)
         // The end lies toward the target at the solved distance, and the
         // written bones put the foot there.
         EXPECT_TRUE(Near(end, Root() + direction * c.mfSolved, c.mfEndError)) << c.mName;
-        EXPECT_TRUE(Near(end, mIK.GetEnd())) << c.mName;
+        EXPECT_TRUE(Near(end, mIK.GetEnd(), kEps)) << c.mName;
         EXPECT_TRUE(Near(FootThroughSkeleton(mBody), end, c.mfEndError)) << c.mName;
         for (uint32_t bone = LEG0; bone <= FOOT; ++bone)
             EXPECT_TRUE(mSkeleton.IsTouched(static_cast<int32_t>(bone))) << c.mName;
@@ -249,7 +234,7 @@ TEST_F(NBonesIKTest, IKFactorBlendsWithTheAnimation)
     for (uint32_t bone = LEG0; bone <= FOOT; ++bone) {
         BXMatrix4 half;
         half.Lerp(mLocals[bone], solved[bone], 0.5f);
-        EXPECT_TRUE(Near(mSkeleton.GetLocalMatrix(static_cast<int32_t>(bone)), half)) << bone;
+        EXPECT_TRUE(Near(mSkeleton.GetLocalMatrix(static_cast<int32_t>(bone)), half, kEps)) << bone;
     }
     mSkeleton.ForceLocalMatricesUpdate();
 
@@ -273,7 +258,7 @@ TEST_F(NBonesIKTest, HipTurnsTowardTheTarget)
     // The hip turned about its x axis only; its -z now looks at the target
     // seen in its y-z plane.
     const BXMatrix4 turnedHip = mSkeleton.GetLocalMatrix(hip) * mBody;
-    EXPECT_TRUE(Near(turnedHip.GetRow(0), restHip.GetRow(0)));
+    EXPECT_TRUE(Near(turnedHip.GetRow(0), restHip.GetRow(0), kEps));
     const BXVector3 local = turnedHip.GlobalToLocalPoint(target);
     EXPECT_NEAR(local.y, 0.0f, kEps);
     EXPECT_LT(local.z, 0.0f);

@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotSampleSet.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Main/Math/MathTestUtil.h"
 
 namespace PhysicRobotSampleSetTest_cpp {
 
@@ -25,14 +26,6 @@ constexpr float kEps = 1e-3f;
 constexpr uint32_t kMapSide = 400;
 constexpr float kMapOrigin = -200.0f;
 constexpr float kMapBase = 3.0f;
-
-::testing::AssertionResult Near(const BXVector3& a, const BXVector3& b)
-{
-    if (std::fabs(a.x - b.x) <= kEps && std::fabs(a.y - b.y) <= kEps && std::fabs(a.z - b.z) <= kEps)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                         << ", " << b.z << ")";
-}
 
 class PhysicRobotSampleSetTest : public ::testing::Test {
 protected:
@@ -139,7 +132,7 @@ TEST_F(PhysicRobotSampleSetTest, ChoosesTheFoothold)
     leg.mReferenceFoot = BXVector3(spacing * 1.2f, 0.0f, spacing * 0.9f);
     BXVector3 target;
     EXPECT_TRUE(mSet.ChooseBestSample(leg, hip, target));
-    EXPECT_TRUE(Near(target, BXVector3(spacing, 0.0f, spacing)));
+    EXPECT_TRUE(Near(target, BXVector3(spacing, 0.0f, spacing), kEps));
 
     // Avoiding a point on the x axis: the farthest from the x-y plane wins
     // among the samples in status 0 (up to about 0.9 of the reach sideways).
@@ -152,7 +145,7 @@ TEST_F(PhysicRobotSampleSetTest, ChoosesTheFoothold)
     // Nothing in reach: a step ahead of the hip.
     reach.SetReach(1.0f, 3.0f);
     EXPECT_FALSE(mSet.ChooseBestSample(leg, hip, target));
-    EXPECT_TRUE(Near(target, BXVector3(0.0f, 10.0f - 0.9f * 3.0f, 0.0f)));
+    EXPECT_TRUE(Near(target, BXVector3(0.0f, 10.0f - 0.9f * 3.0f, 0.0f), kEps));
 }
 
 } // namespace PhysicRobotSampleSetTest_cpp

@@ -1,26 +1,21 @@
 // The walking robot's support geometry: the hull of its feet, containment
 // with the nearest inner point, the safety of a body move and the choice
 // of a leg to relieve.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotSupport.h"
+#include "Gamelogic/Main/Math/MathTestUtil.h"
 
 namespace PhysicRobotSupportTest_cpp {
 
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-::testing::AssertionResult Near(const BXVector3& a, const BXVector3& b)
-{
-    if (std::fabs(a.x - b.x) <= kEps && std::fabs(a.y - b.y) <= kEps && std::fabs(a.z - b.z) <= kEps)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                         << ", " << b.z << ")";
-}
 
 std::vector<uint32_t> Hull(const std::vector<BXVector3>& feet)
 {
@@ -88,20 +83,20 @@ TEST(PhysicRobotSupportTest, ContainmentAndNearestInnerPoint)
         BXVector3 nearest;
         EXPECT_EQ(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 4, hull, c.mPosition, &nearest), c.mbInside)
             << c.mName;
-        EXPECT_TRUE(Near(nearest, c.mNearest)) << c.mName;
+        EXPECT_TRUE(Near(nearest, c.mNearest, kEps)) << c.mName;
         EXPECT_EQ(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 4, hull, c.mPosition, nullptr), c.mbInside)
             << c.mName;
     }
     BXVector3 untouched(1.0f, 2.0f, 3.0f);
     EXPECT_FALSE(PhysicRobotSupport::ConvexHullContainsPos(kSquare.data(), 2, hull, BXVector3(), &untouched));
-    EXPECT_TRUE(Near(untouched, BXVector3(1.0f, 2.0f, 3.0f)));
+    EXPECT_TRUE(Near(untouched, BXVector3(1.0f, 2.0f, 3.0f), kEps));
 }
 
 TEST(PhysicRobotSupportTest, Barycentre)
 {
     const uint32_t hull[] = {0, 1, 2};
     EXPECT_TRUE(Near(PhysicRobotSupport::ComputeConvexHullBarycenter(kSquare.data(), 3, hull),
-                     BXVector3(10.0f / 3.0f, -5.0f, -10.0f / 3.0f)));
+                     BXVector3(10.0f / 3.0f, -5.0f, -10.0f / 3.0f), kEps));
     const BXVector3 none = PhysicRobotSupport::ComputeConvexHullBarycenter(kSquare.data(), 0, hull);
     EXPECT_EQ(none.x, FLT_MAX);
     EXPECT_EQ(none.y, FLT_MAX);
@@ -271,8 +266,8 @@ TEST_F(PhysicRobotUnloadTest, UnloadFrameStandsOverTheOtherFeet)
     // safe frame's height: never the origin.
     const BXMatrix4& frame = mUnload.mFrame;
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(Near(frame.GetRow(row), mIn.mTargetFrame.GetRow(row))) << row;
-    EXPECT_TRUE(Near(frame.GetTranslation(), BXVector3(-10.0f / 3.0f, 4.0f, -10.0f / 3.0f)));
+        EXPECT_TRUE(Near(frame.GetRow(row), mIn.mTargetFrame.GetRow(row), kEps)) << row;
+    EXPECT_TRUE(Near(frame.GetTranslation(), BXVector3(-10.0f / 3.0f, 4.0f, -10.0f / 3.0f), kEps));
 }
 
 } // namespace PhysicRobotSupportTest_cpp
