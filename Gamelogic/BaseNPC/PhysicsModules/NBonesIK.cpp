@@ -59,8 +59,7 @@ void NBonesIK::Compute(const BXVector3& target, const BXMatrix4& frame, BXVector
                        float shorten, float bend)
 {
     // A leg whose chain length differs from the shared model's cannot use it.
-    if (mfIKFactor == 0.0f || mpModel == nullptr || mpModel->IsEmpty() ||
-        mpModel->GetBoneCount() != mChain.GetCount())
+    if (mfIKFactor == 0.0f || mpModel == nullptr || mpModel->IsEmpty() || mpModel->GetBoneCount() != mChain.GetCount())
         return;
     const BXMatrix4 hip = TurnHip(target, frame);
 

@@ -1,0 +1,369 @@
+// The walking robot's drive on a body stand-in served through the engine
+// API tables: set-up of the modules and modes, the straight move and its
+// force, the balance blend, the physics step's speed caps, tilt limit,
+// terrain landing (with and without a height map) and the damper answer.
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSDamper_Update_MsgData.h"
+#include "Engine/Physic/PSPhysicParams.h"
+#include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
+#include "Gamelogic/Common/Helper/FakeHeightMaps.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathTestUtil.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+
+namespace PhysicRobotTest_cpp {
+
+namespace {
+
+constexpr float kEps = 1e-3f;
+constexpr GameObjHandle kRobot = 0x00440021u;
+constexpr GameObjHandle kOther = 0x00440022u;
+constexpr uint32_t kBodyBoneName = 0xB0D7B0D7u;
+constexpr uint32_t kBodyBone = 3;
+// The body bone rides this high over the object's origin.
+constexpr float kBoneHeight = 10.0f;
+constexpr float kDt = 1.0f / 30.0f;
+
+// The robot's object and rigid body: the body's transform is the object's
+// frame; everything the robot sets is kept for the checks.
+struct Body {
+    BXMatrix4 mObject = BXMatrix4::sIdentity;
+    BXMatrix4 mPhysics = BXMatrix4::sIdentity;
+    BXVector3 mVelocity;
+    BXVector3 mSpin;
+    PSPhysicParams mParams{};
+    float mfMass = 1.0f;
+    unsigned int muiFlags = 0;
+    unsigned int muiContext = 99;
+    std::vector<std::pair<unsigned int, unsigned int>> mModules;
+    std::vector<BXVector3> mForces;
+    std::vector<BXVector3> mTorques;
+    int miVelocityWrites = 0;
+};
+
+Body* gBody = nullptr;
+
+class PhysicRobotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gBody = &mBody;
+        mBody.mParams.linearDamping = 0.5f;
+        mBody.mParams.angularDamping = 0.5f;
+        mSaved = {gpAPIGameObj, gpAPI3dObj, gpAPIPhysic};
+        mGameObj = APIGameObj{};
+        mGameObj.FillNotInit();
+        mGameObj.GetGameObj = [](GameObjHandle, GetObjParams*) { return kRobot; };
+        mGameObj.GetPos = [](GameObjHandle, GetObjParams*, BUVector3* x, BUVector3* y, BUVector3* z, BUVector3* p) {
+            *x = gBody->mObject.GetRow(0);
+            *y = gBody->mObject.GetRow(1);
+            *z = gBody->mObject.GetRow(2);
+            *p = gBody->mObject.GetTranslation();
+        };
+        mGameObj.SetPos = [](GameObjHandle, GetObjParams*, const BUVector3* y, const BUVector3* z, const BUVector3* p) {
+            gBody->mObject.SetRow(0, BXVector3(*y) ^ BXVector3(*z));
+            gBody->mObject.SetRow(1, *y);
+            gBody->mObject.SetRow(2, *z);
+            gBody->mObject.SetTranslation(*p);
+        };
+        mObject3d = API3dObj{};
+        mObject3d.FillNotInit();
+        mObject3d.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) {
+            return crc == kBodyBoneName ? kBodyBone : GLAPI3dObj::kNoBone;
+        };
+        mObject3d.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t, BUVector3* x, BUVector3* y, BUVector3* z,
+                                       BUVector3* p) {
+            *x = gBody->mObject.GetRow(0);
+            *y = gBody->mObject.GetRow(1);
+            *z = gBody->mObject.GetRow(2);
+            *p = gBody->mObject.TransformPoint(BXVector3(0.0f, kBoneHeight, 0.0f));
+        };
+        mPhysic = APIPhysic{};
+        mPhysic.FillNotInit();
+        mPhysic.ModuleCreate = [](GameObjHandle, GetObjParams*, PSModuleTypes_e type) -> unsigned int {
+            gBody->mModules.push_back({type, 0});
+            return static_cast<unsigned int>(gBody->mModules.size());
+        };
+        mPhysic.ModuleSetContext = [](unsigned int module, unsigned int context) -> unsigned int {
+            gBody->mModules[module - 1].second = context;
+            return 0;
+        };
+        mPhysic.GetPhysicParams = [](GameObjHandle, GetObjParams*, PSPhysicParams& p) { p = gBody->mParams; };
+        mPhysic.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& p) { gBody->mParams = p; };
+        mPhysic.SetMass = [](GameObjHandle, GetObjParams*, float mass) { gBody->mfMass = mass; };
+        mPhysic.GetMass = [](GameObjHandle, GetObjParams*) { return gBody->mfMass; };
+        mPhysic.AddFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { gBody->muiFlags |= f; };
+        mPhysic.RemoveFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { gBody->muiFlags &= ~f; };
+        mPhysic.SetBodyActivationState = [](GameObjHandle, GetObjParams*, PSBody::ActivationState) {};
+        mPhysic.SetContext = [](GameObjHandle, GetObjParams*, unsigned int c) { gBody->muiContext = c; };
+        mPhysic.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) {
+            gBody->mVelocity = v;
+            ++gBody->miVelocityWrites;
+        };
+        mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& v) { v = gBody->mVelocity; };
+        mPhysic.SetAngularVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) { gBody->mSpin = v; };
+        mPhysic.GetAngularVelocity = [](GameObjHandle, GetObjParams*, BUVector3& v) { v = gBody->mSpin; };
+        mPhysic.ApplyForce = [](GameObjHandle, GetObjParams*, const BUVector3& f) { gBody->mForces.push_back(f); };
+        mPhysic.ApplyTorque = [](GameObjHandle, GetObjParams*, const BUVector3& t) { gBody->mTorques.push_back(t); };
+        mPhysic.GetPhysicTransform = [](GameObjHandle, GetObjParams*, BUMatrix& m) {
+            m = gBody->mPhysics;
+            return true;
+        };
+        mPhysic.GetInertiaTensor = [](GameObjHandle, GetObjParams*, BUMatrix3* local, BUMatrix3* inverse) {
+            BXMatrix3 i;
+            BXMatrix3 inv;
+            for (int k = 0; k < 3; ++k) {
+                i.m[k][k] = 2000.0f;
+                inv.m[k][k] = 1.0f / 2000.0f;
+            }
+            *local = i;
+            *inverse = inv;
+        };
+        gpAPIGameObj = &mGameObj;
+        gpAPI3dObj = &mObject3d;
+        gpAPIPhysic = &mPhysic;
+        mpRobot = std::make_unique<PhysicRobot>();
+    }
+
+    void TearDown() override
+    {
+        mpRobot.reset();
+        PlayerData::smpHeightMapHelper = nullptr;
+        gpAPIGameObj = mSaved.mpGameObj;
+        gpAPI3dObj = mSaved.mp3dObj;
+        gpAPIPhysic = mSaved.mpPhysic;
+        gBody = nullptr;
+    }
+
+    // Set up and walking in physics mode, the body at its object.
+    void StartWalking(const BXVector3& at)
+    {
+        mBody.mObject.SetTranslation(at);
+        mBody.mPhysics = mBody.mObject;
+        mpRobot->InitializeRigidBody();
+        mpRobot->InitializeBody(kBodyBoneName);
+        mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+    }
+
+    static BXMatrix4 At(const BXVector3& p)
+    {
+        BXMatrix4 m = BXMatrix4::sIdentity;
+        m.SetTranslation(p);
+        return m;
+    }
+
+    Body mBody;
+    struct Saved {
+        APIGameObj* mpGameObj;
+        API3dObj* mp3dObj;
+        APIPhysic* mpPhysic;
+    } mSaved{};
+    APIGameObj mGameObj{};
+    API3dObj mObject3d{};
+    APIPhysic mPhysic{};
+    std::unique_ptr<PhysicRobot> mpRobot;
+};
+
+} // namespace
+
+TEST_F(PhysicRobotTest, SetUpAndModes)
+{
+    StartWalking(BXVector3(1.0f, 2.0f, 3.0f));
+    ASSERT_EQ(mBody.mModules.size(), 2u);
+    EXPECT_EQ(mBody.mModules[0], std::make_pair(unsigned{PSMODULE_REDIRECTOR}, 1u));
+    EXPECT_EQ(mBody.mModules[1], std::make_pair(unsigned{PSMODULE_COLLISION_DAMPER}, 2u));
+    EXPECT_EQ(mpRobot->GetMode(), PhysicRobot::MODE_PHYSICS);
+    EXPECT_TRUE(Near(BXVector3(mBody.mParams.gravity), BXVector3(0.0f, -20.0f, 0.0f), kEps));
+    EXPECT_EQ(mBody.mParams.linearDamping, 0.0f);
+    EXPECT_EQ(mBody.mParams.angularDamping, 0.0f);
+    EXPECT_EQ(mBody.mfMass, 5000.0f);
+    EXPECT_EQ(mBody.muiFlags, 6u);
+    EXPECT_EQ(mBody.muiContext, 3u);
+
+    // Back to animation: the object stays where physics left the body.
+    mBody.mPhysics.SetTranslation(BXVector3(4.0f, 2.0f, 3.0f));
+    mpRobot->PSRedirector_FinalUpdate(kDt);
+    mpRobot->SetMode(PhysicRobot::MODE_ANIMATION);
+    EXPECT_TRUE(Near(mBody.mObject.GetTranslation(), BXVector3(4.0f, 2.0f, 3.0f), kEps));
+    EXPECT_EQ(mBody.mfMass, 0.0f);
+    EXPECT_EQ(mBody.muiFlags, 0u);
+    EXPECT_EQ(mBody.muiContext, 0u);
+    EXPECT_TRUE(Near(BXVector3(mBody.mParams.gravity), BXVector3(), kEps));
+}
+
+TEST_F(PhysicRobotTest, StraightMoveIsCappedAndForceMeansReachAndStop)
+{
+    StartWalking(BXVector3(0.0f, 5.0f, 0.0f));
+    mBody.mVelocity = BXVector3(1.0f, 0.0f, 0.0f);
+    mpRobot->PSRedirector_PostUpdate();
+    // With no foot down the body aims at 75 % of the bone's height, so this
+    // input keeps the target at the body's height.
+    mpRobot->SetInputFrame(At(BXVector3(100.0f, 5.0f + 0.25f * kBoneHeight, 0.0f)));
+    mpRobot->muiFlags |= PhysicRobot::kuiFlagsMoveStraight;
+    mpRobot->Update(kDt);
+
+    EXPECT_NEAR(mpRobot->GetTargetFrame().GetTranslation().y, 5.0f, kEps);
+    EXPECT_EQ(mpRobot->GetBalanceBlend(), 1.0f);
+    const BXVector3 next = mpRobot->GetNextFrame().GetTranslation();
+    EXPECT_TRUE(Near(next, BXVector3(0.5f, 5.0f, 0.0f), kEps));
+    // Reach 0.5 in 0.1 s from 1 per second, and stop from it: their mean.
+    const float mass = 5000.0f;
+    const float reach = (0.5f - 0.1f) * 2.0f * mass / 0.01f;
+    const float stop = -mass / 0.1f;
+    EXPECT_TRUE(Near(mpRobot->GetTargetForce(), BXVector3((reach + stop) * 0.5f, 0.0f, 0.0f), 1.0f));
+    EXPECT_EQ((mpRobot->muiFlags & PhysicRobot::kuiFlagsMoveStraight), PhysicRobot::kuiFlagsMoveStraight);
+
+    mpRobot->PSRedirector_PreUpdate();
+    ASSERT_EQ(mBody.mForces.size(), 1u);
+    EXPECT_TRUE(Near(mBody.mForces[0], mpRobot->GetTargetForce(), kEps));
+}
+
+TEST_F(PhysicRobotTest, ForceNeverDrivesPastTheSpeedLimits)
+{
+    StartWalking(BXVector3(0.0f, 5.0f, 0.0f));
+    mpRobot->muiFlags |= PhysicRobot::kuiFlagsMoveStraight;
+    // Far above: the climb is held to the target speed limit.
+    mpRobot->SetInputFrame(At(BXVector3(0.0f, 500.0f, 0.0f)));
+    mpRobot->Update(kDt);
+    const float climb = mpRobot->GetTargetForce().y / 5000.0f * 0.1f;
+    EXPECT_LE(climb, mpRobot->mfTargetSpeedLimit + kEps);
+    EXPECT_GT(climb, 0.0f);
+}
+
+TEST_F(PhysicRobotTest, BodyLyingOnItsSideStaysAtTheSafeFrame)
+{
+    StartWalking(BXVector3(0.0f, 5.0f, 0.0f));
+    // The body's up axis lies along x, perpendicular to the target's.
+    BXMatrix4 side = mBody.mPhysics;
+    side.SetRow(0, BXVector3(0.0f, -1.0f, 0.0f));
+    side.SetRow(1, BXVector3(1.0f, 0.0f, 0.0f));
+    mBody.mPhysics = side;
+    mpRobot->PSRedirector_FinalUpdate(kDt);
+    mpRobot->SetInputFrame(At(BXVector3(30.0f, 7.5f, 0.0f)));
+    mpRobot->Update(kDt);
+    EXPECT_EQ(mpRobot->GetBalanceBlend(), 0.0f);
+    EXPECT_TRUE(Near(mpRobot->GetNextFrame(), mpRobot->GetSafeFrame(), kEps));
+    EXPECT_TRUE(Near(mpRobot->GetSafeFrame().GetRow(1), BXVector3::sUnitY, kEps));
+}
+
+TEST_F(PhysicRobotTest, PostUpdateCapsTheSpeeds)
+{
+    StartWalking(BXVector3());
+    struct Case {
+        BXVector3 mVelocity;
+        BXVector3 mCapped;
+        bool mbWritten;
+    };
+    const std::vector<Case> cases = {
+        {BXVector3(30.0f, 0.0f, 40.0f), BXVector3(6.0f, 0.0f, 8.0f), true},
+        {BXVector3(3.0f, 0.0f, 4.0f), BXVector3(3.0f, 0.0f, 4.0f), false},
+    };
+    for (const Case& c : cases) {
+        mBody.mVelocity = c.mVelocity;
+        mBody.mSpin = c.mVelocity;
+        mBody.miVelocityWrites = 0;
+        mpRobot->PSRedirector_PostUpdate();
+        EXPECT_TRUE(Near(mBody.mVelocity, c.mCapped, kEps));
+        EXPECT_LE(mpRobot->GetSpeed(), mpRobot->mfMaxLinearSpeed);
+        EXPECT_EQ(mBody.miVelocityWrites, c.mbWritten ? 1 : 0);
+        EXPECT_LE(mBody.mSpin.Length(), mpRobot->mfMaxAngularSpeed + kEps);
+    }
+}
+
+TEST_F(PhysicRobotTest, TiltBroughtBackToTheLimit)
+{
+    StartWalking(BXVector3(0.0f, 50.0f, 0.0f));
+    mpRobot->mfMaxTilt = 0.5f;
+    mBody.mSpin = BXVector3(0.3f, 0.5f, 0.4f);
+    mpRobot->PSRedirector_PostUpdate();
+    BXMatrix4 leaning = mBody.mPhysics;
+    leaning.Rotate(BXVector3::sUnitZ, 1.0f);
+    mBody.mPhysics = leaning;
+    mpRobot->PSRedirector_FinalUpdate(kDt);
+    const BXMatrix4 placed = mBody.mObject;
+    EXPECT_NEAR(placed.GetRow(1).y, std::cos(0.5f), kEps);
+    EXPECT_NEAR(placed.GetRow(1).Length(), 1.0f, kEps);
+    EXPECT_NEAR(placed.GetRow(0) * placed.GetRow(1), 0.0f, kEps);
+    EXPECT_TRUE(Near(mBody.mSpin, BXVector3(0.0f, 0.5f, 0.0f), kEps));
+}
+
+TEST_F(PhysicRobotTest, TerrainLandings)
+{
+    constexpr float kGround = 12.0f;
+    FakeHeightMaps maps;
+    const ResourceHandle map = maps.Single(64, 64, std::vector<uint8_t>(64 * 64, 0), kGround, 255.0f, -32.0f, -32.0f);
+    maps.Get(map).mbBytesAlways = true;
+    HeightMapHelper terrain;
+    ASSERT_EQ(terrain.Initialize(map), 1);
+
+    struct Case {
+        const char* mName;
+        bool mbTerrain;
+        float mfHeight;
+        float mfFall;
+        float mfHeightAfter;
+        float mfFallAfter;
+    };
+    const std::vector<Case> cases = {
+        {"hard landing", true, kGround + 5.0f, -10.0f, kGround + 7.1f, 3.3f},
+        {"soft landing", true, kGround + 5.0f, -5.0f, kGround + 6.9f, 0.0f},
+        {"rising out of the ground", true, kGround + 5.0f, 2.0f, kGround + 5.0f, 2.0f},
+        {"above the ground", true, kGround + 8.0f, -10.0f, kGround + 8.0f, -10.0f},
+        {"no height map in the level", false, kGround + 5.0f, -10.0f, kGround + 5.0f, -10.0f},
+    };
+    for (const Case& c : cases) {
+        mBody = Body();
+        mpRobot = std::make_unique<PhysicRobot>();
+        StartWalking(BXVector3(1.0f, c.mfHeight, 2.0f));
+        mpRobot->mfMaxLinearSpeed = 50.0f;
+        PlayerData::smpHeightMapHelper = c.mbTerrain ? &terrain : nullptr;
+        mBody.mVelocity = BXVector3(1.0f, c.mfFall, 1.0f);
+        mBody.mSpin = BXVector3(0.5f, 0.5f, 0.5f);
+        mpRobot->PSRedirector_PostUpdate();
+        mpRobot->PSRedirector_FinalUpdate(kDt);
+        EXPECT_NEAR(mBody.mObject.GetTranslation().y, c.mfHeightAfter, kEps) << c.mName;
+        EXPECT_NEAR(mBody.mVelocity.y, c.mfFallAfter, kEps) << c.mName;
+        const bool touched = c.mbTerrain && c.mfHeight < kGround + 7.0f;
+        EXPECT_NEAR(mBody.mVelocity.x, touched ? 0.8f : 1.0f, kEps) << c.mName;
+        if (c.mfFallAfter == 3.3f) {
+            for (float spin : {mBody.mSpin.x, mBody.mSpin.y, mBody.mSpin.z}) {
+                EXPECT_GE(spin, -0.25f) << c.mName;
+                EXPECT_LT(spin, 0.25f) << c.mName;
+            }
+        }
+        if (c.mfFallAfter == 0.0f) {
+            EXPECT_TRUE(Near(mBody.mSpin, BXVector3(0.05f, 0.05f, 0.05f), kEps)) << c.mName;
+        }
+    }
+}
+
+TEST_F(PhysicRobotTest, DamperIgnoresOtherObjectsOnly)
+{
+    struct Case {
+        GameObjHandle mhA;
+        GameObjHandle mhB;
+        bool mbHandled;
+    };
+    const std::vector<Case> cases = {{kRobot, kOther, true}, {kOther, kRobot, true}, {kRobot, kNoGameObjHandle, false}};
+    for (const Case& c : cases) {
+        PSDamper_Update_MsgData message;
+        message.ownerA = c.mhA;
+        message.ownerB = c.mhB;
+        mpRobot->HandleDamper(message);
+        EXPECT_EQ(message.result, c.mbHandled ? 1 : 0);
+        EXPECT_EQ(message.factor, c.mbHandled ? 1.0f : 0.0f);
+        EXPECT_EQ(message.side, c.mbHandled ? 1 : 0);
+    }
+}
+
+} // namespace PhysicRobotTest_cpp
