@@ -3,7 +3,9 @@
 // force, the balance blend, the physics step's speed caps, tilt limit,
 // terrain landing (with and without a height map) and the damper answer.
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -364,6 +366,89 @@ TEST_F(PhysicRobotTest, DamperIgnoresOtherObjectsOnly)
         EXPECT_EQ(message.factor, c.mbHandled ? 1.0f : 0.0f);
         EXPECT_EQ(message.side, c.mbHandled ? 1 : 0);
     }
+}
+
+} // namespace PhysicRobotTest_cpp
+
+namespace PhysicRobotTest_cpp {
+
+namespace {
+
+// Steps the body stand-in as the physics step would: the robot's callbacks
+// around a plain integration of its force, torque and gravity.
+void StepBody(PhysicRobot& robot, float dt)
+{
+    robot.PSRedirector_PreUpdate();
+    Body& body = *gBody;
+    const float mass = body.mfMass;
+    BXVector3 force;
+    for (const BXVector3& f : body.mForces)
+        force = force + f;
+    BXVector3 torque;
+    for (const BXVector3& t : body.mTorques)
+        torque = torque + t;
+    body.mForces.clear();
+    body.mTorques.clear();
+    body.mVelocity = body.mVelocity + (force * (1.0f / mass) + BXVector3(body.mParams.gravity)) * dt;
+    body.mSpin = body.mSpin + torque * (dt / 2000.0f);
+    BXMatrix4 frame = body.mPhysics;
+    frame.SetTranslation(frame.GetTranslation() + body.mVelocity * dt);
+    const float spin = body.mSpin.Length();
+    if (spin > 1e-6f)
+        frame.Rotate(body.mSpin * (1.0f / spin), spin * dt);
+    body.mPhysics = frame;
+    robot.PSRedirector_PostUpdate();
+    robot.PSRedirector_FinalUpdate(dt);
+}
+
+} // namespace
+
+TEST_F(PhysicRobotTest, StraightWalkAndTurnTrace)
+{
+    constexpr float kGround = 0.0f;
+    FakeHeightMaps maps;
+    const ResourceHandle map =
+        maps.Single(128, 128, std::vector<uint8_t>(128 * 128, 0), kGround, 255.0f, -64.0f, -64.0f);
+    maps.Get(map).mbBytesAlways = true;
+    HeightMapHelper terrain;
+    ASSERT_EQ(terrain.Initialize(map), 1);
+    PlayerData::smpHeightMapHelper = &terrain;
+    MathUtil::smRandGen.SetSeed(1);
+
+    StartWalking(BXVector3(0.0f, 7.0f, 0.0f));
+    // The owner wants the object 20 ahead and 10 aside, turned a quarter.
+    BXMatrix4 input = BXMatrix4::sIdentity;
+    input.Rotate(BXVector3::sUnitY, 1.5707964f);
+    input.SetTranslation(BXVector3(10.0f, 7.0f, 20.0f));
+    mpRobot->SetInputFrame(input);
+    std::string trace;
+    constexpr int kFrames = 150;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        mpRobot->muiFlags |= PhysicRobot::kuiFlagsMoveStraight;
+        mpRobot->Update(kDt);
+        StepBody(*mpRobot, kDt);
+        if (frame % 15 != 0)
+            continue;
+        const BXMatrix4& placed = mBody.mObject;
+        const BXVector3 p = placed.GetTranslation();
+        const BXVector3 at = placed.GetRow(2);
+        char line[96];
+        std::snprintf(line, sizeof(line), "%d: (%.2f, %.2f, %.2f) heading %.3f speed %.2f\n", frame, p.x, p.y, p.z,
+                      std::atan2(at.x, at.z), mpRobot->GetSpeed());
+        trace += line;
+    }
+    // Heading for the input at the speed the straight move settles to,
+    // turning toward it, resting 6.9 over the flat ground.
+    EXPECT_EQ(trace, "15: (0.45, 6.90, 0.91) heading 0.090 speed 4.13\n"
+                     "30: (1.07, 6.90, 2.15) heading 0.180 speed 2.83\n"
+                     "45: (1.69, 6.90, 3.39) heading 0.271 speed 2.78\n"
+                     "60: (2.32, 6.90, 4.63) heading 0.361 speed 2.78\n"
+                     "75: (2.94, 6.90, 5.87) heading 0.451 speed 2.78\n"
+                     "90: (3.56, 6.90, 7.12) heading 0.541 speed 2.78\n"
+                     "105: (4.18, 6.90, 8.36) heading 0.632 speed 2.78\n"
+                     "120: (4.80, 6.90, 9.60) heading 0.722 speed 2.78\n"
+                     "135: (5.42, 6.90, 10.84) heading 0.812 speed 2.78\n"
+                     "150: (6.04, 6.90, 12.09) heading 0.903 speed 2.78\n");
 }
 
 } // namespace PhysicRobotTest_cpp
