@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSDamper_Update_MsgData.h"
 #include "Engine/Physic/PSModuleTypes.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLegData.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -51,6 +53,32 @@ constexpr float kfMaxTorqueBand = 0.5235988f;
 constexpr float kfGroundFriction = 0.8f;
 constexpr float kfRestSpin = 0.1f;
 constexpr float kfLandingSpin = 0.25f;
+// A hard landing kicks the legs that are not walking: up, out to the side
+// (even legs along the body's x axis, odd ones against it) and back.
+constexpr float kfKickLift = 2.0f;
+constexpr float kfKickLiftSpread = 3.0f;
+constexpr float kfKickSide = 60.0f;
+constexpr float kfKickBack = -60.0f;
+// Legs in physics mode blend into their IK, in animation mode out of it.
+constexpr float kfLegsBlendIn = 10.0f;
+constexpr float kfLegsBlendOut = -10.0f;
+// A hanging foot dangles this far under the body bone.
+constexpr float kfHangDepth = 100.0f;
+constexpr uint32_t kuiAllLegs = 0xFFFFFFFFu;
+
+// The settings record after its header: the robot's limits, then what
+// every leg receives.
+enum SettingsOffset_e : size_t {
+    SETTINGS_TARGET_SPEED_LIMIT = 12,
+    SETTINGS_MAX_LINEAR_SPEED = 16,
+    SETTINGS_ANGULAR_SPEED_LIMIT = 20,
+    SETTINGS_MAX_ANGULAR_SPEED = 24,
+    SETTINGS_FLEX_DURATION = 28,
+    SETTINGS_FLEX_WAVES = 32,
+    SETTINGS_FLEX_RATIO = 36,
+    SETTINGS_STEP_TIME = 40,
+    SETTINGS_FOOT_SPEED_LIMIT = 44
+};
 
 bool IsNumber(const BXVector3& v)
 {
@@ -90,6 +118,22 @@ void PhysicRobot::InitializeRigidBody()
     gpAPIPhysic->ModuleSetContext(muiDamperModule, kuiDamperContext);
 }
 
+void PhysicRobot::InitializeLegs(uint32_t bodyBoneCrc, uint32_t legCount, const PhysicRobotLegData* legData)
+{
+    InitializeBody(bodyBoneCrc);
+    // Leg masks hold one bit a leg.
+    const uint32_t count = legData != nullptr ? std::min(legCount, PhysicRobotSupport::kuiMaxLegs) : 0;
+    mLegs.Initialize(count);
+    mSupportLegs.Initialize(mLegs.GetCount());
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        PhysicRobotLeg& leg = mLegs[i];
+        leg.Prepare(this, i);
+        SetActive(i, true);
+        leg.Initialize(mObjectFrame, mBodyBoneFrame, legData[i]);
+    }
+    SetMode(MODE_ANIMATION);
+}
+
 void PhysicRobot::InitializeBody(uint32_t bodyBoneCrc)
 {
     ReadObjectFrame(mObjectFrame);
@@ -104,7 +148,117 @@ void PhysicRobot::InitializeBody(uint32_t bodyBoneCrc)
     mPhysicsToBone.GetTransformFromTo(mPhysicsFrame, mBodyBoneFrame);
     mPhysicsToObject.GetTransformFromTo(mPhysicsFrame, mObjectFrame);
     mfMass = gpAPIPhysic->GetMass(mhObject, nullptr);
-    SetMode(MODE_ANIMATION);
+}
+
+void PhysicRobot::UpdateRobotSettings(const BaseArgs& settings)
+{
+    mfTargetSpeedLimit = settings.ReadField<float>(SETTINGS_TARGET_SPEED_LIMIT, mfTargetSpeedLimit);
+    mfMaxLinearSpeed = settings.ReadField<float>(SETTINGS_MAX_LINEAR_SPEED, mfMaxLinearSpeed);
+    mfAngularSpeedLimit = settings.ReadField<float>(SETTINGS_ANGULAR_SPEED_LIMIT, mfAngularSpeedLimit);
+    mfMaxAngularSpeed = settings.ReadField<float>(SETTINGS_MAX_ANGULAR_SPEED, mfMaxAngularSpeed);
+    const float flexDuration = settings.ReadField<float>(SETTINGS_FLEX_DURATION, 0.0f);
+    const float flexWaves = settings.ReadField<float>(SETTINGS_FLEX_WAVES, 0.0f);
+    const float flexRatio = settings.ReadField<float>(SETTINGS_FLEX_RATIO, 0.0f);
+    const float stepTime = settings.ReadField<float>(SETTINGS_STEP_TIME, 1.0f);
+    const float footSpeedLimit = settings.ReadField<float>(SETTINGS_FOOT_SPEED_LIMIT, 20.0f);
+    for (PhysicRobotLeg& leg : mLegs)
+        leg.SetSettings(flexDuration, flexWaves, flexRatio, stepTime, footSpeedLimit);
+}
+
+void PhysicRobot::SetGrounded(uint32_t leg, bool grounded)
+{
+    const uint32_t bit = 1u << leg;
+    if (grounded == ((muiGroundedMask & bit) != 0))
+        return;
+    muiGroundedMask ^= bit;
+    grounded ? ++muiGroundedCount : --muiGroundedCount;
+}
+
+void PhysicRobot::SetActive(uint32_t leg, bool active)
+{
+    const uint32_t bit = 1u << leg;
+    if (active == ((muiActiveMask & bit) != 0))
+        return;
+    muiActiveMask ^= bit;
+    active ? ++muiActiveCount : --muiActiveCount;
+}
+
+void PhysicRobot::ResetLegsPos()
+{
+    for (PhysicRobotLeg& leg : mLegs)
+        leg.ResetPos();
+}
+
+void PhysicRobot::SetLegsMode(uint32_t legMask, PhysicRobotLeg::PhysicRobotLeg_Mode mode, float blendSpeed)
+{
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        if ((legMask & (1u << i)) != 0)
+            mLegs[i].SetMode(mode, blendSpeed);
+    }
+}
+
+void PhysicRobot::SetLegsIKFactor(uint32_t legMask, float factor)
+{
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        if ((legMask & (1u << i)) != 0)
+            mLegs[i].SetIKFactor(factor);
+    }
+}
+
+void PhysicRobot::SetLegsIKBlendSpeed(uint32_t legMask, float speed)
+{
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        if ((legMask & (1u << i)) != 0)
+            mLegs[i].SetIKBlendSpeed(speed);
+    }
+}
+
+void PhysicRobot::SetFeetAvoidPos(uint32_t legMask, const BXVector3& position)
+{
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        if ((legMask & (1u << i)) != 0)
+            mLegs[i].SetAvoidPos(position);
+    }
+}
+
+void PhysicRobot::UpdateLegs(float dt)
+{
+    const BXMatrix4 hangFrame = mPhysicsToBone * mPhysicsFrame;
+    const BXVector3 hangPos = mBodyBoneFrame.GetTranslation() - BXVector3(0.0f, kfHangDepth, 0.0f);
+    for (PhysicRobotLeg& leg : mLegs) {
+        switch (leg.GetMode()) {
+        case PhysicRobotLeg::MODE_PROCEDURAL:
+            leg.ModeProcedural(dt);
+            break;
+        case PhysicRobotLeg::MODE_HANGING:
+            leg.ModeHanging(hangPos, hangFrame);
+            break;
+        case PhysicRobotLeg::MODE_NUMB:
+            leg.ModeNumb(dt);
+            break;
+        case PhysicRobotLeg::MODE_RELEASED:
+            leg.ModeReleased();
+            break;
+        case PhysicRobotLeg::MODE_FOLLOWING:
+            leg.ModeFollowing(dt, mBodyBoneFrame);
+            break;
+        }
+    }
+}
+
+void PhysicRobot::RefreshSupportLegs()
+{
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        const PhysicRobotLeg& leg = mLegs[i];
+        PhysicRobotSupport::Leg& view = mSupportLegs[i];
+        view.mFoot = leg.GetFoot();
+        view.mbGrounded = leg.GetContact().HasGround();
+        view.mbActive = (muiActiveMask & (1u << i)) != 0;
+        view.mbLifting = (leg.GetFlags() & PhysicRobotLeg::kuiFlagLifting) != 0;
+        view.mReferenceFoot = leg.GetReferenceFoot();
+        view.mHipOffset = leg.GetHipOffset();
+        view.mReach = leg.GetReach();
+    }
 }
 
 void PhysicRobot::InitializeSampleSet(float size, uint32_t count, float cellSize, float unused)
@@ -126,6 +280,7 @@ void PhysicRobot::SetMode(PhysicRobotMode_e mode)
         ReadObjectFrame(mObjectFrame);
         ReadBodyBoneFrame(mBodyBoneFrame);
         mObjectToBone.GetTransformFromTo(mObjectFrame, mBodyBoneFrame);
+        ResetLegsPos();
         gpAPIPhysic->GetPhysicParams(mhObject, nullptr, params);
         params.gravity = kPhysicsGravity;
         params.linearDamping = 0.0f;
@@ -140,6 +295,7 @@ void PhysicRobot::SetMode(PhysicRobotMode_e mode)
         mInvPhysicsFrame = mPhysicsFrame;
         mInvPhysicsFrame.InverseOrthogonal();
         mOutputFrame = mPhysicsToObject * mPhysicsFrame;
+        SetLegsMode(kuiAllLegs, PhysicRobotLeg::MODE_PROCEDURAL, kfLegsBlendIn);
         return;
     }
     if (mode != MODE_ANIMATION)
@@ -151,6 +307,7 @@ void PhysicRobot::SetMode(PhysicRobotMode_e mode)
         mObjectFrame = boneToObject * mPhysicsToBone * mPhysicsFrame;
         PlaceObject(mObjectFrame);
     }
+    SetLegsMode(kuiAllLegs, PhysicRobotLeg::MODE_FOLLOWING, kfLegsBlendOut);
     gpAPIPhysic->GetPhysicParams(mhObject, nullptr, params);
     params.gravity = BUVector3(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->SetPhysicParams(mhObject, nullptr, params);
@@ -183,8 +340,10 @@ void PhysicRobot::Update(float dt)
             mSampleSet.Update(mObjectFrame.GetTranslation(), dt, PlayerData::smpHeightMapHelper);
         ComputeProjectedFrame(1.0f, BXVector3::sZero, BXVector3::sZero, mProjectedFrame, nullptr, nullptr);
     }
+    UpdateLegs(dt);
     if (muiMode != MODE_PHYSICS)
         return;
+    RefreshSupportLegs();
     if (PhysicRobotSupport::IsOverGroundedFeet(mSupportLegs.begin(), mSupportLegs.GetCount(),
                                                mPhysicsFrame.GetTranslation()))
         muiFlags |= kuiFlagOverSupport;
@@ -507,6 +666,7 @@ void PhysicRobot::PSRedirector_FinalUpdate(float)
             mLinearVelocity.y *= kfLandingBounce;
             for (float* spin : {&mAngularVelocity.x, &mAngularVelocity.y, &mAngularVelocity.z})
                 *spin = (2.0f * MathUtil::smRandGen.Randf(0.0f, 1.0f) - 1.0f) * kfLandingSpin;
+            KickIdleLegs();
         } else if (mLinearVelocity.y <= 0.0f) {
             position.y = h + kfRestClearance;
             mLinearVelocity.y = 0.0f;
@@ -519,6 +679,19 @@ void PhysicRobot::PSRedirector_FinalUpdate(float)
 
     mOutputFrame = mPhysicsToObject * mPhysicsFrame;
     PlaceObject(mOutputFrame);
+}
+
+void PhysicRobot::KickIdleLegs()
+{
+    const BXVector3 side = mPhysicsFrame.GetRow(0) * kfKickSide;
+    const BXVector3 back = mPhysicsFrame.GetRow(2) * kfKickBack;
+    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
+        if ((muiActiveMask & (1u << i)) != 0)
+            continue;
+        BXVector3 kick(0.0f, kfKickLift + kfKickLiftSpread * MathUtil::smRandGen.Randf(0.0f, 1.0f), 0.0f);
+        kick = kick + ((i % 2) == 0 ? side : -side) + back;
+        mLegs[i].Kick(kick);
+    }
 }
 
 void PhysicRobot::HandleDamper(PSDamper_Update_MsgData& message)

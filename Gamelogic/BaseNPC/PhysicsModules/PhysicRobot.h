@@ -6,13 +6,16 @@
 #include "Gamelogic/BaseNPC/PhysicsModules/Contact.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKModel.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKSkeleton.h"
+#include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLeg.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotSampleSet.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotSupport.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Util/DynArray.h"
 
+struct BaseArgs;
 struct PSDamper_Update_MsgData;
+struct PhysicRobotLegData;
 
 // The prototype boss's walking robot: turns the owner's wish for where the
 // object should be (the input frame) into a force and a torque on the
@@ -53,14 +56,22 @@ public:
     // Set-up, once, in this order, after the object and its body exist.
     void InitializeSkeleton(uint32_t count, const uint32_t* boneCrcs);
     void InitializeRigidBody();
-    // The body half of the legs' set-up: frames of the body bone and of the
-    // physics body, the mass; leaves the robot in animation mode.
-    void InitializeBody(uint32_t bodyBoneCrc);
+    // Frames of the body bone and of the physics body, the mass and the
+    // legs (at most kuiMaxLegs); leaves the robot in animation mode.
+    void InitializeLegs(uint32_t bodyBoneCrc, uint32_t legCount, const PhysicRobotLegData* legData);
     void InitializeSampleSet(float size, uint32_t count, float cellSize, float unused);
+    // The four limits and the legs' settings from a settings record.
+    void UpdateRobotSettings(const BaseArgs& settings);
 
     void SetMode(PhysicRobotMode_e mode);
     void SetInputFrame(const BXMatrix4& frame) { mInputFrame = frame; }
     void SetAngularSpeedLimit(float anglePerSecond) { mfAngularSpeedLimit = anglePerSecond; }
+    void ResetLegsPos();
+    // Each applies to the legs whose bit is set (bit i = leg i).
+    void SetLegsMode(uint32_t legMask, PhysicRobotLeg::PhysicRobotLeg_Mode mode, float blendSpeed);
+    void SetLegsIKFactor(uint32_t legMask, float factor);
+    void SetLegsIKBlendSpeed(uint32_t legMask, float speed);
+    void SetFeetAvoidPos(uint32_t legMask, const BXVector3& position);
 
     void Update(float dt);
 
@@ -80,6 +91,11 @@ public:
 
     PhysicRobotMode_e GetMode() const { return muiMode; }
     uint32_t GetActiveCount() const { return muiActiveCount; }
+    uint32_t GetGroundedMask() const { return muiGroundedMask; }
+    uint32_t GetLegCount() const { return mLegs.GetCount(); }
+    PhysicRobotLeg& GetLeg(uint32_t index) { return mLegs[index]; }
+    int32_t GetUnloadableLeg() const { return mUnload.miLeg; }
+    int32_t GetLastLandedLeg() const { return miLastLandedLeg; }
     NBonesIKSkeleton& GetSkeleton() { return mSkeleton; }
     const BXMatrix4& GetTargetFrame() const { return mTargetFrame; }
     const BXMatrix4& GetNextFrame() const { return mNextFrame; }
@@ -97,6 +113,13 @@ public:
                                BXVector3* outVelocity, BXVector3* outAngularVelocity) const;
 
 private:
+    friend class PhysicRobotLeg;
+
+    void InitializeBody(uint32_t bodyBoneCrc);
+    void UpdateLegs(float dt);
+    void RefreshSupportLegs();
+    void SetGrounded(uint32_t leg, bool grounded);
+    void SetActive(uint32_t leg, bool active);
     void UpdateMatrices();
     void GetPhysicState();
     void ComputePhysicTargetFrame();
@@ -121,6 +144,7 @@ private:
     BXVector3 WorldInertia(const BXVector3& v) const;
     BXVector3 InverseInertia(const BXVector3& v) const;
     void ClearVelocities();
+    void KickIdleLegs();
 
     float mfHorizon;
     float mfDt = 0.0f;
@@ -174,6 +198,7 @@ private:
     BXMatrix3 mInvInertia;
     BXMatrix4 mInputFrame;
     PhysicRobotSampleSet mSampleSet;
-    // What the support geometry reads of each leg, refreshed by the legs.
+    DynArray<PhysicRobotLeg> mLegs;
+    // What the support geometry reads of each leg, refreshed from the legs.
     DynArray<PhysicRobotSupport::Leg> mSupportLegs;
 };

@@ -153,7 +153,7 @@ protected:
         mBody.mObject.SetTranslation(at);
         mBody.mPhysics = mBody.mObject;
         mpRobot->InitializeRigidBody();
-        mpRobot->InitializeBody(kBodyBoneName);
+        mpRobot->InitializeLegs(kBodyBoneName, 0, nullptr);
         mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
     }
 
