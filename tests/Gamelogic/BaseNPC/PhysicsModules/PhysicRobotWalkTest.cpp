@@ -1,0 +1,137 @@
+// The six-legged fixture robot walking: set-up of its legs, standing in
+// physics mode, and a walk round a circle traced frame by frame.
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
+#include "Gamelogic/Common/Helper/FakeHeightMaps.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
+#include "PhysicRobotFixture.h"
+
+namespace PhysicRobotWalkTest_cpp {
+
+using namespace physicrobotfixture;
+
+namespace {
+
+constexpr uint32_t kLegs = 6;
+constexpr float kLegScale = 1.4f;
+constexpr float kSplay = 0.7f;
+constexpr uint32_t kMapSide = 300;
+constexpr float kMapOrigin = -150.0f;
+
+class PhysicRobotWalkTest : public PhysicRobotFixture {
+protected:
+    void SetUp() override
+    {
+        PhysicRobotFixture::SetUp();
+        mhMap = mMaps.Single(kMapSide, kMapSide, std::vector<uint8_t>(kMapSide * kMapSide, 0), 0.0f, 255.0f, kMapOrigin,
+                             kMapOrigin);
+        mMaps.Get(mhMap).mbBytesAlways = true;
+        ASSERT_EQ(mTerrain.Initialize(mhMap), 1);
+        PlayerData::smpHeightMapHelper = &mTerrain;
+        PlayerData::smHeroPos = BXMatrix4::sIdentity;
+        PlayerData::smHeroPos.SetTranslation(BXVector3(500.0f, 0.0f, 500.0f));
+        MathUtil::smRandGen.SetSeed(7);
+
+        // Legs in three rows, even ones on the left.
+        for (uint32_t i = 0; i < kLegs; ++i) {
+            const float side = (i % 2) == 0 ? -1.0f : 1.0f;
+            const float row = -6.0f + 6.0f * static_cast<float>(i / 2);
+            mLegData.push_back(AddLeg(i, BXVector3(4.0f * side, 0.0f, row), kSplay * side, kLegScale));
+        }
+        mBody.mObject.SetTranslation(BXVector3(30.0f, 7.0f, 0.0f));
+        mBody.mPhysics = mBody.mObject;
+        InitializeSkeleton();
+        mpRobot->InitializeRigidBody();
+        mpRobot->InitializeLegs(kBodyBoneName, kLegs, mLegData.data());
+        mpRobot->InitializeSampleSet(250.0f, 25, 20.0f, 0.0f);
+    }
+
+    // One frame of the owner: the robot after animation, the bones pushed
+    // out, then the physics step.
+    void Frame(const BXMatrix4& input)
+    {
+        mpRobot->SetInputFrame(input);
+        mpRobot->muiFlags &= ~PhysicRobot::kuiFlagsMoveStraight;
+        mpRobot->Update(kDt);
+        mpRobot->GetSkeleton().ForceLocalMatricesUpdate();
+        StepBody(*mpRobot, kDt);
+    }
+
+    FakeHeightMaps mMaps;
+    ResourceHandle mhMap = kNoResourceHandle;
+    HeightMapHelper mTerrain;
+    std::vector<PhysicRobotLegData> mLegData;
+};
+
+} // namespace
+
+TEST_F(PhysicRobotWalkTest, SetUpLeavesAnimationModeWithAllLegsActive)
+{
+    EXPECT_EQ(mpRobot->GetMode(), PhysicRobot::MODE_ANIMATION);
+    EXPECT_EQ(mpRobot->GetLegCount(), kLegs);
+    EXPECT_EQ(mpRobot->GetActiveCount(), kLegs);
+    for (uint32_t i = 0; i < kLegs; ++i) {
+        EXPECT_EQ(mpRobot->GetLeg(i).GetMode(), PhysicRobotLeg::MODE_FOLLOWING) << i;
+        EXPECT_GT(mpRobot->GetLeg(i).GetReach().mfRange, 0.0f) << i;
+    }
+    // Entering physics mode plants every leg where its foot bone is.
+    mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+    EXPECT_EQ(mpRobot->GetGroundedMask(), (1u << kLegs) - 1);
+    for (uint32_t i = 0; i < kLegs; ++i) {
+        const PhysicRobotLeg& leg = mpRobot->GetLeg(i);
+        EXPECT_EQ(leg.GetMode(), PhysicRobotLeg::MODE_PROCEDURAL) << i;
+        EXPECT_EQ(leg.GetFlags(), PhysicRobotLeg::kuiFlagPlanted) << i;
+        EXPECT_EQ(leg.GetContact().mfTime, 100.0f) << i;
+    }
+}
+
+TEST_F(PhysicRobotWalkTest, WalksRoundACircle)
+{
+    mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+    constexpr int kFrames = 600;
+    constexpr float kRadius = 30.0f;
+    constexpr float kTurnRate = 0.15f;
+    std::string trace;
+    uint32_t grounded = mpRobot->GetGroundedMask();
+    int landings = 0;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        const float angle = kTurnRate * kDt * static_cast<float>(frame);
+        BXMatrix4 input = BXMatrix4::sIdentity;
+        input.Rotate(BXVector3::sUnitY, -angle);
+        input.SetTranslation(BXVector3(kRadius * std::cos(angle), 7.0f, kRadius * std::sin(angle)));
+        Frame(input);
+        const uint32_t now = mpRobot->GetGroundedMask();
+        landings += std::popcount(now & ~grounded);
+        grounded = now;
+        if (frame % 60 != 0)
+            continue;
+        const BXVector3 p = mBody.mObject.GetTranslation();
+        char line[112];
+        std::snprintf(line, sizeof(line), "%2ds (%.1f, %.1f, %.1f) grounded %02X landings %d\n", frame / 30, p.x, p.y,
+                      p.z, now, landings);
+        trace += line;
+    }
+    // The body follows the circle behind the input at its clearance over the
+    // ground, legs lifting and landing in turn.
+    EXPECT_EQ(trace, " 2s (30.4, 6.9, 0.7) grounded 3F landings 6\n"
+                     " 4s (30.4, 6.9, 4.5) grounded 3E landings 6\n"
+                     " 6s (29.8, 6.8, 6.4) grounded 3F landings 8\n"
+                     " 8s (27.6, 6.9, 9.1) grounded 3F landings 9\n"
+                     "10s (24.5, 6.9, 12.2) grounded 1F landings 11\n"
+                     "12s (21.3, 6.9, 14.2) grounded 37 landings 12\n"
+                     "14s (17.3, 6.5, 15.9) grounded 3D landings 14\n"
+                     "16s (13.0, 6.9, 16.8) grounded 3F landings 16\n"
+                     "18s (10.2, 6.8, 16.7) grounded 3F landings 18\n"
+                     "20s (6.0, 6.4, 15.9) grounded 3B landings 19\n");
+}
+
+} // namespace PhysicRobotWalkTest_cpp
