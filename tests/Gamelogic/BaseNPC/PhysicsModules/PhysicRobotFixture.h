@@ -21,7 +21,10 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLegData.h"
+#include "Gamelogic/Common/Helper/FakeHeightMaps.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace physicrobotfixture {
 
@@ -309,6 +312,60 @@ protected:
     APIUtil mUtil{};
     APIUtil* mpSavedUtil = nullptr;
     std::unique_ptr<PhysicRobot> mpRobot;
+};
+
+// The six-legged fixture robot on flat ground, set up in animation mode.
+inline constexpr uint32_t kLegs = 6;
+inline constexpr float kLegScale = 1.4f;
+inline constexpr float kSplay = 0.7f;
+inline constexpr uint32_t kMapSide = 300;
+inline constexpr float kMapOrigin = -150.0f;
+
+class SixLeggedRobotFixture : public PhysicRobotFixture {
+protected:
+    void SetUp() override
+    {
+        PhysicRobotFixture::SetUp();
+        mhMap = mMaps.Single(kMapSide, kMapSide, std::vector<uint8_t>(kMapSide * kMapSide, 0), 0.0f, 255.0f, kMapOrigin,
+                             kMapOrigin);
+        mMaps.Get(mhMap).mbBytesAlways = true;
+        ASSERT_EQ(mTerrain.Initialize(mhMap), 1);
+        PlayerData::smpHeightMapHelper = &mTerrain;
+        PlayerData::smHeroPos = BXMatrix4::sIdentity;
+        PlayerData::smHeroPos.SetTranslation(BXVector3(500.0f, 0.0f, 500.0f));
+        MathUtil::smRandGen.SetSeed(7);
+
+        // Legs in three rows, even ones on the left.
+        for (uint32_t i = 0; i < kLegs; ++i) {
+            const float side = (i % 2) == 0 ? -1.0f : 1.0f;
+            const float row = -6.0f + 6.0f * static_cast<float>(i / 2);
+            mLegData.push_back(AddLeg(i, BXVector3(4.0f * side, 0.0f, row), kSplay * side, kLegScale));
+        }
+        mBody.mObject.SetTranslation(StartPosition());
+        mBody.mPhysics = mBody.mObject;
+        InitializeSkeleton();
+        mpRobot->InitializeRigidBody();
+        mpRobot->InitializeLegs(kBodyBoneName, kLegs, mLegData.data());
+        mpRobot->InitializeSampleSet(250.0f, 25, 20.0f, 0.0f);
+    }
+
+    virtual BXVector3 StartPosition() const { return BXVector3(30.0f, 7.0f, 0.0f); }
+
+    // One frame of the owner: the robot after animation, the bones pushed
+    // out, then the physics step.
+    void Frame(const BXMatrix4& input)
+    {
+        mpRobot->SetInputFrame(input);
+        mpRobot->muiFlags &= ~PhysicRobot::kuiFlagsMoveStraight;
+        mpRobot->Update(kDt);
+        mpRobot->GetSkeleton().ForceLocalMatricesUpdate();
+        StepBody(*mpRobot, kDt);
+    }
+
+    FakeHeightMaps mMaps;
+    ResourceHandle mhMap = kNoResourceHandle;
+    HeightMapHelper mTerrain;
+    std::vector<PhysicRobotLegData> mLegData;
 };
 
 } // namespace physicrobotfixture

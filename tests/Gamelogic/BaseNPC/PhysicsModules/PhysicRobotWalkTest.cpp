@@ -19,60 +19,7 @@ namespace PhysicRobotWalkTest_cpp {
 
 using namespace physicrobotfixture;
 
-namespace {
-
-constexpr uint32_t kLegs = 6;
-constexpr float kLegScale = 1.4f;
-constexpr float kSplay = 0.7f;
-constexpr uint32_t kMapSide = 300;
-constexpr float kMapOrigin = -150.0f;
-
-class PhysicRobotWalkTest : public PhysicRobotFixture {
-protected:
-    void SetUp() override
-    {
-        PhysicRobotFixture::SetUp();
-        mhMap = mMaps.Single(kMapSide, kMapSide, std::vector<uint8_t>(kMapSide * kMapSide, 0), 0.0f, 255.0f, kMapOrigin,
-                             kMapOrigin);
-        mMaps.Get(mhMap).mbBytesAlways = true;
-        ASSERT_EQ(mTerrain.Initialize(mhMap), 1);
-        PlayerData::smpHeightMapHelper = &mTerrain;
-        PlayerData::smHeroPos = BXMatrix4::sIdentity;
-        PlayerData::smHeroPos.SetTranslation(BXVector3(500.0f, 0.0f, 500.0f));
-        MathUtil::smRandGen.SetSeed(7);
-
-        // Legs in three rows, even ones on the left.
-        for (uint32_t i = 0; i < kLegs; ++i) {
-            const float side = (i % 2) == 0 ? -1.0f : 1.0f;
-            const float row = -6.0f + 6.0f * static_cast<float>(i / 2);
-            mLegData.push_back(AddLeg(i, BXVector3(4.0f * side, 0.0f, row), kSplay * side, kLegScale));
-        }
-        mBody.mObject.SetTranslation(BXVector3(30.0f, 7.0f, 0.0f));
-        mBody.mPhysics = mBody.mObject;
-        InitializeSkeleton();
-        mpRobot->InitializeRigidBody();
-        mpRobot->InitializeLegs(kBodyBoneName, kLegs, mLegData.data());
-        mpRobot->InitializeSampleSet(250.0f, 25, 20.0f, 0.0f);
-    }
-
-    // One frame of the owner: the robot after animation, the bones pushed
-    // out, then the physics step.
-    void Frame(const BXMatrix4& input)
-    {
-        mpRobot->SetInputFrame(input);
-        mpRobot->muiFlags &= ~PhysicRobot::kuiFlagsMoveStraight;
-        mpRobot->Update(kDt);
-        mpRobot->GetSkeleton().ForceLocalMatricesUpdate();
-        StepBody(*mpRobot, kDt);
-    }
-
-    FakeHeightMaps mMaps;
-    ResourceHandle mhMap = kNoResourceHandle;
-    HeightMapHelper mTerrain;
-    std::vector<PhysicRobotLegData> mLegData;
-};
-
-} // namespace
+using PhysicRobotWalkTest = SixLeggedRobotFixture;
 
 TEST_F(PhysicRobotWalkTest, SetUpLeavesAnimationModeWithAllLegsActive)
 {
