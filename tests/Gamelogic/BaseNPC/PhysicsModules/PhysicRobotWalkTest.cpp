@@ -81,4 +81,39 @@ TEST_F(PhysicRobotWalkTest, WalksRoundACircle)
                      "20s (6.0, 6.4, 15.9) grounded 3B landings 19\n");
 }
 
+TEST_F(PhysicRobotWalkTest, LegStepCycleTrace)
+{
+    // Straight ahead along z: one leg's lift-off, swing and landing.
+    mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+    BXMatrix4 input = mBody.mObject;
+    std::string trace;
+    const PhysicRobotLeg& leg = mpRobot->GetLeg(2);
+    uint16_t flags = leg.GetFlags();
+    for (int frame = 1; frame <= 180; ++frame) {
+        input.SetTranslation(input.GetTranslation() + BXVector3(0.0f, 0.0f, 3.0f * kDt));
+        Frame(input);
+        if (leg.GetFlags() == flags && frame % 30 != 0)
+            continue;
+        flags = leg.GetFlags();
+        const BXVector3 foot = leg.GetFoot();
+        char line[112];
+        std::snprintf(line, sizeof(line), "%3d flags %03X status %u progress %.2f foot (%.1f, %.1f, %.1f)\n", frame,
+                      flags, leg.GetPosStatusValue(), leg.GetStepProgress(), foot.x, foot.y, foot.z);
+        trace += line;
+    }
+    // Lifted at once from its stretched rest, a one-second swing onto the
+    // grid's foothold nearest its resting place, planted, then lifted again
+    // and carried forward once the body has moved on.
+    EXPECT_EQ(trace, "  2 flags 001 status 6 progress 0.03 foot (14.0, 0.0, 0.0)\n"
+                     " 30 flags 001 status 6 progress 0.97 foot (30.3, 0.0, 0.5)\n"
+                     " 31 flags 002 status 6 progress 1.00 foot (30.3, 0.0, 0.5)\n"
+                     " 60 flags 002 status 0 progress 1.00 foot (30.3, 0.0, 0.5)\n"
+                     " 90 flags 002 status 0 progress 1.00 foot (30.3, 0.0, 0.5)\n"
+                     "120 flags 002 status 0 progress 1.00 foot (30.3, 0.0, 0.5)\n"
+                     "130 flags 001 status 6 progress 0.03 foot (30.3, 0.3, 0.5)\n"
+                     "150 flags 001 status 6 progress 0.70 foot (30.3, 0.0, 10.6)\n"
+                     "159 flags 002 status 6 progress 1.00 foot (30.3, 0.0, 10.6)\n"
+                     "180 flags 002 status 0 progress 1.00 foot (30.3, 0.0, 10.6)\n");
+}
+
 } // namespace PhysicRobotWalkTest_cpp
