@@ -344,12 +344,15 @@ protected:
         mBody.mObject.SetTranslation(StartPosition());
         mBody.mPhysics = mBody.mObject;
         InitializeSkeleton();
+        PrepareLegData(mLegData);
         mpRobot->InitializeRigidBody();
         mpRobot->InitializeLegs(kBodyBoneName, kLegs, mLegData.data());
         mpRobot->InitializeSampleSet(250.0f, 25, 20.0f, 0.0f);
     }
 
     virtual BXVector3 StartPosition() const { return BXVector3(30.0f, 7.0f, 0.0f); }
+    // The legs' data before the legs are set up.
+    virtual void PrepareLegData(std::vector<PhysicRobotLegData>&) {}
 
     // One frame of the owner: the robot after animation, the bones pushed
     // out, then the physics step.

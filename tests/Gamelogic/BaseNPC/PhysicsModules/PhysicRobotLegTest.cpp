@@ -1,12 +1,18 @@
 // Rules of a robot leg on the six-legged fixture robot: when a planted foot
 // lifts for comfort, the landing flex, designated footholds and limp legs.
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPILogic.h"
+
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLeg.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "PhysicRobotFixture.h"
 
 namespace PhysicRobotLegTest_cpp {
@@ -15,10 +21,87 @@ using namespace physicrobotfixture;
 
 namespace {
 
-// Leg 0's hip stands right over the world origin.
+// The sender of leg 0's actions.
+constexpr GameObjHandle kLegActions = 0x00440030u;
+
+// A one-action list built in memory: the list, its action aimed at the
+// sender, and the action's own record, whose type tells the lists apart.
+struct OneActionList {
+    GLArgBlockArray<GLActionArgs> mList{offsetof(OneActionList, mAction), 1};
+    GLActionArgs mAction{{sizeof(GLActionArgs), 0, 1},
+                         GLActionArgs::kTargetSelf,
+                         {offsetof(OneActionList, mRecord) - offsetof(OneActionList, mAction.mAction)}};
+    BaseArgs mRecord{BaseArgs::kHeaderSize, 0, 1};
+};
+
+enum ActionKind_e : uint32_t { ACTIONS_LANDING = 1, ACTIONS_NEAR_HERO, ACTIONS_LIFT_OFF };
+
+// Leg 0's hip stands right over the world origin; leg 0 fires its landing,
+// near-hero and lift-off lists, which are recorded by kind.
 class PhysicRobotLegTest : public SixLeggedRobotFixture {
 protected:
+    void SetUp() override
+    {
+        mLanding.mRecord.muiTypeId = ACTIONS_LANDING;
+        mNearHero.mRecord.muiTypeId = ACTIONS_NEAR_HERO;
+        mLiftOff.mRecord.muiTypeId = ACTIONS_LIFT_OFF;
+        spTest = this;
+        mSavedLogic = gpAPILogic;
+        mLogic = APILogic{};
+        mLogic.FillNotInit();
+        mLogic.IsInConstructor = [] { return false; };
+        mLogic.IsInitializing = [] { return false; };
+        mLogic.SendMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, void* data) -> uint32_t {
+            Record(target, id, data);
+            return 0;
+        };
+        mLogic.PostMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, const void* data, uint32_t,
+                                EngineStates_e) { Record(target, id, data); };
+        gpAPILogic = &mLogic;
+        SixLeggedRobotFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SixLeggedRobotFixture::TearDown();
+        gpAPILogic = mSavedLogic;
+        spTest = nullptr;
+    }
+
     BXVector3 StartPosition() const override { return BXVector3(4.0f, 7.0f, 6.0f); }
+
+    void PrepareLegData(std::vector<PhysicRobotLegData>& data) override
+    {
+        data[0].mhActionObject = kLegActions;
+        data[0].mpLandingActions = &mLanding.mList;
+        data[0].mpNearHeroLandingActions = &mNearHero.mList;
+        data[0].mpLiftOffActions = &mLiftOff.mList;
+    }
+
+    static void Record(GameObjHandle target, uint32_t id, const void* data)
+    {
+        if (id != TriggerUtil::kMsgDoAction || target != kLegActions || data == nullptr)
+            return;
+        spTest->mFired.push_back(static_cast<const ActionContext*>(data)->mpAction->muiTypeId);
+    }
+
+    // A hip frame from which the leg's foot lies straight ahead, in the
+    // middle of its reach.
+    static BXMatrix4 HipInReach(const PhysicRobotLeg& leg)
+    {
+        const PhysicRobotLegReach& reach = leg.GetReach();
+        BXMatrix4 hip = BXMatrix4::sIdentity;
+        hip.SetTranslation(leg.GetFoot() - BXVector3::sUnitZ * (reach.mfMinReach + 0.5f * reach.mfRange));
+        return hip;
+    }
+
+    OneActionList mLanding;
+    OneActionList mNearHero;
+    OneActionList mLiftOff;
+    std::vector<uint32_t> mFired;
+    APILogic mLogic{};
+    APILogic* mSavedLogic = nullptr;
+    static inline PhysicRobotLegTest* spTest = nullptr;
 
     // A hip frame from which the leg's foot lies straight ahead, near the
     // end of its reach.
@@ -66,6 +149,37 @@ TEST_F(PhysicRobotLegTest, ComfortLiftWaitsForTimeSupportAndNeighbours)
             << c.mName;
         mpRobot->SetLegsMode(1u << 1, PhysicRobotLeg::MODE_PROCEDURAL, 0.0f);
     }
+}
+
+TEST_F(PhysicRobotLegTest, LandingActionsNearTheHero)
+{
+    struct Case {
+        float mfHeroDistance;
+        std::vector<uint32_t> mFired;
+    };
+    const std::vector<Case> cases = {
+        {24.9f, {ACTIONS_LANDING, ACTIONS_NEAR_HERO}},
+        {25.1f, {ACTIONS_LANDING}},
+    };
+    for (const Case& c : cases) {
+        mpRobot->SetMode(PhysicRobot::MODE_ANIMATION);
+        mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+        PhysicRobotLeg& leg = mpRobot->GetLeg(0);
+        PlayerData::smHeroPos = BXMatrix4::sIdentity;
+        PlayerData::smHeroPos.SetTranslation(leg.GetFoot() + BXVector3(0.6f, 0.0f, 0.8f) * c.mfHeroDistance);
+        mFired.clear();
+        leg.CheckMovingStatus(HipInReach(leg));
+        EXPECT_EQ(mFired, c.mFired) << c.mfHeroDistance;
+        EXPECT_EQ(mpRobot->GetLastLandedLeg(), 0);
+    }
+    // A lift fires the lift-off list.
+    mFired.clear();
+    mpRobot->GetLeg(0).SetContactTime(0.0f);
+    mpRobot->muiFlags = 0;
+    BXMatrix4 far = BXMatrix4::sIdentity;
+    far.SetTranslation(mpRobot->GetLeg(0).GetFoot() + BXVector3(0.0f, 100.0f, 0.0f));
+    mpRobot->GetLeg(0).CheckOnGroundStatus(far, far);
+    EXPECT_EQ(mFired, std::vector<uint32_t>{ACTIONS_LIFT_OFF});
 }
 
 TEST_F(PhysicRobotLegTest, LandingFlex)
