@@ -74,12 +74,7 @@ BXMatrix4 NBonesIKSkeleton::ReadBoneLocalMatrix(uint32_t bone) const
     BXVector3 at;
     BXVector3 position;
     gpAPI3dObj->BoneGetLocalPos(mhObject, nullptr, bone, &right, &up, &at, &position);
-    BXMatrix4 local = BXMatrix4::sIdentity;
-    local.SetRow(0, right);
-    local.SetRow(1, up);
-    local.SetRow(2, at);
-    local.SetTranslation(position);
-    return local;
+    return BXMatrix4::FromRows(right, up, at, position);
 }
 
 uint32_t NBonesIKSkeleton::Checked(int32_t slot) const

@@ -189,36 +189,33 @@ void PhysicRobot::ResetLegsPos()
         leg.ResetPos();
 }
 
-void PhysicRobot::SetLegsMode(uint32_t legMask, PhysicRobotLeg::PhysicRobotLeg_Mode mode, float blendSpeed)
+template <class Command>
+void PhysicRobot::ForLegs(uint32_t legMask, Command command)
 {
     for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
         if ((legMask & (1u << i)) != 0)
-            mLegs[i].SetMode(mode, blendSpeed);
+            command(mLegs[i]);
     }
+}
+
+void PhysicRobot::SetLegsMode(uint32_t legMask, PhysicRobotLeg::PhysicRobotLeg_Mode mode, float blendSpeed)
+{
+    ForLegs(legMask, [mode, blendSpeed](PhysicRobotLeg& leg) { leg.SetMode(mode, blendSpeed); });
 }
 
 void PhysicRobot::SetLegsIKFactor(uint32_t legMask, float factor)
 {
-    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
-        if ((legMask & (1u << i)) != 0)
-            mLegs[i].SetIKFactor(factor);
-    }
+    ForLegs(legMask, [factor](PhysicRobotLeg& leg) { leg.SetIKFactor(factor); });
 }
 
 void PhysicRobot::SetLegsIKBlendSpeed(uint32_t legMask, float speed)
 {
-    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
-        if ((legMask & (1u << i)) != 0)
-            mLegs[i].SetIKBlendSpeed(speed);
-    }
+    ForLegs(legMask, [speed](PhysicRobotLeg& leg) { leg.SetIKBlendSpeed(speed); });
 }
 
 void PhysicRobot::SetFeetAvoidPos(uint32_t legMask, const BXVector3& position)
 {
-    for (uint32_t i = 0; i < mLegs.GetCount(); ++i) {
-        if ((legMask & (1u << i)) != 0)
-            mLegs[i].SetAvoidPos(position);
-    }
+    ForLegs(legMask, [&position](PhysicRobotLeg& leg) { leg.SetAvoidPos(position); });
 }
 
 void PhysicRobot::UpdateLegs(float dt)
@@ -705,18 +702,29 @@ void PhysicRobot::HandleDamper(PSDamper_Update_MsgData& message)
     message.side = 1;
 }
 
-void PhysicRobot::ReadObjectFrame(BXMatrix4& frame) const
+BXMatrix4 PhysicRobot::ObjectFrameOf(GameObjHandle object)
 {
     BXVector3 right;
     BXVector3 up;
     BXVector3 at;
     BXVector3 position;
-    gpAPIGameObj->GetPos(mhObject, nullptr, &right, &up, &at, &position);
-    frame = BXMatrix4::sIdentity;
-    frame.SetRow(0, right);
-    frame.SetRow(1, up);
-    frame.SetRow(2, at);
-    frame.SetTranslation(position);
+    gpAPIGameObj->GetPos(object, nullptr, &right, &up, &at, &position);
+    return BXMatrix4::FromRows(right, up, at, position);
+}
+
+BXMatrix4 PhysicRobot::BoneFrameOf(GameObjHandle object, uint32_t bone)
+{
+    BXVector3 right;
+    BXVector3 up;
+    BXVector3 at;
+    BXVector3 position;
+    gpAPI3dObj->BoneGetWorldPos(object, nullptr, bone, &right, &up, &at, &position);
+    return BXMatrix4::FromRows(right, up, at, position);
+}
+
+void PhysicRobot::ReadObjectFrame(BXMatrix4& frame) const
+{
+    frame = ObjectFrameOf(mhObject);
 }
 
 void PhysicRobot::PlaceObject(const BXMatrix4& frame) const
@@ -729,16 +737,7 @@ void PhysicRobot::PlaceObject(const BXMatrix4& frame) const
 
 void PhysicRobot::ReadBodyBoneFrame(BXMatrix4& frame) const
 {
-    BXVector3 right;
-    BXVector3 up;
-    BXVector3 at;
-    BXVector3 position;
-    gpAPI3dObj->BoneGetWorldPos(mhObject, nullptr, muiBodyBone, &right, &up, &at, &position);
-    frame = BXMatrix4::sIdentity;
-    frame.SetRow(0, right);
-    frame.SetRow(1, up);
-    frame.SetRow(2, at);
-    frame.SetTranslation(position);
+    frame = BoneFrameOf(mhObject, muiBodyBone);
 }
 
 void PhysicRobot::ReadPhysicsFrame()

@@ -116,6 +116,11 @@ private:
     friend class PhysicRobotLeg;
 
     void InitializeBody(uint32_t bodyBoneCrc);
+    template <class Command>
+    void ForLegs(uint32_t legMask, Command command);
+    // World frames of any object and of one of its bones.
+    static BXMatrix4 ObjectFrameOf(GameObjHandle object);
+    static BXMatrix4 BoneFrameOf(GameObjHandle object, uint32_t bone);
     void UpdateLegs(float dt);
     void RefreshSupportLegs();
     void SetGrounded(uint32_t leg, bool grounded);

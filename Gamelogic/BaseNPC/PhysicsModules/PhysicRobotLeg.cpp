@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
-#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -58,31 +57,6 @@ BXVector3 Capped(const BXVector3& v, float limit)
     return length > limit ? v * (limit / length) : v;
 }
 
-BXMatrix4 ObjectFrame(GameObjHandle object)
-{
-    BXVector3 x;
-    BXVector3 y;
-    BXVector3 z;
-    BXVector3 p;
-    gpAPIGameObj->GetPos(object, nullptr, &x, &y, &z, &p);
-    BXMatrix4 frame = BXMatrix4::sIdentity;
-    frame.SetRow(0, x);
-    frame.SetRow(1, y);
-    frame.SetRow(2, z);
-    frame.SetTranslation(p);
-    return frame;
-}
-
-BXVector3 BoneWorldPos(GameObjHandle object, uint32_t bone)
-{
-    BXVector3 x;
-    BXVector3 y;
-    BXVector3 z;
-    BXVector3 p;
-    gpAPI3dObj->BoneGetWorldPos(object, nullptr, bone, &x, &y, &z, &p);
-    return p;
-}
-
 } // namespace
 
 void PhysicRobotLeg::Prepare(PhysicRobot* owner, uint32_t index)
@@ -119,7 +93,7 @@ void PhysicRobotLeg::Initialize(const BXMatrix4& objectFrame, const BXMatrix4& b
     hip = hip * objectFrame;
     const uint32_t firstBone =
         length > 0 ? gpAPI3dObj->FindBoneIndexFromCRC(object, nullptr, data.mauiChainBones[0]) : GLAPI3dObj::kNoBone;
-    hip.SetTranslation(BoneWorldPos(object, firstBone));
+    hip.SetTranslation(PhysicRobot::BoneFrameOf(object, firstBone).GetTranslation());
     mHipOffset.GetTransformFromTo(bodyBoneFrame, hip);
     mHipFrame = hip;
 
@@ -144,7 +118,7 @@ void PhysicRobotLeg::Initialize(const BXMatrix4& objectFrame, const BXMatrix4& b
     const uint32_t footBone = length > 0
                                   ? gpAPI3dObj->FindBoneIndexFromCRC(object, nullptr, data.mauiChainBones[length - 1])
                                   : GLAPI3dObj::kNoBone;
-    mContact.mPosition = BoneWorldPos(object, footBone);
+    mContact.mPosition = PhysicRobot::BoneFrameOf(object, footBone).GetTranslation();
     mBodyLocalFoot = bodyBoneFrame.GlobalToLocalPoint(mContact.mPosition);
     mIK.Compute(mContact.mPosition, bodyBoneFrame, nullptr, nullptr, 0.0f, 0.0f);
     mhActionObject = data.mhActionObject;
@@ -182,8 +156,8 @@ void PhysicRobotLeg::ModeProcedural(float dt)
     PhysicRobot& robot = *mpOwner;
     robot.SetActive(muiIndex, true);
     const BXMatrix4 targetHip = mHipOffset * robot.mPhysicsToBone * robot.mTargetFrame;
-    mReferenceFoot = targetHip.GetTranslation() +
-                     targetHip.GetRow(2) * (mReach.mfMinReach + kfReferenceReachRatio * mReach.mfRange);
+    mReferenceFoot =
+        targetHip.GetTranslation() + targetHip.GetRow(2) * (mReach.mfMinReach + kfReferenceReachRatio * mReach.mfRange);
     mHipFrame = mHipOffset * robot.mBodyBoneFrame;
     const BXVector3 hipPos = mHipFrame.GetTranslation();
     const BXVector3& foot = mContact.mPosition;
@@ -209,7 +183,7 @@ void PhysicRobotLeg::ModeProcedural(float dt)
     if ((muiFlags & kuiFlagPlanted) != 0) {
         mpCurrentContact = &mContact;
         if (mContact.mhObject != kNoGameObjHandle)
-            mContact.mPosition = ObjectFrame(mContact.mhObject).TransformPoint(mContact.mOffset);
+            mContact.mPosition = PhysicRobot::ObjectFrameOf(mContact.mhObject).TransformPoint(mContact.mOffset);
         mStepTarget = mContact.mPosition;
         mFootVelocity = BXVector3::sZero;
         CheckOnGroundStatus(mHipFrame, predictedHip);
@@ -341,7 +315,7 @@ void PhysicRobotLeg::Land()
     robot.miLastLandedLeg = static_cast<int32_t>(muiIndex);
     robot.SetGrounded(muiIndex, true);
     if (mContact.mhObject != kNoGameObjHandle)
-        mContact.mOffset = ObjectFrame(mContact.mhObject).GlobalToLocalPoint(mContact.mPosition);
+        mContact.mOffset = PhysicRobot::ObjectFrameOf(mContact.mhObject).GlobalToLocalPoint(mContact.mPosition);
     if (muiMode != MODE_NUMB)
         Fire(mpLandingActions);
     const BXVector3 toHero = PlayerData::smHeroPos.GetTranslation() - mContact.mPosition;
@@ -481,7 +455,8 @@ void PhysicRobotLeg::ResetPos()
     const uint32_t length = mIK.GetChainLength();
     const int32_t footSlot = length > 0 ? mIK.GetChainSlot(length - 1) : NBonesIKSkeleton::kiNoSlot;
     if (footSlot != NBonesIKSkeleton::kiNoSlot)
-        mContact.mPosition = BoneWorldPos(robot.mhObject, robot.mSkeleton.GetBone(footSlot));
+        mContact.mPosition =
+            PhysicRobot::BoneFrameOf(robot.mhObject, robot.mSkeleton.GetBone(footSlot)).GetTranslation();
     mContact.mfTime = kfResetContactTime;
     mContact.mhObject = kNoGameObjHandle;
     mContact.mpSurface = &PhysicRobot::smSurfaces[0];

@@ -33,16 +33,6 @@ constexpr float kSegments[3] = {4.0f, 3.0f, 2.0f};
 constexpr float kStraightReach = 9.0f;
 constexpr float kKneeAngle = 0.1f;
 
-BXMatrix4 Frame(const BXVector3& x, const BXVector3& y, const BXVector3& z, const BXVector3& position)
-{
-    BXMatrix4 m = BXMatrix4::sIdentity;
-    m.SetRow(0, x);
-    m.SetRow(1, y);
-    m.SetRow(2, z);
-    m.SetTranslation(position);
-    return m;
-}
-
 class NBonesIKTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,11 +43,13 @@ protected:
         BXMatrix4 knee = BXMatrix4::sIdentity;
         knee.Rotate(BXVector3::sUnitY, kKneeAngle);
         mLocals[BODY] = BXMatrix4::sIdentity;
-        mLocals[HIP] = Frame(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3(2.0f, 0.0f, 0.0f));
-        mLocals[LEG0] = Frame(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3(0.0f, 0.0f, 1.0f));
+        mLocals[HIP] =
+            BXMatrix4::FromRows(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3(2.0f, 0.0f, 0.0f));
+        mLocals[LEG0] =
+            BXMatrix4::FromRows(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3(0.0f, 0.0f, 1.0f));
         for (uint32_t i = 0; i < 3; ++i)
-            mLocals[LEG1 + i] =
-                Frame(knee.GetRow(0), knee.GetRow(1), knee.GetRow(2), BXVector3(0.0f, 0.0f, kSegments[i]));
+            mLocals[LEG1 + i] = BXMatrix4::FromRows(knee.GetRow(0), knee.GetRow(1), knee.GetRow(2),
+                                                    BXVector3(0.0f, 0.0f, kSegments[i]));
 
         mSavedObject = gpAPI3dObj;
         mObject = API3dObj{};
@@ -83,7 +75,7 @@ protected:
         mObject.BoneSetLocalPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, const BUVector3* y,
                                      const BUVector3* z, const BUVector3* position) {
             EXPECT_EQ(object, kRobot);
-            spTest->mWrites[bone] = Frame(BXVector3(*y) ^ BXVector3(*z), *y, *z, *position);
+            spTest->mWrites[bone] = BXMatrix4::FromRows(BXVector3(*y) ^ BXVector3(*z), *y, *z, *position);
         };
         gpAPI3dObj = &mObject;
         mSavedUtil = gpAPIUtil;
@@ -177,10 +169,10 @@ TEST_F(NBonesIKTest, ReachTableGrowsFromCurledToStraight)
     for (uint32_t j = 1; j < 4; ++j) {
         BXMatrix4 straight;
         mModel.ComputeBoneMatrix(straight, j, 1.0f);
-        EXPECT_TRUE(Near(
-            straight,
-            Frame(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3(0.0f, 0.0f, kSegments[j - 1])),
-            kEps));
+        EXPECT_TRUE(Near(straight,
+                         BXMatrix4::FromRows(BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ,
+                                             BXVector3(0.0f, 0.0f, kSegments[j - 1])),
+                         kEps));
     }
 }
 
