@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -156,31 +157,38 @@ void PhysicRobot::UpdateRobotSettings(const BaseArgs& settings)
     mfMaxLinearSpeed = settings.ReadField<float>(SETTINGS_MAX_LINEAR_SPEED, mfMaxLinearSpeed);
     mfAngularSpeedLimit = settings.ReadField<float>(SETTINGS_ANGULAR_SPEED_LIMIT, mfAngularSpeedLimit);
     mfMaxAngularSpeed = settings.ReadField<float>(SETTINGS_MAX_ANGULAR_SPEED, mfMaxAngularSpeed);
+    // The legs' part is taken whole or not at all (an older, shorter record).
+    constexpr size_t kLegSettingsSize = 5 * sizeof(float);
+    if (!settings.Covers(SETTINGS_FLEX_DURATION, kLegSettingsSize))
+        return;
     const float flexDuration = settings.ReadField<float>(SETTINGS_FLEX_DURATION, 0.0f);
     const float flexWaves = settings.ReadField<float>(SETTINGS_FLEX_WAVES, 0.0f);
     const float flexRatio = settings.ReadField<float>(SETTINGS_FLEX_RATIO, 0.0f);
-    const float stepTime = settings.ReadField<float>(SETTINGS_STEP_TIME, 1.0f);
-    const float footSpeedLimit = settings.ReadField<float>(SETTINGS_FOOT_SPEED_LIMIT, 20.0f);
+    const float stepTime = settings.ReadField<float>(SETTINGS_STEP_TIME, PhysicRobotLeg::kfDefaultStepTime);
+    const float footSpeedLimit =
+        settings.ReadField<float>(SETTINGS_FOOT_SPEED_LIMIT, PhysicRobotLeg::kfDefaultFootSpeedLimit);
     for (PhysicRobotLeg& leg : mLegs)
         leg.SetSettings(flexDuration, flexWaves, flexRatio, stepTime, footSpeedLimit);
 }
 
+void PhysicRobot::SetMaskBit(uint32_t& mask, uint32_t& count, uint32_t leg, bool on)
+{
+    BU_ASSERT(leg < PhysicRobotSupport::kuiMaxLegs, "leg outside the leg masks");
+    const uint32_t bit = 1u << leg;
+    if (on == ((mask & bit) != 0))
+        return;
+    mask ^= bit;
+    on ? ++count : --count;
+}
+
 void PhysicRobot::SetGrounded(uint32_t leg, bool grounded)
 {
-    const uint32_t bit = 1u << leg;
-    if (grounded == ((muiGroundedMask & bit) != 0))
-        return;
-    muiGroundedMask ^= bit;
-    grounded ? ++muiGroundedCount : --muiGroundedCount;
+    SetMaskBit(muiGroundedMask, muiGroundedCount, leg, grounded);
 }
 
 void PhysicRobot::SetActive(uint32_t leg, bool active)
 {
-    const uint32_t bit = 1u << leg;
-    if (active == ((muiActiveMask & bit) != 0))
-        return;
-    muiActiveMask ^= bit;
-    active ? ++muiActiveCount : --muiActiveCount;
+    SetMaskBit(muiActiveMask, muiActiveCount, leg, active);
 }
 
 void PhysicRobot::ResetLegsPos()

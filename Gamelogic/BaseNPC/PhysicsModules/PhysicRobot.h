@@ -123,6 +123,7 @@ private:
     static BXMatrix4 BoneFrameOf(GameObjHandle object, uint32_t bone);
     void UpdateLegs(float dt);
     void RefreshSupportLegs();
+    static void SetMaskBit(uint32_t& mask, uint32_t& count, uint32_t leg, bool on);
     void SetGrounded(uint32_t leg, bool grounded);
     void SetActive(uint32_t leg, bool active);
     void UpdateMatrices();

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kfDefaultFootSpeedLimit = 20.0f;
 constexpr float kfSwingFootSpeedLimit = 80.0f;
 // The reference foot rests half way through the chain's reach.
 constexpr float kfReferenceReachRatio = 0.5f;
@@ -98,7 +97,7 @@ void PhysicRobotLeg::Initialize(const BXMatrix4& objectFrame, const BXMatrix4& b
     mHipFrame = hip;
 
     mfFootSpeedLimit = kfDefaultFootSpeedLimit;
-    mfStepTime = 1.0f;
+    mfStepTime = kfDefaultStepTime;
     muiNeighbourMask = data.muiNeighbourMask;
     mReach.SetCone(data.mfConeA, data.mfConeB);
 

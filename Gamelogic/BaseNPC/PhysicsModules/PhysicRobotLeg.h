@@ -32,6 +32,8 @@ public:
 
     // Within this distance of the hero a landing fires the near-hero actions.
     static constexpr float skfNearVNSQDistance = 25.0f;
+    static constexpr float kfDefaultStepTime = 1.0f;
+    static constexpr float kfDefaultFootSpeedLimit = 20.0f;
     // A foot stands this long before it lifts for comfort.
     static constexpr float kfComfortLiftDelay = 2.0f;
 
@@ -97,7 +99,7 @@ private:
     uint8_t muiPosStatus = 0;
     uint16_t muiFlags = 0;
     float mfStepProgress = 0.0f;
-    float mfStepTime = 1.0f;
+    float mfStepTime = kfDefaultStepTime;
     uint32_t muiIndex = 0;
     uint32_t muiNeighbourMask = 0;
     PhysicRobotLegReach mReach;

@@ -205,6 +205,33 @@ TEST_F(PhysicRobotLegTest, LandingFlex)
     }
 }
 
+TEST_F(PhysicRobotLegTest, SettingsRecordReachesRobotAndLegs)
+{
+    // Header, four limits, then flex duration, waves, ratio, step time and
+    // foot speed limit.
+    struct Settings {
+        BaseArgs mHeader;
+        float mafValues[9];
+    } settings{{sizeof(Settings), 0, 1}, {3.0f, 12.0f, 0.5f, 2.0f, 1.0f, 1.0f, 0.5f, 0.8f, 30.0f}};
+    mpRobot->UpdateRobotSettings(settings.mHeader);
+    EXPECT_EQ(mpRobot->mfTargetSpeedLimit, 3.0f);
+    EXPECT_EQ(mpRobot->mfMaxLinearSpeed, 12.0f);
+    EXPECT_EQ(mpRobot->mfMaxAngularSpeed, 2.0f);
+    for (uint32_t i = 0; i < 6; ++i) {
+        PhysicRobotLeg& leg = mpRobot->GetLeg(i);
+        leg.SetContactTime(0.5f);
+        EXPECT_NEAR(leg.ComputeFlex(), 0.25f * leg.GetReach().mfRange, 1e-4f) << i;
+    }
+    // A record that ends after two limits changes only those.
+    settings.mHeader.muiSize = BaseArgs::kHeaderSize + 2 * sizeof(float);
+    settings.mafValues[0] = 4.0f;
+    settings.mafValues[3] = 9.0f;
+    mpRobot->UpdateRobotSettings(settings.mHeader);
+    EXPECT_EQ(mpRobot->mfTargetSpeedLimit, 4.0f);
+    EXPECT_EQ(mpRobot->mfMaxAngularSpeed, 2.0f);
+    EXPECT_NEAR(mpRobot->GetLeg(0).ComputeFlex(), 0.25f * mpRobot->GetLeg(0).GetReach().mfRange, 1e-4f);
+}
+
 TEST_F(PhysicRobotLegTest, OnlyADesignatedFootholdDrawsTheFoot)
 {
     mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
