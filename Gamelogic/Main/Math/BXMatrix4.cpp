@@ -40,6 +40,17 @@ BXMatrix4::BXMatrix4(const BXMatrix4& from, const BXMatrix4& to)
     GetTransformFromTo(from, to);
 }
 
+BXMatrix4 BXMatrix4::FromRows(const BXVector3& right, const BXVector3& up, const BXVector3& at,
+                              const BXVector3& position)
+{
+    BXMatrix4 frame = sIdentity;
+    frame.SetRow(0, right);
+    frame.SetRow(1, up);
+    frame.SetRow(2, at);
+    frame.SetTranslation(position);
+    return frame;
+}
+
 void BXMatrix4::GetRotation(BXMatrix3& out) const
 {
     for (int row = 0; row < 3; ++row)

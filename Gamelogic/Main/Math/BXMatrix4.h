@@ -49,6 +49,10 @@ public:
     // Left-handed projection looking down +Z, depth to [0, 1]; fov vertical.
     void ComputePerspectiveProjection(float fov, float aspect, float zNear, float zFar);
 
+    // The frame with these axes and position (last column 0, 0, 0, 1).
+    static BXMatrix4 FromRows(const BXVector3& right, const BXVector3& up, const BXVector3& at,
+                              const BXVector3& position);
+
     static const BXMatrix4 sZero;
     static const BXMatrix4 sIdentity;
 };
