@@ -142,7 +142,7 @@ struct RegistryEntry {
     CLASS(HUDAudioEvidence_Mid)                                                                                        \
     BUILT(HUDDebugLevelSelection)                                                                                      \
     BUILT(CacheManager)                                                                                                \
-    CLASS(HUDExtras_Mid)                                                                                               \
+    BUILT(HUDExtras_Mid)                                                                                               \
     CLASS(HUDFigurines_Mid)                                                                                            \
     BUILT(FrontScreenControl_Mid)                                                                                      \
     BUILT(HUDMainMenu_Mid)                                                                                             \
