@@ -139,7 +139,7 @@ struct RegistryEntry {
     BUILT(PostFXInitializer)                                                                                           \
     BUILT(PostFXManager)                                                                                               \
     BUILT(ResourceListLoader)                                                                                          \
-    CLASS(HUDAudioEvidence_Mid)                                                                                        \
+    BUILT(HUDAudioEvidence_Mid)                                                                                        \
     BUILT(HUDDebugLevelSelection)                                                                                      \
     BUILT(CacheManager)                                                                                                \
     BUILT(HUDExtras_Mid)                                                                                               \
@@ -151,7 +151,7 @@ struct RegistryEntry {
     BUILT(HUDSaveSelect_Mid)                                                                                           \
     BUILT(HUDDifficultySelection)                                                                                      \
     CLASS(HUDAlternativeSuit_Mid)                                                                                      \
-    CLASS(HUDConceptArt_Mid)                                                                                           \
+    BUILT(HUDConceptArt_Mid)                                                                                           \
     BUILT(LegalControl)                                                                                                \
     BUILT(LegalScreen)                                                                                                 \
     BUILT(DroneHeavy)                                                                                                  \

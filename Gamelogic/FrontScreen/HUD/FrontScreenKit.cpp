@@ -2,6 +2,8 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -83,6 +85,27 @@ bool FrontScreenKit::RepeatWaits(float& timer, float dt)
 {
     timer -= dt;
     return timer > 0.0f;
+}
+
+void FrontScreenKit::SetStereo(bool on)
+{
+    if (gpAPI3DS != nullptr)
+        gpAPI3DS->SetStereoActive(on);
+}
+
+void FrontScreenKit::SetRoomAlternate(bool alternate)
+{
+    const GameObjHandle room = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kBackdropRoomName);
+    if (gpAPI3dObj == nullptr || room == kNoGameObjHandle)
+        return;
+    gpAPI3dObj->MaterialSwap(room, nullptr, kRoomMaterial,
+                             alternate ? kRoomMaterialAlternate : kRoomMaterialFirst);
+}
+
+ResourceHandle FrontScreenKit::FindTexture(uint32_t name)
+{
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, name)
+                                    : kNoResourceHandle;
 }
 
 const BaseArgs* FrontScreenKit::FindMenuSounds()
