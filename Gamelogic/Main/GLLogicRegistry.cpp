@@ -143,14 +143,14 @@ struct RegistryEntry {
     BUILT(HUDDebugLevelSelection)                                                                                      \
     BUILT(CacheManager)                                                                                                \
     BUILT(HUDExtras_Mid)                                                                                               \
-    CLASS(HUDFigurines_Mid)                                                                                            \
+    BUILT(HUDFigurines_Mid)                                                                                            \
     BUILT(FrontScreenControl_Mid)                                                                                      \
     BUILT(HUDMainMenu_Mid)                                                                                             \
     BUILT(HUDValidation_Mid)                                                                                           \
     BUILT(HUDStartScreen_Mid)                                                                                          \
     BUILT(HUDSaveSelect_Mid)                                                                                           \
     BUILT(HUDDifficultySelection)                                                                                      \
-    CLASS(HUDAlternativeSuit_Mid)                                                                                      \
+    BUILT(HUDAlternativeSuit_Mid)                                                                                      \
     BUILT(HUDConceptArt_Mid)                                                                                           \
     BUILT(LegalControl)                                                                                                \
     BUILT(LegalScreen)                                                                                                 \
