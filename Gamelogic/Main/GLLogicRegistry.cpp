@@ -174,7 +174,7 @@ struct RegistryEntry {
     BUILT(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
     BUILT(HUDComboInput)                                                                                               \
-    CLASS(HUD_Mid_PhotoGallery)                                                                                        \
+    BUILT(HUD_Mid_PhotoGallery)                                                                                        \
     BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
     BUILT(StunHoldProjectile)                                                                                          \
