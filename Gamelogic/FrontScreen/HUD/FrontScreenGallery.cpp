@@ -1,16 +1,13 @@
 #include "Gamelogic/FrontScreen/HUD/FrontScreenGallery.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
-#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
-#include "Gamelogic/FrontScreen/HUD/HUDExtras_Mid.h"
 
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kFirstItem = 0;
-constexpr uint32_t kNoField = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -48,24 +45,12 @@ void FrontScreenGallery::PostInit()
 
 uint32_t FrontScreenGallery::ItemCount() const
 {
-    const BaseArgs* args = GetArgs();
-    if (args == nullptr)
-        return 0;
-    return GLArgBlockArray<BaseArgs>::At(*args, kArgItems).GetCount(*args, mLayout.mItemSize);
-}
-
-const BaseArgs* FrontScreenGallery::Item(uint32_t i) const
-{
-    const BaseArgs* args = GetArgs();
-    if (args == nullptr)
-        return nullptr;
-    return GLArgBlockArray<BaseArgs>::At(*args, kArgItems).Get(*args, i, mLayout.mItemSize);
+    return FrontScreenKit::ListCount(GetArgs(), kArgItems, mLayout.mItemSize);
 }
 
 uint32_t FrontScreenGallery::ItemField(uint32_t i, uint32_t offset) const
 {
-    const BaseArgs* item = Item(i);
-    return item != nullptr ? item->ReadField<uint32_t>(offset, kNoField) : kNoField;
+    return FrontScreenKit::ArgWord(FrontScreenKit::ListEntry(GetArgs(), kArgItems, i, mLayout.mItemSize), offset);
 }
 
 void FrontScreenGallery::SetAnimParams(bool fromRight, bool exit)
@@ -121,22 +106,10 @@ void FrontScreenGallery::MoveHighlight(bool left)
 void FrontScreenGallery::UpdateContent(bool left)
 {
     const uint32_t count = ItemCount();
-    const bool unlocked = mruiSelected < count && IsItemUnlocked(mruiSelected);
-    ShowSelected(unlocked);
-    if (unlocked && !IsItemViewed(mruiSelected)) {
-        ViewItem(mruiSelected);
-        FrontScreenKit::SendToNamed(FrontScreenKit::kExtrasName, HUDExtras_Mid::kMsgDataChanged, nullptr);
-    }
-    for (uint32_t slot = 0; slot < GalleryCarousel::kSlots; ++slot) {
-        const int64_t shown = GalleryCarousel::ShownItem(slot, mruiSelected, count, left);
-        if (shown == GalleryCarousel::kNoItem) {
-            mCarousel.Clear(slot);
-            continue;
-        }
-        const uint32_t item = static_cast<uint32_t>(shown);
-        const bool open = IsItemUnlocked(item);
-        mCarousel.Show(slot, ThumbnailOf(item, open), open && !IsItemViewed(item));
-    }
+    ShowSelected(mruiSelected < count && IsItemUnlocked(mruiSelected));
+    if (mruiSelected < count)
+        GalleryCarousel::See(*this, mruiSelected);
+    mCarousel.Fill(*this, mruiSelected, count, left);
     RefreshButtons();
 }
 
@@ -179,15 +152,11 @@ void FrontScreenGallery::UpdateActive(float)
         SetNextState(STATE_OUTRO, kMainSlot);
         return;
     }
-    const float axis = FrontScreenKit::Axis(FrontScreenKit::kInputMenuX);
-    if (axis <= FrontScreenKit::kAxisThreshold && axis >= -FrontScreenKit::kAxisThreshold)
-        return;
-    const bool left = axis < 0.0f;
-    if (left ? mruiSelected == kFirstItem : mruiSelected + 1 >= ItemCount())
+    bool left = false;
+    if (!GalleryCarousel::ReadMove(mruiSelected, ItemCount(), left))
         return;
     MoveHighlight(left);
-    FrontScreenKit::PlaySound(mpMenuSounds,
-                              left ? FrontScreenKit::kSoundCarouselLeft : FrontScreenKit::kSoundCarouselRight);
+    GalleryCarousel::PlayMove(mpMenuSounds, left);
     mfRepeatTimer = FrontScreenKit::kGalleryRepeatDelay;
 }
 

@@ -11,12 +11,13 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
+#include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
 #include "Gamelogic/FrontScreen/HUD/GalleryCarousel.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 
 struct BaseArgs;
 
-class FrontScreenGallery : public BaseLogic {
+class FrontScreenGallery : public BaseLogic, public GalleryCarousel::Items {
 public:
     enum State_e : uint32_t {
         STATE_INTRO = 0,
@@ -52,16 +53,11 @@ public:
 
 protected:
     uint32_t ItemCount() const;
-    // Item i's record, or null past the list.
-    const BaseArgs* Item(uint32_t i) const;
     uint32_t ItemField(uint32_t i, uint32_t offset) const;
+    uint32_t ArgField(uint32_t offset) const { return FrontScreenKit::ArgWord(GetArgs(), offset); }
     bool HasSelection() const { return mruiSelected < ItemCount(); }
     bool IsTouched() const { return mbTouchA || mbTouchB; }
 
-    virtual bool IsItemUnlocked(uint32_t item) const = 0;
-    virtual bool IsItemViewed(uint32_t item) const = 0;
-    virtual void ViewItem(uint32_t item) = 0;
-    virtual ResourceHandle ThumbnailOf(uint32_t item, bool unlocked) const = 0;
     // Shows the selected item's title (and picture), locked or not; with an
     // empty list the locked state.
     virtual void ShowSelected(bool unlocked) = 0;

@@ -101,6 +101,13 @@ public:
     // The texture of that name, or none.
     static ResourceHandle FindTexture(uint32_t name);
 
+    // The u32 at offset of an argument record, or kNoSelection past its end.
+    static uint32_t ArgWord(const BaseArgs* record, uint32_t offset);
+    // The records of the list at listOffset of args that hold minSize bytes:
+    // their count, and record i (null past the count).
+    static uint32_t ListCount(const BaseArgs* args, uint32_t listOffset, uint32_t minSize);
+    static const BaseArgs* ListEntry(const BaseArgs* args, uint32_t listOffset, uint32_t i, uint32_t minSize);
+
     // The front-end menu-sound block, or null when missing or of another type.
     static const BaseArgs* FindMenuSounds();
     // The sound block of that name, or null when missing or of another type.

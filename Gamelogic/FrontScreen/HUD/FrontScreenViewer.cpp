@@ -7,18 +7,15 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
-#include "Gamelogic/FrontScreen/HUD/HUDExtras_Mid.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kFirstEntry = 0;
-constexpr uint32_t kNoField = 0xFFFFFFFFu;
 constexpr float kToView = std::numeric_limits<float>::max();
 constexpr unsigned int kActivateOff = 0;
 const BXVector3 kVertical(0.0f, 1.0f, 0.0f);
@@ -74,26 +71,19 @@ void FrontScreenViewer::PostInit()
 
 uint32_t FrontScreenViewer::EntryCount() const
 {
-    const BaseArgs* args = GetArgs();
-    if (args == nullptr)
-        return 0;
-    return GLArgBlockArray<BaseArgs>::At(*args, mLayout.mArgEntries).GetCount(*args, mLayout.mEntrySize);
+    return FrontScreenKit::ListCount(GetArgs(), mLayout.mArgEntries, mLayout.mEntrySize);
 }
 
 uint32_t FrontScreenViewer::EntryField(uint32_t entry, uint32_t offset) const
 {
-    const BaseArgs* args = GetArgs();
-    if (args == nullptr)
-        return kNoField;
-    const BaseArgs* record = GLArgBlockArray<BaseArgs>::At(*args, mLayout.mArgEntries).Get(*args, entry,
-                                                                                            mLayout.mEntrySize);
-    return record != nullptr ? record->ReadField<uint32_t>(offset, kNoField) : kNoField;
+    return FrontScreenKit::ArgWord(FrontScreenKit::ListEntry(GetArgs(), mLayout.mArgEntries, entry, mLayout.mEntrySize),
+                                   offset);
 }
 
-uint32_t FrontScreenViewer::ArgField(uint32_t offset) const
+ResourceHandle FrontScreenViewer::ThumbnailOf(uint32_t entry, bool unlocked) const
 {
-    const BaseArgs* args = GetArgs();
-    return args != nullptr ? args->ReadField<uint32_t>(offset, kNoField) : kNoField;
+    return FrontScreenKit::FindTexture(unlocked ? EntryField(entry, kEntryThumbnail)
+                                                : ArgField(mLayout.mArgLockedThumbnail));
 }
 
 void FrontScreenViewer::SetAnimParams(bool fromRight, bool exit)
@@ -182,29 +172,13 @@ void FrontScreenViewer::UpdateContent(bool left)
     mName.SetText(FrontScreenKit::FindString(name));
     const uint32_t model = unlocked ? EntryField(mruiSelected, kEntryModel) : ArgField(mLayout.mArgLockedModel);
     if (gpAPI3dObj != nullptr && gpAPIResource != nullptr && mhModel != kNoGameObjHandle)
-        gpAPI3dObj->SetGeometry(mhModel, nullptr,
-                                gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, model));
+        gpAPI3dObj->SetGeometry(mhModel, nullptr, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, model));
     if (unlocked)
         SetModelsActive(true);
     ShowBioButton(unlocked && HasBio());
-    if (unlocked && !IsEntryViewed(mruiSelected)) {
-        ViewEntry(mruiSelected);
-        FrontScreenKit::SendToNamed(FrontScreenKit::kExtrasName, HUDExtras_Mid::kMsgDataChanged, nullptr);
-    }
-    const ResourceHandle locked = FrontScreenKit::FindTexture(ArgField(mLayout.mArgLockedThumbnail));
-    for (uint32_t slot = 0; slot < GalleryCarousel::kSlots; ++slot) {
-        const int64_t shown = GalleryCarousel::ShownItem(slot, mruiSelected, count, left);
-        if (shown == GalleryCarousel::kNoItem) {
-            mCarousel.Clear(slot);
-            continue;
-        }
-        const uint32_t entry = static_cast<uint32_t>(shown);
-        if (!IsEntryUnlocked(entry)) {
-            mCarousel.Show(slot, locked, false);
-            continue;
-        }
-        mCarousel.Show(slot, FrontScreenKit::FindTexture(EntryField(entry, kEntryThumbnail)), !IsEntryViewed(entry));
-    }
+    if (unlocked)
+        GalleryCarousel::See(*this, mruiSelected);
+    mCarousel.Fill(*this, mruiSelected, count, left);
     RefreshButtons();
 }
 
@@ -279,15 +253,11 @@ void FrontScreenViewer::UpdateActive(float)
     }
     if (HandleActiveExtra())
         return;
-    const float axis = FrontScreenKit::Axis(FrontScreenKit::kInputMenuX);
-    if (axis <= FrontScreenKit::kAxisThreshold && axis >= -FrontScreenKit::kAxisThreshold)
-        return;
-    const bool left = axis < 0.0f;
-    if (left ? mruiSelected == kFirstEntry || !HasSelection() : mruiSelected + 1 >= EntryCount())
+    bool left = false;
+    if (!GalleryCarousel::ReadMove(mruiSelected, EntryCount(), left))
         return;
     MoveHighlight(left);
-    FrontScreenKit::PlaySound(mpMenuSounds,
-                              left ? FrontScreenKit::kSoundCarouselLeft : FrontScreenKit::kSoundCarouselRight);
+    GalleryCarousel::PlayMove(mpMenuSounds, left);
     mfRepeatTimer = FrontScreenKit::kGalleryRepeatDelay;
 }
 
@@ -340,14 +310,14 @@ void FrontScreenViewer::UpdateViewing(float)
     const BXVector3 present = PlacementOf(mhModel).mPos;
     const float zoom = FrontScreenKit::Axis(kInputZoom);
     if (zoom > kViewDeadZone || zoom < -kViewDeadZone) {
-        const float z = std::clamp(present.z + zoom * dt, mModelHome.mPos.z - kZoomReach,
-                                   mModelHome.mPos.z + kZoomReach);
+        const float z =
+            std::clamp(present.z + zoom * dt, mModelHome.mPos.z - kZoomReach, mModelHome.mPos.z + kZoomReach);
         ShiftModels(BXVector3(0.0f, 0.0f, z - present.z));
     }
     const float raise = FrontScreenKit::Axis(kInputRaise);
     if (raise > kViewDeadZone || raise < -kViewDeadZone) {
-        const float y = std::clamp(present.y - raise * dt, mModelHome.mPos.y - kRaiseReach,
-                                   mModelHome.mPos.y + kRaiseReach);
+        const float y =
+            std::clamp(present.y - raise * dt, mModelHome.mPos.y - kRaiseReach, mModelHome.mPos.y + kRaiseReach);
         ShiftModels(BXVector3(0.0f, y - present.y, 0.0f));
     }
 }

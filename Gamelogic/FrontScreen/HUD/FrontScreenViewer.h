@@ -11,13 +11,14 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
+#include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
 #include "Gamelogic/FrontScreen/HUD/GalleryCarousel.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct BaseArgs;
 
-class FrontScreenViewer : public BaseLogic {
+class FrontScreenViewer : public BaseLogic, public GalleryCarousel::Items {
 public:
     enum State_e : uint32_t {
         STATE_INTRO = 0,
@@ -85,16 +86,14 @@ public:
 protected:
     uint32_t EntryCount() const;
     uint32_t EntryField(uint32_t entry, uint32_t offset) const;
-    uint32_t ArgField(uint32_t offset) const;
+    uint32_t ArgField(uint32_t offset) const { return FrontScreenKit::ArgWord(GetArgs(), offset); }
+    ResourceHandle ThumbnailOf(uint32_t entry, bool unlocked) const override;
     bool HasSelection() const { return mruiSelected < EntryCount(); }
-    bool IsSelectedUnlocked() const { return HasSelection() && IsEntryUnlocked(mruiSelected); }
+    bool IsSelectedUnlocked() const { return HasSelection() && IsItemUnlocked(mruiSelected); }
     bool AnyMode() const { return mabModes[0] || mabModes[1] || mabModes[2]; }
     void RefreshButtons();
     void SetModelsActive(bool on);
 
-    virtual bool IsEntryUnlocked(uint32_t entry) const = 0;
-    virtual bool IsEntryViewed(uint32_t entry) const = 0;
-    virtual void ViewEntry(uint32_t entry) = 0;
     virtual bool HasBio() const { return false; }
     // The figurine's biography button follows the content and the intro.
     virtual void ShowBioButton(bool) {}

@@ -3,6 +3,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
+#include "Gamelogic/FrontScreen/HUD/HUDExtras_Mid.h"
 
 namespace {
 
@@ -90,6 +91,42 @@ int64_t GalleryCarousel::ShownItem(uint32_t slot, uint32_t selected, uint32_t co
 {
     const int64_t item = int64_t{selected} + slot - (left ? kLeftShift : kRestShift);
     return item >= 0 && item < int64_t{count} ? item : kNoItem;
+}
+
+void GalleryCarousel::Fill(const Items& items, uint32_t selected, uint32_t count, bool left)
+{
+    for (uint32_t slot = 0; slot < kSlots; ++slot) {
+        const int64_t shown = ShownItem(slot, selected, count, left);
+        if (shown == kNoItem) {
+            Clear(slot);
+            continue;
+        }
+        const uint32_t item = static_cast<uint32_t>(shown);
+        const bool unlocked = items.IsItemUnlocked(item);
+        Show(slot, items.ThumbnailOf(item, unlocked), unlocked && !items.IsItemViewed(item));
+    }
+}
+
+void GalleryCarousel::See(Items& items, uint32_t item)
+{
+    if (!items.IsItemUnlocked(item) || items.IsItemViewed(item))
+        return;
+    items.ViewItem(item);
+    FrontScreenKit::SendToNamed(FrontScreenKit::kExtrasName, HUDExtras_Mid::kMsgDataChanged, nullptr);
+}
+
+bool GalleryCarousel::ReadMove(uint32_t selected, uint32_t count, bool& left)
+{
+    const float axis = FrontScreenKit::Axis(FrontScreenKit::kInputMenuX);
+    if (axis <= FrontScreenKit::kAxisThreshold && axis >= -FrontScreenKit::kAxisThreshold)
+        return false;
+    left = axis < 0.0f;
+    return left ? selected > 0 && selected < count : selected + 1 < count;
+}
+
+void GalleryCarousel::PlayMove(const BaseArgs* sounds, bool left)
+{
+    FrontScreenKit::PlaySound(sounds, left ? FrontScreenKit::kSoundCarouselLeft : FrontScreenKit::kSoundCarouselRight);
 }
 
 void GalleryCarousel::Show(uint32_t slot, ResourceHandle texture, bool marker)

@@ -10,6 +10,8 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
 
+struct BaseArgs;
+
 class GalleryCarousel {
 public:
     static constexpr uint32_t kSlots = 4;
@@ -18,6 +20,18 @@ public:
     static constexpr float kMoveTime = 0.35f;
     // The item a thumbnail shows is outside the list.
     static constexpr int64_t kNoItem = -1;
+
+    // What the strip shows of the items of a list.
+    class Items {
+    public:
+        virtual bool IsItemUnlocked(uint32_t item) const = 0;
+        virtual bool IsItemViewed(uint32_t item) const = 0;
+        virtual void ViewItem(uint32_t item) = 0;
+        virtual ResourceHandle ThumbnailOf(uint32_t item, bool unlocked) const = 0;
+
+    protected:
+        ~Items() = default;
+    };
 
     struct Names {
         uint32_t mThumbnails[kSlots];
@@ -38,6 +52,15 @@ public:
     void SetArrows(uint32_t selected, uint32_t count);
     // The item thumbnail slot shows after a move (left or not), or kNoItem.
     static int64_t ShownItem(uint32_t slot, uint32_t selected, uint32_t count, bool left);
+    // The thumbnails of the items around the selection after a move: an
+    // unlocked item with its marker until seen, a locked one without.
+    void Fill(const Items& items, uint32_t selected, uint32_t count, bool left);
+    // The first time an unlocked item is shown it is marked seen and the
+    // extras menu told.
+    static void See(Items& items, uint32_t item);
+    // True when the menu stick asks for a move and there is an item that way.
+    static bool ReadMove(uint32_t selected, uint32_t count, bool& left);
+    static void PlayMove(const BaseArgs* sounds, bool left);
     void Show(uint32_t slot, ResourceHandle texture, bool marker);
     void Clear(uint32_t slot);
     // Binds the arrow touch areas to the arrows, or releases them.

@@ -39,20 +39,19 @@ BaseObject* GLInstanciateHUDAlternativeSuit_Mid(const BaseArgs* args, uint32_t* 
 
 HUDAlternativeSuit_Mid::HUDAlternativeSuit_Mid(const BaseArgs* args)
     : FrontScreenViewer(STATE_COUNT, args, kLayout, smuiCurSelected)
-{
-}
+{}
 
-bool HUDAlternativeSuit_Mid::IsEntryUnlocked(uint32_t entry) const
+bool HUDAlternativeSuit_Mid::IsItemUnlocked(uint32_t entry) const
 {
     return UnlockablesManager::IsSuitUnlocked(EntryField(entry, kEntrySuitId));
 }
 
-bool HUDAlternativeSuit_Mid::IsEntryViewed(uint32_t entry) const
+bool HUDAlternativeSuit_Mid::IsItemViewed(uint32_t entry) const
 {
     return UnlockablesManager::IsSuitViewed(EntryField(entry, kEntrySuitId));
 }
 
-void HUDAlternativeSuit_Mid::ViewEntry(uint32_t entry)
+void HUDAlternativeSuit_Mid::ViewItem(uint32_t entry)
 {
     UnlockablesManager::ViewSuit(EntryField(entry, kEntrySuitId));
 }

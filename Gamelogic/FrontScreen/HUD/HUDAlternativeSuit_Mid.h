@@ -35,9 +35,9 @@ public:
     static inline uint32_t smuiCurSelected = 0xFFFFFFFFu;
 
 private:
-    bool IsEntryUnlocked(uint32_t entry) const override;
-    bool IsEntryViewed(uint32_t entry) const override;
-    void ViewEntry(uint32_t entry) override;
+    bool IsItemUnlocked(uint32_t entry) const override;
+    bool IsItemViewed(uint32_t entry) const override;
+    void ViewItem(uint32_t entry) override;
     void HandleViewingSelect() override;
 
     TextWindowComponent mWornText;

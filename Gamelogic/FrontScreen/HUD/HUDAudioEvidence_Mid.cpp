@@ -11,16 +11,9 @@
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
 constexpr FrontScreenGallery::Layout kLayout = {HUDAudioEvidence_Mid::kPanelName, HUDAudioEvidence_Mid::kTitleName,
-                                                HUDAudioEvidence_Mid::kCarouselNames,
-                                                HUDAudioEvidence_Mid::kItemSize};
-
-uint32_t ArgField(const BaseArgs* args, uint32_t offset)
-{
-    return args != nullptr ? args->ReadField<uint32_t>(offset, kNoName) : kNoName;
-}
+                                                HUDAudioEvidence_Mid::kCarouselNames, HUDAudioEvidence_Mid::kItemSize};
 
 } // namespace
 
@@ -29,9 +22,7 @@ BaseObject* GLInstanciateHUDAudioEvidence_Mid(const BaseArgs* args, uint32_t* fi
     return GLInstanciate<HUDAudioEvidence_Mid>(args, first, second);
 }
 
-HUDAudioEvidence_Mid::HUDAudioEvidence_Mid(const BaseArgs* args) : FrontScreenGallery(args, kLayout, smuiCurSelected)
-{
-}
+HUDAudioEvidence_Mid::HUDAudioEvidence_Mid(const BaseArgs* args) : FrontScreenGallery(args, kLayout, smuiCurSelected) {}
 
 void HUDAudioEvidence_Mid::PostInit()
 {
@@ -66,13 +57,13 @@ void HUDAudioEvidence_Mid::ViewItem(uint32_t item)
 
 ResourceHandle HUDAudioEvidence_Mid::ThumbnailOf(uint32_t, bool unlocked) const
 {
-    return FrontScreenKit::FindTexture(ArgField(GetArgs(), unlocked ? kArgUnlockedThumbnail : kArgLockedThumbnail));
+    return FrontScreenKit::FindTexture(ArgField(unlocked ? kArgUnlockedThumbnail : kArgLockedThumbnail));
 }
 
 void HUDAudioEvidence_Mid::ShowSelected(bool unlocked)
 {
     mLockedOverlay.SetVisible(!unlocked);
-    const uint32_t title = unlocked ? ItemField(smuiCurSelected, kItemTitle) : ArgField(GetArgs(), kArgLockedTitle);
+    const uint32_t title = unlocked ? ItemField(smuiCurSelected, kItemTitle) : ArgField(kArgLockedTitle);
     mTitle.SetText(FrontScreenKit::FindString(title));
 }
 

@@ -9,16 +9,10 @@
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr float kNoDelay = 0.0f;
 
 constexpr FrontScreenGallery::Layout kLayout = {HUDConceptArt_Mid::kPanelName, HUDConceptArt_Mid::kTitleName,
                                                 HUDConceptArt_Mid::kCarouselNames, HUDConceptArt_Mid::kItemSize};
-
-uint32_t ArgField(const BaseArgs* args, uint32_t offset)
-{
-    return args != nullptr ? args->ReadField<uint32_t>(offset, kNoName) : kNoName;
-}
 
 } // namespace
 
@@ -58,13 +52,12 @@ void HUDConceptArt_Mid::ViewItem(uint32_t item)
 
 ResourceHandle HUDConceptArt_Mid::ThumbnailOf(uint32_t item, bool unlocked) const
 {
-    return FrontScreenKit::FindTexture(unlocked ? ItemField(item, kItemPicture)
-                                                : ArgField(GetArgs(), kArgLockedPicture));
+    return FrontScreenKit::FindTexture(unlocked ? ItemField(item, kItemPicture) : ArgField(kArgLockedPicture));
 }
 
 void HUDConceptArt_Mid::ShowSelected(bool unlocked)
 {
-    const uint32_t title = unlocked ? ItemField(smuiCurSelected, kItemTitle) : ArgField(GetArgs(), kArgLockedTitle);
+    const uint32_t title = unlocked ? ItemField(smuiCurSelected, kItemTitle) : ArgField(kArgLockedTitle);
     mTitle.SetText(FrontScreenKit::FindString(title));
     mPreview.SetTexture(ThumbnailOf(smuiCurSelected, unlocked));
 }

@@ -19,16 +19,11 @@ constexpr float kOneLine = 1.0f;
 constexpr uint32_t kBioUnits = 1024;
 
 constexpr FrontScreenViewer::Layout kLayout = {
-    HUDFigurines_Mid::kListName,
-    HUDFigurines_Mid::kArgEntries,
-    HUDFigurines_Mid::kEntryUnlockId,
-    HUDFigurines_Mid::kEntrySize,
-    HUDFigurines_Mid::kArgLockedName,
-    HUDFigurines_Mid::kArgLockedModel,
-    HUDFigurines_Mid::kArgLockedThumbnail,
-    {HUDFigurines_Mid::kAreaNames[0], HUDFigurines_Mid::kAreaNames[1]},
-    HUDFigurines_Mid::STATE_OUTRO,
-    kModes,
+    HUDFigurines_Mid::kListName,           HUDFigurines_Mid::kArgEntries,
+    HUDFigurines_Mid::kEntryUnlockId,      HUDFigurines_Mid::kEntrySize,
+    HUDFigurines_Mid::kArgLockedName,      HUDFigurines_Mid::kArgLockedModel,
+    HUDFigurines_Mid::kArgLockedThumbnail, {HUDFigurines_Mid::kAreaNames[0], HUDFigurines_Mid::kAreaNames[1]},
+    HUDFigurines_Mid::STATE_OUTRO,         kModes,
 };
 
 } // namespace
@@ -56,26 +51,26 @@ void HUDFigurines_Mid::PostInit()
     mBioButton.AnimSetTiming(kBioButtonTime, kNoDelay);
     mBioPanel.Init(kBioPanelName);
     mBioPanel.SetVisible(false);
-    const ResourceHandle curve = gpAPIResource != nullptr
-                                     ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, GalleryCarousel::kCurveName)
-                                     : kNoResourceHandle;
+    const ResourceHandle curve =
+        gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, GalleryCarousel::kCurveName)
+                                 : kNoResourceHandle;
     const BXVector2 panel = mBioPanel.GetPos();
     mBioPanel.AnimSetTranslation(panel + BXVector2::sUnitX, panel, curve, curve);
     mBioPanel.AnimSetTiming(kBioPanelTime, kNoDelay);
     mBioText.Init(kBioTextName);
 }
 
-bool HUDFigurines_Mid::IsEntryUnlocked(uint32_t entry) const
+bool HUDFigurines_Mid::IsItemUnlocked(uint32_t entry) const
 {
     return UnlockablesManager::IsBioUnlocked(EntryField(entry, kEntryUnlockId));
 }
 
-bool HUDFigurines_Mid::IsEntryViewed(uint32_t entry) const
+bool HUDFigurines_Mid::IsItemViewed(uint32_t entry) const
 {
     return UnlockablesManager::IsBioViewed(EntryField(entry, kEntryUnlockId));
 }
 
-void HUDFigurines_Mid::ViewEntry(uint32_t entry)
+void HUDFigurines_Mid::ViewItem(uint32_t entry)
 {
     UnlockablesManager::ViewBio(EntryField(entry, kEntryUnlockId));
 }

@@ -6,7 +6,6 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgArray.h"
-#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
@@ -24,7 +23,6 @@
 namespace {
 
 constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoField = 0xFFFFFFFFu;
 constexpr int32_t kNoPhoto = -1;
 constexpr uint32_t kNoTexture = DynamicTextureStandIn::kNoTexture;
 constexpr unsigned int kActivateOff = 0;
@@ -61,16 +59,14 @@ HUD_Mid_PhotoGallery::HUD_Mid_PhotoGallery(const BaseArgs* args) : BaseLogic(STA
     SetStateFn(STATE_LOADPHOTO, nullptr, static_cast<TransitionFn>(&Self::EnterLoadPhoto), nullptr, nullptr, nullptr,
                nullptr, BaseObjectStateEntry::kNoParent);
     SetStateFn(STATE_LOOKINGPHOTO, static_cast<StepFn>(&Self::UpdateLookingPhoto),
-               static_cast<TransitionFn>(&Self::EnterLookingPhoto),
-               static_cast<TransitionFn>(&Self::ExitLookingPhoto), nullptr, nullptr, nullptr,
-               BaseObjectStateEntry::kNoParent);
+               static_cast<TransitionFn>(&Self::EnterLookingPhoto), static_cast<TransitionFn>(&Self::ExitLookingPhoto),
+               nullptr, nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     SetStateFn(STATE_DELETEPHOTO, nullptr, static_cast<TransitionFn>(&Self::EnterDeletePhoto), nullptr, nullptr,
                nullptr, nullptr, BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_DELETEALLPHOTO, nullptr, static_cast<TransitionFn>(&Self::EnterDeleteAllPhoto), nullptr,
-               nullptr, nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_DELETEALLPHOTO, nullptr, static_cast<TransitionFn>(&Self::EnterDeleteAllPhoto), nullptr, nullptr,
+               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     SetStateFn(STATE_OUTRO, static_cast<StepFn>(&Self::UpdateOutro), nullptr,
-               static_cast<TransitionFn>(&Self::ExitOutro), nullptr, nullptr, nullptr,
-               BaseObjectStateEntry::kNoParent);
+               static_cast<TransitionFn>(&Self::ExitOutro), nullptr, nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     SetNextState(kNoState, kMainSlot);
 }
 
@@ -78,22 +74,17 @@ HUD_Mid_PhotoGallery::HUD_Mid_PhotoGallery(const BaseArgs* args) : BaseLogic(STA
 
 const BaseArgs* HUD_Mid_PhotoGallery::Folder(uint32_t folder) const
 {
-    const BaseArgs* args = GetArgs();
-    if (args == nullptr || folder >= kFolderCount)
-        return nullptr;
-    return GLArgBlockArray<BaseArgs>::At(*args, kArgFolders).Get(*args, folder, kFolderSize);
+    return folder < kFolderCount ? FrontScreenKit::ListEntry(GetArgs(), kArgFolders, folder, kFolderSize) : nullptr;
 }
 
 uint32_t HUD_Mid_PhotoGallery::FolderField(uint32_t folder, uint32_t offset) const
 {
-    const BaseArgs* record = Folder(folder);
-    return record != nullptr ? record->ReadField<uint32_t>(offset, kNoField) : kNoField;
+    return FrontScreenKit::ArgWord(Folder(folder), offset);
 }
 
 uint32_t HUD_Mid_PhotoGallery::ArgField(uint32_t offset) const
 {
-    const BaseArgs* args = GetArgs();
-    return args != nullptr ? args->ReadField<uint32_t>(offset, kNoField) : kNoField;
+    return FrontScreenKit::ArgWord(GetArgs(), offset);
 }
 
 bool HUD_Mid_PhotoGallery::HasLevels(uint32_t folder) const
@@ -140,7 +131,7 @@ uint32_t HUD_Mid_PhotoGallery::FolderOfSender(GameObjHandle sender) const
 {
     for (uint32_t folder = 0; folder < kFolderCount; ++folder) {
         const uint32_t name = FolderField(folder, kFolderObject);
-        if (name != kNoField && sender != kNoGameObjHandle && sender == FrontScreenKit::Find(name))
+        if (name != FrontScreenKit::kNoSelection && sender != kNoGameObjHandle && sender == FrontScreenKit::Find(name))
             return folder;
     }
     return kFolderMissing;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Gamelogic/FrontScreen/HUD/HUDAudioEvidence_Mid.h"
 #include "GalleryWorld.h"
+#include "Gamelogic/FrontScreen/HUD/HUDAudioEvidence_Mid.h"
 
 namespace HUDAudioEvidence_MidTest_cpp {
 

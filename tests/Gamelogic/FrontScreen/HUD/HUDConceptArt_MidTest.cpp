@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Gamelogic/FrontScreen/HUD/HUDConceptArt_Mid.h"
 #include "GalleryWorld.h"
+#include "Gamelogic/FrontScreen/HUD/HUDConceptArt_Mid.h"
 
 namespace HUDConceptArt_MidTest_cpp {
 
@@ -171,7 +171,8 @@ TEST_F(ConceptArtTest, OpeningAndClosingSwapTheBackdrop)
     Make(2);
     SendFrom(mRecorders["extras"], mArt, Kit::kMsgActivate);
     ASSERT_TRUE(RunTo(mArt, Art::STATE_ACTIVE));
-    const std::vector<std::string> opening = {"control " + Hex(Kit::kMsgHideBackdrop), "stereo off", "material room 0 1"};
+    const std::vector<std::string> opening = {"control " + Hex(Kit::kMsgHideBackdrop), "stereo off",
+                                              "material room 0 1"};
     std::vector<std::string> seen;
     for (const std::string& line : mTrace)
         if (line.rfind("control", 0) == 0 || line.rfind("stereo", 0) == 0 || line.rfind("material", 0) == 0)

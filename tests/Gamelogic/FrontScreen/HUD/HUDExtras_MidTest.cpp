@@ -76,8 +76,8 @@ TEST_F(ExtrasTest, AxisWrapsOverFiveChoices)
         uint32_t to;
     };
     Open(mMainMenu);
-    for (const Case& c : {Case{0, -1.0f, 4}, Case{4, 1.0f, 0}, Case{2, 1.0f, 3}, Case{3, -1.0f, 2},
-                          Case{1, 0.3f, 1}, Case{1, -0.3f, 1}}) {
+    for (const Case& c : {Case{0, -1.0f, 4}, Case{4, 1.0f, 0}, Case{2, 1.0f, 3}, Case{3, -1.0f, 2}, Case{1, 0.3f, 1},
+                          Case{1, -0.3f, 1}}) {
         SCOPED_TRACE(testing::Message() << c.from << " by " << c.axis);
         Touch(mExtras, c.from);
         StickY(c.axis);

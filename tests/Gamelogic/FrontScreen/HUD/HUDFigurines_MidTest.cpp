@@ -3,11 +3,11 @@
 #include <cmath>
 #include <map>
 
+#include "GalleryWorld.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SuitTable.h"
 #include "Gamelogic/FrontScreen/HUD/HUDAlternativeSuit_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDFigurines_Mid.h"
-#include "GalleryWorld.h"
 
 namespace HUDFigurines_MidTest_cpp {
 
@@ -274,8 +274,8 @@ TEST_F(ViewerTest, ZoomAndRaiseStopAtTheirReach)
     Open();
     mfDelta = 0.1f;
     for (const Case& c : {Case{Viewer::kInputZoom, 1.0f, 4.5f, 1.0f}, Case{Viewer::kInputZoom, -1.0f, 1.5f, 1.0f},
-                          Case{Viewer::kInputRaise, 1.0f, 3.0f, 0.25f},
-                          Case{Viewer::kInputRaise, -1.0f, 3.0f, 1.75f}, Case{Viewer::kInputZoom, 0.1f, 3.0f, 1.0f}}) {
+                          Case{Viewer::kInputRaise, 1.0f, 3.0f, 0.25f}, Case{Viewer::kInputRaise, -1.0f, 3.0f, 1.75f},
+                          Case{Viewer::kInputZoom, 0.1f, 3.0f, 1.0f}}) {
         SCOPED_TRACE(testing::Message() << c.input << " by " << c.value);
         View();
         Hold(c.input, c.value, 40);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "GalleryWorld.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoManager.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
@@ -11,7 +12,6 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/FrontScreen/HUD/HUD_Mid_PhotoGallery.h"
-#include "GalleryWorld.h"
 
 namespace HUD_Mid_PhotoGalleryTest_cpp {
 
@@ -42,7 +42,7 @@ protected:
                               Gallery::kActionObjectNames[1]})
             Recorder("object " + Hex(name), name);
         Logic(Recorder("photos", PhotoManager::kName))->mOnMessage = [](TestLogic&, uint32_t id,
-                                                                          void* data) -> uint32_t {
+                                                                        void* data) -> uint32_t {
             PhotoGalleryTest& w = P();
             if (id == PhotoManager::kMsgGetPhotos && data != nullptr)
                 *static_cast<PhotoManager::PhotoList_MsgData*>(data) = {w.mPhotos.data(),
@@ -201,9 +201,9 @@ TEST_F(PhotoGalleryTest, GridMoves)
     };
     Make(std::vector<std::vector<uint32_t>>(12, std::vector<uint32_t>{kLevelBase}));
     Open();
-    for (const Case& c : {Case{4, -1, 0, 3}, Case{3, 1, 0, 4}, Case{0, -1, 0, 0}, Case{11, 1, 0, 11},
-                          Case{8, 0, 1, 8}, Case{11, 0, 1, 11}, Case{1, 0, 1, 5}, Case{5, 0, -1, 1},
-                          Case{2, 0, -1, 2}, Case{6, 0.3f, 0, 6}}) {
+    for (const Case& c :
+         {Case{4, -1, 0, 3}, Case{3, 1, 0, 4}, Case{0, -1, 0, 0}, Case{11, 1, 0, 11}, Case{8, 0, 1, 8},
+          Case{11, 0, 1, 11}, Case{1, 0, 1, 5}, Case{5, 0, -1, 1}, Case{2, 0, -1, 2}, Case{6, 0.3f, 0, 6}}) {
         SCOPED_TRACE(testing::Message() << c.from << " by " << c.x << ", " << c.y);
         Hover(c.from);
         Input moved;
