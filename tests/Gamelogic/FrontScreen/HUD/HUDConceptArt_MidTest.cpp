@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GalleryWorld.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/FrontScreen/HUD/HUDConceptArt_Mid.h"
 
 namespace HUDConceptArt_MidTest_cpp {
@@ -189,6 +190,47 @@ TEST_F(ConceptArtTest, OpeningAndClosingSwapTheBackdrop)
     EXPECT_TRUE(Has("extras ACTIVATE"));
     EXPECT_FALSE(mArt->IsActive());
     EXPECT_FALSE(Visible(Art::kPanelName));
+}
+
+// Extras -> concept art -> extras -> main menu: the picture seen for the
+// first time is saved once, on the way to the main menu.
+TEST_F(ConceptArtTest, ExtrasRoundTripSavesOnce)
+{
+    using Extras = HUDExtras_Mid;
+    SaveGameManager::smbAutoSave = true;
+    UnlockablesManager::Unlock(UnlockablesManager::UNLOCKABLE_ART, kArtBase);
+    for (uint32_t name : {Extras::kPanelName, Extras::kHighlightName})
+        Window(name);
+    for (uint32_t name : Extras::kChoiceNames)
+        Window(name);
+    for (uint32_t name : Extras::kBadgeNames)
+        Window(name);
+    for (uint32_t name : Extras::kAreaNames)
+        Recorder("area " + Hex(name), name);
+    GOGameObj* menu = Recorder("menu", Kit::kMainMenuName);
+    Make(2);
+    GOGameObj* extras = FrontEndWorld::Make("HUDExtras_Mid", Kit::kExtrasName);
+    SendFrom(menu, extras, Kit::kMsgActivate);
+    ASSERT_TRUE(RunTo(extras, Extras::STATE_ACTIVE));
+    EXPECT_TRUE(Visible(Extras::kBadgeNames[Extras::BADGE_ART]));
+    Press(Kit::kInputMenuSelect);
+    ASSERT_TRUE(RunTo(mArt, Art::STATE_ACTIVE));
+    Press(Kit::kInputMenuBack);
+    ASSERT_TRUE(RunTo(extras, Extras::STATE_ACTIVE));
+    EXPECT_FALSE(Visible(Extras::kBadgeNames[Extras::BADGE_ART]));
+    Press(Kit::kInputMenuBack);
+    Settle();
+    SendFrom(mRecorders["save"], extras, Kit::kMsgSaveDone);
+    Settle();
+    std::vector<std::string> handOvers;
+    for (const std::string& line : mTrace)
+        if (line.rfind("activate ", 0) == 0 || line == "menu ACTIVATE")
+            handOvers.push_back(line);
+    const std::vector<std::string> expected = {"activate HUDExtras_Mid", "activate HUDConceptArt_Mid",
+                                               "activate HUDExtras_Mid", "menu ACTIVATE"};
+    EXPECT_EQ(handOvers, expected);
+    EXPECT_EQ(Count("save SAVE for HUDExtras_Mid"), 1u);
+    EXPECT_LT(IndexOf("save SAVE for HUDExtras_Mid"), IndexOf("menu ACTIVATE"));
 }
 
 } // namespace HUDConceptArt_MidTest_cpp

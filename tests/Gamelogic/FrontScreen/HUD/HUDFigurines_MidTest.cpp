@@ -232,6 +232,23 @@ TEST_F(ViewerTest, LockedEntryAndMissingBiographyDoNothing)
     EXPECT_FALSE(Visible(Figurines::kBioPanelName));
 }
 
+// A biography three lines tall scrolls between its top and its last line.
+TEST_F(ViewerTest, BiographyScrollsWithinItsHeight)
+{
+    mHudWorld->API().TextWndGetStringHeight = [](HUDWndHandle, const char16_t*) { return 3.0f; };
+    UnlockablesManager::Unlock(UnlockablesManager::UNLOCKABLE_BIO, kUnlockBase);
+    MakeFigurines({true});
+    Open();
+    Press(Kit::kInputMenuOpt2);
+    ASSERT_TRUE(RunTo(mViewer, Figurines::STATE_READBIO));
+    Settle();
+    EXPECT_FLOAT_EQ(HUD(Figurines::kBioTextName).GetHeight(), 3.0f);
+    Hold(Kit::kInputMenuY, 1.0f, 200);
+    EXPECT_FLOAT_EQ(HUD(Figurines::kBioTextName).GetPosY(), -2.0f);
+    Hold(Kit::kInputMenuY, -1.0f, 200);
+    EXPECT_FLOAT_EQ(HUD(Figurines::kBioTextName).GetPosY(), 0.0f);
+}
+
 // The model turned in the view turns back over the transition and stands
 // at its first place and front when the list is back.
 TEST_F(ViewerTest, TurnBackTrace)
