@@ -223,9 +223,9 @@ void VantorWebShot::GetBestTargets(BaseArray<GameObjHandle>& previous, BaseArray
     const bool hadTargets =
         std::any_of(previous.begin(), previous.end(), [](GameObjHandle handle) { return handle != kNoGameObjHandle; });
     if (stick > kfStickDeadZone)
-        WebshotTargetModule::GetBestTarget(stickList, position, camera.position, stickDir,
-                                           Indoors() ? kfIndoorStickRange : kfOutdoorStickRange,
-                                           Indoors() ? kfIndoorStickHalfAngle : kfOutdoorStickHalfAngle, false, false);
+        WebshotTargetModule::GetBestTarget(
+            stickList, position, camera.position, stickDir, Indoors() ? kfIndoorStickRange : kfOutdoorStickRange,
+            Indoors() ? kfIndoorStickHalfAngle : kfOutdoorStickHalfAngle, false, false);
     const bool stickFound = AnyFound(stickList);
     const bool kept = std::any_of(stickList.begin(), stickList.end(), [](const TargetInfo& record) {
         return record.mhTarget != kNoGameObjHandle && record.mhTarget == record.mhWantedTarget;
@@ -236,7 +236,8 @@ void VantorWebShot::GetBestTargets(BaseArray<GameObjHandle>& previous, BaseArray
     if (!(stickFound && kept && !freeAim)) {
         const GameObjHandle lens = ActiveCamera();
         const float halfAngle = std::atan(CameraAspect(lens) * std::tan(CameraFov(lens) * 0.5f)) - kfViewMargin;
-        WebshotTargetModule::GetBestTarget(viewList, position, camera.position, front, range, halfAngle, true, false);
+        WebshotTargetModule::GetBestTarget(viewList, position, camera.position, front, range, halfAngle, true,
+                                                  false);
     }
     const bool viewFound = AnyFound(viewList);
     const bool useView = viewFound && (!stickFound || hadTargets || freeAim);
