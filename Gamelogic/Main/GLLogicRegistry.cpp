@@ -139,19 +139,19 @@ struct RegistryEntry {
     BUILT(PostFXInitializer)                                                                                           \
     BUILT(PostFXManager)                                                                                               \
     BUILT(ResourceListLoader)                                                                                          \
-    CLASS(HUDAudioEvidence_Mid)                                                                                        \
+    BUILT(HUDAudioEvidence_Mid)                                                                                        \
     BUILT(HUDDebugLevelSelection)                                                                                      \
     BUILT(CacheManager)                                                                                                \
-    CLASS(HUDExtras_Mid)                                                                                               \
-    CLASS(HUDFigurines_Mid)                                                                                            \
+    BUILT(HUDExtras_Mid)                                                                                               \
+    BUILT(HUDFigurines_Mid)                                                                                            \
     BUILT(FrontScreenControl_Mid)                                                                                      \
     BUILT(HUDMainMenu_Mid)                                                                                             \
     BUILT(HUDValidation_Mid)                                                                                           \
     BUILT(HUDStartScreen_Mid)                                                                                          \
     BUILT(HUDSaveSelect_Mid)                                                                                           \
     BUILT(HUDDifficultySelection)                                                                                      \
-    CLASS(HUDAlternativeSuit_Mid)                                                                                      \
-    CLASS(HUDConceptArt_Mid)                                                                                           \
+    BUILT(HUDAlternativeSuit_Mid)                                                                                      \
+    BUILT(HUDConceptArt_Mid)                                                                                           \
     BUILT(LegalControl)                                                                                                \
     BUILT(LegalScreen)                                                                                                 \
     BUILT(DroneHeavy)                                                                                                  \
@@ -174,7 +174,7 @@ struct RegistryEntry {
     BUILT(EnemiesSpawner)                                                                                              \
     BUILT(ProximityTrigger)                                                                                            \
     BUILT(HUDComboInput)                                                                                               \
-    CLASS(HUD_Mid_PhotoGallery)                                                                                        \
+    BUILT(HUD_Mid_PhotoGallery)                                                                                        \
     BUILT(HUDRewards)                                                                                                  \
     BUILT(SequenceTrigger)                                                                                             \
     BUILT(StunHoldProjectile)                                                                                          \

@@ -2,12 +2,15 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -83,6 +86,40 @@ bool FrontScreenKit::RepeatWaits(float& timer, float dt)
 {
     timer -= dt;
     return timer > 0.0f;
+}
+
+void FrontScreenKit::SetStereo(bool on)
+{
+    if (gpAPI3DS != nullptr)
+        gpAPI3DS->SetStereoActive(on);
+}
+
+void FrontScreenKit::SetRoomAlternate(bool alternate)
+{
+    const GameObjHandle room = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kBackdropRoomName);
+    if (gpAPI3dObj == nullptr || room == kNoGameObjHandle)
+        return;
+    gpAPI3dObj->MaterialSwap(room, nullptr, kRoomMaterial, alternate ? kRoomMaterialAlternate : kRoomMaterialFirst);
+}
+
+ResourceHandle FrontScreenKit::FindTexture(uint32_t name)
+{
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, name) : kNoResourceHandle;
+}
+
+uint32_t FrontScreenKit::ArgWord(const BaseArgs* record, uint32_t offset)
+{
+    return record != nullptr ? record->ReadField<uint32_t>(offset, kNoSelection) : kNoSelection;
+}
+
+uint32_t FrontScreenKit::ListCount(const BaseArgs* args, uint32_t listOffset, uint32_t minSize)
+{
+    return args != nullptr ? GLArgBlockArray<BaseArgs>::At(*args, listOffset).GetCount(*args, minSize) : 0;
+}
+
+const BaseArgs* FrontScreenKit::ListEntry(const BaseArgs* args, uint32_t listOffset, uint32_t i, uint32_t minSize)
+{
+    return args != nullptr ? GLArgBlockArray<BaseArgs>::At(*args, listOffset).Get(*args, i, minSize) : nullptr;
 }
 
 const BaseArgs* FrontScreenKit::FindMenuSounds()

@@ -49,6 +49,8 @@ public:
     static constexpr uint32_t kMenuSoundsType = 0x3406653Eu;
     static constexpr uint32_t kSoundMoveNegative = 12;
     static constexpr uint32_t kSoundMovePositive = 16;
+    static constexpr uint32_t kSoundCarouselLeft = 20;
+    static constexpr uint32_t kSoundCarouselRight = 24;
     static constexpr uint32_t kSoundStart = 28;
     static constexpr uint32_t kSoundConfirm = 32;
     static constexpr uint32_t kSoundBack = 36;
@@ -58,6 +60,14 @@ public:
     static constexpr uint32_t kInputStart = 5;
     // Button-helper icon of confirm, on layer 2 with select and back.
     static constexpr uint32_t kButtonConfirm = 22;
+
+    // The galleries' and viewers' slower repeat of a held direction.
+    static constexpr float kGalleryRepeatDelay = 0.35f;
+    // The backdrop room, whose alternate material sits behind the galleries.
+    static constexpr uint32_t kBackdropRoomName = 0x3741B48Eu;
+    static constexpr uint32_t kRoomMaterial = 0;
+    static constexpr uint32_t kRoomMaterialFirst = 0;
+    static constexpr uint32_t kRoomMaterialAlternate = 1;
 
     // The root of the lower screen.
     static constexpr HUDWndHandle kLowerRoot = 0xFFFFFFFDu;
@@ -84,6 +94,19 @@ public:
     static float Axis(uint32_t input);
     // Counts the repeat timer down; true while input must still wait.
     static bool RepeatWaits(float& timer, float dt);
+
+    static void SetStereo(bool on);
+    // The backdrop room on its alternate material, or back on its first.
+    static void SetRoomAlternate(bool alternate);
+    // The texture of that name, or none.
+    static ResourceHandle FindTexture(uint32_t name);
+
+    // The u32 at offset of an argument record, or kNoSelection past its end.
+    static uint32_t ArgWord(const BaseArgs* record, uint32_t offset);
+    // The records of the list at listOffset of args that hold minSize bytes:
+    // their count, and record i (null past the count).
+    static uint32_t ListCount(const BaseArgs* args, uint32_t listOffset, uint32_t minSize);
+    static const BaseArgs* ListEntry(const BaseArgs* args, uint32_t listOffset, uint32_t i, uint32_t minSize);
 
     // The front-end menu-sound block, or null when missing or of another type.
     static const BaseArgs* FindMenuSounds();

@@ -1,6 +1,5 @@
 #include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
 
-#include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -17,12 +16,6 @@ constexpr uint32_t kMainSlot = 0;
 constexpr float kNoDelay = 0.0f;
 constexpr float kHidden = 0.0f;
 constexpr float kShown = 1.0f;
-
-void SetStereo(bool on)
-{
-    if (gpAPI3DS != nullptr)
-        gpAPI3DS->SetStereoActive(on);
-}
 
 } // namespace
 
@@ -122,7 +115,7 @@ void HUDStartScreen_Mid::EnterIntro(uint32_t)
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(InputManager::smuiMyObjHandle, nullptr, InputManager::kMsgInvalidateLockedPad, nullptr,
                                 0, ENGINE_STATE_CURRENT_PHASE);
-    SetStereo(false);
+    FrontScreenKit::SetStereo(false);
     GameStateManager::SetGameState(static_cast<GameStateManager::GameStateManagerState_e>(kTitleState));
 }
 
@@ -201,5 +194,5 @@ void HUDStartScreen_Mid::UpdateOutro(float)
 void HUDStartScreen_Mid::ExitOutro(uint32_t)
 {
     FrontScreenKit::DeactivateSelf();
-    SetStereo(true);
+    FrontScreenKit::SetStereo(true);
 }
