@@ -25,9 +25,9 @@ public:
     static constexpr uint32_t kHUDStateMask = 1;
 
     static constexpr uint32_t kMsgAppear = 0x9C8EB9B4;
-    static constexpr uint32_t kMsgHealthOn = 0x81D87B8C;  // u8 on
+    static constexpr uint32_t kMsgHealthOn = 0x81D87B8C;    // u8 on
     static constexpr uint32_t kMsgHealthValue = 0x94D12D06; // f32
-    static constexpr uint32_t kMsgShieldOn = 0x3AEECEA5;  // u8 on
+    static constexpr uint32_t kMsgShieldOn = 0x3AEECEA5;    // u8 on
     static constexpr uint32_t kMsgShieldValue = 0x4498DCFD; // f32
 
     // Construction arguments.

@@ -42,11 +42,11 @@ protected:
     void SetUp() override
     {
         GameplayHUDWorld::SetUp();
-        for (uint32_t name : {kBase, kHealthFrame, kHealthFill, kHealthMarker, kShieldFrame, kShieldFill, kShieldMarker})
+        for (uint32_t name :
+             {kBase, kHealthFrame, kHealthFill, kHealthMarker, kShieldFrame, kShieldFill, kShieldMarker})
             mWindows[name] = Window(name);
         for (uint32_t fill : {kHealthFill, kShieldFill})
-            mHudWorld->API().Wnd2DSetUVs(mWindows[fill], kStartUVs[0], kStartUVs[1], kStartUVs[2], kStartUVs[3],
-                                         false);
+            mHudWorld->API().Wnd2DSetUVs(mWindows[fill], kStartUVs[0], kStartUVs[1], kStartUVs[2], kStartUVs[3], false);
     }
 
     GOGameObj* Make(bool shield, float speed = kSpeed)

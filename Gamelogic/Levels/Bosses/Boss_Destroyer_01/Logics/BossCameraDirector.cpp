@@ -42,8 +42,6 @@ constexpr uint32_t kOverwrittenKinds[] = {BossCameraDirector::kKindDistanceA, Bo
                                           BossCameraDirector::kKindMainA, BossCameraDirector::kKindMainB,
                                           BossCameraDirector::kKindExtra};
 
-constexpr GameObjectTypes_e kBossObjectType = GameObjectTypes_e(265);
-
 BXVector3 PositionOf(GameObjHandle object)
 {
     BUVector3 position(0.0f, 0.0f, 0.0f);
@@ -110,13 +108,13 @@ float BossCameraDirector::Arg(size_t offset) const
 void BossCameraDirector::Init()
 {
     BaseLogic::Init();
-    for (uint32_t i = 0; i < kCurveCount; ++i) {
-        mahCurves[i] = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_CURVE, kCurveNames[i]);
-        if (mahCurves[i] != kNoResourceHandle && gpAPIResource != nullptr)
+    for (uint32_t i = 0; i < kCurveCount && gpAPIResource != nullptr; ++i) {
+        mahCurves[i] = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kCurveNames[i]);
+        if (mahCurves[i] != kNoResourceHandle)
             gpAPIResource->LoadDiscardableData(mahCurves[i]);
     }
     const uint32_t boss = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kArgBoss, kBUCRCNoName) : kBUCRCNoName;
-    mhBoss = GLAPIGameObj::FindGameObjFromCRC(kBossObjectType, boss);
+    mhBoss = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, boss);
     muiBossBodyBone = GLAPI3dObj::kNoBone;
     if (gpAPI3dObj != nullptr)
         muiBossBodyBone = gpAPI3dObj->FindBoneIndexFromCRC(mhBoss, nullptr, kBossBodyBone);
@@ -166,8 +164,7 @@ uint32_t BossCameraDirector::HandleAction(const ActionContext* context)
 void BossCameraDirector::SendOverwrite(uint32_t kind, GameObjHandle camera) const
 {
     OverwriteRecord record{kind, camera};
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, VantorHurtCustom::kMsgSetOverrideCamera,
-                            &record);
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, VantorHurtCustom::kMsgSetOverrideCamera, &record);
 }
 
 void BossCameraDirector::RemoveCameraOverwrites()

@@ -132,7 +132,7 @@ private:
     uint8_t mbForcedLookAt = 0;
     BXVector3 mvForcedPoint;
     ResourceHandle mahCurves[kCurveCount] = {kNoResourceHandle, kNoResourceHandle, kNoResourceHandle,
-                                            kNoResourceHandle};
+                                             kNoResourceHandle};
     uint32_t muiBossBodyBone = 0;
     BXVector3 mvLookAtPoint;
 };

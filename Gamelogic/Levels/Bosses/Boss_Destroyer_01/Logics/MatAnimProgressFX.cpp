@@ -74,8 +74,8 @@ void MatAnimProgressFX::Step(bool poseAtEnd)
     if (GetCurrentState(0) != STATE_ACTIVE || gpAPI3dObj == nullptr)
         return;
     // With no steps needed there is nothing left to do: the full duration.
-    const float time = needed != 0 ? mfDuration * static_cast<float>(muiSteps) / static_cast<float>(needed)
-                                   : mfDuration;
+    const float time =
+        needed != 0 ? mfDuration * static_cast<float>(muiSteps) / static_cast<float>(needed) : mfDuration;
     gpAPI3dObj->MaterialAnimSetTime(kSelf, nullptr, muiMaterial, time);
 }
 
