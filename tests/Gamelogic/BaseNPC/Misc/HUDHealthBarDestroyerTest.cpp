@@ -137,8 +137,9 @@ TEST_F(HUDHealthBarDestroyerTest, TheFillIsCutToTheValueAndTheMarkerStaysOnTheFr
         // The left edge and every v stay: the texture is cut, not squeezed.
         for (int corner = 0; corner < 4; ++corner) {
             EXPECT_FLOAT_EQ(uvs[corner].y, kStartUVs[corner].y);
-            if (corner == 0 || corner == 3)
+            if (corner == 0 || corner == 3) {
                 EXPECT_FLOAT_EQ(uvs[corner].x, kStartUVs[corner].x);
+            }
         }
     }
 }
