@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
@@ -199,6 +200,7 @@ void BossCameraDirector::EnterEndBossFight(uint32_t)
 
 float BossCameraDirector::CurveAt(uint32_t curve, float x) const
 {
+    BU_ASSERT(curve < kCurveCount, "curve slot past the table");
     return gpAPICurve != nullptr ? gpAPICurve->GetYFromXAbs(mahCurves[curve], x) : 0.0f;
 }
 
