@@ -395,16 +395,16 @@ struct RegistryEntry {
     CLASS(Stingtail)                                                                                                   \
     CLASS(ExoDorrik)                                                                                                   \
     CLASS(ProtoBoss)                                                                                                   \
-    CLASS(HUDHealthBarDestroyer)                                                                                       \
+    BUILT(HUDHealthBarDestroyer)                                                                                       \
     BUILT(Hunter)                                                                                                      \
     BUILT(HunterControl)                                                                                               \
     CLASS(Destroyer03)                                                                                                 \
-    CLASS(MatAnimProgressFX)                                                                                           \
+    BUILT(MatAnimProgressFX)                                                                                           \
     CLASS(BossShockwave)                                                                                               \
     BUILT(WaypointManager)                                                                                             \
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \
-    CLASS(BossCameraDirector)                                                                                          \
+    BUILT(BossCameraDirector)                                                                                          \
     BUILT(VigilanteControl)
 
 #define GL_LOGIC_CACHE_WORD(Class) std::atomic<uint32_t> suiCRC##Class{GLLogicRegistry::kNotComputed};

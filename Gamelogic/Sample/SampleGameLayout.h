@@ -37,6 +37,14 @@ inline constexpr uint32_t kCheckpointSpawnState = 0;
 inline constexpr std::array<float, 3> kCheckpointAt = {0.0f, 0.0f, 21.0f};
 inline constexpr samplehero::machinery::Area kCheckpointZone = {-3.0f, 3.0f, 20.5f, 22.0f, 3.0f};
 
+// The boss health bar appears as the level starts (a relay on the start
+// cue) and falls to this value as the hero walks into the checkpoint's
+// zone (a zone of its own over the same ground, and a relay).
+inline constexpr const char* kBossBarShowName = "SampleBossBarShow";
+inline constexpr const char* kBossBarHitName = "SampleBossBarHit";
+inline constexpr const char* kBossBarZoneName = "SampleBossBarZone";
+inline constexpr float kBossBarHitValue = 0.5f;
+
 // The hero's deck, pit and pillar lie beside the machinery, moved by this
 // from where their own course has them; a ramp behind the deck leads up.
 inline constexpr std::array<float, 3> kDeckOffset = {-26.0f, 0.0f, 0.0f};

@@ -19,6 +19,19 @@ inline constexpr const char* kBadgeWindow = "HeroHudBadge";
 // upper screen.
 inline constexpr const char* kStatsWindow = "HeroHudStats";
 
+// The sample game's boss health bar across the upper screen below the
+// points' line, clear of the hero: its element's window, the frame, the
+// fill inside it and the marker at the fill's end.
+inline constexpr const char* kBossBarWindow = "HeroHudBossBar";
+inline constexpr const char* kBossBarFrameWindow = "HeroHudBossBarFrame";
+inline constexpr const char* kBossBarFillWindow = "HeroHudBossBarFill";
+inline constexpr const char* kBossBarMarkerWindow = "HeroHudBossBarMarker";
+// Where it lies on the upper screen, in fractions of it.
+inline constexpr float kBossBarLeft = 0.2f;
+inline constexpr float kBossBarTop = 0.18f;
+inline constexpr float kBossBarWidth = 0.6f;
+inline constexpr float kBossBarHeight = 0.04f;
+
 // The objects that run the HUD, and their logic classes.
 inline constexpr const char* kTitleName = "HeroHudTitle";
 inline constexpr const char* kBadgeName = "HeroHudBadge";
@@ -28,6 +41,10 @@ inline constexpr const char* kBadgeClass = "SampleHeroBadge";
 inline constexpr const char* kScreensClass = "SampleHeroHud";
 inline constexpr const char* kStatsName = "HeroHudStats";
 inline constexpr const char* kStatsClass = "SampleHeroStats";
+inline constexpr const char* kBossBarName = "HeroHudBossBar";
+inline constexpr const char* kBossBarClass = "HUDHealthBarDestroyer";
+// The bar's fill speed, in values a second.
+inline constexpr float kBossBarSpeed = 0.5f;
 
 // The title's string, and the one the health and tech points' line shows
 // before it is first written.

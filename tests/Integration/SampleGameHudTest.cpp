@@ -2,7 +2,10 @@
 // run's input script, its upper screen dumped every few frames: along its
 // top the line of the hero's health and tech points, which grows once the
 // token and the page have added their points; in its bottom-right corner
-// the saving icon, only while the checkpoint saves.
+// the saving icon, only while the checkpoint saves; below the line the
+// boss health bar, full until the checkpoint's zone sends it half, when its
+// green fill slides back to the middle of its frame with the white marker at
+// its end, the marker gone a second after the fill stops.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Gamelogic/Sample/SampleGameLayout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
 #include "support/CommandOutput.h"
@@ -34,12 +39,37 @@ struct Box {
 // The line's strip, right of the badge, and the icon's corner.
 constexpr Box kLine = {60, 0, 400, 32};
 constexpr Box kIcon = {340, 170, 400, 240};
+// The upper screen in pixels; the boss bar's frame there, its ends and
+// the rows a little inside its top and bottom.
+constexpr float kUpperWidth = 400.0f, kUpperHeight = 240.0f;
+constexpr uint32_t kBarLeft = uint32_t(samplehero::hud::kBossBarLeft * kUpperWidth);
+constexpr uint32_t kBarRight = uint32_t((samplehero::hud::kBossBarLeft + samplehero::hud::kBossBarWidth) * kUpperWidth);
+constexpr uint32_t kBarInset = 3;
+constexpr Box kBar = {kBarLeft - 10, uint32_t(samplehero::hud::kBossBarTop* kUpperHeight) + kBarInset, kBarRight + 20,
+                      uint32_t((samplehero::hud::kBossBarTop + samplehero::hud::kBossBarHeight) * kUpperHeight) -
+                          kBarInset};
+// Where the checkpoint's value puts the fill's end.
+constexpr uint32_t kBarHit = kBarLeft + uint32_t((kBarRight - kBarLeft) * samplegame::kBossBarHitValue);
 
 // The HUD's yellow letters.
 bool Yellow(const uint8_t* c)
 {
     constexpr uint8_t kRedGreenAtLeast = 180, kBlueBelow = 120;
     return c[0] >= kRedGreenAtLeast && c[1] >= kRedGreenAtLeast && c[2] < kBlueBelow;
+}
+
+// The bar's green fill.
+bool Green(const uint8_t* c)
+{
+    constexpr uint8_t kGreenAtLeast = 160, kOthersBelow = 90;
+    return c[1] >= kGreenAtLeast && c[0] < kOthersBelow && c[2] < kOthersBelow;
+}
+
+// The bar's white marker.
+bool White(const uint8_t* c)
+{
+    constexpr uint8_t kAllAtLeast = 230;
+    return c[0] >= kAllAtLeast && c[1] >= kAllAtLeast && c[2] >= kAllAtLeast;
 }
 
 // The icon's blue ring.
@@ -49,13 +79,14 @@ bool Blue(const uint8_t* c)
     return c[2] >= kBlueAtLeast && c[0] < kRedBelow;
 }
 
-// The rightmost column of the box with a yellow pixel, 0 when none has.
-uint32_t RightmostYellow(const PngPicture& picture, const Box& box)
+// The rightmost column of the box with a pixel that passes, 0 when none does.
+template <class Test>
+uint32_t Rightmost(const PngPicture& picture, const Box& box, Test test)
 {
     uint32_t rightmost = 0;
     for (uint32_t y = box.top; y < box.bottom && y < picture.height; ++y)
         for (uint32_t x = box.left; x < box.right && x < picture.width; ++x)
-            if (Yellow(&picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels]))
+            if (test(&picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels]))
                 rightmost = std::max(rightmost, x);
     return rightmost;
 }
@@ -72,7 +103,7 @@ uint32_t Count(const PngPicture& picture, const Box& box, Test test)
 
 class SampleGameHudTest : public HostTest {};
 
-TEST_F(SampleGameHudTest, TheUpperScreenShowsHealthAndTechPointsAndTheSavingIconWhileTheCheckpointSaves)
+TEST_F(SampleGameHudTest, TheUpperScreenShowsPointsTheSavingIconAndTheBossBarFallingAtTheCheckpoint)
 {
     // A line of text, and a hundred pixels and more of the ring.
     constexpr uint32_t kLineAtLeast = 120;
@@ -80,6 +111,11 @@ TEST_F(SampleGameHudTest, TheUpperScreenShowsHealthAndTechPointsAndTheSavingIcon
     // "50" against "0": the line with the points reaches further right by
     // about a letter.
     constexpr uint32_t kFurtherAtLeast = 6;
+    // The fill's end against where the value puts it, in pixels; a marker
+    // is a column of it across the frame and more.
+    constexpr uint32_t kBarSlack = 4;
+    constexpr uint32_t kMarkerAtLeast = 6;
+    constexpr uint32_t kMarkerReach = 10;
 
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
     const std::string frames = Root() + "/frames";
@@ -91,12 +127,13 @@ TEST_F(SampleGameHudTest, TheUpperScreenShowsHealthAndTechPointsAndTheSavingIcon
     const std::string output = CommandOutput(command);
 
     uint32_t firstLine = 0, firstEnd = 0, furthestEnd = 0, iconFrames = 0, lastIconFrame = 0;
+    uint32_t firstBarEnd = 0, lastBarEnd = 0, markerFrames = 0, lastMarkerFrame = 0, markerSlideFrames = 0;
     for (uint32_t frame = kFirstFrame; frame < kFrames; frame += kEvery) {
         char name[48];
         std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
         PngPicture upper;
         ASSERT_TRUE(upper.Read(frames + name)) << frames + name << "\n" << output;
-        const uint32_t end = RightmostYellow(upper, kLine);
+        const uint32_t end = Rightmost(upper, kLine, Yellow);
         if (frame == kFirstFrame) {
             firstLine = Count(upper, kLine, Yellow);
             firstEnd = end;
@@ -106,12 +143,31 @@ TEST_F(SampleGameHudTest, TheUpperScreenShowsHealthAndTechPointsAndTheSavingIcon
             ++iconFrames;
             lastIconFrame = frame;
         }
+        const uint32_t barEnd = Rightmost(upper, kBar, Green);
+        if (frame == kFirstFrame)
+            firstBarEnd = barEnd;
+        lastBarEnd = barEnd;
+        if (Count(upper, kBar, White) >= kMarkerAtLeast) {
+            ++markerFrames;
+            lastMarkerFrame = frame;
+            // The marker stands at the fill's end, its width past it.
+            const uint32_t markerEnd = Rightmost(upper, kBar, White);
+            if (markerEnd > barEnd && markerEnd <= barEnd + kMarkerReach)
+                ++markerSlideFrames;
+        }
     }
     EXPECT_GE(firstLine, kLineAtLeast);
     EXPECT_GE(furthestEnd, firstEnd + kFurtherAtLeast);
     // Shown for the save, gone again by the end.
     EXPECT_GE(iconFrames, 1u);
     EXPECT_LT(lastIconFrame + kEvery, kFrames);
+    // Full at first (the marker hidden), half at the end, the marker shown
+    // at the fill's end while it slid and gone again.
+    EXPECT_NEAR(double(firstBarEnd), double(kBarRight), double(kBarSlack));
+    EXPECT_NEAR(double(lastBarEnd), double(kBarHit), double(kBarSlack));
+    EXPECT_GE(markerFrames, 1u);
+    EXPECT_EQ(markerSlideFrames, markerFrames);
+    EXPECT_LT(lastMarkerFrame + kEvery, kFrames);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "SampleGame.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
 #include "SampleEffects.h"
 #include "SampleFightCourse.h"
 #include "SampleFrontEnd.h"
@@ -148,6 +152,20 @@ void AddFightYard(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
             object.logic->paramBlock = ParamBlockChunk(object.nameCrc, samplehero::PackageControllerArgs(crc, meshes));
 }
 
+// What the boss bar is told: appear at the start, fall at the checkpoint.
+void AddBossBarCues(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    using Bar = HUDHealthBarDestroyer;
+    const char* bar = samplehero::hud::kBossBarName;
+    course.objectsAfterHero.push_back(
+        samplehero::RelayObject(crc, kBossBarShowName, SampleRelay::kCueStart, bar, Bar::kMsgAppear, {}, {}));
+    course.objectsAfterHero.push_back(samplehero::RelayObject(crc, kBossBarHitName, SampleRelay::kCueAction, bar,
+                                                              Bar::kMsgHealthValue,
+                                                              {std::bit_cast<uint32_t>(kBossBarHitValue)}, {}));
+    course.objectsAfterHero.push_back(
+        samplehero::ZoneTrigger(crc, kBossBarZoneName, kCheckpointZone, kBossBarHitName, 0));
+}
+
 Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
 {
     samplehero::HeroCourse course = samplehero::HeroMachineryCourse(crc);
@@ -173,6 +191,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(
         samplehero::ZoneTrigger(crc, kCheckpointZoneName, kCheckpointZone, kCheckpointName, Checkpoint::kActionReach));
+    AddBossBarCues(crc, course);
     course.hud = true;
     course.gameHud = true;
     const samplefrontend::PauseScreens pause = samplefrontend::PauseMenu(crc);

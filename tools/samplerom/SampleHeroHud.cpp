@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "SampleHudKit.h"
@@ -56,6 +57,16 @@ constexpr int kRingOuter = 7, kRingInner = 4;
 // The panel's background, dark blue, a little see-through (RGBA).
 constexpr float kPanelColour[4] = {0.08f, 0.12f, 0.35f, 0.85f};
 
+// The boss bar: a dark frame, a green fill and a white marker that stands
+// out above and below the frame.
+constexpr const char* kBossBarFillTexture = "HeroHudBossBarFillTexture";
+constexpr const char* kBossBarMarkerTexture = "HeroHudBossBarMarkerTexture";
+constexpr uint32_t kBossBarGreen = 0x30D030FFu;
+constexpr float kBossBarFrameColour[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+constexpr float kBossBarMarkerWidth = 0.02f;
+constexpr float kBossBarMarkerTop = -0.3f;
+constexpr float kBossBarMarkerHeight = 1.6f;
+
 Bytes Emblem()
 {
     constexpr int kCentre = int(kEmblemSide) / 2;
@@ -86,6 +97,16 @@ Bytes SavingFrame(uint32_t frame)
             const uint32_t quarter = dy < 0 ? (dx >= 0 ? 0u : 3u) : (dx >= 0 ? 1u : 2u);
             PutTexel(texels, kEmblemSide, x, y, quarter == frame ? kWhite : kRingBlue);
         }
+    return texels;
+}
+
+// A picture of one colour.
+Bytes Plain(uint32_t rgba)
+{
+    Bytes texels(kEmblemSide * kEmblemSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kEmblemSide; ++y)
+        for (uint32_t x = 0; x < kEmblemSide; ++x)
+            PutTexel(texels, kEmblemSide, x, y, rgba);
     return texels;
 }
 
@@ -132,6 +153,28 @@ ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const 
     return record;
 }
 
+// The boss bar's element window (hidden until the bar appears) holds the
+// frame, and the frame the fill and the marker.
+void AddBossBarWindows(NameCrcFn crc, ResourceLibrary& library)
+{
+    const HUDWindowRecord bar =
+        Window(kBossBarLeft, kBossBarTop, kBossBarWidth, kBossBarHeight, kNoName, kWide, kUpperScreen);
+    HUDWindowRecord frame =
+        Window(0.0f, 0.0f, 1.0f, 1.0f, crc(kBossBarWindow), kVisible | kWide | kBackground, kUpperScreen);
+    for (auto& corner : frame.colours)
+        std::copy(std::begin(kBossBarFrameColour), std::end(kBossBarFrameColour), corner);
+    HUDWindowRecord fill = Window(0.0f, 0.0f, 1.0f, 1.0f, crc(kBossBarFrameWindow), kVisible | kWide, kUpperScreen);
+    fill.attributes = k2DAttribute;
+    HUDWindowRecord marker = Window(1.0f, kBossBarMarkerTop, kBossBarMarkerWidth, kBossBarMarkerHeight,
+                                    crc(kBossBarFrameWindow), kWide, kUpperScreen);
+    marker.attributes = k2DAttribute;
+    library.records.push_back(WindowRecord(crc(kBossBarWindow), bar, {}));
+    library.records.push_back(WindowRecord(crc(kBossBarFrameWindow), frame, {}));
+    library.records.push_back(WindowRecord(crc(kBossBarFillWindow), fill, {PictureChunk(crc(kBossBarFillTexture))}));
+    library.records.push_back(
+        WindowRecord(crc(kBossBarMarkerWindow), marker, {PictureChunk(crc(kBossBarMarkerTexture))}));
+}
+
 ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud)
 {
     HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
@@ -165,6 +208,7 @@ ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud)
         line.style = crc(kStyle);
         line.string = crc(kStatsString);
         library.records.push_back(WindowRecord(crc(kStatsWindow), stats, {HUDTextChunk(line)}));
+        AddBossBarWindows(crc, library);
     }
     return library;
 }
@@ -197,6 +241,26 @@ GameObjRecord SavingObject(NameCrcFn crc)
     return object;
 }
 
+// The boss bar's element: its windows, its fill speed and no shield bar;
+// it holds its textures loaded.
+GameObjRecord BossBarObject(NameCrcFn crc)
+{
+    using Bar = HUDHealthBarDestroyer;
+    GameObjRecord object = HudObject(crc, kBossBarName, kBossBarClass);
+    ArgsRecordWriter args(crc("HUDHealthBarDestroyerArgs"));
+    args.U32(crc(kBossBarFrameWindow)).U32(crc(kBossBarFillWindow)).U32(crc(kBossBarMarkerWindow));
+    args.F32(kBossBarSpeed);
+    args.U32(Bar::kNoWindowName).U32(Bar::kNoWindowName).U32(Bar::kNoWindowName).F32(0.0f);
+    args.U32(crc(kBossBarWindow));
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args.Build());
+    object.references = ChunkWriter(kChunkRefArray)
+                            .U32(kResourceTypeTexture)
+                            .U32(crc(kBossBarFillTexture))
+                            .U32(kResourceTypeTexture)
+                            .U32(crc(kBossBarMarkerTexture));
+    return object;
+}
+
 } // namespace
 
 std::vector<ChunkWriter> HudDataRecords(bool gameHud)
@@ -204,6 +268,10 @@ std::vector<ChunkWriter> HudDataRecords(bool gameHud)
     std::vector<ChunkWriter> records = {DiscardableDataChunk(FontSheet(kHudFont)), DiscardableDataChunk(Emblem())};
     for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
         records.push_back(DiscardableDataChunk(SavingFrame(frame)));
+    if (gameHud) {
+        records.push_back(DiscardableDataChunk(Plain(kBossBarGreen)));
+        records.push_back(DiscardableDataChunk(Plain(kWhite)));
+    }
     return records;
 }
 
@@ -216,6 +284,12 @@ HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, 
     for (uint32_t frame = 0; gameHud && frame < kSavingFrameCount; ++frame)
         set.textures.records.push_back(
             Texture(crc(kSavingFrames[frame]), kEmblemSide, offsets.at(kFirstSavingRecord + frame)));
+    if (gameHud) {
+        constexpr size_t kFirstBossBarRecord = kFirstSavingRecord + kSavingFrameCount;
+        set.textures.records.push_back(Texture(crc(kBossBarFillTexture), kEmblemSide, offsets.at(kFirstBossBarRecord)));
+        set.textures.records.push_back(
+            Texture(crc(kBossBarMarkerTexture), kEmblemSide, offsets.at(kFirstBossBarRecord + 1)));
+    }
     set.fonts.records = {FontRecord(crc(kFont), FontRecordOf(kHudFont, crc(kFontSheet)))};
     set.styles.records = {StyleRecord(crc(kStyle), crc(kFont), kTextColour)};
     set.strings = {Strings(crc, gameHud)};
@@ -240,6 +314,7 @@ std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud)
     if (gameHud) {
         objects.push_back(SavingObject(crc));
         objects.push_back(HudObject(crc, kStatsName, kStatsClass));
+        objects.push_back(BossBarObject(crc));
     }
     return objects;
 }
@@ -250,6 +325,7 @@ std::vector<const char*> HudClasses(bool gameHud)
     if (gameHud) {
         classes.push_back(kSavingClass);
         classes.push_back(kStatsClass);
+        classes.push_back(kBossBarClass);
     }
     return classes;
 }

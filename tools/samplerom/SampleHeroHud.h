@@ -3,8 +3,8 @@
 // upper screen with a stereo depth), the font, style, string and textures
 // it shows, and the objects that run it (the game's text element, a badge
 // element and the sample logic that switches the screens' HUD on); with
-// the sample game's pieces, the saving icon and the hero's health and tech
-// points too.
+// the sample game's pieces, the saving icon, the hero's health and tech
+// points and the boss health bar too.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,12 @@ namespace samplehero {
 using NameCrcFn = uint32_t (*)(const char*);
 
 // Each takes whether the sample game's pieces come with the HUD: the
-// saving icon (its window, frames and element) and the line of the hero's
-// health and tech points (its window, string and element).
+// saving icon (its window, frames and element), the line of the hero's
+// health and tech points (its window, string and element) and the boss
+// health bar (its windows, pictures and element).
 // Discardable data records of the HUD, in file order: the font's sheet,
-// the emblem, then the saving icon's frames.
+// the emblem, then the saving icon's frames and the boss bar's fill and
+// marker.
 std::vector<romwriter::ChunkWriter> HudDataRecords(bool gameHud);
 // The HUD's libraries, the textures' data at the offsets given (one per
 // data record): textures, font, style, strings, windows.

@@ -56,7 +56,7 @@ TEST_F(GLLogicRegistryTest, TheFirstEntryCostsOneIdAndUnknownNamesCostThemAllOnc
     EXPECT_EQ(GLGetLogicFn("startupControl"), nullptr);
     EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
     EXPECT_EQ(GLGetLogicFn(""), nullptr);
-    EXPECT_EQ(GLGetLogicFn("BossCameraDirector"), nullptr);
+    EXPECT_EQ(GLGetLogicFn("CameraPhotoChallenge"), nullptr);
     EXPECT_EQ(GLGetLogicFn("VigilanteControl"), GLLogicRegistry::GetFactory(GLLogicRegistry::kClassCount - 1));
     EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
 }
