@@ -58,8 +58,9 @@ constexpr uint32_t kWindowsPerSecond = 10;
 // window) moves far more than that.
 constexpr double kRelativeTolerance = 0.02;
 constexpr double kAbsoluteTolerance = 8.0;
-// The statue's hum never falls below this level in either channel.
-constexpr int kHumFloor = 200;
+// The statue's hum never falls below this level in either channel, falling
+// off as it does over its distance to the listener.
+constexpr int kHumFloor = 120;
 // The bows in 8 s, and the crates.
 constexpr size_t kBows = 3;
 constexpr size_t kCrates = 2;
