@@ -157,6 +157,14 @@ bool ADAudio2Mgr::InitSnd()
 void ADAudio2Mgr::Update(float dt)
 {
     GECallTrace::Record("ADAudio2Mgr::Update");
+    UpdateDevice(dt);
+    // Waited for without the streaming-device lock: the audio thread takes
+    // it to open a sound's stream while it mixes the frame.
+    WaitForFrameSound();
+}
+
+void ADAudio2Mgr::UpdateDevice(float dt)
+{
     BUScopedLock device(mStreamingDeviceLock);
     muiFrame.fetch_add(1);
     UpdateObjectsMaxDistances();
@@ -172,7 +180,7 @@ void ADAudio2Mgr::Update(float dt)
     if (gpCutsceneMgrPtr != nullptr)
         gpCutsceneMgrPtr->UpdateSoundtracks(dt);
     muiFlags &= ~kListenerUnbound;
-    RenderAudioFrame();
+    SEApi::RenderAudio();
     IdlePass();
     muiFlags &= ~kReverbChanged;
 }
@@ -180,6 +188,11 @@ void ADAudio2Mgr::Update(float dt)
 void ADAudio2Mgr::RenderAudioFrame()
 {
     SEApi::RenderAudio();
+    WaitForFrameSound();
+}
+
+void ADAudio2Mgr::WaitForFrameSound()
+{
     // A scripted run's output follows its frames, not the threads' speed.
     if (mbInitialised)
         host::RenderGameFrameSound();

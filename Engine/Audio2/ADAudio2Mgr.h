@@ -212,6 +212,11 @@ private:
     // Ends the frame's batch of calls; under the frames pace the sound
     // engine mixes the frame's sound before it returns.
     void RenderAudioFrame();
+    // Update's work under the streaming-device lock, ending the frame's
+    // batch of sound engine calls.
+    void UpdateDevice(float dt);
+    // Under the frames pace, until the frame's sound is mixed.
+    void WaitForFrameSound();
     void QueueMarker(AudioHandle handle, const char* label);
     bool StreamingSoundsRemain();
     bool InitSnd();

@@ -11,6 +11,8 @@
 //   that differs leaves its profile in SampleSoundProfile.actual.txt in the
 //   test's working folder; to approve a deliberate change, listen to the
 //   run's WAV, check that profile and copy it over the golden file.
+// - The chimes start within one audio frame of where the statue's own
+//   timing puts them: 1, 4 and 7 s after its hum starts, as it comes in.
 // - Two runs of the same input write identical files.
 // - On the hero's fifth course (its own ROM) the hero's first steps, as he
 //   is switched on at his spawn point, play his course's footstep. Driven by
@@ -36,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleStatue.h"
 #include "GoldenText.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
@@ -50,6 +53,8 @@ constexpr uint32_t kHeaderBytes = 44;
 constexpr uint32_t kDspRate = 32728;
 constexpr uint32_t kChannels = 2;
 constexpr uint32_t kWindowsPerSecond = 10;
+// Samples of one audio frame of the DSP.
+constexpr uint64_t kAudioFrame = 160;
 // On one machine the run is exact (identical files, below); across
 // compilers and C libraries the media's synthesis (sin, exp) and the mix's
 // float gains may round differently, by a few units in a sample. A level
@@ -58,8 +63,9 @@ constexpr uint32_t kWindowsPerSecond = 10;
 // window) moves far more than that.
 constexpr double kRelativeTolerance = 0.02;
 constexpr double kAbsoluteTolerance = 8.0;
-// The statue's hum never falls below this level in either channel.
-constexpr int kHumFloor = 200;
+// The statue's hum never falls below this level in either channel, falling
+// off as it does over its distance to the listener.
+constexpr int kHumFloor = 120;
 // The bows in 8 s, and the crates.
 constexpr size_t kBows = 3;
 constexpr size_t kCrates = 2;
@@ -176,6 +182,37 @@ std::vector<double> Onsets(const std::vector<int16_t>& samples)
     }
 }
 
+// Where loud sounds strike on the right, in samples: the starts of the
+// audio frames whose level is above kStrikeLevel and more than twice the
+// frame's before (the statue's hum swells far slower than that).
+std::vector<uint64_t> RightStrikes(const std::vector<int16_t>& samples)
+{
+    constexpr double kStrikeLevel = 1500.0;
+    constexpr double kStrikeRise = 2.0;
+    const uint64_t frames = samples.size() / kChannels / kAudioFrame;
+    std::vector<uint64_t> strikes;
+    double before = 0.0;
+    for (uint64_t frame = 0; frame < frames; ++frame) {
+        double sum = 0.0;
+        for (uint64_t i = frame * kAudioFrame; i < (frame + 1) * kAudioFrame; ++i)
+            sum += double(samples[i * kChannels + 1]) * double(samples[i * kChannels + 1]);
+        const double level = std::sqrt(sum / kAudioFrame);
+        if (before > 0.0 && level > kStrikeLevel && level > kStrikeRise * before)
+            strikes.push_back(frame * kAudioFrame);
+        before = level;
+    }
+    return strikes;
+}
+
+// The first sample that is not silent, in samples.
+uint64_t FirstSound(const std::vector<int16_t>& samples)
+{
+    for (uint64_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0)
+            return i / kChannels;
+    return samples.size();
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t count = 0;
@@ -224,6 +261,16 @@ TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFi
     // the left, may outweigh its hum in a window.
     EXPECT_LE(leftLouder, kCrates);
     goldentext::Expect(ProfileText(levels), kGolden, "SampleSoundProfile.actual.txt", &ProfilesMatch);
+
+    const std::vector<int16_t> samples = Samples(first);
+    const uint64_t humStart = FirstSound(samples);
+    const std::vector<uint64_t> strikes = RightStrikes(samples);
+    ASSERT_EQ(strikes.size(), kBows);
+    for (size_t bow = 0; bow < kBows; ++bow) {
+        SCOPED_TRACE(testing::Message() << "chime " << bow);
+        const double seconds = SampleStatue::kFirstBow + double(bow) * SampleStatue::kBowInterval;
+        EXPECT_NEAR(double(strikes[bow] - humStart), seconds * kDspRate, double(kAudioFrame));
+    }
 
     const std::string again = Run("second", second, kFrames, "", "--log info");
     ASSERT_NE(again.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << again;

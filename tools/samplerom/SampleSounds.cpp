@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "host/dspadpcm.h"
@@ -32,6 +33,13 @@ constexpr float kCrateRadius = 40.0f;
 constexpr const char* kMasterBus = "SampleMasterBus";
 constexpr const char* kMixerSuffix = "Mixer";
 constexpr const char* kPlaySuffix = "Play";
+constexpr const char* kAttenuationSuffix = "Falloff";
+constexpr const char* kRandomSuffix = "Random";
+// How a positioned sound falls off over its radius: {share of the radius,
+// dB}. Gently near its object, to silence at the edge.
+constexpr std::pair<float, float> kFalloff[] = {{0.0f, 0.0f}, {0.25f, -6.0f}, {0.6f, -18.0f}, {1.0f, -40.0f}};
+// The crates' thuds: at most this many at once.
+constexpr uint16_t kImpactVoices = 2;
 
 uint32_t Samples(float seconds)
 {
@@ -141,14 +149,19 @@ std::vector<Sound> StreetSounds()
     const Blow thud = {0.3f, 70.0f, 0.07f, 14000.0f, 0.3f};
     return {{kSwayEvent, "StatueHum", kStatueRadius, PcmWave(kRate, Hum(), loop), kCodecPluginPCM, loop.loop},
             {kBowEvent, "StatueChime", kStatueRadius, AdpcmWave(kRate, Adpcm(Chime()), marked), kCodecPluginADPCM},
-            {kImpactEvent, "CrateThud", kCrateRadius, PcmWave(kRate, Struck(thud)), kCodecPluginPCM}};
+            {kImpactEvent, "CrateThud", kCrateRadius, PcmWave(kRate, Struck(thud)), kCodecPluginPCM, false,
+             kImpactVoices}};
 }
 
 std::vector<Sound> HeroSounds()
 {
+    // The second step is a little lower and duller than the first.
     const Blow step = {0.08f, 400.0f, 0.015f, 6000.0f, 0.8f};
+    const Blow otherStep = {0.08f, 320.0f, 0.02f, 6000.0f, 0.7f};
     const Blow landing = {0.25f, 90.0f, 0.06f, 10000.0f, 0.4f};
     return {{kFootstepEvent, "HeroStep", 0.0f, AdpcmWave(kRate, Adpcm(Struck(step))), kCodecPluginADPCM},
+            {kFootstepEvent, "HeroStepOther", 0.0f, AdpcmWave(kRate, Adpcm(Struck(otherStep))), kCodecPluginADPCM,
+             false, 0, true},
             {kLandingEvent, "HeroLand", 0.0f, PcmWave(kRate, Struck(landing)), kCodecPluginPCM}};
 }
 
@@ -165,6 +178,11 @@ std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::v
             AudioSampleRecord(crc(sound.sample), sound.sample, uint32_t(i), uint32_t(sound.media.size()));
         sample.header.discardableOffset = i < offsets.size() ? offsets[i] : 0;
         samples.records.push_back(sample);
+        // The event names every sample it may play, so all are loaded with it.
+        if (sound.variant && !events.events.empty()) {
+            events.events.back().samples.push_back(crc(sound.sample));
+            continue;
+        }
         events.events.push_back(
             AudioEventRecord{crc(sound.event), kEventPositioned, sound.radius, 0, {crc(sound.sample)}});
     }
@@ -183,18 +201,40 @@ std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::v
 Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds)
 {
     std::vector<EventSound> played;
+    std::vector<SoundAttenuation> attenuations;
     for (const Sound& sound : sounds) {
         // The sound's node and its media both go by the sample's name: the
         // engine hands the media over under that id.
         const uint32_t sample = crc(sound.sample);
-        const uint32_t action = crc((std::string(sound.event) + kPlaySuffix).c_str());
+        if (sound.variant) {
+            if (!played.empty())
+                played.back().variants.push_back({sample, sample});
+            continue;
+        }
+        const std::string event = sound.event;
+        EventSound eventSound = {crc(sound.event), crc((event + kPlaySuffix).c_str()), sample, sound.codecPlugin,
+                                 sample};
         // An event heard everywhere plays in the middle; the others where
-        // their object is.
-        played.push_back(
-            {crc(sound.event), action, sample, sound.codecPlugin, sample, sound.radius > 0.0f, sound.loops});
+        // their object is, falling off over their radius.
+        eventSound.positioned = sound.radius > 0.0f;
+        eventSound.looping = sound.loops;
+        eventSound.maxInstances = sound.voiceLimit;
+        eventSound.randomID = crc((event + kRandomSuffix).c_str());
+        if (eventSound.positioned) {
+            SoundAttenuation falloff;
+            falloff.id = crc((std::string(sound.sample) + kAttenuationSuffix).c_str());
+            falloff.uses[SoundAttenuation::kDry] = 0;
+            falloff.curves.emplace_back();
+            for (const auto& [share, db] : kFalloff)
+                falloff.curves.back().points.push_back({share * sound.radius, db});
+            eventSound.attenuationID = falloff.id;
+            attenuations.push_back(falloff);
+        }
+        played.push_back(eventSound);
     }
     // Every bank names the one master bus; the bank loaded second shares it.
-    return EventSoundsBank(crc(bank), crc(kMasterBus), crc((std::string(bank) + kMixerSuffix).c_str()), played);
+    return EventSoundsBank(crc(bank), crc(kMasterBus), crc((std::string(bank) + kMixerSuffix).c_str()), played,
+                           attenuations);
 }
 
 std::vector<ChunkWriter> DataRecords(const std::vector<Sound>& sounds)
@@ -208,7 +248,8 @@ std::vector<ChunkWriter> DataRecords(const std::vector<Sound>& sounds)
 void ReferenceEvents(NameCrcFn crc, const std::vector<Sound>& sounds, ChunkWriter& references)
 {
     for (const Sound& sound : sounds)
-        references.U32(kResourceTypeAudioEvent).U32(crc(sound.event));
+        if (!sound.variant)
+            references.U32(kResourceTypeAudioEvent).U32(crc(sound.event));
 }
 
 } // namespace samplesound

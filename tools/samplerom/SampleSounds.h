@@ -16,7 +16,11 @@ using NameCrcFn = uint32_t (*)(const char*);
 // One sound: its event (named as the sample logic posts it), the sample
 // the event plays, the event's radius (0: heard everywhere), the media and
 // the codec plug-in of the sound engine that decodes them; a looping
-// sound plays until it is stopped.
+// sound plays until it is stopped. A positioned sound (radius above 0)
+// falls off over its radius. A sound with a voice limit never plays more
+// than that many at once (0: no limit). A variant is another sample of the
+// event of the sound before it: each post of the event plays one of them
+// at random, never the same one twice running.
 struct Sound {
     const char* event;
     const char* sample;
@@ -24,12 +28,14 @@ struct Sound {
     romwriter::Bytes media;
     uint32_t codecPlugin;
     bool loops = false;
+    uint16_t voiceLimit = 0;
+    bool variant = false;
 };
 
 // The street's, in this order.
 enum StreetSound_e : uint32_t { STREET_SWAY, STREET_BOW, STREET_IMPACT, STREET_COUNT };
 std::vector<Sound> StreetSounds();
-// The hero's: his footstep and his landing.
+// The hero's: his footstep (two variants) and his landing.
 std::vector<Sound> HeroSounds();
 
 // The sample library (each sample's media at the offset given, in the

@@ -28,6 +28,10 @@ constexpr SeUniqueID kMasterBus = 0x5A41;
 constexpr SeUniqueID kMixer = 0x5A42;
 constexpr SeGameObjectID kObj = 9;
 constexpr uint32_t kMediaAlign = 32;
+// A position of the object's own, not one attached to a listener.
+constexpr uint32_t kOwnPosition = 0xFFFFFFFFu;
+// Frames a new position or a new voice takes to settle in the mix.
+constexpr uint32_t kSettleFrames = 2;
 // Audio frames the media last, and the frames listened to.
 constexpr uint32_t kMediaFrames = 12;
 constexpr uint32_t kListenFrames = 6;
@@ -37,17 +41,22 @@ constexpr float kToneLevel = 8000.0f;
 constexpr uint32_t kCodecPCM = 1;
 constexpr uint32_t kCodecADPCM = 5;
 
-std::vector<int16_t> Tone()
+std::vector<int16_t> Tone(float level = kToneLevel)
 {
     std::vector<int16_t> samples(kMediaFrames * SE_LE_FRAMES);
     for (size_t n = 0; n < samples.size(); ++n)
-        samples[n] = int16_t(kToneLevel * std::sin(6.2831853f * kToneHz * float(n) / float(SE_CORE_SAMPLERATE)));
+        samples[n] = int16_t(level * std::sin(6.2831853f * kToneHz * float(n) / float(SE_CORE_SAMPLERATE)));
     return samples;
 }
 
 romwriter::Bytes PcmMedia()
 {
     return romwriter::PcmWave(SE_CORE_SAMPLERATE, Tone());
+}
+
+double Db(double ratio)
+{
+    return 20.0 * std::log10(ratio);
 }
 
 romwriter::Bytes AdpcmMedia()
@@ -175,6 +184,108 @@ TEST_F(SeEventSoundsBankTest, AnEventWhoseMediaNeverCameIsSilent)
     SE::SoundEngine::PostEvent(sound.eventID, kObj);
     EXPECT_EQ(Listen(), 0);
     StopAndRelease({});
+}
+
+// A positioned sound with an attenuation is lowered over its distance to the
+// listener as the attenuation's dry curve says, between and at its points.
+TEST_F(SeEventSoundsBankTest, APositionedSoundFollowsItsAttenuationCurveOverDistance)
+{
+    constexpr uint32_t kAttenuation = 0x5A50;
+    romwriter::SoundAttenuation attenuation;
+    attenuation.id = kAttenuation;
+    attenuation.uses[romwriter::SoundAttenuation::kDry] = 0;
+    attenuation.curves = {{romwriter::SoundAttenuation::kScalingNone, {{0.0f, 0.0f}, {10.0f, -6.0f}, {40.0f, -30.0f}}}};
+    romwriter::EventSound sound = EventOf(0, romwriter::kCodecPluginPCM);
+    sound.positioned = true;
+    sound.looping = true;
+    sound.attenuationID = kAttenuation;
+    ASSERT_EQ(Load(romwriter::EventSoundsBank(kBank, kMasterBus, kMixer, {sound}, {attenuation})), SE_Success);
+    HandOver(kCodecPCM, sound.sourceID, PcmMedia());
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    const auto heardAt = [this](float distance) {
+        const SeSoundPosition ahead = {{0.0f, 0.0f, distance}, {0.0f, 0.0f, -1.0f}};
+        EXPECT_EQ(SE::SoundEngine::SetPosition(kObj, ahead, kOwnPosition), SE_Success);
+        for (uint32_t f = 0; f < kSettleFrames; ++f)
+            MixFrame();
+        return double(Listen());
+    };
+    heardAt(2.0f);
+    EXPECT_NE(SE::SoundEngine::PostEvent(sound.eventID, kObj), 0u);
+    const double nearest = heardAt(2.0f);
+    ASSERT_GT(nearest, 0.0);
+    struct Case {
+        float distance;
+        double dbFromNearest; // the curve at the distance less at 2 m (-1.2 dB)
+    };
+    constexpr double kDbTolerance = 0.3;
+    const Case cases[] = {{10.0f, -4.8}, {25.0f, -16.8}, {40.0f, -28.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " m");
+        EXPECT_NEAR(Db(heardAt(c.distance) / nearest), c.dbFromNearest, kDbTolerance);
+    }
+    StopAndRelease({sound.sourceID});
+}
+
+// The sound's voice limit holds over every post: voices over it stop the
+// oldest, so the mix never adds more than the limit of the same tone.
+TEST_F(SeEventSoundsBankTest, TheVoiceLimitCapsHowManyPlayAtOnce)
+{
+    constexpr uint32_t kPosts = 3;
+    struct Case {
+        uint16_t limit;
+        uint32_t heard;
+    };
+    const Case cases[] = {{0, kPosts}, {2, 2}, {1, 1}};
+    double single = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+        romwriter::EventSound sound = EventOf(0, romwriter::kCodecPluginPCM);
+        sound.maxInstances = c.limit;
+        ASSERT_EQ(Load(romwriter::EventSoundsBank(kBank, kMasterBus, kMixer, {sound})), SE_Success);
+        HandOver(kCodecPCM, sound.sourceID, PcmMedia());
+        ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+        MixFrame();
+        if (single == 0.0) {
+            SE::SoundEngine::PostEvent(sound.eventID, kObj);
+            single = Listen();
+            SE::SoundEngine::StopAll(kObj);
+            Listen();
+        }
+        for (uint32_t i = 0; i < kPosts; ++i)
+            EXPECT_NE(SE::SoundEngine::PostEvent(sound.eventID, kObj), 0u);
+        MixFrame();
+        EXPECT_NEAR(double(Listen()) / single, double(c.heard), 0.05);
+        StopAndRelease({sound.sourceID});
+        UnloadAll();
+    }
+}
+
+// An event with variants plays one of them at random each time, never the
+// same one twice running: two variants of different levels alternate.
+TEST_F(SeEventSoundsBankTest, AnEventWithVariantsNeverPlaysTheSameOneTwiceRunning)
+{
+    constexpr uint32_t kPlays = 6;
+    constexpr float kQuietLevel = kToneLevel / 4;
+    romwriter::EventSound sound = EventOf(0, romwriter::kCodecPluginPCM);
+    sound.randomID = 0x5A60;
+    sound.variants = {{0x5A61, 0x5A62}};
+    ASSERT_EQ(Load(romwriter::EventSoundsBank(kBank, kMasterBus, kMixer, {sound})), SE_Success);
+    HandOver(kCodecPCM, sound.sourceID, PcmMedia());
+    HandOver(kCodecPCM, sound.variants[0].sourceID, romwriter::PcmWave(SE_CORE_SAMPLERATE, Tone(kQuietLevel)));
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    std::vector<bool> loud;
+    for (uint32_t i = 0; i < kPlays; ++i) {
+        EXPECT_NE(SE::SoundEngine::PostEvent(sound.eventID, kObj), 0u);
+        const int16_t peak = Listen();
+        EXPECT_GT(peak, 0) << "play " << i;
+        loud.push_back(peak > (kToneLevel + kQuietLevel) / 4);
+        SE::SoundEngine::StopAll(kObj);
+        Listen();
+    }
+    for (uint32_t i = 1; i < kPlays; ++i)
+        EXPECT_NE(loud[i], loud[i - 1]) << "play " << i;
+    StopAndRelease({sound.sourceID, sound.variants[0].sourceID});
 }
 
 } // namespace

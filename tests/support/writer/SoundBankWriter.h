@@ -586,12 +586,14 @@ struct SoundGlobalSettings {
 constexpr uint8_t kHircSound = 2;
 constexpr uint8_t kHircAction = 3;
 constexpr uint8_t kHircEvent = 4;
+constexpr uint8_t kHircRanSeq = 5;
 constexpr uint8_t kHircActorMixer = 7;
 constexpr uint8_t kHircBus = 8;
 constexpr uint8_t kHircMusicSegment = 10;
 constexpr uint8_t kHircMusicTrack = 11;
 constexpr uint8_t kHircMusicSwitch = 12;
 constexpr uint8_t kHircMusicPlaylist = 13;
+constexpr uint8_t kHircAttenuation = 14;
 
 // The loop count property of a node, and its count that never ends.
 constexpr uint8_t kPropLoop = 6;
@@ -778,12 +780,80 @@ private:
     SoundBytes m_bank;
 };
 
+// An attenuation (type 14): no cone; curves over the distance from the
+// listener, each used by the roles whose slot names it. Volume curves give
+// dB and are not rescaled.
+struct SoundAttenuation {
+    static constexpr uint8_t kNoCurve = 255;
+    static constexpr uint8_t kScalingNone = 0;
+    // Curve slots of the dry volume, the wet volume, the low-pass, the spread.
+    enum Role { kDry, kWet, kLowPass, kSpread, kRoles };
+
+    struct Curve {
+        uint8_t scaling = kScalingNone;
+        // {distance, value} pairs, linear between them.
+        std::vector<std::pair<float, float>> points;
+    };
+
+    uint32_t id = 0;
+    uint8_t uses[kRoles] = {kNoCurve, kNoCurve, kNoCurve, kNoCurve};
+    std::vector<Curve> curves;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id).U8(0).Raw(uses, kRoles).U8(static_cast<uint8_t>(curves.size()));
+        for (const Curve& curve : curves) {
+            b.U8(curve.scaling).U16(static_cast<uint16_t>(curve.points.size()));
+            for (const auto& [from, to] : curve.points)
+                b.F32(from).F32(to).U32(SoundNodeBlock::kLinear);
+        }
+        // No game-parameter entries.
+        return b.U16(0).Take();
+    }
+};
+
+// A random container (type 5): each play picks one of its children, all
+// equally likely, played once; avoidRepeat is how many of the last picks
+// are not picked again.
+struct SoundRandomContainer {
+    static constexpr uint8_t kModeRandom = 0;
+    static constexpr uint8_t kRandomNormal = 0;
+    static constexpr uint16_t kPlayOnce = 1;
+    static constexpr uint32_t kEvenWeight = 50000;
+
+    uint32_t id = 0;
+    SoundNodeBlock block;
+    std::vector<uint32_t> children;
+    uint16_t avoidRepeat = 0;
+
+    std::vector<uint8_t> Bytes() const
+    {
+        SoundBytes b;
+        b.U32(id).Raw(block.Bytes());
+        // Loop, transition time and its range, avoid-repeat count.
+        b.U16(kPlayOnce).F32(0.0f).F32(0.0f).F32(0.0f).U16(avoidRepeat);
+        // Transition mode, random mode, mode, unused, reset, backward,
+        // continuous, global.
+        b.U8(0).U8(kRandomNormal).U8(kModeRandom).U8(0).U8(0).U8(0).U8(0).U8(0);
+        b.U32(static_cast<uint32_t>(children.size()));
+        for (uint32_t child : children)
+            b.U32(child);
+        b.U16(static_cast<uint16_t>(children.size()));
+        for (uint32_t child : children)
+            b.U32(child).U32(kEvenWeight);
+        return b.Take();
+    }
+};
+
 // A bank whose events each play one sound: the sounds' media are supplied
 // from outside under their source ids; the sounds are children of one
 // actor-mixer that outputs to the master bus, also written here. A
 // positioned sound is panned where its game object is (3D, placed by the
-// game, spatialised, without distance attenuation); the others play in
-// the middle. A looping sound plays until it is stopped.
+// game and followed as it or the listener moves, spatialised, lowered over its distance to the listener as its
+// attenuation says, if it has one; the bank's attenuations are written
+// here too); the others play in the middle. A looping sound plays until it
+// is stopped.
 struct EventSound {
     uint32_t eventID;
     uint32_t actionID;
@@ -792,32 +862,70 @@ struct EventSound {
     uint32_t sourceID;
     bool positioned = false;
     bool looping = false;
+    // The attenuation a positioned sound follows over its distance to the
+    // listener (0: none).
+    uint32_t attenuationID = 0;
+    // Most instances of the sound at once over all objects (0: no limit);
+    // a new one over the limit stops the oldest.
+    uint16_t maxInstances = 0;
+    // Other sounds the event may play instead, chosen at random each time
+    // (never the same one twice running): the event then plays a random
+    // container of id randomID holding this sound and these.
+    struct Variant {
+        uint32_t soundID;
+        uint32_t sourceID;
+    };
+    uint32_t randomID = 0;
+    std::vector<Variant> variants = {};
 };
 
 inline std::vector<uint8_t> EventSoundsBank(uint32_t bankID, uint32_t masterBusID, uint32_t mixerID,
-                                            const std::vector<EventSound>& sounds)
+                                            const std::vector<EventSound>& sounds,
+                                            const std::vector<SoundAttenuation>& attenuations = {})
 {
     std::vector<HircRecord> records = {{kHircBus, SoundBusBody(masterBusID).Bytes()}};
+    for (const SoundAttenuation& attenuation : attenuations)
+        records.push_back({kHircAttenuation, attenuation.Bytes()});
     std::vector<uint32_t> children;
     for (const EventSound& sound : sounds) {
+        const bool random = !sound.variants.empty();
         SoundNodeBlock child;
-        child.parentID = mixerID;
+        child.parentID = random ? sound.randomID : mixerID;
         if (sound.positioned) {
             child.positioning = SoundNodeBlock::k3D;
             child.type3D = SoundNodeBlock::kGameDefined;
             child.spatialized = true;
+            child.dynamic = true;
+            child.attenuationID = sound.attenuationID;
         }
         if (sound.looping)
             child.props.push_back({kPropLoop, kLoopForever});
-        children.push_back(sound.soundID);
-        records.push_back(
-            {kHircSound, SoundBankWriter::CodecSound(sound.soundID, sound.codecPlugin, sound.sourceID, child)});
+        if (sound.maxInstances > 0) {
+            child.maxInstances = sound.maxInstances;
+            child.globalLimit = true;
+            child.maxOverride = true;
+        }
+        std::vector<EventSound::Variant> played = {{sound.soundID, sound.sourceID}};
+        played.insert(played.end(), sound.variants.begin(), sound.variants.end());
+        SoundRandomContainer container;
+        container.id = sound.randomID;
+        container.block.parentID = mixerID;
+        container.avoidRepeat = 1;
+        for (const EventSound::Variant& variant : played) {
+            container.children.push_back(variant.soundID);
+            records.push_back({kHircSound, SoundBankWriter::CodecSound(variant.soundID, sound.codecPlugin,
+                                                                       variant.sourceID, child)});
+        }
+        if (random)
+            records.push_back({kHircRanSeq, container.Bytes()});
+        children.push_back(random ? sound.randomID : sound.soundID);
     }
     SoundNodeBlock mixing;
     mixing.busID = masterBusID;
     records.push_back({kHircActorMixer, SoundBankWriter::ActorMixer(mixerID, mixing, children)});
     for (const EventSound& sound : sounds) {
-        records.push_back({kHircAction, SoundBankWriter::PlayAction(sound.actionID, sound.soundID)});
+        const uint32_t target = sound.variants.empty() ? sound.soundID : sound.randomID;
+        records.push_back({kHircAction, SoundBankWriter::PlayAction(sound.actionID, target)});
         records.push_back({kHircEvent, SoundBankWriter::Event(sound.eventID, {sound.actionID})});
     }
     return SoundBankWriter(bankID).Hirc(records).Build();
