@@ -48,13 +48,17 @@ BXVector3 Unit(const BXVector3& v)
     return out;
 }
 
-// The world position of the hero's aim bone.
+// The world position of the hero's aim bone; the hero's own position when
+// its model has no such bone.
 BXVector3 HeroPoint(uint32_t bone)
 {
     const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
     BXVector3 position;
     const uint32_t index = GLAPI3dObj::FindBoneIndexFromCRC(hero, nullptr, bone);
-    GLAPI3dObj::BoneGetWorldPos(hero, nullptr, index, nullptr, nullptr, nullptr, &position);
+    if (index == GLAPI3dObj::kNoBone)
+        GLAPIGameObj::GetPos(hero, nullptr, nullptr, nullptr, nullptr, &position);
+    else
+        GLAPI3dObj::BoneGetWorldPos(hero, nullptr, index, nullptr, nullptr, nullptr, &position);
     return position;
 }
 
@@ -252,17 +256,14 @@ bool Hunter_ProjectileModule::CanFireVolley(const BXVector3& heroPoint, const BX
     return budget <= 0.0f;
 }
 
-// The volley's directions: the aim jittered and pushed out of the miss
-// sphere, the (side, up) pair rolled around it, the shots fanned in the
-// rolled up axis.
-void Hunter_ProjectileModule::PlanVolley(const BXVector3& origin, const BXVector3& intercept, float missRadius)
+uint32_t Hunter_ProjectileModule::PlanVolley(const Preset& preset, const BXVector3& origin,
+                                             const BXVector3& intercept, float missRadius, BXVector3* directions,
+                                             BXVector3& rolledSide)
 {
-    const uint32_t wanted = static_cast<uint32_t>(mpPreset->ReadField<uint32_t>(Preset::kShotsPerVolley, 0));
-    const uint32_t shots = std::min(wanted, kShotCount);
-    muiPlannedCount = 0;
-    muiPlannedNext = 0;
+    const auto field = [&preset](uint32_t offset) { return preset.ReadField<float>(offset, 0.0f); };
+    const uint32_t shots = std::min(preset.ReadField<uint32_t>(Preset::kShotsPerVolley, 0), kShotCount);
     if (shots == 0)
-        return;
+        return 0;
     BXVector3 aim = intercept;
     aim.x += ProjectileDraw::Range(-kfAimJitter, kfAimJitter);
     aim.y += ProjectileDraw::Range(-kfAimJitter, kfAimJitter);
@@ -275,23 +276,22 @@ void Hunter_ProjectileModule::PlanVolley(const BXVector3& origin, const BXVector
     side.TryNormalize();
     BXVector3 up = dir ^ side;
 
-    const float roll = ProjectileDraw::Range(PresetField(Preset::kRollMin, 0.0f), PresetField(Preset::kRollMax, 0.0f));
+    const float roll = ProjectileDraw::Range(field(Preset::kRollMin), field(Preset::kRollMax)) * kDegree;
     const float sign = ProjectileDraw::Range(-1.0f, 1.0f) > 0.0f ? 1.0f : -1.0f;
-    side.Rotate(dir, sign * roll * kDegree);
-    up.Rotate(dir, sign * roll * kDegree);
-    mRolledSide = side;
+    side.Rotate(dir, sign * roll);
+    up.Rotate(dir, sign * roll);
+    rolledSide = side;
 
     if (shots == 1) {
-        maPlanned[0] = dir;
-    } else {
-        const float fan =
-            ProjectileDraw::Range(PresetField(Preset::kFanMin, 0.0f), PresetField(Preset::kFanMax, 0.0f)) * kDegree;
-        for (uint32_t k = 0; k < shots; ++k) {
-            const float a = -fan * 0.5f + static_cast<float>(k) * fan / static_cast<float>(shots - 1);
-            maPlanned[k] = dir * std::cos(a) + up * std::sin(a);
-        }
+        directions[0] = dir;
+        return 1;
     }
-    muiPlannedCount = shots;
+    const float fan = ProjectileDraw::Range(field(Preset::kFanMin), field(Preset::kFanMax)) * kDegree;
+    for (uint32_t k = 0; k < shots; ++k) {
+        const float a = -fan * 0.5f + static_cast<float>(k) * fan / static_cast<float>(shots - 1);
+        directions[k] = dir * std::cos(a) + up * std::sin(a);
+    }
+    return shots;
 }
 
 void Hunter_ProjectileModule::PostPhysicUpdateFiring(float dt)
@@ -318,7 +318,8 @@ void Hunter_ProjectileModule::PostPhysicUpdateFiring(float dt)
         const float interval = ProjectileDraw::Range(PresetField(Preset::kIntervalMin, 0.0f),
                                                      PresetField(Preset::kIntervalMax, 0.0f));
         gpAPILogic->SendMessage(mhControl, nullptr, HunterControl::kMsgSetBudget, const_cast<float*>(&interval));
-        PlanVolley(origin, intercept, missRadius);
+        muiPlannedCount = PlanVolley(*mpPreset, origin, intercept, missRadius, maPlanned, mRolledSide);
+        muiPlannedNext = 0;
     }
 
     const auto* phases = mpPreset != nullptr ? &Projectile::PhaseList::At(*mpPreset, Preset::kPhaseList) : nullptr;

@@ -47,6 +47,12 @@ public:
     // Moves aim so that the line from origin passes outside the sphere, or
     // just grazes it on the side aim pointed to.
     static void ComputeConstraintPos(const BXVector3& origin, BXVector3& aim, const BXVector3& centre, float radius);
+    // Fills directions with the volley of the preset (at most kShotCount):
+    // the aim at the intercept jittered and pushed out of the miss sphere,
+    // the (side, up) pair rolled around it, the shots fanned in the rolled
+    // up axis. rolledSide gets the rolled side axis. Returns the count.
+    static uint32_t PlanVolley(const Preset& preset, const BXVector3& origin, const BXVector3& intercept,
+                               float missRadius, BXVector3* directions, BXVector3& rolledSide);
     // The preset's index chosen by the difficulty from the action's three
     // values; -1 when the action carries none.
     static int32_t DifficultyIndex(const ActionContext* context);
@@ -66,7 +72,6 @@ private:
     void Stop();
     void DeactivateShots();
     bool CanFireVolley(const BXVector3& heroPoint, const BXVector3& origin) const;
-    void PlanVolley(const BXVector3& origin, const BXVector3& intercept, float missRadius);
     void HandleProjectileExplosion(Projectile& shot);
     uint32_t PresetCount() const;
     float PresetField(uint32_t offset, float fallback) const;
