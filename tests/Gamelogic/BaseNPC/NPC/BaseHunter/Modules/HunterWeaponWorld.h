@@ -86,6 +86,11 @@ protected:
                                               PSRayIntersectionVsGOOut& out) -> unsigned int {
             return Weapons()->ObjectRay(in, out) ? 1u : 0u;
         };
+        // Sent payloads here are single words: the log keeps none.
+        mLogic.SendMessage = [](GameObjHandle to, GetObjParams* query, uint32_t id, void* data) {
+            Weapons()->Log(to, id, nullptr, 0, false);
+            return Weapons()->mSend(to, query, id, data);
+        };
         mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& v) { v = BUVector3(0, 0, 0); };
     }
 

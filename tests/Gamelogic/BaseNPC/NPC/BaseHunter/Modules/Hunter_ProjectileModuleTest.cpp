@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "HunterWeaponWorld.h"
 
@@ -135,6 +137,68 @@ TEST_F(Hunter_ProjectileModuleTest, AVolleysDrawsFollowTheirOrder)
                      "0.0598 -0.0362 0.9975\n"
                      "0.0393 0.0839 0.9957\n"
                      "side 0.9844 0.1678 -0.0530 state 2574545229\n");
+}
+
+// The gun on an owner's slot fires a volley only when the control's focus is
+// this hunter and its budget is spent, and then sends it the next interval.
+// Without presets it fires nothing.
+TEST_F(Hunter_ProjectileModuleTest, TheGunFiresInTurnWithTheControl)
+{
+    struct Case {
+        uint32_t focus;
+        float budget;
+        bool presets;
+        bool fires;
+    };
+    const Case cases[] = {{kHunterIdentifier, 0.0f, true, true},
+                          {1, 0.0f, true, false},
+                          {kHunterIdentifier, 0.5f, true, false},
+                          {kHunterIdentifier, 0.0f, false, false}};
+    static const Case* current = nullptr;
+    Plain(kTemplateName, BXVector3(), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), GAMEOBJ_3DOBJ);
+    GOGameObj* hero = Plain(0x4E70, BXVector3(0.0f, 1.0f, 40.0f));
+    PlayerData::smPlayerInfo.mhHero = hero->GetHandle();
+    GOGameObj* control = Built("control");
+    Logic(control)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == HunterControl::kMsgGetFocus)
+            std::memcpy(data, &current->focus, sizeof(uint32_t));
+        if (id == HunterControl::kMsgGetBudget)
+            std::memcpy(data, &current->budget, sizeof(float));
+        return 1;
+    };
+    WeaponRecord settings(68);
+    settings.F(GunSettings::kHeroRadius, 1.0f).U(GunSettings::kTemplate, kTemplateName);
+    WeaponRecord empty = settings;
+    settings.Records(GunSettings::kPresets, {MakePreset(3, 20.0f, 10.0f)});
+    for (const Case& c : cases) {
+        current = &c;
+        SCOPED_TRACE(&c - cases);
+        mMessages.clear();
+        GOGameObj* owner = Built("owner");
+        Logic(owner)->mOnMessage = [](TestLogic&, uint32_t, void*) { return 0u; };
+        Gun gun((c.presets ? settings : empty).As<GunSettings>());
+        GLLogicMgrBC::PushLogicInstance(Instance(owner));
+        gun.RegisterOwner(Logic(owner), nullptr, kSelf);
+        GLLogicMgrBC::PopLogicInstance();
+        gun.SetControl(control->GetHandle(), kHunterIdentifier);
+        Logic(owner)->SetNextModule(&gun, 0);
+        Frame(owner, 0.0f);
+        uint32_t preset = 0;
+        gun.HandleMessage(Gun::kMsgStart, &preset);
+        Frame(owner, 0.0f);
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_2);
+
+        uint32_t active = 0;
+        for (uint32_t i = 0; i < Gun::kShotCount; ++i)
+            active += gun.GetShot(i).IsActive() ? 1 : 0;
+        EXPECT_EQ(active, c.fires ? 3u : 0u);
+        const std::vector<std::string> sent = MessagesTo(control->GetHandle());
+        const bool budget = std::find(sent.begin(), sent.end(), "s 528E1B25") != sent.end();
+        EXPECT_EQ(budget, c.fires);
+        Logic(owner)->SetNextState(BaseObject::kNoState, 0);
+        Frame(owner, 0.0f);
+        gun.UnregisterOwner(owner->GetHandle());
+    }
 }
 
 } // namespace
