@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -46,20 +45,6 @@ BXVector3 Unit(const BXVector3& v)
     BXVector3 out = v;
     out.TryNormalize();
     return out;
-}
-
-// The world position of the hero's aim bone; the hero's own position when
-// its model has no such bone.
-BXVector3 HeroPoint(uint32_t bone)
-{
-    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
-    BXVector3 position;
-    const uint32_t index = GLAPI3dObj::FindBoneIndexFromCRC(hero, nullptr, bone);
-    if (index == GLAPI3dObj::kNoBone)
-        GLAPIGameObj::GetPos(hero, nullptr, nullptr, nullptr, nullptr, &position);
-    else
-        GLAPI3dObj::BoneGetWorldPos(hero, nullptr, index, nullptr, nullptr, nullptr, &position);
-    return position;
 }
 
 } // namespace
@@ -296,7 +281,7 @@ uint32_t Hunter_ProjectileModule::PlanVolley(const Preset& preset, const BXVecto
 
 void Hunter_ProjectileModule::PostPhysicUpdateFiring(float dt)
 {
-    const BXVector3 heroPoint = HeroPoint(kHeroAimBone);
+    const BXVector3 heroPoint = Projectile::GetHeroAimPos();
     Projectile::smvVantorPos = heroPoint;
     BXVector3 up, position;
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, nullptr, &position);

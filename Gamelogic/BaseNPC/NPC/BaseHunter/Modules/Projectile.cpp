@@ -18,6 +18,7 @@
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/ProjectileDraw.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -70,12 +71,7 @@ void Projectile::Initialize(GameObjHandle source, const Settings* settings)
         return;
     gpAPI3dObj->SetCamVelocityMaskObj(mhObject, nullptr, true);
     GLAPIGameObj::Activate(mhObject, nullptr, GLAPIGameObj::kActivateOn);
-    const uint32_t trails = gpAPI3dObj->MotionTrailGetCount(mhObject, nullptr);
-    for (uint32_t i = 0; i < trails; ++i) {
-        gpAPI3dObj->MotionTrailSetEnable(mhObject, nullptr, true, i);
-        gpAPI3dObj->MotionTrailSetPause(mhObject, nullptr, true, i);
-    }
-    gpAPI3dObj->SetRenderCamMask(mhObject, nullptr, kRenderNone);
+    SetVisible(false);
     muiFlags &= static_cast<uint16_t>(~kFlagActive);
 }
 
@@ -98,12 +94,7 @@ bool Projectile::Launch(const BXVector3& position, const BXVector3& direction, c
         return false;
     mfSpeed = StartSpeed();
     mfFlightTime = 0.0f;
-    const uint32_t trails = gpAPI3dObj->MotionTrailGetCount(mhObject, nullptr);
-    for (uint32_t i = 0; i < trails; ++i) {
-        gpAPI3dObj->MotionTrailSetEnable(mhObject, nullptr, true, i);
-        gpAPI3dObj->MotionTrailSetPause(mhObject, nullptr, false, i);
-    }
-    gpAPI3dObj->SetRenderCamMask(mhObject, nullptr, kRenderAllCameras);
+    SetVisible(true);
     GLAPIGameObj::Activate(mhObject, nullptr, GLAPIGameObj::kActivateOn);
     FireList(Settings::kLaunchActions);
 
@@ -421,12 +412,7 @@ void Projectile::Deactivate()
     }
     if (mhObject == kNoGameObjHandle)
         return;
-    const uint32_t trails = gpAPI3dObj->MotionTrailGetCount(mhObject, nullptr);
-    for (uint32_t i = 0; i < trails; ++i) {
-        gpAPI3dObj->MotionTrailSetEnable(mhObject, nullptr, true, i);
-        gpAPI3dObj->MotionTrailSetPause(mhObject, nullptr, true, i);
-    }
-    gpAPI3dObj->SetRenderCamMask(mhObject, nullptr, kRenderNone);
+    SetVisible(false);
     GLAPIGameObj::LeaveParent(mhObject, nullptr);
     GLAPIGameObj::Activate(mhObject, nullptr, 0);
 }
@@ -457,6 +443,28 @@ void Projectile::UpdateVisualPos(const BXVector3& direction, const BXVector3& po
         side = BXVector3::sUnitY ^ direction;
     side.TryNormalize();
     GLAPIGameObj::SetPosAt(mhObject, nullptr, &side, &direction, &position);
+}
+
+void Projectile::SetVisible(bool visible) const
+{
+    const uint32_t trails = gpAPI3dObj->MotionTrailGetCount(mhObject, nullptr);
+    for (uint32_t i = 0; i < trails; ++i) {
+        gpAPI3dObj->MotionTrailSetEnable(mhObject, nullptr, true, i);
+        gpAPI3dObj->MotionTrailSetPause(mhObject, nullptr, !visible, i);
+    }
+    gpAPI3dObj->SetRenderCamMask(mhObject, nullptr, visible ? kRenderAllCameras : kRenderNone);
+}
+
+BXVector3 Projectile::GetHeroAimPos()
+{
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
+    BXVector3 position;
+    const uint32_t index = GLAPI3dObj::FindBoneIndexFromCRC(hero, nullptr, kHeroAimBone);
+    if (index == GLAPI3dObj::kNoBone)
+        GLAPIGameObj::GetPos(hero, nullptr, nullptr, nullptr, nullptr, &position);
+    else
+        GLAPI3dObj::BoneGetWorldPos(hero, nullptr, index, nullptr, nullptr, nullptr, &position);
+    return position;
 }
 
 BXVector3 Projectile::GetPosition() const

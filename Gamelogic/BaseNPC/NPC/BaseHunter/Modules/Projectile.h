@@ -29,6 +29,8 @@ public:
     static constexpr uint16_t kFlagNoNearTarget = 0x1000;
 
     static constexpr uint32_t kOwnFrame = 255;
+    // The hero bone the weapons aim at.
+    static constexpr uint32_t kHeroAimBone = 0x0FEA0ACF;
     static constexpr uint32_t kNoPhase = 0xFFFFFFFFu;
     // Every render camera.
     static constexpr uint32_t kRenderAllCameras = 15;
@@ -53,6 +55,13 @@ public:
     void Deactivate();
     bool IsInCamera(float limit) const;
     void UpdateVisualPos(const BXVector3& direction, const BXVector3& position) const;
+
+    // Shows (trails running, every camera) or hides (trails paused, no
+    // camera) the shot's object.
+    void SetVisible(bool visible) const;
+    // The world position of the hero's aim bone; the hero's own position
+    // when its model has no such bone.
+    static BXVector3 GetHeroAimPos();
 
     // Steering, exposed for the module and its tests.
     void ConstraintRotation(float dt, BXVector3& wanted, float distance) const;
