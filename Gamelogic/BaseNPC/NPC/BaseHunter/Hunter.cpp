@@ -26,6 +26,7 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterWaypointStandIn.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_MissileModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -231,8 +232,8 @@ void Hunter::Setup(const HunterInfo* info)
     muiHunterFlags = selector != 0 ? (muiHunterFlags | kFlagRewardSelector) : (muiHunterFlags & ~kFlagRewardSelector);
 }
 
-// The web-shot target block becomes a composite target module, the gun
-// block the gun. At most four modules load.
+// The web-shot target block becomes a composite target module, the weapon
+// blocks the missile launcher and the gun. At most four modules load.
 void Hunter::LoadModules(uint32_t identifier)
 {
     DestroyModules();
@@ -247,6 +248,11 @@ void Hunter::LoadModules(uint32_t identifier)
             AddModule<CompositeObjectWShotTarget>(
                 MODULE_WEBSHOT_TARGET, SLOT_WEBSHOT_TARGET,
                 static_cast<const ParamDescBlocks::CompositeObjectWShotTargetArgs*>(block));
+            break;
+        case kBlockMissileModule:
+            AddModule<Hunter_MissileModule>(
+                MODULE_MISSILE, SLOT_MISSILE,
+                static_cast<const ParamDescBlocks::HunterMissileModuleLogicSettingsArgs*>(block));
             break;
         case kBlockProjectileModule:
             if (auto* gun = AddModule<Hunter_ProjectileModule>(

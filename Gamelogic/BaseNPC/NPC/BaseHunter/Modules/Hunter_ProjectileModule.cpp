@@ -241,9 +241,8 @@ bool Hunter_ProjectileModule::CanFireVolley(const BXVector3& heroPoint, const BX
     return budget <= 0.0f;
 }
 
-uint32_t Hunter_ProjectileModule::PlanVolley(const Preset& preset, const BXVector3& origin,
-                                             const BXVector3& intercept, float missRadius, BXVector3* directions,
-                                             BXVector3& rolledSide)
+uint32_t Hunter_ProjectileModule::PlanVolley(const Preset& preset, const BXVector3& origin, const BXVector3& intercept,
+                                             float missRadius, BXVector3* directions, BXVector3& rolledSide)
 {
     const auto field = [&preset](uint32_t offset) { return preset.ReadField<float>(offset, 0.0f); };
     const uint32_t shots = std::min(preset.ReadField<uint32_t>(Preset::kShotsPerVolley, 0), kShotCount);
@@ -300,8 +299,8 @@ void Hunter_ProjectileModule::PostPhysicUpdateFiring(float dt)
 
     muiPlannedCount = 0;
     if (CanFireVolley(heroPoint, origin)) {
-        const float interval = ProjectileDraw::Range(PresetField(Preset::kIntervalMin, 0.0f),
-                                                     PresetField(Preset::kIntervalMax, 0.0f));
+        const float interval =
+            ProjectileDraw::Range(PresetField(Preset::kIntervalMin, 0.0f), PresetField(Preset::kIntervalMax, 0.0f));
         gpAPILogic->SendMessage(mhControl, nullptr, HunterControl::kMsgSetBudget, const_cast<float*>(&interval));
         muiPlannedCount = PlanVolley(*mpPreset, origin, intercept, missRadius, maPlanned, mRolledSide);
         muiPlannedNext = 0;

@@ -22,10 +22,10 @@ public:
     static constexpr uint32_t kShotCount = 50;
     static constexpr uint32_t kNoPreset = 0xFFFFFFFFu;
 
-    static constexpr uint32_t kMsgStart = 0x945AA57D;   // u32 preset index
+    static constexpr uint32_t kMsgStart = 0x945AA57D; // u32 preset index
     static constexpr uint32_t kMsgStop = 0xF19644D6;
     static constexpr uint32_t kMsgIgnored = 0x85179C8B;
-    static constexpr uint32_t kMsgEnded = 0xE8023344;   // to the hunter
+    static constexpr uint32_t kMsgEnded = 0xE8023344; // to the hunter
     static constexpr uint32_t kActionPreset = 0x72520102;
     static constexpr float kfMuzzleHeight = 2.0f;
 

@@ -342,8 +342,7 @@ void Projectile::SetNextPhase(uint32_t index, const PhaseList* phases)
     mpPhase = static_cast<const Phase*>(list.Get(static_cast<unsigned>(number)));
     mfSpiralAngle = ProjectileDraw::Unit() * kTwoPi;
     mfBaseSpeed = ProjectileDraw::Range(PhaseField(Phase::kSpeedMin, 0.0f), PhaseField(Phase::kSpeedMax, 0.0f));
-    mfTurnRate =
-        ProjectileDraw::Range(PhaseField(Phase::kTurnMin, 0.0f), PhaseField(Phase::kTurnMax, 0.0f)) * kDegree;
+    mfTurnRate = ProjectileDraw::Range(PhaseField(Phase::kTurnMin, 0.0f), PhaseField(Phase::kTurnMax, 0.0f)) * kDegree;
     if (PhaseWord(Phase::kMode, Phase::kModeKeep) == Phase::kModeOrbit)
         mfOrbitRadius = ProjectileDraw::Range(PhaseField(Phase::kOrbitMin, 0.0f), PhaseField(Phase::kOrbitMax, 0.0f));
     mfPhaseTime = 0.0f;

@@ -30,6 +30,18 @@ struct HunterProjectileModuleLogicSettingsArgs : ProjectileLogicSettingsArgs {
     static constexpr uint32_t kPresets = 64;
 };
 
+struct HunterMissileModuleLogicSettingsArgs : ProjectileLogicSettingsArgs {
+    static constexpr uint32_t kCause4Actions = 24;
+    static constexpr uint32_t kLockActions = 64;
+    static constexpr uint32_t kDodgeOpenActions = 68;
+    static constexpr uint32_t kLockEndActions = 72;
+    static constexpr uint32_t kDodgeCloseActions = 76;
+    static constexpr uint32_t kPresets = 80;
+    static constexpr uint32_t kAnimation = 84;
+    static constexpr uint32_t kDodgeBone = 88;
+    static constexpr uint32_t kSalvoActions = 92;
+};
+
 struct ProjectileDesignSettingsArgs : BaseArgs {
     static constexpr uint32_t kLifetime = 12;
     static constexpr uint32_t kBlastRadius = 20;
@@ -55,6 +67,15 @@ struct HunterProjectilePresetArgs : ProjectileDesignSettingsArgs {
     static constexpr uint32_t kRollMax = 84;
     static constexpr uint32_t kMinDistance = 88;
     static constexpr uint32_t kFieldsEnd = 92;
+};
+
+// A missile preset: a design continued.
+struct HunterMissilePresetArgs : ProjectileDesignSettingsArgs {
+    static constexpr uint32_t kLockDistance = 48;
+    static constexpr uint32_t kMissiles = 52;
+    static constexpr uint32_t kLeaderPhases = 56;
+    static constexpr uint32_t kFollowerPhases = 60;
+    static constexpr uint32_t kFieldsEnd = 64;
 };
 
 struct ProjectilePhaseArgs : BaseArgs {

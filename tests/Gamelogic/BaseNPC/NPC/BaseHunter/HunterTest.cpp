@@ -330,16 +330,17 @@ TEST_F(HunterTest, AFifthModuleBlockIsSkipped)
     array.muiCount = 0;
 }
 
-// The gun block loads the gun beside the web-shot target; an unknown block
-// loads nothing.
-TEST_F(HunterTest, TheGunBlockLoadsTheGun)
+// The weapon blocks load the gun and the missile launcher beside the web-shot
+// target; an unknown block loads nothing.
+TEST_F(HunterTest, TheWeaponBlocksLoadTheWeapons)
 {
     std::vector<std::vector<uint32_t>> words;
-    const uint32_t types[] = {Hunter::kBlockProjectileModule, Hunter::kBlockWebShotTarget, 0x12345678};
+    const uint32_t types[] = {Hunter::kBlockProjectileModule, Hunter::kBlockWebShotTarget, 0x12345678,
+                              Hunter::kBlockMissileModule};
     std::vector<GLParamBlock> blocks(std::size(types));
     GLParamBlock* pointers[std::size(types)];
     for (uint32_t i = 0; i < std::size(types); ++i) {
-        words.push_back(Words(ArgsBuilder(types[i], 68).U32(12, kNone).Build()));
+        words.push_back(Words(ArgsBuilder(types[i], 96).U32(12, kNone).Build()));
         blocks[i].SetParamBlock(reinterpret_cast<const BaseArgs*>(words.back().data()));
         pointers[i] = &blocks[i];
     }
@@ -351,7 +352,7 @@ TEST_F(HunterTest, TheGunBlockLoadsTheGun)
     hunter->paramBlocks = &array;
     HunterInfo info;
     Send(hunter, Hunter::kMsgSetUp, &info);
-    EXPECT_EQ(H(hunter)->GetModuleCount(), 2u);
+    EXPECT_EQ(H(hunter)->GetModuleCount(), 3u);
     hunter->paramBlocks = nullptr;
     array.mppBlocks = nullptr;
     array.muiCount = 0;

@@ -33,7 +33,10 @@ public:
         std::memcpy(&mWords[offset / 4], &value, sizeof(value));
         return *this;
     }
-    WeaponRecord& V(uint32_t offset, const BXVector3& v) { return F(offset, v.x).F(offset + 4, v.y).F(offset + 8, v.z); }
+    WeaponRecord& V(uint32_t offset, const BXVector3& v)
+    {
+        return F(offset, v.x).F(offset + 4, v.y).F(offset + 8, v.z);
+    }
     WeaponRecord& Records(uint32_t offset, const std::vector<WeaponRecord>& records)
     {
         const uint32_t first = Size();

@@ -3,17 +3,17 @@
 // control's focus and budget through an owner's slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
-#include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "HunterWeaponWorld.h"
 
@@ -121,8 +121,7 @@ TEST_F(Hunter_ProjectileModuleTest, AVolleysDrawsFollowTheirOrder)
     WeaponRecord ranged = MakePreset(3, 0.0f, 0.0f);
     ranged.F(Preset::kFanMin, 10.0f).F(Preset::kFanMax, 30.0f).F(Preset::kRollMin, 0.0f).F(Preset::kRollMax, 45.0f);
     BXVector3 dirs[Gun::kShotCount], side;
-    Gun::PlanVolley(*ranged.As<Preset>(), BXVector3(0.0f, 2.0f, 0.0f), BXVector3(3.0f, 1.0f, 25.0f), 1.5f, dirs,
-                    side);
+    Gun::PlanVolley(*ranged.As<Preset>(), BXVector3(0.0f, 2.0f, 0.0f), BXVector3(3.0f, 1.0f, 25.0f), 1.5f, dirs, side);
     std::string trace;
     char line[96];
     for (uint32_t i = 0; i < 3; ++i) {

@@ -236,8 +236,8 @@ TEST_F(ProjectileTest, ABrokenDesignDoesNotLaunch)
     WeaponRecord shortPhases(92);
     shortPhases.Records(Design::kPhases, {WeaponRecord(40)});
     shortPhases.Ints(ParamDescBlocks::HunterProjectilePresetArgs::kPhaseList, {0});
-    const WeaponRecord cases[] = {MakeDesign({phase}, {1}), MakeDesign({phase}, {-1}), MakeDesign({phase}, {}),
-                                  pastEnd, shortPhases};
+    const WeaponRecord cases[] = {MakeDesign({phase}, {1}), MakeDesign({phase}, {-1}), MakeDesign({phase}, {}), pastEnd,
+                                  shortPhases};
     for (const WeaponRecord& design : cases) {
         EXPECT_FALSE(Launch(design, BXVector3(0.0f, 5.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f)));
         EXPECT_FALSE(mShot.IsActive());
