@@ -16,7 +16,6 @@
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
-#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/ProjectileDraw.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -31,9 +30,6 @@ using Settings = Hunter_MissileModule::Settings;
 using Preset = Hunter_MissileModule::Preset;
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kfMuzzleHeight = 2.0f;
-constexpr float kfExpireMin = 0.1f;
-constexpr float kfExpireSpread = 1.9f;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kNoSaved = 0;
 constexpr uint32_t kCueTree = 0;
@@ -162,10 +158,8 @@ uint32_t Hunter_MissileModule::HandleMessage(uint32_t id, void* data)
         SetNextState(STATE_FIRING, SLOT_FIRING);
         return 1;
     case kMsgExpire:
-        for (Projectile& missile : maMissiles) {
-            if (missile.IsActive())
-                missile.SetFlightTime(missile.GetLifetime() - (kfExpireMin + kfExpireSpread * ProjectileDraw::Unit()));
-        }
+        for (Projectile& missile : maMissiles)
+            missile.ExpireSoon();
         return 1;
     case kMsgMeanPos:
         if (muiFlyingCount != 0 && data != nullptr) {
@@ -281,9 +275,7 @@ void Hunter_MissileModule::EnterFiring(uint32_t)
 
     const BXVector3 heroPoint = Projectile::GetHeroAimPos();
     Projectile::smvVantorPos = heroPoint;
-    BXVector3 up, position;
-    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, nullptr, &position);
-    const BXVector3 origin = position + up * kfMuzzleHeight;
+    const BXVector3 origin = Projectile::GetMuzzlePos();
     BXVector3 heroVelocity;
     gpAPIPhysic->GetLinearVelocity(PlayerData::smPlayerInfo.mhHero, nullptr, heroVelocity);
     BXVector3 aim = heroPoint;

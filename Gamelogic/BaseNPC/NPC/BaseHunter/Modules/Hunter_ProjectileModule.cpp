@@ -32,9 +32,6 @@ constexpr float kfTiny = 1e-6f;
 constexpr float kfTinySquared = 1e-12f;
 // Each coordinate of the aim point is jittered by up to this much.
 constexpr float kfAimJitter = 0.1f;
-// A stopped shot ends within this range of seconds.
-constexpr float kfExpireMin = 0.1f;
-constexpr float kfExpireSpread = 1.9f;
 constexpr float kfHitScale = 1.0f;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kNoSaved = 0;
@@ -181,8 +178,7 @@ void Hunter_ProjectileModule::Stop()
 {
     mbStopping = true;
     for (Projectile& shot : maShots) {
-        if (shot.IsActive())
-            shot.SetFlightTime(shot.GetLifetime() - (kfExpireMin + kfExpireSpread * ProjectileDraw::Unit()));
+        shot.ExpireSoon();
     }
 }
 
@@ -282,9 +278,7 @@ void Hunter_ProjectileModule::PostPhysicUpdateFiring(float dt)
 {
     const BXVector3 heroPoint = Projectile::GetHeroAimPos();
     Projectile::smvVantorPos = heroPoint;
-    BXVector3 up, position;
-    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, nullptr, &position);
-    const BXVector3 origin = position + up * kfMuzzleHeight;
+    const BXVector3 origin = Projectile::GetMuzzlePos();
     BXVector3 heroVelocity;
     gpAPIPhysic->GetLinearVelocity(PlayerData::smPlayerInfo.mhHero, nullptr, heroVelocity);
 

@@ -27,7 +27,6 @@ public:
     static constexpr uint32_t kMsgIgnored = 0x85179C8B;
     static constexpr uint32_t kMsgEnded = 0xE8023344; // to the hunter
     static constexpr uint32_t kActionPreset = 0x72520102;
-    static constexpr float kfMuzzleHeight = 2.0f;
 
     explicit Hunter_ProjectileModule(const Settings* settings);
     ~Hunter_ProjectileModule() override;

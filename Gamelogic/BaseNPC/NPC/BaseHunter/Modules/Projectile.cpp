@@ -19,6 +19,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
@@ -452,6 +453,19 @@ void Projectile::SetVisible(bool visible) const
         gpAPI3dObj->MotionTrailSetPause(mhObject, nullptr, !visible, i);
     }
     gpAPI3dObj->SetRenderCamMask(mhObject, nullptr, visible ? kRenderAllCameras : kRenderNone);
+}
+
+void Projectile::ExpireSoon()
+{
+    if (IsActive())
+        mfFlightTime = GetLifetime() - (kfExpireMin + kfExpireSpread * ProjectileDraw::Unit());
+}
+
+BXVector3 Projectile::GetMuzzlePos()
+{
+    BXVector3 up, position;
+    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, nullptr, &position);
+    return position + up * kfMuzzleHeight;
 }
 
 BXVector3 Projectile::GetHeroAimPos()

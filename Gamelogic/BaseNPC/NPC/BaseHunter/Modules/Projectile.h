@@ -37,6 +37,9 @@ public:
     static constexpr uint32_t kRenderNone = 0;
     // A shot becomes able to stall after this long in flight.
     static constexpr float kfStallGrace = 0.1f;
+    static constexpr float kfMuzzleHeight = 2.0f;
+    static constexpr float kfExpireMin = 0.1f;
+    static constexpr float kfExpireSpread = 1.9f;
     static constexpr float kfCosFoVHalfAngle = 0.64278764f; // cos 50 degrees
 
     using Settings = ParamDescBlocks::ProjectileLogicSettingsArgs;
@@ -59,6 +62,10 @@ public:
     // Shows (trails running, every camera) or hides (trails paused, no
     // camera) the shot's object.
     void SetVisible(bool visible) const;
+    // A flying shot ends within 0.1 to 2.0 s (one draw).
+    void ExpireSoon();
+    // Where the owning hunter's weapons fire from: above its position.
+    static BXVector3 GetMuzzlePos();
     // The world position of the hero's aim bone; the hero's own position
     // when its model has no such bone.
     static BXVector3 GetHeroAimPos();
