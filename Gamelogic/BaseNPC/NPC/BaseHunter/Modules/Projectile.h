@@ -85,7 +85,6 @@ public:
     float GetSpeed() const { return mfSpeed; }
     void SetSpeed(float speed) { mfSpeed = speed; }
     float GetFlightTime() const { return mfFlightTime; }
-    void SetFlightTime(float time) { mfFlightTime = time; }
     float GetLifetime() const;
     float GetImpactTime() const { return mfImpactTime; }
     uint32_t GetPhaseIndex() const { return muiPhaseIndex; }
