@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -198,6 +200,72 @@ TEST_F(Hunter_ProjectileModuleTest, TheGunFiresInTurnWithTheControl)
         Frame(owner, 0.0f);
         gun.UnregisterOwner(owner->GetHandle());
     }
+}
+
+// Shots of a volley striking the hero (in view) post it a hit each with the
+// damage truncated and the cool-down as the hit's last value, and send the
+// control the cool-down.
+TEST_F(Hunter_ProjectileModuleTest, ShotsStrikingTheHeroPostHits)
+{
+    Plain(kTemplateName, BXVector3(), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), GAMEOBJ_3DOBJ);
+    GOGameObj* hero = Plain(0x4E70, BXVector3(0.0f, 0.0f, 40.0f));
+    GLAPIGameObj::AddGroupMask(hero->GetHandle(), nullptr, HitData::kGroupCanBeHit);
+    PlayerData::smPlayerInfo.mhHero = hero->GetHandle();
+    GOGameObj* control = Built("control");
+    Logic(control)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == HunterControl::kMsgGetFocus)
+            std::memcpy(data, &kHunterIdentifier, sizeof(uint32_t));
+        if (id == HunterControl::kMsgGetBudget)
+            std::memset(data, 0, sizeof(float));
+        return 1;
+    };
+    WeaponRecord preset = MakePreset(3, 20.0f, 0.0f);
+    preset.F(Preset::kDamage, 7.9f).U(Preset::kHitType, 5).F(Preset::kCoolDown, 1.5f);
+    WeaponRecord settings(68);
+    settings.U(GunSettings::kTemplate, kTemplateName).Records(GunSettings::kPresets, {preset});
+    // The muzzle 10 ahead of the camera, looking on.
+    GOGameObj* logicOwner = Built("owner");
+    const BXVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), place(0.0f, -2.0f, 10.0f);
+    GLAPIGameObj::SetPos(logicOwner->GetHandle(), nullptr, &up, &at, &place);
+    Logic(logicOwner)->mOnMessage = [](TestLogic&, uint32_t, void*) { return 0u; };
+    Gun gun(settings.As<GunSettings>());
+    GLLogicMgrBC::PushLogicInstance(Instance(logicOwner));
+    gun.RegisterOwner(Logic(logicOwner), nullptr, kSelf);
+    GLLogicMgrBC::PopLogicInstance();
+    gun.SetControl(control->GetHandle(), kHunterIdentifier);
+    Logic(logicOwner)->SetNextModule(&gun, 0);
+    Frame(logicOwner, 0.0f);
+    gun.HandleMessage(Gun::kMsgStart, nullptr);
+    Frame(logicOwner, 0.0f);
+    mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_2);
+    ASSERT_EQ(gun.GetFlyingCount(), 0u);
+    mhRayObject = hero->GetHandle();
+    mHitPoint = gun.GetShot(0).GetPosition();
+    mMessages.clear();
+    Frame(logicOwner, 0.0f);
+    mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_2);
+
+    std::vector<HitData> hits;
+    for (const Message& m : mMessages) {
+        if (m.to == hero->GetHandle() && m.id == HitData::kMsgHit && m.payload.size() == sizeof(HitData)) {
+            HitData hit;
+            std::memcpy(&hit, m.payload.data(), sizeof(hit));
+            hits.push_back(hit);
+        }
+    }
+    ASSERT_EQ(hits.size(), 3u);
+    for (const HitData& hit : hits) {
+        EXPECT_EQ(hit.damage, 7);
+        EXPECT_EQ(hit.type, 5u);
+        EXPECT_FLOAT_EQ(hit.invincibility.duration, 1.5f);
+        EXPECT_NE(hit.attacker, kNoGameObjHandle);
+    }
+    const std::vector<std::string> sent = MessagesTo(control->GetHandle());
+    // The next volley's interval, then a cool-down per hit.
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "s 528E1B25"), 4);
+    Logic(logicOwner)->SetNextState(BaseObject::kNoState, 0);
+    Frame(logicOwner, 0.0f);
+    gun.UnregisterOwner(logicOwner->GetHandle());
 }
 
 } // namespace
