@@ -142,8 +142,11 @@ bool Projectile::Update(float dt)
     ConstraintSpeed(dt);
 
     const BXVector3 step = wanted * (mfSpeed * dt);
+    const BXVector3 start = position;
     if (CheckCollisions(position, step)) {
-        CheckVNInShockWaveRadius(position, step);
+        // The shot stays where it ended: its explosion and hit start there.
+        CheckVNInShockWaveRadius(start, step, position);
+        GLAPIGameObj::SetPos(mhObject, nullptr, nullptr, nullptr, &position);
         return false;
     }
     UpdateVisualPos(wanted, position);
@@ -314,11 +317,11 @@ bool Projectile::CheckNearTargetExplosion(BXVector3& position, const BXVector3& 
     return true;
 }
 
-void Projectile::CheckVNInShockWaveRadius(BXVector3& position, const BXVector3& step)
+void Projectile::CheckVNInShockWaveRadius(const BXVector3& start, const BXVector3& step, BXVector3& position)
 {
     if ((muiFlags & kFlagCollided) == 0)
         return;
-    const BXVector3 nearest = NearestOnStep(position, step, smvVantorPos);
+    const BXVector3 nearest = NearestOnStep(start, step, smvVantorPos);
     const float radius = DesignField(Design::kBlastRadius, 0.0f);
     if ((nearest - smvVantorPos).SquaredLength() > radius * radius)
         return;

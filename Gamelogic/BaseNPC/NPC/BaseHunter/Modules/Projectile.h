@@ -109,7 +109,9 @@ private:
     float StartSpeed() const;
     bool CheckCollisions(BXVector3& position, const BXVector3& step);
     bool CheckNearTargetExplosion(BXVector3& position, const BXVector3& step) const;
-    void CheckVNInShockWaveRadius(BXVector3& position, const BXVector3& step);
+    // The hero within the blast radius of the step segment: the shot ends
+    // at the segment's point nearest to the hero, with the blast cause.
+    void CheckVNInShockWaveRadius(const BXVector3& start, const BXVector3& step, BXVector3& position);
     float Curve(ResourceHandle curve, float x) const;
     float DesignField(uint32_t offset, float fallback) const;
     float PhaseField(uint32_t offset, float fallback) const;

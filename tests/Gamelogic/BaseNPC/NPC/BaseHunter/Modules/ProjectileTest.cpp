@@ -169,6 +169,8 @@ TEST_F(ProjectileTest, ACollisionNearTheHeroAddsTheBlastCause)
         EXPECT_FALSE(mShot.IsActive());
         EXPECT_EQ(mShot.GetHitObject(), wall);
         EXPECT_EQ((mShot.GetFlags() & Projectile::kFlagBlast) != 0, blast);
+        // It ends where it struck, or with the blast beside the hero.
+        EXPECT_NEAR(mShot.GetPosition().z, blast ? 2.5f : mHitPoint.z, 0.01f);
         EXPECT_NE(mShot.GetFlags() & Projectile::kFlagCollided, 0);
     }
     WeaponRecord design = MakeDesign({MakePhase(Phase::kModeKeep, 20.0f, 0.0f)}, {0});
