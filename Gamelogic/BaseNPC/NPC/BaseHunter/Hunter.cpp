@@ -26,6 +26,8 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterWaypointStandIn.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_MissileModule.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -220,7 +222,7 @@ void Hunter::Setup(const HunterInfo* info)
         mGrindBounce.SetParams(block != nullptr ? block->GetData() : nullptr);
     }
 
-    LoadModules();
+    LoadModules(info->muiIndex);
     if (!mStagedEvent.IsRegisteredWithOwner())
         mStagedEvent.RegisterOwner(this, nullptr, kSelf);
 
@@ -230,25 +232,50 @@ void Hunter::Setup(const HunterInfo* info)
     muiHunterFlags = selector != 0 ? (muiHunterFlags | kFlagRewardSelector) : (muiHunterFlags & ~kFlagRewardSelector);
 }
 
-// The web-shot target block becomes a composite target module; the two
-// weapon module blocks wait for their modules. At most four modules load.
-void Hunter::LoadModules()
+// The web-shot target block becomes a composite target module, the weapon
+// blocks the missile launcher and the gun. At most four modules load.
+void Hunter::LoadModules(uint32_t identifier)
 {
     DestroyModules();
     const uint32_t count = GLAPIGameObj::GetParamBlockCount(kSelf, nullptr);
     for (uint32_t i = 0; i < count && muiModuleCount < kMaxModules; ++i) {
         const auto* paramBlock = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
         const BaseArgs* block = paramBlock != nullptr ? paramBlock->GetData() : nullptr;
-        if (block == nullptr || block->muiTypeId != kBlockWebShotTarget)
+        if (block == nullptr)
             continue;
-        void* memory = AllocUtil::MemAlloc(sizeof(CompositeObjectWShotTarget), kModuleAllocTag, MEMALLOCTYPE_OBJECT);
-        if (memory == nullptr)
-            continue;
-        auto* module = new (memory)
-            CompositeObjectWShotTarget(static_cast<const ParamDescBlocks::CompositeObjectWShotTargetArgs*>(block));
-        module->RegisterOwner(this, nullptr, kSelf);
-        maModules[muiModuleCount++] = {MODULE_WEBSHOT_TARGET, SLOT_WEBSHOT_TARGET, module};
+        switch (block->muiTypeId) {
+        case kBlockWebShotTarget:
+            AddModule<CompositeObjectWShotTarget>(
+                MODULE_WEBSHOT_TARGET, SLOT_WEBSHOT_TARGET,
+                static_cast<const ParamDescBlocks::CompositeObjectWShotTargetArgs*>(block));
+            break;
+        case kBlockMissileModule:
+            AddModule<Hunter_MissileModule>(
+                MODULE_MISSILE, SLOT_MISSILE,
+                static_cast<const ParamDescBlocks::HunterMissileModuleLogicSettingsArgs*>(block));
+            break;
+        case kBlockProjectileModule:
+            if (auto* gun = AddModule<Hunter_ProjectileModule>(
+                    MODULE_PROJECTILE, SLOT_PROJECTILE,
+                    static_cast<const ParamDescBlocks::HunterProjectileModuleLogicSettingsArgs*>(block)))
+                gun->SetControl(mhControl, identifier);
+            break;
+        default:
+            break;
+        }
     }
+}
+
+template <class Module, class Args>
+Module* Hunter::AddModule(uint8_t kind, uint8_t slot, const Args* args)
+{
+    void* memory = AllocUtil::MemAlloc(sizeof(Module), kModuleAllocTag, MEMALLOCTYPE_OBJECT);
+    if (memory == nullptr)
+        return nullptr;
+    auto* module = new (memory) Module(args);
+    module->RegisterOwner(this, nullptr, kSelf);
+    maModules[muiModuleCount++] = {kind, slot, module};
+    return module;
 }
 
 void Hunter::DestroyModules()

@@ -261,7 +261,10 @@ private:
     void ExitDead(uint32_t next);
     void SetUpStates();
 
-    void LoadModules();
+    // identifier: the hunter's place among the control's hunters.
+    void LoadModules(uint32_t identifier);
+    template <class Module, class Args>
+    Module* AddModule(uint8_t kind, uint8_t slot, const Args* args);
     void DestroyModules();
     uint32_t HandleRedirected(void* data);
     uint32_t HandleRelay(uint32_t id, const ActionContext* context);

@@ -330,6 +330,34 @@ TEST_F(HunterTest, AFifthModuleBlockIsSkipped)
     array.muiCount = 0;
 }
 
+// The weapon blocks load the gun and the missile launcher beside the web-shot
+// target; an unknown block loads nothing.
+TEST_F(HunterTest, TheWeaponBlocksLoadTheWeapons)
+{
+    std::vector<std::vector<uint32_t>> words;
+    const uint32_t types[] = {Hunter::kBlockProjectileModule, Hunter::kBlockWebShotTarget, 0x12345678,
+                              Hunter::kBlockMissileModule};
+    std::vector<GLParamBlock> blocks(std::size(types));
+    GLParamBlock* pointers[std::size(types)];
+    for (uint32_t i = 0; i < std::size(types); ++i) {
+        words.push_back(Words(ArgsBuilder(types[i], 96).U32(12, kNone).Build()));
+        blocks[i].SetParamBlock(reinterpret_cast<const BaseArgs*>(words.back().data()));
+        pointers[i] = &blocks[i];
+    }
+    GLParamBlockArray array;
+    array.muiCount = std::size(types);
+    array.mppBlocks = pointers;
+    mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
+    GOGameObj* hunter = MakeHunter(0);
+    hunter->paramBlocks = &array;
+    HunterInfo info;
+    Send(hunter, Hunter::kMsgSetUp, &info);
+    EXPECT_EQ(H(hunter)->GetModuleCount(), 3u);
+    hunter->paramBlocks = nullptr;
+    array.mppBlocks = nullptr;
+    array.muiCount = 0;
+}
+
 TEST_F(HunterTest, RelayedActionsSetTheirFlags)
 {
     struct Case {
