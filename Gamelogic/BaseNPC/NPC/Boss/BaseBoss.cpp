@@ -2,7 +2,6 @@
 
 BaseBoss::BaseBoss(uint32_t stateCount, const BaseArgs* args, uint32_t layerCount)
     : BaseLogic(stateCount, args, layerCount)
-{
-}
+{}
 
 void BaseBoss::PostInit() {}
