@@ -400,7 +400,7 @@ struct RegistryEntry {
     CLASS(HunterControl)                                                                                               \
     CLASS(Destroyer03)                                                                                                 \
     CLASS(MatAnimProgressFX)                                                                                           \
-    CLASS(BossShockwave)                                                                                               \
+    BUILT(BossShockwave)                                                                                               \
     CLASS(WaypointManager)                                                                                             \
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \

@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/BaseBoss.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
@@ -81,15 +82,6 @@ template <class T>
 const T* BlockAs(const BaseArgs* block)
 {
     return block != nullptr && block->Covers(0, sizeof(T)) ? static_cast<const T*>(block) : nullptr;
-}
-
-// The frame of an object, or of one of its bones.
-void GetFrame(GameObjHandle object, uint32_t bone, BXVector3& side, BXVector3& up, BXVector3& front, BXVector3& pos)
-{
-    if (bone == GLAPI3dObj::kNoBone)
-        gpAPIGameObj->GetPos(object, nullptr, &side, &up, &front, &pos);
-    else
-        gpAPI3dObj->BoneGetWorldPos(object, nullptr, bone, &side, &up, &front, &pos);
 }
 
 bool IsUnset(const BXVector3& v)
@@ -401,9 +393,9 @@ bool Boss_GhostsMgrModule::CheckCriteria(const RuleCriteria& criterion) const
         return false;
 
     BXVector3 side, up, front, reference;
-    GetFrame(criterion.mhObject, criterion.muiBone, side, up, front, reference);
-    BXVector3 unused[3], hero;
-    GetFrame(mhHero, muiHeroBone, unused[0], unused[1], unused[2], hero);
+    BossUtil::GetFrame(criterion.mhObject, criterion.muiBone, &side, &up, &front, &reference);
+    BXVector3 hero;
+    BossUtil::GetFrame(mhHero, muiHeroBone, nullptr, nullptr, nullptr, &hero);
     BXVector3 toHero = hero - reference;
     const float value = criterion.mfValue;
     if (criterion.muiType >= CRITERIA_NEAR) {
