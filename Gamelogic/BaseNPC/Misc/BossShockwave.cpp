@@ -287,12 +287,7 @@ float BossShockwave::SampleRadius(const Curve& curve, float dt)
         ratio = mfTimer / mfDuration;
     else if (mfTimer > 0.0f)
         ratio = 1.0f;
-    const float first = curve.GetMinTime();
-    float value = 0.0f;
-    if (curve.GetKeyCount() != 0)
-        value = ratio <= 0.0f   ? curve.Sample(first)
-                : ratio >= 1.0f ? curve.Sample(curve.GetMaxTime())
-                                : curve.Sample(first + (curve.GetMaxTime() - first) * ratio);
+    const float value = BossUtil::SampleAtRatio(curve, ratio);
     return value > kfMinRadius ? value : kfMinRadius;
 }
 

@@ -5,6 +5,7 @@
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/Curve.h"
 
 namespace {
 
@@ -51,4 +52,16 @@ BXVector3 BossUtil::GetHeroReferencePos()
     BXVector3 pos(0.0f, 0.0f, 0.0f);
     GetFrame(player.mhHero, player.mauiBoneIndices[kHeroReferenceBoneEntry], nullptr, nullptr, nullptr, &pos);
     return pos;
+}
+
+float BossUtil::SampleAtRatio(const Curve& curve, float ratio)
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    const float first = curve.GetMinTime();
+    if (ratio <= 0.0f)
+        return curve.Sample(first);
+    if (ratio >= 1.0f)
+        return curve.Sample(curve.GetMaxTime());
+    return curve.Sample(first + (curve.GetMaxTime() - first) * ratio);
 }

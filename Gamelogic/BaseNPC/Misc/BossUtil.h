@@ -8,6 +8,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 
 class BXVector3;
+class Curve;
 
 class BossUtil {
 public:
@@ -26,6 +27,10 @@ public:
     // the no-bone index.
     static void GetFrame(GameObjHandle object, uint32_t bone, BXVector3* side, BXVector3* up, BXVector3* front,
                          BXVector3* pos);
+    // The curve's value at a share of its length: the first key's value at
+    // or below 0, the last key's at or above 1, 0 without keys.
+    static float SampleAtRatio(const Curve& curve, float ratio);
+
     // The world position of the hero's reference bone.
     static BXVector3 GetHeroReferencePos();
 };
