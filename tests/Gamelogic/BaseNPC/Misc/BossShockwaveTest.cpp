@@ -21,6 +21,7 @@
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/GLLogicRegistry.h"
 #include "support/TestLogicClasses.h"
 
 namespace BossShockwaveTest_cpp {
@@ -79,7 +80,6 @@ protected:
         for (uint32_t name : {kSphereName, kRingName, kEmitterName})
             mTemplates[name] = Recorder("template", name)->GetHandle();
         InstallWorld();
-        TestLogicClasses::Add("BossShockwave", &GLInstanciateBossShockwave);
         HeroAt({100.0f, 0.0f, 0.0f});
     }
 
@@ -544,6 +544,11 @@ TEST_F(BossShockwaveTest, WithoutLevelsTheWaveRunsHarmlesslyToItsEnd)
     EXPECT_TRUE(Killed());
     EXPECT_TRUE(mDoTs.empty());
     EXPECT_TRUE(mHurts.empty());
+}
+
+TEST_F(BossShockwaveTest, TheRegistryCreatesItByName)
+{
+    EXPECT_EQ(GLGetLogicFn("BossShockwave"), &GLInstanciateBossShockwave);
 }
 
 TEST_F(BossShockwaveTest, ATingleNeedsAFreeSlot)
