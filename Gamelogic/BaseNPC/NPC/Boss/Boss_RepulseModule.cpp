@@ -141,7 +141,8 @@ bool Boss_RepulseModule::SetParams(const SettingsArgs& settings)
     mHurt.mhLaunchAnim = FindAnim(anims, SettingsArgs::kHurtLaunchAnim);
     mHurt.mhLoopAnim = FindAnim(anims, SettingsArgs::kHurtLoopAnim);
     mHurt.mhLandingAnim = FindAnim(anims, SettingsArgs::kHurtLandingAnim);
-    return true;
+    // Without a level record there is nothing to run.
+    return LevelCount() != 0;
 }
 
 // --- Switching and actions --------------------------------------------------------------------
@@ -167,11 +168,14 @@ uint32_t Boss_RepulseModule::HandleAction(const ActionContext* context)
     const int index =
         DDT::GetVar(action->ReadField<int32_t>(kActionLevels, 0), action->ReadField<int32_t>(kActionLevels + 4, 0),
                     action->ReadField<int32_t>(kActionLevels + 8, 0));
-    const BaseArgs* args = GetOwner() != nullptr ? GetOwner()->GetArgs() : nullptr;
-    const uint32_t count =
-        args != nullptr ? GLArgBlockArray<BaseArgs>::At(*args, kBossArgLevels).GetCount(*args, kLevelSize) : 0;
-    muiLevelIndex = index >= 0 && static_cast<uint32_t>(index) < count ? static_cast<uint32_t>(index) : 0;
+    muiLevelIndex = index >= 0 && static_cast<uint32_t>(index) < LevelCount() ? static_cast<uint32_t>(index) : 0;
     return 1;
+}
+
+uint32_t Boss_RepulseModule::LevelCount() const
+{
+    const BaseArgs* args = GetOwner() != nullptr ? GetOwner()->GetArgs() : nullptr;
+    return args != nullptr ? GLArgBlockArray<BaseArgs>::At(*args, kBossArgLevels).GetCount(*args, kLevelSize) : 0;
 }
 
 // --- Level ------------------------------------------------------------------------------------
@@ -179,13 +183,10 @@ uint32_t Boss_RepulseModule::HandleAction(const ActionContext* context)
 void Boss_RepulseModule::TakeLevel()
 {
     const BaseArgs* args = GetOwner() != nullptr ? GetOwner()->GetArgs() : nullptr;
+    const uint32_t count = LevelCount();
     const BaseArgs* level = nullptr;
-    if (args != nullptr) {
-        const auto& levels = GLArgBlockArray<BaseArgs>::At(*args, kBossArgLevels);
-        const uint32_t count = levels.GetCount(*args, kLevelSize);
-        if (count != 0)
-            level = levels.Get(muiLevelIndex < count ? muiLevelIndex : 0);
-    }
+    if (count != 0)
+        level = GLArgBlockArray<BaseArgs>::At(*args, kBossArgLevels).Get(muiLevelIndex < count ? muiLevelIndex : 0);
     if (level == mpLevel)
         return;
     mpLevel = level;

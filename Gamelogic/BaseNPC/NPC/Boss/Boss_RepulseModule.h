@@ -110,6 +110,7 @@ public:
     // Where the boss keeps its knowledge flags and its head bone's world
     // position, both refreshed by the boss before this module runs.
     void BindBoss(const uint32_t* knowledgeFlags, const BXVector3* headPos);
+    // False when the boss has no level record: the module is not to be used.
     bool SetParams(const SettingsArgs& settings);
 
     void Activate(LogicModuleEnabled_MsgData& data) override;
@@ -151,6 +152,7 @@ private:
 
     // Takes the record at the level index (none when the boss has none).
     void TakeLevel();
+    uint32_t LevelCount() const;
     float LevelFloat(size_t offset) const;
     uint32_t LevelWord(size_t offset) const;
     bool IsHeroInRange(float radius) const;

@@ -206,11 +206,11 @@ protected:
     }
 
     // Boss arguments with two level records: the second with other numbers.
-    TriggerArgs BossArgs(float lastKey = 2.0f)
+    TriggerArgs BossArgs(float lastKey = 2.0f, std::vector<uint32_t> damages = {7u, 70u})
     {
         TriggerArgs args(0x8C);
         std::vector<SubRecordLayout> levels;
-        for (uint32_t damage : {7u, 70u}) {
+        for (uint32_t damage : damages) {
             levels.push_back({RM::kLevelSize,
                               {{RM::kLevelHitRadius, FloatBits(5.0f)},
                                {RM::kLevelGlowDuration, FloatBits(0.5f)},
@@ -237,10 +237,10 @@ protected:
         return args;
     }
 
-    FixtureBoss& MakeBoss(float lastKey = 2.0f)
+    FixtureBoss& MakeBoss(float lastKey = 2.0f, std::vector<uint32_t> damages = {7u, 70u})
     {
         Settings();
-        mpBoss = MakeTrigger("FixtureBoss", BossArgs(lastKey), kBossName);
+        mpBoss = MakeTrigger("FixtureBoss", BossArgs(lastKey, damages), kBossName);
         FixtureBoss& boss = *static_cast<FixtureBoss*>(Instance(mpBoss)->GetLogic());
         boss.SetNextModule(&boss.mRepulse, kRepulseLayer);
         Frame(mpBoss, 0.0f);
@@ -341,6 +341,17 @@ TEST_F(Boss_RepulseModuleTest, Timeline)
                                             "state 5 C76"};
     EXPECT_EQ(Trace(boss.mRepulse, static_cast<int>(expected.size())), expected);
     EXPECT_EQ(mHurts.size(), 1u);
+}
+
+TEST_F(Boss_RepulseModuleTest, WithoutLevelRecordsTheModuleIsUnusable)
+{
+    FixtureBoss& boss = MakeBoss(2.0f, {});
+    EXPECT_FALSE(boss.mbUsable);
+    HeroAt({1.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_EQ(boss.mRepulse.GetCurrentState(0), RM::STATE_IDLE);
+    EXPECT_EQ(boss.mRepulse.GetTimer(), 0.0f);
 }
 
 TEST_F(Boss_RepulseModuleTest, ReachUnderTheHead)
