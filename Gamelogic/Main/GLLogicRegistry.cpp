@@ -400,7 +400,7 @@ struct RegistryEntry {
     BUILT(HunterControl)                                                                                               \
     CLASS(Destroyer03)                                                                                                 \
     BUILT(MatAnimProgressFX)                                                                                           \
-    CLASS(BossShockwave)                                                                                               \
+    BUILT(BossShockwave)                                                                                               \
     BUILT(WaypointManager)                                                                                             \
     CLASS(Destroyer02Mid)                                                                                              \
     CLASS(CameraSaurian)                                                                                               \

@@ -27,8 +27,12 @@ float DDT::Blend(float easy, float normal, float hard)
 
 int DDT::GetVar(const GLArgMultiValue<int, 1>& values)
 {
-    return MathUtil::Round(Blend(static_cast<float>(values.GetValue(0)), static_cast<float>(values.GetValue(1)),
-                                 static_cast<float>(values.GetValue(2))));
+    return GetVar(values.GetValue(0), values.GetValue(1), values.GetValue(2));
+}
+
+int DDT::GetVar(int easy, int normal, int hard)
+{
+    return MathUtil::Round(Blend(static_cast<float>(easy), static_cast<float>(normal), static_cast<float>(hard)));
 }
 
 template <>

@@ -17,6 +17,8 @@ public:
 
     // Rounded halves away from zero.
     static int GetVar(const GLArgMultiValue<int, 1>& values);
+    // The same for three values read elsewhere.
+    static int GetVar(int easy, int normal, int hard);
     template <class T>
     static T GetVar(const GLArgMultiValue<T, 1>& values);
     // The same for a field of package data: the fallback when its values
