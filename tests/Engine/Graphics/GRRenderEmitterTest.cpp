@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Graphics/3ds/GRRenderState.h"
+#include "Engine/Graphics/3ds/Render/GRPassState.h"
+#include "Engine/Graphics/GRTexture.h"
+#include "Engine/Resources/RZTexture.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "GraphicsTestFixture.h"
 #include "ParticleDrawFixture.h"
@@ -296,11 +299,62 @@ TEST_F(GRRenderEmitterTest, CombinersAndBlendingFollowTheType)
     ASSERT_FALSE(gpGraphicsMgrPtr->IsBloom());
     for (const bool additive : {false, true}) {
         TestParticleType type(additive ? R::kTypeAdditive : 0);
-        R::SetupCombiners(&type);
+        R::SetupCombiners(&type, true);
         const GRCombinerStage& stage = c.mCombiner.stages[0];
         EXPECT_EQ(stage.rgbScale, 1u) << "x2";
         EXPECT_EQ(c.mFB.srcRgb, 6u);
         EXPECT_EQ(c.mFB.dstRgb, additive ? 1u : 7u) << additive;
+    }
+}
+
+// A particle whose texture is missing or not in memory draws its colour
+// alone: the unit then names the start of device memory, which is the
+// memory manager's and must never reach the combiners.
+TEST_F(GRRenderEmitterTest, ADrawWithoutItsTextureReadsNoTexture)
+{
+    constexpr uint16_t kSide = 8;
+    CMTextureHeader3DS header;
+    header.muiWidth = header.muiHeight = kSide;
+    header.mucLevelCount = 1;
+    std::vector<uint8_t> pixels(header.DataBytes());
+    GRTexture gpu;
+    gpu.SetTextureHeader(header, header.DataBytes());
+    gpu.SetTextureData(pixels.data());
+    RZTexture loaded(0), notLoaded(0);
+    loaded.SetFlags(RZResource::kFlagLoaded | RZResourceDiscardable::kFlagDataInMemory);
+    loaded.SetOverrideTexture(&gpu);
+    notLoaded.SetOverrideTexture(&gpu);
+
+    struct Case {
+        const char* name;
+        RZResource* texture;
+        uint8_t source;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {"no texture", nullptr, GRPassState::kSrcPrimary, GRPassState::kModeReplace},
+        {"not loaded", &notLoaded, GRPassState::kSrcPrimary, GRPassState::kModeReplace},
+        {"loaded", &loaded, GRPassState::kSrcTexture0, GRPassState::kModeModulate},
+    };
+    MMBuffer& scratch = *gpGraphicsMgrPtr->GetDevice().GetCurrentDeviceScratch();
+    const GRCmdCache& c = GRRenderState::Cache();
+    for (const Case& test : cases) {
+        TestParticleType type;
+        type.SetTexture(test.texture);
+        GRRenderEmitterParams params;
+        params.type = &type;
+        params.indices = scratch.Get(R::kIndicesPerParticle);
+        params.vertices = static_cast<const GRParticleVertex3DS*>(
+            scratch.Get(R::kVerticesPerParticle * sizeof(GRParticleVertex3DS)));
+        params.count = 1;
+        params.matrix = &mIdentity;
+        params.camera = mCamera;
+        R::Render(params);
+        const GRCombinerStage& stage = c.mCombiner.stages[0];
+        EXPECT_EQ(stage.rgbSources[0], test.source) << test.name;
+        EXPECT_EQ(stage.alphaSources[0], test.source) << test.name;
+        EXPECT_EQ(stage.rgbMode, test.mode) << test.name;
+        EXPECT_EQ(stage.alphaMode, test.mode) << test.name;
     }
 }
 

@@ -273,12 +273,14 @@ void GRRenderEmitter::SetupShader(const RZParticleType* type, const BUMatrix* ma
     }
 }
 
-void GRRenderEmitter::SetupCombiners(const RZParticleType* type)
+void GRRenderEmitter::SetupCombiners(const RZParticleType* type, bool textured)
 {
     Stage stage;
-    stage.rgbSources[0] = stage.alphaSources[0] = kSrcTexture0;
+    // Without its texture a particle keeps its colour alone: the unit then
+    // points at the start of device memory, which holds no pixels.
+    stage.rgbSources[0] = stage.alphaSources[0] = textured ? kSrcTexture0 : kSrcPrimary;
     stage.rgbSources[1] = stage.alphaSources[1] = kSrcPrimary;
-    stage.rgbMode = stage.alphaMode = kModeModulate;
+    stage.rgbMode = stage.alphaMode = textured ? kModeModulate : kModeReplace;
     // With bloom the frame is drawn at half intensity and doubled later.
     stage.rgbScale = gpGraphicsMgrPtr->IsBloom() ? kScaleX1 : kScaleX2;
     SetStage(0, stage);
@@ -303,7 +305,7 @@ void GRRenderEmitter::Render(const GRRenderEmitterParams& params)
     graphics.GetRenderer().SetTexture(texture, 0, CM_UV_ADDRESS_CLAMP);
     if (!params.fog)
         graphics.SetFog(nullptr);
-    SetupCombiners(params.type);
+    SetupCombiners(params.type, texture != nullptr && texture->GetTextureData() != nullptr);
     GRCmdBufferMgr::DrawElements(true);
 
     c.SetZMode(true, kDepthLessEqual, true);

@@ -82,7 +82,8 @@ public:
     static void SetupVtxArrays(const void* indices, unsigned int indexCount, const GRParticleVertex3DS* vertices,
                                unsigned int vertexCount);
     static void SetupShader(const RZParticleType* type, const BUMatrix* matrix, GRCamera* camera);
-    static void SetupCombiners(const RZParticleType* type);
+    // Texture times colour, or the colour alone for a draw without texture.
+    static void SetupCombiners(const RZParticleType* type, bool textured);
 
     // Fades by the angle between a quad's normal (or the emitter's Z axis)
     // and the view: 1 from the full cosine on, 0 at the zero cosine.
