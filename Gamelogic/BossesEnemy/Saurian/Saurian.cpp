@@ -82,7 +82,8 @@ void Saurian::InitHandles()
         block = nullptr;
     const unsigned int count = GLAPIGameObj::GetParamBlockCount(kSelf, nullptr);
     for (unsigned int i = 0; i < count; ++i) {
-        const auto* block = static_cast<const BaseArgs*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
+        const auto* held = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
+        const BaseArgs* block = held != nullptr ? held->GetData() : nullptr;
         if (block == nullptr)
             continue;
         for (uint32_t kind = 0; kind < BLOCK_COUNT; ++kind) {
