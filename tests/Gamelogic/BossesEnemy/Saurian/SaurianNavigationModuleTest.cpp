@@ -86,6 +86,8 @@ protected:
         TestLogicClasses::Add("FixtureSaurianBoss", &GLInstanciate<FixtureSaurianBoss>);
         mSlotBlocks[EnemyParamsHelper::SLOT_ANIMATIONS] = {
             AnimListBlock({{kIdleAnim, N::kAnimKindIdle}, {kMoveAnim, EnemyNavigationAnims::KIND_WALK}})};
+        // A mini boss needs the human navigation block.
+        mSlotBlocks[EnemyParamsHelper::SLOT_NAVIGATION] = {Block(EnemyHumanNavigationModule::kParamsType, {})};
         AddEnemyPackage();
         mpPreviousPhysic = gpAPIPhysic;
         mPhysic = *gpAPIPhysic;
@@ -312,6 +314,7 @@ TEST_F(SaurianNavigationModuleTest, HoldFreezesTheSaurianUntilReleaseOrANewEntry
 {
     GOGameObj* object = ReadyBoss();
     Put(Hero(), {0.0f, 0.0f, 10.0f});
+    sVelocities.clear();
     Run(object, [](FixtureSaurianBoss& boss) { boss.mSaurianNavigation.HandleMessage(N::kMsgHoldMovement, nullptr); });
     ASSERT_EQ(sVelocities.size(), 1u);
     EXPECT_EQ(BXVector3(sVelocities[0]).SquaredLength(), 0.0f);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -28,6 +30,7 @@ using S = Saurian;
 constexpr uint32_t kPhase1Damage = 500;
 constexpr uint32_t kFocusName = 0x5A0F0C05;
 constexpr uint32_t kCheckpointName = 0x5A0C4EC7;
+constexpr uint32_t kGoalName = 0x5A0600A1;
 constexpr uint32_t kStagedZoneName = 0x5A05FA11;
 constexpr uint32_t kDeathZoneName = 0x5A0DEAD0;
 constexpr float kFrame = 1.0f / 30.0f;
@@ -105,6 +108,7 @@ protected:
         std::vector<uint32_t> p1(16, 0), p2(4, 0), p3(10, 0);
         p1[(S::kP1FocusObject - 12) / 4] = kFocusName;
         p1[(S::kP1Damage - 12) / 4] = kPhase1Damage;
+        p2[(S::kP2Goal - 12) / 4] = kGoalName;
         p3[(S::kP3Checkpoint - 12) / 4] = kCheckpointName;
         p3[(S::kP3StagedFallZone - 12) / 4] = kStagedZoneName;
         p3[(S::kP3FallDeathZone - 12) / 4] = kDeathZoneName;
@@ -125,9 +129,13 @@ protected:
     GOGameObj* Ready(uint32_t tableCount = S::kAnimTableCount)
     {
         AddTable(tableCount);
+        // A mini boss needs the human navigation block.
+        mSlotBlocks[EnemyParamsHelper::SLOT_NAVIGATION] = {Block(EnemyHumanNavigationModule::kParamsType, {})};
         AddEnemyPackage();
         mpFocus = Built("focus");
         mpCheckpoint = Built("checkpoint");
+        mpGoal = Built("goal");
+        gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, kGoalName, mpGoal->GetHandle());
         mpStagedZone = Zone(kStagedZoneName);
         mpDeathZone = Zone(kDeathZoneName);
         gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, kFocusName, mpFocus->GetHandle());
@@ -190,6 +198,7 @@ protected:
     GOGameObj* mpWithBlocks = nullptr;
     GOGameObj* mpFocus = nullptr;
     GOGameObj* mpCheckpoint = nullptr;
+    GOGameObj* mpGoal = nullptr;
     GOGameObj* mpStagedZone = nullptr;
     GOGameObj* mpDeathZone = nullptr;
 };
@@ -326,6 +335,91 @@ TEST_F(SaurianTest, PhaseThreeZonesActOncePerVisitAndTheTimerThrowsTwenty)
     Update(object, S::STATE_PHASE3);
     EXPECT_EQ(boss.GetZoneFlags() & S::kZoneStagedFallHanded, 0);
     PlayerData::smuiHeroStateFlags = 0;
+}
+
+static std::string Where(const char* who, GameObjHandle object)
+{
+    BUVector3 pos;
+    GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &pos);
+    char line[96];
+    std::snprintf(line, sizeof line, "%s at %.2f %.2f %.2f", who, pos.x, pos.y, pos.z);
+    return line;
+}
+
+// The fight from the end of phase 1 to phase 3, as the runtime would run it,
+// written down as one trace: states, the messages the hero and the
+// checkpoint get, and where both characters stand. The hero's transition
+// animation has no length here, so the carry ends on its first step, with
+// both characters at the checkpoint.
+TEST_F(SaurianTest, PhaseFlowFromPhaseOneToPhaseThree)
+{
+    GOGameObj* object = Ready();
+    RecordingSaurian& boss = Boss(object);
+    std::vector<std::string> trace;
+    const auto note = [&](const std::string& line) { trace.push_back(line); };
+    const auto messages = [&] {
+        for (const std::string& line : TakeLogicLog())
+            if (line.find(" hero ") != std::string::npos || line.find(" checkpoint ") != std::string::npos)
+                note(line);
+    };
+    const auto state = [&] { note("next " + std::to_string(boss.GetNextState(S::kLayerFight))); };
+    const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+    const auto put = [&](GameObjHandle who, float x, float z) {
+        const BUVector3 where(x, 0.0f, z);
+        GLAPIGameObj::SetPos(who, nullptr, &up, &at, &where);
+    };
+
+    TakeLogicLog();
+    Enter(object, S::STATE_PHASE1);
+    messages();
+    boss.mCaught.clear();
+    boss.mHealth.muiCurrent = S::kPhase1HealthMargin - 1;
+    Update(object, S::STATE_PHASE1);
+    note("caught " + std::to_string(boss.mCaught.size() == 1 ? boss.mCaught[0] : 0));
+    Run(object, [](RecordingSaurian& saurian) { saurian.GotoPhase2(); });
+    state();
+
+    put(Hero(), 5.0f, 0.0f);
+    Enter(object, S::STATE_PHASE2);
+    Update(object, S::STATE_PHASE2);
+    state();
+    put(Hero(), 1.5f, 0.0f);
+    Update(object, S::STATE_PHASE2);
+    state();
+
+    TakeLogicLog();
+    Enter(object, S::STATE_PHASE2TO3);
+    messages();
+    for (int step = 0; step < 3; ++step) {
+        Update(object, S::STATE_PHASE2TO3);
+        note(Where("saurian", object->GetHandle()));
+        note(Where("hero", Hero()));
+    }
+    TakeLogicLog();
+    boss.mCaught.clear();
+    FlushAll();
+    messages();
+    note("caught " + std::to_string(boss.mCaught.size() == 1 ? boss.mCaught[0] : 0));
+    state();
+
+    const std::vector<std::string> golden = {
+        "Message hero " + std::to_string(0x2FCDE961u),
+        "caught 20",
+        "next 5",
+        "next 5",
+        "next 6",
+        "Message hero " + std::to_string(0x2F65B15Cu),
+        "saurian at 0.00 0.00 0.00",
+        "hero at 1.50 0.00 0.00",
+        "saurian at 0.00 0.00 0.00",
+        "hero at 1.50 0.00 0.00",
+        "saurian at 0.00 0.00 10.00",
+        "hero at 0.00 0.00 10.00",
+        "Message checkpoint " + std::to_string(0xD223C55Eu),
+        "caught 20",
+        "next 7",
+    };
+    EXPECT_EQ(trace, golden);
 }
 
 } // namespace
