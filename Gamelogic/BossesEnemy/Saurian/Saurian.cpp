@@ -172,6 +172,7 @@ void Saurian::Init()
     BaseMiniBoss::Init();
     InitHandles();
     mSaurianNavigation.RegisterOwner(this, nullptr, kSelf);
+    mLeapGrab.RegisterOwner(this, nullptr, kSelf);
     if (const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS))
         mSaurianNavigation.Init(*list, kAnimTableCount);
     mhFocusObject = FindInBlock(BLOCK_PHASE1, kP1FocusObject, GAMEOBJ_BASE);
@@ -205,13 +206,30 @@ void Saurian::InitBehavior()
     mMainTree.SetBehaviorTree(mRoot);
 }
 
-// The fight's own events take no module yet where the move is not built:
-// they are left unanswered.
+// Event 18 is the leap grab. Event 20 starts the weak, immobilised or
+// evade move, none of which is built yet: it is left unanswered.
 void Saurian::CatchEvent(BaseEnemyEvent_e event)
 {
-    if (event == kEventLeapGrab || event == kEventPhaseMove)
+    if (event == kEventPhaseMove)
         return;
-    BaseEnemy::CatchEvent(event);
+    if (event != kEventLeapGrab) {
+        BaseEnemy::CatchEvent(event);
+        return;
+    }
+    muiCurrentEvent = event;
+    mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
+    mMainTree.ThrowEvent(mLeapGrab);
+}
+
+void Saurian::WatchImmobilizedFlags(const uint8_t* flags)
+{
+    mpImmobilizedFlags = flags;
+    mSaurianNavigation.WatchImmobilizedFlags(flags);
+}
+
+bool Saurian::IsImmobilizedArmed() const
+{
+    return mpImmobilizedFlags != nullptr && (*mpImmobilizedFlags & SaurianNavigationModule::kImmobilizedArmed) != 0;
 }
 
 uint32_t Saurian::HandleAction(const ActionContext* context)

@@ -17,6 +17,7 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/AttackBehavior.h"
 #include "Gamelogic/BaseEnemies/NPC/Boss/BaseMiniBoss.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorPrioritySelector.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianNavigationModule.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_Saurian.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOIDetails.h"
@@ -157,6 +158,10 @@ public:
     void CatchEvent(BaseEnemyEvent_e event) override;
 
     void GotoPhase2();
+    // The immobilised move's flags byte, read for its armed bit by the
+    // navigation and the leap grab; none until that move is built.
+    void WatchImmobilizedFlags(const uint8_t* flags);
+    bool IsImmobilizedArmed() const;
     void SetFocusTarget(SaurianCameraFocus_e focus);
     void LinkAntidote();
 
@@ -193,6 +198,7 @@ public:
     BehaviorPrioritySelector mRoot;
     AttackBehavior mAttack;
     Vantor_Saurian mHold;
+    SaurianLeapGrab mLeapGrab;
     // Set and cleared by the weak and evade moves.
     uint8_t mbHeadTracking = 0;
 
@@ -264,4 +270,5 @@ private:
     // Set while the object is being built or set up: camera requests are
     // posted then.
     uint8_t mbInitialising = 0;
+    const uint8_t* mpImmobilizedFlags = nullptr;
 };
