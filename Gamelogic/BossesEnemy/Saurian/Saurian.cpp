@@ -1,7 +1,6 @@
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
@@ -341,18 +340,4 @@ void Saurian::LinkAntidote()
     play.muiCue = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kAntidoteAnim)
                                            : kNoResourceHandle;
     anims.Play(kObjectLayer, play);
-}
-
-float Saurian::ChannelRatio(float value, float first, float last, float progress)
-{
-    const float range = last - first;
-    const float ratio = std::fabs(range) <= kfFlatRange ? progress : (value - first) / range;
-    return std::clamp(ratio, 0.0f, 1.0f);
-}
-
-float Saurian::Progress(float time, float duration)
-{
-    if (!(duration > kfFlatRange))
-        return 1.0f;
-    return std::clamp(time / duration, 0.0f, 1.0f);
 }

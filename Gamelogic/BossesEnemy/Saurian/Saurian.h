@@ -51,7 +51,7 @@ public:
     };
 
     // Events of the fight.
-    static constexpr BaseEnemyEvent_e kEventLeapGrab = static_cast<BaseEnemyEvent_e>(18);
+    static constexpr BaseEnemyEvent_e kEventLeapGrab = static_cast<BaseEnemyEvent_e>(BossLeapGrab::kEventLeapGrab);
     static constexpr BaseEnemyEvent_e kEventPhaseMove = BaseMiniBoss::kEventEvade;
 
     // The parameter blocks, found by exact size and type.
@@ -142,9 +142,6 @@ public:
     // Zone flags.
     static constexpr uint8_t kZoneStagedFallHanded = 0x04;
     static constexpr uint8_t kZoneFallDeathKilled = 0x08;
-    // Below this a channel does not move on an axis, or an animation has no
-    // length: the time progress stands in for the ratio.
-    static constexpr float kfFlatRange = 1e-6f;
 
     explicit Saurian(const BaseArgs* args);
     ~Saurian() override;
@@ -167,11 +164,6 @@ public:
 
     // The damage of a hit on the hero: never his last health point.
     static int32_t CapHeroDamage(int32_t damage, uint32_t heroHealth);
-    // How far a channel has come on one axis between its first and last
-    // values; the time progress where it does not move on that axis.
-    static float ChannelRatio(float value, float first, float last, float progress);
-    // Time over duration, 1 without a duration, within [0, 1].
-    static float Progress(float time, float duration);
 
     const BaseArgs* GetBlock(Block_e block) const { return mapBlocks[block]; }
     ResourceHandle GetAnim(uint32_t index) const

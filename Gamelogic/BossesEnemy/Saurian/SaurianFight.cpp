@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
+#include "Gamelogic/BossesEnemy/Saurian/AnimMoveRatio.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -188,8 +189,8 @@ void Saurian::PlayEndPhase2()
 static BXVector3 SaurianCarryPoint(const BXVector3& start, const BXVector3& way, const BXVector3& value,
                                    const BXVector3& first, const BXVector3& last, float progress)
 {
-    const float across = Saurian::ChannelRatio(value.y, first.y, last.y, progress);
-    const float height = Saurian::ChannelRatio(value.z, first.z, last.z, progress);
+    const float across = AnimMoveRatio::Channel(value.y, first.y, last.y, progress);
+    const float height = AnimMoveRatio::Channel(value.z, first.z, last.z, progress);
     return start + BXVector3(way.x * across, way.y * height, way.z * across);
 }
 
@@ -198,7 +199,7 @@ void Saurian::MoveAlongTransition()
     AnimTreeHelper heroAnims(AnimTreeHelper::kOwnTree, PlayerData::smPlayerInfo.mhHero);
     const float duration = heroAnims.GetDuration(kHeroLayer);
     const float time = std::min(heroAnims.GetTime(kHeroLayer), duration);
-    const float progress = Progress(time, duration);
+    const float progress = AnimMoveRatio::Progress(time, duration);
     const float channelTime = progress * mTransitionChannels.GetDuration();
     const BXVector3 way = mTransitionEnd - mTransitionStart;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Gamelogic/BossesEnemy/Saurian/AnimMoveRatio.h"
 #include "SaurianRig.h"
 
 namespace SaurianTest_cpp {
@@ -42,14 +43,14 @@ TEST(SaurianRules, ChannelRatiosStayFiniteAndWithinOne)
         {-1.0f, 0.0f, 2.0f, 0.3f, 0.0f},
     };
     for (const Case& c : cases) {
-        const float ratio = S::ChannelRatio(c.value, c.first, c.last, c.progress);
+        const float ratio = AnimMoveRatio::Channel(c.value, c.first, c.last, c.progress);
         EXPECT_TRUE(std::isfinite(ratio));
         EXPECT_NEAR(ratio, c.ratio, 1e-6f);
     }
-    EXPECT_EQ(S::Progress(0.5f, 0.0f), 1.0f);
-    EXPECT_EQ(S::Progress(0.0f, 0.0f), 1.0f);
-    EXPECT_EQ(S::Progress(1.0f, 4.0f), 0.25f);
-    EXPECT_EQ(S::Progress(5.0f, 4.0f), 1.0f);
+    EXPECT_EQ(AnimMoveRatio::Progress(0.5f, 0.0f), 1.0f);
+    EXPECT_EQ(AnimMoveRatio::Progress(0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(AnimMoveRatio::Progress(1.0f, 4.0f), 0.25f);
+    EXPECT_EQ(AnimMoveRatio::Progress(5.0f, 4.0f), 1.0f);
 }
 
 TEST(SaurianRules, AButtonIndexPastTheTableUsesTheFirstButton)
