@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "LeapGrabScript.h"
 #include "SaurianRig.h"
 
 namespace SaurianLeapGrabTest_cpp {
@@ -26,43 +28,24 @@ namespace SaurianLeapGrabTest_cpp {
 namespace {
 
 using namespace saurianrig;
+using namespace leapgrabscript;
 using L = SaurianLeapGrab;
-
-struct ScriptedHit {
-    BXVector3 point;
-    BXVector3 normal;
-};
 
 class SaurianLeapGrabTest : public SaurianRig {
 protected:
-    static inline std::vector<ScriptedHit> sHits;
-    static inline std::vector<PSRayIntersectionIn> sRays;
-
     void SetUp() override
     {
         SaurianRig::SetUp();
-        mpPreviousPhysic = gpAPIPhysic;
-        mPhysic = *gpAPIPhysic;
-        // Each ray takes the next scripted hit; none left: no hit.
-        mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
-            sRays.push_back(in);
-            if (sHits.empty())
-                return 0;
-            out.point = sHits.front().point;
-            out.normal = sHits.front().normal;
-            sHits.erase(sHits.begin());
-            return 1;
-        };
-        gpAPIPhysic = &mPhysic;
-        sHits.clear();
-        sRays.clear();
+        mpRays = std::make_unique<ScriptedRays>();
     }
     void TearDown() override
     {
-        gpAPIPhysic = mpPreviousPhysic;
+        mpRays.reset();
         PlayerData::smuiHeroStateFlags = 0;
         SaurianRig::TearDown();
     }
+    std::vector<ScriptedHit>& sHits = ScriptedRays::Hits();
+    std::vector<PSRayIntersectionIn>& sRays = ScriptedRays::Rays();
 
     static void Put(GameObjHandle object, const BXVector3& pos)
     {
@@ -92,36 +75,12 @@ protected:
         });
         return leap;
     }
-    // Runs the requested state of the module: its entry when it changes,
-    // then one update. False once the module has stopped.
     bool Step(GOGameObj* object, L& leap)
     {
-        BaseObjectStateInfo* info = leap.GetStateInfo(0);
-        bool go = true;
-        Run(object, [&](RecordingSaurian&) {
-            const uint32_t next = info->muiNextState;
-            if (next != BaseObject::kNoState && next != info->muiCurrentState) {
-                if (next >= L::STATE_COUNT) {
-                    info->muiCurrentState = static_cast<uint16_t>(BaseObject::kNoState);
-                    go = false;
-                    return;
-                }
-                info->muiCurrentState = static_cast<uint16_t>(next);
-                info->muiNextState = static_cast<uint16_t>(BaseObject::kNoState);
-                const BaseObjectStateEntry* entry = leap.GetStateEntry(next);
-                (leap.*(entry->mEnter))(BaseObject::kNoState);
-            } else if (next == BaseObject::kNoState && info->muiCurrentState >= L::STATE_COUNT) {
-                go = false;
-                return;
-            }
-            const BaseObjectStateEntry* entry = leap.GetStateEntry(info->muiCurrentState);
-            (leap.*(entry->mUpdate))(kFrame);
-        });
-        return go;
+        return StepLeap(leap, [&](auto fn) { Run(object, [&](RecordingSaurian&) { fn(); }); }, kFrame);
     }
 
-    APIPhysic mPhysic{};
-    APIPhysic* mpPreviousPhysic = nullptr;
+    std::unique_ptr<ScriptedRays> mpRays;
 };
 
 TEST(SaurianLeapGrabRules, NormalHeightsPartWallGroundAndCeiling)
