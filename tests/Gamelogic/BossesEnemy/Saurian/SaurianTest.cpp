@@ -85,6 +85,24 @@ TEST_F(SaurianTest, AShortTableLeavesTheRestWithoutAnimation)
     EXPECT_EQ(boss.GetAnim(41), kNoResourceHandle);
 }
 
+TEST_F(SaurianTest, AHitNeverLeavesTheSaurianAtOneHealth)
+{
+    GOGameObj* object = Ready();
+    struct Case {
+        uint32_t before;
+        int32_t damage;
+        uint32_t after;
+    } const cases[] = {{30, 5, 25}, {6, 5, 2}, {0, 5, 0}};
+    for (const Case& c : cases) {
+        Boss(object).mHealth.muiMaximum = 100;
+        Boss(object).mHealth.muiCurrent = c.before;
+        HitData hit = Hit(Hero(), 0, 0, c.damage, 0);
+        Send(object, HitData::kMsgHit, &hit);
+        FlushAll();
+        EXPECT_EQ(Boss(object).mHealth.muiCurrent, c.after) << c.before << " - " << c.damage;
+    }
+}
+
 TEST_F(SaurianTest, PhaseOneThrowsTwentyOnlyOnceTheDamageIsExceeded)
 {
     GOGameObj* object = Ready();
