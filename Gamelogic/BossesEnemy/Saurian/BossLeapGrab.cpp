@@ -318,8 +318,7 @@ void BossLeapGrab::EnterMoveToGrab(uint32_t)
             mChannel.GetByIndexFromRatio(miChannel, 1.0f, mChannelLast);
         }
     }
-    AnimTreeHelper heroAnims(AnimTreeHelper::kOwnTree, PlayerData::smPlayerInfo.mhHero);
-    heroAnims.PlayAndMove(kHeroLayer, LeapPlay(anims.mhHero), mStart, mMoveOri, false, nullptr, 0);
+    Hold().PlayHeroAndMove(kHeroLayer, LeapPlay(anims.mhHero), mStart, mMoveOri);
 }
 
 void BossLeapGrab::UpdateMoveToGrab(float)

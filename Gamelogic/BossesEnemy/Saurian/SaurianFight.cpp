@@ -152,8 +152,7 @@ void Saurian::PlayEndPhase2()
 
     const AnimCuePlayParams heroPlay =
         SaurianTransitionPlay(GetAnim(kAnimTransitionHero), AnimCueParams::kTransitionBlendEnded, kfSaurianTransitionBlend);
-    AnimTreeHelper heroAnims(AnimTreeHelper::kOwnTree, PlayerData::smPlayerInfo.mhHero);
-    heroAnims.PlayAndMove(kHeroLayer, heroPlay, BXVector3(pos), frame, false, nullptr, 0);
+    mHold.PlayHeroAndMove(kHeroLayer, heroPlay, BXVector3(pos), frame);
     const AnimCuePlayParams ownPlay =
         SaurianTransitionPlay(GetAnim(kAnimTransitionSaurian), AnimCueParams::kTransitionBlendEnded, kfSaurianTransitionBlend);
     mAnimHelper.PlayAndMove(kSaurianLayer, ownPlay, BXVector3(pos), frame, false, nullptr, 0);

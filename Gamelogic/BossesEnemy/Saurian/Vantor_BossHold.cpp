@@ -1,11 +1,14 @@
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_BossHold.h"
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -80,4 +83,18 @@ void Vantor_BossHold::UpdateWait(float)
         return;
     if (Vantor* hero = GetVantor())
         hero->SetNextModule(mpRequest, Vantor::kMainSlot);
+}
+
+void Vantor_BossHold::PlayHeroAndMove(uint32_t layer, const AnimCuePlayParams& play, const BXVector3& pos,
+                                      const BXMatrix3& ori)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr) {
+        AnimTreeHelper(AnimTreeHelper::kOwnTree, PlayerData::smPlayerInfo.mhHero)
+            .PlayAndMove(layer, play, pos, ori, false, nullptr, 0);
+        return;
+    }
+    hero->GetAnimTree().PlayAndMove(layer, play, pos, ori, false, nullptr, 0);
+    if (gpAPILogic != nullptr)
+        VantorHurtHelper::ApplyPlayAndMoveToCameras(*hero, pos, ori);
 }

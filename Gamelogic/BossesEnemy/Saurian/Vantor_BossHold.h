@@ -13,7 +13,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 
 class BaseModule;
+class BXMatrix3;
+class BXVector3;
 struct AnimCueEnd_MsgData;
+struct AnimCuePlayParams;
 struct LogicModuleEnabled_MsgData;
 struct LogicModuleDisabled_MsgData;
 
@@ -46,6 +49,10 @@ public:
     // running is dropped when the hold starts.
     void SetRequest(BaseModule* next) { mpRequest = next; }
     BaseModule* GetRequest() const { return mpRequest; }
+    // Plays on the held hero's tree, carried to the place, and hands the
+    // place to the active camera when it follows that tree; on the hero
+    // object's own tree while no hero holds this module.
+    void PlayHeroAndMove(uint32_t layer, const AnimCuePlayParams& play, const BXVector3& pos, const BXMatrix3& ori);
     GameObjHandle GetBossHandle() const { return mhBoss; }
     uint32_t GetSavedColFlags() const { return muiSavedColFlags; }
 

@@ -9,6 +9,7 @@
 
 #include "../../BaseVantor/PC/FakeHero.h"
 #include "../../BaseVantor/PC/FakeHeroWorld.h"
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
@@ -17,6 +18,7 @@
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_Saurian.h"
 #include "Gamelogic/BossesEnemy/Skink/Vantor_Skink.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
 
 namespace Vantor_BossHoldTest_cpp {
 
@@ -163,6 +165,25 @@ TEST_F(BossHoldTest, RequestSwitchesTheHeroOnlyWhileTheHoldRuns)
     hold.SetRequest(&ground);
     FakeHero::Update(hold, Vantor_BossHold::STATE_WAIT, kFrame);
     EXPECT_EQ(mpHero->NextMain(), &ground);
+}
+
+TEST_F(BossHoldTest, TheBossSidePlaysOnTheHeldHerosTree)
+{
+    constexpr uint32_t kHeroLayer = 0xB37092DC;
+    constexpr ResourceHandle kGrabAnim = 0x6AB0;
+    Vantor_Saurian hold;
+    Hand(hold);
+    Switch(hold);
+    AnimCuePlayParams play;
+    play.muiCue = kGrabAnim;
+    BXMatrix3 frame;
+    frame.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    mWorld.mPlays.clear();
+    hold.PlayHeroAndMove(kHeroLayer, play, BXVector3(1.0f, 2.0f, 3.0f), frame);
+    ASSERT_FALSE(mWorld.mPlays.empty());
+    EXPECT_EQ(mWorld.mPlays.back().cue, kHeroLayer);
+    EXPECT_EQ(mWorld.mPlays.back().resource, kGrabAnim);
+    EXPECT_EQ(mWorld.mPlays.back().tree, (*mpHero)->GetAnimTree().GetTree());
 }
 
 } // namespace Vantor_BossHoldTest_cpp
