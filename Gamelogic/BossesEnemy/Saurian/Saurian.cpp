@@ -173,7 +173,7 @@ void Saurian::Init()
     mSaurianNavigation.RegisterOwner(this, nullptr, kSelf);
     mLeapGrab.RegisterOwner(this, nullptr, kSelf);
     if (const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS))
-        mSaurianNavigation.Init(*list, kAnimTableCount);
+        mSaurianNavigation.Init(*list, kWholeAnimList);
     mhFocusObject = FindInBlock(BLOCK_PHASE1, kP1FocusObject, GAMEOBJ_BASE);
     mhSecondObject = FindInBlock(BLOCK_PHASE1, kP1SecondObject, GAMEOBJ_BASE);
     mhPhase3Checkpoint = FindInBlock(BLOCK_PHASE3, kP3Checkpoint, GAMEOBJ_BASE);

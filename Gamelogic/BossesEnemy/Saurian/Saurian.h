@@ -91,6 +91,8 @@ public:
     static constexpr uint32_t kAnimTableList = 12;
     static constexpr uint32_t kAnimEntryAnim = 12;
     static constexpr uint32_t kAnimEntryChannel = 16;
+    // The navigation reads every entry of the enemy's animation list.
+    static constexpr uint32_t kWholeAnimList = 0xFFFFFFFFu;
     // The points of interest: phases 1 and 2, and resuming at the checkpoint.
     static constexpr uint32_t kPoiResource = 0x4DDF664D;
     static constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
@@ -258,6 +260,8 @@ private:
     GameObjHandle mhFallDeathZone = kNoGameObjHandle;
     GameObjHandle mhTransitionCamera = kNoGameObjHandle;
     uint32_t muiTransitionCountdown = 0;
+    // Set once the carry has reached the checkpoint, until phase 3 starts.
+    uint8_t mbCarryEnded = 0;
     uint8_t mucZoneFlags = 0;
     // Set while the object is being built or set up: camera requests are
     // posted then.

@@ -115,10 +115,13 @@ void Saurian::EnterPhase2To3(uint32_t)
     mHold.Init(mhSelf, this);
     mHold.HandToHero();
     muiTransitionCountdown = kTransitionCountdown;
+    mbCarryEnded = 0;
 }
 
 void Saurian::UpdatePhase2To3(float)
 {
+    if (mbCarryEnded != 0)
+        return;
     if (muiTransitionCountdown != 0) {
         --muiTransitionCountdown;
         if (muiTransitionCountdown == 0)
@@ -216,6 +219,7 @@ void Saurian::MoveAlongTransition()
     if (progress < 1.0f)
         return;
 
+    mbCarryEnded = 1;
     PlayStartPhase3();
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(mhSelf, nullptr, kMsgTransitionEnd, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);

@@ -225,7 +225,7 @@ TEST_F(SaurianTest, PhaseFlowFromPhaseOneToPhaseThree)
     TakeLogicLog();
     Enter(object, S::STATE_PHASE2TO3);
     messages();
-    for (int step = 0; step < 3; ++step) {
+    for (int step = 0; step < 4; ++step) {
         Update(object, S::STATE_PHASE2TO3);
         note(Where("saurian", object->GetHandle()));
         note(Where("hero", Hero()));
@@ -249,6 +249,8 @@ TEST_F(SaurianTest, PhaseFlowFromPhaseOneToPhaseThree)
         "saurian at 0.00 0.00 0.00",
         "hero at 1.50 0.00 0.00",
         "saurian at 0.00 0.00 10.00",
+        "hero at 0.00 0.00 10.00",
+        "saurian at 0.00 0.00 10.00", // one more update before the end is handled: nothing more
         "hero at 0.00 0.00 10.00",
         "Message checkpoint " + std::to_string(0xD223C55Eu),
         "caught 20",
