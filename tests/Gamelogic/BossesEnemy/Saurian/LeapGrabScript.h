@@ -67,7 +67,7 @@ bool StepLeap(BossLeapGrab& leap, RunFn run, float dt)
     bool going = true;
     run([&] {
         const uint32_t next = info->muiNextState;
-        if (next != BaseObject::kNoState && next != info->muiCurrentState) {
+        if (next != BaseObject::kNoState) {
             info->muiCurrentState = static_cast<uint16_t>(next);
             info->muiNextState = static_cast<uint16_t>(BaseObject::kNoState);
             const BaseObjectStateEntry* entry = leap.GetStateEntry(next);

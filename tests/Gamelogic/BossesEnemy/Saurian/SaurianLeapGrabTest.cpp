@@ -178,6 +178,55 @@ TEST_F(SaurianLeapGrabTest, ACrawlingHeroIsGrabbedAndBothShareThePoint)
     EXPECT_NE(Boss(object).muiCurrentEvent, static_cast<uint8_t>(S::kEventLeapGrab));
 }
 
+TEST_F(SaurianLeapGrabTest, EachGrabSurfaceHasItsFacingAnimationsAndChannel)
+{
+    GOGameObj* object = Ready();
+    PlayerData::smuiHeroStateFlags = S::kHeroOnCrawlSurface;
+    Put(Hero(), {0.0f, 0.0f, 0.0f});
+    const S& boss = Boss(object);
+    // Each case leaps afresh from (0, 0, -10), along +z at the hero.
+    const auto leapAgain = [&]() -> L& {
+        Put(object->GetHandle(), {0.0f, 0.0f, -10.0f});
+        L& leap = Start(object);
+        Step(object, leap);
+        return leap;
+    };
+    struct Case {
+        const char* name;
+        BXVector3 normal;
+        float atZ;
+        bool landed;
+        uint32_t bossEntry, heroEntry;
+        bool channel;
+    } const cases[] = {
+        {"wall: facing out of it", {0.0f, 0.0f, -1.0f}, -1.0f, false, L::kAnimGrabWall, L::kAnimHeroGrabWall, true},
+        {"ground: facing back", {0.0f, 1.0f, 0.0f}, -1.0f, true, L::kAnimGrabGround, L::kAnimHeroGrabGround, false},
+        {"ceiling: facing on", {0.0f, -1.0f, 0.0f}, 1.0f, false, L::kAnimGrabCeiling, L::kAnimHeroGrabCeiling, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        L& leap = leapAgain();
+        sHits = {{{0.0f, 0.0f, 3.0f}, c.normal}};
+        L::StartAnims anims{};
+        Run(object, [&](RecordingSaurian&) { anims = leap.DetectStartGrab(); });
+        EXPECT_NEAR(leap.GetMoveOri().GetAt().z, c.atZ, 1e-5f);
+        EXPECT_NEAR(leap.GetMoveOri().GetUp().y, 1.0f, 1e-5f);
+        EXPECT_EQ(leap.HasLandedOnGround(), c.landed);
+        EXPECT_EQ(anims.mhBoss, boss.GetAnim(c.bossEntry));
+        EXPECT_EQ(anims.mhHero, boss.GetAnim(c.heroEntry));
+        EXPECT_EQ(anims.mhChannel, c.channel ? boss.GetAnimChannel(L::kAnimGrabWall) : kNoResourceHandle);
+    }
+    // Nothing behind: the end of the ray, the identity frame, no animations.
+    L& leap = leapAgain();
+    sHits.clear();
+    L::StartAnims none{};
+    Run(object, [&](RecordingSaurian&) { none = leap.DetectStartGrab(); });
+    EXPECT_NEAR(leap.GetStart().z, L::kfGrabRay, 1e-4f);
+    EXPECT_EQ(leap.GetMoveOri().GetRight().x, 1.0f);
+    EXPECT_EQ(none.mhBoss, kNoResourceHandle);
+    EXPECT_EQ(none.mhHero, kNoResourceHandle);
+}
+
 TEST_F(SaurianLeapGrabTest, AnArmedImmobilisedMoveTurnsTheLeapsEndIntoEventTwenty)
 {
     GOGameObj* object = Ready();
