@@ -10,8 +10,8 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BossesEnemy/Saurian/AnimMoveRatio.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_BossHold.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -80,15 +80,15 @@ static AnimCuePlayParams LeapPlay(ResourceHandle anim)
 }
 
 BossLeapGrab::BossLeapGrab()
-    : BaseModule(STATE_COUNT, kLayerCount), mBossAnims(AnimTreeHelper::kOwnTree, kNoGameObjHandle), mMoveOri(LeapIdentity())
+    : BaseModule(STATE_COUNT, kLayerCount), mBossAnims(AnimTreeHelper::kOwnTree, kNoGameObjHandle),
+      mMoveOri(LeapIdentity())
 {
     SetStateFn(STATE_MOVE_IN, static_cast<StepFn>(&BossLeapGrab::UpdateMoveIn),
                static_cast<TransitionFn>(&BossLeapGrab::EnterMoveIn), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_MOVE_OUT, static_cast<StepFn>(&BossLeapGrab::UpdateMoveOut),
                static_cast<TransitionFn>(&BossLeapGrab::EnterMoveOut), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_MOVE_TO_GRAB, static_cast<StepFn>(&BossLeapGrab::UpdateMoveToGrab),
-               static_cast<TransitionFn>(&BossLeapGrab::EnterMoveToGrab), nullptr, nullptr, nullptr, nullptr,
-               kNoState);
+               static_cast<TransitionFn>(&BossLeapGrab::EnterMoveToGrab), nullptr, nullptr, nullptr, nullptr, kNoState);
 }
 
 BaseEnemy& BossLeapGrab::Boss() const

@@ -11,8 +11,8 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
-#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -42,21 +42,22 @@ static void SaurianForceRoll(uint8_t on)
 }
 
 Saurian::Saurian(const BaseArgs* args)
-    : BaseMiniBoss(args, mSaurianNavigation, STATE_COUNT, kLayerCount),
-      mSaurianNavigation(mPathfinding, mAvoidance), mAttack(&mCombat)
+    : BaseMiniBoss(args, mSaurianNavigation, STATE_COUNT, kLayerCount), mSaurianNavigation(mPathfinding, mAvoidance),
+      mAttack(&mCombat)
 {
     std::fill(std::begin(mahAnims), std::end(mahAnims), kNoResourceHandle);
     std::fill(std::begin(mahAnimChannels), std::end(mahAnimChannels), kNoResourceHandle);
-    SetStateFn(STATE_CAMERA, static_cast<StepFn>(&Saurian::UpdateCamera), static_cast<TransitionFn>(&Saurian::EnterCamera),
-               static_cast<TransitionFn>(&Saurian::ExitCamera), nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(STATE_PHASE1, static_cast<StepFn>(&Saurian::UpdatePhase1), static_cast<TransitionFn>(&Saurian::EnterPhase1),
-               nullptr, nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(STATE_PHASE2, static_cast<StepFn>(&Saurian::UpdatePhase2), static_cast<TransitionFn>(&Saurian::EnterPhase2),
-               nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_CAMERA, static_cast<StepFn>(&Saurian::UpdateCamera),
+               static_cast<TransitionFn>(&Saurian::EnterCamera), static_cast<TransitionFn>(&Saurian::ExitCamera),
+               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_PHASE1, static_cast<StepFn>(&Saurian::UpdatePhase1),
+               static_cast<TransitionFn>(&Saurian::EnterPhase1), nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_PHASE2, static_cast<StepFn>(&Saurian::UpdatePhase2),
+               static_cast<TransitionFn>(&Saurian::EnterPhase2), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_PHASE2TO3, static_cast<StepFn>(&Saurian::UpdatePhase2To3),
                static_cast<TransitionFn>(&Saurian::EnterPhase2To3), nullptr, nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(STATE_PHASE3, static_cast<StepFn>(&Saurian::UpdatePhase3), static_cast<TransitionFn>(&Saurian::EnterPhase3),
-               nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_PHASE3, static_cast<StepFn>(&Saurian::UpdatePhase3),
+               static_cast<TransitionFn>(&Saurian::EnterPhase3), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_HEADTRACKING, static_cast<StepFn>(&Saurian::UpdateHeadTracking),
                static_cast<TransitionFn>(&Saurian::EnterHeadTracking), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetNextState(STATE_CAMERA, kLayerCamera);
@@ -110,15 +111,15 @@ void Saurian::InitAnimTable()
     const BaseArgs* list = block != nullptr ? block->GetData() : nullptr;
     if (list == nullptr || !list->Covers(kAnimTableList, sizeof(GLArgBlockArray<BaseArgs>)))
         return;
-    const auto* entries = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(list) +
-                                                                             kAnimTableList);
+    const auto* entries =
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(list) + kAnimTableList);
     muiAnimCount = std::min<uint32_t>(entries->GetCount(*list), kAnimTableCount);
     for (uint32_t i = 0; i < muiAnimCount; ++i) {
         const BaseArgs* entry = entries->Get(i);
         if (entry == nullptr)
             continue;
         mahAnims[i] = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE,
-                                                        entry->ReadField<uint32_t>(kAnimEntryAnim, kNoResourceHandle));
+                                                         entry->ReadField<uint32_t>(kAnimEntryAnim, kNoResourceHandle));
         mahAnimChannels[i] = entry->ReadField<uint32_t>(kAnimEntryChannel, kNoResourceHandle);
     }
 }
@@ -313,7 +314,8 @@ void Saurian::GotoPhase2()
 void Saurian::SetFocusTarget(SaurianCameraFocus_e focus)
 {
     if (focus == FOCUS_POINT_OF_INTEREST) {
-        const CameraManagerPOIDetails& poi = GameManager::smuiCheckpointIndex == kPhase3Checkpoint ? mPoiCheckpoint : mPoi;
+        const CameraManagerPOIDetails& poi =
+            GameManager::smuiCheckpointIndex == kPhase3Checkpoint ? mPoiCheckpoint : mPoi;
         CameraManagerPOI::DeliverToManager(CameraManagerPOI::kMsgRegister, &poi, sizeof(poi));
         mucFocus = FOCUS_NONE;
         return;
@@ -337,7 +339,8 @@ void Saurian::LinkAntidote()
     GLAPIGameObj::SetPos(antidote, nullptr, &up, &at, &origin);
     AnimTreeHelper anims(AnimTreeHelper::kOwnTree, antidote);
     AnimCuePlayParams play;
-    play.muiCue = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kAntidoteAnim)
-                                           : kNoResourceHandle;
+    play.muiCue = gpAPIResource != nullptr
+                      ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kAntidoteAnim)
+                      : kNoResourceHandle;
     anims.Play(kObjectLayer, play);
 }

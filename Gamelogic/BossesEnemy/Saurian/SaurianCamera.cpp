@@ -59,7 +59,8 @@ void Saurian::UpdateCamera(float dt)
 {
     if (mucFocus == FOCUS_NONE || PlayerData::mbIsWebRushSelectorActive)
         return;
-    const BXVector3 focus = mucFocus == FOCUS_PHASE1_OBJECT ? SaurianCamPosOf(mhFocusObject) : BXVector3(0.0f, 0.0f, 0.0f);
+    const BXVector3 focus =
+        mucFocus == FOCUS_PHASE1_OBJECT ? SaurianCamPosOf(mhFocusObject) : BXVector3(0.0f, 0.0f, 0.0f);
 
     GameObjHandle camera = kNoGameObjHandle;
     float input[2] = {0.0f, 0.0f};
@@ -126,7 +127,8 @@ void Saurian::UpdateHeadTracking(float dt)
     GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, nullptr, &front, &pos);
     const BXVector3 toHero = SaurianCamPosOf(PlayerData::smPlayerInfo.mhHero) - BXVector3(pos);
     if (mbHeadTracking != 0 && toHero.SquaredLength() > 0.0f) {
-        const float angle = -MathUtil::GetHorizontalAngle(BXVector3(front), toHero * (1.0f / std::sqrt(toHero.SquaredLength())));
+        const float angle =
+            -MathUtil::GetHorizontalAngle(BXVector3(front), toHero * (1.0f / std::sqrt(toHero.SquaredLength())));
         mfWantedHeadYaw = std::fmax(-kfMaxHeadYaw, std::fmin(kfMaxHeadYaw, angle));
     }
     const float difference = MathUtil::WrapAngle(mfWantedHeadYaw - mfHeadYaw);

@@ -67,7 +67,8 @@ void Saurian::EnterPhase1(uint32_t)
         gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, VantorCombat::kMsgForceRoll,
                                 const_cast<uint8_t*>(&on));
     SetPlatformsActive(false);
-    const uint32_t damage = mapBlocks[BLOCK_PHASE1] != nullptr ? mapBlocks[BLOCK_PHASE1]->ReadField<uint32_t>(kP1Damage, 0) : 0;
+    const uint32_t damage =
+        mapBlocks[BLOCK_PHASE1] != nullptr ? mapBlocks[BLOCK_PHASE1]->ReadField<uint32_t>(kP1Damage, 0) : 0;
     mHealth.muiMaximum = damage + kPhase1HealthMargin;
     if (mHealth.muiCurrent != 0)
         mHealth.muiCurrent = mHealth.muiMaximum;
@@ -80,7 +81,8 @@ void Saurian::EnterPhase1(uint32_t)
 
 void Saurian::UpdatePhase1(float)
 {
-    const uint32_t damage = mapBlocks[BLOCK_PHASE1] != nullptr ? mapBlocks[BLOCK_PHASE1]->ReadField<uint32_t>(kP1Damage, 0) : 0;
+    const uint32_t damage =
+        mapBlocks[BLOCK_PHASE1] != nullptr ? mapBlocks[BLOCK_PHASE1]->ReadField<uint32_t>(kP1Damage, 0) : 0;
     if (mHealth.muiMaximum - damage > mHealth.muiCurrent) {
         ThrowEvent(kEventPhaseMove, false);
         return;
@@ -153,11 +155,11 @@ void Saurian::PlayEndPhase2()
     BXMatrix3 frame;
     frame.FromUpAndWantedAt(BXVector3(up), BXVector3(at));
 
-    const AnimCuePlayParams heroPlay =
-        SaurianTransitionPlay(GetAnim(kAnimTransitionHero), AnimCueParams::kTransitionBlendEnded, kfSaurianTransitionBlend);
+    const AnimCuePlayParams heroPlay = SaurianTransitionPlay(
+        GetAnim(kAnimTransitionHero), AnimCueParams::kTransitionBlendEnded, kfSaurianTransitionBlend);
     mHold.PlayHeroAndMove(kHeroLayer, heroPlay, BXVector3(pos), frame);
-    const AnimCuePlayParams ownPlay =
-        SaurianTransitionPlay(GetAnim(kAnimTransitionSaurian), AnimCueParams::kTransitionBlendEnded, kfSaurianTransitionBlend);
+    const AnimCuePlayParams ownPlay = SaurianTransitionPlay(
+        GetAnim(kAnimTransitionSaurian), AnimCueParams::kTransitionBlendEnded, kfSaurianTransitionBlend);
     mAnimHelper.PlayAndMove(kSaurianLayer, ownPlay, BXVector3(pos), frame, false, nullptr, 0);
 
     // The channels of the Saurian's transition animation: none when the
@@ -246,8 +248,9 @@ void Saurian::PlayStartPhase3()
     } const movers[] = {{mhSelf, kSaurianLayer}, {hero, kHeroLayer}};
     for (const Mover& mover : movers) {
         BUVector3 front, pos;
-        GLAPI3dObj::BoneGetWorldPos(mover.object, nullptr, GLAPI3dObj::FindBoneIndexFromCRC(mover.object, nullptr, kRootBone),
-                                    nullptr, nullptr, &front, &pos);
+        GLAPI3dObj::BoneGetWorldPos(mover.object, nullptr,
+                                    GLAPI3dObj::FindBoneIndexFromCRC(mover.object, nullptr, kRootBone), nullptr,
+                                    nullptr, &front, &pos);
         BXMatrix3 frame;
         frame.FromUpAndWantedAt(up, BXVector3(front));
         AnimTreeHelper anims(AnimTreeHelper::kOwnTree, mover.object);

@@ -35,10 +35,11 @@ BXVector3 SaurianLeapGrab::GetTargetPos() const
     if ((PlayerData::smuiHeroStateFlags & Saurian::kHeroOnCrawlSurface) != 0)
         return HeroTargetBonePos();
     const BaseArgs* phase1 = Owner().GetBlock(Saurian::BLOCK_PHASE1);
-    const uint32_t name = phase1 != nullptr ? phase1->ReadField<uint32_t>(Saurian::kP1ArenaCentre, kNoGameObjHandle)
-                                            : kNoGameObjHandle;
+    const uint32_t name =
+        phase1 != nullptr ? phase1->ReadField<uint32_t>(Saurian::kP1ArenaCentre, kNoGameObjHandle) : kNoGameObjHandle;
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::GetPos(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name), nullptr, nullptr, nullptr, nullptr, &pos);
+    GLAPIGameObj::GetPos(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name), nullptr, nullptr, nullptr, nullptr,
+                         &pos);
     return BXVector3(pos);
 }
 

@@ -34,8 +34,8 @@ SaurianNavigationModule::SaurianNavigationModule(PathfindingModule&, VelocityObs
     : BaseEnemyNavigationModule(STATE_COUNT, kLayerCount), mSaurianAnims(AnimTreeHelper::kOwnTree, kSelf)
 {
     SetStateFn(STATE_NAVIGATION, static_cast<StepFn>(&SaurianNavigationModule::UpdateNavigation),
-               static_cast<TransitionFn>(&SaurianNavigationModule::EnterNavigation), nullptr, nullptr, nullptr,
-               nullptr, kNoState);
+               static_cast<TransitionFn>(&SaurianNavigationModule::EnterNavigation), nullptr, nullptr, nullptr, nullptr,
+               kNoState);
 }
 
 void SaurianNavigationModule::Init(const BaseArgs& anims, unsigned int count)

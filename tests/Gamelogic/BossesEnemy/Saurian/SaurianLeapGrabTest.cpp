@@ -17,9 +17,9 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-#include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "LeapGrabScript.h"
 #include "SaurianRig.h"
 
@@ -77,7 +77,8 @@ protected:
     }
     bool Step(GOGameObj* object, L& leap)
     {
-        return StepLeap(leap, [&](auto fn) { Run(object, [&](RecordingSaurian&) { fn(); }); }, kFrame);
+        return StepLeap(
+            leap, [&](auto fn) { Run(object, [&](RecordingSaurian&) { fn(); }); }, kFrame);
     }
 
     std::unique_ptr<ScriptedRays> mpRays;
@@ -88,7 +89,7 @@ TEST(SaurianLeapGrabRules, NormalHeightsPartWallGroundAndCeiling)
     struct Case {
         float y;
         L::Surface_e surface;
-    } const cases[] = {{-0.78f, L::SURFACE_CEILING}, {-0.77f, L::SURFACE_WALL}, {0.0f, L::SURFACE_WALL},
+    } const cases[] = {{-0.78f, L::SURFACE_CEILING}, {-0.77f, L::SURFACE_WALL},  {0.0f, L::SURFACE_WALL},
                        {0.6f, L::SURFACE_WALL},      {0.61f, L::SURFACE_GROUND}, {1.0f, L::SURFACE_GROUND}};
     for (const Case& c : cases)
         EXPECT_EQ(L::Classify(c.y), c.surface) << c.y;

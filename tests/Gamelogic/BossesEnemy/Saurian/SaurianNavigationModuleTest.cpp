@@ -13,11 +13,11 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/AttackModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyNavigationAnims.h"
-#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseEnemies/NPC/Boss/BaseMiniBoss.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianNavigationModule.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -36,10 +36,8 @@ constexpr ResourceHandle kMoveAnim = 0x30FE;
 // it catches.
 class FixtureSaurianBoss : public BaseMiniBoss {
 public:
-    explicit FixtureSaurianBoss(const BaseArgs* args)
-        : BaseMiniBoss(args, mSaurianNavigation, kStateCount, kLayerCount)
-    {
-    }
+    explicit FixtureSaurianBoss(const BaseArgs* args) : BaseMiniBoss(args, mSaurianNavigation, kStateCount, kLayerCount)
+    {}
     void InitBehavior() override { mMainTree.SetBehaviorTree(mPatrolGraphNode); }
     // The owner registers its navigation and gives it the animation list.
     void Init() override
@@ -203,11 +201,11 @@ struct ArenaCase {
 TEST(SaurianNavigationArena, TheHeroIsFollowedOnlyToTheRimInThreeDimensions)
 {
     const ArenaCase cases[] = {
-        {{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, 30.0f, {3.0f, 0.0f, 4.0f}},     // inside: the hero himself
-        {{0.0f, 0.0f, 40.0f}, {0.0f, 0.0f, 0.0f}, 30.0f, {0.0f, 0.0f, 30.0f}},   // outside: on the rim
-        {{10.0f, 8.0f, 6.0f}, {10.0f, 0.0f, 0.0f}, 5.0f, {10.0f, 4.0f, 3.0f}},   // height counts
-        {{10.0f, 0.0f, 7.0f}, {10.0f, 0.0f, 0.0f}, 7.0f, {10.0f, 0.0f, 7.0f}},   // on the rim: kept
-        {{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 0.0f, 0.0f}},      // no arena yet: the origin
+        {{3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, 30.0f, {3.0f, 0.0f, 4.0f}},   // inside: the hero himself
+        {{0.0f, 0.0f, 40.0f}, {0.0f, 0.0f, 0.0f}, 30.0f, {0.0f, 0.0f, 30.0f}}, // outside: on the rim
+        {{10.0f, 8.0f, 6.0f}, {10.0f, 0.0f, 0.0f}, 5.0f, {10.0f, 4.0f, 3.0f}}, // height counts
+        {{10.0f, 0.0f, 7.0f}, {10.0f, 0.0f, 0.0f}, 7.0f, {10.0f, 0.0f, 7.0f}}, // on the rim: kept
+        {{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 0.0f, 0.0f}},    // no arena yet: the origin
     };
     for (const ArenaCase& c : cases) {
         const BXVector3 target = N::ArenaTarget(c.hero, c.centre, c.radius);

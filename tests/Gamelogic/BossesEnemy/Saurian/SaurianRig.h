@@ -51,7 +51,6 @@ public:
     static inline std::vector<std::pair<GameObjHandle, GameObjHandle>> sInZone;
 
 protected:
-
     void SetUp() override
     {
         EnemyFightRig::SetUp();

@@ -36,10 +36,9 @@ TEST(SaurianRules, ChannelRatiosStayFiniteAndWithinOne)
     struct Case {
         float value, first, last, progress, ratio;
     } const cases[] = {
-        {1.0f, 0.0f, 2.0f, 0.9f, 0.5f},   // moving axis: the channel's own ratio
-        {3.0f, 3.0f, 3.0f, 0.25f, 0.25f}, // flat axis: the time progress
-        {3.0f, 3.0f, 3.0000005f, 0.6f, 0.6f},
-        {5.0f, 0.0f, 2.0f, 0.3f, 1.0f},   // overshoot clamped
+        {1.0f, 0.0f, 2.0f, 0.9f, 0.5f},                                       // moving axis: the channel's own ratio
+        {3.0f, 3.0f, 3.0f, 0.25f, 0.25f},                                     // flat axis: the time progress
+        {3.0f, 3.0f, 3.0000005f, 0.6f, 0.6f}, {5.0f, 0.0f, 2.0f, 0.3f, 1.0f}, // overshoot clamped
         {-1.0f, 0.0f, 2.0f, 0.3f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,8 @@ protected:
     }
     bool Step(GOGameObj* object)
     {
-        return StepLeap(*mpLeap, [&](auto fn) { AsEnemy(object, [&](FixtureEnemy&) { fn(); }); }, kFrame);
+        return StepLeap(
+            *mpLeap, [&](auto fn) { AsEnemy(object, [&](FixtureEnemy&) { fn(); }); }, kFrame);
     }
     static void Put(GameObjHandle object, const BXVector3& pos)
     {
