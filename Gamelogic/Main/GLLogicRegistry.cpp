@@ -386,7 +386,7 @@ struct RegistryEntry {
     BUILT(SwingControlZone)                                                                                            \
     BUILT(ArkelTrackerSpline)                                                                                          \
     BUILT(RadIvaHunterControl)                                                                                         \
-    CLASS(Saurian)                                                                                                     \
+    BUILT(Saurian)                                                                                                     \
     CLASS(Gnawer)                                                                                                      \
     CLASS(Tusker)                                                                                                      \
     CLASS(CatBurglar)                                                                                                  \
