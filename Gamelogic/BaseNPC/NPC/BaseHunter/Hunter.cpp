@@ -25,7 +25,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
-#include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterWaypointStandIn.h"
+#include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -50,6 +50,7 @@ constexpr size_t kStateBlocks[Hunter::STATE_COUNT] = {kNoBlock, 148, 136, 144, 1
                                                       164,      172, 168, 192, 176, 180, 184, 188};
 
 constexpr float kDegree = 0.017453292f;
+constexpr float kfNoAltitudeLimit = 3.4028235e38f;
 constexpr uint32_t kMaxTrailHits = 3;
 constexpr uint32_t kNoTrail = 0xFFFFFFFFu;
 constexpr uint32_t kRenderScreen = 0;
@@ -153,9 +154,9 @@ void Hunter::ExitHold(uint32_t)
         muiHunterFlags &= ~kFlagUnavailable;
 }
 
-// Flight, wall walking, the shock wave, the fights and the sound states only
-// fire their state actions here: until their movement and fight logic is
-// built they hold the hunter where it is.
+// The other flight states, wall walking, the shock wave, the fights and the
+// sound states only fire their state actions here: until their movement and
+// fight logic is built they hold the hunter where it is.
 void Hunter::SetUpStates()
 {
     constexpr uint32_t kNoParent = BaseObjectStateEntry::kNoParent;
@@ -166,7 +167,9 @@ void Hunter::SetUpStates()
         SetStateFn(kState, nullptr, static_cast<TransitionFn>(&Hunter::EnterHold<kState>),
                    static_cast<TransitionFn>(&Hunter::ExitHold<kState>), nullptr, nullptr, nullptr, parent);
     };
-    hold(std::integral_constant<uint32_t, STATE_FLY_IN_FRONT_VN>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_IN_FRONT_VN, static_cast<StepFn>(&Hunter::UpdateFlyInFrontVN),
+               static_cast<TransitionFn>(&Hunter::EnterFlyInFrontVN),
+               static_cast<TransitionFn>(&Hunter::ExitFlyInFrontVN), nullptr, nullptr, nullptr, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_HIDE_POS>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_WALL>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_SHOCK_WAVE>{}, STATE_ENABLED);
@@ -268,6 +271,7 @@ void Hunter::ResetSharedData()
     std::copy(std::begin(skfStartCameraRotationX), std::end(skfStartCameraRotationX), smfCameraRotationX);
     std::copy(std::begin(skfStartCameraRotationY), std::end(skfStartCameraRotationY), smfCameraRotationY);
     smVNFrame = BXMatrix4();
+    smVNVelocity = BXVector3();
     smhCurrentVNWebRushTarget = kNoGameObjHandle;
     smhCamera = kNoGameObjHandle;
     smCameraFrame = BXMatrix4();
@@ -320,7 +324,11 @@ void Hunter::Activate()
     mfTurnRate = kfStartTurnRate;
     mfSpeedLimit = kfStartSpeedLimit;
     mFlightVelocity = BXVector3();
-    mpCurrentZone = HunterWaypointStandIn::GetNearestZoneFromPoint(Row(mFrame, 3));
+    mfEngagementDistance = kfDefaultEngagementDistance;
+    mfAltitudeLimit = kfNoAltitudeLimit;
+    mLastContactNormal = BXVector3();
+    mfWebRushBlend = 0.0f;
+    mpCurrentZone = WaypointManager::GetNearestZoneFromPoint(Row(mFrame, 3), nullptr, nullptr);
 
     mfTimeSinceHit = kfNoHitYet;
     muiDamage = 0;
@@ -510,6 +518,7 @@ void Hunter::PreUpdateEnabled(float dt)
     mfTotalTime += dt;
     ++muiFrameCount;
     smpHeightMapHelper = PlayerData::smpHeightMapHelper;
+    mfAltitudeLimit = kfNoAltitudeLimit;
     GetPos(dt);
     RefreshSharedData(dt);
     UpdateCameraView(dt);
@@ -574,7 +583,10 @@ void Hunter::RefreshSharedData(float dt)
         return;
     smuiDataUpdateFrame = frame;
     smfDelayBeforeNextFGFAttack -= dt;
+    const BXVector3 previous = Row(smVNFrame, 3);
     UpdateVNData();
+    if (dt > 0.0f)
+        smVNVelocity = (Row(smVNFrame, 3) - previous) / dt;
     BUVector3 right, up, at, position;
     GLAPIGameObj::GetPos(smhCamera, nullptr, &right, &up, &at, &position);
     smCameraFrame.SetRow(0, right);

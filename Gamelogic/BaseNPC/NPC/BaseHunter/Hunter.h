@@ -187,6 +187,8 @@ public:
     static constexpr float kfMaxTurnRate = 8.0f;
     static constexpr float kfTurnRateGrowth = 8.0f;
     static constexpr float kfHeroDirectionBlend = 6.0f;
+    // Preferred distance from the hero until the variants' curves drive it.
+    static constexpr float kfDefaultEngagementDistance = 30.0f;
 
     struct LoadedModule {
         uint8_t mucKind = 0;
@@ -222,11 +224,67 @@ public:
     float GetTurnRate() const { return mfTurnRate; }
     const BXVector3& GetHeroDirection() const { return mHeroDirection; }
     const StagedEventModule<Hunter>& GetStagedEventModule() const { return mStagedEvent; }
+    const BXVector3& GetTargetPos() const { return mTargetPos; }
+    const BXVector3& GetFlightVelocity() const { return mFlightVelocity; }
+    float GetEngagementDistance() const { return mfEngagementDistance; }
+
+    // The rules a candidate position is tested against, rebuilt every frame.
+    struct PosRejectionCriteria {
+        float mfDistance = 0.0f;
+        float mfMinHeight = 0.0f;
+        float mfMaxHeight = 0.0f;
+        float mfMinDistance = 0.0f;
+        float mfMaxDistance = 0.0f;
+        float mfMiddleDistance = 0.0f;
+        float mfMinDistanceSq = 0.0f;
+        float mfMaxDistanceSq = 0.0f;
+        BXVector3 mHunterPos;
+        BXVector3 mPredictedVNPos;
+        BXVector3 mVNPos;
+        GameObjHandle mhCamera = kNoGameObjHandle;
+        uint8_t mbCheckCameraCone = 0;
+        uint8_t mbCheckHeightMapRay = 0;
+        uint8_t mbCheckVisibilityRay = 0;
+        int8_t mcRejectingRayResult = 1;
+        uint8_t mbCheckPath = 0;
+    };
+    // Sent to the control so it can push hunters apart: the new position
+    // and the velocity are adjusted in place, so the record is only sent.
+    struct SeparationData {
+        GameObjHandle mhHunter;
+        BXVector3* mpPosition;
+        float mfRadius;
+        BXVector3* mpVelocity;
+    };
+    // Numbers of the position rules CheckPosValidity reports.
+    enum PosRule_e : uint32_t {
+        POS_VALID = 0,
+        POS_RULE_HEIGHT = 1,
+        POS_RULE_DISTANCE = 2,
+        POS_RULE_FACING = 3,
+        POS_RULE_PATH = 4,
+        POS_RULE_CAMERA_CONE = 5,
+        POS_RULE_HEIGHT_MAP_RAY = 6,
+        POS_RULE_VISIBILITY_RAY = 7,
+    };
+
+    // Flight and positioning.
+    void SetupPositionCriteria(PosRejectionCriteria& criteria) const;
+    uint32_t CheckPosValidity(const BXVector3& position, const BXVector3& direction,
+                              const PosRejectionCriteria& criteria) const;
+    bool VisibilityRayCast(const BXVector3& from, const BXVector3& vector, BXVector3& hit, float radius) const;
+    void CheckMoveCollision(const BXVector3& from, BXVector3& to);
+    BXVector3 ComputeFlyPath(const BXVector3& target, bool allowZonePath);
+    void ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, float distanceLeft, float dt);
+    void ComputeUp(float dt);
+    void ComputeBestStartPos(BXVector3& position) const;
+    void FindBestFlyPos();
 
     // Shared by all hunters.
     static inline float smfCameraRotationX[kCameraPairCount] = {};
     static inline float smfCameraRotationY[kCameraPairCount] = {};
     static inline BXMatrix4 smVNFrame;
+    static inline BXVector3 smVNVelocity;
     static inline GameObjHandle smhCurrentVNWebRushTarget = kNoGameObjHandle;
     static inline GameObjHandle smhCamera = kNoGameObjHandle;
     static inline BXMatrix4 smCameraFrame;
@@ -260,6 +318,11 @@ private:
     void UpdateDead(float dt);
     void ExitDead(uint32_t next);
     void SetUpStates();
+    void EnterFlyInFrontVN(uint32_t previous);
+    void UpdateFlyInFrontVN(float dt);
+    void ExitFlyInFrontVN(uint32_t next);
+    float HeightMapCellWidth() const;
+    void PlaceFrame(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
 
     void LoadModules();
     void DestroyModules();
@@ -334,6 +397,15 @@ private:
     GameObjHandle mhControl = kNoGameObjHandle;
     uint32_t muiTrailIndex = 0;
     StagedEventModule<Hunter> mStagedEvent;
+    // Flight.
+    float mfEngagementDistance = 0.0f;
+    float mfAltitudeLimit = 0.0f;
+    float mfDistanceLeft = 0.0f;
+    BXVector3 mTargetPos;
+    BXVector3 mReferenceDirection;
+    BXVector3 mLastContactNormal;
+    float mfWebRushBlend = 0.0f;
+    uint32_t muiHeightMapPathCount = 0;
 };
 
 BaseObject* GLInstanciateHunter(const BaseArgs* args, uint32_t* first, uint32_t* second);
