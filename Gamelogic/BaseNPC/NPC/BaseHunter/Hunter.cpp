@@ -271,7 +271,8 @@ void Hunter::ResetSharedData()
     std::copy(std::begin(skfStartCameraRotationX), std::end(skfStartCameraRotationX), smfCameraRotationX);
     std::copy(std::begin(skfStartCameraRotationY), std::end(skfStartCameraRotationY), smfCameraRotationY);
     smVNFrame = BXMatrix4();
-    smVNVelocity = BXVector3();
+    smvVNLinearVelocity = BXVector3();
+    smfVNLinearSpeed = 0.0f;
     smhCurrentVNWebRushTarget = kNoGameObjHandle;
     smhCamera = kNoGameObjHandle;
     smCameraFrame = BXMatrix4();
@@ -528,6 +529,7 @@ void Hunter::PreUpdateEnabled(float dt)
     UpdateTurnRate(dt);
     SmoothHeroDirection(dt);
     mfTimeSinceHit += dt;
+    UpdateEngagementDistance(dt);
 }
 
 void Hunter::PostUpdateEnabled(float)
@@ -586,7 +588,8 @@ void Hunter::RefreshSharedData(float dt)
     const BXVector3 previous = Row(smVNFrame, 3);
     UpdateVNData();
     if (dt > 0.0f)
-        smVNVelocity = (Row(smVNFrame, 3) - previous) / dt;
+        smvVNLinearVelocity = (Row(smVNFrame, 3) - previous) / dt;
+    smfVNLinearSpeed = std::sqrt(smvVNLinearVelocity.SquaredLength());
     BUVector3 right, up, at, position;
     GLAPIGameObj::GetPos(smhCamera, nullptr, &right, &up, &at, &position);
     smCameraFrame.SetRow(0, right);
@@ -654,6 +657,13 @@ void Hunter::SelectVariant()
     if (variant == mpVariant)
         return;
     mpVariant = variant;
+    const size_t curves[kVariantCurveCount] = {kVariantSpeedCurve, kVariantOutOfViewSpeedCurve,
+                                               kVariantEngagementCurve};
+    for (uint32_t i = 0; i < kVariantCurveCount; ++i) {
+        const uint32_t name = variant != nullptr ? variant->ReadField<uint32_t>(curves[i], kNoName) : kNoName;
+        mahVariantCurves[i] =
+            name != kNoName ? GLAPIResource::FindResourceFromCRC(CM_RESOURCE_CURVE, name) : kNoResourceHandle;
+    }
     mfFightPacing = std::min(mfFightPacing, kfMaxPacingOnVariantChange);
 }
 

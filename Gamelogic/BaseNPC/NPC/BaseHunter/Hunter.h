@@ -101,6 +101,12 @@ public:
     static constexpr size_t kStateBlockExit = 16;
 
     // Tuning variant.
+    // Curves: the speed limit by distance left, its bonus by the time out
+    // of view, the engagement distance by the accumulated damage.
+    static constexpr size_t kVariantSpeedCurve = 12;
+    static constexpr size_t kVariantOutOfViewSpeedCurve = 16;
+    static constexpr size_t kVariantEngagementCurve = 56;
+    static constexpr uint32_t kVariantCurveCount = 3;
     static constexpr size_t kVariantShockDelay = 32;
     static constexpr size_t kVariantDamageLimit = 60;
     static constexpr size_t kVariantDamagePerHit = 64;
@@ -284,7 +290,8 @@ public:
     static inline float smfCameraRotationX[kCameraPairCount] = {};
     static inline float smfCameraRotationY[kCameraPairCount] = {};
     static inline BXMatrix4 smVNFrame;
-    static inline BXVector3 smVNVelocity;
+    static inline BXVector3 smvVNLinearVelocity;
+    static inline float smfVNLinearSpeed = 0.0f;
     static inline GameObjHandle smhCurrentVNWebRushTarget = kNoGameObjHandle;
     static inline GameObjHandle smhCamera = kNoGameObjHandle;
     static inline BXMatrix4 smCameraFrame;
@@ -322,6 +329,9 @@ private:
     void UpdateFlyInFrontVN(float dt);
     void ExitFlyInFrontVN(uint32_t next);
     float HeightMapCellWidth() const;
+    // The variant's curve i at x; 0 without the curve.
+    float SampleVariantCurve(uint32_t i, float x) const;
+    void UpdateEngagementDistance(float dt);
     void PlaceFrame(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
 
     void LoadModules();
@@ -406,6 +416,7 @@ private:
     BXVector3 mLastContactNormal;
     float mfWebRushBlend = 0.0f;
     uint32_t muiHeightMapPathCount = 0;
+    ResourceHandle mahVariantCurves[kVariantCurveCount] = {kNoResourceHandle, kNoResourceHandle, kNoResourceHandle};
 };
 
 BaseObject* GLInstanciateHunter(const BaseArgs* args, uint32_t* first, uint32_t* second);

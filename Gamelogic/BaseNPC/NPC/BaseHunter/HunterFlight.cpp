@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -45,6 +46,9 @@ constexpr float kfSlowAcceleration = 200.0f;
 constexpr float kfFastAcceleration = 800.0f;
 constexpr uint32_t kFastPathPoints = 3;
 constexpr float kfWebRushApproachSpeed = 40.0f;
+constexpr float kfSpeedLimitRise = 40.0f;
+constexpr float kfEngagementBlend = 4.0f;
+enum VariantCurve_e : uint32_t { CURVE_SPEED = 0, CURVE_OUT_OF_VIEW_SPEED = 1, CURVE_ENGAGEMENT = 2 };
 constexpr uint32_t kMsgSeparation = 0xA5A7CBC5;
 constexpr float kfSeparationRadius = 12.0f;
 constexpr float kfRiseWhenHidden = 10.0f;
@@ -142,7 +146,7 @@ void Hunter::SetupPositionCriteria(PosRejectionCriteria& c) const
     c.mfMaxDistanceSq = c.mfMaxDistance * c.mfMaxDistance;
     c.mHunterPos = centre;
     c.mVNPos = hero + BXVector3(0.0f, kfHeroSightLift, 0.0f);
-    c.mPredictedVNPos = c.mVNPos + Ground(smVNVelocity) * kfPredictionTime;
+    c.mPredictedVNPos = c.mVNPos + Ground(smvVNLinearVelocity) * kfPredictionTime;
     c.mhCamera = smhCamera;
     c.mbCheckCameraCone = 0;
     c.mcRejectingRayResult = 1;
@@ -206,6 +210,22 @@ bool Hunter::VisibilityRayCast(const BXVector3& from, const BXVector3& vector, B
     return true;
 }
 
+float Hunter::SampleVariantCurve(uint32_t i, float x) const
+{
+    BU_ASSERT(i < kVariantCurveCount, "hunter curve index past the variant's curves");
+    const ResourceHandle curve = mahVariantCurves[i];
+    return curve != kNoResourceHandle && gpAPICurve != nullptr ? gpAPICurve->GetYFromXAbs(curve, x) : 0.0f;
+}
+
+// Without an engagement curve the distance stays where it is.
+void Hunter::UpdateEngagementDistance(float dt)
+{
+    if (mahVariantCurves[CURVE_ENGAGEMENT] == kNoResourceHandle)
+        return;
+    const float wanted = SampleVariantCurve(CURVE_ENGAGEMENT, static_cast<float>(muiDamage));
+    mfEngagementDistance += (wanted - mfEngagementDistance) * std::min(kfEngagementBlend * dt, 1.0f);
+}
+
 // --- Moving ---------------------------------------------------------------------------
 
 float Hunter::HeightMapCellWidth() const
@@ -251,6 +271,13 @@ void Hunter::ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, flo
 {
     if (dt <= 0.0f)
         return;
+    // The limit drops to its target at once and climbs back slowly; a
+    // variant without a speed curve keeps the limit it has.
+    if (mahVariantCurves[CURVE_SPEED] != kNoResourceHandle) {
+        const float limitTarget = SampleVariantCurve(CURVE_SPEED, distanceLeft) +
+                                  SampleVariantCurve(CURVE_OUT_OF_VIEW_SPEED, mfOutOfViewTime);
+        mfSpeedLimit = std::min(mfSpeedLimit + kfSpeedLimitRise * dt, limitTarget);
+    }
     const float acceleration = muiHeightMapPathCount < kFastPathPoints ? kfSlowAcceleration : kfFastAcceleration;
     const GameObjHandle next =
         muiWebRushHits < muiWebRushPointCount ? mahWebRushPoints[muiWebRushHits] : kNoGameObjHandle;
@@ -455,7 +482,7 @@ void Hunter::FindBestFlyPos()
                                                       : kfNoLimit;
     const float speedLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit)
                                                   : kfNoLimit;
-    if (wall || mfOutOfViewTime > outOfViewLimit || std::sqrt(smVNVelocity.SquaredLength()) > speedLimit)
+    if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit)
         mReferenceDirection = F;
 
     const float step = std::max(kfAngleStepDistance / e, kfMinAngleStep);
