@@ -170,10 +170,14 @@ void Hunter::SetUpStates()
     SetStateFn(STATE_FLY_IN_FRONT_VN, static_cast<StepFn>(&Hunter::UpdateFlyInFrontVN),
                static_cast<TransitionFn>(&Hunter::EnterFlyInFrontVN),
                static_cast<TransitionFn>(&Hunter::ExitFlyInFrontVN), nullptr, nullptr, nullptr, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_TO_HIDE_POS>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_TO_HIDE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToHidePos),
+               static_cast<TransitionFn>(&Hunter::EnterFlyToHidePos),
+               static_cast<TransitionFn>(&Hunter::ExitFlyToHidePos), nullptr, nullptr, nullptr, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_WALL>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_SHOCK_WAVE>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_TO_FLEE_POS>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_TO_FLEE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToFleePos),
+               static_cast<TransitionFn>(&Hunter::EnterFlyToFleePos),
+               static_cast<TransitionFn>(&Hunter::ExitFlyToFleePos), nullptr, nullptr, nullptr, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_FOLLOW_ROADS>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_WALK_ON_WALL>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_SHOCK_WAVE>{}, STATE_ENABLED);
@@ -273,6 +277,9 @@ void Hunter::ResetSharedData()
     smVNFrame = BXMatrix4();
     smvVNLinearVelocity = BXVector3();
     smfVNLinearSpeed = 0.0f;
+    smpHeroZone = nullptr;
+    smvLastValidHeroPos = BXVector3();
+    smuiWorldStreetsZoneCount = 0;
     smhCurrentVNWebRushTarget = kNoGameObjHandle;
     smhCamera = kNoGameObjHandle;
     smCameraFrame = BXMatrix4();
@@ -313,6 +320,10 @@ void Hunter::Activate()
     mfOutOfViewTime = 0.0f;
     mfInViewTime = 0.0f;
     mViewDirection = BXVector3(at);
+    UpdateHeroZone();
+    // A hunter placed at the origin starts out of sight near the hero.
+    if (Row(mFrame, 3) - Row(mFrame, 1) * kfCentreHeight == BXVector3())
+        FindSpawnPos();
 
     muiHunterFlags |= kFlagPointsOwnFrame | kFlagPointsFacingAway | kFlag40;
     SetNextState(STATE_FIGHT_CAT_AND_MOUSE, SLOT_FIGHT);
@@ -329,7 +340,10 @@ void Hunter::Activate()
     mfAltitudeLimit = kfNoAltitudeLimit;
     mLastContactNormal = BXVector3();
     mfWebRushBlend = 0.0f;
-    mpCurrentZone = WaypointManager::GetNearestZoneFromPoint(Row(mFrame, 3), nullptr, nullptr);
+    mpCurrentZone = WaypointManager::GetNearestZoneFromPoint(Row(mFrame, 3), nullptr, &mLastValidStreetPos);
+    muiZonePathCount = 0;
+    std::fill(std::begin(maTrace), std::end(maTrace), Row(mFrame, 3));
+    muiTraceIndex = 0;
 
     mfTimeSinceHit = kfNoHitYet;
     muiDamage = 0;
@@ -534,6 +548,7 @@ void Hunter::PreUpdateEnabled(float dt)
 
 void Hunter::PostUpdateEnabled(float)
 {
+    UpdateTrace();
     if ((muiHunterFlags & kFlagControlOnHunter) != 0 && mhControl != kNoGameObjHandle) {
         BUVector3 up, at, position;
         GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, &up, &at, &position);
@@ -590,6 +605,7 @@ void Hunter::RefreshSharedData(float dt)
     if (dt > 0.0f)
         smvVNLinearVelocity = (Row(smVNFrame, 3) - previous) / dt;
     smfVNLinearSpeed = std::sqrt(smvVNLinearVelocity.SquaredLength());
+    UpdateHeroZone();
     BUVector3 right, up, at, position;
     GLAPIGameObj::GetPos(smhCamera, nullptr, &right, &up, &at, &position);
     smCameraFrame.SetRow(0, right);

@@ -17,8 +17,10 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Util/StaticArray.h"
 
 class HeightMapHelper;
+struct localNode;
 struct ActionContext;
 struct HitData;
 struct WorldStreetsZone;
@@ -284,7 +286,33 @@ public:
     void ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, float distanceLeft, float dt);
     void ComputeUp(float dt);
     void ComputeBestStartPos(BXVector3& position) const;
+    void ComputeZonePath(const BXVector3& from, const BXVector3& to);
     void FindBestFlyPos();
+    bool FindHidePos();
+    bool FindFleePos();
+    bool FindSpawnPos();
+    void UpdateTrace();
+    BXVector3 GetPosOnTrace(const BXVector3& centre, float radius) const;
+    uint32_t GetZonePathCount() const { return muiZonePathCount; }
+    uint32_t GetHeightMapPathCount() const { return mHeightMapPath.GetCount(); }
+    // Cost of a step of the height-map path search: the hunter keeps the
+    // height it flies at unless the terrain is higher; user is the altitude
+    // limit.
+    static bool CanReachNodeFunction(localNode& from, localNode& to, const BXVector3& goal, float step, void* user);
+    WorldStreetsZone* GetCurrentZone() const { return mpCurrentZone; }
+
+    // A zone near the hero and the zone it was reached from.
+    struct ZonePair {
+        WorldStreetsZone* mpZone;
+        WorldStreetsZone* mpParent;
+    };
+    static constexpr uint32_t kMaxListedZones = 255;
+    static constexpr uint32_t kMaxZonePath = 200;
+    static constexpr uint32_t kMaxHeightMapPath = 50;
+    static constexpr uint32_t kTraceLength = 40;
+    // The hero's street zone and the zones around it, refreshed when he
+    // changes zone.
+    static void UpdateHeroZone();
 
     // Shared by all hunters.
     static inline float smfCameraRotationX[kCameraPairCount] = {};
@@ -292,6 +320,10 @@ public:
     static inline BXMatrix4 smVNFrame;
     static inline BXVector3 smvVNLinearVelocity;
     static inline float smfVNLinearSpeed = 0.0f;
+    static inline WorldStreetsZone* smpHeroZone = nullptr;
+    static inline BXVector3 smvLastValidHeroPos;
+    static inline ZonePair smWorldStreetsZones[kMaxListedZones] = {};
+    static inline uint32_t smuiWorldStreetsZoneCount = 0;
     static inline GameObjHandle smhCurrentVNWebRushTarget = kNoGameObjHandle;
     static inline GameObjHandle smhCamera = kNoGameObjHandle;
     static inline BXMatrix4 smCameraFrame;
@@ -328,10 +360,20 @@ private:
     void EnterFlyInFrontVN(uint32_t previous);
     void UpdateFlyInFrontVN(float dt);
     void ExitFlyInFrontVN(uint32_t next);
+    void EnterFlyToHidePos(uint32_t previous);
+    void UpdateFlyToHidePos(float dt);
+    void ExitFlyToHidePos(uint32_t next);
+    void EnterFlyToFleePos(uint32_t previous);
+    void UpdateFlyToFleePos(float dt);
+    void ExitFlyToFleePos(uint32_t next);
+    static bool AddZone(WorldStreetsZone* zone, void* userData);
+    // The street height map is published and holds a grid.
+    static bool HasHeightMap();
     float HeightMapCellWidth() const;
     // The variant's curve i at x; 0 without the curve.
     float SampleVariantCurve(uint32_t i, float x) const;
     void UpdateEngagementDistance(float dt);
+    bool ReuseHeightMapPath(const BXVector3& goal);
     void PlaceFrame(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
 
     void LoadModules();
@@ -415,7 +457,16 @@ private:
     BXVector3 mReferenceDirection;
     BXVector3 mLastContactNormal;
     float mfWebRushBlend = 0.0f;
-    uint32_t muiHeightMapPathCount = 0;
+    // Height-map path, goal first.
+    StaticArray<BXVector3, kMaxHeightMapPath> mHeightMapPath;
+    BXVector3 mLastValidStreetPos;
+    WorldStreetsZone* mpDestinationZone = nullptr;
+    BXVector3 mDestinationStreetPos;
+    WorldStreetsZone* mapZonePath[kMaxZonePath] = {};
+    uint32_t muiZonePathCount = 0;
+    float mfZonePathLength = 0.0f;
+    BXVector3 maTrace[kTraceLength];
+    uint32_t muiTraceIndex = 0;
     ResourceHandle mahVariantCurves[kVariantCurveCount] = {kNoResourceHandle, kNoResourceHandle, kNoResourceHandle};
 };
 

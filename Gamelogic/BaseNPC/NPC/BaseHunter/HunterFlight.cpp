@@ -11,8 +11,11 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Helper/localNode.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -65,6 +68,9 @@ const BXVector3 kPendulumDamping(0.9f, 0.8f, 0.9f);
 
 // Paths.
 constexpr float kfGroundClearance = 3.0f;
+constexpr float kfPathRise = 0.1f;
+constexpr float kfPathReuseDistance = 6.0f;
+constexpr unsigned int kPathCellsPerNode = 2;
 
 // The search in front of the hero.
 constexpr float kfAnchorLift = 0.75f;
@@ -91,6 +97,23 @@ constexpr float kfEarlyStopDistance = 50.0f;
 constexpr float kfMaxKeepDistance = 50.0f;
 constexpr float kfMinTargetHeight = 4.0f;
 constexpr size_t kVariantOutOfViewLimit = 20;
+
+// Street zones, hiding, fleeing, spawning, the trace.
+constexpr unsigned int kZoneExploreDepth = 10;
+constexpr float kfHideMinHeight = -10.0f;
+constexpr float kfHideMaxDistance = 200.0f;
+constexpr float kfHideLowest = 6.0f;
+constexpr float kfHideHeightStep = 20.0f;
+constexpr float kfHidePenalty = 1000000.0f;
+constexpr float kfFleeMargin = 10.0f;
+constexpr float kfFleeHeightLift = 15.0f;
+constexpr float kfFleeLowest = 15.0f;
+constexpr float kfFleeWeave = 3.0f;
+constexpr float kfFleeWeaveRate = 2.0f;
+constexpr float kfSpawnLift = 6.0f;
+constexpr float kfSpawnDistance = 500.0f;
+constexpr float kfSpawnOutOfViewCost = 1000.0f;
+constexpr float kfTraceSpacing = 4.0f;
 constexpr size_t kVariantHeroSpeedLimit = 24;
 
 BXVector3 Row(const BXMatrix4& frame, int row)
@@ -125,6 +148,12 @@ BXVector3 Flattened(const BXVector3& v, const BXVector3& axis)
 {
     BXVector3 out = v - axis * (v * axis);
     return out.SquaredLength() > kfTinySq ? out / std::sqrt(out.SquaredLength()) : v;
+}
+
+// The zone's centre on the ground plane at the given height.
+BXVector3 ZoneCentre(const WorldStreetsZone& zone, float height)
+{
+    return BXVector3(zone.mCentre.x, height, zone.mCentre.y);
 }
 
 } // namespace
@@ -179,7 +208,7 @@ uint32_t Hunter::CheckPosValidity(const BXVector3& p, const BXVector3& dir, cons
             return POS_RULE_CAMERA_CONE;
     }
     BXVector3 hit;
-    if (c.mbCheckHeightMapRay != 0 && smpHeightMapHelper != nullptr &&
+    if (c.mbCheckHeightMapRay != 0 && HasHeightMap() &&
         static_cast<int8_t>(smpHeightMapHelper->RayCast(p, c.mVNPos - p, hit)) == c.mcRejectingRayResult)
         return POS_RULE_HEIGHT_MAP_RAY;
     if (c.mbCheckVisibilityRay != 0 &&
@@ -228,9 +257,14 @@ void Hunter::UpdateEngagementDistance(float dt)
 
 // --- Moving ---------------------------------------------------------------------------
 
+bool Hunter::HasHeightMap()
+{
+    return smpHeightMapHelper != nullptr && smpHeightMapHelper->IsInitialized();
+}
+
 float Hunter::HeightMapCellWidth() const
 {
-    if (smpHeightMapHelper == nullptr)
+    if (!HasHeightMap())
         return 0.0f;
     return smpHeightMapHelper->GetPos(1, 0).x - smpHeightMapHelper->GetPos(0, 0).x;
 }
@@ -278,7 +312,7 @@ void Hunter::ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, flo
                                   SampleVariantCurve(CURVE_OUT_OF_VIEW_SPEED, mfOutOfViewTime);
         mfSpeedLimit = std::min(mfSpeedLimit + kfSpeedLimitRise * dt, limitTarget);
     }
-    const float acceleration = muiHeightMapPathCount < kFastPathPoints ? kfSlowAcceleration : kfFastAcceleration;
+    const float acceleration = mHeightMapPath.GetCount() < kFastPathPoints ? kfSlowAcceleration : kfFastAcceleration;
     const GameObjHandle next =
         muiWebRushHits < muiWebRushPointCount ? mahWebRushPoints[muiWebRushHits] : kNoGameObjHandle;
     const bool approached = next != kNoGameObjHandle && smhCurrentVNWebRushTarget == next;
@@ -384,30 +418,106 @@ void Hunter::PlaceFrame(const BXVector3& up, const BXVector3& at, const BXVector
 void Hunter::ComputeBestStartPos(BXVector3& position) const
 {
     const float width = HeightMapCellWidth();
-    if (smpHeightMapHelper == nullptr || width <= 0.0f)
+    if (width <= 0.0f)
         return;
     const BXVector3 first = smpHeightMapHelper->GetPos(0, 0) - BXVector3(width, 0.0f, width) * 0.5f;
     position.x = first.x + std::round((position.x - first.x) / width) * width;
     position.z = first.z + std::round((position.z - first.z) / width) * width;
 }
 
-// Open sky between the hunter and the goal: fly straight there. A blocked
-// line keeps the goal too until the way-finding round the buildings lands.
-BXVector3 Hunter::ComputeFlyPath(const BXVector3& target, bool)
+bool Hunter::CanReachNodeFunction(localNode& from, localNode& to, const BXVector3& goal, float step, void* user)
 {
+    const float height = std::max(from.position.y, to.terrainTop);
+    if (user != nullptr && height > *static_cast<const float*>(user))
+        return false;
+    const float g = from.g + std::fabs(height - from.position.y) + step;
+    const BXVector3 at(to.position.x, height, to.position.z);
+    const float h = std::sqrt((goal - at).SquaredLength());
+    if (to.parent != nullptr && g + h >= to.f)
+        return false;
+    to.position = at;
+    to.g = g;
+    to.h = h;
+    to.f = g + h;
+    return true;
+}
+
+// The stored path still leads from near the hunter to near the goal; a
+// last point the hunter has passed is dropped.
+bool Hunter::ReuseHeightMapPath(const BXVector3& goal)
+{
+    const uint32_t n = mHeightMapPath.GetCount();
+    if (n <= 1 || GroundDistanceSq(mHeightMapPath[0], goal) > kfPathReuseDistance * kfPathReuseDistance)
+        return false;
+    const BXVector3 centre = Row(mFrame, 3);
+    const float last = GroundDistanceSq(mHeightMapPath[n - 1], centre);
+    const float before = GroundDistanceSq(mHeightMapPath[n - 2], centre);
+    if (std::min(last, before) > kfPathReuseDistance * kfPathReuseDistance)
+        return false;
+    if (before < last)
+        mHeightMapPath.Erase(n - 1);
+    return true;
+}
+
+// Straight to the goal over open sky; round the buildings over the height
+// map; failing that from street zone to street zone.
+BXVector3 Hunter::ComputeFlyPath(const BXVector3& target, bool allowZonePath)
+{
+    const BXVector3 centre = Row(mFrame, 3);
     BXVector3 goal = target;
     goal.y = std::clamp(goal.y, kfGroundClearance, mfAltitudeLimit);
-    const BXVector3 centre = Row(mFrame, 3);
-    mfDistanceLeft = std::sqrt((goal - centre).SquaredLength());
-    muiHeightMapPathCount = 0;
-    return goal;
+    if (!HasHeightMap()) {
+        mfDistanceLeft = std::sqrt((goal - centre).SquaredLength());
+        return goal;
+    }
+    BXVector3 start = centre;
+    ComputeBestStartPos(start);
+    start.y -= kfGroundClearance;
+    goal.y -= kfGroundClearance;
+    BXVector3 hit;
+    if (!smpHeightMapHelper->RayCast(start, goal - start, hit)) {
+        mHeightMapPath.Clear();
+        if (allowZonePath)
+            muiZonePathCount = 0;
+        goal.y += kfGroundClearance;
+        mfDistanceLeft = std::sqrt((goal - centre).SquaredLength());
+        return goal;
+    }
+    if (!ReuseHeightMapPath(goal)) {
+        mHeightMapPath.Clear();
+        float altitude = mfAltitudeLimit;
+        smpHeightMapHelper->GetShortWay(start, goal, kPathCellsPerNode, kMaxHeightMapPath, mHeightMapPath,
+                                        mfDistanceLeft, 0, &Hunter::CanReachNodeFunction, &altitude);
+    }
+    const uint32_t n = mHeightMapPath.GetCount();
+    if (n >= 2) {
+        const BXVector3& a = mHeightMapPath[n - 1];
+        const BXVector3& b = mHeightMapPath[n - 2];
+        const float h = std::max(a.y, b.y) + kfGroundClearance;
+        if (centre.y < h)
+            return BXVector3(a.x, h + kfPathRise, a.z);
+        return BXVector3(b.x, std::max(target.y, b.y + kfGroundClearance + kfPathRise), b.z);
+    }
+    if (n == 1)
+        return goal;
+    if (!allowZonePath) {
+        muiHunterFlags |= kFlagIgnoreCollisions;
+        return goal;
+    }
+    goal.y += kfGroundClearance;
+    ComputeZonePath(centre, goal);
+    BXVector3 next = muiZonePathCount == 0   ? mLastValidStreetPos
+                     : muiZonePathCount == 1 ? mDestinationStreetPos
+                                             : ZoneCentre(*mapZonePath[muiZonePathCount - 2], goal.y);
+    next.y = goal.y;
+    return ComputeFlyPath(next, false);
 }
 
 // --- In front of the hero -------------------------------------------------------------
 
 void Hunter::FindBestFlyPos()
 {
-    if (smpHeightMapHelper == nullptr)
+    if (!HasHeightMap())
         return;
     HeightMapHelper& map = *smpHeightMapHelper;
     const float e = std::max(mfEngagementDistance, kfTinyLength);
@@ -536,7 +646,7 @@ void Hunter::EnterFlyInFrontVN(uint32_t)
 void Hunter::UpdateFlyInFrontVN(float dt)
 {
     mfStateTime += dt;
-    if (smpHeightMapHelper == nullptr)
+    if (!HasHeightMap())
         return;
     FindBestFlyPos();
     const BXVector3 point = ComputeFlyPath(mTargetPos, true);
@@ -547,4 +657,285 @@ void Hunter::UpdateFlyInFrontVN(float dt)
 void Hunter::ExitFlyInFrontVN(uint32_t)
 {
     FireStateActions(STATE_FLY_IN_FRONT_VN, kStateBlockExit);
+}
+
+// --- Street zones around the hero -----------------------------------------------------
+
+bool Hunter::AddZone(WorldStreetsZone* zone, void*)
+{
+    for (uint32_t i = 0; i < smuiWorldStreetsZoneCount; ++i) {
+        if (smWorldStreetsZones[i].mpZone == zone) {
+            smWorldStreetsZones[i].mpParent = zone->mpParent;
+            return false;
+        }
+    }
+    BU_ASSERT(smuiWorldStreetsZoneCount < kMaxListedZones, "hunter zone list overrun");
+    smWorldStreetsZones[smuiWorldStreetsZoneCount++] = {zone, zone->mpParent};
+    return smuiWorldStreetsZoneCount == kMaxListedZones;
+}
+
+void Hunter::UpdateHeroZone()
+{
+    WorldStreetsZone* zone =
+        WaypointManager::GetNearestZoneFromPoint(Row(smVNFrame, 3), smpHeroZone, &smvLastValidHeroPos);
+    if (zone == smpHeroZone && (zone == nullptr || smuiWorldStreetsZoneCount != 0))
+        return;
+    smpHeroZone = zone;
+    smuiWorldStreetsZoneCount = 0;
+    WaypointManager::ExploreWSZone(zone, kZoneExploreDepth, &Hunter::AddZone, nullptr);
+}
+
+
+// --- Hiding, fleeing, spawning --------------------------------------------------------
+
+// rule 4's nearest approach of the way from the hunter to p.
+namespace {
+float NearestApproachSq(const BXVector3& p, const Hunter::PosRejectionCriteria& c)
+{
+    const BXVector3 v = Ground(p - c.mHunterPos);
+    const float lengthSq = v.SquaredLength();
+    if (lengthSq <= kfTinyGroundSq)
+        return kfNoLimit;
+    const float t = std::clamp(((c.mVNPos - c.mHunterPos) * v) / lengthSq, 0.0f, 1.0f);
+    return (c.mHunterPos + v * t - p).SquaredLength();
+}
+} // namespace
+
+bool Hunter::FindHidePos()
+{
+    PosRejectionCriteria c;
+    SetupPositionCriteria(c);
+    c.mcRejectingRayResult = 0;
+    c.mbCheckHeightMapRay = 0;
+    c.mbCheckVisibilityRay = 1;
+    c.mfMinHeight = kfHideMinHeight;
+    c.mfMaxDistance = kfHideMaxDistance;
+    c.mfMaxDistanceSq = kfHideMaxDistance * kfHideMaxDistance;
+    c.mbCheckCameraCone = 0;
+    c.mbCheckPath = 0;
+    const BXVector3 direction = -Row(smCameraFrame, 2);
+    if (CheckPosValidity(mTargetPos, direction, c) == POS_VALID)
+        return true;
+    const BXVector3 centre = Row(mFrame, 3);
+    const float top = std::clamp(Row(smVNFrame, 3).y, kfHideLowest, std::max(mfAltitudeLimit, kfHideLowest));
+    float best = kfNoLimit;
+    bool found = false;
+    for (uint32_t i = 0; i < smuiWorldStreetsZoneCount; ++i) {
+        const WorldStreetsZone* zone = smWorldStreetsZones[i].mpZone;
+        if (zone->mpManualNode != nullptr)
+            continue;
+        const BXVector3 candidate = ZoneCentre(*zone, top);
+        float penalty = 0.0f;
+        if (!gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, candidate, kfViewSphereRadius) ||
+            NearestApproachSq(candidate, c) <= c.mfMinDistanceSq)
+            penalty = kfHidePenalty;
+        for (float h = top; h > kfHideLowest; h -= kfHideHeightStep) {
+            const BXVector3 p = ZoneCentre(*zone, h);
+            const float cost = (p - centre).SquaredLength() + penalty;
+            if (cost > best)
+                break;
+            if (CheckPosValidity(p, direction, c) == POS_VALID) {
+                best = cost;
+                mTargetPos = p;
+                found = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The crossing of the street segments between listed zones with a circle
+// around the hero that points most along the hunter's side of him.
+bool Hunter::FindFleePos()
+{
+    const BXVector3 hero = Row(smVNFrame, 3);
+    const float radius = mfEngagementDistance + kfFleeMargin;
+    BXVector3 best = mpCurrentZone != nullptr ? ZoneCentre(*mpCurrentZone, 0.0f) : Row(mFrame, 3);
+    float bestScore = -kfNoLimit;
+    for (uint32_t i = 1; i < smuiWorldStreetsZoneCount; ++i) {
+        const WorldStreetsZone* zone = smWorldStreetsZones[i].mpZone;
+        const WorldStreetsZone* parent = smWorldStreetsZones[i].mpParent;
+        if (parent == nullptr || zone->mucNeighbourCount <= 1 || parent->mucNeighbourCount <= 1)
+            continue;
+        const BXVector3 a = ZoneCentre(*zone, 0.0f) - Ground(hero);
+        const BXVector3 d = ZoneCentre(*parent, 0.0f) - ZoneCentre(*zone, 0.0f);
+        const float qa = d * d;
+        if (qa <= kfTinySq)
+            continue;
+        const float qb = 2.0f * (a * d);
+        const float qc = a * a - radius * radius;
+        const float disc = qb * qb - 4.0f * qa * qc;
+        if (disc < 0.0f)
+            continue;
+        const float root = std::sqrt(disc);
+        for (float t : {(-qb - root) / (2.0f * qa), (-qb + root) / (2.0f * qa)}) {
+            if (t < 0.0f || t > 1.0f)
+                continue;
+            const BXVector3 point = ZoneCentre(*zone, 0.0f) + d * t;
+            BXVector3 out = Ground(point - hero);
+            out.TryNormalize();
+            const float score = out * mHeroDirection;
+            if (score > bestScore) {
+                bestScore = score;
+                best = point;
+            }
+        }
+    }
+    best.y = std::max((hero.y + kfFleeHeightLift) * 0.5f, kfFleeLowest);
+    mTargetPos = best;
+    return true;
+}
+
+// Out of sight about 500 from the hero, behind a building; none found
+// leaves the hunter at the origin.
+bool Hunter::FindSpawnPos()
+{
+    BXVector3 chosen;
+    bool found = false;
+    float best = kfNoLimit;
+    const BXVector3 hero = Row(smVNFrame, 3) + BXVector3(0.0f, kfHeroSightLift, 0.0f);
+    for (uint32_t i = 0; i < smuiWorldStreetsZoneCount && HasHeightMap(); ++i) {
+        const WorldStreetsZone* zone = smWorldStreetsZones[i].mpZone;
+        if (zone->mpManualNode != nullptr)
+            continue;
+        BXVector3 candidate = ZoneCentre(*zone, 0.0f);
+        candidate.y = smpHeightMapHelper->GetHeight(smpHeightMapHelper->GetX(candidate.x),
+                                                    smpHeightMapHelper->GetY(candidate.z)) +
+                      kfSpawnLift;
+        BXVector3 hit;
+        if (!smpHeightMapHelper->RayCast(candidate, hero - candidate, hit))
+            continue;
+        float cost = std::fabs(std::sqrt((hero - candidate).SquaredLength()) - kfSpawnDistance);
+        if (!gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, candidate, kfViewSphereRadius))
+            cost += kfSpawnOutOfViewCost;
+        if (cost <= best) {
+            best = cost;
+            chosen = candidate;
+            found = true;
+        }
+    }
+    PlaceFrame(Row(mFrame, 1), Row(mFrame, 2), chosen);
+    return found;
+}
+
+// --- Zone path ------------------------------------------------------------------------
+
+void Hunter::ComputeZonePath(const BXVector3& from, const BXVector3& to)
+{
+    mpCurrentZone = WaypointManager::GetNearestZoneFromPoint(from, mpCurrentZone, &mLastValidStreetPos);
+    mpDestinationZone = WaypointManager::GetNearestZoneFromPoint(to, mpDestinationZone, &mDestinationStreetPos);
+    if (mpCurrentZone == nullptr || mpDestinationZone == nullptr) {
+        muiZonePathCount = 0;
+        mfZonePathLength = 0.0f;
+        return;
+    }
+    // The path runs from the goal (first) back to the start (last).
+    if (muiZonePathCount > 1 && mapZonePath[muiZonePathCount - 2] == mpCurrentZone)
+        --muiZonePathCount;
+    const bool empty = muiZonePathCount == 0;
+    const bool stale = (empty && mpCurrentZone != mpDestinationZone) ||
+                       (!empty && mapZonePath[0] != mpDestinationZone) ||
+                       (!empty && mapZonePath[muiZonePathCount - 1] != mpCurrentZone);
+    if (!stale)
+        return;
+    muiZonePathCount = WaypointManager::GetZonePath(mpCurrentZone, mpDestinationZone, kMaxZonePath, mapZonePath);
+    mfZonePathLength = muiZonePathCount != 0 ? mpDestinationZone->mfPathCost : 0.0f;
+}
+
+// --- Trace ----------------------------------------------------------------------------
+
+// The object the hero's web rush follows: samples at least 4 apart.
+void Hunter::UpdateTrace()
+{
+    const GameObjHandle followed = (muiHunterFlags & kFlagWebRushPhase) != 0 ? mhControl
+                                   : muiWebRushPointCount != 0                ? mahWebRushPoints[0]
+                                                                              : kNoGameObjHandle;
+    if (followed == kNoGameObjHandle)
+        return;
+    BUVector3 position;
+    GLAPIGameObj::GetPos(followed, nullptr, nullptr, nullptr, nullptr, &position);
+    const uint32_t previous = (muiTraceIndex + kTraceLength - 1) % kTraceLength;
+    if ((BXVector3(position) - maTrace[previous]).SquaredLength() > kfTraceSpacing * kfTraceSpacing)
+        muiTraceIndex = (muiTraceIndex + 1) % kTraceLength;
+    maTrace[muiTraceIndex] = position;
+}
+
+BXVector3 Hunter::GetPosOnTrace(const BXVector3& centre, float radius) const
+{
+    for (uint32_t k = 0; k + 1 < kTraceLength; ++k) {
+        const BXVector3& a = maTrace[(muiTraceIndex + kTraceLength - k) % kTraceLength];
+        const BXVector3& b = maTrace[(muiTraceIndex + kTraceLength - k - 1) % kTraceLength];
+        const BXVector3 d = b - a;
+        const BXVector3 f = a - centre;
+        const float qa = d * d;
+        if (qa <= kfTinySq)
+            continue;
+        const float qb = 2.0f * (f * d);
+        const float qc = f * f - radius * radius;
+        const float disc = qb * qb - 4.0f * qa * qc;
+        if (disc < 0.0f)
+            continue;
+        const float root = std::sqrt(disc);
+        const float t0 = (-qb - root) / (2.0f * qa);
+        const float t1 = (-qb + root) / (2.0f * qa);
+        if (t0 >= 0.0f && t0 <= 1.0f)
+            return a + d * t0;
+        if (t1 >= 0.0f && t1 <= 1.0f)
+            return a + d * t1;
+    }
+    return centre;
+}
+
+// --- Hiding and fleeing states --------------------------------------------------------
+
+void Hunter::EnterFlyToHidePos(uint32_t)
+{
+    mfStateTime = 0.0f;
+    FireStateActions(STATE_FLY_TO_HIDE_POS, kStateBlockEnter);
+    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    muiHunterFlags |= kFlagToHidePos;
+}
+
+void Hunter::UpdateFlyToHidePos(float dt)
+{
+    mfStateTime += dt;
+    if (!HasHeightMap())
+        return;
+    FindHidePos();
+    const BXVector3 point = ComputeFlyPath(mTargetPos, true);
+    const BXVector3 centre = Row(mFrame, 3);
+    ComputeFlyMove(point, centre + (centre - Row(smVNFrame, 3)), mfDistanceLeft, dt);
+}
+
+void Hunter::ExitFlyToHidePos(uint32_t)
+{
+    muiHunterFlags &= ~kFlagToHidePos;
+    FireStateActions(STATE_FLY_TO_HIDE_POS, kStateBlockExit);
+}
+
+void Hunter::EnterFlyToFleePos(uint32_t)
+{
+    mfStateTime = 0.0f;
+    FireStateActions(STATE_FLY_TO_FLEE_POS, kStateBlockEnter);
+    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    muiHunterFlags |= kFlagToFleePos;
+}
+
+void Hunter::UpdateFlyToFleePos(float dt)
+{
+    mfStateTime += dt;
+    if (!HasHeightMap())
+        return;
+    FindFleePos();
+    const BXVector3 target = mTargetPos + Row(mFrame, 0) * (kfFleeWeave * std::sin(kfFleeWeaveRate * mfStateTime));
+    const BXVector3 point = ComputeFlyPath(target, true);
+    const BXVector3 centre = Row(mFrame, 3);
+    ComputeFlyMove(point, centre + (centre - Row(smVNFrame, 3)), mfDistanceLeft, dt);
+}
+
+void Hunter::ExitFlyToFleePos(uint32_t)
+{
+    muiHunterFlags &= ~kFlagToFleePos;
+    FireStateActions(STATE_FLY_TO_FLEE_POS, kStateBlockExit);
 }
