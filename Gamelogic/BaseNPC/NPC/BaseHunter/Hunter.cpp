@@ -138,9 +138,7 @@ void Hunter::EnterHold(uint32_t)
 {
     mfStateTime = 0.0f;
     FireStateActions(State, kStateBlockEnter);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS)
-        NotifyBusy(1);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS || State == STATE_SHOCK_WAVE)
+    if constexpr (State == STATE_SHOCK_WAVE)
         muiHunterFlags |= kFlagUnavailable;
 }
 
@@ -148,9 +146,7 @@ template <uint32_t State>
 void Hunter::ExitHold(uint32_t)
 {
     FireStateActions(State, kStateBlockExit);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS)
-        NotifyBusy(0);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS || State == STATE_SHOCK_WAVE)
+    if constexpr (State == STATE_SHOCK_WAVE)
         muiHunterFlags &= ~kFlagUnavailable;
 }
 
@@ -178,7 +174,9 @@ void Hunter::SetUpStates()
     SetStateFn(STATE_FLY_TO_FLEE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToFleePos),
                static_cast<TransitionFn>(&Hunter::EnterFlyToFleePos),
                static_cast<TransitionFn>(&Hunter::ExitFlyToFleePos), nullptr, nullptr, nullptr, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_FOLLOW_ROADS>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_FOLLOW_ROADS, static_cast<StepFn>(&Hunter::UpdateFlyFollowRoads),
+               static_cast<TransitionFn>(&Hunter::EnterFlyFollowRoads),
+               static_cast<TransitionFn>(&Hunter::ExitFlyFollowRoads), nullptr, nullptr, nullptr, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_WALK_ON_WALL>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_SHOCK_WAVE>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FIGHT_CAT_AND_MOUSE>{}, kNoParent);

@@ -16,9 +16,11 @@
 #include "Gamelogic/BaseVantor/Object/StagedEventModule.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "Gamelogic/Main/Math/CubicBezierHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
+class CarWaypointConnection;
 class HeightMapHelper;
 struct localNode;
 struct ActionContext;
@@ -292,6 +294,10 @@ public:
     bool FindFleePos();
     bool FindSpawnPos();
     void UpdateTrace();
+    void GetNearestCarWaypointConnection();
+    void ComputeOnSplineNextPos(float distance, bool exact, BXVector3& position, BXVector3& tangent);
+    CarWaypointConnection* GetBestConnectionInAxis(const BXVector3& axis);
+    const CarWaypointConnection* GetCarConnection() const { return mpCarConnection; }
     BXVector3 GetPosOnTrace(const BXVector3& centre, float radius) const;
     uint32_t GetZonePathCount() const { return muiZonePathCount; }
     uint32_t GetHeightMapPathCount() const { return mHeightMapPath.GetCount(); }
@@ -366,6 +372,10 @@ private:
     void EnterFlyToFleePos(uint32_t previous);
     void UpdateFlyToFleePos(float dt);
     void ExitFlyToFleePos(uint32_t next);
+    void EnterFlyFollowRoads(uint32_t previous);
+    void UpdateFlyFollowRoads(float dt);
+    void ExitFlyFollowRoads(uint32_t next);
+    void TakeCarConnection(CarWaypointConnection* connection);
     static bool AddZone(WorldStreetsZone* zone, void* userData);
     // The street height map is published and holds a grid.
     static bool HasHeightMap();
@@ -467,6 +477,9 @@ private:
     float mfZonePathLength = 0.0f;
     BXVector3 maTrace[kTraceLength];
     uint32_t muiTraceIndex = 0;
+    CarWaypointConnection* mpCarConnection = nullptr;
+    float mfCarConnectionT = 0.0f;
+    CubicBezierHelper mCarConnectionBezier;
     ResourceHandle mahVariantCurves[kVariantCurveCount] = {kNoResourceHandle, kNoResourceHandle, kNoResourceHandle};
 };
 

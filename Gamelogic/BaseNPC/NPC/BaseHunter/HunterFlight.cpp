@@ -13,6 +13,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
 #include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Helper/localNode.h"
@@ -114,6 +115,21 @@ constexpr float kfSpawnLift = 6.0f;
 constexpr float kfSpawnDistance = 500.0f;
 constexpr float kfSpawnOutOfViewCost = 1000.0f;
 constexpr float kfTraceSpacing = 4.0f;
+
+// Street following.
+constexpr float kfTowardsHeroMargin = 5.0f;
+constexpr float kfTowardsHeroCost = 10000.0f;
+constexpr float kfRoadLeadIn = 20.0f;
+constexpr uint32_t kMaxConnectionHops = 16;
+constexpr float kfRoadSpeed = 40.0f;
+constexpr float kfRoadSpeedWebRush = 20.0f;
+constexpr float kfRoadHeight = 6.0f;
+constexpr float kfRoadHeightWebRush = 3.5f;
+constexpr float kfWeaveRate = 1.8849558f;
+constexpr float kfWeaveSide = 4.0f;
+constexpr float kfWeaveHeight = 3.0f;
+constexpr float kfRoadTurnRate = 4.0f;
+constexpr float kfPacingAfterRoads = -2.0f;
 constexpr size_t kVariantHeroSpeedLimit = 24;
 
 BXVector3 Row(const BXMatrix4& frame, int row)
@@ -938,4 +954,185 @@ void Hunter::ExitFlyToFleePos(uint32_t)
 {
     muiHunterFlags &= ~kFlagToFleePos;
     FireStateActions(STATE_FLY_TO_FLEE_POS, kStateBlockExit);
+}
+
+// --- Following the streets ------------------------------------------------------------
+
+void Hunter::TakeCarConnection(CarWaypointConnection* connection)
+{
+    mpCarConnection = connection;
+    if (connection != nullptr)
+        mCarConnectionBezier = connection->GetCubicBezierConnection();
+}
+
+// The car connection of a zone near the hero closest to the hunter,
+// avoiding those that lie towards the hero.
+void Hunter::GetNearestCarWaypointConnection()
+{
+    if (mpCarConnection != nullptr)
+        return;
+    const BXVector3 centre = Row(mFrame, 3);
+    BXVector3 away = Ground(centre - Row(smVNFrame, 3));
+    away.TryNormalize();
+    float best = kfNoLimit;
+    for (uint32_t i = 0; i < smuiWorldStreetsZoneCount; ++i) {
+        const WorldStreetsZone* zone = smWorldStreetsZones[i].mpZone;
+        if (zone->mucNeighbourCount <= 1)
+            continue;
+        float t = 0.0f;
+        BXVector3 point;
+        WaypointConnection* connection = zone->GetNearestWaypointConnection(centre, t, point);
+        if (connection == nullptr)
+            continue;
+        float cost = (point - centre).SquaredLength();
+        if ((point - centre) * away < -kfTowardsHeroMargin)
+            cost += kfTowardsHeroCost;
+        if (cost < best) {
+            best = cost;
+            TakeCarConnection(static_cast<CarWaypointConnection*>(connection));
+            mfCarConnectionT = t;
+        }
+    }
+    if (mpCarConnection == nullptr)
+        return;
+    const BXVector3 tangent = mCarConnectionBezier.GetTangent(mfCarConnectionT);
+    if ((centre - Row(smVNFrame, 3)) * tangent < 0.0f)
+        muiHunterFlags |= kFlagAgainstTraffic;
+    else
+        muiHunterFlags &= ~kFlagAgainstTraffic;
+    BXVector3 position, along;
+    ComputeOnSplineNextPos(kfRoadLeadIn, true, position, along);
+}
+
+namespace {
+BXVector3 GroundDirection(const CubicBezierHelper& curve)
+{
+    BXVector3 direction = Ground(curve.mP3 - curve.mP0);
+    direction.TryNormalize();
+    return direction;
+}
+
+float AxisScore(const WaypointConnection* connection, const BXVector3& axis)
+{
+    return std::fabs(GroundDirection(connection->GetCubicBezierConnection()) * axis);
+}
+} // namespace
+
+// The continuation of the current lane, of the lanes beside it or, turning
+// round, of the other direction's lanes, that runs most along the axis.
+CarWaypointConnection* Hunter::GetBestConnectionInAxis(const BXVector3& axis)
+{
+    BU_ASSERT(mpCarConnection != nullptr, "street following without a connection");
+    const bool against = (muiHunterFlags & kFlagAgainstTraffic) != 0;
+    WaypointConnection* winner = nullptr;
+    bool fromOpposite = false;
+    float best = -1.0f;
+    const auto consider = [&](const CarWaypointConnection* lane, bool opposite) {
+        const bool exiting = opposite ? against : !against;
+        WaypointConnection* candidate = exiting ? lane->GetBestInAxisExitingConnection(axis, false)
+                                                : lane->GetBestInAxisEnteringConnection(axis, false);
+        if (candidate == nullptr)
+            return;
+        const float score = AxisScore(candidate, axis);
+        if (score > best) {
+            best = score;
+            winner = candidate;
+            fromOpposite = opposite;
+        }
+    };
+    const auto considerRoad = [&](const CarWaypointConnection* lane, bool opposite) {
+        if (lane == nullptr)
+            return;
+        consider(lane, opposite);
+        for (const CarWaypointConnection* l = lane->GetLeftConnection(); l != nullptr && l != lane;
+             l = l->GetLeftConnection())
+            consider(l, opposite);
+        for (const CarWaypointConnection* r = lane->GetRightConnection(); r != nullptr && r != lane;
+             r = r->GetRightConnection())
+            consider(r, opposite);
+    };
+    considerRoad(mpCarConnection, false);
+    considerRoad(mpCarConnection->GetOppositeLaneConnection(), true);
+    if (winner == nullptr || fromOpposite)
+        muiHunterFlags ^= kFlagAgainstTraffic;
+    return winner != nullptr ? static_cast<CarWaypointConnection*>(winner) : mpCarConnection;
+}
+
+// Moves the curve parameter by distance along the travel direction,
+// continuing onto the next connections past either end.
+void Hunter::ComputeOnSplineNextPos(float distance, bool exact, BXVector3& position, BXVector3& tangent)
+{
+    if (mpCarConnection == nullptr) {
+        position = Row(mFrame, 3);
+        tangent = Row(mFrame, 2);
+        return;
+    }
+    float length = std::max(mpCarConnection->mfLength, kfTinyLength);
+    bool against = (muiHunterFlags & kFlagAgainstTraffic) != 0;
+    float s = mfCarConnectionT * length + (against ? -distance : distance);
+    for (uint32_t step = 0; (s > length || s < 0.0f) && step < kMaxConnectionHops; ++step) {
+        const float beyond = s > length ? s - length : -s;
+        CarWaypointConnection* next = nullptr;
+        if (!exact) {
+            WaypointConnection* random = against ? mpCarConnection->GetRandomEnteringConnection(true)
+                                                 : mpCarConnection->GetRandomExitingConnection(true);
+            next = static_cast<CarWaypointConnection*>(random);
+        }
+        if (next == nullptr)
+            next = GetBestConnectionInAxis(GroundDirection(mCarConnectionBezier) * (against ? -1.0f : 1.0f));
+        TakeCarConnection(next);
+        length = std::max(mpCarConnection->mfLength, kfTinyLength);
+        against = (muiHunterFlags & kFlagAgainstTraffic) != 0;
+        s = against ? length - beyond : beyond;
+    }
+    s = std::clamp(s, 0.0f, length);
+    mfCarConnectionT = s / length;
+    mCarConnectionBezier.GetPosAndTangent(mfCarConnectionT, position, tangent);
+    if (against)
+        tangent = -tangent;
+}
+
+void Hunter::EnterFlyFollowRoads(uint32_t)
+{
+    mfStateTime = 0.0f;
+    FireStateActions(STATE_FLY_FOLLOW_ROADS, kStateBlockEnter);
+    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    mpCurrentZone = smpHeroZone;
+    mpDestinationZone = smpHeroZone;
+    GetNearestCarWaypointConnection();
+    NotifyBusy(1);
+    muiHunterFlags |= kFlagUnavailable;
+}
+
+void Hunter::UpdateFlyFollowRoads(float dt)
+{
+    mfStateTime += dt;
+    if (!HasHeightMap())
+        return;
+    const bool webRush = (muiHunterFlags & kFlagWebRushPhase) != 0;
+    const float speed = webRush && (muiHunterFlags & kFlagVNWebRushMe) == 0 ? kfRoadSpeedWebRush : kfRoadSpeed;
+    const bool exact = !webRush || (muiHunterFlags & (kFlagWebRushOvertime | kFlagExactStreets)) != 0;
+    BXVector3 position, tangent;
+    ComputeOnSplineNextPos(speed * dt, exact, position, tangent);
+    position.y += webRush ? kfRoadHeightWebRush : kfRoadHeight;
+    if (!exact) {
+        const BXVector3 up(0.0f, 1.0f, 0.0f);
+        BXVector3 side = up ^ tangent;
+        side.TryNormalize();
+        const float wave = std::sin(kfWeaveRate * mfStateTime);
+        position = position + side * (kfWeaveSide * wave) + up * std::fabs(kfWeaveHeight * wave);
+    }
+    const BXVector3 point = ComputeFlyPath(position, true);
+    mfTurnRate = std::min(mfTurnRate, kfRoadTurnRate);
+    ComputeFlyMove(point, point, mfDistanceLeft, dt);
+}
+
+void Hunter::ExitFlyFollowRoads(uint32_t next)
+{
+    NotifyBusy(0);
+    muiHunterFlags &= ~kFlagUnavailable;
+    if (next != STATE_STREET_CRASH)
+        mpCarConnection = nullptr;
+    mfFightPacing = kfPacingAfterRoads;
+    FireStateActions(STATE_FLY_FOLLOW_ROADS, kStateBlockExit);
 }
