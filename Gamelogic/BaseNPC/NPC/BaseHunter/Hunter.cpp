@@ -225,6 +225,7 @@ void Hunter::Setup(const HunterInfo* info)
         mGrindBounce.SetParams(block != nullptr ? block->GetData() : nullptr);
     }
 
+    InitializePhysic();
     LoadModules();
     if (!mStagedEvent.IsRegisteredWithOwner())
         mStagedEvent.RegisterOwner(this, nullptr, kSelf);
@@ -285,6 +286,7 @@ void Hunter::ResetSharedData()
     smuiDataUpdateFrame = 0;
     smfDelayBeforeNextFGFAttack = kfShockWaveDelay;
     smhFGFOwner = kNoGameObjHandle;
+    smhPhysicCache = kNoGameObjHandle;
 }
 
 // Only a set-up hunter activates, and only over a street height map: without
@@ -297,6 +299,7 @@ void Hunter::Activate()
     if (smpHeightMapHelper == nullptr)
         return;
     ResetSharedData();
+    InitializeCacheProbe();
     muiHunterFlags = 0;
 
     gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgRegister,

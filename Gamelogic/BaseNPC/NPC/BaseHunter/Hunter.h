@@ -91,7 +91,9 @@ public:
     static constexpr size_t kArgDeactivateActions = 16;
     static constexpr size_t kArgVariants = 20;
     static constexpr size_t kArgHitActions = 40;
+    static constexpr size_t kArgMainColPrim = 44;
     static constexpr size_t kArgBaseAnim = 48;
+    static constexpr size_t kArgPhysicCache = 56;
     static constexpr size_t kArgGrindBounceParams = 124;
     static constexpr size_t kArgImpactEffect = 128;
     static constexpr size_t kArgMessageActions = 196;
@@ -294,6 +296,9 @@ public:
     bool FindFleePos();
     bool FindSpawnPos();
     void UpdateTrace();
+    void InitializePhysic();
+    void InitializeColPrim(GameObjHandle object, bool own);
+    void InitializeCacheProbe();
     void GetNearestCarWaypointConnection();
     void ComputeOnSplineNextPos(float distance, bool exact, BXVector3& position, BXVector3& tangent);
     CarWaypointConnection* GetBestConnectionInAxis(const BXVector3& axis);
@@ -326,6 +331,7 @@ public:
     static inline BXMatrix4 smVNFrame;
     static inline BXVector3 smvVNLinearVelocity;
     static inline float smfVNLinearSpeed = 0.0f;
+    static inline GameObjHandle smhPhysicCache = kNoGameObjHandle;
     static inline WorldStreetsZone* smpHeroZone = nullptr;
     static inline BXVector3 smvLastValidHeroPos;
     static inline ZonePair smWorldStreetsZones[kMaxListedZones] = {};

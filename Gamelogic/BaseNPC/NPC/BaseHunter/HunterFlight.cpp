@@ -9,7 +9,10 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRedirector.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
@@ -130,6 +133,21 @@ constexpr float kfWeaveSide = 4.0f;
 constexpr float kfWeaveHeight = 3.0f;
 constexpr float kfRoadTurnRate = 4.0f;
 constexpr float kfPacingAfterRoads = -2.0f;
+
+// Physics set-up.
+constexpr unsigned int kAllFlags = 0xFFFFFFFFu;
+constexpr unsigned int kRedirectorContext = 1;
+constexpr uint32_t kRedirectorParamTag = 0x4E3F0017;
+constexpr uint32_t kRedirectorActive = 2;
+constexpr unsigned int kMainColPrimObjectFlags = 256;
+constexpr uint32_t kShieldColPrim = 0xABD6C2C2;
+constexpr uint32_t kBodyColPrim = 0x9774D8E4;
+constexpr unsigned int kBodyColPrimObjectFlags = 0x600000;
+constexpr unsigned int kOwnObjectFlags = 17154;
+constexpr unsigned int kPartObjectFlags = 512;
+constexpr unsigned int kDisableFlag = 0x4000;
+constexpr unsigned int kPrimFlagOwn = 1;
+constexpr unsigned int kCacheEnvFlag = 1;
 constexpr size_t kVariantHeroSpeedLimit = 24;
 
 BXVector3 Row(const BXMatrix4& frame, int row)
@@ -1135,4 +1153,85 @@ void Hunter::ExitFlyFollowRoads(uint32_t next)
         mpCarConnection = nullptr;
     mfFightPacing = kfPacingAfterRoads;
     FireStateActions(STATE_FLY_FOLLOW_ROADS, kStateBlockExit);
+}
+
+// --- Physics set-up -------------------------------------------------------------------
+
+namespace {
+// The hunter flies by its own moves: no gravity and no damping.
+void ClearFlightTerms(GameObjHandle object)
+{
+    PSPhysicParams params;
+    gpAPIPhysic->GetPhysicParams(object, nullptr, params);
+    params.gravity = BUVector3(0.0f, 0.0f, 0.0f);
+    params.linearDamping = 0.0f;
+    params.angularDamping = 0.0f;
+    gpAPIPhysic->SetPhysicParams(object, nullptr, params);
+}
+
+void ClearCollisionFlags(GameObjHandle object, unsigned int primitive)
+{
+    gpAPIPhysic->ColPrimCollisionFlagsEnvRemove(object, nullptr, primitive, kAllFlags);
+    gpAPIPhysic->ColPrimCollisionFlagsObjRemove(object, nullptr, primitive, kAllFlags);
+}
+} // namespace
+
+void Hunter::InitializePhysic()
+{
+    const unsigned int count = gpAPIPhysic->ColPrimGetNb(kSelf, nullptr);
+    const unsigned int main = gpAPIPhysic->ColPrimFindIndexFromCRC(kSelf, nullptr, Arg(kArgMainColPrim));
+    gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, static_cast<PSBody::ActivationState>(0));
+    gpAPIPhysic->SetMass(kSelf, nullptr, 0.0f);
+    const unsigned int module = gpAPIPhysic->ModuleCreate(kSelf, nullptr, PSMODULE_REDIRECTOR);
+    gpAPIPhysic->ModuleSetContext(module, kRedirectorContext);
+    PSRedirectorParams redirector;
+    redirector.tag = kRedirectorParamTag;
+    redirector.activeFlags = kRedirectorActive;
+    gpAPIPhysic->ModuleSetParams(module, &redirector);
+    ClearFlightTerms(kSelf);
+    InitializeColPrim(kSelf, true);
+    if (main < count) {
+        ClearCollisionFlags(kSelf, main);
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kSelf, nullptr, main, kMainColPrimObjectFlags);
+    }
+    const unsigned int shield = gpAPIPhysic->ColPrimFindIndexFromCRC(kSelf, nullptr, kShieldColPrim);
+    if (shield < count)
+        ClearCollisionFlags(kSelf, shield);
+}
+
+void Hunter::InitializeColPrim(GameObjHandle object, bool own)
+{
+    const unsigned int count = gpAPIPhysic->ColPrimGetNb(object, nullptr);
+    const unsigned int body = gpAPIPhysic->ColPrimFindIndexFromCRC(kSelf, nullptr, kBodyColPrim);
+    for (unsigned int i = 0; i < count; ++i) {
+        ClearCollisionFlags(object, i);
+        if (object == mhSelf && i == body) {
+            gpAPIPhysic->ColPrimCollisionFlagsObjAdd(object, nullptr, i, kBodyColPrimObjectFlags);
+            continue;
+        }
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(object, nullptr, i, own ? kOwnObjectFlags : kPartObjectFlags);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(object, nullptr, i, kAllFlags);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(object, nullptr, i, kDisableFlag);
+        if (own)
+            gpAPIPhysic->ColPrimFlagsAdd(object, nullptr, i, kPrimFlagOwn);
+        else
+            gpAPIPhysic->ColPrimFlagsRemove(object, nullptr, i, kPrimFlagOwn);
+    }
+}
+
+// The shared cache object probes the environment round the hunters.
+void Hunter::InitializeCacheProbe()
+{
+    const uint32_t name = Arg(kArgPhysicCache);
+    smhPhysicCache = name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name) : kNoGameObjHandle;
+    if (smhPhysicCache == kNoGameObjHandle)
+        return;
+    gpAPIPhysic->SetMass(smhPhysicCache, nullptr, 0.0f);
+    ClearFlightTerms(smhPhysicCache);
+    const unsigned int count = gpAPIPhysic->ColPrimGetNb(smhPhysicCache, nullptr);
+    for (unsigned int i = 0; i < count; ++i) {
+        gpAPIPhysic->ColPrimFlagsAdd(smhPhysicCache, nullptr, i, kPrimFlagOwn);
+        gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(smhPhysicCache, nullptr, i, kCacheEnvFlag);
+        gpAPIPhysic->ColPrimCollisionFlagsObjRemove(smhPhysicCache, nullptr, i, kAllFlags);
+    }
 }

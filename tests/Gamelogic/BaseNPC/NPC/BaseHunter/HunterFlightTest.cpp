@@ -20,7 +20,9 @@
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
 #include "Integration/GoldenText.h"
+#include "../../Waypoint/StreetRig.h"
 
 namespace HunterFlightTest_cpp {
 
@@ -355,6 +357,51 @@ TEST_F(HunterFlightTest, FlyingInFrontOfAWalkingHeroMatchesItsTrace)
     EXPECT_LT(ground, 1.2f * Hunter::kfDefaultEngagementDistance);
     goldentext::ExpectSame(trace, "../Gamelogic/BaseNPC/NPC/BaseHunter/golden/fly_in_front.txt",
                            "hunter_fly_in_front.txt");
+}
+
+// On the 3 x 3 street grid, 40 apart, the hunter flies along the car
+// connections round the hero at road height, turning onto the best
+// continuation along its way at each intersection.
+TEST_F(HunterFlightTest, FollowingTheStreetsMatchesItsTrace)
+{
+    MakeMap();
+    StreetRig streets;
+    ASSERT_TRUE(StreetRig::Load(romwriter::StreetCityBuilder::Grid(3, 3, 40.0f)));
+    const BXVector3 hero(40, 0, 40);
+    PlaceHero(hero);
+    Place(sCameraObject, hero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+    GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
+    Step({hunter});
+    ASSERT_NE(Hunter::smuiWorldStreetsZoneCount, 0u);
+    H(hunter)->SetNextState(Hunter::STATE_FLY_FOLLOW_ROADS, Hunter::SLOT_MOVE);
+    Step({hunter});
+    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_FOLLOW_ROADS);
+    ASSERT_NE(H(hunter)->GetCarConnection(), nullptr);
+    EXPECT_NE(H(hunter)->GetHunterFlags() & Hunter::kFlagUnavailable, 0u);
+
+    std::string trace;
+    for (int frame = 0; frame < 240; ++frame) {
+        Step({hunter});
+        const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+        ASSERT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) << frame;
+        if (frame % 20 == 19) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%3d centre %.2f %.2f %.2f connection %u against %d\n", frame + 1,
+                          centre.x, centre.y, centre.z, H(hunter)->GetCarConnection()->muiIndex,
+                          (H(hunter)->GetHunterFlags() & Hunter::kFlagAgainstTraffic) != 0 ? 1 : 0);
+            trace += line;
+        }
+    }
+    goldentext::ExpectSame(trace, "../Gamelogic/BaseNPC/NPC/BaseHunter/golden/follow_roads.txt",
+                           "hunter_follow_roads.txt");
+
+    // Leaving the roads tells the control and forgets the connection.
+    mTrace.clear();
+    H(hunter)->SetNextState(Hunter::STATE_FLY_IN_FRONT_VN, Hunter::SLOT_MOVE);
+    Step({hunter});
+    EXPECT_EQ(H(hunter)->GetCarConnection(), nullptr);
+    EXPECT_EQ(H(hunter)->GetHunterFlags() & Hunter::kFlagUnavailable, 0u);
+    EXPECT_EQ(TraceOf("control 2CD28710").size(), 1u);
 }
 
 // Without a height map the hunter holds where it is.
