@@ -390,7 +390,7 @@ private:
     float SampleVariantCurve(uint32_t i, float x) const;
     void UpdateEngagementDistance(float dt);
     bool ReuseHeightMapPath(const BXVector3& goal);
-    void PlaceFrame(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
+    void SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
 
     void LoadModules();
     void DestroyModules();

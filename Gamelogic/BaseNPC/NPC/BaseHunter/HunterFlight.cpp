@@ -392,7 +392,7 @@ void Hunter::ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, flo
         toLook.TryNormalize();
         at = at + (toLook - at) * std::min(mfTurnRate * dt, 1.0f);
     }
-    PlaceFrame(up, at, position);
+    SetPos(up, at, position);
 }
 
 // Up from a pendulum point hanging below the centre, so the hunter leans
@@ -428,7 +428,7 @@ void Hunter::ComputeUp(float dt)
 
 // The frame from an up and a front axis, the other axes rebuilt as unit
 // cross products; the object's origin sits below the centre.
-void Hunter::PlaceFrame(const BXVector3& up, const BXVector3& at, const BXVector3& centre)
+void Hunter::SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& centre)
 {
     BXVector3 side = up ^ at;
     if (side.TryNormalize() <= 0.0f)
@@ -849,7 +849,7 @@ bool Hunter::FindSpawnPos()
             found = true;
         }
     }
-    PlaceFrame(Row(mFrame, 1), Row(mFrame, 2), chosen);
+    SetPos(Row(mFrame, 1), Row(mFrame, 2), chosen);
     return found;
 }
 
