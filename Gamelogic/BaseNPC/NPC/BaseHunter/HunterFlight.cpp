@@ -763,7 +763,9 @@ bool Hunter::FindHidePos()
         if (!gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, candidate, kfViewSphereRadius) ||
             NearestApproachSq(candidate, c) <= c.mfMinDistanceSq)
             penalty = kfHidePenalty;
-        for (float h = top; h > kfHideLowest; h -= kfHideHeightStep) {
+        // The top height is always tried, then lower ones while above the
+        // lowest.
+        for (float h = top; h == top || h > kfHideLowest; h -= kfHideHeightStep) {
             const BXVector3 p = ZoneCentre(*zone, h);
             const float cost = (p - centre).SquaredLength() + penalty;
             if (cost > best)

@@ -21,6 +21,7 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
+#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Integration/GoldenText.h"
 #include "../../Waypoint/StreetRig.h"
 
@@ -359,17 +360,120 @@ TEST_F(HunterFlightTest, FlyingInFrontOfAWalkingHeroMatchesItsTrace)
                            "hunter_fly_in_front.txt");
 }
 
+class HunterStreetTest : public HunterFlightTest {
+protected:
+    static constexpr float kSpacing = 40.0f;
+
+    // The grid loaded, the hero at its middle intersection, the camera 10
+    // behind him looking along +z.
+    void SetUpStreets(const std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>>& raised = {})
+    {
+        MakeMap(raised);
+        ASSERT_TRUE(StreetRig::Load(romwriter::StreetCityBuilder::Grid(3, 3, kSpacing)));
+        PlaceHero(mHero);
+        Place(sCameraObject, mHero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+    }
+
+    static bool IsListedZoneCentre(const BXVector3& p)
+    {
+        for (uint32_t i = 0; i < Hunter::smuiWorldStreetsZoneCount; ++i) {
+            const WorldStreetsZone* zone = Hunter::smWorldStreetsZones[i].mpZone;
+            if (std::fabs(zone->mCentre.x - p.x) < 1e-3f && std::fabs(zone->mCentre.y - p.z) < 1e-3f)
+                return true;
+        }
+        return false;
+    }
+
+    static float GroundDistance(const BXVector3& a, const BXVector3& b)
+    {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+
+    StreetRig mStreets;
+    BXVector3 mHero = BXVector3(kSpacing, 0, kSpacing);
+};
+
+// Hiding needs the hero's view blocked: with every view open nothing is
+// found and the target stays; with every view blocked a target that still
+// passes is kept, and one too near the hero gives way to a listed zone
+// centre out of his reach, at the lowest height.
+TEST_F(HunterStreetTest, HidingTakesAZoneOutOfTheHerosView)
+{
+    SetUpStreets();
+    GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
+    Step({hunter});
+    ASSERT_GT(Hunter::smuiWorldStreetsZoneCount, 4u);
+    Hunter& h = *H(hunter);
+    const BXVector3 before = h.GetTargetPos();
+    EXPECT_FALSE(h.FindHidePos());
+    EXPECT_FLOAT_EQ(h.GetTargetPos().x, before.x);
+    EXPECT_FLOAT_EQ(h.GetTargetPos().z, before.z);
+
+    PSRayIntersectionOut blocked;
+    blocked.result = PSRayIntersectionOut::kResultEnvironment;
+    blocked.fraction = 0.5f;
+    mWorld.forced = blocked;
+    mWorld.queries.clear();
+    ASSERT_TRUE(h.FindHidePos());
+    EXPECT_EQ(mWorld.queries.size(), 1u);
+    EXPECT_FLOAT_EQ(h.GetTargetPos().x, before.x);
+
+    // The hero under the old target: it is too near him now.
+    const BXVector3 hero(before.x, 0.0f, before.z);
+    Hunter::smVNFrame.SetRow(3, hero);
+    ASSERT_TRUE(h.FindHidePos());
+    const BXVector3 target = h.GetTargetPos();
+    EXPECT_TRUE(IsListedZoneCentre(target));
+    EXPECT_FLOAT_EQ(target.y, 6.0f);
+    EXPECT_GE(GroundDistance(target, hero), 0.8f * Hunter::kfDefaultEngagementDistance);
+    EXPECT_LE(GroundDistance(target, hero), 200.0f);
+}
+
+// Fleeing picks the crossing of a street with the circle 10 beyond the
+// engagement distance on the hunter's side of the hero, at height 15.
+TEST_F(HunterStreetTest, FleeingCrossesTheCircleOnTheHuntersSide)
+{
+    SetUpStreets();
+    GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 75));
+    for (int i = 0; i < 30; ++i)
+        Step({hunter});
+    ASSERT_TRUE(H(hunter)->FindFleePos());
+    const BXVector3 target = H(hunter)->GetTargetPos();
+    EXPECT_NEAR(GroundDistance(target, mHero), Hunter::kfDefaultEngagementDistance + 10.0f, 1e-3f);
+    EXPECT_GT(target.z, mHero.z);
+    EXPECT_FLOAT_EQ(target.y, 15.0f);
+}
+
+// A hunter placed at the origin starts at the zone whose view of the hero
+// a building hides; with no zone hidden it stays at the origin.
+TEST_F(HunterStreetTest, SpawningTakesTheHiddenZone)
+{
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>> building;
+    for (float z = 36.0f; z <= 44.0f; z += 1.0f)
+        building.push_back({{Cell(70.0f), Cell(z)}, 60});
+    SetUpStreets(building);
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, Hunter::kfCentreHeight, 0));
+    const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+    EXPECT_NEAR(centre.x, 2.0f * kSpacing, 1e-3f);
+    EXPECT_NEAR(centre.y, 6.0f, 1e-3f);
+    EXPECT_NEAR(centre.z, kSpacing, 1e-3f);
+}
+
+TEST_F(HunterStreetTest, WithNoHiddenZoneTheSpawnStaysAtTheOrigin)
+{
+    SetUpStreets();
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, Hunter::kfCentreHeight, 0));
+    const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+    EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.z, 0.0f, 1e-4f);
+}
+
 // On the 3 x 3 street grid, 40 apart, the hunter flies along the car
 // connections round the hero at road height, turning onto the best
 // continuation along its way at each intersection.
-TEST_F(HunterFlightTest, FollowingTheStreetsMatchesItsTrace)
+TEST_F(HunterStreetTest, FollowingTheStreetsMatchesItsTrace)
 {
-    MakeMap();
-    StreetRig streets;
-    ASSERT_TRUE(StreetRig::Load(romwriter::StreetCityBuilder::Grid(3, 3, 40.0f)));
-    const BXVector3 hero(40, 0, 40);
-    PlaceHero(hero);
-    Place(sCameraObject, hero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+    SetUpStreets();
     GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
     Step({hunter});
     ASSERT_NE(Hunter::smuiWorldStreetsZoneCount, 0u);
