@@ -372,6 +372,9 @@ private:
     void EnterFlyInFrontVN(uint32_t previous);
     void UpdateFlyInFrontVN(float dt);
     void ExitFlyInFrontVN(uint32_t next);
+    void EnterFlight(uint32_t state, uint32_t flag);
+    void ExitFlight(uint32_t state, uint32_t flag);
+    void FlyAwayFromHero(const BXVector3& target, float dt);
     void EnterFlyToHidePos(uint32_t previous);
     void UpdateFlyToHidePos(float dt);
     void ExitFlyToHidePos(uint32_t next);

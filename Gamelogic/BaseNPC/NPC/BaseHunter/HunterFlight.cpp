@@ -190,6 +190,25 @@ BXVector3 ZoneCentre(const WorldStreetsZone& zone, float height)
     return BXVector3(zone.mCentre.x, height, zone.mCentre.y);
 }
 
+// Parameters t0 <= t1 where the segment a + t d meets the sphere; false
+// when it misses it or has no length.
+bool SegmentSphereRoots(const BXVector3& a, const BXVector3& d, const BXVector3& centre, float radius, float& t0,
+                        float& t1)
+{
+    const BXVector3 f = a - centre;
+    const float qa = d * d;
+    if (qa <= kfTinySq)
+        return false;
+    const float qb = 2.0f * (f * d);
+    const float disc = qb * qb - 4.0f * qa * (f * f - radius * radius);
+    if (disc < 0.0f)
+        return false;
+    const float root = std::sqrt(disc);
+    t0 = (-qb - root) / (2.0f * qa);
+    t1 = (-qb + root) / (2.0f * qa);
+    return true;
+}
+
 } // namespace
 
 // --- Candidate positions ------------------------------------------------------------
@@ -668,9 +687,7 @@ void Hunter::FindBestFlyPos()
 
 void Hunter::EnterFlyInFrontVN(uint32_t)
 {
-    mfStateTime = 0.0f;
-    FireStateActions(STATE_FLY_IN_FRONT_VN, kStateBlockEnter);
-    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    EnterFlight(STATE_FLY_IN_FRONT_VN, 0);
     BXVector3 direction = Ground(Row(mFrame, 3) - Row(smVNFrame, 3));
     direction.TryNormalize();
     mReferenceDirection = direction;
@@ -690,7 +707,7 @@ void Hunter::UpdateFlyInFrontVN(float dt)
 
 void Hunter::ExitFlyInFrontVN(uint32_t)
 {
-    FireStateActions(STATE_FLY_IN_FRONT_VN, kStateBlockExit);
+    ExitFlight(STATE_FLY_IN_FRONT_VN, 0);
 }
 
 // --- Street zones around the hero -----------------------------------------------------
@@ -794,18 +811,12 @@ bool Hunter::FindFleePos()
         const WorldStreetsZone* parent = smWorldStreetsZones[i].mpParent;
         if (parent == nullptr || zone->mucNeighbourCount <= 1 || parent->mucNeighbourCount <= 1)
             continue;
-        const BXVector3 a = ZoneCentre(*zone, 0.0f) - Ground(hero);
         const BXVector3 d = ZoneCentre(*parent, 0.0f) - ZoneCentre(*zone, 0.0f);
-        const float qa = d * d;
-        if (qa <= kfTinySq)
+        float t0 = 0.0f;
+        float t1 = 0.0f;
+        if (!SegmentSphereRoots(ZoneCentre(*zone, 0.0f), d, Ground(hero), radius, t0, t1))
             continue;
-        const float qb = 2.0f * (a * d);
-        const float qc = a * a - radius * radius;
-        const float disc = qb * qb - 4.0f * qa * qc;
-        if (disc < 0.0f)
-            continue;
-        const float root = std::sqrt(disc);
-        for (float t : {(-qb - root) / (2.0f * qa), (-qb + root) / (2.0f * qa)}) {
+        for (float t : {t0, t1}) {
             if (t < 0.0f || t > 1.0f)
                 continue;
             const BXVector3 point = ZoneCentre(*zone, 0.0f) + d * t;
@@ -903,18 +914,10 @@ BXVector3 Hunter::GetPosOnTrace(const BXVector3& centre, float radius) const
         const BXVector3& a = maTrace[(muiTraceIndex + kTraceLength - k) % kTraceLength];
         const BXVector3& b = maTrace[(muiTraceIndex + kTraceLength - k - 1) % kTraceLength];
         const BXVector3 d = b - a;
-        const BXVector3 f = a - centre;
-        const float qa = d * d;
-        if (qa <= kfTinySq)
+        float t0 = 0.0f;
+        float t1 = 0.0f;
+        if (!SegmentSphereRoots(a, d, centre, radius, t0, t1))
             continue;
-        const float qb = 2.0f * (f * d);
-        const float qc = f * f - radius * radius;
-        const float disc = qb * qb - 4.0f * qa * qc;
-        if (disc < 0.0f)
-            continue;
-        const float root = std::sqrt(disc);
-        const float t0 = (-qb - root) / (2.0f * qa);
-        const float t1 = (-qb + root) / (2.0f * qa);
         if (t0 >= 0.0f && t0 <= 1.0f)
             return a + d * t0;
         if (t1 >= 0.0f && t1 <= 1.0f)
@@ -925,12 +928,31 @@ BXVector3 Hunter::GetPosOnTrace(const BXVector3& centre, float radius) const
 
 // --- Hiding and fleeing states --------------------------------------------------------
 
-void Hunter::EnterFlyToHidePos(uint32_t)
+void Hunter::EnterFlight(uint32_t state, uint32_t flag)
 {
     mfStateTime = 0.0f;
-    FireStateActions(STATE_FLY_TO_HIDE_POS, kStateBlockEnter);
+    FireStateActions(state, kStateBlockEnter);
     SetNextState(STATE_SFX_FLY, SLOT_SOUND);
-    muiHunterFlags |= kFlagToHidePos;
+    muiHunterFlags |= flag;
+}
+
+void Hunter::ExitFlight(uint32_t state, uint32_t flag)
+{
+    muiHunterFlags &= ~flag;
+    FireStateActions(state, kStateBlockExit);
+}
+
+// Flies towards the target facing away from the hero.
+void Hunter::FlyAwayFromHero(const BXVector3& target, float dt)
+{
+    const BXVector3 point = ComputeFlyPath(target, true);
+    const BXVector3 centre = Row(mFrame, 3);
+    ComputeFlyMove(point, centre + (centre - Row(smVNFrame, 3)), mfDistanceLeft, dt);
+}
+
+void Hunter::EnterFlyToHidePos(uint32_t)
+{
+    EnterFlight(STATE_FLY_TO_HIDE_POS, kFlagToHidePos);
 }
 
 void Hunter::UpdateFlyToHidePos(float dt)
@@ -939,23 +961,17 @@ void Hunter::UpdateFlyToHidePos(float dt)
     if (!HasHeightMap())
         return;
     FindHidePos();
-    const BXVector3 point = ComputeFlyPath(mTargetPos, true);
-    const BXVector3 centre = Row(mFrame, 3);
-    ComputeFlyMove(point, centre + (centre - Row(smVNFrame, 3)), mfDistanceLeft, dt);
+    FlyAwayFromHero(mTargetPos, dt);
 }
 
 void Hunter::ExitFlyToHidePos(uint32_t)
 {
-    muiHunterFlags &= ~kFlagToHidePos;
-    FireStateActions(STATE_FLY_TO_HIDE_POS, kStateBlockExit);
+    ExitFlight(STATE_FLY_TO_HIDE_POS, kFlagToHidePos);
 }
 
 void Hunter::EnterFlyToFleePos(uint32_t)
 {
-    mfStateTime = 0.0f;
-    FireStateActions(STATE_FLY_TO_FLEE_POS, kStateBlockEnter);
-    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
-    muiHunterFlags |= kFlagToFleePos;
+    EnterFlight(STATE_FLY_TO_FLEE_POS, kFlagToFleePos);
 }
 
 void Hunter::UpdateFlyToFleePos(float dt)
@@ -964,16 +980,12 @@ void Hunter::UpdateFlyToFleePos(float dt)
     if (!HasHeightMap())
         return;
     FindFleePos();
-    const BXVector3 target = mTargetPos + Row(mFrame, 0) * (kfFleeWeave * std::sin(kfFleeWeaveRate * mfStateTime));
-    const BXVector3 point = ComputeFlyPath(target, true);
-    const BXVector3 centre = Row(mFrame, 3);
-    ComputeFlyMove(point, centre + (centre - Row(smVNFrame, 3)), mfDistanceLeft, dt);
+    FlyAwayFromHero(mTargetPos + Row(mFrame, 0) * (kfFleeWeave * std::sin(kfFleeWeaveRate * mfStateTime)), dt);
 }
 
 void Hunter::ExitFlyToFleePos(uint32_t)
 {
-    muiHunterFlags &= ~kFlagToFleePos;
-    FireStateActions(STATE_FLY_TO_FLEE_POS, kStateBlockExit);
+    ExitFlight(STATE_FLY_TO_FLEE_POS, kFlagToFleePos);
 }
 
 // --- Following the streets ------------------------------------------------------------
@@ -1114,14 +1126,11 @@ void Hunter::ComputeOnSplineNextPos(float distance, bool exact, BXVector3& posit
 
 void Hunter::EnterFlyFollowRoads(uint32_t)
 {
-    mfStateTime = 0.0f;
-    FireStateActions(STATE_FLY_FOLLOW_ROADS, kStateBlockEnter);
-    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    EnterFlight(STATE_FLY_FOLLOW_ROADS, kFlagUnavailable);
     mpCurrentZone = smpHeroZone;
     mpDestinationZone = smpHeroZone;
     GetNearestCarWaypointConnection();
     NotifyBusy(1);
-    muiHunterFlags |= kFlagUnavailable;
 }
 
 void Hunter::UpdateFlyFollowRoads(float dt)
@@ -1150,11 +1159,10 @@ void Hunter::UpdateFlyFollowRoads(float dt)
 void Hunter::ExitFlyFollowRoads(uint32_t next)
 {
     NotifyBusy(0);
-    muiHunterFlags &= ~kFlagUnavailable;
     if (next != STATE_STREET_CRASH)
         mpCarConnection = nullptr;
     mfFightPacing = kfPacingAfterRoads;
-    FireStateActions(STATE_FLY_FOLLOW_ROADS, kStateBlockExit);
+    ExitFlight(STATE_FLY_FOLLOW_ROADS, kFlagUnavailable);
 }
 
 // --- Physics set-up -------------------------------------------------------------------
