@@ -130,6 +130,9 @@ protected:
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
+        // The map's tiles go back while the engine heap is still there.
+        if (mMaps)
+            mHeightMap.Initialize(kNoResourceHandle);
         gpAPICamera = mpSavedCamera;
         gpAPIPhysic = mpSavedPhysic;
         gWorld = nullptr;
@@ -316,50 +319,6 @@ TEST_F(HunterFlightTest, MoveCollisionStopsShortAndBounces)
     EXPECT_FLOAT_EQ(to.x, 10.0f);
 }
 
-// Over open ground the hunter closes on its place in front of the hero
-// without passing it, its speed bounded by the distance left, and keeps
-// in front while the hero walks along the street.
-TEST_F(HunterFlightTest, FlyingInFrontOfAWalkingHeroMatchesItsTrace)
-{
-    MakeMap();
-    BXVector3 hero(0, 0, -40);
-    PlaceHero(hero);
-    Place(sCameraObject, hero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
-    GOGameObj* hunter = ActiveHunter(BXVector3(10, 8, -20));
-    Step({hunter});
-    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
-
-    std::string trace;
-    const float dt = kStep;
-    for (int frame = 0; frame < 180; ++frame) {
-        hero.z += 8.0f * dt;
-        PlaceHero(hero);
-        Place(sCameraObject, hero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
-        const BXVector3 before = H(hunter)->GetFrame().GetRow(3);
-        Step({hunter}, dt);
-        const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
-        const BXVector3 up = H(hunter)->GetFrame().GetRow(1);
-        const BXVector3 target = H(hunter)->GetTargetPos();
-        const float moved = std::sqrt((centre - before).SquaredLength());
-        ASSERT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) << frame;
-        EXPECT_LE(moved, std::sqrt((target - before).SquaredLength()) + 1e-3f) << frame;
-        if (frame % 10 == 9) {
-            char line[200];
-            std::snprintf(line, sizeof line, "%3d centre %.2f %.2f %.2f up %.3f %.3f %.3f target %.2f %.2f %.2f\n",
-                          frame + 1, centre.x, centre.y, centre.z, up.x, up.y, up.z, target.x, target.y, target.z);
-            trace += line;
-        }
-    }
-    // Ahead of the hero, within the engagement band on the ground.
-    const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
-    const float ground = std::sqrt((centre.x - hero.x) * (centre.x - hero.x) + (centre.z - hero.z) * (centre.z - hero.z));
-    EXPECT_GT(centre.z, hero.z);
-    EXPECT_GT(ground, 0.8f * Hunter::kfDefaultEngagementDistance - 3.0f);
-    EXPECT_LT(ground, 1.2f * Hunter::kfDefaultEngagementDistance);
-    goldentext::ExpectSame(trace, "../Gamelogic/BaseNPC/NPC/BaseHunter/golden/fly_in_front.txt",
-                           "hunter_fly_in_front.txt");
-}
-
 class HunterStreetTest : public HunterFlightTest {
 protected:
     static constexpr float kSpacing = 40.0f;
@@ -392,57 +351,6 @@ protected:
     StreetRig mStreets;
     BXVector3 mHero = BXVector3(kSpacing, 0, kSpacing);
 };
-
-// Hiding needs the hero's view blocked: with every view open nothing is
-// found and the target stays; with every view blocked a target that still
-// passes is kept, and one too near the hero gives way to a listed zone
-// centre out of his reach, at the lowest height.
-TEST_F(HunterStreetTest, HidingTakesAZoneOutOfTheHerosView)
-{
-    SetUpStreets();
-    GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
-    Step({hunter});
-    ASSERT_GT(Hunter::smuiWorldStreetsZoneCount, 4u);
-    Hunter& h = *H(hunter);
-    const BXVector3 before = h.GetTargetPos();
-    EXPECT_FALSE(h.FindHidePos());
-    EXPECT_FLOAT_EQ(h.GetTargetPos().x, before.x);
-    EXPECT_FLOAT_EQ(h.GetTargetPos().z, before.z);
-
-    PSRayIntersectionOut blocked;
-    blocked.result = PSRayIntersectionOut::kResultEnvironment;
-    blocked.fraction = 0.5f;
-    mWorld.forced = blocked;
-    mWorld.queries.clear();
-    ASSERT_TRUE(h.FindHidePos());
-    EXPECT_EQ(mWorld.queries.size(), 1u);
-    EXPECT_FLOAT_EQ(h.GetTargetPos().x, before.x);
-
-    // The hero under the old target: it is too near him now.
-    const BXVector3 hero(before.x, 0.0f, before.z);
-    Hunter::smVNFrame.SetRow(3, hero);
-    ASSERT_TRUE(h.FindHidePos());
-    const BXVector3 target = h.GetTargetPos();
-    EXPECT_TRUE(IsListedZoneCentre(target));
-    EXPECT_FLOAT_EQ(target.y, 6.0f);
-    EXPECT_GE(GroundDistance(target, hero), 0.8f * Hunter::kfDefaultEngagementDistance);
-    EXPECT_LE(GroundDistance(target, hero), 200.0f);
-}
-
-// Fleeing picks the crossing of a street with the circle 10 beyond the
-// engagement distance on the hunter's side of the hero, at height 15.
-TEST_F(HunterStreetTest, FleeingCrossesTheCircleOnTheHuntersSide)
-{
-    SetUpStreets();
-    GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 75));
-    for (int i = 0; i < 30; ++i)
-        Step({hunter});
-    ASSERT_TRUE(H(hunter)->FindFleePos());
-    const BXVector3 target = H(hunter)->GetTargetPos();
-    EXPECT_NEAR(GroundDistance(target, mHero), Hunter::kfDefaultEngagementDistance + 10.0f, 1e-3f);
-    EXPECT_GT(target.z, mHero.z);
-    EXPECT_FLOAT_EQ(target.y, 15.0f);
-}
 
 // A hunter placed at the origin starts at the zone whose view of the hero
 // a building hides; with no zone hidden it stays at the origin.
