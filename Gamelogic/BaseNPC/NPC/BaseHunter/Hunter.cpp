@@ -25,7 +25,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
-#include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterWaypointStandIn.h"
+#include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_MissileModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -52,6 +52,7 @@ constexpr size_t kStateBlocks[Hunter::STATE_COUNT] = {kNoBlock, 148, 136, 144, 1
                                                       164,      172, 168, 192, 176, 180, 184, 188};
 
 constexpr float kDegree = 0.017453292f;
+constexpr float kfNoAltitudeLimit = 3.4028235e38f;
 constexpr uint32_t kMaxTrailHits = 3;
 constexpr uint32_t kNoTrail = 0xFFFFFFFFu;
 constexpr uint32_t kRenderScreen = 0;
@@ -139,9 +140,7 @@ void Hunter::EnterHold(uint32_t)
 {
     mfStateTime = 0.0f;
     FireStateActions(State, kStateBlockEnter);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS)
-        NotifyBusy(1);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS || State == STATE_SHOCK_WAVE)
+    if constexpr (State == STATE_SHOCK_WAVE)
         muiHunterFlags |= kFlagUnavailable;
 }
 
@@ -149,15 +148,13 @@ template <uint32_t State>
 void Hunter::ExitHold(uint32_t)
 {
     FireStateActions(State, kStateBlockExit);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS)
-        NotifyBusy(0);
-    if constexpr (State == STATE_FLY_FOLLOW_ROADS || State == STATE_SHOCK_WAVE)
+    if constexpr (State == STATE_SHOCK_WAVE)
         muiHunterFlags &= ~kFlagUnavailable;
 }
 
-// Flight, wall walking, the shock wave, the fights and the sound states only
-// fire their state actions here: until their movement and fight logic is
-// built they hold the hunter where it is.
+// The other flight states, wall walking, the shock wave, the fights and the
+// sound states only fire their state actions here: until their movement and
+// fight logic is built they hold the hunter where it is.
 void Hunter::SetUpStates()
 {
     constexpr uint32_t kNoParent = BaseObjectStateEntry::kNoParent;
@@ -168,12 +165,20 @@ void Hunter::SetUpStates()
         SetStateFn(kState, nullptr, static_cast<TransitionFn>(&Hunter::EnterHold<kState>),
                    static_cast<TransitionFn>(&Hunter::ExitHold<kState>), nullptr, nullptr, nullptr, parent);
     };
-    hold(std::integral_constant<uint32_t, STATE_FLY_IN_FRONT_VN>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_TO_HIDE_POS>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_IN_FRONT_VN, static_cast<StepFn>(&Hunter::UpdateFlyInFrontVN),
+               static_cast<TransitionFn>(&Hunter::EnterFlyInFrontVN),
+               static_cast<TransitionFn>(&Hunter::ExitFlyInFrontVN), nullptr, nullptr, nullptr, STATE_ENABLED);
+    SetStateFn(STATE_FLY_TO_HIDE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToHidePos),
+               static_cast<TransitionFn>(&Hunter::EnterFlyToHidePos),
+               static_cast<TransitionFn>(&Hunter::ExitFlyToHidePos), nullptr, nullptr, nullptr, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_WALL>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FLY_TO_SHOCK_WAVE>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_TO_FLEE_POS>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_FOLLOW_ROADS>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_TO_FLEE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToFleePos),
+               static_cast<TransitionFn>(&Hunter::EnterFlyToFleePos),
+               static_cast<TransitionFn>(&Hunter::ExitFlyToFleePos), nullptr, nullptr, nullptr, STATE_ENABLED);
+    SetStateFn(STATE_FLY_FOLLOW_ROADS, static_cast<StepFn>(&Hunter::UpdateFlyFollowRoads),
+               static_cast<TransitionFn>(&Hunter::EnterFlyFollowRoads),
+               static_cast<TransitionFn>(&Hunter::ExitFlyFollowRoads), nullptr, nullptr, nullptr, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_WALK_ON_WALL>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_SHOCK_WAVE>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FIGHT_CAT_AND_MOUSE>{}, kNoParent);
@@ -222,6 +227,7 @@ void Hunter::Setup(const HunterInfo* info)
         mGrindBounce.SetParams(block != nullptr ? block->GetData() : nullptr);
     }
 
+    InitializePhysic();
     LoadModules(info->muiIndex);
     if (!mStagedEvent.IsRegisteredWithOwner())
         mStagedEvent.RegisterOwner(this, nullptr, kSelf);
@@ -295,6 +301,11 @@ void Hunter::ResetSharedData()
     std::copy(std::begin(skfStartCameraRotationX), std::end(skfStartCameraRotationX), smfCameraRotationX);
     std::copy(std::begin(skfStartCameraRotationY), std::end(skfStartCameraRotationY), smfCameraRotationY);
     smVNFrame = BXMatrix4();
+    smvVNLinearVelocity = BXVector3();
+    smfVNLinearSpeed = 0.0f;
+    smpHeroZone = nullptr;
+    smvLastValidHeroPos = BXVector3();
+    smuiWorldStreetsZoneCount = 0;
     smhCurrentVNWebRushTarget = kNoGameObjHandle;
     smhCamera = kNoGameObjHandle;
     smCameraFrame = BXMatrix4();
@@ -302,6 +313,7 @@ void Hunter::ResetSharedData()
     smuiDataUpdateFrame = 0;
     smfDelayBeforeNextFGFAttack = kfShockWaveDelay;
     smhFGFOwner = kNoGameObjHandle;
+    smhPhysicCache = kNoGameObjHandle;
 }
 
 // Only a set-up hunter activates, and only over a street height map: without
@@ -314,6 +326,7 @@ void Hunter::Activate()
     if (smpHeightMapHelper == nullptr)
         return;
     ResetSharedData();
+    InitializeCacheProbe();
     muiHunterFlags = 0;
 
     gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgRegister,
@@ -335,6 +348,10 @@ void Hunter::Activate()
     mfOutOfViewTime = 0.0f;
     mfInViewTime = 0.0f;
     mViewDirection = BXVector3(at);
+    UpdateHeroZone();
+    // A hunter placed at the origin starts out of sight near the hero.
+    if (Row(mFrame, 3) - Row(mFrame, 1) * kfCentreHeight == BXVector3())
+        FindSpawnPos();
 
     muiHunterFlags |= kFlagPointsOwnFrame | kFlagPointsFacingAway | kFlag40;
     SetNextState(STATE_FIGHT_CAT_AND_MOUSE, SLOT_FIGHT);
@@ -347,7 +364,14 @@ void Hunter::Activate()
     mfTurnRate = kfStartTurnRate;
     mfSpeedLimit = kfStartSpeedLimit;
     mFlightVelocity = BXVector3();
-    mpCurrentZone = HunterWaypointStandIn::GetNearestZoneFromPoint(Row(mFrame, 3));
+    mfEngagementDistance = kfDefaultEngagementDistance;
+    mfAltitudeLimit = kfNoAltitudeLimit;
+    mLastContactNormal = BXVector3();
+    mfWebRushBlend = 0.0f;
+    mpCurrentZone = WaypointManager::GetNearestZoneFromPoint(Row(mFrame, 3), nullptr, &mLastValidStreetPos);
+    muiZonePathCount = 0;
+    std::fill(std::begin(maTrace), std::end(maTrace), Row(mFrame, 3));
+    muiTraceIndex = 0;
 
     mfTimeSinceHit = kfNoHitYet;
     muiDamage = 0;
@@ -537,6 +561,7 @@ void Hunter::PreUpdateEnabled(float dt)
     mfTotalTime += dt;
     ++muiFrameCount;
     smpHeightMapHelper = PlayerData::smpHeightMapHelper;
+    mfAltitudeLimit = kfNoAltitudeLimit;
     GetPos(dt);
     RefreshSharedData(dt);
     UpdateCameraView(dt);
@@ -546,10 +571,12 @@ void Hunter::PreUpdateEnabled(float dt)
     UpdateTurnRate(dt);
     SmoothHeroDirection(dt);
     mfTimeSinceHit += dt;
+    UpdateEngagementDistance(dt);
 }
 
 void Hunter::PostUpdateEnabled(float)
 {
+    UpdateTrace();
     if ((muiHunterFlags & kFlagControlOnHunter) != 0 && mhControl != kNoGameObjHandle) {
         BUVector3 up, at, position;
         GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, &up, &at, &position);
@@ -601,7 +628,12 @@ void Hunter::RefreshSharedData(float dt)
         return;
     smuiDataUpdateFrame = frame;
     smfDelayBeforeNextFGFAttack -= dt;
+    const BXVector3 previous = Row(smVNFrame, 3);
     UpdateVNData();
+    if (dt > 0.0f)
+        smvVNLinearVelocity = (Row(smVNFrame, 3) - previous) / dt;
+    smfVNLinearSpeed = std::sqrt(smvVNLinearVelocity.SquaredLength());
+    UpdateHeroZone();
     BUVector3 right, up, at, position;
     GLAPIGameObj::GetPos(smhCamera, nullptr, &right, &up, &at, &position);
     smCameraFrame.SetRow(0, right);
@@ -669,6 +701,13 @@ void Hunter::SelectVariant()
     if (variant == mpVariant)
         return;
     mpVariant = variant;
+    const size_t curves[kVariantCurveCount] = {kVariantSpeedCurve, kVariantOutOfViewSpeedCurve,
+                                               kVariantEngagementCurve};
+    for (uint32_t i = 0; i < kVariantCurveCount; ++i) {
+        const uint32_t name = variant != nullptr ? variant->ReadField<uint32_t>(curves[i], kNoName) : kNoName;
+        mahVariantCurves[i] =
+            name != kNoName ? GLAPIResource::FindResourceFromCRC(CM_RESOURCE_CURVE, name) : kNoResourceHandle;
+    }
     mfFightPacing = std::min(mfFightPacing, kfMaxPacingOnVariantChange);
 }
 

@@ -16,9 +16,13 @@
 #include "Gamelogic/BaseVantor/Object/StagedEventModule.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "Gamelogic/Main/Math/CubicBezierHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Util/StaticArray.h"
 
+class CarWaypointConnection;
 class HeightMapHelper;
+struct localNode;
 struct ActionContext;
 struct HitData;
 struct WorldStreetsZone;
@@ -87,7 +91,9 @@ public:
     static constexpr size_t kArgDeactivateActions = 16;
     static constexpr size_t kArgVariants = 20;
     static constexpr size_t kArgHitActions = 40;
+    static constexpr size_t kArgMainColPrim = 44;
     static constexpr size_t kArgBaseAnim = 48;
+    static constexpr size_t kArgPhysicCache = 56;
     static constexpr size_t kArgGrindBounceParams = 124;
     static constexpr size_t kArgImpactEffect = 128;
     static constexpr size_t kArgMessageActions = 196;
@@ -101,6 +107,12 @@ public:
     static constexpr size_t kStateBlockExit = 16;
 
     // Tuning variant.
+    // Curves: the speed limit by distance left, its bonus by the time out
+    // of view, the engagement distance by the accumulated damage.
+    static constexpr size_t kVariantSpeedCurve = 12;
+    static constexpr size_t kVariantOutOfViewSpeedCurve = 16;
+    static constexpr size_t kVariantEngagementCurve = 56;
+    static constexpr uint32_t kVariantCurveCount = 3;
     static constexpr size_t kVariantShockDelay = 32;
     static constexpr size_t kVariantDamageLimit = 60;
     static constexpr size_t kVariantDamagePerHit = 64;
@@ -187,6 +199,8 @@ public:
     static constexpr float kfMaxTurnRate = 8.0f;
     static constexpr float kfTurnRateGrowth = 8.0f;
     static constexpr float kfHeroDirectionBlend = 6.0f;
+    // Preferred distance from the hero until the variants' curves drive it.
+    static constexpr float kfDefaultEngagementDistance = 30.0f;
 
     struct LoadedModule {
         uint8_t mucKind = 0;
@@ -222,11 +236,106 @@ public:
     float GetTurnRate() const { return mfTurnRate; }
     const BXVector3& GetHeroDirection() const { return mHeroDirection; }
     const StagedEventModule<Hunter>& GetStagedEventModule() const { return mStagedEvent; }
+    const BXVector3& GetTargetPos() const { return mTargetPos; }
+    const BXVector3& GetFlightVelocity() const { return mFlightVelocity; }
+    float GetEngagementDistance() const { return mfEngagementDistance; }
+
+    // The rules a candidate position is tested against, rebuilt every frame.
+    struct PosRejectionCriteria {
+        float mfDistance = 0.0f;
+        float mfMinHeight = 0.0f;
+        float mfMaxHeight = 0.0f;
+        float mfMinDistance = 0.0f;
+        float mfMaxDistance = 0.0f;
+        float mfMiddleDistance = 0.0f;
+        float mfMinDistanceSq = 0.0f;
+        float mfMaxDistanceSq = 0.0f;
+        BXVector3 mHunterPos;
+        BXVector3 mPredictedVNPos;
+        BXVector3 mVNPos;
+        GameObjHandle mhCamera = kNoGameObjHandle;
+        uint8_t mbCheckCameraCone = 0;
+        uint8_t mbCheckHeightMapRay = 0;
+        uint8_t mbCheckVisibilityRay = 0;
+        int8_t mcRejectingRayResult = 1;
+        uint8_t mbCheckPath = 0;
+    };
+    // Sent to the control so it can push hunters apart: the new position
+    // and the velocity are adjusted in place, so the record is only sent.
+    struct SeparationData {
+        GameObjHandle mhHunter;
+        BXVector3* mpPosition;
+        float mfRadius;
+        BXVector3* mpVelocity;
+    };
+    // Numbers of the position rules CheckPosValidity reports.
+    enum PosRule_e : uint32_t {
+        POS_VALID = 0,
+        POS_RULE_HEIGHT = 1,
+        POS_RULE_DISTANCE = 2,
+        POS_RULE_FACING = 3,
+        POS_RULE_PATH = 4,
+        POS_RULE_CAMERA_CONE = 5,
+        POS_RULE_HEIGHT_MAP_RAY = 6,
+        POS_RULE_VISIBILITY_RAY = 7,
+    };
+
+    // Flight and positioning.
+    void SetupPositionCriteria(PosRejectionCriteria& criteria) const;
+    uint32_t CheckPosValidity(const BXVector3& position, const BXVector3& direction,
+                              const PosRejectionCriteria& criteria) const;
+    bool VisibilityRayCast(const BXVector3& from, const BXVector3& vector, BXVector3& hit, float radius) const;
+    void CheckMoveCollision(const BXVector3& from, BXVector3& to);
+    BXVector3 ComputeFlyPath(const BXVector3& target, bool allowZonePath);
+    void ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, float distanceLeft, float dt);
+    void ComputeUp(float dt);
+    void ComputeBestStartPos(BXVector3& position) const;
+    void ComputeZonePath(const BXVector3& from, const BXVector3& to);
+    void FindBestFlyPos();
+    bool FindHidePos();
+    bool FindFleePos();
+    bool FindSpawnPos();
+    void UpdateTrace();
+    void InitializePhysic();
+    void InitializeColPrim(GameObjHandle object, bool own);
+    void InitializeCacheProbe();
+    void GetNearestCarWaypointConnection();
+    void ComputeOnSplineNextPos(float distance, bool exact, BXVector3& position, BXVector3& tangent);
+    CarWaypointConnection* GetBestConnectionInAxis(const BXVector3& axis);
+    const CarWaypointConnection* GetCarConnection() const { return mpCarConnection; }
+    BXVector3 GetPosOnTrace(const BXVector3& centre, float radius) const;
+    uint32_t GetZonePathCount() const { return muiZonePathCount; }
+    uint32_t GetHeightMapPathCount() const { return mHeightMapPath.GetCount(); }
+    // Cost of a step of the height-map path search: the hunter keeps the
+    // height it flies at unless the terrain is higher; user is the altitude
+    // limit.
+    static bool CanReachNodeFunction(localNode& from, localNode& to, const BXVector3& goal, float step, void* user);
+    WorldStreetsZone* GetCurrentZone() const { return mpCurrentZone; }
+
+    // A zone near the hero and the zone it was reached from.
+    struct ZonePair {
+        WorldStreetsZone* mpZone;
+        WorldStreetsZone* mpParent;
+    };
+    static constexpr uint32_t kMaxListedZones = 255;
+    static constexpr uint32_t kMaxZonePath = 200;
+    static constexpr uint32_t kMaxHeightMapPath = 50;
+    static constexpr uint32_t kTraceLength = 40;
+    // The hero's street zone and the zones around it, refreshed when he
+    // changes zone.
+    static void UpdateHeroZone();
 
     // Shared by all hunters.
     static inline float smfCameraRotationX[kCameraPairCount] = {};
     static inline float smfCameraRotationY[kCameraPairCount] = {};
     static inline BXMatrix4 smVNFrame;
+    static inline BXVector3 smvVNLinearVelocity;
+    static inline float smfVNLinearSpeed = 0.0f;
+    static inline GameObjHandle smhPhysicCache = kNoGameObjHandle;
+    static inline WorldStreetsZone* smpHeroZone = nullptr;
+    static inline BXVector3 smvLastValidHeroPos;
+    static inline ZonePair smWorldStreetsZones[kMaxListedZones] = {};
+    static inline uint32_t smuiWorldStreetsZoneCount = 0;
     static inline GameObjHandle smhCurrentVNWebRushTarget = kNoGameObjHandle;
     static inline GameObjHandle smhCamera = kNoGameObjHandle;
     static inline BXMatrix4 smCameraFrame;
@@ -260,6 +369,31 @@ private:
     void UpdateDead(float dt);
     void ExitDead(uint32_t next);
     void SetUpStates();
+    void EnterFlyInFrontVN(uint32_t previous);
+    void UpdateFlyInFrontVN(float dt);
+    void ExitFlyInFrontVN(uint32_t next);
+    void EnterFlight(uint32_t state, uint32_t flag);
+    void ExitFlight(uint32_t state, uint32_t flag);
+    void FlyAwayFromHero(const BXVector3& target, float dt);
+    void EnterFlyToHidePos(uint32_t previous);
+    void UpdateFlyToHidePos(float dt);
+    void ExitFlyToHidePos(uint32_t next);
+    void EnterFlyToFleePos(uint32_t previous);
+    void UpdateFlyToFleePos(float dt);
+    void ExitFlyToFleePos(uint32_t next);
+    void EnterFlyFollowRoads(uint32_t previous);
+    void UpdateFlyFollowRoads(float dt);
+    void ExitFlyFollowRoads(uint32_t next);
+    void TakeCarConnection(CarWaypointConnection* connection);
+    static bool AddZone(WorldStreetsZone* zone, void* userData);
+    // The street height map is published and holds a grid.
+    static bool HasHeightMap();
+    float HeightMapCellWidth() const;
+    // The variant's curve i at x; 0 without the curve.
+    float SampleVariantCurve(uint32_t i, float x) const;
+    void UpdateEngagementDistance(float dt);
+    bool ReuseHeightMapPath(const BXVector3& goal);
+    void SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
 
     // identifier: the hunter's place among the control's hunters.
     void LoadModules(uint32_t identifier);
@@ -337,6 +471,28 @@ private:
     GameObjHandle mhControl = kNoGameObjHandle;
     uint32_t muiTrailIndex = 0;
     StagedEventModule<Hunter> mStagedEvent;
+    // Flight.
+    float mfEngagementDistance = 0.0f;
+    float mfAltitudeLimit = 0.0f;
+    float mfDistanceLeft = 0.0f;
+    BXVector3 mTargetPos;
+    BXVector3 mReferenceDirection;
+    BXVector3 mLastContactNormal;
+    float mfWebRushBlend = 0.0f;
+    // Height-map path, goal first.
+    StaticArray<BXVector3, kMaxHeightMapPath> mHeightMapPath;
+    BXVector3 mLastValidStreetPos;
+    WorldStreetsZone* mpDestinationZone = nullptr;
+    BXVector3 mDestinationStreetPos;
+    WorldStreetsZone* mapZonePath[kMaxZonePath] = {};
+    uint32_t muiZonePathCount = 0;
+    float mfZonePathLength = 0.0f;
+    BXVector3 maTrace[kTraceLength];
+    uint32_t muiTraceIndex = 0;
+    CarWaypointConnection* mpCarConnection = nullptr;
+    float mfCarConnectionT = 0.0f;
+    CubicBezierHelper mCarConnectionBezier;
+    ResourceHandle mahVariantCurves[kVariantCurveCount] = {kNoResourceHandle, kNoResourceHandle, kNoResourceHandle};
 };
 
 BaseObject* GLInstanciateHunter(const BaseArgs* args, uint32_t* first, uint32_t* second);

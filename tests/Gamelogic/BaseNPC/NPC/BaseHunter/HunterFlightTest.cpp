@@ -1,0 +1,435 @@
+// The hunter's flight over a flat street height map with block buildings,
+// a box world answering the physics rays and a scripted hero and camera:
+// the position rules, the collision slide and a flight in front of a moving
+// hero against its golden trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../../HunterRig.h"
+#include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/Common/Helper/FakeHeightMaps.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
+#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
+#include "Integration/GoldenText.h"
+#include "../../Waypoint/StreetRig.h"
+
+namespace HunterFlightTest_cpp {
+
+// An axis-aligned box of the physics world.
+struct Box {
+    BXVector3 min;
+    BXVector3 max;
+};
+
+// What the physics stand-in answers: the boxes, the queries it got, and an
+// answer forced on every query when set.
+struct World {
+    std::vector<Box> boxes;
+    std::vector<PSRayIntersectionIn> queries;
+    std::optional<PSRayIntersectionOut> forced;
+};
+World* gWorld = nullptr;
+
+// First entry of the segment into a box (slab test); the normal is the
+// face entered.
+bool HitBox(const Box& box, const BXVector3& start, const BXVector3& ray, float& fraction, BXVector3& normal)
+{
+    float enter = 0.0f;
+    float leave = 1.0f;
+    int axisHit = -1;
+    float sign = 0.0f;
+    const float s[3] = {start.x, start.y, start.z};
+    const float r[3] = {ray.x, ray.y, ray.z};
+    const float lo[3] = {box.min.x, box.min.y, box.min.z};
+    const float hi[3] = {box.max.x, box.max.y, box.max.z};
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(r[a]) < 1e-9f) {
+            if (s[a] < lo[a] || s[a] > hi[a])
+                return false;
+            continue;
+        }
+        float t0 = (lo[a] - s[a]) / r[a];
+        float t1 = (hi[a] - s[a]) / r[a];
+        float faceSign = -1.0f;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            faceSign = 1.0f;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axisHit = a;
+            sign = faceSign;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    if (axisHit < 0)
+        return false;
+    fraction = enter;
+    normal = BXVector3(axisHit == 0 ? sign : 0.0f, axisHit == 1 ? sign : 0.0f, axisHit == 2 ? sign : 0.0f);
+    return true;
+}
+
+unsigned int BoxWorldRay(const PSRayIntersectionIn& in, PSRayIntersectionOut& out)
+{
+    gWorld->queries.push_back(in);
+    if (gWorld->forced) {
+        out = *gWorld->forced;
+        return out.result != PSRayIntersectionOut::kResultNone ? 1 : 0;
+    }
+    float best = 2.0f;
+    for (const Box& box : gWorld->boxes) {
+        float fraction = 0.0f;
+        BXVector3 normal;
+        if (HitBox(box, BXVector3(in.start), BXVector3(in.rayVector), fraction, normal) && fraction < best) {
+            best = fraction;
+            out.fraction = fraction;
+            out.normal = normal;
+            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * fraction;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+        }
+    }
+    return best <= 1.0f ? 1 : 0;
+}
+
+class HunterFlightTest : public HunterRig {
+protected:
+    static constexpr uint32_t kMapSize = 200;
+    static constexpr float kMapOrigin = -100.0f;
+
+    void SetUp() override
+    {
+        HunterRig::SetUp();
+        gWorld = &mWorld;
+        mpSavedPhysic = gpAPIPhysic;
+        mPhysic = *gpAPIPhysic;
+        mPhysic.RayIntersect = &BoxWorldRay;
+        gpAPIPhysic = &mPhysic;
+
+        mpSavedCamera = gpAPICamera;
+        mCamera = *gpAPICamera;
+        sCameraObject = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
+        mCamera.GetRenderCam = [](uint32_t) { return sCameraObject; };
+        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
+        gpAPICamera = &mCamera;
+    }
+
+    void TearDown() override
+    {
+        PlayerData::smHeroPos = BXMatrix4();
+        // The map's tiles go back while the engine heap is still there.
+        if (mMaps)
+            mHeightMap.Initialize(kNoResourceHandle);
+        gpAPICamera = mpSavedCamera;
+        gpAPIPhysic = mpSavedPhysic;
+        gWorld = nullptr;
+        HunterRig::TearDown();
+        mMaps.reset();
+    }
+
+    // A flat street of unit cells around the origin; the listed cells rise
+    // to their heights.
+    void MakeMap(const std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>>& raised = {})
+    {
+        mMaps.emplace();
+        std::vector<uint8_t> samples(kMapSize * kMapSize, 0);
+        for (const auto& [cell, height] : raised)
+            samples[cell.second * kMapSize + cell.first] = height;
+        const ResourceHandle map = mMaps->Single(kMapSize, kMapSize, samples, 0.0f, 255.0f, kMapOrigin, kMapOrigin);
+        ASSERT_EQ(mHeightMap.Initialize(map), 1);
+    }
+
+    static uint32_t Cell(float world) { return static_cast<uint32_t>(world - kMapOrigin); }
+
+    static void Place(GameObjHandle object, const BXVector3& position, const BXVector3& at)
+    {
+        const BXVector3 up(0, 1, 0);
+        GLAPIGameObj::SetPos(object, nullptr, &up, &at, &position);
+    }
+
+    static void PlaceHero(const BXVector3& position)
+    {
+        BXMatrix4 frame;
+        frame.SetRow(3, position);
+        PlayerData::smHeroPos = frame;
+    }
+
+    GOGameObj* ActiveHunter(const BXVector3& centre)
+    {
+        mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
+        GOGameObj* hunter = MakeHunter(0);
+        mInfo.muiIndex = 0;
+        mInfo.mhHunter = hunter->GetHandle();
+        mInfo.mahWebRushPoints[0] = Recorder("point", GAMEOBJ_BASE, PointName(0, 0))->GetHandle();
+        mInfo.muiWebRushPointCount = 1;
+        Send(hunter, Hunter::kMsgSetUp, &mInfo);
+        Place(hunter->GetHandle(), centre - BXVector3(0, Hunter::kfCentreHeight, 0), BXVector3(0, 0, -1));
+        Send(hunter, Hunter::kMsgActivate, nullptr);
+        return hunter;
+    }
+
+    static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
+
+    static inline GameObjHandle sCameraObject = kNoGameObjHandle;
+    std::optional<FakeHeightMaps> mMaps;
+    World mWorld;
+    APIPhysic mPhysic;
+    APIPhysic* mpSavedPhysic = nullptr;
+    APICamera mCamera;
+    APICamera* mpSavedCamera = nullptr;
+    HunterInfo mInfo;
+    GOGameObj* mpControl = nullptr;
+};
+
+// Each candidate fails the first rule it breaks; the hero stands at the
+// origin, the camera 20 behind him looks along +z, the engagement distance
+// is 30 (heights -19..31, ground distances 24..36).
+TEST_F(HunterFlightTest, EachPositionRuleReportsItsNumber)
+{
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>> building;
+    for (float x = -2.0f; x <= 2.0f; x += 1.0f)
+        building.push_back({{Cell(x), Cell(15.0f)}, 60});
+    MakeMap(building);
+    mWorld.boxes.push_back({{10.0f, -10.0f, -5.0f}, {12.0f, 50.0f, 5.0f}});
+    PlaceHero(BXVector3(0, 0, 0));
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, 5, 60));
+    Place(sCameraObject, BXVector3(0, 5, -20), BXVector3(0, 0, 1));
+    Step({hunter});
+    ASSERT_FLOAT_EQ(H(hunter)->GetEngagementDistance(), Hunter::kfDefaultEngagementDistance);
+
+    struct Case {
+        const char* what;
+        BXVector3 position;
+        BXVector3 direction;
+        BXVector3 hunterPos;
+        uint8_t path, cone, heightMapRay, visibilityRay;
+        uint32_t rule;
+    };
+    const BXVector3 away(0, 0, -1);
+    const BXVector3 far(0, 5, 60);
+    const Case cases[] = {
+        {"valid", {-30, 5, 0}, away, far, 0, 0, 0, 0, Hunter::POS_VALID},
+        {"too high", {-30, 40, 0}, away, far, 0, 0, 0, 0, Hunter::POS_RULE_HEIGHT},
+        {"too low", {-30, -20, 0}, away, far, 0, 0, 0, 0, Hunter::POS_RULE_HEIGHT},
+        {"too close", {0, 5, 10}, away, far, 0, 0, 0, 0, Hunter::POS_RULE_DISTANCE},
+        {"too far", {0, 5, 40}, away, far, 0, 0, 0, 0, Hunter::POS_RULE_DISTANCE},
+        {"facing the camera's way", {-30, 5, 0}, BXVector3(0, 0, 1), far, 0, 0, 0, 0, Hunter::POS_RULE_FACING},
+        {"path ends at its nearest approach", {0, 5, 30}, away, far, 1, 0, 0, 0, Hunter::POS_RULE_PATH},
+        {"path passes the hero", {0, 5, 30}, away, {0, 5, -60}, 1, 0, 0, 0, Hunter::POS_VALID},
+        {"no path to check", {0, 5, 30}, away, {0, 9, 30}, 1, 0, 0, 0, Hunter::POS_VALID},
+        {"outside the camera cone", {-30, 5, 0}, away, far, 0, 1, 0, 0, Hunter::POS_RULE_CAMERA_CONE},
+        {"inside the camera cone", {0, 5, 30}, away, far, 0, 1, 0, 0, Hunter::POS_VALID},
+        {"building in the way", {0, 5, 30}, away, far, 0, 0, 1, 0, Hunter::POS_RULE_HEIGHT_MAP_RAY},
+        {"open ground", {-30, 5, 0}, away, far, 0, 0, 1, 0, Hunter::POS_VALID},
+        {"wall in the way", {30, 5, 0}, away, far, 0, 0, 0, 1, Hunter::POS_RULE_VISIBILITY_RAY},
+        {"nothing in the way", {-30, 5, 0}, away, far, 0, 0, 0, 1, Hunter::POS_VALID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hunter::PosRejectionCriteria criteria;
+        H(hunter)->SetupPositionCriteria(criteria);
+        criteria.mHunterPos = c.hunterPos;
+        criteria.mbCheckPath = c.path;
+        criteria.mbCheckCameraCone = c.cone;
+        criteria.mbCheckHeightMapRay = c.heightMapRay;
+        criteria.mbCheckVisibilityRay = c.visibilityRay;
+        EXPECT_EQ(H(hunter)->CheckPosValidity(c.position, c.direction, criteria), c.rule);
+    }
+}
+
+TEST_F(HunterFlightTest, CriteriaFollowTheEngagementDistanceAndTheHero)
+{
+    MakeMap();
+    PlaceHero(BXVector3(0, 2, 0));
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, 5, 40));
+    Step({hunter});
+    PlaceHero(BXVector3(0, 2, 1));
+    Step({hunter}, 0.5f);
+    Hunter::PosRejectionCriteria c;
+    H(hunter)->SetupPositionCriteria(c);
+    EXPECT_FLOAT_EQ(c.mfMinHeight, 3.0f - 20.0f);
+    EXPECT_FLOAT_EQ(c.mfMaxHeight, 3.0f + 30.0f);
+    EXPECT_FLOAT_EQ(c.mfMinDistance, 24.0f);
+    EXPECT_FLOAT_EQ(c.mfMaxDistance, 36.0f);
+    EXPECT_FLOAT_EQ(c.mfMiddleDistance, 30.0f);
+    EXPECT_FLOAT_EQ(c.mVNPos.y, 3.0f);
+    // The hero moved 1 along z in half a second: 2 per second, 3 ahead.
+    EXPECT_NEAR(c.mPredictedVNPos.z, 1.0f + 3.0f, 1e-4f);
+    EXPECT_EQ(c.mcRejectingRayResult, 1);
+}
+
+// The move against one wall: a tiny move never asks the physics, a hit at
+// the start leaves the move, a hit on the way pulls the move back short of
+// it and bounces the velocity; while collisions are ignored only a free move
+// clears the flag.
+TEST_F(HunterFlightTest, MoveCollisionStopsShortAndBounces)
+{
+    MakeMap();
+    PlaceHero(BXVector3(0, 0, 0));
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, 5, 30));
+    Step({hunter});
+    Hunter& h = *H(hunter);
+    const BXVector3 from(0, 5, 30);
+
+    mWorld.queries.clear();
+    BXVector3 to = from + BXVector3(0.0005f, 0, 0);
+    h.CheckMoveCollision(from, to);
+    EXPECT_TRUE(mWorld.queries.empty());
+    EXPECT_FLOAT_EQ(to.x, from.x);
+
+    // A wall 5 along +x: the move of 10 meets it half-way.
+    mWorld.boxes.push_back({{5.0f, -50.0f, -50.0f}, {6.0f, 50.0f, 100.0f}});
+    to = from + BXVector3(10, 0, 0);
+    h.CheckMoveCollision(from, to);
+    ASSERT_EQ(mWorld.queries.size(), 1u);
+    EXPECT_FLOAT_EQ(mWorld.queries[0].radius, 0.5f);
+    EXPECT_EQ(mWorld.queries[0].ignoredObject, hunter->GetHandle());
+    EXPECT_NEAR(to.x, 4.0f, 1e-4f);
+
+    // A hit right at the start leaves the move as it is.
+    PSRayIntersectionOut atStart;
+    atStart.result = PSRayIntersectionOut::kResultEnvironment;
+    atStart.fraction = 0.0f;
+    atStart.normal = BXVector3(-1, 0, 0);
+    mWorld.forced = atStart;
+    to = from + BXVector3(10, 0, 0);
+    h.CheckMoveCollision(from, to);
+    EXPECT_FLOAT_EQ(to.x, 10.0f);
+
+    // A normal that is not a number is no contact either.
+    PSRayIntersectionOut broken = atStart;
+    broken.fraction = 0.5f;
+    broken.normal = BXVector3(std::nanf(""), 0, 0);
+    mWorld.forced = broken;
+    to = from + BXVector3(10, 0, 0);
+    h.CheckMoveCollision(from, to);
+    EXPECT_FLOAT_EQ(to.x, 10.0f);
+}
+
+class HunterStreetTest : public HunterFlightTest {
+protected:
+    static constexpr float kSpacing = 40.0f;
+
+    // The grid loaded, the hero at its middle intersection, the camera 10
+    // behind him looking along +z.
+    void SetUpStreets(const std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>>& raised = {})
+    {
+        MakeMap(raised);
+        ASSERT_TRUE(StreetRig::Load(romwriter::StreetCityBuilder::Grid(3, 3, kSpacing)));
+        PlaceHero(mHero);
+        Place(sCameraObject, mHero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+    }
+
+    static bool IsListedZoneCentre(const BXVector3& p)
+    {
+        for (uint32_t i = 0; i < Hunter::smuiWorldStreetsZoneCount; ++i) {
+            const WorldStreetsZone* zone = Hunter::smWorldStreetsZones[i].mpZone;
+            if (std::fabs(zone->mCentre.x - p.x) < 1e-3f && std::fabs(zone->mCentre.y - p.z) < 1e-3f)
+                return true;
+        }
+        return false;
+    }
+
+    static float GroundDistance(const BXVector3& a, const BXVector3& b)
+    {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+
+    StreetRig mStreets;
+    BXVector3 mHero = BXVector3(kSpacing, 0, kSpacing);
+};
+
+// A hunter placed at the origin starts at the zone whose view of the hero
+// a building hides; with no zone hidden it stays at the origin.
+TEST_F(HunterStreetTest, SpawningTakesTheHiddenZone)
+{
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>> building;
+    for (float z = 36.0f; z <= 44.0f; z += 1.0f)
+        building.push_back({{Cell(70.0f), Cell(z)}, 60});
+    SetUpStreets(building);
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, Hunter::kfCentreHeight, 0));
+    const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+    EXPECT_NEAR(centre.x, 2.0f * kSpacing, 1e-3f);
+    EXPECT_NEAR(centre.y, 6.0f, 1e-3f);
+    EXPECT_NEAR(centre.z, kSpacing, 1e-3f);
+}
+
+TEST_F(HunterStreetTest, WithNoHiddenZoneTheSpawnStaysAtTheOrigin)
+{
+    SetUpStreets();
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, Hunter::kfCentreHeight, 0));
+    const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+    EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.z, 0.0f, 1e-4f);
+}
+
+// On the 3 x 3 street grid, 40 apart, the hunter flies along the car
+// connections round the hero at road height, turning onto the best
+// continuation along its way at each intersection.
+TEST_F(HunterStreetTest, FollowingTheStreetsMatchesItsTrace)
+{
+    SetUpStreets();
+    GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
+    Step({hunter});
+    ASSERT_NE(Hunter::smuiWorldStreetsZoneCount, 0u);
+    H(hunter)->SetNextState(Hunter::STATE_FLY_FOLLOW_ROADS, Hunter::SLOT_MOVE);
+    Step({hunter});
+    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_FOLLOW_ROADS);
+    ASSERT_NE(H(hunter)->GetCarConnection(), nullptr);
+    EXPECT_NE(H(hunter)->GetHunterFlags() & Hunter::kFlagUnavailable, 0u);
+
+    std::string trace;
+    for (int frame = 0; frame < 240; ++frame) {
+        Step({hunter});
+        const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+        ASSERT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) << frame;
+        if (frame % 20 == 19) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%3d centre %.2f %.2f %.2f connection %u against %d\n", frame + 1,
+                          centre.x, centre.y, centre.z, H(hunter)->GetCarConnection()->muiIndex,
+                          (H(hunter)->GetHunterFlags() & Hunter::kFlagAgainstTraffic) != 0 ? 1 : 0);
+            trace += line;
+        }
+    }
+    goldentext::ExpectSame(trace, "../Gamelogic/BaseNPC/NPC/BaseHunter/golden/follow_roads.txt",
+                           "hunter_follow_roads.txt");
+
+    // Leaving the roads tells the control and forgets the connection.
+    mTrace.clear();
+    H(hunter)->SetNextState(Hunter::STATE_FLY_IN_FRONT_VN, Hunter::SLOT_MOVE);
+    Step({hunter});
+    EXPECT_EQ(H(hunter)->GetCarConnection(), nullptr);
+    EXPECT_EQ(H(hunter)->GetHunterFlags() & Hunter::kFlagUnavailable, 0u);
+    EXPECT_EQ(TraceOf("control 2CD28710").size(), 1u);
+}
+
+// Without a height map the hunter holds where it is.
+TEST_F(HunterFlightTest, WithoutAHeightMapTheHunterHolds)
+{
+    MakeMap();
+    PlaceHero(BXVector3(0, 0, 0));
+    GOGameObj* hunter = ActiveHunter(BXVector3(10, 8, -20));
+    Step({hunter});
+    const BXVector3 before = H(hunter)->GetFrame().GetRow(3);
+    PlayerData::smpHeightMapHelper = nullptr;
+    for (int i = 0; i < 10; ++i)
+        Step({hunter});
+    const BXVector3 after = H(hunter)->GetFrame().GetRow(3);
+    EXPECT_FLOAT_EQ(after.x, before.x);
+    EXPECT_FLOAT_EQ(after.z, before.z);
+}
+
+} // namespace HunterFlightTest_cpp
