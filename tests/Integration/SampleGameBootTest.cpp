@@ -366,33 +366,35 @@ TEST_F(SampleGameBootTest, ANewGameSavedAtTheCheckpointContinuesThereWithTheSame
 
 // A save file cut short: the load answers with its error pop-up (kept
 // "no", the file kept), a new game starts in slot 0, and the checkpoint's
-// save is refused rather than written over the file.
-TEST_F(SampleGameBootTest, ASaveFileCutShortEndsInTheLoadErrorAndIsKept)
-{
-    Run(kSaveScript);
-    const Bytes good = SaveFile();
-    ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
-    const Folder folder = SaveFolder();
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        std::vector<uint32_t> popups;
-    };
-    const Case cases[] = {
-        {"cut by a byte", Bytes(good.begin(), good.end() - 1), {Module::kPopupWrongImage, Module::kPopupFailure}},
-        {"cut to the engine's word",
-         Bytes(good.begin(), good.begin() + kServiceWord),
-         {Module::kPopupCorrupt, Module::kPopupFailure}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Restart(WithSaveFile(folder, c.bytes), kSaveFrames);
+// save is refused rather than written over the file. One test per cut, so
+// each runs the game twice, not three times.
+class SampleGameBootCutTest : public SampleGameBootTest {
+protected:
+    // The good file a first run saves, cut to keep bytes (negative: that
+    // many fewer than the whole).
+    void ExpectRefusedAndKept(long keep, const std::vector<uint32_t>& popups)
+    {
+        Run(kSaveScript);
+        const Bytes good = SaveFile();
+        ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
+        const Bytes cut(good.begin(), keep < 0 ? good.end() + keep : good.begin() + keep);
+        Restart(WithSaveFile(SaveFolder(), cut), kSaveFrames);
         const std::string run = Run(kSaveScript);
-        EXPECT_EQ(mPopups, c.popups) << run;
+        EXPECT_EQ(mPopups, popups) << run;
         EXPECT_NE(run.find("slot 0, checkpoint 0"), std::string::npos) << run;
         EXPECT_NE(run.find("checkpoint 1 reached"), std::string::npos) << run;
-        EXPECT_EQ(SaveFile(), c.bytes);
+        EXPECT_EQ(SaveFile(), cut);
     }
+};
+
+TEST_F(SampleGameBootCutTest, ASaveFileCutByAByteEndsInTheLoadErrorAndIsKept)
+{
+    ExpectRefusedAndKept(-1, {Module::kPopupWrongImage, Module::kPopupFailure});
+}
+
+TEST_F(SampleGameBootCutTest, ASaveFileCutToTheEnginesWordEndsInTheLoadErrorAndIsKept)
+{
+    ExpectRefusedAndKept(long(kServiceWord), {Module::kPopupCorrupt, Module::kPopupFailure});
 }
 
 } // namespace

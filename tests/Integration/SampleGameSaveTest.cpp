@@ -135,26 +135,31 @@ TEST_F(SampleGameSaveTest, TheCheckpointSavesAndASecondRunContinuesThere)
 
 // A file cut short by a byte or to the engine's word alone: the load
 // refuses it, a new game starts, and the checkpoint's save never writes
-// over it.
-TEST_F(SampleGameSaveTest, ASaveFileCutShortIsKeptWhileANewGameStarts)
-{
-    Run(kSaveScript, kSaveFrames);
-    const Bytes good = SaveFile();
-    ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    const Case cases[] = {
-        {"cut by a byte", Bytes(good.begin(), good.end() - 1)},
-        {"cut to the engine's word", Bytes(good.begin(), good.begin() + kServiceWord)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteSaveFile(c.bytes);
+// over it. One test per cut, so each runs the game twice.
+class SampleGameSaveCutTest : public SampleGameSaveTest {
+protected:
+    // The good file a first run saves, cut to keep bytes (negative: that
+    // many fewer than the whole).
+    void ExpectKept(long keep)
+    {
+        Run(kSaveScript, kSaveFrames);
+        const Bytes good = SaveFile();
+        ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
+        const Bytes cut(good.begin(), keep < 0 ? good.end() + keep : good.begin() + keep);
+        WriteSaveFile(cut);
         const std::string output = Run(kSaveScript, kSaveFrames);
-        EXPECT_EQ(SaveFile(), c.bytes) << output;
+        EXPECT_EQ(SaveFile(), cut) << output;
     }
+};
+
+TEST_F(SampleGameSaveCutTest, ASaveFileCutByAByteIsKeptWhileANewGameStarts)
+{
+    ExpectKept(-1);
+}
+
+TEST_F(SampleGameSaveCutTest, ASaveFileCutToTheEnginesWordIsKeptWhileANewGameStarts)
+{
+    ExpectKept(long(kServiceWord));
 }
 
 } // namespace
