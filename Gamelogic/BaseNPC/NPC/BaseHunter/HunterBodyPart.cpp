@@ -13,12 +13,23 @@ constexpr unsigned int kActivateOff = 0;
 
 HunterBodyPart::~HunterBodyPart()
 {
-    if (mhObject != kNoGameObjHandle)
-        GLAPIGameObj::Kill(mhObject, nullptr);
+    Release();
 }
 
+void HunterBodyPart::Release()
+{
+    if (mhObject != kNoGameObjHandle)
+        GLAPIGameObj::Kill(mhObject, nullptr);
+    mhObject = kNoGameObjHandle;
+    muiSnapCount = 0;
+}
+
+// A hunter set up again after a restart makes its parts again: the copies
+// of the earlier set-up go.
 void HunterBodyPart::Initialize(GameObjHandle object, GameObjHandle source, BonePairs& pairs)
 {
+    if (object != mhObject)
+        Release();
     mhObject = object;
     muiSnapCount = 0;
     for (const auto& pair : pairs) {

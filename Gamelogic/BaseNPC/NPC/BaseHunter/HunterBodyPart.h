@@ -32,6 +32,8 @@ public:
     // object: the part's own copy; source: the hunter's object.
     void Initialize(GameObjHandle object, GameObjHandle source, BonePairs& pairs);
     void Update(float dt);
+    // Kills the part's object and forgets it.
+    void Release();
 
     GameObjHandle GetObject() const { return mhObject; }
     uint8_t GetFlags() const { return mucFlags; }

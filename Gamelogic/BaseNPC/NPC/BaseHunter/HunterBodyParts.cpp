@@ -102,6 +102,7 @@ void Hunter::InitializeBodyParts(const HunterInfo* info)
     const BaseArgs* settings = info != nullptr ? info->mpSettings : nullptr;
     for (const PartLayout& layout : kParts) {
         BU_ASSERT(layout.index < kBodyPartCount, "body part index past the table");
+        maBodyParts[layout.index].Release();
         const uint32_t name = layout.source == FROM_SETTINGS
                                   ? (settings != nullptr ? settings->ReadField<uint32_t>(layout.offset, kNoName) : kNoName)
                                   : Arg(layout.offset);
