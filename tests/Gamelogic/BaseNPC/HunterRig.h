@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../Common/Util/UtilityObjFixture.h"
@@ -174,6 +175,8 @@ public:
         uint32_t stagedEvents = 1;
         uint32_t variants = 1;
         uint32_t impact = kNone;
+        // Sound records {bone, start, stop, parameter} at their offsets.
+        std::vector<std::pair<size_t, std::vector<uint32_t>>> sounds;
     };
 
     static Bytes HunterArgs(const HunterOptions& options)
@@ -206,6 +209,12 @@ public:
         for (uint32_t i = 0; i < options.stagedEvents; ++i)
             staged.push_back(ArgsBuilder(0, 64).U32(12, i).Build());
         args.Array(Hunter::kArgStagedEvents, staged);
+        for (const auto& [offset, fields] : options.sounds) {
+            ArgsBuilder sound(0, BaseArgs::kHeaderSize + sizeof(uint32_t) * fields.size());
+            for (size_t i = 0; i < fields.size(); ++i)
+                sound.U32(BaseArgs::kHeaderSize + sizeof(uint32_t) * i, fields[i]);
+            args.Array(offset, {sound.Build()});
+        }
         return args.Build();
     }
 

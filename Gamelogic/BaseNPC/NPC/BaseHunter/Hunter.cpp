@@ -122,7 +122,6 @@ Hunter::Hunter(const BaseArgs* args) : BaseLogic(STATE_COUNT, args, SLOT_COUNT)
 {
     SetUpStates();
     std::fill(std::begin(mahWebRushPoints), std::end(mahWebRushPoints), kNoGameObjHandle);
-    std::fill(std::begin(mahBodyParts), std::end(mahBodyParts), kNoGameObjHandle);
     mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMask);
     GLAPIGameObj::SetGroupId(kSelf, nullptr, kGroupId);
@@ -131,6 +130,7 @@ Hunter::Hunter(const BaseArgs* args) : BaseLogic(STATE_COUNT, args, SLOT_COUNT)
 Hunter::~Hunter()
 {
     DestroyModules();
+    KillEmitter();
     if (smhCameraFocusOnHunter == mhSelf)
         smhCameraFocusOnHunter = kNoGameObjHandle;
 }
@@ -152,9 +152,9 @@ void Hunter::ExitHold(uint32_t)
         muiHunterFlags &= ~kFlagUnavailable;
 }
 
-// The other flight states, wall walking, the shock wave, the fights and the
-// sound states only fire their state actions here: until their movement and
-// fight logic is built they hold the hunter where it is.
+// The other flight states, wall walking, the shock wave and the fights only
+// fire their state actions here: until their movement and fight logic is
+// built they hold the hunter where it is.
 void Hunter::SetUpStates()
 {
     constexpr uint32_t kNoParent = BaseObjectStateEntry::kNoParent;
@@ -183,8 +183,10 @@ void Hunter::SetUpStates()
     hold(std::integral_constant<uint32_t, STATE_SHOCK_WAVE>{}, STATE_ENABLED);
     hold(std::integral_constant<uint32_t, STATE_FIGHT_CAT_AND_MOUSE>{}, kNoParent);
     hold(std::integral_constant<uint32_t, STATE_FIGHT_VN_ON_ME>{}, kNoParent);
-    hold(std::integral_constant<uint32_t, STATE_SFX_FLY>{}, kNoParent);
-    hold(std::integral_constant<uint32_t, STATE_SFX_GROUND>{}, kNoParent);
+    SetStateFn(STATE_SFX_FLY, static_cast<StepFn>(&Hunter::UpdateSFXFly), static_cast<TransitionFn>(&Hunter::EnterSFXFly),
+               static_cast<TransitionFn>(&Hunter::ExitSFXFly), nullptr, nullptr, nullptr, kNoParent);
+    SetStateFn(STATE_SFX_GROUND, nullptr, static_cast<TransitionFn>(&Hunter::EnterSFXGround),
+               static_cast<TransitionFn>(&Hunter::ExitSFXGround), nullptr, nullptr, nullptr, kNoParent);
     SetStateFn(STATE_STREET_CRASH, static_cast<StepFn>(&Hunter::UpdateStreetCrash),
                static_cast<TransitionFn>(&Hunter::EnterStreetCrash),
                static_cast<TransitionFn>(&Hunter::ExitStreetCrash), nullptr, nullptr, nullptr, STATE_ENABLED);
@@ -213,6 +215,9 @@ void Hunter::Setup(const HunterInfo* info)
     std::copy_n(info->mahWebRushPoints, muiWebRushPointCount, mahWebRushPoints);
     const BaseArgs* settings = info->mpSettings;
     muiTrailIndex = settings != nullptr ? settings->ReadField<uint32_t>(HunterInfo::kSettingsTrailIndex, 0) : 0;
+    InitializeBodyParts(info);
+    InitializeMotionTrail();
+    InitializeSFX();
     const uint32_t control = Arg(kArgControl);
     mhControl = control != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, control) : kNoGameObjHandle;
     muiHunterIndex = info->muiIndex < kCameraPairCount ? info->muiIndex : 0;
@@ -597,6 +602,7 @@ void Hunter::UpdateAfterPhysic()
         gpAPI3dObj->MotionTrailSetEnable(kSelf, nullptr, i == shown, i);
         gpAPI3dObj->MotionTrailSetPause(kSelf, nullptr, paused, i);
     }
+    UpdateBodyParts(mfLastDt);
 }
 
 // The hunter does not turn while the hero aims at its next web-rush point.
@@ -739,9 +745,9 @@ void Hunter::ReleaseCameraFocus()
 
 void Hunter::SetBodyPartsActive(bool on)
 {
-    for (GameObjHandle part : mahBodyParts) {
-        if (part != kNoGameObjHandle)
-            GLAPIGameObj::Activate(part, nullptr, on ? GLAPIGameObj::kActivateOn : kActivateOff);
+    for (const HunterBodyPart& part : maBodyParts) {
+        if (part.GetObject() != kNoGameObjHandle)
+            GLAPIGameObj::Activate(part.GetObject(), nullptr, on ? GLAPIGameObj::kActivateOn : kActivateOff);
     }
 }
 
@@ -920,8 +926,7 @@ void Hunter::HandleProjNotifyObjImpact(const void* collision)
         return;
     const auto& contact = *static_cast<const PhysicPrimCollision_MsgData*>(collision);
     const GameObjHandle struck = contact.otherObject;
-    if (struck != mhSelf &&
-        std::find(std::begin(mahBodyParts), std::end(mahBodyParts), struck) == std::end(mahBodyParts))
+    if (struck != mhSelf && !IsBodyPartObject(struck))
         return;
     SpawnObjectParams spawn;
     spawn.mhTemplate = mhImpactEffect;
@@ -946,7 +951,8 @@ void Hunter::HideBodyParts(const ActionContext* context)
     const BaseArgs& action = *context->mpAction;
     const Records& names = Records::At(action, kRelayFirst);
     const uint32_t count = names.GetCount(action, kNameRecordSize);
-    for (GameObjHandle part : mahBodyParts) {
+    for (const HunterBodyPart& bodyPart : maBodyParts) {
+        const GameObjHandle part = bodyPart.GetObject();
         if (part == kNoGameObjHandle)
             continue;
         const uint32_t name = GLAPIGameObj::GetGameObjCRC(part, nullptr);

@@ -12,8 +12,10 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseGameplay/Objects/GrindBounceFXModule.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterBodyPart.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
 #include "Gamelogic/BaseVantor/Object/StagedEventModule.h"
+#include "Gamelogic/Common/Audio/VariableSFX.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/CubicBezierHelper.h"
@@ -90,12 +92,16 @@ public:
     static constexpr size_t kArgActivateActions = 12;
     static constexpr size_t kArgDeactivateActions = 16;
     static constexpr size_t kArgVariants = 20;
+    static constexpr size_t kArgFlySound = 28;
+    static constexpr size_t kArgEmitter = 32;
+    static constexpr size_t kArgImpactSound = 36;
     static constexpr size_t kArgHitActions = 40;
     static constexpr size_t kArgMainColPrim = 44;
     static constexpr size_t kArgBaseAnim = 48;
     static constexpr size_t kArgPhysicCache = 56;
     static constexpr size_t kArgGrindBounceParams = 124;
     static constexpr size_t kArgImpactEffect = 128;
+    static constexpr size_t kArgSecondSound = 132;
     static constexpr size_t kArgMessageActions = 196;
     static constexpr size_t kArgControl = 212;
     static constexpr size_t kArgDamageLimitActions = 220;
@@ -120,6 +126,7 @@ public:
     static constexpr uint32_t kMaxModules = 4;
     static constexpr uint32_t kCameraPairCount = 5;
     static constexpr uint32_t kBodyPartCount = 8;
+    static constexpr uint32_t kTrailPointCount = 40;
     static constexpr uint32_t kWebShotHitKind = 9;
     static constexpr uint32_t kRewardWithSelector = 28;
     static constexpr uint32_t kRewardDefault = 29;
@@ -201,6 +208,11 @@ public:
     static constexpr float kfHeroDirectionBlend = 6.0f;
     // Preferred distance from the hero until the variants' curves drive it.
     static constexpr float kfDefaultEngagementDistance = 30.0f;
+
+    // A point of the flight trace.
+    struct TrailPoint {
+        uint32_t mauiWords[6] = {};
+    };
 
     struct LoadedModule {
         uint8_t mucKind = 0;
@@ -325,6 +337,13 @@ public:
     // changes zone.
     static void UpdateHeroZone();
 
+    const HunterBodyPart& GetBodyPart(uint32_t index) const;
+    GameObjHandle GetEmitter() const { return mhEmitter; }
+    const VariableSFX& GetFlySound() const { return mFlySound; }
+    const VariableSFX& GetSecondSound() const { return mSecondSound; }
+    const VariableSFX& GetImpactSound() const { return mImpactSound; }
+    float GetSmoothedFlySpeed() const { return mfSmoothedFlySpeed; }
+
     // Shared by all hunters.
     static inline float smfCameraRotationX[kCameraPairCount] = {};
     static inline float smfCameraRotationY[kCameraPairCount] = {};
@@ -395,6 +414,19 @@ private:
     bool ReuseHeightMapPath(const BXVector3& goal);
     void SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& centre);
 
+    // Body parts, motion trails, the emitter copy and the sounds.
+    void InitializeBodyParts(const HunterInfo* info);
+    void UpdateBodyParts(float dt);
+    bool IsBodyPartObject(GameObjHandle object) const;
+    void InitializeMotionTrail();
+    void KillEmitter();
+    void InitializeSFX();
+    void EnterSFXFly(uint32_t previous);
+    void UpdateSFXFly(float dt);
+    void ExitSFXFly(uint32_t next);
+    void EnterSFXGround(uint32_t previous);
+    void ExitSFXGround(uint32_t next);
+
     // identifier: the hunter's place among the control's hunters.
     void LoadModules(uint32_t identifier);
     template <class Module, class Args>
@@ -462,7 +494,14 @@ private:
     uint32_t muiWebRushPointCount = 0;
     GrindBounceFXModule mGrindBounce;
     WebshotTargetModule mWebshotTarget;
-    GameObjHandle mahBodyParts[kBodyPartCount] = {};
+    HunterBodyPart maBodyParts[kBodyPartCount];
+    GameObjHandle mhEmitter = kNoGameObjHandle;
+    VariableSFX mFlySound;
+    VariableSFX mSecondSound;
+    VariableSFX mImpactSound;
+    float mfSecondSoundCooldown = 0.0f;
+    float mfSmoothedFlySpeed = 0.0f;
+    TrailPoint maTrailPoints[kTrailPointCount];
     uint32_t muiDamage = 0;
     float mfTimeSinceHit = kfNoHitYet;
     uint8_t mbWasHit = 0;

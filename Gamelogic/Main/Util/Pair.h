@@ -1,0 +1,8 @@
+// Two values kept together.
+#pragma once
+
+template <class First, class Second>
+struct Pair {
+    First first;
+    Second second;
+};
