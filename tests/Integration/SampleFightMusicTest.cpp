@@ -35,6 +35,10 @@ constexpr uint64_t kBarSamples =
 constexpr int kCombatAbove = 4000;
 // Exploring is heard: its beats pass this.
 constexpr int kExploreAbove = 1000;
+// The first thug sees the hero and starts attacking between game frames 30
+// and 40 (the fight course's trace shows it), 30 game frames a second.
+constexpr uint64_t kFightStartsBy = 40;
+constexpr uint64_t kGameFramesPerSecond = 30;
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -96,6 +100,9 @@ TEST_F(SampleFightMusicTest, TheFightTurnsTheMusicToCombatOnTheNextBar)
     const uint64_t boundary = start + bar * kBarSamples;
     EXPECT_LT(combat - boundary, kAudioFrame) << "onset at sample " << combat << ", bar " << bar << " starts at "
                                               << boundary;
+    // It is the first bar after the fight starts.
+    const uint64_t fightStarts = kFightStartsBy * kDspRate / kGameFramesPerSecond;
+    EXPECT_LT(boundary, fightStarts + kBarSamples) << "not the next bar after the fight starts";
     // Up to that boundary the music is still exploring: nothing loud in the
     // audio frame before it.
     EXPECT_GE(FirstAbove(left, kCombatAbove, boundary - kAudioFrame), boundary);
