@@ -50,11 +50,13 @@ inline constexpr uint32_t kThugBlow = 10;
 inline constexpr const char* kThugRootParams = "FightThugRoot";
 // The fields of their argument record the course sets (the enemy's own
 // offsets, which the tool that writes the course does not link with):
-// the patrol graphs, the interludes, the parameter root, the combat zone
-// and the three-way side; the record's end.
+// the patrol graphs, the actions fired as he starts attacking the hero,
+// the interludes, the parameter root, the combat zone and the three-way
+// side; the record's end.
 inline constexpr uint32_t kThugArgPatrolGraph = 0x10;
 inline constexpr uint32_t kThugArgSecondPatrolGraph = 0x14;
 inline constexpr uint32_t kThugArgAlertPatrolGraph = 0x18;
+inline constexpr uint32_t kThugArgStartAttackActions = 0x1C;
 inline constexpr uint32_t kThugArgInterludes = 0x20;
 inline constexpr uint32_t kThugArgRootParams = 0x28;
 inline constexpr uint32_t kThugArgCombatZone = 0x2C;

@@ -1,7 +1,8 @@
 // The sounds of the sample ROM, shared by the sample ROM (which writes the
 // banks: media, samples and events) and the sample logic that plays them:
 // the event names (each event's id is its name's CRC), the bone the
-// statue's sway sounds at, and the label of the bow's marker.
+// statue's sway sounds at, the label of the bow's marker, and the music's
+// state group, values and tempo.
 #pragma once
 
 namespace samplesound {
@@ -22,5 +23,15 @@ inline constexpr const char* kBowMarker = "BowDeepest";
 // The hero's courses: a step on any ground material, a landing.
 inline constexpr const char* kFootstepEvent = "HeroFootstep";
 inline constexpr const char* kLandingEvent = "HeroLanding";
+
+// A level's music: the event that starts it, the state group that picks
+// what it plays, and the group's two values.
+inline constexpr const char* kMusicEvent = "LevelMusic";
+inline constexpr const char* kMusicStateGroup = "LevelMusicState";
+inline constexpr const char* kExploreState = "MusicExplore";
+inline constexpr const char* kCombatState = "MusicCombat";
+// Its tempo: a bar of four beats lasts two seconds.
+inline constexpr float kMusicTempo = 120.0f;
+inline constexpr unsigned kMusicBeatsPerBar = 4;
 
 } // namespace samplesound

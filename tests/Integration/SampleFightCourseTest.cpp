@@ -42,6 +42,7 @@ using namespace samplehero::fight;
 static_assert(kThugArgPatrolGraph == BaseEnemy::kArgPatrolGraph &&
               kThugArgSecondPatrolGraph == BaseEnemy::kArgSecondPatrolGraph &&
               kThugArgAlertPatrolGraph == BaseEnemy::kArgAlertPatrolGraph &&
+              kThugArgStartAttackActions == BaseEnemy::kArgStartAttackActions &&
               kThugArgInterludes == BaseEnemy::kArgInterludes && kThugArgRootParams == BaseEnemy::kArgRootParams &&
               kThugArgCombatZone == BaseEnemy::kArgCombatZone && kThugArgSide == BaseEnemy::kArgSide &&
               kThugArgsEnd > BaseEnemy::kArgVariationSeed);

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cfloat>
+#include <iterator>
+#include <utility>
 #include <string>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
@@ -11,6 +13,10 @@
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/Common/Manager/Audio/AudioManager.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
+#include "Gamelogic/Common/Audio/Obj/AudioEventLauncher.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
@@ -27,6 +33,12 @@ using namespace romwriter;
 using namespace fight;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kArgsRecordVersion = 1;
+// The level's audio: the receiver of its audio actions, its music state
+// manager and the launcher that starts the music.
+constexpr const char* kAudioManagerName = "FightAudioManager";
+constexpr const char* kMusicManagerName = "FightMusicManager";
+constexpr const char* kMusicLauncherName = "FightMusicLauncher";
 constexpr uint32_t kYardFloorColour = 0x8A8278FFu;
 constexpr uint32_t kYardWallColour = 0x6A4A3AFFu;
 
@@ -94,6 +106,70 @@ GameObjRecord WithFightArgs(GameObjRecord object, const Bytes& record)
 }
 
 } // namespace
+
+namespace {
+
+// The level's music states: combat on the first layer outranks exploring
+// on the second; neither ends by itself. The level starts exploring.
+Bytes MusicManagerArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kCombatLayer = 0;
+    constexpr uint32_t kExploreLayer = 1;
+    constexpr float kUnlimited = 0.0f;
+    constexpr uint32_t kStateRecordSize = ArgsRecordWriter::kHeaderSize + 3 * sizeof(uint32_t);
+    const std::pair<const char*, uint32_t> states[] = {{samplesound::kExploreState, kExploreLayer},
+                                                       {samplesound::kCombatState, kCombatLayer}};
+    ArgsRecordWriter record(crc("MusicManagerArgs"));
+    record.U32(crc(samplesound::kMusicStateGroup));
+    const uint32_t statesAt = record.Pos();
+    record.U16(0).U16(uint16_t(std::size(states)));
+    const uint32_t explore = crc(samplesound::kExploreState);
+    record.U32(kNoName).U32(kNoName).U32(explore).U32(explore).U32(kNoName);
+    record.PatchU16(statesAt, uint16_t(record.Pos() - statesAt));
+    for (const auto& [state, layer] : states)
+        record.U32(kStateRecordSize)
+            .U32(crc("MusicStateArgs"))
+            .U32(kArgsRecordVersion)
+            .U32(crc(state))
+            .U32(layer)
+            .F32(kUnlimited);
+    return record.Build();
+}
+
+// The launcher that starts the music as the level is set up, once.
+Bytes MusicLauncherArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kYes = 1;
+    ArgsRecordWriter record(crc("AudioEventLauncherArgs"));
+    while (record.Pos() < AudioEventLauncher::kArgWatchDistance + sizeof(uint32_t)) {
+        const uint32_t at = record.Pos();
+        if (at == AudioEventLauncher::kArgEndActions || at == AudioEventLauncher::kArgStartActions)
+            record.U16(0).U16(0);
+        else if (at == AudioEventLauncher::kArgStartAtSetUp)
+            record.U32(kYes);
+        else if (at == AudioEventLauncher::kArgEvent)
+            record.U32(crc(samplesound::kMusicEvent));
+        else
+            record.U32(0);
+    }
+    return record.Build();
+}
+
+} // namespace
+
+void AddLevelMusic(NameCrcFn crc, HeroCourse& course)
+{
+    for (const samplesound::Sound& sound : samplesound::MusicSounds())
+        course.sounds.push_back(sound);
+    course.objectsBeforeHero.push_back(
+        WithFightArgs(FightLogicObject(crc, kMusicManagerName, "MusicManager"), MusicManagerArgs(crc)));
+    course.objectsBeforeHero.push_back(
+        WithFightArgs(FightLogicObject(crc, kMusicLauncherName, "AudioEventLauncher"), MusicLauncherArgs(crc)));
+    course.objectsBeforeHero.push_back(FightLogicObject(crc, kAudioManagerName, "AudioManager"));
+    course.logicClasses.push_back("AudioManager");
+    course.logicClasses.push_back("MusicManager");
+    course.logicClasses.push_back("AudioEventLauncher");
+}
 
 Bytes PackageControllerArgs(NameCrcFn crc, const std::vector<uint32_t>& meshNames)
 {
@@ -519,10 +595,15 @@ ResourceRecord ThugTree()
 }
 
 // The thug's argument record: no patrol graphs, interludes, squads,
-// combat zone or three-way side; his parameter root; empty action lists;
-// his own name seeds his looks.
+// combat zone or three-way side; his parameter root; as he starts
+// attacking the hero the level's music turns to combat, his other action
+// lists are empty; his own name seeds his looks.
 Bytes ThugArgs(NameCrcFn crc)
 {
+    constexpr uint32_t kActionArgsSize = 20;
+    constexpr uint32_t kActionRecordSize = ArgsRecordWriter::kHeaderSize + sizeof(uint32_t);
+    // From the action's link field to its record, which follows the action.
+    constexpr uint16_t kLinkToRecord = 4;
     ArgsRecordWriter record(crc(kThugArgsType));
     while (record.Pos() < kThugArgsEnd) {
         const uint32_t at = record.Pos();
@@ -532,8 +613,17 @@ Bytes ThugArgs(NameCrcFn crc)
             word = kNoName;
         else if (at == kThugArgRootParams)
             word = crc(kThugRootParams);
+        else if (at == kThugArgStartAttackActions)
+            word = 1u << 16;
         record.U32(word);
     }
+    record.PatchU16(kThugArgStartAttackActions, uint16_t(record.Pos() - kThugArgStartAttackActions));
+    record.U32(kActionArgsSize).U32(crc("GLActionArgs")).U32(kArgsRecordVersion).U32(crc(kAudioManagerName));
+    record.U16(kLinkToRecord).U16(0);
+    record.U32(kActionRecordSize)
+        .U32(AudioManager::kActionEnableMusic)
+        .U32(kArgsRecordVersion)
+        .U32(crc(samplesound::kCombatState));
     return record.Build();
 }
 
@@ -628,6 +718,7 @@ Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
     course.logicClasses.push_back("PathfindingManager");
     course.logicClasses.push_back("PackageController");
     course.logicClasses.push_back("HealthManager");
+    AddLevelMusic(crc, course);
     return HeroCoursePackage(crc, colour, course);
 }
 

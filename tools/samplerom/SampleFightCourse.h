@@ -24,6 +24,11 @@ enum YardGate_e { YARD_GATE_NONE, YARD_GATE_NEAR, YARD_GATE_FAR };
 // pathfinding manager and a package controller that names the mesh.
 void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, HeroCourse& course);
 
+// The level's music: its bank (exploring, then combat), a music manager
+// holding the level's state group (exploring from the start), and a
+// launcher that starts the music as the level is set up.
+void AddLevelMusic(NameCrcFn crc, HeroCourse& course);
+
 // A package controller's arguments that hand the pathfinding manager the
 // meshes of the level's environment named (no occluders, no action lists).
 romwriter::Bytes PackageControllerArgs(NameCrcFn crc, const std::vector<uint32_t>& meshNames);

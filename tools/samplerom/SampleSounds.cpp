@@ -127,6 +127,63 @@ std::vector<int16_t> Struck(const Blow& blow)
     return out;
 }
 
+// A music segment: a chord held for its bars, struck again on each beat
+// so the bars can be heard.
+struct Chord {
+    float root; // Hz; a fifth and an octave sound above it
+    float level;
+    uint32_t bars;
+};
+
+uint32_t BarSamples()
+{
+    return Samples(float(romwriter::LevelMusic::kMsPerMinute / 1000.0) * kMusicBeatsPerBar / kMusicTempo);
+}
+
+std::vector<int16_t> Played(const Chord& chord)
+{
+    constexpr float kBeatDecay = 0.4f;
+    constexpr float kFloor = 0.5f;
+    const uint32_t beat = BarSamples() / kMusicBeatsPerBar;
+    std::vector<int16_t> out(size_t{chord.bars} * BarSamples());
+    for (uint32_t n = 0; n < out.size(); ++n) {
+        const float t = Time(n);
+        const float sinceBeat = Time(n % beat);
+        const float swell = kFloor + (1.0f - kFloor) * std::exp(-sinceBeat / kBeatDecay);
+        const float tone = 0.5f * std::sin(kTwoPi * chord.root * t) + 0.3f * std::sin(kTwoPi * 1.5f * chord.root * t) +
+                           0.2f * std::sin(kTwoPi * 2.0f * chord.root * t);
+        out[n] = Clamp16(chord.level * swell * tone);
+    }
+    return out;
+}
+
+bool IsMusic(const Sound& sound)
+{
+    return sound.musicState != nullptr;
+}
+
+Bytes MusicBankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds)
+{
+    const std::string name = bank;
+    romwriter::LevelMusic music;
+    music.masterBusID = crc(kMasterBus);
+    music.switchID = crc((name + "Switch").c_str());
+    music.stateGroupID = crc(kMusicStateGroup);
+    music.eventID = crc(kMusicEvent);
+    music.actionID = crc((std::string(kMusicEvent) + kPlaySuffix).c_str());
+    music.tempo = kMusicTempo;
+    music.beatsPerBar = uint8_t(kMusicBeatsPerBar);
+    for (const Sound& sound : sounds) {
+        const std::string state = sound.musicState;
+        if (music.parts.empty() || music.parts.back().stateID != crc(sound.musicState))
+            music.parts.push_back({crc(sound.musicState), crc((state + "Playlist").c_str()), {}});
+        const std::string sample = sound.sample;
+        music.parts.back().segments.push_back(
+            {crc((sample + "Segment").c_str()), crc((sample + "Track").c_str()), crc(sound.sample), sound.bars});
+    }
+    return LevelMusicBank(crc(bank), music);
+}
+
 AdpcmFrames Adpcm(const std::vector<int16_t>& samples)
 {
     const host::DspAdpcmEncoding encoding = host::EncodeDspAdpcm(samples.data(), samples.size());
@@ -165,6 +222,21 @@ std::vector<Sound> HeroSounds()
             {kLandingEvent, "HeroLand", 0.0f, PcmWave(kRate, Struck(landing)), kCodecPluginPCM}};
 }
 
+std::vector<Sound> MusicSounds()
+{
+    const Chord exploreA = {220.0f, 3500.0f, 1};
+    const Chord exploreB = {196.0f, 3500.0f, 1};
+    const Chord combat = {330.0f, 12000.0f, 1};
+    std::vector<Sound> music = {
+        {kMusicEvent, "MusicExploreA", 0.0f, PcmWave(kRate, Played(exploreA)), kCodecPluginPCM, false, 0, false,
+         kExploreState, exploreA.bars},
+        {kMusicEvent, "MusicExploreB", 0.0f, PcmWave(kRate, Played(exploreB)), kCodecPluginPCM, false, 0, true,
+         kExploreState, exploreB.bars},
+        {kMusicEvent, "MusicCombat", 0.0f, PcmWave(kRate, Played(combat)), kCodecPluginPCM, false, 0, true,
+         kCombatState, combat.bars}};
+    return music;
+}
+
 std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds,
                                    const std::vector<uint32_t>& offsets)
 {
@@ -200,6 +272,8 @@ std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::v
 
 Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds)
 {
+    if (!sounds.empty() && IsMusic(sounds.front()))
+        return MusicBankImage(crc, bank, sounds);
     std::vector<EventSound> played;
     std::vector<SoundAttenuation> attenuations;
     for (const Sound& sound : sounds) {

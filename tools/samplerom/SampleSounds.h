@@ -30,13 +30,23 @@ struct Sound {
     bool loops = false;
     uint16_t voiceLimit = 0;
     bool variant = false;
+    // A segment of the level's music: the value of the music state group
+    // it plays under (segments of one value play in order, over and over)
+    // and its length in bars of the music's tempo. Every segment is a
+    // sample of the one music event.
+    const char* musicState = nullptr;
+    uint32_t bars = 0;
 };
+
 
 // The street's, in this order.
 enum StreetSound_e : uint32_t { STREET_SWAY, STREET_BOW, STREET_IMPACT, STREET_COUNT };
 std::vector<Sound> StreetSounds();
 // The hero's: his footstep (two variants) and his landing.
 std::vector<Sound> HeroSounds();
+// A level's music: exploring plays two segments of a bar each, softly;
+// combat one bar, loud and high. A change of state waits for the next bar.
+std::vector<Sound> MusicSounds();
 
 // The sample library (each sample's media at the offset given, in the
 // sounds' order), then the bank named bank holding one event per sound:
@@ -46,7 +56,8 @@ std::vector<Sound> HeroSounds();
 // master bus.
 std::vector<romwriter::ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds,
                                               const std::vector<uint32_t>& offsets);
-// The sound engine's image of the bank named bank holding the sounds.
+// The sound engine's image of the bank named bank holding the sounds. A
+// bank holds either event sounds or a level's music, not both.
 romwriter::Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds);
 // The samples' discardable data records, in the sounds' order.
 std::vector<romwriter::ChunkWriter> DataRecords(const std::vector<Sound>& sounds);
