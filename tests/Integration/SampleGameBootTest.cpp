@@ -12,6 +12,9 @@
 // The trace is taken once a frame and tells only what changed, never when:
 // the logo movies are paced by the decoder's thread, so the frame the level
 // arrives at varies from run to run.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -371,8 +374,9 @@ TEST_F(SampleGameBootTest, ANewGameSavedAtTheCheckpointContinuesThereWithTheSame
 class SampleGameBootCutTest : public SampleGameBootTest {
 protected:
     // The good file a first run saves, cut to keep bytes (negative: that
-    // many fewer than the whole).
-    void ExpectRefusedAndKept(long keep, const std::vector<uint32_t>& popups)
+    // many fewer than the whole). The expected pop-ups live on the stack:
+    // the heap the test allocates from is laid anew by the game's run.
+    void ExpectRefusedAndKept(long keep, const std::array<uint32_t, 2>& popups)
     {
         Run(kSaveScript);
         const Bytes good = SaveFile();
@@ -380,7 +384,8 @@ protected:
         const Bytes cut(good.begin(), keep < 0 ? good.end() + keep : good.begin() + keep);
         Restart(WithSaveFile(SaveFolder(), cut), kSaveFrames);
         const std::string run = Run(kSaveScript);
-        EXPECT_EQ(mPopups, popups) << run;
+        ASSERT_EQ(mPopups.size(), popups.size()) << run;
+        EXPECT_TRUE(std::equal(popups.begin(), popups.end(), mPopups.begin())) << run;
         EXPECT_NE(run.find("slot 0, checkpoint 0"), std::string::npos) << run;
         EXPECT_NE(run.find("checkpoint 1 reached"), std::string::npos) << run;
         EXPECT_EQ(SaveFile(), cut);
