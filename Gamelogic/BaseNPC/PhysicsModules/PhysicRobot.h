@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/Contact.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/NBonesIKModel.h"
@@ -93,7 +94,11 @@ public:
     uint32_t GetActiveCount() const { return muiActiveCount; }
     uint32_t GetGroundedMask() const { return muiGroundedMask; }
     uint32_t GetLegCount() const { return mLegs.GetCount(); }
-    PhysicRobotLeg& GetLeg(uint32_t index) { return mLegs[index]; }
+    PhysicRobotLeg& GetLeg(uint32_t index)
+    {
+        BU_ASSERT(index < mLegs.GetCount(), "robot leg index past the legs");
+        return mLegs[index];
+    }
     int32_t GetUnloadableLeg() const { return mUnload.miLeg; }
     int32_t GetLastLandedLeg() const { return miLastLandedLeg; }
     NBonesIKSkeleton& GetSkeleton() { return mSkeleton; }

@@ -246,7 +246,10 @@ void Hunter_MissileModule::FireList(uint32_t offset, GameObjHandle sender) const
 
 GameObjHandle Hunter_MissileModule::LockedObject() const
 {
-    return miLocked != kNoMissile ? maMissiles[miLocked].GetObject() : kNoGameObjHandle;
+    if (miLocked == kNoMissile)
+        return kNoGameObjHandle;
+    BU_ASSERT(miLocked >= 0 && uint32_t(miLocked) < kMissileCount, "locked missile past the launcher");
+    return maMissiles[miLocked].GetObject();
 }
 
 float Hunter_MissileModule::LockDistance() const
@@ -256,7 +259,10 @@ float Hunter_MissileModule::LockDistance() const
 
 float Hunter_MissileModule::LockedDistanceToHero() const
 {
-    return miLocked != kNoMissile ? (maMissiles[miLocked].GetPosition() - Projectile::smvVantorPos).Length() : 0.0f;
+    if (miLocked == kNoMissile)
+        return 0.0f;
+    BU_ASSERT(miLocked >= 0 && uint32_t(miLocked) < kMissileCount, "locked missile past the launcher");
+    return (maMissiles[miLocked].GetPosition() - Projectile::smvVantorPos).Length();
 }
 
 // --- Salvo ----------------------------------------------------------------
