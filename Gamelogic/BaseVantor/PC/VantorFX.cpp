@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -19,7 +21,6 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/DecalsMgrStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -92,6 +93,10 @@ constexpr float kDecalDrop = 5.0f;
 constexpr float kDecalProjection = 20.0f;
 constexpr float kDecalTurn = 0.05235988f;
 constexpr float kDecalTurnSpeed = 0.9424778f;
+// One pulsing decal at a time, never faded by distance.
+constexpr uint16_t kDecalCapacity = 1;
+constexpr float kDecalNoFade = std::numeric_limits<float>::max();
+constexpr bool kDecalMode = false;
 constexpr uint32_t kReferenceBone = 18;
 constexpr uint32_t kContextStealth = 1;
 
@@ -403,17 +408,19 @@ void VantorFX::Activate(LogicModuleEnabled_MsgData&)
     mbFirstUpdate = 0;
     mbFeetSampled = 0;
     InitHUD();
-    muiDecalGroup =
-        DecalsMgrStandIn::CreateGroup(gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kDecalResource));
+    if (gpAPIGraphics != nullptr)
+        muiDecalGroup =
+            gpAPIGraphics->DecalGroupCreate(gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kDecalResource),
+                                            kDecalCapacity, kDecalNoFade, kDecalNoFade, kDecalMode);
     SetNextState(STATE_ACTIVE, 0);
 }
 
 void VantorFX::Deactivate(LogicModuleDisabled_MsgData&)
 {
-    DecalsMgrStandIn::DestroyInstance(muiDecalGroup, muiDecal);
-    DecalsMgrStandIn::DestroyGroup(muiDecalGroup);
-    muiDecal = DecalsMgrStandIn::kNoDecal;
-    muiDecalGroup = DecalsMgrStandIn::kNoDecal;
+    DestroyStealthDecal();
+    if (muiDecalGroup != kNoDecal && gpAPIGraphics != nullptr)
+        gpAPIGraphics->DecalGroupDestroy(muiDecalGroup);
+    muiDecalGroup = kNoDecal;
     SetNextState(kNoState, 0);
 }
 
@@ -449,8 +456,7 @@ void VantorFX::PlayCrawlFootSteps(const BaseArgs* action)
 
 void VantorFX::UpdateStealthDecal(VantorModule* mainModule, float t)
 {
-    DecalsMgrStandIn::DestroyInstance(muiDecalGroup, muiDecal);
-    muiDecal = DecalsMgrStandIn::kNoDecal;
+    DestroyStealthDecal();
     Vantor* hero = GetVantor();
     if (hero == nullptr || mainModule == nullptr || PlayerData::smPlayerInfo.muiPlayerContext != kContextStealth)
         return;
@@ -468,9 +474,19 @@ void VantorFX::UpdateStealthDecal(VantorModule* mainModule, float t)
         t);
     BXVector3 direction(1.0f, 0.0f, 0.0f);
     direction.RotateY(kDecalTurn * std::sin(kDecalTurnSpeed * t));
-    const BXVector3 down(0.0f, -kDecalProjection, 0.0f);
-    muiDecal = DecalsMgrStandIn::CreateInstanceWithUp(muiDecalGroup, position, down, direction, size);
-    DecalsMgrStandIn::SetGroupOpacity(muiDecalGroup, GetDecalOpacity(t));
+    // Projected from its place toward the point further down.
+    const BXVector3 target = position - BXVector3(0.0f, kDecalProjection, 0.0f);
+    if (muiDecalGroup == kNoDecal || gpAPIGraphics == nullptr)
+        return;
+    muiDecal = gpAPIGraphics->DecalInstanceCreateWithUp(muiDecalGroup, position, target, direction, size);
+    gpAPIGraphics->DecalGroupSetOpacity(muiDecalGroup, GetDecalOpacity(t));
+}
+
+void VantorFX::DestroyStealthDecal()
+{
+    if (muiDecal != kNoDecal && gpAPIGraphics != nullptr)
+        gpAPIGraphics->DecalInstanceDestroy(muiDecalGroup, muiDecal);
+    muiDecal = kNoDecal;
 }
 
 void VantorFX::ExitActive(uint32_t)

@@ -49,6 +49,8 @@ public:
     static constexpr uint32_t kHUDBlockName = 0x6C9E6FEB;
     static constexpr uint32_t kStealthBlockName = 0x8FEE844E;
     static constexpr uint32_t kDecalResource = 0x555E5165;
+    // What the decal calls answer when they make nothing.
+    static constexpr uint32_t kNoDecal = 0xFFFFFFFFu;
     static constexpr uint32_t kStateFlagCrawling = 0x80;
     // Bit of the flag byte: the hero is swinging.
     static constexpr uint8_t kFlagSwinging = 0x2;
@@ -114,6 +116,7 @@ public:
     // context: the previous instance goes every frame, a new one pulses in
     // size and opacity with the time t in seconds.
     void UpdateStealthDecal(VantorModule* mainModule, float t);
+    void DestroyStealthDecal();
     // The stealth decal's size and opacity at hardware time t.
     static float GetDecalSize(float baseSize, float t);
     static float GetDecalOpacity(float t);
@@ -185,8 +188,8 @@ private:
     GameObjHandle mhMarker = kNoGameObjHandle;
     uint32_t muiHUDWindow = 0;
     float mfFXValue = 0.0f;
-    uint32_t muiDecalGroup = 0xFFFFFFFFu;
-    uint32_t muiDecal = 0xFFFFFFFFu;
+    uint32_t muiDecalGroup = kNoDecal;
+    uint32_t muiDecal = kNoDecal;
     uint8_t mbFirstUpdate = 0;
     uint8_t mbHeadTrackOverride = 0;
     uint8_t mucFlags = 0;

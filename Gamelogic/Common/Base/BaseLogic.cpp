@@ -5,7 +5,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Base/BaseLogicStandIn.h"
+#include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -31,7 +31,7 @@ uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgKillSelf, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
         return 1;
     case kMsgSoundCueStarted:
-        BaseLogicStandIn::HandleCueStart(data);
+        VolumeManager::HandleCueStart();
         return 1;
     case kMsgDoAction:
         return HandleAction(static_cast<const ActionContext*>(data));

@@ -22,6 +22,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -30,8 +31,10 @@
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
+#include "Gamelogic/Common/Camera/PostFXUtil.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
-#include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
@@ -151,6 +154,15 @@ constexpr auto kFovPriority = static_cast<Enums::CameraPriority_e>(CameraManager
 constexpr float kMinNearClipping = 0.001f;
 constexpr float kMinClippingGap = 0.001f;
 constexpr float kColourScale = 255.0f;
+// The fog record's values: start, end, red, green, blue (density kept).
+constexpr size_t kFogStart = 0;
+constexpr size_t kFogEnd = 1;
+constexpr size_t kFogRed = 2;
+constexpr size_t kFogGreen = 3;
+constexpr size_t kFogBlue = 4;
+// A cinematic's fog stands over the level's own and is set at once.
+constexpr uint32_t kCutsceneFogPriority = Enums::POSTFX_PRIORITY_HIGHEST;
+constexpr float kCutsceneFogBlend = 0.0f;
 constexpr float kDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
 
 // Event records: fields after the header.
@@ -231,7 +243,7 @@ CutscenePlayer::CutscenePlayer(const BaseArgs* args)
     // The global parameters, when their resource holds the right block.
     const BaseArgs* global = FindResourceBlock(kGlobalParamsName);
     smpCutsceneGlobalParams = global != nullptr && global->muiTypeId == kGlobalParamsType ? global : nullptr;
-    smhHUD = GlobalWord(kGlobalWindow, 0);
+    smhHUD = HUD(GlobalWord(kGlobalWindow, 0)).GetHandle();
 
     GLAPIGameObj::Activate(kSelf, nullptr, kActivateOff);
     GLAPIGameObj::SetGroupId(kSelf, nullptr, kPlayerGroup);
@@ -684,7 +696,7 @@ void CutscenePlayer::EnterPlaying(uint32_t)
 {
     SetIconShown(mahPromptIcons[0], false);
     if ((muiOptionFlags & kOptionMusic) != 0)
-        CutsceneServicesStandIn::SetCutsceneMusic(true);
+        MusicManager::EnableMusic(MusicManager::smuiCutsceneState);
     mfPlayTime = 0.0f;
     mfSkipHoldTime = 0.0f;
     muiSkipFlags &= ~(kSkipReleasedOnce | kSkipResourceReady);
@@ -787,7 +799,7 @@ void CutscenePlayer::ExitPlaying(uint32_t)
         Send(mhCameraObject, kMsgSetRedirectTarget, &none);
     }
     if ((muiOptionFlags & kOptionMusic) != 0)
-        CutsceneServicesStandIn::SetCutsceneMusic(false);
+        MusicManager::DisableMusic(MusicManager::smuiCutsceneState);
     if (Arg<uint32_t>(kArgRetainVO, 0) != 0)
         VOManager::ReleaseActivities();
     Send(mhPromptObject, kMsgPromptEnd, nullptr);
@@ -868,8 +880,7 @@ void CutscenePlayer::CheckUserSkip(float dt)
     if (gpAPIInput->GetInput(kInputFaceButtons, kCutsceneInputContext) != 0.0f) {
         if (mfSkipHoldTime <= 0.0f) {
             mfSkipHoldTime = 0.0f;
-            CutsceneServicesStandIn::ShowSkipPrompt(smhHUD, skippable ? GlobalWord(kGlobalHoldText, 0)
-                                                                      : GlobalWord(kGlobalCannotSkipText, 0));
+            ShowSkipPrompt(skippable ? GlobalWord(kGlobalHoldText, 0) : GlobalWord(kGlobalCannotSkipText, 0));
         }
         if (!skippable || gpAPIInput->GetInput(kInputSkip, kCutsceneInputContext) == 0.0f)
             return;
@@ -914,9 +925,23 @@ void CutscenePlayer::SkipCutscene(float dt)
     FireArgList(kArgSkipActions);
 }
 
+void CutscenePlayer::ShowSkipPrompt(uint32_t text) const
+{
+    HUD prompt;
+    prompt.InitFromHandle(smhHUD);
+    if (!prompt.IsValid())
+        return;
+    if (gpAPIHUD != nullptr)
+        prompt.SetText(gpAPIHUD->FindStringFromCRC(text));
+    prompt.SetVisible(true);
+}
+
 void CutscenePlayer::HideSkipPrompt() const
 {
-    CutsceneServicesStandIn::HideSkipPrompt(smhHUD);
+    HUD prompt;
+    prompt.InitFromHandle(smhHUD);
+    if (prompt.IsValid())
+        prompt.SetVisible(false);
 }
 
 // --- Ending --------------------------------------------------------------------------
@@ -1213,10 +1238,13 @@ void CutscenePlayer::HandleAnimEvent(const AnimEvent_MsgData& event)
         const auto channel = [colour](uint32_t byte) {
             return static_cast<float>((colour >> (byte * 8)) & 0xFFu) / kColourScale;
         };
-        const CutsceneServicesStandIn::Fog fog{channel(0), channel(1), channel(2),
-                                               record->ReadField<float>(kEventField2, 0.0f),
-                                               record->ReadField<float>(kEventField3, 0.0f)};
-        CutsceneServicesStandIn::SetupFog(fog);
+        PostFx_Fog fog;
+        fog.values[kFogStart] = record->ReadField<float>(kEventField2, 0.0f);
+        fog.values[kFogEnd] = record->ReadField<float>(kEventField3, 0.0f);
+        fog.values[kFogRed] = channel(0);
+        fog.values[kFogGreen] = channel(1);
+        fog.values[kFogBlue] = channel(2);
+        PostFXManager::SetupFog(PostFXUtil::GetPlayerLense(), fog, kCutsceneFogPriority, kCutsceneFogBlend);
         return;
     }
     case kEventPrompt:

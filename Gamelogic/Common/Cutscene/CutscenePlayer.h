@@ -21,6 +21,7 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Cutscene/CutsceneTransitionData.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 
 struct AnimEvent_MsgData;
 struct CameraAnimUpdate_MsgData;
@@ -160,9 +161,9 @@ public:
     static inline GameObjHandle smhCameraCutscene = kNoGameObjHandle;
     static inline GameObjHandle smhControllableCameraCutscene = kNoGameObjHandle;
     // The global parameter block (null until a player finds it) and the
-    // skip-prompt window's name hash.
+    // skip-prompt window found by its name hash.
     static inline const BaseArgs* smpCutsceneGlobalParams = nullptr;
-    static inline uint32_t smhHUD = 0;
+    static inline HUDWndHandle smhHUD = HUD::kNoWindow;
 
     // What tests read back.
     uint32_t GetPlayFlags() const { return muiPlayFlags; }
@@ -209,6 +210,8 @@ private:
     void StopInstance(CutsceneHandle handle) const;
     void ReleaseFlags();
     void ShowTransition(const CutsceneTransitionData& transition);
+    // The skip-prompt window shown with the text of that string id.
+    void ShowSkipPrompt(uint32_t text) const;
     void HideSkipPrompt() const;
     uint32_t HandleCutsceneObjStart(CutSceneObjectStart_MsgData& start);
     uint32_t HandleCutsceneObjStop(CutSceneObjectStop_MsgData& stop);

@@ -1,5 +1,4 @@
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
-#include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Movie/MovieParams.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -536,7 +536,7 @@ void MoviePlayer::NotifyMovieStarted(MovieData& entry)
         FireActions(entry, entry.mpStartActions);
     // A cinematic (no target texture) plays under the cutscene music state.
     if (entry.muiSoundResource == BaseMovieSequence::kNone && (entry.mucFlags & kFlagCutsceneMusic) == 0) {
-        CutsceneServicesStandIn::SetCutsceneMusic(true);
+        MusicManager::EnableMusic(MusicManager::smuiCutsceneState);
         entry.mucFlags |= kFlagCutsceneMusic;
     }
     if (mbTransition)
@@ -560,7 +560,7 @@ void MoviePlayer::FinishEntry(MovieData& entry)
     gpAPILogic->PostMessage(entry.mhListener, nullptr, kMsgMovieEnded, &ended, sizeof(ended),
                             ENGINE_STATE_CURRENT_PHASE);
     if ((entry.mucFlags & kFlagCutsceneMusic) != 0) {
-        CutsceneServicesStandIn::SetCutsceneMusic(false);
+        MusicManager::DisableMusic(MusicManager::smuiCutsceneState);
         entry.mucFlags &= static_cast<uint8_t>(~kFlagCutsceneMusic);
     }
     if ((entry.mucFlags & kFlagLast) != 0)

@@ -59,6 +59,8 @@ public:
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
     static void StartLevel();
+    // Any logic object's answer to the start of a sound cue.
+    static void HandleCueStart();
     static void Update(float dt);
     static void RemoveSoundStatus(uint32_t handle);
     static void TryRemoveSoundStatus(uint32_t& handle);
@@ -91,7 +93,6 @@ private:
 
     void UpdateState(float dt);
     static void CountDownLevelBegin(float dt);
-    static void HandleCueStart();
     static uint8_t TopMixMode();
     static void ClearCategories();
     static float AdvanceModifier(VolumeModifier& modifier, float dt);

@@ -31,11 +31,13 @@
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "../Audio/Music/CutsceneMusicStage.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Camera/PostFXManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
-#include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -64,7 +66,7 @@ struct CutscenePlayerOptions {
     bool icons = false;
 };
 
-class CutscenePlayerFixture : public UtilityObjFixture, public CutsceneServicesStandIn::Hooks {
+class CutscenePlayerFixture : public UtilityObjFixture {
 protected:
     using CP = CutscenePlayer;
     using GSM = GameStateManager;
@@ -130,9 +132,11 @@ protected:
         // The real transition screen, in entry 0 of the HUD table.
         mHudWorld = std::make_unique<HUDWorld>();
         mHudWorld->Named(HUDTransitionScreen::kWindowName);
+        mSkipPrompt = mHudWorld->Named(kWindow);
+        TraceSkipPrompt();
         HUDManager::ResetStatics();
         mpScreen = Game("HUDTransitionScreen");
-        CutsceneServicesStandIn::SetHooks(this);
+        mMusicStage = std::make_unique<CutsceneMusicStage>(kMusicManager);
         VOManager::smiRetainCount = 0;
         ResetStatics();
         BuildBlocks();
@@ -172,7 +176,8 @@ protected:
             Instance(mpPlayer)->Terminate();
         for (GOGameObj* player : mPlayers)
             player->paramBlocks = nullptr;
-        CutsceneServicesStandIn::SetHooks(nullptr);
+        mMusicStage.reset();
+        PostFXManager::ResetStatics();
         VOManager::smiRetainCount = 0;
         ResetStatics();
         gpAPICutscene = mSaved.cutscene;
@@ -181,6 +186,7 @@ protected:
         gpAPIInput = mSaved.input;
         gpAPICamera = mSaved.camera;
         gpAPILogic = mSaved.logic;
+        gpAPIHUD = mpHudFamily;
         Current() = nullptr;
         HUDManager::ResetStatics();
         UtilityObjFixture::TearDown();
@@ -213,7 +219,7 @@ protected:
         CP::SetCameraCutscene(kNoGameObjHandle);
         CP::SetControllableCameraCutscene(kNoGameObjHandle);
         CP::smpCutsceneGlobalParams = nullptr;
-        CP::smhHUD = 0;
+        CP::smhHUD = HUD::kNoWindow;
     }
 
     static GameObjHandle Bystander() { return Current()->mBystander->GetHandle(); }
@@ -538,7 +544,10 @@ protected:
             auto* f = Current();
             const auto* bytes = static_cast<const uint8_t*>(data);
             f->mPosts.push_back({target, id, std::vector<uint8_t>(bytes, bytes + length)});
-            f->mTrace.push_back("Post " + f->NameOf(target) + " " + Hex(id));
+            if (CutsceneMusicStage::IsSwitch(target, id))
+                f->mTrace.push_back(CutsceneMusicStage::IsOn() ? "Music on" : "Music off");
+            else
+                f->mTrace.push_back("Post " + f->NameOf(target) + " " + Hex(id));
         };
         gpAPILogic = &mLogic;
     }
@@ -554,16 +563,29 @@ protected:
         return Hex(handle);
     }
 
-    // --- Stand-in hooks ---------------------------------------------------------------
+    // --- The skip prompt ---------------------------------------------------------------
 
-    void ShowSkipPrompt(uint32_t window, uint32_t text) override
+    // The real HUD family, with the skip-prompt window's text and hiding
+    // traced; strings are their name hashes, as no string library loads.
+    void TraceSkipPrompt()
     {
-        EXPECT_EQ(window, kWindow);
-        mTrace.push_back("SkipPrompt " + Hex(text));
+        mpHudFamily = gpAPIHUD;
+        mHudFamily = *gpAPIHUD;
+        mTracedHud = mHudFamily;
+        mTracedHud.FindStringFromCRC = [](uint32_t crc) -> StringHandle { return crc; };
+        mTracedHud.TextWndSetTextVA = [](HUDWndHandle window, StringHandle text, va_list args) {
+            if (window == Current()->mSkipPrompt)
+                Current()->mTrace.push_back("SkipPrompt " + Hex(text));
+            else
+                Current()->mHudFamily.TextWndSetTextVA(window, text, args);
+        };
+        mTracedHud.WndRemoveFlags = [](HUDWndHandle window, uint32_t flags) {
+            if (window == Current()->mSkipPrompt && (flags & HUD::kFlagVisible) != 0)
+                Current()->mTrace.push_back("HideSkipPrompt");
+            Current()->mHudFamily.WndRemoveFlags(window, flags);
+        };
+        gpAPIHUD = &mTracedHud;
     }
-    void HideSkipPrompt(uint32_t) override { mTrace.push_back("HideSkipPrompt"); }
-    void SetCutsceneMusic(bool on) override { mTrace.push_back(on ? "Music on" : "Music off"); }
-    void SetupFog(const CutsceneServicesStandIn::Fog& fog) override { mFog = fog; }
 
     struct PostRecord {
         GameObjHandle target;
@@ -638,5 +660,10 @@ protected:
     float mfTime = 0.0f;
     float mfNear = 0.0f;
     float mfFar = 0.0f;
-    CutsceneServicesStandIn::Fog mFog{};
+    HUDWndHandle mSkipPrompt = HUD::kNoWindow;
+    APIHUD* mpHudFamily = nullptr;
+    APIHUD mHudFamily{};
+    APIHUD mTracedHud{};
+    std::unique_ptr<CutsceneMusicStage> mMusicStage;
+    static constexpr GameObjHandle kMusicManager = 0x3D5C0;
 };

@@ -345,14 +345,27 @@ TEST_F(CutscenePlayerTest, CameraEventsSetTheHeroCameraWithinLimits)
     EXPECT_EQ(mfNear, 0.001f);
     EXPECT_EQ(mfFar, 0.001f + 0.001f);
 
+    // The fog goes to the post-effect manager for the player's lens, over
+    // the level's own fog and at once.
+    static std::vector<PostFXManager::PostFXManagerSetupData<PostFx_Fog>> fogs;
+    fogs.clear();
+    GOGameObj* postFx = Traced("postfx", GAMEOBJ_BASE, 0);
+    Logic(postFx)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == PostFXManager::kMsgSetupFog)
+            fogs.push_back(*static_cast<const PostFXManager::PostFXManagerSetupData<PostFx_Fog>*>(data));
+        return 1;
+    };
+    PostFXManager::smhMyHandle = postFx->GetHandle();
     romwriter::ArgsRecordWriter fog(0x9E);
     fog.U32(0x00FF3300).F32(5.0f).F32(50.0f);
     Event(mActor, CP::kEventFog, fog);
-    EXPECT_FLOAT_EQ(mFog.mfRed, 0.0f);
-    EXPECT_FLOAT_EQ(mFog.mfGreen, 0x33 / 255.0f);
-    EXPECT_FLOAT_EQ(mFog.mfBlue, 1.0f);
-    EXPECT_EQ(mFog.mfNear, 5.0f);
-    EXPECT_EQ(mFog.mfFar, 50.0f);
+    ASSERT_EQ(fogs.size(), 1u);
+    EXPECT_EQ(fogs[0].mhLense, mLens);
+    EXPECT_EQ(fogs[0].muiPriority, uint32_t(Enums::POSTFX_PRIORITY_HIGHEST));
+    EXPECT_EQ(fogs[0].mfTime, 0.0f);
+    const float expected[] = {5.0f, 50.0f, 0.0f, 0x33 / 255.0f, 1.0f, PostFx_Fog{}.values[5]};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_FLOAT_EQ(fogs[0].mValue.values[i], expected[i]) << i;
 
     Take();
     romwriter::ArgsRecordWriter fov(0x9E);

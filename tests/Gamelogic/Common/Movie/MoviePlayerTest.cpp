@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "../Audio/Music/CutsceneMusicStage.h"
 #include "../HUD/HUDWorld.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -421,25 +421,32 @@ TEST_F(MoviePlayerTest, MovieIntoATextureIsNotSkippable)
 // into a texture leaves it alone.
 TEST_F(MoviePlayerTest, CinematicsPlayUnderTheCutsceneMusicState)
 {
-    struct Music : CutsceneServicesStandIn::Hooks {
-        void SetCutsceneMusic(bool on) override { calls.push_back(on); }
-        std::vector<bool> calls;
-    } music;
-    CutsceneServicesStandIn::SetHooks(&music);
+    // Each switch the player makes, as the music manager's state when the
+    // manager hears of it.
+    static std::vector<bool> switches;
+    switches.clear();
+    const CutsceneMusicStage music(0x3D5C0);
+    static decltype(APILogic::PostMessage) post = nullptr;
+    post = mLogic.PostMessage;
+    mLogic.PostMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, const void* data,
+                            uint32_t length, EngineStates_e phase) {
+        if (CutsceneMusicStage::IsSwitch(target, id))
+            switches.push_back(CutsceneMusicStage::IsOn());
+        post(target, params, id, data, length, phase);
+    };
     Player();
     Play(Sequence(0x5E0, {MakeMovie(1, "One"), MakeMovie(2, "Two")}));
     Steps(3);
-    EXPECT_EQ(music.calls, std::vector<bool>{true});
+    EXPECT_EQ(switches, std::vector<bool>{true});
     Steps(20);
-    EXPECT_EQ(music.calls, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(switches, (std::vector<bool>{true, false, true, false}));
 
-    music.calls.clear();
+    switches.clear();
     BaseMovieSequence texture = Sequence(0x5E1, {MakeMovie(3, "Three")});
     texture.muiSoundResource = 0x77;
     Play(texture);
     Steps(20);
-    EXPECT_TRUE(music.calls.empty());
-    CutsceneServicesStandIn::SetHooks(nullptr);
+    EXPECT_TRUE(switches.empty());
 }
 
 TEST_F(MoviePlayerTest, SkipSequenceWithCancelRestEndsTheWholeSequence)

@@ -1,3 +1,0 @@
-#include "Gamelogic/Common/Base/BaseLogicStandIn.h"
-
-void BaseLogicStandIn::HandleCueStart(void*) {}
