@@ -9,6 +9,7 @@
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -22,7 +23,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtil.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -725,7 +725,8 @@ void VantorHurt::EnterKnockbackHurt(uint32_t)
         return;
     mbTransition = 0;
     muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kCameraHurt));
-    mbRecoveryReleased = UtilityAPIStandIn::InputGetInput(kInputRecoveryHeld, kInputLayer) < kInputReleased ? 1 : 0;
+    mbRecoveryReleased =
+        gpAPIInput == nullptr || gpAPIInput->GetInput(kInputRecoveryHeld, kInputLayer) < kInputReleased ? 1 : 0;
     const BXVector3 push = VantorHurtHelper::FlatOrForward(mLastHit.direction);
     const BXMatrix3 wanted = UprightFacing(-push);
     VantorHurtHelper::AddContext(VantorHurtHelper::kPhysicContextGrounded);
@@ -775,13 +776,15 @@ void VantorHurt::UpdateKnockbackHurt(float dt)
 
 bool VantorHurt::CheckRecovery()
 {
-    if (UtilityAPIStandIn::InputGetInput(kInputRecoveryHeld, kInputLayer) < kInputReleased)
+    if (gpAPIInput == nullptr)
+        return false;
+    if (gpAPIInput->GetInput(kInputRecoveryHeld, kInputLayer) < kInputReleased)
         mbRecoveryReleased = 1;
     const bool asked =
-        UtilityAPIStandIn::InputIsInputDown(kInputRecoveryA, kInputLayer) ||
-        UtilityAPIStandIn::InputIsInputDown(kInputRecoveryB, kInputLayer) ||
-        UtilityAPIStandIn::InputIsInputDown(kInputRecoveryC, kInputLayer) ||
-        (mbRecoveryReleased != 0 && UtilityAPIStandIn::InputIsInputDown(kInputRecoveryHeld, kInputLayer));
+        gpAPIInput->IsInputDown(kInputRecoveryA, kInputLayer) ||
+        gpAPIInput->IsInputDown(kInputRecoveryB, kInputLayer) ||
+        gpAPIInput->IsInputDown(kInputRecoveryC, kInputLayer) ||
+        (mbRecoveryReleased != 0 && gpAPIInput->IsInputDown(kInputRecoveryHeld, kInputLayer));
     if (!asked)
         return false;
     muiNextState = VNHURT_RECOVERY;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -86,14 +86,16 @@ void InputEventHelper::Update(float dt)
             RemoveListener(listener);
     }
     muiAcceptMask = kAcceptAll;
+    if (gpAPIInput == nullptr)
+        return;
     for (WatchedInput& watched : mInputs) {
         watched.mfCoolDown = std::max(watched.mfCoolDown - dt, 0.0f);
-        if (UtilityAPIStandIn::InputIsInputDown(watched.muiInput, kInputMask)) {
+        if (gpAPIInput->IsInputDown(watched.muiInput, kInputMask)) {
             watched.mfCoolDown = kPressCoolDown;
-            Broadcast(watched.muiInput, UtilityAPIStandIn::InputGetInput(watched.muiInput, kInputMask));
+            Broadcast(watched.muiInput, gpAPIInput->GetInput(watched.muiInput, kInputMask));
             continue;
         }
-        const float value = UtilityAPIStandIn::InputGetInput(watched.muiInput, kInputMask);
+        const float value = gpAPIInput->GetInput(watched.muiInput, kInputMask);
         if (watched.mbRepeat && std::fabs(value) > kRepeatThreshold && watched.mfCoolDown == 0.0f) {
             watched.mfCoolDown = kRepeatCoolDown;
             Broadcast(watched.muiInput, value);

@@ -7,7 +7,9 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -85,7 +87,9 @@ void StressTester::OnTimer(void* data)
     GOTimer::Message* timer = static_cast<GOTimer::Message*>(data);
     if (timer->id == kLoadTimerValue) {
         const LevelEntry& entry = smLevelList[muiLevelIndex];
-        UtilityAPIStandIn::ActivateLevelAtCheckpoint({entry.muiLevel, entry.muiSection, entry.muiCheckpoint});
+        CheckpointUtil::Reset();
+        GameManager::SetCheckpointSectionIndex(entry.muiSection, entry.muiCheckpoint);
+        LevelManager::ActivateLevel(entry.muiLevel, nullptr);
         RefreshClockText();
         timer->reply = GOTimer::kReplyDelete;
         return;

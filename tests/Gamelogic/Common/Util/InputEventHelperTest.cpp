@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/Input/INInputMgrBase.h"
 #include "Gamelogic/Common/Util/InputEventHelper.h"
 #include "UtilityObjFixture.h"
@@ -21,7 +22,13 @@ protected:
     {
         UtilityObjFixture::SetUp();
         mInput = std::make_unique<INInputMgrBase>();
-        UtilityAPIStandIn::SetInputForTest(mInput.get());
+        // The input family answers from this test's input manager.
+        spInput = mInput.get();
+        mpSavedFamily = gpAPIInput;
+        mFamily.FillNotInit();
+        mFamily.GetInput = [](uint32_t index, uint32_t mask) { return spInput->GetLogicInput(index, mask); };
+        mFamily.IsInputDown = [](uint32_t index, uint32_t mask) { return spInput->IsLogicInputPressed(index, mask); };
+        gpAPIInput = &mFamily;
         mInput->SetFlags(INInputMgrBase::kFlagNoMessage);
         ASSERT_TRUE(mInput->SetLogicInputCount(kLogicInputCount));
         mInput->AddInputMask(InputEventHelper::kInputMask);
@@ -34,6 +41,8 @@ protected:
     void TearDown() override
     {
         UtilityObjFixture::TearDown();
+        gpAPIInput = mpSavedFamily;
+        spInput = nullptr;
         mInput.reset();
     }
 
@@ -72,6 +81,9 @@ protected:
     }
 
     std::unique_ptr<INInputMgrBase> mInput;
+    APIInput mFamily{};
+    APIInput* mpSavedFamily = nullptr;
+    static inline INInputMgrBase* spInput = nullptr;
     GOGameObj* mHelper = nullptr;
     std::vector<float> mEvents;
     float mfTime = 0.0f;

@@ -8,6 +8,8 @@
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Util/StressTester.h"
 #include "UtilityObjFixture.h"
 
@@ -91,8 +93,17 @@ TEST_F(StressTesterTest, LoadTimerFiresOnceDisplayTimerRepeats)
 {
     Send(mTester, StressTester::kMsgActivate, nullptr);
     Frame(mTester, 0.0f);
+    LevelManager::ResetAll();
+    GameManager::SetCheckpointSectionIndex(9, 99);
     EXPECT_EQ(FireTimer(mTester, StressTester::kLoadTimerValue), GOTimer::kReplyDelete);
-    EXPECT_EQ(UtilityAPIStandIn::GetLevelRequestCount(), 1u);
+    // The list's one entry (level 0 from section 0, checkpoint 0) is asked for.
+    EXPECT_EQ(GameManager::smuiCheckpointLevelSection, 0u);
+    EXPECT_EQ(GameManager::smuiCheckpointIndex, 0u);
+    const LevelManager::Level* level = LevelManager::FindLevel(0, false);
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(level->muiWantedState == LevelManager::LEVELSTATE_ACTIVE ||
+                level->muiPendingState == LevelManager::LEVELSTATE_ACTIVE);
+    LevelManager::ResetAll();
     Frame(mTester, 61.0f);
     EXPECT_EQ(FireTimer(mTester, StressTester::kDisplayTimerValue), 0u);
     EXPECT_EQ(ClockText(), u"T 00.01.01");

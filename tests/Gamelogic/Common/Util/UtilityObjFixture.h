@@ -9,19 +9,16 @@
 #include "Engine/GameLogic/GLLogicObjFixture.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 
 class UtilityObjFixture : public GLLogicObjFixture {
 protected:
     void SetUp() override
     {
         GLLogicObjFixture::SetUp();
-        UtilityAPIStandIn::ResetForTest();
     }
 
     void TearDown() override
     {
-        UtilityAPIStandIn::ResetForTest();
         GLLogicObjFixture::TearDown();
     }
 
