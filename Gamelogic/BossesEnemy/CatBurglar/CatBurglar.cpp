@@ -126,7 +126,8 @@ void CatBurglar::DestroyHeldWeapon(uint32_t name)
     const uint32_t count = mCombat.GetWeaponCount();
     for (uint32_t hand : {kBoneThrowingHand, kBoneOtherHand}) {
         for (uint32_t i = 0; i < count; ++i) {
-            EnemyCombatModule::WeaponEntry& weapon = mCombat.GetWeapon(i);
+            // The entry is the combat module's own, held by this enemy.
+            auto& weapon = const_cast<EnemyCombatModule::WeaponEntry&>(mCombat.GetWeapon(i));
             if (weapon.muiBone != mauiBones[hand] || GLAPIGameObj::GetSourceGameObj(weapon.mhCopy, nullptr) != source)
                 continue;
             GLAPIGameObj::Kill(weapon.mhCopy, nullptr);

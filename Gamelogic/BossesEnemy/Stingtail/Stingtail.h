@@ -84,7 +84,6 @@ public:
     bool HandleAnimEvent(AnimEvent_MsgData* event) override;
     bool CanCounterCombatJump() override { return true; }
     void NotifyTauntOpportunity(unsigned int) override {}
-    void Reset() override { BaseMiniBoss::Reset(); }
     void FillRequestedCombatData(CombatHelperData& data, bool withReset) override;
     void InitBehavior() override;
     void PlayAdditiveHurt(const void* move) override;

@@ -140,7 +140,6 @@ public:
     BaseEnemyNavigationModule& GetNavigation() const { return *mpNavigation; }
     uint32_t GetWeaponCount() const { return maWeapons.GetCount(); }
     const WeaponEntry& GetWeapon(uint32_t index) const { return maWeapons[index]; }
-    WeaponEntry& GetWeapon(uint32_t index) { return maWeapons[index]; }
     ResourceHandle GetCombatAnimation() const { return mhCombatAnimation; }
     AnimTreeHelper& GetAnimHelper() { return mAnimHelper; }
     const BaseArgs* GetSetup() const { return mpSetup; }

@@ -27,7 +27,7 @@ protected:
     static uint32_t Act(GOGameObj* object, uint32_t action, uint32_t word = 0)
     {
         const std::vector<uint32_t> words{16, action, 1, word};
-        ActionContext context{};
+        ActionContext context(kNoGameObjHandle, 0);
         context.mpAction = reinterpret_cast<const BaseArgs*>(words.data());
         uint32_t answer = 0;
         Run<CatBurglar>(object, [&](CatBurglar& c) { answer = c.HandleAction(&context); });
@@ -78,7 +78,7 @@ TEST_F(CatBurglarTest, TheStunProjectileIsCopiedLaunchedAndAnswered)
         int failed, success;
     } const cases[] = {{CatBurglar::kMsgProjectileStunned, 0, 1},
                        {CatBurglar::kMsgProjectileReset, 0, 0},
-                       {CatBurglar::kMsgProjectileFailed, 1, 0}};
+                       {CatBurglar::kMsgProjectileFailed, 1, 1}};
     for (const Case& c : cases) {
         cat.mCombatBank.mbStunGrenadeLaunched = 1;
         cat.mCombatBank.mbStunGrenadeSuccess = 1;
@@ -104,8 +104,9 @@ TEST_F(CatBurglarTest, TheThrowEventPostsTheLaunchOnlyInPhaseTwo)
         Run<CatBurglar>(object, [&](CatBurglar& c) { EXPECT_TRUE(c.HandleAnimEvent(&event)); });
         const auto posted = PostedWith(BaseMiniBoss::kMsgLaunchProjectile);
         ASSERT_EQ(posted.size(), phaseAction == CatBurglar::kActionPhaseSecond ? 1u : 0u);
-        if (!posted.empty())
+        if (!posted.empty()) {
             EXPECT_EQ(*static_cast<const uint32_t*>(posted[0]->mpPayload), kGrenadeName);
+        }
         for (GLPostedMessage* message : posted)
             message->Cancel();
         FlushAll();

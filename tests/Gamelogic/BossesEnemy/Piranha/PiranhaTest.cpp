@@ -78,7 +78,7 @@ protected:
     static uint32_t Act(GOGameObj* object, uint32_t action)
     {
         const std::vector<uint32_t> words{12, action, 1};
-        ActionContext context{};
+        ActionContext context(kNoGameObjHandle, 0);
         context.mpAction = reinterpret_cast<const BaseArgs*>(words.data());
         uint32_t answer = 0;
         Run<Piranha>(object, [&](Piranha& p) { answer = p.HandleAction(&context); });

@@ -89,8 +89,8 @@ protected:
 
     void TearDown() override
     {
-        if (mpWithBlocks != nullptr)
-            mpWithBlocks->paramBlocks = nullptr;
+        for (const auto& given : mGiven)
+            given->mpObject->paramBlocks = nullptr;
         AoeManager::mhMyHandle = mhSavedAoe;
         gpAPIPhysic = mpPreviousPhysic;
         HUDManager::smHudData[HUDManager::kEntryButtonPrompts].object = mhSavedHudPrompts;
@@ -123,20 +123,27 @@ protected:
         return object;
     }
 
+    // The object's own parameter blocks, apart from every other object's.
     void GiveBlocks(GOGameObj* object, const std::vector<Bytes>& own)
     {
         if (own.empty())
             return;
+        auto given = std::make_unique<OwnBlocks>();
         for (const Bytes& bytes : own) {
-            mOwnBlocks.push_back(std::make_unique<Bytes>(bytes));
-            mParamBlocks.push_back(std::make_unique<GLParamBlock>());
-            mParamBlocks.back()->SetParamBlock(reinterpret_cast<const BaseArgs*>(mOwnBlocks.back()->data()));
-            mBlockPointers.push_back(mParamBlocks.back().get());
+            given->mBytes.push_back(std::make_unique<Bytes>(bytes));
+            given->mBlocks.push_back(std::make_unique<GLParamBlock>());
+            given->mBlocks.back()->SetParamBlock(reinterpret_cast<const BaseArgs*>(given->mBytes.back()->data()));
+            given->mPointers.push_back(given->mBlocks.back().get());
         }
-        mArray.muiCount = static_cast<uint32_t>(mBlockPointers.size());
-        mArray.mppBlocks = mBlockPointers.data();
-        object->paramBlocks = &mArray;
-        mpWithBlocks = object;
+        given->mArray.muiCount = static_cast<uint32_t>(given->mPointers.size());
+        // A single block is held in place.
+        if (given->mPointers.size() == 1)
+            given->mArray.mpBlock = given->mPointers[0];
+        else
+            given->mArray.mppBlocks = given->mPointers.data();
+        given->mpObject = object;
+        object->paramBlocks = &given->mArray;
+        mGiven.push_back(std::move(given));
     }
 
     template <class T>
@@ -218,11 +225,14 @@ protected:
     std::vector<Noted> mPrompts;
     GameObjHandle mhSavedAoe = kNoGameObjHandle;
     GameObjHandle mhSavedHudPrompts = kNoGameObjHandle;
-    std::vector<std::unique_ptr<Bytes>> mOwnBlocks;
-    std::vector<std::unique_ptr<GLParamBlock>> mParamBlocks;
-    std::vector<GLParamBlock*> mBlockPointers;
-    GLParamBlockArray mArray;
-    GOGameObj* mpWithBlocks = nullptr;
+    struct OwnBlocks {
+        std::vector<std::unique_ptr<Bytes>> mBytes;
+        std::vector<std::unique_ptr<GLParamBlock>> mBlocks;
+        std::vector<GLParamBlock*> mPointers;
+        GLParamBlockArray mArray;
+        GOGameObj* mpObject = nullptr;
+    };
+    std::vector<std::unique_ptr<OwnBlocks>> mGiven;
 };
 
 } // namespace creaturebossrig

@@ -12,6 +12,7 @@
 #include "CreatureBossRig.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
+#include "Gamelogic/BossesEnemy/Skink/CreatureBossUtil.h"
 #include "Gamelogic/BossesEnemy/Skink/Skink.h"
 
 namespace SkinkTest_cpp {

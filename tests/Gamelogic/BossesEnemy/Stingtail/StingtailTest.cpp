@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/StingtailLeapSequence.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BossesEnemy/Skink/CreatureBossUtil.h"
 #include "Gamelogic/BossesEnemy/Stingtail/Stingtail.h"
 
 namespace StingtailTest_cpp {
@@ -143,7 +144,7 @@ protected:
     static uint32_t Act(GOGameObj* object, uint32_t action)
     {
         const std::vector<uint32_t> words{12, action, 1};
-        ActionContext context{};
+        ActionContext context(kNoGameObjHandle, 0);
         context.mpAction = reinterpret_cast<const BaseArgs*>(words.data());
         uint32_t answer = 0;
         Run<Stingtail>(object, [&](Stingtail& s) { answer = s.HandleAction(&context); });

@@ -30,24 +30,25 @@ protected:
     void SetUp() override
     {
         CreatureBossRig::SetUp();
-        sActivated.clear();
-        mpPreviousGameObj = gpAPIGameObj;
-        mGameObj = *gpAPIGameObj;
-        mGameObj.Activate = [](GameObjHandle object, GetObjParams*, unsigned int mode) {
-            sActivated.emplace_back(object, mode);
-        };
-        gpAPIGameObj = &mGameObj;
         for (uint32_t name : {kTrapA, kTrapB, kTrapLate}) {
             GOGameObj* trap = Built("trap");
             gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, name, trap->GetHandle());
-            mTraps[name] = trap->GetHandle();
+            GLAPIGameObj::Activate(trap->GetHandle(), nullptr, GLAPIGameObj::kActivateOffUnregister);
+            mTraps[name] = trap;
         }
     }
 
-    void TearDown() override
+    // The traps switched on since the last call, switched off again.
+    std::vector<uint32_t> Sprung()
     {
-        gpAPIGameObj = mpPreviousGameObj;
-        CreatureBossRig::TearDown();
+        std::vector<uint32_t> sprung;
+        for (auto& [name, trap] : mTraps) {
+            if (!GLAPIGameObj::IsActive(trap->GetHandle(), nullptr))
+                continue;
+            sprung.push_back(name);
+            GLAPIGameObj::Activate(trap->GetHandle(), nullptr, GLAPIGameObj::kActivateOffUnregister);
+        }
+        return sprung;
     }
 
     // A trap list of the names, each element of 32 bytes naming its trap at 28.
@@ -69,7 +70,7 @@ protected:
         Run<Tusker>(object, [](Tusker& t) { t.Reset(); });
         FlushAll();
         TakeLogicLog();
-        sActivated.clear();
+        Sprung();
         return object;
     }
 
@@ -78,17 +79,14 @@ protected:
     static uint32_t Spring(GOGameObj* object, uint32_t name)
     {
         const std::vector<uint32_t> words{24, Tusker::kActionSpringTrap, 1, name};
-        ActionContext context{};
+        ActionContext context(kNoGameObjHandle, 0);
         context.mpAction = reinterpret_cast<const BaseArgs*>(words.data());
         uint32_t answer = 0;
         Run<Tusker>(object, [&](Tusker& t) { answer = t.HandleAction(&context); });
         return answer;
     }
 
-    static inline std::vector<std::pair<GameObjHandle, unsigned int>> sActivated;
-    std::map<uint32_t, GameObjHandle> mTraps;
-    APIGameObj mGameObj{};
-    APIGameObj* mpPreviousGameObj = nullptr;
+    std::map<uint32_t, GOGameObj*> mTraps;
 };
 
 TEST_F(TuskerTest, ASpringActionActivatesTheTrapUntilEveryElementOfItIsDisabled)
@@ -98,27 +96,25 @@ TEST_F(TuskerTest, ASpringActionActivatesTheTrapUntilEveryElementOfItIsDisabled)
     ASSERT_EQ(T(object).GetTrapCount(), 3u);
 
     EXPECT_EQ(Spring(object, kTrapB), 1u);
-    EXPECT_EQ(sActivated, (std::vector<std::pair<GameObjHandle, unsigned int>>{{mTraps[kTrapB], 1}}));
+    EXPECT_EQ(Sprung(), std::vector<uint32_t>{kTrapB});
 
     // Disabling marks both elements of A; the action is still handled.
-    sActivated.clear();
     Run<Tusker>(object, [](Tusker& t) { t.DisableTrap(kTrapA); });
     EXPECT_TRUE(T(object).IsTrapDisabled(0));
     EXPECT_FALSE(T(object).IsTrapDisabled(1));
     EXPECT_TRUE(T(object).IsTrapDisabled(2));
     EXPECT_EQ(Spring(object, kTrapA), 1u);
-    EXPECT_TRUE(sActivated.empty());
+    EXPECT_TRUE(Sprung().empty());
 
     // A name the list does not hold springs nothing either.
     EXPECT_EQ(Spring(object, 0x1234), 1u);
-    EXPECT_TRUE(sActivated.empty());
+    EXPECT_TRUE(Sprung().empty());
 
     // A reset enables every trap again.
     Run<Tusker>(object, [](Tusker& t) { t.Reset(); });
-    sActivated.clear();
     EXPECT_FALSE(T(object).IsTrapDisabled(0));
     Spring(object, kTrapA);
-    EXPECT_EQ(sActivated, (std::vector<std::pair<GameObjHandle, unsigned int>>{{mTraps[kTrapA], 1}}));
+    EXPECT_EQ(Sprung(), std::vector<uint32_t>{kTrapA});
 }
 
 TEST_F(TuskerTest, OnlyTheFirstEightTrapsOfALongerListAreRead)
@@ -131,7 +127,7 @@ TEST_F(TuskerTest, OnlyTheFirstEightTrapsOfALongerListAreRead)
     EXPECT_EQ(T(object).GetTrapCount(), Tusker::kMaxTraps);
     Run<Tusker>(object, [](Tusker& t) { t.DisableTrap(kTrapLate); });
     EXPECT_EQ(Spring(object, kTrapLate), 1u);
-    EXPECT_TRUE(sActivated.empty());
+    EXPECT_TRUE(Sprung().empty());
 }
 
 TEST_F(TuskerTest, WithoutATrapListNothingIsSprung)
@@ -139,7 +135,7 @@ TEST_F(TuskerTest, WithoutATrapListNothingIsSprung)
     GOGameObj* object = ReadyTusker();
     EXPECT_EQ(T(object).GetTrapCount(), 0u);
     EXPECT_EQ(Spring(object, kTrapA), 1u);
-    EXPECT_TRUE(sActivated.empty());
+    EXPECT_TRUE(Sprung().empty());
 }
 
 TEST_F(TuskerTest, TheChargeAttackCountersAreKeptByMessage)
@@ -201,8 +197,9 @@ TEST_F(TuskerTest, AHitThrowsTheTauntEventUnlessAStillAttackIsNextAndItIsNotChar
         Run<Tusker>(object, [&](Tusker& boss) { boss.HandleHit(&hit); });
         const auto events = PostedWith(BaseEnemy::kMsgThrowEvent);
         EXPECT_EQ(events.size(), c.thrown ? 1u : 0u) << c.charging << c.stillNext;
-        if (!events.empty())
+        if (!events.empty()) {
             EXPECT_EQ(*static_cast<const uint8_t*>(events[0]->mpPayload), BaseEnemy::EVENT_MINIBOSS_TAUNT);
+        }
         t.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack);
         FlushAll();
     }
