@@ -176,6 +176,32 @@ TEST_F(CatBurglarTest, DestroyingAWeaponItDoesNotHoldChangesNothing)
     EXPECT_EQ(C(object).mCombat.GetWeaponCount(), 0u);
 }
 
+TEST_F(CatBurglarTest, ADestroyedWeaponLeavesTheThrowingHandFirst)
+{
+    GOGameObj* object = Ready();
+    CatBurglar& cat = C(object);
+    constexpr uint8_t kThrowingBone = 3, kOtherBone = 4;
+    cat.mauiBones[CatBurglar::kBoneThrowingHand] = kThrowingBone;
+    cat.mauiBones[CatBurglar::kBoneOtherHand] = kOtherBone;
+    const GameObjHandle weapon = EffectCopies::Template(kGrenadeName, GAMEOBJ_3DOBJ);
+    GameObjHandle inOther = kNoGameObjHandle, inThrowing = kNoGameObjHandle;
+    Run<CatBurglar>(object, [&](CatBurglar& c) {
+        c.mCombat.ValidateAndCopyWeapon(kGrenadeName, kOtherBone, inOther);
+        c.mCombat.ValidateAndCopyWeapon(kGrenadeName, kThrowingBone, inThrowing);
+    });
+    ASSERT_EQ(cat.mCombat.GetWeaponCount(), 2u);
+    ASSERT_EQ(EffectCopies::Of(weapon).size(), 2u);
+
+    const GameObjHandle expected[][2] = {
+        {inOther, kNoGameObjHandle}, {kNoGameObjHandle, kNoGameObjHandle}, {kNoGameObjHandle, kNoGameObjHandle}};
+    for (const auto& handles : expected) {
+        EXPECT_EQ(Act(object, CatBurglar::kActionDestroyWeapon, kGrenadeName), 1u);
+        EXPECT_EQ(cat.mCombat.GetWeapon(0).mhCopy, handles[0]);
+        EXPECT_EQ(cat.mCombat.GetWeapon(1).mhCopy, handles[1]);
+    }
+    EXPECT_TRUE(EffectCopies::Of(weapon).empty());
+}
+
 } // namespace
 
 } // namespace CatBurglarTest_cpp
