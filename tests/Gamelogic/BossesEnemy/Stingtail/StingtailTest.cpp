@@ -389,6 +389,24 @@ TEST_F(StingtailTest, AnimationEventsSetItsBankFlagsAndInvulnerability)
     EXPECT_EQ(s.mbIgnoringHits, 0);
 }
 
+TEST_F(StingtailTest, ThePerchMessagePlacesTheWebRushObjectAsTheLeapSequenceSendsIt)
+{
+    GOGameObj* object = Ready();
+    GLAPIGameObj::Activate(mpWebRushObject->GetHandle(), nullptr, GLAPIGameObj::kActivateOffUnregister);
+    StingtailLeapSequence::PerchFrame perch{BXVector3(0.0f, 1.0f, 0.0f), BXVector3(1.0f, 0.0f, 0.0f),
+                                            BXVector3(4.0f, 5.0f, 6.0f)};
+    EXPECT_EQ(Send(object, StingtailLeapSequence::kMsgPerchAt, &perch), 1u);
+    BUVector3 at, pos;
+    GLAPIGameObj::GetPos(mpWebRushObject->GetHandle(), nullptr, nullptr, nullptr, &at, &pos);
+    EXPECT_NEAR(pos.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(pos.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(pos.z, 6.0f, 1e-5f);
+    EXPECT_NEAR(at.x, 1.0f, 1e-5f);
+    EXPECT_TRUE(GLAPIGameObj::IsActive(mpWebRushObject->GetHandle(), nullptr));
+    EXPECT_EQ(Send(object, StingtailLeapSequence::kMsgPerchOff, nullptr), 1u);
+    EXPECT_FALSE(GLAPIGameObj::IsActive(mpWebRushObject->GetHandle(), nullptr));
+}
+
 } // namespace
 
 } // namespace StingtailTest_cpp
