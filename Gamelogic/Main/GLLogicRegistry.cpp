@@ -387,12 +387,12 @@ struct RegistryEntry {
     BUILT(ArkelTrackerSpline)                                                                                          \
     BUILT(RadIvaHunterControl)                                                                                         \
     BUILT(Saurian)                                                                                                     \
-    CLASS(Gnawer)                                                                                                      \
-    CLASS(Tusker)                                                                                                      \
-    CLASS(CatBurglar)                                                                                                  \
-    CLASS(Piranha)                                                                                                     \
-    CLASS(Skink)                                                                                                       \
-    CLASS(Stingtail)                                                                                                   \
+    BUILT(Gnawer)                                                                                                      \
+    BUILT(Tusker)                                                                                                      \
+    BUILT(CatBurglar)                                                                                                  \
+    BUILT(Piranha)                                                                                                     \
+    BUILT(Skink)                                                                                                       \
+    BUILT(Stingtail)                                                                                                   \
     CLASS(ExoDorrik)                                                                                                   \
     CLASS(ProtoBoss)                                                                                                   \
     BUILT(HUDHealthBarDestroyer)                                                                                       \
