@@ -187,6 +187,13 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     samplehero::AddHeroCourse5Pool(crc, kPoolOffset, course);
     samplehero::AddHeroCourse6(crc, kTraversalOffset, course);
     AddFightYard(crc, course);
+    samplehero::AddLevelMusic(crc, course);
+    course.objectsAfterHero.push_back(samplehero::CombatMusicZone(crc, kYardGateZoneName, kYardGateZone));
+    // No respawn sequence brings him in: his spawn counts as the level's
+    // respawn, after which the yard's thugs can see him, and it starts the
+    // music.
+    course.respawnOnSpawn = true;
+    course.respawnActions.push_back(samplehero::LevelMusicStart());
     course.logicClasses.push_back("Checkpoint");
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(
