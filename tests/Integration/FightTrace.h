@@ -121,8 +121,8 @@ inline std::string TraceRow(int64_t frame)
             continue;
         }
         const BUVector3 at = object->worldMatrix.GetRow(3);
-        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u vision %u health %u strike %x", at.x,
-                      at.z, thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent,
+        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u vision %u health %u strike %x", at.x, at.z,
+                      thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent,
                       static_cast<uint32_t>(thug->mDetection.meCurrentVisionState), thug->mHealth.muiCurrent,
                       StrikeState(*thug));
         row += text;

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "FightTrace.h"
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
-#include "FightTrace.h"
 #include "HeroTraceTest.h"
 
 namespace SampleFightCourseTest_cpp {

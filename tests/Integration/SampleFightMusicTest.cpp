@@ -30,9 +30,9 @@ protected:
     std::string Run(const std::string& name, std::vector<uint8_t>& wav)
     {
         const std::string path = Root() + "/" + name + ".wav";
-        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_FIGHT_COURSE_DIR + " --save " +
-                                    Root() + "/" + name + "-save --system " + Root() + "/" + name +
-                                    "-system --frames " + std::to_string(kFrames) + " --input " +
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_FIGHT_COURSE_DIR + " --save " + Root() +
+                                    "/" + name + "-save --system " + Root() + "/" + name + "-system --frames " +
+                                    std::to_string(kFrames) + " --input " +
                                     goldentext::SourcePath("input/FightCourse.txt") + " --wav " + path + " 2>&1";
         const std::string output = CommandOutput(command);
         wav = ReadBytes(path);
@@ -59,8 +59,8 @@ TEST_F(SampleFightMusicTest, TheFightTurnsTheMusicToCombatOnTheNextBar)
     // The onset lies on a bar boundary, within one audio frame after it.
     const uint64_t bar = (combat - start) / kBarSamples;
     const uint64_t boundary = start + bar * kBarSamples;
-    EXPECT_LT(combat - boundary, kAudioFrame) << "onset at sample " << combat << ", bar " << bar << " starts at "
-                                              << boundary;
+    EXPECT_LT(combat - boundary, kAudioFrame)
+        << "onset at sample " << combat << ", bar " << bar << " starts at " << boundary;
     // It is the first bar after the fight starts.
     const uint64_t fightStarts = SampleOfFrame(kFightStartsBy);
     EXPECT_LT(boundary, fightStarts + kBarSamples) << "not the next bar after the fight starts";

@@ -35,9 +35,9 @@ protected:
     std::string Run(const std::string& name, std::vector<uint8_t>& wav)
     {
         const std::string path = Root() + "/" + name + ".wav";
-        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " +
-                                    Root() + "/" + name + "-save --system " + Root() + "/" + name +
-                                    "-system --frames " + std::to_string(kFrames) + " --input " +
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
+                                    "/" + name + "-save --system " + Root() + "/" + name + "-system --frames " +
+                                    std::to_string(kFrames) + " --input " +
                                     goldentext::SourcePath("input/SampleGameFight.txt") + " --wav " + path + " 2>&1";
         const std::string output = CommandOutput(command);
         wav = ReadBytes(path);
@@ -67,8 +67,8 @@ TEST_F(SampleGameMusicTest, TheLevelExploresAndTheYardsGateTurnsItToCombatOnTheN
     EXPECT_GE(combat, SampleOfFrame(kGateFrom));
     const uint64_t bar = (combat - start) / kBarSamples;
     const uint64_t boundary = start + bar * kBarSamples;
-    EXPECT_LT(combat - boundary, kAudioFrame) << "onset at sample " << combat << ", bar " << bar << " starts at "
-                                              << boundary;
+    EXPECT_LT(combat - boundary, kAudioFrame)
+        << "onset at sample " << combat << ", bar " << bar << " starts at " << boundary;
     EXPECT_LT(boundary, SampleOfFrame(kGateBy) + kBarSamples) << "not the next bar after he reaches the gate";
     // Up to that boundary the music is still exploring.
     EXPECT_GE(FirstAbove(left, kCombatAbove, boundary - kAudioFrame), boundary);

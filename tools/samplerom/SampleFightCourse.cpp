@@ -3,8 +3,8 @@
 #include <bit>
 #include <cfloat>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
@@ -13,11 +13,11 @@
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
-#include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/Obj/AudioEventLauncher.h"
-#include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"

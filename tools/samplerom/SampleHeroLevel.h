@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
-#include "SampleHudKit.h"
 #include "SampleHeroLevelPieces.h"
+#include "SampleHudKit.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
 #include "support/writer/ChunkWriter.h"
