@@ -27,7 +27,8 @@ inline constexpr float kYardGateHalfWidth = 2.0f;
 // The walkable mesh covers the floor in square cells of this side.
 inline constexpr float kYardCell = 1.0f;
 
-// The thugs: where each stands at the start, facing the hero (-z).
+// The thugs: where each stands at the start, facing the way the hero comes
+// in (-z in the fight course, +z where the yard's far wall has a gate).
 inline constexpr uint32_t kThugCount = 2;
 inline constexpr std::array<std::array<float, 3>, kThugCount> kThugStart = {
     {{-2.0f, kFloorY, 10.0f}, {2.0f, kFloorY, 12.0f}}};

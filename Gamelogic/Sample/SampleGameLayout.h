@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Gamelogic/FrontScreen/HUD/HUDDifficultySelection.h"
+#include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 
 namespace samplegame {
@@ -56,5 +57,15 @@ inline constexpr std::array<float, 3> kTraversalOffset = {40.0f, 0.0f, 0.0f};
 // The fight course's yard lies behind the start, the gate in its far wall
 // opening onto the machinery's floor; the two thugs stand guard in it.
 inline constexpr std::array<float, 3> kFightYardOffset = {0.0f, 0.0f, -24.0f};
+// Where the yard's gate stands in the level: its far wall's inner face.
+inline constexpr float kYardGateZ = samplehero::fight::kYardMaxZ + kFightYardOffset[2];
+// A zone across the gate turns the level's music to combat as the hero
+// walks through it, a metre either side of the wall.
+inline constexpr const char* kYardGateZoneName = "SampleYardGateZone";
+inline constexpr float kYardGateZoneReach = 1.0f;
+inline constexpr float kYardGateZoneHeight = 3.0f;
+inline constexpr samplehero::machinery::Area kYardGateZone = {
+    -samplehero::fight::kYardGateHalfWidth, samplehero::fight::kYardGateHalfWidth, kYardGateZ - kYardGateZoneReach,
+    kYardGateZ + samplehero::fight::kYardWallThickness + kYardGateZoneReach, kYardGateZoneHeight};
 
 } // namespace samplegame

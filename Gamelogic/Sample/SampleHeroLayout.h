@@ -55,6 +55,9 @@ inline constexpr uint32_t kKeepPlayerContext = 0xFFFFFFFFu;
 // Its second word: non-zero when bringing him in play counts as the
 // level's respawn, after which enemies may see him (absent: it does not).
 inline constexpr uint32_t kSpawnArgRespawned = 16;
+// Its third: the actions fired as that respawn comes (absent: none), for
+// what a level's respawn would start.
+inline constexpr uint32_t kSpawnArgRespawnActions = 20;
 
 // His stride, on a course whose model has legs: each leg lifts its foot
 // over one segment of frames and sets it down over the next, the left leg

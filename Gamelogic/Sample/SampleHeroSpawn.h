@@ -3,7 +3,9 @@
 // holds it) and, when its arguments name one, the
 // player enters the context a level's section would give him (his effects
 // then load their sounds); on its first update, with every object of the
-// level initialised, it switches the hero on there.
+// level initialised, it switches the hero on there and, on a level where
+// that counts as the level's respawn, fires the actions its arguments list
+// for it.
 #pragma once
 
 #include <cstdint>

@@ -4,16 +4,13 @@
 // counted from the music's first sample. Two runs of the script write
 // byte-identical files.
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "GoldenText.h"
+#include "MusicWav.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
@@ -21,57 +18,21 @@ namespace SampleFightMusicTest_cpp {
 
 namespace {
 
+using namespace musicwav;
+
 constexpr unsigned int kFrames = 150;
-constexpr uint32_t kHeaderBytes = 44;
-constexpr uint32_t kChannels = 2;
-constexpr uint64_t kDspRate = 32728;
-// Samples of one audio frame of the DSP.
-constexpr uint64_t kAudioFrame = 160;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr uint64_t kBarSamples =
-    uint64_t(kDspRate * kSecondsPerMinute * samplesound::kMusicBeatsPerBar / samplesound::kMusicTempo);
-// Exploring never reaches this level in the mix; combat passes it within
-// an audio frame of its start.
-constexpr int kCombatAbove = 4000;
-// Exploring is heard: its beats pass this.
-constexpr int kExploreAbove = 1000;
 // The first thug sees the hero and starts attacking between game frames 30
-// and 40 (the fight course's trace shows it), 30 game frames a second.
+// and 40 (the fight course's trace shows it).
 constexpr uint64_t kFightStartsBy = 40;
-constexpr uint64_t kGameFramesPerSecond = 30;
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// The left channel of the WAV's data.
-std::vector<int16_t> Left(const std::vector<uint8_t>& wav)
-{
-    std::vector<int16_t> left;
-    for (size_t at = kHeaderBytes; at + 1 < wav.size(); at += 2 * kChannels)
-        left.push_back(static_cast<int16_t>(wav[at] | wav[at + 1] << 8));
-    return left;
-}
-
-// The first sample at or after from louder than level; size() with none.
-uint64_t FirstAbove(const std::vector<int16_t>& samples, int level, uint64_t from = 0)
-{
-    for (uint64_t i = from; i < samples.size(); ++i)
-        if (std::abs(int(samples[i])) > level)
-            return i;
-    return samples.size();
-}
 
 class SampleFightMusicTest : public HostTest {
 protected:
     std::string Run(const std::string& name, std::vector<uint8_t>& wav)
     {
         const std::string path = Root() + "/" + name + ".wav";
-        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_FIGHT_COURSE_DIR + " --save " +
-                                    Root() + "/" + name + "-save --system " + Root() + "/" + name +
-                                    "-system --frames " + std::to_string(kFrames) + " --input " +
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_FIGHT_COURSE_DIR + " --save " + Root() +
+                                    "/" + name + "-save --system " + Root() + "/" + name + "-system --frames " +
+                                    std::to_string(kFrames) + " --input " +
                                     goldentext::SourcePath("input/FightCourse.txt") + " --wav " + path + " 2>&1";
         const std::string output = CommandOutput(command);
         wav = ReadBytes(path);
@@ -98,10 +59,10 @@ TEST_F(SampleFightMusicTest, TheFightTurnsTheMusicToCombatOnTheNextBar)
     // The onset lies on a bar boundary, within one audio frame after it.
     const uint64_t bar = (combat - start) / kBarSamples;
     const uint64_t boundary = start + bar * kBarSamples;
-    EXPECT_LT(combat - boundary, kAudioFrame) << "onset at sample " << combat << ", bar " << bar << " starts at "
-                                              << boundary;
+    EXPECT_LT(combat - boundary, kAudioFrame)
+        << "onset at sample " << combat << ", bar " << bar << " starts at " << boundary;
     // It is the first bar after the fight starts.
-    const uint64_t fightStarts = kFightStartsBy * kDspRate / kGameFramesPerSecond;
+    const uint64_t fightStarts = SampleOfFrame(kFightStartsBy);
     EXPECT_LT(boundary, fightStarts + kBarSamples) << "not the next bar after the fight starts";
     // Up to that boundary the music is still exploring: nothing loud in the
     // audio frame before it.

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cfloat>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDetection.h"
@@ -13,11 +13,11 @@
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
-#include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/Obj/AudioEventLauncher.h"
-#include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
@@ -169,6 +169,17 @@ void AddLevelMusic(NameCrcFn crc, HeroCourse& course)
     course.logicClasses.push_back("AudioManager");
     course.logicClasses.push_back("MusicManager");
     course.logicClasses.push_back("AudioEventLauncher");
+}
+
+SpawnAction LevelMusicStart()
+{
+    return {kMusicLauncherName, AudioEventLauncher::kActionStart, 0};
+}
+
+GameObjRecord CombatMusicZone(NameCrcFn crc, const char* name, const machinery::Area& area)
+{
+    return ZoneTrigger(crc, name, area, kAudioManagerName, AudioManager::kActionEnableMusic,
+                       crc(samplesound::kCombatState));
 }
 
 Bytes PackageControllerArgs(NameCrcFn crc, const std::vector<uint32_t>& meshNames)
@@ -627,15 +638,20 @@ Bytes ThugArgs(NameCrcFn crc)
     return record.Build();
 }
 
-GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplestatue::SkeletonNames& skeleton)
+// A thug faces the way the hero comes from: the far gate (+z) when the
+// yard has one there, else the yard's near end (-z).
+GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplestatue::SkeletonNames& skeleton,
+                   YardGate_e gate)
 {
     const char* name = kThugNames[index];
     const Vec3 at = {kThugStart[index][0] + by[0], kThugStart[index][1] + by[1], kThugStart[index][2] + by[2]};
     GameObjRecord thug = FightLogicObject(crc, name, "EnemyHumanBrawler", at);
-    // Facing the hero at the yard's near end: half a turn about y.
+    // Facing the near end: half a turn about y.
     constexpr size_t kXX = 0, kZZ = 10;
-    thug.matrix[kXX] = -1.0f;
-    thug.matrix[kZZ] = -1.0f;
+    if (gate != YARD_GATE_FAR) {
+        thug.matrix[kXX] = -1.0f;
+        thug.matrix[kZZ] = -1.0f;
+    }
     thug.type = kGameObj3d;
     Obj3dRecord model;
     model.hierarchyCrc = skeleton.skeleton;
@@ -693,7 +709,7 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
     // what attackers aim at starts with the hero, so it is initialised
     // after him; the thugs take their target from it, after it.
     for (uint32_t i = 0; i < kThugCount; ++i)
-        course.objectsBeforeHero.push_back(Thug(crc, i, by, skeleton));
+        course.objectsBeforeHero.push_back(Thug(crc, i, by, skeleton, gate));
     course.objectsBeforeHero.push_back(FightLogicObject(crc, kMultiTargetManagerName, "MultiTargetManager"));
     for (const char* logicClass :
          {"TokenManager", "CombatSlotManager", "CombatTableManager", "MultiTargetManager", "EnemyHumanBrawler"})

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "SampleHeroLevel.h"
 
 namespace samplehero {
@@ -19,8 +20,9 @@ enum YardGate_e { YARD_GATE_NONE, YARD_GATE_NEAR, YARD_GATE_FAR };
 
 // The yard moved by an offset, added to another level: its pieces (with
 // the gate asked for), its walkable mesh, the token,
-// combat-slot and combat-table managers, the thugs with their parameter
-// blocks, model and tree, and their logic classes. The level brings the
+// combat-slot and combat-table managers, the thugs (facing the far gate
+// when it has one) with their parameter blocks, model and tree, and their
+// logic classes. The level brings the
 // pathfinding manager and a package controller that names the mesh.
 void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, HeroCourse& course);
 
@@ -28,6 +30,15 @@ void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, H
 // holding the level's state group (exploring from the start), and a
 // launcher that starts the music as the level is set up.
 void AddLevelMusic(NameCrcFn crc, HeroCourse& course);
+
+// The action that starts the level's music, for a level whose hero's
+// spawn stands in for its respawn: the launcher's set-up there comes
+// before he is respawned, and starts nothing.
+SpawnAction LevelMusicStart();
+
+// A zone that turns the level's music (AddLevelMusic's) to combat as the
+// hero walks in.
+romwriter::GameObjRecord CombatMusicZone(NameCrcFn crc, const char* name, const machinery::Area& area);
 
 // A package controller's arguments that hand the pathfinding manager the
 // meshes of the level's environment named (no occluders, no action lists).

@@ -96,10 +96,9 @@ Bytes MainPackage(samplehero::NameCrcFn crc)
     PackageInfoRecord frontEnd;
     frontEnd.index = kFrontEndPackage;
     frontEnd.baseName = kFrontEndPackageName;
-    const std::vector<const char*> classes = {"StartupControl",   "MoviePlayer",        "GameManager",
-                                              "SaveGameManager",  "PersistanceManager", "LevelManager",
-                                              "GameStateManager", "InputManagerBC",     "LevelStreamingManager",
-                                              kFrontScreenClass};
+    const std::vector<const char*> classes = {
+        "StartupControl", "MoviePlayer",      "GameManager",    "SaveGameManager",       "PersistanceManager",
+        "LevelManager",   "GameStateManager", "InputManagerBC", "LevelStreamingManager", kFrontScreenClass};
     std::vector<ChunkWriter> objects;
     for (const char* name : classes)
         objects.push_back(GameObjChunk(LogicObject(crc, name, name)));
@@ -187,6 +186,13 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     samplehero::AddHeroCourse5Pool(crc, kPoolOffset, course);
     samplehero::AddHeroCourse6(crc, kTraversalOffset, course);
     AddFightYard(crc, course);
+    samplehero::AddLevelMusic(crc, course);
+    course.objectsAfterHero.push_back(samplehero::CombatMusicZone(crc, kYardGateZoneName, kYardGateZone));
+    // No respawn sequence brings him in: his spawn counts as the level's
+    // respawn, after which the yard's thugs can see him, and it starts the
+    // music.
+    course.respawnOnSpawn = true;
+    course.respawnActions.push_back(samplehero::LevelMusicStart());
     course.logicClasses.push_back("Checkpoint");
     course.objectsAfterHero.push_back(CheckpointObject(crc));
     course.objectsAfterHero.push_back(
@@ -215,12 +221,11 @@ std::string MoviePath(const char* name)
 
 std::vector<RomFile> SampleGameFiles(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
 {
-    std::vector<RomFile> files = {{"Data/Main.pak", MainPackage(crc)},
-                                  {std::string("Data/") + kBootPackageName + ".pak",
-                                   samplefrontend::StartupPackage(crc, kBootPackageName)},
-                                  {std::string("Data/") + kFrontEndPackageName + ".pak",
-                                   samplefrontend::FrontEndPackage(crc)},
-                                  {std::string("Data/") + kLevelPackageName + ".pak", LevelPackage(crc, colour)}};
+    std::vector<RomFile> files = {
+        {"Data/Main.pak", MainPackage(crc)},
+        {std::string("Data/") + kBootPackageName + ".pak", samplefrontend::StartupPackage(crc, kBootPackageName)},
+        {std::string("Data/") + kFrontEndPackageName + ".pak", samplefrontend::FrontEndPackage(crc)},
+        {std::string("Data/") + kLevelPackageName + ".pak", LevelPackage(crc, colour)}};
     TestMovieParams movie;
     movie.width = kMovieWidth;
     movie.height = kMovieHeight;

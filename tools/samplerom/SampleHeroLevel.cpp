@@ -455,6 +455,35 @@ GameObjRecord PieceObject(NameCrcFn crc, const Piece& piece)
     return object;
 }
 
+// The spawn point's arguments on a level where his spawn is its respawn:
+// the player context, the respawn flag and the actions fired then, each an
+// element naming its target followed, after every element, by its record.
+Bytes SpawnArgs(NameCrcFn crc, const HeroCourse& course)
+{
+    constexpr uint32_t kElementSize = 20;
+    constexpr uint32_t kActionRecordSize = 16;
+    constexpr uint32_t kLinkField = 16;
+    constexpr uint32_t kRecordVersion = 1;
+    ArgsRecordWriter record(crc("SampleHeroSpawnArgs"));
+    record.U32(course.playerContext).U32(uint32_t(course.respawnOnSpawn));
+    const uint32_t listAt = record.Pos();
+    if (listAt != kSpawnArgRespawnActions)
+        return {};
+    const auto count = uint32_t(course.respawnActions.size());
+    record.U16(0).U16(uint16_t(count));
+    if (count == 0)
+        return record.Build();
+    record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
+        record.U32(kElementSize).U32(crc("GLActionArgs")).U32(kRecordVersion);
+        record.U32(crc(course.respawnActions[i].target)).U16(uint16_t(link)).U16(0);
+    }
+    for (const SpawnAction& action : course.respawnActions)
+        record.U32(kActionRecordSize).U32(action.type).U32(kRecordVersion).U32(action.word);
+    return record.Build();
+}
+
 GameObjRecord SampleObject(NameCrcFn crc, const HeroCourse& course, const char* name, const char* logicClass)
 {
     const std::array<float, 3>& at = course.spawn;
@@ -474,10 +503,7 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
         objects.push_back(GameObjChunk(object));
     GameObjRecord spawn = SampleObject(crc, course, kSpawnName, kSpawnClass);
     if (course.respawnOnSpawn)
-        spawn.logic->paramBlock = ParamBlockChunk(spawn.nameCrc, ArgsRecordWriter(crc("SampleHeroSpawnArgs"))
-                                                                     .U32(course.playerContext)
-                                                                     .U32(uint32_t(course.respawnOnSpawn))
-                                                                     .Build());
+        spawn.logic->paramBlock = ParamBlockChunk(spawn.nameCrc, SpawnArgs(crc, course));
     else if (course.playerContext != kKeepPlayerContext)
         spawn.logic->paramBlock = ParamBlockChunk(
             spawn.nameCrc, ArgsRecordWriter(crc("SampleHeroSpawnArgs")).U32(course.playerContext).Build());

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
-#include "SampleHudKit.h"
 #include "SampleHeroLevelPieces.h"
+#include "SampleHudKit.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
 #include "support/writer/ChunkWriter.h"
@@ -37,6 +37,14 @@ enum Clip_e : uint32_t { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAN
 struct HeroCue {
     uint32_t nameCrc;
     uint32_t clip;
+};
+
+// An action the hero's spawn point fires: at the object named, of the
+// type given, its record's one word.
+struct SpawnAction {
+    const char* target;
+    uint32_t type;
+    uint32_t word;
 };
 
 // The hero's colours (0xRRGGBBAA): his suit and its trim.
@@ -118,6 +126,9 @@ struct HeroCourse {
     // Whether bringing him in play counts as the level's respawn (enemies
     // see him only after one).
     bool respawnOnSpawn = false;
+    // Actions fired as that respawn comes: each one action of the type
+    // given, with one word, at the object named.
+    std::vector<SpawnAction> respawnActions;
     // Sounds the hero plays: their bank is the level's, and he holds their
     // events loaded.
     std::vector<samplesound::Sound> sounds;

@@ -94,6 +94,10 @@ void AudioEventLauncher::Start()
         return;
     if (Arg(kArgNamedObjectMute) != kNo && GLAPIGameObj::GetGameObjCRC(mhSelf, nullptr) != kNotFound)
         return;
+    // The new sound replaces one still playing: that one is stopped first,
+    // or no stop could reach it once its handle is gone.
+    if (mhSound != kInvalidAudioHandle && gpAPIAudio2 != nullptr && gpAPIAudio2->IsHandleActive(mhSound))
+        Stop(kStopFade, AD_CURVE_LINEAR);
     mhSound = AudioUtil::TriggerAudioEventByName(eventName, mhSelf, AudioUtil::kWholeObjectKey, kNoGameObjHandle,
                                                  kNoPostFlags);
 }

@@ -50,8 +50,11 @@ protected:
             Frame(object, kStep);
     }
 
-    static void Ended(GOGameObj* object)
+    // The launcher's sound ends: it is no longer active, and the launcher
+    // hears of it.
+    void Ended(GOGameObj* object)
     {
+        mActive.erase(As<AEL>(object)->GetSound());
         ADSoundEnded_MsgData ended{kEvent, 0, object->GetHandle()};
         Send(object, ADSoundEnded_MsgData::kMsgSoundEnded, &ended);
     }
@@ -187,6 +190,30 @@ TEST_F(AudioEventLauncherTest, SwitchMessageAndStartActionStartAndStop)
     EXPECT_EQ(Act<AEL>(launcher, {0, AEL::kActionStart, 1}, kNoGameObjHandle), 1u);
     EXPECT_EQ(TakeTrace(),
               (std::vector<std::string>{Post(launcher, 0), "stop 10001 over 0.3 curve 4", Post(launcher, 1)}));
+}
+
+// A start while the launcher's sound still plays stops that sound before
+// the new one replaces it, so the stop that follows silences the launcher;
+// a start after the sound has ended stops nothing.
+TEST_F(AudioEventLauncherTest, AStartWhileItsSoundPlaysStopsThatSoundFirst)
+{
+    Launcher l;
+    l.startAtSetUp = 0;
+    GOGameObj* launcher = Make(l);
+    FlushAll();
+    uint8_t on = 1;
+    uint8_t off = 0;
+    Send(launcher, AEL::kMsgEnable, &on);
+    EXPECT_EQ(Act<AEL>(launcher, {0, AEL::kActionStart, 1}, kNoGameObjHandle), 1u);
+    Send(launcher, AEL::kMsgEnable, &off);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{Post(launcher, 0), "stop 10001 over 0.3 curve 4",
+                                                     Post(launcher, 1), "stop 10002 over 0.3 curve 4"}));
+    EXPECT_EQ(As<AEL>(launcher)->GetSound(), kInvalidAudioHandle);
+
+    Send(launcher, AEL::kMsgEnable, &on);
+    Ended(launcher);
+    Send(launcher, AEL::kMsgEnable, &on);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{Post(launcher, 2), Post(launcher, 3)}));
 }
 
 } // namespace AudioEventLauncherTest_cpp

@@ -1,0 +1,252 @@
+// What the runs with the yard's two thugs read of a frame: the hero's
+// place, main module, combat flags and health, who holds the melee token
+// among how many who want it, then each thug's place, knowledge flags,
+// event, vision state, health and the state of his strike; as a trace row
+// and as a snapshot the checks below read. A trace is compared with its
+// golden file word by word: numbers with a decimal point within a
+// tolerance, every other word the same.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/MeleeAttack.h"
+#include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "HeroTraceTest.h"
+
+namespace fighttrace {
+
+using samplehero::fight::kThugCount;
+using samplehero::fight::kThugNames;
+
+// The state of a thug's strike while it runs on his combat layer; none
+// otherwise.
+inline constexpr uint32_t kNoStrike = 0xFFFF;
+// Two runs' positions part by this much at most.
+inline constexpr float kTolerance = 0.05f;
+
+// A thug as a frame leaves him.
+struct ThugState {
+    bool found = false;
+    bool valid = false;
+    uint32_t flags = 0;
+    uint32_t health = 0;
+    uint32_t maximum = 0;
+    uint32_t strike = 0;
+    BUVector3 at;
+};
+
+struct Snapshot {
+    int64_t frame = 0;
+    BUVector3 hero;
+    ThugState thugs[kThugCount];
+};
+
+inline const GOGameObj* Object(GameObjHandle handle)
+{
+    return handle == kNoGameObjHandle ? nullptr : GOGameObjMgrBC::ResolveHandle(handle, false);
+}
+
+inline const GOGameObj* Object(const char* name)
+{
+    return Object(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name)));
+}
+
+inline EnemyHumanBrawler* Thug(const GOGameObj* object)
+{
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<EnemyHumanBrawler*>(object->logicInstances->GetLogic());
+}
+
+inline uint32_t StrikeState(const EnemyHumanBrawler& thug)
+{
+    const BaseObject* strike = thug.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
+    if (strike == nullptr || thug.GetCurrentModule(BaseEnemy::kLayerBehavior) != &thug.mCombat ||
+        thug.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
+        return kNoStrike;
+    return strike->GetCurrentState(0);
+}
+
+// One row of the trace.
+inline std::string TraceRow(int64_t frame)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "frame %lld", static_cast<long long>(frame));
+    std::string row = text;
+    if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero)) {
+        const BUVector3 at = hero->worldMatrix.GetRow(3);
+        const Vantor* logic =
+            hero->logicInstances != nullptr ? static_cast<const Vantor*>(hero->logicInstances->GetLogic()) : nullptr;
+        std::snprintf(text, sizeof text, " hero %.2f %.2f module %u combat %02x health %u", at.x, at.z,
+                      logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule,
+                      PlayerData::smHeroCombatStateFlags, HealthManager::smuiCurrentHealth);
+        row += text;
+    }
+    // Who holds the melee token (its holder's name, or none) among how
+    // many who want it.
+    if (const GOGameObj* manager = Object(samplehero::fight::kTokenManagerName);
+        manager != nullptr && manager->logicInstances) {
+        const auto* tokens = static_cast<const TokenManager*>(manager->logicInstances->GetLogic());
+        const char* holder = "-";
+        for (const char* name : kThugNames)
+            if (GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name)) == tokens->GetMeleeHolder())
+                holder = name;
+        std::snprintf(text, sizeof text, " token %s of %u", holder, tokens->GetMeleeCandidates().GetCount());
+        row += text;
+    }
+    for (const char* name : kThugNames) {
+        const GOGameObj* object = Object(name);
+        const EnemyHumanBrawler* thug = Thug(object);
+        if (thug == nullptr) {
+            row += " | gone";
+            continue;
+        }
+        const BUVector3 at = object->worldMatrix.GetRow(3);
+        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u vision %u health %u strike %x", at.x, at.z,
+                      thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent,
+                      static_cast<uint32_t>(thug->mDetection.meCurrentVisionState), thug->mHealth.muiCurrent,
+                      StrikeState(*thug));
+        row += text;
+    }
+    return row + "\n";
+}
+
+inline Snapshot TakeSnapshot(int64_t frame)
+{
+    Snapshot snapshot;
+    snapshot.frame = frame;
+    if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero))
+        snapshot.hero = hero->worldMatrix.GetRow(3);
+    for (uint32_t i = 0; i < kThugCount; ++i) {
+        ThugState& state = snapshot.thugs[i];
+        const GOGameObj* object = Object(kThugNames[i]);
+        const EnemyHumanBrawler* thug = Thug(object);
+        state.found = thug != nullptr;
+        if (!state.found)
+            continue;
+        state.valid = thug->GetParams().HasAllRequiredParams() &&
+                      thug->GetNextState(BaseEnemy::kLayerBehavior) != BaseEnemy::STATE_INVALID_PARAMS;
+        state.flags = thug->mEnemyBank.muiStateFlags;
+        state.health = thug->mHealth.muiCurrent;
+        state.maximum = thug->mHealth.muiMaximum;
+        state.strike = StrikeState(*thug);
+        state.at = object->worldMatrix.GetRow(3);
+    }
+    return snapshot;
+}
+
+// Whether the thug is walking in to strike, winding up or striking.
+inline bool Closing(const ThugState& thug)
+{
+    return thug.strike == MeleeAttack::kStateGetCloser || thug.strike == MeleeAttack::kStateAttackBuildUp ||
+           thug.strike == MeleeAttack::kStateLaunchedAttack;
+}
+
+// Word by word: numbers with a decimal point within the tolerance, every
+// other word the same; the same number of words and lines.
+inline bool Matches(const std::string& actual, const std::string& golden)
+{
+    std::istringstream a(actual), g(golden);
+    std::string wordA, wordG;
+    while (a >> wordA) {
+        if (!(g >> wordG))
+            return false;
+        if (wordA.find('.') != std::string::npos && wordG.find('.') != std::string::npos) {
+            if (std::fabs(std::strtof(wordA.c_str(), nullptr) - std::strtof(wordG.c_str(), nullptr)) > kTolerance)
+                return false;
+        } else if (wordA != wordG) {
+            return false;
+        }
+    }
+    return !(g >> wordG);
+}
+
+// A thug standing on the yard is within this of its height.
+inline constexpr float kStanding = 0.1f;
+// Where the thugs end: no nearer to him than their combat ring's inner
+// radius allows, and within its outer radius plus the walk radius.
+inline constexpr float kNearest = 1.0f;
+inline constexpr float kFarthest = 4.0f;
+
+// Before he comes: both thugs loaded with all their parameters, at full
+// health, standing where the yard (moved by yard) puts them, unaware of him.
+inline void ExpectStandingUnaware(const Snapshot& still, const std::array<float, 3>& yard, const std::string& trace)
+{
+    using namespace samplehero::fight;
+    for (uint32_t i = 0; i < kThugCount; ++i) {
+        SCOPED_TRACE(kThugNames[i]);
+        const ThugState& thug = still.thugs[i];
+        ASSERT_TRUE(thug.found) << trace;
+        EXPECT_TRUE(thug.valid);
+        EXPECT_EQ(thug.maximum, uint32_t(kThugHealth));
+        EXPECT_EQ(thug.health, uint32_t(kThugHealth));
+        EXPECT_EQ(thug.flags & EnemyKnowledgeBank::kFlagAwareOfHero, 0u) << trace;
+        EXPECT_NEAR(thug.at.x, kThugStart[i][0] + yard[0], kStanding);
+        EXPECT_NEAR(thug.at.y, samplehero::kFloorY + yard[1], kStanding);
+        EXPECT_NEAR(thug.at.z, kThugStart[i][2] + yard[2], kStanding);
+    }
+}
+
+// Once he has come up to them: both have seen him, hold a combat slot round
+// him and have walked over the mesh to it, still on the yard's floor.
+inline void ExpectAroundHim(const Snapshot& last, const std::array<float, 3>& yard, const std::string& trace)
+{
+    using namespace samplehero::fight;
+    for (uint32_t i = 0; i < kThugCount; ++i) {
+        SCOPED_TRACE(kThugNames[i]);
+        const ThugState& thug = last.thugs[i];
+        ASSERT_TRUE(thug.found) << trace;
+        EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagAwareOfHero, 0u) << trace;
+        EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagHasSlot, 0u) << trace;
+        EXPECT_NEAR(thug.at.y, samplehero::kFloorY + yard[1], kStanding);
+        const float dx = thug.at.x - last.hero.x, dz = thug.at.z - last.hero.z;
+        const float distance = std::sqrt(dx * dx + dz * dz);
+        EXPECT_GE(distance, kNearest) << trace;
+        EXPECT_LE(distance, kFarthest) << trace;
+        const float startDx = kThugStart[i][0] + yard[0] - last.hero.x;
+        const float startDz = kThugStart[i][2] + yard[2] - last.hero.z;
+        EXPECT_LT(distance, std::sqrt(startDx * startDx + startDz * startDz)) << trace;
+    }
+}
+
+// They fight in turn: a thug walks in or winds up only while he holds the
+// melee token, and never both at once; each gets as far as the strike.
+inline void ExpectInTurn(const std::vector<Snapshot>& snapshots, const std::string& trace)
+{
+    bool launched[kThugCount] = {};
+    for (const Snapshot& snapshot : snapshots) {
+        uint32_t attacking = 0;
+        for (uint32_t i = 0; i < kThugCount; ++i) {
+            const ThugState& thug = snapshot.thugs[i];
+            if (!Closing(thug))
+                continue;
+            ++attacking;
+            EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagHasToken, 0u) << "frame " << snapshot.frame;
+            launched[i] = launched[i] || thug.strike == MeleeAttack::kStateLaunchedAttack;
+        }
+        EXPECT_LE(attacking, 1u) << "frame " << snapshot.frame;
+    }
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        EXPECT_TRUE(launched[i]) << kThugNames[i] << "\n" << trace;
+}
+
+} // namespace fighttrace

@@ -1,0 +1,116 @@
+// The sample game's fight as a player meets it, in this process on a fresh
+// save folder with its input script (input/SampleGameFight.txt): past the
+// front end into a new game, the hero turns round, walks back through the
+// gate behind the start into the yard and stops (the camera swings round
+// to look at the yard); the two thugs standing
+// guard there see him, come to him over the yard's mesh and strike him in
+// turn. The level's first frames follow the real time its packages take to
+// load, which moves the moment a thug wakes by a frame or so from run to
+// run: the run is checked by what happens, not against a golden trace; its
+// trace (one row every ten frames from the level's start, FightTrace.h)
+// comes with a failure.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FightTrace.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleGameLayout.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "SampleProgramTest.h"
+
+namespace SampleGameFightTest_cpp {
+
+namespace {
+
+using namespace fighttrace;
+using samplehero::fight::kThugBlow;
+
+constexpr const char* kScript = "input/SampleGameFight.txt";
+// The level has long loaded when he moves at frame 820; each thug has
+// struck him by the end of the run (the first at about frame 950, the
+// second at about 1090, the first again from about 1150).
+constexpr unsigned kFrames = 1150;
+constexpr int64_t kStillUntil = 819;
+constexpr int64_t kTraceEvery = 10;
+// No frames are looked at.
+constexpr int64_t kNoDumps = 1 << 20;
+
+class SampleGameFightTest : public SampleProgramTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    int64_t DumpEvery() const override { return kNoDumps; }
+
+    void TearDown() override
+    {
+        // His spawn marked him respawned; the next run starts as a fresh
+        // process does.
+        GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
+        SampleProgramTest::TearDown();
+    }
+
+    void OnEachFrame(int64_t frame) override
+    {
+        if (PlayerData::smPlayerInfo.mhHero == kNoGameObjHandle)
+            return;
+        if (mInLevelAt < 0) {
+            mInLevelAt = frame;
+            muiHeroHealth = HealthManager::smuiCurrentHealth;
+            muiHeroHealthAtStart = muiHeroHealth;
+        }
+        // Every blow the hero takes, as it lands.
+        const uint32_t health = HealthManager::smuiCurrentHealth;
+        if (health < muiHeroHealth)
+            mBlows.push_back(muiHeroHealth - health);
+        muiHeroHealth = health;
+        if (frame == kStillUntil) {
+            muiSpawnStatusStill = GameManager::smuiSpawnStatus;
+            mStill = TakeSnapshot(frame);
+        }
+        if (frame % kTraceEvery != 0)
+            return;
+        mTrace += TraceRow(frame);
+        mSnapshots.push_back(TakeSnapshot(frame));
+    }
+
+    int64_t mInLevelAt = -1;
+    Snapshot mStill;
+    std::vector<Snapshot> mSnapshots;
+    std::string mTrace;
+    uint32_t muiHeroHealth = 0;
+    uint32_t muiHeroHealthAtStart = 0;
+    std::vector<uint32_t> mBlows;
+    uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
+};
+
+TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurn)
+{
+    PlayScript(kScript);
+    ASSERT_GE(mInLevelAt, 0) << "never in the level";
+    ASSERT_LT(mInLevelAt, kStillUntil);
+    ASSERT_FALSE(mSnapshots.empty());
+
+    // His spawn brought him in play as the level's respawn: the thugs'
+    // sight has started, yet they have not seen him at the start.
+    EXPECT_EQ(muiSpawnStatusStill, GameManager::SPAWNSTATUS_RESPAWNED);
+    ExpectStandingUnaware(mStill, samplegame::kFightYardOffset, mTrace);
+    // He went through the gate into the yard.
+    EXPECT_LT(mSnapshots.back().hero.z, samplegame::kYardGateZ) << mTrace;
+    ExpectAroundHim(mSnapshots.back(), samplegame::kFightYardOffset, mTrace);
+    ExpectInTurn(mSnapshots, mTrace);
+    // Their strikes land: he starts at full health and takes a blow's
+    // damage from each, nothing else.
+    EXPECT_EQ(muiHeroHealthAtStart, samplehero::machinery::kMaxHealth);
+    EXPECT_GE(mBlows.size(), size_t(kThugCount)) << mTrace;
+    for (const uint32_t blow : mBlows)
+        EXPECT_EQ(blow, kThugBlow) << mTrace;
+}
+
+} // namespace
+
+} // namespace SampleGameFightTest_cpp
