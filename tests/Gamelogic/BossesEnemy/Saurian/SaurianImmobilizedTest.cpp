@@ -159,7 +159,8 @@ TEST_F(SaurianImmobilizedTest, PinnedForItsTimeThenOutWithFullHealthWhenNoMashCa
     EXPECT_EQ(pinned.GetNextState(0), static_cast<uint32_t>(BaseObject::kFirstSpecialState));
     // Out facing the hero, 4 further on.
     EXPECT_EQ(Where(pinned.GetEndOri().GetAt()), "0.00 0.00 1.00");
-    EXPECT_EQ(Where(pinned.GetEndPos()), "0.00 -0.20 12.00");
+    EXPECT_EQ(Where(pinned.GetEndPos()), "0.00 -0.20 8.00");
+    EXPECT_EQ(Where(PosOf(object->GetHandle())), "0.00 -0.20 8.00");
 }
 
 TEST_F(SaurianImmobilizedTest, GettingOutLeadsByTheMashOutcome)
@@ -299,7 +300,7 @@ TEST_F(SaurianImmobilizedTest, PhaseOneEndsWithTheClosingScene)
     const std::vector<std::string> golden = {
         "pull 0/1 at 0.00 0.00 -2.00 mash 0",        "pinned 1/65535 at 0.00 0.00 -6.00 mash 0",
         "mashing 2/65535 at 0.00 0.00 -6.00 mash 0", "found it 2/3 at 0.00 0.00 -6.00 mash 0",
-        "out 3/6 at 0.00 0.00 -6.00 mash 1",         "closing 6/65535 at 0.00 0.00 -2.00 mash 1",
+        "out 3/6 at 0.00 0.00 -2.00 mash 1", // 4 out toward the hero         "closing 6/65535 at 0.00 0.00 -2.00 mash 1",
         "closing 6/65535 at 0.00 0.00 2.00 mash 1",  "closing 6/255 at 0.00 0.00 6.00 mash 9",
     };
     EXPECT_EQ(trace, golden);
@@ -355,9 +356,9 @@ TEST_F(SaurianImmobilizedTest, ATimeOutEndsWithTheLeapAndTheLeapOut)
     Flush(object, pinned, I::kMsgPostAnimLeap);
     note("leap out ends");
     const std::vector<std::string> golden = {
-        "out 3/4 at 0.00 0.00 0.00 mash 1 answer 0",
-        "leap halfway 4/65535 at 0.00 0.00 3.00 mash 1 answer 0",
-        "answered 4/65535 at 0.00 0.00 4.00 mash 1 answer 4",
+        "out 3/4 at 0.00 0.00 4.00 mash 1 answer 0",
+        "leap halfway 4/65535 at 0.00 0.00 5.00 mash 1 answer 0",
+        "answered 4/65535 at 0.00 0.00 5.33 mash 1 answer 4",
         "leap ends 4/5 at 0.00 0.00 6.00 mash 1 answer 4",
         "leap out ends 5/255 at 0.00 0.00 6.00 mash 3 answer 4",
     };

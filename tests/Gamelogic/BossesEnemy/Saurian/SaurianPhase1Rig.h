@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -64,6 +65,24 @@ protected:
             sPlays.push_back(Hex(cue.muiNameCRC) + " " + std::to_string(AnimIndex(play->muiCue)));
             return 1;
         };
+        // A procedural move places the object at its target; a new
+        // animation in it plays as any other.
+        mAnimation.AnimCuePlayProc = [](GameObjHandle object, GetObjParams*, const AnimCueGetParams& cue,
+                                        const AnimCuePlayParams* play, unsigned int) -> unsigned int {
+            if (play->mHeader.muiTag == ANRecordTag::kProcTransitionBone) {
+                const auto* move = static_cast<const AnimCueProcTransitionBone*>(play);
+                BXMatrix3 rows;
+                static_cast<BUMatrix3&>(rows) = move->mTargetOrientation;
+                const BUVector3 up = rows.GetUp(), at = rows.GetAt(), where = move->mTargetPosition;
+                GLAPIGameObj::SetPos(object, nullptr, &up, &at, &where);
+            }
+            ResourceHandle& playing = sPlaying[{object, cue.muiNameCRC}];
+            if (playing != play->muiCue) {
+                playing = play->muiCue;
+                sPlays.push_back(Hex(cue.muiNameCRC) + " " + std::to_string(AnimIndex(play->muiCue)));
+            }
+            return 1;
+        };
         mAnimation.AnimCueGetPlaying = [](GameObjHandle object, GetObjParams*,
                                           const AnimCueGetParams& cue) -> unsigned int {
             const auto found = sPlaying.find({object, cue.muiNameCRC});
@@ -85,7 +104,11 @@ protected:
             sSpeeds.push_back(speed);
         };
         gpAPIAnimation = &mAnimation;
-        mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
+        // Every animation handle is an animation, so that its length counts.
+        mpPreviousResource = gpAPIResource;
+        mAnimResource = *gpAPIResource;
+        mAnimResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
+        gpAPIResource = &mAnimResource;
 
         mpPreviousSpline = gpAPIBSpline;
         mSpline = gpAPIBSpline != nullptr ? *gpAPIBSpline : APIBSpline{};
@@ -115,9 +138,16 @@ protected:
     void TearDown() override
     {
         gpAPIAnimation = mpPreviousAnimation;
+        gpAPIResource = mpPreviousResource;
         gpAPIBSpline = mpPreviousSpline;
         gpAPIInput = mpPreviousInput;
         SaurianRig::TearDown();
+    }
+
+    static ResourceHandle Playing(GameObjHandle object, uint32_t cue)
+    {
+        const auto found = sPlaying.find({object, cue});
+        return found != sPlaying.end() ? found->second : kNoResourceHandle;
     }
 
     // The table entry an animation handle stands for; -1 for none.
@@ -230,6 +260,8 @@ protected:
 
     APIAnimation mAnimation{};
     APIAnimation* mpPreviousAnimation = nullptr;
+    APIResource mAnimResource{};
+    APIResource* mpPreviousResource = nullptr;
     APIBSpline mSpline{};
     APIBSpline* mpPreviousSpline = nullptr;
     APIInput mInput{};

@@ -165,10 +165,10 @@ TEST_F(SaurianWeakTest, TheWeakTimeEndsItOnlyBetweenFlipsWithFullHealth)
     sTime[S::kSaurianLayer] = 2.0f;
     Step(object, weak);
     note("landed");
-    EXPECT_EQ(sPlaying[{object->GetHandle(), S::kSaurianLayer}], AnimName(W::kAnimFlipForward));
+    EXPECT_EQ(Playing(object->GetHandle(), S::kSaurianLayer), AnimName(W::kAnimFlipForward));
     Step(object, weak);
     note("idle");
-    EXPECT_EQ(sPlaying[{object->GetHandle(), S::kSaurianLayer}], AnimName(W::kAnimLandForward));
+    EXPECT_EQ(Playing(object->GetHandle(), S::kSaurianLayer), AnimName(W::kAnimLandForward));
     Step(object, weak);
     // Without a move channel the flip follows the animation's time.
     const std::vector<std::string> golden = {

@@ -54,7 +54,7 @@ protected:
     void Search(M& mash)
     {
         Step(mpHero, mash);
-        sPlaying[{Hero(), S::kHeroLayer}] = AnimName(M::kAnimMoveToSearch);
+        sPlaying[Cue(Hero(), S::kHeroLayer)] = AnimName(M::kAnimMoveToSearch);
         AnimCueEnd_MsgData end;
         end.muiCue = AnimName(M::kAnimMoveToSearch);
         As(mpHero, [&] { EXPECT_EQ(mash.HandleAnimEnd(&end), 1u); });
@@ -193,7 +193,7 @@ TEST_F(SaurianMashTest, TheAnimationSpeedFollowsThePressRate)
     ASSERT_EQ(mash.GetMash().GetMashingInputBySec(), 15u);
     EXPECT_NEAR(sSpeeds.back(), 2.5f, 1e-5f) << "the search loop";
     // Another animation plays: it speeds up a third as much.
-    sPlaying[{Hero(), S::kHeroLayer}] = AnimName(M::kAnimHeroHitA);
+    sPlaying[Cue(Hero(), S::kHeroLayer)] = AnimName(M::kAnimHeroHitA);
     Mash(mash, 1);
     const float rate = static_cast<float>(mash.GetMash().GetMashingInputBySec());
     EXPECT_NEAR(sSpeeds.back(), 1.0f + rate / 15.0f * 0.5f, 1e-5f);
