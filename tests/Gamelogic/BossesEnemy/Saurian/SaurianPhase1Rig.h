@@ -162,6 +162,7 @@ protected:
     GOGameObj* ReadyPhase1()
     {
         GOGameObj* object = Ready();
+        mpBoss = object;
         mpSpline = Named("spline", GAMEOBJ_SPLINE, kSplineName);
         mpSecond = Named("second", GAMEOBJ_BASE, kSecondName);
         mpAntidote = Named("antidote", GAMEOBJ_3DOBJ, kAntidoteName);
@@ -180,18 +181,32 @@ protected:
         return object;
     }
 
+    // A logic object of the fixture for plain objects; an object of the
+    // type otherwise.
     GOGameObj* Named(const char* name, GameObjectTypes_e type, uint32_t crc)
     {
-        GOGameObj* made = Built(name);
+        GOGameObj* made = nullptr;
+        if (type == GAMEOBJ_BASE) {
+            made = Built(name);
+        } else {
+            made = new GOGameObj(crc, type);
+            made->flags |= GOGameObj::kFlagsFullyActive;
+            gpGameObjMgrPtr->Register(made);
+        }
         gpGameObjMgrPtr->SetObjectHandle(type, crc, made->GetHandle());
         return made;
     }
 
-    void SetP1(uint32_t offset, uint32_t value)
+    // Written into the block the Saurian reads: its object holds a copy of
+    // the bytes it was given.
+    void SetP1(uint32_t offset, uint32_t value) { std::memcpy(HeldPhase1() + offset, &value, sizeof(value)); }
+    void SetP1F(uint32_t offset, float value) { std::memcpy(HeldPhase1() + offset, &value, sizeof(value)); }
+    uint8_t* HeldPhase1()
     {
-        std::memcpy(mOwnBlocks[S::BLOCK_PHASE1]->data() + offset, &value, 4);
+        const BaseArgs* block = Boss(mpBoss).GetBlock(S::BLOCK_PHASE1);
+        BU_ASSERT(block != nullptr, "the Saurian holds its phase-1 block");
+        return const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(block));
     }
-    void SetP1F(uint32_t offset, float value) { std::memcpy(mOwnBlocks[S::BLOCK_PHASE1]->data() + offset, &value, 4); }
 
     static void Put(GameObjHandle object, const BXVector3& pos, const BXVector3& front = BXVector3(0.0f, 0.0f, 1.0f))
     {
@@ -212,8 +227,9 @@ protected:
     }
     static std::string Where(const BXVector3& pos)
     {
+        // Adding zero turns a negative zero positive.
         char line[64];
-        std::snprintf(line, sizeof line, "%.2f %.2f %.2f", pos.x, pos.y, pos.z);
+        std::snprintf(line, sizeof line, "%.2f %.2f %.2f", pos.x + 0.0f, pos.y + 0.0f, pos.z + 0.0f);
         return line;
     }
 
@@ -266,6 +282,7 @@ protected:
     APIBSpline* mpPreviousSpline = nullptr;
     APIInput mInput{};
     APIInput* mpPreviousInput = nullptr;
+    GOGameObj* mpBoss = nullptr;
     GOGameObj* mpSpline = nullptr;
     GOGameObj* mpSecond = nullptr;
     GOGameObj* mpAntidote = nullptr;

@@ -64,7 +64,7 @@ TEST_F(SaurianWeakTest, FlipsLandAlongTheSplineAwayFromTheHero)
          7.5f,
          {7.5f, 0.0f, 0.0f},
          true,
-         15.0f * W::kfSplineEndRatio,
+         15.0f - W::kfSplineMargin,
          true},
     };
     GOGameObj* object = ReadyPhase1();
