@@ -13,11 +13,13 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -173,6 +175,7 @@ void Saurian::Init()
     InitHandles();
     mSaurianNavigation.RegisterOwner(this, nullptr, kSelf);
     mLeapGrab.RegisterOwner(this, nullptr, kSelf);
+    InitPhase1Moves();
     if (const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS))
         mSaurianNavigation.Init(*list, kWholeAnimList);
     mhFocusObject = FindInBlock(BLOCK_PHASE1, kP1FocusObject, GAMEOBJ_BASE);
@@ -206,19 +209,42 @@ void Saurian::InitBehavior()
     mMainTree.SetBehaviorTree(mRoot);
 }
 
-// Event 18 is the leap grab. Event 20 starts the weak, immobilised or
-// evade move, none of which is built yet: it is left unanswered.
+void Saurian::InitPhase1Moves()
+{
+    mWeak.RegisterOwner(this, nullptr, kSelf);
+    mImmobilized.RegisterOwner(this, nullptr, kSelf);
+    WatchImmobilizedFlags(mImmobilized.GetFlagsByte());
+}
+
+// Event 20 at the phase-3 checkpoint belongs to the phase-3 evade move, not
+// built here: it is left unanswered. Otherwise the immobilised move when it
+// has armed itself, else the weak move.
+BaseModule* Saurian::PhaseMoveModule()
+{
+    if (GameManager::smuiCheckpointIndex == kPhase3Checkpoint)
+        return nullptr;
+    if (IsImmobilizedArmed())
+        return &mImmobilized;
+    return &mWeak;
+}
+
+// Event 18 is the leap grab, event 20 the phase move.
 void Saurian::CatchEvent(BaseEnemyEvent_e event)
 {
-    if (event == kEventPhaseMove)
-        return;
-    if (event != kEventLeapGrab) {
+    BaseModule* module = nullptr;
+    if (event == kEventLeapGrab)
+        module = &mLeapGrab;
+    else if (event == kEventPhaseMove)
+        module = PhaseMoveModule();
+    else {
         BaseEnemy::CatchEvent(event);
         return;
     }
+    if (module == nullptr)
+        return;
     muiCurrentEvent = event;
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
-    mMainTree.ThrowEvent(mLeapGrab);
+    mMainTree.ThrowEvent(*module);
 }
 
 void Saurian::WatchImmobilizedFlags(const uint8_t* flags)
@@ -262,9 +288,24 @@ uint32_t Saurian::HandleMessage(uint32_t id, void* data)
     case kMsgPostAnimHeadTracking:
         PostAnimHeadTracking();
         return 1;
+    case WebshotTargetModule::kMsgGetAimPoint:
+        if (AnswerWebShotAim(data))
+            return 1;
+        return BaseMiniBoss::HandleMessage(id, data);
     default:
         return BaseMiniBoss::HandleMessage(id, data);
     }
+}
+
+bool Saurian::AnswerWebShotAim(void* data)
+{
+    if (data == nullptr || GetCurrentModule(0) != &mWeak)
+        return false;
+    BUVector3 root(0.0f, 0.0f, 0.0f);
+    GLAPI3dObj::BoneGetWorldPos(mhSelf, nullptr, muiRootBone, nullptr, nullptr, nullptr, &root);
+    static_cast<PositionHelper*>(data)->Init(BXVector3(root));
+    mWeak.SetWebShot();
+    return true;
 }
 
 bool Saurian::HandleAnimEvent(AnimEvent_MsgData* event)

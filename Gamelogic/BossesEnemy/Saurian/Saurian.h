@@ -17,9 +17,12 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/AttackBehavior.h"
 #include "Gamelogic/BaseEnemies/NPC/Boss/BaseMiniBoss.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorPrioritySelector.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianImmobilized.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianNavigationModule.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianWeak.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_Saurian.h"
+#include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOIDetails.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -67,12 +70,18 @@ public:
     };
     static constexpr BlockKind kBlockKinds[BLOCK_COUNT] = {{76, 0xD6AEB0D4}, {28, 0x4FA7E16E}, {52, 0x38A0D1F8}};
     // Phase-1 block fields.
+    static constexpr uint32_t kP1FleeSpline = 12;
     static constexpr uint32_t kP1FocusObject = 16;
     static constexpr uint32_t kP1Damage = 32;
+    static constexpr uint32_t kP1WeakTime = 36;
     static constexpr uint32_t kP1SecondObject = 40;
+    static constexpr uint32_t kP1PinnedTime = 44;
     static constexpr uint32_t kP1MashButton = 48;
     static constexpr uint32_t kP1RightButton = 52;
+    static constexpr uint32_t kP1PressCount = 56;
+    static constexpr uint32_t kP1MashProp = 60;
     static constexpr uint32_t kP1Antidote = 64;
+    static constexpr uint32_t kP1ClosingObject = 68;
     static constexpr uint32_t kP1ArenaCentre = 72;
     // Phase-2 block fields.
     static constexpr uint32_t kP2Goal = 12;
@@ -101,6 +110,8 @@ public:
     // The logic inputs of the four face buttons.
     static constexpr uint32_t kMashInputCount = 4;
     static const uint8_t smkMashInputToLogicInputTable[kMashInputCount];
+    // The player's inputs.
+    static constexpr uint32_t kPlayerInputMask = 0x80;
     // The logic input of a button index of the data; an index past the
     // table uses the first button.
     static uint8_t MashInput(uint32_t index);
@@ -191,13 +202,22 @@ public:
     SaurianNavigationModule mSaurianNavigation;
     BehaviorPrioritySelector mRoot;
     AttackBehavior mAttack;
+    Vantor_SaurianWalk mWalk;
     Vantor_Saurian mHold;
     SaurianLeapGrab mLeapGrab;
+    SaurianWeak mWeak;
+    SaurianImmobilized mImmobilized;
     // Set and cleared by the weak and evade moves.
     uint8_t mbHeadTracking = 0;
 
 private:
     void InitHandles();
+    // The weak and immobilised moves of phase 1.
+    void InitPhase1Moves();
+    // The module that answers event 20; none leaves the event unanswered.
+    BaseModule* PhaseMoveModule();
+    // A web shot aiming at the weak Saurian: at its root bone.
+    bool AnswerWebShotAim(void* data);
     void InitAnimTable();
     void InitPoi(uint32_t resource, CameraManagerPOIDetails& out);
     GameObjHandle FindInBlock(Block_e block, uint32_t offset, GameObjectTypes_e type) const;
