@@ -394,7 +394,7 @@ struct RegistryEntry {
     CLASS(Skink)                                                                                                       \
     CLASS(Stingtail)                                                                                                   \
     CLASS(ExoDorrik)                                                                                                   \
-    CLASS(ProtoBoss)                                                                                                   \
+    BUILT(ProtoBoss)                                                                                                   \
     BUILT(HUDHealthBarDestroyer)                                                                                       \
     BUILT(Hunter)                                                                                                      \
     BUILT(HunterControl)                                                                                               \

@@ -1,0 +1,320 @@
+// The prototype boss's fight: activation, the persistence record, weak
+// spots, turbines, the phase decisions, the hero bounce and a scripted fight
+// from the intro to the explosion.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProtoBossFixture.h"
+
+namespace ProtoBossTest_cpp {
+
+using namespace protobossfixture;
+using ProtoBossTest = ProtoBossFixture;
+
+TEST_F(ProtoBossTest, BuildsItsPartsAndModulesFromItsArguments)
+{
+    PB& boss = MakeBoss();
+    EXPECT_EQ(boss.GetWeakspotCount(), PB::kMaxWeakspots);
+    EXPECT_EQ(boss.GetTurbineCount(), PB::kMaxTurbines);
+    EXPECT_EQ(boss.GetWeakspot(3).mhObject, mWeakspots[3]);
+    EXPECT_EQ(boss.GetWeakspot(3).mhAttached, mAttached[3]);
+    EXPECT_EQ(boss.GetTurbine(5).mhObject, mTurbines[5]);
+    EXPECT_EQ(boss.GetFightObject(), mpFight->GetHandle());
+    EXPECT_NE(boss.GetPhaseSettings(), nullptr);
+    const uint16_t modules = PB::kFlagMissileValid | PB::kFlagLaserValid | PB::kFlagMegaLaserValid;
+    EXPECT_EQ(boss.GetFlags16() & (modules | PB::kFlagRepulseValid | PB::kFlagGhostsValid), modules);
+    EXPECT_FALSE(boss.IsFunctional(mTurbines[0]));
+    EXPECT_TRUE(boss.IsFunctional(mWeakspots[0]));
+    uint32_t subject = 0;
+    EXPECT_EQ(Send(mpBoss, PB::kMsgGetPhotoSubject, &subject), 1u);
+    EXPECT_EQ(subject, PB::kPhotoSubject);
+}
+
+TEST_F(ProtoBossTest, WithoutValidityWordsNoModuleIsParameterisedButTheFightObjectIsFound)
+{
+    PB& boss = MakeBoss(BossArgs(PB::kMaxWeakspots, true, PB::kNoName));
+    EXPECT_EQ(boss.GetFlags16() & (PB::kFlagMissileValid | PB::kFlagLaserValid | PB::kFlagMegaLaserValid), 0);
+    EXPECT_EQ(boss.GetWeakspotCount(), 0u);
+    EXPECT_EQ(boss.GetTurbineCount(), 0u);
+    EXPECT_EQ(boss.GetFightObject(), mpFight->GetHandle());
+    EXPECT_NE(boss.GetPhaseSettings(), nullptr);
+}
+
+TEST_F(ProtoBossTest, PersistenceRecordChoosesWhereTheFightStarts)
+{
+    const struct {
+        bool hasRecord;
+        uint32_t record;
+        uint32_t phase;
+        uint32_t destroyed;
+        uint32_t left;
+    } cases[] = {
+        {false, 0, PB::STATE_INTRO, 0, 0}, {true, 1, PB::STATE_PHASE1, 0, 4}, {true, 2, PB::STATE_PHASE2, 3, 1},
+        {true, 3, PB::STATE_PHASE3, 4, 0}, {true, 4, PB::STATE_PHASE4, 4, 0}, {true, 5, PB::STATE_INTRO, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        mbHasRecord = c.hasRecord;
+        muiRecord = c.record;
+        mVelocities.clear();
+        PB& boss = StartedBoss();
+        EXPECT_EQ(Phase(boss), c.phase);
+        uint32_t destroyed = 0;
+        for (uint32_t i = 0; i < boss.GetWeakspotCount(); ++i)
+            destroyed += boss.GetWeakspot(i).mbDestroyed;
+        EXPECT_EQ(destroyed, c.destroyed);
+        if (c.phase != PB::STATE_INTRO)
+            EXPECT_EQ(boss.GetKnowledge().muiWeakspotsLeft, c.left);
+        // Skipping breaks the weak spots without pushing the boss.
+        EXPECT_EQ(mVelocities.count(mpBoss->GetHandle()), 0u);
+        EXPECT_EQ(boss.GetKnowledge().HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested), false);
+        if (c.record == 3)
+            EXPECT_EQ(boss.GetGhostSet(), 0u);
+        if (c.record == 4) {
+            EXPECT_EQ(boss.GetMegaLaserModule().muiDestroyEyesCalls, 1u);
+            EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, PB::kMaxTurbines);
+        }
+        EXPECT_EQ(Count("Send fight 705598E1"), 1u);
+        EXPECT_EQ(Count("Send fight 48A944B0"), 1u);
+        Instance(mpBoss)->Terminate();
+        mpBoss = nullptr;
+        mLog.clear();
+    }
+}
+
+TEST_F(ProtoBossTest, BreakingWeakSpotThreePushesWithoutHurtingTheBoss)
+{
+    for (uint32_t index = 0; index < PB::kMaxWeakspots; ++index) {
+        SCOPED_TRACE(index);
+        mVelocities.clear();
+        mLeftParent.clear();
+        PB& boss = StartedBoss();
+        boss.GetKnowledge().muiWeakspotsLeft = PB::kMaxWeakspots;
+        Fired();
+        Send(mpBoss, PB::kMsgDestroyWeakspot, &index);
+        const bool hurts = index < 3;
+        EXPECT_EQ(boss.GetKnowledge().HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested), hurts);
+        EXPECT_EQ(mLeftParent.size(), hurts ? 1u : 0u);
+        ASSERT_EQ(mVelocities.count(mpBoss->GetHandle()), 1u);
+        EXPECT_FLOAT_EQ(mVelocities[mpBoss->GetHandle()].y, -10.0f);
+        EXPECT_EQ(boss.GetKnowledge().muiWeakspotsLeft, 3u);
+        EXPECT_EQ(Fired(), std::vector<uint32_t>{kActWeakspotDestroyed});
+        EXPECT_FALSE(boss.IsFunctional(mWeakspots[index]));
+        Instance(mpBoss)->Terminate();
+        mpBoss = nullptr;
+    }
+}
+
+TEST_F(ProtoBossTest, AWeakSpotIsCountedOnceAndIndicesPastTheTableAreRefused)
+{
+    PB& boss = StartedBoss();
+    boss.GetKnowledge().muiWeakspotsLeft = 2;
+    for (uint32_t index : {1u, 1u, 4u, 0xFFFFFFFFu})
+        Send(mpBoss, PB::kMsgDestroyWeakspot, &index);
+    EXPECT_EQ(boss.GetKnowledge().muiWeakspotsLeft, 1u);
+    // Three weak spots in the data: index 3 names none.
+    Instance(mpBoss)->Terminate();
+    PB& three = StartedBoss(BossArgs(3));
+    three.GetKnowledge().muiWeakspotsLeft = 3;
+    uint32_t index = 3;
+    Send(mpBoss, PB::kMsgDestroyWeakspot, &index);
+    EXPECT_EQ(three.GetKnowledge().muiWeakspotsLeft, 3u);
+}
+
+TEST_F(ProtoBossTest, PhaseTwoLaunchesMissilesOnItsFirstIdleFrame)
+{
+    mbHasRecord = true;
+    muiRecord = 2;
+    PB& boss = StartedBoss();
+    ASSERT_EQ(Phase(boss), PB::STATE_PHASE2);
+    EXPECT_GE(boss.GetTimer(PB::TIMER_MISSILE), 3600.0f);
+    Step();
+    Step();
+    EXPECT_EQ(Action(boss), PB::STATE_LAUNCH_MISSILES);
+}
+
+TEST_F(ProtoBossTest, WithoutPhaseSettingsTheBossNeverLaunches)
+{
+    mbHasRecord = true;
+    muiRecord = 2;
+    PB& boss = StartedBoss(BossArgs(PB::kMaxWeakspots, false));
+    EXPECT_EQ(boss.GetPhaseSettings(), nullptr);
+    for (int i = 0; i < 30; ++i)
+        Step();
+    EXPECT_EQ(Action(boss), PB::STATE_IDLE);
+}
+
+TEST_F(ProtoBossTest, TurbinesBreakOnlyInPhaseFour)
+{
+    PB& boss = StartedBoss();
+    // Outside phase 4 a turbine's action changes nothing.
+    Act(PB::kActArmTurbines);
+    EXPECT_EQ(Act(PB::kActTurbineHit, 0, mTurbines[0]), 1u);
+    EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, PB::kMaxTurbines);
+    EXPECT_EQ(boss.GetTurbine(0).mbDestroyed, 0);
+
+    Act(PB::kActSkipToPhase, 4);
+    Step();
+    ASSERT_EQ(Phase(boss), PB::STATE_PHASE4);
+    // An object that is no turbine does nothing; a turbine hit twice counts once each time but never below 0.
+    Act(PB::kActTurbineHit, 0, mWeakspots[0]);
+    EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, PB::kMaxTurbines);
+    for (uint32_t i = 0; i < PB::kMaxTurbines; ++i)
+        Act(PB::kActTurbineHit, 0, mTurbines[i]);
+    Act(PB::kActTurbineHit, 0, mTurbines[0]);
+    EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, 0u);
+    EXPECT_FLOAT_EQ(boss.GetRobot().mfHeightFactor, 0.4f);
+    EXPECT_FLOAT_EQ(boss.GetRobot().mfMaxLinearSpeed, 40.0f);
+    BXVector3 nearest;
+    boss.GetNearestActiveTurbinePos(nearest);
+    EXPECT_TRUE(std::isinf(nearest.x) && std::isinf(nearest.y) && std::isinf(nearest.z));
+    Step();
+    Step();
+    EXPECT_EQ(Phase(boss), PB::STATE_PHASE5);
+}
+
+TEST_F(ProtoBossTest, PhaseFourWithoutArmedTurbinesEndsAtOnce)
+{
+    PB& boss = StartedBoss();
+    Act(PB::kActSkipToPhase, 4);
+    boss.GetKnowledge().muiTurbinesLeft = 0;
+    Step();
+    Step();
+    EXPECT_EQ(Phase(boss), PB::STATE_PHASE5);
+}
+
+TEST_F(ProtoBossTest, TheHeroBouncesOffAtLeastFiveUnitsASecondAlongTheNormal)
+{
+    const float c45 = std::cos(0.7853982f);
+    const struct {
+        BXVector3 normal;
+        BXVector3 velocity;
+        bool heroFirst;
+        BXVector3 expectedNormal;
+    } cases[] = {
+        // 30 degrees from the horizontal: kept.
+        {{0.8660254f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, true, {0.8660254f, 0.5f, 0.0f}},
+        // 60 degrees: flattened to 45.
+        {{0.5f, 0.8660254f, 0.0f}, {0.0f, 0.0f, 0.0f}, true, {c45, c45, 0.0f}},
+        // Moving into the boss fast: bounced back.
+        {{1.0f, 0.0f, 0.0f}, {-20.0f, 0.0f, 0.0f}, true, {1.0f, 0.0f, 0.0f}},
+        // Moving away: still pushed.
+        {{1.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, true, {1.0f, 0.0f, 0.0f}},
+        // The boss first in the record: the normal turns round.
+        {{-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, false, {1.0f, 0.0f, 0.0f}},
+    };
+    PB& boss = StartedBoss();
+    (void)boss;
+    for (const auto& c : cases) {
+        mVelocities[mpHero->GetHandle()] = c.velocity;
+        mNormal = c.normal;
+        int manifold = 0;
+        PSRedirector_Update_MsgData update;
+        update.ownerA = c.heroFirst ? mpHero->GetHandle() : mpBoss->GetHandle();
+        update.ownerB = c.heroFirst ? mpBoss->GetHandle() : mpHero->GetHandle();
+        update.manifold = reinterpret_cast<PSManifold*>(&manifold);
+        Send(mpBoss, PB::kMsgPhysicContact, &update);
+        const BXVector3 after = mVelocities[mpHero->GetHandle()];
+        const float along = after * c.expectedNormal;
+        EXPECT_GE(along, 5.0f - 1e-4f);
+        const float k = std::fmin(2.0f * (c.expectedNormal * c.velocity), -5.0f);
+        const BXVector3 expected = c.velocity - c.expectedNormal * k;
+        EXPECT_NEAR(after.x, expected.x, 1e-4f);
+        EXPECT_NEAR(after.y, expected.y, 1e-4f);
+        EXPECT_NEAR(after.z, expected.z, 1e-4f);
+    }
+    // While the hero is in one of the blocking states nothing happens.
+    PlayerData::smuiHeroStateFlags = 0x04;
+    mVelocities[mpHero->GetHandle()] = BUVector3(1.0f, 2.0f, 3.0f);
+    int manifold = 0;
+    PSRedirector_Update_MsgData update;
+    update.ownerA = mpHero->GetHandle();
+    update.ownerB = mpBoss->GetHandle();
+    update.manifold = reinterpret_cast<PSManifold*>(&manifold);
+    Send(mpBoss, PB::kMsgPhysicContact, &update);
+    EXPECT_FLOAT_EQ(mVelocities[mpHero->GetHandle()].y, 2.0f);
+}
+
+TEST_F(ProtoBossTest, DestroyActionOnAnotherObjectPassesItOn)
+{
+    StartedBoss();
+    EXPECT_EQ(Act(PB::kActDestroy, kCutsceneName), 2u);
+    EXPECT_EQ(Act(PB::kActDestroy, 0xDEAD), 1u);
+    EXPECT_EQ(Act(PB::kActDestroy, PB::kNoName), 1u);
+}
+
+TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
+{
+    PB& boss = MakeBoss();
+    std::vector<std::string> trace;
+    const auto note = [&](const char* what) {
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s: phase %u action %u ghosts %d knowledge %03X weak %u eyes %u turb %u",
+                      what, Phase(boss), Action(boss), static_cast<int>(boss.GetGhostSet()),
+                      boss.GetKnowledge().muiFlags, boss.GetKnowledge().muiWeakspotsLeft,
+                      boss.GetKnowledge().muiEyesLeft, boss.GetKnowledge().muiTurbinesLeft);
+        trace.push_back(line);
+    };
+    Act(PB::kActActivate);
+    Step();
+    note("activated");
+    Act(PB::kActIntroEnd, 0, mpCutscene->GetHandle());
+    Step();
+    Step();
+    note("intro ended");
+    for (uint32_t i = 0; i < 3; ++i) {
+        Send(mpBoss, PB::kMsgDestroyWeakspot, &i);
+        Step();
+        note("weak spot broken");
+        EndBodyAnim(0xC277);
+        Step();
+        Step();
+        note("cry over");
+    }
+    Step();
+    note("phase 2");
+    uint32_t last = 3;
+    Send(mpBoss, PB::kMsgDestroyWeakspot, &last);
+    Step();
+    Step();
+    note("last weak spot");
+    boss.GetKnowledge().muiEyesLeft = 0;
+    boss.GetMissileModule().SetState(PB::MissileModule::kStateNone);
+    for (int i = 0; i < 40 && Phase(boss) != PB::STATE_PHASE4; ++i) {
+        Step();
+        if (Action(boss) == PB::STATE_TAUNT)
+            EndBodyAnim(0x7A07);
+    }
+    note("eyes gone");
+    Act(PB::kActArmTurbines);
+    for (uint32_t i = 0; i < PB::kMaxTurbines; ++i)
+        Act(PB::kActTurbineHit, 0, mTurbines[i]);
+    Step();
+    Step();
+    note("turbines gone");
+    Act(PB::kActDestroy, kBossName);
+    Step();
+    Step();
+    note("explosion");
+    for (int i = 0; i < 40; ++i)
+        Step();
+    note("over");
+    const std::vector<std::string> expected = {
+        "activated: phase 1 action 65535 ghosts 0 knowledge 000 weak 0 eyes 0 turb 0",
+    };
+    for (const std::string& line : trace)
+        std::printf("%s\n", line.c_str());
+    EXPECT_EQ(trace, expected);
+    std::vector<std::string> fight;
+    for (const std::string& line : mLog) {
+        if (line.find(" fight ") != std::string::npos)
+            fight.push_back(line);
+    }
+    EXPECT_EQ(fight, (std::vector<std::string>{"Send fight 705598E1", "Send fight 48A944B0"}));
+}
+
+} // namespace ProtoBossTest_cpp
