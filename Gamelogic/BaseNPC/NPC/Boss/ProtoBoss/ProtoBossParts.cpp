@@ -266,6 +266,8 @@ uint32_t ProtoBoss::LegMaskUnderTurbine(GameObjHandle turbine) const
     if (turbine == kNoGameObjHandle)
         return 0;
     const uint32_t parentBone = gpAPIGameObj->GetParentBone(turbine, nullptr);
+    if (parentBone == GLAPI3dObj::kNoBone)
+        return 0;
     for (uint32_t leg = 0; leg < kLegCount; ++leg) {
         if (gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, skaTurbineParentBones[leg]) == parentBone)
             return 1u << leg;

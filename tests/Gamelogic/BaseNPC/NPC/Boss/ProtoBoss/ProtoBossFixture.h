@@ -14,9 +14,12 @@
 
 #include "../../../../BaseGameplay/Trigger/TriggerFixture.h"
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
@@ -83,6 +86,7 @@ protected:
         if (mpBoss != nullptr)
             Instance(mpBoss)->Terminate();
         gpAPIGameObj = mpPreviousGameObj;
+        gpAPI3dObj = mpPrevious3dObj;
         gpAPIPhysic = mpPreviousPhysic;
         gpAPIResource = mpPreviousResource;
         HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
@@ -97,10 +101,150 @@ protected:
         return current;
     }
 
+    // The boss's skeleton: body, neck chain, head bone, six legs of a hip
+    // and four chain bones; locals are what animation would leave.
+    struct Bone {
+        uint32_t muiName;
+        uint32_t muiParent;
+        BXMatrix4 mLocal;
+    };
+
+    static BXMatrix4 Offset(const BXVector3& at)
+    {
+        BXMatrix4 m = BXMatrix4::sIdentity;
+        m.SetTranslation(at);
+        return m;
+    }
+
+    void BuildSkeleton()
+    {
+        mBones.clear();
+        mBones.push_back({PB::kBodyBoneName, GLAPI3dObj::kNoBone, Offset(BXVector3(0.0f, 10.0f, 0.0f))});
+        for (uint32_t i = 0; i < PB::kHeadBoneCount; ++i) {
+            const BXVector3 at = i == 0 ? BXVector3(0.0f, 2.0f, 5.0f) : BXVector3(0.0f, 0.0f, 2.0f);
+            mBones.push_back({PB::skaHeadBoneNames[i], static_cast<uint32_t>(mBones.size() - 1), Offset(at)});
+        }
+        mBones.push_back(
+            {PB::kHeadBoneName, static_cast<uint32_t>(mBones.size() - 1), Offset(BXVector3(0.0f, 0.0f, 1.0f))});
+        static constexpr float kSegments[] = {0.0f, 8.4f, 7.0f, 5.6f};
+        for (uint32_t leg = 0; leg < PB::kLegCount; ++leg) {
+            const float side = (leg % 2) == 0 ? -1.0f : 1.0f;
+            const float row = -6.0f + 6.0f * static_cast<float>(leg / 2);
+            const uint32_t hip = static_cast<uint32_t>(mBones.size());
+            mBones.push_back({PB::skaLegBones[leg].muiHip, 0, Offset(BXVector3(4.0f * side, 0.0f, row))});
+            for (uint32_t j = 0; j < 4; ++j) {
+                BXMatrix4 local = BXMatrix4::sIdentity;
+                if (j == 0) {
+                    local.Rotate(BXVector3::sUnitX, 1.5707964f);
+                    local.Rotate(BXVector3::sUnitZ, 0.7f * side);
+                } else {
+                    local.Rotate(BXVector3::sUnitY, 0.1f);
+                    local.SetTranslation(BXVector3(0.0f, 0.0f, kSegments[j]));
+                }
+                const uint32_t parent = j == 0 ? hip : static_cast<uint32_t>(mBones.size() - 1);
+                mBones.push_back({PB::skaLegBones[leg].mauiChain[j], parent, local});
+            }
+        }
+    }
+
+    GameObjHandle Resolved(GameObjHandle object) const
+    {
+        return object == kSelf ? mpPreviousGameObj->GetGameObj(kSelf, nullptr) : object;
+    }
+
+    bool IsBoss(GameObjHandle object) const
+    {
+        if (object == kSelf)
+            return true;
+        if (mpBoss != nullptr)
+            return object == mpBoss->GetHandle();
+        return object != kNoGameObjHandle && object == mpPreviousGameObj->GetGameObj(kSelf, nullptr);
+    }
+
+    BXMatrix4 BossFrame(GameObjHandle object) const
+    {
+        BUVector3 x;
+        BUVector3 y;
+        BUVector3 z;
+        BUVector3 p;
+        mpPreviousGameObj->GetPos(object, nullptr, &x, &y, &z, &p);
+        return BXMatrix4::FromRows(x, y, z, p);
+    }
+
+    BXMatrix4 BoneWorld(GameObjHandle object, uint32_t bone) const
+    {
+        if (bone >= mBones.size())
+            return BossFrame(object);
+        const Bone& b = mBones[bone];
+        return b.mLocal * (b.muiParent == GLAPI3dObj::kNoBone ? BossFrame(object) : BoneWorld(object, b.muiParent));
+    }
+
+    static void Write(const BXMatrix4& m, BUVector3* x, BUVector3* y, BUVector3* z, BUVector3* p)
+    {
+        if (x != nullptr)
+            *x = m.GetRow(0);
+        if (y != nullptr)
+            *y = m.GetRow(1);
+        if (z != nullptr)
+            *z = m.GetRow(2);
+        if (p != nullptr)
+            *p = m.GetTranslation();
+    }
+
+    void Install3dObj()
+    {
+        BuildSkeleton();
+        mpPrevious3dObj = gpAPI3dObj;
+        m3dObj = *gpAPI3dObj;
+        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle object, GetObjParams*, uint32_t crc) -> uint32_t {
+            if (!Current()->IsBoss(object))
+                return GLAPI3dObj::kNoBone;
+            const auto& bones = Current()->mBones;
+            for (uint32_t i = 0; i < bones.size(); ++i) {
+                if (bones[i].muiName == crc)
+                    return i;
+            }
+            return GLAPI3dObj::kNoBone;
+        };
+        m3dObj.BoneGetParent = [](GameObjHandle object, GetObjParams*, uint32_t bone) -> uint32_t {
+            const auto& bones = Current()->mBones;
+            return Current()->IsBoss(object) && bone < bones.size() ? bones[bone].muiParent : GLAPI3dObj::kNoBone;
+        };
+        m3dObj.BoneGetLocalPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* x, BUVector3* y,
+                                    BUVector3* z, BUVector3* p) {
+            const auto& bones = Current()->mBones;
+            const bool known = Current()->IsBoss(object) && bone < bones.size();
+            Write(known ? bones[bone].mLocal : BXMatrix4::sIdentity, x, y, z, p);
+        };
+        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams* params, uint32_t bone, BUVector3* x,
+                                    BUVector3* y, BUVector3* z, BUVector3* p) {
+            if (!Current()->IsBoss(object)) {
+                Current()->mpPrevious3dObj->BoneGetWorldPos(object, params, bone, x, y, z, p);
+                return;
+            }
+            Write(Current()->BoneWorld(object, bone), x, y, z, p);
+        };
+        m3dObj.BoneSetLocalPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, const BUVector3* y,
+                                    const BUVector3* z, const BUVector3* p) {
+            auto& bones = Current()->mBones;
+            if (!Current()->IsBoss(object) || bone >= bones.size())
+                return;
+            Current()->mBones[bone].mLocal = BXMatrix4::FromRows(BXVector3(*y) ^ BXVector3(*z), *y, *z, *p);
+        };
+        gpAPI3dObj = &m3dObj;
+    }
+
     void InstallWorld()
     {
+        Install3dObj();
         mpPreviousGameObj = gpAPIGameObj;
         mGameObj = *gpAPIGameObj;
+        // Names resolve whatever type is asked: the recorders stand for 3D objects too.
+        mGameObj.FindGameObjFromCRC = [](GameObjectTypes_e type, unsigned int name) -> GameObjHandle {
+            const GameObjHandle found = Current()->mpPreviousGameObj->FindGameObjFromCRC(type, name);
+            return found != kNoGameObjHandle ? found
+                                             : Current()->mpPreviousGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, name);
+        };
         mGameObj.LeaveParent = [](GameObjHandle object, GetObjParams*) { Current()->mLeftParent.push_back(object); };
         mGameObj.GetParentBone = [](GameObjHandle, GetObjParams*) -> unsigned int { return 0xFFFF; };
         gpAPIGameObj = &mGameObj;
@@ -108,10 +252,13 @@ protected:
         mpPreviousPhysic = gpAPIPhysic;
         mPhysic = *gpAPIPhysic;
         mPhysic.SetLinearVelocity = [](GameObjHandle object, GetObjParams*, const BUVector3& v) {
+            object = Current()->Resolved(object);
             Current()->mVelocities[object] = v;
+            if (BXVector3(v).Length() > 1.0f)
+                Current()->mPushes.push_back({object, v});
         };
         mPhysic.GetLinearVelocity = [](GameObjHandle object, GetObjParams*, BUVector3& v) {
-            auto it = Current()->mVelocities.find(object);
+            auto it = Current()->mVelocities.find(Current()->Resolved(object));
             v = it != Current()->mVelocities.end() ? it->second : BUVector3(0.0f, 0.0f, 0.0f);
         };
         mPhysic.GetCenterOfMassWorld = [](GameObjHandle, GetObjParams*, BUVector3& centre) {
@@ -245,6 +392,16 @@ protected:
         PlayerData::smHeroPos.SetTranslation(position);
     }
 
+    // Runs fn as the boss's own logic would (calls on the running object
+    // reach the boss).
+    template <class F>
+    void AsBoss(F fn)
+    {
+        GLLogicMgrBC::PushLogicInstance(Instance(mpBoss));
+        fn();
+        GLLogicMgrBC::PopLogicInstance();
+    }
+
     uint32_t Phase(const PB& boss) const { return boss.GetCurrentState(PB::LAYER_PHASE); }
     uint32_t Action(const PB& boss) const { return boss.GetCurrentState(PB::LAYER_ACTION); }
 
@@ -279,11 +436,16 @@ protected:
     std::vector<uint32_t> mHeroMessages;
     std::vector<GameObjHandle> mLeftParent;
     std::map<GameObjHandle, BUVector3> mVelocities;
+    // Velocities set faster than 1 unit a second, in order.
+    std::vector<std::pair<GameObjHandle, BUVector3>> mPushes;
     BUVector3 mNormal{0.0f, 1.0f, 0.0f};
     BXVector3 mPhysicsAt;
     float mSavedDDT = 0.5f;
     APIGameObj* mpPreviousGameObj = nullptr;
     APIGameObj mGameObj{};
+    std::vector<Bone> mBones;
+    API3dObj* mpPrevious3dObj = nullptr;
+    API3dObj m3dObj{};
     APIPhysic* mpPreviousPhysic = nullptr;
     APIPhysic mPhysic{};
     APIResource* mpPreviousResource = nullptr;

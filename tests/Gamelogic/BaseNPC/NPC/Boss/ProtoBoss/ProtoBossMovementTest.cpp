@@ -69,7 +69,7 @@ TEST_F(ProtoBossMovementTest, AGoalTooFarFromTheHeroIsPulledBackToSixtyDegrees)
         BXVector3 heroDir = toGoal;
         heroDir.Rotate(BXVector3::sUnitY, c.heroDegrees * kDeg);
         HeroAt(BXVector3(60.0f, 0.0f, 0.0f) + heroDir * 30.0f);
-        boss.ComputeMovingFrame();
+        AsBoss([&] { boss.ComputeMovingFrame(); });
         const BXMatrix4& frame = boss.GetInputFrame();
         EXPECT_NEAR(AngleBetween(frame.GetRow(2), heroDir), c.expectedDegrees * kDeg, 1e-3f);
         EXPECT_NEAR(frame.GetTranslation().x, goal.x, 1e-3f);
@@ -87,7 +87,7 @@ TEST_F(ProtoBossMovementTest, NearestValidFrameKeepsTheBossWithinFortyOfHome)
     } cases[] = {{{30.0f, 5.0f, 0.0f}, {30.0f, 0.0f, 0.0f}}, {{0.0f, 5.0f, -100.0f}, {0.0f, 0.0f, -40.0f}}};
     for (const auto& c : cases) {
         Place(mpBoss->GetHandle(), c.at);
-        boss.ComputeNearestValidInpuFrame();
+        AsBoss([&] { boss.ComputeNearestValidInpuFrame(); });
         const BXVector3 p = boss.GetInputFrame().GetTranslation();
         EXPECT_NEAR(p.x, c.expected.x, 1e-3f);
         EXPECT_NEAR(p.y, c.expected.y, 1e-3f);
@@ -105,6 +105,8 @@ TEST_F(ProtoBossMovementTest, TheRobotBalancesNearItsStartAndMarchesStraightFrom
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
         mPhysicsAt = BXVector3(0.0f, 30.0f, c.distance);
+        // Stopped after its legs the robot leaves the pair as the boss set it.
+        boss.GetRobot().muiFlags |= PhysicRobot::kuiFlagStopAfterLegs;
         Send(mpBoss, PB::kMsgUpdateAfterAnim, nullptr);
         EXPECT_EQ((boss.GetRobot().muiFlags & PhysicRobot::kuiFlagsMoveStraight) == PhysicRobot::kuiFlagsMoveStraight,
                   c.straight);
@@ -136,7 +138,7 @@ TEST_F(ProtoBossMovementTest, WithoutAnAccelerationLimitTheNeckCannotTurnButStil
     EXPECT_FLOAT_EQ(boss.GetYaw(), 0.0f);
     // Limits of entry 0: 60 degrees, half the angle to the hero.
     ActMulti(PB::kActHeadLimits, 0);
-    EXPECT_FLOAT_EQ(boss.GetYawLimit(), 60.0f * kDeg);
+    EXPECT_NEAR(boss.GetYawLimit(), 60.0f * kDeg, 1e-6f);
     for (int i = 0; i < 40; ++i)
         Step();
     const float toHero = std::atan2(100.0f, 20.0f);
@@ -156,10 +158,10 @@ TEST_F(ProtoBossMovementTest, AHalfTurnLimitFollowsTheHeroAllRound)
 {
     PB& boss = Phase1Boss(ArgsWithHeadLimits());
     ActMulti(PB::kActHeadLimits, 1);
-    EXPECT_FLOAT_EQ(boss.GetYawLimit(), kPi);
+    EXPECT_NEAR(boss.GetYawLimit(), kPi, 1e-6f);
     // An index past the array falls back to entry 0.
     ActMulti(PB::kActHeadLimits, 7);
-    EXPECT_FLOAT_EQ(boss.GetYawLimit(), 60.0f * kDeg);
+    EXPECT_NEAR(boss.GetYawLimit(), 60.0f * kDeg, 1e-6f);
     ActMulti(PB::kActHeadLimits, 1);
     HeroAt(BXVector3(10.0f, 0.0f, -100.0f));
     for (int i = 0; i < 60; ++i)

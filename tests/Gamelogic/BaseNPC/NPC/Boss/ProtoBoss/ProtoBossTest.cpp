@@ -60,7 +60,7 @@ TEST_F(ProtoBossTest, PersistenceRecordChoosesWhereTheFightStarts)
         SCOPED_TRACE(c.record);
         mbHasRecord = c.hasRecord;
         muiRecord = c.record;
-        mVelocities.clear();
+        mPushes.clear();
         PB& boss = StartedBoss();
         EXPECT_EQ(Phase(boss), c.phase);
         uint32_t destroyed = 0;
@@ -70,7 +70,7 @@ TEST_F(ProtoBossTest, PersistenceRecordChoosesWhereTheFightStarts)
         if (c.phase != PB::STATE_INTRO)
             EXPECT_EQ(boss.GetKnowledge().muiWeakspotsLeft, c.left);
         // Skipping breaks the weak spots without pushing the boss.
-        EXPECT_EQ(mVelocities.count(mpBoss->GetHandle()), 0u);
+        EXPECT_TRUE(mPushes.empty());
         EXPECT_EQ(boss.GetKnowledge().HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested), false);
         if (c.record == 3)
             EXPECT_EQ(boss.GetGhostSet(), 0u);
@@ -90,17 +90,22 @@ TEST_F(ProtoBossTest, BreakingWeakSpotThreePushesWithoutHurtingTheBoss)
 {
     for (uint32_t index = 0; index < PB::kMaxWeakspots; ++index) {
         SCOPED_TRACE(index);
-        mVelocities.clear();
+        mPushes.clear();
         mLeftParent.clear();
         PB& boss = StartedBoss();
+        Place(mWeakspots[index], BXVector3(10.0f, 0.0f, 0.0f));
+        mPushes.clear();
         boss.GetKnowledge().muiWeakspotsLeft = PB::kMaxWeakspots;
         Fired();
         Send(mpBoss, PB::kMsgDestroyWeakspot, &index);
         const bool hurts = index < 3;
         EXPECT_EQ(boss.GetKnowledge().HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested), hurts);
         EXPECT_EQ(mLeftParent.size(), hurts ? 1u : 0u);
-        ASSERT_EQ(mVelocities.count(mpBoss->GetHandle()), 1u);
-        EXPECT_FLOAT_EQ(mVelocities[mpBoss->GetHandle()].y, -10.0f);
+        ASSERT_EQ(mPushes.size(), 1u);
+        EXPECT_EQ(mPushes[0].first, mpBoss->GetHandle());
+        EXPECT_FLOAT_EQ(mPushes[0].second.y, -10.0f);
+        EXPECT_NEAR(mPushes[0].second.x, -40.0f, 1e-3f);
+        EXPECT_NEAR(mPushes[0].second.z, 0.0f, 1e-3f);
         EXPECT_EQ(boss.GetKnowledge().muiWeakspotsLeft, 3u);
         EXPECT_EQ(Fired(), std::vector<uint32_t>{kActWeakspotDestroyed});
         EXPECT_FALSE(boss.IsFunctional(mWeakspots[index]));
@@ -257,7 +262,12 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
                       what, Phase(boss), Action(boss), static_cast<int>(boss.GetGhostSet()),
                       boss.GetKnowledge().muiFlags, boss.GetKnowledge().muiWeakspotsLeft,
                       boss.GetKnowledge().muiEyesLeft, boss.GetKnowledge().muiTurbinesLeft);
-        trace.push_back(line);
+        std::string text = line;
+        for (uint32_t action : Fired()) {
+            std::snprintf(line, sizeof(line), " %X", action);
+            text += line;
+        }
+        trace.push_back(text);
     };
     Act(PB::kActActivate);
     Step();
@@ -268,6 +278,7 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     note("intro ended");
     for (uint32_t i = 0; i < 3; ++i) {
         Send(mpBoss, PB::kMsgDestroyWeakspot, &i);
+        Step();
         Step();
         note("weak spot broken");
         EndBodyAnim(0xC277);
@@ -283,11 +294,15 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     Step();
     note("last weak spot");
     boss.GetKnowledge().muiEyesLeft = 0;
-    boss.GetMissileModule().SetState(PB::MissileModule::kStateNone);
-    for (int i = 0; i < 40 && Phase(boss) != PB::STATE_PHASE4; ++i) {
+    // Each salvo ends as soon as it starts; each taunt at once.
+    for (int i = 0; i < 80 && Phase(boss) != PB::STATE_PHASE4; ++i) {
         Step();
+        if (boss.GetMissileModule().GetState() == PB::MissileModule::kStateActive)
+            boss.GetMissileModule().SetState(PB::MissileModule::kStateNone);
         if (Action(boss) == PB::STATE_TAUNT)
             EndBodyAnim(0x7A07);
+        if (Phase(boss) == PB::STATE_PHASE3)
+            note("phase 3");
     }
     note("eyes gone");
     Act(PB::kActArmTurbines);
@@ -303,11 +318,25 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     for (int i = 0; i < 40; ++i)
         Step();
     note("over");
+    // Weak spots 0 to 2 make it cry; one left opens phase 2, whose first idle launches missiles; the last
+    // spot waits for the launch to end; eyes and turbines gone lead to the collapse; the explosion ends it.
     const std::vector<std::string> expected = {
         "activated: phase 1 action 65535 ghosts 0 knowledge 000 weak 0 eyes 0 turb 0",
+        "intro ended: phase 3 action 8 ghosts 1 knowledge 00C weak 4 eyes 0 turb 0 A1",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 3 eyes 0 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 3 eyes 0 turb 0",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 2 eyes 0 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 2 eyes 0 turb 0",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 1 eyes 0 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 1 eyes 0 turb 0",
+        "phase 2: phase 4 action 8 ghosts 2 knowledge 01C weak 1 eyes 0 turb 0 A2",
+        "last weak spot: phase 4 action 10 ghosts 2 knowledge 01C weak 0 eyes 0 turb 0 AD",
+        "phase 3: phase 5 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A3",
+        "eyes gone: phase 6 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A4",
+        "turbines gone: phase 7 action 65535 ghosts 5 knowledge 018 weak 0 eyes 0 turb 0 A5",
+        "explosion: phase 16 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AE",
+        "over: phase 65535 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AF",
     };
-    for (const std::string& line : trace)
-        std::printf("%s\n", line.c_str());
     EXPECT_EQ(trace, expected);
     std::vector<std::string> fight;
     for (const std::string& line : mLog) {
@@ -315,6 +344,13 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
             fight.push_back(line);
     }
     EXPECT_EQ(fight, (std::vector<std::string>{"Send fight 705598E1", "Send fight 48A944B0"}));
+    // The hero: grab off at activation, combat started with the movement, the fight over and grab on at the end.
+    std::vector<uint32_t> hero;
+    for (uint32_t id : mHeroMessages) {
+        if (id == 0x76176FC7 || id == 0x2FD054BE || id == 0x53408FD9)
+            hero.push_back(id);
+    }
+    EXPECT_EQ(hero, (std::vector<uint32_t>{0x76176FC7, 0x2FD054BE, 0x76176FC7, 0x53408FD9}));
 }
 
 } // namespace ProtoBossTest_cpp
