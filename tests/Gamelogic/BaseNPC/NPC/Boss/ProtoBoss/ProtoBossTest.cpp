@@ -353,4 +353,38 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     EXPECT_EQ(hero, (std::vector<uint32_t>{0x76176FC7, 0x2FD054BE, 0x76176FC7, 0x53408FD9}));
 }
 
+TEST_F(ProtoBossTest, TheHeroRushesAtTheBossWhenItsTargetIsTheBossOrAnAttachedObject)
+{
+    PB& boss = StartedBoss();
+    GameObjHandle target = kNoGameObjHandle;
+    Logic(mpHero)->mOnMessage = [&target](TestLogic&, uint32_t id, void* data) {
+        if (id == 0x8D22CB7A)
+            *static_cast<GameObjHandle*>(data) = target;
+        return 1u;
+    };
+    const struct {
+        GameObjHandle target;
+        bool rushMe;
+    } cases[] = {{mpBoss->GetHandle(), true},
+                 {mAttached[2], true},
+                 {mWeakspots[2], false},
+                 {mpFight->GetHandle(), false},
+                 {kNoGameObjHandle, false}};
+    for (const auto& c : cases) {
+        target = c.target;
+        Step();
+        EXPECT_EQ(boss.IsVNWebRushMe(), c.rushMe) << c.target;
+    }
+    // On the boss's back the hero always counts as rushing at it.
+    Act(PB::kActHeroOnBack, kWeakspotNames[0]);
+    Step();
+    EXPECT_TRUE(boss.IsVNWebRushMe());
+    EXPECT_EQ(Action(boss), PB::STATE_VN_ON_ME);
+    Act(PB::kActHeroOffBack);
+    Step();
+    Step();
+    EXPECT_FALSE(boss.IsVNWebRushMe());
+    EXPECT_EQ(Action(boss), PB::STATE_IDLE);
+}
+
 } // namespace ProtoBossTest_cpp
