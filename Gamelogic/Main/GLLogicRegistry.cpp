@@ -394,7 +394,7 @@ struct RegistryEntry {
     BUILT(Skink)                                                                                                       \
     BUILT(Stingtail)                                                                                                   \
     CLASS(ExoDorrik)                                                                                                   \
-    CLASS(ProtoBoss)                                                                                                   \
+    BUILT(ProtoBoss)                                                                                                   \
     BUILT(HUDHealthBarDestroyer)                                                                                       \
     BUILT(Hunter)                                                                                                      \
     BUILT(HunterControl)                                                                                               \

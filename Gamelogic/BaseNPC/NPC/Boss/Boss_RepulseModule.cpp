@@ -102,9 +102,9 @@ Boss_RepulseModule::~Boss_RepulseModule()
     }
 }
 
-void Boss_RepulseModule::BindBoss(const uint32_t* knowledgeFlags, const BXVector3* headPos)
+void Boss_RepulseModule::BindBoss(const ProtoBossKnowledgeBank* knowledge, const BXVector3* headPos)
 {
-    mpKnowledgeFlags = knowledgeFlags;
+    mpKnowledge = knowledge;
     mpHeadPos = headPos;
 }
 
@@ -218,7 +218,8 @@ void Boss_RepulseModule::EnterIdle(uint32_t)
 void Boss_RepulseModule::UpdateIdle(float dt)
 {
     TakeLevel();
-    if (mpKnowledgeFlags == nullptr || (*mpKnowledgeFlags & kKnowledgeRepulseAllowed) == 0 || mpLevel == nullptr)
+    if (mpKnowledge == nullptr || !mpKnowledge->HasFlags(ProtoBossKnowledgeBank::kFlagRepulseAllowed) ||
+        mpLevel == nullptr)
         return;
     mfTimer += dt;
     if (mfTimer < LevelFloat(kLevelIdleTime))

@@ -10,6 +10,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseNPC/AI/Knowledge/ProtoBossKnowledgeBank.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/BossModule.h"
 #include "Gamelogic/BaseVantor/PC/VNCustomHitData.h"
 #include "Gamelogic/Common/Audio/VariableSFX.h"
@@ -85,8 +86,6 @@ public:
     static constexpr size_t kLevelWaveCurve = 52;
     static constexpr uint32_t kLevelSize = 64;
 
-    // Knowledge bit of the boss: the repulse may start.
-    static constexpr uint32_t kKnowledgeRepulseAllowed = 0x4;
     static constexpr uint32_t kActionSetLevel = 0x77550C74; // three i32 from +12
     static constexpr size_t kActionLevels = 12;
     // To the boss when an attack ends.
@@ -107,9 +106,9 @@ public:
     Boss_RepulseModule();
     ~Boss_RepulseModule() override;
 
-    // Where the boss keeps its knowledge flags and its head bone's world
-    // position, both refreshed by the boss before this module runs.
-    void BindBoss(const uint32_t* knowledgeFlags, const BXVector3* headPos);
+    // The boss's knowledge bank and its head bone's world position, both
+    // refreshed by the boss before this module runs.
+    void BindBoss(const ProtoBossKnowledgeBank* knowledge, const BXVector3* headPos);
     // False when the boss has no level record: the module is not to be used.
     bool SetParams(const SettingsArgs& settings);
 
@@ -184,6 +183,6 @@ private:
     GameObjHandle mhWave = kNoGameObjHandle;
     VNCustomHitData mHurt;
     uint32_t muiTingle;
-    const uint32_t* mpKnowledgeFlags = nullptr;
+    const ProtoBossKnowledgeBank* mpKnowledge = nullptr;
     const BXVector3* mpHeadPos = nullptr;
 };

@@ -48,18 +48,21 @@ constexpr uint32_t kActGlowEnd = 0xC80, kActSilenceEnd = 0xC84, kActHeroHit = 0x
 // A boss with the two things the module reads of it.
 class FixtureBoss : public BaseBoss {
 public:
-    explicit FixtureBoss(const BaseArgs* args) : BaseBoss(2, args, 2) {}
+    explicit FixtureBoss(const BaseArgs* args) : BaseBoss(2, args, 2)
+    {
+        mKnowledge.SetFlags(ProtoBossKnowledgeBank::kFlagRepulseAllowed);
+    }
     void Init() override
     {
         BaseBoss::Init();
         mRepulse.RegisterOwner(this, nullptr, GOGameObjMgrBC::kHandleCurrentLogic);
-        mRepulse.BindBoss(&muiKnowledge, &mHead);
+        mRepulse.BindBoss(&mKnowledge, &mHead);
         mbUsable = mRepulse.SetParams(*spSettings);
     }
     bool IsFunctional(GameObjHandle) override { return true; }
 
     static inline const S* spSettings = nullptr;
-    uint32_t muiKnowledge = RM::kKnowledgeRepulseAllowed;
+    ProtoBossKnowledgeBank mKnowledge;
     BXVector3 mHead{0.0f, 10.0f, 0.0f};
     bool mbUsable = false;
     RM mRepulse;
@@ -383,13 +386,14 @@ TEST_F(Boss_RepulseModuleTest, WithoutPermissionTheIdleTimerHolds)
     Step();
     Step();
     EXPECT_FLOAT_EQ(boss.mRepulse.GetTimer(), 0.5f);
-    boss.muiKnowledge = 0;
+    // Every other knowledge flag set: only the repulse bit lets the timer run.
+    boss.mKnowledge.muiFlags = static_cast<uint16_t>(~ProtoBossKnowledgeBank::kFlagRepulseAllowed);
     HeroAt({1.0f, 0.0f, 0.0f});
     for (int i = 0; i < 20; ++i)
         Step();
     EXPECT_FLOAT_EQ(boss.mRepulse.GetTimer(), 0.5f);
     EXPECT_EQ(boss.mRepulse.GetCurrentState(0), RM::STATE_IDLE);
-    boss.muiKnowledge = RM::kKnowledgeRepulseAllowed;
+    boss.mKnowledge.SetFlags(ProtoBossKnowledgeBank::kFlagRepulseAllowed);
     Step();
     EXPECT_FLOAT_EQ(boss.mRepulse.GetTimer(), 0.75f);
 }

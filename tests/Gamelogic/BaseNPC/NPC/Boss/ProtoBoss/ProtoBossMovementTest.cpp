@@ -1,0 +1,180 @@
+// The prototype boss's movement: the input frames it walks toward, the
+// balance switch round its start, the aiming cone, and the neck's yaw.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "ProtoBossFixture.h"
+
+namespace ProtoBossMovementTest_cpp {
+
+using namespace protobossfixture;
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDeg = kPi / 180.0f;
+
+class ProtoBossMovementTest : public ProtoBossFixture {
+protected:
+    // Head limits: {yaw limit, speed, acceleration} in degrees.
+    TriggerArgs ArgsWithHeadLimits()
+    {
+        TriggerArgs args = BossArgs();
+        args.Records(A::kHeadLimits, {{PB::HeadLimitArgs::kSize,
+                                       {{PB::HeadLimitArgs::kYawLimit, FloatBits(60.0f)},
+                                        {PB::HeadLimitArgs::kYawSpeedLimit, FloatBits(90.0f)},
+                                        {PB::HeadLimitArgs::kYawAccelerationLimit, FloatBits(3600.0f)}},
+                                       {}},
+                                      {PB::HeadLimitArgs::kSize,
+                                       {{PB::HeadLimitArgs::kYawLimit, FloatBits(180.0f)},
+                                        {PB::HeadLimitArgs::kYawSpeedLimit, FloatBits(3600.0f)},
+                                        {PB::HeadLimitArgs::kYawAccelerationLimit, FloatBits(36000.0f)}},
+                                       {}}});
+        return args;
+    }
+
+    // In phase 1, idle, the neck allowed to track.
+    PB& Phase1Boss(const TriggerArgs& args)
+    {
+        mbHasRecord = true;
+        muiRecord = 1;
+        PB& boss = StartedBoss(args);
+        Step();
+        return boss;
+    }
+
+    static float AngleBetween(const BXVector3& a, const BXVector3& b)
+    {
+        const float c = (a * b) / std::sqrt(a.SquaredLength() * b.SquaredLength());
+        return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c)));
+    }
+};
+
+TEST_F(ProtoBossMovementTest, AGoalTooFarFromTheHeroIsPulledBackToSixtyDegrees)
+{
+    PB& boss = Phase1Boss(BossArgs());
+    // The boss on its circle at (60, 0, 0): the goal lies 40 degrees further on.
+    Place(mpBoss->GetHandle(), BXVector3(60.0f, 0.0f, 0.0f));
+    BXVector3 goal(60.0f, 0.0f, 0.0f);
+    goal.Rotate(BXVector3::sUnitY, 0.6981317f);
+    BXVector3 toGoal = goal - BXVector3(60.0f, 0.0f, 0.0f);
+    toGoal.Normalize();
+    const struct {
+        float heroDegrees;
+        float expectedDegrees;
+    } cases[] = {{30.0f, 30.0f}, {59.0f, 59.0f}, {90.0f, 60.0f}, {150.0f, 60.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heroDegrees);
+        BXVector3 heroDir = toGoal;
+        heroDir.Rotate(BXVector3::sUnitY, c.heroDegrees * kDeg);
+        HeroAt(BXVector3(60.0f, 0.0f, 0.0f) + heroDir * 30.0f);
+        AsBoss([&] { boss.ComputeMovingFrame(); });
+        const BXMatrix4& frame = boss.GetInputFrame();
+        EXPECT_NEAR(AngleBetween(frame.GetRow(2), heroDir), c.expectedDegrees * kDeg, 1e-3f);
+        EXPECT_NEAR(frame.GetTranslation().x, goal.x, 1e-3f);
+        EXPECT_NEAR(frame.GetTranslation().z, goal.z, 1e-3f);
+        EXPECT_NEAR(frame.GetRow(1).y, 1.0f, 1e-6f);
+    }
+}
+
+TEST_F(ProtoBossMovementTest, NearestValidFrameKeepsTheBossWithinFortyOfHome)
+{
+    PB& boss = Phase1Boss(BossArgs());
+    const struct {
+        BXVector3 at;
+        BXVector3 expected;
+    } cases[] = {{{30.0f, 5.0f, 0.0f}, {30.0f, 0.0f, 0.0f}}, {{0.0f, 5.0f, -100.0f}, {0.0f, 0.0f, -40.0f}}};
+    for (const auto& c : cases) {
+        Place(mpBoss->GetHandle(), c.at);
+        AsBoss([&] { boss.ComputeNearestValidInpuFrame(); });
+        const BXVector3 p = boss.GetInputFrame().GetTranslation();
+        EXPECT_NEAR(p.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(p.y, c.expected.y, 1e-3f);
+        EXPECT_NEAR(p.z, c.expected.z, 1e-3f);
+    }
+}
+
+TEST_F(ProtoBossMovementTest, TheRobotBalancesNearItsStartAndMarchesStraightFromAfar)
+{
+    PB& boss = Phase1Boss(BossArgs());
+    const struct {
+        float distance;
+        bool straight;
+    } cases[] = {{0.0f, false}, {79.0f, false}, {81.0f, true}, {10.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        mPhysicsAt = BXVector3(0.0f, 30.0f, c.distance);
+        // Stopped after its legs the robot leaves the pair as the boss set it.
+        boss.GetRobot().muiFlags |= PhysicRobot::kuiFlagStopAfterLegs;
+        Send(mpBoss, PB::kMsgUpdateAfterAnim, nullptr);
+        EXPECT_EQ((boss.GetRobot().muiFlags & PhysicRobot::kuiFlagsMoveStraight) == PhysicRobot::kuiFlagsMoveStraight,
+                  c.straight);
+    }
+}
+
+TEST_F(ProtoBossMovementTest, TheConesAreTenThirtyFiveAndFortyFiveDegrees)
+{
+    const struct {
+        float cosine;
+        float sine;
+        float degrees;
+    } cones[] = {{PB::skfCosLaser, PB::skfSinLaser, 10.0f},
+                 {PB::skfConeConstraintHalfAngleCos, PB::skfConeConstraintHalfAngleSin, 35.0f},
+                 {PB::skfExclusionConeHalfAngleCos, PB::skfExclusionConeHalfAngleSin, 45.0f}};
+    for (const auto& cone : cones) {
+        EXPECT_NEAR(cone.cosine, std::cos(cone.degrees * kDeg), 1e-6f);
+        EXPECT_NEAR(cone.sine, std::sin(cone.degrees * kDeg), 1e-6f);
+    }
+}
+
+TEST_F(ProtoBossMovementTest, WithoutAnAccelerationLimitTheNeckCannotTurnButStillReturns)
+{
+    PB& boss = Phase1Boss(ArgsWithHeadLimits());
+    HeroAt(BXVector3(100.0f, 0.0f, 20.0f));
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_GT(boss.GetBlend(), 0.0f);
+    EXPECT_FLOAT_EQ(boss.GetYaw(), 0.0f);
+    // Limits of entry 0: 60 degrees, half the angle to the hero.
+    ActMulti(PB::kActHeadLimits, 0);
+    EXPECT_NEAR(boss.GetYawLimit(), 60.0f * kDeg, 1e-6f);
+    for (int i = 0; i < 40; ++i)
+        Step();
+    const float toHero = std::atan2(100.0f, 20.0f);
+    EXPECT_NEAR(boss.GetYaw(), 0.5f * toHero, 0.02f);
+    EXPECT_TRUE(boss.IsMovementSoundOn() == false);
+    // Tracking off: back to 0 at 60 degrees a second, whatever the acceleration limit.
+    Act(PB::kActHeroOnBack, kWeakspotNames[0]);
+    const float yaw = boss.GetYaw();
+    Step();
+    EXPECT_NEAR(boss.GetYaw(), yaw - 60.0f * kDeg * kStep, 1e-4f);
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_FLOAT_EQ(boss.GetYaw(), 0.0f);
+}
+
+TEST_F(ProtoBossMovementTest, AHalfTurnLimitFollowsTheHeroAllRound)
+{
+    PB& boss = Phase1Boss(ArgsWithHeadLimits());
+    ActMulti(PB::kActHeadLimits, 1);
+    EXPECT_NEAR(boss.GetYawLimit(), kPi, 1e-6f);
+    // An index past the array falls back to entry 0.
+    ActMulti(PB::kActHeadLimits, 7);
+    EXPECT_NEAR(boss.GetYawLimit(), 60.0f * kDeg, 1e-6f);
+    ActMulti(PB::kActHeadLimits, 1);
+    HeroAt(BXVector3(10.0f, 0.0f, -100.0f));
+    for (int i = 0; i < 60; ++i)
+        Step();
+    const float behindRight = std::atan2(10.0f, -100.0f);
+    EXPECT_NEAR(boss.GetYaw(), behindRight, 0.02f);
+    // The hero crosses behind the boss: the neck goes on round, not back.
+    HeroAt(BXVector3(-10.0f, 0.0f, -100.0f));
+    Step();
+    EXPECT_GT(std::fabs(boss.GetYaw()), 2.5f);
+    for (int i = 0; i < 60; ++i)
+        Step();
+    EXPECT_NEAR(boss.GetYaw(), std::atan2(-10.0f, -100.0f), 0.02f);
+}
+
+} // namespace ProtoBossMovementTest_cpp
