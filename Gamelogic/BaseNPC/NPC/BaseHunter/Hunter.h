@@ -106,6 +106,7 @@ public:
     static constexpr size_t kArgControl = 212;
     static constexpr size_t kArgDamageLimitActions = 220;
     static constexpr size_t kArgStagedEvents = 228;
+    static constexpr size_t kArgPointOfferedActions = 216;
     static constexpr size_t kArgWebRushHitActions = 240;
     // State blocks: a block array whose first element holds the enter and
     // exit actions.
@@ -193,6 +194,10 @@ public:
     static constexpr float kfExplosionTime = 0.5f;
     static constexpr float kfDeadTime = 4.0f;
     static constexpr float kfCrashTime = 3.5f;
+    // The current web-rush point is offered to a hero nearer than the first
+    // and withdrawn from one farther than the second.
+    static constexpr float kfOfferPointDistance = 45.0f;
+    static constexpr float kfWithdrawPointDistance = 50.0f;
     static constexpr float kfShockWaveDelay = 30.0f;
     static constexpr float kfNoHitYet = 1000.0f;
     static constexpr float kfWebRushHitDrop = 40.0f;
@@ -292,6 +297,14 @@ public:
         POS_RULE_VISIBILITY_RAY = 7,
     };
 
+    // Fight.
+    // The hero is rushing at this hunter, or the web-rush phase runs.
+    bool VNWebRushMe() const;
+    // The web-rush point the next counted hit takes; none when all are taken.
+    GameObjHandle CurrentWebRushPoint() const;
+    void UpdateWebRushHotSpots(float dt);
+    BXMatrix4 GetSafeWebRushBackFrame(const BXMatrix4& frame, float blend, bool useHeroBone) const;
+
     // Flight and positioning.
     void SetupPositionCriteria(PosRejectionCriteria& criteria) const;
     uint32_t CheckPosValidity(const BXVector3& position, const BXVector3& direction,
@@ -387,6 +400,8 @@ private:
     void EnterDead(uint32_t previous);
     void UpdateDead(float dt);
     void ExitDead(uint32_t next);
+    void HideFromCameras();
+    void ShowToCameras();
     void SetUpStates();
     void EnterFlyInFrontVN(uint32_t previous);
     void UpdateFlyInFrontVN(float dt);
@@ -455,6 +470,11 @@ private:
     void ReleaseCameraFocus();
     void SetBodyPartsActive(bool on);
     void SetWebRushPointsActive(bool on);
+    static void SetWebRushPointActive(GameObjHandle point, bool on);
+    void PlayBaseAnimation();
+    BXMatrix4 WebRushPointFrame(float dt) const;
+    void PlaceOnNearestRoad();
+    void SetCrashPhysics(bool on);
 
     void FireList(size_t offset) const;
     void FireStateActions(uint32_t state, size_t which) const;
@@ -510,6 +530,9 @@ private:
     GameObjHandle mhControl = kNoGameObjHandle;
     uint32_t muiTrailIndex = 0;
     StagedEventModule<Hunter> mStagedEvent;
+    uint8_t mucCrashStep = 0;
+    uint32_t muiSavedRenderCamMask = 0;
+    uint8_t mbHiddenFromCameras = 0;
     // Flight.
     float mfEngagementDistance = 0.0f;
     float mfAltitudeLimit = 0.0f;

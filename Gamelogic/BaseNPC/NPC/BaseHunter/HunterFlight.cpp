@@ -72,6 +72,7 @@ const BXVector3 kPendulumDamping(0.9f, 0.8f, 0.9f);
 
 // Paths.
 constexpr float kfGroundClearance = 3.0f;
+constexpr float kfMapMargin = 3.0f;
 constexpr float kfPathRise = 0.1f;
 constexpr float kfPathReuseDistance = 6.0f;
 constexpr unsigned int kPathCellsPerNode = 2;
@@ -446,9 +447,18 @@ void Hunter::ComputeUp(float dt)
 }
 
 // The frame from an up and a front axis, the other axes rebuilt as unit
-// cross products; the object's origin sits below the centre.
-void Hunter::SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& centre)
+// cross products; the centre is kept inside the height map, a margin in
+// from its sides, and the object's origin sits below the centre.
+void Hunter::SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& wanted)
 {
+    BXVector3 centre = wanted;
+    if (HasHeightMap()) {
+        const HeightMapHelper& map = *smpHeightMapHelper;
+        const float lowX = map.GetOriginX() + kfMapMargin;
+        const float lowZ = map.GetOriginZ() + kfMapMargin;
+        centre.x = std::clamp(centre.x, lowX, std::max(map.GetOriginX() + map.GetExtentX() - kfMapMargin, lowX));
+        centre.z = std::clamp(centre.z, lowZ, std::max(map.GetOriginZ() + map.GetExtentZ() - kfMapMargin, lowZ));
+    }
     BXVector3 side = up ^ at;
     if (side.TryNormalize() <= 0.0f)
         return;

@@ -217,6 +217,28 @@ TEST_F(HunterTest, CountedWebRushHitsEndInTheStreetCrash)
     EXPECT_EQ(reward.muiType, Hunter::kRewardDefault);
 }
 
+// A dead hunter activated again is seen by the cameras it was seen by
+// before it died.
+TEST_F(HunterTest, ADeadHunterActivatedAgainIsSeenAgain)
+{
+    GOGameObj* hunter = SetUpHunter(0, 1);
+    constexpr uint32_t kMask = 0x5;
+    gpAPI3dObj->SetRenderCamMask(hunter->GetHandle(), nullptr, kMask);
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter});
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), kMask);
+    Relay(hunter, Hunter::kMsgWebRushHit, {});
+    for (float t = 0.0f; t < Hunter::kfCrashTime + Hunter::kfExplosionTime + 1.0f; t += 0.25f)
+        Step({hunter}, 0.25f);
+    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_DEAD);
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), 0u);
+    Send(hunter, Hunter::kMsgDeactivate, nullptr);
+    Send(hunter, Hunter::kMsgSetUp, &mInfos.back());
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter});
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), kMask);
+}
+
 TEST_F(HunterTest, ACrashedHunterExplodesDiesAndTellsItsControl)
 {
     GOGameObj* hunter = SetUpHunter(0, 1);
