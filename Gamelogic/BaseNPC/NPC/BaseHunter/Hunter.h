@@ -297,6 +297,40 @@ public:
         POS_RULE_VISIBILITY_RAY = 7,
     };
 
+    // Wall nodes, shared by all hunters.
+    enum WallLink_e : uint32_t {
+        WALL_LINK_UP = 0,
+        WALL_LINK_DOWN = 1,
+        WALL_LINK_SIDE_PLUS = 2,
+        WALL_LINK_SIDE_MINUS = 3,
+        WALL_LINK_ACROSS = 4,
+        WALL_LINK_COUNT = 5,
+    };
+    struct WallNode {
+        BXVector3 mPosition;
+        BXVector3 mNormal;
+        WallNode* mapNeighbours[WALL_LINK_COUNT] = {};
+        float mfRating = 0.0f;
+        uint32_t muiStamp = 0;
+        // Bit i while hunter index i holds the node on its path.
+        uint32_t muiUserMask = 0;
+    };
+    static constexpr uint32_t kMaxWallNodes = 400;
+    static constexpr uint32_t kWallNodeBuckets = 409;
+    // The grid cell key of a position: two positions of one cell are one node.
+    static uint32_t WallNodeKey(const BXVector3& position);
+    static WallNode* FindWallNode(const BXVector3& position);
+    // Null when the pool is full.
+    static WallNode* AddWallNode(const BXVector3& position, const BXVector3& normal);
+    static void ClearWallNodes();
+    static uint32_t GetWallNodeCount() { return smuiWallNodeCount; }
+    WallNode* GetNearestWallNode(const BXVector3& point, bool onlyGood) const;
+    WallNode* GetFarestWallNode(const BXVector3& point, bool onlyGood) const;
+    // The way from one node to another into the wall path, goal first; its
+    // node count.
+    uint32_t ComputeShortWay(WallNode* from, WallNode* to);
+    const BaseArray<WallNode*>& GetWallPath() const { return mWallPath; }
+
     // Fight.
     // The hero is rushing at this hunter, or the web-rush phase runs.
     bool VNWebRushMe() const;
@@ -376,6 +410,9 @@ public:
     static inline GameObjHandle smhFGFOwner = kNoGameObjHandle;
     static inline HeightMapHelper* smpHeightMapHelper = nullptr;
     static inline uint32_t smuiDataUpdateFrame = 0;
+    static WallNode smWallNodes[kMaxWallNodes];
+    static inline uint32_t smuiWallNodeCount = 0;
+    static inline uint32_t smuiWallSearchStamp = 0;
     // The camera angle pairs every activation starts from, in radians.
     static const float skfStartCameraRotationX[kCameraPairCount];
     static const float skfStartCameraRotationY[kCameraPairCount];
@@ -474,6 +511,11 @@ private:
     void PlayBaseAnimation();
     BXMatrix4 WebRushPointFrame(float dt) const;
     void PlaceOnNearestRoad();
+    static uint32_t WallNodeIndex(const WallNode* node);
+    bool IsWallNodeFree(const WallNode& node) const;
+    uint32_t OwnWallBit() const;
+    WallNode* PickWallNode(const BXVector3& point, bool onlyGood, bool farthest) const;
+    void ReleaseWallPath();
     void SetCrashPhysics(bool on);
 
     void FireList(size_t offset) const;
@@ -531,6 +573,11 @@ private:
     uint32_t muiTrailIndex = 0;
     StagedEventModule<Hunter> mStagedEvent;
     uint8_t mucCrashStep = 0;
+    StaticArray<WallNode*, kMaxWallNodes> mWallPath;
+    // The wall-node map: the first node of each bucket and the next of each
+    // node, as index plus one (0 for none).
+    static inline uint16_t smauiWallBuckets[kWallNodeBuckets] = {};
+    static inline uint16_t smauiWallNextInBucket[kMaxWallNodes] = {};
     uint32_t muiSavedRenderCamMask = 0;
     uint8_t mbHiddenFromCameras = 0;
     // Flight.

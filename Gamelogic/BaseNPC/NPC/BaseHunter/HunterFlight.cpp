@@ -655,7 +655,10 @@ void Hunter::FindBestFlyPos()
                                                       : kfNoLimit;
     const float speedLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit)
                                                   : kfNoLimit;
-    if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit)
+    // A hunter right above the hero has no direction of its own to start
+    // from: every turn of a zero direction would stay zero.
+    if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit ||
+        mReferenceDirection.SquaredLength() <= kfTinySq)
         mReferenceDirection = F;
 
     const float step = std::max(kfAngleStepDistance / e, kfMinAngleStep);

@@ -161,15 +161,9 @@ protected:
         GLAPIGameObj::SetPos(object, nullptr, &up, &at, &position);
     }
 
+    // A hero standing upright, facing along +z: his frame has its axes (a
+    // frame of zeros would put the search's anchor on the ground).
     static void PlaceHero(const BXVector3& position)
-    {
-        BXMatrix4 frame;
-        frame.SetRow(3, position);
-        PlayerData::smHeroPos = frame;
-    }
-
-    // A hero standing upright, facing along +z.
-    static void PlaceUprightHero(const BXVector3& position)
     {
         BXMatrix4 frame;
         frame.SetRow(0, BXVector3(1, 0, 0));
@@ -439,21 +433,27 @@ TEST_F(HunterStreetTest, FollowingTheStreetsMatchesItsTrace)
 // On open flat ground the front search finds a free direction at once: the
 // target lies the engagement distance less 3 out on the ground, raised to
 // keep the engagement distance from the anchor 0.75 above the hero.
+// A hunter right above the hero starts from the camera's way.
 TEST_F(HunterFlightTest, OnOpenGroundTheTargetLiesInFrontOfTheHero)
 {
     MakeMap();
     PlaceHero(BXVector3(0, 0, 0));
     Place(sCameraObject, BXVector3(0, 4, -10), BXVector3(0, 0, 1));
-    GOGameObj* hunter = ActiveHunter(BXVector3(0, 8, 30));
-    H(hunter)->SetNextState(Hunter::STATE_FLY_IN_FRONT_VN, Hunter::SLOT_MOVE);
-    for (int i = 0; i < 3; ++i)
-        Step({hunter});
-    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
-    const float e = H(hunter)->GetEngagementDistance();
-    const BXVector3 target = H(hunter)->GetTargetPos();
-    const float ground = std::sqrt(target.x * target.x + target.z * target.z);
-    EXPECT_NEAR(ground, e - 3.0f, 1e-3f);
-    EXPECT_NEAR(target.y, 0.75f + std::sqrt(e * e - (e - 3.0f) * (e - 3.0f)), 1e-3f);
+    for (const BXVector3& start : {BXVector3(0, 8, 30), BXVector3(0, 20, 0)}) {
+        SCOPED_TRACE(start.z);
+        GOGameObj* hunter = ActiveHunter(start);
+        H(hunter)->SetNextState(Hunter::STATE_FLY_IN_FRONT_VN, Hunter::SLOT_MOVE);
+        for (int i = 0; i < 3; ++i)
+            Step({hunter});
+        ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
+        const float e = H(hunter)->GetEngagementDistance();
+        const BXVector3 target = H(hunter)->GetTargetPos();
+        const float ground = std::sqrt(target.x * target.x + target.z * target.z);
+        EXPECT_NEAR(ground, e - 3.0f, 1e-3f);
+        EXPECT_NEAR(target.y, 0.75f + std::sqrt(e * e - (e - 3.0f) * (e - 3.0f)), 1e-3f);
+        Send(hunter, Hunter::kMsgDeactivate, nullptr);
+        FlushAll();
+    }
 }
 
 // However far the hunter is sent, its centre stays inside the height map, a
@@ -498,14 +498,14 @@ TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mHero = BXVector3(kSpacing, 0, kSpacing);
-        PlaceUprightHero(mHero);
+        PlaceHero(mHero);
         GOGameObj* hunter = ActiveHunter(BXVector3(kSpacing + 10, 8, kSpacing + 30));
         Step({hunter});
         H(hunter)->SetNextState(c.state, Hunter::SLOT_MOVE);
         std::string trace;
         for (int frame = 0; frame < 150; ++frame) {
             mHero = mHero + c.heroVelocity * kStep;
-            PlaceUprightHero(mHero);
+            PlaceHero(mHero);
             Step({hunter});
             const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
             const BXVector3 target = H(hunter)->GetTargetPos();
@@ -554,10 +554,10 @@ TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log = PhysicsLog();
-        PlaceUprightHero(BXVector3(kSpacing, 0, kSpacing));
+        PlaceHero(BXVector3(kSpacing, 0, kSpacing));
         GOGameObj* hunter = ActiveHunter(BXVector3(kSpacing + 12, 10, kSpacing + 20));
         Step({hunter});
-        PlaceUprightHero(c.hero);
+        PlaceHero(c.hero);
         H(hunter)->SetNextState(Hunter::STATE_STREET_CRASH, Hunter::SLOT_MOVE);
         Step({hunter});
         Step({hunter});
