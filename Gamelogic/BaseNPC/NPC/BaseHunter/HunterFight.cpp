@@ -196,7 +196,7 @@ BXMatrix4 Hunter::GetSafeWebRushBackFrame(const BXMatrix4& frame, float blend, b
         to.TryNormalize();
         const float sine = (from ^ to).y;
         const float cosine = from * to;
-        if (std::fabs(sine) > kfParallelSin || cosine < 0.0f) {
+        if (std::fabs(sine) > kfParallelSin) {
             const float angle = std::atan2(sine, cosine);
             const BXVector3 axis = FrameRow(upright, 1);
             upright.SetRow(0, TurnedAbout(FrameRow(upright, 0), axis, angle));

@@ -367,8 +367,7 @@ void Hunter::ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, flo
         mfSpeedLimit = std::min(mfSpeedLimit + kfSpeedLimitRise * dt, limitTarget);
     }
     const float acceleration = mHeightMapPath.GetCount() < kFastPathPoints ? kfSlowAcceleration : kfFastAcceleration;
-    const GameObjHandle next =
-        muiWebRushHits < muiWebRushPointCount ? mahWebRushPoints[muiWebRushHits] : kNoGameObjHandle;
+    const GameObjHandle next = CurrentWebRushPoint();
     const bool approached = next != kNoGameObjHandle && smhCurrentVNWebRushTarget == next;
     float speed = std::min(mfSpeedLimit, distanceLeft / dt);
     speed = std::min(speed, acceleration * std::sqrt(std::max(distanceLeft, 0.0f) / (acceleration * 0.5f)));
@@ -422,9 +421,9 @@ void Hunter::ComputeUp(float dt)
     const BXVector3 centre = Row(mFrame, 3);
     BXVector3 up;
     if ((muiHunterFlags & kFlagWebRushPhase) == 0) {
-        if ((muiHunterFlags & kFlagVNWebRushMe) != 0 && muiWebRushHits < muiWebRushPointCount) {
+        if (VNWebRushMe() && CurrentWebRushPoint() != kNoGameObjHandle) {
             BUVector3 targetUp;
-            GLAPIGameObj::GetPos(mahWebRushPoints[muiWebRushHits], nullptr, nullptr, &targetUp, nullptr, nullptr);
+            GLAPIGameObj::GetPos(CurrentWebRushPoint(), nullptr, nullptr, &targetUp, nullptr, nullptr);
             const BXVector3 current = Row(mFrame, 1);
             up = current + (BXVector3(targetUp) - current) * std::min(kfUpTurnRate * dt, 1.0f);
         } else {
