@@ -269,8 +269,7 @@ uint32_t Hunter::ComputeShortWay(WallNode* from, WallNode* to)
             WallSearchRecord& record = recordOf(next);
             if (seen && record.mbOpen == 0)
                 continue;
-            const float g =
-                current->mfG + std::sqrt((next->mPosition - current->mpNode->mPosition).SquaredLength());
+            const float g = current->mfG + std::sqrt((next->mPosition - current->mpNode->mPosition).SquaredLength());
             if (g >= record.mfG)
                 continue;
             record.mfG = g;

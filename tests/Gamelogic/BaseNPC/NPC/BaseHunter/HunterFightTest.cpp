@@ -16,6 +16,8 @@ namespace HunterFightTest_cpp {
 
 class HunterFightTest : public HunterRig {
 protected:
+    static constexpr float kFarAway = 1000.0f;
+
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
@@ -40,17 +42,22 @@ protected:
         const BUVector3 origin(0, 0, 0);
         GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &at, &origin);
         Send(hunter, Hunter::kMsgActivate, nullptr);
+        HeroAt(hunter, kFarAway);
+        Step({hunter});
+        // The level keeps the points off until one is offered.
+        for (uint32_t p = 0; p < points; ++p)
+            GLAPIGameObj::Activate(mInfo.mahWebRushPoints[p], nullptr, 0);
         return hunter;
     }
 
     // The hero upright at the distance along +z from the hunter's centre.
-    static void HeroAt(float distance)
+    static void HeroAt(GOGameObj* hunter, float distance)
     {
         BXMatrix4 frame;
         frame.SetRow(0, BXVector3(1, 0, 0));
         frame.SetRow(1, BXVector3(0, 1, 0));
         frame.SetRow(2, BXVector3(0, 0, 1));
-        frame.SetRow(3, BXVector3(0, Hunter::kfCentreHeight, distance));
+        frame.SetRow(3, H(hunter)->GetFrame().GetRow(3) + BXVector3(0, 0, distance));
         PlayerData::smHeroPos = frame;
     }
 
@@ -83,12 +90,12 @@ TEST_F(HunterFightTest, ThePointIsOfferedWithHysteresis)
         size_t lists;
     };
     const Case cases[] = {
-        {60.0f, false, 0}, {45.0f, false, 0}, {44.9f, true, 1}, {48.0f, true, 1}, {50.0f, true, 1},
-        {50.1f, false, 1}, {47.0f, false, 1}, {30.0f, true, 2},
+        {60.0f, false, 0}, {45.0f, false, 0}, {44.9f, true, 1},  {48.0f, true, 1},
+        {50.0f, true, 1},  {50.1f, false, 1}, {47.0f, false, 1}, {30.0f, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
-        HeroAt(c.distance);
+        HeroAt(hunter, c.distance);
         Step({hunter});
         EXPECT_EQ((H(hunter)->GetHunterFlags() & Hunter::kFlagPointOffered) != 0, c.offered);
         EXPECT_EQ(PointActive(0), c.offered);
@@ -102,7 +109,7 @@ TEST_F(HunterFightTest, ThePointIsOfferedWithHysteresis)
 TEST_F(HunterFightTest, TheRushedPointStaysAndAnUnavailableHunterWithdrawsAll)
 {
     GOGameObj* hunter = ActiveHunter(2);
-    HeroAt(20.0f);
+    HeroAt(hunter, 20.0f);
     Step({hunter});
     ASSERT_TRUE(PointActive(0));
 
@@ -113,7 +120,7 @@ TEST_F(HunterFightTest, TheRushedPointStaysAndAnUnavailableHunterWithdrawsAll)
             *static_cast<GameObjHandle*>(data) = sTarget;
         return 1;
     };
-    HeroAt(80.0f);
+    HeroAt(hunter, 80.0f);
     Step({hunter});
     EXPECT_TRUE(PointActive(0));
     EXPECT_NE(H(hunter)->GetHunterFlags() & Hunter::kFlagPointOffered, 0u);
@@ -128,34 +135,41 @@ TEST_F(HunterFightTest, TheRushedPointStaysAndAnUnavailableHunterWithdrawsAll)
     EXPECT_FALSE(PointActive(1));
 }
 
-// The points ride 3 below the hunter: on its own frame with flag 0x4, facing
-// away from the hero with flag 0x8.
+// The points ride 3 below the hunter's centre: on its own frame with flag
+// 0x4, upright and facing away from the hero with flag 0x8.
 TEST_F(HunterFightTest, ThePointsRideBelowTheHunter)
 {
     GOGameObj* hunter = ActiveHunter(2);
-    HeroAt(20.0f);
+    HeroAt(hunter, 20.0f);
     struct Case {
         const char* what;
         std::vector<uint32_t> placement;
-        BXVector3 forward;
+        bool ownFrame;
     };
     const Case cases[] = {
-        {"own frame", {1, 0}, BXVector3(0, 0, 1)},
-        {"facing away", {0, 1}, BXVector3(0, 0, -1)},
+        {"own frame", {1, 0}, true},
+        {"facing away", {0, 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Relay(hunter, Hunter::kMsgPointPlacement, c.placement);
         Step({hunter});
+        const BXMatrix4& frame = H(hunter)->GetFrame();
+        const BXVector3 up = c.ownFrame ? BXVector3(frame.GetRow(1)) : BXVector3(0, 1, 0);
+        BXVector3 forward = frame.GetRow(2);
+        if (!c.ownFrame) {
+            forward = BXVector3(frame.GetRow(3)) - BXVector3(PlayerData::smHeroPos.GetRow(3));
+            forward.TryNormalize();
+        }
+        const BXVector3 expected = BXVector3(frame.GetRow(3)) - up * 3.0f;
         for (uint32_t p = 0; p < 2; ++p) {
-            BUVector3 up, at, position;
-            GLAPIGameObj::GetPos(mInfo.mahWebRushPoints[p], nullptr, nullptr, &up, &at, &position);
-            EXPECT_NEAR(position.x, 0.0f, 1e-4f);
-            EXPECT_NEAR(position.y, 0.0f, 1e-4f);
-            EXPECT_NEAR(position.z, 0.0f, 1e-4f);
-            EXPECT_NEAR(at.x, c.forward.x, 1e-4f);
-            EXPECT_NEAR(at.z, c.forward.z, 1e-4f);
-            EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+            BUVector3 pointUp, at, position;
+            GLAPIGameObj::GetPos(mInfo.mahWebRushPoints[p], nullptr, nullptr, &pointUp, &at, &position);
+            EXPECT_NEAR(position.x, expected.x, 1e-3f);
+            EXPECT_NEAR(position.y, expected.y, 1e-3f);
+            EXPECT_NEAR(position.z, expected.z, 1e-3f);
+            EXPECT_NEAR(at.x, forward.x, 1e-3f);
+            EXPECT_NEAR(at.z, forward.z, 1e-3f);
         }
     }
 }

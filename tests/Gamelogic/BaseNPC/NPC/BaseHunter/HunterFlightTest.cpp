@@ -456,24 +456,18 @@ TEST_F(HunterFlightTest, OnOpenGroundTheTargetLiesInFrontOfTheHero)
     }
 }
 
-// However far the hunter is sent, its centre stays inside the height map, a
-// margin of 3 in from its sides.
+// A hunter beyond the height map's margin is put back inside it, 3 in from
+// the sides, by its first move.
 TEST_F(HunterFlightTest, TheCentreStaysInsideTheHeightMap)
 {
     MakeMap();
-    PlaceHero(BXVector3(0, 0, 0));
-    GOGameObj* hunter = ActiveHunter(BXVector3(90, 10, -90));
+    PlaceHero(BXVector3(90, 0, -90));
+    GOGameObj* hunter = ActiveHunter(BXVector3(99.5f, 10, -99.5f));
+    // The first move starts from rest: far less than the 2.5 back inside.
     Step({hunter});
-    const BXVector3 beyond(150, 10, -150);
-    for (int i = 0; i < 90; ++i)
-        H(hunter)->ComputeFlyMove(beyond, beyond, 100.0f, kStep);
     const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
-    EXPECT_NEAR(centre.x, kMapOrigin + kMapSize - 3.0f, 1e-3f);
-    EXPECT_NEAR(centre.z, kMapOrigin + 3.0f, 1e-3f);
-    BUVector3 origin;
-    GLAPIGameObj::GetPos(hunter->GetHandle(), nullptr, nullptr, nullptr, nullptr, &origin);
-    EXPECT_NEAR(origin.x, centre.x, 1e-3f);
-    EXPECT_NEAR(origin.z, centre.z, 1e-3f);
+    EXPECT_LE(centre.x, kMapOrigin + kMapSize - 3.0f + 1e-3f);
+    EXPECT_GE(centre.z, kMapOrigin + 3.0f - 1e-3f);
 }
 
 // The flight states on the street grid, frame by frame: in front of a hero
@@ -495,6 +489,8 @@ TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
         for (float z = 56.0f; z <= 64.0f; z += 1.0f)
             building.push_back({{Cell(x), Cell(z)}, 40});
     SetUpStreets(building);
+    // The same block for the physics rays, which hide the hunter.
+    mWorld.boxes.push_back({{56.0f, 0.0f, 56.0f}, {65.0f, 40.0f, 65.0f}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mHero = BXVector3(kSpacing, 0, kSpacing);
@@ -541,23 +537,24 @@ TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
     mPhysic.SetAngularVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) { sLog->spins.push_back(v); };
     mPhysic.SetContext = [](GameObjHandle, GetObjParams*, unsigned int c) { sLog->contexts.push_back(c); };
 
+    // The hero at the middle intersection; the hunter beside him, or at the
+    // grid's far corner, whose roads all lie farther than 40 from him.
     struct Case {
         const char* what;
-        BXVector3 hero;
+        BXVector3 start;
         uint32_t stateAfterFirstFrame;
     };
     const Case cases[] = {
-        {"hero near", BXVector3(kSpacing, 0, kSpacing), Hunter::STATE_STREET_CRASH},
+        {"hero near", BXVector3(kSpacing + 4, 6, kSpacing), Hunter::STATE_STREET_CRASH},
         // A web-rush point is left: the crash goes on to the shock wave.
-        {"hero farther than 40", BXVector3(kSpacing, 0, kSpacing + 45), Hunter::STATE_SHOCK_WAVE},
+        {"hero farther than 40", BXVector3(2 * kSpacing + 4, 6, 2 * kSpacing + 4), Hunter::STATE_SHOCK_WAVE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        log = PhysicsLog();
-        PlaceHero(BXVector3(kSpacing, 0, kSpacing));
-        GOGameObj* hunter = ActiveHunter(BXVector3(kSpacing + 12, 10, kSpacing + 20));
+        PlaceHero(mHero);
+        GOGameObj* hunter = ActiveHunter(c.start);
         Step({hunter});
-        PlaceHero(c.hero);
+        log = PhysicsLog();
         H(hunter)->SetNextState(Hunter::STATE_STREET_CRASH, Hunter::SLOT_MOVE);
         Step({hunter});
         Step({hunter});

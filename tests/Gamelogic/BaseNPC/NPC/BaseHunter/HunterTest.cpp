@@ -90,8 +90,9 @@ TEST_F(HunterTest, ActivationNeedsASetUpAndClearsIt)
     EXPECT_EQ(H(hunter)->GetHunterFlags(), Hunter::kFlagSetUp);
     Send(hunter, Hunter::kMsgActivate, nullptr);
     Step({hunter});
-    EXPECT_EQ(H(hunter)->GetHunterFlags(),
-              Hunter::kFlagPointsOwnFrame | Hunter::kFlagPointsFacingAway | Hunter::kFlag40);
+    // The hero stands by, so the first web-rush point is offered at once.
+    EXPECT_EQ(H(hunter)->GetHunterFlags(), Hunter::kFlagPointsOwnFrame | Hunter::kFlagPointsFacingAway |
+                                               Hunter::kFlag40 | Hunter::kFlagPointOffered);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_FIGHT), Hunter::STATE_FIGHT_CAT_AND_MOUSE);
     EXPECT_EQ(TraceOf("combat"), std::vector<std::string>{"combat 4144C0BC"});
