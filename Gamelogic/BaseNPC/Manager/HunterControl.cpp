@@ -307,8 +307,16 @@ void HunterControl::DeactivateHunter(uint32_t index)
         gpAPILogic->PostMessage(entry.mhHunter, nullptr, Hunter::kMsgDeactivate, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
     }
-    if (muiPhaseBeaten == muiPhaseHunters)
+    if (IsPhaseBeaten())
         EndPhase();
+}
+
+// The phase ends once: only while its fight runs, and only when there is a
+// phase with hunters, all of them beaten.
+bool HunterControl::IsPhaseBeaten() const
+{
+    return (mucFlags & kFlagFightRunning) != 0 && miPhase != kNoPhase && muiPhaseHunters != 0 &&
+           muiPhaseBeaten == muiPhaseHunters;
 }
 
 void HunterControl::EndPhase()

@@ -116,6 +116,7 @@ public:
     void InitializeHunter(uint32_t index);
     void ActivateHunter(uint32_t index, const PositionHelper* position);
     void DeactivateHunter(uint32_t index);
+    bool IsPhaseBeaten() const;
     void ActivateHuntersFightPhase();
     int32_t FindIndexByWRScriptObj(GameObjHandle object) const;
     void Separate(const Separation_MsgData& request) const;

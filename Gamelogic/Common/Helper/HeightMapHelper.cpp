@@ -184,6 +184,26 @@ const uint8_t* HeightMapHelper::FetchSamples(ResourceHandle tile) const
     return needed <= data->muiDataSize ? static_cast<const uint8_t*>(data->mpData) : nullptr;
 }
 
+float HeightMapHelper::GetOriginX() const
+{
+    return mpData != nullptr ? mpData->mfOriginX : 0.0f;
+}
+
+float HeightMapHelper::GetOriginZ() const
+{
+    return mpData != nullptr ? mpData->mfOriginZ : 0.0f;
+}
+
+float HeightMapHelper::GetExtentX() const
+{
+    return mpData != nullptr ? mpData->mfExtentX : 0.0f;
+}
+
+float HeightMapHelper::GetExtentZ() const
+{
+    return mpData != nullptr ? mpData->mfExtentZ : 0.0f;
+}
+
 int HeightMapHelper::GetX(float x) const
 {
     return TruncateToInt((x - mpData->mfOriginX) * mfInvCellWidth);

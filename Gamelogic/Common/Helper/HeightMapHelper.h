@@ -78,6 +78,13 @@ public:
                              unsigned int radius, BaseArray<BXVector3>& path, float& cost, unsigned int unused,
                              ShortWayCallback callback, void* user);
 
+    // The map's rectangle in world X and Z: its lower corner and its size;
+    // all 0 while the helper is empty.
+    float GetOriginX() const;
+    float GetOriginZ() const;
+    float GetExtentX() const;
+    float GetExtentZ() const;
+
     unsigned int GetTileCount() const { return muiTileCount; }
     const TileEntry* GetTile(unsigned int index) const { return index < muiTileCount ? &mpTiles[index] : nullptr; }
     float GetDefaultHeight() const { return mfDefaultHeight; }

@@ -144,6 +144,7 @@ public:
     static constexpr uint32_t kListHit = 0xA0000040;
     static constexpr uint32_t kListDamageLimit = 0xA0000220;
     static constexpr uint32_t kListWebRushHit = 0xA0000240;
+    static constexpr uint32_t kListPointOffered = 0xA0000216;
     static constexpr uint32_t kListReleased = 0xC0000016;
     static constexpr uint32_t kListFirstActivation = 0xC0000020;
     static constexpr uint32_t kListPhaseEnd = 0xC0000024;
@@ -175,6 +176,8 @@ public:
         uint32_t stagedEvents = 1;
         uint32_t variants = 1;
         uint32_t impact = kNone;
+        // The list fired when a web-rush point is offered to the hero.
+        bool pointOfferedList = false;
         // Sound records {bone, start, stop, parameter} at their offsets.
         std::vector<std::pair<size_t, std::vector<uint32_t>>> sounds;
     };
@@ -198,6 +201,8 @@ public:
         args.Actions(Hunter::kArgHitActions, {kListHit}, kListenerName);
         args.Actions(Hunter::kArgDamageLimitActions, {kListDamageLimit}, kListenerName);
         args.Actions(Hunter::kArgWebRushHitActions, {kListWebRushHit}, kListenerName);
+        if (options.pointOfferedList)
+            args.Actions(Hunter::kArgPointOfferedActions, {kListPointOffered}, kListenerName);
         // State blocks of the crash, the explosion and death.
         for (uint32_t state : {Hunter::STATE_STREET_CRASH, Hunter::STATE_EXPLOSION, Hunter::STATE_DEAD}) {
             ArgsBuilder block(0, 20);

@@ -332,6 +332,7 @@ void Hunter::Activate()
         return;
     ResetSharedData();
     InitializeCacheProbe();
+    ShowToCameras();
     muiHunterFlags = 0;
 
     gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgRegister,
@@ -383,7 +384,7 @@ void Hunter::Activate()
     muiWebRushHits = 0;
     mfTotalTime = 0.0f;
     muiFrameCount = 0;
-    PlayAnimation(Arg(kArgBaseAnim), kPlayFlagsAtOnce, kBlendNone, kTransitionAtOnce);
+    PlayBaseAnimation();
     mfFightPacing = 0.0f;
     mfAttackTimer = 0.0f;
     miAttackSequence = kNoAttackSequence;
@@ -478,36 +479,6 @@ void Hunter::StartStagedEvent(uint32_t index)
 
 // The fall onto the street and its physics come with the flight; the crash
 // lasts its full time here.
-void Hunter::EnterStreetCrash(uint32_t)
-{
-    mfStateTime = 0.0f;
-    NotifyControl(kMsgBeaten);
-    NotifyBusy(1);
-    const CurrencyManager::EnemyDeathData reward{mhSelf, RewardId()};
-    gpAPILogic->PostMessage(CurrencyManager::smhMyHandle, nullptr, CurrencyManager::kMsgEnemyDeath, &reward,
-                            sizeof(reward), ENGINE_STATE_CURRENT_PHASE);
-    FireStateActions(STATE_STREET_CRASH, kStateBlockEnter);
-    SetNextModule(&mGrindBounce, SLOT_GRIND_BOUNCE);
-    PlayAnimation(Arg(kArgBaseAnim), kPlayFlagsAtOnce, kBlendNone, kTransitionAtOnce);
-    muiHunterFlags |= kFlagUnavailable;
-}
-
-void Hunter::UpdateStreetCrash(float dt)
-{
-    mfStateTime += dt;
-    if (mfStateTime <= kfCrashTime)
-        return;
-    SetNextState(muiWebRushHits < muiWebRushPointCount ? STATE_SHOCK_WAVE : STATE_EXPLOSION, SLOT_MOVE);
-}
-
-void Hunter::ExitStreetCrash(uint32_t)
-{
-    FireStateActions(STATE_STREET_CRASH, kStateBlockExit);
-    NotifyBusy(0);
-    SetNextModule(nullptr, SLOT_GRIND_BOUNCE);
-    muiHunterFlags &= ~kFlagUnavailable;
-}
-
 void Hunter::EnterExplosion(uint32_t)
 {
     FireStateActions(STATE_EXPLOSION, kStateBlockEnter);
@@ -536,10 +507,29 @@ void Hunter::EnterDead(uint32_t)
 {
     FireStateActions(STATE_DEAD, kStateBlockEnter);
     NotifyBusy(1);
-    gpAPI3dObj->SetRenderCamMask(kSelf, nullptr, kHiddenFromCameras);
+    HideFromCameras();
     SetBodyPartsActive(false);
     mfStateTime = 0.0f;
     muiHunterFlags |= kFlagUnavailable;
+}
+
+// Death hides the hunter from every camera; the mask it had comes back on
+// its next activation.
+void Hunter::HideFromCameras()
+{
+    if (mbHiddenFromCameras != 0)
+        return;
+    muiSavedRenderCamMask = gpAPI3dObj->GetRenderCamMask(kSelf, nullptr);
+    mbHiddenFromCameras = 1;
+    gpAPI3dObj->SetRenderCamMask(kSelf, nullptr, kHiddenFromCameras);
+}
+
+void Hunter::ShowToCameras()
+{
+    if (mbHiddenFromCameras == 0)
+        return;
+    mbHiddenFromCameras = 0;
+    gpAPI3dObj->SetRenderCamMask(kSelf, nullptr, muiSavedRenderCamMask);
 }
 
 void Hunter::UpdateDead(float dt)
@@ -579,9 +569,10 @@ void Hunter::PreUpdateEnabled(float dt)
     UpdateEngagementDistance(dt);
 }
 
-void Hunter::PostUpdateEnabled(float)
+void Hunter::PostUpdateEnabled(float dt)
 {
     UpdateTrace();
+    UpdateWebRushHotSpots(dt);
     if ((muiHunterFlags & kFlagControlOnHunter) != 0 && mhControl != kNoGameObjHandle) {
         BUVector3 up, at, position;
         GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, &up, &at, &position);
@@ -754,7 +745,17 @@ void Hunter::SetBodyPartsActive(bool on)
 void Hunter::SetWebRushPointsActive(bool on)
 {
     for (uint32_t i = 0; i < muiWebRushPointCount; ++i)
-        GLAPIGameObj::Activate(mahWebRushPoints[i], nullptr, on ? GLAPIGameObj::kActivateOn : kActivateOff);
+        SetWebRushPointActive(mahWebRushPoints[i], on);
+}
+
+void Hunter::SetWebRushPointActive(GameObjHandle point, bool on)
+{
+    GLAPIGameObj::Activate(point, nullptr, on ? GLAPIGameObj::kActivateOn : kActivateOff);
+}
+
+void Hunter::PlayBaseAnimation()
+{
+    PlayAnimation(Arg(kArgBaseAnim), kPlayFlagsAtOnce, kBlendNone, kTransitionAtOnce);
 }
 
 // --- Messages and actions -------------------------------------------------------------

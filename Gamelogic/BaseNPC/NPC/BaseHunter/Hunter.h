@@ -106,6 +106,7 @@ public:
     static constexpr size_t kArgControl = 212;
     static constexpr size_t kArgDamageLimitActions = 220;
     static constexpr size_t kArgStagedEvents = 228;
+    static constexpr size_t kArgPointOfferedActions = 216;
     static constexpr size_t kArgWebRushHitActions = 240;
     // State blocks: a block array whose first element holds the enter and
     // exit actions.
@@ -193,6 +194,10 @@ public:
     static constexpr float kfExplosionTime = 0.5f;
     static constexpr float kfDeadTime = 4.0f;
     static constexpr float kfCrashTime = 3.5f;
+    // The current web-rush point is offered to a hero nearer than the first
+    // and withdrawn from one farther than the second.
+    static constexpr float kfOfferPointDistance = 45.0f;
+    static constexpr float kfWithdrawPointDistance = 50.0f;
     static constexpr float kfShockWaveDelay = 30.0f;
     static constexpr float kfNoHitYet = 1000.0f;
     static constexpr float kfWebRushHitDrop = 40.0f;
@@ -292,6 +297,48 @@ public:
         POS_RULE_VISIBILITY_RAY = 7,
     };
 
+    // Wall nodes, shared by all hunters.
+    enum WallLink_e : uint32_t {
+        WALL_LINK_UP = 0,
+        WALL_LINK_DOWN = 1,
+        WALL_LINK_SIDE_PLUS = 2,
+        WALL_LINK_SIDE_MINUS = 3,
+        WALL_LINK_ACROSS = 4,
+        WALL_LINK_COUNT = 5,
+    };
+    struct WallNode {
+        BXVector3 mPosition;
+        BXVector3 mNormal;
+        WallNode* mapNeighbours[WALL_LINK_COUNT] = {};
+        float mfRating = 0.0f;
+        uint32_t muiStamp = 0;
+        // Bit i while hunter index i holds the node on its path.
+        uint32_t muiUserMask = 0;
+    };
+    static constexpr uint32_t kMaxWallNodes = 400;
+    static constexpr uint32_t kWallNodeBuckets = 409;
+    // The grid cell key of a position: two positions of one cell are one node.
+    static uint32_t WallNodeKey(const BXVector3& position);
+    static WallNode* FindWallNode(const BXVector3& position);
+    // Null when the pool is full.
+    static WallNode* AddWallNode(const BXVector3& position, const BXVector3& normal);
+    static void ClearWallNodes();
+    static uint32_t GetWallNodeCount() { return smuiWallNodeCount; }
+    WallNode* GetNearestWallNode(const BXVector3& point, bool onlyGood) const;
+    WallNode* GetFarestWallNode(const BXVector3& point, bool onlyGood) const;
+    // The way from one node to another into the wall path, goal first; its
+    // node count.
+    uint32_t ComputeShortWay(WallNode* from, WallNode* to);
+    const BaseArray<WallNode*>& GetWallPath() const { return mWallPath; }
+
+    // Fight.
+    // The hero is rushing at this hunter, or the web-rush phase runs.
+    bool VNWebRushMe() const;
+    // The web-rush point the next counted hit takes; none when all are taken.
+    GameObjHandle CurrentWebRushPoint() const;
+    void UpdateWebRushHotSpots(float dt);
+    BXMatrix4 GetSafeWebRushBackFrame(const BXMatrix4& frame, float blend, bool useHeroBone) const;
+
     // Flight and positioning.
     void SetupPositionCriteria(PosRejectionCriteria& criteria) const;
     uint32_t CheckPosValidity(const BXVector3& position, const BXVector3& direction,
@@ -363,6 +410,9 @@ public:
     static inline GameObjHandle smhFGFOwner = kNoGameObjHandle;
     static inline HeightMapHelper* smpHeightMapHelper = nullptr;
     static inline uint32_t smuiDataUpdateFrame = 0;
+    static WallNode smWallNodes[kMaxWallNodes];
+    static inline uint32_t smuiWallNodeCount = 0;
+    static inline uint32_t smuiWallSearchStamp = 0;
     // The camera angle pairs every activation starts from, in radians.
     static const float skfStartCameraRotationX[kCameraPairCount];
     static const float skfStartCameraRotationY[kCameraPairCount];
@@ -387,6 +437,8 @@ private:
     void EnterDead(uint32_t previous);
     void UpdateDead(float dt);
     void ExitDead(uint32_t next);
+    void HideFromCameras();
+    void ShowToCameras();
     void SetUpStates();
     void EnterFlyInFrontVN(uint32_t previous);
     void UpdateFlyInFrontVN(float dt);
@@ -455,6 +507,16 @@ private:
     void ReleaseCameraFocus();
     void SetBodyPartsActive(bool on);
     void SetWebRushPointsActive(bool on);
+    static void SetWebRushPointActive(GameObjHandle point, bool on);
+    void PlayBaseAnimation();
+    BXMatrix4 WebRushPointFrame(float dt) const;
+    void PlaceOnNearestRoad();
+    static uint32_t WallNodeIndex(const WallNode* node);
+    bool IsWallNodeFree(const WallNode& node) const;
+    uint32_t OwnWallBit() const;
+    WallNode* PickWallNode(const BXVector3& point, bool onlyGood, bool farthest) const;
+    void ReleaseWallPath();
+    void SetCrashPhysics(bool on);
 
     void FireList(size_t offset) const;
     void FireStateActions(uint32_t state, size_t which) const;
@@ -510,6 +572,14 @@ private:
     GameObjHandle mhControl = kNoGameObjHandle;
     uint32_t muiTrailIndex = 0;
     StagedEventModule<Hunter> mStagedEvent;
+    uint8_t mucCrashStep = 0;
+    StaticArray<WallNode*, kMaxWallNodes> mWallPath;
+    // The wall-node map: the first node of each bucket and the next of each
+    // node, as index plus one (0 for none).
+    static inline uint16_t smauiWallBuckets[kWallNodeBuckets] = {};
+    static inline uint16_t smauiWallNextInBucket[kMaxWallNodes] = {};
+    uint32_t muiSavedRenderCamMask = 0;
+    uint8_t mbHiddenFromCameras = 0;
     // Flight.
     float mfEngagementDistance = 0.0f;
     float mfAltitudeLimit = 0.0f;

@@ -72,6 +72,7 @@ const BXVector3 kPendulumDamping(0.9f, 0.8f, 0.9f);
 
 // Paths.
 constexpr float kfGroundClearance = 3.0f;
+constexpr float kfMapMargin = 3.0f;
 constexpr float kfPathRise = 0.1f;
 constexpr float kfPathReuseDistance = 6.0f;
 constexpr unsigned int kPathCellsPerNode = 2;
@@ -366,8 +367,7 @@ void Hunter::ComputeFlyMove(const BXVector3& point, const BXVector3& lookAt, flo
         mfSpeedLimit = std::min(mfSpeedLimit + kfSpeedLimitRise * dt, limitTarget);
     }
     const float acceleration = mHeightMapPath.GetCount() < kFastPathPoints ? kfSlowAcceleration : kfFastAcceleration;
-    const GameObjHandle next =
-        muiWebRushHits < muiWebRushPointCount ? mahWebRushPoints[muiWebRushHits] : kNoGameObjHandle;
+    const GameObjHandle next = CurrentWebRushPoint();
     const bool approached = next != kNoGameObjHandle && smhCurrentVNWebRushTarget == next;
     float speed = std::min(mfSpeedLimit, distanceLeft / dt);
     speed = std::min(speed, acceleration * std::sqrt(std::max(distanceLeft, 0.0f) / (acceleration * 0.5f)));
@@ -421,9 +421,9 @@ void Hunter::ComputeUp(float dt)
     const BXVector3 centre = Row(mFrame, 3);
     BXVector3 up;
     if ((muiHunterFlags & kFlagWebRushPhase) == 0) {
-        if ((muiHunterFlags & kFlagVNWebRushMe) != 0 && muiWebRushHits < muiWebRushPointCount) {
+        if (VNWebRushMe() && CurrentWebRushPoint() != kNoGameObjHandle) {
             BUVector3 targetUp;
-            GLAPIGameObj::GetPos(mahWebRushPoints[muiWebRushHits], nullptr, nullptr, &targetUp, nullptr, nullptr);
+            GLAPIGameObj::GetPos(CurrentWebRushPoint(), nullptr, nullptr, &targetUp, nullptr, nullptr);
             const BXVector3 current = Row(mFrame, 1);
             up = current + (BXVector3(targetUp) - current) * std::min(kfUpTurnRate * dt, 1.0f);
         } else {
@@ -446,9 +446,18 @@ void Hunter::ComputeUp(float dt)
 }
 
 // The frame from an up and a front axis, the other axes rebuilt as unit
-// cross products; the object's origin sits below the centre.
-void Hunter::SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& centre)
+// cross products; the centre is kept inside the height map, a margin in
+// from its sides, and the object's origin sits below the centre.
+void Hunter::SetPos(const BXVector3& up, const BXVector3& at, const BXVector3& wanted)
 {
+    BXVector3 centre = wanted;
+    if (HasHeightMap()) {
+        const HeightMapHelper& map = *smpHeightMapHelper;
+        const float lowX = map.GetOriginX() + kfMapMargin;
+        const float lowZ = map.GetOriginZ() + kfMapMargin;
+        centre.x = std::clamp(centre.x, lowX, std::max(map.GetOriginX() + map.GetExtentX() - kfMapMargin, lowX));
+        centre.z = std::clamp(centre.z, lowZ, std::max(map.GetOriginZ() + map.GetExtentZ() - kfMapMargin, lowZ));
+    }
     BXVector3 side = up ^ at;
     if (side.TryNormalize() <= 0.0f)
         return;
@@ -645,7 +654,10 @@ void Hunter::FindBestFlyPos()
                                                       : kfNoLimit;
     const float speedLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit)
                                                   : kfNoLimit;
-    if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit)
+    // A hunter right above the hero has no direction of its own to start
+    // from: every turn of a zero direction would stay zero.
+    if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit ||
+        mReferenceDirection.SquaredLength() <= kfTinySq)
         mReferenceDirection = F;
 
     const float step = std::max(kfAngleStepDistance / e, kfMinAngleStep);

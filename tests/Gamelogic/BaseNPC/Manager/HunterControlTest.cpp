@@ -332,6 +332,50 @@ TEST_F(HunterControlTest, ThePhaseEndsWhenItsLastHunterDies)
     EXPECT_EQ(PlayerData::smPlayerInfo.mbBossFight, 0);
 }
 
+// The phase ends once: a later death of a hunter of the same phase, and a
+// death with no phase at all, fire no phase-end lists and tell the
+// currency manager nothing.
+TEST_F(HunterControlTest, ThePhaseEndsOnlyOnce)
+{
+    struct Case {
+        const char* what;
+        bool phase;
+        size_t endsAfterFirst;
+        size_t endsAfterSecond;
+    };
+    const Case cases[] = {
+        {"a phase of two", true, 1, 1},
+        {"no phase", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mHunters.clear();
+        RecordingHunters(2, 1);
+        ControlOptions options;
+        if (c.phase)
+            options.phases = {Phase(kSection, {Wave({0, 1}, 2)})};
+        mpControl = MakeControl(options);
+        Send(mpControl, HunterControl::kMsgRestart, nullptr);
+        if (!c.phase) {
+            Action(HunterControl::kActionActivateHunter, mpListener->GetHandle(), {0, 0});
+            Action(HunterControl::kActionActivateHunter, mpListener->GetHandle(), {1, 0});
+        }
+        From(mHunters[0], HunterControl::kMsgHunterBeaten);
+        From(mHunters[1], HunterControl::kMsgHunterBeaten);
+        FlushAll();
+        mTrace.clear();
+        From(mHunters[0], HunterControl::kMsgHunterDead);
+        FlushAll();
+        EXPECT_EQ(TraceOf("list C0000024").size(), c.endsAfterFirst);
+        EXPECT_EQ(TraceOf("currency D27F3CE4").size(), c.endsAfterFirst);
+        From(mHunters[1], HunterControl::kMsgHunterDead);
+        FlushAll();
+        EXPECT_EQ(TraceOf("list C0000024").size(), c.endsAfterSecond);
+        EXPECT_EQ(TraceOf("list C0000028").size(), c.endsAfterSecond);
+        EXPECT_EQ(TraceOf("currency D27F3CE4").size(), c.endsAfterSecond);
+    }
+}
+
 TEST_F(HunterControlTest, TheSignalObjectHearsEachEdgeOfTheHeroFlagOnce)
 {
     mpControl = MakeControl(ControlOptions{});

@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
@@ -160,12 +161,25 @@ protected:
         GLAPIGameObj::SetPos(object, nullptr, &up, &at, &position);
     }
 
+    // A hero standing upright, facing along +z: his frame has its axes (a
+    // frame of zeros would put the search's anchor on the ground).
     static void PlaceHero(const BXVector3& position)
     {
         BXMatrix4 frame;
+        frame.SetRow(0, BXVector3(1, 0, 0));
+        frame.SetRow(1, BXVector3(0, 1, 0));
+        frame.SetRow(2, BXVector3(0, 0, 1));
         frame.SetRow(3, position);
         PlayerData::smHeroPos = frame;
     }
+
+    struct PhysicsLog {
+        std::vector<float> masses;
+        std::vector<PSPhysicParams> params;
+        std::vector<BUVector3> velocities;
+        std::vector<BUVector3> spins;
+        std::vector<unsigned int> contexts;
+    };
 
     GOGameObj* ActiveHunter(const BXVector3& centre)
     {
@@ -414,6 +428,172 @@ TEST_F(HunterStreetTest, FollowingTheStreetsMatchesItsTrace)
     EXPECT_EQ(H(hunter)->GetCarConnection(), nullptr);
     EXPECT_EQ(H(hunter)->GetHunterFlags() & Hunter::kFlagUnavailable, 0u);
     EXPECT_EQ(TraceOf("control 2CD28710").size(), 1u);
+}
+
+// On open flat ground the front search finds a free direction at once: the
+// target lies the engagement distance less 3 out on the ground, raised to
+// keep the engagement distance from the anchor 0.75 above the hero.
+// A hunter right above the hero starts from the camera's way.
+TEST_F(HunterFlightTest, OnOpenGroundTheTargetLiesInFrontOfTheHero)
+{
+    MakeMap();
+    PlaceHero(BXVector3(0, 0, 0));
+    Place(sCameraObject, BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+    for (const BXVector3& start : {BXVector3(0, 8, 30), BXVector3(0, 20, 0)}) {
+        SCOPED_TRACE(start.z);
+        GOGameObj* hunter = ActiveHunter(start);
+        H(hunter)->SetNextState(Hunter::STATE_FLY_IN_FRONT_VN, Hunter::SLOT_MOVE);
+        for (int i = 0; i < 3; ++i)
+            Step({hunter});
+        ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
+        const float e = H(hunter)->GetEngagementDistance();
+        const BXVector3 target = H(hunter)->GetTargetPos();
+        const float ground = std::sqrt(target.x * target.x + target.z * target.z);
+        EXPECT_NEAR(ground, e - 3.0f, 1e-3f);
+        EXPECT_NEAR(target.y, 0.75f + std::sqrt(e * e - (e - 3.0f) * (e - 3.0f)), 1e-3f);
+        Send(hunter, Hunter::kMsgDeactivate, nullptr);
+        FlushAll();
+    }
+}
+
+// A hunter beyond the height map's margin is put back inside it, 3 in from
+// the sides, by its first move.
+TEST_F(HunterFlightTest, TheCentreStaysInsideTheHeightMap)
+{
+    MakeMap();
+    PlaceHero(BXVector3(90, 0, -90));
+    GOGameObj* hunter = ActiveHunter(BXVector3(99.5f, 10, -99.5f));
+    // The first move starts from rest: far less than the 2.5 back inside.
+    Step({hunter});
+    const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+    EXPECT_LE(centre.x, kMapOrigin + kMapSize - 3.0f + 1e-3f);
+    EXPECT_GE(centre.z, kMapOrigin + 3.0f - 1e-3f);
+}
+
+// The flight states on the street grid, frame by frame: in front of a hero
+// walking down the street, hiding from him, fleeing from him.
+TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
+{
+    struct Case {
+        const char* name;
+        uint32_t state;
+        BXVector3 heroVelocity;
+    };
+    const Case cases[] = {
+        {"front", Hunter::STATE_FLY_IN_FRONT_VN, BXVector3(0, 0, 4)},
+        {"hide", Hunter::STATE_FLY_TO_HIDE_POS, BXVector3(0, 0, 0)},
+        {"flee", Hunter::STATE_FLY_TO_FLEE_POS, BXVector3(0, 0, 0)},
+    };
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint8_t>> building;
+    for (float x = 56.0f; x <= 64.0f; x += 1.0f)
+        for (float z = 56.0f; z <= 64.0f; z += 1.0f)
+            building.push_back({{Cell(x), Cell(z)}, 40});
+    SetUpStreets(building);
+    // The same block for the physics rays, which hide the hunter.
+    mWorld.boxes.push_back({{56.0f, 0.0f, 56.0f}, {65.0f, 40.0f, 65.0f}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHero = BXVector3(kSpacing, 0, kSpacing);
+        PlaceHero(mHero);
+        GOGameObj* hunter = ActiveHunter(BXVector3(kSpacing + 10, 8, kSpacing + 30));
+        Step({hunter});
+        H(hunter)->SetNextState(c.state, Hunter::SLOT_MOVE);
+        std::string trace;
+        for (int frame = 0; frame < 150; ++frame) {
+            mHero = mHero + c.heroVelocity * kStep;
+            PlaceHero(mHero);
+            Step({hunter});
+            const BXVector3 centre = H(hunter)->GetFrame().GetRow(3);
+            const BXVector3 target = H(hunter)->GetTargetPos();
+            ASSERT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) << frame;
+            if (frame % 10 == 9) {
+                char line[200];
+                std::snprintf(line, sizeof line,
+                              "%3d centre %.2f %.2f %.2f target %.2f %.2f %.2f path %u zones %u\n", frame + 1,
+                              centre.x, centre.y, centre.z, target.x, target.y, target.z,
+                              H(hunter)->GetHeightMapPathCount(), H(hunter)->GetZonePathCount());
+                trace += line;
+            }
+        }
+        goldentext::ExpectSame(trace, std::string("../Gamelogic/BaseNPC/NPC/BaseHunter/golden/fly_") + c.name + ".txt",
+                               std::string("hunter_fly_") + c.name + ".txt");
+        Send(hunter, Hunter::kMsgDeactivate, nullptr);
+        FlushAll();
+    }
+}
+
+// A beaten hunter lands on the nearest road, 3 above it and facing along
+// it, falls and tumbles as a heavy body launched along the road at 25, and
+// ends its crash at once when the hero is farther than 40 on the ground.
+TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
+{
+    SetUpStreets();
+    static PhysicsLog* sLog = nullptr;
+    PhysicsLog log;
+    sLog = &log;
+    mPhysic.SetMass = [](GameObjHandle, GetObjParams*, float mass) { sLog->masses.push_back(mass); };
+    mPhysic.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& p) { sLog->params.push_back(p); };
+    mPhysic.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) { sLog->velocities.push_back(v); };
+    mPhysic.SetAngularVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) { sLog->spins.push_back(v); };
+    mPhysic.SetContext = [](GameObjHandle, GetObjParams*, unsigned int c) { sLog->contexts.push_back(c); };
+
+    // The hero at the middle intersection; the hunter beside him, or at the
+    // grid's far corner, whose roads all lie farther than 40 from him.
+    struct Case {
+        const char* what;
+        BXVector3 start;
+        uint32_t stateAfterFirstFrame;
+    };
+    const Case cases[] = {
+        {"hero near", BXVector3(kSpacing + 4, 6, kSpacing), Hunter::STATE_STREET_CRASH},
+        // A web-rush point is left: the crash goes on to the shock wave.
+        {"hero farther than 40", BXVector3(2 * kSpacing + 4, 6, 2 * kSpacing + 4), Hunter::STATE_SHOCK_WAVE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceHero(mHero);
+        GOGameObj* hunter = ActiveHunter(c.start);
+        Step({hunter});
+        log = PhysicsLog();
+        H(hunter)->SetNextState(Hunter::STATE_STREET_CRASH, Hunter::SLOT_MOVE);
+        Step({hunter});
+        Step({hunter});
+        EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), c.stateAfterFirstFrame);
+        ASSERT_GE(log.masses.size(), 1u);
+        EXPECT_FLOAT_EQ(log.masses[0], 2000.0f);
+        ASSERT_GE(log.params.size(), 1u);
+        EXPECT_FLOAT_EQ(log.params[0].gravity.y, -20.0f);
+        EXPECT_FLOAT_EQ(log.params[0].friction, 0.85f);
+        EXPECT_FLOAT_EQ(log.params[0].linearDamping, 0.2f);
+        EXPECT_FLOAT_EQ(log.params[0].angularDamping, 0.2f);
+        ASSERT_EQ(log.velocities.size(), 1u);
+        const BXVector3 velocity(log.velocities[0]);
+        EXPECT_NEAR(std::sqrt(velocity.SquaredLength()), 25.0f, 1e-3f);
+        // Along a street of the grid: one ground axis only.
+        EXPECT_NEAR(std::fabs(velocity.x) * std::fabs(velocity.z), 0.0f, 1e-2f);
+        ASSERT_EQ(log.spins.size(), 1u);
+        for (float w : {log.spins[0].x, log.spins[0].y, log.spins[0].z}) {
+            EXPECT_GE(w, -3.1416f);
+            EXPECT_LE(w, 3.1416f);
+        }
+        const BXMatrix4& frame = H(hunter)->GetFrame();
+        EXPECT_FLOAT_EQ(frame.GetRow(1).y, 1.0f);
+        // The road is at height 0 in the grid.
+        EXPECT_NEAR(frame.GetRow(3).y, 3.0f, 1e-3f);
+        if (c.stateAfterFirstFrame != Hunter::STATE_STREET_CRASH) {
+            // Leaving gives the flight body back.
+            EXPECT_FLOAT_EQ(log.masses.back(), 0.0f);
+            EXPECT_FLOAT_EQ(log.params.back().gravity.y, 0.0f);
+            EXPECT_FLOAT_EQ(log.params.back().friction, 0.0f);
+            EXPECT_EQ(log.contexts.back(), 1u);
+            EXPECT_EQ(H(hunter)->GetCarConnection(), nullptr);
+        } else {
+            EXPECT_EQ(log.contexts.back(), 0u);
+            EXPECT_NE(H(hunter)->GetCarConnection(), nullptr);
+        }
+        Send(hunter, Hunter::kMsgDeactivate, nullptr);
+        FlushAll();
+    }
 }
 
 // Without a height map the hunter holds where it is.

@@ -90,8 +90,9 @@ TEST_F(HunterTest, ActivationNeedsASetUpAndClearsIt)
     EXPECT_EQ(H(hunter)->GetHunterFlags(), Hunter::kFlagSetUp);
     Send(hunter, Hunter::kMsgActivate, nullptr);
     Step({hunter});
-    EXPECT_EQ(H(hunter)->GetHunterFlags(),
-              Hunter::kFlagPointsOwnFrame | Hunter::kFlagPointsFacingAway | Hunter::kFlag40);
+    // The hero stands by, so the first web-rush point is offered at once.
+    EXPECT_EQ(H(hunter)->GetHunterFlags(), Hunter::kFlagPointsOwnFrame | Hunter::kFlagPointsFacingAway |
+                                               Hunter::kFlag40 | Hunter::kFlagPointOffered);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_FIGHT), Hunter::STATE_FIGHT_CAT_AND_MOUSE);
     EXPECT_EQ(TraceOf("combat"), std::vector<std::string>{"combat 4144C0BC"});
@@ -215,6 +216,28 @@ TEST_F(HunterTest, CountedWebRushHitsEndInTheStreetCrash)
     EXPECT_EQ(TraceOf("control"), (std::vector<std::string>{"control 376B76F8", "control 2CD28710"}));
     EXPECT_EQ(reward.mhEnemy, hunter->GetHandle());
     EXPECT_EQ(reward.muiType, Hunter::kRewardDefault);
+}
+
+// A dead hunter activated again is seen by the cameras it was seen by
+// before it died.
+TEST_F(HunterTest, ADeadHunterActivatedAgainIsSeenAgain)
+{
+    GOGameObj* hunter = SetUpHunter(0, 1);
+    constexpr uint32_t kMask = 0x5;
+    gpAPI3dObj->SetRenderCamMask(hunter->GetHandle(), nullptr, kMask);
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter});
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), kMask);
+    Relay(hunter, Hunter::kMsgWebRushHit, {});
+    for (float t = 0.0f; t < Hunter::kfCrashTime + Hunter::kfExplosionTime + 1.0f; t += 0.25f)
+        Step({hunter}, 0.25f);
+    ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_DEAD);
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), 0u);
+    Send(hunter, Hunter::kMsgDeactivate, nullptr);
+    Send(hunter, Hunter::kMsgSetUp, &mInfos.back());
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Step({hunter});
+    EXPECT_EQ(gpAPI3dObj->GetRenderCamMask(hunter->GetHandle(), nullptr), kMask);
 }
 
 TEST_F(HunterTest, ACrashedHunterExplodesDiesAndTellsItsControl)
