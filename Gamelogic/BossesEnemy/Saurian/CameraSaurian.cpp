@@ -7,8 +7,6 @@ BaseObject* GLInstanciateCameraSaurian(const BaseArgs* args, uint32_t* first, ui
     return GLInstanciate<CameraSaurian>(args, first, second);
 }
 
-CameraSaurian::CameraSaurian(const BaseArgs* args) : CameraFocusAdvance(args)
-{
-}
+CameraSaurian::CameraSaurian(const BaseArgs* args) : CameraFocusAdvance(args) {}
 
 CameraSaurian::~CameraSaurian() = default;

@@ -1,8 +1,8 @@
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/ExoDorrik.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
@@ -132,12 +132,12 @@ ExoDorrik::~ExoDorrik()
 
 void ExoDorrik::SetUpStates()
 {
-    SetStateFn(STATE_MOVE, static_cast<StepFn>(&ExoDorrik::UpdateMove), static_cast<TransitionFn>(&ExoDorrik::EnterMove),
-               nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_MOVE, static_cast<StepFn>(&ExoDorrik::UpdateMove),
+               static_cast<TransitionFn>(&ExoDorrik::EnterMove), nullptr, nullptr, nullptr, nullptr, kNoState);
     SetStateFn(STATE_SHOOTING, static_cast<StepFn>(&ExoDorrik::UpdateShooting),
                static_cast<TransitionFn>(&ExoDorrik::EnterShooting), nullptr, nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(STATE_REMOVE_ARMS, static_cast<StepFn>(&ExoDorrik::UpdateRemoveArms), nullptr, nullptr, nullptr,
-               nullptr, nullptr, kNoState);
+    SetStateFn(STATE_REMOVE_ARMS, static_cast<StepFn>(&ExoDorrik::UpdateRemoveArms), nullptr, nullptr, nullptr, nullptr,
+               nullptr, kNoState);
     SetStateFn(STATE_SAURIAN_MOVE, static_cast<StepFn>(&ExoDorrik::UpdateSaurianMove), nullptr, nullptr, nullptr,
                nullptr, nullptr, kNoState);
     SetStateFn(STATE_PHASE1, static_cast<StepFn>(&ExoDorrik::UpdatePhase),
@@ -311,7 +311,8 @@ void ExoDorrik::InitBody()
     GLAPIGameObj::SetPos(mhBody, nullptr, &up, &at, &pos);
     GLAPIGameObj::Activate(mhBody, nullptr, kActivateOn);
     mBodyAnims.Play(Saurian::kObjectLayer, GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName),
-                    AnimCueParams::kLoop, kNoTransition, 0.0f, 0.0f, 1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
+                    AnimCueParams::kLoop, kNoTransition, 0.0f, 0.0f, 1.0f, 1.0f,
+                    AnimCueParams::kDefaultTransitionFlags);
 }
 
 bool ExoDorrik::IsArmPresent(uint32_t arm) const
@@ -363,8 +364,7 @@ void ExoDorrik::ReadPhaseValues(const PhaseOffsets& offsets)
     const BaseArgs* args = GetArgs();
     if (args == nullptr)
         return;
-    const uint32_t level =
-        gpAPILogic != nullptr ? gpAPILogic->GetMultiValueState(GameManager::kDifficultyState) : 0;
+    const uint32_t level = gpAPILogic != nullptr ? gpAPILogic->GetMultiValueState(GameManager::kDifficultyState) : 0;
     PhaseValues& v = mPhase;
     v.mfTurnRate = ReadLevelValue(*args, offsets.turnRate, level, v.mfTurnRate);
     v.mfPauseAnim = ReadLevelValue(*args, offsets.pauseAnim, level, v.mfPauseAnim);

@@ -44,8 +44,8 @@ public:
 
     // Messages handled.
     static constexpr uint32_t kMsgAnimEnd = 0;
-    static constexpr uint32_t kMsgStartFight = 0x48A944B0; // GameObjHandle of the Saurian
-    static constexpr uint32_t kMsgSetNotify = 0x4D9C1AE5;  // GameObjHandle
+    static constexpr uint32_t kMsgStartFight = 0x48A944B0;   // GameObjHandle of the Saurian
+    static constexpr uint32_t kMsgSetNotify = 0x4D9C1AE5;    // GameObjHandle
     static constexpr uint32_t kMsgPhotoSubject = 0xB4507AB3; // u32 out
     // Bone edits posted to itself so they run after the frame's animation.
     static constexpr uint32_t kMsgPostTorsoTracking = 0xB859642D;
@@ -188,13 +188,15 @@ public:
     float GetArmSwing(uint32_t pair) const;
     float GetArmLift(uint32_t pair) const;
     bool GetArmSwap() const { return mbArmSwap; }
+    BXVector3 GetLookTarget() const { return mLookTarget.GetPos(); }
+    BXVector3 GetMoveTarget() const { return mMoveTarget.GetPos(); }
     ResourceHandle GetAnim(uint32_t entry) const;
     void SetRushInPhase3(bool on) { mbRushInPhase3 = on; }
 
 private:
     struct PhaseValues {
         float mfTurnRate;
-            float mfPauseAnim;
+        float mfPauseAnim;
         float mfSpeedMin;
         float mfSpeedMax;
         uint32_t muiMashRate;

@@ -160,8 +160,8 @@ void ExoDorrik::UpdateTorsoTracking(float dt)
         BXVector3 d = mLookTarget.GetPos() - r;
         if (d.SquaredLength() > 0.0f) {
             d.Normalize();
-            mfWantedTorsoYaw = MathUtil::Clamp(-MathUtil::GetHorizontalAngle(reference.GetAt(), d), -kTorsoYawLimit,
-                                               kTorsoYawLimit);
+            mfWantedTorsoYaw =
+                MathUtil::Clamp(-MathUtil::GetHorizontalAngle(reference.GetAt(), d), -kTorsoYawLimit, kTorsoYawLimit);
         }
     }
     const float e = MathUtil::WrapAngle(mfWantedTorsoYaw - mfTorsoYaw);
@@ -208,11 +208,10 @@ void ExoDorrik::UpdatePostArmsTracking()
                                                       swingMin[pair], swingMax[pair]);
             mafWantedArmLift[pair] = std::asin(MathUtil::Clamp(v * torso.GetRight(), -1.0f, 1.0f));
         }
-        mafArmSwing[pair] =
-            MathUtil::DoProportionalInterpolation(dt, mafArmSwing[pair], mafWantedArmSwing[pair], kArmRate, -FLT_MAX,
-                                                  FLT_MAX);
-        mafArmLift[pair] = MathUtil::DoProportionalInterpolation(dt, mafArmLift[pair], mafWantedArmLift[pair],
-                                                                 kArmRate, -FLT_MAX, FLT_MAX);
+        mafArmSwing[pair] = MathUtil::DoProportionalInterpolation(dt, mafArmSwing[pair], mafWantedArmSwing[pair],
+                                                                  kArmRate, -FLT_MAX, FLT_MAX);
+        mafArmLift[pair] = MathUtil::DoProportionalInterpolation(dt, mafArmLift[pair], mafWantedArmLift[pair], kArmRate,
+                                                                 -FLT_MAX, FLT_MAX);
         for (uint32_t arm : arms[pair]) {
             BXMatrix3 frame;
             BXVector3 pos;

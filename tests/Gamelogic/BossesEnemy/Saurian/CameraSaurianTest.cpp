@@ -51,8 +51,8 @@ public:
         Word(static_cast<uint32_t>(keys.size()));
         for (const Key& k : keys) {
             const float r = k.yawDegrees * skfDegToRad;
-            const float words[] = {k.u, k.v, k.pos.x, k.pos.y, k.pos.z, std::cos(r), 0, -std::sin(r),
-                                   0,   1,   0,       std::sin(r), 0,   std::cos(r)};
+            const float words[] = {k.u,          k.v, k.pos.x, k.pos.y, k.pos.z,     std::cos(r), 0,
+                                   -std::sin(r), 0,   1,       0,       std::sin(r), 0,           std::cos(r)};
             for (float f : words)
                 Float(f);
         }
@@ -167,7 +167,7 @@ protected:
             }
             if (id == CameraMsg::kRegisterDiffered) {
                 const auto* r = static_cast<const RegisterDifferedCamData*>(data);
-                sTest->mSent.push_back("manager " + Hex(id) + " " + Slot(r->mRegister) + " " +
+                sTest->mSent.push_back("manager " + Hex(id) + " " + sTest->Slot(r->mRegister) + " " +
                                        std::to_string(r->mfTimeLeft) + " " + std::to_string(r->mfDelay) + " " +
                                        std::to_string(r->muiKind));
             }
@@ -287,9 +287,9 @@ TEST_F(CameraSaurianTest, WalkingOutAlongTheLinesGivesTheGoldenFrames)
         float yawDegrees;
     };
     const Frame frames[] = {
-        {1, BXVector3(0, 2, -3), 0},      {2, BXVector3(0, 2, -2), 0},      {4, BXVector3(0, 3, -1), 15},
-        {6, BXVector3(0, 4, 0), 30},      {7, BXVector3(0, 4.5f, 0.5f), 37.5f}, {9.5f, BXVector3(0, 5.75f, 1.75f), 56.25f},
-        {10, BXVector3(0, 6, 2), 60},     {13, BXVector3(0, 6, 5), 60},
+        {1, BXVector3(0, 2, -3), 0},  {2, BXVector3(0, 2, -2), 0},          {4, BXVector3(0, 3, -1), 15},
+        {6, BXVector3(0, 4, 0), 30},  {7, BXVector3(0, 4.5f, 0.5f), 37.5f}, {9.5f, BXVector3(0, 5.75f, 1.75f), 56.25f},
+        {10, BXVector3(0, 6, 2), 60}, {13, BXVector3(0, 6, 5), 60},
     };
     for (const Frame& f : frames) {
         HeroAt(BXVector3(0, 0, f.z));
@@ -316,9 +316,8 @@ TEST_F(CameraSaurianTest, WalkingAcrossTheTrianglesGivesTheGoldenFrames)
         float v;
     };
     const Frame frames[] = {
-        {4, 1, 4, 1},     {6, 4, 6, 4},     {3, 6, 3, 6},  {9.5f, 7.5f, 9.5f, 7.5f},
-        {12, 4, 10, 4},   {6, 10, 6, 8},    {6, -3, 6, 0}, {1, 4, 2, 4},
-        {1, -1, 2, 0},    {14, 12, 10, 8},
+        {4, 1, 4, 1},  {6, 4, 6, 4}, {3, 6, 3, 6},  {9.5f, 7.5f, 9.5f, 7.5f}, {12, 4, 10, 4}, {6, 10, 6, 8},
+        {6, -3, 6, 0}, {1, 4, 2, 4}, {1, -1, 2, 0}, {14, 12, 10, 8},
     };
     for (const Frame& f : frames) {
         const BXVector3 hero(0, f.y, f.z);
