@@ -112,7 +112,7 @@ ExoDorrik::ExoDorrik(const BaseArgs* args)
     mPhase.mfTurnRate = kInitialTurnRate;
     mPhase.mfPauseAnim = kInitialPauseAnim;
     SetUpStates();
-    mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    mhSelf = gpAPIGameObj->GetGameObj(kSelf, nullptr);
     if (gpAPILogic != nullptr)
         gpAPILogic->SetLogicMultithreadable(kSelf, nullptr, false);
     std::fill(std::begin(mahProjectiles), std::end(mahProjectiles), kNoGameObjHandle);
@@ -126,7 +126,7 @@ ExoDorrik::~ExoDorrik()
 {
     for (GameObjHandle projectile : mahProjectiles) {
         if (projectile != kNoGameObjHandle)
-            GLAPIGameObj::Kill(projectile, nullptr);
+            gpAPIGameObj->Kill(projectile, nullptr);
     }
 }
 
@@ -184,32 +184,32 @@ void ExoDorrik::Init()
 void ExoDorrik::InitAnims()
 {
     for (uint32_t i = 0; i < kAnimCount; ++i)
-        mauiAnims[i] = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, skauiAnimNames[i]);
+        mauiAnims[i] = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, skauiAnimNames[i]);
 }
 
 void ExoDorrik::InitBones()
 {
     for (uint32_t i = 0; i < BONE_COUNT; ++i)
-        mauiBones[i] = GLAPI3dObj::FindBoneIndexFromCRC(mhSelf, nullptr, skauiBoneNames[i]);
+        mauiBones[i] = gpAPI3dObj->FindBoneIndexFromCRC(mhSelf, nullptr, skauiBoneNames[i]);
     mBossAnims = AnimTreeHelper(AnimTreeHelper::kOwnTree, mhSelf);
     mBossAnims.muiMoveBone = mauiBones[BONE_BASE_TRANSITION];
 }
 
 void ExoDorrik::InitGameObjects()
 {
-    mhBossCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kBossCameraName);
-    mhHeroCameraObject = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kHeroCameraObjectName);
-    mhGhost = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kGhostName);
+    mhBossCamera = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kBossCameraName);
+    mhHeroCameraObject = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kHeroCameraObjectName);
+    mhGhost = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kGhostName);
     for (size_t i = 0; i < std::size(kZoneNames); ++i)
-        mahZones[i] = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, kZoneNames[i]);
-    mhBodyTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kBodyName);
-    mhProjectileTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kProjectileName);
-    mhUnusedTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kUnusedTemplateName);
+        mahZones[i] = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ZONE, kZoneNames[i]);
+    mhBodyTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, kBodyName);
+    mhProjectileTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, kProjectileName);
+    mhUnusedTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, kUnusedTemplateName);
     muiNextProjectile = 0;
     if (mhProjectileTemplate == kNoGameObjHandle)
         return;
     for (GameObjHandle& projectile : mahProjectiles) {
-        projectile = GLAPIGameObj::Copy(mhProjectileTemplate, nullptr, nullptr, kCopyPlain);
+        projectile = gpAPIGameObj->Copy(mhProjectileTemplate, nullptr, nullptr, kCopyPlain);
         if (projectile != kNoGameObjHandle && gpAPILogic != nullptr)
             gpAPILogic->SendMessage(projectile, nullptr, SimpleProjectile::kMsgMakeReusable, nullptr);
     }
@@ -220,7 +220,7 @@ void ExoDorrik::PostInit()
     muiNextProjectile = 0;
     for (GameObjHandle projectile : mahProjectiles) {
         if (projectile != kNoGameObjHandle)
-            GLAPIGameObj::SetEnableRenderPosOverride(projectile, nullptr, true);
+            gpAPIGameObj->SetEnableRenderPosOverride(projectile, nullptr, true);
     }
 }
 
@@ -274,10 +274,10 @@ uint32_t ExoDorrik::HandleAction(const ActionContext* context)
     if (action == nullptr || action->muiTypeId != kActionStart)
         return BaseLogic::HandleAction(context);
     GameObjHandle saurian =
-        GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, action->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0));
+        gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, action->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0));
     const BUVector3 origin(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::SetPos(mhSelf, nullptr, nullptr, nullptr, &origin);
-    GLAPIGameObj::Activate(mhSelf, nullptr, kActivateOn);
+    gpAPIGameObj->SetPos(mhSelf, nullptr, nullptr, nullptr, &origin);
+    gpAPIGameObj->Activate(mhSelf, nullptr, kActivateOn);
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(mhSelf, nullptr, kMsgStartFight, &saurian);
     return 1;
@@ -290,7 +290,7 @@ void ExoDorrik::StartFight(GameObjHandle saurian)
     InitBody();
     mhSaurian = saurian;
     mSaurianAnims = AnimTreeHelper(AnimTreeHelper::kOwnTree, saurian);
-    mSaurianAnims.muiMoveBone = GLAPI3dObj::FindBoneIndexFromCRC(saurian, nullptr, kSaurianTransitionBone);
+    mSaurianAnims.muiMoveBone = gpAPI3dObj->FindBoneIndexFromCRC(saurian, nullptr, kSaurianTransitionBone);
     const BXVector3 zero(0.0f, 0.0f, 0.0f);
     mMoveTarget = PositionHelper(PlayerData::smPlayerInfo.mhHero, &zero, Enums::POSITIONOFFSET_OBJECT, nullptr);
     mLookTarget = mMoveTarget;
@@ -304,13 +304,13 @@ void ExoDorrik::InitBody()
     mBodyAnims = AnimTreeHelper(AnimTreeHelper::kOwnTree, mhBody);
     if (mhBody == kNoGameObjHandle)
         return;
-    GLAPI3dObj::AddChild(mhSelf, nullptr, mhBody, nullptr, mauiBones[BONE_TORSO]);
+    gpAPI3dObj->AddChild(mhSelf, nullptr, mhBody, nullptr, mauiBones[BONE_TORSO]);
     const BUVector3 up(0.0f, 1.0f, 0.0f);
     const BUVector3 at(0.0f, 0.0f, 1.0f);
     const BUVector3 pos(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::SetPos(mhBody, nullptr, &up, &at, &pos);
-    GLAPIGameObj::Activate(mhBody, nullptr, kActivateOn);
-    mBodyAnims.Play(Saurian::kObjectLayer, GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName),
+    gpAPIGameObj->SetPos(mhBody, nullptr, &up, &at, &pos);
+    gpAPIGameObj->Activate(mhBody, nullptr, kActivateOn);
+    mBodyAnims.Play(Saurian::kObjectLayer, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName),
                     AnimCueParams::kLoop, kNoTransition, 0.0f, 0.0f, 1.0f, 1.0f,
                     AnimCueParams::kDefaultTransitionFlags);
 }
@@ -386,14 +386,14 @@ void ExoDorrik::PostToSelf(uint32_t id) const
 BXVector3 ExoDorrik::PosOf(GameObjHandle object) const
 {
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &pos);
+    gpAPIGameObj->GetPos(object, nullptr, nullptr, nullptr, nullptr, &pos);
     return BXVector3(pos);
 }
 
 BXMatrix3 ExoDorrik::AxesOf(GameObjHandle object) const
 {
     BUVector3 right, up, at;
-    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, nullptr);
+    gpAPIGameObj->GetPos(object, nullptr, &right, &up, &at, nullptr);
     BXMatrix3 axes;
     axes.SetRow(BXMatrix3::kRightRow, BXVector3(right));
     axes.SetRow(BXMatrix3::kUpRow, BXVector3(up));
@@ -404,7 +404,7 @@ BXMatrix3 ExoDorrik::AxesOf(GameObjHandle object) const
 void ExoDorrik::BoneFrame(uint32_t bone, BXMatrix3& axes, BXVector3& pos) const
 {
     BUVector3 right, up, at, position;
-    GLAPI3dObj::BoneGetWorldPos(mhSelf, nullptr, mauiBones[bone], &right, &up, &at, &position);
+    gpAPI3dObj->BoneGetWorldPos(mhSelf, nullptr, mauiBones[bone], &right, &up, &at, &position);
     axes.SetRow(BXMatrix3::kRightRow, BXVector3(right));
     axes.SetRow(BXMatrix3::kUpRow, BXVector3(up));
     axes.SetRow(BXMatrix3::kAtRow, BXVector3(at));

@@ -150,7 +150,7 @@ void ExoDorrik::EnterPhase(bool phase3)
     SetNextState(STATE_SHOOTING, LAYER_SHOOTING);
     for (GameObjHandle zone : mahZones) {
         if (zone != kNoGameObjHandle)
-            GLAPIGameObj::Activate(zone, nullptr, kActivateOn);
+            gpAPIGameObj->Activate(zone, nullptr, kActivateOn);
     }
     if (phase3)
         FireActions(kArgActionsPhase3);
@@ -203,7 +203,7 @@ void ExoDorrik::UpdateGhost()
     const BXVector3 facing = AxesOf(mhSelf).GetAt();
     BXVector3 toHero = PosOf(PlayerData::smPlayerInfo.mhHero) - PosOf(mhSelf);
     toHero.TryNormalize();
-    GLAPIGameObj::Activate(mhGhost, nullptr, facing * toHero < kGhostCosine ? kActivateOn : kActivateOff);
+    gpAPIGameObj->Activate(mhGhost, nullptr, facing * toHero < kGhostCosine ? kActivateOn : kActivateOff);
 }
 
 void ExoDorrik::UpdateCameraPhase1Phase3(float dt)
@@ -273,7 +273,7 @@ void ExoDorrik::EnterPhase4(uint32_t)
         uint32_t addEntry;
         ResourceHandle linked;
     };
-    const ResourceHandle bodyAnim = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName);
+    const ResourceHandle bodyAnim = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName);
     Tree trees[] = {
         {mBossAnims, kBossLayer, ANIM_PHASE4_ADD_BOSS, mauiAnims[ANIM_LINKED_BOSS]},
         {mSaurianAnims, Saurian::kObjectLayer, ANIM_PHASE4_ADD, mauiAnims[ANIM_LINKED_SAURIAN]},
@@ -362,6 +362,6 @@ void ExoDorrik::PlaceAtBoss(GameObjHandle object)
     if (object == kNoGameObjHandle)
         return;
     BUVector3 up, at, pos;
-    GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, &up, &at, &pos);
-    GLAPIGameObj::SetPos(object, nullptr, &up, &at, &pos);
+    gpAPIGameObj->GetPos(mhSelf, nullptr, nullptr, &up, &at, &pos);
+    gpAPIGameObj->SetPos(object, nullptr, &up, &at, &pos);
 }

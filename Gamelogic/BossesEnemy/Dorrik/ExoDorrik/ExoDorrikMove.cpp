@@ -112,7 +112,7 @@ void ExoDorrik::UpdateLookToPos(float dt)
     axes.RotateY(turn);
     const BUVector3 up = axes.GetUp();
     const BUVector3 at = axes.GetAt();
-    GLAPIGameObj::SetPos(mhSelf, nullptr, &up, &at, nullptr);
+    gpAPIGameObj->SetPos(mhSelf, nullptr, &up, &at, nullptr);
 }
 
 void ExoDorrik::UpdateStance0Anim(float dt)
@@ -178,7 +178,7 @@ void ExoDorrik::UpdateSaurianMove(float dt)
     const BUVector3 up = BXVector3::sUnitY;
     const BUVector3 at = facing;
     const BUVector3 position = pos;
-    GLAPIGameObj::SetPos(mhSaurian, nullptr, &up, &at, &position);
+    gpAPIGameObj->SetPos(mhSaurian, nullptr, &up, &at, &position);
     PlaySaurianAnim(direction, facing);
 }
 

@@ -123,7 +123,7 @@ void ExoDorrik::LaunchFrom(uint32_t muzzle)
     const BUVector3 up = axes.GetUp();
     const BUVector3 at = axes.GetAt();
     const BUVector3 position = pos;
-    GLAPIGameObj::SetPos(projectile, nullptr, &up, &at, &position);
+    gpAPIGameObj->SetPos(projectile, nullptr, &up, &at, &position);
     SimpleProjectileData launch;
     launch.mhShooter = mhSelf;
     if (gpAPILogic != nullptr)
@@ -178,7 +178,7 @@ void ExoDorrik::UpdatePostTorsoTracking()
     const float s = std::sin(mfTorsoYaw);
     const BUVector3 up = torso.GetUp() * c - torso.GetAt() * s;
     const BUVector3 at = torso.GetUp() * s + torso.GetAt() * c;
-    GLAPI3dObj::BoneSetWorldPos(mhSelf, nullptr, mauiBones[BONE_TORSO], &up, &at, nullptr);
+    gpAPI3dObj->BoneSetWorldPos(mhSelf, nullptr, mauiBones[BONE_TORSO], &up, &at, nullptr);
 }
 
 void ExoDorrik::UpdatePostArmsTracking()
@@ -220,7 +220,7 @@ void ExoDorrik::UpdatePostArmsTracking()
             frame.Rotate(torso.GetRight(), mafArmSwing[pair]);
             const BUVector3 up = frame.GetUp();
             const BUVector3 at = frame.GetAt();
-            GLAPI3dObj::BoneSetWorldPos(mhSelf, nullptr, mauiBones[arm], &up, &at, nullptr);
+            gpAPI3dObj->BoneSetWorldPos(mhSelf, nullptr, mauiBones[arm], &up, &at, nullptr);
         }
     }
 }
@@ -237,8 +237,8 @@ void ExoDorrik::UpdatePostRemoveArms()
             continue;
         const uint32_t bone = mauiBones[BONE_ARM1 + arm];
         BUVector3 pos;
-        GLAPI3dObj::BoneGetWorldPos(mhSelf, nullptr, bone, nullptr, nullptr, nullptr, &pos);
+        gpAPI3dObj->BoneGetWorldPos(mhSelf, nullptr, bone, nullptr, nullptr, nullptr, &pos);
         pos.y -= kHiddenArmDrop;
-        GLAPI3dObj::BoneSetWorldPos(mhSelf, nullptr, bone, nullptr, nullptr, &pos);
+        gpAPI3dObj->BoneSetWorldPos(mhSelf, nullptr, bone, nullptr, nullptr, &pos);
     }
 }

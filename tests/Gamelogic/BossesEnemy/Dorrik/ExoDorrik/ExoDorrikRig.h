@@ -104,7 +104,8 @@ protected:
                 Rig()->mCameraLog.push_back("pan");
             return 1;
         };
-        for (GOGameObj* object : {mpHero, mpSaurian, mpNotify, mpGhost, mpBody, mpHeroCamera, mpZones[0], mpZones[1]})
+        for (GOGameObj* object :
+             {mpHero, mpSaurian, mpNotify, mpGhost, mpBody, mpProjectileTemplate, mpHeroCamera, mpZones[0], mpZones[1]})
             mObjects[object->nameCrc] = object->GetHandle();
         InstallTables();
     }

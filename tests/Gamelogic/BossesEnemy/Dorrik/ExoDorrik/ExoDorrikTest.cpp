@@ -4,7 +4,9 @@
 // camera and phase 4's seven presses to the end message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -417,6 +419,81 @@ TEST_F(ExoDorrikTest, BackInPhase1AfterPhase3AllArmsAndNewSpeeds)
         ASSERT_EQ(mSpeeds[p].size(), 3u);
         EXPECT_LE(mSpeeds[p][2], 20.0f);
     }
+}
+
+// Twenty seconds of phase 1 with a seeded generator, the hero circling the
+// boss: the stance change, the Saurian's destinations, the volleys with their
+// muzzles, the pauses and the ghost, as a trace.
+TEST_F(ExoDorrikTest, TwentySecondsOfPhase1)
+{
+    constexpr float kLoopTime = 0.5f;
+    constexpr float kPauseTime = 1.0f;
+    constexpr float kCircleSpeed = 0.5f; // rad/s
+    X& boss = Make(Record());
+    for (uint32_t k = 1; k <= 7; ++k)
+        SetBone(X::BONE_MUZZLE1 + k - 1, BXVector3(static_cast<float>(k), 10, 3000));
+    SetBone(X::BONE_TORSO, BXVector3(0, 1, 3000));
+    mDurations[X::skauiAnimNames[0]] = 1.0f;
+    Act(mpBoss, X::kActionStart, kSaurianName);
+    Place(mpBoss, BXVector3(0, 0, 3000), BXVector3(0, 0, 1));
+    std::vector<std::string> trace;
+    char line[96];
+    float cueTime = 0.0f;
+    float t = 0.0f;
+    BXVector3 destination;
+    unsigned int ghost = 99;
+    ResourceHandle shooting = kNoResourceHandle;
+    for (int frame = 0; frame < 600; ++frame, t += kFrame) {
+        HeroAt(BXVector3(10 * std::sin(kCircleSpeed * t), 1, 3000 + 10 * std::cos(kCircleSpeed * t)));
+        mCueTime[{mpBoss->GetHandle(), X::kBossLayer}] = std::min(t, 1.0f);
+        Step();
+        for (const std::string& anim : TakeAnimLog())
+            if (anim.rfind("play boss main", 0) == 0) {
+                std::snprintf(line, sizeof(line), "%.2f %s", t, anim.c_str() + 5);
+                trace.push_back(line);
+            }
+        if ((boss.GetSaurianDestination() - destination).Length() > 1e-4f) {
+            destination = boss.GetSaurianDestination();
+            std::snprintf(line, sizeof(line), "%.2f saurian to %.2f %.2f", t, destination.x, destination.z - 3000);
+            trace.push_back(line);
+        }
+        for (const std::string& volley : [&] {
+                 std::vector<std::string> out;
+                 for (size_t i = 0; i + 1 < mLaunches.size(); i += 2)
+                     out.push_back(std::to_string(static_cast<int>(mLaunches[i].pos.x)) + " " +
+                                   std::to_string(static_cast<int>(mLaunches[i + 1].pos.x)));
+                 mLaunches.clear();
+                 return out;
+             }()) {
+            std::snprintf(line, sizeof(line), "%.2f volley %s", t, volley.c_str());
+            trace.push_back(line);
+        }
+        if (mActive[mpGhost->GetHandle()] != ghost) {
+            ghost = mActive[mpGhost->GetHandle()];
+            std::snprintf(line, sizeof(line), "%.2f ghost %u", t, ghost);
+            trace.push_back(line);
+        }
+        // The shooting cue: each loop lasts 0.5 s, the pause 1 s.
+        if (shooting == kNoResourceHandle)
+            shooting = mPlaying[{mpBoss->GetHandle(), X::kShootLayer}];
+        cueTime += kFrame;
+        const bool pause = shooting == X::skauiAnimNames[X::ANIM_SHOOT_PAUSE];
+        if (shooting != kNoResourceHandle && cueTime >= (pause ? kPauseTime : kLoopTime)) {
+            cueTime = 0.0f;
+            AnimCueEnd_MsgData end;
+            end.muiEndedAnim = shooting;
+            Send(mpBoss, X::kMsgAnimEnd, &end);
+            shooting = end.muiNextCue;
+            if (shooting != X::skauiAnimNames[X::ANIM_SHOOT_LOOP] || pause) {
+                std::snprintf(line, sizeof(line), "%.2f %s", t, pause ? "resume" : "pause");
+                trace.push_back(line);
+            }
+        }
+    }
+    for (const std::string& l : trace)
+        std::printf("\"%s\",\n", l.c_str());
+    const std::vector<std::string> golden = {};
+    EXPECT_EQ(trace, golden);
 }
 
 } // namespace
