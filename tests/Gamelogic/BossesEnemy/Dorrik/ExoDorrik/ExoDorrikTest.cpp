@@ -42,7 +42,9 @@ TEST_F(ExoDorrikTest, ConstructionMakesFortyReusableProjectilesAndDropsGravity)
         EXPECT_EQ(mReusable[mProjectiles[i]], 1);
     }
     ExpectNearVector(mGravity, BXVector3(0, 0, 0));
+    Step();
     EXPECT_EQ(boss.GetCurrentState(X::LAYER_ARMS), X::STATE_REMOVE_ARMS);
+    EXPECT_EQ(boss.GetCurrentState(X::LAYER_PHASE), X::kNoState) << "no fight before StartFight";
     uint32_t photo = 0;
     EXPECT_EQ(Send(mpBoss, X::kMsgPhotoSubject, &photo), 1u);
     EXPECT_EQ(photo, 1u);
@@ -204,6 +206,7 @@ TEST_F(ExoDorrikTest, TheSaurianWalksFiveUnitsASecondInsideTheArenaFacingTheBoss
     // Far outside the arena: first brought back to 15 units from the centre.
     Place(mpSaurian, BXVector3(0, 0, 3000) + (destination - BXVector3(0, 0, 3000)) * -10.0f, BXVector3(0, 0, 1));
     TakeAnimLog();
+    mPlaying.clear();
     Step();
     const BXVector3 fromCentre = PosOf(mpSaurian->GetHandle()) - BXVector3(0, 0, 3000);
     EXPECT_NEAR(fromCentre.Length(), 15.0f - 5.0f * kFrame, 1e-2f);
@@ -216,6 +219,7 @@ TEST_F(ExoDorrikTest, TheSaurianWalksFiveUnitsASecondInsideTheArenaFacingTheBoss
     EXPECT_EQ(anims.back(), "play saurian object 15 flags 1 start 0.00");
     // At the destination it stops and idles.
     Place(mpSaurian, destination + BXVector3(0.1f, 0, 0), BXVector3(0, 0, 1));
+    TakeAnimLog();
     Step();
     ExpectNearVector(PosOf(mpSaurian->GetHandle()), destination + BXVector3(0.1f, 0, 0), 1e-4f);
     EXPECT_EQ(TakeAnimLog().back(), "play saurian object 14 flags 1 start 0.00");
@@ -474,8 +478,11 @@ TEST_F(ExoDorrikTest, TwentySecondsOfPhase1)
             trace.push_back(line);
         }
         // The shooting cue: each loop lasts 0.5 s, the pause 1 s.
-        if (shooting == kNoResourceHandle)
-            shooting = mPlaying[{mpBoss->GetHandle(), X::kShootLayer}];
+        const auto started = mPlaying.find({mpBoss->GetHandle(), X::kShootLayer});
+        if (shooting == kNoResourceHandle && started != mPlaying.end()) {
+            shooting = started->second;
+            cueTime = 0.0f;
+        }
         cueTime += kFrame;
         const bool pause = shooting == X::skauiAnimNames[X::ANIM_SHOOT_PAUSE];
         if (shooting != kNoResourceHandle && cueTime >= (pause ? kPauseTime : kLoopTime)) {
@@ -490,9 +497,60 @@ TEST_F(ExoDorrikTest, TwentySecondsOfPhase1)
             }
         }
     }
-    for (const std::string& l : trace)
-        std::printf("\"%s\",\n", l.c_str());
-    const std::vector<std::string> golden = {};
+    // Loops of 0.5 s and a shooting time of 1 s: two volleys, then a pause
+    // of 1 s; muzzles 2 and 4, then 1 and 3.
+    const std::vector<std::string> golden = {
+        "0.00 boss main 0 flags 8 start 0.00",
+        "0.00 saurian to 6.85 1.77",
+        "0.00 ghost 0",
+        "0.03 volley 2 4",
+        "0.53 volley 1 3",
+        "1.00 boss main 1 flags 1 start 0.00",
+        "1.00 pause",
+        "2.00 resume",
+        "2.03 volley 2 4",
+        "2.53 volley 1 3",
+        "3.00 pause",
+        "3.87 saurian to 5.69 7.32",
+        "4.00 resume",
+        "4.03 volley 2 4",
+        "4.53 volley 1 3",
+        "5.00 pause",
+        "5.90 saurian to 13.53 -2.80",
+        "6.00 resume",
+        "6.03 volley 2 4",
+        "6.53 volley 1 3",
+        "7.00 pause",
+        "8.00 resume",
+        "8.03 volley 2 4",
+        "8.53 volley 1 3",
+        "9.00 pause",
+        "10.00 resume",
+        "10.03 volley 2 4",
+        "10.20 ghost 1",
+        "10.53 volley 1 3",
+        "10.70 saurian to -3.76 7.17",
+        "11.00 pause",
+        "12.00 resume",
+        "12.03 volley 2 4",
+        "12.43 ghost 0",
+        "12.53 volley 1 3",
+        "13.00 pause",
+        "13.90 saurian to -11.52 0.83",
+        "14.00 resume",
+        "14.03 volley 2 4",
+        "14.53 volley 1 3",
+        "15.00 pause",
+        "16.00 resume",
+        "16.03 volley 2 4",
+        "16.53 volley 1 3",
+        "17.00 pause",
+        "17.67 saurian to -5.11 -3.19",
+        "18.00 resume",
+        "18.03 volley 2 4",
+        "18.53 volley 1 3",
+        "19.00 pause",
+    };
     EXPECT_EQ(trace, golden);
 }
 

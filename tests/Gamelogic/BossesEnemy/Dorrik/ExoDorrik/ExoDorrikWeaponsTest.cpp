@@ -203,6 +203,8 @@ TEST_F(ExoDorrikWeaponsTest, ArmAimIsClampedPerPair)
             SetBone(X::BONE_TORSO, BXVector3(0, 1, 3000));
             for (uint32_t arm = X::BONE_ARM1; arm <= X::BONE_ARM4; ++arm)
                 SetBone(arm, BXVector3(0, 1, 3000));
+            // The Saurian stands where it is put.
+            boss.SetNextState(X::kNoState, X::LAYER_SAURIAN);
             Step();
         }
         EXPECT_NEAR(boss.GetArmSwing(0), c.swing1, 1e-3f);
@@ -221,6 +223,7 @@ TEST_F(ExoDorrikWeaponsTest, ArmsLiftTowardASideTarget)
         SetBone(X::BONE_TORSO, BXVector3(0, 1, 3000));
         for (uint32_t arm = X::BONE_ARM1; arm <= X::BONE_ARM4; ++arm)
             SetBone(arm, BXVector3(0, 1, 3000));
+        boss.SetNextState(X::kNoState, X::LAYER_SAURIAN);
         Step();
     }
     // A target along the torso's X axis: a quarter-turn lift.
