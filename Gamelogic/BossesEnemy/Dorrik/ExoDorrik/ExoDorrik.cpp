@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kBossCameraName = 0xE63392C4;
 constexpr uint32_t kHeroCameraObjectName = 0x77074BB1;
 constexpr uint32_t kGhostName = 0x130B95B9;
 constexpr uint32_t kZoneNames[2] = {0x4AC6A681, 0x7765DE27};
@@ -41,7 +40,6 @@ constexpr uint32_t kProjectileName = 0x898C1667;
 constexpr uint32_t kUnusedTemplateName = 0xD69FBF68;
 constexpr uint32_t kSaurianTransitionBone = 0xC56136F1;
 constexpr uint32_t kCopyPlain = 0;
-constexpr unsigned int kActivateOn = 1;
 
 // Physics: the suit is carried by its animation, not by gravity.
 constexpr float kNoGravity = 0.0f;
@@ -53,7 +51,6 @@ constexpr float kMashFastRate = 6.0f;
 constexpr float kMashSlowSpeed = 0.0f;
 constexpr float kMashMediumSpeed = 0.2f;
 constexpr float kMashFastSpeed = 1.0f;
-constexpr uint32_t kAttackInput = 79;
 
 constexpr float kInitialTurnRate = skfPi / 4.0f;
 constexpr float kInitialPauseAnim = 1.0f;
@@ -197,7 +194,7 @@ void ExoDorrik::InitBones()
 
 void ExoDorrik::InitGameObjects()
 {
-    mhBossCamera = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kBossCameraName);
+    mhBossCamera = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, Saurian::kTransitionCamera);
     mhHeroCameraObject = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kHeroCameraObjectName);
     mhGhost = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kGhostName);
     for (size_t i = 0; i < std::size(kZoneNames); ++i)
@@ -277,7 +274,7 @@ uint32_t ExoDorrik::HandleAction(const ActionContext* context)
         gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, action->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0));
     const BUVector3 origin(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->SetPos(mhSelf, nullptr, nullptr, nullptr, &origin);
-    gpAPIGameObj->Activate(mhSelf, nullptr, kActivateOn);
+    gpAPIGameObj->Activate(mhSelf, nullptr, GLAPIGameObj::kActivateOn);
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(mhSelf, nullptr, kMsgStartFight, &saurian);
     return 1;
@@ -309,7 +306,7 @@ void ExoDorrik::InitBody()
     const BUVector3 at(0.0f, 0.0f, 1.0f);
     const BUVector3 pos(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->SetPos(mhBody, nullptr, &up, &at, &pos);
-    gpAPIGameObj->Activate(mhBody, nullptr, kActivateOn);
+    gpAPIGameObj->Activate(mhBody, nullptr, GLAPIGameObj::kActivateOn);
     mBodyAnims.Play(Saurian::kObjectLayer, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName),
                     AnimCueParams::kLoop, kNoTransition, 0.0f, 0.0f, 1.0f, 1.0f,
                     AnimCueParams::kDefaultTransitionFlags);

@@ -16,6 +16,7 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
+#include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -67,6 +68,9 @@ public:
     static constexpr uint8_t kNoTransition = 0;
     static constexpr uint8_t kBlendTransition = 2;
     static constexpr float kBlendTime = 0.25f;
+
+    // The attack button: phase-4 presses and the web-rush mash.
+    static constexpr uint32_t kAttackInput = 79;
 
     static constexpr uint32_t kProjectileCount = 40;
     static constexpr uint32_t kAnimCount = 87;

@@ -17,6 +17,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtCustom.h"
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/ExoDorrik.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
@@ -30,20 +31,13 @@
 
 namespace {
 
-constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kActivateOff = 0;
 // Phase 3 has lost arms 1 and 2.
 constexpr uint32_t kFirstArmKeptInPhase3 = 2;
 
-// The hero's camera override while a phase runs: {u32 kind, object}.
-struct HeroCameraOverride {
-    uint32_t muiKind;
-    GameObjHandle mhObject;
-};
-static_assert(sizeof(HeroCameraOverride) == 8);
-constexpr uint32_t kMsgHeroCameraOverride = 0xB6E55EFC;
-constexpr uint32_t kMsgHeroCameraRestore = 0xEDF5CDB4;
+// The hero's camera override kind while a phase runs.
 constexpr uint32_t kHeroCameraKind = 1;
+static_assert(sizeof(VantorHurtCustom::OverrideCamera_MsgData) == 8);
 
 // The Saurian's next destination.
 constexpr float kFirstSaurianIntervalMin = 3.0f;
@@ -78,7 +72,6 @@ constexpr uint32_t kPromptText = 0xFFED253E;
 constexpr uint32_t kPromptSecondText = 0x6D5A4709;
 constexpr float kLinkedLead = 0.01f;
 constexpr float kAddFactor = 1.0f;
-constexpr uint32_t kAttackInput = 79;
 
 float SignedSquare(float v)
 {
@@ -150,12 +143,12 @@ void ExoDorrik::EnterPhase(bool phase3)
     SetNextState(STATE_SHOOTING, LAYER_SHOOTING);
     for (GameObjHandle zone : mahZones) {
         if (zone != kNoGameObjHandle)
-            gpAPIGameObj->Activate(zone, nullptr, kActivateOn);
+            gpAPIGameObj->Activate(zone, nullptr, GLAPIGameObj::kActivateOn);
     }
     if (phase3)
         FireActions(kArgActionsPhase3);
-    HeroCameraOverride override{kHeroCameraKind, mhHeroCameraObject};
-    SendHero(kMsgHeroCameraOverride, &override);
+    VantorHurtCustom::OverrideCamera_MsgData override{kHeroCameraKind, mhHeroCameraObject};
+    SendHero(VantorHurtCustom::kMsgSetOverrideCamera, &override);
     mfCameraTimer = kCameraDelay;
     mbCameraTimer = false;
     if (!phase3)
@@ -177,7 +170,7 @@ void ExoDorrik::ExitPhase(uint32_t)
         gpAPILogic->SendMessage(PlayerData::smhWebRushManager, nullptr, WebRushGhostManager::kMsgUnregisterDynamic,
                                 &ghost);
     uint8_t kind = kHeroCameraKind;
-    SendHero(kMsgHeroCameraRestore, &kind);
+    SendHero(VantorHurtCustom::kMsgClearOverrideCamera, &kind);
 }
 
 void ExoDorrik::UpdateSaurianDestination(float dt)
@@ -203,7 +196,7 @@ void ExoDorrik::UpdateGhost()
     const BXVector3 facing = AxesOf(mhSelf).GetAt();
     BXVector3 toHero = PosOf(PlayerData::smPlayerInfo.mhHero) - PosOf(mhSelf);
     toHero.TryNormalize();
-    gpAPIGameObj->Activate(mhGhost, nullptr, facing * toHero < kGhostCosine ? kActivateOn : kActivateOff);
+    gpAPIGameObj->Activate(mhGhost, nullptr, facing * toHero < kGhostCosine ? GLAPIGameObj::kActivateOn : kActivateOff);
 }
 
 void ExoDorrik::UpdateCameraPhase1Phase3(float dt)
