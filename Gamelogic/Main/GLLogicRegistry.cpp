@@ -393,7 +393,7 @@ struct RegistryEntry {
     BUILT(Piranha)                                                                                                     \
     BUILT(Skink)                                                                                                       \
     BUILT(Stingtail)                                                                                                   \
-    CLASS(ExoDorrik)                                                                                                   \
+    BUILT(ExoDorrik)                                                                                                   \
     BUILT(ProtoBoss)                                                                                                   \
     BUILT(HUDHealthBarDestroyer)                                                                                       \
     BUILT(Hunter)                                                                                                      \
@@ -403,7 +403,7 @@ struct RegistryEntry {
     BUILT(BossShockwave)                                                                                               \
     BUILT(WaypointManager)                                                                                             \
     CLASS(Destroyer02Mid)                                                                                              \
-    CLASS(CameraSaurian)                                                                                               \
+    BUILT(CameraSaurian)                                                                                               \
     BUILT(BossCameraDirector)                                                                                          \
     BUILT(VigilanteControl)
 

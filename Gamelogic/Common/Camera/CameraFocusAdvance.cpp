@@ -25,8 +25,7 @@ BaseObject* GLInstanciateCameraFocusAdvance(const BaseArgs* args, uint32_t* firs
 CameraFocusAdvance::CameraFocusAdvance(const BaseArgs* args)
     : BaseCameraController(args, true), mTargetOri(BXMatrix3::sZero), muiPriority(Enums::CAMERA_PRIORITY_ANY),
       muiLayer(Enums::CAMERA_LAYER_ANY)
-{
-}
+{}
 
 CameraFocusAdvance::~CameraFocusAdvance() = default;
 
@@ -38,9 +37,11 @@ void CameraFocusAdvance::Init()
         return;
     mhFocusObject = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, args->ReadField<uint32_t>(kArgFocusObject, 0));
     mKeys.Unload();
-    const ResourceHandle data = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_BINARY_DATA,
-                                                                   args->ReadField<uint32_t>(kArgKeyData, 0));
-    if (data == kNoResourceHandle || gpAPIResource == nullptr)
+    if (gpAPIResource == nullptr)
+        return;
+    const ResourceHandle data =
+        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_BINARY_DATA, args->ReadField<uint32_t>(kArgKeyData, 0));
+    if (data == kNoResourceHandle)
         return;
     uint32_t size = 0;
     const void* bytes = gpAPIResource->GetBinaryData(data, &size);
@@ -204,9 +205,9 @@ bool CameraFocusAdvance::CheckDelegateKickInConditions(float dt)
         return CameraDelegation::StepAside(muiPriority, muiLayer, mhSelf, mfQuietTime, false);
     }
     const BaseArgs* args = GetArgs();
-    const GameObjHandle delegate = args != nullptr ? GLAPIGameObj::FindGameObjFromCRC(
-                                                         GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, 0))
-                                                   : kNoGameObjHandle;
+    const GameObjHandle delegate =
+        args != nullptr ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, 0))
+                        : kNoGameObjHandle;
     if (!CameraDelegation::HandOver(muiPriority, muiLayer, delegate, mfQuietTime, false))
         return false;
     mfDelegateTimer = kHandedOver;
