@@ -68,7 +68,8 @@ Destroyer02Mid::Destroyer02Mid(const BaseArgs* args)
     RegisterStates();
     gpAPIGameObj->AddGroupMask(kSelf, nullptr, kGroupMask);
     gpAPIGameObj->SetGroupId(kSelf, nullptr, kGroupId);
-    muiBodyPartCount = std::min<uint32_t>(ArgU32(kArgBodyPartCount, 0) & 0xFFFFu, kMaxBodyParts);
+    const uint16_t bodyParts = GetArgs() != nullptr ? GetArgs()->ReadField<uint16_t>(kArgBodyPartCount, 0) : 0;
+    muiBodyPartCount = std::min<uint32_t>(bodyParts, kMaxBodyParts);
     muiBodyLayer = ArgU32(kArgBodyLayer, kNoName);
     muiMashCueLayer = ArgU32(kArgMashCueLayer, kNoName);
     // The boss waits in its intro until the level activates it.
@@ -405,7 +406,7 @@ void Destroyer02Mid::Activate()
     LoadPersistentStage();
     ResetHierarchy(kSelf);
     FireActions(kArgActivationActions);
-    gpAPILogic->PostDelayedMessage(kSelf, nullptr, kMsgStartFight, nullptr, 0, 0, MSG_TIME_DELAY_STEP,
+    gpAPILogic->PostDelayedMessage(mhSelf, nullptr, kMsgStartFight, nullptr, 0, 0, MSG_TIME_DELAY_STEP,
                                    kfStartFightDelay, 0);
 }
 
@@ -639,7 +640,7 @@ uint32_t Destroyer02Mid::HandleAction(const ActionContext* context)
         }
         muiCarriedCore = parameter - 1;
         const uint8_t off = 0;
-        gpAPILogic->PostMessage(kSelf, nullptr, kMsgCoreHalos, &off, sizeof(off), ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(mhSelf, nullptr, kMsgCoreHalos, &off, sizeof(off), ENGINE_STATE_CURRENT_PHASE);
         return 1;
     }
     case kActionCutsceneHeroDeath:
