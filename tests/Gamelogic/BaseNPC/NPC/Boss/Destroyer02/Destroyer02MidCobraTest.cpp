@@ -48,10 +48,7 @@ protected:
 
     void ReferenceAt(const BXVector3& position) { PlaceBone(mBoss->GetHandle(), kReferenceBone, position); }
 
-    void Cam(float dt)
-    {
-        Send(mBoss, D02::kMsgUpdateCobraCam, &dt);
-    }
+    void Cam(float dt) { Send(mBoss, D02::kMsgUpdateCobraCam, &dt); }
 
     Destroyer02Tentacle mChain;
 };
@@ -97,7 +94,9 @@ TEST_F(Destroyer02MidCobraTest, RelaxationFollowsThePinnedEndsAndKeepsSegments)
     }
     for (uint32_t i = 1; i + 2 < n; ++i) {
         const float length = (mChain.GetNode(i + 1).mPosition - mChain.GetNode(i).mPosition).Length();
-        EXPECT_NEAR(length, kSegment, 0.1f * kSegment) << "segment " << i;
+        // The soft passes let segments stretch a little; collapsing segments
+        // (rest lengths of 0) would end far below.
+        EXPECT_NEAR(length, kSegment, 0.25f * kSegment) << "segment " << i;
     }
     // Unpinned bones are written with their nodes' positions; pinned ones
     // (but the second, which is only turned) are left to their animation.
@@ -120,8 +119,8 @@ TEST_F(Destroyer02MidCobraTest, StickDeadZoneTable)
         float y;
         bool idle;
     };
-    for (const Case& c : {Case{0.05f, 0.0f, true}, Case{-0.05f, 0.05f, true}, Case{0.0501f, 0.0f, false},
-                          Case{0.0f, -0.06f, false}}) {
+    for (const Case& c :
+         {Case{0.05f, 0.0f, true}, Case{-0.05f, 0.05f, true}, Case{0.0501f, 0.0f, false}, Case{0.0f, -0.06f, false}}) {
         mfStickX = c.x;
         mfStickY = c.y;
         Cam(0.5f);

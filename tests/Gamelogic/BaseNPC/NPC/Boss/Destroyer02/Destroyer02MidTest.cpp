@@ -56,6 +56,7 @@ protected:
         Notify(Enums::D02NOTIFY_TO_PHASE1);
         Step();
         Step();
+        Step();
         Take();
     }
 
@@ -67,14 +68,16 @@ TEST_F(Destroyer02MidTest, GoldenFightThroughPhases2And1)
     Make(Args());
     AddWeakSpots();
     Boss().AddCobraAnchor(BXVector3(0, 0, 40));
+    PlaceBone(mBoss->GetHandle(), kReferenceBone, BXVector3(0, 5, 40));
     Take();
+    TraceStep();
     Send(mBoss, D02::kMsgActivate, nullptr);
     Note("-- activate");
     Flush();
     TraceStep();
     Note("-- to phase 1");
     Notify(Enums::D02NOTIFY_TO_PHASE1);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 9; ++i)
         TraceStep();
     Note("-- surfaced under the hero");
     Notify(Enums::D02NOTIFY_SURFACED);
@@ -94,8 +97,131 @@ TEST_F(Destroyer02MidTest, GoldenFightThroughPhases2And1)
     TraceStep();
     AnimEnd(kPullBackAnim);
     TraceStep();
-    for (const std::string& line : Take())
-        std::printf("%s\n", line.c_str());
+    Note("-- weak spot 1 hit, second laser hit");
+    Notify(Enums::D02NOTIFY_CORE_HIT, Boss().GetWeakSpot(1).mahObjects[0]);
+    Notify(Enums::D02NOTIFY_LASER_HIT);
+    TraceStep();
+    AnimEnd(kHurtAnim);
+    TraceStep();
+    AnimEnd(kPullBackAnim);
+    for (int i = 0; i < 13; ++i)
+        TraceStep();
+    Note("-- cutscene ends");
+    Notify(Enums::D02NOTIFY_CUTSCENE_END);
+    TraceStep();
+    // {repeats, line}
+    const std::vector<std::pair<int, std::string>> golden = {
+        {1, "act 21C"},
+        {1, "phase Intro sub 65535"},
+        {1, "off tentacle0"},
+        {1, "off tentacle1"},
+        {1, "off tentacle2"},
+        {1, "off tentacle3"},
+        {1, "off tentacle4"},
+        {1, "on spot0.0"},
+        {1, "on spot0.1"},
+        {1, "on spot0.2"},
+        {1, "off spot0.3"},
+        {1, "swap part0 10>10"},
+        {1, "swap part0 30>30"},
+        {1, "on spot1.0"},
+        {1, "on spot1.1"},
+        {1, "on spot1.2"},
+        {1, "off spot1.3"},
+        {1, "swap part1 11>11"},
+        {1, "swap part1 31>31"},
+        {1, "reset boss"},
+        {1, "act 070"},
+        {1, "delay boss 48A944B0 1.00"},
+        {1, "-- activate"},
+        {1, "act 02C"},
+        {1, "health 3F5814A2"},
+        {1, "hero F52E8358"},
+        {1, "act 220"},
+        {1, "attach attachment to boss bone 1"},
+        {1, "act 1B0"},
+        {1, "act 038"},
+        {1, "hero 5C49FCF4"},
+        {1, "phase Phase2 sub 65535"},
+        {1, "-- to phase 1"},
+        {1, "act 03C"},
+        {1, "hero 5C49FCF4"},
+        {1, "phase Phase1 sub 65535"},
+        {1, "phase Phase1 sub P1Moving"},
+        {1, "reset boss"},
+        {1, "render boss 15"},
+        {1, "render spot0.0 15"},
+        {1, "render spot1.0 15"},
+        {1, "on part0"},
+        {1, "on part1"},
+        {1, "act 26C"},
+        {6, "phase Phase1 sub P1ComeOutWarning"},
+        {1, "act 270"},
+        {1, "phase Phase1 sub P1ComeOutUnderVN"},
+        {1, "-- surfaced under the hero"},
+        {8, "phase Phase1 sub P1Idle"},
+        {1, "play boss A284 layer B0D1 flags 24"},
+        {1, "pan (0.0, 5.0, 40.0) rate 1.7453"},
+        {1, "phase Phase1 sub P1PullBackIn"},
+        {1, "pan (0.0, 5.0, 40.0) rate 1.7453"},
+        {1, "phase Phase1 sub P1PullBackIn"},
+        {1, "-- pull-back ends"},
+        {1, "reset boss"},
+        {8, "phase Phase1 sub P1Idle"},
+        {1, "act 16C"},
+        {1, "on focus"},
+        {2, "phase Phase1 sub P1InCobra"},
+        {1, "-- weak spot 0 hit"},
+        {1, "off spot0.0"},
+        {1, "off spot0.1"},
+        {1, "off spot0.2"},
+        {1, "on spot0.3"},
+        {1, "act 22C"},
+        {1, "act 174"},
+        {1, "detach focus"},
+        {1, "off focus"},
+        {1, "phase Phase1 sub P1OutCobra"},
+        {1, "-- laser hits"},
+        {1, "act 230"},
+        {1, "reset boss"},
+        {1, "play boss A280 layer B0D1 flags 24"},
+        {1, "pan (0.0, 5.0, 40.0) rate 1.7453"},
+        {1, "phase Phase1 sub P1Hurt"},
+        {1, "play boss A284 layer B0D1 flags 24"},
+        {1, "pan (0.0, 5.0, 40.0) rate 1.7453"},
+        {1, "phase Phase1 sub P1PullBackIn"},
+        {1, "reset boss"},
+        {1, "phase Phase1 sub P1Idle"},
+        {1, "-- weak spot 1 hit, second laser hit"},
+        {1, "off spot1.0"},
+        {1, "off spot1.1"},
+        {1, "off spot1.2"},
+        {1, "on spot1.3"},
+        {1, "act 22C"},
+        {1, "act 230"},
+        {1, "play boss A280 layer B0D1 flags 24"},
+        {1, "pan (0.0, 5.0, 40.0) rate 1.7453"},
+        {1, "phase Phase1 sub P1Hurt"},
+        {1, "play boss A284 layer B0D1 flags 24"},
+        {1, "pan (0.0, 5.0, 40.0) rate 1.7453"},
+        {1, "phase Phase1 sub P1PullBackIn"},
+        {1, "reset boss"},
+        {12, "phase Phase1 sub P1Idle"},
+        {1, "act 29C"},
+        {1, "cutscene 9D9A1F70"},
+        {1, "phase Phase1 sub P1Finale"},
+        {1, "-- cutscene ends"},
+        {1, "cutscene 4C5B6EE6"},
+        {1, "attach attachment to boss bone 1"},
+        {1, "act 1B0"},
+        {1, "act 038"},
+        {1, "hero 5C49FCF4"},
+        {1, "phase Phase2 sub 65535"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [count, line] : golden)
+        expected.insert(expected.end(), static_cast<size_t>(count), line);
+    EXPECT_EQ(Take(), expected);
 }
 
 // The surfacing warning: how it ends by the dodge input, the time and the
@@ -112,9 +238,9 @@ TEST_F(Destroyer02MidTest, SurfacingWarningEndsByDodgeTimeOrDistance)
     };
     const std::vector<Case> cases = {
         {"no input: 1.5 s", {0, 0, 0, 0, 0, 0, 0}, 0.0f, 6, D02::STATE_P1_COME_OUT_UNDER_VN, false},
-        {"new press ends at once", {0, 0, 1}, 0.0f, 2, D02::STATE_P1_COME_OUT_UNDER_VN, true},
+        {"new press ends at once", {0, 0, 1}, 0.0f, 3, D02::STATE_P1_COME_OUT_UNDER_VN, true},
         {"held at entry never counts", {1, 1, 1, 1, 1, 1, 1}, 0.0f, 6, D02::STATE_P1_COME_OUT_UNDER_VN, false},
-        {"held, released, pressed", {1, 1, 0, 1}, 0.0f, 3, D02::STATE_P1_COME_OUT_UNDER_VN, true},
+        {"held, released, pressed", {1, 1, 0, 1}, 0.0f, 4, D02::STATE_P1_COME_OUT_UNDER_VN, true},
         {"followed within 30 + 80 t", {0, 0, 0, 0, 0, 0, 0}, 49.0f, 6, D02::STATE_P1_COME_OUT_UNDER_VN, false},
         {"followed beyond 30 + 80 t", {0, 0}, 51.0f, 1, D02::STATE_P1_MOVING, false},
     };
@@ -126,6 +252,7 @@ TEST_F(Destroyer02MidTest, SurfacingWarningEndsByDodgeTimeOrDistance)
         Boss().SetWarningFollow(PositionHelper(BXVector3(c.followedDistance, 0.0f, 0.0f)));
         Started();
         Notify(Enums::D02NOTIFY_TO_PHASE1);
+        Step();
         Step();
         mfDodge = c.dodge[0];
         Step();
@@ -185,7 +312,6 @@ TEST_F(Destroyer02MidTest, PullBackIdlesThenPicksTheNextAttack)
             Step();
         EXPECT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_IDLE));
         Step();
-        Step();
         EXPECT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), c.next);
     }
 }
@@ -197,12 +323,17 @@ TEST_F(Destroyer02MidTest, CobraWithoutAnchorsMovesOn)
     Notify(Enums::D02NOTIFY_SURFACED);
     Step();
     AnimEnd(kPullBackAnim);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 8; ++i)
         Step();
-    EXPECT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_IN_COBRA));
-    EXPECT_EQ(Boss().FindBestSpline(), D02::kNoIndex);
+    EXPECT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_IDLE));
+    Take();
+    // The cobra finds no anchor and hands over to moving in the same frame.
     Step();
+    EXPECT_EQ(Boss().FindBestSpline(), D02::kNoIndex);
     EXPECT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_MOVING));
+    const std::vector<std::string> trace = Take();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "act 16C"), trace.end());
+    EXPECT_EQ(std::find(trace.begin(), trace.end(), "on focus"), trace.end());
 }
 
 // The anchor in front of the camera wins over a nearer one behind it; with
@@ -223,12 +354,7 @@ TEST_F(Destroyer02MidTest, BestSplineFacesTheCameraThenIsNearest)
 TEST_F(Destroyer02MidTest, ActivationStartsTheFightInPhase2AndKeepsTheStage)
 {
     Make(Args());
-    PersistanceManager::GetMemory_MsgData request{GLAPIGameObj::GetGameObjCRC(mBoss->GetHandle(), nullptr), 4,
-                                                  nullptr};
-    Send(Persistence(), PersistanceManager::kMsgGetMemory, &request);
-    ASSERT_NE(request.mpData, nullptr);
-    const uint32_t stored = D02::kStageAllCores;
-    std::memcpy(request.mpData, &stored, sizeof(stored));
+    muiStoredStage = D02::kStageAllCores;
     Take();
     Send(mBoss, D02::kMsgActivate, nullptr);
     EXPECT_EQ(Boss().GetProgressStage(), D02::kStageAllCores);
@@ -256,6 +382,7 @@ TEST_F(Destroyer02MidTest, FinaleWritesStage2ToTheRecord)
     Make(Args());
     AddWeakSpots();
     InPhase1();
+    muiStoredStage = 0;
     for (uint32_t i = 0; i < kLaserHitLimit; ++i) {
         Notify(Enums::D02NOTIFY_CORE_HIT, Boss().GetWeakSpot(0).mahObjects[0]);
         Notify(Enums::D02NOTIFY_LASER_HIT);
@@ -264,13 +391,7 @@ TEST_F(Destroyer02MidTest, FinaleWritesStage2ToTheRecord)
     for (int i = 0; i < 14; ++i)
         Step();
     ASSERT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_FINALE));
-    PersistanceManager::GetMemory_MsgData request{GLAPIGameObj::GetGameObjCRC(mBoss->GetHandle(), nullptr), 4,
-                                                  nullptr};
-    Send(Persistence(), PersistanceManager::kMsgGetMemory, &request);
-    ASSERT_NE(request.mpData, nullptr);
-    uint32_t stage = 0;
-    std::memcpy(&stage, request.mpData, sizeof(stage));
-    EXPECT_EQ(stage, D02::kStagePhase2);
+    EXPECT_EQ(muiStoredStage, D02::kStagePhase2);
 }
 
 // A weak spot's body part can be targeted in phase 1 only while the spot is

@@ -38,7 +38,7 @@ using D02 = Destroyer02Mid;
 constexpr uint32_t kHeroName = 0xD0201, kManagerName = 0xD0202, kActiveCamName = 0xD0203;
 constexpr uint32_t kHealthName = 0xD0204, kCutsceneName = 0xD0205, kPlayerCamName = 0xD0206;
 constexpr uint32_t kMarkerName = 0xD0207, kFocusName = 0xD0208, kAttachmentName = 0xD0209;
-constexpr uint32_t kBossName = 0xD0200;
+constexpr uint32_t kBossName = 0xD0200, kPersistenceName = 0xD020A;
 constexpr uint32_t kFirstTentacleName = 0xD0210;
 constexpr uint32_t kFirstCoreName = 0xD0220, kCoreParentName = 0xD0228, kCoreSocketBone = 0xD0229;
 constexpr uint32_t kFirstSplineName = 0xD0230;
@@ -71,7 +71,13 @@ protected:
             Rig()->Note("delay " + Rig()->NameOf(target) + " " + StreamingObjFixture::Hex(id) + " " + F(time));
             Rig()->Queue(target, id, data, length, frames);
         };
-        Persistence();
+        mPersistence = Recorder("persistence", kPersistenceName);
+        Logic(mPersistence)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == PersistanceManager::kMsgGetMemory)
+                static_cast<PersistanceManager::GetMemory_MsgData*>(data)->mpData = &Rig()->muiStoredStage;
+            return 1;
+        };
+        PersistanceManager::smhMyHandle = mPersistence->GetHandle();
         mHero = Recorder("hero", kHeroName);
         mManager = Recorder("manager", kManagerName);
         mActiveCam = Recorder("activeCam", kActiveCamName);
@@ -87,8 +93,8 @@ protected:
             Answering(object);
         PlayerData::smPlayerInfo.mhHero = mHero->GetHandle();
         PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT] = mPlayerCam->GetHandle();
-        PlayerData::smHeroPos = BXMatrix4::FromRows(BXVector3(1, 0, 0), BXVector3(0, 1, 0), BXVector3(0, 0, 1),
-                                                    BXVector3(0, 0, 0));
+        PlayerData::smHeroPos =
+            BXMatrix4::FromRows(BXVector3(1, 0, 0), BXVector3(0, 1, 0), BXVector3(0, 0, 1), BXVector3(0, 0, 0));
         PlayerData::mbIsWebRushSelectorActive = false;
         PlayerData::smpHeightMapHelper = nullptr;
         CameraManager::smhMyHandle = mManager->GetHandle();
@@ -155,8 +161,8 @@ protected:
             const auto found = Rig()->mBoneNames.find(crc);
             return found != Rig()->mBoneNames.end() ? found->second : uint32_t(GLAPI3dObj::kNoBone);
         };
-        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right,
-                                    BUVector3* up, BUVector3* at, BUVector3* position) {
+        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
+                                    BUVector3* at, BUVector3* position) {
             const BXMatrix4 frame = Rig()->BoneFrame(object, bone);
             if (right != nullptr)
                 *right = frame.GetRow(0);
@@ -182,8 +188,7 @@ protected:
             Rig()->Note("render " + Rig()->NameOf(object) + " " + std::to_string(mask));
         };
         m3dObj.MaterialSwap = [](GameObjHandle object, GetObjParams*, uint32_t material, uint32_t with) {
-            Rig()->Note("swap " + Rig()->NameOf(object) + " " + std::to_string(material) + ">" +
-                        std::to_string(with));
+            Rig()->Note("swap " + Rig()->NameOf(object) + " " + std::to_string(material) + ">" + std::to_string(with));
         };
         m3dObj.AddChild = [](GameObjHandle parent, GetObjParams*, GameObjHandle child, GetObjParams*,
                              uint32_t bone) -> uint32_t {
@@ -249,8 +254,8 @@ protected:
 
     void PlaceBone(GameObjHandle object, uint32_t bone, const BXVector3& position)
     {
-        mBones[{object, bone}] = BXMatrix4::FromRows(BXVector3(1, 0, 0), BXVector3(0, 1, 0), BXVector3(0, 0, 1),
-                                                     position);
+        mBones[{object, bone}] =
+            BXMatrix4::FromRows(BXVector3(1, 0, 0), BXVector3(0, 1, 0), BXVector3(0, 0, 1), position);
     }
 
     void PlaceCamera(const BXVector3& position, const BXVector3& at)
@@ -311,12 +316,22 @@ protected:
         }
     }
 
-    void Note(const std::string& line) { mTrace.push_back(line); }
+    // Actions fired so far come before the line.
+    void Note(const std::string& line)
+    {
+        NoteActions();
+        mTrace.push_back(line);
+    }
 
-    std::vector<std::string> Take()
+    void NoteActions()
     {
         for (uint32_t action : Fired())
             mTrace.push_back("act " + StreamingObjFixture::Hex(action).substr(5));
+    }
+
+    std::vector<std::string> Take()
+    {
+        NoteActions();
         std::vector<std::string> trace;
         trace.swap(mTrace);
         return trace;
@@ -355,8 +370,8 @@ protected:
             .U32(D02::kArgLauncher, kNoName)
             .U32(D02::kArgLauncherBone, kNoName)
             .U32(D02::kArgTentacleBone, kNoName);
-        ListsAt(args, {0x2C, 0x38, 0x3C, 0x48, 0x70, 0x74, 0x7C, 0x138, 0x16C, 0x170, 0x174, 0x1B0, 0x21C, 0x220,
-                       0x22C, 0x230, 0x23C, 0x26C, 0x270, 0x29C});
+        ListsAt(args, {0x2C,  0x38,  0x3C,  0x48,  0x70,  0x74,  0x7C,  0x138, 0x16C, 0x170,
+                       0x174, 0x1B0, 0x21C, 0x220, 0x22C, 0x230, 0x23C, 0x26C, 0x270, 0x29C});
         std::vector<uint32_t> tentacles;
         for (uint32_t i = 0; i < 5; ++i)
             tentacles.push_back(kFirstTentacleName + i);
@@ -448,6 +463,8 @@ protected:
     GOGameObj* mFocus = nullptr;
     GOGameObj* mAttachment = nullptr;
     GOGameObj* mBoss = nullptr;
+    GOGameObj* mPersistence = nullptr;
+    uint32_t muiStoredStage = 0;
     std::vector<GOGameObj*> mTentacles;
 
     std::map<uint32_t, GameObjHandle> mByName;

@@ -44,8 +44,9 @@ TEST_F(Destroyer02TentacleTest, ChainFollowsTheBonesAndPinsItsEnds)
         // first).
         EXPECT_FLOAT_EQ(node.mLocalOffset.x, 0.0f);
         EXPECT_FLOAT_EQ(node.mLocalOffset.y, i == 0 ? 0.0f : static_cast<float>(i));
-        if (i + 1 < chain.GetNodeCount())
+        if (i + 1 < chain.GetNodeCount()) {
             EXPECT_FLOAT_EQ(node.mfRestLength, static_cast<float>(i + 1)) << i;
+        }
     }
     chain.Initialize(tentacle);
     EXPECT_EQ(chain.GetNodeCount(), Destroyer02Tentacle::kBoneCount);
@@ -56,9 +57,8 @@ TEST_F(Destroyer02TentacleTest, BossBuildsAChainPerTentacle)
     for (GOGameObj* tentacle : mTentacles)
         Bones(tentacle->GetHandle());
     TriggerArgs args = Args();
-    args.Values(D02::kArgTentacles,
-                {kFirstTentacleName, kFirstTentacleName + 1, 0xBAD, kFirstTentacleName + 3, kFirstTentacleName + 4,
-                 kFirstTentacleName + 2});
+    args.Values(D02::kArgTentacles, {kFirstTentacleName, kFirstTentacleName + 1, 0xBAD, kFirstTentacleName + 3,
+                                     kFirstTentacleName + 4, kFirstTentacleName + 2});
     Make(args);
     ASSERT_EQ(Boss().GetTentacleCount(), D02::kMaxTentacles);
     EXPECT_EQ(Boss().GetTentacle(1).GetNodeCount(), Destroyer02Tentacle::kBoneCount);
