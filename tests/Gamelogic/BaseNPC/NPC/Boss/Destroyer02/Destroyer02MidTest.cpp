@@ -557,4 +557,18 @@ TEST_F(Destroyer02MidTest, CoresLoadFromTheRecord)
     EXPECT_TRUE(Boss().IsFunctional(mByName[kFirstCoreName]));
 }
 
+// With every shared tingle slot taken the surfacing warning keeps no tingle
+// and writes nothing past the slots.
+TEST_F(Destroyer02MidTest, WarningWithEveryTingleSlotTakenKeepsNone)
+{
+    Make(Args());
+    for (uint32_t& handle : ArkelSenseTingle::smuiHandles)
+        handle = 7;
+    InPhase1();
+    ASSERT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_COME_OUT_WARNING));
+    EXPECT_EQ(Boss().GetTingle(), BossUtil::kNoTingle);
+    for (uint32_t handle : ArkelSenseTingle::smuiHandles)
+        EXPECT_EQ(handle, 7u);
+}
+
 } // namespace Destroyer02MidTest_cpp
