@@ -402,7 +402,7 @@ struct RegistryEntry {
     BUILT(MatAnimProgressFX)                                                                                           \
     BUILT(BossShockwave)                                                                                               \
     BUILT(WaypointManager)                                                                                             \
-    CLASS(Destroyer02Mid)                                                                                              \
+    BUILT(Destroyer02Mid)                                                                                              \
     BUILT(CameraSaurian)                                                                                               \
     BUILT(BossCameraDirector)                                                                                          \
     BUILT(VigilanteControl)

@@ -1,0 +1,38 @@
+// The values the level's notify action (0x71121811) reports to the second
+// destroyer: triggers and animation events of the arena.
+#pragma once
+
+#include <cstdint>
+
+namespace Enums {
+
+enum Destroyer02MidNotifyActions_e : uint32_t {
+    D02NOTIFY_SURFACED = 0,
+    D02NOTIFY_MASH_COUNTER_DELAY = 1,
+    D02NOTIFY_LASER_STOP = 2,
+    D02NOTIFY_CUTSCENE_END = 3,
+    D02NOTIFY_WEAK_SPOT_DESTROYED = 4,
+    D02NOTIFY_LASER_HIT = 5,
+    D02NOTIFY_TO_PHASE3 = 6,
+    D02NOTIFY_HELIPAD_IMPACT = 7,
+    D02NOTIFY_TENTACLE_STRIKE_A = 8,
+    D02NOTIFY_TENTACLE_STRIKE_B = 9,
+    D02NOTIFY_DODGE_CHECK = 10,
+    D02NOTIFY_DODGED = 11,
+    D02NOTIFY_DODGE_RESET = 12,
+    D02NOTIFY_CORE_HIT = 13,
+    D02NOTIFY_MASH = 14,
+    D02NOTIFY_GRAB_ESCAPED = 15,
+    D02NOTIFY_SAVE_SCIENTIST = 16,
+    D02NOTIFY_MASH_RESET = 17,
+    D02NOTIFY_FINALE = 18,
+    D02NOTIFY_FINALE_END = 19,
+    D02NOTIFY_CORE_PULLED = 20,
+    D02NOTIFY_CORE_DROPPED = 21,
+    D02NOTIFY_CORE_DELIVERED = 22,
+    D02NOTIFY_DEATH = 23,
+    D02NOTIFY_TO_PHASE1 = 24,
+    D02NOTIFY_COUNT = 25,
+};
+
+} // namespace Enums
