@@ -87,7 +87,7 @@ void Saurian::InitHandles()
         if (block == nullptr)
             continue;
         for (uint32_t kind = 0; kind < BLOCK_COUNT; ++kind) {
-            if (block->muiSize == kBlockKinds[kind].muiSize && block->muiTypeId == kBlockKinds[kind].muiType)
+            if (block->muiSize >= kBlockKinds[kind].muiSize && block->muiTypeId == kBlockKinds[kind].muiType)
                 mapBlocks[kind] = block;
         }
     }
@@ -153,13 +153,11 @@ void Saurian::SetPlatformsActive(bool active)
     if (block == nullptr || !block->Covers(kP3Platforms, sizeof(GLArgBlockArray<uint32_t>)))
         return;
     const auto* names =
-        reinterpret_cast<const GLArgBlockArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(block) + kP3Platforms);
-    const unsigned int count = names->GetCount(*block);
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(block) + kP3Platforms);
+    const unsigned int count = names->GetCount(*block, kPlatformEntrySize);
     for (unsigned int i = 0; i < count; ++i) {
-        const uint32_t* name = names->Get(i);
-        if (name == nullptr)
-            continue;
-        GLAPIGameObj::Activate(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, *name), nullptr,
+        const uint32_t name = names->Get(i)->ReadField<uint32_t>(kPlatformEntryName, kNoGameObjHandle);
+        GLAPIGameObj::Activate(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name), nullptr,
                                active ? GLAPIGameObj::kActivateOn : GLAPIGameObj::kActivateOffUnregister);
     }
 }
@@ -173,6 +171,7 @@ void Saurian::Init()
     InitHandles();
     mSaurianNavigation.RegisterOwner(this, nullptr, kSelf);
     mLeapGrab.RegisterOwner(this, nullptr, kSelf);
+    InitPhase3Modules();
     if (const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS))
         mSaurianNavigation.Init(*list, kWholeAnimList);
     mhFocusObject = FindInBlock(BLOCK_PHASE1, kP1FocusObject, GAMEOBJ_BASE);
@@ -206,11 +205,12 @@ void Saurian::InitBehavior()
     mMainTree.SetBehaviorTree(mRoot);
 }
 
-// Event 18 is the leap grab. Event 20 starts the weak, immobilised or
-// evade move, none of which is built yet: it is left unanswered.
+// Event 18 is the leap grab. Event 20 starts the phase-3 evade move at the
+// phase-3 checkpoint; the weak and immobilised moves are not built yet, so
+// it is left unanswered elsewhere.
 void Saurian::CatchEvent(BaseEnemyEvent_e event)
 {
-    if (event == kEventPhaseMove)
+    if (CatchEvadePhase3(event) || event == kEventPhaseMove)
         return;
     if (event != kEventLeapGrab) {
         BaseEnemy::CatchEvent(event);
@@ -219,6 +219,22 @@ void Saurian::CatchEvent(BaseEnemyEvent_e event)
     muiCurrentEvent = event;
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
     mMainTree.ThrowEvent(mLeapGrab);
+}
+
+void Saurian::InitPhase3Modules()
+{
+    mEvadePhase3.RegisterOwner(this, nullptr, kSelf);
+    mStagedFall.Init(mhSelf, this);
+}
+
+bool Saurian::CatchEvadePhase3(BaseEnemyEvent_e event)
+{
+    if (event != kEventPhaseMove || GameManager::smuiCheckpointIndex != kPhase3Checkpoint)
+        return false;
+    muiCurrentEvent = event;
+    mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
+    mMainTree.ThrowEvent(mEvadePhase3);
+    return true;
 }
 
 void Saurian::WatchImmobilizedFlags(const uint8_t* flags)

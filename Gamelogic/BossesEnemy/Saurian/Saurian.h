@@ -17,9 +17,11 @@
 #include "Gamelogic/BaseEnemies/AI/Behavior/AttackBehavior.h"
 #include "Gamelogic/BaseEnemies/NPC/Boss/BaseMiniBoss.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorPrioritySelector.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianNavigationModule.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_Saurian.h"
+#include "Gamelogic/BossesEnemy/Saurian/Vantor_StagedFall.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOIDetails.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -54,7 +56,8 @@ public:
     static constexpr BaseEnemyEvent_e kEventLeapGrab = static_cast<BaseEnemyEvent_e>(BossLeapGrab::kEventLeapGrab);
     static constexpr BaseEnemyEvent_e kEventPhaseMove = BaseMiniBoss::kEventEvade;
 
-    // The parameter blocks, found by exact size and type.
+    // The parameter blocks, found by type and their fixed fields' size; the
+    // phase-3 block carries its platform list after those fields.
     struct BlockKind {
         uint32_t muiSize;
         uint32_t muiType;
@@ -82,6 +85,9 @@ public:
     static constexpr uint32_t kP3Platforms = 16;
     static constexpr uint32_t kP3FallDeathZone = 24;
     static constexpr uint32_t kP3StagedFallZone = 28;
+    // A platform list entry: a record whose first field names the platform.
+    static constexpr uint32_t kPlatformEntryName = 12;
+    static constexpr uint32_t kPlatformEntrySize = 16;
 
     // The animation table: resource 0x82B9DE28, block 1, list at 12 of
     // {animation, channel resource}.
@@ -193,11 +199,17 @@ public:
     AttackBehavior mAttack;
     Vantor_Saurian mHold;
     SaurianLeapGrab mLeapGrab;
+    SaurianEvadePhase3 mEvadePhase3;
+    Vantor_StagedFall mStagedFall;
     // Set and cleared by the weak and evade moves.
     uint8_t mbHeadTracking = 0;
 
 private:
     void InitHandles();
+    void InitPhase3Modules();
+    // Event 20 at the phase-3 checkpoint starts the phase-3 evade module;
+    // false for every other case.
+    bool CatchEvadePhase3(BaseEnemyEvent_e event);
     void InitAnimTable();
     void InitPoi(uint32_t resource, CameraManagerPOIDetails& out);
     GameObjHandle FindInBlock(Block_e block, uint32_t offset, GameObjectTypes_e type) const;
