@@ -126,12 +126,13 @@ static BXVector3 EvadeFlatDirection(const BXVector3& from, const BXVector3& to)
     return way;
 }
 
+// An object's frame, its side axis up x front; what cannot be read stays.
 static BXMatrix3 EvadeFrameOf(GameObjHandle object, BXVector3& pos)
 {
-    BUVector3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), where = pos;
-    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &where);
+    BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), where = pos;
+    GLAPIGameObj::GetPos(object, nullptr, nullptr, &up, &at, &where);
     pos = BXVector3(where);
-    return EvadeFrame(BXVector3(right), BXVector3(up), BXVector3(at));
+    return EvadeFrame(BXVector3(up) ^ BXVector3(at), BXVector3(up), BXVector3(at));
 }
 
 static void EvadePlace(GameObjHandle object, const BXVector3& pos, const BXMatrix3& frame)
@@ -238,6 +239,13 @@ static uint32_t EvadeBlockWord(const Saurian& boss, Saurian::Block_e block, uint
     return args != nullptr ? args->ReadField<uint32_t>(offset, SaurianEvadePhase3::kNone) : SaurianEvadePhase3::kNone;
 }
 
+static uint32_t EvadeFindBone(GameObjHandle object, uint32_t name)
+{
+    if (gpAPI3dObj == nullptr || object == kNoGameObjHandle || name == SaurianEvadePhase3::kNone)
+        return SaurianEvadePhase3::kNoBone;
+    return gpAPI3dObj->FindBoneIndexFromCRC(object, nullptr, name);
+}
+
 void SaurianEvadePhase3::Activate(LogicModuleEnabled_MsgData&)
 {
     Saurian& boss = Owner();
@@ -255,8 +263,8 @@ void SaurianEvadePhase3::Activate(LogicModuleEnabled_MsgData&)
     WebRushScripted::SetListener(self, 0);
 
     const GameObjHandle first = mPlatforms.empty() ? kNoGameObjHandle : mPlatforms.front();
-    muiBoneA = GLAPI3dObj::FindBoneIndexFromCRC(first, nullptr, EvadeBlockWord(boss, Saurian::BLOCK_PHASE3, kP3BoneA));
-    muiBoneB = GLAPI3dObj::FindBoneIndexFromCRC(first, nullptr, EvadeBlockWord(boss, Saurian::BLOCK_PHASE3, kP3BoneB));
+    muiBoneA = EvadeFindBone(first, EvadeBlockWord(boss, Saurian::BLOCK_PHASE3, kP3BoneA));
+    muiBoneB = EvadeFindBone(first, EvadeBlockWord(boss, Saurian::BLOCK_PHASE3, kP3BoneB));
     mhMarker = EvadeFind(boss, Saurian::BLOCK_PHASE3, kP3LeapMarker, GAMEOBJ_BASE);
     mhCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, Saurian::kTransitionCamera);
     mSaurianAnims = boss.mAnimHelper;
@@ -502,10 +510,12 @@ bool SaurianEvadePhase3::Is3D(GameObjHandle object) const
     return object != kNoGameObjHandle && GLAPIGameObj::GetType(object, nullptr) == GAMEOBJ_3DOBJ;
 }
 
+// A bone's world place; the object's own place when the bone is not found.
 BXVector3 SaurianEvadePhase3::BonePos(GameObjHandle object, uint32_t bone) const
 {
-    BUVector3 pos(0.0f, 0.0f, 0.0f);
-    GLAPI3dObj::BoneGetWorldPos(object, nullptr, bone, nullptr, nullptr, nullptr, &pos);
+    BUVector3 pos = EvadePosOf(object);
+    if (bone != kNoBone && gpAPI3dObj != nullptr)
+        gpAPI3dObj->BoneGetWorldPos(object, nullptr, bone, nullptr, nullptr, nullptr, &pos);
     return BXVector3(pos);
 }
 
@@ -527,8 +537,10 @@ void SaurianEvadePhase3::ReadTargetEnd(uint32_t bone)
         mEndFrame = EvadeFrameOf(mhTarget, mEndPos);
         return;
     }
+    if (bone == kNoBone || gpAPI3dObj == nullptr)
+        return;
     BUVector3 right = mEndFrame.GetRight(), up = mEndFrame.GetUp(), at = mEndFrame.GetAt(), pos = mEndPos;
-    GLAPI3dObj::BoneGetWorldPos(mhTarget, nullptr, bone, &right, &up, &at, &pos);
+    gpAPI3dObj->BoneGetWorldPos(mhTarget, nullptr, bone, &right, &up, &at, &pos);
     mEndPos = BXVector3(pos);
     mEndFrame = EvadeFrame(BXVector3(right), BXVector3(up), BXVector3(at));
 }

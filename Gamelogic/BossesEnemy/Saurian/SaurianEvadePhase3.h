@@ -43,6 +43,8 @@ public:
     static constexpr uint32_t kLayerCount = 1;
     static constexpr uint32_t kMainLayer = 0;
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The bone index of a name the skeleton does not have.
+    static constexpr uint32_t kNoBone = 255;
 
     // Flags.
     static constexpr uint8_t kFlagBlocking = 0x01;
@@ -191,8 +193,8 @@ private:
     float Draw();
 
     Vantor_Saurian mHold;
-    uint32_t muiBoneA = kNone;
-    uint32_t muiBoneB = kNone;
+    uint32_t muiBoneA = kNoBone;
+    uint32_t muiBoneB = kNoBone;
     float mfSavedFriction = 0.0f;
     uint32_t muiSavedContext = 0;
     GameObjHandle mhCamera = kNoGameObjHandle;

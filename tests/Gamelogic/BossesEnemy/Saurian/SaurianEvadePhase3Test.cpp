@@ -48,13 +48,13 @@ protected:
     }
     GameObjHandle Platform(uint32_t i) const { return mpPlatforms[i]->GetHandle(); }
 
-    // Close combat on the platform at P = (20, 0, 10): the Saurian 2 on one
-    // side, the hero 2 on the other, the hero holding the module.
+    // Close combat on the platform at P = (20, 0, 10): the Saurian 1.5 on
+    // one side, the hero 1.5 on the other, the hero holding the module.
     E& CloseCombat(GOGameObj* object)
     {
         E& evade = Start(object);
-        Put(object->GetHandle(), kP + BXVector3(0.0f, 0.0f, 2.0f), BXVector3(0.0f, 0.0f, -1.0f));
-        Put(Hero(), kP - BXVector3(0.0f, 0.0f, 2.0f));
+        Put(object->GetHandle(), kP + BXVector3(0.0f, 0.0f, 1.5f), BXVector3(0.0f, 0.0f, -1.0f));
+        Put(Hero(), kP - BXVector3(0.0f, 0.0f, 1.5f));
         PlayerData::smuiHeroStateFlags = 0x01;
         Run(object, [&](RecordingSaurian&) { EXPECT_TRUE(evade.CheckToAttack()); });
         EXPECT_EQ(Next(evade), static_cast<uint32_t>(E::STATE_CLOSE_COMBAT));
@@ -67,8 +67,8 @@ protected:
     {
         Script().time = time;
         Script().pressed = std::move(pressed);
-        Put(object->GetHandle(), kP + BXVector3(0.0f, 0.0f, 2.0f), BXVector3(0.0f, 0.0f, -1.0f));
-        Put(Hero(), kP - BXVector3(0.0f, 0.0f, 2.0f));
+        Put(object->GetHandle(), kP + BXVector3(0.0f, 0.0f, 1.5f), BXVector3(0.0f, 0.0f, -1.0f));
+        Put(Hero(), kP - BXVector3(0.0f, 0.0f, 1.5f));
         Step(object, evade, dt);
         Script().pressed.clear();
     }
@@ -105,7 +105,9 @@ TEST_F(SaurianEvadePhase3Test, ActivationFloatsTheSaurianAndMakesItUntouchable)
         after.end());
 }
 
-// The Saurian stands at (0, 0, 14); platform i at the listed place.
+// The Saurian stands at (0, 0, 14); platform i at the listed place, the
+// platforms a case does not list on the Saurian itself, where no search
+// takes them.
 TEST_F(SaurianEvadePhase3Test, TargetChoiceAmongThePlatforms)
 {
     struct Case {
@@ -121,14 +123,15 @@ TEST_F(SaurianEvadePhase3Test, TargetChoiceAmongThePlatforms)
         {"a tie keeps the earlier", {{10, 0, 14}, {-10, 0, 14}}, {0, 0, 14}, 0, 0},
         {"none near the hero", {{10, 0, 14}}, {40, 0, 14}, 0, -1},
     };
+    const BXVector3 saurian(0.0f, 0.0f, 14.0f);
+    GOGameObj* object = ReadyPhase3({saurian, saurian, saurian});
+    Put(object->GetHandle(), saurian);
+    E& evade = Start(object);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        GOGameObj* object = ReadyPhase3(c.platforms);
-        Put(object->GetHandle(), {0.0f, 0.0f, 14.0f});
+        for (uint32_t i = 0; i < mpPlatforms.size(); ++i)
+            Put(Platform(i), i < c.platforms.size() ? c.platforms[i] : saurian);
         Put(Hero(), c.hero);
-        E& evade = Start(object);
         Run(object, [&](RecordingSaurian&) {
             EXPECT_EQ(evade.FindFarTarget(), c.far < 0 ? kNoGameObjHandle : Platform(c.far));
             EXPECT_EQ(evade.FindNearTarget(10.0f), c.near < 0 ? kNoGameObjHandle : Platform(c.near));
@@ -292,11 +295,10 @@ TEST_F(SaurianEvadePhase3Test, ComboAnswersDecideWhetherTheAttackLands)
         {"right twice: the third lands", {{kRightInput}, {kRightInput}, {}}, {3000}},
         {"right to the end: the fourth returns to idle", {{kRightInput}, {kRightInput}, {kRightInput}, {}}, {}},
     };
+    GOGameObj* object = ReadyPhase3({{20, 0, 10}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        GOGameObj* object = ReadyPhase3({{20, 0, 10}});
+        Script().damages.clear();
         E& evade = CloseCombat(object);
         Open(object, evade);
         for (size_t i = 0; i < c.answers.size(); ++i) {
@@ -322,13 +324,13 @@ TEST_F(SaurianEvadePhase3Test, ComboAnswersDecideWhetherTheAttackLands)
 // the counter starts again at 2 or 3.
 TEST_F(SaurianEvadePhase3Test, GuardedSaurianBlocksThenThrows)
 {
-    for (uint32_t seed : {0u, 1u, 2u, 3u}) {
+    GOGameObj* object = ReadyPhase3({{20, 0, 10}});
+    std::set<uint32_t> seen;
+    for (uint32_t seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(seed);
-        TearDown();
-        SetUp();
         MathUtil::smRandGen.SetSeed(seed);
-        GOGameObj* object = ReadyPhase3({{20, 0, 10}});
         E& evade = CloseCombat(object);
+        seen.insert(evade.GetBlockCounter());
         const uint32_t blocks = evade.GetBlockCounter();
         uint32_t attacks = 0;
         while (Next(evade) != E::STATE_BLOCK_THROW && attacks < 5) {
@@ -347,6 +349,7 @@ TEST_F(SaurianEvadePhase3Test, GuardedSaurianBlocksThenThrows)
         EXPECT_GE(evade.GetBlockCounter(), 2u);
         EXPECT_LE(evade.GetBlockCounter(), 3u);
     }
+    EXPECT_EQ(seen, std::set<uint32_t>({1, 2}));
 }
 
 TEST_F(SaurianEvadePhase3Test, BlockThrowHandsTheHeroTheStagedFall)
@@ -362,11 +365,11 @@ TEST_F(SaurianEvadePhase3Test, BlockThrowHandsTheHeroTheStagedFall)
     EXPECT_EQ(PlaysOn(kNoGameObjHandle).back(), E::kAnimHeroBlockThrow);
     Script().time = 0.5f;
     Step(object, evade);
-    // Halfway from 2 in front of the Saurian (20, 0, 10) to 10 beyond the
+    // Halfway from 2 in front of the Saurian (20, 0, 9.5) to 10 beyond the
     // arena's centre along its front (0, 0, 0).
     const BXVector3 hero = PosOf(Hero());
     EXPECT_NEAR(hero.x, 10.0f, 1e-3f);
-    EXPECT_NEAR(hero.z, 5.0f, 1e-3f);
+    EXPECT_NEAR(hero.z, 4.75f, 1e-3f);
     Script().time = 1.0f;
     Step(object, evade);
     ASSERT_FALSE(Script().handed.empty());
@@ -380,7 +383,7 @@ TEST_F(SaurianEvadePhase3Test, HeroOnTheSaurianSideIsThrownAside)
     GOGameObj* object = ReadyPhase3({{20, 0, 10}});
     E& evade = CloseCombat(object);
     // The hero stands on the Saurian's side of the platform's centre.
-    Put(object->GetHandle(), kP + BXVector3(0.0f, 0.0f, 2.0f), BXVector3(0.0f, 0.0f, -1.0f));
+    Put(object->GetHandle(), kP + BXVector3(0.0f, 0.0f, 1.5f), BXVector3(0.0f, 0.0f, -1.0f));
     Put(Hero(), kP + BXVector3(2.0f, 0.0f, 1.0f));
     Script().time = 0.0f;
     Step(object, evade, 0.0f);

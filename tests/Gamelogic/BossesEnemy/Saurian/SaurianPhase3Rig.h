@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
@@ -140,6 +142,11 @@ protected:
 
     void TearDown() override
     {
+        // The hero gives back what he holds before the objects go.
+        for (BaseModule* module : Script().handed)
+            if (module->GetOwner() != nullptr)
+                module->UnregisterOwner(Hero());
+        mpVantor.reset();
         HealthManager::smhHealthManagerHandle = mSavedHealthManager;
         gpAPIAnimation = mpSavedAnimation;
         gpAPIInput = mpSavedInput;
@@ -152,7 +159,7 @@ protected:
 
     static GOGameObj* Object3D(uint32_t name)
     {
-        auto* object = new GOGameObj(name, GAMEOBJ_3DOBJ);
+        auto* object = new GO3dObj(name);
         object->flags |= GOGameObj::kFlagsFullyActive;
         gpGameObjMgrPtr->Register(object);
         gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_3DOBJ, name, object->GetHandle());
@@ -207,16 +214,19 @@ protected:
             return 1;
         };
         GOGameObj* object = Ready();
-        // The hero takes the modules handed to him: they are then his.
+        // The hero takes the modules handed to him: a hero of the game owns
+        // them from then on, on the hero object.
+        mpVantor = std::make_unique<Vantor>(nullptr);
+        Vantor* owner = mpVantor.get();
         TestLogic* hero = Logic(mpHero);
         const GameObjHandle heroHandle = Hero();
         auto previous = hero->mOnMessage;
-        hero->mOnMessage = [previous, heroHandle](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
+        hero->mOnMessage = [previous, heroHandle, owner](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
             if (id == Vantor::kMsgHandModule) {
                 BaseModule* module = *static_cast<BaseModule**>(data);
                 Script().handed.push_back(module);
                 if (module->GetOwner() == nullptr)
-                    module->RegisterOwner(&logic, nullptr, heroHandle);
+                    module->RegisterOwner(owner, nullptr, heroHandle);
             }
             return previous ? previous(logic, id, data) : 1;
         };
@@ -275,6 +285,7 @@ protected:
     GOGameObj* mpPartner = nullptr;
     GOGameObj* mpCutscene = nullptr;
     GOGameObj* mpHealth = nullptr;
+    std::unique_ptr<Vantor> mpVantor;
 };
 
 } // namespace saurianphase3rig

@@ -157,11 +157,10 @@ TEST_F(StagedFallTest, HitTravelsAtASpeedScaledByTheDistance)
     struct Case {
         float distance;
     } const cases[] = {{19.0f}, {3.8f}};
+    GOGameObj* object = ReadyPhase3({});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
-        TearDown();
-        SetUp();
-        GOGameObj* object = ReadyPhase3({});
+        ScriptedRays::Rays().clear();
         Put(object->GetHandle(), {0.0f, 0.0f, 0.0f});
         Put(Hero(), {c.distance, 0.0f, 0.0f});
         SF& fall = Boss(object).mStagedFall;
