@@ -5,6 +5,7 @@
 // positions, the slow motion, the ghost zones and the partner is checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -214,6 +215,23 @@ TEST_F(StagedFallTest, AirHitReboundsAndGroundHitWaitsForTheAnimationEnd)
     EXPECT_NEAR(PosOf(Hero()).x, 9.0f, 1e-4f);
     EXPECT_NE(Next(fall), static_cast<uint32_t>(SF::STATE_REBOUND));
     EXPECT_EQ(Current(fall), static_cast<uint32_t>(SF::STATE_HIT));
+}
+
+TEST_F(StagedFallTest, TheZoneHandsTheFallOncePerVisit)
+{
+    GOGameObj* object = ReadyPhase3({});
+    Enter(object, S::STATE_PHASE3);
+    BaseModule* fall = &Boss(object).mStagedFall;
+    const auto handedFalls = [&] { return std::count(Script().handed.begin(), Script().handed.end(), fall); };
+    sInZone = {{mpStagedZone->GetHandle(), Hero()}};
+    Update(object, S::STATE_PHASE3);
+    Update(object, S::STATE_PHASE3);
+    EXPECT_EQ(handedFalls(), 1);
+    sInZone.clear();
+    Update(object, S::STATE_PHASE3);
+    sInZone = {{mpStagedZone->GetHandle(), Hero()}};
+    Update(object, S::STATE_PHASE3);
+    EXPECT_EQ(handedFalls(), 2);
 }
 
 TEST(StagedFallRing, RingPointKeepsTheHeightAndTheSide)
