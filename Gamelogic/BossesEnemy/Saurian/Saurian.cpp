@@ -89,7 +89,7 @@ void Saurian::InitHandles()
         if (block == nullptr)
             continue;
         for (uint32_t kind = 0; kind < BLOCK_COUNT; ++kind) {
-            if (block->muiSize == kBlockKinds[kind].muiSize && block->muiTypeId == kBlockKinds[kind].muiType)
+            if (block->muiSize >= kBlockKinds[kind].muiSize && block->muiTypeId == kBlockKinds[kind].muiType)
                 mapBlocks[kind] = block;
         }
     }
@@ -155,13 +155,11 @@ void Saurian::SetPlatformsActive(bool active)
     if (block == nullptr || !block->Covers(kP3Platforms, sizeof(GLArgBlockArray<uint32_t>)))
         return;
     const auto* names =
-        reinterpret_cast<const GLArgBlockArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(block) + kP3Platforms);
-    const unsigned int count = names->GetCount(*block);
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(block) + kP3Platforms);
+    const unsigned int count = names->GetCount(*block, kPlatformEntrySize);
     for (unsigned int i = 0; i < count; ++i) {
-        const uint32_t* name = names->Get(i);
-        if (name == nullptr)
-            continue;
-        GLAPIGameObj::Activate(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, *name), nullptr,
+        const uint32_t name = names->Get(i)->ReadField<uint32_t>(kPlatformEntryName, kNoGameObjHandle);
+        GLAPIGameObj::Activate(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name), nullptr,
                                active ? GLAPIGameObj::kActivateOn : GLAPIGameObj::kActivateOffUnregister);
     }
 }
@@ -176,6 +174,7 @@ void Saurian::Init()
     mSaurianNavigation.RegisterOwner(this, nullptr, kSelf);
     mLeapGrab.RegisterOwner(this, nullptr, kSelf);
     InitPhase1Moves();
+    InitPhase3Modules();
     if (const BaseArgs* list = mParams.Get(EnemyParamsHelper::SLOT_ANIMATIONS))
         mSaurianNavigation.Init(*list, kWholeAnimList);
     mhFocusObject = FindInBlock(BLOCK_PHASE1, kP1FocusObject, GAMEOBJ_BASE);
@@ -216,13 +215,12 @@ void Saurian::InitPhase1Moves()
     WatchImmobilizedFlags(mImmobilized.GetFlagsByte());
 }
 
-// Event 20 at the phase-3 checkpoint belongs to the phase-3 evade move, not
-// built here: it is left unanswered. Otherwise the immobilised move when it
-// has armed itself, else the weak move.
+// Event 20 at the phase-3 checkpoint starts the phase-3 evade move;
+// otherwise the immobilised move when it has armed itself, else the weak move.
 BaseModule* Saurian::PhaseMoveModule()
 {
     if (GameManager::smuiCheckpointIndex == kPhase3Checkpoint)
-        return nullptr;
+        return &mEvadePhase3;
     if (IsImmobilizedArmed())
         return &mImmobilized;
     return &mWeak;
@@ -245,6 +243,14 @@ void Saurian::CatchEvent(BaseEnemyEvent_e event)
     muiCurrentEvent = event;
     mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
     mMainTree.ThrowEvent(*module);
+}
+
+// The phase-3 evade move hands the hero over to the immobilised move.
+void Saurian::InitPhase3Modules()
+{
+    mEvadePhase3.RegisterOwner(this, nullptr, kSelf);
+    mEvadePhase3.SetImmobilizedModule(&mImmobilized);
+    mStagedFall.Init(mhSelf, this);
 }
 
 void Saurian::WatchImmobilizedFlags(const uint8_t* flags)

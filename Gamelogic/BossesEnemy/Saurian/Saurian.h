@@ -18,11 +18,13 @@
 #include "Gamelogic/BaseEnemies/NPC/Boss/BaseMiniBoss.h"
 #include "Gamelogic/BaseGameplay/BT/Selector/BehaviorPrioritySelector.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianImmobilized.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianLeapGrab.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianNavigationModule.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianWeak.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_Saurian.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
+#include "Gamelogic/BossesEnemy/Saurian/Vantor_StagedFall.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOIDetails.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -57,7 +59,8 @@ public:
     static constexpr BaseEnemyEvent_e kEventLeapGrab = static_cast<BaseEnemyEvent_e>(BossLeapGrab::kEventLeapGrab);
     static constexpr BaseEnemyEvent_e kEventPhaseMove = BaseMiniBoss::kEventEvade;
 
-    // The parameter blocks, found by exact size and type.
+    // The parameter blocks, found by type and their fixed fields' size; the
+    // phase-3 block carries its platform list after those fields.
     struct BlockKind {
         uint32_t muiSize;
         uint32_t muiType;
@@ -91,6 +94,9 @@ public:
     static constexpr uint32_t kP3Platforms = 16;
     static constexpr uint32_t kP3FallDeathZone = 24;
     static constexpr uint32_t kP3StagedFallZone = 28;
+    // A platform list entry: a record whose first field names the platform.
+    static constexpr uint32_t kPlatformEntryName = 12;
+    static constexpr uint32_t kPlatformEntrySize = 16;
 
     // The animation table: resource 0x82B9DE28, block 1, list at 12 of
     // {animation, channel resource}.
@@ -207,6 +213,8 @@ public:
     SaurianLeapGrab mLeapGrab;
     SaurianWeak mWeak;
     SaurianImmobilized mImmobilized;
+    SaurianEvadePhase3 mEvadePhase3;
+    Vantor_StagedFall mStagedFall;
     // Set and cleared by the weak and evade moves.
     uint8_t mbHeadTracking = 0;
 
@@ -218,6 +226,7 @@ private:
     BaseModule* PhaseMoveModule();
     // A web shot aiming at the weak Saurian: at its root bone.
     bool AnswerWebShotAim(void* data);
+    void InitPhase3Modules();
     void InitAnimTable();
     void InitPoi(uint32_t resource, CameraManagerPOIDetails& out);
     GameObjHandle FindInBlock(Block_e block, uint32_t offset, GameObjectTypes_e type) const;

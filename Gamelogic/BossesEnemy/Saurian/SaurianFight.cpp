@@ -288,8 +288,7 @@ void Saurian::UpdatePhase3(float dt)
     }
 }
 
-// The staged fall is handed once per visit of its zone. Its hero module is
-// not built yet: the visit is only recorded.
+// The staged fall is handed once per visit of its zone.
 void Saurian::UpdateStagedFallZone()
 {
     if (!SaurianHeroInZone(mhStagedFallZone)) {
@@ -299,6 +298,7 @@ void Saurian::UpdateStagedFallZone()
     if ((mucZoneFlags & kZoneStagedFallHanded) != 0 || (PlayerData::smuiHeroStateFlags & kHeroStagedFallBlock) != 0)
         return;
     mucZoneFlags |= kZoneStagedFallHanded;
+    mStagedFall.HandToHero();
 }
 
 void Saurian::CheckStagedFallDead()

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,10 +114,13 @@ protected:
         p3[(S::kP3Checkpoint - 12) / 4] = kCheckpointName;
         p3[(S::kP3StagedFallZone - 12) / 4] = kStagedZoneName;
         p3[(S::kP3FallDeathZone - 12) / 4] = kDeathZoneName;
+        for (const auto& [offset, word] : mP3Fields)
+            p3[(offset - 12) / 4] = word;
+        AppendPlatforms(p3);
         const std::vector<uint32_t>* words[] = {&p1, &p2, &p3};
         for (uint32_t kind = 0; kind < S::BLOCK_COUNT; ++kind) {
             mOwnBlocks.push_back(std::make_unique<Bytes>(Block(S::kBlockKinds[kind].muiType, *words[kind])));
-            ASSERT_EQ(mOwnBlocks.back()->size(), S::kBlockKinds[kind].muiSize);
+            ASSERT_GE(mOwnBlocks.back()->size(), S::kBlockKinds[kind].muiSize);
             mParamBlocks.push_back(std::make_unique<GLParamBlock>());
             mParamBlocks.back()->SetParamBlock(reinterpret_cast<const BaseArgs*>(mOwnBlocks.back()->data()));
             mBlockPointers.push_back(mParamBlocks.back().get());
@@ -125,6 +129,19 @@ protected:
         mArray.mppBlocks = mBlockPointers.data();
         object->paramBlocks = &mArray;
         mpWithBlocks = object;
+    }
+
+    // The phase-3 platform list: records of {size, type, 1, name} after
+    // the block's fixed fields.
+    void AppendPlatforms(std::vector<uint32_t>& p3) const
+    {
+        if (mP3Platforms.empty())
+            return;
+        constexpr uint32_t kFixedEnd = 52;
+        const uint32_t offset = kFixedEnd - S::kP3Platforms;
+        p3[(S::kP3Platforms - 12) / 4] = offset | (static_cast<uint32_t>(mP3Platforms.size()) << 16);
+        for (uint32_t name : mP3Platforms)
+            p3.insert(p3.end(), {S::kPlatformEntrySize, kPlainType, 1, name});
     }
 
     GOGameObj* Ready(uint32_t tableCount = S::kAnimTableCount)
@@ -199,6 +216,9 @@ protected:
     std::vector<GLParamBlock*> mBlockPointers;
     GLParamBlockArray mArray;
     GOGameObj* mpWithBlocks = nullptr;
+    // Extra phase-3 fields by offset, and the platforms' names.
+    std::map<uint32_t, uint32_t> mP3Fields;
+    std::vector<uint32_t> mP3Platforms;
     GOGameObj* mpFocus = nullptr;
     GOGameObj* mpCheckpoint = nullptr;
     GOGameObj* mpGoal = nullptr;
