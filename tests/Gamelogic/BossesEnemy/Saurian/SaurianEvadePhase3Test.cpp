@@ -105,17 +105,19 @@ TEST_F(SaurianEvadePhase3Test, ActivationFloatsTheSaurianAndMakesItUntouchable)
         after.end());
 }
 
-// Event 20 starts the evade module only at the phase-3 checkpoint.
+// Event 20 starts the evade module only at the phase-3 checkpoint; before
+// it, the phase-1 moves answer.
 TEST_F(SaurianEvadePhase3Test, EventTwentyAtThePhaseThreeCheckpointStartsTheEvade)
 {
     GOGameObj* object = ReadyPhase3({{20, 0, 10}});
     RecordingSaurian& boss = Boss(object);
     Run(object, [&](RecordingSaurian&) { boss.CatchEvent(S::kEventPhaseMove); });
     EXPECT_EQ(boss.muiCurrentEvent, static_cast<uint8_t>(S::kEventPhaseMove));
-    boss.muiCurrentEvent = 0;
+    EXPECT_EQ(boss.GetNextModule(0), &boss.mEvadePhase3);
+    boss.SetNextModule(nullptr, 0);
     GameManager::smuiCheckpointIndex = 0;
     Run(object, [&](RecordingSaurian&) { boss.CatchEvent(S::kEventPhaseMove); });
-    EXPECT_EQ(boss.muiCurrentEvent, 0);
+    EXPECT_NE(boss.GetNextModule(0), &boss.mEvadePhase3);
 }
 
 // The Saurian stands at (0, 0, 14); platform i at the listed place, the

@@ -228,7 +228,7 @@ TEST_F(SaurianWeakTest, WhileWeakNoOneMayTargetIt)
     EXPECT_EQ(TakeLogicLog(), std::vector<std::string>({Msg("table", CombatTableManager::kMsgTargetable)}));
 }
 
-TEST_F(SaurianWeakTest, EventTwentyStartsTheWeakOrTheArmedImmobilisedMove)
+TEST_F(SaurianWeakTest, EventTwentyStartsTheWeakTheArmedImmobilisedOrThePhaseThreeMove)
 {
     GOGameObj* object = ReadyPhase1();
     RecordingSaurian& boss = Boss(object);
@@ -241,11 +241,11 @@ TEST_F(SaurianWeakTest, EventTwentyStartsTheWeakOrTheArmedImmobilisedMove)
     As(object, [&] { boss.CatchEvent(S::kEventPhaseMove); });
     EXPECT_EQ(boss.GetNextModule(0), &boss.mImmobilized);
 
-    // At the phase-3 checkpoint neither answers.
+    // At the phase-3 checkpoint the evade move answers instead.
     boss.SetNextModule(nullptr, 0);
     GameManager::smuiCheckpointIndex = S::kPhase3Checkpoint;
     As(object, [&] { boss.CatchEvent(S::kEventPhaseMove); });
-    EXPECT_EQ(boss.GetNextModule(0), nullptr);
+    EXPECT_EQ(boss.GetNextModule(0), &boss.mEvadePhase3);
 }
 
 } // namespace

@@ -67,13 +67,15 @@ TEST_F(ProtoBossTest, PersistenceRecordChoosesWhereTheFightStarts)
         for (uint32_t i = 0; i < boss.GetWeakspotCount(); ++i)
             destroyed += boss.GetWeakspot(i).mbDestroyed;
         EXPECT_EQ(destroyed, c.destroyed);
-        if (c.phase != PB::STATE_INTRO)
+        if (c.phase != PB::STATE_INTRO) {
             EXPECT_EQ(boss.GetKnowledge().muiWeakspotsLeft, c.left);
+        }
         // Skipping breaks the weak spots without pushing the boss.
         EXPECT_TRUE(mPushes.empty());
         EXPECT_EQ(boss.GetKnowledge().HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested), false);
-        if (c.record == 3)
+        if (c.record == 3) {
             EXPECT_EQ(boss.GetGhostSet(), 0u);
+        }
         if (c.record == 4) {
             EXPECT_EQ(boss.GetMegaLaserModule().muiDestroyEyesCalls, 1u);
             EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, PB::kMaxTurbines);
