@@ -102,8 +102,10 @@ TEST_F(VantorTest, ActivationSetsTheBodyAndFillsTheSlots)
     EXPECT_EQ(mHero->groupId, 14u);
     EXPECT_EQ(BXVector3(mBody.mVelocity).SquaredLength(), 0.0f);
     EXPECT_EQ(mBody.muiFlags & 0x100, 0x100u);
-    EXPECT_TRUE(VantorServicesStandIn::IsInputMaskHeld(hero->GetActiveInputMask()));
-    EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(hero->GetActiveInputMask()), 161u);
+    // The activation mask is the one held, on top of the stack.
+    EXPECT_EQ(GameStateManager::smInputMask.GetCount(), 1u);
+    EXPECT_EQ(GameStateManager::smInputMask.GetTopKey(), hero->GetActiveInputMask());
+    EXPECT_EQ(HeldInputMaskBits(hero->GetActiveInputMask()), 161u);
     const struct {
         uint32_t slot;
         BaseObject* module;
@@ -198,7 +200,7 @@ TEST_F(VantorTest, SmoothPausesNestAndDeactivationLiftsThem)
         h.SmoothPause(true, 0);
     });
     EXPECT_NE(hero->GetControlsMask(), Vantor::kNoIndex);
-    EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(hero->GetControlsMask()), 0x41u);
+    EXPECT_EQ(HeldInputMaskBits(hero->GetControlsMask()), 0x41u);
     EXPECT_FALSE(hero->GetCombat().IsHeroAttackable());
     AsHero([](Vantor& h) { h.SmoothPause(false, 0); });
     EXPECT_NE(hero->GetControlsMask(), Vantor::kNoIndex);
@@ -223,7 +225,7 @@ TEST_F(VantorTest, ADizzyHeroReadsTheStickMirrored)
     CreateHero();
     mafStick[0] = 1.0f;
     mafStick[1] = 0.5f;
-    VantorServicesStandIn::smbDizzy = true;
+    HealthManager::smbDizzy = true;
     AsHero([](Vantor& hero) {
         const float* input = hero.GetMoveInput();
         EXPECT_EQ(input[0], -1.0f);
