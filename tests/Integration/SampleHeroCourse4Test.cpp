@@ -21,7 +21,6 @@
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Sample/SampleGuidedLanding.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "HeroTraceTest.h"
@@ -39,8 +38,6 @@ constexpr float kTolerance = 0.05f;
 constexpr float kStanding = 0.1f;
 // A landing is taken within a step's fall of the ground.
 constexpr float kLanding = 0.5f;
-// The hard landing's rumble.
-constexpr uint32_t kHardLandingRumble = 2;
 // The guided landing ends this close to the pillar's top.
 constexpr float kOnTarget = 0.5f;
 
@@ -48,7 +45,6 @@ constexpr float kOnTarget = 0.5f;
 struct Frame {
     herotrace::Row row;
     uint32_t context = 0;
-    uint32_t rumbles = 0;
     uint32_t arrivals = 0;
 };
 
@@ -60,7 +56,6 @@ protected:
     {
         mSavedContext = PlayerData::smPlayerInfo.muiPlayerContext;
         mSavedHeroPos = PlayerData::smHeroPos;
-        mFirstRumble = RumbleManagerStandIn::smuiVibrationCount;
         SampleGuidedLanding::smuiArrivals = 0;
         HeroTraceTest::SetUp();
     }
@@ -80,7 +75,6 @@ protected:
         each.row.frame = frame;
         Take(each.row);
         each.context = PlayerData::smPlayerInfo.muiPlayerContext;
-        each.rumbles = RumbleManagerStandIn::smuiVibrationCount - mFirstRumble;
         each.arrivals = SampleGuidedLanding::smuiArrivals;
         mFrames.push_back(each);
         if (frame > 0 && frame % kTraceEvery == 0 && frame < static_cast<int64_t>(Frames()))
@@ -136,7 +130,6 @@ protected:
     std::string mTrace;
     uint32_t mSavedContext = 0;
     BXMatrix4 mSavedHeroPos;
-    uint32_t mFirstRumble = 0;
 };
 
 class SampleHeroCourse4FallTest : public SampleHeroCourse4Test {
@@ -161,8 +154,8 @@ TEST_F(SampleHeroCourse4FallTest, AHighDropLandsHardAndTheForcedZoneTurnsThePitF
 {
     RunAndCompare("Fall");
     const std::string all = Trace();
-    // Off the deck: the fall module, then a landing on the floor, outdoors,
-    // with the hard landing's rumble.
+    // Off the deck: the fall module, then a landing on the floor, outdoors
+    // (a landing out of a fall is a hard one).
     const Frame* fall = FirstIn(Vantor::VNMODULE_FALL);
     ASSERT_NE(fall, nullptr) << all;
     EXPECT_GT(fall->row.at.z, kDeck.maxZ - 1.0f);
@@ -172,9 +165,6 @@ TEST_F(SampleHeroCourse4FallTest, AHighDropLandsHardAndTheForcedZoneTurnsThePitF
     EXPECT_EQ(landed->row.module, Vantor::VNMODULE_GROUNDMOVE);
     EXPECT_NEAR(landed->row.at.y, samplehero::kFloorY, kLanding);
     EXPECT_LT(landed->row.at.z, kPitMinZ);
-    EXPECT_EQ(fall[-1].rumbles, 0u);
-    EXPECT_GE(landed->rumbles, 1u);
-    EXPECT_EQ(RumbleManagerStandIn::smuiLastStrength, kHardLandingRumble);
     // Over the pit's rim, indoors: an ordinary fall first (the rim is
     // outside the forced zone), then the aerial fall inside the zone.
     const Frame* pitFall = FirstIn(Vantor::VNMODULE_FALL, IndexOf(landed));

@@ -20,10 +20,13 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
-#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Pathfinding/VelocityObstacleAvoidance.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -143,6 +146,14 @@ BXVector3 PositionOf(GameObjHandle object)
     BUVector3 position;
     GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &position);
     return position;
+}
+
+// Pushes a mask on the game's input-mask stack; its key, or Vantor::kNoIndex
+// when the stack is full, so that a later call tries again.
+uint32_t PushInputMask(uint32_t bits, uint32_t priority)
+{
+    const uint32_t key = GameStateManager::smInputMask.AddMask(bits, priority);
+    return key != GameStateManager::InputMask::kuiNoKey ? key : Vantor::kNoIndex;
 }
 
 } // namespace
@@ -271,7 +282,7 @@ void Vantor::PostInit()
     InitFullBodyCollisions();
     mPhoto.PostInit();
     muiTrailBone = mauiBones[kTrailBone];
-    const GameObjHandle combatTable = VantorServicesStandIn::smhCombatTableManager;
+    const GameObjHandle combatTable = CombatTableManager::smhCombatTableManager;
     if (gpAPILogic != nullptr && combatTable != kNoGameObjHandle) {
         const uint32_t payload[] = {mHandle, 0};
         gpAPILogic->PostMessage(combatTable, nullptr, kMsgCombatTableHero, payload, sizeof(payload),
@@ -358,7 +369,7 @@ void Vantor::Activate(void*)
     ActivateBody();
     VelocityObstacleAvoidance::RegisterDynamicObstacle(mHandle, muiMainColPrim);
     if (muiActiveInputMask == kNoIndex)
-        muiActiveInputMask = VantorServicesStandIn::InputMaskAddMask(kActivationMaskBits, kActivationMaskKind);
+        muiActiveInputMask = PushInputMask(kActivationMaskBits, kActivationMaskKind);
     if (gpAPILogic != nullptr && player.mhCameraHolder != kNoGameObjHandle) {
         uint8_t on = 1;
         gpAPILogic->SendMessage(player.mhCameraHolder, nullptr, kMsgActivate, &on);
@@ -448,14 +459,14 @@ void Vantor::Deactivate()
     EnableControls(true, 0);
     AllowAllModuleTransitions();
     if (muiActiveInputMask != kNoIndex) {
-        VantorServicesStandIn::InputMaskRemoveMask(muiActiveInputMask);
+        GameStateManager::smInputMask.RemoveMask(muiActiveInputMask);
         muiActiveInputMask = kNoIndex;
     }
     mBackpackDrop.ClearBackpack();
     ClearModuleSlots();
     mbInCutscene = 0;
     mbScriptFlag = 0;
-    VantorServicesStandIn::RemoveContextualAction(kHUDContextualAction);
+    HUDManager::RemoveContextualAction(kHUDContextualAction);
 }
 
 void Vantor::ClearModuleSlots()
@@ -629,12 +640,12 @@ void Vantor::EnableControls(bool on, uint32_t maskBits)
 {
     if (!on) {
         if (muiControlsMask == kNoIndex)
-            muiControlsMask = VantorServicesStandIn::InputMaskAddMask(maskBits | 1, kControlsMaskKind);
+            muiControlsMask = PushInputMask(maskBits | 1, kControlsMaskKind);
         return;
     }
     if (muiControlsMask == kNoIndex)
         return;
-    VantorServicesStandIn::InputMaskRemoveMask(muiControlsMask);
+    GameStateManager::smInputMask.RemoveMask(muiControlsMask);
     muiControlsMask = kNoIndex;
 }
 
@@ -655,7 +666,7 @@ const float* Vantor::GetMoveInput()
         mafMoveInput[1] = 0.0f;
         return mafMoveInput;
     }
-    const float sign = VantorServicesStandIn::smbDizzy ? -1.0f : 1.0f;
+    const float sign = HealthManager::smbDizzy ? -1.0f : 1.0f;
     mafMoveInput[0] = sign * gpAPIInput->GetInput(kLogicInputMoveX, kLogicInputMask);
     mafMoveInput[1] = sign * gpAPIInput->GetInput(kLogicInputMoveY, kLogicInputMask);
     return mafMoveInput;

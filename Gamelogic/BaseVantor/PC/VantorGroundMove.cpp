@@ -33,13 +33,11 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -1598,5 +1596,6 @@ void VantorGroundMove::TriggerHardLanding(const BXVector3& pos)
         cast.objectMask = kuiHardLandingKind;
         gpAPIPhysic->SphereCast(cast);
     }
-    RumbleManagerStandIn::PlayVibration(kHardLandingRumble, kfHardLandingRumbleTime, 0, false);
+    RumbleManager::PlayVibration(kHardLandingRumble, kfHardLandingRumbleTime, kHardLandingRumblePad,
+                                 Enums::CONTROLLERRUMBLEPRIORITY_LOW);
 }

@@ -9,6 +9,7 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualLayers.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Manager/ControllerRumble/RumbleManager.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/FIRFilter.h"
@@ -154,9 +155,10 @@ public:
     // Told to objects of group kShakenGroup that a hard landing shook.
     static constexpr uint32_t kMsgShaken = 0x1D8F3FFF;
     static constexpr uint32_t kShakenGroup = 23;
-    // Hard landing: the rumble's strength and length.
-    static constexpr uint32_t kHardLandingRumble = 2;
+    // Hard landing: the rumble's strength, length and pad.
+    static constexpr Enums::ControllerShake_e kHardLandingRumble = static_cast<Enums::ControllerShake_e>(2);
     static constexpr float kfHardLandingRumbleTime = 0.2f;
+    static constexpr uint32_t kHardLandingRumblePad = 0;
 
     // The idle animation kinds: the plain idle, the one the emotion system
     // asks for, the scripted one, and the alert stance of the stand-still

@@ -14,10 +14,10 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -376,7 +376,7 @@ uint32_t Vantor::HandleCutsceneMessage(uint32_t id, void* data, bool& handled)
         mbInCutscene = 1;
         mbCutsceneSnap = 1;
         SetNextModule(nullptr, kMainSlot);
-        const GameObjHandle health = VantorServicesStandIn::smhHealthManager;
+        const GameObjHandle health = HealthManager::smhHealthManagerHandle;
         if (gpAPILogic != nullptr && health != kNoGameObjHandle)
             gpAPILogic->SendMessage(health, nullptr, kMsgHealthCutscene, nullptr);
         muiPendingSpawnState = WordOf(data);

@@ -2,9 +2,9 @@
 // allowed-module groups and the power states that choose the group.
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -277,7 +277,7 @@ void Vantor::SetPowerState(VNPowerStates_e state)
     if (state < kPowerStateCount) {
         const PowerRow& row = kPowerRows[state];
         muiAllowedGroup = row.muiGroup;
-        VantorServicesStandIn::smbForceDisableTingleFX = row.mbTingleDisabled;
+        ArkelSenseTingle::smbForceDisableTingleFX = row.mbTingleDisabled;
         ContextualGhostManager::DisplayContextualGhosts(kPowerGhostLayer, row.mbGhostsShown);
         mCombat.SetCombatFlags(row.muiCombatFlagA, row.muiCombatFlagB);
         mJump.SetHumanJump(row.mbHumanJump);

@@ -30,8 +30,8 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
-#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "HeroServices.h"
 
 class VantorFixture : public GLLogicObjFixture {
 public:
@@ -71,7 +71,7 @@ protected:
     {
         GLLogicObjFixture::SetUp();
         Current() = this;
-        VantorServicesStandIn::Reset();
+        ResetHeroServices();
         ShowAllLayers();
         PlayerData::smPlayerInfo = {};
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
@@ -96,6 +96,7 @@ protected:
         gpAPIEngine = mpPreviousEngine;
         gpAPICamera = mpPreviousCamera;
         gpAPILogic = mpPreviousLogic;
+        ResetHeroServices();
         Current() = nullptr;
         GLLogicObjFixture::TearDown();
     }

@@ -17,9 +17,10 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
-#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
+#include "HeroServices.h"
 
 namespace VantorGroundMoveTest_cpp {
 
@@ -118,7 +119,6 @@ protected:
     {
         VantorGroundMoveTest::SetUp();
         ActivateHero();
-        RumbleManagerStandIn::smuiVibrationCount = 0;
         smuiSphereCasts = 0;
         gpAPIPhysic->SphereCast = [](const PSSphereCastIn& in) -> unsigned int {
             smLastCast = in;
@@ -155,7 +155,7 @@ TEST_F(VantorGroundMoveHeroTest, BlockedAutoMoveEndsOnTimeWithTheHeroAtTheTarget
     EXPECT_TRUE(Move().IsAutoMoving());
     // Controls are held and the contextual ghosts of the auto-move hidden.
     EXPECT_NE(mpHero->GetControlsMask(), Vantor::kNoIndex);
-    EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(mpHero->GetControlsMask()) & 1024u, 1024u);
+    EXPECT_EQ(HeldInputMaskBits(mpHero->GetControlsMask()) & 1024u, 1024u);
     EXPECT_FALSE(LayerShown(VantorGroundMove::kAutoMoveGhostLayer));
     // 1.5 x the time the 5 m path takes at run speed.
     const float limit = 1.5f * 5.0f / 7.0f;
@@ -244,13 +244,9 @@ TEST_F(VantorGroundMoveHeroTest, HardLandingShakesOutdoorsOnly)
     for (const Case& c : cases) {
         PlayerData::smPlayerInfo.muiPlayerContext = c.context;
         smuiSphereCasts = 0;
-        RumbleManagerStandIn::smuiVibrationCount = 0;
         mPosted.clear();
         AsHero([&](Vantor&) { Move().TriggerHardLanding(where); });
         EXPECT_EQ(smuiSphereCasts, c.casts) << c.context;
-        EXPECT_EQ(RumbleManagerStandIn::smuiVibrationCount, 1u);
-        EXPECT_EQ(RumbleManagerStandIn::smuiLastStrength, 2u);
-        EXPECT_FLOAT_EQ(RumbleManagerStandIn::smfLastSeconds, 0.2f);
         // The hard-landing effect shakes the camera.
         EXPECT_NE(FindPosted(0x1D0534A4), nullptr);
     }
@@ -461,14 +457,15 @@ TEST_F(VantorGroundMoveHeroTest, ActivationInWaistDeepWaterWades)
     }
 }
 
-// Landing out of a fall is a hard landing (rumble); out of a jump it is not.
+// Landing out of a fall is a hard landing (its effect shakes the camera);
+// out of a jump it is not.
 TEST_F(VantorGroundMoveHeroTest, LandingFromAFallIsHard)
 {
     struct Case {
         bool fromFall;
-        uint32_t rumbles;
+        bool shaken;
     };
-    const Case cases[] = {{true, 1}, {false, 0}};
+    const Case cases[] = {{true, true}, {false, false}};
     for (const Case& c : cases) {
         AsHero([&](Vantor& hero) {
             hero.SafeSetNextMainModule(c.fromFall ? static_cast<BaseObject*>(&hero.GetFall()) : &hero.GetJump());
@@ -476,13 +473,13 @@ TEST_F(VantorGroundMoveHeroTest, LandingFromAFallIsHard)
         Switch();
         PlaceHero(BXVector3(0.0f, 0.05f, 0.0f));
         mBody.mVelocity = BUVector3(0.0f, -0.5f, 0.0f);
-        RumbleManagerStandIn::smuiVibrationCount = 0;
+        mPosted.clear();
         ++muiFrame;
         bool landed = false;
         AsHero([&](Vantor&) { landed = Move().CheckLand(0.02f); });
         EXPECT_TRUE(landed) << c.fromFall;
         EXPECT_EQ(Move().HasLandedFromFall(), c.fromFall);
-        EXPECT_EQ(RumbleManagerStandIn::smuiVibrationCount, c.rumbles) << c.fromFall;
+        EXPECT_EQ(FindPosted(CameraHolder::kMsgShake) != nullptr, c.shaken) << c.fromFall;
         EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &Move());
         Switch();
     }

@@ -102,8 +102,10 @@ TEST_F(VantorTest, ActivationSetsTheBodyAndFillsTheSlots)
     EXPECT_EQ(mHero->groupId, 14u);
     EXPECT_EQ(BXVector3(mBody.mVelocity).SquaredLength(), 0.0f);
     EXPECT_EQ(mBody.muiFlags & 0x100, 0x100u);
-    EXPECT_TRUE(VantorServicesStandIn::IsInputMaskHeld(hero->GetActiveInputMask()));
-    EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(hero->GetActiveInputMask()), 161u);
+    // The activation mask is the one held, on top of the stack.
+    EXPECT_EQ(GameStateManager::smInputMask.GetCount(), 1u);
+    EXPECT_EQ(GameStateManager::smInputMask.GetTopKey(), hero->GetActiveInputMask());
+    EXPECT_EQ(HeldInputMaskBits(hero->GetActiveInputMask()), 161u);
     const struct {
         uint32_t slot;
         BaseObject* module;
@@ -198,7 +200,9 @@ TEST_F(VantorTest, SmoothPausesNestAndDeactivationLiftsThem)
         h.SmoothPause(true, 0);
     });
     EXPECT_NE(hero->GetControlsMask(), Vantor::kNoIndex);
-    EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(hero->GetControlsMask()), 0x41u);
+    EXPECT_EQ(HeldInputMaskBits(hero->GetControlsMask()), 0x41u);
+    // Disabled controls outrank the activation mask.
+    EXPECT_EQ(GameStateManager::smInputMask.GetTopKey(), hero->GetControlsMask());
     EXPECT_FALSE(hero->GetCombat().IsHeroAttackable());
     AsHero([](Vantor& h) { h.SmoothPause(false, 0); });
     EXPECT_NE(hero->GetControlsMask(), Vantor::kNoIndex);
@@ -213,9 +217,33 @@ TEST_F(VantorTest, SmoothPausesNestAndDeactivationLiftsThem)
     });
     EXPECT_EQ(hero->GetSmoothPauseCount(), 0u);
     EXPECT_EQ(hero->GetControlsMask(), Vantor::kNoIndex);
+    EXPECT_EQ(hero->GetActiveInputMask(), Vantor::kNoIndex);
+    EXPECT_EQ(GameStateManager::smInputMask.GetCount(), 0u);
     EXPECT_TRUE(hero->GetCombat().IsHeroAttackable());
     EXPECT_EQ(mHero->flags & GOGameObj::kFlagPaused, 0u);
     EXPECT_EQ(mHero->groupId, 1u);
+}
+
+// A full mask stack refuses the hero's mask; the hero holds none and asks
+// again next time instead of keeping a key that names nothing.
+TEST_F(VantorTest, AFullMaskStackLeavesControlsUnmaskedUntilThereIsRoom)
+{
+    Vantor* hero = CreateHero();
+    constexpr uint32_t kOtherMaskBits = 0x10;
+    constexpr uint32_t kOtherPriority = 0;
+    uint32_t last = 0;
+    while (GameStateManager::smInputMask.GetCount() < GameStateManager::InputMask::kuiCapacity)
+        last = GameStateManager::smInputMask.AddMask(kOtherMaskBits, kOtherPriority);
+    AsHero([](Vantor& h) { h.EnableControls(false, 0x40); });
+    EXPECT_EQ(hero->GetControlsMask(), Vantor::kNoIndex);
+    AsHero([](Vantor& h) { h.EnableControls(true, 0); });
+    EXPECT_EQ(GameStateManager::smInputMask.GetCount(), GameStateManager::InputMask::kuiCapacity);
+
+    GameStateManager::smInputMask.RemoveMask(last);
+    AsHero([](Vantor& h) { h.EnableControls(false, 0x40); });
+    ASSERT_NE(hero->GetControlsMask(), Vantor::kNoIndex);
+    EXPECT_EQ(HeldInputMaskBits(hero->GetControlsMask()), 0x41u);
+    EXPECT_EQ(GameStateManager::smInputMask.GetTopKey(), hero->GetControlsMask());
 }
 
 TEST_F(VantorTest, ADizzyHeroReadsTheStickMirrored)
@@ -223,7 +251,7 @@ TEST_F(VantorTest, ADizzyHeroReadsTheStickMirrored)
     CreateHero();
     mafStick[0] = 1.0f;
     mafStick[1] = 0.5f;
-    VantorServicesStandIn::smbDizzy = true;
+    HealthManager::smbDizzy = true;
     AsHero([](Vantor& hero) {
         const float* input = hero.GetMoveInput();
         EXPECT_EQ(input[0], -1.0f);

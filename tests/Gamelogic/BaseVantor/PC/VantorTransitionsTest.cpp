@@ -377,7 +377,7 @@ TEST_F(VantorTransitionsTest, PowerStatesSetGroupFlagsAndPhoto)
         AsHero([&](Vantor& hero) { hero.SetPowerState(static_cast<Vantor::VNPowerStates_e>(r.state)); });
         EXPECT_EQ(PlayerData::smPlayerInfo.muiPowerState, r.state);
         EXPECT_EQ(mpHero->GetAllowedGroup(), r.group) << r.state;
-        EXPECT_EQ(VantorServicesStandIn::smbForceDisableTingleFX, r.tingleDisabled) << r.state;
+        EXPECT_EQ(ArkelSenseTingle::smbForceDisableTingleFX, r.tingleDisabled) << r.state;
         EXPECT_EQ(LayerShown(CONTEXTUALLAYER_POWERSTATE), r.ghostsShown) << r.state;
         EXPECT_EQ(mpHero->GetCombat().GetCombatFlagA(), r.flagA) << r.state;
         EXPECT_EQ(mpHero->GetCombat().GetCombatFlagB(), r.flagB) << r.state;

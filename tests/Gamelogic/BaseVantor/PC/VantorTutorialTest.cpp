@@ -14,11 +14,11 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
+#include "HeroServices.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
@@ -94,7 +94,7 @@ protected:
     {
         TimeScaleManager::smhTimeScaleManager = kTimeScaleManager;
         PlayerData::smhWebRushManager = kWebRushManager;
-        VantorServicesStandIn::Reset();
+        ResetHeroServices();
         ShowAllLayers();
         BaseCameraController::smbManualControlActivated = 1;
         mWorld.mSendSizes[TriggerUtil::kMsgDoAction] = sizeof(ActionContext);
@@ -110,7 +110,7 @@ protected:
         TimeScaleManager::smhTimeScaleManager = kNoGameObjHandle;
         PlayerData::smhWebRushManager = kNoGameObjHandle;
         BaseCameraController::smbManualControlActivated = 1;
-        VantorServicesStandIn::Reset();
+        ResetHeroServices();
         mZones.Restore();
     }
 
