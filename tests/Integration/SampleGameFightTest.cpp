@@ -58,14 +58,14 @@ protected:
     {
         if (PlayerData::smPlayerInfo.mhHero == kNoGameObjHandle)
             return;
-        if (mInLevelAt < 0) {
+        if (mInLevelAt < 0)
             mInLevelAt = frame;
-            muiHeroHealth = HealthManager::smuiCurrentHealth;
-            muiHeroHealthAtStart = muiHeroHealth;
-        }
-        // Every blow the hero takes, as it lands.
+        // His health as the health manager first gives it (loading may set
+        // it a frame or two into the level), then every blow as it lands.
         const uint32_t health = HealthManager::smuiCurrentHealth;
-        if (health < muiHeroHealth)
+        if (muiHeroHealthAtStart == 0)
+            muiHeroHealthAtStart = health;
+        else if (health < muiHeroHealth)
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
         if (frame == kStillUntil) {

@@ -16,6 +16,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BossesEnemy/Saurian/AnimMoveRatio.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianFightCamera.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -25,12 +26,6 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
-// The fight camera's registration, and its release for the flush point 0.
-static constexpr uint32_t kStagedFallCameraPriority = 7;
-static constexpr uint32_t kStagedFallCameraLayer = 0;
-static constexpr uint32_t kStagedFallCameraTransition = 3;
-static constexpr uint32_t kStagedFallCameraDropPriority = 14;
-static constexpr uint32_t kStagedFallCameraDropLayer = 3;
 // Play requests of the hits and the rebound, and of the fall and evade loops.
 static constexpr float kfStagedFallHitBlend = 0.1f;
 static constexpr float kfStagedFallLoopBlend = 0.5f;
@@ -176,16 +171,9 @@ void Vantor_StagedFall::Freeze()
 
 void Vantor_StagedFall::RegisterCamera()
 {
-    if (gpAPILogic == nullptr)
-        return;
-    const GameObjHandle camera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kCameraName);
-    gpAPILogic->PostMessage(camera, nullptr, CameraWebRush::kMsgStepAnimated, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
-    uint8_t accepts = 0;
-    gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kMayRegister, &accepts);
-    if (accepts == 0)
-        return;
-    RegisterCamData request{kStagedFallCameraPriority, kStagedFallCameraLayer, camera, kStagedFallCameraTransition};
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kRegister, &request);
+    const GameObjHandle camera = SaurianFightCamera::Find();
+    SaurianFightCamera::Step(camera, true);
+    SaurianFightCamera::Register(camera);
 }
 
 // Unlike the boss holds it leaves the web-rush selector's camera off.
@@ -194,13 +182,7 @@ void Vantor_StagedFall::Deactivate(LogicModuleDisabled_MsgData& data)
     Vantor* hero = GetVantor();
     if (gpAPIPhysic != nullptr && hero != nullptr)
         gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kSelf, nullptr, hero->GetMainColPrim(), muiSavedColFlags);
-    if (gpAPILogic != nullptr) {
-        const RegisterCamData drop{kStagedFallCameraDropPriority, kStagedFallCameraDropLayer,
-                                   GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kCameraName),
-                                   kStagedFallCameraTransition};
-        gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kUnregister, &drop,
-                                sizeof(drop), ENGINE_STATE_FLUSH_PHASE_0);
-    }
+    SaurianFightCamera::Drop(SaurianFightCamera::Find());
     VantorModule::Deactivate(data);
     UnregisterOwner(kSelf);
 }

@@ -54,7 +54,6 @@ public:
 
     static constexpr uint32_t kHeroLayer = 0xB37092DC;
     static constexpr uint32_t kPartnerLayer = 0x5E26D394;
-    static constexpr uint32_t kCameraName = 0xE63392C4;
 
     static constexpr float kfFallSpeed = 13.0f;
     static constexpr float kfReboundFallSpeed = 20.0f;

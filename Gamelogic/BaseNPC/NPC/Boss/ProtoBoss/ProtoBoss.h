@@ -420,6 +420,8 @@ private:
 
     // Fight helpers.
     void AdvanceWeaponTimers(float dt);
+    void BeginPhaseUpdate(uint32_t phase, float dt);
+    bool RequestCryOrTaunt();
     void ResetTimerOfLaunch(uint32_t phase);
     void HandleWeakspotsAndGhosts(uint32_t phase);
     void AdvanceRepulseTimer(float dt);

@@ -193,20 +193,35 @@ void ProtoBoss::EnterPhase1(uint32_t)
     SetupBeforeMovement();
 }
 
-void ProtoBoss::UpdatePhase1(float dt)
+// The timers, launch resets, weak spots and ghosts every phase's update
+// starts with.
+void ProtoBoss::BeginPhaseUpdate(uint32_t phase, float dt)
 {
     AdvanceWeaponTimers(dt);
-    ResetTimerOfLaunch(1);
-    HandleWeakspotsAndGhosts(1);
+    ResetTimerOfLaunch(phase);
+    HandleWeakspotsAndGhosts(phase);
     AdvanceRepulseTimer(dt);
+}
+
+// A cry when one is asked for, else a taunt; true when either was requested.
+bool ProtoBoss::RequestCryOrTaunt()
+{
     if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested)) {
         RequestAction(STATE_CRY);
-        return;
+        return true;
     }
     if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagTauntRequested)) {
         RequestAction(STATE_TAUNT);
-        return;
+        return true;
     }
+    return false;
+}
+
+void ProtoBoss::UpdatePhase1(float dt)
+{
+    BeginPhaseUpdate(1, dt);
+    if (RequestCryOrTaunt())
+        return;
     ComputeMovingFrame();
     if (GetCurrentState(LAYER_ACTION) != STATE_IDLE)
         return;
@@ -236,22 +251,13 @@ void ProtoBoss::EnterPhase2(uint32_t)
 
 void ProtoBoss::UpdatePhase2(float dt)
 {
-    AdvanceWeaponTimers(dt);
-    ResetTimerOfLaunch(2);
-    HandleWeakspotsAndGhosts(2);
-    AdvanceRepulseTimer(dt);
+    BeginPhaseUpdate(2, dt);
     if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHeroOnBack)) {
         ComputeCenterLookAtInpuFrame(false);
         return;
     }
-    if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested)) {
-        RequestAction(STATE_CRY);
+    if (RequestCryOrTaunt())
         return;
-    }
-    if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagTauntRequested)) {
-        RequestAction(STATE_TAUNT);
-        return;
-    }
     ComputeMovingFrame();
     if (GetCurrentState(LAYER_ACTION) != STATE_IDLE)
         return;
@@ -281,18 +287,9 @@ void ProtoBoss::EnterPhase3(uint32_t)
 void ProtoBoss::UpdatePhase3(float dt)
 {
     SelectGhostSet(kGhostsNone);
-    AdvanceWeaponTimers(dt);
-    ResetTimerOfLaunch(3);
-    HandleWeakspotsAndGhosts(3);
-    AdvanceRepulseTimer(dt);
-    if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested)) {
-        RequestAction(STATE_CRY);
+    BeginPhaseUpdate(3, dt);
+    if (RequestCryOrTaunt())
         return;
-    }
-    if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagTauntRequested)) {
-        RequestAction(STATE_TAUNT);
-        return;
-    }
     if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHeroOnBack)) {
         ComputeCenterLookAtInpuFrame(true);
     } else if (GetCurrentState(LAYER_ACTION) == STATE_CRY) {
@@ -340,18 +337,9 @@ void ProtoBoss::UpdatePhase4(float dt)
     if (anyEye)
         mMegaLaser.DestroyEyes();
     mRobot.mfMaxTilt += (kfPhase4Tilt - mRobot.mfMaxTilt) * dt;
-    AdvanceWeaponTimers(dt);
-    ResetTimerOfLaunch(4);
-    HandleWeakspotsAndGhosts(4);
-    AdvanceRepulseTimer(dt);
-    if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested)) {
-        RequestAction(STATE_CRY);
+    BeginPhaseUpdate(4, dt);
+    if (RequestCryOrTaunt())
         return;
-    }
-    if (mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagTauntRequested)) {
-        RequestAction(STATE_TAUNT);
-        return;
-    }
     ComputeCenterLookAtInpuFrame(true);
     if (mKnowledge.muiTurbinesLeft == 0) {
         RequestPhase(STATE_PHASE5);
