@@ -12,6 +12,8 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss.h"
+
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -68,6 +70,7 @@ void ProtoBoss::BuildParts()
     count = count < kMaxWeakspots ? count : kMaxWeakspots;
     mpWeakspots = AllocUtil::ConstructArray(AllocUtil::NewTable<ProtoBossPartInfo>(count, MEMALLOCTYPE_OBJECT), count);
     muiWeakspotCount = mpWeakspots != nullptr ? count : 0;
+    BU_ASSERT(muiWeakspotCount <= kMaxWeakspots, "weak spots within their capacity");
     for (uint32_t i = 0; i < muiWeakspotCount; ++i)
         BuildWeakspot(*weakspots.Get(args, i, WeakspotArgs::kSize), mpWeakspots[i]);
 
@@ -76,6 +79,7 @@ void ProtoBoss::BuildParts()
     count = count < kMaxTurbines ? count : kMaxTurbines;
     mpTurbines = AllocUtil::ConstructArray(AllocUtil::NewTable<ProtoBossPartInfo>(count, MEMALLOCTYPE_OBJECT), count);
     muiTurbineCount = mpTurbines != nullptr ? count : 0;
+    BU_ASSERT(muiTurbineCount <= kMaxTurbines, "turbines within their capacity");
     for (uint32_t i = 0; i < muiTurbineCount; ++i) {
         ProtoBossPartInfo& turbine = mpTurbines[i];
         turbine.mhObject = FindObject(GAMEOBJ_3DOBJ, turbines.Get(args, i, kNoName));
@@ -240,6 +244,7 @@ void ProtoBoss::DestroyTurbine(uint32_t index)
 {
     if (GetCurrentState(LAYER_PHASE) != STATE_PHASE4 || index >= muiTurbineCount)
         return;
+    BU_ASSERT(mpTurbines != nullptr, "a counted turbine has its record");
     ProtoBossPartInfo& turbine = mpTurbines[index];
     turbine.mbDestroyed = 1;
     if (turbine.mhObject != kNoGameObjHandle) {
@@ -263,6 +268,7 @@ void ProtoBoss::DestroyTurbine(uint32_t index)
 
 uint32_t ProtoBoss::LegMaskUnderTurbine(GameObjHandle turbine) const
 {
+    static_assert(kLegCount <= 32, "a leg mask holds a bit per leg");
     if (turbine == kNoGameObjHandle)
         return 0;
     const uint32_t parentBone = gpAPIGameObj->GetParentBone(turbine, nullptr);
