@@ -39,6 +39,7 @@ constexpr uint32_t kBodyName = 0x6ADF1613;
 constexpr uint32_t kProjectileName = 0x898C1667;
 constexpr uint32_t kUnusedTemplateName = 0xD69FBF68;
 constexpr uint32_t kSaurianTransitionBone = 0xC56136F1;
+constexpr uint32_t kFinisherListenerName = 0xD67EA982;
 constexpr uint32_t kCopyPlain = 0;
 
 // Physics: the suit is carried by its animation, not by gravity.
@@ -116,6 +117,7 @@ ExoDorrik::ExoDorrik(const BaseArgs* args)
     std::fill(std::begin(mahZones), std::end(mahZones), kNoGameObjHandle);
     std::fill(std::begin(mauiAnims), std::end(mauiAnims), kNoResourceHandle);
     std::fill(std::begin(mauiBones), std::end(mauiBones), GLAPI3dObj::kNoBone);
+    muiSaurianReferenceBone = GLAPI3dObj::kNoBone;
     SetNextState(STATE_REMOVE_ARMS, LAYER_ARMS);
 }
 
@@ -146,6 +148,14 @@ void ExoDorrik::SetUpStates()
     SetStateFn(STATE_PHASE4, static_cast<StepFn>(&ExoDorrik::UpdatePhase4),
                static_cast<TransitionFn>(&ExoDorrik::EnterPhase4), static_cast<TransitionFn>(&ExoDorrik::ExitPhase4),
                nullptr, nullptr, nullptr, kNoState);
+    for (uint32_t state : {STATE_WEBRUSH_AFTER_PHASE1, STATE_WEBRUSH_AFTER_PHASE3})
+        SetStateFn(state, static_cast<StepFn>(&ExoDorrik::UpdateWebRush),
+                   static_cast<TransitionFn>(&ExoDorrik::EnterWebRush),
+                   static_cast<TransitionFn>(&ExoDorrik::ExitWebRush), nullptr, nullptr, nullptr, kNoState);
+    for (uint32_t state : {STATE_WEBRUSH_END_AFTER_PHASE1, STATE_WEBRUSH_END_AFTER_PHASE3})
+        SetStateFn(state, static_cast<StepFn>(&ExoDorrik::UpdateWebRushEnd),
+                   static_cast<TransitionFn>(&ExoDorrik::EnterWebRushEnd), nullptr, nullptr, nullptr, nullptr,
+                   kNoState);
 }
 
 void ExoDorrik::Init()
@@ -170,6 +180,7 @@ void ExoDorrik::Init()
     mMash.muiInput = kAttackInput;
     mMash.mbAnyInput = false;
     WebRushScripted::SetListener(mhSelf, 0);
+    mWebRush.Init(mhSelf, this);
     mfTorsoYaw = 0.0f;
     mfWantedTorsoYaw = 0.0f;
     std::fill(std::begin(mafArmSwing), std::end(mafArmSwing), 0.0f);
@@ -197,6 +208,7 @@ void ExoDorrik::InitGameObjects()
     mhBossCamera = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, Saurian::kTransitionCamera);
     mhHeroCameraObject = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kHeroCameraObjectName);
     mhGhost = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kGhostName);
+    mhFinisherListener = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kFinisherListenerName);
     for (size_t i = 0; i < std::size(kZoneNames); ++i)
         mahZones[i] = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ZONE, kZoneNames[i]);
     mhBodyTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, kBodyName);
@@ -233,6 +245,8 @@ uint32_t ExoDorrik::HandleMessage(uint32_t id, void* data)
             return 0;
         if (ended == mauiAnims[ANIM_SHOOT_LOOP] || ended == mauiAnims[ANIM_SHOOT_PAUSE])
             return HandleShootingAnimEnd(end);
+        if (HandleWebRushAnimEnd(ended))
+            return 0;
         for (uint32_t n = 0; n < kPhase4AttackCount; ++n) {
             if (ended == mauiAnims[ANIM_ATTACK_FIRST + n * kAttackEntryStride + kAttackBossEntry])
                 mbAttackReady = true;
@@ -260,6 +274,9 @@ uint32_t ExoDorrik::HandleMessage(uint32_t id, void* data)
     case kMsgPostRemoveArms:
         UpdatePostRemoveArms();
         return 1;
+    case kMsgWebRushMoveIn:
+    case kMsgWebRushArrived:
+        return HandleWebRushMessage(id, data);
     default:
         return BaseLogic::HandleMessage(id, data);
     }
@@ -288,6 +305,9 @@ void ExoDorrik::StartFight(GameObjHandle saurian)
     mhSaurian = saurian;
     mSaurianAnims = AnimTreeHelper(AnimTreeHelper::kOwnTree, saurian);
     mSaurianAnims.muiMoveBone = gpAPI3dObj->FindBoneIndexFromCRC(saurian, nullptr, kSaurianTransitionBone);
+    // The Saurian's own bone of the boss's reference name: the two models
+    // need not number their bones alike.
+    muiSaurianReferenceBone = gpAPI3dObj->FindBoneIndexFromCRC(saurian, nullptr, skauiBoneNames[BONE_REFERENCE]);
     const BXVector3 zero(0.0f, 0.0f, 0.0f);
     mMoveTarget = PositionHelper(PlayerData::smPlayerInfo.mhHero, &zero, Enums::POSITIONOFFSET_OBJECT, nullptr);
     mLookTarget = mMoveTarget;

@@ -3,7 +3,10 @@
 // script of states on five layers: movement, weapons, phase, arm display and
 // the Saurian's movement. Phases 1 and 3 walk to the arena centre, face
 // between the two opponents and fire volleys from the arms (phase 3 with two
-// arms left); phase 4 plays seven linked attacks, one per press, and then
+// arms left); a web rush of the hero onto the boss's ghost behind it starts
+// a struggle of the three characters (mashing rounds, then one press in a
+// finisher window) that leads on to phase 3 or 4, or back to the phase it
+// interrupted; phase 4 plays seven linked attacks, one per press, and then
 // tells the object that started the fight that it is over.
 #pragma once
 
@@ -13,6 +16,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Helper/ButtonMashingHelper.h"
+#include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -32,6 +36,11 @@ public:
         STATE_PHASE1 = 5,
         STATE_PHASE3 = 7,
         STATE_PHASE4 = 8,
+        // The web-rush struggle and its ending, after phase 1 and after phase 3.
+        STATE_WEBRUSH_AFTER_PHASE1 = 9,
+        STATE_WEBRUSH_END_AFTER_PHASE1 = 10,
+        STATE_WEBRUSH_AFTER_PHASE3 = 11,
+        STATE_WEBRUSH_END_AFTER_PHASE3 = 12,
         STATE_COUNT = 13,
     };
     enum Layers_e : uint32_t {
@@ -48,6 +57,10 @@ public:
     static constexpr uint32_t kMsgStartFight = 0x48A944B0;   // GameObjHandle of the Saurian
     static constexpr uint32_t kMsgSetNotify = 0x4D9C1AE5;    // GameObjHandle
     static constexpr uint32_t kMsgPhotoSubject = 0xB4507AB3; // u32 out
+    // The hero's web rush sets off toward a ghost / has reached it and asks
+    // for the module to run (VantorWebRush::CustomModule_MsgData).
+    static constexpr uint32_t kMsgWebRushMoveIn = 0xB4B420C6;
+    static constexpr uint32_t kMsgWebRushArrived = 0x78378CD9;
     // Bone edits posted to itself so they run after the frame's animation.
     static constexpr uint32_t kMsgPostTorsoTracking = 0xB859642D;
     static constexpr uint32_t kMsgPostArmsTracking = 0x81F972E3;
@@ -69,8 +82,11 @@ public:
     static constexpr uint8_t kBlendTransition = 2;
     static constexpr float kBlendTime = 0.25f;
 
-    // The attack button: phase-4 presses and the web-rush mash.
+    // The attack button: phase-4 presses and the web-rush mash; the
+    // finisher's button.
     static constexpr uint32_t kAttackInput = 79;
+    static constexpr uint32_t kFinisherInput = 80;
+    static constexpr uint32_t kInputMask = 0x80;
 
     static constexpr uint32_t kProjectileCount = 40;
     static constexpr uint32_t kAnimCount = 87;
@@ -94,11 +110,21 @@ public:
     static constexpr PhaseOffsets kPhase1Args{0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x24, 0x28, 0x2C};
     static constexpr PhaseOffsets kPhase3Args{0x30, 0x34, 0x38, 0x3C, 0x48, 0x4C, 0x50, 0x40, 0x44};
     static constexpr size_t kArgActionsPhase1 = 0x54;
+    static constexpr size_t kArgActionsWebRushPhase1 = 0x58;
+    static constexpr size_t kArgActionsMashPhase1 = 0x60;
     static constexpr size_t kArgActionsShootPhase1 = 0x64;
     static constexpr size_t kArgActionsPausePhase1 = 0x68;
+    static constexpr size_t kArgActionsSlowPhase1 = 0x6C;
+    static constexpr size_t kArgActionsMissedPhase1 = 0x70;
     static constexpr size_t kArgActionsPhase3 = 0x74;
+    static constexpr size_t kArgActionsWebRushPhase3 = 0x78;
+    static constexpr size_t kArgActionsMashPhase3 = 0x80;
     static constexpr size_t kArgActionsShootPhase3 = 0x84;
     static constexpr size_t kArgActionsPausePhase3 = 0x88;
+    static constexpr size_t kArgActionsSlowPhase3 = 0x8C;
+    static constexpr size_t kArgActionsMissedPhase3 = 0x90;
+    static constexpr size_t kArgActionsWonPhase3 = 0x94;
+    static constexpr size_t kArgActionsWonPhase1 = 0x98;
     static constexpr size_t kArgActionsPhase4 = 0x9C;
     static constexpr size_t kArgActionsPhase4Attack = 0xA0;
 
@@ -123,6 +149,8 @@ public:
         ANIM_SAURIAN_SIDE_POS = 16,
         ANIM_SAURIAN_SIDE_NEG = 17,
         ANIM_SAURIAN_BACKWARD = 18,
+        ANIM_WEBRUSH_SET_A = 19,
+        ANIM_WEBRUSH_SET_B = 37,
         ANIM_LINKED_HERO = 46,
         ANIM_LINKED_SAURIAN = 47,
         ANIM_LINKED_BOSS = 48,
@@ -131,6 +159,27 @@ public:
         ANIM_PHASE4_ADD = 84,
         ANIM_PHASE4_ADD_BOSS = 85,
         ANIM_PHASE4_ADD_BODY = 86,
+    };
+    // A web-rush set: for each step the hero's, the Saurian's and the boss's
+    // entries in a row.
+    enum WebRushSet_e : uint32_t {
+        WEBRUSH_INTRO = 0,
+        WEBRUSH_LOOP = 3,
+        WEBRUSH_FINISHER = 6,
+        WEBRUSH_WON = 9,
+        WEBRUSH_SLOW = 12,
+        WEBRUSH_MISSED = 15,
+    };
+    enum WebRushCharacter_e : uint32_t {
+        WEBRUSH_HERO = 0,
+        WEBRUSH_SAURIAN = 1,
+        WEBRUSH_BOSS = 2,
+        WEBRUSH_CHARACTERS = 3,
+    };
+    enum WebRushResult_e : uint8_t {
+        WEBRUSH_RESULT_WON = 0,
+        WEBRUSH_RESULT_SLOW = 1,
+        WEBRUSH_RESULT_MISSED = 2,
     };
     // An attack plays four entries: hero, Saurian, boss, body.
     static constexpr uint32_t kAttackEntryStride = 4;
@@ -196,6 +245,15 @@ public:
     BXVector3 GetMoveTarget() const { return mMoveTarget.GetPos(); }
     ResourceHandle GetAnim(uint32_t entry) const;
     void SetRushInPhase3(bool on) { mbRushInPhase3 = on; }
+    bool GetRushInPhase3() const { return mbRushInPhase3; }
+    Vantor_ExoDorrikWebRush& GetWebRush() { return mWebRush; }
+    const ButtonMashingHelper& GetMash() const { return mMash; }
+    uint32_t GetWebRushRound() const { return muiWebRushRound; }
+    float GetSlowMashTime() const { return mfSlowMashTime; }
+    uint8_t GetWebRushResult() const { return mucWebRushResult; }
+    bool IsMashing() const { return mbMashing; }
+    bool IsFinisherWindowOpen() const { return mbFinisherWindow; }
+    bool IsFinisherPressed() const { return mbFinisherPressed; }
 
 private:
     struct PhaseValues {
@@ -232,6 +290,26 @@ private:
     void PlayPhase4Attack(uint32_t n);
     void PlaceAtBoss(GameObjHandle object);
 
+    // The web-rush struggle (layer 0).
+    uint32_t HandleWebRushMessage(uint32_t id, void* data);
+    bool IsOwnGhost(const void* data) const;
+    bool HandleWebRushAnimEnd(ResourceHandle ended);
+    bool InWebRushAfterPhase3() const;
+    uint32_t WebRushEntry(uint32_t step, uint32_t character) const;
+    void PlayWebRushStep(uint32_t step, uint32_t bossFlags, uint32_t otherFlags, uint8_t transition, float blend);
+    void EnterWebRush(uint32_t);
+    void UpdateWebRush(float dt);
+    void UpdateMashing(float dt);
+    void UpdateFinisher();
+    void ExitWebRush(uint32_t);
+    void ResetMash();
+    void MoveCamerasWithHero(const BXVector3& pos, const BXMatrix3& ori);
+    void EnterWebRushEnd(uint32_t);
+    void UpdateWebRushEnd(float dt);
+    void FreezeWebRushEnding(BXVector3& bossPos, BXMatrix3& bossOri);
+    void BoneRestFrame(GameObjHandle object, uint32_t bone, float lift, BXVector3& pos, BXMatrix3& ori) const;
+    void SetZones(unsigned int mode);
+
     // Movement (layers 0 and 4).
     void EnterMove(uint32_t);
     void UpdateMove(float dt);
@@ -259,20 +337,24 @@ private:
     void FireActions(size_t field) const;
     float DrawShootingTime() const;
     void PostToSelf(uint32_t id) const;
+    static void StopCue(GameObjHandle object, uint32_t cue);
     BXVector3 PosOf(GameObjHandle object) const;
     BXMatrix3 AxesOf(GameObjHandle object) const;
     void BoneFrame(uint32_t bone, BXMatrix3& axes, BXVector3& pos) const;
 
     ButtonMashingHelper mMash;
+    Vantor_ExoDorrikWebRush mWebRush;
     GameObjHandle mhSelf = kNoGameObjHandle;
     GameObjHandle mhBossCamera = kNoGameObjHandle;
     GameObjHandle mhHeroCameraObject = kNoGameObjHandle;
     GameObjHandle mhGhost = kNoGameObjHandle;
     GameObjHandle mhNotify = kNoGameObjHandle;
+    GameObjHandle mhFinisherListener = kNoGameObjHandle;
     GameObjHandle mahZones[2];
     GameObjHandle mahProjectiles[kProjectileCount];
     uint32_t muiNextProjectile = 0;
     GameObjHandle mhSaurian = kNoGameObjHandle;
+    uint32_t muiSaurianReferenceBone = 0;
     AnimTreeHelper mSaurianAnims;
     AnimTreeHelper mBodyAnims;
     AnimTreeHelper mHeroAnims;
@@ -300,6 +382,9 @@ private:
     float mfShootingTimeLeft = 0.0f;
     float mfCameraTimer = 0.0f;
     uint32_t muiAttackCount = 0;
+    uint32_t muiWebRushRound = 0;
+    float mfSlowMashTime = 0.0f;
+    uint8_t mucWebRushResult = WEBRUSH_RESULT_WON;
     PhaseValues mPhase{};
     bool mbStance = false;
     bool mbWantedStance = false;
@@ -307,6 +392,11 @@ private:
     bool mbFire = false;
     bool mbArmSwap = false;
     bool mbRushInPhase3 = false;
+    bool mbRoundReady = false;
+    bool mbMashing = false;
+    bool mbFinisherWindow = false;
+    bool mbFinisherStart = false;
+    bool mbFinisherPressed = false;
     bool mabArmPresent[kArmCount] = {};
     bool mbAttackReady = false;
     bool mbCameraTimer = false;

@@ -78,16 +78,6 @@ float SignedSquare(float v)
     return v * std::fabs(v);
 }
 
-void StopCue(GameObjHandle object, uint32_t cue)
-{
-    if (gpAPIAnimation == nullptr || object == kNoGameObjHandle)
-        return;
-    AnimCueGetParams query;
-    query.muiTree = AnimTreeHelper::kOwnTree;
-    query.muiNameCRC = cue;
-    gpAPIAnimation->AnimCueStop(object, nullptr, query);
-}
-
 void SetAddFactor(GameObjHandle object, uint32_t cue, float factor)
 {
     if (gpAPIAnimation == nullptr || object == kNoGameObjHandle)
@@ -348,6 +338,16 @@ void ExoDorrik::ExitPhase4(uint32_t)
     }
     if (gpAPI3dObj != nullptr)
         gpAPI3dObj->HierarchyReset(PlayerData::smPlayerInfo.mhHero, nullptr, true);
+}
+
+void ExoDorrik::StopCue(GameObjHandle object, uint32_t cue)
+{
+    if (gpAPIAnimation == nullptr || object == kNoGameObjHandle)
+        return;
+    AnimCueGetParams query;
+    query.muiTree = AnimTreeHelper::kOwnTree;
+    query.muiNameCRC = cue;
+    gpAPIAnimation->AnimCueStop(object, nullptr, query);
 }
 
 void ExoDorrik::PlaceAtBoss(GameObjHandle object)
