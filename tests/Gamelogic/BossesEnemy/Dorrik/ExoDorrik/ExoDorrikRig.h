@@ -17,6 +17,7 @@
 
 #include "../../../BaseGameplay/Trigger/TriggerFixture.h"
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -55,6 +56,8 @@ constexpr uint32_t kRecordBytes = 0xA4;
 constexpr uint32_t kActPhase1 = 0xA54, kActShoot1 = 0xA64, kActPause1 = 0xA68;
 constexpr uint32_t kActPhase3 = 0xA74, kActShoot3 = 0xA84, kActPause3 = 0xA88;
 constexpr uint32_t kActPhase4 = 0xA9C, kActAttack = 0xAA0;
+constexpr uint32_t kActRush1 = 0xA58, kActMash1 = 0xA60, kActSlow1 = 0xA6C, kActMissed1 = 0xA70, kActWon1 = 0xA98;
+constexpr uint32_t kActRush3 = 0xA78, kActMash3 = 0xA80, kActSlow3 = 0xA8C, kActMissed3 = 0xA90, kActWon3 = 0xA94;
 
 struct BoneFrame {
     BXVector3 mPos;
@@ -161,7 +164,17 @@ protected:
             .List(X::kArgActionsShootPhase3, {{kTarget, kActShoot3}})
             .List(X::kArgActionsPausePhase3, {{kTarget, kActPause3}})
             .List(X::kArgActionsPhase4, {{kTarget, kActPhase4}})
-            .List(X::kArgActionsPhase4Attack, {{kTarget, kActAttack}});
+            .List(X::kArgActionsPhase4Attack, {{kTarget, kActAttack}})
+            .List(X::kArgActionsWebRushPhase1, {{kTarget, kActRush1}})
+            .List(X::kArgActionsMashPhase1, {{kTarget, kActMash1}})
+            .List(X::kArgActionsSlowPhase1, {{kTarget, kActSlow1}})
+            .List(X::kArgActionsMissedPhase1, {{kTarget, kActMissed1}})
+            .List(X::kArgActionsWonPhase1, {{kTarget, kActWon1}})
+            .List(X::kArgActionsWebRushPhase3, {{kTarget, kActRush3}})
+            .List(X::kArgActionsMashPhase3, {{kTarget, kActMash3}})
+            .List(X::kArgActionsSlowPhase3, {{kTarget, kActSlow3}})
+            .List(X::kArgActionsMissedPhase3, {{kTarget, kActMissed3}})
+            .List(X::kArgActionsWonPhase3, {{kTarget, kActWon3}});
         return args;
     }
 
@@ -330,6 +343,10 @@ protected:
     std::map<std::pair<GameObjHandle, uint32_t>, float> mCueTime;
     std::map<ResourceHandle, float> mDurations;
     std::map<std::pair<GameObjHandle, uint32_t>, BoneFrame> mBones;
+    // The frame each object's last bone-transition play carries it to;
+    // noted in the animation log when asked.
+    std::map<GameObjHandle, BoneFrame> mMoveTargets;
+    bool mbLogMoves = false;
     std::map<GameObjHandle, BXVector3> mVelocities;
     std::vector<std::pair<GameObjHandle, uint32_t>> mChildren;
     std::vector<GameObjHandle> mHierarchyResets;
@@ -368,6 +385,14 @@ private:
         };
         mAnimation.AnimCuePlayProc = [](GameObjHandle o, GetObjParams*, const AnimCueGetParams& c,
                                         const AnimCuePlayParams* p, unsigned int) -> unsigned int {
+            if (p->mHeader.muiTag == ANRecordTag::kProcTransitionBone) {
+                const auto* move = static_cast<const AnimCueProcTransitionBone*>(p);
+                BoneFrame& target = Rig()->mMoveTargets[Rig()->Resolve(o)];
+                target.mPos = BXVector3(move->mTargetPosition);
+                static_cast<BUMatrix3&>(target.mAxes) = move->mTargetOrientation;
+                if (Rig()->mbLogMoves)
+                    Rig()->LogMove(o, c.muiNameCRC, target);
+            }
             Rig()->Played(o, c.muiNameCRC, p->muiCue, p->muiFlags, p->mfStartTime);
             return 1;
         };
@@ -490,6 +515,15 @@ private:
         std::snprintf(text, sizeof(text), "play %s %s %s flags %X start %.2f", NameOf(object).c_str(),
                       CueName(cue).c_str(), entry >= 0 ? std::to_string(entry).c_str() : Hex(anim).c_str(), flags,
                       start);
+        mAnimLog.push_back(text);
+    }
+
+    void LogMove(GameObjHandle object, uint32_t cue, const BoneFrame& target)
+    {
+        const BXVector3 at = target.mAxes.GetAt();
+        char text[128];
+        std::snprintf(text, sizeof(text), "move %s %s to %g %g %g facing %g %g %g", NameOf(Resolve(object)).c_str(),
+                      CueName(cue).c_str(), target.mPos.x, target.mPos.y, target.mPos.z - 3000, at.x, at.y, at.z);
         mAnimLog.push_back(text);
     }
 
