@@ -102,6 +102,18 @@ void Skink::EnterLeapGrab(uint32_t)
     ThrowEvent(static_cast<BaseEnemyEvent_e>(BossLeapGrab::kEventLeapGrab), false);
 }
 
+void Skink::CatchEvent(BaseEnemyEvent_e event)
+{
+    if (event != BossLeapGrab::kEventLeapGrab) {
+        BaseMiniBoss::CatchEvent(event);
+        return;
+    }
+    BU_ASSERT(mLeapGrab.GetOwner() == this, "the leap grab runs registered with its Skink");
+    muiCurrentEvent = event;
+    mEnemyBank.muiStateFlags |= EnemyKnowledgeBank::kFlagHandlingEvent;
+    mMainTree.ThrowEvent(mLeapGrab);
+}
+
 uint32_t Skink::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {

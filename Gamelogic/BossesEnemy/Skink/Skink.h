@@ -67,6 +67,8 @@ public:
     void NotifyTauntOpportunity(unsigned int) override {}
     void InitBehavior() override;
     bool CheckIsLastEnemyInCombat() override { return true; }
+    // The leap-grab event starts the leap grab; the module ends the event.
+    void CatchEvent(BaseEnemyEvent_e event) override;
     void PlayAdditiveHurt(const void* move) override;
 
     void EnterLeapGrab(uint32_t previous);

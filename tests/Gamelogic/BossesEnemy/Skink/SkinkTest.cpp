@@ -354,6 +354,25 @@ TEST_F(SkinkTest, TokenEventsPauseAndReleaseTheHold)
               (std::vector<Noted>{{TokenManager::kMsgSuspend, bits}, {TokenManager::kMsgForceMeleeTokenBack, 0}}));
 }
 
+// The leap-grab event starts the Skink's leap grab, as it starts the
+// Saurian's; the leap-grab state throws it. Other events keep the mini
+// boss's handling.
+TEST_F(SkinkTest, TheLeapGrabEventStartsTheLeapGrab)
+{
+    GOGameObj* object = Ready();
+    Skink& skink = S(object);
+    Run<Skink>(object, [](Skink& s) { s.EnterLeapGrab(BaseObject::kNoState); });
+    EXPECT_EQ(skink.GetNextModule(0), &skink.mLeapGrab);
+    EXPECT_EQ(skink.muiCurrentEvent, static_cast<uint8_t>(BossLeapGrab::kEventLeapGrab));
+
+    GOGameObj* other = Ready();
+    Skink& second = S(other);
+    Run<Skink>(other, [](Skink& s) { s.CatchEvent(BaseEnemy::EVENT_MINIBOSS_TAUNT); });
+    EXPECT_NE(second.GetNextModule(0), nullptr);
+    EXPECT_NE(second.GetNextModule(0), &second.mLeapGrab);
+    EXPECT_EQ(second.muiCurrentEvent, static_cast<uint8_t>(BaseEnemy::EVENT_MINIBOSS_TAUNT));
+}
+
 } // namespace
 
 } // namespace SkinkTest_cpp
