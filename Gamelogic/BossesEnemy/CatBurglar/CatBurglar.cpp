@@ -167,7 +167,13 @@ void CatBurglar::TeleportToHiding()
     AttackModule* hide = GetAttackModule(Enums::ENEMYCOMBATMODULE_HIDE);
     if (teleport == nullptr || hide == nullptr)
         return;
-    BXVector3 pos, facing;
+    // A teleport without hiding nodes finds no place: the CatBurglar then
+    // hides from where it stands, as it faces.
+    BUVector3 here(0.0f, 0.0f, 0.0f);
+    BUVector3 front(0.0f, 0.0f, 1.0f);
+    GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, nullptr, &front, &here);
+    BXVector3 pos(here);
+    BXVector3 facing(front);
     teleport->GetHiddenPosition(mAIBank.mvPosition, mAIBank.mvTargetPosition, pos, facing);
     const BUVector3 up(0.0f, 1.0f, 0.0f);
     const BUVector3 at = facing;

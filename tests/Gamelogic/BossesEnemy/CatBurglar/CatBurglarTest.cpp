@@ -33,6 +33,12 @@ protected:
         Run<CatBurglar>(object, [&](CatBurglar& c) { answer = c.HandleAction(&context); });
         return answer;
     }
+    static AttackModule* AddAttack(GOGameObj* object, Enums::EnemyCombatModule_e kind)
+    {
+        BaseEnemy::AttackBehaviorSetupInfo info{nullptr, kind};
+        Run<CatBurglar>(object, [&](CatBurglar& c) { c.AddAttackModule(info); });
+        return info.mpModule;
+    }
     static void Knowledge(GOGameObj* object)
     {
         Run<CatBurglar>(object, [](CatBurglar& c) { c.UpdateKnowledge(kFrame); });
@@ -200,6 +206,59 @@ TEST_F(CatBurglarTest, ADestroyedWeaponLeavesTheThrowingHandFirst)
         EXPECT_EQ(cat.mCombat.GetWeapon(1).mhCopy, handles[1]);
     }
     EXPECT_TRUE(EffectCopies::Of(weapon).empty());
+}
+
+// A projectile that fails while the CatBurglar teleports or hides is not a
+// failed throw: its knowledge stays as it was.
+TEST_F(CatBurglarTest, AProjectileFailureDuringATeleportOrHideChangesNothing)
+{
+    GOGameObj* object = Ready();
+    CatBurglar& cat = C(object);
+    AttackModule* teleport = AddAttack(object, Enums::ENEMYCOMBATMODULE_TELEPORT);
+    AttackModule* hide = AddAttack(object, Enums::ENEMYCOMBATMODULE_HIDE);
+    AttackModule* range = AddAttack(object, Enums::ENEMYCOMBATMODULE_RANGE_ATTACK);
+    ASSERT_NE(teleport, nullptr);
+    ASSERT_NE(hide, nullptr);
+    ASSERT_NE(range, nullptr);
+    struct Case {
+        AttackModule* current;
+        int failed;
+    } const cases[] = {{teleport, 0}, {hide, 0}, {range, 1}, {nullptr, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current != nullptr ? static_cast<int>(c.current->GetKind()) : -1);
+        cat.mCombat.GetStateInfo(EnemyCombatModule::kLayerAttack)->mpCurrentModule = c.current;
+        cat.mCombatBank.mbStunGrenadeLaunched = 1;
+        cat.mCombatBank.mbStunGrenadeFailed = 0;
+        EXPECT_EQ(Send(object, CatBurglar::kMsgProjectileFailed, nullptr), 1u);
+        EXPECT_EQ(cat.mCombatBank.mbStunGrenadeFailed, c.failed);
+        EXPECT_EQ(cat.mCombatBank.mbStunGrenadeLaunched, 1 - c.failed);
+    }
+    cat.mCombat.GetStateInfo(EnemyCombatModule::kLayerAttack)->mpCurrentModule = nullptr;
+}
+
+// With both modules the teleport event hands the fight to the hide module
+// and stops the combat tree; a teleport without hiding nodes finds no
+// place, and the CatBurglar hides from where it stands rather than at the
+// world origin.
+TEST_F(CatBurglarTest, ATeleportWithoutHidingNodesHidesWhereItStands)
+{
+    GOGameObj* object = Ready();
+    CatBurglar& cat = C(object);
+    AddAttack(object, Enums::ENEMYCOMBATMODULE_TELEPORT);
+    AttackModule* hide = AddAttack(object, Enums::ENEMYCOMBATMODULE_HIDE);
+    ASSERT_NE(hide, nullptr);
+    const BUVector3 up(0.0f, 1.0f, 0.0f), at(1.0f, 0.0f, 0.0f), where(3.0f, 0.0f, 4.0f);
+    GLAPIGameObj::SetPos(object->GetHandle(), nullptr, &up, &at, &where);
+    AnimEvent_MsgData event = Event(CatBurglar::kAnimEventTeleport);
+    Run<CatBurglar>(object, [&](CatBurglar& c) { EXPECT_TRUE(c.HandleAnimEvent(&event)); });
+    BUVector3 pos, front;
+    GLAPIGameObj::GetPos(object->GetHandle(), nullptr, nullptr, nullptr, &front, &pos);
+    EXPECT_EQ(pos.x, 3.0f);
+    EXPECT_EQ(pos.z, 4.0f);
+    EXPECT_NEAR(front.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(front.z, 0.0f, 1e-6f);
+    EXPECT_EQ(cat.mCombat.GetNextModule(EnemyCombatModule::kLayerAttack), hide);
+    EXPECT_FALSE(cat.mCombat.GetBrain().IsActive());
 }
 
 } // namespace
