@@ -174,7 +174,6 @@ public:
         WEBRUSH_HERO = 0,
         WEBRUSH_SAURIAN = 1,
         WEBRUSH_BOSS = 2,
-        WEBRUSH_CHARACTERS = 3,
     };
     enum WebRushResult_e : uint8_t {
         WEBRUSH_RESULT_WON = 0,

@@ -386,6 +386,101 @@ TEST_F(ExoDorrikWebRushPhaseTest, AWonStruggleAfterPhase1FrameByFrame)
     EXPECT_EQ(trace, golden);
 }
 
+// A struggle after phase 3 with one round, the finisher missed, frame by
+// frame: the second set, the phase-3 action lists, the zones back on, the
+// boss settled planted where its ending left it and phase 3 again.
+TEST_F(ExoDorrikWebRushPhaseTest, AMissedFinisherAfterPhase3FrameByFrame)
+{
+    InPhase(Record().Values(X::kPhase3Args.rounds, {1}), 3);
+    mbLogMoves = true;
+    Forget();
+    std::vector<std::string> trace;
+    int frame = 0;
+    Rush();
+    trace.push_back("rush started and arrived");
+    Step();
+    Trace(trace, frame++);
+    trace.push_back("boss intro ends");
+    EndBoss(kIntroA);
+    mDown = {X::kAttackInput};
+    Step();
+    Trace(trace, frame++);
+    mDown.clear();
+    trace.push_back("boss loop ends");
+    EndBoss(kLoopB);
+    Step();
+    Trace(trace, frame++);
+    trace.push_back("boss finisher ends");
+    EndBoss(kFinisherB);
+    Step();
+    Trace(trace, frame++);
+    trace.push_back("boss ending done");
+    EndingDone();
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        Trace(trace, frame++);
+    }
+    const std::vector<std::string> golden = {
+        "rush started and arrived",
+        "00 L0 11 L1 - L2 - L4 - | round 0 slow 0.00 | hero 0 0 0 held -",
+        "  stop boss shoot",
+        "  move boss main to 0 0 0 facing 0 0 1",
+        "  play boss main 21 flags 10 start 0.00",
+        "  move saurian object to 0 0 0 facing 0 0 1",
+        "  play saurian object 20 flags 8 start 0.00",
+        "  play hero herolayer 19 flags 8 start 0.00",
+        "  action 00000A78",
+        "  zone 0 2",
+        "  zone 1 2",
+        "boss intro ends",
+        "01 L0 11 L1 - L2 - L4 - | round 1 mash slow 0.03 | hero 0 0 0 held -",
+        "  play hero herolayer 40 flags 1 start 0.00",
+        "  play saurian object 41 flags 1 start 0.00",
+        "  play boss main 42 flags 10 start 0.00",
+        "  action 00000A80",
+        "  prompt+ 8 2 FFED253E 6D5A4709",
+        "boss loop ends",
+        "02 L0 11 L1 - L2 - L4 - | round 1 window slow 0.03 | hero 0 0 0 held -",
+        "  play hero herolayer 43 flags 8 start 0.00",
+        "  play saurian object 44 flags 8 start 0.00",
+        "  play boss main 45 flags 10 start 0.00",
+        "  prompt- 8",
+        "  prompt+ 9 1 23274D05 4E962D73",
+        "  prompter C6CD5FE5",
+        "  slowmo boss 0.65 prio 3 flags 0 in 1e-06 hold 3.1536e+08 out 1e-06 notify -",
+        "boss finisher ends",
+        "03 L0 12 L1 - L2 - L4 - | round 1 window slow 0.03 | hero 0 0 0 held -",
+        "  play hero herolayer 52 flags 8 start 0.00",
+        "  play saurian object 53 flags 8 start 0.00",
+        "  play boss main 54 flags 8 start 0.00",
+        "  action 00000A90",
+        "  prompt- 8",
+        "  prompt- 9",
+        "  prompter 5CCFF3E8",
+        "  contextual 5 FFFFFFFF",
+        "  slowmo stop boss",
+        "  zone 0 1",
+        "  zone 1 1",
+        "boss ending done",
+        "04 L0 12 L1 - L2 - L4 - | round 1 window slow 0.03 | hero 0 0 0 held ground",
+        "  move hero herolayer to 0 2 -3000 facing 0 0 1",
+        "  play hero herolayer 52 flags 8 start 0.00",
+        "  move saurian object to 0 0 -3000 facing 0 0 1",
+        "  play saurian object 53 flags 8 start 0.00",
+        "  move boss main to 1 0 1 facing 1 -0 0",
+        "  play boss main 54 flags 8 start 0.00",
+        "  move boss main to 1 0 1 facing 1 -0 0",
+        "  play boss main 1 flags 1 start 0.00",
+        "05 L0 0 L1 - L2 7 L4 - | round 1 window slow 0.03 | hero 0 0 0 held ground",
+        "  action 00000A74",
+        "06 L0 0 L1 1 L2 7 L4 4 | round 1 window slow 0.03 | hero 0 0 0 held ground",
+        "  play boss shoot 12 flags 10 start 0.00",
+        "  play saurian object 15 flags 1 start 0.00",
+        "  action 00000A84",
+    };
+    EXPECT_EQ(trace, golden);
+}
+
 struct EndingCase {
     const char* name;
     int phase;
