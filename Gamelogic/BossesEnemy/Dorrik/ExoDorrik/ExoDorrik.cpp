@@ -19,6 +19,7 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -274,8 +275,8 @@ uint32_t ExoDorrik::HandleMessage(uint32_t id, void* data)
     case kMsgPostRemoveArms:
         UpdatePostRemoveArms();
         return 1;
-    case kMsgWebRushMoveIn:
-    case kMsgWebRushArrived:
+    case VantorWebRush::kMsgCustomMoveIn:
+    case VantorWebRush::kMsgCustomMoveOut:
         return HandleWebRushMessage(id, data);
     default:
         return BaseLogic::HandleMessage(id, data);

@@ -57,10 +57,6 @@ public:
     static constexpr uint32_t kMsgStartFight = 0x48A944B0;   // GameObjHandle of the Saurian
     static constexpr uint32_t kMsgSetNotify = 0x4D9C1AE5;    // GameObjHandle
     static constexpr uint32_t kMsgPhotoSubject = 0xB4507AB3; // u32 out
-    // The hero's web rush sets off toward a ghost / has reached it and asks
-    // for the module to run (VantorWebRush::CustomModule_MsgData).
-    static constexpr uint32_t kMsgWebRushMoveIn = 0xB4B420C6;
-    static constexpr uint32_t kMsgWebRushArrived = 0x78378CD9;
     // Bone edits posted to itself so they run after the frame's animation.
     static constexpr uint32_t kMsgPostTorsoTracking = 0xB859642D;
     static constexpr uint32_t kMsgPostArmsTracking = 0x81F972E3;

@@ -27,9 +27,6 @@
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
-static_assert(ExoDorrik::kMsgWebRushMoveIn == VantorWebRush::kMsgCustomMoveIn);
-static_assert(ExoDorrik::kMsgWebRushArrived == VantorWebRush::kMsgCustomMoveOut);
-
 namespace {
 
 constexpr uint32_t kWebRushSetSize = 18;
@@ -80,7 +77,7 @@ uint32_t ExoDorrik::HandleWebRushMessage(uint32_t id, void* data)
 {
     if (!IsOwnGhost(data))
         return 1;
-    if (id == kMsgWebRushMoveIn) {
+    if (id == VantorWebRush::kMsgCustomMoveIn) {
         mbRushInPhase3 = InPhase3();
         SetNextState(kNoState, LAYER_SHOOTING);
         SetNextState(kNoState, LAYER_SAURIAN);

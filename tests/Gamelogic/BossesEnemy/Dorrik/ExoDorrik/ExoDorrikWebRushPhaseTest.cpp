@@ -146,10 +146,10 @@ protected:
         WebRushGhost ghost;
         ghost.Register.Object = ghostObject;
         VantorWebRush::CustomModule_MsgData record{&ghost, nullptr};
-        EXPECT_EQ(Send(mpBoss, X::kMsgWebRushMoveIn, &record), 1u);
+        EXPECT_EQ(Send(mpBoss, VantorWebRush::kMsgCustomMoveIn, &record), 1u);
         EXPECT_EQ(record.mpModule, nullptr);
         Step();
-        EXPECT_EQ(Send(mpBoss, X::kMsgWebRushArrived, &record), 1u);
+        EXPECT_EQ(Send(mpBoss, VantorWebRush::kMsgCustomMoveOut, &record), 1u);
         if (record.mpModule == nullptr)
             return;
         EXPECT_EQ(record.mpModule, &Boss().GetWebRush());
@@ -250,11 +250,11 @@ TEST_F(ExoDorrikWebRushPhaseTest, AWonStruggleAfterPhase1FrameByFrame)
     WebRushGhost ghost;
     ghost.Register.Object = mpGhost->GetHandle();
     VantorWebRush::CustomModule_MsgData record{&ghost, nullptr};
-    Send(mpBoss, X::kMsgWebRushMoveIn, &record);
+    Send(mpBoss, VantorWebRush::kMsgCustomMoveIn, &record);
     trace.push_back("rush starts");
     Step();
     Trace(trace, frame++);
-    Send(mpBoss, X::kMsgWebRushArrived, &record);
+    Send(mpBoss, VantorWebRush::kMsgCustomMoveOut, &record);
     ASSERT_EQ(record.mpModule, &Boss().GetWebRush());
     static_cast<BaseModule*>(record.mpModule)->RegisterOwner(mpVantor.get(), nullptr, mpHero->GetHandle());
     trace.push_back("rush arrives");
@@ -728,7 +728,7 @@ TEST_F(ExoDorrikWebRushPhaseTest, OtherGhostsAndStrayEndsChangeNothing)
     other.Register.Object = mpOtherGhost->GetHandle();
     WebRushGhost none;
     VantorWebRush::CustomModule_MsgData records[] = {{&other, nullptr}, {&none, nullptr}, {nullptr, nullptr}};
-    for (uint32_t id : {X::kMsgWebRushMoveIn, X::kMsgWebRushArrived}) {
+    for (uint32_t id : {VantorWebRush::kMsgCustomMoveIn, VantorWebRush::kMsgCustomMoveOut}) {
         for (VantorWebRush::CustomModule_MsgData& record : records) {
             EXPECT_EQ(Send(mpBoss, id, &record), 1u);
             EXPECT_EQ(record.mpModule, nullptr);
