@@ -77,6 +77,16 @@ constexpr float kfPathRise = 0.1f;
 constexpr float kfPathReuseDistance = 6.0f;
 constexpr unsigned int kPathCellsPerNode = 2;
 
+// The flight to a slam point.
+constexpr float kfSlamHeight = 3.5f;
+constexpr float kfSlamSphereRadius = 3.0f;
+constexpr float kfSlamApproach = 50.0f;
+constexpr float kfSlamPenalty = 1000000.0f;
+constexpr float kfSlamReach = 3.0f;
+constexpr uint32_t kPlayFlagsFront = 1;
+constexpr float kBlendFront = 0.0f;
+constexpr uint32_t kTransitionFront = 0;
+
 // The search in front of the hero.
 constexpr float kfAnchorLift = 0.75f;
 constexpr int kAnchorCellReach = 2;
@@ -998,6 +1008,58 @@ void Hunter::UpdateFlyToFleePos(float dt)
 void Hunter::ExitFlyToFleePos(uint32_t)
 {
     ExitFlight(STATE_FLY_TO_FLEE_POS, kFlagToFleePos);
+}
+
+// --- Flying to a slam point -----------------------------------------------------------
+
+// The slam point is the centre of a listed street zone: the nearest one the
+// camera sees with the hunter's way to it clear of the hero and, during the
+// ordinary fight, one the hero cannot see.
+void Hunter::EnterFlyToShockWave(uint32_t)
+{
+    FireStateActions(STATE_FLY_TO_SHOCK_WAVE, kStateBlockEnter);
+    mfStateTime = 0.0f;
+    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    PlayAnimation(Arg(kArgFrontFlyAnim), kPlayFlagsFront, kBlendFront, kTransitionFront);
+    PosRejectionCriteria c;
+    SetupPositionCriteria(c);
+    const bool fighting = GetCurrentState(SLOT_FIGHT) == STATE_FIGHT_CAT_AND_MOUSE;
+    const BXVector3 hero = Row(smVNFrame, 3);
+    float bestCost = kfNoLimit;
+    mSlamPoint = Row(mFrame, 3);
+    for (uint32_t i = 0; i < smuiWorldStreetsZoneCount; ++i) {
+        const WorldStreetsZone* zone = smWorldStreetsZones[i].mpZone;
+        if (zone == nullptr || zone->mpManualNode != nullptr)
+            continue;
+        const BXVector3 point = ZoneCentre(*zone, kfSlamHeight);
+        float cost = (point - Row(mFrame, 3)).SquaredLength();
+        const bool seen = gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, point, kfSlamSphereRadius);
+        if (!seen || NearestApproachSq(point, c) <= kfSlamApproach * kfSlamApproach)
+            cost += kfSlamPenalty;
+        BXVector3 blocked;
+        if (fighting && !VisibilityRayCast(hero, point - hero, blocked, 0.0f))
+            cost += kfSlamPenalty;
+        if (cost < bestCost) {
+            bestCost = cost;
+            mSlamPoint = point;
+        }
+    }
+}
+
+void Hunter::UpdateFlyToShockWave(float dt)
+{
+    mfStateTime += dt;
+    if (!HasHeightMap())
+        return;
+    const BXVector3 point = ComputeFlyPath(mSlamPoint, true);
+    ComputeFlyMove(point, (point + Row(smVNFrame, 3)) * 0.5f, mfDistanceLeft, dt);
+    if ((mSlamPoint - Row(mFrame, 3)).SquaredLength() < kfSlamReach * kfSlamReach)
+        SetNextState(STATE_SHOCK_WAVE, SLOT_MOVE);
+}
+
+void Hunter::ExitFlyToShockWave(uint32_t)
+{
+    FireStateActions(STATE_FLY_TO_SHOCK_WAVE, kStateBlockExit);
 }
 
 // --- Following the streets ------------------------------------------------------------
