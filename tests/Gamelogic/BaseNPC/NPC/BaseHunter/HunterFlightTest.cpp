@@ -399,6 +399,8 @@ TEST_F(HunterStreetTest, FollowingTheStreetsMatchesItsTrace)
     GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
     Step({hunter});
     ASSERT_NE(Hunter::smuiWorldStreetsZoneCount, 0u);
+    // The fight would take the hunter off the streets: the movement alone.
+    H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
     H(hunter)->SetNextState(Hunter::STATE_FLY_FOLLOW_ROADS, Hunter::SLOT_MOVE);
     Step({hunter});
     ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_FOLLOW_ROADS);
@@ -497,6 +499,7 @@ TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
         PlaceHero(mHero);
         GOGameObj* hunter = ActiveHunter(BXVector3(kSpacing + 10, 8, kSpacing + 30));
         Step({hunter});
+        H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
         H(hunter)->SetNextState(c.state, Hunter::SLOT_MOVE);
         std::string trace;
         for (int frame = 0; frame < 150; ++frame) {
@@ -555,8 +558,10 @@ TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
         GOGameObj* hunter = ActiveHunter(c.start);
         Step({hunter});
         log = PhysicsLog();
+        H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
         H(hunter)->SetNextState(Hunter::STATE_STREET_CRASH, Hunter::SLOT_MOVE);
         Step({hunter});
+        const BXMatrix4 frame = H(hunter)->GetFrame();
         Step({hunter});
         EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), c.stateAfterFirstFrame);
         ASSERT_GE(log.masses.size(), 1u);
@@ -576,7 +581,6 @@ TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
             EXPECT_GE(w, -3.1416f);
             EXPECT_LE(w, 3.1416f);
         }
-        const BXMatrix4& frame = H(hunter)->GetFrame();
         EXPECT_FLOAT_EQ(frame.GetRow(1).y, 1.0f);
         // The road is at height 0 in the grid.
         EXPECT_NEAR(frame.GetRow(3).y, 3.0f, 1e-3f);
