@@ -492,6 +492,16 @@ protected:
             Recorder("point", GAMEOBJ_BASE, PointName(hunter, p));
     }
 
+    // A level action relayed to the hunter with its u32 fields.
+    static void Relay(GOGameObj* hunter, uint32_t id, const std::vector<uint32_t>& values)
+    {
+        std::vector<uint32_t> record = {static_cast<uint32_t>(12 + 4 * values.size()), 0x12345678u, 1};
+        record.insert(record.end(), values.begin(), values.end());
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+        Send(hunter, id, &context);
+    }
+
     void FlushAll()
     {
         for (EngineStates_e phase :

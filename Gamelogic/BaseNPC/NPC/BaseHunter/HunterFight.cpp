@@ -512,7 +512,7 @@ void Hunter::EnterShockWave(uint32_t)
     const GameObjHandle shockTemplate =
         name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name) : kNoGameObjHandle;
     if (shockTemplate != kNoGameObjHandle)
-        mhShockWave = GLAPIGameObj::Copy(shockTemplate, nullptr, nullptr, kCopyPlain);
+        mhShockWave = gpAPIGameObj->Copy(shockTemplate, nullptr, nullptr, kCopyPlain);
     if (mhShockWave != kNoGameObjHandle) {
         GLAPIGameObj::Activate(mhShockWave, nullptr, GLAPIGameObj::kActivateOn);
         const BUVector3 at = mSlamPoint;
@@ -555,7 +555,7 @@ void Hunter::UpdateShockWave(float dt)
     }
     case kShockRunning:
         // A copy that never existed or is gone can no longer report its end.
-        if (mhShockWave == kNoGameObjHandle || GLAPIGameObj::IsKilled(mhShockWave, nullptr))
+        if (mhShockWave == kNoGameObjHandle || gpAPIGameObj->IsKilled(mhShockWave, nullptr))
             muiHunterFlags |= kFlagShockWaveEnded;
         if ((muiHunterFlags & kFlagShockWaveEnded) == 0)
             return;

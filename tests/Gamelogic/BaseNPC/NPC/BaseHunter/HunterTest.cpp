@@ -57,15 +57,6 @@ protected:
         Send(hunter, HitData::kMsgHit, &hit);
     }
 
-    // A relayed level action with its u32 parameters.
-    static void Relay(GOGameObj* hunter, uint32_t id, const std::vector<uint32_t>& values)
-    {
-        std::vector<uint32_t> record = {static_cast<uint32_t>(12 + 4 * values.size()), 0x12345678u, 1};
-        record.insert(record.end(), values.begin(), values.end());
-        ActionContext context(kNoGameObjHandle, 0);
-        context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
-        Send(hunter, id, &context);
-    }
 
     std::vector<HunterInfo> mInfos = std::vector<HunterInfo>();
     GOGameObj* mpControl = nullptr;
