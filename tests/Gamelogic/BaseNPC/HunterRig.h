@@ -187,6 +187,8 @@ public:
         // fight states.
         bool fightLists = false;
         uint32_t shockWaveTemplate = kNone;
+        // The template of body part 7, which carries the web stages.
+        uint32_t webPartTemplate = kNone;
         // Variant timings.
         float wallTime = 5.0f;
         float shockDelay = 7.0f;
@@ -228,6 +230,7 @@ public:
         args.U32(Hunter::kArgControl, kControlName);
         args.U32(Hunter::kArgImpactEffect, options.impact);
         args.U32(Hunter::kArgShockWaveTemplate, options.shockWaveTemplate);
+        args.U32(Hunter::kArgWebPartTemplate, options.webPartTemplate);
         std::vector<Bytes> variants;
         for (uint32_t i = 0; i < options.variants; ++i)
             variants.push_back(Variant(options, i));

@@ -112,6 +112,7 @@ public:
     static constexpr size_t kArgMessageActions = 196;
     static constexpr size_t kArgControl = 212;
     static constexpr size_t kArgDamageLimitActions = 220;
+    static constexpr size_t kArgWebPartTemplate = 224;
     static constexpr size_t kArgStagedEvents = 228;
     static constexpr size_t kArgPointOfferedActions = 216;
     static constexpr size_t kArgWebRushHitActions = 240;

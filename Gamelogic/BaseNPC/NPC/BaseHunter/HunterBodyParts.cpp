@@ -70,7 +70,7 @@ constexpr PartLayout kParts[Hunter::kBodyPartCount] = {
     {0, FROM_SETTINGS, 40, false, kPart0, CountOf(kPart0)}, {1, FROM_SETTINGS, 32, false, kPart1, CountOf(kPart1)},
     {4, FROM_SETTINGS, 56, false, kPart4, CountOf(kPart4)}, {2, FROM_SETTINGS, 48, false, kPart2, CountOf(kPart2)},
     {3, FROM_SETTINGS, 48, false, kPart3, CountOf(kPart3)}, {5, FROM_ARGS, 232, false, kPart5, CountOf(kPart5)},
-    {6, FROM_ARGS, 236, true, kPart6, CountOf(kPart6)},     {7, FROM_ARGS, 224, true, kPart7, CountOf(kPart7)},
+    {6, FROM_ARGS, 236, true, kPart6, CountOf(kPart6)},     {7, FROM_ARGS, Hunter::kArgWebPartTemplate, true, kPart7, CountOf(kPart7)},
 };
 
 constexpr unsigned int kCopyPlain = 0;
@@ -110,7 +110,7 @@ void Hunter::InitializeBodyParts(const HunterInfo* info)
             name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name) : kNoGameObjHandle;
         if (source == kNoGameObjHandle)
             continue;
-        const GameObjHandle copy = GLAPIGameObj::Copy(source, nullptr, nullptr, kCopyPlain);
+        const GameObjHandle copy = gpAPIGameObj->Copy(source, nullptr, nullptr, kCopyPlain);
         if (copy == kNoGameObjHandle)
             continue;
         gpAPI3dObj->SetCamVelocityMaskObj(copy, nullptr, true);
@@ -160,7 +160,7 @@ void Hunter::InitializeMotionTrail()
     if (source == kNoGameObjHandle)
         return;
     GLAPIGameObj::Activate(source, nullptr, kActivateOff);
-    mhEmitter = GLAPIGameObj::Copy(source, nullptr, nullptr, kCopyPlain);
+    mhEmitter = gpAPIGameObj->Copy(source, nullptr, nullptr, kCopyPlain);
     if (mhEmitter == kNoGameObjHandle)
         return;
     GLAPIGameObj::Activate(mhEmitter, nullptr, GLAPIGameObj::kActivateOn);

@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
 #include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
@@ -538,6 +539,111 @@ TEST_F(HunterFightStatesTest, TheWebRushPhaseHandsBack)
         EXPECT_EQ(H(hunter)->GetHunterFlags() & Hunter::kFlagStagedEventRuns, 0u);
         Send(hunter, Hunter::kMsgDeactivate, nullptr);
         Step({hunter});
+    }
+}
+
+// --- Web on the body ----------------------------------------------------------------
+
+class HunterWebTest : public HunterRig {
+protected:
+    static constexpr uint32_t kWebPartName = 0x3EB00007;
+    static constexpr uint32_t kMaterials[4] = {0x52D8FA90, 0xCBD1AB2A, 0xBCD69BBC, 0x22B20E1F};
+    static constexpr uint32_t kAnims[4] = {0x696F9D61, 0xC87FA591, 0x1E5F4FFE, 0x512ED230};
+
+    void SetUp() override
+    {
+        HunterRig::SetUp();
+        mpSaved3dObj = gpAPI3dObj;
+        m3dObj = *gpAPI3dObj;
+        m3dObj.FindMaterialIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            const auto* at = std::find(std::begin(kMaterials), std::end(kMaterials), crc);
+            return static_cast<uint32_t>(at - std::begin(kMaterials));
+        };
+        m3dObj.MaterialSetEnable = [](GameObjHandle, GetObjParams*, uint32_t material, bool on) {
+            Rig()->Note("material " + std::to_string(material) + (on ? " on" : " off"));
+        };
+        m3dObj.FindMaterialAnimHandleFromCRC = [](GameObjHandle, GetObjParams*, uint32_t, uint32_t crc)
+            -> MaterialAnimHandle { return crc; };
+        m3dObj.MaterialAnimPlay = [](GameObjHandle, GetObjParams*, uint32_t material, MaterialAnimHandle anim,
+                                     uint32_t, GameObjHandle, GetObjParams*) {
+            Rig()->Note("anim " + std::to_string(material) + " " + Hex(anim));
+        };
+        gpAPI3dObj = &m3dObj;
+        mpSavedGameObj = gpAPIGameObj;
+        mGameObj = *gpAPIGameObj;
+        // Copies of the web part's template are plain recorders.
+        mGameObj.Copy = [](GameObjHandle, GetObjParams*, const BaseArgs*, unsigned int) -> GameObjHandle {
+            return static_cast<HunterWebTest*>(Rig())->Recorder("web copy", GAMEOBJ_3DOBJ, 0)->GetHandle();
+        };
+        gpAPIGameObj = &mGameObj;
+    }
+
+    void TearDown() override
+    {
+        gpAPIGameObj = mpSavedGameObj;
+        gpAPI3dObj = mpSaved3dObj;
+        HunterRig::TearDown();
+    }
+
+    API3dObj m3dObj;
+    API3dObj* mpSaved3dObj = nullptr;
+    APIGameObj mGameObj;
+    APIGameObj* mpSavedGameObj = nullptr;
+};
+
+// Activation hides the four stages; a hit whose damage is exactly a
+// quarter, half, three quarters or all of the limit shows that stage, and
+// damage that steps over a quarter leaves it hidden.
+TEST_F(HunterWebTest, EachExactQuarterOfTheLimitShowsItsStage)
+{
+    struct Case {
+        uint32_t limit;
+        uint32_t perHit;
+        std::vector<std::string> hits;
+    };
+    const Case cases[] = {
+        {100, 25, {"material 0 on", "anim 0 696F9D61", "material 1 on", "anim 1 C87FA591", "material 2 on",
+                   "anim 2 1E5F4FFE", "material 3 on", "anim 3 512ED230"}},
+        // 30, 60, 90, 120: no exact quarter.
+        {100, 30, {}},
+        // 50, 100: half and all.
+        {100, 50, {"material 1 on", "anim 1 C87FA591", "material 3 on", "anim 3 512ED230"}},
+        // Integer quarters of 6: 1, 3, 4, 6; four hits reach 4.
+        {6, 1, {"material 0 on", "anim 0 696F9D61", "material 1 on", "anim 1 C87FA591", "material 2 on",
+                "anim 2 1E5F4FFE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perHit);
+        Recorder("web part", GAMEOBJ_3DOBJ, kWebPartName);
+        HunterOptions options;
+        options.damageLimit = c.limit;
+        options.damagePerHit = c.perHit;
+        options.webPartTemplate = kWebPartName;
+        GOGameObj* hunter = MakeHunter(0, options);
+        HunterInfo info;
+        info.mhHunter = hunter->GetHandle();
+        Send(hunter, Hunter::kMsgSetUp, &info);
+        ASSERT_NE(As<Hunter>(hunter)->GetBodyPart(7).GetObject(), kNoGameObjHandle);
+        mTrace.clear();
+        Send(hunter, Hunter::kMsgActivate, nullptr);
+        std::vector<std::string> hidden = {"material 0 off", "material 1 off", "material 2 off", "material 3 off"};
+        EXPECT_EQ(TraceOf("material"), hidden);
+        mTrace.clear();
+        for (int i = 0; i < 4; ++i) {
+            HitData hit;
+            hit.type = Hunter::kWebShotHitKind;
+            Send(hunter, HitData::kMsgHit, &hit);
+        }
+        std::vector<std::string> shown = TraceOf("material");
+        for (const std::string& line : TraceOf("anim"))
+            shown.push_back(line);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < c.hits.size(); i += 2)
+            expected.push_back(c.hits[i]);
+        for (size_t i = 1; i < c.hits.size(); i += 2)
+            expected.push_back(c.hits[i]);
+        EXPECT_EQ(shown, expected);
+        Send(hunter, Hunter::kMsgDeactivate, nullptr);
     }
 }
 
