@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <optional>
 #include <vector>
 
 #include "../../HunterRig.h"
+#include "HunterStreetWalls.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -25,98 +26,7 @@ namespace HunterWallWalkTest_cpp {
 
 using WallNode = Hunter::WallNode;
 
-// The street runs along x between a wall at z = 21 facing -z and one at
-// z = -21 facing +z, each 2 thick and 60 high; no grid cell edge lies on a
-// wall plane.
-constexpr float kWallZ = 21.0f;
-constexpr float kWallThickness = 2.0f;
-constexpr float kWallTop = 60.0f;
-constexpr float kWallHalfLength = 60.0f;
-constexpr uint32_t kWallFlags = 1;
-const BXVector3 kNorthNormal(0, 0, -1);
-const BXVector3 kSouthNormal(0, 0, 1);
-
-struct Box {
-    BXVector3 min;
-    BXVector3 max;
-};
-
-struct World {
-    std::vector<Box> boxes;
-    std::deque<PSEnvColTriangle> triangles;
-    std::vector<PSEnvColTriangle*> listed;
-    PSEnvColMaterial material;
-    uint32_t probes = 0;
-};
-World* gWorld = nullptr;
-
-// The part of the segment inside the box; a segment that only touches the
-// box where it starts does not hit it.
-bool HitBox(const Box& box, const BXVector3& start, const BXVector3& ray, float& fraction, BXVector3& normal)
-{
-    float enter = 0.0f;
-    float leave = 1.0f;
-    int axisHit = -1;
-    float sign = 0.0f;
-    const float s[3] = {start.x, start.y, start.z};
-    const float r[3] = {ray.x, ray.y, ray.z};
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int a = 0; a < 3; ++a) {
-        if (std::fabs(r[a]) < 1e-9f) {
-            if (s[a] < lo[a] || s[a] > hi[a])
-                return false;
-            continue;
-        }
-        float t0 = (lo[a] - s[a]) / r[a];
-        float t1 = (hi[a] - s[a]) / r[a];
-        float faceSign = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            faceSign = 1.0f;
-        }
-        if (t0 >= enter) {
-            enter = t0;
-            axisHit = a;
-            sign = faceSign;
-        }
-        leave = std::min(leave, t1);
-    }
-    if (leave - enter <= 1e-6f || axisHit < 0)
-        return false;
-    fraction = enter;
-    normal = BXVector3(axisHit == 0 ? sign : 0.0f, axisHit == 1 ? sign : 0.0f, axisHit == 2 ? sign : 0.0f);
-    return true;
-}
-
-unsigned int BoxRay(const PSRayIntersectionIn& in, PSRayIntersectionOut& out)
-{
-    float best = 2.0f;
-    for (const Box& box : gWorld->boxes) {
-        float fraction = 0.0f;
-        BXVector3 normal;
-        if (HitBox(box, BXVector3(in.start), BXVector3(in.rayVector), fraction, normal) && fraction < best) {
-            best = fraction;
-            out.fraction = fraction;
-            out.normal = normal;
-            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * fraction;
-            out.result = PSRayIntersectionOut::kResultEnvironment;
-        }
-    }
-    return best <= 1.0f ? 1 : 0;
-}
-
-unsigned int WallCache(GameObjHandle, GetObjParams*, PSEnvColTriangle*** out, PSEnvColTriangle*, unsigned int*,
-                       unsigned int* count)
-{
-    ++gWorld->probes;
-    if (count != nullptr)
-        *count = 0;
-    if (out == nullptr)
-        return 0;
-    *out = gWorld->listed.data();
-    return static_cast<unsigned int>(gWorld->listed.size());
-}
+using namespace huntertest;
 
 class HunterWallWalkTest : public HunterRig {
 protected:
@@ -130,15 +40,7 @@ protected:
         Hunter::smuiWaitForCacheUpdateFrameCount = 0;
         Hunter::smuiWallNodesUpdateFrame = 0;
         SphereMoveOnCol::smObjPrimCache.Init();
-        gWorld = &mWorld;
-        mWorld.material.collisionFlags = kWallFlags;
-        Wall(kWallZ, kNorthNormal);
-        Wall(-kWallZ, kSouthNormal);
-        mpSavedPhysic = gpAPIPhysic;
-        mPhysic = *gpAPIPhysic;
-        mPhysic.RayIntersect = &BoxRay;
-        mPhysic.GetEnvironmentPrimitiveCache = &WallCache;
-        gpAPIPhysic = &mPhysic;
+        mpWalls.emplace();
         mpSavedCamera = gpAPICamera;
         mCamera = *gpAPICamera;
         sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
@@ -156,34 +58,8 @@ protected:
         SphereMoveOnCol::smObjPrimCache.Init();
         PlayerData::smHeroPos = BXMatrix4();
         gpAPICamera = mpSavedCamera;
-        gpAPIPhysic = mpSavedPhysic;
-        gWorld = nullptr;
+        mpWalls.reset();
         HunterRig::TearDown();
-    }
-
-    // A wall slab at the plane z, its street face listed as two triangles.
-    void Wall(float z, const BXVector3& facing)
-    {
-        const float back = z - facing.z * kWallThickness;
-        mWorld.boxes.push_back({{-kWallHalfLength, 0.0f, std::min(z, back)},
-                                {kWallHalfLength, kWallTop, std::max(z, back)}});
-        const BXVector3 a(-kWallHalfLength, 0.0f, z);
-        const BXVector3 b(kWallHalfLength, 0.0f, z);
-        const BXVector3 c(kWallHalfLength, kWallTop, z);
-        const BXVector3 d(-kWallHalfLength, kWallTop, z);
-        Triangle(a, b, c, facing);
-        Triangle(a, c, d, facing);
-    }
-
-    void Triangle(const BXVector3& a, const BXVector3& b, const BXVector3& c, const BXVector3& facing)
-    {
-        mWorld.triangles.emplace_back();
-        PSEnvColTriangle& t = mWorld.triangles.back();
-        ObjPrimCache::ComputePrimFromPoints(t, a, b, c);
-        if (facing * BXVector3(t.data.plane.mNormal) < 0.0f)
-            ObjPrimCache::ComputePrimFromPoints(t, a, c, b);
-        t.attrib = &mWorld.material;
-        mWorld.listed.push_back(&t);
     }
 
     // A set-up, active hunter at the position.
@@ -221,11 +97,9 @@ protected:
         return (a - b).SquaredLength() <= tolerance * tolerance;
     }
 
-    World mWorld;
+    std::optional<StreetWalls> mpWalls;
     GameObjHandle mhCache = kNoGameObjHandle;
     HunterInfo mInfo;
-    APIPhysic mPhysic;
-    APIPhysic* mpSavedPhysic = nullptr;
     APICamera mCamera;
     APICamera* mpSavedCamera = nullptr;
 };
@@ -344,7 +218,7 @@ TEST_F(HunterWallWalkTest, RatingsAddTheRulePenalties)
     H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
     Step({hunter});
     // No walls in the way of the visibility rays.
-    mWorld.boxes.clear();
+    mpWalls->GetWorld().boxes.clear();
     Hunter::PosRejectionCriteria criteria;
     H(hunter)->SetupPositionCriteria(criteria);
     // The camera at the hero looking along -z, so the north wall is behind.
