@@ -584,13 +584,14 @@ void Hunter::CircleSlamPoint(float dt)
     ComputeFlyMove(point, FrameRow(mFrame, 3) + FrameRow(mFrame, 2), mfDistanceLeft, dt);
 }
 
-// The shock wave belongs to nobody again after the shared delay; a hunter
-// that is being switched off does not resume its fight.
+// The shock wave belongs to nobody again after the shared delay. A hunter
+// being switched off, or beaten into the crash meanwhile, does not resume
+// its fight: the fight would take it out of the crash at once.
 void Hunter::ExitShockWave(uint32_t next)
 {
     smfDelayBeforeNextFGFAttack = VariantFloat(kVariantShockDelay, 0.0f);
     smhFGFOwner = kNoGameObjHandle;
-    if (next != kNoState)
+    if (next != kNoState && next != STATE_STREET_CRASH)
         SetNextState(STATE_FIGHT_CAT_AND_MOUSE, SLOT_FIGHT);
     FireStateActions(STATE_SHOCK_WAVE, kStateBlockExit);
     muiHunterFlags &= ~kFlagUnavailable;
