@@ -197,6 +197,8 @@ public:
         float webRushTime = 10.0f;
         // Keys {time, attack number} of the attack curve.
         std::vector<std::pair<float, float>> attackKeys;
+        // Further argument words {offset, value}, written last.
+        std::vector<std::pair<size_t, uint32_t>> words;
     };
 
     // A tuning variant: its fixed fields, then the attack curve's keys.
@@ -267,6 +269,8 @@ public:
                 sound.U32(BaseArgs::kHeaderSize + sizeof(uint32_t) * i, fields[i]);
             args.Array(offset, {sound.Build()});
         }
+        for (const auto& [offset, value] : options.words)
+            args.U32(offset, value);
         return args.Build();
     }
 

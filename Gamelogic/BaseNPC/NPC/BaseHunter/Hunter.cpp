@@ -718,7 +718,7 @@ void Hunter::PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, u
 {
     if (resourceName == kNoName)
         return;
-    const ResourceHandle resource = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, resourceName);
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, resourceName);
     if (resource == kNoResourceHandle)
         return;
     AnimTreeHelper tree(AnimTreeHelper::kOwnTree, kSelf);
@@ -726,6 +726,11 @@ void Hunter::PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, u
         return;
     tree.Play(kAnimLayer, resource, flags, static_cast<uint8_t>(transition), blend, kPlayStart, kPlaySpeed, kPlayWeight,
               kPlayLastWord);
+}
+
+void Hunter::PlayArgAnimation(size_t offset)
+{
+    PlayAnimation(Arg(offset), kPlayFlagsAtOnce, kBlendTime, kTransitionBlend);
 }
 
 void Hunter::ReleaseCameraFocus()

@@ -105,7 +105,9 @@ public:
     static constexpr size_t kArgCrawlStartActions = 76;
     static constexpr size_t kArgCrawlEndActions = 80;
     static constexpr size_t kArgOnWallActions = 84;
+    static constexpr size_t kArgHideFlyAnim = 112;
     static constexpr size_t kArgFrontFlyAnim = 116;
+    static constexpr size_t kArgRoadAnim = 120;
     static constexpr size_t kArgGrindBounceParams = 124;
     static constexpr size_t kArgImpactEffect = 128;
     static constexpr size_t kArgSecondSound = 132;
@@ -596,6 +598,8 @@ private:
     // The variant of the difficulty index; past the last variant, the last.
     const BaseArgs* VariantOf(int32_t index) const;
     void PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, uint32_t transition);
+    // The animation named at the argument offset, blended in.
+    void PlayArgAnimation(size_t offset);
     void ClaimFreeCameraPair();
     void ReleaseCameraFocus();
     void SetBodyPartsActive(bool on);

@@ -114,13 +114,14 @@ void Hunter::InitializeBodyParts(const HunterInfo* info)
         if (copy == kNoGameObjHandle)
             continue;
         gpAPI3dObj->SetCamVelocityMaskObj(copy, nullptr, true);
+        InitializeColPrim(copy, false);
         if (layout.redirected)
             gpAPILogic->RedirectMessageHandler(copy, nullptr, mhSelf, nullptr);
         BonePairs pairs;
         for (uint32_t i = 0; i < layout.pairCount; ++i) {
             const BonePair& pair = layout.pairs[i];
-            pairs.PushBack({GLAPI3dObj::FindBoneIndexFromCRC(copy, nullptr, pair.part),
-                            GLAPI3dObj::FindBoneIndexFromCRC(mhSelf, nullptr, pair.hunter)});
+            pairs.PushBack({gpAPI3dObj->FindBoneIndexFromCRC(copy, nullptr, pair.part),
+                            gpAPI3dObj->FindBoneIndexFromCRC(mhSelf, nullptr, pair.hunter)});
         }
         maBodyParts[layout.index].Initialize(copy, mhSelf, pairs);
     }

@@ -42,9 +42,6 @@ constexpr float kfCircleRadius = 1.5f;
 constexpr float kfCircleRate = 8.0f;
 constexpr uint8_t kShockNotHarmless = 0;
 constexpr unsigned int kCopyPlain = 0;
-constexpr uint32_t kPlayFlagsAtOnce = 1;
-constexpr float kBlendNone = 0.0f;
-constexpr uint32_t kTransitionAtOnce = 0;
 
 // Web stages on the body: materials and their animations, shown at each
 // quarter of the damage limit.
@@ -505,7 +502,7 @@ void Hunter::EnterShockWave(uint32_t)
 {
     SetNextState(STATE_SFX_GROUND, SLOT_SOUND);
     FireStateActions(STATE_SHOCK_WAVE, kStateBlockEnter);
-    PlayBaseAnimation();
+    PlayArgAnimation(kArgBaseAnim);
     mSlamPoint = FrameRow(mFrame, 3);
     mhShockWave = kNoGameObjHandle;
     const uint32_t name = Arg(kArgShockWaveTemplate);
@@ -574,7 +571,7 @@ void Hunter::UpdateShockWave(float dt)
 // Round the slam point, facing along its own forward axis.
 void Hunter::CircleSlamPoint(float dt)
 {
-    PlayAnimation(Arg(kArgHoverAnim), kPlayFlagsAtOnce, kBlendNone, kTransitionAtOnce);
+    PlayArgAnimation(kArgHoverAnim);
     if (!HasHeightMap())
         return;
     mfShockAngle += kfCircleRate * dt;

@@ -83,9 +83,6 @@ constexpr float kfSlamSphereRadius = 3.0f;
 constexpr float kfSlamApproach = 50.0f;
 constexpr float kfSlamPenalty = 1000000.0f;
 constexpr float kfSlamReach = 3.0f;
-constexpr uint32_t kPlayFlagsFront = 1;
-constexpr float kBlendFront = 0.0f;
-constexpr uint32_t kTransitionFront = 0;
 
 // The search in front of the hero.
 constexpr float kfAnchorLift = 0.75f;
@@ -710,6 +707,7 @@ void Hunter::FindBestFlyPos()
 void Hunter::EnterFlyInFrontVN(uint32_t)
 {
     EnterFlight(STATE_FLY_IN_FRONT_VN, 0);
+    PlayArgAnimation(kArgFrontFlyAnim);
     BXVector3 direction = Ground(Row(mFrame, 3) - Row(smVNFrame, 3));
     direction.TryNormalize();
     mReferenceDirection = direction;
@@ -725,6 +723,7 @@ void Hunter::UpdateFlyInFrontVN(float dt)
     const BXVector3 point = ComputeFlyPath(mTargetPos, true);
     const BXVector3 lookAt = (point + Row(smVNFrame, 3)) * 0.5f;
     ComputeFlyMove(point, lookAt, mfDistanceLeft, dt);
+    PlayArgAnimation(kArgHoverAnim);
 }
 
 void Hunter::ExitFlyInFrontVN(uint32_t)
@@ -975,6 +974,7 @@ void Hunter::FlyAwayFromHero(const BXVector3& target, float dt)
 void Hunter::EnterFlyToHidePos(uint32_t)
 {
     EnterFlight(STATE_FLY_TO_HIDE_POS, kFlagToHidePos);
+    PlayArgAnimation(kArgHideFlyAnim);
 }
 
 void Hunter::UpdateFlyToHidePos(float dt)
@@ -994,6 +994,7 @@ void Hunter::ExitFlyToHidePos(uint32_t)
 void Hunter::EnterFlyToFleePos(uint32_t)
 {
     EnterFlight(STATE_FLY_TO_FLEE_POS, kFlagToFleePos);
+    PlayArgAnimation(kArgHideFlyAnim);
 }
 
 void Hunter::UpdateFlyToFleePos(float dt)
@@ -1020,7 +1021,7 @@ void Hunter::EnterFlyToShockWave(uint32_t)
     FireStateActions(STATE_FLY_TO_SHOCK_WAVE, kStateBlockEnter);
     mfStateTime = 0.0f;
     SetNextState(STATE_SFX_FLY, SLOT_SOUND);
-    PlayAnimation(Arg(kArgFrontFlyAnim), kPlayFlagsFront, kBlendFront, kTransitionFront);
+    PlayArgAnimation(kArgFrontFlyAnim);
     PosRejectionCriteria c;
     SetupPositionCriteria(c);
     const bool fighting = GetCurrentState(SLOT_FIGHT) == STATE_FIGHT_CAT_AND_MOUSE;
@@ -1205,6 +1206,7 @@ void Hunter::EnterFlyFollowRoads(uint32_t)
     mpDestinationZone = smpHeroZone;
     GetNearestCarWaypointConnection();
     NotifyBusy(1);
+    PlayArgAnimation(kArgRoadAnim);
 }
 
 void Hunter::UpdateFlyFollowRoads(float dt)

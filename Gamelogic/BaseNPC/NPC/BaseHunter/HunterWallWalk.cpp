@@ -197,7 +197,7 @@ void Hunter::EnterFlyToWall(uint32_t)
     FireStateActions(STATE_FLY_TO_WALL, kStateBlockEnter);
     mfStateTime = 0.0f;
     SetNextState(STATE_SFX_FLY, SLOT_SOUND);
-    PlayAnimation(Arg(kArgFrontFlyAnim), kPlayFlagsAtOnce, kBlendNone, kTransitionAtOnce);
+    PlayArgAnimation(kArgFrontFlyAnim);
     mfWallTime = 0.0f;
     muiHunterFlags |= kFlagUsesWallNodes;
     ++smuiWallNodesUserCount;
@@ -307,9 +307,9 @@ void Hunter::UpdateWalkOnWall(float dt)
     const float side = move * Row(mFrame, 0);
     const float front = move * Row(mFrame, 2);
     if (side * side + front * front <= kfStillMove * kfStillMove)
-        PlayBaseAnimation();
+        PlayArgAnimation(kArgBaseAnim);
     else
-        PlayAnimation(Arg(kArgWallWalkAnim), kPlayFlagsAtOnce, kBlendNone, kTransitionAtOnce);
+        PlayArgAnimation(kArgWallWalkAnim);
     const BXVector3 at = TurnedTo(Row(mFrame, 2), facing, kfFaceTurnRate * dt);
     SetPos(up, at, position);
 }
@@ -386,5 +386,5 @@ void Hunter::ExitWalkOnWall(uint32_t)
     muiHunterFlags &= ~kFlagUsesWallNodes;
     BU_ASSERT(smuiWallNodesUserCount > 0, "wall node users below zero");
     --smuiWallNodesUserCount;
-    PlayBaseAnimation();
+    PlayArgAnimation(kArgBaseAnim);
 }

@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -614,6 +615,85 @@ TEST_F(HunterFlightTest, WithoutAHeightMapTheHunterHolds)
     const BXVector3 after = H(hunter)->GetFrame().GetRow(3);
     EXPECT_FLOAT_EQ(after.x, before.x);
     EXPECT_FLOAT_EQ(after.z, before.z);
+}
+
+// --- Animations -----------------------------------------------------------------------
+
+// The animation each state asks for, by its argument.
+class HunterAnimationTest : public HunterRig {
+public:
+    std::vector<uint32_t> mAsked;
+
+protected:
+    static HunterAnimationTest* T() { return static_cast<HunterAnimationTest*>(Rig()); }
+
+    void SetUp() override
+    {
+        HunterRig::SetUp();
+        mpSavedResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                T()->mAsked.push_back(crc);
+            return type == CM_RESOURCE_ANIMATION_CUE ? kNoResourceHandle
+                                                     : T()->mpSavedResource->FindResourceFromCRC(type, crc);
+        };
+        gpAPIResource = &mResource;
+    }
+
+    void TearDown() override
+    {
+        gpAPIResource = mpSavedResource;
+        HunterRig::TearDown();
+    }
+
+    APIResource mResource;
+    APIResource* mpSavedResource = nullptr;
+};
+
+TEST_F(HunterAnimationTest, EachStateAsksForItsAnimation)
+{
+    constexpr uint32_t kBase = 0xA0A00048;
+    constexpr uint32_t kWallWalk = 0xA0A00060;
+    constexpr uint32_t kHide = 0xA0A00112;
+    constexpr uint32_t kFront = 0xA0A00116;
+    constexpr uint32_t kRoad = 0xA0A00120;
+    constexpr uint32_t kHover = 0xA0A00244;
+    HunterOptions options;
+    options.words = {{Hunter::kArgBaseAnim, kBase},       {Hunter::kArgWallWalkAnim, kWallWalk},
+                     {Hunter::kArgHideFlyAnim, kHide},    {Hunter::kArgFrontFlyAnim, kFront},
+                     {Hunter::kArgRoadAnim, kRoad},       {Hunter::kArgHoverAnim, kHover}};
+    GOGameObj* hunter = MakeHunter(0, options);
+    HunterInfo info;
+    info.mhHunter = hunter->GetHandle();
+    Send(hunter, Hunter::kMsgSetUp, &info);
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Hunter& h = *As<Hunter>(hunter);
+    h.SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
+    Step({hunter});
+    struct Case {
+        uint32_t state;
+        std::vector<uint32_t> asked;
+    };
+    const Case cases[] = {
+        {Hunter::STATE_FLY_TO_HIDE_POS, {kHide}},
+        {Hunter::STATE_FLY_TO_FLEE_POS, {kHide}},
+        {Hunter::STATE_FLY_FOLLOW_ROADS, {kRoad}},
+        {Hunter::STATE_FLY_IN_FRONT_VN, {kFront}},
+        {Hunter::STATE_FLY_TO_WALL, {kFront}},
+        {Hunter::STATE_WALK_ON_WALL, {kWallWalk}},
+        // Leaving the wall and entering play the base animation, the
+        // first frame hovers.
+        {Hunter::STATE_SHOCK_WAVE, {kBase, kBase, kHover}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        h.SetNextState(c.state, Hunter::SLOT_MOVE);
+        mAsked.clear();
+        Step({hunter});
+        ASSERT_GE(mAsked.size(), c.asked.size());
+        EXPECT_EQ(std::vector<uint32_t>(mAsked.begin(), mAsked.begin() + c.asked.size()), c.asked);
+    }
 }
 
 } // namespace HunterFlightTest_cpp
