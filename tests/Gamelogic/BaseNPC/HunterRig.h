@@ -220,7 +220,8 @@ public:
             .U32(curve + 4, static_cast<uint32_t>(kFixed - (curve + 4)))
             .U32(curve + 8, static_cast<uint32_t>(options.attackKeys.size()));
         for (size_t i = 0; i < options.attackKeys.size(); ++i)
-            variant.F32(kFixed + 8 * i, options.attackKeys[i].first).F32(kFixed + 8 * i + 4, options.attackKeys[i].second);
+            variant.F32(kFixed + 8 * i, options.attackKeys[i].first)
+                .F32(kFixed + 8 * i + 4, options.attackKeys[i].second);
         return variant.Build();
     }
 
@@ -249,8 +250,9 @@ public:
             args.Actions(Hunter::kArgCrawlStartActions, {kListCrawlStart}, kListenerName);
             args.Actions(Hunter::kArgCrawlEndActions, {kListCrawlEnd}, kListenerName);
             args.Actions(Hunter::kArgOnWallActions, {kListOnWall}, kListenerName);
-            states.insert(states.end(), {Hunter::STATE_FLY_TO_WALL, Hunter::STATE_WALK_ON_WALL, Hunter::STATE_SHOCK_WAVE,
-                                         Hunter::STATE_FIGHT_CAT_AND_MOUSE, Hunter::STATE_FIGHT_VN_ON_ME});
+            states.insert(states.end(),
+                          {Hunter::STATE_FLY_TO_WALL, Hunter::STATE_WALK_ON_WALL, Hunter::STATE_SHOCK_WAVE,
+                           Hunter::STATE_FIGHT_CAT_AND_MOUSE, Hunter::STATE_FIGHT_VN_ON_ME});
         }
         // State blocks: enter and exit lists.
         for (uint32_t state : states) {

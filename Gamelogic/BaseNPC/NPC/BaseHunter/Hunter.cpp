@@ -150,8 +150,8 @@ void Hunter::SetUpStates()
                static_cast<TransitionFn>(&Hunter::EnterFlyToWall), static_cast<TransitionFn>(&Hunter::ExitFlyToWall),
                nullptr, nullptr, nullptr, STATE_ENABLED);
     SetStateFn(STATE_FLY_TO_SHOCK_WAVE, static_cast<StepFn>(&Hunter::UpdateFlyToShockWave),
-               static_cast<TransitionFn>(&Hunter::EnterFlyToShockWave), static_cast<TransitionFn>(&Hunter::ExitFlyToShockWave),
-               nullptr, nullptr, nullptr, STATE_ENABLED);
+               static_cast<TransitionFn>(&Hunter::EnterFlyToShockWave),
+               static_cast<TransitionFn>(&Hunter::ExitFlyToShockWave), nullptr, nullptr, nullptr, STATE_ENABLED);
     SetStateFn(STATE_FLY_TO_FLEE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToFleePos),
                static_cast<TransitionFn>(&Hunter::EnterFlyToFleePos),
                static_cast<TransitionFn>(&Hunter::ExitFlyToFleePos), nullptr, nullptr, nullptr, STATE_ENABLED);
@@ -165,13 +165,14 @@ void Hunter::SetUpStates()
                static_cast<TransitionFn>(&Hunter::EnterShockWave), static_cast<TransitionFn>(&Hunter::ExitShockWave),
                nullptr, nullptr, nullptr, STATE_ENABLED);
     SetStateFn(STATE_FIGHT_CAT_AND_MOUSE, static_cast<StepFn>(&Hunter::UpdateFightCatAndMouse),
-               static_cast<TransitionFn>(&Hunter::EnterFightCatAndMouse), static_cast<TransitionFn>(&Hunter::ExitFightCatAndMouse),
-               nullptr, nullptr, nullptr, kNoParent);
+               static_cast<TransitionFn>(&Hunter::EnterFightCatAndMouse),
+               static_cast<TransitionFn>(&Hunter::ExitFightCatAndMouse), nullptr, nullptr, nullptr, kNoParent);
     SetStateFn(STATE_FIGHT_VN_ON_ME, static_cast<StepFn>(&Hunter::UpdateFightVNOnMe),
-               static_cast<TransitionFn>(&Hunter::EnterFightVNOnMe), static_cast<TransitionFn>(&Hunter::ExitFightVNOnMe),
-               nullptr, nullptr, nullptr, kNoParent);
-    SetStateFn(STATE_SFX_FLY, static_cast<StepFn>(&Hunter::UpdateSFXFly), static_cast<TransitionFn>(&Hunter::EnterSFXFly),
-               static_cast<TransitionFn>(&Hunter::ExitSFXFly), nullptr, nullptr, nullptr, kNoParent);
+               static_cast<TransitionFn>(&Hunter::EnterFightVNOnMe),
+               static_cast<TransitionFn>(&Hunter::ExitFightVNOnMe), nullptr, nullptr, nullptr, kNoParent);
+    SetStateFn(STATE_SFX_FLY, static_cast<StepFn>(&Hunter::UpdateSFXFly),
+               static_cast<TransitionFn>(&Hunter::EnterSFXFly), static_cast<TransitionFn>(&Hunter::ExitSFXFly), nullptr,
+               nullptr, nullptr, kNoParent);
     SetStateFn(STATE_SFX_GROUND, nullptr, static_cast<TransitionFn>(&Hunter::EnterSFXGround),
                static_cast<TransitionFn>(&Hunter::ExitSFXGround), nullptr, nullptr, nullptr, kNoParent);
     SetStateFn(STATE_STREET_CRASH, static_cast<StepFn>(&Hunter::UpdateStreetCrash),

@@ -67,10 +67,14 @@ constexpr uint32_t CountOf(const BonePair (&)[N])
 
 // In the order the parts are made; parts 2 and 3 share one template.
 constexpr PartLayout kParts[Hunter::kBodyPartCount] = {
-    {0, FROM_SETTINGS, 40, false, kPart0, CountOf(kPart0)}, {1, FROM_SETTINGS, 32, false, kPart1, CountOf(kPart1)},
-    {4, FROM_SETTINGS, 56, false, kPart4, CountOf(kPart4)}, {2, FROM_SETTINGS, 48, false, kPart2, CountOf(kPart2)},
-    {3, FROM_SETTINGS, 48, false, kPart3, CountOf(kPart3)}, {5, FROM_ARGS, 232, false, kPart5, CountOf(kPart5)},
-    {6, FROM_ARGS, 236, true, kPart6, CountOf(kPart6)},     {7, FROM_ARGS, Hunter::kArgWebPartTemplate, true, kPart7, CountOf(kPart7)},
+    {0, FROM_SETTINGS, 40, false, kPart0, CountOf(kPart0)},
+    {1, FROM_SETTINGS, 32, false, kPart1, CountOf(kPart1)},
+    {4, FROM_SETTINGS, 56, false, kPart4, CountOf(kPart4)},
+    {2, FROM_SETTINGS, 48, false, kPart2, CountOf(kPart2)},
+    {3, FROM_SETTINGS, 48, false, kPart3, CountOf(kPart3)},
+    {5, FROM_ARGS, 232, false, kPart5, CountOf(kPart5)},
+    {6, FROM_ARGS, 236, true, kPart6, CountOf(kPart6)},
+    {7, FROM_ARGS, Hunter::kArgWebPartTemplate, true, kPart7, CountOf(kPart7)},
 };
 
 constexpr unsigned int kCopyPlain = 0;
@@ -103,9 +107,10 @@ void Hunter::InitializeBodyParts(const HunterInfo* info)
     for (const PartLayout& layout : kParts) {
         BU_ASSERT(layout.index < kBodyPartCount, "body part index past the table");
         maBodyParts[layout.index].Release();
-        const uint32_t name = layout.source == FROM_SETTINGS
-                                  ? (settings != nullptr ? settings->ReadField<uint32_t>(layout.offset, kNoName) : kNoName)
-                                  : Arg(layout.offset);
+        const uint32_t name =
+            layout.source == FROM_SETTINGS
+                ? (settings != nullptr ? settings->ReadField<uint32_t>(layout.offset, kNoName) : kNoName)
+                : Arg(layout.offset);
         const GameObjHandle source =
             name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name) : kNoGameObjHandle;
         if (source == kNoGameObjHandle)

@@ -128,8 +128,8 @@ void Hunter::UpdateCameraRoll(float dt, bool& inView)
     BUVector3 screen(0.0f, 0.0f, 0.0f);
     gpAPICamera->WorldToScreen(smhCamera, nullptr, centre, GLAPICamera::kWorldToScreenUnclamped, screen);
     const bool behind = (centre - camera) * Row(smCameraFrame, 2) < 0.0f;
-    const bool outside = screen.x < kfScreenLow || screen.x > kfScreenHigh || screen.y < kfScreenLow ||
-                         screen.y > kfScreenHigh;
+    const bool outside =
+        screen.x < kfScreenLow || screen.x > kfScreenHigh || screen.y < kfScreenLow || screen.y > kfScreenHigh;
     if (behind || outside) {
         mfCameraRoll = MoveTowards(mfCameraRoll, 0.0f, kfRollReturnRate * dt);
         return;
@@ -166,8 +166,7 @@ void Hunter::UpdateCameraFocus(bool inView)
     uint32_t type = kHeroModuleUnknown;
     gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgHeroMainModuleType, &type);
     const GameObjHandle holder = smhCameraFocusOnHunter;
-    const bool otherHolds =
-        holder != kNoGameObjHandle && holder != mhSelf && GLAPIGameObj::IsActive(holder, nullptr);
+    const bool otherHolds = holder != kNoGameObjHandle && holder != mhSelf && GLAPIGameObj::IsActive(holder, nullptr);
     const uint32_t heroFlags = PlayerData::smuiHeroStateFlags;
     const bool heroFree = (heroFlags & kHeroFlagsNoFocus) == 0 || (heroFlags & kHeroFlagFocusAnyway) != 0;
     const bool near = (Row(smVNFrame, 3) - Row(mFrame, 3)).SquaredLength() <= kfFocusReachSq;

@@ -12,8 +12,8 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
-#include "Engine/Physic/PSRedirector.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/PSRedirector.h"
 #include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
@@ -434,16 +434,15 @@ void Hunter::ComputeUp(float dt)
             const BXVector3 current = Row(mFrame, 1);
             up = current + (BXVector3(targetUp) - current) * std::min(kfUpTurnRate * dt, 1.0f);
         } else {
-            mLowPointVelocity = BXVector3(mLowPointVelocity.x * kPendulumDamping.x,
-                                          mLowPointVelocity.y * kPendulumDamping.y,
-                                          mLowPointVelocity.z * kPendulumDamping.z);
+            mLowPointVelocity =
+                BXVector3(mLowPointVelocity.x * kPendulumDamping.x, mLowPointVelocity.y * kPendulumDamping.y,
+                          mLowPointVelocity.z * kPendulumDamping.z);
             up = centre - (mLowPoint + mLowPointVelocity * dt + BXVector3(0.0f, -kfPendulumFall * dt, 0.0f));
         }
     } else {
         mfWebRushBlend = std::min(mfWebRushBlend + kfWebRushBlendRate * dt, 1.0f);
         mLowPointVelocity = mLowPointVelocity * kfWebRushDamping;
-        const BXVector3 moved =
-            mLowPoint + mLowPointVelocity * dt - BXVector3(0.0f, kfWebRushFall * dt * dt, 0.0f);
+        const BXVector3 moved = mLowPoint + mLowPointVelocity * dt - BXVector3(0.0f, kfWebRushFall * dt * dt, 0.0f);
         BXVector3 forward = Ground(Row(mFrame, 2));
         forward.TryNormalize();
         up = centre - moved + forward * (mfWebRushBlend * ((moved - centre) * forward));
@@ -600,7 +599,8 @@ void Hunter::FindBestFlyPos()
             for (int dx = -kAnchorCellReach; dx <= kAnchorCellReach; ++dx) {
                 const BXVector3 q = map.GetPos(column + dx, row + dz);
                 const float h = std::max(q.y + kfAnchorCellLift, anchor.y);
-                const float cost = kfAnchorHeightCost * std::fabs(anchor.y - h) + std::sqrt(GroundDistanceSq(anchor, q));
+                const float cost =
+                    kfAnchorHeightCost * std::fabs(anchor.y - h) + std::sqrt(GroundDistanceSq(anchor, q));
                 if (cost < best) {
                     best = cost;
                     chosen = BXVector3(q.x, h, q.z);
@@ -657,10 +657,10 @@ void Hunter::FindBestFlyPos()
         if (constrained)
             mReferenceDirection = Flattened(mReferenceDirection, U);
     }
-    const float outOfViewLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantOutOfViewLimit, kfNoLimit)
-                                                      : kfNoLimit;
-    const float speedLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit)
-                                                  : kfNoLimit;
+    const float outOfViewLimit =
+        mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantOutOfViewLimit, kfNoLimit) : kfNoLimit;
+    const float speedLimit =
+        mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit) : kfNoLimit;
     // A hunter right above the hero has no direction of its own to start
     // from: every turn of a zero direction would stay zero.
     if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit ||
@@ -756,7 +756,6 @@ void Hunter::UpdateHeroZone()
     smuiWorldStreetsZoneCount = 0;
     WaypointManager::ExploreWSZone(zone, kZoneExploreDepth, &Hunter::AddZone, nullptr);
 }
-
 
 // --- Hiding, fleeing, spawning --------------------------------------------------------
 
@@ -917,8 +916,8 @@ void Hunter::ComputeZonePath(const BXVector3& from, const BXVector3& to)
 void Hunter::UpdateTrace()
 {
     const GameObjHandle followed = (muiHunterFlags & kFlagWebRushPhase) != 0 ? mhControl
-                                   : muiWebRushPointCount != 0                ? mahWebRushPoints[0]
-                                                                              : kNoGameObjHandle;
+                                   : muiWebRushPointCount != 0               ? mahWebRushPoints[0]
+                                                                             : kNoGameObjHandle;
     if (followed == kNoGameObjHandle)
         return;
     BUVector3 position;

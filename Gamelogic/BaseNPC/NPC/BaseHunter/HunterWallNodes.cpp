@@ -447,8 +447,9 @@ void Hunter::ProbeWallLink(WallNode& node, uint32_t link)
     if (known != nullptr && known->mapNeighbours[back] != nullptr)
         return;
     BXVector3 position, normal;
-    const bool found = link == WALL_LINK_ACROSS ? CheckMoveToWall(node.mPosition, offset, node.mNormal, position, normal)
-                                                : CheckMoveOnWall(node.mPosition, offset, node.mNormal, position, normal);
+    const bool found = link == WALL_LINK_ACROSS
+                           ? CheckMoveToWall(node.mPosition, offset, node.mNormal, position, normal)
+                           : CheckMoveOnWall(node.mPosition, offset, node.mNormal, position, normal);
     if (!found)
         return;
     WallNode* neighbour = FindWallNode(position);

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "../../HunterRig.h"
-#include "Engine/GameLogic/GLAPIEmitter.h"
-#include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Engine/GameObj/EmissionParams.h"
-#include "Gamelogic/Common/Helper/SnapBoneHelper.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
+#include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterBodyPart.h"
+#include "Gamelogic/Common/Helper/SnapBoneHelper.h"
 
 namespace HunterBodyPartTest_cpp {
 
@@ -297,7 +297,9 @@ protected:
         gpAPIGameObj = &mGameObj;
         mpSaved3dObj = gpAPI3dObj;
         m3dObj = *gpAPI3dObj;
-        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t { return BoneOf(crc); };
+        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            return BoneOf(crc);
+        };
         gpAPI3dObj = &m3dObj;
         mpSavedPhysic = gpAPIPhysic;
         mPhysic = *gpAPIPhysic;
@@ -388,19 +390,40 @@ TEST_F(HunterBodyPartSetUpTest, ThePartsFollowTheBoneTable)
     using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
     const Pairs table[8] = {
         {{0x49E9FB35, 0x5F38C05B}},
-        {{0x2A0F3ECA, 0x97FB1515}, {0x8FADD198, 0x8FADD198}, {0x75A2ECFB, 0x75A2ECFB}, {0x9335644F, 0x9335644F},
-         {0x693A592C, 0x693A592C}, {0x5F7A6283, 0x5F7A6283}, {0xA5755FE0, 0xA5755FE0}, {0x3B16A787, 0x3B16A787},
-         {0xC1199AE4, 0xC1199AE4}, {0xD8E27E4C, 0xD8E27E4C}, {0x22ED432F, 0x22ED432F}},
-        {{0xEABBD431, 0xB7CE16E8}, {0xB7CE16E8, 0xB7CE16E8}, {0x55B52F6D, 0x55B52F6D}, {0xE02B7F67, 0xE02B7F67},
+        {{0x2A0F3ECA, 0x97FB1515},
+         {0x8FADD198, 0x8FADD198},
+         {0x75A2ECFB, 0x75A2ECFB},
+         {0x9335644F, 0x9335644F},
+         {0x693A592C, 0x693A592C},
+         {0x5F7A6283, 0x5F7A6283},
+         {0xA5755FE0, 0xA5755FE0},
+         {0x3B16A787, 0x3B16A787},
+         {0xC1199AE4, 0xC1199AE4},
+         {0xD8E27E4C, 0xD8E27E4C},
+         {0x22ED432F, 0x22ED432F}},
+        {{0xEABBD431, 0xB7CE16E8},
+         {0xB7CE16E8, 0xB7CE16E8},
+         {0x55B52F6D, 0x55B52F6D},
+         {0xE02B7F67, 0xE02B7F67},
          {0xA14F303D, 0xA14F303D}},
-        {{0xEABBD431, 0x4DC12B8B}, {0xB7CE16E8, 0x4DC12B8B}, {0x55B52F6D, 0xAFBA120E}, {0xE02B7F67, 0x1A244204},
+        {{0xEABBD431, 0x4DC12B8B},
+         {0xB7CE16E8, 0x4DC12B8B},
+         {0x55B52F6D, 0xAFBA120E},
+         {0xE02B7F67, 0x1A244204},
          {0xA14F303D, 0x5B400D5E}},
         {{0xCBE8B6DA, 0x61F42BBE}},
         {{0xBCF0AE85, 0xA710E6BB}},
         {{0x65537F97, 0xA710E6BB}},
-        {{0xED29E986, 0xA9DA19B7}, {0x1858B50F, 0xDB4B1B95}, {0x51C99F49, 0xA14F303D}, {0xABC6A22A, 0x5B400D5E},
-         {0xA32F9962, 0xE791743E}, {0x5920A401, 0x1D9E495D}, {0xC7435C66, 0x83FDB13A}, {0x3D4C6105, 0x79F28C59},
-         {0x64034821, 0xA710E6BB}, {0xFC8D30CC, 0x042899F0}},
+        {{0xED29E986, 0xA9DA19B7},
+         {0x1858B50F, 0xDB4B1B95},
+         {0x51C99F49, 0xA14F303D},
+         {0xABC6A22A, 0x5B400D5E},
+         {0xA32F9962, 0xE791743E},
+         {0x5920A401, 0x1D9E495D},
+         {0xC7435C66, 0x83FDB13A},
+         {0x3D4C6105, 0x79F28C59},
+         {0x64034821, 0xA710E6BB},
+         {0xFC8D30CC, 0x042899F0}},
     };
     for (uint32_t part = 0; part < 8; ++part) {
         SCOPED_TRACE(part);

@@ -196,12 +196,9 @@ TEST_F(HunterCameraTest, TheCameraFocusesTheHunterWhileTheHeroFightsIt)
         bool focused;
     };
     const Case cases[] = {
-        {"other module", 3, 0, BXVector3(0, 0, 0), false},
-        {"module 17", 17, 0, BXVector3(0, 0, 0), true},
-        {"busy hero", 6, 0x80, BXVector3(0, 0, 0), false},
-        {"busy hero allowed", 6, 0x180, BXVector3(0, 0, 0), true},
-        {"too far", 6, 0, BXVector3(0, 10, 511), false},
-        {"at the reach", 6, 0, BXVector3(0, 10, 509), true},
+        {"other module", 3, 0, BXVector3(0, 0, 0), false}, {"module 17", 17, 0, BXVector3(0, 0, 0), true},
+        {"busy hero", 6, 0x80, BXVector3(0, 0, 0), false}, {"busy hero allowed", 6, 0x180, BXVector3(0, 0, 0), true},
+        {"too far", 6, 0, BXVector3(0, 10, 511), false},   {"at the reach", 6, 0, BXVector3(0, 10, 509), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,9 +17,9 @@
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
 #include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
-#include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/Curve.h"
 
 namespace HunterFightTest_cpp {
 
@@ -71,7 +71,6 @@ protected:
     }
 
     static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
-
 
     bool PointActive(uint32_t p) const { return GLAPIGameObj::IsActive(mInfo.mahWebRushPoints[p], nullptr); }
 
@@ -207,8 +206,8 @@ protected:
         sBusy = 0;
         mpSavedLogic = gpAPILogic;
         mLogic = *gpAPILogic;
-        mLogic.PostMessage = [](GameObjHandle to, GetObjParams* params, uint32_t id, const void* data,
-                                uint32_t length, EngineStates_e phase) {
+        mLogic.PostMessage = [](GameObjHandle to, GetObjParams* params, uint32_t id, const void* data, uint32_t length,
+                                EngineStates_e phase) {
             if (id == Hunter::kMsgStartAttack || id == Hunter::kMsgStopAttack || id == Hunter::kMsgExpireAttack) {
                 uint32_t value = 0;
                 if (data != nullptr && length >= sizeof(value))
@@ -261,8 +260,8 @@ protected:
     static Bytes ShockArgs()
     {
         ArgsBuilder args(0, 0x44);
-        for (size_t offset : {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate,
-                              BossShockwave::kArgRingTemplate})
+        for (size_t offset :
+             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
             args.U32(offset, kNone);
         return args.Build();
     }
@@ -331,10 +330,10 @@ TEST_F(HunterFightStatesTest, ThePacingFollowsTheCurveAndStopsWhenBusy)
     };
     const Case cases[] = {
         // Leaving the fight left the attack number at 0.
-        {0.0f, 0, 0, {}, false},      {0.5f, 0, 0, {}, false},      {1.0f, 0, 0, {}, false},
-        {1.5f, 0, 2, {kStart1}, false}, {2.0f, 0, 2, {}, false},    {2.5f, 0, 0, {kStop}, false},
-        {3.0f, 0, 0, {}, true},       {0.0f, 1, 0, {kStop}, false}, {0.5f, 1, 0, {kStop}, false},
-        {1.0f, 0, 0, {}, false},      {1.5f, 0, 2, {kStart1}, false},
+        {0.0f, 0, 0, {}, false},        {0.5f, 0, 0, {}, false},        {1.0f, 0, 0, {}, false},
+        {1.5f, 0, 2, {kStart1}, false}, {2.0f, 0, 2, {}, false},        {2.5f, 0, 0, {kStop}, false},
+        {3.0f, 0, 0, {}, true},         {0.0f, 1, 0, {kStop}, false},   {0.5f, 1, 0, {kStop}, false},
+        {1.0f, 0, 0, {}, false},        {1.5f, 0, 2, {kStart1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pacingBefore);
@@ -562,10 +561,10 @@ protected:
         m3dObj.MaterialSetEnable = [](GameObjHandle, GetObjParams*, uint32_t material, bool on) {
             Rig()->Note("material " + std::to_string(material) + (on ? " on" : " off"));
         };
-        m3dObj.FindMaterialAnimHandleFromCRC = [](GameObjHandle, GetObjParams*, uint32_t, uint32_t crc)
-            -> MaterialAnimHandle { return crc; };
-        m3dObj.MaterialAnimPlay = [](GameObjHandle, GetObjParams*, uint32_t material, MaterialAnimHandle anim,
-                                     uint32_t, GameObjHandle, GetObjParams*) {
+        m3dObj.FindMaterialAnimHandleFromCRC = [](GameObjHandle, GetObjParams*, uint32_t,
+                                                  uint32_t crc) -> MaterialAnimHandle { return crc; };
+        m3dObj.MaterialAnimPlay = [](GameObjHandle, GetObjParams*, uint32_t material, MaterialAnimHandle anim, uint32_t,
+                                     GameObjHandle, GetObjParams*) {
             Rig()->Note("anim " + std::to_string(material) + " " + Hex(anim));
         };
         gpAPI3dObj = &m3dObj;
@@ -602,15 +601,18 @@ TEST_F(HunterWebTest, EachExactQuarterOfTheLimitShowsItsStage)
         std::vector<std::string> hits;
     };
     const Case cases[] = {
-        {100, 25, {"material 0 on", "anim 0 696F9D61", "material 1 on", "anim 1 C87FA591", "material 2 on",
-                   "anim 2 1E5F4FFE", "material 3 on", "anim 3 512ED230"}},
+        {100,
+         25,
+         {"material 0 on", "anim 0 696F9D61", "material 1 on", "anim 1 C87FA591", "material 2 on", "anim 2 1E5F4FFE",
+          "material 3 on", "anim 3 512ED230"}},
         // 30, 60, 90, 120: no exact quarter.
         {100, 30, {}},
         // 50, 100: half and all.
         {100, 50, {"material 1 on", "anim 1 C87FA591", "material 3 on", "anim 3 512ED230"}},
         // Integer quarters of 6: 1, 3, 4, 6; four hits reach 4.
-        {6, 1, {"material 0 on", "anim 0 696F9D61", "material 1 on", "anim 1 C87FA591", "material 2 on",
-                "anim 2 1E5F4FFE"}},
+        {6,
+         1,
+         {"material 0 on", "anim 0 696F9D61", "material 1 on", "anim 1 C87FA591", "material 2 on", "anim 2 1E5F4FFE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perHit);

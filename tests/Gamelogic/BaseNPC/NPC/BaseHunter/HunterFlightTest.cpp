@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../HunterRig.h"
+#include "../../Waypoint/StreetRig.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -19,13 +20,12 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
+#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
-#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Integration/GoldenText.h"
-#include "../../Waypoint/StreetRig.h"
 
 namespace HunterFlightTest_cpp {
 
@@ -512,9 +512,8 @@ TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
             ASSERT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) << frame;
             if (frame % 10 == 9) {
                 char line[200];
-                std::snprintf(line, sizeof line,
-                              "%3d centre %.2f %.2f %.2f target %.2f %.2f %.2f path %u zones %u\n", frame + 1,
-                              centre.x, centre.y, centre.z, target.x, target.y, target.z,
+                std::snprintf(line, sizeof line, "%3d centre %.2f %.2f %.2f target %.2f %.2f %.2f path %u zones %u\n",
+                              frame + 1, centre.x, centre.y, centre.z, target.x, target.y, target.z,
                               H(hunter)->GetHeightMapPathCount(), H(hunter)->GetZonePathCount());
                 trace += line;
             }
@@ -660,9 +659,9 @@ TEST_F(HunterAnimationTest, EachStateAsksForItsAnimation)
     constexpr uint32_t kRoad = 0xA0A00120;
     constexpr uint32_t kHover = 0xA0A00244;
     HunterOptions options;
-    options.words = {{Hunter::kArgBaseAnim, kBase},       {Hunter::kArgWallWalkAnim, kWallWalk},
-                     {Hunter::kArgHideFlyAnim, kHide},    {Hunter::kArgFrontFlyAnim, kFront},
-                     {Hunter::kArgRoadAnim, kRoad},       {Hunter::kArgHoverAnim, kHover}};
+    options.words = {{Hunter::kArgBaseAnim, kBase},    {Hunter::kArgWallWalkAnim, kWallWalk},
+                     {Hunter::kArgHideFlyAnim, kHide}, {Hunter::kArgFrontFlyAnim, kFront},
+                     {Hunter::kArgRoadAnim, kRoad},    {Hunter::kArgHoverAnim, kHover}};
     GOGameObj* hunter = MakeHunter(0, options);
     HunterInfo info;
     info.mhHunter = hunter->GetHandle();

@@ -99,7 +99,7 @@ inline unsigned int BoxRay(const PSRayIntersectionIn& in, PSRayIntersectionOut& 
 }
 
 inline unsigned int WallCache(GameObjHandle, GetObjParams*, PSEnvColTriangle*** out, PSEnvColTriangle*, unsigned int*,
-                       unsigned int* count)
+                              unsigned int* count)
 {
     ++gWorld->probes;
     if (count != nullptr)
@@ -143,8 +143,8 @@ private:
     void Wall(float z, const BXVector3& facing)
     {
         const float back = z - facing.z * kWallThickness;
-        mWorld.boxes.push_back({{-kWallHalfLength, 0.0f, std::min(z, back)},
-                                {kWallHalfLength, kWallTop, std::max(z, back)}});
+        mWorld.boxes.push_back(
+            {{-kWallHalfLength, 0.0f, std::min(z, back)}, {kWallHalfLength, kWallTop, std::max(z, back)}});
         const BXVector3 a(-kWallHalfLength, 0.0f, z);
         const BXVector3 b(kWallHalfLength, 0.0f, z);
         const BXVector3 c(kWallHalfLength, kWallTop, z);

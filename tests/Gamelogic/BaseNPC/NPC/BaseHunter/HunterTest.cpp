@@ -57,7 +57,6 @@ protected:
         Send(hunter, HitData::kMsgHit, &hit);
     }
 
-
     std::vector<HunterInfo> mInfos = std::vector<HunterInfo>();
     GOGameObj* mpControl = nullptr;
 
@@ -206,8 +205,8 @@ TEST_F(HunterTest, CountedWebRushHitsEndInTheStreetCrash)
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_STREET_CRASH);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_FIGHT), BaseObject::kNoState);
     // Before the crash: the pacing's busy question and the spotting.
-    EXPECT_EQ(TraceOf("control"), (std::vector<std::string>{"control 50F23C99", "control F803A24E",
-                                                            "control 376B76F8", "control 2CD28710"}));
+    EXPECT_EQ(TraceOf("control"), (std::vector<std::string>{"control 50F23C99", "control F803A24E", "control 376B76F8",
+                                                            "control 2CD28710"}));
     EXPECT_EQ(reward.mhEnemy, hunter->GetHandle());
     EXPECT_EQ(reward.muiType, Hunter::kRewardDefault);
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../../HunterRig.h"
-#include "HunterStreetWalls.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
@@ -21,10 +20,11 @@
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
-#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "HunterStreetWalls.h"
 #include "Integration/GoldenText.h"
 
 namespace HunterTwoHunterFightTest_cpp {
@@ -37,10 +37,10 @@ constexpr uint32_t kMapSize = 200;
 constexpr float kMapOrigin = -100.0f;
 // A fighting module that allows walls and the camera focus.
 constexpr uint32_t kHeroFightModule = 17;
-const char* const kStateNames[Hunter::STATE_COUNT] = {
-    "Enabled",    "FlyInFrontVN", "FlyToHidePos",     "FlyToWall",       "FlyToShockWave", "FlyToFleePos",
-    "FollowRoads", "WalkOnWall",  "StreetCrash",      "ShockWave",       "Explosion",      "Dead",
-    "CatAndMouse", "VNOnMe",      "SFXFly",           "SFXGround"};
+const char* const kStateNames[Hunter::STATE_COUNT] = {"Enabled",        "FlyInFrontVN", "FlyToHidePos", "FlyToWall",
+                                                      "FlyToShockWave", "FlyToFleePos", "FollowRoads",  "WalkOnWall",
+                                                      "StreetCrash",    "ShockWave",    "Explosion",    "Dead",
+                                                      "CatAndMouse",    "VNOnMe",       "SFXFly",       "SFXGround"};
 
 class HunterTwoHunterFightTest : public HunterRig {
 public:
@@ -133,8 +133,8 @@ protected:
     static Bytes ShockArgs()
     {
         ArgsBuilder args(0, 0x44);
-        for (size_t offset : {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate,
-                              BossShockwave::kArgRingTemplate})
+        for (size_t offset :
+             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
             args.U32(offset, kNone);
         return args.Build();
     }
@@ -149,7 +149,8 @@ protected:
 
     void Hit(uint32_t hunter, uint32_t point)
     {
-        Action(HunterControl::kActionWebRushHit, GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, PointName(hunter, point)));
+        Action(HunterControl::kActionWebRushHit,
+               GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, PointName(hunter, point)));
     }
 
     // Runs the fight for the time, noting what changed.

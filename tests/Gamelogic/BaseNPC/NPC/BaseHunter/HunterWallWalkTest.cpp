@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "../../HunterRig.h"
-#include "HunterStreetWalls.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -21,6 +20,7 @@
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
+#include "HunterStreetWalls.h"
 
 namespace HunterWallWalkTest_cpp {
 
@@ -305,8 +305,7 @@ TEST_F(HunterWallWalkTest, TheJumpAcrossWaitsForTheCrawlAndLandsOnTheNode)
         Step({hunter});
     EXPECT_EQ(h.GetWallSubState(), 0u);
     EXPECT_TRUE(Near(h.GetFrame().GetRow(3), southPos));
-    EXPECT_EQ(TraceOf("list A00000"),
-              (std::vector<std::string>{"list A0000076", "list A0000080", "list A0000084"}));
+    EXPECT_EQ(TraceOf("list A00000"), (std::vector<std::string>{"list A0000076", "list A0000080", "list A0000084"}));
 
     // Leaving the wall frees the path and the graph's use.
     h.SetNextState(Hunter::STATE_FLY_IN_FRONT_VN, Hunter::SLOT_MOVE);
