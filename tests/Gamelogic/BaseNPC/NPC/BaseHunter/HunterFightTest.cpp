@@ -494,6 +494,43 @@ TEST_F(HunterFightStatesTest, AKilledCopyStillEndsTheSlam)
     EXPECT_EQ(Hunter::smhFGFOwner, kNoGameObjHandle);
 }
 
+// Leaving the shock wave resumes the fight, except for a hunter beaten into
+// the crash meanwhile (the fight would fly it out of the crash) or one being
+// switched off.
+TEST_F(HunterFightStatesTest, LeavingTheShockWaveResumesTheFightOnlyWhenItGoesOn)
+{
+    struct Case {
+        const char* what;
+        uint32_t move;
+        uint32_t fight;
+    };
+    const Case cases[] = {
+        {"beaten", Hunter::STATE_STREET_CRASH, BaseObject::kNoState},
+        {"switched off", BaseObject::kNoState, BaseObject::kNoState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One web-rush point: the first counted hit beats the hunter.
+        mInfos[0].muiWebRushPointCount = 1;
+        GOGameObj* hunter = ActiveHunter(0, HunterOptions{}, BXVector3(0, 10, 0));
+        Step({hunter});
+        H(hunter)->SetNextState(Hunter::STATE_SHOCK_WAVE, Hunter::SLOT_MOVE);
+        Step({hunter});
+        ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_SHOCK_WAVE);
+        if (c.move == Hunter::STATE_STREET_CRASH)
+            Relay(hunter, Hunter::kMsgWebRushHit, {});
+        else
+            Send(hunter, Hunter::kMsgDeactivate, nullptr);
+        for (int i = 0; i < 3; ++i)
+            Step({hunter});
+        EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), c.move);
+        EXPECT_EQ(Slot(hunter, Hunter::SLOT_FIGHT), c.fight);
+        EXPECT_EQ(Hunter::smhFGFOwner, kNoGameObjHandle);
+        Send(hunter, Hunter::kMsgDeactivate, nullptr);
+        Step({hunter});
+    }
+}
+
 // The web-rush phase: the hunter follows the streets while the control
 // holds it; released, it waits 0.5 s and goes back to the ordinary fight,
 // or, while a staged event runs, to the shock wave with no fight.
