@@ -14,9 +14,12 @@
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterBodyPart.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_MissileModule.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/BaseVantor/Object/StagedEventModule.h"
 #include "Gamelogic/Common/Audio/VariableSFX.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/CubicBezierHelper.h"
@@ -191,17 +194,17 @@ public:
     static constexpr uint32_t kMsgDifficulty = 0xB84AD2B9;
     static constexpr uint32_t kMsgWebRushHit = 0x26449CA8;
     // Messages sent.
-    static constexpr uint32_t kMsgBusy = 0x2CD28710;               // u8 to the control
-    static constexpr uint32_t kMsgDead = 0x6AB6D622;               // to the control
-    static constexpr uint32_t kMsgInView = 0x6F18799C;             // to the control
-    static constexpr uint32_t kMsgBeaten = 0x376B76F8;             // to the control
-    static constexpr uint32_t kMsgDeactivated = 0x524C9DA5;        // to the own object
-    static constexpr uint32_t kMsgGetHeroTarget = 0x8D22CB7A;      // handle out, to the hero
-    static constexpr uint32_t kMsgHeroMainModuleType = 0x0639671F; // u32 out, to the hero
+    static constexpr uint32_t kMsgBusy = 0x2CD28710;          // u8 to the control
+    static constexpr uint32_t kMsgDead = 0x6AB6D622;          // to the control
+    static constexpr uint32_t kMsgInView = 0x6F18799C;        // to the control
+    static constexpr uint32_t kMsgBeaten = 0x376B76F8;        // to the control
+    static constexpr uint32_t kMsgDeactivated = 0x524C9DA5;   // to the own object
+    static constexpr uint32_t kMsgGetHeroTarget = 0x8D22CB7A; // handle out, to the hero
+    static constexpr uint32_t kMsgHeroMainModuleType = CameraWebRush::kMsgHeroGetMainModuleType; // u32 out
     // Attacks of the weapon modules, posted to the own object.
-    static constexpr uint32_t kMsgStartAttack = 0x945AA57D; // u32 attack number less one
-    static constexpr uint32_t kMsgStopAttack = 0xF19644D6;
-    static constexpr uint32_t kMsgExpireAttack = 0xA80B8E86;
+    static constexpr uint32_t kMsgStartAttack = Hunter_ProjectileModule::kMsgStart; // u32 attack number less one
+    static constexpr uint32_t kMsgStopAttack = Hunter_ProjectileModule::kMsgStop;
+    static constexpr uint32_t kMsgExpireAttack = Hunter_MissileModule::kMsgExpire;
     // The 4 s single-shot timer after a counted web-rush hit.
     static constexpr uint32_t kTimerUnavailable = 0x00BCB848;
 

@@ -39,7 +39,6 @@ constexpr uint32_t kFightModuleB = 17;
 constexpr uint32_t kHeroFlagsNoFocus = 0x2080;
 constexpr uint32_t kHeroFlagFocusAnyway = 0x100;
 constexpr float kfFocusReachSq = 250000.0f;
-constexpr uint32_t kHeroModuleUnknown = 49;
 constexpr float kfPanFraming = 0.25f;
 constexpr uint32_t kPanFlags = 0;
 constexpr uint8_t kPanNoHold = 0;
@@ -163,8 +162,7 @@ void Hunter::UpdateCameraFocus(bool inView)
         ReleaseCameraFocus();
         return;
     }
-    uint32_t type = kHeroModuleUnknown;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgHeroMainModuleType, &type);
+    const uint32_t type = HeroMainModuleType();
     const GameObjHandle holder = smhCameraFocusOnHunter;
     const bool otherHolds = holder != kNoGameObjHandle && holder != mhSelf && GLAPIGameObj::IsActive(holder, nullptr);
     const uint32_t heroFlags = PlayerData::smuiHeroStateFlags;
