@@ -296,11 +296,18 @@ TEST_F(HunterWallWalkTest, TheJumpAcrossWaitsForTheCrawlAndLandsOnTheNode)
     EXPECT_EQ(h.GetCurrentWallNode(), south);
     EXPECT_EQ(north->muiUserMask, 0u);
     EXPECT_EQ(TraceOf("list A00000"), (std::vector<std::string>{"list A0000076", "list A0000080"}));
-    // In the air, then on the node after 0.5 s.
-    for (int i = 0; i < 14; ++i)
+    // In the air, then on the node after 0.5 s. The landing wall faces the
+    // other way: the up axis first turns towards world up (a blend towards
+    // the opposite normal would not turn it at all), then to the normal.
+    const BXVector3 upBefore = h.GetFrame().GetRow(1);
+    EXPECT_LT(upBefore.z, -0.9f);
+    Step({hunter});
+    EXPECT_GT(h.GetFrame().GetRow(1).y, upBefore.y + 0.1f);
+    for (int i = 0; i < 13; ++i)
         Step({hunter});
     EXPECT_EQ(h.GetWallSubState(), 2u);
     EXPECT_FALSE(Near(h.GetFrame().GetRow(3), southPos, 1.0f));
+    EXPECT_GT(h.GetFrame().GetRow(1).z, 0.5f);
     for (int i = 0; i < 2; ++i)
         Step({hunter});
     EXPECT_EQ(h.GetWallSubState(), 0u);
