@@ -145,6 +145,9 @@ public:
     static constexpr uint32_t kListDamageLimit = 0xA0000220;
     static constexpr uint32_t kListWebRushHit = 0xA0000240;
     static constexpr uint32_t kListPointOffered = 0xA0000216;
+    static constexpr uint32_t kListCrawlStart = 0xA0000076;
+    static constexpr uint32_t kListCrawlEnd = 0xA0000080;
+    static constexpr uint32_t kListOnWall = 0xA0000084;
     static constexpr uint32_t kListReleased = 0xC0000016;
     static constexpr uint32_t kListFirstActivation = 0xC0000020;
     static constexpr uint32_t kListPhaseEnd = 0xC0000024;
@@ -180,7 +183,47 @@ public:
         bool pointOfferedList = false;
         // Sound records {bone, start, stop, parameter} at their offsets.
         std::vector<std::pair<size_t, std::vector<uint32_t>>> sounds;
+        // The wall-walk lists and the state lists of the wall, shock-wave and
+        // fight states.
+        bool fightLists = false;
+        uint32_t shockWaveTemplate = kNone;
+        // The template of body part 7, which carries the web stages.
+        uint32_t webPartTemplate = kNone;
+        // Variant timings.
+        float wallTime = 5.0f;
+        float shockDelay = 7.0f;
+        float shockTotalTime = 0.0f;
+        float shockHiddenTime = 0.0f;
+        float webRushTime = 10.0f;
+        // Keys {time, attack number} of the attack curve.
+        std::vector<std::pair<float, float>> attackKeys;
+        // Further argument words {offset, value}, written last.
+        std::vector<std::pair<size_t, uint32_t>> words;
     };
+
+    // A tuning variant: its fixed fields, then the attack curve's keys.
+    static Bytes Variant(const HunterOptions& options, uint32_t index)
+    {
+        constexpr size_t kFixed = 76;
+        ArgsBuilder variant(0, kFixed + 8 * options.attackKeys.size());
+        variant.U32(Hunter::kVariantDamageLimit, options.damageLimit + index)
+            .U32(Hunter::kVariantDamagePerHit, options.damagePerHit)
+            .F32(Hunter::kVariantWallTime, options.wallTime)
+            .F32(Hunter::kVariantShockDelay, options.shockDelay)
+            .F32(Hunter::kVariantShockTotalTime, options.shockTotalTime)
+            .F32(Hunter::kVariantShockHiddenTime, options.shockHiddenTime)
+            .F32(Hunter::kVariantWebRushTime, options.webRushTime);
+        for (size_t offset : {size_t{12}, size_t{16}, size_t{56}})
+            variant.U32(offset, kNone);
+        const size_t curve = Hunter::kVariantAttackCurve;
+        variant.U32(curve, 0)
+            .U32(curve + 4, static_cast<uint32_t>(kFixed - (curve + 4)))
+            .U32(curve + 8, static_cast<uint32_t>(options.attackKeys.size()));
+        for (size_t i = 0; i < options.attackKeys.size(); ++i)
+            variant.F32(kFixed + 8 * i, options.attackKeys[i].first)
+                .F32(kFixed + 8 * i + 4, options.attackKeys[i].second);
+        return variant.Build();
+    }
 
     static Bytes HunterArgs(const HunterOptions& options)
     {
@@ -189,12 +232,11 @@ public:
             args.U32(offset, kNone);
         args.U32(Hunter::kArgControl, kControlName);
         args.U32(Hunter::kArgImpactEffect, options.impact);
+        args.U32(Hunter::kArgShockWaveTemplate, options.shockWaveTemplate);
+        args.U32(Hunter::kArgWebPartTemplate, options.webPartTemplate);
         std::vector<Bytes> variants;
         for (uint32_t i = 0; i < options.variants; ++i)
-            variants.push_back(ArgsBuilder(0, 76)
-                                   .U32(Hunter::kVariantDamageLimit, options.damageLimit + i)
-                                   .U32(Hunter::kVariantDamagePerHit, options.damagePerHit)
-                                   .Build());
+            variants.push_back(Variant(options, i));
         args.Array(Hunter::kArgVariants, variants);
         args.Actions(Hunter::kArgActivateActions, {kListActivate}, kListenerName);
         args.Actions(Hunter::kArgDeactivateActions, {kListDeactivate}, kListenerName);
@@ -203,8 +245,17 @@ public:
         args.Actions(Hunter::kArgWebRushHitActions, {kListWebRushHit}, kListenerName);
         if (options.pointOfferedList)
             args.Actions(Hunter::kArgPointOfferedActions, {kListPointOffered}, kListenerName);
-        // State blocks of the crash, the explosion and death.
-        for (uint32_t state : {Hunter::STATE_STREET_CRASH, Hunter::STATE_EXPLOSION, Hunter::STATE_DEAD}) {
+        std::vector<uint32_t> states = {Hunter::STATE_STREET_CRASH, Hunter::STATE_EXPLOSION, Hunter::STATE_DEAD};
+        if (options.fightLists) {
+            args.Actions(Hunter::kArgCrawlStartActions, {kListCrawlStart}, kListenerName);
+            args.Actions(Hunter::kArgCrawlEndActions, {kListCrawlEnd}, kListenerName);
+            args.Actions(Hunter::kArgOnWallActions, {kListOnWall}, kListenerName);
+            states.insert(states.end(),
+                          {Hunter::STATE_FLY_TO_WALL, Hunter::STATE_WALK_ON_WALL, Hunter::STATE_SHOCK_WAVE,
+                           Hunter::STATE_FIGHT_CAT_AND_MOUSE, Hunter::STATE_FIGHT_VN_ON_ME});
+        }
+        // State blocks: enter and exit lists.
+        for (uint32_t state : states) {
             ArgsBuilder block(0, 20);
             block.Actions(Hunter::kStateBlockEnter, {kStateEnterBase + state}, kListenerName);
             block.Actions(Hunter::kStateBlockExit, {kStateExitBase + state}, kListenerName);
@@ -220,16 +271,28 @@ public:
                 sound.U32(BaseArgs::kHeaderSize + sizeof(uint32_t) * i, fields[i]);
             args.Array(offset, {sound.Build()});
         }
+        for (const auto& [offset, value] : options.words)
+            args.U32(offset, value);
         return args.Build();
     }
 
     static size_t StateBlockOffset(uint32_t state)
     {
         switch (state) {
+        case Hunter::STATE_FLY_TO_WALL:
+            return 144;
+        case Hunter::STATE_WALK_ON_WALL:
+            return 156;
         case Hunter::STATE_STREET_CRASH:
             return 164;
         case Hunter::STATE_EXPLOSION:
             return 168;
+        case Hunter::STATE_SHOCK_WAVE:
+            return 172;
+        case Hunter::STATE_FIGHT_CAT_AND_MOUSE:
+            return 176;
+        case Hunter::STATE_FIGHT_VN_ON_ME:
+            return 180;
         default:
             return 192;
         }
@@ -436,6 +499,16 @@ protected:
     {
         for (uint32_t p = 0; p < points; ++p)
             Recorder("point", GAMEOBJ_BASE, PointName(hunter, p));
+    }
+
+    // A level action relayed to the hunter with its u32 fields.
+    static void Relay(GOGameObj* hunter, uint32_t id, const std::vector<uint32_t>& values)
+    {
+        std::vector<uint32_t> record = {static_cast<uint32_t>(12 + 4 * values.size()), 0x12345678u, 1};
+        record.insert(record.end(), values.begin(), values.end());
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+        Send(hunter, id, &context);
     }
 
     void FlushAll()

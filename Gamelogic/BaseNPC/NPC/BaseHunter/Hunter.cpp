@@ -135,56 +135,44 @@ Hunter::~Hunter()
         smhCameraFocusOnHunter = kNoGameObjHandle;
 }
 
-template <uint32_t State>
-void Hunter::EnterHold(uint32_t)
-{
-    mfStateTime = 0.0f;
-    FireStateActions(State, kStateBlockEnter);
-    if constexpr (State == STATE_SHOCK_WAVE)
-        muiHunterFlags |= kFlagUnavailable;
-}
-
-template <uint32_t State>
-void Hunter::ExitHold(uint32_t)
-{
-    FireStateActions(State, kStateBlockExit);
-    if constexpr (State == STATE_SHOCK_WAVE)
-        muiHunterFlags &= ~kFlagUnavailable;
-}
-
-// The other flight states, wall walking, the shock wave and the fights only
-// fire their state actions here: until their movement and fight logic is
-// built they hold the hunter where it is.
 void Hunter::SetUpStates()
 {
     constexpr uint32_t kNoParent = BaseObjectStateEntry::kNoParent;
     SetStateFn(STATE_ENABLED, nullptr, nullptr, nullptr, nullptr, static_cast<StepFn>(&Hunter::PreUpdateEnabled),
                static_cast<StepFn>(&Hunter::PostUpdateEnabled), kNoParent);
-    auto hold = [this](auto state, uint32_t parent) {
-        constexpr uint32_t kState = decltype(state)::value;
-        SetStateFn(kState, nullptr, static_cast<TransitionFn>(&Hunter::EnterHold<kState>),
-                   static_cast<TransitionFn>(&Hunter::ExitHold<kState>), nullptr, nullptr, nullptr, parent);
-    };
     SetStateFn(STATE_FLY_IN_FRONT_VN, static_cast<StepFn>(&Hunter::UpdateFlyInFrontVN),
                static_cast<TransitionFn>(&Hunter::EnterFlyInFrontVN),
                static_cast<TransitionFn>(&Hunter::ExitFlyInFrontVN), nullptr, nullptr, nullptr, STATE_ENABLED);
     SetStateFn(STATE_FLY_TO_HIDE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToHidePos),
                static_cast<TransitionFn>(&Hunter::EnterFlyToHidePos),
                static_cast<TransitionFn>(&Hunter::ExitFlyToHidePos), nullptr, nullptr, nullptr, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_TO_WALL>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FLY_TO_SHOCK_WAVE>{}, STATE_ENABLED);
+    SetStateFn(STATE_FLY_TO_WALL, static_cast<StepFn>(&Hunter::UpdateFlyToWall),
+               static_cast<TransitionFn>(&Hunter::EnterFlyToWall), static_cast<TransitionFn>(&Hunter::ExitFlyToWall),
+               nullptr, nullptr, nullptr, STATE_ENABLED);
+    SetStateFn(STATE_FLY_TO_SHOCK_WAVE, static_cast<StepFn>(&Hunter::UpdateFlyToShockWave),
+               static_cast<TransitionFn>(&Hunter::EnterFlyToShockWave),
+               static_cast<TransitionFn>(&Hunter::ExitFlyToShockWave), nullptr, nullptr, nullptr, STATE_ENABLED);
     SetStateFn(STATE_FLY_TO_FLEE_POS, static_cast<StepFn>(&Hunter::UpdateFlyToFleePos),
                static_cast<TransitionFn>(&Hunter::EnterFlyToFleePos),
                static_cast<TransitionFn>(&Hunter::ExitFlyToFleePos), nullptr, nullptr, nullptr, STATE_ENABLED);
     SetStateFn(STATE_FLY_FOLLOW_ROADS, static_cast<StepFn>(&Hunter::UpdateFlyFollowRoads),
                static_cast<TransitionFn>(&Hunter::EnterFlyFollowRoads),
                static_cast<TransitionFn>(&Hunter::ExitFlyFollowRoads), nullptr, nullptr, nullptr, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_WALK_ON_WALL>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_SHOCK_WAVE>{}, STATE_ENABLED);
-    hold(std::integral_constant<uint32_t, STATE_FIGHT_CAT_AND_MOUSE>{}, kNoParent);
-    hold(std::integral_constant<uint32_t, STATE_FIGHT_VN_ON_ME>{}, kNoParent);
-    SetStateFn(STATE_SFX_FLY, static_cast<StepFn>(&Hunter::UpdateSFXFly), static_cast<TransitionFn>(&Hunter::EnterSFXFly),
-               static_cast<TransitionFn>(&Hunter::ExitSFXFly), nullptr, nullptr, nullptr, kNoParent);
+    SetStateFn(STATE_WALK_ON_WALL, static_cast<StepFn>(&Hunter::UpdateWalkOnWall),
+               static_cast<TransitionFn>(&Hunter::EnterWalkOnWall), static_cast<TransitionFn>(&Hunter::ExitWalkOnWall),
+               nullptr, nullptr, nullptr, STATE_ENABLED);
+    SetStateFn(STATE_SHOCK_WAVE, static_cast<StepFn>(&Hunter::UpdateShockWave),
+               static_cast<TransitionFn>(&Hunter::EnterShockWave), static_cast<TransitionFn>(&Hunter::ExitShockWave),
+               nullptr, nullptr, nullptr, STATE_ENABLED);
+    SetStateFn(STATE_FIGHT_CAT_AND_MOUSE, static_cast<StepFn>(&Hunter::UpdateFightCatAndMouse),
+               static_cast<TransitionFn>(&Hunter::EnterFightCatAndMouse),
+               static_cast<TransitionFn>(&Hunter::ExitFightCatAndMouse), nullptr, nullptr, nullptr, kNoParent);
+    SetStateFn(STATE_FIGHT_VN_ON_ME, static_cast<StepFn>(&Hunter::UpdateFightVNOnMe),
+               static_cast<TransitionFn>(&Hunter::EnterFightVNOnMe),
+               static_cast<TransitionFn>(&Hunter::ExitFightVNOnMe), nullptr, nullptr, nullptr, kNoParent);
+    SetStateFn(STATE_SFX_FLY, static_cast<StepFn>(&Hunter::UpdateSFXFly),
+               static_cast<TransitionFn>(&Hunter::EnterSFXFly), static_cast<TransitionFn>(&Hunter::ExitSFXFly), nullptr,
+               nullptr, nullptr, kNoParent);
     SetStateFn(STATE_SFX_GROUND, nullptr, static_cast<TransitionFn>(&Hunter::EnterSFXGround),
                static_cast<TransitionFn>(&Hunter::ExitSFXGround), nullptr, nullptr, nullptr, kNoParent);
     SetStateFn(STATE_STREET_CRASH, static_cast<StepFn>(&Hunter::UpdateStreetCrash),
@@ -388,6 +376,9 @@ void Hunter::Activate()
     mfFightPacing = 0.0f;
     mfAttackTimer = 0.0f;
     miAttackSequence = kNoAttackSequence;
+    mfCameraRoll = 0.0f;
+    mfStagingWeight = 0.0f;
+    UpdateWeb();
 }
 
 void Hunter::Deactivate()
@@ -424,6 +415,7 @@ void Hunter::HandleHit(const HitData& hit)
     mfTimeSinceHit = 0.0f;
     if (smfCameraRotationY[muiHunterIndex] != 0.0f)
         ClaimFreeCameraPair();
+    UpdateWeb();
 }
 
 // The pair moves to the first slot whose Y angle is 0; its own slot is
@@ -567,6 +559,8 @@ void Hunter::PreUpdateEnabled(float dt)
     SmoothHeroDirection(dt);
     mfTimeSinceHit += dt;
     UpdateEngagementDistance(dt);
+    SetupPositionCriteria(mCriteria);
+    ExpandWallNodes(mCriteria);
 }
 
 void Hunter::PostUpdateEnabled(float dt)
@@ -594,6 +588,7 @@ void Hunter::UpdateAfterPhysic()
         gpAPI3dObj->MotionTrailSetPause(kSelf, nullptr, paused, i);
     }
     UpdateBodyParts(mfLastDt);
+    DriveCamera(mfLastDt);
 }
 
 // The hunter does not turn while the hero aims at its next web-rush point.
@@ -705,6 +700,12 @@ void Hunter::SelectVariant()
         mahVariantCurves[i] =
             name != kNoName ? GLAPIResource::FindResourceFromCRC(CM_RESOURCE_CURVE, name) : kNoResourceHandle;
     }
+    mAttackCurve = Curve();
+    if (variant != nullptr && variant->Covers(kVariantAttackCurve, sizeof(GLCurveArgs))) {
+        const auto* keys =
+            reinterpret_cast<const GLCurveArgs*>(reinterpret_cast<const uint8_t*>(variant) + kVariantAttackCurve);
+        mAttackCurve.Initialize(keys, *variant);
+    }
     mfFightPacing = std::min(mfFightPacing, kfMaxPacingOnVariantChange);
 }
 
@@ -718,7 +719,7 @@ void Hunter::PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, u
 {
     if (resourceName == kNoName)
         return;
-    const ResourceHandle resource = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, resourceName);
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, resourceName);
     if (resource == kNoResourceHandle)
         return;
     AnimTreeHelper tree(AnimTreeHelper::kOwnTree, kSelf);
@@ -726,6 +727,11 @@ void Hunter::PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, u
         return;
     tree.Play(kAnimLayer, resource, flags, static_cast<uint8_t>(transition), blend, kPlayStart, kPlaySpeed, kPlayWeight,
               kPlayLastWord);
+}
+
+void Hunter::PlayArgAnimation(size_t offset)
+{
+    PlayAnimation(Arg(offset), kPlayFlagsAtOnce, kBlendTime, kTransitionBlend);
 }
 
 void Hunter::ReleaseCameraFocus()
@@ -821,6 +827,7 @@ uint32_t Hunter::HandleMessage(uint32_t id, void* data)
         UpdateAfterPhysic();
         return 1;
     case kMsgCameraStaging:
+        StagedEventCamera();
         return 1;
     case HitData::kMsgHit:
         if (data != nullptr)

@@ -14,12 +14,16 @@
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterBodyPart.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_MissileModule.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
 #include "Gamelogic/BaseVantor/Object/StagedEventModule.h"
 #include "Gamelogic/Common/Audio/VariableSFX.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
-#include "Gamelogic/Main/Math/CubicBezierHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/CubicBezierHelper.h"
+#include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 class CarWaypointConnection;
@@ -92,6 +96,7 @@ public:
     static constexpr size_t kArgActivateActions = 12;
     static constexpr size_t kArgDeactivateActions = 16;
     static constexpr size_t kArgVariants = 20;
+    static constexpr size_t kArgShockWaveTemplate = 24;
     static constexpr size_t kArgFlySound = 28;
     static constexpr size_t kArgEmitter = 32;
     static constexpr size_t kArgImpactSound = 36;
@@ -99,15 +104,24 @@ public:
     static constexpr size_t kArgMainColPrim = 44;
     static constexpr size_t kArgBaseAnim = 48;
     static constexpr size_t kArgPhysicCache = 56;
+    static constexpr size_t kArgWallWalkAnim = 60;
+    static constexpr size_t kArgCrawlStartActions = 76;
+    static constexpr size_t kArgCrawlEndActions = 80;
+    static constexpr size_t kArgOnWallActions = 84;
+    static constexpr size_t kArgHideFlyAnim = 112;
+    static constexpr size_t kArgFrontFlyAnim = 116;
+    static constexpr size_t kArgRoadAnim = 120;
     static constexpr size_t kArgGrindBounceParams = 124;
     static constexpr size_t kArgImpactEffect = 128;
     static constexpr size_t kArgSecondSound = 132;
     static constexpr size_t kArgMessageActions = 196;
     static constexpr size_t kArgControl = 212;
     static constexpr size_t kArgDamageLimitActions = 220;
+    static constexpr size_t kArgWebPartTemplate = 224;
     static constexpr size_t kArgStagedEvents = 228;
     static constexpr size_t kArgPointOfferedActions = 216;
     static constexpr size_t kArgWebRushHitActions = 240;
+    static constexpr size_t kArgHoverAnim = 244;
     // State blocks: a block array whose first element holds the enter and
     // exit actions.
     static constexpr size_t kStateBlockEnter = 12;
@@ -120,7 +134,13 @@ public:
     static constexpr size_t kVariantOutOfViewSpeedCurve = 16;
     static constexpr size_t kVariantEngagementCurve = 56;
     static constexpr uint32_t kVariantCurveCount = 3;
+    static constexpr size_t kVariantWallTime = 28;
     static constexpr size_t kVariantShockDelay = 32;
+    static constexpr size_t kVariantShockTotalTime = 36;
+    static constexpr size_t kVariantShockHiddenTime = 40;
+    // The attack curve's key record: attack numbers over the pacing time.
+    static constexpr size_t kVariantAttackCurve = 44;
+    static constexpr size_t kVariantWebRushTime = 72;
     static constexpr size_t kVariantDamageLimit = 60;
     static constexpr size_t kVariantDamagePerHit = 64;
 
@@ -180,6 +200,11 @@ public:
     static constexpr uint32_t kMsgBeaten = 0x376B76F8;        // to the control
     static constexpr uint32_t kMsgDeactivated = 0x524C9DA5;   // to the own object
     static constexpr uint32_t kMsgGetHeroTarget = 0x8D22CB7A; // handle out, to the hero
+    static constexpr uint32_t kMsgHeroMainModuleType = CameraWebRush::kMsgHeroGetMainModuleType; // u32 out
+    // Attacks of the weapon modules, posted to the own object.
+    static constexpr uint32_t kMsgStartAttack = Hunter_ProjectileModule::kMsgStart; // u32 attack number less one
+    static constexpr uint32_t kMsgStopAttack = Hunter_ProjectileModule::kMsgStop;
+    static constexpr uint32_t kMsgExpireAttack = Hunter_MissileModule::kMsgExpire;
     // The 4 s single-shot timer after a counted web-rush hit.
     static constexpr uint32_t kTimerUnavailable = 0x00BCB848;
 
@@ -339,6 +364,38 @@ public:
     void UpdateWebRushHotSpots(float dt);
     BXMatrix4 GetSafeWebRushBackFrame(const BXMatrix4& frame, float blend, bool useHeroBone) const;
 
+    // Wall walking.
+    // Once per engine frame for all hunters: a few probes grow the graph,
+    // then the nodes are rated.
+    void ExpandWallNodes(const PosRejectionCriteria& criteria);
+    void RateWallNodes(const PosRejectionCriteria& criteria);
+    static bool CheckMoveOnWall(const BXVector3& from, const BXVector3& offset, const BXVector3& normal,
+                                BXVector3& position, BXVector3& normalOut);
+    bool CheckMoveToWall(const BXVector3& from, const BXVector3& vector, const BXVector3& normal, BXVector3& position,
+                         BXVector3& normalOut) const;
+    bool FindBestWallPos(float dt, bool check);
+    WallNode* GetCurrentWallNode() const { return mpCurrentWallNode; }
+    WallNode* GetTargetWallNode() const { return mpTargetWallNode; }
+    float GetWallTime() const { return mfWallTime; }
+    uint8_t GetWallSubState() const { return mucWallSubState; }
+    static uint32_t GetWallNodesUserCount() { return smuiWallNodesUserCount; }
+    // The link of the neighbour that points back.
+    static constexpr uint32_t skuiNewNeighborIndex[WALL_LINK_COUNT] = {1, 0, 3, 2, 4};
+
+    // Fight pacing: true when the pacing wrapped.
+    bool UpdateAttackSequence(float dt, const Curve& curve);
+    int32_t GetAttackSequence() const { return miAttackSequence; }
+    float GetFightPacing() const { return mfFightPacing; }
+    void SetFightPacing(float pacing) { mfFightPacing = pacing; }
+    void UpdateWeb();
+    void DriveCamera(float dt);
+    void StagedEventCamera();
+    float GetCameraRoll() const { return mfCameraRoll; }
+    float GetStagingWeight() const { return mfStagingWeight; }
+    GameObjHandle GetShockWave() const { return mhShockWave; }
+    uint8_t GetShockSubState() const { return mucShockSubState; }
+    const BXVector3& GetSlamPoint() const { return mSlamPoint; }
+
     // Flight and positioning.
     void SetupPositionCriteria(PosRejectionCriteria& criteria) const;
     uint32_t CheckPosValidity(const BXVector3& position, const BXVector3& direction,
@@ -413,6 +470,12 @@ public:
     static WallNode smWallNodes[kMaxWallNodes];
     static inline uint32_t smuiWallNodeCount = 0;
     static inline uint32_t smuiWallSearchStamp = 0;
+    static inline uint32_t smuiWallNodesUpdateFrame = 0;
+    static inline uint32_t smuiWallNodesUserCount = 0;
+    static inline uint32_t smuiLastWallNodeIndex = 0;
+    static inline uint32_t smuiLastWallNodeNeighborIndex = 0;
+    static inline uint32_t smuiRateWallNodeIndex = 0;
+    static inline uint32_t smuiWaitForCacheUpdateFrameCount = 0;
     // The camera angle pairs every activation starts from, in radians.
     static const float skfStartCameraRotationX[kCameraPairCount];
     static const float skfStartCameraRotationY[kCameraPairCount];
@@ -421,10 +484,6 @@ public:
     static const float skfInCameraCosCone;
 
 private:
-    template <uint32_t State>
-    void EnterHold(uint32_t previous);
-    template <uint32_t State>
-    void ExitHold(uint32_t next);
     void PreUpdateEnabled(float dt);
     void PostUpdateEnabled(float dt);
     void UpdateAfterPhysic();
@@ -479,6 +538,45 @@ private:
     void EnterSFXGround(uint32_t previous);
     void ExitSFXGround(uint32_t next);
 
+    // Wall walking.
+    void ProbeWallLink(WallNode& node, uint32_t link);
+    void EnterFlyToWall(uint32_t previous);
+    void UpdateFlyToWall(float dt);
+    void ExitFlyToWall(uint32_t next);
+    void EnterWalkOnWall(uint32_t previous);
+    void UpdateWalkOnWall(float dt);
+    void ExitWalkOnWall(uint32_t next);
+    void UpdateWallCrawl(float dt, BXVector3& position);
+    void UpdateWallJump(float dt, BXVector3& position, BXVector3& up);
+    bool SeedWallNode();
+    void ChooseWallTarget();
+    void CheckWallTime(float dt);
+    uint32_t HeroMainModuleType() const;
+    void AdvanceWallPath();
+
+    // Fight.
+    void EnterFightCatAndMouse(uint32_t previous);
+    void UpdateFightCatAndMouse(float dt);
+    void ExitFightCatAndMouse(uint32_t next);
+    bool TryShockWave();
+    void EnterFightVNOnMe(uint32_t previous);
+    void UpdateFightVNOnMe(float dt);
+    void ExitFightVNOnMe(uint32_t next);
+    void EnterShockWave(uint32_t previous);
+    void UpdateShockWave(float dt);
+    void ExitShockWave(uint32_t next);
+    void CircleSlamPoint(float dt);
+    void EnterFlyToShockWave(uint32_t previous);
+    void UpdateFlyToShockWave(float dt);
+    void ExitFlyToShockWave(uint32_t next);
+    bool IsControlBusy() const;
+    void PostSelf(uint32_t id, const void* data, uint32_t size) const;
+    void UpdateCameraRoll(float dt, bool& inView);
+    void UpdateCameraFocus(bool inView);
+    void FocusCamera();
+    BXMatrix4 HeroBoneFrame(uint32_t bone) const;
+    float VariantFloat(size_t offset, float fallback) const;
+
     // identifier: the hunter's place among the control's hunters.
     void LoadModules(uint32_t identifier);
     template <class Module, class Args>
@@ -503,6 +601,8 @@ private:
     // The variant of the difficulty index; past the last variant, the last.
     const BaseArgs* VariantOf(int32_t index) const;
     void PlayAnimation(uint32_t resourceName, uint32_t flags, float blend, uint32_t transition);
+    // The animation named at the argument offset, blended in.
+    void PlayArgAnimation(size_t offset);
     void ClaimFreeCameraPair();
     void ReleaseCameraFocus();
     void SetBodyPartsActive(bool on);
@@ -573,6 +673,35 @@ private:
     uint32_t muiTrailIndex = 0;
     StagedEventModule<Hunter> mStagedEvent;
     uint8_t mucCrashStep = 0;
+    // The position rules of this frame.
+    PosRejectionCriteria mCriteria;
+    // Wall walking.
+    WallNode* mpCurrentWallNode = nullptr;
+    WallNode* mpTargetWallNode = nullptr;
+    float mfWallTime = 0.0f;
+    uint8_t mucWallSubState = 0;
+    float mfWallSubStateTime = 0.0f;
+    BXVector3 mWallNormal;
+    BXVector3 mWallVelocity;
+    BXVector3 mWallBlendStart;
+    // Fight.
+    Curve mAttackCurve;
+    float mfFightTime = 0.0f;
+    uint8_t mucFightSubState = 0;
+    uint8_t mucShockSubState = 0;
+    float mfShockHiddenTime = 0.0f;
+    float mfShockTotalTime = 0.0f;
+    float mfShockAngle = 0.0f;
+    GameObjHandle mhShockWave = kNoGameObjHandle;
+    BXVector3 mSlamPoint;
+    float mfCameraRoll = 0.0f;
+    // Camera staging: weight and the staged frame of the hero's camera bone.
+    float mfStagingWeight = 0.0f;
+    BXMatrix4 mStagingFrame;
+    BXVector3 mStagingCameraPos;
+    BXVector3 mStagingLookAt;
+    BXVector3 mStagingReference;
+    BXVector3 mStagingOffset;
     StaticArray<WallNode*, kMaxWallNodes> mWallPath;
     // The wall-node map: the first node of each bucket and the next of each
     // node, as index plus one (0 for none).

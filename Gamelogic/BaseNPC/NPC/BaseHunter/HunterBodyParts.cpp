@@ -67,10 +67,14 @@ constexpr uint32_t CountOf(const BonePair (&)[N])
 
 // In the order the parts are made; parts 2 and 3 share one template.
 constexpr PartLayout kParts[Hunter::kBodyPartCount] = {
-    {0, FROM_SETTINGS, 40, false, kPart0, CountOf(kPart0)}, {1, FROM_SETTINGS, 32, false, kPart1, CountOf(kPart1)},
-    {4, FROM_SETTINGS, 56, false, kPart4, CountOf(kPart4)}, {2, FROM_SETTINGS, 48, false, kPart2, CountOf(kPart2)},
-    {3, FROM_SETTINGS, 48, false, kPart3, CountOf(kPart3)}, {5, FROM_ARGS, 232, false, kPart5, CountOf(kPart5)},
-    {6, FROM_ARGS, 236, true, kPart6, CountOf(kPart6)},     {7, FROM_ARGS, 224, true, kPart7, CountOf(kPart7)},
+    {0, FROM_SETTINGS, 40, false, kPart0, CountOf(kPart0)},
+    {1, FROM_SETTINGS, 32, false, kPart1, CountOf(kPart1)},
+    {4, FROM_SETTINGS, 56, false, kPart4, CountOf(kPart4)},
+    {2, FROM_SETTINGS, 48, false, kPart2, CountOf(kPart2)},
+    {3, FROM_SETTINGS, 48, false, kPart3, CountOf(kPart3)},
+    {5, FROM_ARGS, 232, false, kPart5, CountOf(kPart5)},
+    {6, FROM_ARGS, 236, true, kPart6, CountOf(kPart6)},
+    {7, FROM_ARGS, Hunter::kArgWebPartTemplate, true, kPart7, CountOf(kPart7)},
 };
 
 constexpr unsigned int kCopyPlain = 0;
@@ -103,24 +107,26 @@ void Hunter::InitializeBodyParts(const HunterInfo* info)
     for (const PartLayout& layout : kParts) {
         BU_ASSERT(layout.index < kBodyPartCount, "body part index past the table");
         maBodyParts[layout.index].Release();
-        const uint32_t name = layout.source == FROM_SETTINGS
-                                  ? (settings != nullptr ? settings->ReadField<uint32_t>(layout.offset, kNoName) : kNoName)
-                                  : Arg(layout.offset);
+        const uint32_t name =
+            layout.source == FROM_SETTINGS
+                ? (settings != nullptr ? settings->ReadField<uint32_t>(layout.offset, kNoName) : kNoName)
+                : Arg(layout.offset);
         const GameObjHandle source =
             name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name) : kNoGameObjHandle;
         if (source == kNoGameObjHandle)
             continue;
-        const GameObjHandle copy = GLAPIGameObj::Copy(source, nullptr, nullptr, kCopyPlain);
+        const GameObjHandle copy = gpAPIGameObj->Copy(source, nullptr, nullptr, kCopyPlain);
         if (copy == kNoGameObjHandle)
             continue;
         gpAPI3dObj->SetCamVelocityMaskObj(copy, nullptr, true);
+        InitializeColPrim(copy, false);
         if (layout.redirected)
             gpAPILogic->RedirectMessageHandler(copy, nullptr, mhSelf, nullptr);
         BonePairs pairs;
         for (uint32_t i = 0; i < layout.pairCount; ++i) {
             const BonePair& pair = layout.pairs[i];
-            pairs.PushBack({GLAPI3dObj::FindBoneIndexFromCRC(copy, nullptr, pair.part),
-                            GLAPI3dObj::FindBoneIndexFromCRC(mhSelf, nullptr, pair.hunter)});
+            pairs.PushBack({gpAPI3dObj->FindBoneIndexFromCRC(copy, nullptr, pair.part),
+                            gpAPI3dObj->FindBoneIndexFromCRC(mhSelf, nullptr, pair.hunter)});
         }
         maBodyParts[layout.index].Initialize(copy, mhSelf, pairs);
     }
@@ -160,7 +166,7 @@ void Hunter::InitializeMotionTrail()
     if (source == kNoGameObjHandle)
         return;
     GLAPIGameObj::Activate(source, nullptr, kActivateOff);
-    mhEmitter = GLAPIGameObj::Copy(source, nullptr, nullptr, kCopyPlain);
+    mhEmitter = gpAPIGameObj->Copy(source, nullptr, nullptr, kCopyPlain);
     if (mhEmitter == kNoGameObjHandle)
         return;
     GLAPIGameObj::Activate(mhEmitter, nullptr, GLAPIGameObj::kActivateOn);

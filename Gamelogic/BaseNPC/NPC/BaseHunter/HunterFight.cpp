@@ -1,5 +1,8 @@
-// The hunter's part of the fight: the web-rush points it carries and offers
-// to the hero, and the crash into the street once it is beaten.
+// The hunter's part of the fight: the two fight states that drive its
+// movement, the pacing of its weapon modules, the ground-slam shock wave one
+// hunter at a time, the web-rush points it carries and offers to the hero,
+// the web growing on its body, and the crash into the street once it is
+// beaten.
 #include <algorithm>
 #include <cmath>
 
@@ -7,15 +10,48 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
+#include "Gamelogic/BaseNPC/Manager/HunterControl.h"
+#include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_StagedEvent.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
+
+// Fight states.
+constexpr float kfShockWaveInViewTime = 1.0f;
+constexpr uint8_t kVNOnMeWaitRelease = 0;
+constexpr uint8_t kVNOnMeReleased = 1;
+constexpr float kfVNOnMeReleaseTime = 0.5f;
+constexpr uint32_t kHeroCustomLayer = 0;
+constexpr uint32_t kAttackStopped = 0;
+
+// Shock wave.
+constexpr uint8_t kShockWaiting = 0;
+constexpr uint8_t kShockRunning = 1;
+constexpr uint8_t kShockEnded = 2;
+constexpr float kfShockEndTime = 1.5f;
+constexpr float kfPacingAfterShockWave = -3.0f;
+constexpr float kfCircleRadius = 1.5f;
+constexpr float kfCircleRate = 8.0f;
+constexpr uint8_t kShockNotHarmless = 0;
+constexpr unsigned int kCopyPlain = 0;
+
+// Web stages on the body: materials and their animations, shown at each
+// quarter of the damage limit.
+constexpr uint32_t kWebStageCount = 4;
+constexpr uint32_t kWebBodyPart = 7;
+constexpr uint32_t kWebMaterials[kWebStageCount] = {0x52D8FA90, 0xCBD1AB2A, 0xBCD69BBC, 0x22B20E1F};
+constexpr uint32_t kWebMaterialAnims[kWebStageCount] = {0x696F9D61, 0xC87FA591, 0x1E5F4FFE, 0x512ED230};
+constexpr uint32_t kWebStageQuarters[kWebStageCount] = {1, 2, 3, 4};
+constexpr uint32_t kQuarters = 4;
+constexpr uint32_t kWebAnimFlags = 0;
 
 // Web-rush points.
 constexpr float kfPointDrop = 3.0f;
@@ -301,4 +337,287 @@ void Hunter::ExitStreetCrash(uint32_t)
     SetNextModule(nullptr, SLOT_GRIND_BOUNCE);
     mpCarConnection = nullptr;
     muiHunterFlags &= ~kFlagUnavailable;
+}
+
+// --- Fight states ---------------------------------------------------------------------
+
+float Hunter::VariantFloat(size_t offset, float fallback) const
+{
+    const BaseArgs* variant = mpVariant != nullptr ? mpVariant : VariantOf(miDifficultyIndex);
+    return variant != nullptr ? variant->ReadField<float>(offset, fallback) : fallback;
+}
+
+void Hunter::PostSelf(uint32_t id, const void* data, uint32_t size) const
+{
+    gpAPILogic->PostMessage(kSelf, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
+}
+
+// A hunter the camera has not spotted yet counts every hunter as busy.
+bool Hunter::IsControlBusy() const
+{
+    uint8_t busy = 0;
+    if (mhControl != kNoGameObjHandle)
+        gpAPILogic->SendMessage(mhControl, nullptr, HunterControl::kMsgGetBusy, &busy);
+    return busy != 0 || (muiHunterFlags & kFlagSpotted) == 0;
+}
+
+// The attack number is the curve's value at the pacing time; a change
+// starts that attack (or stops firing at 0). A waiting pacing or a busy
+// control stops firing.
+bool Hunter::UpdateAttackSequence(float dt, const Curve& curve)
+{
+    const bool busy = IsControlBusy();
+    if (mfFightPacing >= 0.0f && !busy) {
+        const float value = curve.Sample(mfFightPacing);
+        const int32_t n = value > 0.0f ? static_cast<int32_t>(static_cast<uint32_t>(value)) : 0;
+        if (n != miAttackSequence) {
+            miAttackSequence = n;
+            if (n > 0) {
+                const uint32_t attack = static_cast<uint32_t>(n - 1);
+                PostSelf(kMsgStartAttack, &attack, sizeof(attack));
+            } else {
+                PostSelf(kMsgStopAttack, nullptr, 0);
+            }
+        }
+    } else {
+        miAttackSequence = kAttackStopped;
+        PostSelf(kMsgStopAttack, nullptr, 0);
+    }
+    mfFightPacing += dt;
+    if (mfFightPacing <= curve.GetMaxTime())
+        return false;
+    mfFightPacing = 0.0f;
+    return true;
+}
+
+void Hunter::EnterFightCatAndMouse(uint32_t)
+{
+    FireStateActions(STATE_FIGHT_CAT_AND_MOUSE, kStateBlockEnter);
+    mfFightPacing = std::min(mfFightPacing, 0.0f);
+    miAttackSequence = kNoAttackSequence;
+}
+
+// The ordinary fight: the web-rush phase and a hero rushing at the hunter
+// come first, then the shock wave when it is this hunter's turn, else a
+// wall or the place in front of the hero. The guns are paced every frame.
+void Hunter::UpdateFightCatAndMouse(float dt)
+{
+    mfFightTime += dt;
+    const uint32_t move = GetCurrentState(SLOT_MOVE);
+    if ((muiHunterFlags & kFlagWebRushPhase) != 0) {
+        SetNextState(STATE_FIGHT_VN_ON_ME, SLOT_FIGHT);
+    } else if (VNWebRushMe()) {
+        SetNextState(STATE_FLY_FOLLOW_ROADS, SLOT_MOVE);
+    } else if (!TryShockWave()) {
+        if (FindBestWallPos(dt, true)) {
+            if (move != STATE_FLY_TO_WALL && move != STATE_WALK_ON_WALL)
+                SetNextState(STATE_FLY_TO_WALL, SLOT_MOVE);
+        } else {
+            SetNextState(STATE_FLY_IN_FRONT_VN, SLOT_MOVE);
+        }
+    }
+    UpdateAttackSequence(dt, mAttackCurve);
+}
+
+// The shock wave goes to one hunter at a time, after the shared delay, to a
+// hunter in view for a while that nobody rushes at, and only while no
+// hunter is busy.
+bool Hunter::TryShockWave()
+{
+    const bool ownerFree = smhFGFOwner == kNoGameObjHandle || smhFGFOwner == mhSelf;
+    if (!ownerFree || smfDelayBeforeNextFGFAttack > 0.0f || mfInViewTime < kfShockWaveInViewTime || VNWebRushMe() ||
+        (muiHunterFlags & kFlagPointOffered) != 0)
+        return false;
+    uint8_t busy = 0;
+    if (mhControl != kNoGameObjHandle)
+        gpAPILogic->SendMessage(mhControl, nullptr, HunterControl::kMsgGetBusy, &busy);
+    if (busy != 0)
+        return false;
+    smhFGFOwner = mhSelf;
+    const uint32_t move = GetCurrentState(SLOT_MOVE);
+    if (move != STATE_FLY_TO_SHOCK_WAVE && move != STATE_SHOCK_WAVE && move != STATE_EXPLOSION)
+        SetNextState(STATE_SHOCK_WAVE, SLOT_MOVE);
+    return true;
+}
+
+void Hunter::ExitFightCatAndMouse(uint32_t)
+{
+    miAttackSequence = kAttackStopped;
+    PostSelf(kMsgExpireAttack, nullptr, 0);
+    PostSelf(kMsgStopAttack, nullptr, 0);
+    FireStateActions(STATE_FIGHT_CAT_AND_MOUSE, kStateBlockExit);
+}
+
+void Hunter::EnterFightVNOnMe(uint32_t)
+{
+    FireStateActions(STATE_FIGHT_VN_ON_ME, kStateBlockEnter);
+    mucFightSubState = kVNOnMeWaitRelease;
+    mfFightTime = 0.0f;
+    muiHunterFlags &= ~kFlagWebRushOvertime;
+    SetNextState(STATE_FLY_FOLLOW_ROADS, SLOT_MOVE);
+}
+
+// The web-rush phase: the hunter follows the streets while the hero rushes
+// at it; past the variant's time the hero plays his custom layer. Once the
+// control lets go, the ordinary fight resumes, or, during a staged event,
+// the shock wave.
+void Hunter::UpdateFightVNOnMe(float dt)
+{
+    mfFightTime += dt;
+    if (mfFightTime > VariantFloat(kVariantWebRushTime, 0.0f) &&
+        (muiHunterFlags & (kFlagExactStreets | kFlagWebRushOvertime)) == 0) {
+        muiHunterFlags |= kFlagWebRushOvertime;
+        if (mStagedEvent.GetHeroModule() != nullptr)
+            mStagedEvent.GetHeroModule()->HeroPlayCustomEventLayer(kHeroCustomLayer);
+    }
+    if (mucFightSubState == kVNOnMeWaitRelease) {
+        if ((muiHunterFlags & kFlagVNWebRushMe) == 0) {
+            mucFightSubState = kVNOnMeReleased;
+            mfFightTime = 0.0f;
+        }
+        return;
+    }
+    if (mfFightTime <= kfVNOnMeReleaseTime)
+        return;
+    if ((muiHunterFlags & kFlagStagedEventRuns) == 0) {
+        SetNextState(STATE_FIGHT_CAT_AND_MOUSE, SLOT_FIGHT);
+        return;
+    }
+    SetNextState(kNoState, SLOT_FIGHT);
+    SetNextState(STATE_SHOCK_WAVE, SLOT_MOVE);
+}
+
+void Hunter::ExitFightVNOnMe(uint32_t)
+{
+    FireStateActions(STATE_FIGHT_VN_ON_ME, kStateBlockExit);
+    muiHunterFlags &= ~kFlagStagedEventRuns;
+}
+
+// --- Shock wave -----------------------------------------------------------------------
+
+// The hunter slams where it is: a copy of the shock-wave template waits
+// there, harmless, until the hunter has been out of the hero's sight long
+// enough or the total time is over.
+void Hunter::EnterShockWave(uint32_t)
+{
+    SetNextState(STATE_SFX_GROUND, SLOT_SOUND);
+    FireStateActions(STATE_SHOCK_WAVE, kStateBlockEnter);
+    PlayArgAnimation(kArgBaseAnim);
+    mSlamPoint = FrameRow(mFrame, 3);
+    mhShockWave = kNoGameObjHandle;
+    const uint32_t name = Arg(kArgShockWaveTemplate);
+    const GameObjHandle shockTemplate =
+        name != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name) : kNoGameObjHandle;
+    if (shockTemplate != kNoGameObjHandle)
+        mhShockWave = gpAPIGameObj->Copy(shockTemplate, nullptr, nullptr, kCopyPlain);
+    if (mhShockWave != kNoGameObjHandle) {
+        GLAPIGameObj::Activate(mhShockWave, nullptr, GLAPIGameObj::kActivateOn);
+        const BUVector3 at = mSlamPoint;
+        GLAPIGameObj::SetPos(mhShockWave, nullptr, nullptr, nullptr, &at);
+        BossShockwave::StartData start;
+        start.mhSource = mhSelf;
+        gpAPILogic->SendMessage(mhShockWave, nullptr, BossShockwave::kMsgStart, &start);
+    }
+    mFlightVelocity = BXVector3();
+    mfShockHiddenTime = VariantFloat(kVariantShockHiddenTime, 0.0f);
+    mfShockTotalTime = VariantFloat(kVariantShockTotalTime, 0.0f);
+    muiHunterFlags |= kFlagUnavailable;
+    SetNextState(kNoState, SLOT_FIGHT);
+    mucShockSubState = kShockWaiting;
+    mfStateTime = 0.0f;
+    mfShockAngle = 0.0f;
+}
+
+void Hunter::UpdateShockWave(float dt)
+{
+    mfStateTime += dt;
+    CircleSlamPoint(dt);
+    switch (mucShockSubState) {
+    case kShockWaiting: {
+        BXVector3 blocked;
+        const BXVector3 centre = FrameRow(mFrame, 3);
+        if (VisibilityRayCast(centre, FrameRow(smVNFrame, 3) - centre, blocked, 0.0f))
+            mfShockHiddenTime -= dt;
+        mfShockTotalTime -= dt;
+        if (mfShockHiddenTime >= 0.0f && mfShockTotalTime >= 0.0f)
+            return;
+        gpAPILogic->PostMessage(mhShockWave, nullptr, BossShockwave::kMsgBuildUp, nullptr, 0,
+                                ENGINE_STATE_CURRENT_PHASE);
+        const uint8_t harmless = kShockNotHarmless;
+        gpAPILogic->PostMessage(mhShockWave, nullptr, BossShockwave::kMsgHarmless, &harmless, sizeof(harmless),
+                                ENGINE_STATE_CURRENT_PHASE);
+        muiHunterFlags &= ~kFlagShockWaveEnded;
+        mucShockSubState = kShockRunning;
+        return;
+    }
+    case kShockRunning:
+        // A copy that never existed or is gone can no longer report its end.
+        if (mhShockWave == kNoGameObjHandle || gpAPIGameObj->IsKilled(mhShockWave, nullptr))
+            muiHunterFlags |= kFlagShockWaveEnded;
+        if ((muiHunterFlags & kFlagShockWaveEnded) == 0)
+            return;
+        mucShockSubState = kShockEnded;
+        mfStateTime = 0.0f;
+        return;
+    default:
+        if (mfStateTime <= kfShockEndTime)
+            return;
+        mfFightPacing = kfPacingAfterShockWave;
+        SetNextState(STATE_FLY_IN_FRONT_VN, SLOT_MOVE);
+        return;
+    }
+}
+
+// Round the slam point, facing along its own forward axis.
+void Hunter::CircleSlamPoint(float dt)
+{
+    PlayArgAnimation(kArgHoverAnim);
+    if (!HasHeightMap())
+        return;
+    mfShockAngle += kfCircleRate * dt;
+    const BXVector3 target =
+        mSlamPoint + BXVector3(std::cos(mfShockAngle), 0.0f, std::sin(mfShockAngle)) * kfCircleRadius;
+    const BXVector3 point = ComputeFlyPath(target, true);
+    ComputeFlyMove(point, FrameRow(mFrame, 3) + FrameRow(mFrame, 2), mfDistanceLeft, dt);
+}
+
+// The shock wave belongs to nobody again after the shared delay. A hunter
+// being switched off, or beaten into the crash meanwhile, does not resume
+// its fight: the fight would take it out of the crash at once.
+void Hunter::ExitShockWave(uint32_t next)
+{
+    smfDelayBeforeNextFGFAttack = VariantFloat(kVariantShockDelay, 0.0f);
+    smhFGFOwner = kNoGameObjHandle;
+    if (next != kNoState && next != STATE_STREET_CRASH)
+        SetNextState(STATE_FIGHT_CAT_AND_MOUSE, SLOT_FIGHT);
+    FireStateActions(STATE_SHOCK_WAVE, kStateBlockExit);
+    muiHunterFlags &= ~kFlagUnavailable;
+}
+
+// --- Web on the body ------------------------------------------------------------------
+
+// No web without damage; each exact quarter of the damage limit shows its
+// stage.
+void Hunter::UpdateWeb()
+{
+    const GameObjHandle body = maBodyParts[kWebBodyPart].GetObject();
+    if (body == kNoGameObjHandle)
+        return;
+    if (muiDamage == 0) {
+        for (uint32_t material : kWebMaterials) {
+            const uint32_t index = gpAPI3dObj->FindMaterialIndexFromCRC(body, nullptr, material);
+            gpAPI3dObj->MaterialSetEnable(body, nullptr, index, false);
+        }
+        return;
+    }
+    const uint32_t limit = VariantField(kVariantDamageLimit, 0);
+    for (uint32_t i = 0; i < kWebStageCount; ++i) {
+        if (muiDamage != limit * kWebStageQuarters[i] / kQuarters)
+            continue;
+        const uint32_t index = gpAPI3dObj->FindMaterialIndexFromCRC(body, nullptr, kWebMaterials[i]);
+        gpAPI3dObj->MaterialSetEnable(body, nullptr, index, true);
+        const MaterialAnimHandle anim =
+            gpAPI3dObj->FindMaterialAnimHandleFromCRC(body, nullptr, index, kWebMaterialAnims[i]);
+        gpAPI3dObj->MaterialAnimPlay(body, nullptr, index, anim, kWebAnimFlags, kNoGameObjHandle, nullptr);
+    }
 }

@@ -12,8 +12,8 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
-#include "Engine/Physic/PSRedirector.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/PSRedirector.h"
 #include "Gamelogic/BaseNPC/Manager/WaypointManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
@@ -76,6 +76,13 @@ constexpr float kfMapMargin = 3.0f;
 constexpr float kfPathRise = 0.1f;
 constexpr float kfPathReuseDistance = 6.0f;
 constexpr unsigned int kPathCellsPerNode = 2;
+
+// The flight to a slam point.
+constexpr float kfSlamHeight = 3.5f;
+constexpr float kfSlamSphereRadius = 3.0f;
+constexpr float kfSlamApproach = 50.0f;
+constexpr float kfSlamPenalty = 1000000.0f;
+constexpr float kfSlamReach = 3.0f;
 
 // The search in front of the hero.
 constexpr float kfAnchorLift = 0.75f;
@@ -427,16 +434,15 @@ void Hunter::ComputeUp(float dt)
             const BXVector3 current = Row(mFrame, 1);
             up = current + (BXVector3(targetUp) - current) * std::min(kfUpTurnRate * dt, 1.0f);
         } else {
-            mLowPointVelocity = BXVector3(mLowPointVelocity.x * kPendulumDamping.x,
-                                          mLowPointVelocity.y * kPendulumDamping.y,
-                                          mLowPointVelocity.z * kPendulumDamping.z);
+            mLowPointVelocity =
+                BXVector3(mLowPointVelocity.x * kPendulumDamping.x, mLowPointVelocity.y * kPendulumDamping.y,
+                          mLowPointVelocity.z * kPendulumDamping.z);
             up = centre - (mLowPoint + mLowPointVelocity * dt + BXVector3(0.0f, -kfPendulumFall * dt, 0.0f));
         }
     } else {
         mfWebRushBlend = std::min(mfWebRushBlend + kfWebRushBlendRate * dt, 1.0f);
         mLowPointVelocity = mLowPointVelocity * kfWebRushDamping;
-        const BXVector3 moved =
-            mLowPoint + mLowPointVelocity * dt - BXVector3(0.0f, kfWebRushFall * dt * dt, 0.0f);
+        const BXVector3 moved = mLowPoint + mLowPointVelocity * dt - BXVector3(0.0f, kfWebRushFall * dt * dt, 0.0f);
         BXVector3 forward = Ground(Row(mFrame, 2));
         forward.TryNormalize();
         up = centre - moved + forward * (mfWebRushBlend * ((moved - centre) * forward));
@@ -593,7 +599,8 @@ void Hunter::FindBestFlyPos()
             for (int dx = -kAnchorCellReach; dx <= kAnchorCellReach; ++dx) {
                 const BXVector3 q = map.GetPos(column + dx, row + dz);
                 const float h = std::max(q.y + kfAnchorCellLift, anchor.y);
-                const float cost = kfAnchorHeightCost * std::fabs(anchor.y - h) + std::sqrt(GroundDistanceSq(anchor, q));
+                const float cost =
+                    kfAnchorHeightCost * std::fabs(anchor.y - h) + std::sqrt(GroundDistanceSq(anchor, q));
                 if (cost < best) {
                     best = cost;
                     chosen = BXVector3(q.x, h, q.z);
@@ -650,10 +657,10 @@ void Hunter::FindBestFlyPos()
         if (constrained)
             mReferenceDirection = Flattened(mReferenceDirection, U);
     }
-    const float outOfViewLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantOutOfViewLimit, kfNoLimit)
-                                                      : kfNoLimit;
-    const float speedLimit = mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit)
-                                                  : kfNoLimit;
+    const float outOfViewLimit =
+        mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantOutOfViewLimit, kfNoLimit) : kfNoLimit;
+    const float speedLimit =
+        mpVariant != nullptr ? mpVariant->ReadField<float>(kVariantHeroSpeedLimit, kfNoLimit) : kfNoLimit;
     // A hunter right above the hero has no direction of its own to start
     // from: every turn of a zero direction would stay zero.
     if (wall || mfOutOfViewTime > outOfViewLimit || smfVNLinearSpeed > speedLimit ||
@@ -700,6 +707,7 @@ void Hunter::FindBestFlyPos()
 void Hunter::EnterFlyInFrontVN(uint32_t)
 {
     EnterFlight(STATE_FLY_IN_FRONT_VN, 0);
+    PlayArgAnimation(kArgFrontFlyAnim);
     BXVector3 direction = Ground(Row(mFrame, 3) - Row(smVNFrame, 3));
     direction.TryNormalize();
     mReferenceDirection = direction;
@@ -715,6 +723,7 @@ void Hunter::UpdateFlyInFrontVN(float dt)
     const BXVector3 point = ComputeFlyPath(mTargetPos, true);
     const BXVector3 lookAt = (point + Row(smVNFrame, 3)) * 0.5f;
     ComputeFlyMove(point, lookAt, mfDistanceLeft, dt);
+    PlayArgAnimation(kArgHoverAnim);
 }
 
 void Hunter::ExitFlyInFrontVN(uint32_t)
@@ -747,7 +756,6 @@ void Hunter::UpdateHeroZone()
     smuiWorldStreetsZoneCount = 0;
     WaypointManager::ExploreWSZone(zone, kZoneExploreDepth, &Hunter::AddZone, nullptr);
 }
-
 
 // --- Hiding, fleeing, spawning --------------------------------------------------------
 
@@ -908,8 +916,8 @@ void Hunter::ComputeZonePath(const BXVector3& from, const BXVector3& to)
 void Hunter::UpdateTrace()
 {
     const GameObjHandle followed = (muiHunterFlags & kFlagWebRushPhase) != 0 ? mhControl
-                                   : muiWebRushPointCount != 0                ? mahWebRushPoints[0]
-                                                                              : kNoGameObjHandle;
+                                   : muiWebRushPointCount != 0               ? mahWebRushPoints[0]
+                                                                             : kNoGameObjHandle;
     if (followed == kNoGameObjHandle)
         return;
     BUVector3 position;
@@ -965,6 +973,7 @@ void Hunter::FlyAwayFromHero(const BXVector3& target, float dt)
 void Hunter::EnterFlyToHidePos(uint32_t)
 {
     EnterFlight(STATE_FLY_TO_HIDE_POS, kFlagToHidePos);
+    PlayArgAnimation(kArgHideFlyAnim);
 }
 
 void Hunter::UpdateFlyToHidePos(float dt)
@@ -984,6 +993,7 @@ void Hunter::ExitFlyToHidePos(uint32_t)
 void Hunter::EnterFlyToFleePos(uint32_t)
 {
     EnterFlight(STATE_FLY_TO_FLEE_POS, kFlagToFleePos);
+    PlayArgAnimation(kArgHideFlyAnim);
 }
 
 void Hunter::UpdateFlyToFleePos(float dt)
@@ -998,6 +1008,58 @@ void Hunter::UpdateFlyToFleePos(float dt)
 void Hunter::ExitFlyToFleePos(uint32_t)
 {
     ExitFlight(STATE_FLY_TO_FLEE_POS, kFlagToFleePos);
+}
+
+// --- Flying to a slam point -----------------------------------------------------------
+
+// The slam point is the centre of a listed street zone: the nearest one the
+// camera sees with the hunter's way to it clear of the hero and, during the
+// ordinary fight, one the hero cannot see.
+void Hunter::EnterFlyToShockWave(uint32_t)
+{
+    FireStateActions(STATE_FLY_TO_SHOCK_WAVE, kStateBlockEnter);
+    mfStateTime = 0.0f;
+    SetNextState(STATE_SFX_FLY, SLOT_SOUND);
+    PlayArgAnimation(kArgFrontFlyAnim);
+    PosRejectionCriteria c;
+    SetupPositionCriteria(c);
+    const bool fighting = GetCurrentState(SLOT_FIGHT) == STATE_FIGHT_CAT_AND_MOUSE;
+    const BXVector3 hero = Row(smVNFrame, 3);
+    float bestCost = kfNoLimit;
+    mSlamPoint = Row(mFrame, 3);
+    for (uint32_t i = 0; i < smuiWorldStreetsZoneCount; ++i) {
+        const WorldStreetsZone* zone = smWorldStreetsZones[i].mpZone;
+        if (zone == nullptr || zone->mpManualNode != nullptr)
+            continue;
+        const BXVector3 point = ZoneCentre(*zone, kfSlamHeight);
+        float cost = (point - Row(mFrame, 3)).SquaredLength();
+        const bool seen = gpAPICamera->IsSphereInFrustum(smhCamera, nullptr, point, kfSlamSphereRadius);
+        if (!seen || NearestApproachSq(point, c) <= kfSlamApproach * kfSlamApproach)
+            cost += kfSlamPenalty;
+        BXVector3 blocked;
+        if (fighting && !VisibilityRayCast(hero, point - hero, blocked, 0.0f))
+            cost += kfSlamPenalty;
+        if (cost < bestCost) {
+            bestCost = cost;
+            mSlamPoint = point;
+        }
+    }
+}
+
+void Hunter::UpdateFlyToShockWave(float dt)
+{
+    mfStateTime += dt;
+    if (!HasHeightMap())
+        return;
+    const BXVector3 point = ComputeFlyPath(mSlamPoint, true);
+    ComputeFlyMove(point, (point + Row(smVNFrame, 3)) * 0.5f, mfDistanceLeft, dt);
+    if ((mSlamPoint - Row(mFrame, 3)).SquaredLength() < kfSlamReach * kfSlamReach)
+        SetNextState(STATE_SHOCK_WAVE, SLOT_MOVE);
+}
+
+void Hunter::ExitFlyToShockWave(uint32_t)
+{
+    FireStateActions(STATE_FLY_TO_SHOCK_WAVE, kStateBlockExit);
 }
 
 // --- Following the streets ------------------------------------------------------------
@@ -1143,6 +1205,7 @@ void Hunter::EnterFlyFollowRoads(uint32_t)
     mpDestinationZone = smpHeroZone;
     GetNearestCarWaypointConnection();
     NotifyBusy(1);
+    PlayArgAnimation(kArgRoadAnim);
 }
 
 void Hunter::UpdateFlyFollowRoads(float dt)

@@ -5,7 +5,13 @@
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/Common/Util/SphereMoveOnCol.h"
+#include "Gamelogic/Common/Util/SphereMoveOnColOutputData.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
 namespace {
@@ -22,6 +28,35 @@ constexpr uint16_t kNoWallEntry = 0;
 constexpr float kfNewWallRating = 3.4028235e38f;
 constexpr float kfGoodWallRating = 1000.0f;
 constexpr unsigned short kWallSearchTag = 1;
+
+// Growth: the step between neighbours, the heights a node needs before it
+// probes down or across the street, and how far across it looks.
+constexpr float kfWallStep = 6.0f;
+constexpr float kfMinHeightDown = 9.0f;
+constexpr float kfMinHeightAcross = 12.0f;
+constexpr float kfAcrossDistance = 50.0f;
+constexpr uint32_t kProbesPerFrame = 2;
+// A wall is a surface whose normal is at most this far from level.
+constexpr float kfMaxWallNormalY = 0.5f;
+// The probe sphere slides with its centre this far off the wall.
+constexpr float kfWallProbeRadius = 1.0f;
+constexpr uint32_t kWallProbeCollision = 3;
+constexpr uint32_t kWallProbeOptions = SphereMoveOnColInputData::kOptionConvertPrims;
+constexpr uint32_t kWallRayFilter = 3;
+constexpr float kfWallBackRay = 4.5f;
+// Rating.
+constexpr float kfRuleFailRating = 100000.0f;
+constexpr float kfOutsideConeRating = 1000.0f;
+constexpr uint32_t kMaxRayRatingsPerFrame = 5;
+constexpr float kfRatingMinHeight = 0.0f;
+constexpr float kfRatingMaxHeight = 400.0f;
+const float kfCosRatingCone = std::cos(30.0f * 0.017453292f);
+const BXVector3 kWorldUp(0.0f, 1.0f, 0.0f);
+
+bool IsWallNormal(const BXVector3& normal)
+{
+    return std::fabs(normal.y) <= kfMaxWallNormalY;
+}
 
 uint32_t GridIndex(float value)
 {
@@ -137,6 +172,9 @@ uint32_t Hunter::WallNodeKey(const BXVector3& position)
 void Hunter::ClearWallNodes()
 {
     smuiWallNodeCount = 0;
+    smuiLastWallNodeIndex = 0;
+    smuiLastWallNodeNeighborIndex = 0;
+    smuiRateWallNodeIndex = 0;
     std::fill(std::begin(smauiWallBuckets), std::end(smauiWallBuckets), kNoWallEntry);
     std::fill(std::begin(smauiWallNextInBucket), std::end(smauiWallNextInBucket), kNoWallEntry);
     smuiWallSearchStamp = 0;
@@ -290,4 +328,168 @@ uint32_t Hunter::ComputeShortWay(WallNode* from, WallNode* to)
     AllocUtil::MemFree(heapEntries, kWallSearchTag);
     AllocUtil::MemFree(records, kWallSearchTag);
     return mWallPath.GetCount();
+}
+
+// --- Growth and rating ------------------------------------------------------------
+
+bool Hunter::CheckMoveOnWall(const BXVector3& from, const BXVector3& offset, const BXVector3& normal,
+                             BXVector3& position, BXVector3& normalOut)
+{
+    SphereMoveOnColInputData input;
+    input.object = smhPhysicCache;
+    input.radius = kfWallProbeRadius;
+    input.collisionMask = kWallProbeCollision;
+    input.supportMask = kWallProbeCollision;
+    input.options = kWallProbeOptions;
+    input.startPosition = from + normal * kfWallProbeRadius;
+    input.startNormal = normal;
+    input.move = offset;
+    SphereMoveOnColOutputData output;
+    const SphereMoveOnCol_e result = SphereMoveOnCol::MoveOnCol(input, output);
+    if (result == SPHEREMOVEONCOL_NO_SUPPORT || result == SPHEREMOVEONCOL_BLOCKED || !(output.fraction > 0.0f))
+        return false;
+    if (!IsWallNormal(output.normal))
+        return false;
+    normalOut = output.normal;
+    position = output.position - output.normal * kfWallProbeRadius;
+    return true;
+}
+
+// A wall along the vector, and one behind the hit point: a thin surface
+// seen edge-on or a lone pole is no wall.
+bool Hunter::CheckMoveToWall(const BXVector3& from, const BXVector3& vector, const BXVector3&, BXVector3& position,
+                             BXVector3& normalOut) const
+{
+    PSRayIntersectionIn query;
+    query.start = from;
+    query.rayVector = vector;
+    query.objectMask = kWallRayFilter;
+    query.environmentMask = kWallRayFilter;
+    query.ignoredObject = mhSelf;
+    PSRayIntersectionOut out;
+    if (gpAPIPhysic->RayIntersect(query, out) == 0 || out.result == PSRayIntersectionOut::kResultNone)
+        return false;
+    const BXVector3 normal(out.normal);
+    if (!IsWallNormal(normal))
+        return false;
+    const BXVector3 hit(out.point);
+    PSRayIntersectionIn back = query;
+    back.start = hit;
+    back.rayVector = normal * -kfWallBackRay;
+    PSRayIntersectionOut backOut;
+    if (gpAPIPhysic->RayIntersect(back, backOut) == 0 || backOut.result == PSRayIntersectionOut::kResultNone)
+        return false;
+    position = hit;
+    normalOut = normal;
+    return true;
+}
+
+void Hunter::ExpandWallNodes(const PosRejectionCriteria& criteria)
+{
+    const uint32_t frame = gpAPIEngine->GetFrameCount();
+    if (frame == smuiWallNodesUpdateFrame)
+        return;
+    smuiWallNodesUpdateFrame = frame;
+    if (smuiWallNodesUserCount == 0) {
+        ClearWallNodes();
+        return;
+    }
+    if (smuiWallNodeCount > 0 && smuiWaitForCacheUpdateFrameCount > 0) {
+        --smuiWaitForCacheUpdateFrameCount;
+        return;
+    }
+    for (uint32_t probe = 0; probe < kProbesPerFrame && smuiLastWallNodeIndex < smuiWallNodeCount; ++probe) {
+        ProbeWallLink(smWallNodes[smuiLastWallNodeIndex], smuiLastWallNodeNeighborIndex);
+        if (++smuiLastWallNodeNeighborIndex == WALL_LINK_COUNT) {
+            smuiLastWallNodeNeighborIndex = 0;
+            ++smuiLastWallNodeIndex;
+        }
+    }
+    RateWallNodes(criteria);
+}
+
+// One link of a node: the neighbour a step away on the wall, or across the
+// street; a probe result in the cell of a known node joins that node.
+void Hunter::ProbeWallLink(WallNode& node, uint32_t link)
+{
+    BU_ASSERT(link < WALL_LINK_COUNT, "wall link past the link count");
+    if (node.mapNeighbours[link] != nullptr)
+        return;
+    BXVector3 offset;
+    switch (link) {
+    case WALL_LINK_UP:
+        offset = kWorldUp * kfWallStep;
+        break;
+    case WALL_LINK_DOWN:
+        if (node.mPosition.y < kfMinHeightDown)
+            return;
+        offset = kWorldUp * -kfWallStep;
+        break;
+    case WALL_LINK_SIDE_PLUS:
+    case WALL_LINK_SIDE_MINUS: {
+        BXVector3 side = kWorldUp ^ node.mNormal;
+        side.TryNormalize();
+        offset = side * (link == WALL_LINK_SIDE_PLUS ? kfWallStep : -kfWallStep);
+        break;
+    }
+    default: {
+        if (node.mPosition.y < kfMinHeightAcross)
+            return;
+        BXVector3 ground(node.mNormal.x, 0.0f, node.mNormal.z);
+        if (ground.TryNormalize() <= 0.0f)
+            return;
+        offset = ground * kfAcrossDistance;
+        break;
+    }
+    }
+    const uint32_t back = skuiNewNeighborIndex[link];
+    const WallNode* known = FindWallNode(node.mPosition + offset);
+    if (known != nullptr && known->mapNeighbours[back] != nullptr)
+        return;
+    BXVector3 position, normal;
+    const bool found = link == WALL_LINK_ACROSS
+                           ? CheckMoveToWall(node.mPosition, offset, node.mNormal, position, normal)
+                           : CheckMoveOnWall(node.mPosition, offset, node.mNormal, position, normal);
+    if (!found)
+        return;
+    WallNode* neighbour = FindWallNode(position);
+    if (neighbour == nullptr)
+        neighbour = AddWallNode(position, normal);
+    if (neighbour == nullptr || neighbour == &node || neighbour->mapNeighbours[back] != nullptr)
+        return;
+    node.mapNeighbours[link] = neighbour;
+    neighbour->mapNeighbours[back] = &node;
+}
+
+// Nodes near the middle distance from the hero that pass the position rules
+// and lie in the camera's view rate best (lowest). A round stops after five
+// nodes that needed a ray test.
+void Hunter::RateWallNodes(const PosRejectionCriteria& criteria)
+{
+    PosRejectionCriteria c = criteria;
+    c.mbCheckVisibilityRay = 1;
+    c.mbCheckHeightMapRay = 0;
+    c.mbCheckCameraCone = 0;
+    c.mfMinHeight = kfRatingMinHeight;
+    c.mfMaxHeight = kfRatingMaxHeight;
+    const BXVector3 hero = smVNFrame.GetRow(3);
+    const BXVector3 camera = smCameraFrame.GetRow(3);
+    const BXVector3 forward = smCameraFrame.GetRow(2);
+    uint32_t rayTested = 0;
+    for (uint32_t n = 0; n < smuiWallNodeCount && rayTested < kMaxRayRatingsPerFrame; ++n) {
+        if (smuiRateWallNodeIndex >= smuiWallNodeCount)
+            smuiRateWallNodeIndex = 0;
+        WallNode& node = smWallNodes[smuiRateWallNodeIndex++];
+        float rating = std::fabs(std::sqrt((node.mPosition - hero).SquaredLength()) - c.mfMiddleDistance);
+        const uint32_t rule = CheckPosValidity(node.mPosition, node.mNormal, c);
+        if (rule != POS_VALID)
+            rating += kfRuleFailRating;
+        if (rule == POS_VALID || rule == POS_RULE_HEIGHT_MAP_RAY || rule == POS_RULE_VISIBILITY_RAY)
+            ++rayTested;
+        BXVector3 toNode = node.mPosition - camera;
+        toNode.TryNormalize();
+        if (toNode * forward < kfCosRatingCone)
+            rating += kfOutsideConeRating;
+        node.mfRating = rating;
+    }
 }

@@ -472,7 +472,8 @@ TEST_F(HunterControlTest, TheControlTakesItsHuntersAlong)
 
 // Two waves of real hunters: the first is beaten through its web-rush
 // points, crashes, explodes and dies; the second wave then comes in and
-// its death ends the phase.
+// its death ends the phase. The hunters' per-frame questions to the hero
+// (web-rush target, module type) are left out.
 TEST_F(HunterControlTest, TwoWavePhaseTrace)
 {
     std::vector<GOGameObj*> objects;
@@ -491,7 +492,8 @@ TEST_F(HunterControlTest, TwoWavePhaseTrace)
     const auto keep = [&golden, this](const char* step) {
         golden.push_back(std::string("# ") + step);
         for (const std::string& line : mTrace) {
-            if (line.rfind("cam", 0) != 0 && line.rfind("point", 0) != 0 && line != "hero 8D22CB7A")
+            if (line.rfind("cam", 0) != 0 && line.rfind("point", 0) != 0 && line != "hero 8D22CB7A" &&
+                line != "hero 0639671F")
                 golden.push_back(line);
         }
         mTrace.clear();
@@ -537,7 +539,11 @@ TEST_F(HunterControlTest, TwoWavePhaseTrace)
         "webrush F2A63989",
         "list A0000012",
         "combat 4144C0BC",
+        // The camera spots the second hunter: the control gives the hero
+        // his controls back.
+        "hero 5C49FCF4",
         "# crash, explosion, death",
+        "hero 5C49FCF4",
         "list F0000008",
         "list E000000A",
         "list F000000A",

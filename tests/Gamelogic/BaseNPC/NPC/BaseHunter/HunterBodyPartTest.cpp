@@ -6,12 +6,16 @@
 
 #include "../../HunterRig.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
+#include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameObj/EmissionParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterBodyPart.h"
+#include "Gamelogic/Common/Helper/SnapBoneHelper.h"
 
 namespace HunterBodyPartTest_cpp {
 
@@ -251,6 +255,238 @@ TEST_F(HunterBodyPartUnitTest, MissingTemplatesLeaveThePartsEmpty)
     for (uint32_t i = 0; i < Hunter::kBodyPartCount; ++i)
         EXPECT_EQ(h.GetBodyPart(i).GetObject(), kNoGameObjHandle) << i;
     EXPECT_EQ(h.GetEmitter(), kNoGameObjHandle);
+}
+
+// --- Set-up of the copies ----------------------------------------------------------
+
+// What the set-up does to the copies of the part and emitter templates.
+class HunterBodyPartSetUpTest : public HunterRig {
+public:
+    struct Flags {
+        GameObjHandle object;
+        unsigned int primitive;
+        std::string what;
+        unsigned int flags;
+    };
+    std::vector<Flags> mFlags;
+    std::vector<GameObjHandle> mCopies;
+    std::vector<EmissionParams> mWritten;
+    std::vector<uint32_t> mRemovedEmitterFlags;
+
+protected:
+    static constexpr uint32_t kTemplateBase = 0x7E000000;
+    static constexpr uint32_t kEmitterName = 0x7E0000EE;
+    static constexpr uint32_t kPrimitives = 2;
+    static constexpr uint32_t kCapacity = 64;
+
+    static HunterBodyPartSetUpTest* T() { return static_cast<HunterBodyPartSetUpTest*>(Rig()); }
+    // The bone index the fake model gives a bone name.
+    static uint32_t BoneOf(uint32_t crc) { return crc % 251u; }
+
+    void SetUp() override
+    {
+        HunterRig::SetUp();
+        mpSavedGameObj = gpAPIGameObj;
+        mGameObj = *gpAPIGameObj;
+        mGameObj.Copy = [](GameObjHandle source, GetObjParams*, const BaseArgs*, unsigned int) -> GameObjHandle {
+            const GameObjectTypes_e type = GLAPIGameObj::GetType(source, nullptr);
+            const GameObjHandle copy = T()->Recorder("copy", type, 0)->GetHandle();
+            T()->mCopies.push_back(copy);
+            return copy;
+        };
+        gpAPIGameObj = &mGameObj;
+        mpSaved3dObj = gpAPI3dObj;
+        m3dObj = *gpAPI3dObj;
+        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            return BoneOf(crc);
+        };
+        gpAPI3dObj = &m3dObj;
+        mpSavedPhysic = gpAPIPhysic;
+        mPhysic = *gpAPIPhysic;
+        mPhysic.ColPrimGetNb = [](GameObjHandle object, GetObjParams*) -> unsigned int {
+            return T()->IsCopy(object) ? kPrimitives : 0;
+        };
+        mPhysic.ColPrimCollisionFlagsObjAdd = [](GameObjHandle o, GetObjParams*, unsigned int i, unsigned int f) {
+            T()->mFlags.push_back({o, i, "object add", f});
+        };
+        mPhysic.ColPrimDisableCollisionFlagsAdd = [](GameObjHandle o, GetObjParams*, unsigned int i, unsigned int f) {
+            T()->mFlags.push_back({o, i, "disable add", f});
+        };
+        mPhysic.ColPrimFlagsRemove = [](GameObjHandle o, GetObjParams*, unsigned int i, unsigned int f) {
+            T()->mFlags.push_back({o, i, "prim remove", f});
+        };
+        gpAPIPhysic = &mPhysic;
+        mpSavedEmitter = gpAPIEmitter;
+        mEmitter = *gpAPIEmitter;
+        mEmitter.GetEmissionCount = [](GameObjHandle, GetObjParams*) -> uint32_t { return 2; };
+        mEmitter.GetEmissionParams = [](GameObjHandle, GetObjParams*, uint32_t, EmissionParams& out) -> bool {
+            out = EmissionParams();
+            out.capacity = kCapacity;
+            return true;
+        };
+        mEmitter.SetEmissionParams = [](GameObjHandle, GetObjParams*, uint32_t, const EmissionParams& in) {
+            T()->mWritten.push_back(in);
+        };
+        mEmitter.RemoveFlags = [](GameObjHandle, GetObjParams*, uint32_t flags) {
+            T()->mRemovedEmitterFlags.push_back(flags);
+        };
+        gpAPIEmitter = &mEmitter;
+    }
+
+    void TearDown() override
+    {
+        gpAPIEmitter = mpSavedEmitter;
+        gpAPIPhysic = mpSavedPhysic;
+        gpAPI3dObj = mpSaved3dObj;
+        gpAPIGameObj = mpSavedGameObj;
+        HunterRig::TearDown();
+    }
+
+    bool IsCopy(GameObjHandle object) const
+    {
+        return std::find(mCopies.begin(), mCopies.end(), object) != mCopies.end();
+    }
+
+    // A hunter whose eight parts and emitter all have templates.
+    GOGameObj* FullHunter()
+    {
+        for (uint32_t i = 0; i < 8; ++i)
+            Recorder("template", GAMEOBJ_3DOBJ, kTemplateBase + i);
+        Recorder("emitter", GAMEOBJ_EMITTER, kEmitterName);
+        HunterOptions options;
+        options.words = {{Hunter::kArgWebPartTemplate, kTemplateBase + 7},
+                         {232, kTemplateBase + 5},
+                         {236, kTemplateBase + 6},
+                         {Hunter::kArgEmitter, kEmitterName}};
+        GOGameObj* hunter = MakeHunter(0, options);
+        ArgsBuilder settings(0, 64);
+        settings.U32(40, kTemplateBase + 0).U32(32, kTemplateBase + 1).U32(48, kTemplateBase + 2);
+        settings.U32(56, kTemplateBase + 4);
+        mSettings = Words(settings.Build());
+        mInfo.mpSettings = reinterpret_cast<const BaseArgs*>(mSettings.data());
+        mInfo.mhHunter = hunter->GetHandle();
+        Send(hunter, Hunter::kMsgSetUp, &mInfo);
+        return hunter;
+    }
+
+    HunterInfo mInfo;
+    std::vector<uint32_t> mSettings;
+    APIGameObj mGameObj;
+    APIGameObj* mpSavedGameObj = nullptr;
+    API3dObj m3dObj;
+    API3dObj* mpSaved3dObj = nullptr;
+    APIPhysic mPhysic;
+    APIPhysic* mpSavedPhysic = nullptr;
+    APIEmitter mEmitter;
+    APIEmitter* mpSavedEmitter = nullptr;
+};
+
+// Each part's snaps follow the bone table: the part's bone to the hunter's,
+// each found by its name; parts 2 and 3 are two copies of one template.
+TEST_F(HunterBodyPartSetUpTest, ThePartsFollowTheBoneTable)
+{
+    GOGameObj* hunter = FullHunter();
+    const Hunter& h = *As<Hunter>(hunter);
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    const Pairs table[8] = {
+        {{0x49E9FB35, 0x5F38C05B}},
+        {{0x2A0F3ECA, 0x97FB1515},
+         {0x8FADD198, 0x8FADD198},
+         {0x75A2ECFB, 0x75A2ECFB},
+         {0x9335644F, 0x9335644F},
+         {0x693A592C, 0x693A592C},
+         {0x5F7A6283, 0x5F7A6283},
+         {0xA5755FE0, 0xA5755FE0},
+         {0x3B16A787, 0x3B16A787},
+         {0xC1199AE4, 0xC1199AE4},
+         {0xD8E27E4C, 0xD8E27E4C},
+         {0x22ED432F, 0x22ED432F}},
+        {{0xEABBD431, 0xB7CE16E8},
+         {0xB7CE16E8, 0xB7CE16E8},
+         {0x55B52F6D, 0x55B52F6D},
+         {0xE02B7F67, 0xE02B7F67},
+         {0xA14F303D, 0xA14F303D}},
+        {{0xEABBD431, 0x4DC12B8B},
+         {0xB7CE16E8, 0x4DC12B8B},
+         {0x55B52F6D, 0xAFBA120E},
+         {0xE02B7F67, 0x1A244204},
+         {0xA14F303D, 0x5B400D5E}},
+        {{0xCBE8B6DA, 0x61F42BBE}},
+        {{0xBCF0AE85, 0xA710E6BB}},
+        {{0x65537F97, 0xA710E6BB}},
+        {{0xED29E986, 0xA9DA19B7},
+         {0x1858B50F, 0xDB4B1B95},
+         {0x51C99F49, 0xA14F303D},
+         {0xABC6A22A, 0x5B400D5E},
+         {0xA32F9962, 0xE791743E},
+         {0x5920A401, 0x1D9E495D},
+         {0xC7435C66, 0x83FDB13A},
+         {0x3D4C6105, 0x79F28C59},
+         {0x64034821, 0xA710E6BB},
+         {0xFC8D30CC, 0x042899F0}},
+    };
+    for (uint32_t part = 0; part < 8; ++part) {
+        SCOPED_TRACE(part);
+        const HunterBodyPart& body = h.GetBodyPart(part);
+        ASSERT_TRUE(IsCopy(body.GetObject()));
+        ASSERT_EQ(body.GetSnapCount(), table[part].size());
+        for (uint32_t i = 0; i < body.GetSnapCount(); ++i) {
+            const SnapBoneHelper& snap = body.GetSnap(i);
+            EXPECT_EQ(snap.mhTarget, body.GetObject());
+            EXPECT_EQ(snap.muiTargetBone, BoneOf(table[part][i].first)) << i;
+            EXPECT_EQ(snap.mhReference, hunter->GetHandle());
+            EXPECT_EQ(snap.muiReferenceBone, BoneOf(table[part][i].second)) << i;
+        }
+    }
+    EXPECT_NE(h.GetBodyPart(2).GetObject(), h.GetBodyPart(3).GetObject());
+}
+
+// Every primitive of every part copy is prepared as a foreign primitive:
+// the part's object collision flags, the disabling flag, and not the
+// hunter's own primitive flag.
+TEST_F(HunterBodyPartSetUpTest, ThePartCopiesCollideAsForeignPrimitives)
+{
+    GOGameObj* hunter = FullHunter();
+    const Hunter& h = *As<Hunter>(hunter);
+    for (uint32_t part = 0; part < 8; ++part) {
+        SCOPED_TRACE(part);
+        const GameObjHandle object = h.GetBodyPart(part).GetObject();
+        for (unsigned int primitive = 0; primitive < kPrimitives; ++primitive) {
+            std::vector<std::pair<std::string, unsigned int>> seen;
+            for (const Flags& f : mFlags) {
+                if (f.object == object && f.primitive == primitive)
+                    seen.push_back({f.what, f.flags});
+            }
+            const std::vector<std::pair<std::string, unsigned int>> expected = {
+                {"object add", 512}, {"disable add", 0x4000}, {"prim remove", 1}};
+            EXPECT_EQ(seen, expected) << primitive;
+        }
+    }
+}
+
+// The emitter copy: the template is switched off, the copy on; every
+// emission is placed in world space with its pool size as rate and the
+// hunter's near distances; the copy does not start by itself and dies with
+// the hunter.
+TEST_F(HunterBodyPartSetUpTest, TheEmitterCopyIsSetUpAndKilledWithTheHunter)
+{
+    GOGameObj* hunter = FullHunter();
+    const GameObjHandle emitter = As<Hunter>(hunter)->GetEmitter();
+    ASSERT_TRUE(IsCopy(emitter));
+    EXPECT_FALSE(GLAPIGameObj::IsActive(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, kEmitterName), nullptr));
+    EXPECT_TRUE(GLAPIGameObj::IsActive(emitter, nullptr));
+    ASSERT_EQ(mWritten.size(), 2u);
+    for (const EmissionParams& params : mWritten) {
+        EXPECT_NE(params.flags & 0x100u, 0u);
+        EXPECT_FLOAT_EQ(params.rate, static_cast<float>(kCapacity));
+        EXPECT_FLOAT_EQ(params.farDistance, 350.0f);
+        EXPECT_FLOAT_EQ(params.farFade, 300.0f);
+    }
+    EXPECT_EQ(mRemovedEmitterFlags, std::vector<uint32_t>{1});
+    GLAPIGameObj::Kill(hunter->GetHandle(), nullptr);
+    mGameObjMgr->ProcessKillRequests(false);
+    mGameObjMgr->ProcessKillRequests(false);
+    EXPECT_TRUE(GLAPIGameObj::IsKilled(emitter, nullptr));
 }
 
 } // namespace HunterBodyPartTest_cpp

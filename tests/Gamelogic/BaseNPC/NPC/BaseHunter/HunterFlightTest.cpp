@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "../../HunterRig.h"
+#include "../../Waypoint/StreetRig.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
+#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/BaseNPC/Waypoint/WaypointConnection.h"
-#include "Gamelogic/BaseNPC/Waypoint/WorldStreetsZone.h"
 #include "Integration/GoldenText.h"
-#include "../../Waypoint/StreetRig.h"
 
 namespace HunterFlightTest_cpp {
 
@@ -399,6 +400,8 @@ TEST_F(HunterStreetTest, FollowingTheStreetsMatchesItsTrace)
     GOGameObj* hunter = ActiveHunter(BXVector3(44, 6, 60));
     Step({hunter});
     ASSERT_NE(Hunter::smuiWorldStreetsZoneCount, 0u);
+    // The fight would take the hunter off the streets: the movement alone.
+    H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
     H(hunter)->SetNextState(Hunter::STATE_FLY_FOLLOW_ROADS, Hunter::SLOT_MOVE);
     Step({hunter});
     ASSERT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_FOLLOW_ROADS);
@@ -497,6 +500,7 @@ TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
         PlaceHero(mHero);
         GOGameObj* hunter = ActiveHunter(BXVector3(kSpacing + 10, 8, kSpacing + 30));
         Step({hunter});
+        H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
         H(hunter)->SetNextState(c.state, Hunter::SLOT_MOVE);
         std::string trace;
         for (int frame = 0; frame < 150; ++frame) {
@@ -508,9 +512,8 @@ TEST_F(HunterStreetTest, FlightStatesMatchTheirTraces)
             ASSERT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) << frame;
             if (frame % 10 == 9) {
                 char line[200];
-                std::snprintf(line, sizeof line,
-                              "%3d centre %.2f %.2f %.2f target %.2f %.2f %.2f path %u zones %u\n", frame + 1,
-                              centre.x, centre.y, centre.z, target.x, target.y, target.z,
+                std::snprintf(line, sizeof line, "%3d centre %.2f %.2f %.2f target %.2f %.2f %.2f path %u zones %u\n",
+                              frame + 1, centre.x, centre.y, centre.z, target.x, target.y, target.z,
                               H(hunter)->GetHeightMapPathCount(), H(hunter)->GetZonePathCount());
                 trace += line;
             }
@@ -555,8 +558,10 @@ TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
         GOGameObj* hunter = ActiveHunter(c.start);
         Step({hunter});
         log = PhysicsLog();
+        H(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
         H(hunter)->SetNextState(Hunter::STATE_STREET_CRASH, Hunter::SLOT_MOVE);
         Step({hunter});
+        const BXMatrix4 frame = H(hunter)->GetFrame();
         Step({hunter});
         EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), c.stateAfterFirstFrame);
         ASSERT_GE(log.masses.size(), 1u);
@@ -576,7 +581,6 @@ TEST_F(HunterStreetTest, TheCrashLaunchesTheHunterAlongTheRoad)
             EXPECT_GE(w, -3.1416f);
             EXPECT_LE(w, 3.1416f);
         }
-        const BXMatrix4& frame = H(hunter)->GetFrame();
         EXPECT_FLOAT_EQ(frame.GetRow(1).y, 1.0f);
         // The road is at height 0 in the grid.
         EXPECT_NEAR(frame.GetRow(3).y, 3.0f, 1e-3f);
@@ -610,6 +614,85 @@ TEST_F(HunterFlightTest, WithoutAHeightMapTheHunterHolds)
     const BXVector3 after = H(hunter)->GetFrame().GetRow(3);
     EXPECT_FLOAT_EQ(after.x, before.x);
     EXPECT_FLOAT_EQ(after.z, before.z);
+}
+
+// --- Animations -----------------------------------------------------------------------
+
+// The animation each state asks for, by its argument.
+class HunterAnimationTest : public HunterRig {
+public:
+    std::vector<uint32_t> mAsked;
+
+protected:
+    static HunterAnimationTest* T() { return static_cast<HunterAnimationTest*>(Rig()); }
+
+    void SetUp() override
+    {
+        HunterRig::SetUp();
+        mpSavedResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                T()->mAsked.push_back(crc);
+            return type == CM_RESOURCE_ANIMATION_CUE ? kNoResourceHandle
+                                                     : T()->mpSavedResource->FindResourceFromCRC(type, crc);
+        };
+        gpAPIResource = &mResource;
+    }
+
+    void TearDown() override
+    {
+        gpAPIResource = mpSavedResource;
+        HunterRig::TearDown();
+    }
+
+    APIResource mResource;
+    APIResource* mpSavedResource = nullptr;
+};
+
+TEST_F(HunterAnimationTest, EachStateAsksForItsAnimation)
+{
+    constexpr uint32_t kBase = 0xA0A00048;
+    constexpr uint32_t kWallWalk = 0xA0A00060;
+    constexpr uint32_t kHide = 0xA0A00112;
+    constexpr uint32_t kFront = 0xA0A00116;
+    constexpr uint32_t kRoad = 0xA0A00120;
+    constexpr uint32_t kHover = 0xA0A00244;
+    HunterOptions options;
+    options.words = {{Hunter::kArgBaseAnim, kBase},    {Hunter::kArgWallWalkAnim, kWallWalk},
+                     {Hunter::kArgHideFlyAnim, kHide}, {Hunter::kArgFrontFlyAnim, kFront},
+                     {Hunter::kArgRoadAnim, kRoad},    {Hunter::kArgHoverAnim, kHover}};
+    GOGameObj* hunter = MakeHunter(0, options);
+    HunterInfo info;
+    info.mhHunter = hunter->GetHandle();
+    Send(hunter, Hunter::kMsgSetUp, &info);
+    Send(hunter, Hunter::kMsgActivate, nullptr);
+    Hunter& h = *As<Hunter>(hunter);
+    h.SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
+    Step({hunter});
+    struct Case {
+        uint32_t state;
+        std::vector<uint32_t> asked;
+    };
+    const Case cases[] = {
+        {Hunter::STATE_FLY_TO_HIDE_POS, {kHide}},
+        {Hunter::STATE_FLY_TO_FLEE_POS, {kHide}},
+        {Hunter::STATE_FLY_FOLLOW_ROADS, {kRoad}},
+        {Hunter::STATE_FLY_IN_FRONT_VN, {kFront}},
+        {Hunter::STATE_FLY_TO_WALL, {kFront}},
+        {Hunter::STATE_WALK_ON_WALL, {kWallWalk}},
+        // Leaving the wall and entering play the base animation, the
+        // first frame hovers.
+        {Hunter::STATE_SHOCK_WAVE, {kBase, kBase, kHover}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        h.SetNextState(c.state, Hunter::SLOT_MOVE);
+        mAsked.clear();
+        Step({hunter});
+        ASSERT_GE(mAsked.size(), c.asked.size());
+        EXPECT_EQ(std::vector<uint32_t>(mAsked.begin(), mAsked.begin() + c.asked.size()), c.asked);
+    }
 }
 
 } // namespace HunterFlightTest_cpp

@@ -57,16 +57,6 @@ protected:
         Send(hunter, HitData::kMsgHit, &hit);
     }
 
-    // A relayed level action with its u32 parameters.
-    static void Relay(GOGameObj* hunter, uint32_t id, const std::vector<uint32_t>& values)
-    {
-        std::vector<uint32_t> record = {static_cast<uint32_t>(12 + 4 * values.size()), 0x12345678u, 1};
-        record.insert(record.end(), values.begin(), values.end());
-        ActionContext context(kNoGameObjHandle, 0);
-        context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
-        Send(hunter, id, &context);
-    }
-
     std::vector<HunterInfo> mInfos = std::vector<HunterInfo>();
     GOGameObj* mpControl = nullptr;
 
@@ -90,9 +80,10 @@ TEST_F(HunterTest, ActivationNeedsASetUpAndClearsIt)
     EXPECT_EQ(H(hunter)->GetHunterFlags(), Hunter::kFlagSetUp);
     Send(hunter, Hunter::kMsgActivate, nullptr);
     Step({hunter});
-    // The hero stands by, so the first web-rush point is offered at once.
+    // The hero stands by, so the first web-rush point is offered at once;
+    // the camera sees the hunter clear and spots it.
     EXPECT_EQ(H(hunter)->GetHunterFlags(), Hunter::kFlagPointsOwnFrame | Hunter::kFlagPointsFacingAway |
-                                               Hunter::kFlag40 | Hunter::kFlagPointOffered);
+                                               Hunter::kFlag40 | Hunter::kFlagPointOffered | Hunter::kFlagSpotted);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_FLY_IN_FRONT_VN);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_FIGHT), Hunter::STATE_FIGHT_CAT_AND_MOUSE);
     EXPECT_EQ(TraceOf("combat"), std::vector<std::string>{"combat 4144C0BC"});
@@ -213,7 +204,9 @@ TEST_F(HunterTest, CountedWebRushHitsEndInTheStreetCrash)
     Step({hunter});
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_MOVE), Hunter::STATE_STREET_CRASH);
     EXPECT_EQ(Slot(hunter, Hunter::SLOT_FIGHT), BaseObject::kNoState);
-    EXPECT_EQ(TraceOf("control"), (std::vector<std::string>{"control 376B76F8", "control 2CD28710"}));
+    // Before the crash: the pacing's busy question and the spotting.
+    EXPECT_EQ(TraceOf("control"), (std::vector<std::string>{"control 50F23C99", "control F803A24E", "control 376B76F8",
+                                                            "control 2CD28710"}));
     EXPECT_EQ(reward.mhEnemy, hunter->GetHandle());
     EXPECT_EQ(reward.muiType, Hunter::kRewardDefault);
 }
