@@ -80,6 +80,7 @@ void ProtoBoss::Init()
     mRepulse.RegisterOwner(this, nullptr, kSelf);
     mGhosts.RegisterOwner(this, nullptr, kSelf);
     mRepulse.BindBoss(&mKnowledge, &mHeadPos);
+    mLaser.BindBoss(this);
     muiFlags = static_cast<uint16_t>(muiFlags & ~kFlagFightRuns);
 }
 
@@ -126,7 +127,7 @@ void ProtoBoss::PostInit()
             valid = mMissile.SetParams(block);
             break;
         case kFlagLaserValid:
-            valid = mLaser.SetParams(block);
+            valid = block != nullptr && mLaser.SetParams(*static_cast<const LaserModule::SettingsArgs*>(block));
             break;
         case kFlagMegaLaserValid:
             valid = mMegaLaser.SetParams(block);

@@ -15,7 +15,7 @@
 #include "Gamelogic/BaseNPC/NPC/Boss/BaseBoss.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_GhostsMgrModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_RepulseModule.h"
-#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModuleStandIn.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModuleStandIn.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModuleStandIn.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
@@ -47,7 +47,7 @@ struct ProtoBossPartInfo {
 
 class ProtoBoss : public BaseBoss {
 public:
-    using LaserModule = ProtoBoss_LaserModuleStandIn;
+    using LaserModule = ProtoBoss_LaserModule;
     using MegaLaserModule = ProtoBoss_MegaLaserModuleStandIn;
     using MissileModule = ProtoBoss_MissileModuleStandIn;
 

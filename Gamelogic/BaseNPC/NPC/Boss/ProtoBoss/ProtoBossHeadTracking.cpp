@@ -89,8 +89,10 @@ BXVector3 ProtoBoss::WantedHeadPoint(bool& trackingOn) const
                  !mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHeroOnBack) &&
                  (action == STATE_IDLE || action == STATE_LAUNCH_MISSILES || action == STATE_LAUNCH_LASER ||
                   action == STATE_LAUNCH_MEGA_LASER);
-    if (action == STATE_LAUNCH_LASER && mLaser.GetState() != LaserModule::STATE_IDLE)
-        return mLaser.mOrigin + mLaser.mDirection * mLaser.mfLength;
+    // A laser that is switched off has no state and no beam to follow.
+    const uint32_t laser = mLaser.GetState();
+    if (action == STATE_LAUNCH_LASER && (laser == LaserModule::STATE_CHARGING || laser == LaserModule::STATE_FIRING))
+        return mLaser.GetBeamOrigin() + mLaser.GetAimDirection() * mLaser.GetBeamLength();
     const uint32_t mega = mMegaLaser.GetState();
     if (action == STATE_LAUNCH_MEGA_LASER &&
         (mega == MegaLaserModule::STATE_LOCK || mega == MegaLaserModule::STATE_CHARGING ||

@@ -47,6 +47,10 @@ inline constexpr float kStep = 0.1f;
 // Actions fired at the target by the boss, one per list.
 inline constexpr uint32_t kActPhase1 = 0xA1, kActPhase2 = 0xA2, kActPhase3 = 0xA3, kActPhase4 = 0xA4, kActPhase5 = 0xA5;
 inline constexpr uint32_t kActExplosion = 0xAE, kActExplosionEnd = 0xAF, kActWeakspotDestroyed = 0xAD;
+inline constexpr uint32_t kBeamTemplateName = 0xBEA0;
+inline constexpr uint32_t kActLaserCharge = 0x1C0, kActLaserFire = 0x1C1, kActLaserVehicle = 0x1C2,
+                          kActWallBegin = 0x1C3;
+inline constexpr uint32_t kActGroundBegin = 0x1C4, kActGroundEnd = 0x1C5, kActWallEnd = 0x1C6, kActLaserHero = 0x1C7;
 
 class ProtoBossFixture : public TriggerFixture {
 protected:
@@ -306,8 +310,12 @@ protected:
             .List(A::kExplosionActions, {{kTarget, kActExplosion}})
             .List(A::kExplosionEndActions, {{kTarget, kActExplosionEnd}})
             .List(A::kWeakspotDestroyedActions, {{kTarget, kActWeakspotDestroyed}});
-        for (size_t field : {A::kMissileSettings, A::kLaserSettings, A::kMegaLaserSettings})
+        for (size_t field : {A::kMissileSettings, A::kMegaLaserSettings})
             args.Records(static_cast<uint32_t>(field), {{16, {}, {}}});
+        args.Records(static_cast<uint32_t>(A::kLaserSettings), {LaserSettings()});
+        args.Records(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), {LaserLevel()});
+        args.ElementValues(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), 0,
+                           static_cast<uint32_t>(PB::LaserModule::kLevelSphereHit), LaserSphereHit());
         std::vector<SubRecordLayout> spots;
         for (uint32_t i = 0; i < weakspots; ++i)
             spots.push_back(
@@ -329,6 +337,42 @@ protected:
         }
         return args;
     }
+
+    // The laser: a beam template with two bones, one action per list.
+    static SubRecordLayout LaserSettings()
+    {
+        using L = PB::LaserModule::SettingsArgs;
+        return {0x50,
+                {{L::kBeamTemplate, kBeamTemplateName}, {L::kBeamStartBone, 0xB51}, {L::kBeamEndBone, 0xB52}},
+                {{L::kChargeActions, {{kTarget, kActLaserCharge}}},
+                 {L::kFireActions, {{kTarget, kActLaserFire}}},
+                 {L::kVehicleHitActions, {{kTarget, kActLaserVehicle}}},
+                 {L::kWallBeginActions, {{kTarget, kActWallBegin}}},
+                 {L::kGroundBeginActions, {{kTarget, kActGroundBegin}}},
+                 {L::kGroundEndActions, {{kTarget, kActGroundEnd}}},
+                 {L::kWallEndActions, {{kTarget, kActWallEnd}}},
+                 {L::kHeroHitActions, {{kTarget, kActLaserHero}}}}};
+    }
+
+    // One laser level: charge 0.5 s, fire 2 s, ray damage 7 of type 3,
+    // an end sphere of radius 2.
+    static SubRecordLayout LaserLevel(float charge = 0.5f, float firing = 2.0f)
+    {
+        using L = PB::LaserModule;
+        return {L::kLevelSize,
+                {{L::kLevelChargeTime, FloatBits(charge)},
+                 {L::kLevelFiringTime, FloatBits(firing)},
+                 {L::kLevelDamage, 7},
+                 {L::kLevelHitType, 3},
+                 {L::kLevelRumble, 0xFFFFFFFFu},
+                 {L::kLevelAimSpeedCurve, 0xFFFFFFFFu},
+                 {L::kLevelLengthCurve, 0xFFFFFFFFu},
+                 {L::kLevelSphereRadius, FloatBits(2.0f)}},
+                {}};
+    }
+
+    // The end sphere's hit: type 5, element 0, level 2, scale 1.5, damage 11 at every difficulty.
+    static std::vector<uint32_t> LaserSphereHit() { return {48, 0x5B, 1, 5, 0, 2, FloatBits(1.5f), 0, 4, 11, 11, 11}; }
 
     PB& MakeBoss(const TriggerArgs& args)
     {
