@@ -81,6 +81,7 @@ void ProtoBoss::Init()
     mGhosts.RegisterOwner(this, nullptr, kSelf);
     mRepulse.BindBoss(&mKnowledge, &mHeadPos);
     mLaser.BindBoss(this);
+    mMissile.BindBoss(this);
     muiFlags = static_cast<uint16_t>(muiFlags & ~kFlagFightRuns);
 }
 
@@ -124,7 +125,7 @@ void ProtoBoss::PostInit()
         bool valid = false;
         switch (module.flag) {
         case kFlagMissileValid:
-            valid = mMissile.SetParams(block);
+            valid = mMissile.SetParams(static_cast<const MissileModule::SettingsArgs*>(block));
             break;
         case kFlagLaserValid:
             valid = block != nullptr && mLaser.SetParams(*static_cast<const LaserModule::SettingsArgs*>(block));

@@ -17,7 +17,7 @@
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_RepulseModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModuleStandIn.h"
-#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModuleStandIn.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModule.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLegData.h"
 #include "Gamelogic/Common/Audio/VariableSFX.h"
@@ -49,7 +49,7 @@ class ProtoBoss : public BaseBoss {
 public:
     using LaserModule = ProtoBoss_LaserModule;
     using MegaLaserModule = ProtoBoss_MegaLaserModuleStandIn;
-    using MissileModule = ProtoBoss_MissileModuleStandIn;
+    using MissileModule = ProtoBoss_MissileModule;
 
     static constexpr uint32_t kStateCount = 17;
     static constexpr uint32_t kLayerCount = 8;

@@ -48,6 +48,13 @@ inline constexpr float kStep = 0.1f;
 inline constexpr uint32_t kActPhase1 = 0xA1, kActPhase2 = 0xA2, kActPhase3 = 0xA3, kActPhase4 = 0xA4, kActPhase5 = 0xA5;
 inline constexpr uint32_t kActExplosion = 0xAE, kActExplosionEnd = 0xAF, kActWeakspotDestroyed = 0xAD;
 inline constexpr uint32_t kBeamTemplateName = 0xBEA0;
+inline constexpr uint32_t kPodTemplateName = 0x90D0, kMissileTemplateName = 0x3155, kCustomTargetName = 0xC057;
+inline constexpr uint32_t kLauncherNames[8] = {0x1A00, 0x1A01, 0x1A02, 0x1A03, 0x1A04, 0x1A05, 0x1A06, 0x1A07};
+inline constexpr uint32_t kActMissileGround = 0x2C0, kActPodLaunch = 0x2C1, kActPodBurst = 0x2C2, kActMissileWall = 0x2C3;
+inline constexpr uint32_t kActMissileVehicle = 0x2C4, kActMissileExpired = 0x2C5, kActMissileHero = 0x2C6;
+inline constexpr uint32_t kActLockBegin = 0x2C7, kActDodgeOpen = 0x2C8, kActLockEnd = 0x2C9, kActDodgeClose = 0x2CA;
+inline constexpr uint32_t kActMissileExplosion = 0x2CB, kActRevengeWait = 0x2CC, kActNoDodge = 0x2CD;
+inline constexpr uint32_t kActRevengeExploded = 0x2CE, kActMissileHeroLate = 0x2CF;
 inline constexpr uint32_t kActLaserCharge = 0x1C0, kActLaserFire = 0x1C1, kActLaserVehicle = 0x1C2,
                           kActWallBegin = 0x1C3;
 inline constexpr uint32_t kActGroundBegin = 0x1C4, kActGroundEnd = 0x1C5, kActWallEnd = 0x1C6, kActLaserHero = 0x1C7;
@@ -82,6 +89,10 @@ protected:
         }
         for (uint32_t i = 0; i < PB::kMaxTurbines; ++i)
             mTurbines[i] = Recorder("turbine", kTurbineNames[i])->GetHandle();
+        for (uint32_t i = 0; i < 8; ++i)
+            mLaunchers[i] = Recorder("launcher", kLauncherNames[i])->GetHandle();
+        for (uint32_t name : {kPodTemplateName, kMissileTemplateName, kCustomTargetName})
+            Recorder("missile part", name);
         InstallWorld();
     }
 
@@ -310,8 +321,8 @@ protected:
             .List(A::kExplosionActions, {{kTarget, kActExplosion}})
             .List(A::kExplosionEndActions, {{kTarget, kActExplosionEnd}})
             .List(A::kWeakspotDestroyedActions, {{kTarget, kActWeakspotDestroyed}});
-        for (size_t field : {A::kMissileSettings, A::kMegaLaserSettings})
-            args.Records(static_cast<uint32_t>(field), {{16, {}, {}}});
+        args.Records(static_cast<uint32_t>(A::kMegaLaserSettings), {{16, {}, {}}});
+        AddMissiles(args, {MissilePreset()});
         args.Records(static_cast<uint32_t>(A::kLaserSettings), {LaserSettings()});
         args.Records(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), {LaserLevel()});
         args.ElementValues(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), 0,
@@ -336,6 +347,102 @@ protected:
                                               {}}});
         }
         return args;
+    }
+
+    // The missile pods: eight launchers, the two templates, one action per
+    // list, and the presets given, each with the phases and lists given.
+    struct PresetSpec {
+        std::vector<std::pair<uint32_t, uint32_t>> mFields;
+        std::vector<SubRecordLayout> mPhases;
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> mLists;
+    };
+
+    static PresetSpec MissilePreset()
+    {
+        using P = PB::MissileModule::PresetArgs;
+        using Ph = PB::MissileModule::PhaseArgs;
+        PresetSpec spec;
+        spec.mFields = {{P::kMissilesPerPod, 3},
+                        {P::kLifetime, FloatBits(10.0f)},
+                        {P::kWeightCustom, FloatBits(100.0f)},
+                        {P::kBlastRadius, FloatBits(3.0f)},
+                        {P::kDamage, FloatBits(9.7f)},
+                        {P::kHitType, 4},
+                        {P::kPodInterval, FloatBits(0.5f)},
+                        {P::kGroupSize, 1},
+                        {P::kLockDelay, FloatBits(1000.0f)},
+                        {P::kLocksPerActivation, 1},
+                        {P::kDodgeDistance, FloatBits(5.0f)},
+                        {P::kBurstLead, FloatBits(0.0f)}};
+        // One phase: keep heading at 20 units a second for a second.
+        spec.mPhases = {{Ph::kSize,
+                         {{Ph::kMode, 0},
+                          {Ph::kDuration, FloatBits(1.0f)},
+                          {Ph::kTarget, 0xFFFFFFFFu},
+                          {Ph::kTargetBone, 0xFFFFFFFFu},
+                          {Ph::kSpeedLow, FloatBits(20.0f)},
+                          {Ph::kSpeedHigh, FloatBits(20.0f)},
+                          {Ph::kSpeedByDistanceCurve, 0xFFFFFFFFu},
+                          {Ph::kSpeedByTargetSpeedCurve, 0xFFFFFFFFu},
+                          {Ph::kTurnByDistanceCurve, 0xFFFFFFFFu}},
+                         {}}};
+        spec.mLists = {{P::kPodList, {0}},      {P::kFreeList, {0}},     {P::kLeaderList, {0}},
+                       {P::kFollowerList, {0}}, {P::kRetargetList, {0}}, {P::kRevengeList, {0}}};
+        return spec;
+    }
+
+    static SubRecordLayout MissileSettings()
+    {
+        using S = PB::MissileModule::SettingsArgs;
+        std::vector<std::pair<uint32_t, ActionEntries>> lists;
+        for (auto [field, action] : {std::pair{S::kGroundActions, kActMissileGround},
+                                     {S::kPodLaunchActions, kActPodLaunch},
+                                     {S::kPodBurstActions, kActPodBurst},
+                                     {S::kWallActions, kActMissileWall},
+                                     {S::kVehicleActions, kActMissileVehicle},
+                                     {S::kExpiredActions, kActMissileExpired},
+                                     {S::kHeroBlastActions, kActMissileHero},
+                                     {S::kLockBeginActions, kActLockBegin},
+                                     {S::kDodgeOpenActions, kActDodgeOpen},
+                                     {S::kLockEndActions, kActLockEnd},
+                                     {S::kDodgeCloseActions, kActDodgeClose},
+                                     {S::kExplosionActions, kActMissileExplosion},
+                                     {S::kRevengeWaitActions, kActRevengeWait},
+                                     {S::kNoDodgeActions, kActNoDodge},
+                                     {S::kRevengeExplodedActions, kActRevengeExploded},
+                                     {S::kHeroBlastLateActions, kActMissileHeroLate}})
+            lists.push_back({static_cast<uint32_t>(field), {{kTarget, action}}});
+        return {0x8c,
+                {{S::kPodTemplate, kPodTemplateName},
+                 {S::kMissileTemplate, kMissileTemplateName},
+                 {S::kPodMaterial, 0xFFFFFFFFu},
+                 {S::kPodMaterialAnim, 0xFFFFFFFFu},
+                 {S::kLockAnim, 0xFFFFFFFFu},
+                 {S::kDodgeBone, 0xFFFFFFFFu}},
+                lists};
+    }
+
+    static void AddMissiles(TriggerArgs& args, const std::vector<PresetSpec>& presets, uint32_t pods = 8,
+                            std::vector<uint32_t> targets = {kCustomTargetName})
+    {
+        using S = PB::MissileModule::SettingsArgs;
+        const uint32_t settings = static_cast<uint32_t>(A::kMissileSettings);
+        args.Records(settings, {MissileSettings()});
+        std::vector<SubRecordLayout> podRecords;
+        for (uint32_t i = 0; i < pods; ++i)
+            podRecords.push_back({S::kPodSize, {{S::kPodLauncher, kLauncherNames[i % 8]}}, {}});
+        args.ElementRecords(settings, 0, S::kPods, podRecords);
+        args.ElementValues(settings, 0, S::kCustomTargets, targets);
+        std::vector<SubRecordLayout> records;
+        for (const PresetSpec& preset : presets)
+            records.push_back({PB::MissileModule::PresetArgs::kSize, preset.mFields, {}});
+        const uint32_t field = static_cast<uint32_t>(PB::MissileModule::kBossArgPresets);
+        args.Records(field, records);
+        for (unsigned i = 0; i < presets.size(); ++i) {
+            args.ElementRecords(field, i, PB::MissileModule::PresetArgs::kPhases, presets[i].mPhases);
+            for (const auto& list : presets[i].mLists)
+                args.ElementValues(field, i, list.first, list.second);
+        }
     }
 
     // The laser: a beam template with two bones, one action per list.
@@ -475,6 +582,7 @@ protected:
     GameObjHandle mWeakspots[PB::kMaxWeakspots] = {};
     GameObjHandle mAttached[PB::kMaxWeakspots] = {};
     GameObjHandle mTurbines[PB::kMaxTurbines] = {};
+    GameObjHandle mLaunchers[8] = {};
     bool mbHasRecord = false;
     uint32_t muiRecord = 0;
     std::vector<uint32_t> mHeroMessages;

@@ -296,7 +296,7 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     Step();
     note("last weak spot");
     boss.GetKnowledge().muiEyesLeft = 0;
-    // Each salvo ends as soon as it starts; each taunt at once.
+    // Each salvo is ended by hand after its first pod leaves; each taunt at once.
     for (int i = 0; i < 80 && Phase(boss) != PB::STATE_PHASE4; ++i) {
         Step();
         if (boss.GetMissileModule().GetState() == PB::MissileModule::kStateActive)
@@ -333,7 +333,7 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
         "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 1 eyes 0 turb 0",
         "phase 2: phase 4 action 8 ghosts 2 knowledge 01C weak 1 eyes 0 turb 0 A2",
         "last weak spot: phase 4 action 10 ghosts 2 knowledge 01C weak 0 eyes 0 turb 0 AD",
-        "phase 3: phase 5 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A3",
+        "phase 3: phase 5 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 2C1 A3",
         "eyes gone: phase 6 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A4",
         "turbines gone: phase 7 action 65535 ghosts 5 knowledge 018 weak 0 eyes 0 turb 0 A5",
         "explosion: phase 16 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AE",
@@ -345,7 +345,9 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
         if (line.find(" fight ") != std::string::npos)
             fight.push_back(line);
     }
-    EXPECT_EQ(fight, (std::vector<std::string>{"Send fight 705598E1", "Send fight 48A944B0"}));
+    // The salvo's first pod turns the fight camera to the boss; the salvo's end lets it go.
+    EXPECT_EQ(fight, (std::vector<std::string>{"Send fight 705598E1", "Send fight 48A944B0", "Send fight 4FAB0C21",
+                                               "Send fight F43A6A75"}));
     // The hero: grab off at activation, combat started with the movement, the fight over and grab on at the end.
     std::vector<uint32_t> hero;
     for (uint32_t id : mHeroMessages) {
