@@ -238,6 +238,7 @@ void ProtoBoss_LaserModule::EnterFiring(uint32_t)
 void ProtoBoss_LaserModule::UpdateFiring(float dt)
 {
     mfTimer += dt;
+    mfFrameStep = dt;
     // A finished shot (or one that touched the hero) does not sweep again.
     if (mfTimer >= LevelFloat(kLevelFiringTime)) {
         SetNextState(STATE_IDLE, 0);
@@ -255,8 +256,11 @@ void ProtoBoss_LaserModule::ExitFiring(uint32_t)
     gpAPIGameObj->Activate(mhBeam, nullptr, kActivateOff);
 }
 
-void ProtoBoss_LaserModule::PostPhysicUpdateFiring(float dt)
+// The beam advances by the step of the frame's update, which registered
+// this pass.
+void ProtoBoss_LaserModule::PostPhysicUpdateFiring(float)
 {
+    const float dt = mfFrameStep;
     mfFiringTime += dt;
     mfAimSpeed = SampleCurve(mhAimSpeedCurve, mfFiringTime);
     mfBeamLength = SampleCurve(mhLengthCurve, mfFiringTime);

@@ -154,4 +154,5 @@ private:
     const BaseArgs* mpLevel = nullptr;
     const ProtoBoss* mpBoss = nullptr;
     uint32_t muiOriginBone = 0;
+    float mfFrameStep = 0.0f;
 };

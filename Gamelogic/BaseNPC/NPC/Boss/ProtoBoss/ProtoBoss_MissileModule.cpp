@@ -141,8 +141,7 @@ bool ProtoBoss_MissileModule::SetParams(const SettingsArgs* settings)
         if (pod.mProjectile.mhObject == kNoGameObjHandle)
             pod.mProjectile.Initialize(mhPodTemplate);
         const GameObjHandle object = pod.mProjectile.mhObject;
-        pod.mhAnimObject = object == kSelf ? gpAPIGameObj->GetGameObj(kSelf, nullptr)
-                                                                          : object;
+        pod.mhAnimObject = object == kSelf ? gpAPIGameObj->GetGameObj(kSelf, nullptr) : object;
         pod.muiMaterial = gpAPI3dObj->FindMaterialIndexFromCRC(
             object, nullptr, settings->ReadField<uint32_t>(SettingsArgs::kPodMaterial, kNoName));
         pod.muiMaterialAnim = gpAPI3dObj->FindMaterialAnimHandleFromCRC(
@@ -176,7 +175,8 @@ void ProtoBoss_MissileModule::SetUpSound(VariableSFX& sound, size_t field, GameO
     const BaseArgs* args = GetOwner() != nullptr ? GetOwner()->GetArgs() : nullptr;
     if (mpSettings == nullptr || args == nullptr)
         return;
-    const BaseArgs* block = GLArgBlockArray<BaseArgs>::At(*mpSettings, field).Get(*args, 0, SettingsArgs::kSoundParameter + 4);
+    const BaseArgs* block =
+        GLArgBlockArray<BaseArgs>::At(*mpSettings, field).Get(*args, 0, SettingsArgs::kSoundParameter + 4);
     if (block == nullptr)
         return;
     sound.SetSFXData(block->ReadField<uint32_t>(SettingsArgs::kSoundStart, VariableSFX::kNone),
@@ -357,10 +357,10 @@ void ProtoBoss_MissileModule::EnterActive(uint32_t)
     muiPodsLeft = mpPreset != nullptr ? muiPodCount : 0;
 }
 
-void ProtoBoss_MissileModule::UpdateActive(float)
+void ProtoBoss_MissileModule::UpdateActive(float dt)
 {
-    CallPostUpdate(ENGINE_STATE_FLUSH_PHASE_2,
-                   static_cast<StepFn>(&ProtoBoss_MissileModule::PostPhysicUpdateActive));
+    mfFrameStep = dt;
+    CallPostUpdate(ENGINE_STATE_FLUSH_PHASE_2, static_cast<StepFn>(&ProtoBoss_MissileModule::PostPhysicUpdateActive));
     if (muiPodsFlying == 0 && muiMissilesFlying == 0 && (mbStopPodLaunches || muiPodsLeft == 0))
         SetNextState(kNoState, kLayerSalvo);
 }
@@ -382,8 +382,11 @@ void ProtoBoss_MissileModule::ExitActive(uint32_t)
     SetNextState(kNoState, kLayerLock);
 }
 
-void ProtoBoss_MissileModule::PostPhysicUpdateActive(float dt)
+// The flights advance by the step of the frame's update, which registered
+// this pass.
+void ProtoBoss_MissileModule::PostPhysicUpdateActive(float)
 {
+    const float dt = mfFrameStep;
     gpAPIGameObj->GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &Projectile::mvBossPos);
     Projectile::mvVantorPos = PlayerData::smHeroPos.GetTranslation();
 
@@ -518,8 +521,7 @@ void ProtoBoss_MissileModule::LaunchPod(uint32_t index)
     pod.Launch(position, -front, PhaseList(PresetArgs::kPodList));
     ++muiPodsFlying;
     const GameObjHandle launcher = maLaunchers[index].mhObject;
-    gpAPILogic->PostMessage(kSelf, nullptr, kMsgPodLaunched, &launcher, sizeof(launcher),
-                            ENGINE_STATE_FLUSH_PHASE_2);
+    gpAPILogic->PostMessage(kSelf, nullptr, kMsgPodLaunched, &launcher, sizeof(launcher), ENGINE_STATE_FLUSH_PHASE_2);
     FireActions(SettingsArgs::kPodLaunchActions, pod.mhObject);
 }
 
@@ -763,8 +765,7 @@ void ProtoBoss_MissileModule::EnterDodgeLinked(uint32_t)
         gpAPI3dObj->SetRenderCamMask(missile->mhObject, nullptr, kRenderAllCameras);
         missile->mSound.UpdateVariable(missile->mfSpeed);
         missile->mSound.Start();
-        gpAPI3dObj->BoneGetWorldPos(missile->mhObject, nullptr, muiBone, nullptr, nullptr, nullptr,
-                                    &mPreviousBonePos);
+        gpAPI3dObj->BoneGetWorldPos(missile->mhObject, nullptr, muiBone, nullptr, nullptr, nullptr, &mPreviousBonePos);
         const uint32_t groupEnd = static_cast<uint32_t>(miLocked) + PresetWord(PresetArgs::kGroupSize);
         for (uint32_t m = static_cast<uint32_t>(miLocked) + 1; m < groupEnd && m < muiMissileCount; ++m) {
             if (maMissiles[m].IsActive())

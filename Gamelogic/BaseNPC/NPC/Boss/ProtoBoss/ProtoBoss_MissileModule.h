@@ -386,4 +386,5 @@ private:
     VariableSFX mOrbitWarningLoop;
     bool mbRevengeDone = false;
     const ProtoBoss* mpBoss = nullptr;
+    float mfFrameStep = 0.0f;
 };

@@ -314,9 +314,9 @@ void Projectile::CheckCollisions(BXVector3& position, const BXVector3& step)
     ray.ignoredObject = gpAPIGameObj->GetGameObj(kSelf, nullptr);
     PSRayIntersectionOut hit;
     gpAPIPhysic->RayIntersect(ray, hit);
-    const bool passes = hit.result == PSRayIntersectionOut::kResultNone ||
-                        (hit.result == PSRayIntersectionOut::kResultEnvironment &&
-                         (hit.collisionFlags & kPassThroughFlag) != 0);
+    const bool passes =
+        hit.result == PSRayIntersectionOut::kResultNone ||
+        (hit.result == PSRayIntersectionOut::kResultEnvironment && (hit.collisionFlags & kPassThroughFlag) != 0);
     if (passes) {
         position = position + step;
         return;
@@ -382,8 +382,7 @@ void Projectile::SetNextPhase(uint32_t index, const GLArgArray<int>* list)
     if (list != nullptr)
         mpPhaseList = list;
     muiPhaseIndex = index;
-    const int32_t number =
-        mpPhaseList != nullptr && index < mpPhaseList->GetCount() ? mpPhaseList->Get(index) : -1;
+    const int32_t number = mpPhaseList != nullptr && index < mpPhaseList->GetCount() ? mpPhaseList->Get(index) : -1;
     if (number < 0 || static_cast<uint32_t>(number) >= PhaseCount()) {
         Finish(kCauseExpired);
         return;

@@ -50,7 +50,8 @@ inline constexpr uint32_t kActExplosion = 0xAE, kActExplosionEnd = 0xAF, kActWea
 inline constexpr uint32_t kBeamTemplateName = 0xBEA0;
 inline constexpr uint32_t kPodTemplateName = 0x90D0, kMissileTemplateName = 0x3155, kCustomTargetName = 0xC057;
 inline constexpr uint32_t kLauncherNames[8] = {0x1A00, 0x1A01, 0x1A02, 0x1A03, 0x1A04, 0x1A05, 0x1A06, 0x1A07};
-inline constexpr uint32_t kActMissileGround = 0x2C0, kActPodLaunch = 0x2C1, kActPodBurst = 0x2C2, kActMissileWall = 0x2C3;
+inline constexpr uint32_t kActMissileGround = 0x2C0, kActPodLaunch = 0x2C1, kActPodBurst = 0x2C2,
+                          kActMissileWall = 0x2C3;
 inline constexpr uint32_t kActMissileVehicle = 0x2C4, kActMissileExpired = 0x2C5, kActMissileHero = 0x2C6;
 inline constexpr uint32_t kActLockBegin = 0x2C7, kActDodgeOpen = 0x2C8, kActLockEnd = 0x2C9, kActDodgeClose = 0x2CA;
 inline constexpr uint32_t kActMissileExplosion = 0x2CB, kActRevengeWait = 0x2CC, kActNoDodge = 0x2CD;
