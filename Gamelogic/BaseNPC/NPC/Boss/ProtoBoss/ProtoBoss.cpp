@@ -82,6 +82,7 @@ void ProtoBoss::Init()
     mRepulse.BindBoss(&mKnowledge, &mHeadPos);
     mLaser.BindBoss(this);
     mMissile.BindBoss(this);
+    mMegaLaser.BindBoss(this);
     muiFlags = static_cast<uint16_t>(muiFlags & ~kFlagFightRuns);
 }
 
@@ -131,7 +132,7 @@ void ProtoBoss::PostInit()
             valid = block != nullptr && mLaser.SetParams(*static_cast<const LaserModule::SettingsArgs*>(block));
             break;
         case kFlagMegaLaserValid:
-            valid = mMegaLaser.SetParams(block);
+            valid = block != nullptr && mMegaLaser.SetParams(*static_cast<const MegaLaserModule::SettingsArgs*>(block));
             break;
         case kFlagRepulseValid:
             valid =

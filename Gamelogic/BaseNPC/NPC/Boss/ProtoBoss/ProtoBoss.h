@@ -16,7 +16,7 @@
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_GhostsMgrModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_RepulseModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
-#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModuleStandIn.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModule.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLegData.h"
@@ -48,7 +48,7 @@ struct ProtoBossPartInfo {
 class ProtoBoss : public BaseBoss {
 public:
     using LaserModule = ProtoBoss_LaserModule;
-    using MegaLaserModule = ProtoBoss_MegaLaserModuleStandIn;
+    using MegaLaserModule = ProtoBoss_MegaLaserModule;
     using MissileModule = ProtoBoss_MissileModule;
 
     static constexpr uint32_t kStateCount = 17;

@@ -97,7 +97,7 @@ BXVector3 ProtoBoss::WantedHeadPoint(bool& trackingOn) const
     if (action == STATE_LAUNCH_MEGA_LASER &&
         (mega == MegaLaserModule::STATE_LOCK || mega == MegaLaserModule::STATE_CHARGING ||
          mega == MegaLaserModule::STATE_FIRING))
-        return mMegaLaser.mAimPoint;
+        return mMegaLaser.GetAimPoint();
     return HeroReferencePos();
 }
 

@@ -48,6 +48,14 @@ inline constexpr float kStep = 0.1f;
 inline constexpr uint32_t kActPhase1 = 0xA1, kActPhase2 = 0xA2, kActPhase3 = 0xA3, kActPhase4 = 0xA4, kActPhase5 = 0xA5;
 inline constexpr uint32_t kActExplosion = 0xAE, kActExplosionEnd = 0xAF, kActWeakspotDestroyed = 0xAD;
 inline constexpr uint32_t kBeamTemplateName = 0xBEA0;
+inline constexpr uint32_t kEyeNames[12] = {0xE700, 0xE701, 0xE702, 0xE703, 0xE704, 0xE705,
+                                           0xE706, 0xE707, 0xE708, 0xE709, 0xE70A, 0xE70B};
+inline constexpr uint32_t kEyeBeamTemplateName = 0xEB00, kMainBeamName = 0xEB01;
+inline constexpr uint32_t kActMegaCharge = 0x3C0, kActMegaFire = 0x3C1, kActMegaImpact = 0x3C2,
+                          kActEyeDestroyed = 0x3C3;
+inline constexpr uint32_t kActDodgeEnd = 0x3C4, kActDodgeBegin = 0x3C5, kActEyePunched = 0x3C6,
+                          kActDodgeNoTarget = 0x3C7;
+inline constexpr uint32_t kActMegaLock = 0x3C8, kActDodgeHit = 0x3C9, kActMegaHeroHit = 0x3CA;
 inline constexpr uint32_t kPodTemplateName = 0x90D0, kMissileTemplateName = 0x3155, kCustomTargetName = 0xC057;
 inline constexpr uint32_t kLauncherNames[8] = {0x1A00, 0x1A01, 0x1A02, 0x1A03, 0x1A04, 0x1A05, 0x1A06, 0x1A07};
 inline constexpr uint32_t kActMissileGround = 0x2C0, kActPodLaunch = 0x2C1, kActPodBurst = 0x2C2,
@@ -94,6 +102,9 @@ protected:
             mLaunchers[i] = Recorder("launcher", kLauncherNames[i])->GetHandle();
         for (uint32_t name : {kPodTemplateName, kMissileTemplateName, kCustomTargetName})
             Recorder("missile part", name);
+        for (uint32_t i = 0; i < 12; ++i)
+            mEyes[i] = Recorder("eye", kEyeNames[i])->GetHandle();
+        mMainBeam = Recorder("main beam", kMainBeamName)->GetHandle();
         InstallWorld();
     }
 
@@ -322,7 +333,7 @@ protected:
             .List(A::kExplosionActions, {{kTarget, kActExplosion}})
             .List(A::kExplosionEndActions, {{kTarget, kActExplosionEnd}})
             .List(A::kWeakspotDestroyedActions, {{kTarget, kActWeakspotDestroyed}});
-        args.Records(static_cast<uint32_t>(A::kMegaLaserSettings), {{16, {}, {}}});
+        AddMegaLaser(args);
         AddMissiles(args, {MissilePreset()});
         args.Records(static_cast<uint32_t>(A::kLaserSettings), {LaserSettings()});
         args.Records(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), {LaserLevel()});
@@ -444,6 +455,80 @@ protected:
             for (const auto& list : presets[i].mLists)
                 args.ElementValues(field, i, list.first, list.second);
         }
+    }
+
+    // The mega laser: ten eyes with a shared beam template, the main beam,
+    // the four materials and six animations, one action per list, one level.
+    static SubRecordLayout MegaLaserSettings()
+    {
+        using M = PB::MegaLaserModule::SettingsArgs;
+        std::vector<std::pair<uint32_t, uint32_t>> fields;
+        const size_t names[] = {M::kMaterial0, M::kMaterial1, M::kMaterial2, M::kMaterial3, M::kAnim0,
+                                M::kAnim1,     M::kAnim2,     M::kAnim3,     M::kAnim4,     M::kAnim5};
+        for (uint32_t i = 0; i < 10; ++i)
+            fields.push_back({static_cast<uint32_t>(names[i]), 0xA0 + i});
+        std::vector<std::pair<uint32_t, ActionEntries>> lists;
+        for (auto [field, action] : {std::pair{M::kChargeActions, kActMegaCharge},
+                                     {M::kFireActions, kActMegaFire},
+                                     {M::kFirstImpactActions, kActMegaImpact},
+                                     {M::kEyeDestroyedActions, kActEyeDestroyed},
+                                     {M::kDodgeEndActions, kActDodgeEnd},
+                                     {M::kDodgeBeginActions, kActDodgeBegin},
+                                     {M::kEyePunchedActions, kActEyePunched},
+                                     {M::kDodgeNoTargetActions, kActDodgeNoTarget},
+                                     {M::kLockActions, kActMegaLock},
+                                     {M::kDodgeHitActions, kActDodgeHit},
+                                     {M::kHeroHitActions, kActMegaHeroHit}})
+            lists.push_back({static_cast<uint32_t>(field), {{kTarget, action}}});
+        return {M::kSize, fields, lists};
+    }
+
+    static SubRecordLayout MegaLaserLevel()
+    {
+        using L = PB::MegaLaserModule;
+        return {L::kLevelSize,
+                {{L::kLevelChargeTime, FloatBits(1.0f)},
+                 {L::kLevelFiringTime, FloatBits(1.0f)},
+                 {L::kLevelSweepRadius, FloatBits(4.0f)},
+                 {L::kLevelDamage, 13},
+                 {L::kLevelHitType, 2},
+                 {L::kLevelAimSpeedCurve, 0xFFFFFFFFu},
+                 {L::kLevelAimExtensionCurve, 0xFFFFFFFFu},
+                 {L::kLevelDodgeWindow, FloatBits(1.0f)},
+                 {L::kLevelDodgeDamage, 21},
+                 {L::kLevelHurtLaunchSpeed, FloatBits(12.0f)},
+                 {L::kLevelDodgeDelayLow, FloatBits(0.5f)},
+                 {L::kLevelDodgeDelayHigh, FloatBits(0.5f)},
+                 {L::kLevelDodgeShortening, FloatBits(0.2f)},
+                 {L::kLevelLockTime, FloatBits(1.0f)},
+                 {L::kLevelCloseInTime, FloatBits(0.5f)}},
+                {}};
+    }
+
+    static void AddMegaLaser(TriggerArgs& args, uint32_t eyes = 10)
+    {
+        using M = PB::MegaLaserModule::SettingsArgs;
+        const uint32_t field = static_cast<uint32_t>(A::kMegaLaserSettings);
+        args.Records(field, {MegaLaserSettings()});
+        std::vector<SubRecordLayout> eyeRecords;
+        for (uint32_t i = 0; i < eyes; ++i)
+            eyeRecords.push_back({M::kEyeSize,
+                                  {{M::kEyeObject, kEyeNames[i % 12]},
+                                   {M::kEyeDestroyedGeometry, 0xD00},
+                                   {M::kEyeBeamTemplate, kEyeBeamTemplateName},
+                                   {M::kEyeBeamStartBone, 0xFFFFFFFFu},
+                                   {M::kEyeBeamEndBone, 0xFFFFFFFFu},
+                                   {M::kEyeOriginBone, 0xFFFFFFFFu}},
+                                  {}});
+        args.ElementRecords(field, 0, M::kEyes, eyeRecords);
+        args.ElementRecords(field, 0, M::kMainBeam,
+                            {{0x24,
+                              {{M::kMainBeamObject, kMainBeamName},
+                               {M::kMainBeamStartBone, 0xFFFFFFFFu},
+                               {M::kMainBeamEndBone, 0xFFFFFFFFu},
+                               {M::kMainBeamAimBone, 0xFFFFFFFFu}},
+                              {}}});
+        args.Records(static_cast<uint32_t>(PB::MegaLaserModule::kBossArgLevels), {MegaLaserLevel()});
     }
 
     // The laser: a beam template with two bones, one action per list.
@@ -584,6 +669,8 @@ protected:
     GameObjHandle mAttached[PB::kMaxWeakspots] = {};
     GameObjHandle mTurbines[PB::kMaxTurbines] = {};
     GameObjHandle mLaunchers[8] = {};
+    GameObjHandle mEyes[12] = {};
+    GameObjHandle mMainBeam = kNoGameObjHandle;
     bool mbHasRecord = false;
     uint32_t muiRecord = 0;
     std::vector<uint32_t> mHeroMessages;

@@ -77,7 +77,8 @@ TEST_F(ProtoBossTest, PersistenceRecordChoosesWhereTheFightStarts)
             EXPECT_EQ(boss.GetGhostSet(), 0u);
         }
         if (c.record == 4) {
-            EXPECT_EQ(boss.GetMegaLaserModule().muiDestroyEyesCalls, 1u);
+            for (uint32_t eye = 0; eye < PB::MegaLaserModule::kEyeCount; ++eye)
+                EXPECT_FALSE(boss.GetMegaLaserModule().IsEyeIntact(eye)) << eye;
             EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, PB::kMaxTurbines);
         }
         EXPECT_EQ(Count("Send fight 705598E1"), 1u);
@@ -320,21 +321,23 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     for (int i = 0; i < 40; ++i)
         Step();
     note("over");
+    // The mega laser counts its ten eyes when switched on, and phase 4 breaks the eyes the test left.
     // Weak spots 0 to 2 make it cry; one left opens phase 2, whose first idle launches missiles; the last
     // spot waits for the launch to end; eyes and turbines gone lead to the collapse; the explosion ends it.
     const std::vector<std::string> expected = {
-        "activated: phase 1 action 65535 ghosts 0 knowledge 000 weak 0 eyes 0 turb 0",
-        "intro ended: phase 3 action 8 ghosts 1 knowledge 00C weak 4 eyes 0 turb 0 A1",
-        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 3 eyes 0 turb 0 AD",
-        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 3 eyes 0 turb 0",
-        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 2 eyes 0 turb 0 AD",
-        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 2 eyes 0 turb 0",
-        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 1 eyes 0 turb 0 AD",
-        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 1 eyes 0 turb 0",
-        "phase 2: phase 4 action 8 ghosts 2 knowledge 01C weak 1 eyes 0 turb 0 A2",
-        "last weak spot: phase 4 action 10 ghosts 2 knowledge 01C weak 0 eyes 0 turb 0 AD",
+        "activated: phase 1 action 65535 ghosts 0 knowledge 000 weak 0 eyes 10 turb 0",
+        "intro ended: phase 3 action 8 ghosts 1 knowledge 00C weak 4 eyes 10 turb 0 A1",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 3 eyes 10 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 3 eyes 10 turb 0",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 2 eyes 10 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 2 eyes 10 turb 0",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 1 eyes 10 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 1 eyes 10 turb 0",
+        "phase 2: phase 4 action 8 ghosts 2 knowledge 01C weak 1 eyes 10 turb 0 A2",
+        "last weak spot: phase 4 action 10 ghosts 2 knowledge 01C weak 0 eyes 10 turb 0 AD",
         "phase 3: phase 5 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 2C1 A3",
-        "eyes gone: phase 6 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A4",
+        "eyes gone: phase 6 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A4 3C3 3C3 3C3 3C3 3C3 3C3 3C3 3C3 "
+        "3C3 3C3",
         "turbines gone: phase 7 action 65535 ghosts 5 knowledge 018 weak 0 eyes 0 turb 0 A5",
         "explosion: phase 16 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AE",
         "over: phase 65535 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AF",
