@@ -254,6 +254,10 @@ void ProtoBoss_MegaLaserModule::SetUpSound(VariableSFX& sound, size_t field, Gam
 
 void ProtoBoss_MegaLaserModule::Activate(LogicModuleEnabled_MsgData&)
 {
+    // An attack started by action straight into charging or firing, or a
+    // dodge challenge before any attack, reads the first level's values.
+    if (mpLevel == nullptr)
+        UpdatePreset();
     if (mpBoss != nullptr)
         mpBoss->GetKnowledge().muiEyesLeft = muiEyeCount;
     for (Laser& eye : maEyes) {
@@ -401,12 +405,12 @@ uint32_t ProtoBoss_MegaLaserModule::HandleMessage(uint32_t id, void* data)
     case kMsgDestroyEyeGroup: {
         if (data == nullptr)
             return 1;
-        // A group of five from the index on; indices outside the table are ignored.
-        const int64_t first = static_cast<int32_t>(*static_cast<const uint32_t*>(data));
-        for (int64_t i = first; i < first + kEyeGroupSize; ++i) {
-            if (i >= 0 && i < kEyeCount)
-                DestroyEye(static_cast<uint32_t>(i));
-        }
+        // A group of up to five from the index on; an index outside the table names no group.
+        const uint32_t first = *static_cast<const uint32_t*>(data);
+        if (first >= kEyeCount)
+            return 1;
+        for (uint32_t i = first; i < first + kEyeGroupSize && i < kEyeCount; ++i)
+            DestroyEye(i);
         if (mpBoss != nullptr && mpBoss->GetKnowledge().muiEyesLeft != 0)
             mpBoss->GetKnowledge().SetFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested);
         return 1;
