@@ -137,6 +137,40 @@ protected:
         return spec;
     }
 
+    // One pod of three missiles; the pod flies 0.1 s, its missiles orbit and may
+    // lock at once; a locked missile flies on (phase 2) for the given time; the
+    // revenge flies 0.5 s.
+    static PresetSpec LockPreset(float lockedFlight)
+    {
+        PresetSpec spec = MissilePreset();
+        auto phase = [](uint32_t mode, float duration) {
+            return SubRecordLayout{Ph::kSize,
+                                   {{Ph::kMode, mode},
+                                    {Ph::kDuration, FloatBits(duration)},
+                                    {Ph::kTarget, 0xFFFFFFFFu},
+                                    {Ph::kTargetBone, 0xFFFFFFFFu},
+                                    {Ph::kOrbitRadiusLow, FloatBits(10.0f)},
+                                    {Ph::kOrbitRadiusHigh, FloatBits(10.0f)},
+                                    {Ph::kSpeedLow, FloatBits(10.0f)},
+                                    {Ph::kSpeedHigh, FloatBits(10.0f)},
+                                    {Ph::kSpeedByDistanceCurve, 0xFFFFFFFFu},
+                                    {Ph::kSpeedByTargetSpeedCurve, 0xFFFFFFFFu},
+                                    {Ph::kTurnByDistanceCurve, 0xFFFFFFFFu}},
+                                   {}};
+        };
+        spec.mPhases = {phase(Pj::MODE_KEEP, 0.1f), phase(Pj::MODE_ORBIT, 5.0f), phase(Pj::MODE_KEEP, lockedFlight),
+                        phase(Pj::MODE_KEEP, 0.5f)};
+        spec.mLists = {{P::kPodList, {0}},         {P::kFreeList, {1, 2}},  {P::kLeaderList, {1, 2}},
+                       {P::kFollowerList, {1, 2}}, {P::kRetargetList, {2}}, {P::kRevengeList, {3}}};
+        for (auto& field : spec.mFields) {
+            if (field.first == P::kLockDelay)
+                field.second = FloatBits(0.0f);
+            if (field.first == P::kDodgeDistance)
+                field.second = FloatBits(1000.0f);
+        }
+        return spec;
+    }
+
     struct Statics {
         const MM::SettingsArgs* settings;
         const BaseArgs* presets;
@@ -477,6 +511,87 @@ TEST_F(ProtoBoss_MissileModuleTest, PodAndMissileMessagesEndOneFlightAndIgnoreIn
     EXPECT_EQ(Send(mpBoss, MM::kMsgDeactivateMissile, &missile), 1u);
     // The burst notice is the module's while it is on.
     EXPECT_EQ(Send(mpBoss, MM::kMsgPodBurst, nullptr), 1u);
+}
+
+// --- The lock sequence ------------------------------------------------------------------------
+
+TEST_F(ProtoBoss_MissileModuleTest, ACaughtMissileIsSentBackAtTheBoss)
+{
+    PB& boss = BossWithMissiles({LockPreset(5.0f)}, 1);
+    MM& missiles = boss.GetMissileModule();
+    missiles.SetState(MM::kStateActive);
+    Fired();
+    mHeroMessages.clear();
+    for (int i = 0; i < 20 && missiles.GetCurrentState(MM::kLayerLock) != MM::STATE_WAIT_FOR_DODGE; ++i)
+        Step();
+    ASSERT_EQ(missiles.GetCurrentState(MM::kLayerLock), MM::STATE_WAIT_FOR_DODGE);
+    ASSERT_EQ(missiles.GetLockedMissile(), 0);
+    EXPECT_EQ(missiles.GetMissile(0).muiLockFlag, 0);
+    EXPECT_EQ(std::count(mHeroMessages.begin(), mHeroMessages.end(), MM::kMsgDodgeOpen), 1);
+    std::vector<uint32_t> fired = Fired();
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActLockBegin), 1);
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActDodgeOpen), 1);
+    // The hero's dodge catches it, then throws it back.
+    Act(MM::kActDodgeLinked);
+    Step();
+    Step();
+    EXPECT_EQ(missiles.GetCurrentState(MM::kLayerLock), MM::STATE_DODGE_LINKED);
+    EXPECT_FALSE(missiles.GetMissile(0).IsActive());
+    boss.GetKnowledge().ClearFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested);
+    Act(MM::kActRevenge);
+    Step();
+    Step();
+    EXPECT_EQ(missiles.GetCurrentState(MM::kLayerLock), MM::STATE_WAIT_FOR_REVENGE);
+    EXPECT_TRUE(missiles.GetMissile(0).IsActive());
+    for (int i = 0; i < 20 && missiles.GetCurrentState(MM::kLayerLock) == MM::STATE_WAIT_FOR_REVENGE; ++i)
+        Step();
+    // The boss got the returned missile: it is hurt.
+    EXPECT_TRUE(boss.GetKnowledge().HasFlags(ProtoBossKnowledgeBank::kFlagHurtCryRequested));
+    fired = Fired();
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActRevengeWait), 1);
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActRevengeExploded), 1);
+    // A dodge caught it: the no-dodge list stays silent.
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActNoDodge), 0);
+    EXPECT_EQ(missiles.GetLockedMissile(), -1);
+    // The other missiles now end within 1 to 4 s.
+    for (uint32_t m = 1; m < missiles.GetMissileCount(); ++m) {
+        if (missiles.GetMissile(m).IsActive()) {
+            const float left = 10.0f - missiles.GetMissile(m).mfFlightTime;
+            EXPECT_GE(left, 0.9f);
+            EXPECT_LE(left, 4.0f);
+        }
+    }
+}
+
+TEST_F(ProtoBoss_MissileModuleTest, AnUncaughtLockHoldsItsExplosionTwiceThenEndsTheLocksAndRetargets)
+{
+    PB& boss = BossWithMissiles({LockPreset(0.3f)}, 1);
+    MM& missiles = boss.GetMissileModule();
+    missiles.SetState(MM::kStateActive);
+    for (int i = 0; i < 20 && missiles.GetCurrentState(MM::kLayerLock) != MM::STATE_WAIT_FOR_DODGE; ++i)
+        Step();
+    ASSERT_EQ(missiles.GetCurrentState(MM::kLayerLock), MM::STATE_WAIT_FOR_DODGE);
+    Fired();
+    mHeroMessages.clear();
+    for (int i = 0; i < 20 && missiles.GetCurrentState(MM::kLayerLock) == MM::STATE_WAIT_FOR_DODGE; ++i)
+        Step();
+    // Two held checks tell the hero, then the close that leaving the window sends.
+    EXPECT_EQ(std::count(mHeroMessages.begin(), mHeroMessages.end(), MM::kMsgDodgeClose), 3);
+    const std::vector<uint32_t> fired = Fired();
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActNoDodge), 1);
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActMissileExplosion), 1);
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), kActLockEnd), 1);
+    EXPECT_EQ(missiles.GetLockCount(), 1u);
+    EXPECT_EQ(missiles.GetLockedMissile(), -1);
+    // Locks are over: the others give up on the hero.
+    Step();
+    const GLArgArray<int>& retarget = GLArgArray<int>::At(
+        *GLArgBlockArray<BaseArgs>::At(*boss.GetArgs(), MM::kBossArgPresets).Get(0), P::kRetargetList);
+    for (uint32_t m = 1; m < missiles.GetMissileCount(); ++m) {
+        if (missiles.GetMissile(m).IsActive()) {
+            EXPECT_EQ(missiles.GetMissile(m).mpPhaseList, &retarget) << m;
+        }
+    }
 }
 
 } // namespace ProtoBoss_MissileModuleTest_cpp
