@@ -367,6 +367,10 @@ public:
     // The wanted point of the neck (the hero or a weapon's aim), exposed for
     // the head-tracking tests.
     BXVector3 WantedHeadPoint(bool& trackingOn) const;
+    // The point the neck bends toward: one more than 45 degrees below the
+    // reference frame's horizontal is lifted onto that cone, at least 50
+    // away.
+    static BXVector3 OutOfExclusionCone(const BXMatrix4& reference, const BXVector3& point);
 
 private:
     // States.

@@ -201,18 +201,26 @@ void ProtoBoss::UpdateHeadTracking()
         BendNeck(reference, baseWorld);
 }
 
-void ProtoBoss::BendNeck(const BXMatrix4& reference, const BXMatrix4& baseWorld)
+BXVector3 ProtoBoss::OutOfExclusionCone(const BXMatrix4& reference, const BXVector3& point)
 {
-    BXVector3 point = mTrackedPoint;
     const BXVector3 origin = reference.GetTranslation();
     const BXVector3 toPoint = point - origin;
     const float distance = toPoint.Length();
-    if (distance > kfTinyLength && toPoint * reference.GetRow(1) / distance < -skfExclusionConeHalfAngleCos) {
-        const BXVector3 up = reference.GetRow(1);
-        BXVector3 flat = Unit(toPoint - up * (toPoint * up));
-        const float reach = std::fmax(distance, kfMinExclusionDistance);
-        point = origin + (flat * skfExclusionConeHalfAngleSin - up * skfExclusionConeHalfAngleCos) * reach;
-    }
+    const BXVector3 up = reference.GetRow(1);
+    if (distance <= kfTinyLength || toPoint * up / distance >= -skfExclusionConeHalfAngleCos)
+        return point;
+    BXVector3 flat = toPoint - up * (toPoint * up);
+    // Straight below has no side of its own: the neck looks down ahead.
+    if (flat.Length() <= kfTinyLength)
+        flat = reference.GetRow(2);
+    flat = Unit(flat);
+    const float reach = std::fmax(distance, kfMinExclusionDistance);
+    return origin + (flat * skfExclusionConeHalfAngleSin - up * skfExclusionConeHalfAngleCos) * reach;
+}
+
+void ProtoBoss::BendNeck(const BXMatrix4& reference, const BXMatrix4& baseWorld)
+{
+    const BXVector3 point = OutOfExclusionCone(reference, mTrackedPoint);
     NBonesIKSkeleton& skeleton = mRobot.GetSkeleton();
     BXMatrix4 previous = baseWorld;
     for (uint32_t i = 1; i < kHeadBoneCount; ++i) {

@@ -255,4 +255,33 @@ TEST_F(ProtoBossMovementTest, CollisionSetupLeavesTheBodyOutOfTheEnvironmentAndT
     }
 }
 
+TEST_F(ProtoBossMovementTest, TheNeckNeverLooksMoreThanFortyFiveDegreesBelowItsFrame)
+{
+    // The reference frame at (0, 20, 0), upright, facing +z.
+    BXMatrix4 reference = BXMatrix4::sIdentity;
+    reference.SetTranslation(BXVector3(0.0f, 20.0f, 0.0f));
+    const float s = std::sin(45.0f * kDeg);
+    const struct {
+        BXVector3 point;
+        BXVector3 expected;
+    } cases[] = {
+        // Level and 30 degrees below: kept.
+        {{0.0f, 20.0f, 30.0f}, {0.0f, 20.0f, 30.0f}},
+        {{0.0f, 20.0f - 10.0f, 17.320508f}, {0.0f, 10.0f, 17.320508f}},
+        // 60 degrees below at distance 100: onto the cone at the same distance.
+        {{50.0f, 20.0f - 86.60254f, 0.0f}, {100.0f * s, 20.0f - 100.0f * s, 0.0f}},
+        // Close and steep: onto the cone at distance 50.
+        {{0.0f, 20.0f - 9.0f, -3.0f}, {0.0f, 20.0f - 50.0f * s, -50.0f * s}},
+        // Straight below: ahead of the frame, 45 degrees down, at least 50 away.
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 20.0f - 50.0f * s, 50.0f * s}},
+        {{0.0f, -80.0f, 0.0f}, {0.0f, 20.0f - 100.0f * s, 100.0f * s}},
+    };
+    for (const auto& c : cases) {
+        const BXVector3 out = PB::OutOfExclusionCone(reference, c.point);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-3f) << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(out.y, c.expected.y, 1e-3f) << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(out.z, c.expected.z, 1e-3f) << c.point.y << " " << c.point.z;
+    }
+}
+
 } // namespace ProtoBossMovementTest_cpp
