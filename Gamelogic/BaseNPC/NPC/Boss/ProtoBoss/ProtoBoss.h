@@ -223,7 +223,7 @@ public:
     static constexpr uint32_t kMsgPhysicFinalUpdate = 109;
     static constexpr uint32_t kMsgIgnored131 = 131;
     static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310;
-    static constexpr uint32_t kMsgPodLaunched = 0x03111194;
+    static constexpr uint32_t kMsgPodLaunched = MissileModule::kMsgPodLaunched;
     static constexpr uint32_t kMsgDestroyWeakspot = 0x44F52907;
     static constexpr uint32_t kMsgStartFight = 0x48A944B0;
     static constexpr uint32_t kMsgActivate = 0x705598E1;
@@ -233,7 +233,7 @@ public:
     static constexpr uint32_t kMsgGetNearestActiveTurbinePos = 0xA265C525;
     static constexpr uint32_t kMsgPostRespawn = 0xAC9C2961;
     static constexpr uint32_t kMsgGetPhotoSubject = 0xB4507AB3;
-    static constexpr uint32_t kMsgMissileReturned = 0xF3208B30;
+    static constexpr uint32_t kMsgMissileReturned = MissileModule::kMsgMissileReturned;
     static constexpr uint32_t kMsgReturnToFrontScreen = 0xF4CBE542;
     static constexpr uint32_t kMsgDeActivate = 0xF5A9CE6C;
     static constexpr uint32_t kMsgTurbineState = 0x6CDED292;

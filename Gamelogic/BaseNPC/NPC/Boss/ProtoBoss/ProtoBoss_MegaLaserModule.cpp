@@ -18,6 +18,7 @@
 #include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -181,13 +182,12 @@ bool ProtoBoss_MegaLaserModule::SetParams(const SettingsArgs& settings)
         SetUpSound(eye.mSound, SettingsArgs::kBeamSound, eye.mhBeam);
         if (eye.mhBeam == kNoGameObjHandle)
             continue;
-        // The beam sits on the eye's own frame.
-        BXVector3 up;
-        BXVector3 front;
-        BXVector3 at;
-        gpAPIGameObj->GetPos(eye.mhEye, nullptr, nullptr, &up, &front, &at);
-        gpAPIGameObj->SetPos(eye.mhBeam, nullptr, &up, &front, &at);
+        // The beam sits on the eye's own frame: a child's frame is relative to its parent.
+        const BXVector3 up = BXVector3::sUnitY;
+        const BXVector3 front = BXVector3::sUnitZ;
+        const BXVector3 origin(0.0f, 0.0f, 0.0f);
         gpAPIGameObj->AddChild(eye.mhEye, nullptr, eye.mhBeam, nullptr);
+        gpAPIGameObj->SetPos(eye.mhBeam, nullptr, &up, &front, &origin);
     }
 
     static constexpr size_t kMaterialFields[4] = {SettingsArgs::kMaterial0, SettingsArgs::kMaterial1,
@@ -593,7 +593,8 @@ void ProtoBoss_MegaLaserModule::ComputeAimPos()
 void ProtoBoss_MegaLaserModule::AskHero()
 {
     mhHeroAnswer = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgHeroHeld, &mhHeroAnswer);
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, VantorWebRush::kMsgGetTargetObject,
+                            &mhHeroAnswer);
 }
 
 void ProtoBoss_MegaLaserModule::ShowEyeBeams()

@@ -177,7 +177,6 @@ public:
     static constexpr uint32_t kMsgDestroyEye = 0xDA938A00;
     static constexpr uint32_t kMsgDestroyEyeGroup = 0x9E7F0418;
     static constexpr uint32_t kMsgAttackStarted = 0x60E5E4FA;
-    static constexpr uint32_t kMsgHeroHeld = 0x8D22CB7A;
     static constexpr uint32_t kMsgHeroOnEye = 0x45B32027;
     static constexpr uint32_t kMsgDodgeWarningOn = 0xC5845BAA;
     static constexpr uint32_t kMsgDodgeWarningOff = 0xA57BC60D;

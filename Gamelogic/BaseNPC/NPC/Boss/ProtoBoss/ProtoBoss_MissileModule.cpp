@@ -19,6 +19,7 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -438,7 +439,7 @@ void ProtoBoss_MissileModule::PostPhysicUpdateActive(float)
     if (!mbStopPodLaunches && mpBoss != nullptr && miLocked == kNoMissile && muiPodsFlying != 0) {
         BXVector3 look;
         gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, muiBossBone, nullptr, nullptr, nullptr, &look);
-        SendFightObject(kMsgForceLookAt, &look);
+        SendFightObject(BossCameraDirector::kMsgForceLookAt, &look);
     }
 }
 
@@ -695,7 +696,7 @@ void ProtoBoss_MissileModule::UpdateLockedOnVN(float)
     gpAPIGameObj->GetPos(missile->mhObject, nullptr, nullptr, nullptr, nullptr, &position);
     if ((position - Projectile::mvVantorPos).Length() < PresetFloat(PresetArgs::kDodgeDistance))
         SetNextState(STATE_WAIT_FOR_DODGE, kLayerLock);
-    SendFightObject(kMsgForceLookAt, &position);
+    SendFightObject(BossCameraDirector::kMsgForceLookAt, &position);
 }
 
 void ProtoBoss_MissileModule::ExitLockedOnVN(uint32_t)
@@ -738,7 +739,7 @@ void ProtoBoss_MissileModule::UpdateWaitForDodge(float)
     missile->mfTurnRate = kfDodgeTurnRate;
     BXVector3 position;
     gpAPIGameObj->GetPos(missile->mhObject, nullptr, nullptr, nullptr, nullptr, &position);
-    SendFightObject(kMsgForceLookAt, &position);
+    SendFightObject(BossCameraDirector::kMsgForceLookAt, &position);
 }
 
 void ProtoBoss_MissileModule::ExitWaitForDodge(uint32_t)

@@ -262,7 +262,6 @@ public:
     static constexpr uint32_t kMsgPodLaunched = 0x03111194;
     static constexpr uint32_t kMsgMissileReturned = 0xF3208B30;
     static constexpr uint32_t kMsgLookAtDone = 0xF43A6A75;
-    static constexpr uint32_t kMsgForceLookAt = 0x4FAB0C21;
     static constexpr uint32_t kMsgDodgeOpen = 0x6E74B6CE;
     static constexpr uint32_t kMsgDodgeClose = 0xC1B25C39;
     static constexpr uint32_t kMsgExplode = 0x6B36D297;

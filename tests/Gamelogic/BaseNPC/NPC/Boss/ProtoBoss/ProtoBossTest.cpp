@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "ProtoBossFixture.h"
 
 namespace ProtoBossTest_cpp {
@@ -392,6 +393,47 @@ TEST_F(ProtoBossTest, TheHeroRushesAtTheBossWhenItsTargetIsTheBossOrAnAttachedOb
     Step();
     EXPECT_FALSE(boss.IsVNWebRushMe());
     EXPECT_EQ(Action(boss), PB::STATE_IDLE);
+}
+
+TEST_F(ProtoBossTest, OnlyThePodGiverGetsThePodAndTheFightsReward)
+{
+    constexpr uint32_t kGiverName = 0x61BE, kCurrencyName = 0xC0B1;
+    GOGameObj* giver = Recorder("giver", kGiverName);
+    GOGameObj* stranger = Recorder("stranger", 0x5731);
+    GOGameObj* currency = Recorder("currency", kCurrencyName);
+    const GameObjHandle saved = CurrencyManager::smhMyHandle;
+    CurrencyManager::smhMyHandle = currency->GetHandle();
+    std::vector<std::pair<uint32_t, CurrencyManager::EnemyDeathData>> rewards;
+    Logic(currency)->mOnMessage = [&rewards](TestLogic&, uint32_t id, void* data) {
+        CurrencyManager::EnemyDeathData death{};
+        if (id == CurrencyManager::kMsgEnemyDeath)
+            death = *static_cast<const CurrencyManager::EnemyDeathData*>(data);
+        rewards.push_back({id, death});
+        return 1u;
+    };
+    TriggerArgs args = BossArgs();
+    args.U32(A::kPodGiver, kGiverName);
+    StartedBoss(args);
+    const GameObjHandle pod = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, kPodTemplateName);
+    ASSERT_NE(pod, kNoGameObjHandle);
+    Place(giver->GetHandle(), BXVector3(3.0f, 4.0f, 5.0f));
+    // From anyone else the action does nothing.
+    Act(PB::kActGivePod, 0, stranger->GetHandle());
+    EXPECT_TRUE(rewards.empty());
+    EXPECT_FALSE(GLAPIGameObj::IsActive(pod, nullptr));
+    Act(PB::kActGivePod, 0, giver->GetHandle());
+    EXPECT_TRUE(GLAPIGameObj::IsActive(pod, nullptr));
+    EXPECT_EQ(gpAPIGameObj->GetParent(pod, nullptr), giver->GetHandle());
+    // On the giver's origin, not twice as far.
+    const BXVector3 at = BossFrame(pod).GetTranslation();
+    EXPECT_FLOAT_EQ(at.x, 3.0f);
+    EXPECT_FLOAT_EQ(at.y, 4.0f);
+    EXPECT_FLOAT_EQ(at.z, 5.0f);
+    ASSERT_EQ(rewards.size(), 2u);
+    EXPECT_EQ(rewards[0].first, CurrencyManager::kMsgEnemyDeath);
+    EXPECT_EQ(rewards[0].second.mhEnemy, mpBoss->GetHandle());
+    EXPECT_EQ(rewards[1].first, CurrencyManager::kMsgFightOver);
+    CurrencyManager::smhMyHandle = saved;
 }
 
 } // namespace ProtoBossTest_cpp
