@@ -18,15 +18,24 @@ bool HasFreeTingleSlot()
     return false;
 }
 
+void StartSteadyTingle(uint32_t& handle, Enums::ArkelSenseTingleColor_e colour)
+{
+    if (handle != BossUtil::kNoTingle || !HasFreeTingleSlot())
+        return;
+    const uint32_t started = ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, colour);
+    handle = started == ArkelSenseTingle::kRefused ? BossUtil::kNoTingle : started;
+}
+
 } // namespace
 
 void BossUtil::StartRedTingle(uint32_t& handle)
 {
-    if (handle != kNoTingle || !HasFreeTingleSlot())
-        return;
-    const uint32_t started =
-        ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, Enums::ARKELSENSETINGLECOLOR_1);
-    handle = started == ArkelSenseTingle::kRefused ? kNoTingle : started;
+    StartSteadyTingle(handle, Enums::ARKELSENSETINGLECOLOR_1);
+}
+
+void BossUtil::StartWhiteTingle(uint32_t& handle)
+{
+    StartSteadyTingle(handle, Enums::ARKELSENSETINGLECOLOR_0);
 }
 
 void BossUtil::StopRedTingle(uint32_t& handle)

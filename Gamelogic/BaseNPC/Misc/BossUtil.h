@@ -20,6 +20,8 @@ public:
     // every shared tingle slot taken, or the hero refusing, nothing changes
     // and handle stays kNoTingle.
     static void StartRedTingle(uint32_t& handle);
+    // The same for the steady white tingle.
+    static void StartWhiteTingle(uint32_t& handle);
     // Stops the tingle handle holds, if any.
     static void StopRedTingle(uint32_t& handle);
 

@@ -115,6 +115,28 @@ public:
         return Seal();
     }
 
+    // A sub-record array (fields only) linked from the field at fieldOffset
+    // of element i of the sub-record array at offset (built before).
+    TriggerArgs& ElementRecords(uint32_t offset, unsigned i, uint32_t fieldOffset,
+                                const std::vector<SubRecordLayout>& records)
+    {
+        const uint32_t link = offset / 4;
+        const uint32_t first = link + (mWords[link] & 0xFFFFu) / 4;
+        const uint32_t field = first + i * (mWords[first] / 4) + fieldOffset / 4;
+        const uint32_t at = Size();
+        for (const SubRecordLayout& record : records) {
+            const uint32_t start = Size();
+            mWords.resize(start + record.mBytes / 4, 0);
+            mWords[start] = record.mBytes;
+            mWords[start + 1] = kSubRecordType;
+            mWords[start + 2] = 1;
+            for (const auto& entry : record.mFields)
+                mWords[start + entry.first / 4] = entry.second;
+        }
+        Link(field, at, static_cast<uint16_t>(records.size()));
+        return Seal();
+    }
+
     // A zero-terminated text reached through a u16 offset at offset.
     TriggerArgs& Text(uint32_t offset, const std::string& text)
     {

@@ -80,6 +80,9 @@ void ProtoBoss::Init()
     mRepulse.RegisterOwner(this, nullptr, kSelf);
     mGhosts.RegisterOwner(this, nullptr, kSelf);
     mRepulse.BindBoss(&mKnowledge, &mHeadPos);
+    mLaser.BindBoss(this);
+    mMissile.BindBoss(this);
+    mMegaLaser.BindBoss(this);
     muiFlags = static_cast<uint16_t>(muiFlags & ~kFlagFightRuns);
 }
 
@@ -123,13 +126,13 @@ void ProtoBoss::PostInit()
         bool valid = false;
         switch (module.flag) {
         case kFlagMissileValid:
-            valid = mMissile.SetParams(block);
+            valid = mMissile.SetParams(static_cast<const MissileModule::SettingsArgs*>(block));
             break;
         case kFlagLaserValid:
-            valid = mLaser.SetParams(block);
+            valid = block != nullptr && mLaser.SetParams(*static_cast<const LaserModule::SettingsArgs*>(block));
             break;
         case kFlagMegaLaserValid:
-            valid = mMegaLaser.SetParams(block);
+            valid = block != nullptr && mMegaLaser.SetParams(*static_cast<const MegaLaserModule::SettingsArgs*>(block));
             break;
         case kFlagRepulseValid:
             valid =

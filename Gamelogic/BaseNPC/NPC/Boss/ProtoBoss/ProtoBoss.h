@@ -15,9 +15,9 @@
 #include "Gamelogic/BaseNPC/NPC/Boss/BaseBoss.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_GhostsMgrModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_RepulseModule.h"
-#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModuleStandIn.h"
-#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModuleStandIn.h"
-#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModuleStandIn.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModule.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModule.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobot.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLegData.h"
 #include "Gamelogic/Common/Audio/VariableSFX.h"
@@ -47,9 +47,9 @@ struct ProtoBossPartInfo {
 
 class ProtoBoss : public BaseBoss {
 public:
-    using LaserModule = ProtoBoss_LaserModuleStandIn;
-    using MegaLaserModule = ProtoBoss_MegaLaserModuleStandIn;
-    using MissileModule = ProtoBoss_MissileModuleStandIn;
+    using LaserModule = ProtoBoss_LaserModule;
+    using MegaLaserModule = ProtoBoss_MegaLaserModule;
+    using MissileModule = ProtoBoss_MissileModule;
 
     static constexpr uint32_t kStateCount = 17;
     static constexpr uint32_t kLayerCount = 8;
@@ -223,7 +223,7 @@ public:
     static constexpr uint32_t kMsgPhysicFinalUpdate = 109;
     static constexpr uint32_t kMsgIgnored131 = 131;
     static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310;
-    static constexpr uint32_t kMsgPodLaunched = 0x03111194;
+    static constexpr uint32_t kMsgPodLaunched = MissileModule::kMsgPodLaunched;
     static constexpr uint32_t kMsgDestroyWeakspot = 0x44F52907;
     static constexpr uint32_t kMsgStartFight = 0x48A944B0;
     static constexpr uint32_t kMsgActivate = 0x705598E1;
@@ -233,7 +233,7 @@ public:
     static constexpr uint32_t kMsgGetNearestActiveTurbinePos = 0xA265C525;
     static constexpr uint32_t kMsgPostRespawn = 0xAC9C2961;
     static constexpr uint32_t kMsgGetPhotoSubject = 0xB4507AB3;
-    static constexpr uint32_t kMsgMissileReturned = 0xF3208B30;
+    static constexpr uint32_t kMsgMissileReturned = MissileModule::kMsgMissileReturned;
     static constexpr uint32_t kMsgReturnToFrontScreen = 0xF4CBE542;
     static constexpr uint32_t kMsgDeActivate = 0xF5A9CE6C;
     static constexpr uint32_t kMsgTurbineState = 0x6CDED292;
@@ -367,6 +367,10 @@ public:
     // The wanted point of the neck (the hero or a weapon's aim), exposed for
     // the head-tracking tests.
     BXVector3 WantedHeadPoint(bool& trackingOn) const;
+    // The point the neck bends toward: one more than 45 degrees below the
+    // reference frame's horizontal is lifted onto that cone, at least 50
+    // away.
+    static BXVector3 OutOfExclusionCone(const BXMatrix4& reference, const BXVector3& point);
 
 private:
     // States.

@@ -129,8 +129,8 @@ void ProtoBoss::CheckVNWebRushMe()
         for (uint32_t i = 0; i < muiWeakspotCount && !rushMe; ++i)
             rushMe = mpWeakspots[i].mhAttached != kNoGameObjHandle && mpWeakspots[i].mhAttached == target;
     }
-    if (!rushMe && mMegaLaser.mhLastWebRushTarget != kNoGameObjHandle) {
-        const GameObjHandle parent = gpAPIGameObj->GetParent(mMegaLaser.mhLastWebRushTarget, nullptr);
+    if (!rushMe && mMegaLaser.GetHeroAnswer() != kNoGameObjHandle) {
+        const GameObjHandle parent = gpAPIGameObj->GetParent(mMegaLaser.GetHeroAnswer(), nullptr);
         rushMe = mMegaLaser.FindEye(parent) < MegaLaserModule::kEyeCount;
     }
     muiFlags = rushMe ? static_cast<uint16_t>(muiFlags | kFlagVNWebRushMe)
@@ -444,7 +444,7 @@ void ProtoBoss::ResetTimerOfLaunch(uint32_t phase)
         break;
     case STATE_LAUNCH_MEGA_LASER:
         mafTimers[TIMER_MEGA_LASER] = 0.0f;
-        if (phase >= 3 && (mMegaLaser.muiFlags & MegaLaserModule::kFlagGhostSwitch) != 0) {
+        if (phase >= 3 && (mMegaLaser.GetModuleFlags() & MegaLaserModule::kFlagPointersOn) != 0) {
             const bool halfEyes = phase == 3 && mKnowledge.muiEyesLeft == kHalfEyes;
             SelectGhostSet(halfEyes ? kGhostsMegaLaserHalfEyes : kGhostsMegaLaser);
         }
@@ -699,7 +699,7 @@ void ProtoBoss::UpdateLaunchMegaLaser(float dt)
         if ((muiFlags & kFlagEyeGroup1Exposed) == 0 || (muiFlags & kFlagEyeGroup2Exposed) == 0)
             break;
         FireActions(Args::kLaserLaunchActions);
-        mMegaLaser.muiFlags &= ~MegaLaserModule::kFlagLaunchDone;
+        mMegaLaser.ClearModuleFlags(MegaLaserModule::kFlagFixedMode);
         mMegaLaser.SetState(MegaLaserModule::STATE_LOCK);
         mfFollowWeight = 0.0f;
         muiStep = 2;

@@ -89,13 +89,15 @@ BXVector3 ProtoBoss::WantedHeadPoint(bool& trackingOn) const
                  !mKnowledge.HasFlags(ProtoBossKnowledgeBank::kFlagHeroOnBack) &&
                  (action == STATE_IDLE || action == STATE_LAUNCH_MISSILES || action == STATE_LAUNCH_LASER ||
                   action == STATE_LAUNCH_MEGA_LASER);
-    if (action == STATE_LAUNCH_LASER && mLaser.GetState() != LaserModule::STATE_IDLE)
-        return mLaser.mOrigin + mLaser.mDirection * mLaser.mfLength;
+    // A laser that is switched off has no state and no beam to follow.
+    const uint32_t laser = mLaser.GetState();
+    if (action == STATE_LAUNCH_LASER && (laser == LaserModule::STATE_CHARGING || laser == LaserModule::STATE_FIRING))
+        return mLaser.GetBeamOrigin() + mLaser.GetAimDirection() * mLaser.GetBeamLength();
     const uint32_t mega = mMegaLaser.GetState();
     if (action == STATE_LAUNCH_MEGA_LASER &&
         (mega == MegaLaserModule::STATE_LOCK || mega == MegaLaserModule::STATE_CHARGING ||
          mega == MegaLaserModule::STATE_FIRING))
-        return mMegaLaser.mAimPoint;
+        return mMegaLaser.GetAimPoint();
     return HeroReferencePos();
 }
 
@@ -199,18 +201,26 @@ void ProtoBoss::UpdateHeadTracking()
         BendNeck(reference, baseWorld);
 }
 
-void ProtoBoss::BendNeck(const BXMatrix4& reference, const BXMatrix4& baseWorld)
+BXVector3 ProtoBoss::OutOfExclusionCone(const BXMatrix4& reference, const BXVector3& point)
 {
-    BXVector3 point = mTrackedPoint;
     const BXVector3 origin = reference.GetTranslation();
     const BXVector3 toPoint = point - origin;
     const float distance = toPoint.Length();
-    if (distance > kfTinyLength && toPoint * reference.GetRow(1) / distance < -skfExclusionConeHalfAngleCos) {
-        const BXVector3 up = reference.GetRow(1);
-        BXVector3 flat = Unit(toPoint - up * (toPoint * up));
-        const float reach = std::fmax(distance, kfMinExclusionDistance);
-        point = origin + (flat * skfExclusionConeHalfAngleSin - up * skfExclusionConeHalfAngleCos) * reach;
-    }
+    const BXVector3 up = reference.GetRow(1);
+    if (distance <= kfTinyLength || toPoint * up / distance >= -skfExclusionConeHalfAngleCos)
+        return point;
+    BXVector3 flat = toPoint - up * (toPoint * up);
+    // Straight below has no side of its own: the neck looks down ahead.
+    if (flat.Length() <= kfTinyLength)
+        flat = reference.GetRow(2);
+    flat = Unit(flat);
+    const float reach = std::fmax(distance, kfMinExclusionDistance);
+    return origin + (flat * skfExclusionConeHalfAngleSin - up * skfExclusionConeHalfAngleCos) * reach;
+}
+
+void ProtoBoss::BendNeck(const BXMatrix4& reference, const BXMatrix4& baseWorld)
+{
+    const BXVector3 point = OutOfExclusionCone(reference, mTrackedPoint);
     NBonesIKSkeleton& skeleton = mRobot.GetSkeleton();
     BXMatrix4 previous = baseWorld;
     for (uint32_t i = 1; i < kHeadBoneCount; ++i) {

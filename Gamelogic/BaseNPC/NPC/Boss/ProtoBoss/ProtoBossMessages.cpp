@@ -417,13 +417,13 @@ void ProtoBoss::ActGivePod(GameObjHandle sender)
     const GameObjHandle pod =
         podName == kNoName ? kNoGameObjHandle : gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, podName);
     if (pod != kNoGameObjHandle) {
-        BUVector3 axes[3];
-        BUVector3 origin;
-        gpAPIGameObj->GetPos(sender, nullptr, &axes[0], &axes[1], &axes[2], &origin);
+        // A child's frame is kept relative to its parent: parented first,
+        // the pod then sits on the giver's origin.
         const BUVector3 up = BXVector3::sUnitY;
         const BUVector3 at = BXVector3::sUnitZ;
-        gpAPIGameObj->SetPos(pod, nullptr, &up, &at, &origin);
+        const BUVector3 origin(0.0f, 0.0f, 0.0f);
         gpAPIGameObj->AddChild(sender, nullptr, pod, nullptr);
+        gpAPIGameObj->SetPos(pod, nullptr, &up, &at, &origin);
         gpAPIGameObj->Activate(pod, nullptr, GLAPIGameObj::kActivateOn);
     }
     CurrencyManager::EnemyDeathData reward{mhSelf, kRewardType};

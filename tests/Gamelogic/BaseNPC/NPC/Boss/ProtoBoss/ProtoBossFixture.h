@@ -47,6 +47,26 @@ inline constexpr float kStep = 0.1f;
 // Actions fired at the target by the boss, one per list.
 inline constexpr uint32_t kActPhase1 = 0xA1, kActPhase2 = 0xA2, kActPhase3 = 0xA3, kActPhase4 = 0xA4, kActPhase5 = 0xA5;
 inline constexpr uint32_t kActExplosion = 0xAE, kActExplosionEnd = 0xAF, kActWeakspotDestroyed = 0xAD;
+inline constexpr uint32_t kBeamTemplateName = 0xBEA0;
+inline constexpr uint32_t kEyeNames[12] = {0xE700, 0xE701, 0xE702, 0xE703, 0xE704, 0xE705,
+                                           0xE706, 0xE707, 0xE708, 0xE709, 0xE70A, 0xE70B};
+inline constexpr uint32_t kEyeBeamTemplateName = 0xEB00, kMainBeamName = 0xEB01;
+inline constexpr uint32_t kActMegaCharge = 0x3C0, kActMegaFire = 0x3C1, kActMegaImpact = 0x3C2,
+                          kActEyeDestroyed = 0x3C3;
+inline constexpr uint32_t kActDodgeEnd = 0x3C4, kActDodgeBegin = 0x3C5, kActEyePunched = 0x3C6,
+                          kActDodgeNoTarget = 0x3C7;
+inline constexpr uint32_t kActMegaLock = 0x3C8, kActDodgeHit = 0x3C9, kActMegaHeroHit = 0x3CA;
+inline constexpr uint32_t kPodTemplateName = 0x90D0, kMissileTemplateName = 0x3155, kCustomTargetName = 0xC057;
+inline constexpr uint32_t kLauncherNames[8] = {0x1A00, 0x1A01, 0x1A02, 0x1A03, 0x1A04, 0x1A05, 0x1A06, 0x1A07};
+inline constexpr uint32_t kActMissileGround = 0x2C0, kActPodLaunch = 0x2C1, kActPodBurst = 0x2C2,
+                          kActMissileWall = 0x2C3;
+inline constexpr uint32_t kActMissileVehicle = 0x2C4, kActMissileExpired = 0x2C5, kActMissileHero = 0x2C6;
+inline constexpr uint32_t kActLockBegin = 0x2C7, kActDodgeOpen = 0x2C8, kActLockEnd = 0x2C9, kActDodgeClose = 0x2CA;
+inline constexpr uint32_t kActMissileExplosion = 0x2CB, kActRevengeWait = 0x2CC, kActNoDodge = 0x2CD;
+inline constexpr uint32_t kActRevengeExploded = 0x2CE, kActMissileHeroLate = 0x2CF;
+inline constexpr uint32_t kActLaserCharge = 0x1C0, kActLaserFire = 0x1C1, kActLaserVehicle = 0x1C2,
+                          kActWallBegin = 0x1C3;
+inline constexpr uint32_t kActGroundBegin = 0x1C4, kActGroundEnd = 0x1C5, kActWallEnd = 0x1C6, kActLaserHero = 0x1C7;
 
 class ProtoBossFixture : public TriggerFixture {
 protected:
@@ -78,6 +98,13 @@ protected:
         }
         for (uint32_t i = 0; i < PB::kMaxTurbines; ++i)
             mTurbines[i] = Recorder("turbine", kTurbineNames[i])->GetHandle();
+        for (uint32_t i = 0; i < 8; ++i)
+            mLaunchers[i] = Recorder("launcher", kLauncherNames[i])->GetHandle();
+        for (uint32_t name : {kPodTemplateName, kMissileTemplateName, kCustomTargetName})
+            Recorder("missile part", name);
+        for (uint32_t i = 0; i < 12; ++i)
+            mEyes[i] = Recorder("eye", kEyeNames[i])->GetHandle();
+        mMainBeam = Recorder("main beam", kMainBeamName)->GetHandle();
         InstallWorld();
     }
 
@@ -306,8 +333,12 @@ protected:
             .List(A::kExplosionActions, {{kTarget, kActExplosion}})
             .List(A::kExplosionEndActions, {{kTarget, kActExplosionEnd}})
             .List(A::kWeakspotDestroyedActions, {{kTarget, kActWeakspotDestroyed}});
-        for (size_t field : {A::kMissileSettings, A::kLaserSettings, A::kMegaLaserSettings})
-            args.Records(static_cast<uint32_t>(field), {{16, {}, {}}});
+        AddMegaLaser(args);
+        AddMissiles(args, {MissilePreset()});
+        args.Records(static_cast<uint32_t>(A::kLaserSettings), {LaserSettings()});
+        args.Records(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), {LaserLevel()});
+        args.ElementValues(static_cast<uint32_t>(PB::LaserModule::kBossArgLevels), 0,
+                           static_cast<uint32_t>(PB::LaserModule::kLevelSphereHit), LaserSphereHit());
         std::vector<SubRecordLayout> spots;
         for (uint32_t i = 0; i < weakspots; ++i)
             spots.push_back(
@@ -329,6 +360,212 @@ protected:
         }
         return args;
     }
+
+    // The missile pods: eight launchers, the two templates, one action per
+    // list, and the presets given, each with the phases and lists given.
+    struct PresetSpec {
+        std::vector<std::pair<uint32_t, uint32_t>> mFields;
+        std::vector<SubRecordLayout> mPhases;
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> mLists;
+    };
+
+    static PresetSpec MissilePreset()
+    {
+        using P = PB::MissileModule::PresetArgs;
+        using Ph = PB::MissileModule::PhaseArgs;
+        PresetSpec spec;
+        spec.mFields = {{P::kMissilesPerPod, 3},
+                        {P::kLifetime, FloatBits(10.0f)},
+                        {P::kWeightCustom, FloatBits(100.0f)},
+                        {P::kBlastRadius, FloatBits(3.0f)},
+                        {P::kDamage, FloatBits(9.7f)},
+                        {P::kHitType, 4},
+                        {P::kPodInterval, FloatBits(0.5f)},
+                        {P::kGroupSize, 1},
+                        {P::kLockDelay, FloatBits(1000.0f)},
+                        {P::kLocksPerActivation, 1},
+                        {P::kDodgeDistance, FloatBits(5.0f)},
+                        {P::kBurstLead, FloatBits(0.0f)}};
+        // One phase: keep heading at 20 units a second for a second.
+        spec.mPhases = {{Ph::kSize,
+                         {{Ph::kMode, 0},
+                          {Ph::kDuration, FloatBits(1.0f)},
+                          {Ph::kTarget, 0xFFFFFFFFu},
+                          {Ph::kTargetBone, 0xFFFFFFFFu},
+                          {Ph::kSpeedLow, FloatBits(20.0f)},
+                          {Ph::kSpeedHigh, FloatBits(20.0f)},
+                          {Ph::kSpeedByDistanceCurve, 0xFFFFFFFFu},
+                          {Ph::kSpeedByTargetSpeedCurve, 0xFFFFFFFFu},
+                          {Ph::kTurnByDistanceCurve, 0xFFFFFFFFu}},
+                         {}}};
+        spec.mLists = {{P::kPodList, {0}},      {P::kFreeList, {0}},     {P::kLeaderList, {0}},
+                       {P::kFollowerList, {0}}, {P::kRetargetList, {0}}, {P::kRevengeList, {0}}};
+        return spec;
+    }
+
+    static SubRecordLayout MissileSettings()
+    {
+        using S = PB::MissileModule::SettingsArgs;
+        std::vector<std::pair<uint32_t, ActionEntries>> lists;
+        for (auto [field, action] : {std::pair{S::kGroundActions, kActMissileGround},
+                                     {S::kPodLaunchActions, kActPodLaunch},
+                                     {S::kPodBurstActions, kActPodBurst},
+                                     {S::kWallActions, kActMissileWall},
+                                     {S::kVehicleActions, kActMissileVehicle},
+                                     {S::kExpiredActions, kActMissileExpired},
+                                     {S::kHeroBlastActions, kActMissileHero},
+                                     {S::kLockBeginActions, kActLockBegin},
+                                     {S::kDodgeOpenActions, kActDodgeOpen},
+                                     {S::kLockEndActions, kActLockEnd},
+                                     {S::kDodgeCloseActions, kActDodgeClose},
+                                     {S::kExplosionActions, kActMissileExplosion},
+                                     {S::kRevengeWaitActions, kActRevengeWait},
+                                     {S::kNoDodgeActions, kActNoDodge},
+                                     {S::kRevengeExplodedActions, kActRevengeExploded},
+                                     {S::kHeroBlastLateActions, kActMissileHeroLate}})
+            lists.push_back({static_cast<uint32_t>(field), {{kTarget, action}}});
+        return {0x8c,
+                {{S::kPodTemplate, kPodTemplateName},
+                 {S::kMissileTemplate, kMissileTemplateName},
+                 {S::kPodMaterial, 0xFFFFFFFFu},
+                 {S::kPodMaterialAnim, 0xFFFFFFFFu},
+                 {S::kLockAnim, 0xFFFFFFFFu},
+                 {S::kDodgeBone, 0xFFFFFFFFu}},
+                lists};
+    }
+
+    static void AddMissiles(TriggerArgs& args, const std::vector<PresetSpec>& presets, uint32_t pods = 8,
+                            std::vector<uint32_t> targets = {kCustomTargetName})
+    {
+        using S = PB::MissileModule::SettingsArgs;
+        const uint32_t settings = static_cast<uint32_t>(A::kMissileSettings);
+        args.Records(settings, {MissileSettings()});
+        std::vector<SubRecordLayout> podRecords;
+        for (uint32_t i = 0; i < pods; ++i)
+            podRecords.push_back({S::kPodSize, {{S::kPodLauncher, kLauncherNames[i % 8]}}, {}});
+        args.ElementRecords(settings, 0, S::kPods, podRecords);
+        args.ElementValues(settings, 0, S::kCustomTargets, targets);
+        std::vector<SubRecordLayout> records;
+        for (const PresetSpec& preset : presets)
+            records.push_back({PB::MissileModule::PresetArgs::kSize, preset.mFields, {}});
+        const uint32_t field = static_cast<uint32_t>(PB::MissileModule::kBossArgPresets);
+        args.Records(field, records);
+        for (unsigned i = 0; i < presets.size(); ++i) {
+            args.ElementRecords(field, i, PB::MissileModule::PresetArgs::kPhases, presets[i].mPhases);
+            for (const auto& list : presets[i].mLists)
+                args.ElementValues(field, i, list.first, list.second);
+        }
+    }
+
+    // The mega laser: ten eyes with a shared beam template, the main beam,
+    // the four materials and six animations, one action per list, one level.
+    static SubRecordLayout MegaLaserSettings()
+    {
+        using M = PB::MegaLaserModule::SettingsArgs;
+        std::vector<std::pair<uint32_t, uint32_t>> fields;
+        const size_t names[] = {M::kMaterial0, M::kMaterial1, M::kMaterial2, M::kMaterial3, M::kAnim0,
+                                M::kAnim1,     M::kAnim2,     M::kAnim3,     M::kAnim4,     M::kAnim5};
+        for (uint32_t i = 0; i < 10; ++i)
+            fields.push_back({static_cast<uint32_t>(names[i]), 0xA0 + i});
+        std::vector<std::pair<uint32_t, ActionEntries>> lists;
+        for (auto [field, action] : {std::pair{M::kChargeActions, kActMegaCharge},
+                                     {M::kFireActions, kActMegaFire},
+                                     {M::kFirstImpactActions, kActMegaImpact},
+                                     {M::kEyeDestroyedActions, kActEyeDestroyed},
+                                     {M::kDodgeEndActions, kActDodgeEnd},
+                                     {M::kDodgeBeginActions, kActDodgeBegin},
+                                     {M::kEyePunchedActions, kActEyePunched},
+                                     {M::kDodgeNoTargetActions, kActDodgeNoTarget},
+                                     {M::kLockActions, kActMegaLock},
+                                     {M::kDodgeHitActions, kActDodgeHit},
+                                     {M::kHeroHitActions, kActMegaHeroHit}})
+            lists.push_back({static_cast<uint32_t>(field), {{kTarget, action}}});
+        return {M::kSize, fields, lists};
+    }
+
+    static SubRecordLayout MegaLaserLevel()
+    {
+        using L = PB::MegaLaserModule;
+        return {L::kLevelSize,
+                {{L::kLevelChargeTime, FloatBits(1.0f)},
+                 {L::kLevelFiringTime, FloatBits(1.0f)},
+                 {L::kLevelSweepRadius, FloatBits(4.0f)},
+                 {L::kLevelDamage, 13},
+                 {L::kLevelHitType, 2},
+                 {L::kLevelAimSpeedCurve, 0xFFFFFFFFu},
+                 {L::kLevelAimExtensionCurve, 0xFFFFFFFFu},
+                 {L::kLevelDodgeWindow, FloatBits(1.0f)},
+                 {L::kLevelDodgeDamage, 21},
+                 {L::kLevelHurtLaunchSpeed, FloatBits(12.0f)},
+                 {L::kLevelDodgeDelayLow, FloatBits(0.5f)},
+                 {L::kLevelDodgeDelayHigh, FloatBits(0.5f)},
+                 {L::kLevelDodgeShortening, FloatBits(0.2f)},
+                 {L::kLevelLockTime, FloatBits(1.0f)},
+                 {L::kLevelCloseInTime, FloatBits(0.5f)}},
+                {}};
+    }
+
+    static void AddMegaLaser(TriggerArgs& args, uint32_t eyes = 10)
+    {
+        using M = PB::MegaLaserModule::SettingsArgs;
+        const uint32_t field = static_cast<uint32_t>(A::kMegaLaserSettings);
+        args.Records(field, {MegaLaserSettings()});
+        std::vector<SubRecordLayout> eyeRecords;
+        for (uint32_t i = 0; i < eyes; ++i)
+            eyeRecords.push_back({M::kEyeSize,
+                                  {{M::kEyeObject, kEyeNames[i % 12]},
+                                   {M::kEyeDestroyedGeometry, 0xD00},
+                                   {M::kEyeBeamTemplate, kEyeBeamTemplateName},
+                                   {M::kEyeBeamStartBone, 0xFFFFFFFFu},
+                                   {M::kEyeBeamEndBone, 0xFFFFFFFFu},
+                                   {M::kEyeOriginBone, 0xFFFFFFFFu}},
+                                  {}});
+        args.ElementRecords(field, 0, M::kEyes, eyeRecords);
+        args.ElementRecords(field, 0, M::kMainBeam,
+                            {{0x24,
+                              {{M::kMainBeamObject, kMainBeamName},
+                               {M::kMainBeamStartBone, 0xFFFFFFFFu},
+                               {M::kMainBeamEndBone, 0xFFFFFFFFu},
+                               {M::kMainBeamAimBone, 0xFFFFFFFFu}},
+                              {}}});
+        args.Records(static_cast<uint32_t>(PB::MegaLaserModule::kBossArgLevels), {MegaLaserLevel()});
+    }
+
+    // The laser: a beam template with two bones, one action per list.
+    static SubRecordLayout LaserSettings()
+    {
+        using L = PB::LaserModule::SettingsArgs;
+        return {0x50,
+                {{L::kBeamTemplate, kBeamTemplateName}, {L::kBeamStartBone, 0xB51}, {L::kBeamEndBone, 0xB52}},
+                {{L::kChargeActions, {{kTarget, kActLaserCharge}}},
+                 {L::kFireActions, {{kTarget, kActLaserFire}}},
+                 {L::kVehicleHitActions, {{kTarget, kActLaserVehicle}}},
+                 {L::kWallBeginActions, {{kTarget, kActWallBegin}}},
+                 {L::kGroundBeginActions, {{kTarget, kActGroundBegin}}},
+                 {L::kGroundEndActions, {{kTarget, kActGroundEnd}}},
+                 {L::kWallEndActions, {{kTarget, kActWallEnd}}},
+                 {L::kHeroHitActions, {{kTarget, kActLaserHero}}}}};
+    }
+
+    // One laser level: charge 0.5 s, fire 2 s, ray damage 7 of type 3,
+    // an end sphere of radius 2.
+    static SubRecordLayout LaserLevel(float charge = 0.5f, float firing = 2.0f)
+    {
+        using L = PB::LaserModule;
+        return {L::kLevelSize,
+                {{L::kLevelChargeTime, FloatBits(charge)},
+                 {L::kLevelFiringTime, FloatBits(firing)},
+                 {L::kLevelDamage, 7},
+                 {L::kLevelHitType, 3},
+                 {L::kLevelRumble, 0xFFFFFFFFu},
+                 {L::kLevelAimSpeedCurve, 0xFFFFFFFFu},
+                 {L::kLevelLengthCurve, 0xFFFFFFFFu},
+                 {L::kLevelSphereRadius, FloatBits(2.0f)}},
+                {}};
+    }
+
+    // The end sphere's hit: type 5, element 0, level 2, scale 1.5, damage 11 at every difficulty.
+    static std::vector<uint32_t> LaserSphereHit() { return {48, 0x5B, 1, 5, 0, 2, FloatBits(1.5f), 0, 4, 11, 11, 11}; }
 
     PB& MakeBoss(const TriggerArgs& args)
     {
@@ -431,6 +668,9 @@ protected:
     GameObjHandle mWeakspots[PB::kMaxWeakspots] = {};
     GameObjHandle mAttached[PB::kMaxWeakspots] = {};
     GameObjHandle mTurbines[PB::kMaxTurbines] = {};
+    GameObjHandle mLaunchers[8] = {};
+    GameObjHandle mEyes[12] = {};
+    GameObjHandle mMainBeam = kNoGameObjHandle;
     bool mbHasRecord = false;
     uint32_t muiRecord = 0;
     std::vector<uint32_t> mHeroMessages;

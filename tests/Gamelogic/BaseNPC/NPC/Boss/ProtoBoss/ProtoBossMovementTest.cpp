@@ -177,4 +177,111 @@ TEST_F(ProtoBossMovementTest, AHalfTurnLimitFollowsTheHeroAllRound)
     EXPECT_NEAR(boss.GetYaw(), std::atan2(-10.0f, -100.0f), 0.02f);
 }
 
+// A body of twenty primitives whose flags the physics calls change.
+struct PrimitiveModel {
+    static constexpr uint32_t kCount = 20;
+    static constexpr uint32_t kNamed[12] = {0x320313F1, 0xC80C2E92, 0x566FD6F5, 0xB59B0F3E, 0x4F94325D, 0xAC60EB96,
+                                            0xFF12E6E5, 0x051DDB86, 0x9B7E23E1, 0x61711E82, 0x788AFA2A, 0x8285C749};
+    static constexpr uint32_t kSensor = 0xAD4C1031;
+    static constexpr uint32_t kNoEnv = 0x4E93BE21;
+    uint32_t collidable = 0;
+    uint32_t prim[kCount] = {};
+    uint32_t env[kCount] = {};
+    uint32_t obj[kCount] = {};
+    uint32_t disable[kCount] = {};
+
+    // Named primitives sit at 0 to 11, the sensor at 12, the other at 13.
+    static uint32_t IndexOf(uint32_t name)
+    {
+        for (uint32_t i = 0; i < 12; ++i) {
+            if (kNamed[i] == name)
+                return i;
+        }
+        return name == kSensor ? 12 : (name == kNoEnv ? 13 : 0xFFFFFFFFu);
+    }
+};
+
+TEST_F(ProtoBossMovementTest, CollisionSetupLeavesTheBodyOutOfTheEnvironmentAndTheNamedPartsApart)
+{
+    static PrimitiveModel model;
+    PB& boss = Phase1Boss(BossArgs());
+    mPhysic.CollidableFlagsAdd = [](GameObjHandle, GetObjParams*, unsigned int f) { model.collidable |= f; };
+    mPhysic.ColPrimGetNb = [](GameObjHandle, GetObjParams*) -> unsigned int { return PrimitiveModel::kCount; };
+    mPhysic.ColPrimFindIndexFromCRC = [](GameObjHandle, GetObjParams*, unsigned int crc) -> unsigned int {
+        return PrimitiveModel::IndexOf(crc);
+    };
+    mPhysic.ColPrimFlagsAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) { model.prim[p] |= f; };
+    mPhysic.ColPrimFlagsRemove = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+        model.prim[p] &= ~f;
+    };
+    mPhysic.ColPrimCollisionFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+        model.env[p] |= f;
+    };
+    mPhysic.ColPrimCollisionFlagsEnvRemove = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+        model.env[p] &= ~f;
+    };
+    mPhysic.ColPrimCollisionFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+        model.obj[p] |= f;
+    };
+    mPhysic.ColPrimCollisionFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+        model.obj[p] &= ~f;
+    };
+    mPhysic.ColPrimDisableCollisionFlagsAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+        model.disable[p] |= f;
+    };
+    for (bool environment : {false, true}) {
+        SCOPED_TRACE(environment);
+        model = PrimitiveModel();
+        for (uint32_t p = 0; p < PrimitiveModel::kCount; ++p) {
+            model.prim[p] = 0x40;
+            model.env[p] = 0xF0;
+            model.obj[p] = 0x1;
+        }
+        AsBoss([&boss, environment] { boss.SetupCollisionFlags(environment); });
+        EXPECT_EQ(model.collidable, 0x20u);
+        for (uint32_t p = 0; p < PrimitiveModel::kCount; ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(model.prim[p], 0x1u);
+            if (p == 12) {
+                EXPECT_EQ(model.env[p], 0u);
+                EXPECT_EQ(model.obj[p], 0x600000u);
+                EXPECT_EQ(model.disable[p], 0xFFFFFFFFu);
+                continue;
+            }
+            EXPECT_EQ(model.obj[p], 0x4445u);
+            EXPECT_EQ(model.disable[p], p < 12 ? 0x440u : 0x40u);
+            EXPECT_EQ(model.env[p], environment && p != 13 ? 0xF1u : 0u);
+        }
+    }
+}
+
+TEST_F(ProtoBossMovementTest, TheNeckNeverLooksMoreThanFortyFiveDegreesBelowItsFrame)
+{
+    // The reference frame at (0, 20, 0), upright, facing +z.
+    BXMatrix4 reference = BXMatrix4::sIdentity;
+    reference.SetTranslation(BXVector3(0.0f, 20.0f, 0.0f));
+    const float s = std::sin(45.0f * kDeg);
+    const struct {
+        BXVector3 point;
+        BXVector3 expected;
+    } cases[] = {
+        // Level and 30 degrees below: kept.
+        {{0.0f, 20.0f, 30.0f}, {0.0f, 20.0f, 30.0f}},
+        {{0.0f, 20.0f - 10.0f, 17.320508f}, {0.0f, 10.0f, 17.320508f}},
+        // 60 degrees below at distance 100: onto the cone at the same distance.
+        {{50.0f, 20.0f - 86.60254f, 0.0f}, {100.0f * s, 20.0f - 100.0f * s, 0.0f}},
+        // Close and steep: onto the cone at distance 50.
+        {{0.0f, 20.0f - 9.0f, -3.0f}, {0.0f, 20.0f - 50.0f * s, -50.0f * s}},
+        // Straight below: ahead of the frame, 45 degrees down, at least 50 away.
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 20.0f - 50.0f * s, 50.0f * s}},
+        {{0.0f, -80.0f, 0.0f}, {0.0f, 20.0f - 100.0f * s, 100.0f * s}},
+    };
+    for (const auto& c : cases) {
+        const BXVector3 out = PB::OutOfExclusionCone(reference, c.point);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-3f) << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(out.y, c.expected.y, 1e-3f) << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(out.z, c.expected.z, 1e-3f) << c.point.y << " " << c.point.z;
+    }
+}
+
 } // namespace ProtoBossMovementTest_cpp

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "ProtoBossFixture.h"
 
 namespace ProtoBossTest_cpp {
@@ -77,7 +78,8 @@ TEST_F(ProtoBossTest, PersistenceRecordChoosesWhereTheFightStarts)
             EXPECT_EQ(boss.GetGhostSet(), 0u);
         }
         if (c.record == 4) {
-            EXPECT_EQ(boss.GetMegaLaserModule().muiDestroyEyesCalls, 1u);
+            for (uint32_t eye = 0; eye < PB::MegaLaserModule::kEyeCount; ++eye)
+                EXPECT_FALSE(boss.GetMegaLaserModule().IsEyeIntact(eye)) << eye;
             EXPECT_EQ(boss.GetKnowledge().muiTurbinesLeft, PB::kMaxTurbines);
         }
         EXPECT_EQ(Count("Send fight 705598E1"), 1u);
@@ -296,7 +298,7 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     Step();
     note("last weak spot");
     boss.GetKnowledge().muiEyesLeft = 0;
-    // Each salvo ends as soon as it starts; each taunt at once.
+    // Each salvo is ended by hand after its first pod leaves; each taunt at once.
     for (int i = 0; i < 80 && Phase(boss) != PB::STATE_PHASE4; ++i) {
         Step();
         if (boss.GetMissileModule().GetState() == PB::MissileModule::kStateActive)
@@ -320,21 +322,23 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
     for (int i = 0; i < 40; ++i)
         Step();
     note("over");
+    // The mega laser counts its ten eyes when switched on, and phase 4 breaks the eyes the test left.
     // Weak spots 0 to 2 make it cry; one left opens phase 2, whose first idle launches missiles; the last
     // spot waits for the launch to end; eyes and turbines gone lead to the collapse; the explosion ends it.
     const std::vector<std::string> expected = {
-        "activated: phase 1 action 65535 ghosts 0 knowledge 000 weak 0 eyes 0 turb 0",
-        "intro ended: phase 3 action 8 ghosts 1 knowledge 00C weak 4 eyes 0 turb 0 A1",
-        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 3 eyes 0 turb 0 AD",
-        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 3 eyes 0 turb 0",
-        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 2 eyes 0 turb 0 AD",
-        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 2 eyes 0 turb 0",
-        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 1 eyes 0 turb 0 AD",
-        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 1 eyes 0 turb 0",
-        "phase 2: phase 4 action 8 ghosts 2 knowledge 01C weak 1 eyes 0 turb 0 A2",
-        "last weak spot: phase 4 action 10 ghosts 2 knowledge 01C weak 0 eyes 0 turb 0 AD",
-        "phase 3: phase 5 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A3",
-        "eyes gone: phase 6 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A4",
+        "activated: phase 1 action 65535 ghosts 0 knowledge 000 weak 0 eyes 10 turb 0",
+        "intro ended: phase 3 action 8 ghosts 1 knowledge 00C weak 4 eyes 10 turb 0 A1",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 3 eyes 10 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 3 eyes 10 turb 0",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 2 eyes 10 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 2 eyes 10 turb 0",
+        "weak spot broken: phase 3 action 15 ghosts 0 knowledge 04C weak 1 eyes 10 turb 0 AD",
+        "cry over: phase 3 action 8 ghosts 1 knowledge 01C weak 1 eyes 10 turb 0",
+        "phase 2: phase 4 action 8 ghosts 2 knowledge 01C weak 1 eyes 10 turb 0 A2",
+        "last weak spot: phase 4 action 10 ghosts 2 knowledge 01C weak 0 eyes 10 turb 0 AD",
+        "phase 3: phase 5 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 2C1 A3",
+        "eyes gone: phase 6 action 8 ghosts 0 knowledge 01C weak 0 eyes 0 turb 0 A4 3C3 3C3 3C3 3C3 3C3 3C3 3C3 3C3 "
+        "3C3 3C3",
         "turbines gone: phase 7 action 65535 ghosts 5 knowledge 018 weak 0 eyes 0 turb 0 A5",
         "explosion: phase 16 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AE",
         "over: phase 65535 action 8 ghosts 0 knowledge 018 weak 0 eyes 0 turb 0 AF",
@@ -345,7 +349,9 @@ TEST_F(ProtoBossTest, ScriptedFightFromIntroToExplosion)
         if (line.find(" fight ") != std::string::npos)
             fight.push_back(line);
     }
-    EXPECT_EQ(fight, (std::vector<std::string>{"Send fight 705598E1", "Send fight 48A944B0"}));
+    // The salvo's first pod turns the fight camera to the boss; the salvo's end lets it go.
+    EXPECT_EQ(fight, (std::vector<std::string>{"Send fight 705598E1", "Send fight 48A944B0", "Send fight 4FAB0C21",
+                                               "Send fight F43A6A75"}));
     // The hero: grab off at activation, combat started with the movement, the fight over and grab on at the end.
     std::vector<uint32_t> hero;
     for (uint32_t id : mHeroMessages) {
@@ -387,6 +393,47 @@ TEST_F(ProtoBossTest, TheHeroRushesAtTheBossWhenItsTargetIsTheBossOrAnAttachedOb
     Step();
     EXPECT_FALSE(boss.IsVNWebRushMe());
     EXPECT_EQ(Action(boss), PB::STATE_IDLE);
+}
+
+TEST_F(ProtoBossTest, OnlyThePodGiverGetsThePodAndTheFightsReward)
+{
+    constexpr uint32_t kGiverName = 0x61BE, kCurrencyName = 0xC0B1;
+    GOGameObj* giver = Recorder("giver", kGiverName);
+    GOGameObj* stranger = Recorder("stranger", 0x5731);
+    GOGameObj* currency = Recorder("currency", kCurrencyName);
+    const GameObjHandle saved = CurrencyManager::smhMyHandle;
+    CurrencyManager::smhMyHandle = currency->GetHandle();
+    std::vector<std::pair<uint32_t, CurrencyManager::EnemyDeathData>> rewards;
+    Logic(currency)->mOnMessage = [&rewards](TestLogic&, uint32_t id, void* data) {
+        CurrencyManager::EnemyDeathData death{};
+        if (id == CurrencyManager::kMsgEnemyDeath)
+            death = *static_cast<const CurrencyManager::EnemyDeathData*>(data);
+        rewards.push_back({id, death});
+        return 1u;
+    };
+    TriggerArgs args = BossArgs();
+    args.U32(A::kPodGiver, kGiverName);
+    StartedBoss(args);
+    const GameObjHandle pod = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, kPodTemplateName);
+    ASSERT_NE(pod, kNoGameObjHandle);
+    Place(giver->GetHandle(), BXVector3(3.0f, 4.0f, 5.0f));
+    // From anyone else the action does nothing.
+    Act(PB::kActGivePod, 0, stranger->GetHandle());
+    EXPECT_TRUE(rewards.empty());
+    EXPECT_FALSE(GLAPIGameObj::IsActive(pod, nullptr));
+    Act(PB::kActGivePod, 0, giver->GetHandle());
+    EXPECT_TRUE(GLAPIGameObj::IsActive(pod, nullptr));
+    EXPECT_EQ(gpAPIGameObj->GetParent(pod, nullptr), giver->GetHandle());
+    // On the giver's origin, not twice as far.
+    const BXVector3 at = BossFrame(pod).GetTranslation();
+    EXPECT_FLOAT_EQ(at.x, 3.0f);
+    EXPECT_FLOAT_EQ(at.y, 4.0f);
+    EXPECT_FLOAT_EQ(at.z, 5.0f);
+    ASSERT_EQ(rewards.size(), 2u);
+    EXPECT_EQ(rewards[0].first, CurrencyManager::kMsgEnemyDeath);
+    EXPECT_EQ(rewards[0].second.mhEnemy, mpBoss->GetHandle());
+    EXPECT_EQ(rewards[1].first, CurrencyManager::kMsgFightOver);
+    CurrencyManager::smhMyHandle = saved;
 }
 
 } // namespace ProtoBossTest_cpp
