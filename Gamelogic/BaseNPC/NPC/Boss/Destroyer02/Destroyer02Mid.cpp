@@ -54,7 +54,7 @@ BaseObject* GLInstanciateDestroyer02Mid(const BaseArgs* args, uint32_t* first, u
 }
 
 Destroyer02Mid::Destroyer02Mid(const BaseArgs* args)
-    : BaseBoss(STATE_COUNT, args, LAYER_COUNT), mBodyTree(AnimTreeHelper::kOwnTree, kSelf),
+    : BaseBoss(STATE_COUNT, args, LAYER_COUNT), mCamera(*this), mBodyTree(AnimTreeHelper::kOwnTree, kSelf),
       mMashTree(AnimTreeHelper::kOwnTree, kSelf), maTentacleTrees{{AnimTreeHelper::kOwnTree, kNoGameObjHandle},
                                                                   {AnimTreeHelper::kOwnTree, kNoGameObjHandle},
                                                                   {AnimTreeHelper::kOwnTree, kNoGameObjHandle},
@@ -120,8 +120,7 @@ void Destroyer02Mid::RegisterStates()
           static_cast<TransitionFn>(&D::ExitP1Laser));
     state(STATE_P1_FINALE, nullptr, static_cast<TransitionFn>(&D::EnterP1Finale),
           static_cast<TransitionFn>(&D::ExitP1Finale));
-    // Phase 3 and its sub-states (STATE_PHASE3, STATE_P3_*, the lights) get
-    // their functions with the phase-3 fight; until then they hold the boss.
+    RegisterPhase3States();
 }
 
 // --- Arguments -------------------------------------------------------------------------------
@@ -212,7 +211,8 @@ void Destroyer02Mid::Init()
     BaseBoss::Init();
     if (!mGhosts.IsRegisteredWithOwner())
         mGhosts.RegisterOwner(this, nullptr, kSelf);
-    // The fight camera module joins with the phase-3 fight (layer 7).
+    if (!mCamera.IsRegisteredWithOwner())
+        mCamera.RegisterOwner(this, nullptr, kSelf);
     gpAPILogic->SetBigLogic(kSelf, nullptr, true);
 }
 
@@ -233,6 +233,12 @@ void Destroyer02Mid::PostInit()
     mhWarningMarker = ArgObject(kArgWarningMarker, GAMEOBJ_BASE);
     mhCutscene = ArgObject(kArgCutscene, GAMEOBJ_BASE);
     mhCobraFocus = ArgObject(kArgCobraFocus, GAMEOBJ_ZONE);
+    mhSentinelTemplate = ArgObject(kArgSentinelTemplate, GAMEOBJ_3DOBJ);
+    mhHelipad = ArgObject(kArgHelipad, GAMEOBJ_ALL);
+    mhPhase3Object = ArgObject(kArgPhase3Object, GAMEOBJ_ZONE);
+    mSpawnA = BossFrame(ArgObject(kArgSpawnPointA, GAMEOBJ_BASE));
+    mSpawnB = BossFrame(ArgObject(kArgSpawnPointB, GAMEOBJ_BASE));
+    LoadPlacement();
     LoadTentacles();
     LoadCores();
 }
@@ -358,6 +364,12 @@ const Destroyer02Mid::Sentinel& Destroyer02Mid::GetSentinel(uint32_t i) const
     return maSentinels[i];
 }
 
+const Destroyer02Mid::BodyPart& Destroyer02Mid::GetBodyPart(uint32_t i) const
+{
+    BU_ASSERT(i < muiBodyPartCount, "body part index past the list");
+    return maBodyParts[i];
+}
+
 const Destroyer02Tentacle& Destroyer02Mid::GetTentacle(uint32_t i) const
 {
     BU_ASSERT(i < muiTentacleCount, "tentacle index past the list");
@@ -370,6 +382,7 @@ void Destroyer02Mid::Activate()
 {
     if ((muiFlags & kFlagGhostsValid) != 0)
         SetNextModule(&mGhosts, LAYER_GHOSTS);
+    SetNextModule(&mCamera, LAYER_CAMERA);
     for (uint32_t i = 0; i < muiTentacleCount; ++i)
         ActivateObject(mahTentacles[i], false);
     for (uint32_t i = 0; i < muiCoreCount; ++i) {
@@ -387,9 +400,9 @@ void Destroyer02Mid::Activate()
     EnableTingle(false);
     muiCarriedCore = kNoIndex;
 
-    muiLaserHits = 0;
-    muiLaserHitLimit = ArgU32(kArgLaserHitLimit, 0);
-    muiBankFlags = static_cast<uint16_t>((muiBankFlags & ~(kBankFlag1 | kBankFlag10 | kBankFlag80)) | kBankFlagActive);
+    mBank.muiLaserHits = 0;
+    mBank.muiLaserHitLimit = ArgU32(kArgLaserHitLimit, 0);
+    mBank.muiFlags = static_cast<uint16_t>((mBank.muiFlags & ~(Bank::kFlag1 | Bank::kFlag10 | Bank::kFlag80)) | Bank::kFlagActive);
 
     for (uint32_t i = 0; i < muiWeakSpotCount; ++i) {
         WeakSpot& spot = maWeakSpots[i];
@@ -417,7 +430,7 @@ void Destroyer02Mid::StartFight()
     float ratio = ArgF32(kArgRegenRatio);
     gpAPILogic->SendMessage(HealthManager::smhHealthManagerHandle, nullptr, HealthManager::kMsgSetRegenRatio, &ratio);
     SetInBossFight(true);
-    muiProgressStage = kStagePhase2;
+    mBank.muiProgressStage = kStagePhase2;
     SetPhase(STATE_PHASE2);
     SetSubState(kNoState);
 }
@@ -447,12 +460,12 @@ void Destroyer02Mid::LoadPersistentStage()
                                                   nullptr};
     gpAPILogic->SendMessage(PersistanceManager::smhMyHandle, nullptr, PersistanceManager::kMsgGetMemory, &request);
     if (request.mpData != nullptr)
-        std::memcpy(&muiProgressStage, request.mpData, sizeof(muiProgressStage));
+        std::memcpy(&mBank.muiProgressStage, request.mpData, sizeof(mBank.muiProgressStage));
 }
 
 void Destroyer02Mid::WritePersistentStage(uint32_t stage)
 {
-    muiProgressStage = stage;
+    mBank.muiProgressStage = stage;
     PersistanceManager::GetMemory_MsgData request{gpAPIGameObj->GetGameObjCRC(kSelf, nullptr), kStageRecordSize,
                                                   nullptr};
     gpAPILogic->SendMessage(PersistanceManager::smhMyHandle, nullptr, PersistanceManager::kMsgGetMemory, &request);
@@ -482,11 +495,21 @@ uint32_t Destroyer02Mid::HandleMessage(uint32_t id, void* data)
         }
         return BaseBoss::HandleMessage(id, data);
     }
-    case kMsgSentinelLaunchedAtMe:
+    case kMsgSentinelLaunchedAtMe: {
+        // The fourth word names the sentinel.
+        constexpr size_t kSentinelWord = 3;
+        if (data != nullptr) {
+            const auto* words = static_cast<const GameObjHandle*>(data);
+            Sentinel* sentinel = FindSentinel(words[kSentinelWord]);
+            if (sentinel != nullptr && sentinel->muiState == Sentinel::LAUNCHED)
+                SentinelStun(sentinel->mhObject);
+        }
+        return 2;
+    }
     case kMsgHit:
-        // The sentinel stun belongs to phase 3, which joins here with its
-        // states; until then these pass on untouched.
-        return id == kMsgHit ? BaseBoss::HandleMessage(id, data) : 2;
+        if (data != nullptr && FindSentinel(static_cast<const HitData*>(data)->attacker) != nullptr)
+            SentinelStun(static_cast<const HitData*>(data)->attacker);
+        return 1;
     case kMsgContact:
         if (data == nullptr)
             return 1;
@@ -527,16 +550,16 @@ uint32_t Destroyer02Mid::HandleMessage(uint32_t id, void* data)
             Activate();
         return 1;
     case kMsgMarkBank:
-        muiBankFlags |= kBankFlagMarked;
+        mBank.muiFlags |= Bank::kFlagMarked;
         return 1;
     case kMsgSpawnSentinel:
+        SpawnSentinel();
+        return 1;
     case kMsgCorePullStep:
-        // Sentinel spawning and the core pull run in phase 3, which joins
-        // here with its states.
+        CorePullStep();
         return 1;
     case kMsgPlaceSentinels:
-        for (uint32_t i = 0; i < muiSentinelCount; ++i)
-            gpAPIGameObj->SetPos(maSentinels[i].mhObject, nullptr, nullptr, nullptr, &maSentinels[i].mPullPosition);
+        PlaceSentinels();
         return 1;
     case kMsgGetKind:
         if (data != nullptr)
@@ -586,9 +609,17 @@ void Destroyer02Mid::HandleAnimEnd(void* data)
     if (data == nullptr)
         return;
     const auto& end = *static_cast<const AnimCueEnd_MsgData*>(data);
-    if (Phase() == STATE_PHASE1)
+    if (Phase() == STATE_PHASE1) {
         HandleAnimEndPhase1(end);
-    // Phase 3's animation ends are handled with its states.
+        return;
+    }
+    if (Phase() != STATE_PHASE3)
+        return;
+    if (gpAPILogic->IsRunningOnMainThread()) {
+        HandleAnimEndPhase3(end);
+        return;
+    }
+    gpAPILogic->PostMessage(mhSelf, nullptr, kMsgAnimEnd, &end, sizeof(end), ENGINE_STATE_CURRENT_PHASE);
 }
 
 void Destroyer02Mid::HandleContact(const ContactReport_MsgData* report)
@@ -690,6 +721,15 @@ void Destroyer02Mid::HandleNotifyAction(GameObjHandle actor, uint32_t value)
     case D02NOTIFY_TO_PHASE3:
         SetPhase(STATE_PHASE3);
         return;
+    case D02NOTIFY_HELIPAD_IMPACT:
+        HelipadImpact();
+        return;
+    case D02NOTIFY_TENTACLE_STRIKE_A:
+        TentacleStrike(kStrikeTentacleA, kArgStrikeACentre, kArgStrikeAActions);
+        return;
+    case D02NOTIFY_TENTACLE_STRIKE_B:
+        TentacleStrike(kStrikeTentacleB, kArgStrikeBCentre, kArgStrikeBActions);
+        return;
     case D02NOTIFY_DODGE_CHECK:
         if ((muiFlags & kFlagDodged) != 0 || (muiFlags & kFlagMash) == 0)
             muiFlags &= ~kFlagCounterAttack;
@@ -747,8 +787,14 @@ void Destroyer02Mid::HandleNotifyAction(GameObjHandle actor, uint32_t value)
                                 ENGINE_STATE_CURRENT_PHASE);
         return;
     }
+    case D02NOTIFY_CORE_PULLED:
+        PullCore();
+        return;
     case D02NOTIFY_CORE_DROPPED:
         muiCarriedCore = kNoIndex;
+        return;
+    case D02NOTIFY_CORE_DELIVERED:
+        DeliverCore();
         return;
     case D02NOTIFY_DEATH:
         SetPhase(STATE_BOSS_DEATH);
@@ -758,9 +804,7 @@ void Destroyer02Mid::HandleNotifyAction(GameObjHandle actor, uint32_t value)
         SetPhase(STATE_PHASE1);
         return;
     default:
-        // 7 to 9, 20 and 22 (helipad sweep, tentacle strikes, core pull and
-        // delivery) belong to phase 3 and join with its states; values of 25
-        // and above mean nothing.
+        // Values of 25 and above mean nothing.
         return;
     }
 }
@@ -784,7 +828,7 @@ void Destroyer02Mid::ScoreLaserHit()
     WeakSpot* spot = SelectedWeakSpot();
     if (spot == nullptr)
         return;
-    ++muiLaserHits;
+    ++mBank.muiLaserHits;
     const GameObjHandle part =
         spot->muiBodyPart < muiBodyPartCount ? maBodyParts[spot->muiBodyPart].mhObject : kNoGameObjHandle;
     FireActions(kArgLaserHitActions, part);
@@ -805,7 +849,7 @@ void Destroyer02Mid::HandleCoreHit(uint32_t weakSpot)
     const GameObjHandle part =
         spot.muiBodyPart < muiBodyPartCount ? maBodyParts[spot.muiBodyPart].mhObject : kNoGameObjHandle;
     FireActions(kArgWeakSpotHitActions, part);
-    muiBankFlags |= kBankFlagCoreHit;
+    mBank.muiFlags |= Bank::kFlagCoreHit;
     Invulnerable(true);
     SetSubState(STATE_P1_OUT_COBRA);
 }

@@ -1,0 +1,5 @@
+#include "Gamelogic/BaseNPC/AI/Knowledge/Destroyer02MidKnowledgeBank.h"
+
+Destroyer02MidKnowledgeBank::Destroyer02MidKnowledgeBank() : BaseKnowledgeBank(Enums::KNOWLEDGEBANKTYPE_DESTROYER02MID)
+{
+}
