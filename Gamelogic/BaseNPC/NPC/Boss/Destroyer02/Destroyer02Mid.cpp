@@ -402,7 +402,8 @@ void Destroyer02Mid::Activate()
 
     mBank.muiLaserHits = 0;
     mBank.muiLaserHitLimit = ArgU32(kArgLaserHitLimit, 0);
-    mBank.muiFlags = static_cast<uint16_t>((mBank.muiFlags & ~(Bank::kFlag1 | Bank::kFlag10 | Bank::kFlag80)) | Bank::kFlagActive);
+    mBank.muiFlags =
+        static_cast<uint16_t>((mBank.muiFlags & ~(Bank::kFlag1 | Bank::kFlag10 | Bank::kFlag80)) | Bank::kFlagActive);
 
     for (uint32_t i = 0; i < muiWeakSpotCount; ++i) {
         WeakSpot& spot = maWeakSpots[i];

@@ -464,8 +464,7 @@ void Destroyer02Mid::MagneticAttack()
     if (remaining < kMaxCores && muiMagneticAttacks < kPlaysByCores[remaining]) {
         ++muiMagneticAttacks;
         AnimTreeHelper launcher(AnimTreeHelper::kOwnTree, mhLauncher);
-        PlayOnTree(launcher, kObjectsLayer, ArgU32(kAnimByCores[remaining], kNoName), kPlayOnce, kTransitionNone,
-                   0.0f);
+        PlayOnTree(launcher, kObjectsLayer, ArgU32(kAnimByCores[remaining], kNoName), kPlayOnce, kTransitionNone, 0.0f);
         if (remaining == 1)
             FireActions(kArgLauncherOneCoreActions);
         else if (remaining == 2)
