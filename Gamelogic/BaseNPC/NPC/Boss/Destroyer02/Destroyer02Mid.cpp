@@ -19,6 +19,7 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseNPC/Misc/BossUtil.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/BossArgsReader.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
@@ -127,69 +128,42 @@ void Destroyer02Mid::RegisterStates()
 
 uint32_t Destroyer02Mid::ArgU32(size_t offset, uint32_t fallback) const
 {
-    return GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(offset, fallback) : fallback;
+    return BossArgsReader(GetArgs()).U32(offset, fallback);
 }
 
 float Destroyer02Mid::ArgF32(size_t offset) const
 {
-    return GetArgs() != nullptr ? GetArgs()->ReadField<float>(offset, 0.0f) : 0.0f;
+    return BossArgsReader(GetArgs()).F32(offset);
 }
 
 GameObjHandle Destroyer02Mid::ArgObject(size_t offset, GameObjectTypes_e type) const
 {
-    const uint32_t name = ArgU32(offset, kNoName);
-    return name != kNoName ? gpAPIGameObj->FindGameObjFromCRC(type, name) : kNoGameObjHandle;
+    return BossArgsReader(GetArgs()).Object(offset, type);
 }
 
 uint32_t Destroyer02Mid::ArgBone(size_t offset, GameObjHandle object) const
 {
-    return gpAPI3dObj->FindBoneIndexFromCRC(object, nullptr, ArgU32(offset, kNoName));
+    return BossArgsReader(GetArgs()).Bone(offset, object);
 }
 
 ResourceHandle Destroyer02Mid::ArgAnimation(size_t offset) const
 {
-    const uint32_t name = ArgU32(offset, kNoName);
-    return name != kNoName ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name) : kNoResourceHandle;
+    return BossArgsReader(GetArgs()).Animation(offset);
 }
 
 const BaseArgs* Destroyer02Mid::ArgRecord(size_t offset, size_t minSize) const
 {
-    const uint16_t link = static_cast<uint16_t>(ArgU32(offset, 0) & 0xFFFFu);
-    if (link == 0 || GetArgs() == nullptr)
-        return nullptr;
-    const auto* record = reinterpret_cast<const BaseArgs*>(reinterpret_cast<const uint8_t*>(GetArgs()) + offset + link);
-    if (!GetArgs()->Contains(record, BaseArgs::kHeaderSize))
-        return nullptr;
-    // The record must hold what is read of it and end inside the arguments.
-    if (record->muiSize < minSize || !GetArgs()->Contains(record, record->muiSize))
-        return nullptr;
-    return record;
+    return BossArgsReader(GetArgs()).Record(offset, minSize);
 }
 
 uint32_t Destroyer02Mid::ArgArrayCount(size_t offset) const
 {
-    const uint32_t field = ArgU32(offset, 0);
-    const uint32_t link = field & 0xFFFFu;
-    const uint32_t count = field >> 16;
-    if (link == 0 || count == 0)
-        return 0;
-    const auto* first = reinterpret_cast<const uint8_t*>(GetArgs()) + offset + link;
-    // Only the words that lie inside the record count.
-    uint32_t inside = 0;
-    while (inside < count && GetArgs()->Contains(first + inside * sizeof(uint32_t), sizeof(uint32_t)))
-        ++inside;
-    return inside;
+    return BossArgsReader(GetArgs()).ArrayCount(offset);
 }
 
 uint32_t Destroyer02Mid::ArgArrayWord(size_t offset, uint32_t i) const
 {
-    if (i >= ArgArrayCount(offset))
-        return kNoName;
-    const uint32_t link = ArgU32(offset, 0) & 0xFFFFu;
-    uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const uint8_t*>(GetArgs()) + offset + link + i * sizeof(uint32_t),
-                sizeof(word));
-    return word;
+    return BossArgsReader(GetArgs()).ArrayWord(offset, i);
 }
 
 void Destroyer02Mid::FireActions(size_t offset, GameObjHandle actor) const
