@@ -263,10 +263,13 @@ void Destroyer03::PostInit()
     mhImpact = args.Object(kArgImpact, GAMEOBJ_EMITTER);
     mhProjectileTemplate = args.Object(kArgProjectileTemplate, GAMEOBJ_3DOBJ);
     mhListener = args.Object(kArgListener, GAMEOBJ_BASE);
-    for (GameObjHandle& projectile : mahProjectiles)
+    // The copies wait hidden until a volley fires them.
+    for (GameObjHandle& projectile : mahProjectiles) {
         projectile = mhProjectileTemplate != kNoGameObjHandle
                          ? gpAPIGameObj->Copy(mhProjectileTemplate, nullptr, nullptr, 0)
                          : kNoGameObjHandle;
+        ActivateObject(projectile, false);
+    }
     const GameObjHandle volleyObject = args.Object(kArgResetWave1, GAMEOBJ_3DOBJ);
     const uint32_t bone = args.Bone(kArgProjectileBone, volleyObject);
     BUVector3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f), offset(0.0f, 0.0f, 0.0f);
