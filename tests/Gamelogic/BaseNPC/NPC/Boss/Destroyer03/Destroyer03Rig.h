@@ -57,22 +57,51 @@ protected:
     static const std::vector<Named>& NamedFields()
     {
         static const std::vector<Named> fields = {
-            {D03::kArgThirdFrame, "third"},    {D03::kArgSpawnFrame, "spawn"},    {D03::kArgReference, "reference"},
-            {D03::kArgCameraInstance, "camInstance"}, {D03::kArgDorrik, "dorrik"}, {D03::kArgKeepHeroCutscene, "keepCs"},
-            {D03::kArgVent, "vent"},           {D03::kArgCarrier, "carrier"},     {D03::kArgResetWave1, "wave1Obj"},
-            {D03::kArgResetWave0, "wave0Obj"}, {D03::kArgWallCrawl, "wallCrawl"}, {D03::kArgLookAt, "lookAt"},
-            {D03::kArgFightCamera, "fightCam"}, {D03::kArgObject80, "obj80"},     {D03::kArgObject84, "obj84"},
-            {D03::kArgC1, "C1"},               {D03::kArgC2, "C2"},               {D03::kArgC3, "C3"},
-            {D03::kArgC4, "C4"},               {D03::kArgC5, "C5"},               {D03::kArgC6, "C6"},
-            {D03::kArgStageChangeA, "stageA"}, {D03::kArgStageChangeB, "stageB"}, {D03::kArgPlacedA, "placedA"},
-            {D03::kArgPlacedB, "placedB"},     {D03::kArgPlacedC, "placedC"},     {D03::kArgM1, "M1"},
-            {D03::kArgM2, "M2"},               {D03::kArgM3, "M3"},               {D03::kArgSwitchD4, "D4"},
-            {D03::kArgSwitchD8, "D8"},         {D03::kArgSwitchDC, "DC"},         {D03::kArgSwitchE0, "E0"},
-            {D03::kArgSwitchE4, "E4"},         {D03::kArgSwitchE8, "E8"},         {D03::kArgIntroObject, "introObj"},
-            {D03::kArgGameOverCutscene, "gameOverCs"}, {D03::kArgWalkSpline, "walkSpline"},
-            {D03::kArgFighter, "fighter"},     {D03::kArgI1, "I1"},               {D03::kArgI2, "I2"},
-            {D03::kArgEnemyTemplate, "enemyTemplate"}, {D03::kArgProjectileTemplate, "projTemplate"},
-            {D03::kArgImpact, "impact"},       {D03::kArgListener, "listener"},
+            {D03::kArgThirdFrame, "third"},
+            {D03::kArgSpawnFrame, "spawn"},
+            {D03::kArgReference, "reference"},
+            {D03::kArgCameraInstance, "camInstance"},
+            {D03::kArgDorrik, "dorrik"},
+            {D03::kArgKeepHeroCutscene, "keepCs"},
+            {D03::kArgVent, "vent"},
+            {D03::kArgCarrier, "carrier"},
+            {D03::kArgResetWave1, "wave1Obj"},
+            {D03::kArgResetWave0, "wave0Obj"},
+            {D03::kArgWallCrawl, "wallCrawl"},
+            {D03::kArgLookAt, "lookAt"},
+            {D03::kArgFightCamera, "fightCam"},
+            {D03::kArgObject80, "obj80"},
+            {D03::kArgObject84, "obj84"},
+            {D03::kArgC1, "C1"},
+            {D03::kArgC2, "C2"},
+            {D03::kArgC3, "C3"},
+            {D03::kArgC4, "C4"},
+            {D03::kArgC5, "C5"},
+            {D03::kArgC6, "C6"},
+            {D03::kArgStageChangeA, "stageA"},
+            {D03::kArgStageChangeB, "stageB"},
+            {D03::kArgPlacedA, "placedA"},
+            {D03::kArgPlacedB, "placedB"},
+            {D03::kArgPlacedC, "placedC"},
+            {D03::kArgM1, "M1"},
+            {D03::kArgM2, "M2"},
+            {D03::kArgM3, "M3"},
+            {D03::kArgSwitchD4, "D4"},
+            {D03::kArgSwitchD8, "D8"},
+            {D03::kArgSwitchDC, "DC"},
+            {D03::kArgSwitchE0, "E0"},
+            {D03::kArgSwitchE4, "E4"},
+            {D03::kArgSwitchE8, "E8"},
+            {D03::kArgIntroObject, "introObj"},
+            {D03::kArgGameOverCutscene, "gameOverCs"},
+            {D03::kArgWalkSpline, "walkSpline"},
+            {D03::kArgFighter, "fighter"},
+            {D03::kArgI1, "I1"},
+            {D03::kArgI2, "I2"},
+            {D03::kArgEnemyTemplate, "enemyTemplate"},
+            {D03::kArgProjectileTemplate, "projTemplate"},
+            {D03::kArgImpact, "impact"},
+            {D03::kArgListener, "listener"},
         };
         return fields;
     }
@@ -189,12 +218,12 @@ protected:
             const auto found = Rig()->mBoneNames.find(crc);
             return found != Rig()->mBoneNames.end() ? found->second : uint32_t(GLAPI3dObj::kNoBone);
         };
-        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right,
-                                    BUVector3* up, BUVector3* at, BUVector3* position) {
+        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
+                                    BUVector3* at, BUVector3* position) {
             Rig()->FrameOut(Rig()->BoneFrame(object, bone), right, up, at, position);
         };
-        m3dObj.BoneGetLocalPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right,
-                                    BUVector3* up, BUVector3* at, BUVector3* position) {
+        m3dObj.BoneGetLocalPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
+                                    BUVector3* at, BUVector3* position) {
             Rig()->FrameOut(Rig()->BoneFrame(object, bone), right, up, at, position);
         };
         m3dObj.AddChild = [](GameObjHandle parent, GetObjParams*, GameObjHandle child, GetObjParams*,

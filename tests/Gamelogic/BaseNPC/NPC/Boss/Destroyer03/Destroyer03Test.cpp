@@ -257,4 +257,234 @@ TEST_F(Destroyer03Test, GoldenRideFightToTheBossDefeat)
     EXPECT_EQ(muiStoredStage, uint32_t(D03::STAGE_PHASE2));
 }
 
+// StartFight picks the fight's beginning from the stored stage: no record or
+// phase 1 and the second fighter's stage resume the ride, phase 2 jumps
+// there, anything else replays the intro. A stage of 0 becomes 1 when the
+// ride starts.
+TEST_F(Destroyer03Test, StartFightByTheStoredStage)
+{
+    struct Case {
+        bool record;
+        uint32_t stage;
+        uint32_t fight;
+        uint32_t stageLayer;
+    };
+    for (const Case& c : {Case{false, 0, D03::STATE_PHASE1, D03::STATE_P1_COMBAT},
+                          Case{true, D03::STAGE_NONE, D03::STATE_INTRO, D03::kNoState},
+                          Case{true, D03::STAGE_PHASE1, D03::STATE_PHASE1, D03::STATE_P1_COMBAT},
+                          Case{true, D03::STAGE_DORRIK, D03::STATE_PHASE1, D03::STATE_P1_DORRIK},
+                          Case{true, D03::STAGE_PHASE2, D03::STATE_PHASE2, D03::kNoState},
+                          Case{true, 4, D03::STATE_INTRO, D03::kNoState}}) {
+        SCOPED_TRACE(std::to_string(c.record) + " " + std::to_string(c.stage));
+        TearDown();
+        SetUp();
+        mbHasRecord = c.record;
+        muiStoredStage = c.stage;
+        Make(Args());
+        Activated();
+        Step();
+        EXPECT_EQ(Boss().GetCurrentState(D03::LAYER_FIGHT), c.fight);
+        EXPECT_EQ(Boss().GetCurrentState(D03::LAYER_STAGE), c.stageLayer);
+    }
+    // Stage 0 replays the intro, and reaching phase 1 raises it to 1.
+    mbHasRecord = true;
+    muiStoredStage = D03::STAGE_NONE;
+    TearDown();
+    SetUp();
+    Make(Args());
+    Activated();
+    Act(D03::kActionIntroSecond);
+    CutsceneEnd("I2");
+    Step();
+    EXPECT_EQ(muiStoredStage, uint32_t(D03::STAGE_PHASE1));
+}
+
+// A failed mash ends the game; a mash that times out tells the hero which
+// one, except the last, which plays the game-over cutscene first.
+TEST_F(Destroyer03Test, MashFailureAndTimeOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"first mash fails",
+         [this] { Act(D03::kActionMashFail, Handle("M1")); },
+         {"act 044", "act 0B4", "hero 3F9A75C2"}},
+        {"last mash fails",
+         [this] { Act(D03::kActionMashFail, Handle("M3")); },
+         {"detach grip1", "off grip1", "detach grip2", "off grip2", "act 044", "act 0B4", "hero 3F9A75C2"}},
+        {"first mash times out", [this] { CutsceneEnd("C2"); }, {"hero DDDEF9A4"}},
+        {"second mash times out", [this] { CutsceneEnd("C4"); }, {"hero DDDEF9A4"}},
+        {"last mash times out",
+         [this] {
+             CutsceneEnd("C6");
+             CutsceneEnd("gameOverCs");
+         },
+         {"detach grip1", "off grip1", "detach grip2", "off grip2", "gameOverCs 9D9A1F70", "act 044", "act 0B4",
+          "hero 3F9A75C2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        muiStoredStage = D03::STAGE_PHASE2;
+        Make(Args());
+        Activated();
+        Step();
+        Take();
+        PlayerData::smuiHeroStateFlags = D03::kHeroMashBit;
+        c.run();
+        Step();
+        Step();
+        auto trace = Take();
+        trace.erase(std::remove_if(trace.begin(), trace.end(),
+                                   [](const std::string& line) { return line.rfind("fight", 0) == 0; }),
+                    trace.end());
+        EXPECT_EQ(trace, c.expected);
+    }
+}
+
+// A volley is at most nine shots, aimed ten percent closer to the hero's
+// bone each; a new volley needs the level's reset action.
+TEST_F(Destroyer03Test, VolleysOfNineShotsWithARisingAim)
+{
+    Make(Args());
+    InPhase1();
+    PlayerData::smuiHeroStateFlags = D03::kHeroMashBit;
+    std::vector<float> ramps = {Boss().GetShootRamp()};
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        if (ramps.empty() || ramps.back() != Boss().GetShootRamp())
+            ramps.push_back(Boss().GetShootRamp());
+    }
+    EXPECT_EQ(Boss().GetProjectileIndex(), D03::kVolleyShots);
+    ASSERT_EQ(ramps.size(), 10u);
+    for (size_t i = 0; i < ramps.size(); ++i)
+        EXPECT_NEAR(ramps[i], 0.1f * static_cast<float>(i), 1e-5f);
+    Act(D03::kActionVolleyResetA);
+    EXPECT_EQ(Boss().GetProjectileIndex(), 0u);
+    EXPECT_EQ(Boss().GetShootRamp(), 0.0f);
+    Step();
+    EXPECT_EQ(Boss().GetProjectileIndex(), 1u);
+}
+
+// With the interval equal to the frame step the spawn timer reaches exactly
+// 0 every frame, and every such frame spawns until the allowance is met.
+TEST_F(Destroyer03Test, SpawnTimerOfExactlyZeroSpawns)
+{
+    TriggerArgs args = Args();
+    args.F32(D03::kArgIntervalWave0, kStep);
+    TripleInt(args, D03::kArgEnemiesWave0, {5, 5, 5});
+    Make(args);
+    InPhase1();
+    std::vector<uint32_t> spawned;
+    for (int i = 0; i < 5; ++i) {
+        Step();
+        spawned.push_back(Boss().GetSpawned());
+    }
+    // One spawn a frame from the first combat frame on.
+    EXPECT_EQ(spawned, (std::vector<uint32_t>{4, 5, 5, 5, 5}));
+}
+
+// The walk turns round at an end: clamped there, reversed, the turn played
+// once; when the turn ends the robot is placed at that end and walks back.
+TEST_F(Destroyer03Test, WalkTurnsRoundAtTheSplineEnd)
+{
+    D03::smfProgress = 95.0f;
+    Make(Args());
+    InPhase1();
+    mWalkPoints.clear();
+    Take();
+    for (int i = 0; i < 8; ++i)
+        Step();
+    const auto trace = Take();
+    EXPECT_EQ(Count(trace, "play boss A144 layer E51B604 flags 16"), 1u);
+    EXPECT_EQ(D03::smfProgress, kSplineLength);
+    EXPECT_EQ(D03::smfDirection, -1.0f);
+    EXPECT_NE(Boss().GetWalkFlags() & D03::kWalkTurning, 0);
+    AnimCueEnd_MsgData end;
+    end.muiEndedAnim = kTurnAnim;
+    Send(mBoss, D03::kMsgAnimEnd, &end);
+    ASSERT_FALSE(mWalkPoints.empty());
+    EXPECT_EQ(mWalkPoints.back(), kSplineLength);
+    Step();
+    EXPECT_LT(mWalkPoints.back(), kSplineLength);
+}
+
+// The extra override list takes objects only while the ride is on and
+// never more than ten.
+TEST_F(Destroyer03Test, ExtraOverridesOnlyDuringTheRideAndAtMostTen)
+{
+    Make(Args());
+    GameObjHandle early = Handle("obj84");
+    Send(mBoss, D03::kMsgAddOverride, &early);
+    EXPECT_EQ(Boss().GetExtraOverrideCount(), 0u);
+    InPhase1();
+    for (int i = 0; i < 12; ++i) {
+        GameObjHandle object = Handle(i % 2 == 0 ? "obj84" : "lookAt");
+        Send(mBoss, D03::kMsgAddOverride, &object);
+    }
+    EXPECT_EQ(Boss().GetExtraOverrideCount(), D03::kMaxOverrides);
+    EXPECT_EQ(Send(mBoss, D03::kMsgAddOverride, nullptr), 1u);
+    EXPECT_EQ(Boss().GetExtraOverrideCount(), D03::kMaxOverrides);
+}
+
+// Reports about objects that are no listed enemy, halo requests without a
+// payload or halo object, and the reward question.
+TEST_F(Destroyer03Test, MessagesWithoutTheirSubject)
+{
+    Make(Args());
+    InPhase1();
+    const uint32_t enemies = Boss().GetEnemyCount();
+    GameObjHandle stranger = Handle("obj84");
+    Send(mBoss, D03::kMsgEnemyDone, &stranger);
+    Send(mBoss, D03::kMsgEnemyDestroyed, nullptr);
+    EXPECT_EQ(Boss().GetEnemyCount(), enemies);
+    uint8_t on = 1;
+    EXPECT_EQ(Send(mBoss, D03::kMsgMashHalo, &on), 0u);
+    uint32_t reward = 0;
+    Send(mBoss, D03::kMsgGetReward, &reward);
+    EXPECT_EQ(reward, D03::kRewardAnswer);
+}
+
+// Level records that end early or point outside themselves: the boss reads
+// only what lies inside and the fight runs without the rest.
+TEST_F(Destroyer03Test, ShortAndHostileRecordsAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<TriggerArgs()> build;
+    };
+    const std::vector<Case> cases = {
+        {"header only", [] { return TriggerArgs(0x0C); }},
+        {"ends before the cutscenes", [] { return TriggerArgs(0x60); }},
+        {"links pointing past the end",
+         [this] {
+             TriggerArgs args = Args();
+             auto* words = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(args.Args()));
+             for (size_t offset : {D03::kArgGhosts, D03::kArgRideAlong, D03::kArgVelocityMask, D03::kArgRegenRatio,
+                                   D03::kArgEnemiesWave0, D03::kArgDodgeWindow, D03::kArgVolleyHit})
+                 words[offset / 4] = 0xFFF0u | (200u << 16);
+             return args;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        muiStoredStage = D03::STAGE_PHASE1;
+        Make(c.build());
+        EXPECT_LE(Boss().GetRideAlongCount(), D03::kMaxOverrides);
+        Activated();
+        PlayerData::smuiHeroStateFlags = D03::kHeroMashBit;
+        for (int i = 0; i < 12; ++i)
+            Step();
+        CutsceneEnd("C3");
+        for (int i = 0; i < 12; ++i)
+            Step();
+    }
+}
+
 } // namespace Destroyer03Test_cpp
