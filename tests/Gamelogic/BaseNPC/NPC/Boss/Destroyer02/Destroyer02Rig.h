@@ -107,6 +107,8 @@ protected:
     {
         if (mBoss != nullptr)
             Instance(mBoss)->Terminate();
+        mBoss = nullptr;
+        mBones.clear();
         gpAPIGameObj = mpSavedGameObj;
         gpAPI3dObj = mpSaved3dObj;
         gpAPIAnimation = mpSavedAnimation;

@@ -23,6 +23,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer03/Destroyer03.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -149,6 +150,22 @@ protected:
     {
         if (mBoss != nullptr)
             Instance(mBoss)->Terminate();
+        // A test may set up again: nothing of this run is kept.
+        mBoss = nullptr;
+        mObjects.clear();
+        mCopies.clear();
+        mByName.clear();
+        mBones.clear();
+        mOverride.clear();
+        mInputs.clear();
+        mWalkPoints.clear();
+        mHeroPlaces.clear();
+        mHeroUps.clear();
+        mTrace.clear();
+        mbHasRecord = true;
+        muiStoredStage = 0;
+        mfFrameStep = 0.1f;
+        BaseCameraController::smbManualControlActivated = 1;
         gpAPIGameObj = mpSavedGameObj;
         gpAPI3dObj = mpSaved3dObj;
         gpAPIAnimation = mpSavedAnimation;
