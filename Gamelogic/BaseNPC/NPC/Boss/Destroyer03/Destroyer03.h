@@ -127,7 +127,6 @@ public:
     static constexpr uint32_t kMsgWallCrawl = 0x56E9C8CB;
     static constexpr uint32_t kMsgRewardXP = 0x461C9F4B;
     static constexpr uint32_t kMsgRewardDone = 0xD27F3CE4;
-    static constexpr uint32_t kMsgExplode = 0x6B36D297;
 
     // Actions (id = second word, parameter = fourth word).
     static constexpr uint32_t kActionConsumedA = 0xF96B03A3;

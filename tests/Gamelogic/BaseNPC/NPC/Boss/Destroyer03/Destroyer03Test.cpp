@@ -487,4 +487,26 @@ TEST_F(Destroyer03Test, ShortAndHostileRecordsAreRefused)
     }
 }
 
+// When the last projectile of a volley has crossed the hero's plane the
+// volley hits him once: the impact goes, the hit is posted, the level's
+// actions fire and the shooters' pose is reset.
+TEST_F(Destroyer03Test, VolleyHitsTheHeroWhenItsLastProjectileLands)
+{
+    Make(Args());
+    InPhase1();
+    PlayerData::smuiHeroStateFlags = D03::kHeroMashBit;
+    Step();
+    Step();
+    PlayerData::smuiHeroStateFlags = 0;
+    Take();
+    for (int i = 0; i < 4; ++i)
+        Step();
+    const auto trace = Take();
+    EXPECT_EQ(Count(trace, "hero CC7564CB"), 1u);
+    EXPECT_EQ(Count(trace, "act 18C"), 1u);
+    EXPECT_EQ(Count(trace, "reset wave0Obj"), 1u);
+    EXPECT_EQ(Count(trace, "impact F5A9CE6C"), 1u);
+    EXPECT_EQ(Boss().GetFlags() & D03::kFlagProjectiles, 0);
+}
+
 } // namespace Destroyer03Test_cpp
