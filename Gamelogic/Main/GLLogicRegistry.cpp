@@ -398,7 +398,7 @@ struct RegistryEntry {
     BUILT(HUDHealthBarDestroyer)                                                                                       \
     BUILT(Hunter)                                                                                                      \
     BUILT(HunterControl)                                                                                               \
-    CLASS(Destroyer03)                                                                                                 \
+    BUILT(Destroyer03)                                                                                                 \
     BUILT(MatAnimProgressFX)                                                                                           \
     BUILT(BossShockwave)                                                                                               \
     BUILT(WaypointManager)                                                                                             \

@@ -19,6 +19,7 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/BaseNPC/Misc/BossUtil.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/BossArgsReader.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
@@ -54,7 +55,7 @@ BaseObject* GLInstanciateDestroyer02Mid(const BaseArgs* args, uint32_t* first, u
 }
 
 Destroyer02Mid::Destroyer02Mid(const BaseArgs* args)
-    : BaseBoss(STATE_COUNT, args, LAYER_COUNT), mBodyTree(AnimTreeHelper::kOwnTree, kSelf),
+    : BaseBoss(STATE_COUNT, args, LAYER_COUNT), mCamera(*this), mBodyTree(AnimTreeHelper::kOwnTree, kSelf),
       mMashTree(AnimTreeHelper::kOwnTree, kSelf), maTentacleTrees{{AnimTreeHelper::kOwnTree, kNoGameObjHandle},
                                                                   {AnimTreeHelper::kOwnTree, kNoGameObjHandle},
                                                                   {AnimTreeHelper::kOwnTree, kNoGameObjHandle},
@@ -120,77 +121,49 @@ void Destroyer02Mid::RegisterStates()
           static_cast<TransitionFn>(&D::ExitP1Laser));
     state(STATE_P1_FINALE, nullptr, static_cast<TransitionFn>(&D::EnterP1Finale),
           static_cast<TransitionFn>(&D::ExitP1Finale));
-    // Phase 3 and its sub-states (STATE_PHASE3, STATE_P3_*, the lights) get
-    // their functions with the phase-3 fight; until then they hold the boss.
+    RegisterPhase3States();
 }
 
 // --- Arguments -------------------------------------------------------------------------------
 
 uint32_t Destroyer02Mid::ArgU32(size_t offset, uint32_t fallback) const
 {
-    return GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(offset, fallback) : fallback;
+    return BossArgsReader(GetArgs()).U32(offset, fallback);
 }
 
 float Destroyer02Mid::ArgF32(size_t offset) const
 {
-    return GetArgs() != nullptr ? GetArgs()->ReadField<float>(offset, 0.0f) : 0.0f;
+    return BossArgsReader(GetArgs()).F32(offset);
 }
 
 GameObjHandle Destroyer02Mid::ArgObject(size_t offset, GameObjectTypes_e type) const
 {
-    const uint32_t name = ArgU32(offset, kNoName);
-    return name != kNoName ? gpAPIGameObj->FindGameObjFromCRC(type, name) : kNoGameObjHandle;
+    return BossArgsReader(GetArgs()).Object(offset, type);
 }
 
 uint32_t Destroyer02Mid::ArgBone(size_t offset, GameObjHandle object) const
 {
-    return gpAPI3dObj->FindBoneIndexFromCRC(object, nullptr, ArgU32(offset, kNoName));
+    return BossArgsReader(GetArgs()).Bone(offset, object);
 }
 
 ResourceHandle Destroyer02Mid::ArgAnimation(size_t offset) const
 {
-    const uint32_t name = ArgU32(offset, kNoName);
-    return name != kNoName ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name) : kNoResourceHandle;
+    return BossArgsReader(GetArgs()).Animation(offset);
 }
 
 const BaseArgs* Destroyer02Mid::ArgRecord(size_t offset, size_t minSize) const
 {
-    const uint16_t link = static_cast<uint16_t>(ArgU32(offset, 0) & 0xFFFFu);
-    if (link == 0 || GetArgs() == nullptr)
-        return nullptr;
-    const auto* record = reinterpret_cast<const BaseArgs*>(reinterpret_cast<const uint8_t*>(GetArgs()) + offset + link);
-    if (!GetArgs()->Contains(record, BaseArgs::kHeaderSize))
-        return nullptr;
-    // The record must hold what is read of it and end inside the arguments.
-    if (record->muiSize < minSize || !GetArgs()->Contains(record, record->muiSize))
-        return nullptr;
-    return record;
+    return BossArgsReader(GetArgs()).Record(offset, minSize);
 }
 
 uint32_t Destroyer02Mid::ArgArrayCount(size_t offset) const
 {
-    const uint32_t field = ArgU32(offset, 0);
-    const uint32_t link = field & 0xFFFFu;
-    const uint32_t count = field >> 16;
-    if (link == 0 || count == 0)
-        return 0;
-    const auto* first = reinterpret_cast<const uint8_t*>(GetArgs()) + offset + link;
-    // Only the words that lie inside the record count.
-    uint32_t inside = 0;
-    while (inside < count && GetArgs()->Contains(first + inside * sizeof(uint32_t), sizeof(uint32_t)))
-        ++inside;
-    return inside;
+    return BossArgsReader(GetArgs()).ArrayCount(offset);
 }
 
 uint32_t Destroyer02Mid::ArgArrayWord(size_t offset, uint32_t i) const
 {
-    if (i >= ArgArrayCount(offset))
-        return kNoName;
-    const uint32_t link = ArgU32(offset, 0) & 0xFFFFu;
-    uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const uint8_t*>(GetArgs()) + offset + link + i * sizeof(uint32_t),
-                sizeof(word));
-    return word;
+    return BossArgsReader(GetArgs()).ArrayWord(offset, i);
 }
 
 void Destroyer02Mid::FireActions(size_t offset, GameObjHandle actor) const
@@ -212,7 +185,8 @@ void Destroyer02Mid::Init()
     BaseBoss::Init();
     if (!mGhosts.IsRegisteredWithOwner())
         mGhosts.RegisterOwner(this, nullptr, kSelf);
-    // The fight camera module joins with the phase-3 fight (layer 7).
+    if (!mCamera.IsRegisteredWithOwner())
+        mCamera.RegisterOwner(this, nullptr, kSelf);
     gpAPILogic->SetBigLogic(kSelf, nullptr, true);
 }
 
@@ -233,6 +207,12 @@ void Destroyer02Mid::PostInit()
     mhWarningMarker = ArgObject(kArgWarningMarker, GAMEOBJ_BASE);
     mhCutscene = ArgObject(kArgCutscene, GAMEOBJ_BASE);
     mhCobraFocus = ArgObject(kArgCobraFocus, GAMEOBJ_ZONE);
+    mhSentinelTemplate = ArgObject(kArgSentinelTemplate, GAMEOBJ_3DOBJ);
+    mhHelipad = ArgObject(kArgHelipad, GAMEOBJ_ALL);
+    mhPhase3Object = ArgObject(kArgPhase3Object, GAMEOBJ_ZONE);
+    mSpawnA = BossFrame(ArgObject(kArgSpawnPointA, GAMEOBJ_BASE));
+    mSpawnB = BossFrame(ArgObject(kArgSpawnPointB, GAMEOBJ_BASE));
+    LoadPlacement();
     LoadTentacles();
     LoadCores();
 }
@@ -358,6 +338,12 @@ const Destroyer02Mid::Sentinel& Destroyer02Mid::GetSentinel(uint32_t i) const
     return maSentinels[i];
 }
 
+const Destroyer02Mid::BodyPart& Destroyer02Mid::GetBodyPart(uint32_t i) const
+{
+    BU_ASSERT(i < muiBodyPartCount, "body part index past the list");
+    return maBodyParts[i];
+}
+
 const Destroyer02Tentacle& Destroyer02Mid::GetTentacle(uint32_t i) const
 {
     BU_ASSERT(i < muiTentacleCount, "tentacle index past the list");
@@ -370,6 +356,7 @@ void Destroyer02Mid::Activate()
 {
     if ((muiFlags & kFlagGhostsValid) != 0)
         SetNextModule(&mGhosts, LAYER_GHOSTS);
+    SetNextModule(&mCamera, LAYER_CAMERA);
     for (uint32_t i = 0; i < muiTentacleCount; ++i)
         ActivateObject(mahTentacles[i], false);
     for (uint32_t i = 0; i < muiCoreCount; ++i) {
@@ -387,9 +374,10 @@ void Destroyer02Mid::Activate()
     EnableTingle(false);
     muiCarriedCore = kNoIndex;
 
-    muiLaserHits = 0;
-    muiLaserHitLimit = ArgU32(kArgLaserHitLimit, 0);
-    muiBankFlags = static_cast<uint16_t>((muiBankFlags & ~(kBankFlag1 | kBankFlag10 | kBankFlag80)) | kBankFlagActive);
+    mBank.muiLaserHits = 0;
+    mBank.muiLaserHitLimit = ArgU32(kArgLaserHitLimit, 0);
+    mBank.muiFlags =
+        static_cast<uint16_t>((mBank.muiFlags & ~(Bank::kFlag1 | Bank::kFlag10 | Bank::kFlag80)) | Bank::kFlagActive);
 
     for (uint32_t i = 0; i < muiWeakSpotCount; ++i) {
         WeakSpot& spot = maWeakSpots[i];
@@ -417,7 +405,7 @@ void Destroyer02Mid::StartFight()
     float ratio = ArgF32(kArgRegenRatio);
     gpAPILogic->SendMessage(HealthManager::smhHealthManagerHandle, nullptr, HealthManager::kMsgSetRegenRatio, &ratio);
     SetInBossFight(true);
-    muiProgressStage = kStagePhase2;
+    mBank.muiProgressStage = kStagePhase2;
     SetPhase(STATE_PHASE2);
     SetSubState(kNoState);
 }
@@ -447,12 +435,12 @@ void Destroyer02Mid::LoadPersistentStage()
                                                   nullptr};
     gpAPILogic->SendMessage(PersistanceManager::smhMyHandle, nullptr, PersistanceManager::kMsgGetMemory, &request);
     if (request.mpData != nullptr)
-        std::memcpy(&muiProgressStage, request.mpData, sizeof(muiProgressStage));
+        std::memcpy(&mBank.muiProgressStage, request.mpData, sizeof(mBank.muiProgressStage));
 }
 
 void Destroyer02Mid::WritePersistentStage(uint32_t stage)
 {
-    muiProgressStage = stage;
+    mBank.muiProgressStage = stage;
     PersistanceManager::GetMemory_MsgData request{gpAPIGameObj->GetGameObjCRC(kSelf, nullptr), kStageRecordSize,
                                                   nullptr};
     gpAPILogic->SendMessage(PersistanceManager::smhMyHandle, nullptr, PersistanceManager::kMsgGetMemory, &request);
@@ -482,11 +470,21 @@ uint32_t Destroyer02Mid::HandleMessage(uint32_t id, void* data)
         }
         return BaseBoss::HandleMessage(id, data);
     }
-    case kMsgSentinelLaunchedAtMe:
+    case kMsgSentinelLaunchedAtMe: {
+        // The fourth word names the sentinel.
+        constexpr size_t kSentinelWord = 3;
+        if (data != nullptr) {
+            const auto* words = static_cast<const GameObjHandle*>(data);
+            Sentinel* sentinel = FindSentinel(words[kSentinelWord]);
+            if (sentinel != nullptr && sentinel->muiState == Sentinel::LAUNCHED)
+                SentinelStun(sentinel->mhObject);
+        }
+        return 2;
+    }
     case kMsgHit:
-        // The sentinel stun belongs to phase 3, which joins here with its
-        // states; until then these pass on untouched.
-        return id == kMsgHit ? BaseBoss::HandleMessage(id, data) : 2;
+        if (data != nullptr && FindSentinel(static_cast<const HitData*>(data)->attacker) != nullptr)
+            SentinelStun(static_cast<const HitData*>(data)->attacker);
+        return 1;
     case kMsgContact:
         if (data == nullptr)
             return 1;
@@ -527,16 +525,16 @@ uint32_t Destroyer02Mid::HandleMessage(uint32_t id, void* data)
             Activate();
         return 1;
     case kMsgMarkBank:
-        muiBankFlags |= kBankFlagMarked;
+        mBank.muiFlags |= Bank::kFlagMarked;
         return 1;
     case kMsgSpawnSentinel:
+        SpawnSentinel();
+        return 1;
     case kMsgCorePullStep:
-        // Sentinel spawning and the core pull run in phase 3, which joins
-        // here with its states.
+        CorePullStep();
         return 1;
     case kMsgPlaceSentinels:
-        for (uint32_t i = 0; i < muiSentinelCount; ++i)
-            gpAPIGameObj->SetPos(maSentinels[i].mhObject, nullptr, nullptr, nullptr, &maSentinels[i].mPullPosition);
+        PlaceSentinels();
         return 1;
     case kMsgGetKind:
         if (data != nullptr)
@@ -586,9 +584,17 @@ void Destroyer02Mid::HandleAnimEnd(void* data)
     if (data == nullptr)
         return;
     const auto& end = *static_cast<const AnimCueEnd_MsgData*>(data);
-    if (Phase() == STATE_PHASE1)
+    if (Phase() == STATE_PHASE1) {
         HandleAnimEndPhase1(end);
-    // Phase 3's animation ends are handled with its states.
+        return;
+    }
+    if (Phase() != STATE_PHASE3)
+        return;
+    if (gpAPILogic->IsRunningOnMainThread()) {
+        HandleAnimEndPhase3(end);
+        return;
+    }
+    gpAPILogic->PostMessage(mhSelf, nullptr, kMsgAnimEnd, &end, sizeof(end), ENGINE_STATE_CURRENT_PHASE);
 }
 
 void Destroyer02Mid::HandleContact(const ContactReport_MsgData* report)
@@ -690,6 +696,15 @@ void Destroyer02Mid::HandleNotifyAction(GameObjHandle actor, uint32_t value)
     case D02NOTIFY_TO_PHASE3:
         SetPhase(STATE_PHASE3);
         return;
+    case D02NOTIFY_HELIPAD_IMPACT:
+        HelipadImpact();
+        return;
+    case D02NOTIFY_TENTACLE_STRIKE_A:
+        TentacleStrike(kStrikeTentacleA, kArgStrikeACentre, kArgStrikeAActions);
+        return;
+    case D02NOTIFY_TENTACLE_STRIKE_B:
+        TentacleStrike(kStrikeTentacleB, kArgStrikeBCentre, kArgStrikeBActions);
+        return;
     case D02NOTIFY_DODGE_CHECK:
         if ((muiFlags & kFlagDodged) != 0 || (muiFlags & kFlagMash) == 0)
             muiFlags &= ~kFlagCounterAttack;
@@ -747,8 +762,14 @@ void Destroyer02Mid::HandleNotifyAction(GameObjHandle actor, uint32_t value)
                                 ENGINE_STATE_CURRENT_PHASE);
         return;
     }
+    case D02NOTIFY_CORE_PULLED:
+        PullCore();
+        return;
     case D02NOTIFY_CORE_DROPPED:
         muiCarriedCore = kNoIndex;
+        return;
+    case D02NOTIFY_CORE_DELIVERED:
+        DeliverCore();
         return;
     case D02NOTIFY_DEATH:
         SetPhase(STATE_BOSS_DEATH);
@@ -758,9 +779,7 @@ void Destroyer02Mid::HandleNotifyAction(GameObjHandle actor, uint32_t value)
         SetPhase(STATE_PHASE1);
         return;
     default:
-        // 7 to 9, 20 and 22 (helipad sweep, tentacle strikes, core pull and
-        // delivery) belong to phase 3 and join with its states; values of 25
-        // and above mean nothing.
+        // Values of 25 and above mean nothing.
         return;
     }
 }
@@ -784,7 +803,7 @@ void Destroyer02Mid::ScoreLaserHit()
     WeakSpot* spot = SelectedWeakSpot();
     if (spot == nullptr)
         return;
-    ++muiLaserHits;
+    ++mBank.muiLaserHits;
     const GameObjHandle part =
         spot->muiBodyPart < muiBodyPartCount ? maBodyParts[spot->muiBodyPart].mhObject : kNoGameObjHandle;
     FireActions(kArgLaserHitActions, part);
@@ -805,7 +824,7 @@ void Destroyer02Mid::HandleCoreHit(uint32_t weakSpot)
     const GameObjHandle part =
         spot.muiBodyPart < muiBodyPartCount ? maBodyParts[spot.muiBodyPart].mhObject : kNoGameObjHandle;
     FireActions(kArgWeakSpotHitActions, part);
-    muiBankFlags |= kBankFlagCoreHit;
+    mBank.muiFlags |= Bank::kFlagCoreHit;
     Invulnerable(true);
     SetSubState(STATE_P1_OUT_COBRA);
 }

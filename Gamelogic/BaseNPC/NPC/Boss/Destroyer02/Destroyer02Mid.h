@@ -13,11 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Engine/GEEngineStates.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseNPC/AI/Knowledge/Destroyer02MidKnowledgeBank.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/BaseBoss.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_GhostsMgrModule.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02MidCameraModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02MidNotifyActions.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02Tentacle.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -122,14 +125,7 @@ public:
     static constexpr uint32_t kFlagCobraLocked = 0x100000;
     static constexpr uint32_t kFlagInvulnerable = 0x200000;
 
-    // Bank flag word.
-    static constexpr uint16_t kBankFlag1 = 0x1;
-    static constexpr uint16_t kBankFlagMarked = 0x8;
-    static constexpr uint16_t kBankFlag10 = 0x10;
-    static constexpr uint16_t kBankFlagActive = 0x40;
-    static constexpr uint16_t kBankFlag80 = 0x80;
-    static constexpr uint16_t kBankFlagCoreHit = 0x100;
-    static constexpr uint16_t kBankFlagPhaseStarted = 0x400;
+    using Bank = Destroyer02MidKnowledgeBank;
 
     // Progress stages kept across checkpoints.
     static constexpr uint32_t kStagePhase2 = 2;
@@ -183,6 +179,10 @@ public:
     static constexpr uint32_t kMsgCameraMashFocus = 0x237E1C4E;  // MashFocus_MsgData
     static constexpr uint32_t kMsgRewardXP = 0x461C9F4B;         // Reward_MsgData
     static constexpr uint32_t kMsgRewardDone = 0xD27F3CE4;
+    // To the sentinels.
+    static constexpr uint32_t kMsgSentinelForcedAnim = 0xB94191CB; // SentinelAnim_MsgData
+    static constexpr uint32_t kMsgSentinelEndForcedAnim = 0x6E0463DE;
+    static constexpr uint32_t kMsgActivateEnemyCopy = 0x2F6114F8;
 
     // Actions.
     static constexpr uint32_t kActionConsumed = 0x5B3AFD74;
@@ -200,36 +200,108 @@ public:
     static constexpr size_t kArgFightStartActions = 0x2C;
     static constexpr size_t kArgPhase2EnterActions = 0x38;
     static constexpr size_t kArgPhase2ExitActions = 0x3C;
+    static constexpr size_t kArgPhase3EnterActions = 0x40;
+    static constexpr size_t kArgPhase3ExitActions = 0x44;
     static constexpr size_t kArgDeathActions = 0x48;
     static constexpr size_t kArgSentinelTemplate = 0x4C;
+    static constexpr size_t kArgSentinelInterval = 0x50;
+    static constexpr size_t kArgSentinelMax = 0x54;
+    static constexpr size_t kArgStunDuration = 0x58;
     static constexpr size_t kArgTentacles = 0x60;
     static constexpr size_t kArgTentacleBone = 0x64;
     static constexpr size_t kArgCores = 0x68;
     static constexpr size_t kArgActivationActions = 0x70;
     static constexpr size_t kArgDeactivationActions = 0x74;
+    static constexpr size_t kArgPlacement = 0x78;
     static constexpr size_t kArgGrabEscapedActions = 0x7C;
+    static constexpr size_t kArgLauncherEndActions = 0x80;
+    static constexpr size_t kArgDodgeEnterActions = 0x84;
+    static constexpr size_t kArgDodgeExitActions = 0x88;
+    static constexpr size_t kArgMagneticSet = 0x90;
+    static constexpr size_t kArgSweepRecoverySet = 0x98;
+    static constexpr size_t kArgStunSet = 0x9C;
+    static constexpr size_t kArgStunLoopSet = 0xA0;
+    static constexpr size_t kArgStunRecoverySet = 0xA4;
+    static constexpr size_t kArgIdleSet = 0xA8;
+    static constexpr size_t kArgPhase3Camera = 0xD8;
     static constexpr size_t kArgLaserHitLimit = 0xDC;
+    static constexpr size_t kArgMashLoopSet = 0xE4;
+    static constexpr size_t kArgMashDuration = 0xE8;
     static constexpr size_t kArgReferenceBone = 0xEC;
     static constexpr size_t kArgAttachment = 0xF4;
+    static constexpr size_t kArgAfterEscapeSet = 0xF8;
+    static constexpr size_t kArgTentacleAttackSet = 0xFC;
+    static constexpr size_t kArgSweepLeftSet = 0x100;
+    static constexpr size_t kArgSweepRightSet = 0x104;
+    static constexpr size_t kArgSweepCentreSet = 0x108;
+    static constexpr size_t kArgTentacleAttackActions = 0x10C;
+    static constexpr size_t kArgStrikeBActions = 0x110;
+    static constexpr size_t kArgMagneticActions = 0x114;
+    static constexpr size_t kArgSweepCentreActions = 0x118;
+    static constexpr size_t kArgSweepLeftActions = 0x11C;
+    static constexpr size_t kArgSweepRightActions = 0x120;
+    static constexpr size_t kArgSweepEndActions = 0x124;
+    static constexpr size_t kArgStunActions = 0x128;
+    static constexpr size_t kArgStunEndActions = 0x12C;
+    static constexpr size_t kArgLauncherStartActions = 0x130;
+    static constexpr size_t kArgCorePulledActions = 0x134;
     static constexpr size_t kArgNotify17Actions = 0x138;
+    static constexpr size_t kArgLauncherAnimTwoCores = 0x13C;
+    static constexpr size_t kArgLauncherAnimOneCore = 0x140;
+    static constexpr size_t kArgLauncherAnimNoCore = 0x144;
+    static constexpr size_t kArgStunFirstActions = 0x148;
+    static constexpr size_t kArgMashCueAnim = 0x14C;
     static constexpr size_t kArgLauncher = 0x150;
     static constexpr size_t kArgGrabEscapeSet = 0x154;
+    static constexpr size_t kArgDodgedSet = 0x158;
     static constexpr size_t kArgLauncherBone = 0x15C;
     static constexpr size_t kArgCameraLookAtBone = 0x160;
+    static constexpr size_t kArgMashEnterActions = 0x164;
+    static constexpr size_t kArgMashExitActions = 0x168;
     static constexpr size_t kArgCobraEnterActions = 0x16C;
     static constexpr size_t kArgLaserEnterActions = 0x170;
     static constexpr size_t kArgCobraExitActions = 0x174;
+    static constexpr size_t kArgFinalMagneticActions = 0x178;
+    static constexpr size_t kArgStrikeBCentre = 0x180;
+    static constexpr size_t kArgStrikeACentre = 0x184;
     static constexpr size_t kArgBodyLayer = 0x190;
     static constexpr size_t kArgMashCueLayer = 0x194;
+    static constexpr size_t kArgHelipad = 0x198;
+    static constexpr size_t kArgCounterDelayMin = 0x19C;
+    static constexpr size_t kArgCounterDelayMax = 0x1A0;
+    static constexpr size_t kArgDodgeWindow = 0x1A4;
+    static constexpr size_t kArgDodgeEndActions = 0x1A8;
+    static constexpr size_t kArgCycleLength = 0x1AC;
     static constexpr size_t kArgPhase2FirstActions = 0x1B0;
+    static constexpr size_t kArgSaveScientistEnterActions = 0x1BC;
+    static constexpr size_t kArgSaveScientistExitActions = 0x1C0;
+    static constexpr size_t kArgMashSecondActions = 0x1C4;
+    static constexpr size_t kArgStrikeAActions = 0x1C8;
+    static constexpr size_t kArgSweepHitActions = 0x1CC;
+    static constexpr size_t kArgCounterAttackSet = 0x1D0;
+    static constexpr size_t kArgPhase3FirstActions = 0x1E4;
+    static constexpr size_t kArgSpawnPointA = 0x1E8;
+    static constexpr size_t kArgSpawnPointB = 0x1EC;
+    static constexpr size_t kArgSpawnAnim = 0x1F4;
+    static constexpr size_t kArgSentinelsEnterActions = 0x1F8;
+    static constexpr size_t kArgSentinelsExitActions = 0x1FC;
     static constexpr size_t kArgMagneticObjects = 0x200;
+    static constexpr size_t kArgSweepLeftObjects = 0x204;
+    static constexpr size_t kArgSweepCentreObjects = 0x208;
+    static constexpr size_t kArgSweepRightObjects = 0x20C;
+    static constexpr size_t kArgStrikeDamage = 0x214;
+    static constexpr size_t kArgSweepDamage = 0x218;
     static constexpr size_t kArgIntroEnterActions = 0x21C;
     static constexpr size_t kArgIntroExitActions = 0x220;
+    static constexpr size_t kArgHitHeroSet = 0x224;
     static constexpr size_t kArgWeakSpotHitActions = 0x22C;
     static constexpr size_t kArgLaserHitActions = 0x230;
+    static constexpr size_t kArgMashStartSet = 0x234;
     static constexpr size_t kArgLaserBone = 0x238;
     static constexpr size_t kArgWeakSpotDestroyedActions = 0x23C;
+    static constexpr size_t kArgMashWonSet = 0x240;
     static constexpr size_t kArgCobraFocus = 0x244;
+    static constexpr size_t kArgPhase3Object = 0x248;
     static constexpr size_t kArgOutIdleAnim = 0x254;
     static constexpr size_t kArgWarningMarker = 0x258;
     static constexpr size_t kArgContactDamage = 0x264;
@@ -240,8 +312,12 @@ public:
     static constexpr size_t kArgPullBackAnim = 0x284;
     static constexpr size_t kArgCutscene = 0x288;
     static constexpr size_t kArgThirdBone = 0x294;
+    static constexpr size_t kArgLastCoreActions = 0x298;
     static constexpr size_t kArgPhase1FinaleActions = 0x29C;
     static constexpr size_t kArgCobraSplines = 0x2A0;
+    static constexpr size_t kArgLauncherOneCoreActions = 0x2B0;
+    static constexpr size_t kArgLauncherTwoCoresActions = 0x2B4;
+    static constexpr size_t kArgSweepMissedActions = 0x2BC;
     // Elements of the core array.
     static constexpr size_t kCoreObject = 0x0C;
     static constexpr size_t kCoreSocketParent = 0x10;
@@ -289,6 +365,34 @@ public:
     static constexpr float kfFocusRateCobra = 2.0943952f;
     static constexpr uint32_t kDodgeInput = 80;
     static constexpr uint32_t kDodgeInputMask = 0x80;
+    // Phase 3.
+    static constexpr float kfStunRefusal = 2.0f;
+    static constexpr float kfLastStun = 6.0f;
+    static constexpr float kfSentinelLowest = 300.0f;
+    static constexpr float kfSentinelSpread = 15.0f;
+    static constexpr float kfSentinelSpeed = 5.0f;
+    static constexpr float kfSentinelFlyClock = 2.0f;
+    static constexpr float kfSentinelMass = 75.0f;
+    static constexpr float kfTentacleAttackTime = 12.0f;
+    static constexpr float kfTentacleAttackTimeNear = 6.0f;
+    static constexpr float kfLauncherPull = 20.0f;
+    static constexpr float kfCorePullDuration = 0.5f;
+    static constexpr float kfSaveScientistTime = 10.0f;
+    static constexpr float kfHelipadDeadBand = 10.0f;
+    static constexpr float kfLightsDim = 0.8f;
+    static constexpr float kfForceLookAtOff = 0.19634955f;
+    static constexpr float kfForceLookAtOn = 0.3926991f;
+    static constexpr float kfEscapeBlend = 0.5f;
+    static constexpr float kfSlowBlend = 1.0f;
+    // Launcher animations: the most plays by cores remaining (0, 1, 2).
+    static constexpr uint32_t kLauncherPlaysNoCore = 3;
+    static constexpr uint32_t kLauncherPlaysOneCore = 2;
+    static constexpr uint32_t kLauncherPlaysTwoCores = 1;
+    // The tentacle whose animation ends mark the dodged and counter sets.
+    static constexpr uint32_t kCueTentacle = 2;
+    static constexpr uint32_t kStrikeTentacleA = 2;
+    static constexpr uint32_t kStrikeTentacleB = 3;
+    enum HelipadLocation_e : uint32_t { HELIPAD_LEFT = 0, HELIPAD_RIGHT = 1, HELIPAD_CENTRE = 2 };
     // Camera assist.
     static constexpr float kfAssistIdleTime = 1.0f;
     static constexpr float kfAssistRange = 350.0f;
@@ -373,6 +477,11 @@ public:
         GameObjHandle mhBoss;
         uint32_t muiReward;
     };
+    // A sentinel's spawn animation, played once.
+    struct SentinelAnim_MsgData {
+        ResourceHandle muiAnimation;
+        uint8_t mbOnce;
+    };
 
     explicit Destroyer02Mid(const BaseArgs* args);
     ~Destroyer02Mid() override;
@@ -390,6 +499,10 @@ public:
     void HandleNotifyAction(GameObjHandle actor, uint32_t value);
     void HandleCoreHit(uint32_t weakSpot);
     void HandleAnimEndPhase1(const AnimCueEnd_MsgData& end);
+    void HandleAnimEndPhase3(const AnimCueEnd_MsgData& end);
+    void SpawnSentinel();
+    void MagneticAttack();
+    uint32_t GetHeroHelipadLocation() const;
 
     // Shared operations.
     void SetGhostPhase(uint32_t phase, bool everyFrame = false);
@@ -420,13 +533,22 @@ public:
     void SetCobraChain(Destroyer02ChainNode* nodes, uint32_t count);
     void SetCobraFrames(const BXMatrix4& first, const BXMatrix4& second, const BXMatrix4& reference);
     void SetWarningFollow(const PositionHelper& follow) { mWarningFollow = follow; }
+    uint32_t GetBodyPartCount() const { return muiBodyPartCount; }
+    const BodyPart& GetBodyPart(uint32_t i) const;
+    const Destroyer02MidKnowledgeBank& GetBank() const { return mBank; }
+    Destroyer02MidCameraModule& GetCamera() { return mCamera; }
+    uint32_t GetMagneticAttacks() const { return muiMagneticAttacks; }
+    uint32_t GetHelipadLocation() const { return muiHelipadLocation; }
+    float GetPhase3Clock() const { return mfPhase3Clock; }
+    float GetCounterDelay() const { return mfCounterDelay; }
+    uint32_t GetLightCount() const { return muiLightCount; }
 
     uint32_t GetBossFlags() const { return muiFlags; }
-    uint16_t GetBankFlags() const { return muiBankFlags; }
-    uint32_t GetProgressStage() const { return muiProgressStage; }
-    uint32_t GetLaserHits() const { return muiLaserHits; }
-    uint32_t GetLaserHitLimit() const { return muiLaserHitLimit; }
-    uint32_t GetCoresRemaining() const { return muiCoresRemaining; }
+    uint16_t GetBankFlags() const { return mBank.muiFlags; }
+    uint32_t GetProgressStage() const { return mBank.muiProgressStage; }
+    uint32_t GetLaserHits() const { return mBank.muiLaserHits; }
+    uint32_t GetLaserHitLimit() const { return mBank.muiLaserHitLimit; }
+    uint32_t GetCoresRemaining() const { return mBank.muiCoresRemaining; }
     uint32_t GetSelectedWeakSpot() const { return muiSelectedWeakSpot; }
     uint32_t GetCarriedCore() const { return muiCarriedCore; }
     uint32_t GetNextAfterIdle() const { return muiNextAfterIdle; }
@@ -454,6 +576,8 @@ private:
     void RegisterStates();
     void LoadTentacles();
     void LoadCores();
+    void LoadPlacement();
+    static BXMatrix4 BossFrame(GameObjHandle object);
     void LoadPersistentStage();
     void WritePersistentStage(uint32_t stage);
 
@@ -536,15 +660,65 @@ private:
     void EnterP1Finale(uint32_t previous);
     void ExitP1Finale(uint32_t next);
 
+    // Phase 3.
+    void RegisterPhase3States();
+    void EnterPhase3(uint32_t previous);
+    void UpdatePhase3(float dt);
+    void ExitPhase3(uint32_t next);
+    void EnterP3SpawnSentinels(uint32_t previous);
+    void UpdateP3SpawnSentinels(float dt);
+    void MoveSpawningSentinel(Sentinel& sentinel, float dt);
+    void EnterP3Sentinels(uint32_t previous);
+    void UpdateP3Sentinels(float dt);
+    void PostUpdateP3Sentinels(float dt);
+    void ExitP3Sentinels(uint32_t next);
+    void EnterP3Stunned(uint32_t previous);
+    void UpdateP3Stunned(float dt);
+    void ExitP3Stunned(uint32_t next);
+    void EnterP3Mash(uint32_t previous);
+    void UpdateP3Mash(float dt);
+    void ExitP3Mash(uint32_t next);
+    void EnterP3DodgeWarning(uint32_t previous);
+    void UpdateP3DodgeWarning(float dt);
+    void ExitP3DodgeWarning(uint32_t next);
+    void EnterP3SaveScientist(uint32_t previous);
+    void UpdateP3SaveScientist(float dt);
+    void ExitP3SaveScientist(uint32_t next);
+    void EnterP3Launcher(uint32_t previous);
+    void UpdateP3Launcher(float dt);
+    void PostUpdateP3Launcher(float dt);
+    void ExitP3Launcher(uint32_t next);
+    void EnterP3Finale(uint32_t previous);
+    void EnterLightsFade(uint32_t previous);
+    void UpdateLightsFadeOut(float dt);
+    void UpdateLightsFadeIn(float dt);
+    void FadeLights(float dt, float from, float span);
+
+    bool SentinelStun(GameObjHandle sentinel);
+    void TentacleStrike(uint32_t tentacle, size_t centre, size_t actions);
+    void HelipadImpact();
+    void PullCore();
+    void CorePullStep();
+    void DeliverCore();
+    void PlaceSentinels();
+    void StartSweep();
+    void EndSweep();
+    bool AnySentinelSpawningOrFlying() const;
+    void RestartSpawningWhenIdle();
+    void RemoveSentinelAt(uint32_t i);
+    void PlayObjAnimPairs(size_t list, uint32_t flags, uint8_t transition, float blend) const;
+    void PostHitToHero(size_t damage, const BXVector3& origin, const BXVector3& direction) const;
+    void PostSelfByte(uint32_t id, uint8_t value, EngineStates_e phase) const;
+    bool IsSetEnd(size_t set, const AnimCueEnd_MsgData& end, bool tentacle) const;
+    uint32_t SetAnimation(size_t set, size_t field) const;
+    BXMatrix4 ObjectFrame(GameObjHandle object) const;
+
     uint32_t muiFlags = 0;
     // Fight counters kept for the fight's camera and across checkpoints.
-    uint32_t muiLaserHits = 0;
-    uint32_t muiLaserHitLimit = 0;
-    uint32_t muiProgressStage = 0;
-    uint32_t muiCoresRemaining = 0;
-    uint16_t muiBankFlags = 0;
+    Destroyer02MidKnowledgeBank mBank;
 
     Boss_GhostsMgrModule mGhosts;
+    Destroyer02MidCameraModule mCamera;
 
     BodyPart maBodyParts[kMaxBodyParts];
     uint32_t muiBodyPartCount = 0;
@@ -581,6 +755,31 @@ private:
     float mfCameraIdleTime = 0.0f;
     float mfIdleDuration = 0.0f;
     float mfCobraSpeedFactor = 0.0f;
+    // Phase 3.
+    float mfPhase3Clock = 0.0f;
+    float mfP3Timer = 0.0f;
+    float mfCycleTimer = 0.0f;
+    float mfTentacleTimer = 0.0f;
+    float mfCounterDelay = 0.0f;
+    float mfDodgeClock = 0.0f;
+    float mfPullSpeed = 0.0f;
+    float mfFadeClock = 0.0f;
+    float mfFadeDuration = 0.0f;
+    float mfCorePullDuration = 0.0f;
+    float mfCorePullElapsed = 0.0f;
+    uint32_t muiMagneticAttacks = 0;
+    uint32_t muiHelipadLocation = HELIPAD_CENTRE;
+    BXMatrix3 mPlacementFrame;
+    BXVector3 mPlacementPosition;
+    BXMatrix4 mSpawnA;
+    BXMatrix4 mSpawnB;
+    BXMatrix3 mCoreStartFrame;
+    BXVector3 mCoreStartPosition;
+    BXMatrix4 mHeroCarryFrame;
+    PositionHelper mPlayPosition;
+    GameObjHandle mhSentinelTemplate = kNoGameObjHandle;
+    GameObjHandle mhHelipad = kNoGameObjHandle;
+    GameObjHandle mhPhase3Object = kNoGameObjHandle;
 
     GameObjHandle mhSelf = kNoGameObjHandle;
     GameObjHandle mhAttachment = kNoGameObjHandle;

@@ -57,7 +57,7 @@ void Destroyer02Mid::ExitIntro(uint32_t)
 
 void Destroyer02Mid::EnterPhase2(uint32_t)
 {
-    muiBankFlags &= static_cast<uint16_t>(~kBankFlagPhaseStarted);
+    mBank.muiFlags &= static_cast<uint16_t>(~Bank::kFlagPhaseStarted);
     SetSubState(kNoState);
     gpAPI3dObj->AddChild(kSelf, nullptr, mhAttachment, nullptr, muiReferenceBone);
     FireActions(kArgPhase2FirstActions);
@@ -75,7 +75,7 @@ void Destroyer02Mid::ExitPhase2(uint32_t)
 
 void Destroyer02Mid::EnterBossDeath(uint32_t)
 {
-    muiProgressStage = kStageAllCores;
+    mBank.muiProgressStage = kStageAllCores;
     FireActions(kArgDeathActions);
 }
 
@@ -316,7 +316,7 @@ void Destroyer02Mid::HandleAnimEndPhase1(const AnimCueEnd_MsgData& end)
         return;
     if (ended == ArgAnimation(kArgPullBackAnim)) {
         ResetHierarchy(kSelf);
-        if (muiLaserHits < muiLaserHitLimit)
+        if (mBank.muiLaserHits < mBank.muiLaserHitLimit)
             IdleThen(AnyWeakSpotHit() ? STATE_P1_MOVING : STATE_P1_IN_COBRA, kfPullBackIdle);
         else
             IdleThen(STATE_P1_FINALE, kfFinaleIdle);

@@ -359,7 +359,7 @@ TEST_F(Destroyer02MidTest, ActivationStartsTheFightInPhase2AndKeepsTheStage)
     Send(mBoss, D02::kMsgActivate, nullptr);
     EXPECT_EQ(Boss().GetProgressStage(), D02::kStageAllCores);
     EXPECT_EQ(Boss().GetLaserHitLimit(), kLaserHitLimit);
-    EXPECT_EQ(Boss().GetBankFlags() & D02::kBankFlagActive, D02::kBankFlagActive);
+    EXPECT_EQ(Boss().GetBankFlags() & D02::Bank::kFlagActive, D02::Bank::kFlagActive);
     std::vector<std::string> trace = Take();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "delay boss 48A944B0 1.00"), trace.end());
     Flush();

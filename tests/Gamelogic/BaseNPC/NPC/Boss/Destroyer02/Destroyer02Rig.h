@@ -107,6 +107,8 @@ protected:
     {
         if (mBoss != nullptr)
             Instance(mBoss)->Terminate();
+        mBoss = nullptr;
+        mBones.clear();
         gpAPIGameObj = mpSavedGameObj;
         gpAPI3dObj = mpSaved3dObj;
         gpAPIAnimation = mpSavedAnimation;
@@ -438,8 +440,16 @@ protected:
             {D02::STATE_P1_HURT, "P1Hurt"},
             {D02::STATE_P1_LASER, "P1Laser"},
             {D02::STATE_P1_FINALE, "P1Finale"},
+            {D02::STATE_P3_SPAWN_SENTINELS, "P3SpawnSentinels"},
             {D02::STATE_P3_SENTINELS, "P3Sentinels"},
+            {D02::STATE_P3_STUNNED, "P3Stunned"},
             {D02::STATE_P3_MASH, "P3Mash"},
+            {D02::STATE_P3_DODGE_WARNING, "P3DodgeWarning"},
+            {D02::STATE_P3_SAVE_SCIENTIST, "P3SaveScientist"},
+            {D02::STATE_P3_LAUNCHER, "P3Launcher"},
+            {D02::STATE_P3_FINALE, "P3Finale"},
+            {D02::STATE_LIGHTS_FADE_OUT, "LightsFadeOut"},
+            {D02::STATE_LIGHTS_FADE_IN, "LightsFadeIn"},
             {D02::STATE_BOSS_DEATH, "BossDeath"},
         };
         const auto found = names.find(state);
