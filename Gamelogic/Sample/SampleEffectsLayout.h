@@ -19,4 +19,9 @@ inline constexpr std::array<float, 3> kBurstAt = {-1.0f, 0.5f, 12.0f};
 inline constexpr float kBurstLength = 0.6f;
 inline constexpr float kBurstPause = 1.0f;
 
+// The ribbon the hero's right hand leaves as he moves: its trail type, and
+// where the hand is on his spine bone (the bottom of his right arm).
+inline constexpr const char* kHandTrailName = "SampleHandTrail";
+inline constexpr std::array<float, 3> kHandOnSpine = {0.37f, -0.2f, 0.0f};
+
 } // namespace sampleeffects

@@ -7,8 +7,10 @@
 #include "Engine/GameObj/GOEmitterBaseField.h"
 #include "Engine/GameObj/GOEmitterData.h"
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
+#include "Engine/Resources/RZMotionTrail.h"
 #include "SampleHudKit.h"
 #include "support/writer/EmitterWriter.h"
+#include "support/writer/MotionTrailWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -59,6 +61,20 @@ constexpr int32_t kUnlimitedPeriods = 0;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 constexpr float kFullTurn = 6.2831853f;
 
+// The hand trail: a frame every thirtieth of a second with one sample in
+// between, each living 0.4 s, so the ribbon trails a few strides behind
+// his hand. From the hand back it goes from white through cyan to a
+// faded blue and narrows to a point. Colours are half strength: the trail
+// pass doubles them.
+constexpr uint32_t kHandTrailEnabled = 0x1;
+constexpr float kHandTrailLife = 0.4f;
+constexpr uint32_t kHandTrailFrequency = 30;
+constexpr uint32_t kHandTrailSuperSamples = 1;
+constexpr std::array<float, 3> kHandTrailSections = {0.25f, 0.6f, 1.0f};
+constexpr std::array<std::array<float, 4>, 4> kHandTrailColours = {
+    {{0.5f, 0.5f, 0.5f, 0.95f}, {0.2f, 0.45f, 0.5f, 0.8f}, {0.1f, 0.25f, 0.5f, 0.5f}, {0.05f, 0.1f, 0.4f, 0.0f}}};
+constexpr std::array<float, 4> kHandTrailWidths = {0.3f, 0.24f, 0.14f, 0.02f};
+
 Bytes PuffTexels()
 {
     Bytes texels(size_t(kPuffSide) * kPuffSide * samplehud::kBytesPerTexel, 0);
@@ -97,10 +113,8 @@ ParticleTypeFields SparkType(uint32_t texture)
     type.lifeMax = kSparkLifeMax;
     type.sizeMin = type.sizeMax = kSparkSize;
     type.keyPairs = {{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.8f, 0.8f}, {0.5f, 0.5f}}};
-    type.keyColours = {{{0.6f, 0.6f, 0.5f, 1.0f},
-                        {0.6f, 0.4f, 0.1f, 1.0f},
-                        {0.45f, 0.2f, 0.05f, 0.8f},
-                        {0.3f, 0.1f, 0.0f, 0.0f}}};
+    type.keyColours = {
+        {{0.6f, 0.6f, 0.5f, 1.0f}, {0.6f, 0.4f, 0.1f, 1.0f}, {0.45f, 0.2f, 0.05f, 0.8f}, {0.3f, 0.1f, 0.0f, 0.0f}}};
     return type;
 }
 
@@ -113,10 +127,8 @@ ParticleTypeFields BurstType(uint32_t texture)
     type.lifeMax = kBurstLifeMax;
     type.sizeMin = type.sizeMax = kBurstSize;
     type.keyPairs = {{{1.0f, 1.0f}, {1.2f, 1.2f}, {1.4f, 1.4f}, {1.6f, 1.6f}}};
-    type.keyColours = {{{0.4f, 0.6f, 0.7f, 1.0f},
-                        {0.3f, 0.5f, 0.7f, 1.0f},
-                        {0.1f, 0.3f, 0.5f, 0.7f},
-                        {0.0f, 0.1f, 0.3f, 0.0f}}};
+    type.keyColours = {
+        {{0.4f, 0.6f, 0.7f, 1.0f}, {0.3f, 0.5f, 0.7f, 1.0f}, {0.1f, 0.3f, 0.5f, 0.7f}, {0.0f, 0.1f, 0.3f, 0.0f}}};
     return type;
 }
 
@@ -125,25 +137,30 @@ ParticleTypeFields BurstType(uint32_t texture)
 Bytes BurstArgs(samplehero::NameCrcFn crc)
 {
     ArgsRecordWriter record(crc("FXEmitterArgs"));
-    record.F32(0.0f)           // start delay
-        .F32(kBurstLength)     // duration
-        .F32(kBurstPause)      // repeat delay
-        .F32(0.0f)             // fade-out
+    record
+        .F32(0.0f)         // start delay
+        .F32(kBurstLength) // duration
+        .F32(kBurstPause)  // repeat delay
+        .F32(0.0f)         // fade-out
         .U32(uint32_t(kUnlimitedPeriods))
-        .U32(0)                // deactivate, not remove, at the end
+        .U32(0) // deactivate, not remove, at the end
         .F32(0.0f)
         .F32(kBurstLength)
         .F32(kBurstPause)
         .F32(0.0f)
-        .U32(0)                // no opacity fade
-        .F32(0.0f)             // fade-in
+        .U32(0)    // no opacity fade
+        .F32(0.0f) // fade-in
         .F32(0.0f);
     for (unsigned i = 0; i < 6; ++i)
-        record.F32(0.0f);      // rotations right, at, up
-    record.U32(0).U32(0)       // pre-simulation steps, effect mask
-        .F32(0.0f).F32(0.0f).F32(0.0f)
-        .U32(0).U32(0)         // variant mask, scale with the engine
-        .F32(1.0f)             // emission scale
+        record.F32(0.0f); // rotations right, at, up
+    record.U32(0)
+        .U32(0) // pre-simulation steps, effect mask
+        .F32(0.0f)
+        .F32(0.0f)
+        .F32(0.0f)
+        .U32(0)
+        .U32(0)    // variant mask, scale with the engine
+        .F32(1.0f) // emission scale
         .U32(kNoSound)
         .U32(kNoSound);
     return record.Build();
@@ -222,13 +239,36 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     course.objectsAfterHero.push_back(Placed(sparks, crc(kSparksEmitterName), kSparksEmitterName, kSparksAt, puff));
 
     GameObjRecord burst = Placed(
-        EmitterObject(0, {Emission(crc(kBurstType), kBurstRate, kBurstCapacity, kBurstRadius, kBurstSpread, kBurstSpeed)},
-                      {}),
+        EmitterObject(
+            0, {Emission(crc(kBurstType), kBurstRate, kBurstCapacity, kBurstRadius, kBurstSpread, kBurstSpeed)}, {}),
         crc(kBurstEmitterName), kBurstEmitterName, kBurstAt, puff);
     burst.logic = GameObjLogic{crc(kEffectEmitterClass)};
     burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
     course.logicClasses.push_back(kEffectEmitterClass);
     course.objectsAfterHero.push_back(burst);
+}
+
+void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    MotionTrailFields look;
+    look.frameLife = kHandTrailLife;
+    look.sampleFrequency = kHandTrailFrequency;
+    look.superSamples = kHandTrailSuperSamples;
+    look.sectionEnds = kHandTrailSections;
+    look.curves[RZMotionTrail::kCurveColour] = kHandTrailColours;
+    for (uint32_t key = 0; key < RZMotionTrail::kKeys; ++key)
+        look.curves[RZMotionTrail::kCurveWidth][key][0] = kHandTrailWidths[key];
+    ResourceLibrary trails;
+    trails.chunkType = kChunkMotionTrailLibrary;
+    trails.records = {MotionTrailRecord(crc(kHandTrailName), look)};
+    course.libraries.push_back(ResourceLibraryChunk(trails));
+
+    ObjectTrailFields hand;
+    hand.flags = kHandTrailEnabled;
+    hand.trailCrc = crc(kHandTrailName);
+    hand.boneCrcs[0] = samplehero::HeroSkeleton(crc, course).bones[samplestatue::kTipBone];
+    hand.offsets[0] = kHandOnSpine;
+    course.heroTypeChunks.push_back(ObjectTrailChunk(hand));
 }
 
 } // namespace sampleeffects
