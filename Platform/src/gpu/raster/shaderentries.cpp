@@ -56,6 +56,7 @@
 //   itself) stays, closing the ribbon. A vertex of a frame of several
 //   points stays where it is. Texture coordinates are (v1.w, v0.w).
 // Entry 0 (clears) is filled by the draw recorder directly.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -376,7 +377,7 @@ void TrailAcross(const float* at, const float* next, float* across)
     across[1] = along[2] * at[0] - along[0] * at[2];
     across[2] = along[0] * at[1] - along[1] * at[0];
     if (!Normalize3(across))
-        Set(across, 0.0f, 0.0f, 0.0f, 0.0f);
+        std::fill(across, across + 3, 0.0f);
 }
 
 void Trail(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
