@@ -3,7 +3,8 @@
 // the other side of the hero's way glow warm over the dark street, and
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
-// Once he walks, a ribbon trails from his right hand, white at the hand
+// A strand of web hangs from high up down to the street beside the
+// civilian, drawn white. Once he walks, a ribbon trails from his right hand, white at the hand
 // and cyan behind it; while he stands there is none.
 // The program runs on the default ROM with the sample game's script; the
 // hero stands still until after the effects' frames, then walks ahead.
@@ -50,6 +51,8 @@ struct Area {
 constexpr Area kSmokeArea = {235, 290, 50, 110};
 constexpr Area kSparksArea = {115, 170, 70, 115};
 constexpr Area kBurstArea = {172, 202, 60, 100};
+// The web line's strand, from its top down to the street.
+constexpr Area kWebArea = {210, 241, 55, 102};
 // Around his right hand, seen from behind as he walks.
 constexpr Area kHandArea = {195, 244, 170, 235};
 
@@ -64,6 +67,8 @@ constexpr uint8_t kBurstBlueAtLeast = 120;
 constexpr uint8_t kBurstGreenAtLeast = 90;
 constexpr uint8_t kBurstCold = 30;
 constexpr uint32_t kEffectPixels = 30;
+// The web line: white, every channel high.
+constexpr uint8_t kWebAtLeast = 200;
 // The hand trail: bright and cool, white to cyan.
 constexpr uint8_t kTrailBlueAtLeast = 200;
 constexpr uint8_t kTrailGreenAtLeast = 150;
@@ -99,6 +104,11 @@ bool IsSpark(const uint8_t* c)
 bool IsBurst(const uint8_t* c)
 {
     return c[2] >= kBurstBlueAtLeast && c[1] >= kBurstGreenAtLeast && c[2] - c[0] >= kBurstCold;
+}
+
+bool IsWeb(const uint8_t* c)
+{
+    return std::min({c[0], c[1], c[2]}) >= kWebAtLeast;
 }
 
 bool IsTrail(const uint8_t* c)
@@ -157,6 +167,7 @@ TEST_F(SampleEffectsTest, SmokeAndSparksShowBesideTheHerosWayAndBurstsComeAndGo)
         EXPECT_GE(CountIn(upper, kSmokeArea, IsSmoke), kEffectPixels);
         EXPECT_GE(CountIn(upper, kSparksArea, IsSpark), kEffectPixels);
         EXPECT_EQ(CountIn(upper, kSmokeArea, IsSpark), 0u);
+        EXPECT_GE(CountIn(upper, kWebArea, IsWeb), kEffectPixels);
     }
     EXPECT_GT(withBurst, 0u);
     EXPECT_GT(withoutBurst, 0u);

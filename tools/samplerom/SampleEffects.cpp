@@ -75,6 +75,25 @@ constexpr std::array<std::array<float, 4>, 4> kHandTrailColours = {
     {{0.5f, 0.5f, 0.5f, 0.95f}, {0.2f, 0.45f, 0.5f, 0.8f}, {0.1f, 0.25f, 0.5f, 0.5f}, {0.05f, 0.1f, 0.4f, 0.0f}}};
 constexpr std::array<float, 4> kHandTrailWidths = {0.3f, 0.24f, 0.14f, 0.02f};
 
+// The web line: a rope of a dozen particles, thin, opaque and white (its
+// texture is plain white), sagging a little under the rope's own gravity.
+constexpr const char* kRopeClass = "Rope";
+constexpr const char* kWebTexture = "SampleWebStrand";
+constexpr uint16_t kWebTextureSide = 8;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr uint32_t kWebParticles = 12;
+constexpr float kWebWidth = 0.06f;
+constexpr float kWebOpacity = 1.0f;
+constexpr float kWebGravityY = -10.0f;
+constexpr float kWebStiffness = 0.005f;
+constexpr uint32_t kWebIterations = 4;
+constexpr float kWebDamping = 1.0f;
+constexpr float kWebMass = 0.1f;
+// The end point link's offset from its field to the nested record after
+// the rope's own fields.
+constexpr uint32_t kRopeArgsEnd = 68;
+constexpr uint32_t kRopeEndPointField = 32;
+
 Bytes PuffTexels()
 {
     Bytes texels(size_t(kPuffSide) * kPuffSide * samplehud::kBytesPerTexel, 0);
@@ -246,6 +265,42 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
     course.logicClasses.push_back(kEffectEmitterClass);
     course.objectsAfterHero.push_back(burst);
+}
+
+void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    const uint32_t texture = crc(kWebTexture);
+    const samplehero::CourseHud before = course.courseHud;
+    const size_t texelsRecord = before.records.size();
+    course.courseHud.records.push_back(DiscardableDataChunk(
+        Bytes(size_t(kWebTextureSide) * kWebTextureSide * samplehud::kBytesPerTexel, uint8_t(kOpaqueWhite))));
+    course.courseHud.libraries = [before, texelsRecord, texture](const std::vector<uint32_t>& offsets) {
+        samplehud::HudLibrarySet set;
+        if (before.libraries)
+            set = before.libraries(offsets);
+        set.textures.records.push_back(samplehud::Texture(texture, kWebTextureSide, offsets.at(texelsRecord)));
+        return set;
+    };
+
+    // The rope's fields, then its end point's position record.
+    ArgsRecordWriter args(crc("SampleWebLineArgs"));
+    args.U32(texture).F32(kWebDamping).U32(kWebParticles).F32(kWebWidth).F32(kWebOpacity);
+    args.U16(uint16_t(kRopeArgsEnd - kRopeEndPointField)).U16(0);
+    args.F32(kWebStiffness).F32(0.0f).F32(kWebGravityY).F32(0.0f).F32(kWebMass).U32(kWebIterations);
+    args.U32(0).F32(0.0f);
+    ArgsRecordWriter end(crc("PositionHelperArgs"));
+    end.U32(crc(kWebAnchorName)).F32(0.0f).F32(0.0f).F32(0.0f).U32(kNoNameHash).U32(0);
+    args.Raw(end.Build());
+
+    GameObjRecord rope = PlacedObject(crc(kWebLineName), kWebLineName, kNoNameHash, kWebTop[0], kWebTop[1], kWebTop[2]);
+    rope.logic = GameObjLogic{crc(kRopeClass)};
+    rope.logic->paramBlock = ParamBlockChunk(rope.nameCrc, args.Build());
+    rope.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeTexture).U32(texture);
+    const GameObjRecord anchor =
+        PlacedObject(crc(kWebAnchorName), kWebAnchorName, kNoNameHash, kWebFoot[0], kWebFoot[1], kWebFoot[2]);
+    course.logicClasses.push_back(kRopeClass);
+    course.objectsAfterHero.push_back(anchor);
+    course.objectsAfterHero.push_back(rope);
 }
 
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)

@@ -206,6 +206,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.courseHud = {pause.libraries, pause.records};
     sampleeffects::AddEffects(crc, course);
     sampleeffects::AddHandTrail(crc, course);
+    sampleeffects::AddWebLine(crc, course);
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 
