@@ -4,7 +4,7 @@
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
 // A strand of web hangs from high up down to the street beside the
-// civilian, drawn white. Once he walks, a ribbon trails from his right hand, white at the hand
+// civilian, drawn a silvery blue white. Once he walks, a ribbon trails from his right hand, white at the hand
 // and cyan behind it; while he stands there is none.
 // The program runs on the default ROM with the sample game's script; the
 // hero stands still until after the effects' frames, then walks ahead.
@@ -67,8 +67,10 @@ constexpr uint8_t kBurstBlueAtLeast = 120;
 constexpr uint8_t kBurstGreenAtLeast = 90;
 constexpr uint8_t kBurstCold = 30;
 constexpr uint32_t kEffectPixels = 30;
-// The web line: white, every channel high.
-constexpr uint8_t kWebAtLeast = 200;
+// The web line: silvery, blue highest.
+constexpr uint8_t kWebBlueAtLeast = 225;
+constexpr uint8_t kWebGreenAtLeast = 190;
+constexpr uint8_t kWebRedAtLeast = 170;
 // The hand trail: bright and cool, white to cyan.
 constexpr uint8_t kTrailBlueAtLeast = 200;
 constexpr uint8_t kTrailGreenAtLeast = 150;
@@ -108,7 +110,7 @@ bool IsBurst(const uint8_t* c)
 
 bool IsWeb(const uint8_t* c)
 {
-    return std::min({c[0], c[1], c[2]}) >= kWebAtLeast;
+    return c[2] >= kWebBlueAtLeast && c[1] >= kWebGreenAtLeast && c[0] >= kWebRedAtLeast;
 }
 
 bool IsTrail(const uint8_t* c)

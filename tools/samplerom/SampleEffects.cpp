@@ -75,14 +75,15 @@ constexpr std::array<std::array<float, 4>, 4> kHandTrailColours = {
     {{0.5f, 0.5f, 0.5f, 0.95f}, {0.2f, 0.45f, 0.5f, 0.8f}, {0.1f, 0.25f, 0.5f, 0.5f}, {0.05f, 0.1f, 0.4f, 0.0f}}};
 constexpr std::array<float, 4> kHandTrailWidths = {0.3f, 0.24f, 0.14f, 0.02f};
 
-// The web line: a rope of a dozen particles, thin, opaque and white (its
-// texture is plain white), sagging a little under the rope's own gravity.
+// The web line: a rope of a dozen particles, thin and opaque, sagging a
+// little under the rope's own gravity; its texture is one silvery blue
+// white, so the strand does not pass for the statue's pale grey.
 constexpr const char* kRopeClass = "Rope";
 constexpr const char* kWebTexture = "SampleWebStrand";
 constexpr uint16_t kWebTextureSide = 8;
-constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr uint32_t kWebColour = 0xD8E4FFFFu;
 constexpr uint32_t kWebParticles = 12;
-constexpr float kWebWidth = 0.06f;
+constexpr float kWebWidth = 0.08f;
 constexpr float kWebOpacity = 1.0f;
 constexpr float kWebGravityY = -10.0f;
 constexpr float kWebStiffness = 0.005f;
@@ -272,8 +273,11 @@ void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     const uint32_t texture = crc(kWebTexture);
     const samplehero::CourseHud before = course.courseHud;
     const size_t texelsRecord = before.records.size();
-    course.courseHud.records.push_back(DiscardableDataChunk(
-        Bytes(size_t(kWebTextureSide) * kWebTextureSide * samplehud::kBytesPerTexel, uint8_t(kOpaqueWhite))));
+    Bytes texels(size_t(kWebTextureSide) * kWebTextureSide * samplehud::kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kWebTextureSide; ++y)
+        for (uint32_t x = 0; x < kWebTextureSide; ++x)
+            samplehud::PutTexel(texels, kWebTextureSide, x, y, kWebColour);
+    course.courseHud.records.push_back(DiscardableDataChunk(texels));
     course.courseHud.libraries = [before, texelsRecord, texture](const std::vector<uint32_t>& offsets) {
         samplehud::HudLibrarySet set;
         if (before.libraries)
