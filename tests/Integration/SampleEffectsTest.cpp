@@ -98,10 +98,7 @@ bool IsSmoke(const uint8_t* c)
     return low >= kSmokeAtLeast && high - low < kSmokeSpread;
 }
 
-bool IsSpark(const uint8_t* c)
-{
-    return c[0] >= kSparkRedAtLeast && c[0] - c[2] >= kSparkWarmth;
-}
+bool IsSpark(const uint8_t* c) { return c[0] >= kSparkRedAtLeast && c[0] - c[2] >= kSparkWarmth; }
 
 bool IsBurst(const uint8_t* c)
 {

@@ -133,8 +133,10 @@ ParticleTypeFields SparkType(uint32_t texture)
     type.lifeMax = kSparkLifeMax;
     type.sizeMin = type.sizeMax = kSparkSize;
     type.keyPairs = {{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.8f, 0.8f}, {0.5f, 0.5f}}};
-    type.keyColours = {
-        {{0.6f, 0.6f, 0.5f, 1.0f}, {0.6f, 0.4f, 0.1f, 1.0f}, {0.45f, 0.2f, 0.05f, 0.8f}, {0.3f, 0.1f, 0.0f, 0.0f}}};
+    type.keyColours = {{{0.6f, 0.6f, 0.5f, 1.0f},
+                        {0.6f, 0.4f, 0.1f, 1.0f},
+                        {0.45f, 0.2f, 0.05f, 0.8f},
+                        {0.3f, 0.1f, 0.0f, 0.0f}}};
     return type;
 }
 
@@ -147,8 +149,10 @@ ParticleTypeFields BurstType(uint32_t texture)
     type.lifeMax = kBurstLifeMax;
     type.sizeMin = type.sizeMax = kBurstSize;
     type.keyPairs = {{{1.0f, 1.0f}, {1.2f, 1.2f}, {1.4f, 1.4f}, {1.6f, 1.6f}}};
-    type.keyColours = {
-        {{0.4f, 0.6f, 0.7f, 1.0f}, {0.3f, 0.5f, 0.7f, 1.0f}, {0.1f, 0.3f, 0.5f, 0.7f}, {0.0f, 0.1f, 0.3f, 0.0f}}};
+    type.keyColours = {{{0.4f, 0.6f, 0.7f, 1.0f},
+                        {0.3f, 0.5f, 0.7f, 1.0f},
+                        {0.1f, 0.3f, 0.5f, 0.7f},
+                        {0.0f, 0.1f, 0.3f, 0.0f}}};
     return type;
 }
 
@@ -157,30 +161,25 @@ ParticleTypeFields BurstType(uint32_t texture)
 Bytes BurstArgs(samplehero::NameCrcFn crc)
 {
     ArgsRecordWriter record(crc("FXEmitterArgs"));
-    record
-        .F32(0.0f)         // start delay
-        .F32(kBurstLength) // duration
-        .F32(kBurstPause)  // repeat delay
-        .F32(0.0f)         // fade-out
+    record.F32(0.0f)           // start delay
+        .F32(kBurstLength)     // duration
+        .F32(kBurstPause)      // repeat delay
+        .F32(0.0f)             // fade-out
         .U32(uint32_t(kUnlimitedPeriods))
-        .U32(0) // deactivate, not remove, at the end
+        .U32(0)                // deactivate, not remove, at the end
         .F32(0.0f)
         .F32(kBurstLength)
         .F32(kBurstPause)
         .F32(0.0f)
-        .U32(0)    // no opacity fade
-        .F32(0.0f) // fade-in
+        .U32(0)                // no opacity fade
+        .F32(0.0f)             // fade-in
         .F32(0.0f);
     for (unsigned i = 0; i < 6; ++i)
-        record.F32(0.0f); // rotations right, at, up
-    record.U32(0)
-        .U32(0) // pre-simulation steps, effect mask
-        .F32(0.0f)
-        .F32(0.0f)
-        .F32(0.0f)
-        .U32(0)
-        .U32(0)    // variant mask, scale with the engine
-        .F32(1.0f) // emission scale
+        record.F32(0.0f);      // rotations right, at, up
+    record.U32(0).U32(0)       // pre-simulation steps, effect mask
+        .F32(0.0f).F32(0.0f).F32(0.0f)
+        .U32(0).U32(0)         // variant mask, scale with the engine
+        .F32(1.0f)             // emission scale
         .U32(kNoSound)
         .U32(kNoSound);
     return record.Build();
@@ -259,8 +258,8 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     course.objectsAfterHero.push_back(Placed(sparks, crc(kSparksEmitterName), kSparksEmitterName, kSparksAt, puff));
 
     GameObjRecord burst = Placed(
-        EmitterObject(
-            0, {Emission(crc(kBurstType), kBurstRate, kBurstCapacity, kBurstRadius, kBurstSpread, kBurstSpeed)}, {}),
+        EmitterObject(0, {Emission(crc(kBurstType), kBurstRate, kBurstCapacity, kBurstRadius, kBurstSpread, kBurstSpeed)},
+                      {}),
         crc(kBurstEmitterName), kBurstEmitterName, kBurstAt, puff);
     burst.logic = GameObjLogic{crc(kEffectEmitterClass)};
     burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));

@@ -143,14 +143,13 @@ TEST_F(EffectDrawTest, AShadowReceiverProjectsEachUnitsCoordinatesFromItsPoint)
     for (const Case& k : {Case{"unit 0", 0, kSrcTexture0, kRed, kGreen}, Case{"unit 1", 1, kSrcTexture1, kGreen, kRed},
                           Case{"unit 2", 2, kSrcTexture2, kRed, kGreen}}) {
         std::memset(mColor, 0, kTargetBytes);
-        Commands c = Effect(kEntryShadowReceiver, {kMapPosition, kMapColor, kMapTex0, kMapUnused, kMapTex1, kMapTex2});
+        Commands c = Effect(kEntryShadowReceiver,
+                            {kMapPosition, kMapColor, kMapTex0, kMapUnused, kMapTex1, kMapTex2});
         c.Uniform(15, 0.5f, 0, 0, 0.5f).Uniform(16, 0, 0.5f, 0, 0.5f);
         c.Uniform(13, -0.5f, 0, 0, 0.5f).Uniform(14, 0, 0, 0, 0);
         Texture(c, k.unit, Halves(), kTextureSide, kTextureSide, 0);
         SetStage(c, 0, Sources(k.source));
-        Vertices(c, {kFloat3}, WorldQuad<Point>([](float x, float y, float, float) {
-                     return Point{x, y, kQuadZ};
-                 }),
+        Vertices(c, {kFloat3}, WorldQuad<Point>([](float x, float y, float, float) { return Point{x, y, kQuadZ}; }),
                  {0, 1, 2, 3});
         Run(c.Kick());
         ExpectHalves(k.left, k.right, k.name);

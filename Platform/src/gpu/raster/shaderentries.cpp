@@ -190,7 +190,7 @@ void Skin(const UniformFile& u, const ShaderInput& in, float* position, float* n
         const uint32_t bone = uint32_t(in.v[kBoneIndexInput][i]);
         if (weight == 0.0f || bone >= kMaxBones)
             continue;
-        const float(*rows)[kComponents] = u.f + kBonePalette + bone * kBoneRows;
+        const float (*rows)[kComponents] = u.f + kBonePalette + bone * kBoneRows;
         float bp[3], bn[3], bt[3];
         Rows3(rows, position, 1.0f, bp);
         Rows3(rows, normal, 0.0f, bn);
@@ -420,7 +420,7 @@ void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
         Skin(u, in, position, normal, tangent);
     float view[4];
     ToClip(u, position, view, out.o[0]);
-    const float(*modelView)[kComponents] = ModelView(u);
+    const float (*modelView)[kComponents] = ModelView(u);
     float viewNormal[3], viewTangent[3];
     Rows3(modelView, normal, 0.0f, viewNormal);
     Rows3(modelView, tangent, 0.0f, viewTangent);
