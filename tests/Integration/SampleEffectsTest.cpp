@@ -13,7 +13,8 @@
 // (tests/Integration/golden/SampleHandTrail_000188_upper.png; a run that
 // differs leaves <name>.actual.png and .diff.png in the test's working
 // folder; a deliberate change is approved by copying the actual picture
-// over the golden one, after looking at both).
+// over the golden one, after looking at both). On the hero's fixture
+// level, whose hero has no trail record, his hand leaves none.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +85,10 @@ constexpr uint32_t kCourseStillFrame = 100;
 constexpr uint32_t kCourseRunFrame = 188;
 constexpr uint32_t kCourseFrameStep = 4;
 constexpr const char* kCourseGolden = "SampleHandTrail_000188_upper";
+// The hero's own fixture level: the same hero walking the same way seen
+// from behind, but without the trail record.
+constexpr const char* kOnFootScript = "/tests/Integration/input/HeroOnFoot.txt";
+constexpr uint32_t kOnFootWalkFrame = 140;
 constexpr Area kCourseHandArea = {205, 250, 165, 239};
 
 std::string SourceDir()
@@ -212,6 +217,14 @@ TEST_F(SampleEffectsTest, TheHandTrailFollowsHimOnHisFifthCourseAndOnlyWhileHeMo
         diff.Write(base + ".diff.png");
     }
     EXPECT_LE(differing, PngPicture::kMovingEdgePixels) << "see " << base << ".diff.png";
+}
+
+TEST_F(SampleEffectsTest, WithoutItsTrailRecordHisHandLeavesNoTrail)
+{
+    const std::string output = RunGame(GAME_HERO_ROM_DIR, kOnFootScript, kOnFootWalkFrame + 1, kOnFootWalkFrame, 1);
+    PngPicture upper;
+    ASSERT_TRUE(upper.Read(Frame(kOnFootWalkFrame))) << output;
+    EXPECT_EQ(CountIn(upper, kCourseHandArea, IsTrail), 0u);
 }
 
 } // namespace
