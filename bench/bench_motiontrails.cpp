@@ -15,7 +15,7 @@
 #include "BenchRatio.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderMotionTrail.h"
 #include "Engine/Graphics/FX/GRMotionTrail.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ private:
 // the trail pass do.
 class EngineSide {
 public:
-    explicit EngineSide(size_t trails) : mType(RZResource::kUnnamed)
+    explicit EngineSide(size_t trails) : mType(RZResource::kUnnamed, true)
     {
         mType.SetValues(TrailValues());
         for (size_t t = 0; t < trails; ++t) {

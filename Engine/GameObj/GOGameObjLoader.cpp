@@ -2,9 +2,11 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GORecordFields.h"
+#include "Engine/Graphics/FX/GRMotionTrailLoadInfo.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -239,19 +241,28 @@ GOGameObj* GOGameObjLoader::BuildPlainObject(unsigned int nameCrc, const CMChunk
     return new GOGameObj(nameCrc, GAMEOBJ_BASE);
 }
 
-// Stand-in: motion trails arrive with 3D objects and are passed over until
-// then. False when the list breaks before the end of chunk 511 or a type
-// sub-chunk is refused.
+// False when the list breaks before the end of chunk 511 or a type
+// sub-chunk is refused. A 3D object that is no instance gets the motion
+// trails its records name.
 bool GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj* object)
 {
     LDChunk sub;
     unsigned emissions = 0;
     unsigned fields = 0;
+    GRMotionTrailLoadInfo trails[kMaxMotionTrails];
+    unsigned trailCount = 0;
     while (info511.ReadSub(sub, mStream)) {
         if (!LoadTypeSubChunk(sub, object) || !LoadEmitterSubChunk(sub, object, emissions, fields))
             return false;
+        if (sub.GetType() == kChunkMotionTrail && trailCount < kMaxMotionTrails &&
+            LoadMotionTrailRecord(sub, object, trails[trailCount]))
+            ++trailCount;
     }
-    return info511.IsListEnded();
+    if (!info511.IsListEnded())
+        return false;
+    if (trailCount != 0 && object->type == GAMEOBJ_3DOBJ && !static_cast<GO3dObj*>(object)->IsInstance())
+        static_cast<GO3dObj*>(object)->AddMotionTrails(trailCount, trails, nullptr);
+    return true;
 }
 
 bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)

@@ -23,6 +23,7 @@ class GOGameObj;
 class GOGameObjMgrBC;
 class LDChunk;
 class PKPackage;
+struct GRMotionTrailLoadInfo;
 
 // The common record of an object: local matrix, flags (bit 0 active after
 // loading), parent and parent bone, instance source and logic deactivation
@@ -51,6 +52,9 @@ public:
     static constexpr uint32_t kLogicRecordSize = 76;
     // Type word, then the common record; the type record follows.
     static constexpr uint32_t kInfoHeadSize = 4 + CMChunkGOInfo::kSize;
+    static constexpr uint32_t kChunkMotionTrail = 510;
+    // Motion-trail records taken per object; later ones are passed over.
+    static constexpr unsigned kMaxMotionTrails = 40;
 
     using NameEntry = PSRigidBodyGO::NameEntry;
 
@@ -105,6 +109,8 @@ private:
     // Emission (513) and force-field (514) records of an emitter, numbered in
     // order of appearance; false when the stream breaks.
     bool LoadEmitterSubChunk(LDChunk& sub, GOGameObj* object, unsigned& emissions, unsigned& fields);
+    // A motion-trail record (510) of a 3D object; false when it is short.
+    bool LoadMotionTrailRecord(const LDChunk& sub, const GOGameObj* object, GRMotionTrailLoadInfo& out);
     // Reads the type record after the common record; null when it is short.
     GOGameObj* Build3dObject(const LDChunk& first, unsigned int nameCrc, const CMChunkGOInfo& info);
     // The settings that follow the model: distances, advanced record and

@@ -39,6 +39,7 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHeightMap.h"
+#include "Engine/Resources/RZMotionTrail.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZPackageRez.h"
@@ -146,6 +147,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZAudioBankCutscene::StaticInit();
     RZAudioEvent::StaticInit();
     RZHeightMap::StaticInit();
+    RZMotionTrail::StaticInit();
     RZParticleType::StaticInit();
     RZParamBlock::StaticInit();
     RZParamTree::StaticInit();
@@ -238,6 +240,8 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZHeightMap>;
     case CM_RESOURCE_PROJECTED_DECAL:
         return Make<RZProjectedDecal>;
+    case CM_RESOURCE_MOTION_TRAIL:
+        return Make<RZMotionTrail>;
     case CM_RESOURCE_PARTICLE_TYPE:
         return Make<RZParticleType>;
     case CM_RESOURCE_PARAM_BLOCK:

@@ -19,4 +19,16 @@ inline constexpr std::array<float, 3> kBurstAt = {-1.0f, 0.5f, 12.0f};
 inline constexpr float kBurstLength = 0.6f;
 inline constexpr float kBurstPause = 1.0f;
 
+// The ribbon the hero's right hand leaves as he moves: its trail type, and
+// where the hand is on his spine bone (the bottom of his right arm).
+inline constexpr const char* kHandTrailName = "SampleHandTrail";
+inline constexpr std::array<float, 3> kHandOnSpine = {0.37f, -0.2f, 0.0f};
+
+// A strand of web hung from high up on the far side of his way down to the
+// street: a rope object at its top, an anchor object at its foot.
+inline constexpr const char* kWebLineName = "SampleWebLine";
+inline constexpr const char* kWebAnchorName = "SampleWebAnchor";
+inline constexpr std::array<float, 3> kWebTop = {1.0f, 2.4f, 10.5f};
+inline constexpr std::array<float, 3> kWebFoot = {2.2f, 0.05f, 9.5f};
+
 } // namespace sampleeffects

@@ -3,12 +3,23 @@
 // the other side of the hero's way glow warm over the dark street, and
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
+// A strand of web hangs from high up down to the street beside the
+// civilian, drawn a silvery blue white. Once he walks, a ribbon trails from his right hand, white at the hand
+// and cyan behind it; while he stands there is none.
 // The program runs on the default ROM with the sample game's script; the
-// hero stands still until long after the dumped frames.
+// hero stands still until after the effects' frames, then walks ahead.
+// On his fifth course the hand trail follows him as he walks and runs; a
+// frame of his run is compared with an approved picture
+// (tests/Integration/golden/SampleHandTrail_000188_upper.png; a run that
+// differs leaves <name>.actual.png and .diff.png in the test's working
+// folder; a deliberate change is approved by copying the actual picture
+// over the golden one, after looking at both). On the hero's fixture
+// level, whose hero has no trail record, his hand leaves none.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,7 +40,10 @@ constexpr const char* kScript = "/tests/Integration/input/SampleGame.txt";
 constexpr uint32_t kFirstFrame = kSampleFrontEndFrames + 140;
 constexpr uint32_t kFrameStep = 5;
 constexpr uint32_t kLastFrame = kFirstFrame + 100;
-constexpr uint32_t kFrames = kLastFrame + 1;
+// He walks from 820 on: the hand trail shows in these.
+constexpr uint32_t kTrailFirstFrame = 830;
+constexpr uint32_t kTrailLastFrame = 860;
+constexpr uint32_t kFrames = kTrailLastFrame + 1;
 
 // Where each effect stands on the upper screen in that view, in pixels.
 struct Area {
@@ -38,6 +52,10 @@ struct Area {
 constexpr Area kSmokeArea = {235, 290, 50, 110};
 constexpr Area kSparksArea = {115, 170, 70, 115};
 constexpr Area kBurstArea = {172, 202, 60, 100};
+// The web line's strand, from its top down to the street.
+constexpr Area kWebArea = {210, 241, 55, 102};
+// Around his right hand, seen from behind as he walks.
+constexpr Area kHandArea = {195, 244, 170, 235};
 
 // Smoke: light and grey, its channels close together (the street is
 // darker, the suits coloured). Sparks: warm and bright, red well above blue.
@@ -50,6 +68,28 @@ constexpr uint8_t kBurstBlueAtLeast = 120;
 constexpr uint8_t kBurstGreenAtLeast = 90;
 constexpr uint8_t kBurstCold = 30;
 constexpr uint32_t kEffectPixels = 30;
+// The web line: silvery, blue highest.
+constexpr uint8_t kWebBlueAtLeast = 225;
+constexpr uint8_t kWebGreenAtLeast = 190;
+constexpr uint8_t kWebRedAtLeast = 170;
+// The hand trail: bright and cool, white to cyan.
+constexpr uint8_t kTrailBlueAtLeast = 200;
+constexpr uint8_t kTrailGreenAtLeast = 150;
+constexpr uint32_t kTrailPixels = 40;
+
+// The fifth course: frames of his first walk and of his run, one while he
+// stands between them, and the frame compared with its approved picture.
+constexpr const char* kCourse5Script = "/tests/Integration/input/HeroCourse5.txt";
+constexpr uint32_t kCourseWalkFrame = 44;
+constexpr uint32_t kCourseStillFrame = 100;
+constexpr uint32_t kCourseRunFrame = 188;
+constexpr uint32_t kCourseFrameStep = 4;
+constexpr const char* kCourseGolden = "SampleHandTrail_000188_upper";
+// The hero's own fixture level: the same hero walking the same way seen
+// from behind, but without the trail record.
+constexpr const char* kOnFootScript = "/tests/Integration/input/HeroOnFoot.txt";
+constexpr uint32_t kOnFootWalkFrame = 140;
+constexpr Area kCourseHandArea = {205, 250, 165, 239};
 
 std::string SourceDir()
 {
@@ -70,6 +110,16 @@ bool IsBurst(const uint8_t* c)
     return c[2] >= kBurstBlueAtLeast && c[1] >= kBurstGreenAtLeast && c[2] - c[0] >= kBurstCold;
 }
 
+bool IsWeb(const uint8_t* c)
+{
+    return c[2] >= kWebBlueAtLeast && c[1] >= kWebGreenAtLeast && c[0] >= kWebRedAtLeast;
+}
+
+bool IsTrail(const uint8_t* c)
+{
+    return c[2] >= kTrailBlueAtLeast && c[1] >= kTrailGreenAtLeast;
+}
+
 template <typename Test>
 uint32_t CountIn(const PngPicture& picture, const Area& area, Test test)
 {
@@ -80,24 +130,37 @@ uint32_t CountIn(const PngPicture& picture, const Area& area, Test test)
     return count;
 }
 
-class SampleEffectsTest : public HostTest {};
+class SampleEffectsTest : public HostTest {
+protected:
+    std::string RunGame(const std::string& rom, const char* script, uint32_t frames, uint32_t first,
+                        uint32_t step) const
+    {
+        const std::string command = std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() +
+                                    "/save --system " + Root() + "/system --input " + SourceDir() + script +
+                                    " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
+                                    "/frames --dump-from " + std::to_string(first) + " --dump-every " +
+                                    std::to_string(step) + " 2>&1";
+        return CommandOutput(command);
+    }
+
+    std::string Frame(uint32_t frame) const
+    {
+        char name[48];
+        std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
+        return Root() + "/frames" + name;
+    }
+};
 
 TEST_F(SampleEffectsTest, SmokeAndSparksShowBesideTheHerosWayAndBurstsComeAndGo)
 {
-    const std::string frames = Root() + "/frames";
-    const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_SAMPLE_ROM_DIR + " --save " + Root() +
-                                "/save --system " + Root() + "/system --input " + SourceDir() + kScript +
-                                " --frames " + std::to_string(kFrames) + " --clock virtual --dump-frames " + frames +
-                                " --dump-from " + std::to_string(kFirstFrame) + " --dump-every " +
-                                std::to_string(kFrameStep) + " 2>&1";
-    const std::string output = CommandOutput(command);
+    const std::string output = RunGame(GAME_SAMPLE_ROM_DIR, kScript, kFrames, kFirstFrame, kFrameStep);
     uint32_t withBurst = 0, withoutBurst = 0;
     for (uint32_t frame = kFirstFrame; frame <= kLastFrame; frame += kFrameStep) {
-        char name[48];
-        std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(Frame(frame));
         PngPicture upper;
-        ASSERT_TRUE(upper.Read(frames + name)) << frames + name << "\n" << output;
+        ASSERT_TRUE(upper.Read(Frame(frame))) << output;
+        // He stands: his hand leaves no trail.
+        EXPECT_EQ(CountIn(upper, kHandArea, IsTrail), 0u);
         const uint32_t burst = CountIn(upper, kBurstArea, IsBurst);
         withBurst += burst >= kEffectPixels ? 1 : 0;
         withoutBurst += burst == 0 ? 1 : 0;
@@ -108,9 +171,60 @@ TEST_F(SampleEffectsTest, SmokeAndSparksShowBesideTheHerosWayAndBurstsComeAndGo)
         EXPECT_GE(CountIn(upper, kSmokeArea, IsSmoke), kEffectPixels);
         EXPECT_GE(CountIn(upper, kSparksArea, IsSpark), kEffectPixels);
         EXPECT_EQ(CountIn(upper, kSmokeArea, IsSpark), 0u);
+        EXPECT_GE(CountIn(upper, kWebArea, IsWeb), kEffectPixels);
     }
     EXPECT_GT(withBurst, 0u);
     EXPECT_GT(withoutBurst, 0u);
+    for (uint32_t frame = kTrailFirstFrame; frame <= kTrailLastFrame; frame += kFrameStep) {
+        SCOPED_TRACE(Frame(frame));
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(Frame(frame))) << output;
+        EXPECT_GE(CountIn(upper, kHandArea, IsTrail), kTrailPixels);
+    }
+}
+
+TEST_F(SampleEffectsTest, TheHandTrailFollowsHimOnHisFifthCourseAndOnlyWhileHeMoves)
+{
+    const std::string output =
+        RunGame(GAME_HERO_COURSE5_DIR, kCourse5Script, kCourseRunFrame + 1, kCourseWalkFrame, kCourseFrameStep);
+    const struct Seen {
+        uint32_t frame;
+        bool trail;
+    } seen[] = {{kCourseWalkFrame, true}, {kCourseStillFrame, false}, {kCourseRunFrame, true}};
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(Frame(s.frame));
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(Frame(s.frame))) << output;
+        const uint32_t trail = CountIn(upper, kCourseHandArea, IsTrail);
+        if (s.trail)
+            EXPECT_GE(trail, kTrailPixels);
+        else
+            EXPECT_EQ(trail, 0u);
+    }
+    PngPicture actual, golden, diff;
+    ASSERT_TRUE(actual.Read(Frame(kCourseRunFrame)));
+    const std::string goldenPath = SourceDir() + "/tests/Integration/golden/" + kCourseGolden + ".png";
+    const std::string base = std::filesystem::absolute(kCourseGolden);
+    if (!golden.Read(goldenPath)) {
+        actual.Write(base + ".actual.png");
+        FAIL() << "no approved picture " << goldenPath << "; this run's is " << base << ".actual.png";
+    }
+    ASSERT_EQ(actual.width, golden.width);
+    ASSERT_EQ(actual.height, golden.height);
+    const uint32_t differing = actual.Compare(golden, diff);
+    if (differing > PngPicture::kMovingEdgePixels) {
+        actual.Write(base + ".actual.png");
+        diff.Write(base + ".diff.png");
+    }
+    EXPECT_LE(differing, PngPicture::kMovingEdgePixels) << "see " << base << ".diff.png";
+}
+
+TEST_F(SampleEffectsTest, WithoutItsTrailRecordHisHandLeavesNoTrail)
+{
+    const std::string output = RunGame(GAME_HERO_ROM_DIR, kOnFootScript, kOnFootWalkFrame + 1, kOnFootWalkFrame, 1);
+    PngPicture upper;
+    ASSERT_TRUE(upper.Read(Frame(kOnFootWalkFrame))) << output;
+    EXPECT_EQ(CountIn(upper, kCourseHandArea, IsTrail), 0u);
 }
 
 } // namespace

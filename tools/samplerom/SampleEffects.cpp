@@ -7,8 +7,10 @@
 #include "Engine/GameObj/GOEmitterBaseField.h"
 #include "Engine/GameObj/GOEmitterData.h"
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
+#include "Engine/Resources/RZMotionTrail.h"
 #include "SampleHudKit.h"
 #include "support/writer/EmitterWriter.h"
+#include "support/writer/MotionTrailWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -58,6 +60,40 @@ constexpr float kBurstSize = 0.6f;
 constexpr int32_t kUnlimitedPeriods = 0;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 constexpr float kFullTurn = 6.2831853f;
+
+// The hand trail: a frame every thirtieth of a second with one sample in
+// between, each living 0.4 s, so the ribbon trails a few strides behind
+// his hand. From the hand back it goes from white through cyan to a
+// faded blue and narrows to a point. Colours are half strength: the trail
+// pass doubles them.
+constexpr uint32_t kHandTrailEnabled = 0x1;
+constexpr float kHandTrailLife = 0.4f;
+constexpr uint32_t kHandTrailFrequency = 30;
+constexpr uint32_t kHandTrailSuperSamples = 1;
+constexpr std::array<float, 3> kHandTrailSections = {0.25f, 0.6f, 1.0f};
+constexpr std::array<std::array<float, 4>, 4> kHandTrailColours = {
+    {{0.5f, 0.5f, 0.5f, 0.95f}, {0.2f, 0.45f, 0.5f, 0.8f}, {0.1f, 0.25f, 0.5f, 0.5f}, {0.05f, 0.1f, 0.4f, 0.0f}}};
+constexpr std::array<float, 4> kHandTrailWidths = {0.3f, 0.24f, 0.14f, 0.02f};
+
+// The web line: a rope of a dozen particles, thin and opaque, sagging a
+// little under the rope's own gravity; its texture is one silvery blue
+// white, so the strand does not pass for the statue's pale grey.
+constexpr const char* kRopeClass = "Rope";
+constexpr const char* kWebTexture = "SampleWebStrand";
+constexpr uint16_t kWebTextureSide = 8;
+constexpr uint32_t kWebColour = 0xD8E4FFFFu;
+constexpr uint32_t kWebParticles = 12;
+constexpr float kWebWidth = 0.08f;
+constexpr float kWebOpacity = 1.0f;
+constexpr float kWebGravityY = -10.0f;
+constexpr float kWebStiffness = 0.005f;
+constexpr uint32_t kWebIterations = 4;
+constexpr float kWebDamping = 1.0f;
+constexpr float kWebMass = 0.1f;
+// The end point link's offset from its field to the nested record after
+// the rope's own fields.
+constexpr uint32_t kRopeArgsEnd = 68;
+constexpr uint32_t kRopeEndPointField = 32;
 
 Bytes PuffTexels()
 {
@@ -229,6 +265,68 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
     course.logicClasses.push_back(kEffectEmitterClass);
     course.objectsAfterHero.push_back(burst);
+}
+
+void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    const uint32_t texture = crc(kWebTexture);
+    const samplehero::CourseHud before = course.courseHud;
+    const size_t texelsRecord = before.records.size();
+    Bytes texels(size_t(kWebTextureSide) * kWebTextureSide * samplehud::kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kWebTextureSide; ++y)
+        for (uint32_t x = 0; x < kWebTextureSide; ++x)
+            samplehud::PutTexel(texels, kWebTextureSide, x, y, kWebColour);
+    course.courseHud.records.push_back(DiscardableDataChunk(texels));
+    course.courseHud.libraries = [before, texelsRecord, texture](const std::vector<uint32_t>& offsets) {
+        samplehud::HudLibrarySet set;
+        if (before.libraries)
+            set = before.libraries(offsets);
+        set.textures.records.push_back(samplehud::Texture(texture, kWebTextureSide, offsets.at(texelsRecord)));
+        return set;
+    };
+
+    // The rope's fields, then its end point's position record.
+    ArgsRecordWriter args(crc("SampleWebLineArgs"));
+    args.U32(texture).F32(kWebDamping).U32(kWebParticles).F32(kWebWidth).F32(kWebOpacity);
+    args.U16(uint16_t(kRopeArgsEnd - kRopeEndPointField)).U16(0);
+    args.F32(kWebStiffness).F32(0.0f).F32(kWebGravityY).F32(0.0f).F32(kWebMass).U32(kWebIterations);
+    args.U32(0).F32(0.0f);
+    ArgsRecordWriter end(crc("PositionHelperArgs"));
+    end.U32(crc(kWebAnchorName)).F32(0.0f).F32(0.0f).F32(0.0f).U32(kNoNameHash).U32(0);
+    args.Raw(end.Build());
+
+    GameObjRecord rope = PlacedObject(crc(kWebLineName), kWebLineName, kNoNameHash, kWebTop[0], kWebTop[1], kWebTop[2]);
+    rope.logic = GameObjLogic{crc(kRopeClass)};
+    rope.logic->paramBlock = ParamBlockChunk(rope.nameCrc, args.Build());
+    rope.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeTexture).U32(texture);
+    const GameObjRecord anchor =
+        PlacedObject(crc(kWebAnchorName), kWebAnchorName, kNoNameHash, kWebFoot[0], kWebFoot[1], kWebFoot[2]);
+    course.logicClasses.push_back(kRopeClass);
+    course.objectsAfterHero.push_back(anchor);
+    course.objectsAfterHero.push_back(rope);
+}
+
+void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    MotionTrailFields look;
+    look.frameLife = kHandTrailLife;
+    look.sampleFrequency = kHandTrailFrequency;
+    look.superSamples = kHandTrailSuperSamples;
+    look.sectionEnds = kHandTrailSections;
+    look.curves[RZMotionTrail::kCurveColour] = kHandTrailColours;
+    for (uint32_t key = 0; key < RZMotionTrail::kKeys; ++key)
+        look.curves[RZMotionTrail::kCurveWidth][key][0] = kHandTrailWidths[key];
+    ResourceLibrary trails;
+    trails.chunkType = kChunkMotionTrailLibrary;
+    trails.records = {MotionTrailRecord(crc(kHandTrailName), look)};
+    course.libraries.push_back(ResourceLibraryChunk(trails));
+
+    ObjectTrailFields hand;
+    hand.flags = kHandTrailEnabled;
+    hand.trailCrc = crc(kHandTrailName);
+    hand.boneCrcs[0] = samplehero::HeroSkeleton(crc, course).bones[samplestatue::kTipBone];
+    hand.offsets[0] = kHandOnSpine;
+    course.heroTypeChunks.push_back(ObjectTrailChunk(hand));
 }
 
 } // namespace sampleeffects

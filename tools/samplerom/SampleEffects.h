@@ -12,5 +12,11 @@ namespace sampleeffects {
 // Adds the emitters, their particle-type library and the texture (merged
 // into the course's own HUD libraries, the package's one texture library).
 void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+// Adds the web line: a rope object drawing its strand between its top and
+// an anchor on the street, and the strand's texture.
+void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+// Adds the hand trail's type library and the hero's trail on his right
+// hand.
+void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 
 } // namespace sampleeffects

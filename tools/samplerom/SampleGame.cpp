@@ -205,6 +205,8 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.objectsAfterHero.insert(course.objectsAfterHero.end(), pause.objects.begin(), pause.objects.end());
     course.courseHud = {pause.libraries, pause.records};
     sampleeffects::AddEffects(crc, course);
+    sampleeffects::AddHandTrail(crc, course);
+    sampleeffects::AddWebLine(crc, course);
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 

@@ -11,6 +11,7 @@
 #include "Gamelogic/Sample/SampleHeroCue.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "SampleEffects.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -296,6 +297,7 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     // the sound block of that context.
     course.playerContext = course4::kOutdoorContext;
     course.sounds = samplesound::HeroSounds();
+    sampleeffects::AddHandTrail(crc, course);
     return HeroCoursePackage(crc, colour, course);
 }
 

@@ -425,6 +425,7 @@ GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
     model.geometryCrc = crc(kHeroGeometry);
     model.animTreeCrc = crc(kHeroTree);
     hero.typeRecord = Obj3dTypeRecord(model);
+    hero.typeChunks = course.heroTypeChunks;
     GameObjLogic logic;
     logic.codeNameCrc = crc(kHeroName);
     logic.paramBlock =

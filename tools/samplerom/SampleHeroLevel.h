@@ -111,6 +111,8 @@ struct HeroCourse {
     // Further bones of his (after the legs), for a course whose objects ask
     // him for one of his bones by the name his code reads it by.
     std::vector<samplestatue::ExtraBone> heroBones;
+    // Type sub-chunks of the hero's object info (his motion trails).
+    std::vector<romwriter::ChunkWriter> heroTypeChunks;
     std::vector<HeroSuit> suits;
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;

@@ -12,7 +12,8 @@ namespace GRRenderState {
 // Frame-buffer group.
 constexpr uint32_t kFBBlend = 0x2, kFBAlphaTest = 0x8, kFBColorMask = 0x40, kFBFog = 0x20000;
 // Common group.
-constexpr uint32_t kCommonIndex = 0x10, kCommonVertexCount = 0x20, kCommonDepthMap = 0x200, kCommonFogColor = 0x800;
+constexpr uint32_t kCommonCull = 0x8, kCommonIndex = 0x10, kCommonVertexCount = 0x20, kCommonDepthMap = 0x200,
+                   kCommonPrimitive = 0x400, kCommonFogColor = 0x800;
 // Vertex-array and vertex-element groups, buffer i shifted by i.
 constexpr uint32_t kVtxOffset0 = 0x8, kElemStride0 = 0x1000;
 // Combiner group, stage s shifted by s.

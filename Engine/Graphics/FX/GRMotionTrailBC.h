@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
@@ -81,6 +82,17 @@ public:
     bool IsPaused() const { return mucPaused != 0; }
     GOGameObj* GetOwner() const { return mpOwner; }
     ResourceHandle GetResourceHandle() const { return muiResource; }
+    // The bone (kNoBone: none) and offset of point i (i below kMaxBones).
+    int32_t GetBone(unsigned i) const
+    {
+        BU_ASSERT(i < GRMotionTrailLoadInfo::kMaxBones, "a point of the trail");
+        return maiBones[i];
+    }
+    const BUVector3& GetOffset(unsigned i) const
+    {
+        BU_ASSERT(i < GRMotionTrailLoadInfo::kMaxBones, "a point of the trail");
+        return maOffsets[i];
+    }
     RZMotionTrail* GetResource() const { return mpResource; }
     const GRMotionTrailBC* GetSource() const { return mpSource; }
     uint32_t GetCopyCount() const { return muiCopyCount; }

@@ -11,7 +11,7 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Graphics/FX/MTFrameBuffer.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 struct GRMotionTrailUpdateParams;
 

@@ -111,6 +111,79 @@ TEST_F(GOEmitterLoadTest, TwoEmittersLoadOnALoadingThreadAndRegisterOnTheMainOne
     a->Unregister(false);
 }
 
+// Records a package may hold that do not fit: each emitter is built within
+// its tables (a record that is short is passed over, leaving its emission
+// empty) or refused whole, and nothing reads past its record; each then
+// registers and updates.
+TEST_F(GOEmitterLoadTest, HostileEmitterRecordsStayWithinTheTablesOrAreRefused)
+{
+    TypeLiving(1.0f, 1.0f);
+    ChunkWriter shortEmission(kChunkEmission);
+    shortEmission.Raw(Bytes(40, 0xFF));
+    ChunkWriter shortField(kChunkEmitterField);
+    shortField.U32(kFieldKindCodeBase + EMITTER_FIELD_GRAVITY).Raw(Bytes(8, 0xFF));
+    const struct Case {
+        const char* name;
+        GameObjRecord record;
+        bool built;
+        uint32_t emissions;
+    } cases[] = {
+        {"more emissions than the table", EmitterObject(0xE801, std::vector(12, Emission(4.0f, 4)), {}), true,
+         GOEmitterBC::kMaxEmissions},
+        {"a count claiming billions",
+         [] {
+             GameObjRecord r = EmitterObject(0xE802, {Emission(4.0f, 4)}, {});
+             r.typeRecord[0] = r.typeRecord[1] = r.typeRecord[2] = r.typeRecord[3] = 0xFF;
+             return r;
+         }(),
+         true, GOEmitterBC::kMaxEmissions},
+        {"a short emission record",
+         [&] {
+             GameObjRecord r = EmitterObject(0xE803, {}, {});
+             r.typeRecord[0] = 1;
+             r.typeChunks.push_back(shortEmission);
+             return r;
+         }(),
+         true, 1},
+        {"a short field record",
+         [&] {
+             GameObjRecord r = EmitterObject(0xE804, {Emission(4.0f, 4)}, {});
+             r.typeChunks.push_back(shortField);
+             return r;
+         }(),
+         true, 1},
+        {"more fields than the table", EmitterObject(0xE805, {Emission(4.0f, 4)}, std::vector(40, FieldFields{})), true,
+         1},
+        {"a short type record",
+         [] {
+             GameObjRecord r = EmitterObject(0xE806, {Emission(4.0f, 4)}, {});
+             r.typeRecord.resize(4);
+             return r;
+         }(),
+         false, 0},
+    };
+    std::vector<ChunkWriter> chunks;
+    for (const Case& c : cases)
+        chunks.push_back(GameObjChunk(c.record));
+    Feed(GameObjsChunk(chunks),
+         [this](LDChunk& chunk, BUStream& stream) { mManager->LoadChunk(chunk, stream, mPackage.get()); });
+    for (const Case& c : cases) {
+        GOEmitter* emitter = Named(c.record.nameCrc);
+        EXPECT_EQ(emitter != nullptr, c.built) << c.name;
+        if (emitter == nullptr)
+            continue;
+        EXPECT_LE(emitter->emissionCount, GOEmitterBC::kMaxEmissions) << c.name;
+        unsigned made = 0;
+        for (unsigned i = 0; i < GOEmitterBC::kMaxEmissions; ++i)
+            made += emitter->GetEmission(i) != nullptr ? 1 : 0;
+        EXPECT_EQ(made, c.emissions) << c.name;
+        emitter->flags |= GOGameObj::kFlagsFullyActive;
+        emitter->Register();
+        emitter->Update(0.1f);
+        emitter->Unregister(false);
+    }
+}
+
 } // namespace
 
 } // namespace GOEmitterLoadTest_cpp

@@ -17,7 +17,7 @@
 #include "Engine/Graphics/FX/GRWebMgrBC.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 #include "GraphicsTestFixture.h"
 #include "ParticleDrawFixture.h"
 #include "host_runtime.h"
@@ -45,7 +45,7 @@ protected:
         mCamera->GetCmdBuffer()->CurrentList().ClearCmdList();
         mCamera->GetCmdBuffer()->CurrentList().BindCurrent();
         host::SystemAllocationScope system;
-        mTrailType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed);
+        mTrailType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed, true);
         RZMotionTrail::Values values;
         values.frameLife = 1.0f;
         values.sampleFrequency = 10.0f;

@@ -1,8 +1,9 @@
-// The effect entries: webs, decals and shadow receivers draw world-space
-// points through the eye's model-view and projection rows, with texture
-// coordinates from their vertices (webs, decals) or projected from the
-// point (shadow receivers: the shadow's rows for units 0 and 2, the fade
-// rows for unit 1).
+// The effect entries: webs, decals, trails and shadow receivers draw
+// world-space points through the eye's model-view and projection rows, with
+// texture coordinates from their vertices (webs, decals, trails) or
+// projected from the point (shadow receivers: the shadow's rows for units 0
+// and 2, the fade rows for unit 1). A trail ribbon widens each point across
+// its line by its width curve and takes its colour from its colour curve.
 #include <cstring>
 
 #include "RasterTest.h"
@@ -13,7 +14,7 @@ namespace {
 
 using namespace raster;
 
-constexpr uint32_t kEntryWeb = 7, kEntryShadowReceiver = 9, kEntryDecal = 12;
+constexpr uint32_t kEntryTrail = 6, kEntryWeb = 7, kEntryShadowReceiver = 9, kEntryDecal = 12;
 constexpr uint32_t kSrcTexture2 = 5;
 constexpr uint32_t kSide = 16;
 constexpr uint32_t kLeft = 2, kRight = kSide - 3, kRow = kSide / 2;
@@ -35,6 +36,32 @@ struct WebVertex {
 struct Point {
     float x, y, z;
 };
+
+struct TrailVertex {
+    float position[4];
+    float next[4];
+    uint8_t bytes[4];
+};
+
+// Trail uniforms: the curves from c11 (six rows a curve: per section a
+// start and a step), the parameters (opacity, half width, points) at c35.
+constexpr uint32_t kTrailColourRow = 11, kTrailWidthRow = 17, kTrailParamsRow = 35;
+constexpr uint32_t kCornerFirst = 2, kCornerSecond = 0;
+
+// A ribbon down the middle of the viewport from y = 1 to y = -1: two
+// vertices a point, each point's next the one below (the last its own).
+std::vector<TrailVertex> Ribbon(uint8_t section, uint8_t share)
+{
+    const float ys[] = {1.0f, 0.0f, -1.0f};
+    std::vector<TrailVertex> out;
+    for (size_t i = 0; i < std::size(ys); ++i) {
+        const float next = ys[i + 1 < std::size(ys) ? i + 1 : i];
+        for (const auto& [side, corner] : {std::pair{0.0f, kCornerFirst}, {1.0f, kCornerSecond}})
+            out.push_back(
+                {{0.0f, ys[i], kQuadZ, side}, {0.0f, next, kQuadZ, 0.0f}, {section, share, uint8_t(corner), 0}});
+    }
+    return out;
+}
 
 class EffectDrawTest : public RasterTest {
 protected:
@@ -126,6 +153,40 @@ TEST_F(EffectDrawTest, AShadowReceiverProjectsEachUnitsCoordinatesFromItsPoint)
                  {0, 1, 2, 3});
         Run(c.Kick());
         ExpectHalves(k.left, k.right, k.name);
+    }
+}
+
+// A width curve of 1 with half width 0.5 spreads the ribbon a quarter of
+// the viewport to each side of its line; the colour is the colour curve
+// at the vertex's section and share.
+TEST_F(EffectDrawTest, ATrailRibbonSpreadsAcrossItsLineInItsCurvesColour)
+{
+    const struct Case {
+        const char* name;
+        uint8_t section, share;
+        Rgba want;
+    } cases[] = {
+        {"section 0 start", 0, 0, kRed},
+        {"section 1 end", 1, 255, Rgba{0, 0, 255, 255}},
+    };
+    for (const Case& k : cases) {
+        std::memset(mColor, 0, kTargetBytes);
+        Commands c = Effect(kEntryTrail, {kMapPosition, kMapColor, kMapTex0});
+        c.Uniform(kTrailColourRow, 1, 0, 0, 1).Uniform(kTrailColourRow + 1, 0, 0, 0, 0);
+        c.Uniform(kTrailColourRow + 2, 0, 1, 0, 1).Uniform(kTrailColourRow + 3, 0, -1, 1, 0);
+        c.Uniform(kTrailWidthRow, 1, 0, 0, 0).Uniform(kTrailWidthRow + 1, 0, 0, 0, 0);
+        c.Uniform(kTrailWidthRow + 2, 1, 0, 0, 0).Uniform(kTrailWidthRow + 3, 0, 0, 0, 0);
+        c.Uniform(kTrailParamsRow, 1, 0.5f, 1, 0);
+        SetStage(c, 0, Sources(kSrcPrimary));
+        Vertices(c, {kFloat4, kFloat4, kUByte4}, Ribbon(k.section, k.share), {0, 1, 2, 3, 4, 5});
+        Run(c.Kick());
+        EXPECT_TRUE(host::Gpu().Issues().empty()) << k.name;
+        // A quarter of the row up, the ribbon is full width; past its
+        // edges the target stays clear.
+        EXPECT_EQ(Pixel(kSide / 2 - 2, kSide / 4), k.want) << k.name;
+        EXPECT_EQ(Pixel(kSide / 2 + 1, kSide / 4), k.want) << k.name;
+        EXPECT_EQ(Pixel(kLeft - 1, kSide / 4), Rgba{}) << k.name;
+        EXPECT_EQ(Pixel(kRight + 1, kSide / 4), Rgba{}) << k.name;
     }
 }
 

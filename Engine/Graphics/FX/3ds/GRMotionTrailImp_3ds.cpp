@@ -2,7 +2,7 @@
 
 #include "Engine/Graphics/Cameras/GRCamera.h"
 #include "Engine/Graphics/GRTransparencyList.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 namespace {
 

@@ -43,9 +43,20 @@
 //   reached. Components 0 and 1 scale the offsets, 2-5 are the colour
 //   (clamped to 0..1), whose alpha is multiplied by the fade (v4.x);
 //   texture coordinates are v1.xy.
+// - Trails (6) take world-space points in v0 through the same model-view
+//   and projection rows as meshes. v2 holds bytes: the colour section s
+//   (0-2), the share f through it (0-255 for 0..1), a corner code and a
+//   point index. Each of the four curves has per section a start row and
+//   a step row from c11 on (six rows a curve): value = start + f step.
+//   Curve 0 is the colour (clamped to 0..1), whose alpha is multiplied by
+//   the opacity c35.x. A ribbon vertex (c35.z = 1 point a frame) moves
+//   sideways in view space, across the line to the next point (v1.xyz)
+//   and the eye, by c35.y times curve 1's x: to one side for side 0
+//   (v0.w), to the other for side 1; the last point (its next point is
+//   itself) stays, closing the ribbon. A vertex of a frame of several
+//   points stays where it is. Texture coordinates are (v1.w, v0.w).
 // Entry 0 (clears) is filled by the draw recorder directly.
-// Entry 6 (trails) is not executed: its curves are encoded by the trail
-// types' data. Its draws are recorded and checked only.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -83,6 +94,9 @@ constexpr uint32_t kParticleCurves = 11;
 constexpr uint32_t kCurveKeys = 4;
 constexpr uint32_t kCurveScaleX = 0, kCurveScaleY = 1, kCurveColour = 2;
 constexpr uint32_t kParticleCorner = 1, kParticleAxisA = 2, kParticleAxisB = 3, kParticleFade = 4;
+constexpr uint32_t kTrailCurves = 11, kTrailParams = 35, kTrailRowsPerCurve = 6, kTrailSections = 3;
+constexpr uint32_t kTrailCurveColour = 0, kTrailCurveWidth = 1;
+constexpr uint32_t kTrailNext = 1, kTrailBytes = 2;
 
 float Dot4(const float* a, const float* b)
 {
@@ -344,6 +358,57 @@ void Particle(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
     Set(out.o[2], corner[0], corner[1], 0.0f, 0.0f);
 }
 
+// Curve c of a trail at section s and share f.
+void TrailCurve(const UniformFile& u, uint32_t curve, uint32_t section, float share, float* out)
+{
+    const float* start = u.f[kTrailCurves + curve * kTrailRowsPerCurve + 2 * section];
+    const float* step = u.f[kTrailCurves + curve * kTrailRowsPerCurve + 2 * section + 1];
+    for (uint32_t c = 0; c < kComponents; ++c)
+        out[c] = start[c] + share * step[c];
+}
+
+// The unit view-space direction across the line from at to next and the
+// eye; none when the line has no length (the trail's last point), where
+// the ribbon closes to a point.
+void TrailAcross(const float* at, const float* next, float* across)
+{
+    const float along[3] = {next[0] - at[0], next[1] - at[1], next[2] - at[2]};
+    across[0] = along[1] * at[2] - along[2] * at[1];
+    across[1] = along[2] * at[0] - along[0] * at[2];
+    across[2] = along[0] * at[1] - along[1] * at[0];
+    if (!Normalize3(across))
+        std::fill(across, across + 3, 0.0f);
+}
+
+void Trail(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    const float* bytes = in.v[kTrailBytes];
+    const float section = bytes[0] < float(kTrailSections - 1) ? bytes[0] : float(kTrailSections - 1);
+    const uint32_t s = section > 0.0f ? uint32_t(section) : 0;
+    const float share = Clamp01(bytes[1] * kColorScale);
+    const float* params = u.f[kTrailParams];
+    float view[4];
+    view[3] = 1.0f;
+    Rows3(ModelView(u), in.v[0], 1.0f, view);
+    if (params[2] <= 1.0f) {
+        float next[3], across[3], width[kComponents];
+        Rows3(ModelView(u), in.v[kTrailNext], 1.0f, next);
+        TrailAcross(view, next, across);
+        TrailCurve(u, kTrailCurveWidth, s, share, width);
+        const float reach = params[1] * width[0] * (in.v[0][3] < 0.5f ? -1.0f : 1.0f);
+        for (uint32_t c = 0; c < 3; ++c)
+            view[c] += reach * across[c];
+    }
+    for (uint32_t i = 0; i < 4; ++i)
+        out.o[0][i] = Dot4(u.f[kProjection + i], view);
+    float colour[kComponents];
+    TrailCurve(u, kTrailCurveColour, s, share, colour);
+    for (uint32_t c = 0; c < kComponents; ++c)
+        out.o[1][c] = Clamp01(colour[c]);
+    out.o[1][3] *= Clamp01(params[0]);
+    Set(out.o[2], in.v[kTrailNext][3], in.v[0][3], 0.0f, 0.0f);
+}
+
 void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 {
     float position[3] = {in.v[0][0], in.v[0][1], in.v[0][2]};
@@ -373,7 +438,7 @@ void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 
 // Entry 0, the clears, is carried out by the draw recorder as a fill.
 constexpr EntryFunction kEntries[kEntryCount] = {
-    nullptr, Particle, HudText,        HudTwoTextures, HudBackground, Mesh,  nullptr,
+    nullptr, Particle, HudText,        HudTwoTextures, HudBackground, Mesh,  Trail,
     Web,     Resolve,  ShadowReceiver, PostEffect,     Movie,         Decal,
 };
 

@@ -20,7 +20,7 @@
 #include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZModelTestFixture.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 namespace GRMotionTrailMgrBCTest_cpp {
 
@@ -86,7 +86,7 @@ protected:
         gpClippingMgrPtr = mClipping.get();
         mManager = std::make_unique<GRMotionTrailMgrBC>();
         gpMotionTrailMgrPtr = mManager.get();
-        mType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed);
+        mType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed, true);
         RZMotionTrail::Values values;
         values.frameLife = 0.5f;
         values.sampleFrequency = 30.0f;

@@ -6,7 +6,7 @@
 
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderMotionTrail.h"
 #include "Engine/Graphics/FX/GRMotionTrail.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 namespace GRRenderMotionTrailTest_cpp {
 
@@ -40,7 +40,7 @@ TEST(GRRenderMotionTrailStripTest, IndexCountsAndOrderOfTheStrip)
 // the vertices the pass would send.
 class GRRenderMotionTrailTest : public ::testing::Test {
 protected:
-    void SetUp() override { mType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed); }
+    void SetUp() override { mType = std::make_unique<RZMotionTrail>(RZResource::kUnnamed, true); }
 
     void TearDown() override
     {

@@ -5,7 +5,7 @@
 #include "Engine/Graphics/FX/GRMotionTrailUpdateParams.h"
 #include "Engine/Graphics/FX/GRTrailSystem.h"
 #include "Engine/Graphics/FX/MTFrameBuffer.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 
 namespace GRTrailSystemTest_cpp {
 

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kDirtyFormats = 0x2, kDirtyAttributeCount = 0x4, kDirtyFixedMask = 0x4, kDirtyElemCount0 = 0x1000;
-constexpr uint32_t kDirtyCull = 0x1, kDirtyPrimitive = 0x400;
 constexpr uint32_t kNibbleBits = 4;
 
 } // namespace
@@ -17,13 +16,13 @@ constexpr uint32_t kNibbleBits = 4;
 void GREffectPass::SetCull(uint8_t mode)
 {
     GRCmdCache& c = GRRenderState::Cache();
-    c.Set(c.mCommon.cullMode, mode, kDirtyCommon, kDirtyCull);
+    c.Set(c.mCommon.cullMode, mode, kDirtyCommon, GRRenderState::kCommonCull);
 }
 
 void GREffectPass::SetPrimitiveMode(uint8_t mode)
 {
     GRCmdCache& c = GRRenderState::Cache();
-    c.Set(c.mCommon.primitiveMode, mode, kDirtyCommon, kDirtyPrimitive);
+    c.Set(c.mCommon.primitiveMode, mode, kDirtyCommon, GRRenderState::kCommonPrimitive);
 }
 
 void GREffectPass::SetStage0Scale(uint8_t scale)

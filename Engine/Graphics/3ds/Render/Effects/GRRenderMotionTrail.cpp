@@ -11,7 +11,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MMBuffer.h"
-#include "Engine/Resources/RZMotionTrailStandIn.h"
+#include "Engine/Resources/RZMotionTrail.h"
 #include "Engine/Resources/RZTexture.h"
 #include "nngx.h"
 

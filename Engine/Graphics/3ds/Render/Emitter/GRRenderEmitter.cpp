@@ -40,7 +40,6 @@ constexpr uint32_t kAttributes = 5;
 constexpr uint32_t kFormats = 0x3BBFF; // 4, 4, 3, 3 and 1 floats
 constexpr uint32_t kFormatNibbles = 0xFFFFF;
 constexpr uint32_t kDirtyFormats = 0x2, kDirtyAttributeCount = 0x4, kDirtyFixedMask = 0x4, kDirtyElemCount0 = 0x1000;
-constexpr uint32_t kDirtyCull = 0x1, kDirtyPrimitive = 0x400;
 constexpr uint8_t kPrimitiveGeometry = 3, kPrimitiveDefault = 1;
 constexpr uint8_t kCullNone = 0, kCullDefault = 1;
 
@@ -143,13 +142,13 @@ bool Stretch(const StretchInput& in, const APIParticleData& p, const APIParticle
 void SetCull(uint8_t mode)
 {
     GRCmdCache& c = GRRenderState::Cache();
-    c.Set(c.mCommon.cullMode, mode, kDirtyCommon, kDirtyCull);
+    c.Set(c.mCommon.cullMode, mode, kDirtyCommon, GRRenderState::kCommonCull);
 }
 
 void SetPrimitiveMode(uint8_t mode)
 {
     GRCmdCache& c = GRRenderState::Cache();
-    c.Set(c.mCommon.primitiveMode, mode, kDirtyCommon, kDirtyPrimitive);
+    c.Set(c.mCommon.primitiveMode, mode, kDirtyCommon, GRRenderState::kCommonPrimitive);
 }
 
 void SetStage0Scale(uint8_t scale)

@@ -1,13 +1,17 @@
-// Stand-in: the motion-trail resource (type 17) as the trails read it, until
-// its loader lands. Values are set by whoever makes it; SetValues derives the
-// frame capacity and tells the trail manager as a load does.
+// A motion-trail type (resource type 17): how a trail samples, fades and
+// looks. Loaded from its library's 316-byte class-data record; SetValues
+// sets the same values directly. Either way the frame capacity is derived
+// and the trail manager is told, so trails of this type resize.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Resources/RZResource.h"
 
 class RZMotionTrail : public RZResource {
+    BU_DECLARE_POOL(RZMotionTrail, 16)
+
 public:
     // Flags: the u coordinate from the frame's stored value, additive
     // blending, the u coordinate from the frame index, sampling by distance.
@@ -16,10 +20,18 @@ public:
     static constexpr uint32_t kFlagUFromIndex = 0x4;
     static constexpr uint32_t kFlagDistanceSampling = 0x40;
     static constexpr unsigned kSections = 3;
-    static constexpr unsigned kCurveRows = 24;
+    // Four curves (colour, width and two kept for the shader) of four keys;
+    // the shader takes per curve and section the start key and the step to
+    // the next key.
+    static constexpr unsigned kCurves = 4;
+    static constexpr unsigned kKeys = 4;
+    static constexpr unsigned kRowsPerCurve = 2 * kSections;
+    static constexpr unsigned kCurveRows = kCurves * kRowsPerCurve;
+    static constexpr unsigned kCurveColour = 0, kCurveWidth = 1;
     static constexpr unsigned kMaxCapacity = 1024;
     // Samples per unit of distance when the sampling distance is 0.
     static constexpr float kDefaultSamplingDistance = 100.0f;
+    static constexpr uint32_t kRecordSize = 316;
 
     struct Values {
         uint32_t flags = 0;
@@ -40,10 +52,16 @@ public:
         float curveRows[kCurveRows][4] = {};
     };
 
-    explicit RZMotionTrail(unsigned int nameCRC);
+    // enter: as for every resource; library resources are entered by the
+    // reader, an unnamed type made by code takes a handle when entered.
+    explicit RZMotionTrail(unsigned int nameCRC, bool enter = false);
+    ~RZMotionTrail() override { Unload(); }
 
-    void Load(LDChunk&, BUStream&) override {}
-    void Unload() override {}
+    // The class-data record: a short or unreadable one is refused and
+    // leaves the type as it was.
+    void Load(LDChunk& chunk, BUStream& stream) override;
+    // Releases the texture.
+    void Unload() override;
 
     // Takes the values, computes the capacity and calls the trail manager's
     // InitMotionTrails when there is one.
@@ -51,12 +69,18 @@ public:
     const Values& GetValues() const { return mValues; }
     uint32_t GetCapacity() const { return muiCapacity; }
     RZResource* GetTexture() const { return mpTexture; }
-    void SetTexture(RZResource* texture) { mpTexture = texture; }
+    // A texture set here is not held: its owner keeps it alive.
+    void SetTexture(RZResource* texture);
 
     static uint32_t ComputeCapacity(const Values& values);
+    // The values a record gives (texture aside).
+    static Values ReadRecord(const uint8_t* record);
+    // Curve keys [curve][key][component] as the shader takes them.
+    static void BuildCurveRows(const float (*keys)[kKeys][4], float (*rows)[4]);
 
 private:
     Values mValues;
     uint32_t muiCapacity = 0;
     RZResource* mpTexture = nullptr;
+    bool mbTextureHeld = false;
 };
