@@ -43,6 +43,15 @@ ChunkWriter& ChunkWriter::F32(float value)
 
 ChunkWriter& ChunkWriter::Raw(const Bytes& bytes)
 {
+    // An empty vector has no storage: the library would move from a null
+    // pointer, which the sanitizer stops on.
+    if (bytes.empty()) {
+        return *this;
+    }
+    if (mPayload.empty()) {
+        mPayload = bytes;
+        return *this;
+    }
     mPayload.insert(mPayload.end(), bytes.begin(), bytes.end());
     return *this;
 }
