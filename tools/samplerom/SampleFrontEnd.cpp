@@ -1,5 +1,6 @@
 #include "SampleFrontEnd.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
@@ -9,11 +10,13 @@
 #include <vector>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/BaseGameplay/Control/ReturnToFrontScreen.h"
 #include "Gamelogic/BaseGameplay/Objects/Computer.h"
 #include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
+#include "Gamelogic/Common/HUD/HUDSettings3DS.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
 #include "Gamelogic/Common/HUD/YesNoWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -23,6 +26,9 @@
 #include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUD_Mid_Upgrade.h"
+#include "Gamelogic/FrontScreen/HUD/HUD_Mid_UpgradeOrganic.h"
+#include "Gamelogic/FrontScreen/HUD/HUD_Mid_UpgradeWebTech.h"
 #include "Gamelogic/FrontScreen/Manager/FrontScreenControl_Mid.h"
 #include "Gamelogic/Legal/Control/LegalControl.h"
 #include "Gamelogic/Legal/HUD/LegalScreen.h"
@@ -479,13 +485,18 @@ ChunkWriter LevelNamesBlock(NameCrcFn crc)
 // ---- the pause screens in the level ---------------------------------------------
 
 constexpr Colour kDimColour = {0.0f, 0.0f, 0.0f, 0.7f};
+constexpr Colour kBadgeColour = {0.95f, 0.85f, 0.20f, 1.0f};
+// The screens the phone opens hide it.
+constexpr Colour kScreenColour = {0.10f, 0.15f, 0.40f, 1.0f};
 constexpr Colour kDialogColour = {0.30f, 0.10f, 0.35f, 0.95f};
 // The dialogs' answers: white, the chosen one orange (ARGB).
 constexpr uint32_t kAnswerColour = 0xFFFFFFFFu;
 constexpr uint32_t kChosenAnswerColour = 0xFFF0A030u;
 // Over the level's own HUD on the lower screen: the phone's dimming frame,
 // the phone, then the dialogs' dimming layer and frame.
-constexpr uint32_t kPhoneFramePriority = 2, kPhonePriority = 3, kDimPriority = 4, kDialogPriority = 5;
+// The screens the phone's entries open lie over the phone.
+constexpr uint32_t kPhoneFramePriority = 2, kPhonePriority = 3, kScreenPriority = 4, kDimPriority = 5,
+                   kDialogPriority = 6;
 
 struct PhoneEntry {
     const char* window;
@@ -499,7 +510,12 @@ struct PhoneEntry {
 
 constexpr PhoneEntry kPhoneEntries[] = {
     {"PauseContinueEntry", u"CONTINUE", "PauseContinue", "PauseContinueText", u"BACK TO THE GAME"},
+    {"PauseSettingsEntry", u"SETTINGS", "PauseSettings", "PauseSettingsText", u"CAMERA AND SUBTITLES"},
+    {"PauseUpgradesEntry", u"UPGRADES", "PauseUpgrades", "PauseUpgradesText", u"SPEND TECH POINTS"},
     {"PauseQuitEntry", u"QUIT", "PauseQuit", "PauseQuitText", u"TO THE MAIN MENU"}};
+// The entry whose badge tells that something can be bought.
+constexpr size_t kUpgradesEntry = 2;
+constexpr const char* kUpgradesBadge = "PauseUpgradesBadge";
 
 WindowDesc Hidden(WindowDesc desc, uint32_t priority)
 {
@@ -520,7 +536,7 @@ void AddPhone(NameCrcFn crc, PackageHud& hud)
     hud.strings.push_back({crc("PauseTitle"), u"PAUSE"});
     hud.windows.push_back(
         Line(crc("PauseTitleWindow"), root, {0.05f, 0.05f, 0.9f, 0.2f}, kLowerScreen, crc("PauseTitle")));
-    constexpr float kEntryTop = 0.32f, kEntryStep = 0.32f, kEntryHeight = 0.24f;
+    constexpr float kEntryTop = 0.28f, kEntryStep = 0.175f, kEntryHeight = 0.15f;
     for (size_t i = 0; i < std::size(kPhoneEntries); ++i) {
         const PhoneEntry& entry = kPhoneEntries[i];
         const std::string label = std::string(entry.window) + "Label";
@@ -530,6 +546,9 @@ void AddPhone(NameCrcFn crc, PackageHud& hud)
                                    {0.15f, kEntryTop + kEntryStep * float(i), 0.8f, kEntryHeight}, kLowerScreen,
                                    crc(label.c_str()), kItemColour));
     }
+    hud.windows.push_back(Hidden(Box(crc(kUpgradesBadge), crc(kPhoneEntries[kUpgradesEntry].window),
+                                     {0.9f, 0.25f, 0.06f, 0.5f}, kLowerScreen, kBadgeColour),
+                                 kForeground));
     // The cursor: a marker left of the current entry.
     hud.windows.push_back(Box(crc("PauseCursor"), crc(kPhoneEntries[0].window), {-0.12f, 0.15f, 0.07f, 0.7f},
                               kLowerScreen, kHighlightColour));
@@ -587,13 +606,353 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
                   {BaseWindowComponent::kStyleHighlighted, kChosenAnswerColour}};
 }
 
+// A picture of one colour.
+Picture Solid(uint32_t name, uint32_t rgba)
+{
+    constexpr uint16_t kSide = 8;
+    Bytes texels(kSide * kSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            PutTexel(texels, kSide, x, y, rgba);
+    return {name, kSide, texels};
+}
+
+// A picture window of that texture, tinted by its colour.
+WindowDesc PictureBox(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t texture,
+                      Colour tint = kNoBackground)
+{
+    WindowDesc desc = Box(name, parent, rect, screen, tint);
+    desc.picture = texture;
+    return desc;
+}
+
+// ---- the settings the phone opens ---------------------------------------------------
+
+// A row's switch: lit when on, dark when off; the row's colour tints it
+// (blue, or red while the row is the current one).
+constexpr uint32_t kSwitchOnTexel = 0xF0F0F0FFu, kSwitchOffTexel = 0x383838FFu;
+constexpr Colour kRowColour = {0.45f, 0.55f, 1.0f, 1.0f};
+
+// Four rows on the lower screen, each a switch with its label; the upper
+// screen says how to use them.
+void AddSettingsScreen(NameCrcFn crc, PackageHud& hud)
+{
+    using Settings = HUDSettings3DS;
+    hud.windows.push_back(Hidden(
+        Box(Settings::kLowerRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.84f}, kLowerScreen, kScreenColour),
+        kScreenPriority));
+    hud.strings.push_back({crc("SettingsTitle"), u"SETTINGS"});
+    hud.windows.push_back(Line(crc("SettingsTitleWindow"), Settings::kLowerRootName, {0.05f, 0.03f, 0.9f, 0.16f},
+                               kLowerScreen, crc("SettingsTitle")));
+    const char16_t* const labels[HUDSETTINGS3DS_COUNT] = {u"INVERT X AXIS", u"INVERT Y AXIS", u"SUBTITLES",
+                                                          u"MESSAGE BOX"};
+    constexpr float kRowTop = 0.22f, kRowStep = 0.19f, kRowHeight = 0.16f;
+    for (uint32_t row = 0; row < HUDSETTINGS3DS_COUNT; ++row) {
+        const std::string label = "SettingsRow" + std::to_string(row);
+        hud.windows.push_back(PictureBox(Settings::kRowNames[row], Settings::kLowerRootName,
+                                         {0.04f, kRowTop + kRowStep * float(row), 0.12f, kRowHeight}, kLowerScreen,
+                                         Settings::kRowOffTexture, kRowColour));
+        hud.strings.push_back({crc(label.c_str()), labels[row]});
+        hud.windows.push_back(Line(crc((label + "Window").c_str()), Settings::kLowerRootName,
+                                   {0.2f, kRowTop + kRowStep * float(row), 0.78f, kRowHeight}, kLowerScreen,
+                                   crc(label.c_str())));
+    }
+    hud.pictures.push_back(Solid(Settings::kRowOnTexture, kSwitchOnTexel));
+    hud.pictures.push_back(Solid(Settings::kRowOffTexture, kSwitchOffTexel));
+    WindowDesc upper = Hidden(Box(Settings::kUpperRootName, kNoName, {0.1f, 0.2f, 0.8f, 0.6f}, kUpperScreen,
+                                  kPanelColour),
+                              kScreenPriority);
+    hud.windows.push_back(upper);
+    const std::vector<std::pair<const char*, std::u16string>> hints = {
+        {"SettingsHint0", u"LIT SWITCHES ARE ON"}, {"SettingsHint1", u"A: SWITCH   B: BACK"}};
+    for (size_t i = 0; i < hints.size(); ++i) {
+        hud.strings.push_back({crc(hints[i].first), hints[i].second});
+        hud.windows.push_back(Line(crc((std::string(hints[i].first) + "Window").c_str()), Settings::kUpperRootName,
+                                   {0.05f, 0.15f + 0.4f * float(i), 0.9f, 0.3f}, kUpperScreen,
+                                   crc(hints[i].first)));
+    }
+}
+
+// ---- the upgrade menu and its two shops ------------------------------------------------
+
+// The shops' pictures: pips, cell frames, tabs, upgrade icons (ARGB as
+// 0xRRGGBBAA texels).
+constexpr uint32_t kPipEmptyTexel = 0x404860FFu, kPipFilledTexel = 0x40E060FFu;
+constexpr uint32_t kFrameTexel = 0xFFFFFFFFu, kBlockedFrameTexel = 0x503030FFu, kDetailFrameTexel = 0x2A3468FFu;
+constexpr uint32_t kTabSelectedTexel = 0xE08830FFu, kTabUnselectedTexel = 0x404870FFu;
+
+struct ShopLevel {
+    const char* name;
+    const char16_t* nameText;
+    const char16_t* description;
+    // Web tech: its price; experience: unused.
+    uint32_t cost;
+    uint32_t upgradeId;
+};
+
+struct ShopUpgrade {
+    const char* icon;
+    uint32_t iconTexel;
+    std::vector<ShopLevel> levels;
+};
+
+struct Shop {
+    uint32_t objectName;
+    const char* objectLabel;
+    const char* logicClass;
+    const char* title;
+    const char16_t* titleText;
+    const char* typeNames[HUD_Mid_UpgradeBase::kTypeCount];
+    const char16_t* typeTexts[HUD_Mid_UpgradeBase::kTypeCount];
+    std::vector<ShopUpgrade> lists[HUD_Mid_UpgradeBase::kTypeCount];
+};
+
+// Web-tech upgrades not blocked for a new game have even numbers.
+const std::vector<Shop>& Shops()
+{
+    using Menu = HUD_Mid_Upgrade;
+    static const std::vector<Shop> shops = {
+        {Menu::kShopNames[Menu::CHOICE_ORGANIC],
+         "UpgradeExperience",
+         "HUD_Mid_UpgradeOrganic",
+         "ShopExperienceTitle",
+         u"EXPERIENCE",
+         {"ShopCombat", "ShopWebRush"},
+         {u"COMBAT", u"WEB RUSH"},
+         {{{"ShopIconStrike", 0xD04040FFu,
+            {{"ShopStrike1", u"STRIKE I", u"HARDER BLOWS", 0, 0}, {"ShopStrike2", u"STRIKE II", u"HARDER STILL", 0, 1}}}},
+          {{"ShopIconRush", 0x40A0E0FFu, {{"ShopRush1", u"RUSH I", u"LONGER WEB RUSH", 0, 0}}}}}},
+        {Menu::kShopNames[Menu::CHOICE_WEBTECH],
+         "UpgradeWebTech",
+         "HUD_Mid_UpgradeWebTech",
+         "ShopWebTechTitle",
+         u"WEB TECH",
+         {"ShopGadgets", "ShopSuit"},
+         {u"GADGETS", u"SUIT"},
+         {{{"ShopIconLine",
+            0x60E0A0FFu,
+            {{"ShopLine1", u"WEB LINE I", u"QUICKER LINES", 20, 0},
+             {"ShopLine2", u"WEB LINE II", u"QUICKER STILL", 30, 2},
+             {"ShopLine3", u"WEB LINE III", u"THE QUICKEST", 40, 4}}},
+           {"ShopIconSense", 0xE0E060FFu, {{"ShopSense1", u"SENSE I", u"SEE FOES FAR", 25, 6}}}},
+          {{"ShopIconArmour", 0xA060E0FFu, {{"ShopArmour1", u"ARMOUR I", u"FEWER HURTS", 35, 8}}}}}}};
+    return shops;
+}
+
+void AddUpgradeMenu(NameCrcFn crc, PackageHud& hud)
+{
+    using Menu = HUD_Mid_Upgrade;
+    hud.windows.push_back(
+        Hidden(Box(Menu::kRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.7f}, kLowerScreen, kScreenColour),
+               kScreenPriority));
+    hud.strings.push_back({crc("UpgradeMenuTitle"), u"UPGRADES"});
+    hud.windows.push_back(
+        Line(crc("UpgradeMenuTitleWindow"), Menu::kRootName, {0.05f, 0.05f, 0.9f, 0.22f}, kLowerScreen,
+             crc("UpgradeMenuTitle")));
+    for (uint32_t choice = 0; choice < Menu::CHOICE_COUNT; ++choice) {
+        const Shop& shop = Shops()[choice];
+        hud.windows.push_back(Line(Menu::kChoiceNames[choice], Menu::kRootName,
+                                   {0.15f, 0.35f + 0.3f * float(choice), 0.8f, 0.24f}, kLowerScreen,
+                                   crc(shop.title), kItemColour));
+        hud.windows.push_back(Hidden(
+            Box(Menu::kBadgeNames[choice], Menu::kChoiceNames[choice], {0.9f, 0.25f, 0.06f, 0.5f}, kLowerScreen,
+                kBadgeColour),
+            kForeground));
+    }
+    hud.windows.push_back(Box(Menu::kHighlightName, Menu::kChoiceNames[0], {-0.12f, 0.15f, 0.07f, 0.7f},
+                              kLowerScreen, kHighlightColour));
+    hud.strings.push_back({crc("UpgradeMenuHint"), u"A: OPEN   B: BACK"});
+    hud.windows.push_back(Hidden(Line(Menu::kLowerName, kNoName, {0.06f, 0.78f, 0.88f, 0.14f}, kLowerScreen,
+                                      crc("UpgradeMenuHint"), kScreenColour),
+                                 kScreenPriority));
+}
+
+// Both shops show their upgrades in the same windows: the grid with its
+// tabs on the lower screen, the selected upgrade's details and the funds
+// on the upper one.
+void AddShopWindows(NameCrcFn crc, PackageHud& hud)
+{
+    using Base = HUD_Mid_UpgradeBase;
+    hud.windows.push_back(Hidden(Box(Base::kLowerName, kNoName, {0.02f, 0.02f, 0.96f, 0.96f}, kLowerScreen,
+                                     kScreenColour),
+                                 kScreenPriority));
+    const char16_t* const tabs[Base::kTypeCount] = {u"(L)", u"(R)"};
+    for (uint32_t t = 0; t < Base::kTypeCount; ++t) {
+        hud.windows.push_back(PictureBox(Base::kTabNames[t], Base::kLowerName, {0.02f + 0.49f * float(t), 0.02f,
+                                                                                 0.47f, 0.14f},
+                                         kLowerScreen, crc("ShopTabUnselected")));
+        const std::string label = "ShopTab" + std::to_string(t);
+        hud.strings.push_back({crc(label.c_str()), tabs[t]});
+        hud.windows.push_back(Line(crc((label + "Window").c_str()), Base::kTabNames[t], {0.1f, 0.1f, 0.8f, 0.8f},
+                                   kLowerScreen, crc(label.c_str())));
+    }
+    for (uint32_t k = 0; k < Base::kCellCount; ++k) {
+        const uint32_t column = k / Base::kRows, row = k % Base::kRows;
+        const uint32_t* names = Base::kCellWindowNames[k];
+        const uint32_t frame = names[Base::CELL_FRAME];
+        hud.windows.push_back(PictureBox(frame, Base::kLowerName,
+                                         {0.03f + 0.32f * float(column), 0.2f + 0.265f * float(row), 0.3f, 0.245f},
+                                         kLowerScreen, crc("ShopFrame"), kItemColour));
+        hud.windows.push_back(
+            PictureBox(names[Base::CELL_ICON], frame, {0.06f, 0.1f, 0.3f, 0.5f}, kLowerScreen, kNoName));
+        hud.windows.push_back(Box(names[Base::CELL_COST_TAG], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen,
+                                  kNoBackground, false));
+        WindowDesc cost = Line(names[Base::CELL_COST_TEXT], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen, kNoName);
+        cost.visible = false;
+        hud.windows.push_back(cost);
+        for (uint32_t pip = 0; pip < Base::kMaxLevels; ++pip)
+            hud.windows.push_back(PictureBox(names[Base::CELL_PIP_1 + pip], frame,
+                                             {0.08f + 0.3f * float(pip), 0.68f, 0.22f, 0.22f}, kLowerScreen,
+                                             crc("ShopPipEmpty")));
+    }
+    hud.windows.push_back(
+        Hidden(Box(Base::kRootName, kNoName, {0.04f, 0.05f, 0.92f, 0.9f}, kUpperScreen, kPanelColour),
+               kScreenPriority));
+    hud.windows.push_back(PictureBox(Base::kTypeHeaderName, Base::kRootName, {0.03f, 0.03f, 0.1f, 0.16f},
+                                     kUpperScreen, kNoName));
+    hud.windows.push_back(
+        Line(Base::kTypeTitleName, Base::kRootName, {0.16f, 0.03f, 0.8f, 0.16f}, kUpperScreen, kNoName));
+    hud.windows.push_back(PictureBox(Base::kDetailFrameName, Base::kRootName, {0.03f, 0.23f, 0.94f, 0.52f},
+                                     kUpperScreen, crc("ShopDetailFrame")));
+    hud.windows.push_back(
+        PictureBox(Base::kPictureName, Base::kDetailFrameName, {0.03f, 0.1f, 0.2f, 0.6f}, kUpperScreen, kNoName));
+    hud.windows.push_back(
+        Line(Base::kNameTextName, Base::kDetailFrameName, {0.27f, 0.08f, 0.7f, 0.3f}, kUpperScreen, kNoName));
+    hud.windows.push_back(
+        Line(Base::kDescriptionName, Base::kDetailFrameName, {0.27f, 0.5f, 0.7f, 0.3f}, kUpperScreen, kNoName));
+    hud.windows.push_back(PictureBox(Base::kSecondDetailFrameName, Base::kRootName, {0.03f, 0.79f, 0.94f, 0.17f},
+                                     kUpperScreen, crc("ShopDetailFrame")));
+    hud.windows.push_back(
+        Line(Base::kFundsName, Base::kSecondDetailFrameName, {0.04f, 0.1f, 0.92f, 0.8f}, kUpperScreen, kNoName));
+    hud.strings.push_back({Base::kLoadingString, u"LOADING"});
+    const std::u16string name(1, HUDTxtChars::kPlaceStringHandle), number(1, HUDTxtChars::kPlaceInt);
+    hud.strings.push_back({Base::kTypeTitleFormat, name + u": " + name});
+    hud.strings.push_back({Base::kFundsFormat, u"POINTS: " + number});
+    hud.strings.push_back({Base::kCostFormat, number});
+    hud.strings.push_back({Base::kRefusalTitle, u"NOT YET"});
+    hud.strings.push_back({HUD_Mid_UpgradeWebTech::kRefusalMessage, u"TOO FEW TECH POINTS"});
+    hud.strings.push_back({HUD_Mid_UpgradeOrganic::kRefusalMessage, u"TOO LITTLE EXPERIENCE"});
+    const std::vector<std::pair<const char*, uint32_t>> pictures = {
+        {"ShopPipEmpty", kPipEmptyTexel},         {"ShopPipFilled", kPipFilledTexel},
+        {"ShopFrame", kFrameTexel},               {"ShopBlockedFrame", kBlockedFrameTexel},
+        {"ShopDetailFrame", kDetailFrameTexel},   {"ShopTabSelected", kTabSelectedTexel},
+        {"ShopTabUnselected", kTabUnselectedTexel}};
+    for (const auto& [name, texel] : pictures)
+        hud.pictures.push_back(Solid(crc(name), texel));
+    for (const Shop& shop : Shops()) {
+        hud.strings.push_back({crc(shop.title), shop.titleText});
+        for (uint32_t t = 0; t < Base::kTypeCount; ++t) {
+            hud.strings.push_back({crc(shop.typeNames[t]), shop.typeTexts[t]});
+            for (const ShopUpgrade& upgrade : shop.lists[t]) {
+                hud.pictures.push_back(Solid(crc(upgrade.icon), upgrade.iconTexel));
+                for (const ShopLevel& level : upgrade.levels) {
+                    hud.strings.push_back({crc(level.name), level.nameText});
+                    hud.strings.push_back({crc((std::string(level.name) + "Text").c_str()), level.description});
+                }
+            }
+        }
+    }
+}
+
 PackageHud PauseHud(NameCrcFn crc)
 {
     PackageHud hud;
     hud.prefix = "Pause";
     AddPhone(crc, hud);
+    AddSettingsScreen(crc, hud);
+    AddUpgradeMenu(crc, hud);
+    AddShopWindows(crc, hud);
     AddDialogs(crc, hud);
     return hud;
+}
+
+// A block array of argument records: its offset patched to the records,
+// which follow the record's own fields.
+struct PendingArray {
+    uint32_t at;
+    std::vector<Bytes> elements;
+};
+
+void BeginArray(ArgsRecordWriter& args, PendingArray& array)
+{
+    array.at = args.Pos();
+    args.U16(0).U16(uint16_t(array.elements.size()));
+}
+
+// The array's elements share one stride: the shorter records are padded
+// with zeros to the longest, their size words saying so.
+void EndArray(ArgsRecordWriter& args, const PendingArray& array)
+{
+    size_t longest = 0;
+    for (const Bytes& element : array.elements)
+        longest = std::max(longest, element.size());
+    args.PatchU16(array.at, uint16_t(args.Pos() - array.at));
+    for (Bytes element : array.elements) {
+        element.resize(longest, 0);
+        const auto size = static_cast<uint32_t>(longest);
+        for (uint32_t i = 0; i < sizeof(size); ++i)
+            element[i] = uint8_t(size >> (8 * i));
+        args.Raw(element);
+    }
+}
+
+// One shop's list element: its icon, then its levels (name, description,
+// picture, then the price and the upgrade's number, or the number alone).
+Bytes UpgradeElement(NameCrcFn crc, const ShopUpgrade& upgrade, bool priced)
+{
+    ArgsRecordWriter element(crc("UpgradeElementArgs"));
+    element.U32(crc(upgrade.icon));
+    PendingArray levels;
+    for (const ShopLevel& level : upgrade.levels) {
+        ArgsRecordWriter record(crc("UpgradeLevelArgs"));
+        record.U32(crc(level.name)).U32(crc((std::string(level.name) + "Text").c_str())).U32(crc(upgrade.icon));
+        if (priced)
+            record.U32(level.cost);
+        record.U32(level.upgradeId);
+        levels.elements.push_back(record.Build());
+    }
+    BeginArray(element, levels);
+    EndArray(element, levels);
+    return element.Build();
+}
+
+// The shops' arguments: the pictures both read, then the web-tech shop's
+// names, title, headers and lists, or the experience shop's lists, names,
+// title and headers.
+Bytes ShopArgs(NameCrcFn crc, const Shop& shop)
+{
+    using Base = HUD_Mid_UpgradeBase;
+    const bool priced = shop.objectName == HUD_Mid_Upgrade::kShopNames[HUD_Mid_Upgrade::CHOICE_WEBTECH];
+    ArgsRecordWriter args(crc("UpgradeShopArgs"));
+    for (const char* picture : {"ShopPipEmpty", "ShopPipFilled", "ShopBlockedFrame", "ShopFrame", "ShopDetailFrame",
+                                "ShopTabSelected", "ShopTabUnselected"})
+        args.U32(crc(picture));
+    PendingArray lists[Base::kTypeCount];
+    for (uint32_t t = 0; t < Base::kTypeCount; ++t)
+        for (const ShopUpgrade& upgrade : shop.lists[t])
+            lists[t].elements.push_back(UpgradeElement(crc, upgrade, priced));
+    const auto names = [&] {
+        for (const char* name : shop.typeNames)
+            args.U32(crc(name));
+    };
+    const auto titleAndHeaders = [&] {
+        args.U32(crc(shop.title));
+        for (uint32_t t = 0; t < Base::kTypeCount; ++t)
+            args.U32(crc(shop.lists[t].front().icon));
+    };
+    if (priced) {
+        names();
+        titleAndHeaders();
+    }
+    for (PendingArray& list : lists)
+        BeginArray(args, list);
+    if (!priced) {
+        names();
+        titleAndHeaders();
+    }
+    for (const PendingArray& list : lists)
+        EndArray(args, list);
+    return args.Build();
 }
 
 // The phone's arguments: its panel, its entries (each its window, the
@@ -614,7 +973,7 @@ Bytes PhoneArgs(NameCrcFn crc)
         args.Raw(ArgsRecordWriter(crc("SmartphoneEntryArgs"))
                      .U32(crc(entry.window))
                      .U32(crc(entry.target))
-                     .U32(kNoName)
+                     .U32(&entry == &kPhoneEntries[kUpgradesEntry] ? crc(kUpgradesBadge) : kNoName)
                      .U32(crc(entry.description))
                      .U32(kNoName)
                      .Build());
@@ -703,14 +1062,28 @@ PauseScreens PauseMenu(NameCrcFn crc)
         quit.nameCrc, ArgsRecordWriter(crc("ReturnToFrontScreenArgs")).U32(crc("PauseQuitNoteWindow")).Build());
     GameObjRecord phone = LogicObject(crc, Smartphone::kObjectName, "PausePhone", "Smartphone");
     phone.logic->paramBlock = ParamBlockChunk(phone.nameCrc, PhoneArgs(crc));
+    // Nobody is told of upgrades that stop being blocked.
+    GameObjRecord upgrades = LogicObject(crc, crc("PauseUpgradeManager"), "PauseUpgradeManager", "UpgradeManager");
+    upgrades.logic->paramBlock =
+        ParamBlockChunk(upgrades.nameCrc, ArgsRecordWriter(crc("UpgradeManagerArgs")).U32(kNoName).Build());
     pause.objects = {LogicObject(crc, crc("PauseDialogs"), "PauseDialogs", "HUDWindowManager"),
                      LogicObject(crc, BaseWindowComponentObj::kTemplateName, "PauseDialog", "BaseWindowComponentObj"),
+                     upgrades,
                      LogicObject(crc, crc("PauseContinue"), "PauseContinue", "ResumeGame"),
-                     quit,
-                     phone,
-                     control};
-    pause.classes = {"HUDWindowManager", "BaseWindowComponentObj", "ResumeGame", "ReturnToFrontScreen",
-                     "Smartphone",       "PauseMenuControl"};
+                     LogicObject(crc, crc("PauseSettings"), "PauseSettings", "HUDSettings3DS"),
+                     LogicObject(crc, crc("PauseUpgrades"), "PauseUpgrades", "HUD_Mid_Upgrade")};
+    for (const Shop& shop : Shops()) {
+        GameObjRecord object = LogicObject(crc, shop.objectName, shop.objectLabel, shop.logicClass);
+        object.logic->paramBlock = ParamBlockChunk(object.nameCrc, ShopArgs(crc, shop));
+        pause.objects.push_back(object);
+    }
+    pause.objects.push_back(quit);
+    pause.objects.push_back(phone);
+    pause.objects.push_back(control);
+    pause.classes = {"HUDWindowManager",       "BaseWindowComponentObj", "UpgradeManager",
+                     "ResumeGame",             "HUDSettings3DS",         "HUD_Mid_Upgrade",
+                     "HUD_Mid_UpgradeOrganic", "HUD_Mid_UpgradeWebTech", "ReturnToFrontScreen",
+                     "Smartphone",             "PauseMenuControl"};
     return pause;
 }
 
