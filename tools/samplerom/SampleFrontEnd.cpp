@@ -18,6 +18,7 @@
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/HUD/HUDSettings3DS.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
+#include "Gamelogic/Common/HUD/TextWindowComponent.h"
 #include "Gamelogic/Common/HUD/YesNoWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
@@ -584,6 +585,10 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
         Box(YesNo::kMainWindowName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kNoBackground), kForeground));
     hud.windows.push_back(
         Line(YesNo::kQuestionWindowName, YesNo::kMainWindowName, {0.04f, 0.0f, 0.92f, 0.4f}, kLowerScreen, kNoName));
+    // The text of a dialog that only tells something.
+    hud.windows.push_back(Hidden(Line(TextWindowComponent::kTextWindowName, kNoName, {0.04f, 0.0f, 0.92f, 0.6f},
+                                      kLowerScreen, kNoName),
+                                 kForeground));
     hud.strings.push_back({crc("PauseYes"), u"YES"});
     hud.strings.push_back({crc("PauseNo"), u"NO"});
     hud.windows.push_back(Line(YesNo::kYesWindowName, YesNo::kMainWindowName, {0.1f, 0.5f, 0.35f, 0.4f}, kLowerScreen,
