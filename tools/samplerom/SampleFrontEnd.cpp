@@ -157,8 +157,8 @@ ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDe
     window.priority = desc.priority;
     window.screen = desc.screen;
     const bool background = desc.background[3] > 0.0f;
-    window.options = (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) |
-                     (background ? kBackground : 0u);
+    window.options =
+        (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) | (background ? kBackground : 0u);
     // A window's colour tints its picture: without a background it stays
     // white.
     if (background)
@@ -261,8 +261,8 @@ ChunkWriter CodeLibrary(NameCrcFn crc, const std::vector<const char*>& classes)
 WindowDesc Box(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, Colour background,
                bool visible = true)
 {
-    return {name,          parent, {rect[0], rect[1], rect[2], rect[3]}, screen, visible, background, kForeground,
-            false,         kNoName, kNoName};
+    return {name,    parent, {rect[0], rect[1], rect[2], rect[3]}, screen, visible, background, kForeground, false,
+            kNoName, kNoName};
 }
 
 WindowDesc Line(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t string,
@@ -278,6 +278,26 @@ WindowDesc Backdrop(uint32_t name, uint8_t screen, Colour colour)
 {
     WindowDesc desc = Box(name, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, screen, colour, false);
     desc.priority = kBackdrop;
+    return desc;
+}
+
+// A picture of one colour.
+Picture Solid(uint32_t name, uint32_t rgba)
+{
+    constexpr uint16_t kSide = 8;
+    Bytes texels(kSide * kSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            PutTexel(texels, kSide, x, y, rgba);
+    return {name, kSide, texels};
+}
+
+// A picture window of that texture, tinted by its colour.
+WindowDesc PictureBox(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t texture,
+                      Colour tint = kNoBackground)
+{
+    WindowDesc desc = Box(name, parent, rect, screen, tint);
+    desc.picture = texture;
     return desc;
 }
 
@@ -309,30 +329,28 @@ PackageHud LegalHud(NameCrcFn crc)
     const uint32_t root = LegalScreen::kLegalRootName;
     PackageHud hud;
     hud.prefix = "Legal";
-    const std::vector<std::pair<const char*, std::u16string>> lines = {
-        {"LegalPage1Line1", u"SAMPLE GAME"},
-        {"LegalPage1Line2", u"A DEMO OF THE ENGINE"},
-        {"LegalPage2Line1", u"NO ORIGINAL DATA"},
-        {"LegalPage2Line2", u"ALL PICTURES GENERATED"},
-        {"LegalLoadingLine", u"LOADING"}};
+    const std::vector<std::pair<const char*, std::u16string>> lines = {{"LegalPage1Line1", u"SAMPLE GAME"},
+                                                                       {"LegalPage1Line2", u"A DEMO OF THE ENGINE"},
+                                                                       {"LegalPage2Line1", u"NO ORIGINAL DATA"},
+                                                                       {"LegalPage2Line2", u"ALL PICTURES GENERATED"},
+                                                                       {"LegalLoadingLine", u"LOADING"}};
     for (const auto& [name, text] : lines)
         hud.strings.push_back({crc(name), text});
     hud.strings.push_back({LegalScreen::kTextString, u"PLEASE WAIT"});
-    hud.windows = {
-        Backdrop(root, kUpperScreen, kLegalColour),
-        Box(LegalScreen::kPage1Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground),
-        Line(crc("LegalPage1Line1Window"), LegalScreen::kPage1Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage1Line1")),
-        Line(crc("LegalPage1Line2Window"), LegalScreen::kPage1Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage1Line2")),
-        Box(LegalScreen::kPage2Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground, false),
-        Line(crc("LegalPage2Line1Window"), LegalScreen::kPage2Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage2Line1")),
-        Line(crc("LegalPage2Line2Window"), LegalScreen::kPage2Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage2Line2")),
-        Line(LegalScreen::kTextName, root, {0.1f, 0.75f, 0.6f, 0.12f}, kUpperScreen, kNoName),
-        Line(LegalControl::kLoadingWindowName, kNoName, {0.3f, 0.85f, 0.5f, 0.1f}, kLowerScreen,
-             crc("LegalLoadingLine"))};
+    hud.windows = {Backdrop(root, kUpperScreen, kLegalColour),
+                   Box(LegalScreen::kPage1Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground),
+                   Line(crc("LegalPage1Line1Window"), LegalScreen::kPage1Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage1Line1")),
+                   Line(crc("LegalPage1Line2Window"), LegalScreen::kPage1Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage1Line2")),
+                   Box(LegalScreen::kPage2Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground, false),
+                   Line(crc("LegalPage2Line1Window"), LegalScreen::kPage2Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage2Line1")),
+                   Line(crc("LegalPage2Line2Window"), LegalScreen::kPage2Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage2Line2")),
+                   Line(LegalScreen::kTextName, root, {0.1f, 0.75f, 0.6f, 0.12f}, kUpperScreen, kNoName),
+                   Line(LegalControl::kLoadingWindowName, kNoName, {0.3f, 0.85f, 0.5f, 0.1f}, kLowerScreen,
+                        crc("LegalLoadingLine"))};
     WindowDesc image = Box(LegalScreen::kImageName, root, {0.8f, 0.7f, 0.1f, 0.16f}, kUpperScreen, kNoBackground);
     image.picture = crc(kImageFrames[0]);
     hud.windows.push_back(image);
@@ -414,6 +432,57 @@ void AddDifficultyScreen(NameCrcFn crc, PackageHud& hud)
                                kLowerScreen, kNoName, kHighlightColour));
 }
 
+// The title's prompt: a grey box on the lower screen with the words over
+// it drawn as a picture, which fades with the box as the prompt blinks.
+constexpr std::array<float, 4> kPromptRect = {0.2f, 0.45f, 0.6f, 0.15f};
+constexpr const char16_t* kPromptWords = u"PRESS START";
+// Each of a letter's dots is a square of texels, and a texel a pixel of the
+// lower screen, as the font's letters are drawn twice their size.
+constexpr uint16_t kWordsSide = 256;
+constexpr uint32_t kWordsDot = 2;
+// Dots between two letters' left edges.
+constexpr uint32_t kWordsAdvance = kLetterWidth + 1;
+// The picture's width on the lower screen (its height the same).
+constexpr float kWordsWidth = kWordsSide;
+constexpr float kLowerWidth = 320.0f, kLowerHeight = 240.0f;
+constexpr uint32_t kWordsTexel = 0xFFFFFFFFu;
+
+void PutDot(Bytes& texels, uint32_t left, uint32_t top)
+{
+    for (uint32_t y = 0; y < kWordsDot; ++y)
+        for (uint32_t x = 0; x < kWordsDot; ++x)
+            PutTexel(texels, kWordsSide, left + x, top + y, kWordsTexel);
+}
+
+Picture PromptWords(NameCrcFn crc)
+{
+    const std::u16string words = kPromptWords;
+    const uint32_t width = (uint32_t(words.size()) * kWordsAdvance - 1) * kWordsDot;
+    const uint32_t left = (kWordsSide - width) / 2, top = (kWordsSide - kLetterHeight * kWordsDot) / 2;
+    Bytes texels(kWordsSide * kWordsSide * kBytesPerTexel, 0);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == u' ')
+            continue;
+        const Letter* letter =
+            std::find_if(std::begin(kLetters), std::end(kLetters), [&](const Letter& l) { return l.code == words[i]; });
+        for (uint32_t y = 0; y < kLetterHeight; ++y)
+            for (uint32_t x = 0; x < kLetterWidth; ++x)
+                if (letter != std::end(kLetters) && letter->rows[y][x] == '#')
+                    PutDot(texels, left + (uint32_t(i) * kWordsAdvance + x) * kWordsDot, top + y * kWordsDot);
+    }
+    return {crc("FrontEndPromptWords"), kWordsSide, texels};
+}
+
+// Square on the screen and centred on the box: the words keep their shape.
+WindowDesc PromptWordsWindow(NameCrcFn crc)
+{
+    const float boxWidth = kPromptRect[2] * kLowerWidth, boxHeight = kPromptRect[3] * kLowerHeight;
+    const float width = kWordsWidth / boxWidth, height = kWordsWidth / boxHeight;
+    return PictureBox(crc("FrontEndPromptWordsWindow"), HUDStartScreen_Mid::kPromptName,
+                      {(1.0f - width) / 2.0f, (1.0f - height) / 2.0f, width, height}, kLowerScreen,
+                      crc("FrontEndPromptWords"));
+}
+
 PackageHud FrontEndHud(NameCrcFn crc)
 {
     using Menu = HUDMainMenu_Mid;
@@ -421,7 +490,6 @@ PackageHud FrontEndHud(NameCrcFn crc)
     PackageHud hud;
     hud.prefix = "FrontEnd";
     hud.strings = {{crc("FrontEndTitle"), u"SAMPLE GAME"},
-                   {crc("FrontEndPrompt"), u"PRESS START"},
                    {Saves::kEmptySlotString, u"EMPTY SLOT"},
                    {Saves::kUnnamedLevelString, u"A SAVED GAME"},
                    {crc(kLevelNameString), u"THE SAMPLE LEVEL"},
@@ -431,38 +499,37 @@ PackageHud FrontEndHud(NameCrcFn crc)
                    {crc("FrontEndChoice1"), u"OPTIONS"},
                    {crc("FrontEndChoice2"), u"EXTRAS"},
                    {crc("FrontEndChoice3"), u"VIGILANTE"}};
-    hud.windows = {
-        Backdrop(FrontScreenControl_Mid::kRootWindowName, kUpperScreen, kBackdropColour),
-        Backdrop(FrontScreenControl_Mid::kLowerBackdropWindowName, kLowerScreen, kLowerBackdropColour),
-        Line(HUDStartScreen_Mid::kTitleName, kNoName, {0.1f, 0.35f, 0.8f, 0.25f}, kUpperScreen, crc("FrontEndTitle"),
-             kTitleColour),
-        Line(HUDStartScreen_Mid::kPromptName, kNoName, {0.2f, 0.45f, 0.6f, 0.15f}, kLowerScreen,
-             crc("FrontEndPrompt"), kPromptColour),
-        Box(Saves::kUpperPanelName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kUpperScreen, kPanelColour, false),
-        Box(Saves::kLowerPanelName, kNoName, {0.05f, 0.6f, 0.9f, 0.3f}, kLowerScreen, kPanelColour, false),
-        Line(Saves::kButtonNames[0], Saves::kLowerPanelName, {0.05f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
-             crc("FrontEndCopy"), kItemColour),
-        Line(Saves::kButtonNames[1], Saves::kLowerPanelName, {0.55f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
-             crc("FrontEndDelete"), kItemColour),
-        Box(Menu::kMenuName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kPanelColour, false)};
+    hud.windows = {Backdrop(FrontScreenControl_Mid::kRootWindowName, kUpperScreen, kBackdropColour),
+                   Backdrop(FrontScreenControl_Mid::kLowerBackdropWindowName, kLowerScreen, kLowerBackdropColour),
+                   Line(HUDStartScreen_Mid::kTitleName, kNoName, {0.1f, 0.35f, 0.8f, 0.25f}, kUpperScreen,
+                        crc("FrontEndTitle"), kTitleColour),
+                   Box(HUDStartScreen_Mid::kPromptName, kNoName, kPromptRect, kLowerScreen, kPromptColour),
+                   PromptWordsWindow(crc),
+                   Box(Saves::kUpperPanelName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kUpperScreen, kPanelColour, false),
+                   Box(Saves::kLowerPanelName, kNoName, {0.05f, 0.6f, 0.9f, 0.3f}, kLowerScreen, kPanelColour, false),
+                   Line(Saves::kButtonNames[0], Saves::kLowerPanelName, {0.05f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
+                        crc("FrontEndCopy"), kItemColour),
+                   Line(Saves::kButtonNames[1], Saves::kLowerPanelName, {0.55f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
+                        crc("FrontEndDelete"), kItemColour),
+                   Box(Menu::kMenuName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kPanelColour, false)};
     constexpr float kSlotTop = 0.1f, kSlotStep = 0.28f, kSlotHeight = 0.22f;
     for (uint32_t slot = 0; slot < Saves::kSlotCount; ++slot)
         hud.windows.push_back(Line(Saves::kSlotNames[slot], Saves::kUpperPanelName,
                                    {0.05f, kSlotTop + kSlotStep * float(slot), 0.9f, kSlotHeight}, kUpperScreen,
                                    Saves::kEmptySlotString, kItemColour));
-    hud.windows.push_back(
-        Line(Saves::kHighlightName, Saves::kSlotNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoName,
-             kHighlightColour));
+    hud.windows.push_back(Line(Saves::kHighlightName, Saves::kSlotNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen,
+                               kNoName, kHighlightColour));
     constexpr float kChoiceTop = 0.05f, kChoiceStep = 0.24f, kChoiceHeight = 0.2f;
     for (uint32_t choice = 0; choice < Menu::CHOICE_COUNT; ++choice) {
         const std::string string = "FrontEndChoice" + std::to_string(choice);
         hud.windows.push_back(Line(Menu::kChoiceNames[choice], Menu::kMenuName,
-                                   {0.05f, kChoiceTop + kChoiceStep * float(choice), 0.9f, kChoiceHeight},
-                                   kLowerScreen, crc(string.c_str()), kItemColour));
+                                   {0.05f, kChoiceTop + kChoiceStep * float(choice), 0.9f, kChoiceHeight}, kLowerScreen,
+                                   crc(string.c_str()), kItemColour));
     }
     hud.windows.push_back(Line(Menu::kHighlightName, Menu::kChoiceNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
                                kNoName, kHighlightColour));
     AddDifficultyScreen(crc, hud);
+    hud.pictures.push_back(PromptWords(crc));
     return hud;
 }
 
@@ -478,9 +545,8 @@ ChunkWriter LevelNamesBlock(NameCrcFn crc)
     for (uint32_t level = 0; level < kEntries; ++level)
         args.U32(level == GameManager::kStartLevel ? crc(kLevelNameString) : kNoName);
     const ChunkWriter array = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SampleLevelNames"), args.Build())});
-    return ResourceLibraryChunk(Library(kChunkParamBlockLibrary, {ParamBlockRecord(
-                                                                     HUDSaveSelect_Mid::kLevelNamesBlock,
-                                                                     "SampleLevelNames", array)}));
+    return ResourceLibraryChunk(Library(
+        kChunkParamBlockLibrary, {ParamBlockRecord(HUDSaveSelect_Mid::kLevelNamesBlock, "SampleLevelNames", array)}));
 }
 
 // ---- the pause screens in the level ---------------------------------------------
@@ -586,9 +652,9 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
     hud.windows.push_back(
         Line(YesNo::kQuestionWindowName, YesNo::kMainWindowName, {0.04f, 0.0f, 0.92f, 0.4f}, kLowerScreen, kNoName));
     // The text of a dialog that only tells something.
-    hud.windows.push_back(Hidden(Line(TextWindowComponent::kTextWindowName, kNoName, {0.04f, 0.0f, 0.92f, 0.6f},
-                                      kLowerScreen, kNoName),
-                                 kForeground));
+    hud.windows.push_back(
+        Hidden(Line(TextWindowComponent::kTextWindowName, kNoName, {0.04f, 0.0f, 0.92f, 0.6f}, kLowerScreen, kNoName),
+               kForeground));
     hud.strings.push_back({crc("PauseYes"), u"YES"});
     hud.strings.push_back({crc("PauseNo"), u"NO"});
     hud.windows.push_back(Line(YesNo::kYesWindowName, YesNo::kMainWindowName, {0.1f, 0.5f, 0.35f, 0.4f}, kLowerScreen,
@@ -611,26 +677,6 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
                   {BaseWindowComponent::kStyleHighlighted, kChosenAnswerColour}};
 }
 
-// A picture of one colour.
-Picture Solid(uint32_t name, uint32_t rgba)
-{
-    constexpr uint16_t kSide = 8;
-    Bytes texels(kSide * kSide * kBytesPerTexel, 0);
-    for (uint32_t y = 0; y < kSide; ++y)
-        for (uint32_t x = 0; x < kSide; ++x)
-            PutTexel(texels, kSide, x, y, rgba);
-    return {name, kSide, texels};
-}
-
-// A picture window of that texture, tinted by its colour.
-WindowDesc PictureBox(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t texture,
-                      Colour tint = kNoBackground)
-{
-    WindowDesc desc = Box(name, parent, rect, screen, tint);
-    desc.picture = texture;
-    return desc;
-}
-
 // ---- the settings the phone opens ---------------------------------------------------
 
 // A row's switch: lit when on, dark when off; the row's colour tints it
@@ -643,9 +689,9 @@ constexpr Colour kRowColour = {0.45f, 0.55f, 1.0f, 1.0f};
 void AddSettingsScreen(NameCrcFn crc, PackageHud& hud)
 {
     using Settings = HUDSettings3DS;
-    hud.windows.push_back(Hidden(
-        Box(Settings::kLowerRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.84f}, kLowerScreen, kScreenColour),
-        kScreenPriority));
+    hud.windows.push_back(
+        Hidden(Box(Settings::kLowerRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.84f}, kLowerScreen, kScreenColour),
+               kScreenPriority));
     hud.strings.push_back({crc("SettingsTitle"), u"SETTINGS"});
     hud.windows.push_back(Line(crc("SettingsTitleWindow"), Settings::kLowerRootName, {0.05f, 0.03f, 0.9f, 0.16f},
                                kLowerScreen, crc("SettingsTitle")));
@@ -664,17 +710,15 @@ void AddSettingsScreen(NameCrcFn crc, PackageHud& hud)
     }
     hud.pictures.push_back(Solid(Settings::kRowOnTexture, kSwitchOnTexel));
     hud.pictures.push_back(Solid(Settings::kRowOffTexture, kSwitchOffTexel));
-    WindowDesc upper = Hidden(Box(Settings::kUpperRootName, kNoName, {0.1f, 0.2f, 0.8f, 0.6f}, kUpperScreen,
-                                  kPanelColour),
-                              kScreenPriority);
+    WindowDesc upper = Hidden(
+        Box(Settings::kUpperRootName, kNoName, {0.1f, 0.2f, 0.8f, 0.6f}, kUpperScreen, kPanelColour), kScreenPriority);
     hud.windows.push_back(upper);
-    const std::vector<std::pair<const char*, std::u16string>> hints = {
-        {"SettingsHint0", u"LIT SWITCHES ARE ON"}, {"SettingsHint1", u"A: SWITCH   B: BACK"}};
+    const std::vector<std::pair<const char*, std::u16string>> hints = {{"SettingsHint0", u"LIT SWITCHES ARE ON"},
+                                                                       {"SettingsHint1", u"A: SWITCH   B: BACK"}};
     for (size_t i = 0; i < hints.size(); ++i) {
         hud.strings.push_back({crc(hints[i].first), hints[i].second});
         hud.windows.push_back(Line(crc((std::string(hints[i].first) + "Window").c_str()), Settings::kUpperRootName,
-                                   {0.05f, 0.15f + 0.4f * float(i), 0.9f, 0.3f}, kUpperScreen,
-                                   crc(hints[i].first)));
+                                   {0.05f, 0.15f + 0.4f * float(i), 0.9f, 0.3f}, kUpperScreen, crc(hints[i].first)));
     }
 }
 
@@ -724,8 +768,10 @@ const std::vector<Shop>& Shops()
          u"EXPERIENCE",
          {"ShopCombat", "ShopWebRush"},
          {u"COMBAT", u"WEB RUSH"},
-         {{{"ShopIconStrike", 0xD04040FFu,
-            {{"ShopStrike1", u"STRIKE I", u"HARDER BLOWS", 0, 0}, {"ShopStrike2", u"STRIKE II", u"HARDER STILL", 0, 1}}}},
+         {{{"ShopIconStrike",
+            0xD04040FFu,
+            {{"ShopStrike1", u"STRIKE I", u"HARDER BLOWS", 0, 0},
+             {"ShopStrike2", u"STRIKE II", u"HARDER STILL", 0, 1}}}},
           {{"ShopIconRush", 0x40A0E0FFu, {{"ShopRush1", u"RUSH I", u"LONGER WEB RUSH", 0, 0}}}}}},
         {Menu::kShopNames[Menu::CHOICE_WEBTECH],
          "UpgradeWebTech",
@@ -747,25 +793,22 @@ const std::vector<Shop>& Shops()
 void AddUpgradeMenu(NameCrcFn crc, PackageHud& hud)
 {
     using Menu = HUD_Mid_Upgrade;
-    hud.windows.push_back(
-        Hidden(Box(Menu::kRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.7f}, kLowerScreen, kScreenColour),
-               kScreenPriority));
+    hud.windows.push_back(Hidden(
+        Box(Menu::kRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.7f}, kLowerScreen, kScreenColour), kScreenPriority));
     hud.strings.push_back({crc("UpgradeMenuTitle"), u"UPGRADES"});
-    hud.windows.push_back(
-        Line(crc("UpgradeMenuTitleWindow"), Menu::kRootName, {0.05f, 0.05f, 0.9f, 0.22f}, kLowerScreen,
-             crc("UpgradeMenuTitle")));
+    hud.windows.push_back(Line(crc("UpgradeMenuTitleWindow"), Menu::kRootName, {0.05f, 0.05f, 0.9f, 0.22f},
+                               kLowerScreen, crc("UpgradeMenuTitle")));
     for (uint32_t choice = 0; choice < Menu::CHOICE_COUNT; ++choice) {
         const Shop& shop = Shops()[choice];
         hud.windows.push_back(Line(Menu::kChoiceNames[choice], Menu::kRootName,
-                                   {0.15f, 0.35f + 0.3f * float(choice), 0.8f, 0.24f}, kLowerScreen,
-                                   crc(shop.title), kItemColour));
-        hud.windows.push_back(Hidden(
-            Box(Menu::kBadgeNames[choice], Menu::kChoiceNames[choice], {0.9f, 0.25f, 0.06f, 0.5f}, kLowerScreen,
-                kBadgeColour),
-            kForeground));
+                                   {0.15f, 0.35f + 0.3f * float(choice), 0.8f, 0.24f}, kLowerScreen, crc(shop.title),
+                                   kItemColour));
+        hud.windows.push_back(Hidden(Box(Menu::kBadgeNames[choice], Menu::kChoiceNames[choice],
+                                         {0.9f, 0.25f, 0.06f, 0.5f}, kLowerScreen, kBadgeColour),
+                                     kForeground));
     }
-    hud.windows.push_back(Box(Menu::kHighlightName, Menu::kChoiceNames[0], {-0.12f, 0.15f, 0.07f, 0.7f},
-                              kLowerScreen, kHighlightColour));
+    hud.windows.push_back(
+        Box(Menu::kHighlightName, Menu::kChoiceNames[0], {-0.12f, 0.15f, 0.07f, 0.7f}, kLowerScreen, kHighlightColour));
     hud.strings.push_back({crc("UpgradeMenuHint"), u"A: OPEN   B: BACK"});
     hud.windows.push_back(Hidden(Line(Menu::kLowerName, kNoName, {0.06f, 0.78f, 0.88f, 0.14f}, kLowerScreen,
                                       crc("UpgradeMenuHint"), kScreenColour),
@@ -778,14 +821,13 @@ void AddUpgradeMenu(NameCrcFn crc, PackageHud& hud)
 void AddShopWindows(NameCrcFn crc, PackageHud& hud)
 {
     using Base = HUD_Mid_UpgradeBase;
-    hud.windows.push_back(Hidden(Box(Base::kLowerName, kNoName, {0.02f, 0.02f, 0.96f, 0.96f}, kLowerScreen,
-                                     kScreenColour),
-                                 kScreenPriority));
+    hud.windows.push_back(Hidden(
+        Box(Base::kLowerName, kNoName, {0.02f, 0.02f, 0.96f, 0.96f}, kLowerScreen, kScreenColour), kScreenPriority));
     const char16_t* const tabs[Base::kTypeCount] = {u"(L)", u"(R)"};
     for (uint32_t t = 0; t < Base::kTypeCount; ++t) {
-        hud.windows.push_back(PictureBox(Base::kTabNames[t], Base::kLowerName, {0.02f + 0.49f * float(t), 0.02f,
-                                                                                 0.47f, 0.14f},
-                                         kLowerScreen, crc("ShopTabUnselected")));
+        hud.windows.push_back(PictureBox(Base::kTabNames[t], Base::kLowerName,
+                                         {0.02f + 0.49f * float(t), 0.02f, 0.47f, 0.14f}, kLowerScreen,
+                                         crc("ShopTabUnselected")));
         const std::string label = "ShopTab" + std::to_string(t);
         hud.strings.push_back({crc(label.c_str()), tabs[t]});
         hud.windows.push_back(Line(crc((label + "Window").c_str()), Base::kTabNames[t], {0.1f, 0.1f, 0.8f, 0.8f},
@@ -800,8 +842,8 @@ void AddShopWindows(NameCrcFn crc, PackageHud& hud)
                                          kLowerScreen, crc("ShopFrame"), kItemColour));
         hud.windows.push_back(
             PictureBox(names[Base::CELL_ICON], frame, {0.06f, 0.1f, 0.3f, 0.5f}, kLowerScreen, kNoName));
-        hud.windows.push_back(Box(names[Base::CELL_COST_TAG], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen,
-                                  kNoBackground, false));
+        hud.windows.push_back(
+            Box(names[Base::CELL_COST_TAG], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen, kNoBackground, false));
         WindowDesc cost = Line(names[Base::CELL_COST_TEXT], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen, kNoName);
         cost.visible = false;
         hud.windows.push_back(cost);
@@ -810,11 +852,10 @@ void AddShopWindows(NameCrcFn crc, PackageHud& hud)
                                              {0.08f + 0.3f * float(pip), 0.68f, 0.22f, 0.22f}, kLowerScreen,
                                              crc("ShopPipEmpty")));
     }
+    hud.windows.push_back(Hidden(Box(Base::kRootName, kNoName, {0.04f, 0.05f, 0.92f, 0.9f}, kUpperScreen, kPanelColour),
+                                 kScreenPriority));
     hud.windows.push_back(
-        Hidden(Box(Base::kRootName, kNoName, {0.04f, 0.05f, 0.92f, 0.9f}, kUpperScreen, kPanelColour),
-               kScreenPriority));
-    hud.windows.push_back(PictureBox(Base::kTypeHeaderName, Base::kRootName, {0.03f, 0.03f, 0.1f, 0.16f},
-                                     kUpperScreen, kNoName));
+        PictureBox(Base::kTypeHeaderName, Base::kRootName, {0.03f, 0.03f, 0.1f, 0.16f}, kUpperScreen, kNoName));
     hud.windows.push_back(
         Line(Base::kTypeTitleName, Base::kRootName, {0.16f, 0.03f, 0.8f, 0.16f}, kUpperScreen, kNoName));
     hud.windows.push_back(PictureBox(Base::kDetailFrameName, Base::kRootName, {0.03f, 0.23f, 0.94f, 0.52f},
@@ -837,11 +878,13 @@ void AddShopWindows(NameCrcFn crc, PackageHud& hud)
     hud.strings.push_back({Base::kRefusalTitle, u"NOT YET"});
     hud.strings.push_back({HUD_Mid_UpgradeWebTech::kRefusalMessage, u"TOO FEW TECH POINTS"});
     hud.strings.push_back({HUD_Mid_UpgradeOrganic::kRefusalMessage, u"TOO LITTLE EXPERIENCE"});
-    const std::vector<std::pair<const char*, uint32_t>> pictures = {
-        {"ShopPipEmpty", kPipEmptyTexel},         {"ShopPipFilled", kPipFilledTexel},
-        {"ShopFrame", kFrameTexel},               {"ShopBlockedFrame", kBlockedFrameTexel},
-        {"ShopDetailFrame", kDetailFrameTexel},   {"ShopTabSelected", kTabSelectedTexel},
-        {"ShopTabUnselected", kTabUnselectedTexel}};
+    const std::vector<std::pair<const char*, uint32_t>> pictures = {{"ShopPipEmpty", kPipEmptyTexel},
+                                                                    {"ShopPipFilled", kPipFilledTexel},
+                                                                    {"ShopFrame", kFrameTexel},
+                                                                    {"ShopBlockedFrame", kBlockedFrameTexel},
+                                                                    {"ShopDetailFrame", kDetailFrameTexel},
+                                                                    {"ShopTabSelected", kTabSelectedTexel},
+                                                                    {"ShopTabUnselected", kTabUnselectedTexel}};
     for (const auto& [name, texel] : pictures)
         hud.pictures.push_back(Solid(crc(name), texel));
     for (const Shop& shop : Shops()) {
@@ -999,10 +1042,9 @@ Bytes StartupPackage(NameCrcFn crc, const char* baseName)
         GameObjChunk(LogicObject(crc, LegalControl::kObjectName, "LegalControl", "LegalControl"))};
     return WithData(
         [&](const std::vector<uint32_t>& offsets) {
-            std::vector<ChunkWriter> chunks = {
-                PackageHeaderChunk(StartupControl::kBootPackage, baseName,
-                                   "Sample ROM: the logo movies and the legal screens"),
-                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            std::vector<ChunkWriter> chunks = {PackageHeaderChunk(StartupControl::kBootPackage, baseName,
+                                                                  "Sample ROM: the logo movies and the legal screens"),
+                                               LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
             for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LegalImageBlock(crc));
@@ -1020,12 +1062,11 @@ Bytes FrontEndPackage(NameCrcFn crc)
         const char* objectName;
         const char* logicClass;
     };
-    const Screen screens[] = {
-        {FrontScreenKit::kControlName, "FrontEndControl", "FrontScreenControl_Mid"},
-        {FrontScreenKit::kStartScreenName, "FrontEndStart", "HUDStartScreen_Mid"},
-        {FrontScreenKit::kSaveSelectName, "FrontEndSaves", "HUDSaveSelect_Mid"},
-        {FrontScreenKit::kMainMenuName, "FrontEndMenu", "HUDMainMenu_Mid"},
-        {FrontScreenKit::kDifficultyName, "FrontEndDifficulty", "HUDDifficultySelection"}};
+    const Screen screens[] = {{FrontScreenKit::kControlName, "FrontEndControl", "FrontScreenControl_Mid"},
+                              {FrontScreenKit::kStartScreenName, "FrontEndStart", "HUDStartScreen_Mid"},
+                              {FrontScreenKit::kSaveSelectName, "FrontEndSaves", "HUDSaveSelect_Mid"},
+                              {FrontScreenKit::kMainMenuName, "FrontEndMenu", "HUDMainMenu_Mid"},
+                              {FrontScreenKit::kDifficultyName, "FrontEndDifficulty", "HUDDifficultySelection"}};
     std::vector<const char*> classes;
     std::vector<ChunkWriter> objects;
     for (const Screen& screen : screens) {
@@ -1037,10 +1078,10 @@ Bytes FrontEndPackage(NameCrcFn crc)
     }
     return WithData(
         [&](const std::vector<uint32_t>& offsets) {
-            std::vector<ChunkWriter> chunks = {
-                PackageHeaderChunk(samplegame::kFrontEndPackage, samplegame::kFrontEndPackageName,
-                                   "Sample ROM: the front end"),
-                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            std::vector<ChunkWriter> chunks = {PackageHeaderChunk(samplegame::kFrontEndPackage,
+                                                                  samplegame::kFrontEndPackageName,
+                                                                  "Sample ROM: the front end"),
+                                               LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
             for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LevelNamesBlock(crc));
@@ -1085,10 +1126,10 @@ PauseScreens PauseMenu(NameCrcFn crc)
     pause.objects.push_back(quit);
     pause.objects.push_back(phone);
     pause.objects.push_back(control);
-    pause.classes = {"HUDWindowManager",       "BaseWindowComponentObj", "UpgradeManager",
-                     "ResumeGame",             "HUDSettings3DS",         "HUD_Mid_Upgrade",
-                     "HUD_Mid_UpgradeOrganic", "HUD_Mid_UpgradeWebTech", "ReturnToFrontScreen",
-                     "Smartphone",             "PauseMenuControl"};
+    pause.classes = {
+        "HUDWindowManager", "BaseWindowComponentObj", "UpgradeManager",         "ResumeGame",          "HUDSettings3DS",
+        "HUD_Mid_Upgrade",  "HUD_Mid_UpgradeOrganic", "HUD_Mid_UpgradeWebTech", "ReturnToFrontScreen", "Smartphone",
+        "PauseMenuControl"};
     return pause;
 }
 
