@@ -6,7 +6,8 @@
 // difficulty, the main menu and its story start, and the level with the
 // hero in it, the front end gone. The trace tells what changed, never
 // when; the frames dumped along the way show legal page 2 and the title's
-// prompt lit at half a second and dark at a second and a half.
+// prompt, box and words, lit at half a second and dark at a second and a
+// half.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,9 @@ constexpr uint32_t kLetterPixels = 300;
 constexpr uint32_t kPromptPixels = 3000;
 // With the box hidden only the letters' blended edges come near its grey.
 constexpr uint32_t kPromptGoneBelow = kPromptPixels / 10;
+// The prompt's words: some hundreds of white pixels while it is lit, none
+// while it is dark (they blink with the box).
+constexpr uint32_t kPromptLetterPixels = 150;
 constexpr uint8_t kLetterAtLeast = 200;
 // The prompt's box: grey, blue a little above red and green.
 constexpr uint8_t kPromptLow = 40, kPromptHigh = 100;
@@ -260,8 +264,8 @@ bool Letter(const uint8_t* c)
 
 bool PromptGrey(const uint8_t* c)
 {
-    return c[0] >= kPromptLow && c[0] <= kPromptHigh && c[1] >= kPromptLow && c[1] <= kPromptHigh &&
-           c[2] > c[0] && c[2] <= kPromptHigh;
+    return c[0] >= kPromptLow && c[0] <= kPromptHigh && c[1] >= kPromptLow && c[1] <= kPromptHigh && c[2] > c[0] &&
+           c[2] <= kPromptHigh;
 }
 
 TEST_F(SampleFrontEndTest, TheLegalPagesTheTitleAndTheMenusLeadIntoTheLevel)
@@ -281,6 +285,8 @@ TEST_F(SampleFrontEndTest, TheLegalPagesTheTitleAndTheMenusLeadIntoTheLevel)
     const PngPicture dark = Dump(mWatch.DarkAt(), "lower");
     EXPECT_GE(Count(lit, PromptGrey), kPromptPixels);
     EXPECT_LT(Count(dark, PromptGrey), kPromptGoneBelow);
+    EXPECT_GE(Count(lit, Letter), kPromptLetterPixels);
+    EXPECT_EQ(Count(dark, Letter), 0u);
     EXPECT_GE(Count(Dump(mWatch.LitAt(), "upper"), Lit), kLegalPixels);
 }
 

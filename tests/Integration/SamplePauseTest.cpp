@@ -78,7 +78,7 @@ constexpr uint32_t kPanelPixels = 5000;
 constexpr uint8_t kPanelBlueAtLeast = 60, kPanelRedAtMost = 60;
 // Rows of a screen's picture: the lower screen's QUIT entry, the upper
 // screen's title line of the pause ("GAME PAUSED").
-constexpr uint32_t kQuitEntryTop = 146, kQuitEntryBottom = 189;
+constexpr uint32_t kQuitEntryTop = 176, kQuitEntryBottom = 204;
 constexpr uint32_t kPauseTitleTop = 82, kPauseTitleBottom = 115;
 
 const BaseObject* LogicNamed(uint32_t name)

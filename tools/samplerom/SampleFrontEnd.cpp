@@ -1,5 +1,6 @@
 #include "SampleFrontEnd.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
@@ -9,12 +10,15 @@
 #include <vector>
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/BaseGameplay/Control/ReturnToFrontScreen.h"
 #include "Gamelogic/BaseGameplay/Objects/Computer.h"
 #include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
+#include "Gamelogic/Common/HUD/HUDSettings3DS.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
+#include "Gamelogic/Common/HUD/TextWindowComponent.h"
 #include "Gamelogic/Common/HUD/YesNoWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
@@ -23,6 +27,9 @@
 #include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUD_Mid_Upgrade.h"
+#include "Gamelogic/FrontScreen/HUD/HUD_Mid_UpgradeOrganic.h"
+#include "Gamelogic/FrontScreen/HUD/HUD_Mid_UpgradeWebTech.h"
 #include "Gamelogic/FrontScreen/Manager/FrontScreenControl_Mid.h"
 #include "Gamelogic/Legal/Control/LegalControl.h"
 #include "Gamelogic/Legal/HUD/LegalScreen.h"
@@ -150,8 +157,8 @@ ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDe
     window.priority = desc.priority;
     window.screen = desc.screen;
     const bool background = desc.background[3] > 0.0f;
-    window.options = (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) |
-                     (background ? kBackground : 0u);
+    window.options =
+        (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) | (background ? kBackground : 0u);
     // A window's colour tints its picture: without a background it stays
     // white.
     if (background)
@@ -254,8 +261,8 @@ ChunkWriter CodeLibrary(NameCrcFn crc, const std::vector<const char*>& classes)
 WindowDesc Box(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, Colour background,
                bool visible = true)
 {
-    return {name,          parent, {rect[0], rect[1], rect[2], rect[3]}, screen, visible, background, kForeground,
-            false,         kNoName, kNoName};
+    return {name,    parent, {rect[0], rect[1], rect[2], rect[3]}, screen, visible, background, kForeground, false,
+            kNoName, kNoName};
 }
 
 WindowDesc Line(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t string,
@@ -271,6 +278,26 @@ WindowDesc Backdrop(uint32_t name, uint8_t screen, Colour colour)
 {
     WindowDesc desc = Box(name, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, screen, colour, false);
     desc.priority = kBackdrop;
+    return desc;
+}
+
+// A picture of one colour.
+Picture Solid(uint32_t name, uint32_t rgba)
+{
+    constexpr uint16_t kSide = 8;
+    Bytes texels(kSide * kSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            PutTexel(texels, kSide, x, y, rgba);
+    return {name, kSide, texels};
+}
+
+// A picture window of that texture, tinted by its colour.
+WindowDesc PictureBox(uint32_t name, uint32_t parent, std::array<float, 4> rect, uint8_t screen, uint32_t texture,
+                      Colour tint = kNoBackground)
+{
+    WindowDesc desc = Box(name, parent, rect, screen, tint);
+    desc.picture = texture;
     return desc;
 }
 
@@ -302,30 +329,28 @@ PackageHud LegalHud(NameCrcFn crc)
     const uint32_t root = LegalScreen::kLegalRootName;
     PackageHud hud;
     hud.prefix = "Legal";
-    const std::vector<std::pair<const char*, std::u16string>> lines = {
-        {"LegalPage1Line1", u"SAMPLE GAME"},
-        {"LegalPage1Line2", u"A DEMO OF THE ENGINE"},
-        {"LegalPage2Line1", u"NO ORIGINAL DATA"},
-        {"LegalPage2Line2", u"ALL PICTURES GENERATED"},
-        {"LegalLoadingLine", u"LOADING"}};
+    const std::vector<std::pair<const char*, std::u16string>> lines = {{"LegalPage1Line1", u"SAMPLE GAME"},
+                                                                       {"LegalPage1Line2", u"A DEMO OF THE ENGINE"},
+                                                                       {"LegalPage2Line1", u"NO ORIGINAL DATA"},
+                                                                       {"LegalPage2Line2", u"ALL PICTURES GENERATED"},
+                                                                       {"LegalLoadingLine", u"LOADING"}};
     for (const auto& [name, text] : lines)
         hud.strings.push_back({crc(name), text});
     hud.strings.push_back({LegalScreen::kTextString, u"PLEASE WAIT"});
-    hud.windows = {
-        Backdrop(root, kUpperScreen, kLegalColour),
-        Box(LegalScreen::kPage1Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground),
-        Line(crc("LegalPage1Line1Window"), LegalScreen::kPage1Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage1Line1")),
-        Line(crc("LegalPage1Line2Window"), LegalScreen::kPage1Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage1Line2")),
-        Box(LegalScreen::kPage2Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground, false),
-        Line(crc("LegalPage2Line1Window"), LegalScreen::kPage2Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage2Line1")),
-        Line(crc("LegalPage2Line2Window"), LegalScreen::kPage2Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
-             crc("LegalPage2Line2")),
-        Line(LegalScreen::kTextName, root, {0.1f, 0.75f, 0.6f, 0.12f}, kUpperScreen, kNoName),
-        Line(LegalControl::kLoadingWindowName, kNoName, {0.3f, 0.85f, 0.5f, 0.1f}, kLowerScreen,
-             crc("LegalLoadingLine"))};
+    hud.windows = {Backdrop(root, kUpperScreen, kLegalColour),
+                   Box(LegalScreen::kPage1Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground),
+                   Line(crc("LegalPage1Line1Window"), LegalScreen::kPage1Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage1Line1")),
+                   Line(crc("LegalPage1Line2Window"), LegalScreen::kPage1Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage1Line2")),
+                   Box(LegalScreen::kPage2Name, root, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground, false),
+                   Line(crc("LegalPage2Line1Window"), LegalScreen::kPage2Name, {0.1f, 0.2f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage2Line1")),
+                   Line(crc("LegalPage2Line2Window"), LegalScreen::kPage2Name, {0.1f, 0.4f, 0.8f, 0.12f}, kUpperScreen,
+                        crc("LegalPage2Line2")),
+                   Line(LegalScreen::kTextName, root, {0.1f, 0.75f, 0.6f, 0.12f}, kUpperScreen, kNoName),
+                   Line(LegalControl::kLoadingWindowName, kNoName, {0.3f, 0.85f, 0.5f, 0.1f}, kLowerScreen,
+                        crc("LegalLoadingLine"))};
     WindowDesc image = Box(LegalScreen::kImageName, root, {0.8f, 0.7f, 0.1f, 0.16f}, kUpperScreen, kNoBackground);
     image.picture = crc(kImageFrames[0]);
     hud.windows.push_back(image);
@@ -407,6 +432,57 @@ void AddDifficultyScreen(NameCrcFn crc, PackageHud& hud)
                                kLowerScreen, kNoName, kHighlightColour));
 }
 
+// The title's prompt: a grey box on the lower screen with the words over
+// it drawn as a picture, which fades with the box as the prompt blinks.
+constexpr std::array<float, 4> kPromptRect = {0.2f, 0.45f, 0.6f, 0.15f};
+constexpr const char16_t* kPromptWords = u"PRESS START";
+// Each of a letter's dots is a square of texels, and a texel a pixel of the
+// lower screen, as the font's letters are drawn twice their size.
+constexpr uint16_t kWordsSide = 256;
+constexpr uint32_t kWordsDot = 2;
+// Dots between two letters' left edges.
+constexpr uint32_t kWordsAdvance = kLetterWidth + 1;
+// The picture's width on the lower screen (its height the same).
+constexpr float kWordsWidth = kWordsSide;
+constexpr float kLowerWidth = 320.0f, kLowerHeight = 240.0f;
+constexpr uint32_t kWordsTexel = 0xFFFFFFFFu;
+
+void PutDot(Bytes& texels, uint32_t left, uint32_t top)
+{
+    for (uint32_t y = 0; y < kWordsDot; ++y)
+        for (uint32_t x = 0; x < kWordsDot; ++x)
+            PutTexel(texels, kWordsSide, left + x, top + y, kWordsTexel);
+}
+
+Picture PromptWords(NameCrcFn crc)
+{
+    const std::u16string words = kPromptWords;
+    const uint32_t width = (uint32_t(words.size()) * kWordsAdvance - 1) * kWordsDot;
+    const uint32_t left = (kWordsSide - width) / 2, top = (kWordsSide - kLetterHeight * kWordsDot) / 2;
+    Bytes texels(kWordsSide * kWordsSide * kBytesPerTexel, 0);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == u' ')
+            continue;
+        const Letter* letter =
+            std::find_if(std::begin(kLetters), std::end(kLetters), [&](const Letter& l) { return l.code == words[i]; });
+        for (uint32_t y = 0; y < kLetterHeight; ++y)
+            for (uint32_t x = 0; x < kLetterWidth; ++x)
+                if (letter != std::end(kLetters) && letter->rows[y][x] == '#')
+                    PutDot(texels, left + (uint32_t(i) * kWordsAdvance + x) * kWordsDot, top + y * kWordsDot);
+    }
+    return {crc("FrontEndPromptWords"), kWordsSide, texels};
+}
+
+// Square on the screen and centred on the box: the words keep their shape.
+WindowDesc PromptWordsWindow(NameCrcFn crc)
+{
+    const float boxWidth = kPromptRect[2] * kLowerWidth, boxHeight = kPromptRect[3] * kLowerHeight;
+    const float width = kWordsWidth / boxWidth, height = kWordsWidth / boxHeight;
+    return PictureBox(crc("FrontEndPromptWordsWindow"), HUDStartScreen_Mid::kPromptName,
+                      {(1.0f - width) / 2.0f, (1.0f - height) / 2.0f, width, height}, kLowerScreen,
+                      crc("FrontEndPromptWords"));
+}
+
 PackageHud FrontEndHud(NameCrcFn crc)
 {
     using Menu = HUDMainMenu_Mid;
@@ -414,7 +490,6 @@ PackageHud FrontEndHud(NameCrcFn crc)
     PackageHud hud;
     hud.prefix = "FrontEnd";
     hud.strings = {{crc("FrontEndTitle"), u"SAMPLE GAME"},
-                   {crc("FrontEndPrompt"), u"PRESS START"},
                    {Saves::kEmptySlotString, u"EMPTY SLOT"},
                    {Saves::kUnnamedLevelString, u"A SAVED GAME"},
                    {crc(kLevelNameString), u"THE SAMPLE LEVEL"},
@@ -424,38 +499,37 @@ PackageHud FrontEndHud(NameCrcFn crc)
                    {crc("FrontEndChoice1"), u"OPTIONS"},
                    {crc("FrontEndChoice2"), u"EXTRAS"},
                    {crc("FrontEndChoice3"), u"VIGILANTE"}};
-    hud.windows = {
-        Backdrop(FrontScreenControl_Mid::kRootWindowName, kUpperScreen, kBackdropColour),
-        Backdrop(FrontScreenControl_Mid::kLowerBackdropWindowName, kLowerScreen, kLowerBackdropColour),
-        Line(HUDStartScreen_Mid::kTitleName, kNoName, {0.1f, 0.35f, 0.8f, 0.25f}, kUpperScreen, crc("FrontEndTitle"),
-             kTitleColour),
-        Line(HUDStartScreen_Mid::kPromptName, kNoName, {0.2f, 0.45f, 0.6f, 0.15f}, kLowerScreen,
-             crc("FrontEndPrompt"), kPromptColour),
-        Box(Saves::kUpperPanelName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kUpperScreen, kPanelColour, false),
-        Box(Saves::kLowerPanelName, kNoName, {0.05f, 0.6f, 0.9f, 0.3f}, kLowerScreen, kPanelColour, false),
-        Line(Saves::kButtonNames[0], Saves::kLowerPanelName, {0.05f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
-             crc("FrontEndCopy"), kItemColour),
-        Line(Saves::kButtonNames[1], Saves::kLowerPanelName, {0.55f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
-             crc("FrontEndDelete"), kItemColour),
-        Box(Menu::kMenuName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kPanelColour, false)};
+    hud.windows = {Backdrop(FrontScreenControl_Mid::kRootWindowName, kUpperScreen, kBackdropColour),
+                   Backdrop(FrontScreenControl_Mid::kLowerBackdropWindowName, kLowerScreen, kLowerBackdropColour),
+                   Line(HUDStartScreen_Mid::kTitleName, kNoName, {0.1f, 0.35f, 0.8f, 0.25f}, kUpperScreen,
+                        crc("FrontEndTitle"), kTitleColour),
+                   Box(HUDStartScreen_Mid::kPromptName, kNoName, kPromptRect, kLowerScreen, kPromptColour),
+                   PromptWordsWindow(crc),
+                   Box(Saves::kUpperPanelName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kUpperScreen, kPanelColour, false),
+                   Box(Saves::kLowerPanelName, kNoName, {0.05f, 0.6f, 0.9f, 0.3f}, kLowerScreen, kPanelColour, false),
+                   Line(Saves::kButtonNames[0], Saves::kLowerPanelName, {0.05f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
+                        crc("FrontEndCopy"), kItemColour),
+                   Line(Saves::kButtonNames[1], Saves::kLowerPanelName, {0.55f, 0.2f, 0.4f, 0.6f}, kLowerScreen,
+                        crc("FrontEndDelete"), kItemColour),
+                   Box(Menu::kMenuName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kPanelColour, false)};
     constexpr float kSlotTop = 0.1f, kSlotStep = 0.28f, kSlotHeight = 0.22f;
     for (uint32_t slot = 0; slot < Saves::kSlotCount; ++slot)
         hud.windows.push_back(Line(Saves::kSlotNames[slot], Saves::kUpperPanelName,
                                    {0.05f, kSlotTop + kSlotStep * float(slot), 0.9f, kSlotHeight}, kUpperScreen,
                                    Saves::kEmptySlotString, kItemColour));
-    hud.windows.push_back(
-        Line(Saves::kHighlightName, Saves::kSlotNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoName,
-             kHighlightColour));
+    hud.windows.push_back(Line(Saves::kHighlightName, Saves::kSlotNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen,
+                               kNoName, kHighlightColour));
     constexpr float kChoiceTop = 0.05f, kChoiceStep = 0.24f, kChoiceHeight = 0.2f;
     for (uint32_t choice = 0; choice < Menu::CHOICE_COUNT; ++choice) {
         const std::string string = "FrontEndChoice" + std::to_string(choice);
         hud.windows.push_back(Line(Menu::kChoiceNames[choice], Menu::kMenuName,
-                                   {0.05f, kChoiceTop + kChoiceStep * float(choice), 0.9f, kChoiceHeight},
-                                   kLowerScreen, crc(string.c_str()), kItemColour));
+                                   {0.05f, kChoiceTop + kChoiceStep * float(choice), 0.9f, kChoiceHeight}, kLowerScreen,
+                                   crc(string.c_str()), kItemColour));
     }
     hud.windows.push_back(Line(Menu::kHighlightName, Menu::kChoiceNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
                                kNoName, kHighlightColour));
     AddDifficultyScreen(crc, hud);
+    hud.pictures.push_back(PromptWords(crc));
     return hud;
 }
 
@@ -471,21 +545,25 @@ ChunkWriter LevelNamesBlock(NameCrcFn crc)
     for (uint32_t level = 0; level < kEntries; ++level)
         args.U32(level == GameManager::kStartLevel ? crc(kLevelNameString) : kNoName);
     const ChunkWriter array = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SampleLevelNames"), args.Build())});
-    return ResourceLibraryChunk(Library(kChunkParamBlockLibrary, {ParamBlockRecord(
-                                                                     HUDSaveSelect_Mid::kLevelNamesBlock,
-                                                                     "SampleLevelNames", array)}));
+    return ResourceLibraryChunk(Library(
+        kChunkParamBlockLibrary, {ParamBlockRecord(HUDSaveSelect_Mid::kLevelNamesBlock, "SampleLevelNames", array)}));
 }
 
 // ---- the pause screens in the level ---------------------------------------------
 
 constexpr Colour kDimColour = {0.0f, 0.0f, 0.0f, 0.7f};
+constexpr Colour kBadgeColour = {0.95f, 0.85f, 0.20f, 1.0f};
+// The screens the phone opens hide it.
+constexpr Colour kScreenColour = {0.10f, 0.15f, 0.40f, 1.0f};
 constexpr Colour kDialogColour = {0.30f, 0.10f, 0.35f, 0.95f};
 // The dialogs' answers: white, the chosen one orange (ARGB).
 constexpr uint32_t kAnswerColour = 0xFFFFFFFFu;
 constexpr uint32_t kChosenAnswerColour = 0xFFF0A030u;
 // Over the level's own HUD on the lower screen: the phone's dimming frame,
 // the phone, then the dialogs' dimming layer and frame.
-constexpr uint32_t kPhoneFramePriority = 2, kPhonePriority = 3, kDimPriority = 4, kDialogPriority = 5;
+// The screens the phone's entries open lie over the phone.
+constexpr uint32_t kPhoneFramePriority = 2, kPhonePriority = 3, kScreenPriority = 4, kDimPriority = 5,
+                   kDialogPriority = 6;
 
 struct PhoneEntry {
     const char* window;
@@ -499,7 +577,12 @@ struct PhoneEntry {
 
 constexpr PhoneEntry kPhoneEntries[] = {
     {"PauseContinueEntry", u"CONTINUE", "PauseContinue", "PauseContinueText", u"BACK TO THE GAME"},
+    {"PauseSettingsEntry", u"SETTINGS", "PauseSettings", "PauseSettingsText", u"CAMERA AND SUBTITLES"},
+    {"PauseUpgradesEntry", u"UPGRADES", "PauseUpgrades", "PauseUpgradesText", u"SPEND TECH POINTS"},
     {"PauseQuitEntry", u"QUIT", "PauseQuit", "PauseQuitText", u"TO THE MAIN MENU"}};
+// The entry whose badge tells that something can be bought.
+constexpr size_t kUpgradesEntry = 2;
+constexpr const char* kUpgradesBadge = "PauseUpgradesBadge";
 
 WindowDesc Hidden(WindowDesc desc, uint32_t priority)
 {
@@ -520,7 +603,7 @@ void AddPhone(NameCrcFn crc, PackageHud& hud)
     hud.strings.push_back({crc("PauseTitle"), u"PAUSE"});
     hud.windows.push_back(
         Line(crc("PauseTitleWindow"), root, {0.05f, 0.05f, 0.9f, 0.2f}, kLowerScreen, crc("PauseTitle")));
-    constexpr float kEntryTop = 0.32f, kEntryStep = 0.32f, kEntryHeight = 0.24f;
+    constexpr float kEntryTop = 0.28f, kEntryStep = 0.175f, kEntryHeight = 0.15f;
     for (size_t i = 0; i < std::size(kPhoneEntries); ++i) {
         const PhoneEntry& entry = kPhoneEntries[i];
         const std::string label = std::string(entry.window) + "Label";
@@ -530,6 +613,9 @@ void AddPhone(NameCrcFn crc, PackageHud& hud)
                                    {0.15f, kEntryTop + kEntryStep * float(i), 0.8f, kEntryHeight}, kLowerScreen,
                                    crc(label.c_str()), kItemColour));
     }
+    hud.windows.push_back(Hidden(Box(crc(kUpgradesBadge), crc(kPhoneEntries[kUpgradesEntry].window),
+                                     {0.9f, 0.25f, 0.06f, 0.5f}, kLowerScreen, kBadgeColour),
+                                 kForeground));
     // The cursor: a marker left of the current entry.
     hud.windows.push_back(Box(crc("PauseCursor"), crc(kPhoneEntries[0].window), {-0.12f, 0.15f, 0.07f, 0.7f},
                               kLowerScreen, kHighlightColour));
@@ -565,6 +651,10 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
         Box(YesNo::kMainWindowName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kNoBackground), kForeground));
     hud.windows.push_back(
         Line(YesNo::kQuestionWindowName, YesNo::kMainWindowName, {0.04f, 0.0f, 0.92f, 0.4f}, kLowerScreen, kNoName));
+    // The text of a dialog that only tells something.
+    hud.windows.push_back(
+        Hidden(Line(TextWindowComponent::kTextWindowName, kNoName, {0.04f, 0.0f, 0.92f, 0.6f}, kLowerScreen, kNoName),
+               kForeground));
     hud.strings.push_back({crc("PauseYes"), u"YES"});
     hud.strings.push_back({crc("PauseNo"), u"NO"});
     hud.windows.push_back(Line(YesNo::kYesWindowName, YesNo::kMainWindowName, {0.1f, 0.5f, 0.35f, 0.4f}, kLowerScreen,
@@ -587,13 +677,330 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
                   {BaseWindowComponent::kStyleHighlighted, kChosenAnswerColour}};
 }
 
+// ---- the settings the phone opens ---------------------------------------------------
+
+// A row's switch: lit when on, dark when off; the row's colour tints it
+// (blue, or red while the row is the current one).
+constexpr uint32_t kSwitchOnTexel = 0xF0F0F0FFu, kSwitchOffTexel = 0x383838FFu;
+constexpr Colour kRowColour = {0.45f, 0.55f, 1.0f, 1.0f};
+
+// Four rows on the lower screen, each a switch with its label; the upper
+// screen says how to use them.
+void AddSettingsScreen(NameCrcFn crc, PackageHud& hud)
+{
+    using Settings = HUDSettings3DS;
+    hud.windows.push_back(
+        Hidden(Box(Settings::kLowerRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.84f}, kLowerScreen, kScreenColour),
+               kScreenPriority));
+    hud.strings.push_back({crc("SettingsTitle"), u"SETTINGS"});
+    hud.windows.push_back(Line(crc("SettingsTitleWindow"), Settings::kLowerRootName, {0.05f, 0.03f, 0.9f, 0.16f},
+                               kLowerScreen, crc("SettingsTitle")));
+    const char16_t* const labels[HUDSETTINGS3DS_COUNT] = {u"INVERT X AXIS", u"INVERT Y AXIS", u"SUBTITLES",
+                                                          u"MESSAGE BOX"};
+    constexpr float kRowTop = 0.22f, kRowStep = 0.19f, kRowHeight = 0.16f;
+    for (uint32_t row = 0; row < HUDSETTINGS3DS_COUNT; ++row) {
+        const std::string label = "SettingsRow" + std::to_string(row);
+        hud.windows.push_back(PictureBox(Settings::kRowNames[row], Settings::kLowerRootName,
+                                         {0.04f, kRowTop + kRowStep * float(row), 0.12f, kRowHeight}, kLowerScreen,
+                                         Settings::kRowOffTexture, kRowColour));
+        hud.strings.push_back({crc(label.c_str()), labels[row]});
+        hud.windows.push_back(Line(crc((label + "Window").c_str()), Settings::kLowerRootName,
+                                   {0.2f, kRowTop + kRowStep * float(row), 0.78f, kRowHeight}, kLowerScreen,
+                                   crc(label.c_str())));
+    }
+    hud.pictures.push_back(Solid(Settings::kRowOnTexture, kSwitchOnTexel));
+    hud.pictures.push_back(Solid(Settings::kRowOffTexture, kSwitchOffTexel));
+    WindowDesc upper = Hidden(
+        Box(Settings::kUpperRootName, kNoName, {0.1f, 0.2f, 0.8f, 0.6f}, kUpperScreen, kPanelColour), kScreenPriority);
+    hud.windows.push_back(upper);
+    const std::vector<std::pair<const char*, std::u16string>> hints = {{"SettingsHint0", u"LIT SWITCHES ARE ON"},
+                                                                       {"SettingsHint1", u"A: SWITCH   B: BACK"}};
+    for (size_t i = 0; i < hints.size(); ++i) {
+        hud.strings.push_back({crc(hints[i].first), hints[i].second});
+        hud.windows.push_back(Line(crc((std::string(hints[i].first) + "Window").c_str()), Settings::kUpperRootName,
+                                   {0.05f, 0.15f + 0.4f * float(i), 0.9f, 0.3f}, kUpperScreen, crc(hints[i].first)));
+    }
+}
+
+// ---- the upgrade menu and its two shops ------------------------------------------------
+
+// The shops' pictures: pips, cell frames, tabs, upgrade icons (ARGB as
+// 0xRRGGBBAA texels).
+constexpr uint32_t kPipEmptyTexel = 0x404860FFu, kPipFilledTexel = 0x40E060FFu;
+constexpr uint32_t kFrameTexel = 0xFFFFFFFFu, kBlockedFrameTexel = 0x503030FFu, kDetailFrameTexel = 0x2A3468FFu;
+constexpr uint32_t kTabSelectedTexel = 0xE08830FFu, kTabUnselectedTexel = 0x404870FFu;
+
+struct ShopLevel {
+    const char* name;
+    const char16_t* nameText;
+    const char16_t* description;
+    // Web tech: its price; experience: unused.
+    uint32_t cost;
+    uint32_t upgradeId;
+};
+
+struct ShopUpgrade {
+    const char* icon;
+    uint32_t iconTexel;
+    std::vector<ShopLevel> levels;
+};
+
+struct Shop {
+    uint32_t objectName;
+    const char* objectLabel;
+    const char* logicClass;
+    const char* title;
+    const char16_t* titleText;
+    const char* typeNames[HUD_Mid_UpgradeBase::kTypeCount];
+    const char16_t* typeTexts[HUD_Mid_UpgradeBase::kTypeCount];
+    std::vector<ShopUpgrade> lists[HUD_Mid_UpgradeBase::kTypeCount];
+};
+
+// Web-tech upgrades not blocked for a new game have even numbers.
+const std::vector<Shop>& Shops()
+{
+    using Menu = HUD_Mid_Upgrade;
+    static const std::vector<Shop> shops = {
+        {Menu::kShopNames[Menu::CHOICE_ORGANIC],
+         "UpgradeExperience",
+         "HUD_Mid_UpgradeOrganic",
+         "ShopExperienceTitle",
+         u"EXPERIENCE",
+         {"ShopCombat", "ShopWebRush"},
+         {u"COMBAT", u"WEB RUSH"},
+         {{{"ShopIconStrike",
+            0xD04040FFu,
+            {{"ShopStrike1", u"STRIKE I", u"HARDER BLOWS", 0, 0},
+             {"ShopStrike2", u"STRIKE II", u"HARDER STILL", 0, 1}}}},
+          {{"ShopIconRush", 0x40A0E0FFu, {{"ShopRush1", u"RUSH I", u"LONGER WEB RUSH", 0, 0}}}}}},
+        {Menu::kShopNames[Menu::CHOICE_WEBTECH],
+         "UpgradeWebTech",
+         "HUD_Mid_UpgradeWebTech",
+         "ShopWebTechTitle",
+         u"WEB TECH",
+         {"ShopGadgets", "ShopSuit"},
+         {u"GADGETS", u"SUIT"},
+         {{{"ShopIconLine",
+            0x60E0A0FFu,
+            {{"ShopLine1", u"WEB LINE I", u"QUICKER LINES", 20, 0},
+             {"ShopLine2", u"WEB LINE II", u"QUICKER STILL", 30, 2},
+             {"ShopLine3", u"WEB LINE III", u"THE QUICKEST", 40, 4}}},
+           {"ShopIconSense", 0xE0E060FFu, {{"ShopSense1", u"SENSE I", u"SEE FOES FAR", 25, 6}}}},
+          {{"ShopIconArmour", 0xA060E0FFu, {{"ShopArmour1", u"ARMOUR I", u"FEWER HURTS", 35, 8}}}}}}};
+    return shops;
+}
+
+void AddUpgradeMenu(NameCrcFn crc, PackageHud& hud)
+{
+    using Menu = HUD_Mid_Upgrade;
+    hud.windows.push_back(Hidden(
+        Box(Menu::kRootName, kNoName, {0.06f, 0.08f, 0.88f, 0.7f}, kLowerScreen, kScreenColour), kScreenPriority));
+    hud.strings.push_back({crc("UpgradeMenuTitle"), u"UPGRADES"});
+    hud.windows.push_back(Line(crc("UpgradeMenuTitleWindow"), Menu::kRootName, {0.05f, 0.05f, 0.9f, 0.22f},
+                               kLowerScreen, crc("UpgradeMenuTitle")));
+    for (uint32_t choice = 0; choice < Menu::CHOICE_COUNT; ++choice) {
+        const Shop& shop = Shops()[choice];
+        hud.windows.push_back(Line(Menu::kChoiceNames[choice], Menu::kRootName,
+                                   {0.15f, 0.35f + 0.3f * float(choice), 0.8f, 0.24f}, kLowerScreen, crc(shop.title),
+                                   kItemColour));
+        hud.windows.push_back(Hidden(Box(Menu::kBadgeNames[choice], Menu::kChoiceNames[choice],
+                                         {0.9f, 0.25f, 0.06f, 0.5f}, kLowerScreen, kBadgeColour),
+                                     kForeground));
+    }
+    hud.windows.push_back(
+        Box(Menu::kHighlightName, Menu::kChoiceNames[0], {-0.12f, 0.15f, 0.07f, 0.7f}, kLowerScreen, kHighlightColour));
+    hud.strings.push_back({crc("UpgradeMenuHint"), u"A: OPEN   B: BACK"});
+    hud.windows.push_back(Hidden(Line(Menu::kLowerName, kNoName, {0.06f, 0.78f, 0.88f, 0.14f}, kLowerScreen,
+                                      crc("UpgradeMenuHint"), kScreenColour),
+                                 kScreenPriority));
+}
+
+// Both shops show their upgrades in the same windows: the grid with its
+// tabs on the lower screen, the selected upgrade's details and the funds
+// on the upper one.
+void AddShopWindows(NameCrcFn crc, PackageHud& hud)
+{
+    using Base = HUD_Mid_UpgradeBase;
+    hud.windows.push_back(Hidden(
+        Box(Base::kLowerName, kNoName, {0.02f, 0.02f, 0.96f, 0.96f}, kLowerScreen, kScreenColour), kScreenPriority));
+    const char16_t* const tabs[Base::kTypeCount] = {u"(L)", u"(R)"};
+    for (uint32_t t = 0; t < Base::kTypeCount; ++t) {
+        hud.windows.push_back(PictureBox(Base::kTabNames[t], Base::kLowerName,
+                                         {0.02f + 0.49f * float(t), 0.02f, 0.47f, 0.14f}, kLowerScreen,
+                                         crc("ShopTabUnselected")));
+        const std::string label = "ShopTab" + std::to_string(t);
+        hud.strings.push_back({crc(label.c_str()), tabs[t]});
+        hud.windows.push_back(Line(crc((label + "Window").c_str()), Base::kTabNames[t], {0.1f, 0.1f, 0.8f, 0.8f},
+                                   kLowerScreen, crc(label.c_str())));
+    }
+    for (uint32_t k = 0; k < Base::kCellCount; ++k) {
+        const uint32_t column = k / Base::kRows, row = k % Base::kRows;
+        const uint32_t* names = Base::kCellWindowNames[k];
+        const uint32_t frame = names[Base::CELL_FRAME];
+        hud.windows.push_back(PictureBox(frame, Base::kLowerName,
+                                         {0.03f + 0.32f * float(column), 0.2f + 0.265f * float(row), 0.3f, 0.245f},
+                                         kLowerScreen, crc("ShopFrame"), kItemColour));
+        hud.windows.push_back(
+            PictureBox(names[Base::CELL_ICON], frame, {0.06f, 0.1f, 0.3f, 0.5f}, kLowerScreen, kNoName));
+        hud.windows.push_back(
+            Box(names[Base::CELL_COST_TAG], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen, kNoBackground, false));
+        WindowDesc cost = Line(names[Base::CELL_COST_TEXT], frame, {0.4f, 0.05f, 0.56f, 0.5f}, kLowerScreen, kNoName);
+        cost.visible = false;
+        hud.windows.push_back(cost);
+        for (uint32_t pip = 0; pip < Base::kMaxLevels; ++pip)
+            hud.windows.push_back(PictureBox(names[Base::CELL_PIP_1 + pip], frame,
+                                             {0.08f + 0.3f * float(pip), 0.68f, 0.22f, 0.22f}, kLowerScreen,
+                                             crc("ShopPipEmpty")));
+    }
+    hud.windows.push_back(Hidden(Box(Base::kRootName, kNoName, {0.04f, 0.05f, 0.92f, 0.9f}, kUpperScreen, kPanelColour),
+                                 kScreenPriority));
+    hud.windows.push_back(
+        PictureBox(Base::kTypeHeaderName, Base::kRootName, {0.03f, 0.03f, 0.1f, 0.16f}, kUpperScreen, kNoName));
+    hud.windows.push_back(
+        Line(Base::kTypeTitleName, Base::kRootName, {0.16f, 0.03f, 0.8f, 0.16f}, kUpperScreen, kNoName));
+    hud.windows.push_back(PictureBox(Base::kDetailFrameName, Base::kRootName, {0.03f, 0.23f, 0.94f, 0.52f},
+                                     kUpperScreen, crc("ShopDetailFrame")));
+    hud.windows.push_back(
+        PictureBox(Base::kPictureName, Base::kDetailFrameName, {0.03f, 0.1f, 0.2f, 0.6f}, kUpperScreen, kNoName));
+    hud.windows.push_back(
+        Line(Base::kNameTextName, Base::kDetailFrameName, {0.27f, 0.08f, 0.7f, 0.3f}, kUpperScreen, kNoName));
+    hud.windows.push_back(
+        Line(Base::kDescriptionName, Base::kDetailFrameName, {0.27f, 0.5f, 0.7f, 0.3f}, kUpperScreen, kNoName));
+    hud.windows.push_back(PictureBox(Base::kSecondDetailFrameName, Base::kRootName, {0.03f, 0.79f, 0.94f, 0.17f},
+                                     kUpperScreen, crc("ShopDetailFrame")));
+    hud.windows.push_back(
+        Line(Base::kFundsName, Base::kSecondDetailFrameName, {0.04f, 0.1f, 0.92f, 0.8f}, kUpperScreen, kNoName));
+    hud.strings.push_back({Base::kLoadingString, u"LOADING"});
+    const std::u16string name(1, HUDTxtChars::kPlaceStringHandle), number(1, HUDTxtChars::kPlaceInt);
+    hud.strings.push_back({Base::kTypeTitleFormat, name + u": " + name});
+    hud.strings.push_back({Base::kFundsFormat, u"POINTS: " + number});
+    hud.strings.push_back({Base::kCostFormat, number});
+    hud.strings.push_back({Base::kRefusalTitle, u"NOT YET"});
+    hud.strings.push_back({HUD_Mid_UpgradeWebTech::kRefusalMessage, u"TOO FEW TECH POINTS"});
+    hud.strings.push_back({HUD_Mid_UpgradeOrganic::kRefusalMessage, u"TOO LITTLE EXPERIENCE"});
+    const std::vector<std::pair<const char*, uint32_t>> pictures = {{"ShopPipEmpty", kPipEmptyTexel},
+                                                                    {"ShopPipFilled", kPipFilledTexel},
+                                                                    {"ShopFrame", kFrameTexel},
+                                                                    {"ShopBlockedFrame", kBlockedFrameTexel},
+                                                                    {"ShopDetailFrame", kDetailFrameTexel},
+                                                                    {"ShopTabSelected", kTabSelectedTexel},
+                                                                    {"ShopTabUnselected", kTabUnselectedTexel}};
+    for (const auto& [name, texel] : pictures)
+        hud.pictures.push_back(Solid(crc(name), texel));
+    for (const Shop& shop : Shops()) {
+        hud.strings.push_back({crc(shop.title), shop.titleText});
+        for (uint32_t t = 0; t < Base::kTypeCount; ++t) {
+            hud.strings.push_back({crc(shop.typeNames[t]), shop.typeTexts[t]});
+            for (const ShopUpgrade& upgrade : shop.lists[t]) {
+                hud.pictures.push_back(Solid(crc(upgrade.icon), upgrade.iconTexel));
+                for (const ShopLevel& level : upgrade.levels) {
+                    hud.strings.push_back({crc(level.name), level.nameText});
+                    hud.strings.push_back({crc((std::string(level.name) + "Text").c_str()), level.description});
+                }
+            }
+        }
+    }
+}
+
 PackageHud PauseHud(NameCrcFn crc)
 {
     PackageHud hud;
     hud.prefix = "Pause";
     AddPhone(crc, hud);
+    AddSettingsScreen(crc, hud);
+    AddUpgradeMenu(crc, hud);
+    AddShopWindows(crc, hud);
     AddDialogs(crc, hud);
     return hud;
+}
+
+// A block array of argument records: its offset patched to the records,
+// which follow the record's own fields.
+struct PendingArray {
+    uint32_t at;
+    std::vector<Bytes> elements;
+};
+
+void BeginArray(ArgsRecordWriter& args, PendingArray& array)
+{
+    array.at = args.Pos();
+    args.U16(0).U16(uint16_t(array.elements.size()));
+}
+
+// The array's elements share one stride: the shorter records are padded
+// with zeros to the longest, their size words saying so.
+void EndArray(ArgsRecordWriter& args, const PendingArray& array)
+{
+    size_t longest = 0;
+    for (const Bytes& element : array.elements)
+        longest = std::max(longest, element.size());
+    args.PatchU16(array.at, uint16_t(args.Pos() - array.at));
+    for (Bytes element : array.elements) {
+        element.resize(longest, 0);
+        const auto size = static_cast<uint32_t>(longest);
+        for (uint32_t i = 0; i < sizeof(size); ++i)
+            element[i] = uint8_t(size >> (8 * i));
+        args.Raw(element);
+    }
+}
+
+// One shop's list element: its icon, then its levels (name, description,
+// picture, then the price and the upgrade's number, or the number alone).
+Bytes UpgradeElement(NameCrcFn crc, const ShopUpgrade& upgrade, bool priced)
+{
+    ArgsRecordWriter element(crc("UpgradeElementArgs"));
+    element.U32(crc(upgrade.icon));
+    PendingArray levels;
+    for (const ShopLevel& level : upgrade.levels) {
+        ArgsRecordWriter record(crc("UpgradeLevelArgs"));
+        record.U32(crc(level.name)).U32(crc((std::string(level.name) + "Text").c_str())).U32(crc(upgrade.icon));
+        if (priced)
+            record.U32(level.cost);
+        record.U32(level.upgradeId);
+        levels.elements.push_back(record.Build());
+    }
+    BeginArray(element, levels);
+    EndArray(element, levels);
+    return element.Build();
+}
+
+// The shops' arguments: the pictures both read, then the web-tech shop's
+// names, title, headers and lists, or the experience shop's lists, names,
+// title and headers.
+Bytes ShopArgs(NameCrcFn crc, const Shop& shop)
+{
+    using Base = HUD_Mid_UpgradeBase;
+    const bool priced = shop.objectName == HUD_Mid_Upgrade::kShopNames[HUD_Mid_Upgrade::CHOICE_WEBTECH];
+    ArgsRecordWriter args(crc("UpgradeShopArgs"));
+    for (const char* picture : {"ShopPipEmpty", "ShopPipFilled", "ShopBlockedFrame", "ShopFrame", "ShopDetailFrame",
+                                "ShopTabSelected", "ShopTabUnselected"})
+        args.U32(crc(picture));
+    PendingArray lists[Base::kTypeCount];
+    for (uint32_t t = 0; t < Base::kTypeCount; ++t)
+        for (const ShopUpgrade& upgrade : shop.lists[t])
+            lists[t].elements.push_back(UpgradeElement(crc, upgrade, priced));
+    const auto names = [&] {
+        for (const char* name : shop.typeNames)
+            args.U32(crc(name));
+    };
+    const auto titleAndHeaders = [&] {
+        args.U32(crc(shop.title));
+        for (uint32_t t = 0; t < Base::kTypeCount; ++t)
+            args.U32(crc(shop.lists[t].front().icon));
+    };
+    if (priced) {
+        names();
+        titleAndHeaders();
+    }
+    for (PendingArray& list : lists)
+        BeginArray(args, list);
+    if (!priced) {
+        names();
+        titleAndHeaders();
+    }
+    for (const PendingArray& list : lists)
+        EndArray(args, list);
+    return args.Build();
 }
 
 // The phone's arguments: its panel, its entries (each its window, the
@@ -614,7 +1021,7 @@ Bytes PhoneArgs(NameCrcFn crc)
         args.Raw(ArgsRecordWriter(crc("SmartphoneEntryArgs"))
                      .U32(crc(entry.window))
                      .U32(crc(entry.target))
-                     .U32(kNoName)
+                     .U32(&entry == &kPhoneEntries[kUpgradesEntry] ? crc(kUpgradesBadge) : kNoName)
                      .U32(crc(entry.description))
                      .U32(kNoName)
                      .Build());
@@ -635,10 +1042,9 @@ Bytes StartupPackage(NameCrcFn crc, const char* baseName)
         GameObjChunk(LogicObject(crc, LegalControl::kObjectName, "LegalControl", "LegalControl"))};
     return WithData(
         [&](const std::vector<uint32_t>& offsets) {
-            std::vector<ChunkWriter> chunks = {
-                PackageHeaderChunk(StartupControl::kBootPackage, baseName,
-                                   "Sample ROM: the logo movies and the legal screens"),
-                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            std::vector<ChunkWriter> chunks = {PackageHeaderChunk(StartupControl::kBootPackage, baseName,
+                                                                  "Sample ROM: the logo movies and the legal screens"),
+                                               LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
             for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LegalImageBlock(crc));
@@ -656,12 +1062,11 @@ Bytes FrontEndPackage(NameCrcFn crc)
         const char* objectName;
         const char* logicClass;
     };
-    const Screen screens[] = {
-        {FrontScreenKit::kControlName, "FrontEndControl", "FrontScreenControl_Mid"},
-        {FrontScreenKit::kStartScreenName, "FrontEndStart", "HUDStartScreen_Mid"},
-        {FrontScreenKit::kSaveSelectName, "FrontEndSaves", "HUDSaveSelect_Mid"},
-        {FrontScreenKit::kMainMenuName, "FrontEndMenu", "HUDMainMenu_Mid"},
-        {FrontScreenKit::kDifficultyName, "FrontEndDifficulty", "HUDDifficultySelection"}};
+    const Screen screens[] = {{FrontScreenKit::kControlName, "FrontEndControl", "FrontScreenControl_Mid"},
+                              {FrontScreenKit::kStartScreenName, "FrontEndStart", "HUDStartScreen_Mid"},
+                              {FrontScreenKit::kSaveSelectName, "FrontEndSaves", "HUDSaveSelect_Mid"},
+                              {FrontScreenKit::kMainMenuName, "FrontEndMenu", "HUDMainMenu_Mid"},
+                              {FrontScreenKit::kDifficultyName, "FrontEndDifficulty", "HUDDifficultySelection"}};
     std::vector<const char*> classes;
     std::vector<ChunkWriter> objects;
     for (const Screen& screen : screens) {
@@ -673,10 +1078,10 @@ Bytes FrontEndPackage(NameCrcFn crc)
     }
     return WithData(
         [&](const std::vector<uint32_t>& offsets) {
-            std::vector<ChunkWriter> chunks = {
-                PackageHeaderChunk(samplegame::kFrontEndPackage, samplegame::kFrontEndPackageName,
-                                   "Sample ROM: the front end"),
-                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            std::vector<ChunkWriter> chunks = {PackageHeaderChunk(samplegame::kFrontEndPackage,
+                                                                  samplegame::kFrontEndPackageName,
+                                                                  "Sample ROM: the front end"),
+                                               LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
             for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LevelNamesBlock(crc));
@@ -703,14 +1108,28 @@ PauseScreens PauseMenu(NameCrcFn crc)
         quit.nameCrc, ArgsRecordWriter(crc("ReturnToFrontScreenArgs")).U32(crc("PauseQuitNoteWindow")).Build());
     GameObjRecord phone = LogicObject(crc, Smartphone::kObjectName, "PausePhone", "Smartphone");
     phone.logic->paramBlock = ParamBlockChunk(phone.nameCrc, PhoneArgs(crc));
+    // Nobody is told of upgrades that stop being blocked.
+    GameObjRecord upgrades = LogicObject(crc, crc("PauseUpgradeManager"), "PauseUpgradeManager", "UpgradeManager");
+    upgrades.logic->paramBlock =
+        ParamBlockChunk(upgrades.nameCrc, ArgsRecordWriter(crc("UpgradeManagerArgs")).U32(kNoName).Build());
     pause.objects = {LogicObject(crc, crc("PauseDialogs"), "PauseDialogs", "HUDWindowManager"),
                      LogicObject(crc, BaseWindowComponentObj::kTemplateName, "PauseDialog", "BaseWindowComponentObj"),
+                     upgrades,
                      LogicObject(crc, crc("PauseContinue"), "PauseContinue", "ResumeGame"),
-                     quit,
-                     phone,
-                     control};
-    pause.classes = {"HUDWindowManager", "BaseWindowComponentObj", "ResumeGame", "ReturnToFrontScreen",
-                     "Smartphone",       "PauseMenuControl"};
+                     LogicObject(crc, crc("PauseSettings"), "PauseSettings", "HUDSettings3DS"),
+                     LogicObject(crc, crc("PauseUpgrades"), "PauseUpgrades", "HUD_Mid_Upgrade")};
+    for (const Shop& shop : Shops()) {
+        GameObjRecord object = LogicObject(crc, shop.objectName, shop.objectLabel, shop.logicClass);
+        object.logic->paramBlock = ParamBlockChunk(object.nameCrc, ShopArgs(crc, shop));
+        pause.objects.push_back(object);
+    }
+    pause.objects.push_back(quit);
+    pause.objects.push_back(phone);
+    pause.objects.push_back(control);
+    pause.classes = {
+        "HUDWindowManager", "BaseWindowComponentObj", "UpgradeManager",         "ResumeGame",          "HUDSettings3DS",
+        "HUD_Mid_Upgrade",  "HUD_Mid_UpgradeOrganic", "HUD_Mid_UpgradeWebTech", "ReturnToFrontScreen", "Smartphone",
+        "PauseMenuControl"};
     return pause;
 }
 

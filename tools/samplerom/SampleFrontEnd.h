@@ -5,7 +5,8 @@
 // blinking prompt, the save select, the difficulty of a new game and the
 // main menu, with the windows, strings, font and pictures they show. The
 // level brings the pause screens: the phone START opens, its entries to
-// continue or to quit to the front end, and the dialog that asks first.
+// continue, to the settings, to the upgrade menu with its two shops, or to
+// quit to the front end, and the dialogs that ask first or refuse.
 #pragma once
 
 #include <cstdint>
