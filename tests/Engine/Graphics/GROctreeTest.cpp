@@ -77,6 +77,10 @@ OctreeDesc Good()
 
 class GROctreeTest : public RZModelTestT<DeviceMemoryTest> {
 protected:
+    // The resource manager's pools and the octree's own records outgrow the
+    // fixture's default heap.
+    unsigned HeapBytes() const override { return 0x800000; }
+
     void SetUp() override
     {
         RZModelTestT<DeviceMemoryTest>::SetUp();
