@@ -28,6 +28,7 @@
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "HeroTraceTest.h"
@@ -57,6 +58,7 @@ struct ThugState {
 struct Snapshot {
     int64_t frame = 0;
     BUVector3 hero;
+    uint32_t heroModule = herotrace::kNoModule;
     ThugState thugs[kThugCount];
 };
 
@@ -134,8 +136,11 @@ inline Snapshot TakeSnapshot(int64_t frame)
 {
     Snapshot snapshot;
     snapshot.frame = frame;
-    if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero))
+    if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero)) {
         snapshot.hero = hero->worldMatrix.GetRow(3);
+        if (hero->logicInstances != nullptr)
+            snapshot.heroModule = static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    }
     for (uint32_t i = 0; i < kThugCount; ++i) {
         ThugState& state = snapshot.thugs[i];
         const GOGameObj* object = Object(kThugNames[i]);
@@ -247,6 +252,28 @@ inline void ExpectInTurn(const std::vector<Snapshot>& snapshots, const std::stri
     }
     for (uint32_t i = 0; i < kThugCount; ++i)
         EXPECT_TRUE(launched[i]) << kThugNames[i] << "\n" << trace;
+}
+
+// He fights back from the frame given: his combat module plays his moves,
+// and each thug's health only falls under his punches until it is gone.
+inline void ExpectBeatenDown(const std::vector<Snapshot>& snapshots, int64_t from, const std::string& trace)
+{
+    bool fought = false;
+    uint32_t health[kThugCount];
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        health[i] = uint32_t(samplehero::fight::kThugHealth);
+    for (const Snapshot& snapshot : snapshots) {
+        if (snapshot.frame < from)
+            continue;
+        fought = fought || snapshot.heroModule == VantorCombat::kModuleType;
+        for (uint32_t i = 0; i < kThugCount; ++i) {
+            EXPECT_LE(snapshot.thugs[i].health, health[i]) << kThugNames[i] << " frame " << snapshot.frame;
+            health[i] = snapshot.thugs[i].health;
+        }
+    }
+    EXPECT_TRUE(fought) << trace;
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        EXPECT_EQ(health[i], 0u) << kThugNames[i] << "\n" << trace;
 }
 
 } // namespace fighttrace

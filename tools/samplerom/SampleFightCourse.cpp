@@ -760,7 +760,7 @@ Bytes HeroDamageTable(NameCrcFn crc)
 
 // One move record of the attack type, whole in itself (its sub-records and
 // animation names lie inside its size): pressed attack, a thug within
-// reach, no chain, the punch's damage table, the three sections' cues, no
+// reach, no chain, no hero state or upgrade asked, the punch's damage table, the three sections' cues, no
 // screen shake, facing the target.
 Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
 {
@@ -775,7 +775,7 @@ Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
     const uint32_t subType = crc("CombatHelperArgs");
     ArgsRecordWriter record(crc(kHeroMoveType));
     // Links and arrays to fill once their targets are written.
-    uint32_t inputAt = 0, enemyAt = 0, animsAt = 0;
+    uint32_t inputAt = 0, enemyAt = 0, heroAt = 0, upgradeAt = 0, animsAt = 0;
     while (record.Pos() < Move::kOrientationMode + sizeof(uint32_t)) {
         const uint32_t at = record.Pos();
         if (at == Move::kAttackType)
@@ -784,6 +784,10 @@ Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
             inputAt = at, record.U32(0);
         else if (at == Move::kEnemyRequirement)
             enemyAt = at, record.U32(0);
+        else if (at == Move::kHeroRequirement)
+            heroAt = at, record.U32(0);
+        else if (at == Move::kUpgradeRequirement)
+            upgradeAt = at, record.U32(0);
         else if (at == Move::kAreaTableName || at == Move::kSecondaryDamageTableName)
             record.U32(kNoName);
         else if (at == Move::kMainDamageTableName)
@@ -809,6 +813,14 @@ Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
     record.PatchU16(enemy + Move::kDistance, uint16_t(record.Pos() - (enemy + Move::kDistance)));
     record.U32(ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
     record.F32(kReach).F32(0.0f);
+    // One target, usable in and out of a fight; no upgrade asked.
+    constexpr uint32_t kOneTarget = 1;
+    record.PatchU16(heroAt, uint16_t(record.Pos() - heroAt));
+    record.U32(ArgsRecordWriter::kHeaderSize + 4 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.U32(0).U32(0).U32(kOneTarget).U32(0);
+    record.PatchU16(upgradeAt, uint16_t(record.Pos() - upgradeAt));
+    record.U32(ArgsRecordWriter::kHeaderSize + 4 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.U32(0).U32(0).U32(0).U32(0);
     record.PatchU16(animsAt, uint16_t(record.Pos() - animsAt));
     record.PatchU16(animsAt + sizeof(uint16_t), uint16_t(kAnimEntries));
     for (uint32_t entry = 0; entry < kAnimEntries; ++entry) {
