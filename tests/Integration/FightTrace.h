@@ -139,7 +139,8 @@ inline Snapshot TakeSnapshot(int64_t frame)
     if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero)) {
         snapshot.hero = hero->worldMatrix.GetRow(3);
         if (hero->logicInstances != nullptr)
-            snapshot.heroModule = static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+            snapshot.heroModule =
+                static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
     }
     for (uint32_t i = 0; i < kThugCount; ++i) {
         ThugState& state = snapshot.thugs[i];

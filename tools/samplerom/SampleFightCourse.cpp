@@ -743,7 +743,8 @@ Bytes HeroDamageTable(NameCrcFn crc)
     constexpr float kRowSetting2 = 0.0f;
     constexpr uint32_t kValues = 3;
     constexpr uint16_t kValuesAfterField = sizeof(uint32_t);
-    constexpr uint32_t kRowSize = ParamDescBlocks::CombatDamageTableArgs::kRowDamage + sizeof(uint32_t) + kValues * sizeof(uint32_t);
+    constexpr uint32_t kRowSize =
+        ParamDescBlocks::CombatDamageTableArgs::kRowDamage + sizeof(uint32_t) + kValues * sizeof(uint32_t);
     const uint32_t type = crc("CombatDamageTableArgs");
     ArgsRecordWriter record(type);
     record.U32(0);
@@ -860,7 +861,8 @@ void AddHeroCombat(NameCrcFn crc, HeroCourse& course)
     course.heroLayers.push_back(VantorHurt::kHurtCue);
     for (const uint32_t type : kHeroMoveTypes) {
         const std::string name = "FightHeroMoves" + std::to_string(type);
-        course.blocks.push_back(TuningBlock(ParamDescBlocks::CombatHelperListArgs::kNames[type], name.c_str(), HeroMoveList(crc, type)));
+        course.blocks.push_back(
+            TuningBlock(ParamDescBlocks::CombatHelperListArgs::kNames[type], name.c_str(), HeroMoveList(crc, type)));
     }
     course.blocks.push_back(TuningBlock(crc(kHeroPunchDamage), kHeroPunchDamage, HeroDamageTable(crc)));
 }
