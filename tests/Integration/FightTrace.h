@@ -49,6 +49,7 @@ struct ThugState {
     bool found = false;
     bool valid = false;
     uint32_t flags = 0;
+    uint32_t event = 0;
     uint32_t health = 0;
     uint32_t maximum = 0;
     uint32_t strike = 0;
@@ -152,6 +153,7 @@ inline Snapshot TakeSnapshot(int64_t frame)
         state.valid = thug->GetParams().HasAllRequiredParams() &&
                       thug->GetNextState(BaseEnemy::kLayerBehavior) != BaseEnemy::STATE_INVALID_PARAMS;
         state.flags = thug->mEnemyBank.muiStateFlags;
+        state.event = thug->muiCurrentEvent;
         state.health = thug->mHealth.muiCurrent;
         state.maximum = thug->mHealth.muiMaximum;
         state.strike = StrikeState(*thug);
@@ -256,7 +258,8 @@ inline void ExpectInTurn(const std::vector<Snapshot>& snapshots, const std::stri
 }
 
 // He fights back from the frame given: his combat module plays his moves,
-// and each thug's health only falls under his punches until it is gone.
+// each thug's health only falls under his punches until it is gone, and
+// both are dead at the end.
 inline void ExpectBeatenDown(const std::vector<Snapshot>& snapshots, int64_t from, const std::string& trace)
 {
     bool fought = false;
@@ -273,8 +276,10 @@ inline void ExpectBeatenDown(const std::vector<Snapshot>& snapshots, int64_t fro
         }
     }
     EXPECT_TRUE(fought) << trace;
-    for (uint32_t i = 0; i < kThugCount; ++i)
+    for (uint32_t i = 0; i < kThugCount; ++i) {
         EXPECT_EQ(health[i], 0u) << kThugNames[i] << "\n" << trace;
+        EXPECT_EQ(snapshots.back().thugs[i].event, uint32_t(BaseEnemy::EVENT_DEATH)) << kThugNames[i] << "\n" << trace;
+    }
 }
 
 } // namespace fighttrace

@@ -35,6 +35,7 @@ static_assert(kThugArgPatrolGraph == BaseEnemy::kArgPatrolGraph &&
               kThugArgInterludes == BaseEnemy::kArgInterludes && kThugArgRootParams == BaseEnemy::kArgRootParams &&
               kThugArgCombatZone == BaseEnemy::kArgCombatZone && kThugArgSide == BaseEnemy::kArgSide &&
               kThugArgsEnd > BaseEnemy::kArgVariationSeed);
+static_assert(kThugDeathEvent == BaseEnemy::kAnimEventDeath);
 
 constexpr const char* kScript = "input/FightCourse.txt";
 constexpr const char* kGolden = "golden/SampleFightCourse.txt";

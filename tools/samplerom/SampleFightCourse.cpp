@@ -254,6 +254,19 @@ std::vector<GameObjRecord> Managers(NameCrcFn crc)
         FightLogicObject(crc, kCombatTableManagerName, "CombatTableManager")};
 }
 
+// The attack types the chooser's flow gives against a thug on open ground
+// (first blow, streak continuations near and far, finishers, the stand-alone
+// fallback and an environment move).
+constexpr uint32_t kHeroMoveTypes[] = {1, 14, 16, 19, 20, 21, 22, 23, 24, 25, 30};
+
+// The hero's move of each attack type is a combat node of its own.
+constexpr uint32_t kHeroFirstMoveNode = 20;
+
+uint32_t HeroMoveNode(uint32_t attackType)
+{
+    return kHeroFirstMoveNode + attackType;
+}
+
 // The thugs' parameter blocks, each a resource of its own, by the slot the
 // enemy finds it in.
 const char* const kThugBlockNames[EnemyParamsHelper::SLOT_REQUIRED_COUNT] = {
@@ -394,9 +407,19 @@ Bytes HealthBlock(NameCrcFn crc)
 // The thug's fight: a guard stance he takes on entering combat, and one
 // strike: a wind-up leaning back, the blow leaning into it and the
 // recovery, each a clip on the hero's skeleton and a cue of its own.
-enum ThugClip_e : uint32_t { THUG_GUARD, THUG_WIND_UP, THUG_STRIKE, THUG_RECOVER, THUG_CLIP_COUNT };
-constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard", "FightThugWindUp", "FightThugStrike",
-                                                        "FightThugRecover"};
+enum ThugClip_e : uint32_t {
+    THUG_GUARD,
+    THUG_WIND_UP,
+    THUG_STRIKE,
+    THUG_RECOVER,
+    THUG_REEL,
+    THUG_STAGGER,
+    THUG_SLUMP,
+    THUG_CLIP_COUNT
+};
+constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard",   "FightThugWindUp", "FightThugStrike",
+                                                        "FightThugRecover", "FightThugReel",   "FightThugStagger",
+                                                        "FightThugSlump"};
 
 // The thug's fist: a ball in front of his chest that hits nothing until
 // his strike switches it on.
@@ -429,6 +452,14 @@ std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
         {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
         {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
     clips[THUG_STRIKE].events = StrikeEvents(crc, samplestatue::Duration(clips[THUG_STRIKE]));
+    // His side of the hero's punch: he reels back as it comes, staggers as
+    // it lands and slumps after it, falling there when his health is gone.
+    constexpr uint8_t kReelSegment = 5, kStaggerSegment = 4, kSlumpSegment = 8;
+    constexpr float kReelLean = -0.3f, kStaggerLean = -0.6f;
+    clips.push_back({"FightThugReelAnim", {{kTipBone, AXIS_X, {kGuardLean, kReelLean}}}, kReelSegment});
+    clips.push_back({"FightThugStaggerAnim", {{kTipBone, AXIS_X, {kReelLean, kStaggerLean}}}, kStaggerSegment});
+    clips.push_back({"FightThugSlumpAnim", {{kTipBone, AXIS_X, {kStaggerLean, kGuardLean}}}, kSlumpSegment});
+    clips[THUG_SLUMP].events = {{samplestatue::Duration(clips[THUG_SLUMP]), kThugDeathEvent, 0, {}}};
     return clips;
 }
 
@@ -449,6 +480,29 @@ Bytes AnimationsBlock(NameCrcFn crc)
     record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
     record.U32(kEntrySize).U32(crc("EnemyAnimHelperEntryArgs")).U32(1);
     record.U32(crc(kThugCueNames[THUG_GUARD])).U32(EnemyCombatModule::kAnimKindCombat);
+    return record.Build();
+}
+
+// The hurt animations: for each of the hero's moves, his side of it (in
+// its phase order: reel as it comes, stagger as it lands, slump after).
+Bytes HurtAnimsBlock(NameCrcFn crc)
+{
+    constexpr uint32_t kEntryEnd =
+        EnemyParamsHelper::kHurtEntryNames + EnemyParamsHelper::kHurtEntryFields * sizeof(uint32_t);
+    const uint32_t type = crc(kThugBlockType);
+    const uint32_t phaseCues[] = {crc(kThugCueNames[THUG_REEL]), crc(kThugCueNames[THUG_STAGGER]),
+                                  crc(kThugCueNames[THUG_SLUMP])};
+    ArgsRecordWriter record(type);
+    const uint32_t listAt = record.Pos();
+    record.U16(0).U16(uint16_t(std::size(kHeroMoveTypes)));
+    while (record.Pos() < kListBlockEnd)
+        record.U32(0);
+    record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
+    for (const uint32_t attackType : kHeroMoveTypes) {
+        record.U32(kEntryEnd).U32(type).U32(kArgsRecordVersion).U32(0).U32(HeroMoveNode(attackType));
+        for (uint32_t field = 0; field < EnemyParamsHelper::kHurtEntryFields; ++field)
+            record.U32(field < std::size(phaseCues) ? phaseCues[field] : kNoName);
+    }
     return record.Build();
 }
 
@@ -571,7 +625,7 @@ std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::Skelet
     Bytes blocks[EnemyParamsHelper::SLOT_REQUIRED_COUNT];
     blocks[EnemyParamsHelper::SLOT_ROOT] = RootBlock(crc);
     blocks[EnemyParamsHelper::SLOT_ANIMATIONS] = AnimationsBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = HurtAnimsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_ACTIONS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_REFERENCES] = ReferencesBlock(crc);
     blocks[EnemyParamsHelper::SLOT_COMBAT_PARAMS] = CombatParamsBlock(crc);
@@ -705,11 +759,6 @@ constexpr const char* kHeroMoveType = "CombatMoveArgs";
 // What one punch takes of a thug's health: a thug falls to the third.
 constexpr uint32_t kHeroPunchDamagePoints = 20;
 
-// The attack types the chooser's flow gives against a thug on open ground
-// (first blow, streak continuations near and far, finishers, the stand-alone
-// fallback and an environment move).
-constexpr uint32_t kHeroMoveTypes[] = {1, 14, 16, 19, 20, 21, 22, 23, 24, 25, 30};
-
 // Animation events the combat module reads: the hit on the main target,
 // the combo window's opening and the way out of the move.
 constexpr uint32_t kEventHit = 0xF73F4ECC;
@@ -768,7 +817,6 @@ Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
     using Move = ParamDescBlocks::CombatMoveArgs;
     constexpr uint32_t kInputPressed = 1, kInputAttack = 1;
     constexpr float kReach = 2.6f, kMoveFactor = 1.0f;
-    constexpr uint32_t kFirstNode = 20;
     constexpr uint32_t kAnimEntries = 8;
     // The entries the combat module reads each section from: in, blow, out.
     constexpr uint32_t kInEntry = 1, kHitEntry = 2, kOutEntry = 3;
@@ -796,7 +844,7 @@ Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
         else if (at == Move::kMoveFactor)
             record.F32(kMoveFactor);
         else if (at == Move::kNode)
-            record.U32(kFirstNode + attackType);
+            record.U32(HeroMoveNode(attackType));
         else if (at == Move::kAnimList)
             animsAt = at, record.U32(0);
         else if (at == Move::kShakeKind)
