@@ -63,6 +63,9 @@ inline constexpr uint32_t kThugArgRootParams = 0x28;
 inline constexpr uint32_t kThugArgCombatZone = 0x2C;
 inline constexpr uint32_t kThugArgSide = 0x30;
 inline constexpr uint32_t kThugArgsEnd = 0x64;
+// The enemy's animation event of a death, which ends his slump after the
+// hero's punch once his health is gone.
+inline constexpr uint32_t kThugDeathEvent = 0x0E8E5467;
 
 inline constexpr const char* kPathfindingManagerName = "FightPathfindingManager";
 inline constexpr const char* kPackageControllerName = "FightPackageController";

@@ -1,8 +1,8 @@
 // The pad of the hero's fixture level, which carries none of the game's
 // front end or its input setup: on Init it becomes the engine's logic-input
 // receiver, opens every input mask, and then each frame copies the circle
-// pad and the A, X, R and L buttons into the logic inputs the hero reads
-// (jump, interaction, web swing, web rush), and the +Control Pad into the
+// pad and the A, X, Y, R and L buttons into the logic inputs the hero reads
+// (jump, interaction, attack, web swing, web rush), and the +Control Pad into the
 // camera stick's. It fills the menu inputs the pause screens read too: the
 // +Control Pad moves, A chooses, B goes back and START pauses. Its end
 // gives the logic inputs back to the game's input manager.
@@ -18,7 +18,7 @@ class SampleHeroPad : public BaseLogic {
 public:
     // The hero's logic inputs: the stick's two axes, jump, web swing,
     // interaction and web rush; the camera stick's two axes, which the
-    // game's cameras read.
+    // game's cameras read; attack, which his combat reads.
     static constexpr uint32_t kInputMoveX = 51;
     static constexpr uint32_t kInputMoveY = 52;
     static constexpr uint32_t kInputJump = 53;
@@ -27,7 +27,8 @@ public:
     static constexpr uint32_t kInputWebRush = 60;
     static constexpr uint32_t kInputCameraX = 67;
     static constexpr uint32_t kInputCameraY = 68;
-    static constexpr uint32_t kInputCount = kInputCameraY + 1;
+    static constexpr uint32_t kInputAttack = 79;
+    static constexpr uint32_t kInputCount = kInputAttack + 1;
     static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 
     explicit SampleHeroPad(const BaseArgs* args);
@@ -36,7 +37,7 @@ public:
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    // Pad 0's stick, A, X, R, L and +Control Pad into the logic inputs, and
+    // Pad 0's stick, A, X, Y, R, L and +Control Pad into the logic inputs, and
     // its +Control Pad, A, B and START into the menu inputs; nothing without
     // a pad or with too few logic inputs.
     static void FillLogicInputs(const INInputMsgData& input);

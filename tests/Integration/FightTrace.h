@@ -28,6 +28,7 @@
 #include "Gamelogic/BaseEnemies/NPC/Human/EnemyHumanBrawler.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "HeroTraceTest.h"
@@ -48,6 +49,7 @@ struct ThugState {
     bool found = false;
     bool valid = false;
     uint32_t flags = 0;
+    uint32_t event = 0;
     uint32_t health = 0;
     uint32_t maximum = 0;
     uint32_t strike = 0;
@@ -57,6 +59,7 @@ struct ThugState {
 struct Snapshot {
     int64_t frame = 0;
     BUVector3 hero;
+    uint32_t heroModule = herotrace::kNoModule;
     ThugState thugs[kThugCount];
 };
 
@@ -134,8 +137,12 @@ inline Snapshot TakeSnapshot(int64_t frame)
 {
     Snapshot snapshot;
     snapshot.frame = frame;
-    if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero))
+    if (const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero)) {
         snapshot.hero = hero->worldMatrix.GetRow(3);
+        if (hero->logicInstances != nullptr)
+            snapshot.heroModule =
+                static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    }
     for (uint32_t i = 0; i < kThugCount; ++i) {
         ThugState& state = snapshot.thugs[i];
         const GOGameObj* object = Object(kThugNames[i]);
@@ -146,6 +153,7 @@ inline Snapshot TakeSnapshot(int64_t frame)
         state.valid = thug->GetParams().HasAllRequiredParams() &&
                       thug->GetNextState(BaseEnemy::kLayerBehavior) != BaseEnemy::STATE_INVALID_PARAMS;
         state.flags = thug->mEnemyBank.muiStateFlags;
+        state.event = thug->muiCurrentEvent;
         state.health = thug->mHealth.muiCurrent;
         state.maximum = thug->mHealth.muiMaximum;
         state.strike = StrikeState(*thug);
@@ -247,6 +255,31 @@ inline void ExpectInTurn(const std::vector<Snapshot>& snapshots, const std::stri
     }
     for (uint32_t i = 0; i < kThugCount; ++i)
         EXPECT_TRUE(launched[i]) << kThugNames[i] << "\n" << trace;
+}
+
+// He fights back from the frame given: his combat module plays his moves,
+// each thug's health only falls under his punches until it is gone, and
+// both are dead at the end.
+inline void ExpectBeatenDown(const std::vector<Snapshot>& snapshots, int64_t from, const std::string& trace)
+{
+    bool fought = false;
+    uint32_t health[kThugCount];
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        health[i] = uint32_t(samplehero::fight::kThugHealth);
+    for (const Snapshot& snapshot : snapshots) {
+        if (snapshot.frame < from)
+            continue;
+        fought = fought || snapshot.heroModule == VantorCombat::kModuleType;
+        for (uint32_t i = 0; i < kThugCount; ++i) {
+            EXPECT_LE(snapshot.thugs[i].health, health[i]) << kThugNames[i] << " frame " << snapshot.frame;
+            health[i] = snapshot.thugs[i].health;
+        }
+    }
+    EXPECT_TRUE(fought) << trace;
+    for (uint32_t i = 0; i < kThugCount; ++i) {
+        EXPECT_EQ(health[i], 0u) << kThugNames[i] << "\n" << trace;
+        EXPECT_EQ(snapshots.back().thugs[i].event, uint32_t(BaseEnemy::EVENT_DEATH)) << kThugNames[i] << "\n" << trace;
+    }
 }
 
 } // namespace fighttrace

@@ -1,6 +1,7 @@
 // The fight course run as the game runs it: the yard, its walkable mesh,
 // the managers and the two thugs, followed frame by frame while the hero
-// runs up the yard towards them and each strikes him in turn. A run's
+// runs up the yard towards them and each strikes him in turn, then while he
+// punches them back until their health is gone. A run's
 // trace (one row every ten frames, FightTrace.h) is compared with a golden
 // file; a run that differs leaves its trace in SampleFightCourse.actual.txt
 // in the test's working folder.
@@ -34,12 +35,16 @@ static_assert(kThugArgPatrolGraph == BaseEnemy::kArgPatrolGraph &&
               kThugArgInterludes == BaseEnemy::kArgInterludes && kThugArgRootParams == BaseEnemy::kArgRootParams &&
               kThugArgCombatZone == BaseEnemy::kArgCombatZone && kThugArgSide == BaseEnemy::kArgSide &&
               kThugArgsEnd > BaseEnemy::kArgVariationSeed);
+static_assert(kThugDeathEvent == BaseEnemy::kAnimEventDeath);
 
 constexpr const char* kScript = "input/FightCourse.txt";
 constexpr const char* kGolden = "golden/SampleFightCourse.txt";
-// He stops in front of the thugs at frame 56; they have come to him well
-// before the run ends.
-constexpr unsigned int kFrames = 240;
+// He stops in front of the thugs at frame 56; they have come to him and
+// struck him once each by frame 240. From frame 250 he punches back once a
+// second; both are beaten down well before the run ends.
+constexpr unsigned int kFrames = 720;
+constexpr int64_t kStruckBy = 240;
+constexpr int64_t kFightsBackFrom = 250;
 constexpr int64_t kTraceEvery = 10;
 // The last frame before he moves.
 constexpr int64_t kStillUntil = 30;
@@ -64,7 +69,7 @@ protected:
     {
         // Every blow the hero takes, as it lands.
         const uint32_t health = HealthManager::smuiCurrentHealth;
-        if (health < muiHeroHealth)
+        if (health < muiHeroHealth && frame <= kStruckBy)
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
         if (frame == 0)
@@ -95,7 +100,7 @@ protected:
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
-TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeHimInTurn)
+TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeHimInTurnThenHeBeatsThemDown)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -105,12 +110,14 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeHimInTurn)
     // waits for one (the thugs' sight) has started.
     EXPECT_EQ(muiSpawnStatusStill, GameManager::SPAWNSTATUS_RESPAWNED);
     ExpectStandingUnaware(At(kStillUntil), kCourseYard, mTrace);
-    ExpectAroundHim(mSnapshots.back(), kCourseYard, mTrace);
+    ExpectAroundHim(At(kStruckBy), kCourseYard, mTrace);
     ExpectInTurn(mSnapshots, mTrace);
     // Each strike lands: the hero starts at full health and takes one
     // blow's damage from each thug.
     EXPECT_EQ(muiHeroHealthAtStart, machinery::kMaxHealth);
     EXPECT_EQ(mBlows, std::vector<uint32_t>(kThugCount, kThugBlow)) << mTrace;
+    // Then his punches land until both are down.
+    ExpectBeatenDown(mSnapshots, kFightsBackFrom, mTrace);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/Obj/AudioEventLauncher.h"
 #include "Gamelogic/Common/Manager/Audio/AudioManager.h"
@@ -252,6 +254,19 @@ std::vector<GameObjRecord> Managers(NameCrcFn crc)
         FightLogicObject(crc, kCombatTableManagerName, "CombatTableManager")};
 }
 
+// The attack types the chooser's flow gives against a thug on open ground
+// (first blow, streak continuations near and far, finishers, the stand-alone
+// fallback and an environment move).
+constexpr uint32_t kHeroMoveTypes[] = {1, 14, 16, 19, 20, 21, 22, 23, 24, 25, 30};
+
+// The hero's move of each attack type is a combat node of its own.
+constexpr uint32_t kHeroFirstMoveNode = 20;
+
+uint32_t HeroMoveNode(uint32_t attackType)
+{
+    return kHeroFirstMoveNode + attackType;
+}
+
 // The thugs' parameter blocks, each a resource of its own, by the slot the
 // enemy finds it in.
 const char* const kThugBlockNames[EnemyParamsHelper::SLOT_REQUIRED_COUNT] = {
@@ -392,9 +407,19 @@ Bytes HealthBlock(NameCrcFn crc)
 // The thug's fight: a guard stance he takes on entering combat, and one
 // strike: a wind-up leaning back, the blow leaning into it and the
 // recovery, each a clip on the hero's skeleton and a cue of its own.
-enum ThugClip_e : uint32_t { THUG_GUARD, THUG_WIND_UP, THUG_STRIKE, THUG_RECOVER, THUG_CLIP_COUNT };
-constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard", "FightThugWindUp", "FightThugStrike",
-                                                        "FightThugRecover"};
+enum ThugClip_e : uint32_t {
+    THUG_GUARD,
+    THUG_WIND_UP,
+    THUG_STRIKE,
+    THUG_RECOVER,
+    THUG_REEL,
+    THUG_STAGGER,
+    THUG_SLUMP,
+    THUG_CLIP_COUNT
+};
+constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard",   "FightThugWindUp", "FightThugStrike",
+                                                        "FightThugRecover", "FightThugReel",   "FightThugStagger",
+                                                        "FightThugSlump"};
 
 // The thug's fist: a ball in front of his chest that hits nothing until
 // his strike switches it on.
@@ -427,6 +452,14 @@ std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
         {"FightThugStrikeAnim", {{kTipBone, AXIS_X, {kWindUpLean, kStrikeLean}}}, kStrikeSegment},
         {"FightThugRecoverAnim", {{kTipBone, AXIS_X, {kStrikeLean, kGuardLean}}}, kRecoverSegment}};
     clips[THUG_STRIKE].events = StrikeEvents(crc, samplestatue::Duration(clips[THUG_STRIKE]));
+    // His side of the hero's punch: he reels back as it comes, staggers as
+    // it lands and slumps after it, falling there when his health is gone.
+    constexpr uint8_t kReelSegment = 5, kStaggerSegment = 4, kSlumpSegment = 8;
+    constexpr float kReelLean = -0.3f, kStaggerLean = -0.6f;
+    clips.push_back({"FightThugReelAnim", {{kTipBone, AXIS_X, {kGuardLean, kReelLean}}}, kReelSegment});
+    clips.push_back({"FightThugStaggerAnim", {{kTipBone, AXIS_X, {kReelLean, kStaggerLean}}}, kStaggerSegment});
+    clips.push_back({"FightThugSlumpAnim", {{kTipBone, AXIS_X, {kStaggerLean, kGuardLean}}}, kSlumpSegment});
+    clips[THUG_SLUMP].events = {{samplestatue::Duration(clips[THUG_SLUMP]), kThugDeathEvent, 0, {}}};
     return clips;
 }
 
@@ -447,6 +480,29 @@ Bytes AnimationsBlock(NameCrcFn crc)
     record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
     record.U32(kEntrySize).U32(crc("EnemyAnimHelperEntryArgs")).U32(1);
     record.U32(crc(kThugCueNames[THUG_GUARD])).U32(EnemyCombatModule::kAnimKindCombat);
+    return record.Build();
+}
+
+// The hurt animations: for each of the hero's moves, his side of it (in
+// its phase order: reel as it comes, stagger as it lands, slump after).
+Bytes HurtAnimsBlock(NameCrcFn crc)
+{
+    constexpr uint32_t kEntryEnd =
+        EnemyParamsHelper::kHurtEntryNames + EnemyParamsHelper::kHurtEntryFields * sizeof(uint32_t);
+    const uint32_t type = crc(kThugBlockType);
+    const uint32_t phaseCues[] = {crc(kThugCueNames[THUG_REEL]), crc(kThugCueNames[THUG_STAGGER]),
+                                  crc(kThugCueNames[THUG_SLUMP])};
+    ArgsRecordWriter record(type);
+    const uint32_t listAt = record.Pos();
+    record.U16(0).U16(uint16_t(std::size(kHeroMoveTypes)));
+    while (record.Pos() < kListBlockEnd)
+        record.U32(0);
+    record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
+    for (const uint32_t attackType : kHeroMoveTypes) {
+        record.U32(kEntryEnd).U32(type).U32(kArgsRecordVersion).U32(0).U32(HeroMoveNode(attackType));
+        for (uint32_t field = 0; field < EnemyParamsHelper::kHurtEntryFields; ++field)
+            record.U32(field < std::size(phaseCues) ? phaseCues[field] : kNoName);
+    }
     return record.Build();
 }
 
@@ -569,7 +625,7 @@ std::vector<ResourceRecord> ThugBlocks(NameCrcFn crc, const samplestatue::Skelet
     Bytes blocks[EnemyParamsHelper::SLOT_REQUIRED_COUNT];
     blocks[EnemyParamsHelper::SLOT_ROOT] = RootBlock(crc);
     blocks[EnemyParamsHelper::SLOT_ANIMATIONS] = AnimationsBlock(crc);
-    blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = PlainBlock(crc, kListBlockEnd);
+    blocks[EnemyParamsHelper::SLOT_HURT_ANIMATIONS] = HurtAnimsBlock(crc);
     blocks[EnemyParamsHelper::SLOT_ACTIONS] = PlainBlock(crc, kListBlockEnd);
     blocks[EnemyParamsHelper::SLOT_REFERENCES] = ReferencesBlock(crc);
     blocks[EnemyParamsHelper::SLOT_COMBAT_PARAMS] = CombatParamsBlock(crc);
@@ -685,6 +741,180 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     return thug;
 }
 
+// The hero's side of the fight: one punch, played in three sections on
+// his combat layer (a lean back, the blow with its hit, the recovery that
+// opens the combo window again), over a guard stance on his base layer.
+// The same move stands in every list the move chooser reaches against a
+// lone thug on open ground, each with that list's attack type.
+enum HeroClip_e : uint32_t { HERO_GUARD, HERO_PUNCH_IN, HERO_PUNCH_HIT, HERO_PUNCH_OUT, HERO_FLINCH, HERO_CLIP_COUNT };
+constexpr const char* kHeroCombatCueNames[HERO_CLIP_COUNT] = {"FightHeroGuard", "FightHeroPunchIn", "FightHeroPunchHit",
+                                                              "FightHeroPunchOut", "FightHeroFlinch"};
+// A thug's blow flinches him: the reactions his hurt plays from each side,
+// on its own layer; the end of the flinch hands him back.
+constexpr uint8_t kHeroFlinches[] = {VantorHurt::VNHURTANIM_FLINCH_BACK, 1, 2, VantorHurt::VNHURTANIM_FLINCH_FRONT};
+constexpr const char* kHeroPunchDamage = "FightHeroPunchDamage";
+constexpr const char* kHeroMoveListType = "CombatHelperListArgs";
+constexpr const char* kHeroMoveType = "CombatMoveArgs";
+
+// What one punch takes of a thug's health: a thug falls to the third.
+constexpr uint32_t kHeroPunchDamagePoints = 20;
+
+// Animation events the combat module reads: the hit on the main target,
+// the combo window's opening and the way out of the move.
+constexpr uint32_t kEventHit = 0xF73F4ECC;
+constexpr uint32_t kEventOpenCombo = 0x4E2790C3;
+constexpr uint32_t kEventAllowTransition = 0x06C6B6C3;
+
+std::vector<samplestatue::AnimDesc> HeroCombatClips()
+{
+    using samplestatue::AXIS_X;
+    using samplestatue::kTipBone;
+    constexpr uint8_t kGuardSegment = 15, kInSegment = 5, kHitSegment = 4, kOutSegment = 8, kFlinchSegment = 6;
+    constexpr float kGuardLean = 0.1f, kBackLean = -0.35f, kBlowLean = 0.55f;
+    std::vector<samplestatue::AnimDesc> clips = {
+        {"FightHeroGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
+        {"FightHeroPunchInAnim", {{kTipBone, AXIS_X, {kGuardLean, kBackLean}}}, kInSegment},
+        {"FightHeroPunchHitAnim", {{kTipBone, AXIS_X, {kBackLean, kBlowLean}}}, kHitSegment},
+        {"FightHeroPunchOutAnim", {{kTipBone, AXIS_X, {kBlowLean, kGuardLean}}}, kOutSegment},
+        {"FightHeroFlinchAnim", {{kTipBone, AXIS_X, {kGuardLean, kBackLean, kGuardLean}}}, kFlinchSegment}};
+    const float hitDuration = samplestatue::Duration(clips[HERO_PUNCH_HIT]);
+    clips[HERO_PUNCH_HIT].events = {{hitDuration * 0.5f, kEventHit, 0, {}}};
+    clips[HERO_PUNCH_OUT].events = {{0.0f, kEventOpenCombo, 0, {}}, {0.0f, kEventAllowTransition, 0, {}}};
+    return clips;
+}
+
+// The punch's damage table: no flag, one row (every upgrade level reads
+// the first row that exists): a plain melee hit of the damage above at
+// every difficulty.
+Bytes HeroDamageTable(NameCrcFn crc)
+{
+    constexpr uint32_t kRowType = 0, kRowElement = 0, kRowSetting1 = 0, kRowSetting3 = 0;
+    constexpr float kRowSetting2 = 0.0f;
+    constexpr uint32_t kValues = 3;
+    constexpr uint16_t kValuesAfterField = sizeof(uint32_t);
+    constexpr uint32_t kRowSize =
+        ParamDescBlocks::CombatDamageTableArgs::kRowDamage + sizeof(uint32_t) + kValues * sizeof(uint32_t);
+    const uint32_t type = crc("CombatDamageTableArgs");
+    ArgsRecordWriter record(type);
+    record.U32(0);
+    const uint32_t rowsAt = record.Pos();
+    record.U16(0).U16(1);
+    record.PatchU16(rowsAt, uint16_t(record.Pos() - rowsAt));
+    record.U32(kRowSize).U32(crc("CombatDamageRowArgs")).U32(kArgsRecordVersion);
+    record.U32(kRowType).U32(kRowElement).U32(kRowSetting1).F32(kRowSetting2).U32(kRowSetting3);
+    record.U16(kValuesAfterField).U16(0);
+    for (uint32_t i = 0; i < kValues; ++i)
+        record.U32(kHeroPunchDamagePoints);
+    return record.Build();
+}
+
+// One move record of the attack type, whole in itself (its sub-records and
+// animation names lie inside its size): pressed attack, a thug within
+// reach, no chain, no hero state or upgrade asked, the punch's damage table, the three sections' cues, no
+// screen shake, facing the target.
+Bytes HeroMove(NameCrcFn crc, uint32_t attackType)
+{
+    using Move = ParamDescBlocks::CombatMoveArgs;
+    constexpr uint32_t kInputPressed = 1, kInputAttack = 1;
+    constexpr float kReach = 2.6f, kMoveFactor = 1.0f;
+    constexpr uint32_t kAnimEntries = 8;
+    // The entries the combat module reads each section from: in, blow, out.
+    constexpr uint32_t kInEntry = 1, kHitEntry = 2, kOutEntry = 3;
+    constexpr uint32_t kNoShake = Move::kShakeKindCount;
+    const uint32_t subType = crc("CombatHelperArgs");
+    ArgsRecordWriter record(crc(kHeroMoveType));
+    // Links and arrays to fill once their targets are written.
+    uint32_t inputAt = 0, enemyAt = 0, heroAt = 0, upgradeAt = 0, animsAt = 0;
+    while (record.Pos() < Move::kOrientationMode + sizeof(uint32_t)) {
+        const uint32_t at = record.Pos();
+        if (at == Move::kAttackType)
+            record.U32(attackType);
+        else if (at == Move::kInputRequirement)
+            inputAt = at, record.U32(0);
+        else if (at == Move::kEnemyRequirement)
+            enemyAt = at, record.U32(0);
+        else if (at == Move::kHeroRequirement)
+            heroAt = at, record.U32(0);
+        else if (at == Move::kUpgradeRequirement)
+            upgradeAt = at, record.U32(0);
+        else if (at == Move::kAreaTableName || at == Move::kSecondaryDamageTableName)
+            record.U32(kNoName);
+        else if (at == Move::kMainDamageTableName)
+            record.U32(crc(kHeroPunchDamage));
+        else if (at == Move::kMoveFactor)
+            record.F32(kMoveFactor);
+        else if (at == Move::kNode)
+            record.U32(HeroMoveNode(attackType));
+        else if (at == Move::kAnimList)
+            animsAt = at, record.U32(0);
+        else if (at == Move::kShakeKind)
+            record.U32(kNoShake);
+        else
+            record.U32(0);
+    }
+    record.PatchU16(inputAt, uint16_t(record.Pos() - inputAt));
+    record.U32(ArgsRecordWriter::kHeaderSize + 6 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.U32(kInputPressed).U32(kInputAttack).U32(0).F32(0.0f).F32(0.0f).U32(0);
+    record.PatchU16(enemyAt, uint16_t(record.Pos() - enemyAt));
+    const uint32_t enemy = record.Pos();
+    record.U32(ArgsRecordWriter::kHeaderSize + 6 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    record.PatchU16(enemy + Move::kDistance, uint16_t(record.Pos() - (enemy + Move::kDistance)));
+    record.U32(ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.F32(kReach).F32(0.0f);
+    // One target, usable in and out of a fight; no upgrade asked.
+    constexpr uint32_t kOneTarget = 1;
+    record.PatchU16(heroAt, uint16_t(record.Pos() - heroAt));
+    record.U32(ArgsRecordWriter::kHeaderSize + 4 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.U32(0).U32(0).U32(kOneTarget).U32(0);
+    record.PatchU16(upgradeAt, uint16_t(record.Pos() - upgradeAt));
+    record.U32(ArgsRecordWriter::kHeaderSize + 4 * sizeof(uint32_t)).U32(subType).U32(kArgsRecordVersion);
+    record.U32(0).U32(0).U32(0).U32(0);
+    record.PatchU16(animsAt, uint16_t(record.Pos() - animsAt));
+    record.PatchU16(animsAt + sizeof(uint16_t), uint16_t(kAnimEntries));
+    for (uint32_t entry = 0; entry < kAnimEntries; ++entry) {
+        const char* cue = entry == kInEntry    ? kHeroCombatCueNames[HERO_PUNCH_IN]
+                          : entry == kHitEntry ? kHeroCombatCueNames[HERO_PUNCH_HIT]
+                          : entry == kOutEntry ? kHeroCombatCueNames[HERO_PUNCH_OUT]
+                                               : nullptr;
+        record.U32(cue != nullptr ? crc(cue) : kNoName);
+    }
+    return record.Build();
+}
+
+// A move list of one move.
+Bytes HeroMoveList(NameCrcFn crc, uint32_t attackType)
+{
+    ArgsRecordWriter record(crc(kHeroMoveListType));
+    const uint32_t movesAt = record.Pos();
+    record.U16(0).U16(1);
+    record.PatchU16(movesAt, uint16_t(record.Pos() - movesAt));
+    record.Raw(HeroMove(crc, attackType));
+    return record.Build();
+}
+
+// The hero's combat data: his clips and cues, his combat layer, the move
+// lists and the punch's damage table.
+void AddHeroCombat(NameCrcFn crc, HeroCourse& course)
+{
+    const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
+    for (const samplestatue::AnimDesc& clip : HeroCombatClips())
+        course.clips.push_back(clip);
+    course.cues.push_back({ParamDescBlocks::CombatHelperListArgs::kCombatBaseAnim, firstClip + HERO_GUARD});
+    for (uint32_t i = HERO_PUNCH_IN; i < HERO_FLINCH; ++i)
+        course.cues.push_back({crc(kHeroCombatCueNames[i]), firstClip + i});
+    for (const uint8_t flinch : kHeroFlinches)
+        course.cues.push_back({VantorHurt::skuiAnimNames[flinch], firstClip + HERO_FLINCH});
+    course.heroLayers.push_back(ParamDescBlocks::CombatHelperListArgs::kCombatSection);
+    course.heroLayers.push_back(VantorHurt::kHurtCue);
+    for (const uint32_t type : kHeroMoveTypes) {
+        const std::string name = "FightHeroMoves" + std::to_string(type);
+        course.blocks.push_back(
+            TuningBlock(ParamDescBlocks::CombatHelperListArgs::kNames[type], name.c_str(), HeroMoveList(crc, type)));
+    }
+    course.blocks.push_back(TuningBlock(crc(kHeroPunchDamage), kHeroPunchDamage, HeroDamageTable(crc)));
+}
+
 } // namespace
 
 void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& course)
@@ -710,6 +940,7 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
     // after him; the thugs take their target from it, after it.
     for (uint32_t i = 0; i < kThugCount; ++i)
         course.objectsBeforeHero.push_back(Thug(crc, i, by, skeleton, gate));
+    AddHeroCombat(crc, course);
     course.objectsBeforeHero.push_back(FightLogicObject(crc, kMultiTargetManagerName, "MultiTargetManager"));
     for (const char* logicClass :
          {"TokenManager", "CombatSlotManager", "CombatTableManager", "MultiTargetManager", "EnemyHumanBrawler"})

@@ -14,6 +14,7 @@ public:
     static constexpr uint32_t kSlotA = 0;
     static constexpr uint32_t kSlotB = 1;
     static constexpr uint32_t kSlotX = 2;
+    static constexpr uint32_t kSlotY = 3;
     static constexpr uint32_t kSlotR = 4;
     static constexpr uint32_t kSlotL = 5;
     static constexpr uint32_t kSlotStart = 7;

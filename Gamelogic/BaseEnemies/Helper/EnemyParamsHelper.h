@@ -64,6 +64,14 @@ public:
 
     // Where the references lie: the root's words name slots 1 to 5, the
     // references block's words slots 6 to 12 and 17.
+    // The hurt animations block: its entries, each entry's combat node and
+    // the names of its phases' animations, in field order (phase 0: a name
+    // not used).
+    static constexpr uint32_t kHurtTableList = 0x0C;
+    static constexpr uint32_t kHurtEntryNode = 0x10;
+    static constexpr uint32_t kHurtEntryNames = 0x14;
+    static constexpr uint32_t kHurtEntryFields = 7;
+    static constexpr uint32_t kHurtEntryPhases[kHurtEntryFields] = {1, 2, 4, 0, 3, 5, 6};
     static constexpr uint32_t kRootFirstReference = 0x0C;
     static constexpr uint32_t kReferencesFirst = 0x10;
     static constexpr uint32_t kReferencesOptional = 0x3C;

@@ -141,6 +141,8 @@ public:
     static constexpr uint32_t kPromptSecondText = 0xF952AA3F;
 
     // Argument record offsets.
+    // The animation event of a death: the enemy falls if his health is gone.
+    static constexpr uint32_t kAnimEventDeath = 0x0E8E5467;
     static constexpr uint32_t kArgPatrolGraph = 0x10;
     static constexpr uint32_t kArgSecondPatrolGraph = 0x14;
     static constexpr uint32_t kArgAlertPatrolGraph = 0x18;

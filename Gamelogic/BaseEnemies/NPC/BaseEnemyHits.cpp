@@ -87,7 +87,7 @@ constexpr float kfPromptDistanceSq = 16.0f;
 constexpr uint32_t kAnimEventRagdoll = 0x8B0C5521;
 constexpr uint32_t kAnimEventAlarm = 0x97702B90;
 constexpr uint32_t kAnimEventVoice = 0xCB0FE06C;
-constexpr uint32_t kAnimEventDeath = 0x0E8E5467;
+constexpr uint32_t kAnimEventDeath = BaseEnemy::kAnimEventDeath;
 
 // Voice lines: the event's index into the voice block's list of lines, and
 // the priority they are spoken with.

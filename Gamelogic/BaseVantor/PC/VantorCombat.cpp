@@ -101,7 +101,6 @@ constexpr uint32_t kBoneNames[3] = {0x060E6356, 0x9F0732EC, 0x8805C295};
 constexpr uint32_t kWorldObjectNames[3] = {0x0A70B59B, 0x874D45FA, 0xB6E892F1};
 constexpr uint32_t kWorldObjectName258 = 0xC0B2DB4A;
 // The combat animation resource, by upper-cased name hash.
-constexpr uint32_t kCombatResourceName = 0x36C265E4; // "VANTOR_COMBAT"
 
 // The physics flag the combat sets on the hero, removed on clear.
 constexpr uint32_t kPhysicFlagCombat = 256;

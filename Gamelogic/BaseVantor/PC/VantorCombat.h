@@ -23,6 +23,7 @@
 #include "Gamelogic/BaseVantor/Helper/CombatData.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelper.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
+#include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
 #include "Gamelogic/BaseVantor/Helper/DodgeAttackData.h"
 #include "Gamelogic/BaseVantor/Helper/HitHelper.h"
@@ -94,13 +95,16 @@ public:
     static constexpr uint32_t kAttackTypeCount = CombatHelper::kAttackTypeCount;
     static constexpr uint32_t kNoAttackType = CombatData::kNoAttackType;
     static constexpr uint32_t kNoNode = CombatData::kNoNode;
-    static constexpr uint32_t kSectionCount = 7;
+    static constexpr uint32_t kSectionCount = ParamDescBlocks::CombatMoveArgs::kSectionCount;
     // Sections of a move (Enums::CombatAnimType_e) the module tests.
     static constexpr uint32_t kSectionStart = 1;
     static constexpr uint32_t kSectionWindUp = 2;
     static constexpr uint32_t kSectionRecover = 4;
     // The combat section cue of the hero's animation tree.
-    static constexpr uint32_t kCombatSectionCue = 0xCE7E7019;
+    static constexpr uint32_t kCombatSectionCue = ParamDescBlocks::CombatHelperListArgs::kCombatSection;
+    // The combat base animation, played on the hero's base layer as a fight
+    // starts.
+    static constexpr uint32_t kCombatResourceName = ParamDescBlocks::CombatHelperListArgs::kCombatBaseAnim;
     static constexpr uint32_t kMaxCandidates = CombatTableManager::kMaxEnemies;
     static constexpr uint32_t kMaxTouchedEnemies = 20;
     static constexpr uint32_t kArchetypeCount = 33;
@@ -471,14 +475,14 @@ public:
     // setting2, setting3 words, then the damage's difficulty values); the
     // difficulty curve's three factors. A contact x of kfNoContact is none.
     static constexpr uint32_t kLadderCount = 8;
-    static constexpr uint32_t kDamageTableFlags = 12;
-    static constexpr uint32_t kDamageTableRows = 16;
-    static constexpr uint32_t kDamageRowType = 12;
-    static constexpr uint32_t kDamageRowElement = 16;
-    static constexpr uint32_t kDamageRowSetting1 = 20;
-    static constexpr uint32_t kDamageRowSetting2 = 24;
-    static constexpr uint32_t kDamageRowSetting3 = 28;
-    static constexpr uint32_t kDamageRowDamage = 32;
+    static constexpr uint32_t kDamageTableFlags = ParamDescBlocks::CombatDamageTableArgs::kFlags;
+    static constexpr uint32_t kDamageTableRows = ParamDescBlocks::CombatDamageTableArgs::kRows;
+    static constexpr uint32_t kDamageRowType = ParamDescBlocks::CombatDamageTableArgs::kRowType;
+    static constexpr uint32_t kDamageRowElement = ParamDescBlocks::CombatDamageTableArgs::kRowElement;
+    static constexpr uint32_t kDamageRowSetting1 = ParamDescBlocks::CombatDamageTableArgs::kRowSetting1;
+    static constexpr uint32_t kDamageRowSetting2 = ParamDescBlocks::CombatDamageTableArgs::kRowSetting2;
+    static constexpr uint32_t kDamageRowSetting3 = ParamDescBlocks::CombatDamageTableArgs::kRowSetting3;
+    static constexpr uint32_t kDamageRowDamage = ParamDescBlocks::CombatDamageTableArgs::kRowDamage;
     static constexpr uint32_t kDamageCurveFactors = 12;
     static constexpr float kfNoContact = 3.4028235e38f;
     static constexpr uint32_t kHitRingSize = 10;
@@ -504,12 +508,12 @@ public:
     static constexpr uint32_t kMsgGetBodyPrimitive = 0x7DF0F766; // u32 out
     // The screen shake of a hit: kinds from this on shake nothing.
     static constexpr uint32_t kMsgScreenShake = 0x1D0534A4;
-    static constexpr uint32_t kShakeKindCount = 12;
+    static constexpr uint32_t kShakeKindCount = ParamDescBlocks::CombatMoveArgs::kShakeKindCount;
     // The move record's shake kind, past its animation list.
-    static constexpr uint32_t kMoveShakeKind = 104;
+    static constexpr uint32_t kMoveShakeKind = ParamDescBlocks::CombatMoveArgs::kShakeKind;
     // The move record's orientation mode, past its shake kind: 0 and 1 face
     // the target, 2 the negated side, 3 the side, 4 away; others keep facing.
-    static constexpr uint32_t kMoveOrientationMode = 108;
+    static constexpr uint32_t kMoveOrientationMode = ParamDescBlocks::CombatMoveArgs::kOrientationMode;
     enum MoveOrientation_e : uint32_t {
         MOVEORI_TARGET = 0,
         MOVEORI_TARGETTOO = 1,
@@ -639,7 +643,7 @@ public:
     static constexpr uint32_t kAskGroundInAir = 0x4000;
     // The move record's animation list: u32 name hashes, the entry of each
     // section given by kSectionAnimEntries.
-    static constexpr uint32_t kMoveAnimList = 100;
+    static constexpr uint32_t kMoveAnimList = ParamDescBlocks::CombatMoveArgs::kAnimList;
     static constexpr float sfDefaultInterludeAnimInTransitionTime = 0.3f;
     static constexpr float sfDefaultAnimInTransitionTime = 0.15f;
     static constexpr float kfStandAloneOnlySpeed = 0.7f;
@@ -695,7 +699,9 @@ public:
     uint32_t HandleAnimEvent(AnimEvent_MsgData* event) override;
     uint32_t HandlePostAnimEvent(AnimEvent_MsgData* event) override;
     uint32_t HandleAnimEnd(AnimCueEnd_MsgData* end) override;
-    bool IsComboWindowOpen() const { return mbComboWindow != 0; }
+    // The combo window is the chooser's move-input byte: open until a move
+    // starts, then opened and closed by the move's animation events.
+    bool IsComboWindowOpen() const { return mCombatHelper.mbMoveInputAllowed != 0; }
     bool IsTransitionCheckSet() const { return mbTransitionCheck != 0; }
     uint32_t GetMoveStartFrame() const { return muiMoveStartFrame; }
     uint8_t GetInCombatAtSelection() const { return mbInCombatAtSelection; }
@@ -1069,7 +1075,6 @@ private:
 
     // Move start and playback.
     uint8_t mbTransitionCheck = 0;
-    uint8_t mbComboWindow = 0;
     uint8_t mbAnimTreeStarted = 0;
     uint8_t mbStandardMoveByAnimDue = 0;
     uint8_t mbInCombatAtSelection = 0;

@@ -113,7 +113,7 @@ uint32_t VantorCombat::HandleAnimEvent(AnimEvent_MsgData* event)
         return 0;
     switch (event->muiId) {
     case kEventOpenCombo:
-        mbComboWindow = 1;
+        mCombatHelper.mbMoveInputAllowed = 1;
         if (IsInMask(kVNCombatFinisher, mCurrentMove.muiAttackType)) {
             mCombatHelper.ClearMnemonics();
             mCombatHelper.ResetInputDurations();
@@ -122,7 +122,7 @@ uint32_t VantorCombat::HandleAnimEvent(AnimEvent_MsgData* event)
             mDodgeTargetData.Reset();
         return 1;
     case kEventCloseCombo:
-        mbComboWindow = 0;
+        mCombatHelper.mbMoveInputAllowed = 0;
         return 1;
     case kEventAllowTransition:
         if (gpAPIEngine != nullptr && gpAPIEngine->GetFrameCount() == muiMoveStartFrame)

@@ -107,7 +107,7 @@ void VantorCombat::StartCivilianInteraction()
     if (hero == nullptr)
         return;
     hero->GetWebShot().ForceStopWebShot();
-    mbComboWindow = 0;
+    mCombatHelper.mbMoveInputAllowed = 0;
     const bool current = IsMainModule();
     if (current && hero->GetNextModule(Vantor::kMainSlot) == &hero->GetGroundMove())
         hero->SafeSetNextMainModule(this);

@@ -126,7 +126,7 @@ bool VantorCombat::CheckDodgeAttack(float dt)
         kVNCombatIsWebGrabThrow.Has(node) || kVNCombatIsWebGrabSwirl.Has(node))
         return false;
     const bool pressed = InputDown(kInputDodge);
-    if (IsMainModule() && GetCurrentState(0) == VNCOMBAT_DODGEROLL && mbComboWindow == 0)
+    if (IsMainModule() && GetCurrentState(0) == VNCOMBAT_DODGEROLL && mCombatHelper.mbMoveInputAllowed == 0)
         return false;
     float magnitude = 0.0f;
     BXVector3 input = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
@@ -197,11 +197,11 @@ bool VantorCombat::CheckDodgeWhiff(bool pressed, const BXVector3& input)
     if (attacker == kNoGameObjHandle) {
         if ((PlayerData::smuiHeroStateFlags & kStateFlagAirborne) != 0)
             return false;
-        return !hasState || mbComboWindow != 0;
+        return !hasState || mCombatHelper.mbMoveInputAllowed != 0;
     }
     if (!CheckClearanceToTarget(attacker, true))
         return true;
-    if (attacker == mDodgeTargetData.mhTarget && hasState && mbComboWindow == 0)
+    if (attacker == mDodgeTargetData.mhTarget && hasState && mCombatHelper.mbMoveInputAllowed == 0)
         return false;
     return CheckRollTreshold(attacker, input);
 }
@@ -333,7 +333,7 @@ void VantorCombat::StartRoll(const BXVector3& direction)
         PhysicUtil::SetMoveByAnimResidualVelocity(GetMoveByAnimModule(), nullptr, nullptr);
     SetStandardMoveByAnimValue();
     ResetCombatCollisions();
-    mbComboWindow = 0;
+    mCombatHelper.mbMoveInputAllowed = 0;
     mCombatHelper.ClearMnemonics();
     mCombatHelper.ResetInputDurations();
     mPlayPos = PlayerData::smHeroPos.GetTranslation();
@@ -373,7 +373,7 @@ void VantorCombat::UpdateDodgeRoll(float dt)
     Vantor* hero = GetVantor();
     if (mfRollTimer <= sfWalkToWallLimit && hero != nullptr && hero->GetCrawl().CheckWalkToWall(dt))
         return;
-    if (mbComboWindow != 0 && IsHeroCombatFlagSet(kCombatFlagNotHittable))
+    if (mCombatHelper.mbMoveInputAllowed != 0 && IsHeroCombatFlagSet(kCombatFlagNotHittable))
         PlayerData::SetHeroCombatFlagState(kCombatFlagNotHittable, false);
     UpdateDodgeTransitions(dt);
 }

@@ -54,7 +54,7 @@ bool VantorCombat::CheckCombat(float)
         return false;
     float magnitude = 0.0f;
     mOrientationInput = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-    if (mbComboWindow == 0)
+    if (mCombatHelper.mbMoveInputAllowed == 0)
         return false;
     GetCombatTargets();
     FillCombatData();
@@ -78,7 +78,7 @@ bool VantorCombat::CheckWebAttack(float)
         mCombatHelper.ResetInputDurations();
         return false;
     }
-    if (mbComboWindow == 0)
+    if (mCombatHelper.mbMoveInputAllowed == 0)
         return false;
     const uint32_t stateFlags = PlayerData::smuiHeroStateFlags;
     if ((stateFlags & kStateFlagWebAttackInput) != 0) {
@@ -130,7 +130,7 @@ bool VantorCombat::CheckCombatJump(float)
     if (!IsAlive(first))
         return false;
     const uint32_t type = mCurrentMove.muiAttackType;
-    if ((type == kAttackTypeJumpChain && mbComboWindow == 0) || IsInMask(kVNCombatFinisher, type) ||
+    if ((type == kAttackTypeJumpChain && mCombatHelper.mbMoveInputAllowed == 0) || IsInMask(kVNCombatFinisher, type) ||
         (muiAskGround & kAskGroundAirborne) != 0 || mOrientationInput.SquaredLength() < kfIdleStick ||
         mCandidates[0].mfWeight < kfJumpMinWeight || !CheckClearanceToTarget(kNoGameObjHandle, false))
         return false;

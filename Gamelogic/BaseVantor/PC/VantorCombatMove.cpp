@@ -22,8 +22,6 @@ namespace {
 constexpr uint32_t kPhysicFlagCombat = 256;
 constexpr uint32_t kPhysicContextCombat = 7;
 constexpr uint32_t kMoveByAnimModule = 0;
-// Entry of the move's animation list each section's animation comes from.
-constexpr uint32_t kSectionAnimEntries[VantorCombat::kSectionCount] = {4, 1, 2, 5, 3, 6, 7};
 // Attack types that start without choosing a target, or count specially.
 constexpr uint32_t kAttackTypeNoTarget = 31;
 constexpr uint32_t kAttackTypeInterlude = 12;
@@ -37,19 +35,11 @@ constexpr uint32_t kNodeNoSync = 545;
 // The environment word of a single-target move's target.
 constexpr uint8_t kEnvironmentSingleTarget = 4;
 
-// The move lists by attack type; 0 where an attack type has none.
-constexpr unsigned int kSectionTypeBlocks[VantorCombat::kAttackTypeCount] = {
-    0,          0x2335E5E5, 0,          0x59F3FED2, 0x2FAFE7B8, 0xFF52C829, 0x3E2C45DE, 0x56F1F380,
-    0xB00204FA, 0x88B0CA75, 0x81015E04, 0x6EF5265E, 0,          0xD5FB319E, 0x7C0C5BF3, 0xAEFE5C36,
-    0x4E4003FC, 0xAED151DE, 0xD2B07405, 0xF9DBBDA7, 0x7A011919, 0xFC978BA5, 0x0ECFA428, 0xB7084E2B,
-    0xBBA5026B, 0x0BDA24E8, 0x9908C93A, 0x1E75932B, 0,          0,          0x0C7CD2DA, 0xD902EC4C,
-};
-
 } // namespace
 
 void VantorCombat::InitAnimSectionType()
 {
-    mCombatHelper.SetCombatDataBlockCRC(kSectionTypeBlocks);
+    mCombatHelper.SetCombatDataBlockCRC(ParamDescBlocks::CombatHelperListArgs::kNames);
 }
 
 void VantorCombat::SetAttackableUnlessLocked()
@@ -68,7 +58,7 @@ void VantorCombat::SetupCombatModule(uint32_t state, bool keepImmunity)
     muiMoveStartFrame = gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0;
     if (hero != nullptr)
         hero->GetWebShot().ForceStopWebShot();
-    mbComboWindow = 0;
+    mCombatHelper.mbMoveInputAllowed = 0;
     const uint32_t type = mCurrentMove.muiAttackType;
     if (!keepImmunity && IsInMask(kVNCombatImmuneMoves, type))
         PlayerData::SetHeroCombatFlagState(VNCOMBATSTATEFLAG_ACTIVE, false);
@@ -132,7 +122,7 @@ void VantorCombat::InitCurrentCombatAnimations()
     const CombatRecordView::WordArray names = move.Array(kMoveAnimList);
     for (uint32_t section = 0; section < kSectionCount; ++section) {
         mahSectionAnims[section] = kNoResourceHandle;
-        const uint32_t entry = kSectionAnimEntries[section];
+        const uint32_t entry = ParamDescBlocks::CombatMoveArgs::kSectionAnimEntries[section];
         if (entry >= names.muiCount || gpAPIResource == nullptr)
             continue;
         mahSectionAnims[section] = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, names.Get(entry));

@@ -63,7 +63,7 @@ void VantorCombat::HandleDodgeWebRushBack()
         mbWebRushBackRequest = 0;
         return;
     }
-    if (mbWebRushBackRequest == 0 || mbComboWindow == 0)
+    if (mbWebRushBackRequest == 0 || mCombatHelper.mbMoveInputAllowed == 0)
         return;
     mbWebRushBackRequest = 0;
     Vantor* hero = GetVantor();

@@ -610,7 +610,7 @@ void VantorCombat::HandleWebRushAborted()
     mbFreeWebRush = 1;
     mMainTargetData.Reset();
     mCurrentMove = CombatData();
-    mbComboWindow = 1;
+    mCombatHelper.mbMoveInputAllowed = 1;
     mhMainTarget = mhPreviousTarget = kNoGameObjHandle;
     SetAttackableUnlessLocked();
     SetStandardMoveByAnimValue();

@@ -32,6 +32,7 @@ struct Frame {
         pad[INInputMgrImp::kSlotStickY] = -1.0f;
         pad[INInputMgrImp::kSlotA] = 1.0f;
         pad[INInputMgrImp::kSlotX] = 0.5f;
+        pad[INInputMgrImp::kSlotY] = 0.625f;
         pad[INInputMgrImp::kSlotR] = 0.75f;
         pad[INInputMgrImp::kSlotL] = 0.125f;
         pad[INInputMgrImp::kSlotDPadX] = -1.0f;
@@ -44,7 +45,7 @@ struct Frame {
     }
 };
 
-TEST(SampleHeroPadTest, StickJumpInteractionSwingAndRushBecomeTheHerosLogicInputs)
+TEST(SampleHeroPadTest, StickJumpInteractionAttackSwingAndRushBecomeTheHerosLogicInputs)
 {
     Frame frame;
     SampleHeroPad::FillLogicInputs(frame.message);
@@ -52,6 +53,7 @@ TEST(SampleHeroPadTest, StickJumpInteractionSwingAndRushBecomeTheHerosLogicInput
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveY], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputInteract], 0.5f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputAttack], 0.625f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebSwing], 0.75f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebRush], 0.125f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);

@@ -179,12 +179,10 @@ constexpr uint32_t kBlockPromptPriority = 1;
 constexpr uint32_t kBlockPromptText = 0x0B1B6BBA;
 constexpr uint32_t kArchetypeNoBlockCount = 8;
 constexpr uint8_t kVOPriority = 255;
-// The hurt-animation table: its entries, each entry's node and phase names.
-constexpr size_t kHurtTableList = 0x0C;
-constexpr size_t kHurtEntryNode = 0x10;
-constexpr size_t kHurtEntryNames = 0x14;
-// Phases of the hurt entry's names, in field order (0: a name not used here).
-constexpr uint32_t kHurtEntryPhases[] = {1, 2, 4, 0, 3, 5, 6};
+constexpr size_t kHurtTableList = EnemyParamsHelper::kHurtTableList;
+constexpr size_t kHurtEntryNode = EnemyParamsHelper::kHurtEntryNode;
+constexpr size_t kHurtEntryNames = EnemyParamsHelper::kHurtEntryNames;
+constexpr const auto& kHurtEntryPhases = EnemyParamsHelper::kHurtEntryPhases;
 // Phases of the interlude's animation entries, in order.
 constexpr uint32_t kInterludePhases[] = {1, 2, 4, 0, 3};
 constexpr size_t kAnimEntryName = 0x0C;

@@ -443,6 +443,21 @@ TEST_F(VantorCombatMoveTest, CombatJumpRefusals)
     }
 }
 
+// The combo window is the chooser's move-input byte: open on a fresh
+// module (a first press may start a fight), closed as a move starts, and
+// opened by the move's event.
+TEST_F(VantorCombatMoveTest, ComboWindowIsTheChoosersMoveInputByte)
+{
+    EXPECT_TRUE(Combat().IsComboWindowOpen());
+    EXPECT_EQ(Combat().GetCombatHelper().mbMoveInputAllowed, 1);
+    StartMove(3, kPlainNode, 0);
+    EXPECT_FALSE(Combat().IsComboWindowOpen());
+    EXPECT_EQ(Combat().GetCombatHelper().mbMoveInputAllowed, 0);
+    Event(0x4E2790C3);
+    EXPECT_TRUE(Combat().IsComboWindowOpen());
+    EXPECT_EQ(Combat().GetCombatHelper().mbMoveInputAllowed, 1);
+}
+
 // Each entry check sends the streak to the combat HUD first, whatever
 // follows; without combat input nothing starts.
 TEST_F(VantorCombatMoveTest, CombatCheckUpdatesTheStreakHUDFirst)
