@@ -51,11 +51,12 @@ inline constexpr float kLedgeX = 0.0f;
 inline constexpr float kLedgeStartZ = 38.0f;
 inline constexpr float kLedgeEndZ = 52.0f;
 
-// The lamp post in the street beyond the far building: its foot, its
-// half width and its height.
-inline constexpr std::array<float, 3> kLampPost = {0.0f, 0.0f, 66.0f};
+// The lamp post in the street between the far building and the vent: its
+// foot, its half width and its height (its top lies where the view from
+// behind him at the far roof's end is centred).
+inline constexpr std::array<float, 3> kLampPost = {0.0f, 0.0f, 60.0f};
 inline constexpr float kLampPostHalfWidth = 0.15f;
-inline constexpr float kLampPostHeight = 4.0f;
+inline constexpr float kLampPostHeight = 3.2f;
 // The lamp post's top as a web-rush target: its authored land type (a
 // perch) and its ghost type (no interaction). The zone on the far roof's
 // end that has the level register it: its start along z and its height.
@@ -87,6 +88,8 @@ inline constexpr const char* kVentZoneName = "Course6VentZone";
 inline constexpr const char* kZoneTriggerClass = "ZoneTrigger";
 inline constexpr const char* kRushManagerName = "Course6WebRushManager";
 inline constexpr const char* kRushManagerClass = "WebRushGhostManager";
+inline constexpr const char* kContextualManagerName = "Course6ContextualGhostManager";
+inline constexpr const char* kContextualManagerClass = "ContextualGhostManager";
 inline constexpr const char* kLampPostTopName = "Course6LampPostTop";
 inline constexpr const char* kRushTargetsName = "Course6RushTargets";
 inline constexpr const char* kRushTargetsZoneName = "Course6RushTargetsZone";
