@@ -28,7 +28,7 @@ inline constexpr float kStreetMaxZ = 76.0f;
 inline constexpr Block kWallBuilding = {-5.0f, 5.0f, 6.0f, 18.0f, 5.0f};
 inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
 
-// The vent duct in the street before the lamp post, open at both ends: its
+// The vent duct in the street beyond the lamp post, open at both ends: its
 // half width and height, and where it starts and ends. Its crawl spline
 // lies on the street along the duct's middle from just inside its mouth to
 // past its end; a zone in front of the mouth starts the crawl when he
@@ -36,11 +36,11 @@ inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
 inline constexpr float kVentX = 0.0f;
 inline constexpr float kVentHalfWidth = 0.8f;
 inline constexpr float kVentHeight = 1.2f;
-inline constexpr float kVentMinZ = 62.0f;
-inline constexpr float kVentMaxZ = 64.0f;
-inline constexpr float kVentSplineStartZ = 62.2f;
-inline constexpr float kVentSplineEndZ = 65.5f;
-inline constexpr float kVentZoneMinZ = 61.0f;
+inline constexpr float kVentMinZ = 68.0f;
+inline constexpr float kVentMaxZ = 70.0f;
+inline constexpr float kVentSplineStartZ = 68.2f;
+inline constexpr float kVentSplineEndZ = 71.5f;
+inline constexpr float kVentZoneMinZ = 67.0f;
 inline constexpr float kVentZoneHeight = 3.0f;
 inline constexpr float kVentZoneSink = 0.5f;
 

@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
+#include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
@@ -321,8 +322,8 @@ std::vector<GameObjRecord> RushObjects(NameCrcFn crc, const Vec3& by)
 // and the hero as it starts: both placed after him, the contextual first.
 std::vector<GameObjRecord> RushManagers(NameCrcFn crc)
 {
-    GameObjRecord contextual = PlacedObject(ContextualGhostManager::kName, kContextualManagerName, kNoNameHash, 0.0f,
-                                            0.0f, 0.0f);
+    GameObjRecord contextual =
+        PlacedObject(ContextualGhostManager::kName, kContextualManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     contextual.logic = GameObjLogic{crc(kContextualManagerClass)};
     return {contextual, LogicObject(crc, kRushManagerName, kRushManagerClass, {0.0f, 0.0f, 0.0f})};
 }
@@ -346,6 +347,24 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
     for (const GameObjRecord& object : RushObjects(crc, by))
         objects.push_back(object);
     return objects;
+}
+
+// The drop off a perch (the obstacle avoidance's drop, its start and its
+// end) on the hero's take-off and landing clips, as the fourth course has
+// them: once, a level the course joins may have them already.
+void AddDropCues(HeroCourse& course)
+{
+    constexpr uint32_t kDropIn = 18;
+    constexpr uint32_t kDropOut = 19;
+    const auto has = [&course](uint32_t name) {
+        return std::any_of(course.cues.begin(), course.cues.end(),
+                           [name](const HeroCue& cue) { return cue.nameCrc == name; });
+    };
+    using Avoid = VantorObstacleAvoidance;
+    for (const HeroCue& cue :
+         {HeroCue{Avoid::skauiCueNames[kDropIn], CLIP_TAKE_OFF}, HeroCue{Avoid::skauiCueNames[kDropOut], CLIP_LAND}})
+        if (!has(cue.nameCrc))
+            course.cues.push_back(cue);
 }
 
 // Each logic class once in the package's code library: a level the course
@@ -380,9 +399,10 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
     for (const GameObjRecord& object : RushManagers(crc))
         course.objectsAfterHero.push_back(object);
     AddHeroCourse6Rush(crc, course);
-    for (const char* logicClass : {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass,
-                                   kZoneTriggerClass, kRushManagerClass, kContextualManagerClass, machinery::kRelayClass,
-                                   cameras::kWebRushClass})
+    AddDropCues(course);
+    for (const char* logicClass :
+         {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass, kZoneTriggerClass, kRushManagerClass,
+          kContextualManagerClass, machinery::kRelayClass, cameras::kWebRushClass})
         AddCourseClass(course, logicClass);
 }
 
