@@ -141,11 +141,16 @@ uint32_t FirstClipRecord(const HeroCourse& course)
     return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
-// The HUD's records follow the clips, then come the sounds'; the course's
-// own HUD's close the list.
+// The HUD's records follow the clips, then come the sounds', the course's
+// own HUD's and the course's blobs, which close the list.
+DataOffsets::const_iterator BlobsBegin(const HeroCourse& course, const DataOffsets& offsets)
+{
+    return offsets.end() - std::ptrdiff_t(course.binaryData.size());
+}
+
 DataOffsets::const_iterator SoundsEnd(const HeroCourse& course, const DataOffsets& offsets)
 {
-    return offsets.end() - std::ptrdiff_t(course.courseHud.records.size());
+    return BlobsBegin(course, offsets) - std::ptrdiff_t(course.courseHud.records.size());
 }
 
 std::vector<uint32_t> HudOffsets(const HeroCourse& course, const DataOffsets& offsets)
@@ -162,7 +167,7 @@ std::vector<uint32_t> SoundOffsets(const HeroCourse& course, const DataOffsets& 
 
 std::vector<uint32_t> CourseHudOffsets(const HeroCourse& course, const DataOffsets& offsets)
 {
-    return std::vector<uint32_t>(SoundsEnd(course, offsets), offsets.end());
+    return std::vector<uint32_t>(SoundsEnd(course, offsets), BlobsBegin(course, offsets));
 }
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
@@ -331,13 +336,13 @@ ChunkWriter BinaryDataLibrary(const HeroCourse& course, const DataOffsets& offse
 {
     ResourceLibrary library;
     library.chunkType = CM_CHUNK_BINARY_DATA_LIBRARY;
-    const size_t first = offsets.size() - course.binaryData.size();
+    const auto first = BlobsBegin(course, offsets);
     for (size_t i = 0; i < course.binaryData.size(); ++i) {
         const BinaryBlob& blob = course.binaryData[i];
         ResourceRecord record;
         record.header.nameCRC = blob.nameCrc;
         record.header.type = CM_RESOURCE_BINARY_DATA;
-        record.header.discardableOffset = offsets[first + i];
+        record.header.discardableOffset = *(first + std::ptrdiff_t(i));
         record.classData = ChunkWriter(CM_SUBCHUNK_BINARY_DATA_DATA);
         record.classData.U32(uint32_t(blob.bytes.size()));
         library.records.push_back(record);
