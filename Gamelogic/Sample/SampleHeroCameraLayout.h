@@ -41,6 +41,8 @@ inline constexpr const char* kTransitionClass = "CameraTransition";
 inline constexpr const char* kGroundClass = "CameraGround";
 inline constexpr const char* kJumpClass = "CameraJump";
 inline constexpr const char* kFallClass = "CameraFall";
+// The web rush's camera, under the name the rush finds it by.
+inline constexpr const char* kWebRushClass = "CameraWebRush";
 
 // The framing the hero's cameras share: the orbit's rest distance behind
 // him, its height, the rest pitch (degrees down) and the point looked at

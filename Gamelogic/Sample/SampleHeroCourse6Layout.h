@@ -28,7 +28,7 @@ inline constexpr float kStreetMaxZ = 76.0f;
 inline constexpr Block kWallBuilding = {-5.0f, 5.0f, 6.0f, 18.0f, 5.0f};
 inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
 
-// The vent duct in the street before the lamp post, open at both ends: its
+// The vent duct in the street beyond the lamp post, open at both ends: its
 // half width and height, and where it starts and ends. Its crawl spline
 // lies on the street along the duct's middle from just inside its mouth to
 // past its end; a zone in front of the mouth starts the crawl when he
@@ -36,11 +36,11 @@ inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
 inline constexpr float kVentX = 0.0f;
 inline constexpr float kVentHalfWidth = 0.8f;
 inline constexpr float kVentHeight = 1.2f;
-inline constexpr float kVentMinZ = 62.0f;
-inline constexpr float kVentMaxZ = 64.0f;
-inline constexpr float kVentSplineStartZ = 62.2f;
-inline constexpr float kVentSplineEndZ = 65.5f;
-inline constexpr float kVentZoneMinZ = 61.0f;
+inline constexpr float kVentMinZ = 68.0f;
+inline constexpr float kVentMaxZ = 70.0f;
+inline constexpr float kVentSplineStartZ = 68.2f;
+inline constexpr float kVentSplineEndZ = 71.5f;
+inline constexpr float kVentZoneMinZ = 67.0f;
 inline constexpr float kVentZoneHeight = 3.0f;
 inline constexpr float kVentZoneSink = 0.5f;
 
@@ -51,11 +51,12 @@ inline constexpr float kLedgeX = 0.0f;
 inline constexpr float kLedgeStartZ = 38.0f;
 inline constexpr float kLedgeEndZ = 52.0f;
 
-// The lamp post in the street beyond the far building: its foot, its
-// half width and its height.
-inline constexpr std::array<float, 3> kLampPost = {0.0f, 0.0f, 66.0f};
+// The lamp post in the street between the far building and the vent: its
+// foot, its half width and its height (its top lies where the view from
+// behind him at the far roof's end is centred).
+inline constexpr std::array<float, 3> kLampPost = {0.0f, 0.0f, 60.0f};
 inline constexpr float kLampPostHalfWidth = 0.15f;
-inline constexpr float kLampPostHeight = 4.0f;
+inline constexpr float kLampPostHeight = 3.2f;
 // The lamp post's top as a web-rush target: its authored land type (a
 // perch) and its ghost type (no interaction). The zone on the far roof's
 // end that has the level register it: its start along z and its height.
@@ -87,6 +88,8 @@ inline constexpr const char* kVentZoneName = "Course6VentZone";
 inline constexpr const char* kZoneTriggerClass = "ZoneTrigger";
 inline constexpr const char* kRushManagerName = "Course6WebRushManager";
 inline constexpr const char* kRushManagerClass = "WebRushGhostManager";
+inline constexpr const char* kContextualManagerName = "Course6ContextualGhostManager";
+inline constexpr const char* kContextualManagerClass = "ContextualGhostManager";
 inline constexpr const char* kLampPostTopName = "Course6LampPostTop";
 inline constexpr const char* kRushTargetsName = "Course6RushTargets";
 inline constexpr const char* kRushTargetsZoneName = "Course6RushTargetsZone";

@@ -2,8 +2,9 @@
 // the input script tests/Integration/input/HeroCourse6.txt runs him into
 // the building's wall, crawls him up and over it, runs him off its roof and
 // swings him across the street onto the far building, runs him along its
-// ledge, and walks him into the vent duct in the street, which he crawls
-// through along its crawl spline.
+// ledge, web-rushes him from the roof's far end to the lamp post's top,
+// where he perches, drops him off it into the street and walks him into the
+// vent duct, which he crawls through along its crawl spline.
 // - The game runs in this process on the virtual clock. Every 10 presented
 //   frames, before that frame's physics step, the hero's position and main
 //   module and the camera manager's active camera with its slot (priority
@@ -17,7 +18,10 @@
 //   following him and ends up on the roof, swings with the swing camera,
 //   lands beyond the street and runs the ledge with the ledge camera,
 //   has the lamp post's top registered as a web-rush target as he reaches
-//   the far roof's end, and crawls on the vent's spline from its mouth out past its end; every
+//   the far roof's end, rushes there with the rush camera (travelling
+//   along the street, never jumping there in one frame) and perches on
+//   the post's top (on it, not hanging on its side), drops into the street
+//   and crawls on the vent's spline from its mouth out past its end; every
 //   anchor search of the swing tests a bounded number of arcs.
 // - The same course with the swing's tuning blocks renamed away: the swing
 //   button is refused, he falls off the roof and lands, and nothing breaks.
@@ -43,6 +47,7 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -60,14 +65,19 @@ using namespace samplehero::course6;
 
 constexpr const char* kScript = "input/HeroCourse6.txt";
 constexpr const char* kGolden = "golden/SampleHeroCourse6.txt";
-// The script's last move ends at frame 346, in the vent before the lamp post.
-constexpr unsigned int kFrames = 400;
+// The script's last move ends at frame 416, in the vent beyond the lamp post.
+constexpr unsigned int kFrames = 500;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
 // Two runs' positions part by this much at most.
 constexpr float kTolerance = 0.05f;
 // A hero standing on a surface is within this of its height.
 constexpr float kStanding = 0.1f;
+// The rush lifts him off the roof by its travels' height channels at most
+// this much; from one physics step to the next it moves him this far at
+// most (its fastest travel).
+constexpr float kRushLift = 0.5f;
+constexpr float kLongestRushStep = 0.6f;
 // An anchor search tests the arc of the altitude it chose, of the one it
 // chose again once, and of the fall-speed default: three arcs at most.
 constexpr uint32_t kMostArcsASearch = 3;
@@ -141,6 +151,8 @@ std::string CameraName(GameObjHandle handle)
         return "webswing";
     case cameras::kCrawlName:
         return "crawl";
+    case VantorWebRush::kRushCameraName:
+        return "webrush";
     default:
         return "other";
     }
@@ -228,10 +240,27 @@ protected:
             return;
         mSwingTuned = mSwingTuned || hero->GetWebSwing().HasParams();
         const uint32_t module = hero->GetCurrentMainModuleType();
+        WatchRush(module);
         if (hero->GetCrawl().IsSplineMode())
             WatchSplineCrawl();
         mModules.insert(module);
         mCamerasIn[module].insert(CameraName(manager->GetActiveCamera()));
+    }
+
+    // The longest move between two physics steps of the rush.
+    void WatchRush(uint32_t module)
+    {
+        const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
+        if (object == nullptr)
+            return;
+        const BUVector3 at = object->worldMatrix.GetRow(3);
+        if (module == Vantor::VNMODULE_WEBRUSH && mRushing) {
+            const BUVector3 step(at.x - mRushAt.x, at.y - mRushAt.y, at.z - mRushAt.z);
+            mLongestRushStep =
+                std::max(mLongestRushStep, std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z));
+        }
+        mRushing = module == Vantor::VNMODULE_WEBRUSH;
+        mRushAt = at;
     }
 
     // Where he crawled on a crawl spline: the nearest and farthest along
@@ -281,9 +310,12 @@ protected:
     uint32_t mArcs = 0;
     bool mSwingTuned = false;
     int64_t mLampPostListedFrom = -1;
+    bool mRushing = false;
+    BUVector3 mRushAt;
+    float mLongestRushStep = 0.0f;
 };
 
-TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsAndRunsTheLedgeAsTheGoldenTraceSays)
+TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsRunsTheLedgeRushesAndPerchesAsTheGoldenTraceSays)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
@@ -326,9 +358,23 @@ TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsAndRunsTheLedgeAsTheGoldenTraceSays)
             listed = &row;
     ASSERT_NE(listed, nullptr) << mTrace;
     EXPECT_GE(listed->at.z, kRushTargetsZoneMinZ) << mTrace;
+    // The rush from the roof's end, with the rush camera, over the street
+    // a step at a time (the travels' channels and the arrival's cue time
+    // it), onto the post's top and perched there.
+    const CourseRow* rush = FirstIn(Vantor::VNMODULE_WEBRUSH, listed->frame);
+    ASSERT_NE(rush, nullptr) << mTrace;
+    EXPECT_NEAR(rush->at.y, kFarBuilding.top, kStanding + kRushLift) << mTrace;
+    EXPECT_TRUE(mCamerasIn[Vantor::VNMODULE_WEBRUSH].count("webrush")) << mTrace;
+    EXPECT_LE(mLongestRushStep, kLongestRushStep) << mTrace;
+    const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, rush->frame);
+    ASSERT_NE(perch, nullptr) << mTrace;
+    const BUVector3 top(kLampPost[0], kLampPost[1] + kLampPostHeight, kLampPost[2]);
+    EXPECT_NEAR(perch->at.x, top.x, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.y, top.y, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;
     // Into the vent from its zone and through it on its crawl spline, on
     // the street, out past the duct's end.
-    const CourseRow* vent = FirstIn(Vantor::VNMODULE_CRAWL, off->frame);
+    const CourseRow* vent = FirstIn(Vantor::VNMODULE_CRAWL, perch->frame);
     ASSERT_NE(vent, nullptr) << mTrace;
     EXPECT_NEAR(vent->at.y, kFloorY, kStanding);
     EXPECT_LT(mSplineCrawlFrom, kVentMinZ) << mTrace;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraFall.h"
@@ -231,7 +232,8 @@ std::vector<GameObjRecord> TraversalCameras(NameCrcFn crc)
 {
     return {HeroCamera(crc, kLedgeRunName, "HeroLedgeRunCamera", kJumpClass, OrbitArgs()),
             HeroCamera(crc, kWebSwingName, "HeroWebSwingCamera", kJumpClass, OrbitArgs()),
-            HeroCamera(crc, kCrawlName, "HeroCrawlCamera", kJumpClass, OrbitArgs())};
+            HeroCamera(crc, kCrawlName, "HeroCrawlCamera", kJumpClass, OrbitArgs()),
+            HeroCamera(crc, VantorWebRush::kRushCameraName, "HeroWebRushCamera", kWebRushClass, OrbitArgs())};
 }
 
 std::vector<const char*> CameraRigClasses()

@@ -17,8 +17,9 @@ using NameCrcFn = uint32_t (*)(const char*);
 // The rig's objects, placed before the hero so the manager is there when
 // his first camera registers.
 std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc);
-// The hero's traversal cameras (ledge run, web swing, crawl), for a level
-// he crawls, swings and runs ledges in; placed with the rig.
+// The hero's traversal cameras (ledge run, web swing, crawl, web rush),
+// for a level he crawls, swings, runs ledges and web-rushes in; placed
+// with the rig.
 std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc);
 // The logic classes the rig runs.
 std::vector<const char*> CameraRigClasses();

@@ -5,15 +5,19 @@
 
 #include "Gamelogic/BaseGameplay/Helper/WallCrawlSpline.h"
 #include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
+#include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
+#include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
 #include "SampleHeroCameras.h"
+#include "SampleHeroCourse6Rush.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -295,9 +299,9 @@ Bytes LampPostGhostArgs()
     return args.Build();
 }
 
-// The web-rush ghost manager, the lamp post's top with its ghost block,
-// and what registers it with the manager: a zone on the far roof's end
-// that cues a relay, which hands the manager the top's handle.
+// The lamp post's top with its ghost block, and what registers it with the
+// web-rush ghost manager: a zone on the far roof's end that cues a relay,
+// which hands the manager the top's handle.
 std::vector<GameObjRecord> RushObjects(NameCrcFn crc, const Vec3& by)
 {
     GameObjRecord top = PlacedObject(crc(kLampPostTopName), kLampPostTopName, kNoNameHash, kLampPost[0] + by[0],
@@ -307,10 +311,21 @@ std::vector<GameObjRecord> RushObjects(NameCrcFn crc, const Vec3& by)
     const machinery::Area zone = {roof.minX + by[0], roof.maxX + by[0], kRushTargetsZoneMinZ + by[2], roof.maxZ + by[2],
                                   kRushTargetsZoneHeight};
     constexpr uint32_t kTopWord = 0;
-    return {LogicObject(crc, kRushManagerName, kRushManagerClass, {0.0f, 0.0f, 0.0f}), top,
+    return {top,
             RelayObject(crc, kRushTargetsName, SampleRelay::kCueAction, kRushManagerName,
                         WebRushGhostManager::kMsgRegisterDynamic, {crc(kLampPostTopName)}, {kTopWord}),
             ZoneTrigger(crc, kRushTargetsZoneName, zone, kRushTargetsName, 0)};
+}
+
+// The contextual ghost manager (whose choice a tap of the rush button
+// takes) and the web-rush ghost manager, which finds the contextual one
+// and the hero as it starts: both placed after him, the contextual first.
+std::vector<GameObjRecord> RushManagers(NameCrcFn crc)
+{
+    GameObjRecord contextual =
+        PlacedObject(ContextualGhostManager::kName, kContextualManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    contextual.logic = GameObjLogic{crc(kContextualManagerClass)};
+    return {contextual, LogicObject(crc, kRushManagerName, kRushManagerClass, {0.0f, 0.0f, 0.0f})};
 }
 
 // The ledge's spline, a straight line along its strip (its nodes in world
@@ -332,6 +347,24 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc, const Vec3& by)
     for (const GameObjRecord& object : RushObjects(crc, by))
         objects.push_back(object);
     return objects;
+}
+
+// The drop off a perch (the obstacle avoidance's drop, its start and its
+// end) on the hero's take-off and landing clips, as the fourth course has
+// them: once, a level the course joins may have them already.
+void AddDropCues(HeroCourse& course)
+{
+    constexpr uint32_t kDropIn = 18;
+    constexpr uint32_t kDropOut = 19;
+    const auto has = [&course](uint32_t name) {
+        return std::any_of(course.cues.begin(), course.cues.end(),
+                           [name](const HeroCue& cue) { return cue.nameCrc == name; });
+    };
+    using Avoid = VantorObstacleAvoidance;
+    for (const HeroCue& cue :
+         {HeroCue{Avoid::skauiCueNames[kDropIn], CLIP_TAKE_OFF}, HeroCue{Avoid::skauiCueNames[kDropOut], CLIP_LAND}})
+        if (!has(cue.nameCrc))
+            course.cues.push_back(cue);
 }
 
 // Each logic class once in the package's code library: a level the course
@@ -363,8 +396,13 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
         course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& object : CourseObjects(crc, by))
         course.objectsBeforeHero.push_back(object);
-    for (const char* logicClass : {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass,
-                                   kZoneTriggerClass, kRushManagerClass, machinery::kRelayClass})
+    for (const GameObjRecord& object : RushManagers(crc))
+        course.objectsAfterHero.push_back(object);
+    AddHeroCourse6Rush(crc, course);
+    AddDropCues(course);
+    for (const char* logicClass :
+         {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass, kZoneTriggerClass, kRushManagerClass,
+          kContextualManagerClass, machinery::kRelayClass, cameras::kWebRushClass})
         AddCourseClass(course, logicClass);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
@@ -140,11 +141,16 @@ uint32_t FirstClipRecord(const HeroCourse& course)
     return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
-// The HUD's records follow the clips, then come the sounds'; the course's
-// own HUD's close the list.
+// The HUD's records follow the clips, then come the sounds', the course's
+// own HUD's and the course's blobs, which close the list.
+DataOffsets::const_iterator BlobsBegin(const HeroCourse& course, const DataOffsets& offsets)
+{
+    return offsets.end() - std::ptrdiff_t(course.binaryData.size());
+}
+
 DataOffsets::const_iterator SoundsEnd(const HeroCourse& course, const DataOffsets& offsets)
 {
-    return offsets.end() - std::ptrdiff_t(course.courseHud.records.size());
+    return BlobsBegin(course, offsets) - std::ptrdiff_t(course.courseHud.records.size());
 }
 
 std::vector<uint32_t> HudOffsets(const HeroCourse& course, const DataOffsets& offsets)
@@ -161,7 +167,7 @@ std::vector<uint32_t> SoundOffsets(const HeroCourse& course, const DataOffsets& 
 
 std::vector<uint32_t> CourseHudOffsets(const HeroCourse& course, const DataOffsets& offsets)
 {
-    return std::vector<uint32_t>(SoundsEnd(course, offsets), offsets.end());
+    return std::vector<uint32_t>(SoundsEnd(course, offsets), BlobsBegin(course, offsets));
 }
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
@@ -324,6 +330,26 @@ ChunkWriter ClipLibrary(NameCrcFn crc, const HeroCourse& course, const DataOffse
     return ResourceLibraryChunk(library);
 }
 
+// The course's blobs: each one's class data is its size, its bytes are in
+// its data record (the last records of the package, in order).
+ChunkWriter BinaryDataLibrary(const HeroCourse& course, const DataOffsets& offsets)
+{
+    ResourceLibrary library;
+    library.chunkType = CM_CHUNK_BINARY_DATA_LIBRARY;
+    const auto first = BlobsBegin(course, offsets);
+    for (size_t i = 0; i < course.binaryData.size(); ++i) {
+        const BinaryBlob& blob = course.binaryData[i];
+        ResourceRecord record;
+        record.header.nameCRC = blob.nameCrc;
+        record.header.type = CM_RESOURCE_BINARY_DATA;
+        record.header.discardableOffset = *(first + std::ptrdiff_t(i));
+        record.classData = ChunkWriter(CM_SUBCHUNK_BINARY_DATA_DATA);
+        record.classData.U32(uint32_t(blob.bytes.size()));
+        library.records.push_back(record);
+    }
+    return ResourceLibraryChunk(library);
+}
+
 ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr uint32_t kKindKeyframes = 1;
@@ -414,7 +440,7 @@ GameObjPhysic HeroBody(const HeroCourse& course)
 }
 
 // The hero on the stand-in model, his arguments naming his own block; his
-// model, cues and walk/run curve stay loaded with him.
+// model, cues, walk/run curve and the course's blobs stay loaded with him.
 GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
 {
     const std::array<float, 3>& at = course.spawn;
@@ -438,6 +464,8 @@ GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
         references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
     references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
     samplesound::ReferenceEvents(crc, course.sounds, references);
+    for (const BinaryBlob& blob : course.binaryData)
+        references.U32(CM_RESOURCE_BINARY_DATA).U32(blob.nameCrc);
     hero.references = references;
     return hero;
 }
@@ -547,6 +575,8 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
              samplesound::Libraries(crc, kHeroBank, course.sounds, SoundOffsets(course, offsets)))
             chunks.push_back(chunk);
     chunks.insert(chunks.end(), course.libraries.begin(), course.libraries.end());
+    if (!course.binaryData.empty())
+        chunks.push_back(BinaryDataLibrary(course, offsets));
     chunks.push_back(Objects(crc, course));
     return chunks;
 }
@@ -609,6 +639,8 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
         records.push_back(record);
     for (const ChunkWriter& record : course.courseHud.records)
         records.push_back(record);
+    for (const BinaryBlob& blob : course.binaryData)
+        records.push_back(ChunkWriter(0).Sub(ChunkWriter(0).Raw(blob.bytes)));
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))

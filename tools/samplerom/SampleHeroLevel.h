@@ -71,6 +71,12 @@ struct HeroSuit {
 inline constexpr uint32_t kMainPackageIndex = 1;
 inline constexpr const char* kMainPackageName = "Main";
 
+// An opaque blob (resource type 6) and its name.
+struct BinaryBlob {
+    uint32_t nameCrc = 0;
+    romwriter::Bytes bytes;
+};
+
 // A HUD a course brings beyond the game's: its libraries, made with the
 // offsets of its discardable data records and merged into the package's,
 // and those records.
@@ -143,6 +149,9 @@ struct HeroCourse {
     // Further resource libraries of its own (particle types), written
     // after the HUD's and before its objects.
     std::vector<romwriter::ChunkWriter> libraries;
+    // Opaque blobs of its own (animation channels), by name: each kept as
+    // discardable data, its record after all others.
+    std::vector<BinaryBlob> binaryData;
 };
 
 // The level environment every course's pieces make, by its name.

@@ -7,7 +7,6 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -66,10 +65,10 @@ void MagnetismHelper::AddTarget(const MagnetTargetInfo& target)
 bool MagnetismHelper::UpdateMagnetism(float dt, const BXVector3& inputDir, float inputMagnitude)
 {
     CommonData data;
-    BXMatrix4 transform;
-    gpAPIPhysic->GetPhysicTransform(kSelf, nullptr, transform);
-    // The body's transform sits at its centre of mass.
-    data.mPos = transform.GetTranslation();
+    // The body is steered by its physics position (the feet), the point the
+    // perch snap tests: steering its centre of mass onto a perch would bring
+    // the feet in below the perch's top, against its side.
+    PhysicUtil::GetPhysicPos(kSelf, nullptr, data.mPos);
     gpAPIPhysic->GetLinearVelocity(kSelf, nullptr, data.mVel);
     data.mInputDir = inputDir;
     data.mfInputMagnitude = inputMagnitude;

@@ -13,6 +13,7 @@ class MagnetismHelper {
 public:
     // The body's state and the player's input for one step.
     struct CommonData {
+        // The body's physics position (its feet), not its centre of mass.
         BXVector3 mPos;
         BXVector3 mVel;
         BXVector3 mInputDir;

@@ -99,19 +99,39 @@ void WebRushGhostManager::Init()
 {
     BaseLogic::Init();
     ScriptedClassCRC = GLLogicRegistry::ComputeClassId(kScriptedClassName);
-    const GameObjHandle camera = PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_DEFAULT, 0);
-    smfCamAspectRatio = gpAPICamera->GetAspectRatio(camera, nullptr);
+    ReadCamAspect();
     ContextualManagerObject = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kContextualManagerName);
     ResetDefaultCenterZone();
     OutdoorParams = FindLimitBlock(kOutdoorLimitsName);
     IndoorParams = FindLimitBlock(kIndoorLimitsName);
     LevelObject = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_BASE, kLevelObjectName);
+    FindHero();
+}
+
+// The active camera's aspect ratio; a camera not there yet answers none
+// (not above 0), which would turn the screen zones inside out: the ratio
+// is asked again at the next request.
+void WebRushGhostManager::ReadCamAspect()
+{
+    const GameObjHandle camera = PlayerData::GetCameraLenseID(PLAYERDATA_CAMLENSE_DEFAULT, 0);
+    smfCamAspectRatio = gpAPICamera->GetAspectRatio(camera, nullptr);
+}
+
+// A level whose hero object goes by another name: the player's hero, so
+// that distances are not measured from the world's origin. The player's
+// hero may start after the manager: it is asked again once all have.
+void WebRushGhostManager::FindHero()
+{
     mhHero = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroName);
+    if (mhHero == kNoGameObjHandle)
+        mhHero = PlayerData::smPlayerInfo.mhHero;
     HeroBone = gpAPI3dObj->FindBoneIndexFromCRC(mhHero, nullptr, kHeroBoneName);
 }
 
 void WebRushGhostManager::PostInit()
 {
+    if (mhHero == kNoGameObjHandle)
+        FindHero();
     ToLevelManager(kMsgAddListener);
     if (gpAPIPackage->IsActivated(kFullPackage)) {
         DeleteStaticObjectTable(kFullPackage);

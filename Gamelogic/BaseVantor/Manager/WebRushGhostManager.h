@@ -159,6 +159,9 @@ public:
 
     void Init() override;
     void PostInit() override;
+    // The hero object and its reference bone; the active camera's aspect ratio.
+    void FindHero();
+    void ReadCamAspect();
     uint32_t HandleMessage(uint32_t id, void* data) override;
     uint32_t HandleAction(const ActionContext* context) override;
 

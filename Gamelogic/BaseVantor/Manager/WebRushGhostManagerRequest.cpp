@@ -91,6 +91,11 @@ const BaseArgs* WebRushGhostManager::CurrentLimits() const
 // Without a limit block the distances stay as they are.
 void WebRushGhostManager::StartRequest()
 {
+    if (!(smfCamAspectRatio > 0.0f)) {
+        ReadCamAspect();
+        if (smfCamAspectRatio > 0.0f)
+            ResetDefaultCenterZone();
+    }
     if (const BaseArgs* limits = CurrentLimits()) {
         smfCheckMaxDistance = limits->ReadField<float>(kLimitMaxDistance, smfCheckMaxDistance);
         smfCheckMinDistance = limits->ReadField<float>(kLimitMinDistance, smfCheckMinDistance);

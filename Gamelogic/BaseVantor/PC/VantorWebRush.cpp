@@ -31,6 +31,7 @@
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Manager/Audio/AmbianceManager.h"
+#include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/MessageUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -246,7 +247,7 @@ void VantorWebRush::Activate(LogicModuleEnabled_MsgData& data)
     CameraHolder::CameraAnimRequest request{};
     request.mPlay.muiCue = mhStartCue;
     request.mPlay.mfTransitionTime = kfStartCueBlend;
-    const float duration = gpAPIAnimation != nullptr ? gpAPIAnimation->AnimationGetDuration(mhStartCue) : 0.0f;
+    const float duration = gpAPIAnimation != nullptr ? gpAPIAnimation->AnimationGetDuration(AnimUtil::GetCueFirstAnim(mhStartCue)) : 0.0f;
     request.mPlay.mfStartTime = duration * static_cast<float>(MathUtil::smRandGen.Rand()) / kfRandRange;
     request.mhRequester = hero != nullptr ? hero->GetHandle() : kNoGameObjHandle;
     Send(PlayerData::smPlayerInfo.mhCameraHolder, CameraHolder::kMsgPlaySecondAnim, &request);

@@ -20,6 +20,7 @@
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
@@ -135,7 +136,7 @@ void VantorWebRush::TransitionToFall(uint32_t surface)
     PhysicUtil::SetGravity(0.0f, gravity, 0.0f);
     float rate = 1.0f;
     if (apex > 0.0f && cue != kNoResourceHandle && gpAPIAnimation != nullptr)
-        rate = std::max(kfMinLandingRate, gpAPIAnimation->AnimationGetDuration(cue) / apex);
+        rate = std::max(kfMinLandingRate, gpAPIAnimation->AnimationGetDuration(AnimUtil::GetCueFirstAnim(cue)) / apex);
 
     Vantor* vantor = GetVantor();
     if (vantor == nullptr)

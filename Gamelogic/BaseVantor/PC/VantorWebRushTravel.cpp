@@ -9,6 +9,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
+#include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -180,7 +181,7 @@ void VantorWebRush::SelectOut(float t, float distance)
         mOutMove.Channels.Initialize(args.uiChannels);
     }
     const float duration = gpAPIAnimation != nullptr && mOutMove.hAnimCue != kNoResourceHandle
-                               ? gpAPIAnimation->AnimationGetDuration(mOutMove.hAnimCue)
+                               ? gpAPIAnimation->AnimationGetDuration(AnimUtil::GetCueFirstAnim(mOutMove.hAnimCue))
                                : 0.0f;
     mfTotalTime = mfTravelStart + duration;
     mOutMove.fEndTime = mfTotalTime;

@@ -30,13 +30,16 @@ protected:
         Current() = this;
         mFamily.Init();
         mPhysic = *mFamily.GetAPI();
+        // The body's transform sits at its centre of mass, mCentre above its
+        // physics position mPos.
         mPhysic.GetPhysicTransform = [](GameObjHandle, GetObjParams*, BUMatrix& out) {
             BXMatrix4 m;
             m.SetIdentity();
-            m.SetTranslation(Current()->mPos);
+            m.SetTranslation(Current()->mPos + Current()->mCentre);
             out = m;
             return true;
         };
+        mPhysic.GetCenterOfMassLocal = [](GameObjHandle, GetObjParams*, BUVector3& out) { out = Current()->mCentre; };
         mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& out) { out = Current()->mVel; };
         mPhysic.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& in) {
             Current()->mWritten.push_back(in);
@@ -73,6 +76,7 @@ protected:
     APIPhysic mPhysic;
     APIPhysic* mpPrevious = nullptr;
     BXVector3 mPos{0.0f, 0.0f, 0.0f};
+    BXVector3 mCentre{0.0f, 0.0f, 0.0f};
     BXVector3 mVel{0.0f, 0.0f, 0.0f};
     std::vector<BUVector3> mWritten;
     std::vector<PSRayIntersectionIn> mRays;
@@ -166,6 +170,22 @@ TEST_F(MagnetismHelperTest, ReleasedStickKeepsTheTargetAndPushingReselects)
 
     EXPECT_TRUE(helper.UpdateMagnetism(0.1f, forward, 1.0f));
     EXPECT_EQ(helper.GetCurrentTarget().mhObject, 2u);
+}
+
+// A body whose centre of mass sits 0.9 above its feet falls 5 m onto a perch
+// 2 m ahead: the steering brings the feet, not the centre, onto the perch
+// (the centre would take 0.9 m more of fall, so the feet would arrive below
+// the perch's top, against its side).
+TEST_F(MagnetismHelperTest, SteersTheFeetNotTheCentreOfMassOntoThePerch)
+{
+    mCentre = BXVector3(0.0f, 0.9f, 0.0f);
+    MagnetismHelper helper(1);
+    helper.AddTarget(Target(BXVector3(0.0f, -5.0f, 2.0f), 1));
+    ASSERT_TRUE(helper.UpdateMagnetism(0.1f, BXVector3(0.0f, 0.0f, 1.0f), 1.0f));
+    ASSERT_EQ(mWritten.size(), 1u);
+    const float t = FallTime();
+    EXPECT_NEAR(mWritten[0].z, 0.1f * 2.0f * 2.0f / (t * t), 1e-4f);
+    EXPECT_EQ(mWritten[0].x, 0.0f);
 }
 
 TEST_F(MagnetismHelperTest, BestTargetIsTheFirstOfEqualScores)

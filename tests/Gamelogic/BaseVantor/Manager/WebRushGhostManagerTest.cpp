@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostMsgData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "WebRushRig.h"
@@ -88,6 +89,25 @@ TEST_F(WebRushGhostManagerTest, ConstructionPublishesTheManagerAndListensToTheLe
 // A package's table holds its objects with a static ghost block: an
 // object's own blocks first; a 3D object without one contributes its
 // geometry's blocks; a package without ghost objects gets no table.
+// The camera gives no ratio while the manager starts (it is not there yet):
+// the centre zones come out inside out, so no target is ever in one; the
+// next request asks the camera again and lays them anew.
+TEST_F(WebRushGhostManagerTest, CameraRatioAskedAgainWhenTheCameraCameLate)
+{
+    static float ratio = 0.0f;
+    constexpr float kNoRatio = -1.0f;
+    ratio = kNoRatio;
+    gpAPICamera->GetAspectRatio = [](GameObjHandle, GetObjParams*) -> float { return ratio; };
+    GOGameObj* manager = Manager();
+    EXPECT_GT(WGM::smfCenterTapZoneMinX, WGM::smfCenterTapZoneMaxX);
+    ratio = kAspect;
+    WebRushGetCenterGhost_MsgData request{};
+    Send(manager, WGM::kMsgGetCenterGhost, &request);
+    EXPECT_EQ(WGM::smfCamAspectRatio, kAspect);
+    EXPECT_LT(WGM::smfCenterTapZoneMinX, WGM::smfCenterTapZoneMaxX);
+    EXPECT_LT(WGM::smfCenterZoneMinX, WGM::smfCenterZoneMaxX);
+}
+
 TEST_F(WebRushGhostManagerTest, PackageTablesFollowLoadAndKillNotices)
 {
     GOGameObj* manager = Manager();
@@ -107,8 +127,8 @@ TEST_F(WebRushGhostManagerTest, PackageTablesFollowLoadAndKillNotices)
     Loaded(manager, kEmptyPackage);
     Loaded(manager, kOtherPackage);
     EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}},
-                                  {kPackage, {own, geometry, both}},
-                                  {kOtherPackage, {other}}}));
+                                                             {kPackage, {own, geometry, both}},
+                                                             {kOtherPackage, {other}}}));
     EXPECT_EQ(WGM::smInteractivePackages[1].Capacity, 3u);
     (void)plain;
     (void)dynamic;
@@ -118,7 +138,8 @@ TEST_F(WebRushGhostManagerTest, PackageTablesFollowLoadAndKillNotices)
     Loaded(manager, kPackage);
     EXPECT_EQ(Tables()[2].first, kPackage);
     KillLevel(manager, kPackage);
-    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}}, {kOtherPackage, {other}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}},
+                                                             {kOtherPackage, {other}}}));
 
     // A notice naming the manager's own table frees nothing.
     KillLevel(manager, PackageInteractiveObject::kOwnPackage);
@@ -136,7 +157,8 @@ TEST_F(WebRushGhostManagerTest, PostInitBuildsTheFullPackageWhenActivated)
     mActivePackages.insert(WGM::kFullPackage);
     const GameObjHandle object = Target(WGM::kFullPackage, {Static()});
     Manager();
-    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}}, {WGM::kFullPackage, {object}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {}},
+                                                             {WGM::kFullPackage, {object}}}));
 }
 
 TEST_F(WebRushGhostManagerTest, NoMoreThanFifteenTables)
@@ -347,7 +369,8 @@ TEST_F(WebRushGhostManagerTest, OldManagerLeavesTheLiveOnesStatics)
     EXPECT_EQ(WGM::smhWebRushManager, live->GetHandle());
     EXPECT_EQ(PlayerData::smhWebRushManager, live->GetHandle());
     EXPECT_EQ(WGM::smuiMinGhostPriority, 2u);
-    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {handle}}, {kOtherPackage, {liveObject}}}));
+    EXPECT_EQ(Tables(), (WebRushGhostManagerTest_cpp::Tables{{PackageInteractiveObject::kOwnPackage, {handle}},
+                                                             {kOtherPackage, {liveObject}}}));
     (void)oldObject;
 }
 

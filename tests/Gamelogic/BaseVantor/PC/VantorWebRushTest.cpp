@@ -18,20 +18,20 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/Manager/AlertManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
-#include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
-#include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
-#include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
+#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
-#include "Gamelogic/BaseGameplay/Objects/InteractiveObjectModule.h"
-#include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
+#include "Gamelogic/BaseVantor/PC/WebRushInteractionData.h"
+#include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "WebRushHeroTest.h"
 #include "WebRushMoveFixture.h"
 
@@ -300,12 +300,9 @@ TEST_F(VantorWebRushTest, AlertTable)
         size_t shortRelays;
         size_t farNotices;
     } const cases[] = {
-        {"kind 0: quiet", 0, 100.0f, true, 0, 0, 0},
-        {"kind 7: quiet", 7, 100.0f, true, 0, 0, 0},
-        {"kind 12: combat", 12, 100.0f, true, 0, 0, 0},
-        {"kind 3 within the radius", 3, 11.0f, false, 1, 1, 0},
-        {"kind 3 beyond the radius", 3, 9.0f, false, 1, 0, 1},
-        {"no radius answered", 3, kNoAnswer, false, 1, 1, 0},
+        {"kind 0: quiet", 0, 100.0f, true, 0, 0, 0},           {"kind 7: quiet", 7, 100.0f, true, 0, 0, 0},
+        {"kind 12: combat", 12, 100.0f, true, 0, 0, 0},        {"kind 3 within the radius", 3, 11.0f, false, 1, 1, 0},
+        {"kind 3 beyond the radius", 3, 9.0f, false, 1, 0, 1}, {"no radius answered", 3, kNoAnswer, false, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,6 +613,27 @@ TEST_F(VantorWebRushTest, PathTracePerFrame)
     }
 }
 
+// The Out lasts as long as the first animation of its cue: a duration is
+// an animation's, and the cue itself has none (taking it for one made the
+// Out last no time, and the hero jumped over its last metres in a frame).
+TEST_F(VantorWebRushTest, OutLastsAsLongAsItsCuesFirstAnimation)
+{
+    constexpr ResourceHandle kOutAnim = 0x5A02;
+    gpAPIAnimation->AnimCueResourceGetAnimsCount = [](ResourceHandle) -> unsigned int { return 1; };
+    gpAPIAnimation->AnimCueResourceGetAnims = [](ResourceHandle, unsigned int, ResourceHandle* out) -> unsigned int {
+        *out = kOutAnim;
+        return 1;
+    };
+    gpAPIAnimation->AnimationGetDuration = [](ResourceHandle anim) -> float {
+        return anim == kOutAnim ? kOutDuration : 0.0f;
+    };
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f)), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    Update();
+    const float inTime = static_cast<float>(kInFrames - 1) / static_cast<float>(kInFrameRate);
+    EXPECT_NEAR(Rush().GetTotalTime(), inTime + kOutDuration, 1e-4f);
+}
+
 // A 30 m rush: 5 m of Out, an In of 10 m and two Mids for the 15 m between
 // (10 m, then the last 5 m). The In plays as the rush's start, each Mid as
 // it begins, the Out as MoveOut begins; the hero's main cue carries them.
@@ -660,9 +678,8 @@ TEST_F(VantorWebRushTest, AirborneLengtheningAddsNodeMidsAndOut)
     using webrushfixture::Row;
     Row mid{WebRushMoveParams::TABLE_MID, 0x1A04, kInChannels};
     mid.maxDistance = 10.0f;
-    mWorld.mBlocks[kOutdoorMoves] =
-        webrushfixture::MoveBlock({Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid,
-                                   Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock(
+        {Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid, Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
     struct Case {
         const char* name;
         BXVector3 next;
@@ -681,9 +698,8 @@ TEST_F(VantorWebRushTest, AirborneLengtheningAddsNodeMidsAndOut)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        mWorld.mBlocks[kOutdoorMoves] =
-            webrushfixture::MoveBlock({Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid,
-                                       Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+        mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock(
+            {Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels}, mid, Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
         Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, 10.0f)), true, nullptr, true);
         Start(&Hero().GetGroundMove());
         ASSERT_EQ(mWorld.mSplinePoints.size(), 2u);
@@ -751,12 +767,18 @@ TEST_F(VantorWebRushLandTest, HandOverPerLandType)
         Module module;
     };
     const Case cases[] = {
-        {3, 0, R::kSurfaceGround, GROUND},          {3, 1, R::kSurfaceWallIdleLeft, WALL_LEFT},
-        {3, 2, R::kSurfaceWallIdleRight, WALL_RIGHT}, {3, 3, R::kSurfaceWallIdle, WALL_LEFT},
-        {3, 5, R::kSurfacePerch, VERTICAL_PERCH},   {3, 6, R::kSurfaceWall, CRAWL},
-        {3, 7, R::kSurfaceCrawl, CRAWL},            {3, 8, R::kSurfaceLedge, PERCH},
-        {3, 9, R::kSurfaceAir, FALL},               {3, 12, R::kSurfaceAir, FALL},
-        {0, 0, R::kSurfaceAir, FALL},               {0, 1, R::kSurfaceAir, FALL},
+        {3, 0, R::kSurfaceGround, GROUND},
+        {3, 1, R::kSurfaceWallIdleLeft, WALL_LEFT},
+        {3, 2, R::kSurfaceWallIdleRight, WALL_RIGHT},
+        {3, 3, R::kSurfaceWallIdle, WALL_LEFT},
+        {3, 5, R::kSurfacePerch, VERTICAL_PERCH},
+        {3, 6, R::kSurfaceWall, CRAWL},
+        {3, 7, R::kSurfaceCrawl, CRAWL},
+        {3, 8, R::kSurfaceLedge, PERCH},
+        {3, 9, R::kSurfaceAir, FALL},
+        {3, 12, R::kSurfaceAir, FALL},
+        {0, 0, R::kSurfaceAir, FALL},
+        {0, 1, R::kSurfaceAir, FALL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " land " << int(c.land));
