@@ -52,20 +52,29 @@ struct Chain {
     uint32_t samples = 1000;
 };
 
-std::vector<uint8_t> ContainerPayload(const Chain& chain)
+// A sequence container playing children in the order given.
+std::vector<uint8_t> ContainerPayload(const Chain& chain, SeUniqueID id, const std::vector<SeUniqueID>& children)
 {
     SeTestBytes b;
-    b.U32(kContainer).Raw(SeNodeBlock().Bytes());
+    b.U32(id).Raw(SeNodeBlock().Bytes());
     b.U16(static_cast<uint16_t>(chain.loop)).F32(chain.timeMs).F32(0.0f).F32(0.0f).U16(0);
     const uint8_t sequence = CSeRanSeqCntr::ContainerMode_Sequence;
     b.U8(chain.transition).U8(0).U8(sequence).U8(0).U8(1).U8(0).U8(1).U8(1);
-    b.U32(kItems);
-    for (uint32_t i = 0; i < kItems; ++i)
-        b.U32(kFirstSound + i);
-    b.U16(kItems);
-    for (uint32_t i = 0; i < kItems; ++i)
-        b.U32(kFirstSound + i).U32(CSePlayList::kDefaultWeight);
+    b.U32(static_cast<uint32_t>(children.size()));
+    for (SeUniqueID child : children)
+        b.U32(child);
+    b.U16(static_cast<uint16_t>(children.size()));
+    for (SeUniqueID child : children)
+        b.U32(child).U32(CSePlayList::kDefaultWeight);
     return b.Take();
+}
+
+std::vector<uint8_t> ContainerPayload(const Chain& chain)
+{
+    std::vector<SeUniqueID> children;
+    for (uint32_t i = 0; i < kItems; ++i)
+        children.push_back(kFirstSound + i);
+    return ContainerPayload(chain, kContainer, children);
 }
 
 class CSeContinuousPBITest : public SeBankLoadTest {
@@ -86,16 +95,17 @@ protected:
         host::Dsp().Reset();
     }
 
-    void Load(const Chain& chain)
+    // The three sounds and the container, after the extra items given.
+    void Load(const Chain& chain, std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects = {},
+              const std::vector<uint8_t>& container = {})
     {
-        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects;
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media;
         for (uint32_t i = 0; i < kItems; ++i) {
             objects.push_back({kHircSound, SeBankBuilder::Sound(kFirstSound + i, i + 1)});
             media.push_back(
                 {i + 1, SeMonoPCM16Media(std::vector<int16_t>(chain.samples, kLevels[i]), SE_CORE_SAMPLERATE)});
         }
-        objects.push_back({kHircRanSeq, ContainerPayload(chain)});
+        objects.push_back({kHircRanSeq, container.empty() ? ContainerPayload(chain) : container});
         ASSERT_EQ(SeBankLoadTest::Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
     }
 
@@ -467,6 +477,50 @@ TEST_F(CSeContinuousPBITest, PlayToEndFinishesTheItemAndEndsTheChain)
     EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
 }
+
+// A child container that has nothing to play: the chain passes over it to
+// the next item, queued after the parent's delay when the parent waits by
+// delay, else after a fixed 12800 samples; that item is then heard.
+struct SkipCase {
+    const char* name;
+    uint8_t transition;
+    float timeMs;
+    int32_t delay;
+};
+const SkipCase kSkipCases[] = {
+    {"Delay", SeTransitionMode_Delay, 500.0f, 16364},
+    {"DelayRoundsToNearest", SeTransitionMode_Delay, 100.0f, 3273},
+    {"TriggerRate", SeTransitionMode_TriggerRate, 500.0f, 12800},
+    {"Disabled", SeTransitionMode_Disabled, 0.0f, 12800},
+};
+
+class CSeContinuousPBISkipTest : public CSeContinuousPBITest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(CSeContinuousPBISkipTest, AnEmptyChildContainerIsPassedOver)
+{
+    constexpr SeUniqueID kEmpty = 0xA20;
+    constexpr uint32_t kFrame = 160;
+    const SkipCase& c = GetParam();
+    Chain chain;
+    chain.transition = c.transition;
+    chain.timeMs = c.timeMs;
+    Chain empty;
+    Load(chain, {{kHircRanSeq, ContainerPayload(empty, kEmpty, {})}},
+         ContainerPayload(chain, kContainer, {kEmpty, kFirstSound}));
+    ASSERT_EQ(PlayContainer(), SE_Success);
+    EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    EXPECT_EQ(CSeAudioMgrTestAccess::FirstPendingDelay(*g_pAudioMgr), c.delay);
+    const std::vector<int16_t> mix = Run();
+    const int64_t onset = Find(mix, kLevels[0]);
+    EXPECT_GE(onset, c.delay);
+    EXPECT_LT(onset, c.delay + 2 * int64_t{kFrame});
+    EXPECT_EQ(std::count_if(mix.begin(), mix.end(), [](int16_t s) { return Near(s, kLevels[0]); }),
+              int64_t{chain.samples});
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CSeContinuousPBISkipTest, ::testing::ValuesIn(kSkipCases),
+                         [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -22,10 +22,13 @@ inline bool SeIsContinuousLevel(const PlayHistory& history, uint32_t level)
     return level < SeCntrHistArray::kMaxDepth && ((history.arrayIsContinuous >> level) & 1u) != 0;
 }
 
-// Drops the top levels while the top one is not continuous.
+// Drops the top levels while the top one is not continuous; the levels
+// past the array, never continuous, go at once.
 inline void SeTrimHistory(PlayHistory& history)
 {
     uint32_t& size = history.HistArray.uiArraySize;
+    if (size > SeCntrHistArray::kMaxDepth)
+        size = SeCntrHistArray::kMaxDepth;
     while (size > 0 && !SeIsContinuousLevel(history, size - 1))
         --size;
 }
