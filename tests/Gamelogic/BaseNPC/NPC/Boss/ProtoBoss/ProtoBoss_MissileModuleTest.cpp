@@ -24,6 +24,7 @@ using Ph = MM::PhaseArgs;
 
 constexpr uint32_t kCameraName = 0xCA30, kMissileName = 0x3150, kTargetObjectName = 0x7A60, kOtherName = 0x0731;
 constexpr float kDeg = 0.017453292f;
+const BXVector3 kFarHero(0.0f, 1000.0f, 0.0f);
 
 class ProtoBoss_MissileModuleTest : public ProtoBossFixture {
 protected:
@@ -48,7 +49,11 @@ protected:
             return out.result != PSRayIntersectionOut::kResultNone;
         };
         mRayAnswer.result = PSRayIntersectionOut::kResultNone;
-        mSavedStatics = {Pj::mpSettings, Pj::mpPresets, Pj::mpBossArgs, Pj::muiCustomTargetListSize};
+        mSavedStatics = {Pj::mpSettings, Pj::mpPresets, Pj::mpBossArgs, Pj::muiCustomTargetListSize,
+                         Pj::mvVantorPos};
+        // The hero's position is shared by every missile: each test starts
+        // with him far from the flights, whatever an earlier test left.
+        Pj::mvVantorPos = kFarHero;
     }
 
     void TearDown() override
@@ -58,6 +63,7 @@ protected:
         Pj::mpPresets = mSavedStatics.presets;
         Pj::mpBossArgs = mSavedStatics.args;
         Pj::muiCustomTargetListSize = mSavedStatics.targets;
+        Pj::mvVantorPos = mSavedStatics.hero;
         ProtoBossFixture::TearDown();
     }
 
@@ -176,6 +182,7 @@ protected:
         const BaseArgs* presets;
         const BaseArgs* args;
         uint32_t targets;
+        BXVector3 hero;
     } mSavedStatics{};
     GameObjHandle mhCamera = kNoGameObjHandle;
     GameObjHandle mhMissile = kNoGameObjHandle;
