@@ -38,10 +38,15 @@ void HaloHelper::Enable()
 
 void HaloHelper::Disable()
 {
+    Switch(mhObject, false);
+}
+
+void HaloHelper::Switch(GameObjHandle object, bool on)
+{
     if (gpAPI3dObj == nullptr)
         return;
     HaloParams params;
-    gpAPI3dObj->HaloParamsGet(mhObject, nullptr, params);
-    params.on = 0;
-    gpAPI3dObj->HaloParamsSet(mhObject, nullptr, params);
+    gpAPI3dObj->HaloParamsGet(object, nullptr, params);
+    params.on = on ? 1 : 0;
+    gpAPI3dObj->HaloParamsSet(object, nullptr, params);
 }

@@ -18,6 +18,8 @@ public:
     void Init(const BXVector4& colour, bool flag);
     void Enable();
     void Disable();
+    // Turns an object's halo on or off, keeping its colour and value.
+    static void Switch(GameObjHandle object, bool on);
 
     float mfRed = 0.0f;
     float mfGreen = 0.0f;

@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseGameplay/Helper/HaloHelper.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -124,10 +125,7 @@ void PickableManager::SetHaloOn()
 
 void PickableManager::SetHaloOff(GameObjHandle object)
 {
-    HaloParams halo;
-    gpAPI3dObj->HaloParamsGet(object, nullptr, halo);
-    halo.on = 0;
-    gpAPI3dObj->HaloParamsSet(object, nullptr, halo);
+    HaloHelper::Switch(object, false);
 }
 
 bool PickableManager::IsBlocked(const BXVector3& objectPos, const BXVector3& heroPoint, GameObjHandle hero)

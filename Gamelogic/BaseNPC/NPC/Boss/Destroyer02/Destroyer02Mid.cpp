@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
+#include "Gamelogic/BaseGameplay/Helper/HaloHelper.h"
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
@@ -956,12 +957,8 @@ void Destroyer02Mid::ResetHierarchy(GameObjHandle object) const
 
 void Destroyer02Mid::SetHalo(GameObjHandle object, bool on) const
 {
-    if (object == kNoGameObjHandle)
-        return;
-    HaloParams halo;
-    gpAPI3dObj->HaloParamsGet(object, nullptr, halo);
-    halo.on = on ? 1 : 0;
-    gpAPI3dObj->HaloParamsSet(object, nullptr, halo);
+    if (object != kNoGameObjHandle)
+        HaloHelper::Switch(object, on);
 }
 
 void Destroyer02Mid::SetCoreHalos(bool on)

@@ -14,6 +14,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GORenderPosOverride.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseGameplay/Helper/HaloHelper.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoSubjectManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRope.h"
@@ -147,12 +148,8 @@ void Destroyer03::ActivateArg(size_t offset, bool on) const
 
 void Destroyer03::SetHalo(GameObjHandle object, bool on) const
 {
-    if (object == kNoGameObjHandle)
-        return;
-    HaloParams halo;
-    gpAPI3dObj->HaloParamsGet(object, nullptr, halo);
-    halo.on = on ? 1 : 0;
-    gpAPI3dObj->HaloParamsSet(object, nullptr, halo);
+    if (object != kNoGameObjHandle)
+        HaloHelper::Switch(object, on);
 }
 
 void Destroyer03::SetGhostPhase(uint32_t phase)
