@@ -363,44 +363,44 @@ protected:
 
     // The missile pods: eight launchers, the two templates, one action per
     // list, and the presets given, each with the phases and lists given.
-    struct PresetSpec {
+    struct PresetLayout {
         std::vector<std::pair<uint32_t, uint32_t>> mFields;
         std::vector<SubRecordLayout> mPhases;
         std::vector<std::pair<uint32_t, std::vector<uint32_t>>> mLists;
     };
 
-    static PresetSpec MissilePreset()
+    static PresetLayout MissilePreset()
     {
         using P = PB::MissileModule::PresetArgs;
         using Ph = PB::MissileModule::PhaseArgs;
-        PresetSpec spec;
-        spec.mFields = {{P::kMissilesPerPod, 3},
-                        {P::kLifetime, FloatBits(10.0f)},
-                        {P::kWeightCustom, FloatBits(100.0f)},
-                        {P::kBlastRadius, FloatBits(3.0f)},
-                        {P::kDamage, FloatBits(9.7f)},
-                        {P::kHitType, 4},
-                        {P::kPodInterval, FloatBits(0.5f)},
-                        {P::kGroupSize, 1},
-                        {P::kLockDelay, FloatBits(1000.0f)},
-                        {P::kLocksPerActivation, 1},
-                        {P::kDodgeDistance, FloatBits(5.0f)},
-                        {P::kBurstLead, FloatBits(0.0f)}};
+        PresetLayout layout;
+        layout.mFields = {{P::kMissilesPerPod, 3},
+                          {P::kLifetime, FloatBits(10.0f)},
+                          {P::kWeightCustom, FloatBits(100.0f)},
+                          {P::kBlastRadius, FloatBits(3.0f)},
+                          {P::kDamage, FloatBits(9.7f)},
+                          {P::kHitType, 4},
+                          {P::kPodInterval, FloatBits(0.5f)},
+                          {P::kGroupSize, 1},
+                          {P::kLockDelay, FloatBits(1000.0f)},
+                          {P::kLocksPerActivation, 1},
+                          {P::kDodgeDistance, FloatBits(5.0f)},
+                          {P::kBurstLead, FloatBits(0.0f)}};
         // One phase: keep heading at 20 units a second for a second.
-        spec.mPhases = {{Ph::kSize,
-                         {{Ph::kMode, 0},
-                          {Ph::kDuration, FloatBits(1.0f)},
-                          {Ph::kTarget, 0xFFFFFFFFu},
-                          {Ph::kTargetBone, 0xFFFFFFFFu},
-                          {Ph::kSpeedLow, FloatBits(20.0f)},
-                          {Ph::kSpeedHigh, FloatBits(20.0f)},
-                          {Ph::kSpeedByDistanceCurve, 0xFFFFFFFFu},
-                          {Ph::kSpeedByTargetSpeedCurve, 0xFFFFFFFFu},
-                          {Ph::kTurnByDistanceCurve, 0xFFFFFFFFu}},
-                         {}}};
-        spec.mLists = {{P::kPodList, {0}},      {P::kFreeList, {0}},     {P::kLeaderList, {0}},
-                       {P::kFollowerList, {0}}, {P::kRetargetList, {0}}, {P::kRevengeList, {0}}};
-        return spec;
+        layout.mPhases = {{Ph::kSize,
+                           {{Ph::kMode, 0},
+                            {Ph::kDuration, FloatBits(1.0f)},
+                            {Ph::kTarget, 0xFFFFFFFFu},
+                            {Ph::kTargetBone, 0xFFFFFFFFu},
+                            {Ph::kSpeedLow, FloatBits(20.0f)},
+                            {Ph::kSpeedHigh, FloatBits(20.0f)},
+                            {Ph::kSpeedByDistanceCurve, 0xFFFFFFFFu},
+                            {Ph::kSpeedByTargetSpeedCurve, 0xFFFFFFFFu},
+                            {Ph::kTurnByDistanceCurve, 0xFFFFFFFFu}},
+                           {}}};
+        layout.mLists = {{P::kPodList, {0}},      {P::kFreeList, {0}},     {P::kLeaderList, {0}},
+                         {P::kFollowerList, {0}}, {P::kRetargetList, {0}}, {P::kRevengeList, {0}}};
+        return layout;
     }
 
     static SubRecordLayout MissileSettings()
@@ -434,7 +434,7 @@ protected:
                 lists};
     }
 
-    static void AddMissiles(TriggerArgs& args, const std::vector<PresetSpec>& presets, uint32_t pods = 8,
+    static void AddMissiles(TriggerArgs& args, const std::vector<PresetLayout>& presets, uint32_t pods = 8,
                             std::vector<uint32_t> targets = {kCustomTargetName})
     {
         using S = PB::MissileModule::SettingsArgs;
@@ -446,7 +446,7 @@ protected:
         args.ElementRecords(settings, 0, S::kPods, podRecords);
         args.ElementValues(settings, 0, S::kCustomTargets, targets);
         std::vector<SubRecordLayout> records;
-        for (const PresetSpec& preset : presets)
+        for (const PresetLayout& preset : presets)
             records.push_back({PB::MissileModule::PresetArgs::kSize, preset.mFields, {}});
         const uint32_t field = static_cast<uint32_t>(PB::MissileModule::kBossArgPresets);
         args.Records(field, records);

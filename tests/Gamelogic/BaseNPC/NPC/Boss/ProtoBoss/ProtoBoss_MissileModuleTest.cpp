@@ -49,8 +49,7 @@ protected:
             return out.result != PSRayIntersectionOut::kResultNone;
         };
         mRayAnswer.result = PSRayIntersectionOut::kResultNone;
-        mSavedStatics = {Pj::mpSettings, Pj::mpPresets, Pj::mpBossArgs, Pj::muiCustomTargetListSize,
-                         Pj::mvVantorPos};
+        mSavedStatics = {Pj::mpSettings, Pj::mpPresets, Pj::mpBossArgs, Pj::muiCustomTargetListSize, Pj::mvVantorPos};
         // The hero's position is shared by every missile: each test starts
         // with him far from the flights, whatever an earlier test left.
         Pj::mvVantorPos = kFarHero;
@@ -118,7 +117,7 @@ protected:
     }
 
     // A boss whose missile settings and presets are given.
-    PB& BossWithMissiles(const std::vector<PresetSpec>& presets, uint32_t pods = 8,
+    PB& BossWithMissiles(const std::vector<PresetLayout>& presets, uint32_t pods = 8,
                          std::vector<uint32_t> targets = {kCustomTargetName})
     {
         TriggerArgs args = BossArgs();
@@ -126,29 +125,29 @@ protected:
         return StartedBoss(args);
     }
 
-    static PresetSpec WithFields(std::vector<std::pair<uint32_t, uint32_t>> fields)
+    static PresetLayout WithFields(std::vector<std::pair<uint32_t, uint32_t>> fields)
     {
-        PresetSpec spec = MissilePreset();
+        PresetLayout layout = MissilePreset();
         for (const auto& field : fields) {
             bool replaced = false;
-            for (auto& existing : spec.mFields) {
+            for (auto& existing : layout.mFields) {
                 if (existing.first == field.first) {
                     existing.second = field.second;
                     replaced = true;
                 }
             }
             if (!replaced)
-                spec.mFields.push_back(field);
+                layout.mFields.push_back(field);
         }
-        return spec;
+        return layout;
     }
 
     // One pod of three missiles; the pod flies 0.1 s, its missiles orbit and may
     // lock at once; a locked missile flies on (phase 2) for the given time; the
     // revenge flies 0.5 s.
-    static PresetSpec LockPreset(float lockedFlight)
+    static PresetLayout LockPreset(float lockedFlight)
     {
-        PresetSpec spec = MissilePreset();
+        PresetLayout layout = MissilePreset();
         auto phase = [](uint32_t mode, float duration) {
             return SubRecordLayout{Ph::kSize,
                                    {{Ph::kMode, mode},
@@ -164,17 +163,17 @@ protected:
                                     {Ph::kTurnByDistanceCurve, 0xFFFFFFFFu}},
                                    {}};
         };
-        spec.mPhases = {phase(Pj::MODE_KEEP, 0.1f), phase(Pj::MODE_ORBIT, 5.0f), phase(Pj::MODE_KEEP, lockedFlight),
-                        phase(Pj::MODE_KEEP, 0.5f)};
-        spec.mLists = {{P::kPodList, {0}},         {P::kFreeList, {1, 2}},  {P::kLeaderList, {1, 2}},
-                       {P::kFollowerList, {1, 2}}, {P::kRetargetList, {2}}, {P::kRevengeList, {3}}};
-        for (auto& field : spec.mFields) {
+        layout.mPhases = {phase(Pj::MODE_KEEP, 0.1f), phase(Pj::MODE_ORBIT, 5.0f), phase(Pj::MODE_KEEP, lockedFlight),
+                          phase(Pj::MODE_KEEP, 0.5f)};
+        layout.mLists = {{P::kPodList, {0}},         {P::kFreeList, {1, 2}},  {P::kLeaderList, {1, 2}},
+                         {P::kFollowerList, {1, 2}}, {P::kRetargetList, {2}}, {P::kRevengeList, {3}}};
+        for (auto& field : layout.mFields) {
             if (field.first == P::kLockDelay)
                 field.second = FloatBits(0.0f);
             if (field.first == P::kDodgeDistance)
                 field.second = FloatBits(1000.0f);
         }
-        return spec;
+        return layout;
     }
 
     struct Statics {
@@ -441,7 +440,7 @@ TEST_F(ProtoBoss_MissileModuleTest, HostileSettingsLeaveTheMissilesUnused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pods * 1000 + c.targets.size() * 10 + c.presets);
-        std::vector<PresetSpec> presets;
+        std::vector<PresetLayout> presets;
         if (c.presets)
             presets.push_back(MissilePreset());
         PB& boss = BossWithMissiles(presets, c.pods, c.targets);
