@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -133,6 +134,8 @@ void Destroyer03::SentinelShoot()
     direction.Normalize();
     BXMatrix3 frame;
     frame.FromAtAndWantedUp(direction, BXVector3(0.0f, 1.0f, 0.0f));
+    BU_ASSERT(muiProjectile < kProjectileCount, "projectile cursor past the ring");
+    BU_ASSERT(shooter < muiEnemyCount, "shooter past the enemy list");
     const GameObjHandle projectile = mahProjectiles[muiProjectile];
     const BUVector3 up = frame.GetUp();
     const BUVector3 at = frame.GetAt();

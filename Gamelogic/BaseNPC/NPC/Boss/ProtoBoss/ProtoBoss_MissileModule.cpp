@@ -485,6 +485,7 @@ void ProtoBoss_MissileModule::Retarget(Projectile& missile) const
 
 void ProtoBoss_MissileModule::LockMissile(uint32_t index)
 {
+    BU_ASSERT(index < kMaxMissiles, "missile index past the missiles");
     Projectile& missile = maMissiles[index];
     miLocked = static_cast<int32_t>(index);
     missile.SetNextPhase(missile.muiPhaseIndex + 1, nullptr);
@@ -521,6 +522,7 @@ void ProtoBoss_MissileModule::LaunchPod(uint32_t index)
     gpAPIGameObj->GetPos(maLaunchers[index].mhObject, nullptr, nullptr, nullptr, &front, &position);
     pod.Launch(position, -front, PhaseList(PresetArgs::kPodList));
     ++muiPodsFlying;
+    BU_ASSERT(muiPodsFlying <= kMaxPods, "more pods flying than there are pods");
     const GameObjHandle launcher = maLaunchers[index].mhObject;
     gpAPILogic->PostMessage(kSelf, nullptr, kMsgPodLaunched, &launcher, sizeof(launcher), ENGINE_STATE_FLUSH_PHASE_2);
     FireActions(SettingsArgs::kPodLaunchActions, pod.mhObject);
