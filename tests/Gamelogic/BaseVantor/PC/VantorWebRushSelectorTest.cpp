@@ -126,6 +126,8 @@ protected:
         PlayerData::smhWebRushManager = kWebRushManager;
         HUDButtonPrompts::smhMyHandle = kPromptElement;
         AntiWebRushZoneBoxes::Clear();
+        // The zone test without a point asks where the hero stands.
+        PlayerData::smHeroPos = BXMatrix4();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
         PlayerData::mbIsWebRushSelectorActive = false;
         mWorld.mMessages.clear();
@@ -171,6 +173,8 @@ protected:
         HUDButtonPrompts::smhMyHandle = kNoGameObjHandle;
         AntiWebRushZoneBoxes::Clear();
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
+        PlayerData::mbIsWebRushSelectorActive = false;
+        PlayerData::smHeroPos = BXMatrix4();
         S::sbDebugStayActive = false;
         Current() = nullptr;
     }

@@ -58,6 +58,8 @@ protected:
         TestLogicClasses::Add("RecordingSaurian", &GLInstanciate<RecordingSaurian>);
         mSavedCheckpoint = GameManager::smuiCheckpointIndex;
         GameManager::smuiCheckpointIndex = 0;
+        // The boss frames nothing while the hero's rush selector is up.
+        PlayerData::mbIsWebRushSelectorActive = false;
         mpPreviousZone = gpAPIZone;
         mZone = gpAPIZone != nullptr ? *gpAPIZone : APIZone{};
         mZone.IsObjInZone = [](GameObjHandle zone, GetObjParams*, GameObjHandle object, GetObjParams*) -> bool {
