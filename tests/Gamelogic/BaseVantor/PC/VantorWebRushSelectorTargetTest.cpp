@@ -89,6 +89,11 @@ protected:
         // The hero upright at the origin.
         PlayerData::smHeroPos = BXMatrix4::sIdentity;
         WebRushGhostManager::smuiMinGhostPriority = 0;
+        // Bosses and staged events narrow the centre zone; these cases use the default one.
+        WebRushGhostManager::smfCenterZoneMinX = WebRushGhostManager::kDefaultZoneMinX;
+        WebRushGhostManager::smfCenterZoneMaxX = WebRushGhostManager::kDefaultZoneMaxX;
+        WebRushGhostManager::smfCenterZoneMinY = WebRushGhostManager::kDefaultZoneMinY;
+        WebRushGhostManager::smfCenterZoneMaxY = WebRushGhostManager::kDefaultZoneMaxY;
         CombatTableManager::smEnemiesArray.Clear();
         mhModel = Named(ContextualGhostManager::kMarkerName, GAMEOBJ_3DOBJ);
         mhContextual = Named(ContextualGhostManager::kName, GAMEOBJ_BASE);
