@@ -879,10 +879,23 @@ void BaseEnemyCombatSync::UpdateExternallyControlled(float dt)
         TryCompleteSync();
         return;
     }
+    TryUpdateWeaponData();
     if (IsWebStuckAtTorso())
         PostToOwner(kMsgPostUpdateWebbedEffectBones);
     if (!IsNode(mNoLookMoves) && (IsPlaying(mahPhaseAnims[kPhase1]) || IsPlaying(mahWebGrabAnims[kWebGrabStart])))
         mMove.UpdateLook(dt, kSelf, false, false);
+}
+
+// Weapons the hero's move takes away (thread and stealth moves, disarming
+// attacks) carry their swing into the drop.
+void BaseEnemyCombatSync::TryUpdateWeaponData()
+{
+    if (!mbHasWeapons || !IsPlaying(mahPhaseAnims[kPhase2]))
+        return;
+    if (!IsNode(kBaseEnemyCombatSyncIsThread) && !IsNode(kBaseEnemyCombatSyncDetectableStealthtMoves) &&
+        !IsType(kBaseEnemyCombatSyncDropWeapon))
+        return;
+    Enemy().mCombat.TrackWeaponVelocities();
 }
 
 void BaseEnemyCombatSync::ExitExternallyControlled(uint32_t next)

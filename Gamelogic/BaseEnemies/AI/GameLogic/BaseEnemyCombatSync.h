@@ -244,6 +244,7 @@ private:
     bool IsType(uint32_t mask) const { return CombatSyncTables::TestAttackType(mask, mRequest.muiAttackType); }
     bool IsPlaying(ResourceHandle anim) const;
     bool IsWebStuckAtTorso() const;
+    void TryUpdateWeaponData();
     void TellCombatTable();
     void ChoosePhaseAnims();
     void SetLookUpdates();

@@ -569,6 +569,27 @@ void EnemyCombatModule::ResetWeaponData()
     }
 }
 
+void EnemyCombatModule::TrackWeaponVelocities()
+{
+    if (gpAPI3dObj == nullptr)
+        return;
+    for (WeaponEntry& weapon : maWeapons) {
+        if (!weapon.mbHeld || weapon.mhCopy == kNoGameObjHandle)
+            continue;
+        BUVector3 bone(0.0f, 0.0f, 0.0f);
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, weapon.muiBone, nullptr, nullptr, nullptr, &bone);
+        float* position = &weapon.mafData[kWeaponPosition];
+        float* velocity = &weapon.mafData[kWeaponVelocity];
+        const float now[3] = {bone.x, bone.y, bone.z};
+        const bool known = std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (known)
+                velocity[axis] = now[axis] - position[axis];
+            position[axis] = now[axis];
+        }
+    }
+}
+
 bool EnemyCombatModule::TryKillWeapons()
 {
     bool noneVisible = true;

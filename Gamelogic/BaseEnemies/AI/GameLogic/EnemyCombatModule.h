@@ -88,8 +88,12 @@ public:
         GameObjHandle mhCopy;
         uint32_t muiBone;
         bool mbHeld;
+        // The bone's last world position, then the move since the reading
+        // before; all infinite until read.
         float mafData[6];
     };
+    static constexpr uint32_t kWeaponPosition = 0;
+    static constexpr uint32_t kWeaponVelocity = 3;
 
     // Payload of the weapon activation message.
     struct WeaponKey {
@@ -130,6 +134,9 @@ public:
     void DropWeapon(const GameObjHandle& source);
     void DropAllWeapon();
     void ResetWeaponData();
+    // Each weapon still held reads its bone's world position; from the
+    // second reading on it keeps the move since the previous one.
+    void TrackWeaponVelocities();
     bool TryKillWeapons();
 
     bool ShouldDoHeroUnreachableTaunt() const;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <new>
 
 #include "../../NPC/EnemyFightRig.h"
+#include "../../../Common/Util/EffectCopies.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GO3dObj.h"
@@ -467,6 +469,57 @@ TEST_F(EnemyCombatModuleTest, AWeaponThatIsNotMadeIsNotListed)
     EXPECT_EQ(failed, kNoGameObjHandle);
     EXPECT_EQ(enemy.mCombat.GetWeaponCount(), 0u);
     EXPECT_TRUE(enemy.mCombat.TryKillWeapons());
+}
+
+// A held weapon follows its bone: the first reading only keeps the bone's
+// position, the next ones the move since the previous reading. A weapon on
+// the ground is not read.
+TEST_F(EnemyCombatModuleTest, HeldWeaponsKeepTheirBonesMoveBetweenReadings)
+{
+    constexpr uint32_t kSword = 0x5031;
+    constexpr uint8_t kRightHand = 4, kLeftHand = 5;
+    EffectCopies copies;
+    copies.Install();
+    GOGameObj* object = ReadyCombatEnemy();
+    FixtureEnemy& enemy = *Enemy(object);
+    enemy.mauiBones[7] = kLeftHand;
+    const GameObjHandle sword = EffectCopies::Template(kSword, GAMEOBJ_3DOBJ);
+    GameObjHandle right = kNoGameObjHandle, left = kNoGameObjHandle;
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        e.mCombat.ValidateAndCopyWeapon(kSword, kRightHand, right);
+        e.mCombat.ValidateAndCopyWeapon(kSword, kLeftHand, left);
+    });
+    ASSERT_EQ(enemy.mCombat.GetWeaponCount(), 2u);
+
+    static BUVector3 sBone;
+    API3dObj objects = *gpAPI3dObj;
+    API3dObj* saved = gpAPI3dObj;
+    objects.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*, BUVector3*,
+                                 BUVector3* position) { *position = sBone + BUVector3(static_cast<float>(bone), 0, 0); };
+    gpAPI3dObj = &objects;
+    const auto track = [&](const BUVector3& where) {
+        sBone = where;
+        AsEnemy(object, [](FixtureEnemy& e) { e.mCombat.TrackWeaponVelocities(); });
+    };
+    using C = EnemyCombatModule;
+    const C::WeaponEntry& held = enemy.mCombat.GetWeapon(0);
+    const C::WeaponEntry& dropped = enemy.mCombat.GetWeapon(1);
+    AsEnemy(object, [&](FixtureEnemy& e) { e.mCombat.DropWeapon(sword); });
+    ASSERT_TRUE(held.mbHeld);
+    ASSERT_FALSE(dropped.mbHeld);
+
+    track(BUVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(held.mafData[C::kWeaponPosition], 1.0f + kRightHand);
+    EXPECT_EQ(held.mafData[C::kWeaponPosition + 2], 3.0f);
+    EXPECT_TRUE(std::isinf(held.mafData[C::kWeaponVelocity]));
+    track(BUVector3(1.5f, 1.0f, 3.0f));
+    EXPECT_FLOAT_EQ(held.mafData[C::kWeaponVelocity], 0.5f);
+    EXPECT_FLOAT_EQ(held.mafData[C::kWeaponVelocity + 1], -1.0f);
+    EXPECT_FLOAT_EQ(held.mafData[C::kWeaponVelocity + 2], 0.0f);
+    for (float value : dropped.mafData)
+        EXPECT_TRUE(std::isinf(value));
+    gpAPI3dObj = saved;
+    copies.Uninstall();
 }
 
 // An animation event the module leaves alone is posted back to the object
