@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -190,6 +191,8 @@ BaseEnemy::~BaseEnemy()
         gpAPILogic->SendMessage(mhSpawner, nullptr, kMsgSpawnedCopyGone, &mhSelf);
     delete mpTargetSensor;
     mpTargetSensor = nullptr;
+    if (mhWebRope != kNoSoftBodyHandle && gpAPISoftBody != nullptr)
+        gpAPISoftBody->SpringSysDestroy(mhWebRope);
     if (gpAPIResource != nullptr) {
         if (mhGeometryVariant != kNoResourceHandle)
             gpAPIResource->UnloadDiscardableData(mhGeometryVariant);

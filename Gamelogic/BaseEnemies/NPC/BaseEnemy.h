@@ -10,6 +10,7 @@
 
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Physic/SoftBodyHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
@@ -379,6 +380,9 @@ public:
     // block names.
     void SpawnCocoon();
     GameObjHandle GetCocoonHandle() const { return mhCocoon; }
+    // Ties the enemy with a web rope to what lies above one of its bones.
+    void WebEnemyToEnv();
+    SoftBodyHandle GetWebRope() const { return mhWebRope; }
     // Word +0x0c of the references block; 0 without it.
     uint32_t GetArchetype() const;
     const EnemyParamsHelper& GetParams() const { return mParams; }
@@ -484,6 +488,7 @@ public:
     uint8_t mbNoModelVariation = 0;
     uint8_t mbAnimationsInitialised = 0;
     GameObjHandle mhCocoon = kNoGameObjHandle;
+    SoftBodyHandle mhWebRope = kNoSoftBodyHandle;
     uint8_t mbInvalidParamsLeft = 0;
 
     // Every enemy takes the sound variant this counter names; it goes back

@@ -6,12 +6,20 @@
 #include <cmath>
 
 #include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/SBParticleChildParams.h"
+#include "Engine/Physic/SBRopeParams.h"
+#include "Engine/Physic/SBSpringSystemParams.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
@@ -79,6 +87,22 @@ constexpr uint32_t kMsgActivateObject = 0x705598E1;
 const BUVector3 kCocoonPosition(0.0f, 1.0f, 0.0f);
 const BUVector3 kCocoonUp(1.0f, 0.0f, 0.0f);
 const BUVector3 kCocoonAt(0.0f, -1.0f, 0.0f);
+
+// The web that ties an enemy up to what is above it: one of three bones, a
+// ray straight up from it, and a heavy, stiff rope from just below the hit.
+constexpr uint32_t kWebBoneSlots[] = {8, 9, 6};
+const BUVector3 kWebRay(0.0f, 5.0f, 0.0f);
+constexpr uint32_t kWebRayFlags = 1;
+constexpr float kfWebMinLength = 1e-6f;
+constexpr uint32_t kWebInnerParticles = 6;
+constexpr float kfWebDamping = 0.95f;
+constexpr uint32_t kWebIterations = 20;
+constexpr float kfWebStiffness = 1.0f;
+constexpr float kfWebExtra = 1.0f;
+constexpr float kfWebParticleMass = 10.0f;
+constexpr uint32_t kWebTexture = 0x6C376AA1;
+constexpr uint32_t kWebAttachMode = 0;
+constexpr uint32_t kNoWebBone = 255;
 
 // The prompt shows within this squared distance of the target.
 constexpr float kfPromptDistanceSq = 16.0f;
@@ -439,6 +463,51 @@ void BaseEnemy::SpawnCocoon()
         gpAPILogic->SendMessage(copy, nullptr, kMsgActivateObject, nullptr);
     GOUtil::SafeAddChild(mhSelf, nullptr, copy, nullptr, mauiBones[kBoneSlotCocoon]);
     mhCocoon = copy;
+}
+
+void BaseEnemy::WebEnemyToEnv()
+{
+    // One rope at a time: a second would leave the first with no owner.
+    if (mhWebRope != kNoSoftBodyHandle || gpAPIPhysic == nullptr || gpAPISoftBody == nullptr)
+        return;
+    const uint32_t pick = static_cast<uint32_t>(MathUtil::smRandGen.Rand()) % std::size(kWebBoneSlots);
+    BUVector3 bone(0.0f, 0.0f, 0.0f);
+    GLAPI3dObj::BoneGetWorldPos(mhSelf, nullptr, mauiBones[kWebBoneSlots[pick]], nullptr, nullptr, nullptr, &bone);
+    PSRayIntersectionIn ray;
+    ray.start = bone;
+    ray.rayVector = kWebRay;
+    ray.radius = 0.0f;
+    ray.flags = kWebRayFlags;
+    ray.ignoredObject = mhSelf;
+    ray.requester = mhSelf;
+    PSRayIntersectionOut hit;
+    if (gpAPIPhysic->RayIntersect(ray, hit) == 0)
+        return;
+    BXVector3 down = BXVector3(bone) - BXVector3(hit.point);
+    if (down.Length() < kfWebMinLength)
+        down = BXVector3(0.0f, 0.0f, 1.0f);
+    else
+        down.Normalize();
+    SBRopeParams rope{BXVector3(hit.point) + down, hit.point, 0, kWebInnerParticles};
+    mhWebRope = gpAPISoftBody->SpringSysCreate(SB_SPRINGSYSTEM_ROPE, &rope, 0);
+    if (mhWebRope == kNoSoftBodyHandle)
+        return;
+    SBSpringSystemParams params;
+    gpAPISoftBody->SpringSysGetParams(mhWebRope, params);
+    params.mfDamping = kfWebDamping;
+    params.muiIterations = kWebIterations;
+    params.mfLinkStiffness = kfWebStiffness;
+    params.mafExtra[0] = kfWebExtra;
+    gpAPISoftBody->SpringSysSetParams(mhWebRope, params);
+    const uint32_t particles = gpAPISoftBody->SpringSysGetNbParticles(mhWebRope);
+    for (uint32_t i = 0; i + 1 < particles; ++i)
+        gpAPISoftBody->ParticleSetMass(mhWebRope, i, kfWebParticleMass);
+    const SBParticleChildParams child = {mhSelf, nullptr, kWebAttachMode, 0, kNoWebBone, BUVector3(0.0f, 0.0f, 0.0f)};
+    gpAPISoftBody->ParticleAddChild(mhWebRope, child);
+    const ResourceHandle texture = gpAPIResource != nullptr
+                                       ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, kWebTexture)
+                                       : kNoResourceHandle;
+    gpAPISoftBody->DrawSoftBody(mhWebRope, texture);
 }
 
 void BaseEnemy::ActivateRagdoll()

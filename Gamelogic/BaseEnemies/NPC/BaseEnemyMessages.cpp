@@ -18,6 +18,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseVantor/Helper/CombatHelperData.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
@@ -514,6 +515,9 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgSpawnCocoon:
         SpawnCocoon();
+        return 1;
+    case VantorCombat::kMsgWebEnemyToEnv:
+        WebEnemyToEnv();
         return 1;
     case WebshotTargetModule::kMsgGetAimPoint:
         // Web shots aim at the enemy's position bone.

@@ -5,8 +5,16 @@
 #include "EnemyFightRig.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/SBParticleChildParams.h"
+#include "Engine/Physic/SBRopeParams.h"
+#include "Engine/Physic/SBSpringSystemParams.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemyModule.h"
 
 namespace BaseEnemyHitsTest_cpp {
@@ -426,6 +434,99 @@ TEST_F(BaseEnemyHitsTest, NoCocoonTemplateMakesNoCocoon)
     uint32_t answer = 0;
     Send(object, kMsgSpawnCocoon, &answer);
     EXPECT_EQ(Enemy(object)->GetCocoonHandle(), kNoGameObjHandle);
+}
+
+// The hero's web ties the enemy to what lies above it: a ray straight up
+// from one of its bones; a heavy, stiff rope of eight particles from just
+// below the hit to the hit, the enemy hung on its first particle. Nothing
+// above, no rope; one rope at a time.
+struct WebRopeRecord {
+    std::vector<std::string> mCalls;
+    SBRopeParams mRope{};
+    SBSpringSystemParams mParams{};
+    PSRayIntersectionIn mRay;
+    bool mbHit = true;
+    static WebRopeRecord*& Current()
+    {
+        static WebRopeRecord* current = nullptr;
+        return current;
+    }
+};
+
+TEST_F(BaseEnemyHitsTest, TheWebTiesTheEnemyToWhatIsAboveIt)
+{
+    constexpr SoftBodyHandle kRope = 7;
+    constexpr uint32_t kParticles = 8;
+    WebRopeRecord record;
+    WebRopeRecord::Current() = &record;
+    APIPhysic physic = *gpAPIPhysic;
+    APIPhysic* savedPhysic = gpAPIPhysic;
+    physic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+        WebRopeRecord::Current()->mRay = in;
+        out.point = BUVector3(in.start.x, 4.0f, in.start.z);
+        return WebRopeRecord::Current()->mbHit ? 1 : 0;
+    };
+    gpAPIPhysic = &physic;
+    APISoftBody soft{};
+    soft.FillNotInit();
+    APISoftBody* savedSoft = gpAPISoftBody;
+    soft.SpringSysCreate = [](SBSpringSystemTypes_e type, void* params, unsigned int) -> SoftBodyHandle {
+        WebRopeRecord::Current()->mRope = *static_cast<const SBRopeParams*>(params);
+        WebRopeRecord::Current()->mCalls.push_back("create " + std::to_string(type));
+        return kRope;
+    };
+    soft.SpringSysGetParams = [](SoftBodyHandle, SBSpringSystemParams& params) {
+        params = SBSpringSystemParams{BUVector3(0.0f, -9.8f, 0.0f), 0.005f, 4, 0.5f, {0.25f, 0.75f}};
+    };
+    soft.SpringSysSetParams = [](SoftBodyHandle, const SBSpringSystemParams& params) {
+        WebRopeRecord::Current()->mParams = params;
+    };
+    soft.SpringSysGetNbParticles = [](SoftBodyHandle) -> unsigned int { return kParticles; };
+    soft.ParticleSetMass = [](SoftBodyHandle, unsigned int particle, float mass) {
+        WebRopeRecord::Current()->mCalls.push_back("mass " + std::to_string(particle) + " " +
+                                                    std::to_string(static_cast<int>(mass)));
+    };
+    soft.ParticleAddChild = [](SoftBodyHandle, const SBParticleChildParams& child) {
+        WebRopeRecord::Current()->mCalls.push_back("child " + std::to_string(child.muiParticle));
+    };
+    soft.DrawSoftBody = [](SoftBodyHandle, ResourceHandle) -> int32_t {
+        WebRopeRecord::Current()->mCalls.push_back("draw");
+        return 1;
+    };
+    gpAPISoftBody = &soft;
+
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    FixtureEnemy& enemy = *Enemy(object);
+    record.mbHit = false;
+    Send(object, VantorCombat::kMsgWebEnemyToEnv, nullptr);
+    EXPECT_EQ(enemy.GetWebRope(), kNoSoftBodyHandle);
+    EXPECT_TRUE(record.mCalls.empty());
+    EXPECT_EQ(record.mRay.rayVector.y, 5.0f);
+    EXPECT_EQ(record.mRay.ignoredObject, object->GetHandle());
+
+    record.mbHit = true;
+    Send(object, VantorCombat::kMsgWebEnemyToEnv, nullptr);
+    Send(object, VantorCombat::kMsgWebEnemyToEnv, nullptr);
+    EXPECT_EQ(enemy.GetWebRope(), kRope);
+    std::vector<std::string> expected = {"create 1"};
+    for (uint32_t i = 0; i + 1 < kParticles; ++i)
+        expected.push_back("mass " + std::to_string(i) + " 10");
+    expected.insert(expected.end(), {"child 0", "draw"});
+    EXPECT_EQ(record.mCalls, expected);
+    EXPECT_EQ(record.mRope.mEnd.y, 4.0f);
+    EXPECT_EQ(record.mRope.muiInnerParticles, 6u);
+    EXPECT_LT(record.mRope.mStart.y, record.mRope.mEnd.y);
+    EXPECT_FLOAT_EQ(record.mParams.mfDamping, 0.95f);
+    EXPECT_EQ(record.mParams.muiIterations, 20u);
+    EXPECT_EQ(record.mParams.mfLinkStiffness, 1.0f);
+    EXPECT_EQ(record.mParams.mafExtra[0], 1.0f);
+    EXPECT_EQ(record.mParams.mafExtra[1], 0.75f);
+    EXPECT_EQ(record.mParams.mGravity.y, -9.8f);
+
+    gpAPISoftBody = savedSoft;
+    gpAPIPhysic = savedPhysic;
+    WebRopeRecord::Current() = nullptr;
 }
 
 // A voice-line event speaks the line of the voice block it names, as the
