@@ -16,6 +16,7 @@
 #include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
+#include "Gamelogic/Common/HUD/HUDCredits.h"
 #include "Gamelogic/Common/HUD/HUDSettings3DS.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
 #include "Gamelogic/Common/HUD/TextWindowComponent.h"
@@ -23,7 +24,14 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
+#include "Gamelogic/FrontScreen/HUD/FrontScreenViewer.h"
+#include "Gamelogic/FrontScreen/HUD/GalleryCarousel.h"
+#include "Gamelogic/FrontScreen/HUD/HUDAlternativeSuit_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUDAudioEvidence_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUDConceptArt_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDDifficultySelection.h"
+#include "Gamelogic/FrontScreen/HUD/HUDExtras_Mid.h"
+#include "Gamelogic/FrontScreen/HUD/HUDFigurines_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDMainMenu_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDSaveSelect_Mid.h"
 #include "Gamelogic/FrontScreen/HUD/HUDStartScreen_Mid.h"
@@ -301,6 +309,14 @@ WindowDesc PictureBox(uint32_t name, uint32_t parent, std::array<float, 4> rect,
     return desc;
 }
 
+// A window hidden until its screen shows it, drawn at that priority.
+WindowDesc Hidden(WindowDesc desc, uint32_t priority)
+{
+    desc.visible = false;
+    desc.priority = priority;
+    return desc;
+}
+
 // ---- the start-up package: the legal screens ---------------------------------
 
 constexpr Colour kLegalColour = {0.10f, 0.10f, 0.16f, 1.0f};
@@ -383,6 +399,7 @@ constexpr Colour kPromptColour = {0.25f, 0.25f, 0.30f, 1.0f};
 constexpr Colour kPanelColour = {0.10f, 0.15f, 0.40f, 0.9f};
 constexpr Colour kItemColour = {0.20f, 0.25f, 0.50f, 1.0f};
 constexpr Colour kHighlightColour = {0.80f, 0.35f, 0.10f, 1.0f};
+constexpr Colour kBadgeColour = {0.95f, 0.85f, 0.20f, 1.0f};
 
 constexpr const char* kLevelNameString = "SampleLevelName";
 
@@ -483,6 +500,193 @@ WindowDesc PromptWordsWindow(NameCrcFn crc)
                       crc("FrontEndPromptWords"));
 }
 
+// ---- the extras menu and its screens --------------------------------------------
+
+constexpr Colour kCreditsCoverColour = {0.0f, 0.0f, 0.0f, 1.0f};
+// A locked item's picture: dark grey; an arrow: the highlight's orange.
+constexpr uint32_t kLockedTexel = 0x404048FFu;
+constexpr uint32_t kArrowTexel = 0xD05A1AFFu;
+constexpr const char* kLockedPicture = "ExtrasLockedPicture";
+constexpr const char* kArrowPicture = "ExtrasArrowPicture";
+constexpr const char* kLockedTitle = "ExtrasLocked";
+constexpr const char* kLockedSign = "ExtrasLockedSign";
+// The credits lie over everything of the front end, their cover over them.
+constexpr uint32_t kCreditsPriority = 7, kCreditsCoverPriority = 8;
+// A heading's or a names line's height: a line of letters and a gap.
+constexpr float kCreditLineHeight = 0.14f;
+
+// The extras menu's choices in the order of its targets.
+struct ExtrasChoice {
+    const char* string;
+    const char16_t* text;
+    const char* objectLabel;
+    const char* logicClass;
+};
+
+constexpr ExtrasChoice kExtrasChoices[HUDExtras_Mid::kChoiceCount] = {
+    {"ExtrasArt", u"CONCEPT ART", "ExtrasConceptArt", "HUDConceptArt_Mid"},
+    {"ExtrasEvidence", u"AUDIO EVIDENCE", "ExtrasAudioEvidence", "HUDAudioEvidence_Mid"},
+    {"ExtrasFigurines", u"FIGURINES", "ExtrasFigurines", "HUDFigurines_Mid"},
+    {"ExtrasSuits", u"SUITS", "ExtrasSuits", "HUDAlternativeSuit_Mid"},
+    {"ExtrasCredits", u"CREDITS", "ExtrasCredits", "HUDCredits"}};
+// Beside which choice each badge (new suit, evidence, biography, art) shows.
+constexpr uint32_t kBadgeChoices[HUDExtras_Mid::BADGE_COUNT] = {3, 1, 2, 0};
+
+// The credits: a heading and a line of names per block.
+struct CreditBlock {
+    const char* title;
+    const char16_t* titleText;
+    const char* names;
+    const char16_t* namesText;
+};
+
+constexpr CreditBlock kCreditBlocks[] = {{"CreditsGame", u"SAMPLE GAME", "CreditsGameNames", u"THE ENGINE TEAM"},
+                                         {"CreditsPictures", u"PICTURES", "CreditsPicturesNames", u"THE ROM TOOL"},
+                                         {"CreditsSound", u"SOUND", "CreditsSoundNames", u"THE SOUND ENGINE"},
+                                         {"CreditsThanks", u"THANKS", "CreditsThanksNames", u"FOR PLAYING"}};
+
+// The concept-art gallery's items, none unlocked in a new game.
+constexpr uint32_t kArtItems = 3;
+
+std::string ArtTitle(uint32_t item)
+{
+    return "ExtrasArtTitle" + std::to_string(item);
+}
+
+// A carousel strip across a panel: four thumbnails with their markers of
+// new content, and the two arrows at its ends.
+void AddCarousel(NameCrcFn crc, const GalleryCarousel::Names& names, uint32_t parent, PackageHud& hud)
+{
+    constexpr float kLeft = 0.1f, kStep = 0.21f, kWidth = 0.17f, kTop = 0.42f, kHeight = 0.3f;
+    for (uint32_t i = 0; i < GalleryCarousel::kSlots; ++i) {
+        hud.windows.push_back(PictureBox(names.mThumbnails[i], parent,
+                                         {kLeft + kStep * float(i), kTop, kWidth, kHeight}, kLowerScreen, kNoName));
+        hud.windows.push_back(
+            Hidden(Box(names.mMarkers[i], names.mThumbnails[i], {0.7f, 0.0f, 0.3f, 0.3f}, kLowerScreen, kBadgeColour),
+                   kForeground));
+    }
+    const float arrowLeft[GalleryCarousel::kArrows] = {0.02f, 0.93f};
+    for (uint32_t i = 0; i < GalleryCarousel::kArrows; ++i)
+        hud.windows.push_back(Hidden(PictureBox(names.mArrows[i], parent, {arrowLeft[i], kTop + 0.08f, 0.05f, 0.14f},
+                                                kLowerScreen, crc(kArrowPicture)),
+                                     kForeground));
+}
+
+// A screen's panel on the lower screen, hidden, with its heading.
+void AddPanel(NameCrcFn crc, uint32_t panel, const char* heading, const char16_t* text, PackageHud& hud)
+{
+    hud.windows.push_back(Box(panel, kNoName, {0.05f, 0.08f, 0.9f, 0.84f}, kLowerScreen, kPanelColour, false));
+    const std::string window = std::string(heading) + "Window";
+    hud.strings.push_back({crc(heading), text});
+    hud.windows.push_back(Line(crc(window.c_str()), panel, {0.05f, 0.04f, 0.9f, 0.16f}, kLowerScreen, crc(heading)));
+}
+
+void AddExtrasMenu(NameCrcFn crc, PackageHud& hud)
+{
+    using Extras = HUDExtras_Mid;
+    hud.windows.push_back(
+        Box(Extras::kPanelName, kNoName, {0.1f, 0.05f, 0.8f, 0.9f}, kLowerScreen, kPanelColour, false));
+    constexpr float kTop = 0.04f, kStep = 0.19f, kHeight = 0.16f;
+    for (uint32_t i = 0; i < Extras::kChoiceCount; ++i) {
+        hud.strings.push_back({crc(kExtrasChoices[i].string), kExtrasChoices[i].text});
+        hud.windows.push_back(Line(Extras::kChoiceNames[i], Extras::kPanelName,
+                                   {0.05f, kTop + kStep * float(i), 0.9f, kHeight}, kLowerScreen,
+                                   crc(kExtrasChoices[i].string), kItemColour));
+    }
+    hud.windows.push_back(Line(Extras::kHighlightName, Extras::kChoiceNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
+                               kNoName, kHighlightColour));
+    for (uint32_t badge = 0; badge < Extras::BADGE_COUNT; ++badge)
+        hud.windows.push_back(Hidden(Box(Extras::kBadgeNames[badge], Extras::kChoiceNames[kBadgeChoices[badge]],
+                                         {0.92f, 0.25f, 0.05f, 0.5f}, kLowerScreen, kBadgeColour),
+                                     kForeground));
+}
+
+void AddGalleries(NameCrcFn crc, PackageHud& hud)
+{
+    using Art = HUDConceptArt_Mid;
+    using Evidence = HUDAudioEvidence_Mid;
+    AddPanel(crc, Art::kPanelName, "ExtrasArtHeading", u"CONCEPT ART", hud);
+    hud.windows.push_back(Line(Art::kTitleName, Art::kPanelName, {0.05f, 0.78f, 0.9f, 0.16f}, kLowerScreen, kNoName));
+    AddCarousel(crc, Art::kCarouselNames, Art::kPanelName, hud);
+    // The selected picture on the upper screen, and where it grows to.
+    hud.windows.push_back(
+        Hidden(PictureBox(Art::kPreviewName, kNoName, {0.3f, 0.2f, 0.4f, 0.6f}, kUpperScreen, crc(kLockedPicture)),
+               kForeground));
+    hud.windows.push_back(
+        Hidden(Box(Art::kFullViewName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground), kBackdrop));
+    for (uint32_t item = 0; item < kArtItems; ++item)
+        hud.strings.push_back({crc(ArtTitle(item).c_str()), u"A SKETCH"});
+
+    AddPanel(crc, Evidence::kPanelName, "ExtrasEvidenceHeading", u"AUDIO EVIDENCE", hud);
+    hud.windows.push_back(
+        Line(Evidence::kTitleName, Evidence::kPanelName, {0.05f, 0.78f, 0.9f, 0.16f}, kLowerScreen, kNoName));
+    AddCarousel(crc, Evidence::kCarouselNames, Evidence::kPanelName, hud);
+    hud.strings.push_back({crc(kLockedSign), u"LOCKED"});
+    hud.windows.push_back(Hidden(Line(Evidence::kLockedOverlayName, Evidence::kPanelName, {0.05f, 0.22f, 0.9f, 0.16f},
+                                      kLowerScreen, crc(kLockedSign)),
+                                 kForeground));
+}
+
+// The two viewers share their strip and name window: they hang under the
+// figurines' list, and the suits' list says that none is there yet.
+void AddViewers(NameCrcFn crc, PackageHud& hud)
+{
+    using Viewer = FrontScreenViewer;
+    const uint32_t figurines = HUDFigurines_Mid::kListName, suits = HUDAlternativeSuit_Mid::kListName;
+    AddPanel(crc, figurines, "ExtrasFigurinesHeading", u"FIGURINES", hud);
+    AddPanel(crc, suits, "ExtrasSuitsHeading", u"SUITS", hud);
+    hud.windows.push_back(
+        Line(crc("ExtrasSuitsLocked"), suits, {0.05f, 0.4f, 0.9f, 0.16f}, kLowerScreen, crc(kLockedTitle)));
+    hud.windows.push_back(Line(Viewer::kNameWindowName, figurines, {0.05f, 0.22f, 0.9f, 0.16f}, kLowerScreen, kNoName));
+    GalleryCarousel::Names names = {};
+    for (uint32_t i = 0; i < GalleryCarousel::kSlots; ++i) {
+        names.mThumbnails[i] = Viewer::kThumbnailNames[i];
+        names.mMarkers[i] = Viewer::kBadgeNames[i];
+    }
+    for (uint32_t i = 0; i < GalleryCarousel::kArrows; ++i)
+        names.mArrows[i] = Viewer::kArrowNames[i];
+    AddCarousel(crc, names, figurines, hud);
+    // The biography over the upper screen.
+    hud.windows.push_back(
+        Box(HUDFigurines_Mid::kBioPanelName, kNoName, {0.1f, 0.2f, 0.8f, 0.6f}, kUpperScreen, kPanelColour, false));
+    hud.windows.push_back(Line(HUDFigurines_Mid::kBioTextName, HUDFigurines_Mid::kBioPanelName,
+                               {0.05f, 0.1f, 0.9f, 0.8f}, kUpperScreen, kNoName));
+}
+
+// The credits on the upper screen: a panel of blocks that scrolls over the
+// movie, under a black cover that fades.
+void AddCredits(NameCrcFn crc, PackageHud& hud)
+{
+    using Credits = HUDCredits;
+    hud.windows.push_back(Hidden(
+        Box(Credits::kRootName, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kNoBackground), kCreditsPriority));
+    hud.windows.push_back(
+        Hidden(Box(Credits::kTextPanelName, Credits::kRootName, {0.1f, 0.0f, 0.8f, 1.0f}, kUpperScreen, kNoBackground),
+               kForeground));
+    hud.windows.push_back(Line(Credits::kTitleTemplateName, Credits::kTextPanelName,
+                               {0.0f, 0.0f, 1.0f, kCreditLineHeight}, kUpperScreen, kNoName));
+    hud.windows.push_back(Line(Credits::kNamesTemplateName, Credits::kTextPanelName,
+                               {0.1f, 0.0f, 0.8f, kCreditLineHeight}, kUpperScreen, kNoName));
+    hud.windows.push_back(Hidden(
+        Box(Credits::kCoverName, Credits::kRootName, {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, kCreditsCoverColour),
+        kCreditsCoverPriority));
+    for (const CreditBlock& block : kCreditBlocks) {
+        hud.strings.push_back({crc(block.title), block.titleText});
+        hud.strings.push_back({crc(block.names), block.namesText});
+    }
+}
+
+void AddExtras(NameCrcFn crc, PackageHud& hud)
+{
+    AddExtrasMenu(crc, hud);
+    AddGalleries(crc, hud);
+    AddViewers(crc, hud);
+    AddCredits(crc, hud);
+    hud.strings.push_back({crc(kLockedTitle), u"NOT UNLOCKED YET"});
+    hud.pictures.push_back(Solid(crc(kLockedPicture), kLockedTexel));
+    hud.pictures.push_back(Solid(crc(kArrowPicture), kArrowTexel));
+}
+
 PackageHud FrontEndHud(NameCrcFn crc)
 {
     using Menu = HUDMainMenu_Mid;
@@ -529,6 +733,7 @@ PackageHud FrontEndHud(NameCrcFn crc)
     hud.windows.push_back(Line(Menu::kHighlightName, Menu::kChoiceNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
                                kNoName, kHighlightColour));
     AddDifficultyScreen(crc, hud);
+    AddExtras(crc, hud);
     hud.pictures.push_back(PromptWords(crc));
     return hud;
 }
@@ -552,7 +757,6 @@ ChunkWriter LevelNamesBlock(NameCrcFn crc)
 // ---- the pause screens in the level ---------------------------------------------
 
 constexpr Colour kDimColour = {0.0f, 0.0f, 0.0f, 0.7f};
-constexpr Colour kBadgeColour = {0.95f, 0.85f, 0.20f, 1.0f};
 // The screens the phone opens hide it.
 constexpr Colour kScreenColour = {0.10f, 0.15f, 0.40f, 1.0f};
 constexpr Colour kDialogColour = {0.30f, 0.10f, 0.35f, 0.95f};
@@ -583,13 +787,6 @@ constexpr PhoneEntry kPhoneEntries[] = {
 // The entry whose badge tells that something can be bought.
 constexpr size_t kUpgradesEntry = 2;
 constexpr const char* kUpgradesBadge = "PauseUpgradesBadge";
-
-WindowDesc Hidden(WindowDesc desc, uint32_t priority)
-{
-    desc.visible = false;
-    desc.priority = priority;
-    return desc;
-}
 
 // The phone: a panel of entries on the lower screen with a cursor beside
 // the current one, and on the upper screen what the current entry does.
@@ -1028,6 +1225,90 @@ Bytes PhoneArgs(NameCrcFn crc)
     return args.Build();
 }
 
+// The extras' screens with their arguments: galleries and viewers whose
+// items are all locked in a new game, and the credits' blocks.
+Bytes ConceptArtArgs(NameCrcFn crc)
+{
+    ArgsRecordWriter args(crc("ConceptArtArgs"));
+    PendingArray items;
+    for (uint32_t item = 0; item < kArtItems; ++item)
+        items.elements.push_back(ArgsRecordWriter(crc("ConceptArtItemArgs"))
+                                     .U32(crc(kLockedPicture))
+                                     .U32(item)
+                                     .U32(crc(ArtTitle(item).c_str()))
+                                     .Build());
+    BeginArray(args, items);
+    args.U32(crc(kLockedTitle)).U32(crc(kLockedPicture));
+    EndArray(args, items);
+    return args.Build();
+}
+
+Bytes AudioEvidenceArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kEmptyList = 0;
+    ArgsRecordWriter args(crc("AudioEvidenceArgs"));
+    PendingArray items;
+    BeginArray(args, items);
+    args.U32(crc(kLockedTitle)).U32(crc(kLockedPicture)).U32(crc(kLockedPicture)).U32(kEmptyList).U32(kEmptyList);
+    EndArray(args, items);
+    return args.Build();
+}
+
+Bytes FigurinesArgs(NameCrcFn crc)
+{
+    ArgsRecordWriter args(crc("FigurinesArgs"));
+    PendingArray entries;
+    BeginArray(args, entries);
+    args.U32(crc(kLockedTitle)).U32(kNoName).U32(crc(kLockedPicture));
+    EndArray(args, entries);
+    return args.Build();
+}
+
+Bytes SuitsArgs(NameCrcFn crc)
+{
+    ArgsRecordWriter args(crc("SuitsArgs"));
+    args.U32(crc(kLockedTitle)).U32(kNoName).U32(crc(kLockedPicture));
+    PendingArray entries;
+    BeginArray(args, entries);
+    EndArray(args, entries);
+    return args.Build();
+}
+
+// The credits' blocks (each a word the screen does not read, its heading
+// and its names), then no actions at the end and none at the start.
+Bytes CreditsArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kEmptyList = 0, kUnused = 0;
+    ArgsRecordWriter args(crc("CreditsArgs"));
+    PendingArray blocks;
+    for (const CreditBlock& block : kCreditBlocks)
+        blocks.elements.push_back(
+            ArgsRecordWriter(crc("CreditsBlockArgs")).U32(kUnused).U32(crc(block.title)).U32(crc(block.names)).Build());
+    BeginArray(args, blocks);
+    args.U32(kEmptyList).U32(kEmptyList).U32(kEmptyList);
+    EndArray(args, blocks);
+    return args.Build();
+}
+
+// The extras menu and its five screens, in the order of the menu's choices.
+std::vector<GameObjRecord> ExtrasObjects(NameCrcFn crc, std::vector<const char*>& classes)
+{
+    using ArgsFn = Bytes (*)(NameCrcFn);
+    const ArgsFn args[HUDExtras_Mid::kChoiceCount] = {ConceptArtArgs, AudioEvidenceArgs, FigurinesArgs, SuitsArgs,
+                                                      CreditsArgs};
+    classes.push_back("HUDExtras_Mid");
+    std::vector<GameObjRecord> objects = {
+        LogicObject(crc, FrontScreenKit::kExtrasName, "FrontEndExtras", "HUDExtras_Mid")};
+    for (uint32_t i = 0; i < HUDExtras_Mid::kChoiceCount; ++i) {
+        const ExtrasChoice& choice = kExtrasChoices[i];
+        classes.push_back(choice.logicClass);
+        GameObjRecord object = LogicObject(crc, HUDExtras_Mid::kTargetNames[i], choice.objectLabel, choice.logicClass);
+        object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args[i](crc));
+        objects.push_back(object);
+    }
+    return objects;
+}
+
 } // namespace
 
 Bytes StartupPackage(NameCrcFn crc, const char* baseName)
@@ -1076,6 +1357,8 @@ Bytes FrontEndPackage(NameCrcFn crc)
             object.references = HudReferences(crc, hud);
         objects.push_back(GameObjChunk(object));
     }
+    for (const GameObjRecord& object : ExtrasObjects(crc, classes))
+        objects.push_back(GameObjChunk(object));
     return WithData(
         [&](const std::vector<uint32_t>& offsets) {
             std::vector<ChunkWriter> chunks = {PackageHeaderChunk(samplegame::kFrontEndPackage,

@@ -2,8 +2,10 @@
 // holds the logo movies' control and the legal screens (two pages and an
 // animated image) that run while the front-end package loads; the
 // front-end package holds the front-end control, the title with its
-// blinking prompt, the save select, the difficulty of a new game and the
-// main menu, with the windows, strings, font and pictures they show. The
+// blinking prompt, the save select, the difficulty of a new game, the
+// main menu and its extras menu with the five screens that menu opens
+// (concept art, audio evidence, figurines, suits and the credits), with the
+// windows, strings, font and pictures they show. The
 // level brings the pause screens: the phone START opens, its entries to
 // continue, to the settings, to the upgrade menu with its two shops, or to
 // quit to the front end, and the dialogs that ask first or refuse.

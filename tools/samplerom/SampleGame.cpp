@@ -5,6 +5,7 @@
 
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
+#include "Gamelogic/Common/HUD/HUDCredits.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
@@ -44,6 +45,8 @@ constexpr romwriter::Vec3 kLaneOffset = {20.0f, 0.0f, 0.0f};
 constexpr uint32_t kMovieWidth = 400;
 constexpr uint32_t kMovieHeight = 240;
 constexpr uint32_t kMoviePictures = 15;
+// The credits' movie: eight seconds.
+constexpr uint32_t kCreditsMoviePictures = 240;
 
 // A way up to the deck from behind it: a ramp as wide as the deck's
 // first stretch, rising to its top at its back edge, and floor around the
@@ -235,6 +238,9 @@ std::vector<RomFile> SampleGameFiles(samplehero::NameCrcFn crc, samplehero::Colo
     movie.channels = 0;
     for (const char* name : StartupControlKVR300::kMovieNames)
         files.push_back({MoviePath(name), MakeTestMovie(movie)});
+    // The extras' credits scroll over their own movie.
+    movie.pictures = kCreditsMoviePictures;
+    files.push_back({MoviePath(HUDCredits::kMovieName), MakeTestMovie(movie)});
     return files;
 }
 

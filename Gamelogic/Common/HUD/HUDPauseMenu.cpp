@@ -145,6 +145,10 @@ uint32_t HUDPauseMenu::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case kMsgActivate:
+        if (FromSettingsScreen()) {
+            BackFromSettings();
+            return 1;
+        }
         Open(data);
         return 1;
     case kMsgScreenshotReady:
@@ -159,8 +163,7 @@ uint32_t HUDPauseMenu::HandleMessage(uint32_t id, void* data)
         }
         return 1;
     case kMsgSettingsClosed:
-        PlayAnim(ANIM_FROM_SETTINGS, 0);
-        SetNextState(STATE_ACTIVE, kMainSlot);
+        BackFromSettings();
         return 1;
     case kMsgForwardToHost:
         Send(mLinks.mhHost, kMsgShowConfirmation, data);
@@ -207,6 +210,21 @@ void HUDPauseMenu::Open(const void* data)
     if (miTexture != kNoTexture)
         DynamicTextureStandIn::GrabScreenshot(static_cast<uint32_t>(miTexture), Self(), true);
     muiSelected = OPTION_CONTINUE;
+}
+
+// The settings screens hand back with ACTIVATE to whoever opened them: from
+// the settings screen it is a return, not a new opening (which would grab
+// the screen again, tell the sender twice and lose the selection).
+bool HUDPauseMenu::FromSettingsScreen() const
+{
+    return mLinks.mhSettingsScreen != kNoGameObjHandle && gpAPILogic != nullptr &&
+           gpAPILogic->GetSender() == mLinks.mhSettingsScreen;
+}
+
+void HUDPauseMenu::BackFromSettings()
+{
+    PlayAnim(ANIM_FROM_SETTINGS, 0);
+    SetNextState(STATE_ACTIVE, kMainSlot);
 }
 
 void HUDPauseMenu::ScreenshotReady()

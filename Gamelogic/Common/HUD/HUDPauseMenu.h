@@ -131,6 +131,8 @@ public:
 
 private:
     void Open(const void* data);
+    bool FromSettingsScreen() const;
+    void BackFromSettings();
     void ScreenshotReady();
     void EnterActive(uint32_t previous);
     void ExitActive(uint32_t next);

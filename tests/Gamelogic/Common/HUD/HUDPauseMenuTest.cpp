@@ -83,6 +83,7 @@ protected:
         mLogic.PostDelayedMessage = [](GameObjHandle to, GetObjParams*, uint32_t id, void* data, uint32_t length,
                                        uint32_t frames, MsgTimeDelayTypes_e, float,
                                        uint32_t) { Current()->Record(to, id, data, length, frames); };
+        mLogic.GetSender = []() { return Current()->mhFrom; };
 
         mSender = Recorder("sender");
         mHost = Recorder("host");
@@ -301,6 +302,8 @@ protected:
     APILogic mLogic;
     APILogic* mpSavedLogic = nullptr;
     std::set<uint32_t> mDown;
+    // Who the message being delivered comes from.
+    GameObjHandle mhFrom = kNoGameObjHandle;
     float mfStickY = 0.0f;
     std::set<uint32_t> mFree;
     std::vector<uint32_t> mArgs;
@@ -395,22 +398,35 @@ TEST_F(HUDPauseMenuTest, ContinueByEachInputLeavesActiveAndTheCloseReachesTheSen
 }
 
 // Settings hands the screen over with the menu's handle and comes back
-// Active when the settings screen reports its close.
+// Active, on Settings, when the settings screen reports its close, either
+// with its closing report or, as the settings screens hand back, with
+// ACTIVATE: the return neither grabs the screen again nor tells the sender
+// or the level data of a new opening.
 TEST_F(HUDPauseMenuTest, SettingsHandOffAndReturn)
 {
-    Open();
-    Highlight(Menu::OPTION_SETTINGS);
-    mTrace.clear();
-    Step({Menu::kInputMenuSelect});
-    Step();
-    EXPECT_EQ(CurrentState(mMenu), Menu::kNoState);
-    EXPECT_EQ(mTrace, (std::vector<std::string>{"settings " + Hex(Menu::kMsgActivate), "cheats off"}));
-    ToMenu(Menu::kMsgSettingsClosed);
-    Step();
-    EXPECT_EQ(CurrentState(mMenu), Menu::STATE_ACTIVE);
-    EXPECT_EQ(M().GetSelected(), Menu::OPTION_SETTINGS);
-    ASSERT_FALSE(mTrace.empty());
-    EXPECT_EQ(mTrace.back(), "cheats on");
+    for (uint32_t back : {Menu::kMsgSettingsClosed, Menu::kMsgActivate}) {
+        SCOPED_TRACE(Hex(back));
+        Open();
+        Highlight(Menu::OPTION_SETTINGS);
+        mTrace.clear();
+        Step({Menu::kInputMenuSelect});
+        Step();
+        EXPECT_EQ(CurrentState(mMenu), Menu::kNoState);
+        EXPECT_EQ(mTrace, (std::vector<std::string>{"settings " + Hex(Menu::kMsgActivate), "cheats off"}));
+        const int32_t texture = M().GetTexture();
+        mTrace.clear();
+        mhFrom = mSettings->GetHandle();
+        ToMenu(back);
+        mhFrom = kNoGameObjHandle;
+        Step();
+        EXPECT_EQ(CurrentState(mMenu), Menu::STATE_ACTIVE);
+        EXPECT_EQ(M().GetSelected(), Menu::OPTION_SETTINGS);
+        EXPECT_EQ(M().GetTexture(), texture);
+        EXPECT_EQ(mTrace, (std::vector<std::string>{"cheats on"}));
+        Step({Menu::kInputMenuCancel});
+        ToMenu(Menu::kMsgExitMenu);
+        Step();
+    }
 }
 
 // Quit asks the host for confirmation with the menu's handle and a yes/no
