@@ -31,10 +31,7 @@ protected:
     }
 
     // The world position of a leg's chain bone j as the object has it.
-    BXVector3 ChainBone(uint32_t leg, uint32_t j) const
-    {
-        return mBody.World(1u + leg * 4u + j).GetTranslation();
-    }
+    BXVector3 ChainBone(uint32_t leg, uint32_t j) const { return mBody.World(1u + leg * 4u + j).GetTranslation(); }
 
     static float Distance(const BXVector3& a, const BXVector3& b) { return (a - b).Length(); }
 };
