@@ -403,11 +403,16 @@ void PhysicRobotLeg::ModeReleased()
     mContact.mpSurface = nullptr;
     robot.SetGrounded(muiIndex, false);
     robot.SetActive(muiIndex, false);
-    // The chain takes the animation's pose again.
+    // The chain takes the animation's pose again: its copies are refreshed
+    // from the animated bones, else the write-back would pin the leg in its
+    // last solved pose.
+    NBonesIKSkeleton& skeleton = robot.mSkeleton;
     for (uint32_t i = 0; i < mIK.GetChainLength(); ++i) {
         const int32_t slot = mIK.GetChainSlot(i);
-        if (slot != NBonesIKSkeleton::kiNoSlot)
-            robot.mSkeleton.TouchFromToRoot(slot);
+        if (slot == NBonesIKSkeleton::kiNoSlot)
+            continue;
+        skeleton.SetLocalMatrix(slot, skeleton.ReadBoneLocalMatrix(skeleton.GetBone(slot)));
+        skeleton.TouchFromToRoot(slot);
     }
 }
 

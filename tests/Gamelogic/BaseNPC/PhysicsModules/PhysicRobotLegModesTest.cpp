@@ -19,6 +19,8 @@ namespace {
 constexpr float kHangDepth = 100.0f;
 constexpr float kBlendIn = 10.0f;
 constexpr int kSettleFrames = 10;
+// A bend the animation gives a released leg's knee, in radians.
+constexpr float kAnimatedBend = 0.6f;
 
 class PhysicRobotLegModesTest : public SixLeggedRobotFixture {
 protected:
@@ -91,6 +93,24 @@ TEST_F(PhysicRobotLegModesTest, ReleasedLegLeavesTheWalkAndMarksItsChainForTheAn
         EXPECT_EQ(mpRobot->GetGroundedMask() & (1u << leg), 0u) << frame;
         EXPECT_EQ(mpRobot->GetActiveCount(), kLegs - 1u) << frame;
         EXPECT_FALSE(released.GetContact().HasGround()) << frame;
+    }
+}
+
+TEST_F(PhysicRobotLegModesTest, ReleasedLegTakesTheAnimatedPoseNotItsLastIKPose)
+{
+    Walking();
+    const uint32_t leg = 1;
+    mpRobot->SetLegsMode(1u << leg, PhysicRobotLeg::MODE_RELEASED, kBlendIn);
+    // This frame's animation bends the leg's chain its own way.
+    const uint32_t knee = 1u + leg * 4u + 2u;
+    BXMatrix4 animated = BXMatrix4::sIdentity;
+    animated.Rotate(BXVector3::sUnitX, kAnimatedBend);
+    animated.SetTranslation(mBody.mBones[knee].mLocal.GetTranslation());
+    mBody.mBones[knee].mLocal = animated;
+    Frame(mBody.mObject);
+    const BXMatrix4& written = mBody.mBones[knee].mLocal;
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_NEAR((written.GetRow(row) - animated.GetRow(row)).Length(), 0.0f, kEps) << row;
     }
 }
 
