@@ -51,6 +51,7 @@ constexpr float kStandHeightSlack = 0.5f;
 // The body: a box of these half extents and this inertia.
 constexpr float kBodyHalfX = 5.0f, kBodyHalfY = 3.0f, kBodyHalfZ = 8.0f;
 constexpr float kBodyInertia = 2.0e5f;
+// The body's mass until the robot takes it over.
 constexpr float kStartMass = 1.0f;
 // The hero circles the home at this radius, once in this many seconds.
 constexpr float kHeroRadius = 30.0f;
