@@ -33,6 +33,8 @@ constexpr float kfMaxFootAcceleration = 400.0f;
 // The ground probe reaches a little past the foot, on the ground layer.
 constexpr float kfProbeOvershoot = 0.1f;
 constexpr uint32_t kuiGroundProbeMask = 0x40000;
+// The probe also meets the level's walkable ground (collision-map materials).
+constexpr uint32_t kuiGroundProbeMapMask = 0x1;
 // A limp leg: its spring toward a comfortable length, its pull back and droop.
 constexpr float kfLimpLengthRatio = 0.85f;
 constexpr float kfLimpSpring = 100.0f;
@@ -241,6 +243,7 @@ void PhysicRobotLeg::ProbeGround(const BXVector3& newFoot)
     query.start = start;
     query.rayVector = ray;
     query.objectMask = kuiGroundProbeMask;
+    query.environmentMask = kuiGroundProbeMapMask;
     query.ignoredObject = mpOwner->mhObject;
     PSRayIntersectionOut hit;
     if (gpAPIPhysic->RayIntersect(query, hit) != 0 && hit.result != PSRayIntersectionOut::kResultNone) {
@@ -400,11 +403,16 @@ void PhysicRobotLeg::ModeReleased()
     mContact.mpSurface = nullptr;
     robot.SetGrounded(muiIndex, false);
     robot.SetActive(muiIndex, false);
-    // The chain takes the animation's pose again.
+    // The chain takes the animation's pose again: its copies are refreshed
+    // from the animated bones, else the write-back would pin the leg in its
+    // last solved pose.
+    NBonesIKSkeleton& skeleton = robot.mSkeleton;
     for (uint32_t i = 0; i < mIK.GetChainLength(); ++i) {
         const int32_t slot = mIK.GetChainSlot(i);
-        if (slot != NBonesIKSkeleton::kiNoSlot)
-            robot.mSkeleton.TouchFromToRoot(slot);
+        if (slot == NBonesIKSkeleton::kiNoSlot)
+            continue;
+        skeleton.SetLocalMatrix(slot, skeleton.ReadBoneLocalMatrix(skeleton.GetBone(slot)));
+        skeleton.TouchFromToRoot(slot);
     }
 }
 

@@ -1,5 +1,6 @@
 // Rules of a robot leg on the six-legged fixture robot: when a planted foot
 // lifts for comfort, the landing flex, designated footholds and limp legs.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -21,6 +22,8 @@ using namespace physicrobotfixture;
 
 namespace {
 
+// The collision flag of the level's walkable ground.
+constexpr uint32_t kWalkableGround = 0x1;
 // The sender of leg 0's actions.
 constexpr GameObjHandle kLegActions = 0x00440030u;
 
@@ -262,6 +265,40 @@ TEST_F(PhysicRobotLegTest, NumbLegsLeaveTheWalkAndAZeroRatioTarget)
     EXPECT_TRUE(std::isfinite(target.y));
     EXPECT_NEAR(target.y, mBody.mObject.GetTranslation().y - 0.25f * kBoneHeight, 1e-3f);
     EXPECT_TRUE(std::isfinite(mpRobot->GetTargetForce().x));
+}
+
+TEST_F(PhysicRobotLegTest, FeetFindTheLevelFloorNotOnlyObjects)
+{
+    // The floor is the level's collision map: a ray meets it only when it
+    // asks for walkable ground.
+    mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+        const float from = in.start.y - gBody->mfGround;
+        const float to = from + in.rayVector.y;
+        if ((in.environmentMask & kWalkableGround) == 0 || from < 0.0f || to > 0.0f || from == to)
+            return 0;
+        out.fraction = from / (from - to);
+        out.point = BXVector3(in.start) + BXVector3(in.rayVector) * out.fraction;
+        out.normal = BXVector3::sUnitY;
+        out.object = PSRayIntersectionOut::kNoObject;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return 1;
+    };
+    mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+    BXMatrix4 input = mBody.mObject;
+    uint32_t grounded = mpRobot->GetGroundedMask();
+    int landings = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        input.SetTranslation(input.GetTranslation() + BXVector3(0.0f, 0.0f, 3.0f * kDt));
+        Frame(input);
+        landings += std::popcount(mpRobot->GetGroundedMask() & ~grounded);
+        grounded = mpRobot->GetGroundedMask();
+    }
+    EXPECT_GT(landings, 0);
+    for (uint32_t i = 0; i < kLegs; ++i) {
+        if ((grounded & (1u << i)) != 0) {
+            EXPECT_NEAR(mpRobot->GetLeg(i).GetFoot().y, 0.0f, kEps) << i;
+        }
+    }
 }
 
 } // namespace PhysicRobotLegTest_cpp

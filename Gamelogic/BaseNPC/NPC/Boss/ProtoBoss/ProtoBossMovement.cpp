@@ -133,6 +133,12 @@ void ProtoBoss::InitializePhysicRobot()
     }
     const BUVector3 centre(0.0f, kfCenterOfMassHeight, 0.0f);
     gpAPIPhysic->SetCenterOfMassLocal(kSelf, nullptr, &centre);
+    // The body's frame sits on its centre of mass: placing the object where
+    // it stands moves the body onto the new centre before the robot reads it.
+    BUVector3 axes[3];
+    BUVector3 position;
+    gpAPIGameObj->GetPos(kSelf, nullptr, &axes[0], &axes[1], &axes[2], &position);
+    gpAPIGameObj->SetPos(kSelf, nullptr, &axes[1], &axes[2], &position);
     SetupCollisionFlags(false);
     mRobot.InitializeRigidBody();
     mRobot.InitializeLegs(kBodyBoneName, kLegCount, maLegData);
