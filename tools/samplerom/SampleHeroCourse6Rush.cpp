@@ -8,6 +8,7 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
+#include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -199,10 +200,16 @@ ResourceRecord OutdoorBlocks(NameCrcFn crc)
 
 void AddHeroCourse6Rush(NameCrcFn crc, HeroCourse& course)
 {
-    // The bone the ghost manager measures a target's distance from: at
-    // his chest.
+    // The bone the ghost manager measures a target's distance from (the
+    // rush camera's reference) at his chest; the rush camera's look pivot
+    // at his shoulders, and the camera bone its animated steps follow,
+    // behind and above him looking where he faces.
     constexpr std::array<float, 3> kChest = {0.0f, 1.0f, 0.0f};
+    constexpr std::array<float, 3> kShoulders = {0.0f, 1.4f, 0.0f};
+    constexpr std::array<float, 3> kCameraBehind = {0.0f, 2.2f, -4.5f};
     course.heroBones.push_back({WebRushGhostManager::kHeroBoneName, samplestatue::kRootBone, kChest});
+    course.heroBones.push_back({CameraWebRush::kBoneLookPivot, samplestatue::kRootBone, kShoulders});
+    course.heroBones.push_back({CameraWebRush::kBoneAnimatedCamera, samplestatue::kRootBone, kCameraBehind});
     const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
     for (const samplestatue::AnimDesc& clip : RushClips())
         course.clips.push_back(clip);
