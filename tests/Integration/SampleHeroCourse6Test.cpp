@@ -49,6 +49,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -436,6 +437,60 @@ TEST_F(SampleHeroCourse6WithoutSwingTest, TheSwingIsRefusedAndHeFallsToTheStreet
     EXPECT_EQ(last.module, Vantor::VNMODULE_GROUNDMOVE) << mTrace;
     EXPECT_NEAR(last.at.y, kFloorY, kStanding) << mTrace;
     EXPECT_GT(last.at.z, kWallBuilding.maxZ) << mTrace;
+}
+
+// The same course with the rush button held at the far roof's end: the
+// selector slows time for its targeting, shows its markers from the ROM's
+// marker model and overlay, and the release rushes him to the selection.
+class SampleHeroCourse6HoldTest : public SampleHeroCourse6Test {
+protected:
+    // The release at frame 340, the perch some 50 frames later.
+    static constexpr unsigned kHoldFrames = 440;
+    // The ROM's targeting time without upgrades.
+    static constexpr float kSelectTime = 2.0f;
+
+    unsigned Frames() const override { return kHoldFrames; }
+    std::string Script() const override { return "input/HeroCourse6Hold.txt"; }
+
+    void OnPhysicsStep() override
+    {
+        SampleHeroCourse6Test::OnPhysicsStep();
+        Vantor* hero = Hero();
+        if (hero == nullptr)
+            return;
+        const VantorWebRushSelector& selector = hero->GetWebRushSelector();
+        if (selector.GetCurrentState(0) != VantorWebRushSelector::STATE_TARGETSELECT)
+            return;
+        mTargeted = true;
+        mSelectDuration = selector.GetSelectDuration();
+        mOverlay = selector.GetSelectedOverlay();
+        uint32_t valid = 0;
+        for (const WebRushGhost& candidate : selector.GetCandidates())
+            valid += candidate.IsValid() ? 1u : 0u;
+        mCandidates = std::max(mCandidates, valid);
+    }
+
+    bool mTargeted = false;
+    float mSelectDuration = 0.0f;
+    GameObjHandle mOverlay = kNoGameObjHandle;
+    uint32_t mCandidates = 0;
+};
+
+TEST_F(SampleHeroCourse6HoldTest, AHeldRushTargetsWithTheRomsMarkersAndRushesOnRelease)
+{
+    ASSERT_TRUE(RunEngine());
+    EXPECT_TRUE(mTargeted) << mTrace;
+    EXPECT_FLOAT_EQ(mSelectDuration, kSelectTime);
+    EXPECT_NE(mOverlay, kNoGameObjHandle);
+    EXPECT_EQ(mCandidates, 1u);
+    const CourseRow* rush = FirstIn(Vantor::VNMODULE_WEBRUSH);
+    ASSERT_NE(rush, nullptr) << mTrace;
+    const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, rush->frame);
+    ASSERT_NE(perch, nullptr) << mTrace;
+    const BUVector3 top(kLampPost[0], kLampPost[1] + kLampPostHeight, kLampPost[2]);
+    EXPECT_NEAR(perch->at.x, top.x, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.y, top.y, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;
 }
 
 } // namespace
