@@ -231,8 +231,8 @@ constexpr const char* kMarkerModel = "HeroRushMarkerModel";
 constexpr const char* kOverlayModel = "HeroRushOverlayModel";
 constexpr uint32_t kMarkerColour = 0x60D0FFFFu;  // 0xRRGGBBAA
 constexpr uint32_t kOverlayColour = 0xFFE040FFu; // 0xRRGGBBAA
-constexpr std::array<float, 3> kMarkerSize = {0.15f, 0.3f, 0.15f};
-constexpr std::array<float, 3> kOverlaySize = {0.2f, 0.4f, 0.2f};
+constexpr std::array<float, 3> kMarkerSize = {0.25f, 0.5f, 0.25f};
+constexpr std::array<float, 3> kOverlaySize = {0.32f, 0.64f, 0.32f};
 constexpr float kOutOfSightY = -20.0f;
 
 // A box model's material of the shade seen from the front (its last).
