@@ -19,7 +19,8 @@
 //   lands beyond the street and runs the ledge with the ledge camera,
 //   has the lamp post's top registered as a web-rush target as he reaches
 //   the far roof's end, rushes there with the rush camera (travelling
-//   along the street, never jumping there in one frame) and perches on
+//   along the street, never jumping there in one frame, the view staying
+//   close to him all the way) and perches on
 //   the post's top (on it, not hanging on its side), drops into the street
 //   and crawls on the vent's spline from its mouth out past its end; every
 //   anchor search of the swing tests a bounded number of arcs.
@@ -48,6 +49,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -78,6 +80,9 @@ constexpr float kStanding = 0.1f;
 // most (its fastest travel).
 constexpr float kRushLift = 0.5f;
 constexpr float kLongestRushStep = 0.6f;
+// The rush camera follows him: its view stays this close to him all the
+// way (the street is 60 long).
+constexpr float kRushViewReach = 8.0f;
 // An anchor search tests the arc of the altitude it chose, of the one it
 // chose again once, and of the fall-speed default: three arcs at most.
 constexpr uint32_t kMostArcsASearch = 3;
@@ -240,25 +245,30 @@ protected:
             return;
         mSwingTuned = mSwingTuned || hero->GetWebSwing().HasParams();
         const uint32_t module = hero->GetCurrentMainModuleType();
-        WatchRush(module);
+        WatchRush(module, manager->GetActiveCamera());
         if (hero->GetCrawl().IsSplineMode())
             WatchSplineCrawl();
         mModules.insert(module);
         mCamerasIn[module].insert(CameraName(manager->GetActiveCamera()));
     }
 
-    // The longest move between two physics steps of the rush.
-    void WatchRush(uint32_t module)
+    // The longest move between two physics steps of the rush, and the
+    // farthest the view got from him meanwhile.
+    void WatchRush(uint32_t module, GameObjHandle camera)
     {
         const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
         if (object == nullptr)
             return;
         const BUVector3 at = object->worldMatrix.GetRow(3);
-        if (module == Vantor::VNMODULE_WEBRUSH && mRushing) {
-            const BUVector3 step(at.x - mRushAt.x, at.y - mRushAt.y, at.z - mRushAt.z);
-            mLongestRushStep =
-                std::max(mLongestRushStep, std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z));
-        }
+        const auto distance = [](const BUVector3& a, const BUVector3& b) {
+            const BUVector3 d(a.x - b.x, a.y - b.y, a.z - b.z);
+            return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        };
+        if (module == Vantor::VNMODULE_WEBRUSH && mRushing)
+            mLongestRushStep = std::max(mLongestRushStep, distance(at, mRushAt));
+        const GOGameObj* view = Object(camera);
+        if (module == Vantor::VNMODULE_WEBRUSH && view != nullptr)
+            mFarthestRushView = std::max(mFarthestRushView, distance(view->worldMatrix.GetRow(3), at));
         mRushing = module == Vantor::VNMODULE_WEBRUSH;
         mRushAt = at;
     }
@@ -313,6 +323,7 @@ protected:
     bool mRushing = false;
     BUVector3 mRushAt;
     float mLongestRushStep = 0.0f;
+    float mFarthestRushView = 0.0f;
 };
 
 TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsRunsTheLedgeRushesAndPerchesAsTheGoldenTraceSays)
@@ -366,6 +377,8 @@ TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsRunsTheLedgeRushesAndPerchesAsTheGol
     EXPECT_NEAR(rush->at.y, kFarBuilding.top, kStanding + kRushLift) << mTrace;
     EXPECT_TRUE(mCamerasIn[Vantor::VNMODULE_WEBRUSH].count("webrush")) << mTrace;
     EXPECT_LE(mLongestRushStep, kLongestRushStep) << mTrace;
+    EXPECT_GT(mFarthestRushView, 0.0f) << mTrace;
+    EXPECT_LE(mFarthestRushView, kRushViewReach) << mTrace;
     const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, rush->frame);
     ASSERT_NE(perch, nullptr) << mTrace;
     const BUVector3 top(kLampPost[0], kLampPost[1] + kLampPostHeight, kLampPost[2]);
@@ -424,6 +437,60 @@ TEST_F(SampleHeroCourse6WithoutSwingTest, TheSwingIsRefusedAndHeFallsToTheStreet
     EXPECT_EQ(last.module, Vantor::VNMODULE_GROUNDMOVE) << mTrace;
     EXPECT_NEAR(last.at.y, kFloorY, kStanding) << mTrace;
     EXPECT_GT(last.at.z, kWallBuilding.maxZ) << mTrace;
+}
+
+// The same course with the rush button held at the far roof's end: the
+// selector slows time for its targeting, shows its markers from the ROM's
+// marker model and overlay, and the release rushes him to the selection.
+class SampleHeroCourse6HoldTest : public SampleHeroCourse6Test {
+protected:
+    // The release at frame 340, the perch some 50 frames later.
+    static constexpr unsigned kHoldFrames = 440;
+    // The ROM's targeting time without upgrades.
+    static constexpr float kSelectTime = 2.0f;
+
+    unsigned Frames() const override { return kHoldFrames; }
+    std::string Script() const override { return "input/HeroCourse6Hold.txt"; }
+
+    void OnPhysicsStep() override
+    {
+        SampleHeroCourse6Test::OnPhysicsStep();
+        Vantor* hero = Hero();
+        if (hero == nullptr)
+            return;
+        const VantorWebRushSelector& selector = hero->GetWebRushSelector();
+        if (selector.GetCurrentState(0) != VantorWebRushSelector::STATE_TARGETSELECT)
+            return;
+        mTargeted = true;
+        mSelectDuration = selector.GetSelectDuration();
+        mOverlay = selector.GetSelectedOverlay();
+        uint32_t valid = 0;
+        for (const WebRushGhost& candidate : selector.GetCandidates())
+            valid += candidate.IsValid() ? 1u : 0u;
+        mCandidates = std::max(mCandidates, valid);
+    }
+
+    bool mTargeted = false;
+    float mSelectDuration = 0.0f;
+    GameObjHandle mOverlay = kNoGameObjHandle;
+    uint32_t mCandidates = 0;
+};
+
+TEST_F(SampleHeroCourse6HoldTest, AHeldRushTargetsWithTheRomsMarkersAndRushesOnRelease)
+{
+    ASSERT_TRUE(RunEngine());
+    EXPECT_TRUE(mTargeted) << mTrace;
+    EXPECT_FLOAT_EQ(mSelectDuration, kSelectTime);
+    EXPECT_NE(mOverlay, kNoGameObjHandle);
+    EXPECT_EQ(mCandidates, 1u);
+    const CourseRow* rush = FirstIn(Vantor::VNMODULE_WEBRUSH);
+    ASSERT_NE(rush, nullptr) << mTrace;
+    const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, rush->frame);
+    ASSERT_NE(perch, nullptr) << mTrace;
+    const BUVector3 top(kLampPost[0], kLampPost[1] + kLampPostHeight, kLampPost[2]);
+    EXPECT_NEAR(perch->at.x, top.x, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.y, top.y, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;
 }
 
 } // namespace

@@ -2,14 +2,20 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
+#include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
+#include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace samplehero {
@@ -195,14 +201,143 @@ ResourceRecord OutdoorBlocks(NameCrcFn crc)
                                                            ParamBlockChunk(crc("HeroRushMoves"), MoveBlock(crc))}));
 }
 
+// The targeting's time (seconds) without upgrades and with each of the
+// three that lengthen it, the same on every difficulty.
+constexpr std::array<float, 4> kSelectTimes = {2.0f, 2.5f, 3.0f, 3.5f};
+constexpr uint32_t kDifficulties = 3;
+
+// Each time a difficulty-dependent value: a word whose u16 points from it
+// to its three values, laid after the four words.
+Bytes SelectTimeBlock(NameCrcFn crc)
+{
+    ArgsRecordWriter block(crc("HeroRushSelectTimeArgs"));
+    const uint32_t first = block.Pos();
+    for (size_t i = 0; i < kSelectTimes.size(); ++i)
+        block.U16(0).U16(0);
+    for (size_t i = 0; i < kSelectTimes.size(); ++i) {
+        const uint32_t field = first + uint32_t(i * sizeof(uint32_t));
+        block.PatchU16(field, uint16_t(block.Pos() - field));
+        for (uint32_t d = 0; d < kDifficulties; ++d)
+            block.F32(kSelectTimes[i]);
+    }
+    return block.Build();
+}
+
+// The markers: a small box the selector copies onto each candidate (the
+// contextual ghost manager shows the box itself on a tap's target) and a
+// larger one drawn over the selected candidate. Both wait out of sight
+// under the street until shown.
+constexpr const char* kMarkerModel = "HeroRushMarkerModel";
+constexpr const char* kOverlayModel = "HeroRushOverlayModel";
+constexpr uint32_t kMarkerColour = 0x60D0FFFFu;  // 0xRRGGBBAA
+constexpr uint32_t kOverlayColour = 0xFFE040FFu; // 0xRRGGBBAA
+constexpr std::array<float, 3> kMarkerSize = {0.25f, 0.5f, 0.25f};
+constexpr std::array<float, 3> kOverlaySize = {0.32f, 0.64f, 0.32f};
+constexpr float kOutOfSightY = -20.0f;
+
+// A box model's material of the shade seen from the front (its last).
+uint32_t FrontMaterial(NameCrcFn crc, const char* model)
+{
+    constexpr uint32_t kFrontShade = 2;
+    char name[32];
+    std::snprintf(name, sizeof name, "%08X.Material%u", crc(model), kFrontShade);
+    return crc(name);
+}
+
+// A ghost type's marker: the box's front material both unselected and
+// selected (the overlay marks the selection), a pale highlight, no
+// emitters and no material animation.
+Bytes GhostTypeRecord(NameCrcFn crc, uint32_t type)
+{
+    constexpr float kHighlight[4] = {0.4f, 0.8f, 1.0f, 1.0f};
+    const uint32_t material = FrontMaterial(crc, kMarkerModel);
+    ArgsRecordWriter entry(crc("HeroRushGhostTypeArgs"));
+    entry.U32(type).U32(material).U32(material);
+    for (const float channel : kHighlight)
+        entry.F32(channel);
+    entry.U16(0).U16(0).U32(kNoName);
+    return entry.Build();
+}
+
+// The selector's block, field by field: two unread words, the dodge's
+// fade-out, the ghost-type table, the swapped marker material, the rush's
+// effect templates and unread words up to the slowdown curve, then the
+// contextual marker's appearance effect, the puzzle effect source and the
+// web splat (none of the effects here), the curve's keys and the table's
+// records. The slowdown eases from strong to mild as the targeting time
+// runs out.
+Bytes GhostBlock(NameCrcFn crc)
+{
+    constexpr float kDodgeFadeOut = 0.3f;
+    constexpr uint32_t kUnreadBeforeCurve = 5;
+    constexpr CurveKey kSlowdown[] = {{0.0f, 0.8f}, {1.0f, 0.4f}};
+    ArgsRecordWriter block(crc("HeroRushGhostArgs"));
+    block.U32(0).U32(0).F32(kDodgeFadeOut);
+    const uint32_t table = block.Pos();
+    block.U16(0).U16(0);
+    block.U32(FrontMaterial(crc, kMarkerModel));
+    block.U32(kNoName).U32(kNoName).U32(0).U32(0).U32(kNoName);
+    for (uint32_t i = 0; i < kUnreadBeforeCurve; ++i)
+        block.U32(0);
+    const uint32_t curve = block.Pos();
+    BU_ASSERT(curve == VantorWebRushSelector::kTimeCurveOffset, "the slowdown curve's place in the block");
+    block.U16(0).U16(0).U32(0).U32(uint32_t(std::size(kSlowdown)));
+    block.U32(kNoName).U32(kNoName).U32(kNoName);
+    const uint32_t keys = block.Pos();
+    constexpr uint32_t kKeyOffsetWord = 4;
+    block.PatchU16(curve + kKeyOffsetWord, uint16_t(keys - curve - GLCurveArgs::kuiKeyOffsetBase));
+    for (const CurveKey& key : kSlowdown)
+        block.F32(key.mfTime).F32(key.mfValue);
+    const uint32_t entries = block.Pos();
+    for (uint32_t type = 0; type < VantorWebRushSelector::kGhostTypeCount; ++type)
+        block.Raw(GhostTypeRecord(crc, type));
+    block.PatchU16(table, uint16_t(entries - table));
+    block.PatchU16(table + sizeof(uint16_t), uint16_t(VantorWebRushSelector::kGhostTypeCount));
+    return block.Build();
+}
+
+GameObjRecord MarkerObject(NameCrcFn crc, uint32_t nameCrc, const char* name, const char* model)
+{
+    GameObjRecord object = PlacedObject(nameCrc, name, kNoNameHash, 0.0f, kOutOfSightY, 0.0f);
+    object.type = kGameObj3d;
+    Obj3dRecord record;
+    record.hierarchyCrc = HeroSkeleton(crc).skeleton;
+    record.geometryCrc = crc(model);
+    object.typeRecord = Obj3dTypeRecord(record);
+    object.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(model));
+    return object;
+}
+
+void AddSelector(NameCrcFn crc, HeroCourse& course)
+{
+    course.blocks.push_back(ParamBlockRecord(
+        VantorWebRushSelector::kGhostParamsName, "HeroRushGhosts",
+        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("HeroRushGhostBlock"), GhostBlock(crc))})));
+    course.blocks.push_back(ParamBlockRecord(
+        VantorWebRushSelector::kSelectTimeParamsName, "HeroRushSelectTime",
+        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("HeroRushSelectTimeBlock"), SelectTimeBlock(crc))})));
+    course.suits.push_back({crc(kMarkerModel), kMarkerColour, kMarkerColour, SHAPE_BOX, kMarkerSize});
+    course.suits.push_back({crc(kOverlayModel), kOverlayColour, kOverlayColour, SHAPE_BOX, kOverlaySize});
+    course.objectsBeforeHero.push_back(
+        MarkerObject(crc, ContextualGhostManager::kMarkerName, "HeroRushMarker", kMarkerModel));
+    course.objectsBeforeHero.push_back(
+        MarkerObject(crc, VantorWebRushSelector::kSelectedOverlayName, "HeroRushSelectedOverlay", kOverlayModel));
+}
+
 } // namespace
 
 void AddHeroCourse6Rush(NameCrcFn crc, HeroCourse& course)
 {
-    // The bone the ghost manager measures a target's distance from: at
-    // his chest.
+    // The bone the ghost manager measures a target's distance from (the
+    // rush camera's reference) at his chest; the rush camera's look pivot
+    // at his shoulders, and the camera bone its animated steps follow,
+    // behind and above him looking where he faces.
     constexpr std::array<float, 3> kChest = {0.0f, 1.0f, 0.0f};
+    constexpr std::array<float, 3> kShoulders = {0.0f, 1.4f, 0.0f};
+    constexpr std::array<float, 3> kCameraBehind = {0.0f, 2.2f, -4.5f};
     course.heroBones.push_back({WebRushGhostManager::kHeroBoneName, samplestatue::kRootBone, kChest});
+    course.heroBones.push_back({CameraWebRush::kBoneLookPivot, samplestatue::kRootBone, kShoulders});
+    course.heroBones.push_back({CameraWebRush::kBoneAnimatedCamera, samplestatue::kRootBone, kCameraBehind});
     const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
     for (const samplestatue::AnimDesc& clip : RushClips())
         course.clips.push_back(clip);
@@ -213,6 +348,7 @@ void AddHeroCourse6Rush(NameCrcFn crc, HeroCourse& course)
     course.binaryData.push_back({crc(kInChannels), TravelChannels(kInFrames, kInTravel, kInLift)});
     course.binaryData.push_back({crc(kMidChannels), TravelChannels(kMidFrames, kMidTravel, kMidLift)});
     course.blocks.push_back(OutdoorBlocks(crc));
+    AddSelector(crc, course);
 }
 
 } // namespace samplehero

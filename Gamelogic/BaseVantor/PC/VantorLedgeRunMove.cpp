@@ -273,6 +273,8 @@ bool VantorLedgeRun::UpdateDetach(float dt, float amount, bool hold, bool* outSt
         return true;
     float magnitude = 0.0f;
     const BXVector3 stick = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-    hero->GetObstacleAvoidance().Drop(magnitude > kfNoStick ? &stick : nullptr);
+    // Without the drop's animations he walks off instead.
+    if (!hero->GetObstacleAvoidance().Drop(magnitude > kfNoStick ? &stick : nullptr))
+        LeaveToGroundMove();
     return true;
 }

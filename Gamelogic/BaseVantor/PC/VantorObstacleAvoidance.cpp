@@ -67,6 +67,12 @@ bool DropsOver(uint32_t index)
 
 constexpr uint32_t kLandingOutCue = 17;
 
+// The out cues of the drops, from a flagged object and from the ground.
+bool IsDropOutCue(uint32_t index)
+{
+    return index == kLandingOutCue || index == 19;
+}
+
 bool IsDropKind(uint8_t kind)
 {
     return kind == Helper::OBSTACLE_DROP || kind == Helper::OBSTACLE_DROP_INTO_VOID;
@@ -132,14 +138,19 @@ bool VantorObstacleAvoidance::CheckAvoid(float dt)
     if (!HandleObstacle())
         return false;
     SetAnimAnimAndCamForObstacle();
-    // Without its animation the avoidance would wait for an end that never
-    // comes, the hero held where he stands.
-    if (mauiCues[muiAnimIndex] == kNoResourceHandle) {
+    if (!HasCues()) {
         muiAnimIndex = kNoAnim;
         return false;
     }
     StartOrRestart();
     return true;
+}
+
+// Without its in cue the avoidance would wait for an end that never comes,
+// the hero held where he stands with gravity off.
+bool VantorObstacleAvoidance::HasCues() const
+{
+    return muiAnimIndex < kAnimCount && mauiCues[muiAnimIndex] != kNoResourceHandle;
 }
 
 bool VantorObstacleAvoidance::CheckAvoidance(float dt)
@@ -254,25 +265,25 @@ bool VantorObstacleAvoidance::CheckDrop(float)
     if (main == Vantor::VNMODULE_LEDGERUN) {
         float magnitude = 0.0f;
         const BXVector3 dir = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-        if (magnitude > kfSmallStick) {
-            Drop(&dir);
-            return true;
-        }
+        if (magnitude > kfSmallStick)
+            return Drop(&dir);
     } else if (main != Vantor::VNMODULE_PERCH) {
-        Drop(nullptr);
-        return true;
+        return Drop(nullptr);
     }
     BXVector3 at;
     GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, nullptr, nullptr, &at, nullptr);
     const BXVector3 dir = Flattened(at);
-    Drop(&dir);
-    return true;
+    return Drop(&dir);
 }
 
-void VantorObstacleAvoidance::Drop(const BXVector3* dir)
+bool VantorObstacleAvoidance::Drop(const BXVector3* dir)
 {
     mResult.mucKind = Helper::OBSTACLE_DROP;
     SetAnimAnimAndCamForObstacle();
+    if (!HasCues()) {
+        muiAnimIndex = kNoAnim;
+        return false;
+    }
     if (dir != nullptr) {
         mResult.mDirection = *dir;
     } else {
@@ -282,6 +293,7 @@ void VantorObstacleAvoidance::Drop(const BXVector3* dir)
         mResult.mDirection = ori.GetAt();
     }
     StartOrRestart();
+    return true;
 }
 
 void VantorObstacleAvoidance::Activate(LogicModuleEnabled_MsgData&)
@@ -412,10 +424,16 @@ bool VantorObstacleAvoidance::EndInCue(AnimCueEnd_MsgData* data, uint32_t index)
     if (hero->GetLedgeRun().CheckVaultOverToLedge(dt))
         return true;
     muiAnimIndex = static_cast<uint8_t>(index + 1);
-    data->muiNextCue = mauiCues[muiAnimIndex];
-    data->muiFlags = kOutCueFlags;
     const BXVector3 unit(1.0f, 1.0f, 1.0f);
     PhysicUtil::SetMoveByAnimationParams(hero->GetPhysicModule(kMoveByAnimModule), true, &BXVector3::sZero, &unit, 0);
+    // Without an out cue no end would ever come: the avoidance ends here as
+    // the out cue's end would.
+    if (mauiCues[muiAnimIndex] == kNoResourceHandle) {
+        EndOutCue(muiAnimIndex);
+        return true;
+    }
+    data->muiNextCue = mauiCues[muiAnimIndex];
+    data->muiFlags = kOutCueFlags;
     SetNextState(STATE_AVOIDOUT, kExecutingSlot);
     return true;
 }
@@ -425,12 +443,14 @@ void VantorObstacleAvoidance::EndOutCue(uint32_t index)
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
-    if (EndsOnGround(index)) {
+    // A drop whose animation ends above the ground goes on falling.
+    const bool fallsOn = DropsOver(index) || (IsDropOutCue(index) && !IsGroundClose(kfGroundEventDistance));
+    if (EndsOnGround(index) && !fallsOn) {
         hero->GetGroundMove().HandleHeroAnimArgs(mauiCues[index]);
         hero->SafeSetNextMainModule(&hero->GetGroundMove());
         return;
     }
-    if (!DropsOver(index))
+    if (!fallsOn)
         return;
     VantorHurtHelper::SetGravity(BXVector3(0.0f, kfDefaultGravity, 0.0f));
     if (hero->GetAerialFall().CheckAerialFall())

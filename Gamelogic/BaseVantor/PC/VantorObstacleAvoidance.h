@@ -71,8 +71,9 @@ public:
     // Transition checks: running into an obstacle, and the drop command.
     bool CheckAvoid(float dt);
     bool CheckDrop(float dt);
-    // Starts a drop along dir (null: the hero's forward axis).
-    void Drop(const BXVector3* dir);
+    // Starts a drop along dir (null: the hero's forward axis); false, and
+    // nothing started, when its animations are missing.
+    bool Drop(const BXVector3* dir);
 
     uint8_t GetAnimIndex() const { return muiAnimIndex; }
     uint32_t GetCameraMode() const { return muiCameraMode; }
@@ -99,6 +100,7 @@ private:
     bool EndInCue(AnimCueEnd_MsgData* data, uint32_t index);
     uint32_t FindCueIndex(ResourceHandle cue) const;
     bool IsGroundClose(float distance);
+    bool HasCues() const;
 
     uint8_t muiAnimIndex = kNoAnim;
     uint32_t muiCameraMode = kCameraModeDefault;

@@ -156,6 +156,8 @@ public:
     static constexpr uint32_t kWebRushCameraName = 0xE63392C4;
     static constexpr uint32_t kSelectorDisplayName = 0xC6A7D362;
     static constexpr uint32_t kSelectionHUDName = 0x83DF4ACB;
+    // The object drawn over the selected marker.
+    static constexpr uint32_t kSelectedOverlayName = 0x9B12A270;
 
     // Parameter blocks.
     static constexpr uint32_t kGhostParamsName = 0x8F0C90F3;

@@ -30,7 +30,6 @@ constexpr size_t kEntryAnim = 0x2C;
 constexpr size_t kEntryEnd = kEntryAnim + sizeof(uint32_t);
 constexpr uint32_t kEmittersPerCount = 10;
 
-constexpr uint32_t kOverlayName = 0x9B12A270;
 constexpr uint32_t kOverlayAnim = 0x199CF0B5;
 constexpr uint32_t kOverlayMaterial = 0xB6F8FB93;
 constexpr uint32_t kLoopFlag = 1;
@@ -91,7 +90,7 @@ void VantorWebRushSelector::InitGhost()
     if (mpGhostParams != nullptr)
         mSwapMaterial = gpAPI3dObj->FindMaterialIndexFromCRC(
             model, nullptr, mpGhostParams->ReadField<uint32_t>(kSwapMaterialOffset, 0));
-    mhSelectedOverlay = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kOverlayName);
+    mhSelectedOverlay = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kSelectedOverlayName);
     GLAPIGameObj::Activate(mhSelectedOverlay, nullptr, GLAPIGameObj::kActivateOffUnregister);
     mMarkerAnimTrees.Clear();
     for (GhostMarker& marker : mMarkers) {

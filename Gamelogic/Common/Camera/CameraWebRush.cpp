@@ -224,7 +224,21 @@ void CameraWebRush::ClearFovSetting() const
 void CameraWebRush::Init()
 {
     BaseCameraController::Init();
-    const GameObjHandle model = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroModelName);
+    FindHeroBones();
+    muiRequestedStep = WEBRUSHCAMSTEP_FIXE;
+    mbSnap = 0;
+    mbInputLock = 0;
+    mbDistanceClamp = 0;
+}
+
+// The bones are the hero model's; a level whose hero goes by another name
+// has the player's hero, which may start after the camera: then they are
+// looked up again when the camera starts.
+void CameraWebRush::FindHeroBones()
+{
+    GameObjHandle model = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroModelName);
+    if (model == kNoGameObjHandle)
+        model = PlayerData::smPlayerInfo.mhHero;
     const auto bone = [model](uint32_t hash) -> uint32_t {
         return gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(model, nullptr, hash) : kNoBone;
     };
@@ -235,10 +249,6 @@ void CameraWebRush::Init()
     muiBoneHeroCamera = bone(kBoneHeroCamera);
     muiBoneLookPivot = bone(kBoneLookPivot);
     muiBoneUnused = bone(kBoneUnused);
-    muiRequestedStep = WEBRUSHCAMSTEP_FIXE;
-    mbSnap = 0;
-    mbInputLock = 0;
-    mbDistanceClamp = 0;
 }
 
 uint32_t CameraWebRush::HandleMessage(uint32_t id, void* data)
@@ -351,6 +361,8 @@ uint32_t CameraWebRush::HandleMessage(uint32_t id, void* data)
 void CameraWebRush::EnterActive()
 {
     BaseCameraController::EnterActive();
+    if (muiHeroModel == kNoGameObjHandle)
+        FindHeroBones();
     BXMatrix3 holder;
     BXVector3 holderPos;
     HolderFrame(holder, holderPos);

@@ -144,6 +144,7 @@ private:
         BXMatrix3 mAxes;
         BXVector3 mPos;
     };
+    void FindHeroBones();
     BoneFrame ReadBone(uint32_t bone) const;
     void HolderFrame(BXMatrix3& axes, BXVector3& pos) const;
     // Spherical coordinates and orientation offset that rebuild the view on

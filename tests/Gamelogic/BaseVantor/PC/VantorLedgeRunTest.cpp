@@ -39,6 +39,8 @@ protected:
     void SetUp() override
     {
         VantorTraversalFixture::SetUp();
+        // Dropping off needs the obstacle avoidance's drop animations.
+        mHero->GetObstacleAvoidance().InitAnimHandle();
         LedgeRunManager::smhSplines.Clear();
         mBoxes.clear();
         mWorld.mFollows.clear();
@@ -622,7 +624,8 @@ TEST_F(VantorLedgeRunTest, GoldenSwitchToTheCrossingLedge)
 
 // A stick held mostly across the ledge after running builds the detach up;
 // at 1.0 the hero drops off when there is ground at foot level ahead and 1
-// further, walks off when only the first, and nothing happens without it.
+// further (walks off when the drop's animation is missing), walks off when
+// only the first, and nothing happens without it.
 TEST_F(VantorLedgeRunTest, GoldenSidewaysDetach)
 {
     enum Outcome { DROP, GROUND_MOVE, NOTHING };
@@ -632,9 +635,11 @@ TEST_F(VantorLedgeRunTest, GoldenSidewaysDetach)
         bool sill;
         float stopX;
         Outcome outcome;
+        bool dropAnim = true;
     };
     const Case cases[] = {
         {"mid ledge", -1.0f, true, -3.1f, DROP},
+        {"mid ledge, no drop animation", -1.0f, true, -3.1f, GROUND_MOVE, false},
         {"within 1 of the open end", -2.15f, true, -4.25f, GROUND_MOVE},
         {"no ground at foot level", -1.0f, false, -3.1f, NOTHING},
     };
@@ -644,6 +649,14 @@ TEST_F(VantorLedgeRunTest, GoldenSidewaysDetach)
         SetUp();
         if (!c.sill)
             mBoxes.erase(mBoxes.begin());
+        if (!c.dropAnim) {
+            gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+                constexpr uint32_t kStandingDropIn = 18;
+                const bool dropIn = crc == VantorObstacleAvoidance::skauiCueNames[kStandingDropIn];
+                return type == CM_RESOURCE_ANIMATION_CUE && dropIn ? kNoResourceHandle : crc;
+            };
+            mHero->GetObstacleAvoidance().InitAnimHandle();
+        }
         StandOnA(c.x, -mvX, Ledge::STATE_MOVE);
         Push(-mvX);
         Trace(18, 6);

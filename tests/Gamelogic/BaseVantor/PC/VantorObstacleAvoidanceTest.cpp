@@ -163,6 +163,89 @@ TEST_F(VantorObstacleAvoidanceTest, RailOverAVoidDropsOverIntoTheFall)
     EXPECT_TRUE(next == &mHero->GetFall() || next == &mHero->GetAerialFall());
 }
 
+// A drop whose animations are missing starts nothing: no avoidance waiting
+// with gravity off for an end that never comes; the ledge run's drop walks
+// him off instead.
+TEST_F(VantorObstacleAvoidanceTest, NoDropWithoutItsInAnimation)
+{
+    static uint32_t sMissing = 0;
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_ANIMATION_CUE && crc == sMissing ? kNoResourceHandle : crc;
+    };
+    struct Case {
+        const char* name;
+        BaseObject* main;
+        uint32_t missing;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"ground, standing drop missing", &mHero->GetGroundMove(), VantorObstacleAvoidance::skauiCueNames[18], false},
+        {"ground, flagged drop missing", &mHero->GetGroundMove(), VantorObstacleAvoidance::skauiCueNames[16], true},
+        {"perch, standing drop missing", &mHero->GetPerch(), VantorObstacleAvoidance::skauiCueNames[18], false},
+    };
+    mPressed = {VantorObstacleAvoidance::kInputDrop};
+    for (const Case& c : cases) {
+        sMissing = c.missing;
+        Avoid().InitAnimHandle();
+        mHero.Run(c.main);
+        ClearNext();
+        mWorld.mParams.gravity = BXVector3(0.0f, -30.0f, 0.0f);
+        EXPECT_EQ(Avoid().CheckDrop(0.1f), c.drops) << c.name;
+        EXPECT_EQ(Avoid().Drop(&mDir), c.drops) << c.name;
+        EXPECT_EQ(mHero.NextMain() == &Avoid(), c.drops) << c.name;
+        EXPECT_FLOAT_EQ(mWorld.mParams.gravity.y, -30.0f) << c.name;
+        if (!c.drops) {
+            EXPECT_EQ(Avoid().GetAnimIndex(), VantorObstacleAvoidance::kNoAnim) << c.name;
+        }
+    }
+}
+
+// A drop's out animation that ends with the hero still above the ground
+// hands him to the fall with gravity back on, not to ground movement in
+// mid-air; with no out animation the in animation's end does the same.
+TEST_F(VantorObstacleAvoidanceTest, ADropEndingAboveTheGroundFallsOn)
+{
+    static uint32_t sMissing = 0;
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_ANIMATION_CUE && crc == sMissing ? kNoResourceHandle : crc;
+    };
+    struct Case {
+        const char* name;
+        uint32_t endedIndex;
+        uint32_t missingIndex;
+        float groundBelow;
+        bool falls;
+    };
+    constexpr uint32_t kNone = VantorObstacleAvoidance::kAnimCount;
+    const Case cases[] = {
+        {"standing drop, on the ground", 19, kNone, 0.0f, false},
+        {"standing drop, in the air", 19, kNone, 3.0f, true},
+        {"flagged drop, in the air", 17, kNone, 3.0f, true},
+        {"flagged drop, just above", 17, kNone, 0.5f, false},
+        {"no out cue, in the air", 18, 19, 3.0f, true},
+        {"no out cue, on the ground", 18, 19, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        sMissing = c.missingIndex < kNone ? VantorObstacleAvoidance::skauiCueNames[c.missingIndex] : 0;
+        Avoid().InitAnimHandle();
+        mHero.Run(&Avoid());
+        ClearNext();
+        SetGround(BXVector3(0.0f, 1.0f, 0.0f), kNoGameObjHandle, c.groundBelow);
+        mWorld.mParams.gravity = BXVector3::sZero;
+        AnimCueEnd_MsgData end;
+        end.muiCue = Avoid().GetCue(c.endedIndex);
+        EXPECT_EQ(Avoid().HandleAnimEnd(&end), 1u) << c.name;
+        EXPECT_EQ(end.muiNextCue, kNoResourceHandle) << c.name;
+        const BaseObject* next = mHero.NextMain();
+        if (c.falls) {
+            EXPECT_TRUE(next == &mHero->GetFall() || next == &mHero->GetAerialFall()) << c.name;
+            EXPECT_FLOAT_EQ(mWorld.mParams.gravity.y, -30.0f) << c.name;
+        } else {
+            EXPECT_EQ(next, &mHero->GetGroundMove()) << c.name;
+        }
+    }
+}
+
 TEST_F(VantorObstacleAvoidanceTest, OutCuesOnTheGroundReturnToGroundMovement)
 {
     mHero.Run(&Avoid());

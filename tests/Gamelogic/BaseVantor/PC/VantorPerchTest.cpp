@@ -39,6 +39,8 @@ protected:
     void SetUp() override
     {
         VantorTraversalFixture::SetUp();
+        // Dropping off needs the obstacle avoidance's drop animations.
+        mHero->GetObstacleAvoidance().InitAnimHandle();
         mWorld.mPlaying.clear();
         mWorld.mPlays.clear();
         mWorld.mMessages.clear();

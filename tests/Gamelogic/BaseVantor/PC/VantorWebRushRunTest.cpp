@@ -44,6 +44,9 @@ constexpr uint32_t kDetachAbove = 0xD02;
 constexpr uint32_t kDetachRight = 0xD03;
 constexpr uint32_t kDetachLeft = 0xD04;
 constexpr uint32_t kDetachCeiling = 0xD05;
+constexpr uint32_t kDetachInverted = 0xD06;
+constexpr uint32_t kDetachRightInverted = 0xD07;
+constexpr uint32_t kDetachLeftInverted = 0xD08;
 
 // The effect block: the selection emitter templates and the splat's.
 constexpr uint32_t kEffectBlock = 0x8F0C90F3;
@@ -141,24 +144,38 @@ TEST_F(VantorWebRushRunTest, WallRunRestartsWhereTheWallEnds)
 // detach cues the rush starts at once.
 TEST_F(VantorWebRushRunTest, CrawlDetachCueTable)
 {
+    // The next target in the hero's axes (side, up, forward); head down he
+    // crawls down a wall facing -z, his front pointing at the street.
     struct Case {
         const char* name;
         uint32_t flags;
         BXVector3 next;
         uint32_t cue;
+        bool headDown = false;
     } const cases[] = {
         {"target to the right", kFlagWall, BXVector3(10.0f, 0.0f, 1.0f), kDetachRight},
         {"target to the left", kFlagWall, BXVector3(-10.0f, 0.0f, 1.0f), kDetachLeft},
         {"target above", kFlagWall, BXVector3(0.0f, 10.0f, 1.0f), kDetachAbove},
         {"target ahead", kFlagWall, BXVector3(0.0f, 0.0f, 10.0f), kDetach},
         {"off a ceiling", kFlagCrawl, BXVector3(10.0f, -5.0f, 0.0f), kDetachCeiling},
+        {"head down, target to the right", kFlagWall, BXVector3(10.0f, 0.0f, 1.0f), kDetachRightInverted, true},
+        {"head down, target to the left", kFlagWall, BXVector3(-10.0f, 0.0f, 1.0f), kDetachLeftInverted, true},
+        {"head down, target below him", kFlagWall, BXVector3(0.0f, 0.0f, 10.0f), kDetach, true},
+        {"head down, target up the wall", kFlagWall, BXVector3(0.0f, 0.0f, -10.0f), kDetachInverted, true},
+        {"head down, target off the wall", kFlagWall, BXVector3(0.0f, 10.0f, 0.0f), kDetach, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         AddDetachRecord();
-        Rush().SetNextGhost(Target(c.next), false, nullptr, true);
+        BXMatrix3 axes = BXMatrix3::sIdentity;
+        if (c.headDown)
+            axes.FromUpAndWantedAt(BXVector3(0.0f, 0.0f, -1.0f), BXVector3(0.0f, -1.0f, 0.0f));
+        for (int row = 0; row < 3; ++row)
+            PlayerData::smHeroPos.SetRow(row, axes.GetRow(row));
+        const BXVector3 next = axes.GetRight() * c.next.x + axes.GetUp() * c.next.y + axes.GetAt() * c.next.z;
+        Rush().SetNextGhost(Target(next), false, nullptr, true);
         FromModule crawl(c.flags);
         Start(&crawl);
         ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_CRAWLDETACH);
@@ -176,7 +193,7 @@ TEST_F(VantorWebRushRunTest, CrawlDetachCueTable)
         SwitchStates();
         ASSERT_FALSE(mTrace.empty());
         EXPECT_EQ(mTrace.front(), R::STATE_MOVEIN);
-        EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().x, c.next.x);
+        EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().x, next.x);
     }
     TearDown();
     SetUp();

@@ -296,6 +296,29 @@ TEST_F(CameraWebRushTest, SnapJumpsToTheAnimatedView)
     ExpectNear(OwnPos(), bone.mPos, 1e-5f, "after the blend");
 }
 
+// A level whose hero model goes by another name: the bones are the player's
+// hero's, looked up when the camera is made or, when the hero comes after
+// the camera, when it starts; the animated step then shows the hero's
+// camera bone, not the world's origin.
+TEST_F(CameraWebRushTest, BonesOfThePlayersHeroWhenNoModelHasTheHerosName)
+{
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_3DOBJ, CameraWebRush::kHeroModelName, kNoGameObjHandle);
+    const GameObjHandle hero = mModel->GetHandle();
+    const BXVector3 bone = BXVector3(40, 3, 60);
+    Animated(bone, ViewFrame(BXVector3(0, 0, 1), BXVector3(0, 1, 0)));
+    for (const bool heroFirst : {true, false}) {
+        PlayerData::smPlayerInfo.mhHero = heroFirst ? hero : kNoGameObjHandle;
+        CameraWebRush* camera = Build<CameraWebRush>("CameraWebRush");
+        PlayerData::smPlayerInfo.mhHero = hero;
+        Send(mObject, CameraMsg::kActivate, &mRecord);
+        Request(CameraWebRush::kMsgStepAnimated);
+        Run(camera, kDt);
+        Request(CameraWebRush::kMsgSnap);
+        Run(camera, kDt);
+        ExpectNear(OwnPos(), bone, 1e-4f, heroFirst ? "hero before the camera" : "hero after the camera");
+    }
+}
+
 // Exit work happens once per step change; a request repeating the current
 // step does nothing; the animated look-target step hands over to the
 // look-target step.
