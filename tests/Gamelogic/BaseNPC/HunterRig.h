@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../Common/Util/UtilityObjFixture.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
@@ -23,6 +24,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoSubjectManager.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
+#include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -31,6 +33,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // An argument record: a fixed part, then nested arrays appended behind it,
@@ -424,6 +427,9 @@ protected:
 
     void TearDown() override
     {
+        if (mpSavedCamera != nullptr)
+            gpAPICamera = mpSavedCamera;
+        mpSavedCamera = nullptr;
         gpAPIEngine = mpPreviousEngine;
         PlayerData::smPlayerInfo = mSavedPlayer;
         PlayerData::smpHeightMapHelper = mpSavedHeightMap;
@@ -439,6 +445,31 @@ protected:
         WebRushGhostManager::smuiMinTapGhostPriority = 0;
         Rig() = nullptr;
         UtilityObjFixture::TearDown();
+    }
+
+    // A render camera that sees every sphere, in place of the engine's; the
+    // test may replace more of mCamera's entries. The rig puts the engine's
+    // back when the test ends.
+    void InstallRenderCamera()
+    {
+        mpSavedCamera = gpAPICamera;
+        mCamera = *gpAPICamera;
+        mhRenderCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
+        mCamera.GetRenderCam = [](uint32_t) { return Rig()->mhRenderCamera; };
+        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
+        gpAPICamera = &mCamera;
+    }
+
+    // No wall graph, nobody using it, no probe cache and an empty primitive
+    // cache, as when a level starts.
+    static void ResetWallGraph()
+    {
+        Hunter::ClearWallNodes();
+        Hunter::smuiWallNodesUserCount = 0;
+        Hunter::smuiWaitForCacheUpdateFrameCount = 0;
+        Hunter::smuiWallNodesUpdateFrame = 0;
+        Hunter::smhPhysicCache = kNoGameObjHandle;
+        SphereMoveOnCol::smObjPrimCache.Init();
     }
 
     // A constructed test object of the type and name whose messages land in
@@ -532,6 +563,17 @@ protected:
         return Instance(object)->GetLogic()->GetCurrentState(slot);
     }
 
+    // A shock wave without levels: harmless, it runs to its end once told
+    // to build up.
+    static Bytes ShockArgs()
+    {
+        ArgsBuilder args(0, 0x44);
+        for (size_t offset :
+             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
+            args.U32(offset, kNone);
+        return args.Build();
+    }
+
     static std::vector<uint32_t> Words(const Bytes& bytes)
     {
         std::vector<uint32_t> words((bytes.size() + 3) / 4);
@@ -559,8 +601,11 @@ protected:
     bool mbHasRecord = true;
     uint32_t muiRecord = 0;
     uint32_t muiFrame = 1;
+    APICamera mCamera;
+    GameObjHandle mhRenderCamera = kNoGameObjHandle;
 
 private:
+    APICamera* mpSavedCamera = nullptr;
     PlayerData::PlayerInfo mSavedPlayer;
     HeightMapHelper* mpSavedHeightMap = nullptr;
     APIEngine mEngine;

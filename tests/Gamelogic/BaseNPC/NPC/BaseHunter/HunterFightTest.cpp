@@ -10,7 +10,6 @@
 
 #include "../../HunterRig.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
-#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -194,7 +193,6 @@ public:
     GOGameObj* mpShockTemplate = nullptr;
     bool mbRealCopies = false;
     static inline uint8_t sBusy = 0;
-    static inline GameObjHandle sCamera = kNoGameObjHandle;
 
 protected:
     static constexpr uint32_t kShockName = 0x5C0C0001;
@@ -230,12 +228,7 @@ protected:
             return copy->GetHandle();
         };
         gpAPIGameObj = &mGameObj;
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCamera; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
-        gpAPICamera = &mCamera;
+        InstallRenderCamera();
         mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
         Logic(mpControl)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == HunterControl::kMsgGetBusy)
@@ -248,22 +241,10 @@ protected:
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
-        gpAPICamera = mpSavedCamera;
         gpAPIGameObj = mpSavedGameObj;
         gpAPILogic = mpSavedLogic;
         gFight = nullptr;
         HunterRig::TearDown();
-    }
-
-    // A shock wave without levels: harmless, it runs to its end at once
-    // once told to build up.
-    static Bytes ShockArgs()
-    {
-        ArgsBuilder args(0, 0x44);
-        for (size_t offset :
-             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
-            args.U32(offset, kNone);
-        return args.Build();
     }
 
     GOGameObj* ActiveHunter(uint32_t index, HunterOptions options, const BXVector3& at)
@@ -294,8 +275,6 @@ protected:
     GOGameObj* mpControl = nullptr;
     APILogic mLogic;
     APIGameObj mGameObj;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
 };
 
 // The attack number is the step curve's value at the pacing time: a change

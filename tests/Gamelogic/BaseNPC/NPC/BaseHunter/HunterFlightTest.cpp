@@ -12,7 +12,6 @@
 
 #include "../../HunterRig.h"
 #include "../../Waypoint/StreetRig.h"
-#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -121,12 +120,7 @@ protected:
         mPhysic.RayIntersect = &BoxWorldRay;
         gpAPIPhysic = &mPhysic;
 
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCameraObject = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCameraObject; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
-        gpAPICamera = &mCamera;
+        InstallRenderCamera();
     }
 
     void TearDown() override
@@ -135,7 +129,6 @@ protected:
         // The map's tiles go back while the engine heap is still there.
         if (mMaps)
             mHeightMap.Initialize(kNoResourceHandle);
-        gpAPICamera = mpSavedCamera;
         gpAPIPhysic = mpSavedPhysic;
         gWorld = nullptr;
         HunterRig::TearDown();
@@ -198,13 +191,10 @@ protected:
 
     static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
 
-    static inline GameObjHandle sCameraObject = kNoGameObjHandle;
     std::optional<FakeHeightMaps> mMaps;
     World mWorld;
     APIPhysic mPhysic;
     APIPhysic* mpSavedPhysic = nullptr;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
     HunterInfo mInfo;
     GOGameObj* mpControl = nullptr;
 };
@@ -221,7 +211,7 @@ TEST_F(HunterFlightTest, EachPositionRuleReportsItsNumber)
     mWorld.boxes.push_back({{10.0f, -10.0f, -5.0f}, {12.0f, 50.0f, 5.0f}});
     PlaceHero(BXVector3(0, 0, 0));
     GOGameObj* hunter = ActiveHunter(BXVector3(0, 5, 60));
-    Place(sCameraObject, BXVector3(0, 5, -20), BXVector3(0, 0, 1));
+    Place(mhRenderCamera, BXVector3(0, 5, -20), BXVector3(0, 0, 1));
     Step({hunter});
     ASSERT_FLOAT_EQ(H(hunter)->GetEngagementDistance(), Hunter::kfDefaultEngagementDistance);
 
@@ -345,7 +335,7 @@ protected:
         MakeMap(raised);
         ASSERT_TRUE(StreetRig::Load(romwriter::StreetCityBuilder::Grid(3, 3, kSpacing)));
         PlaceHero(mHero);
-        Place(sCameraObject, mHero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+        Place(mhRenderCamera, mHero + BXVector3(0, 4, -10), BXVector3(0, 0, 1));
     }
 
     static bool IsListedZoneCentre(const BXVector3& p)
@@ -441,7 +431,7 @@ TEST_F(HunterFlightTest, OnOpenGroundTheTargetLiesInFrontOfTheHero)
 {
     MakeMap();
     PlaceHero(BXVector3(0, 0, 0));
-    Place(sCameraObject, BXVector3(0, 4, -10), BXVector3(0, 0, 1));
+    Place(mhRenderCamera, BXVector3(0, 4, -10), BXVector3(0, 0, 1));
     for (const BXVector3& start : {BXVector3(0, 8, 30), BXVector3(0, 20, 0)}) {
         SCOPED_TRACE(start.z);
         GOGameObj* hunter = ActiveHunter(start);

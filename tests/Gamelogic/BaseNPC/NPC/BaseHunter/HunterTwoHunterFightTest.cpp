@@ -22,7 +22,6 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "HunterStreetWalls.h"
 #include "Integration/GoldenText.h"
@@ -54,11 +53,7 @@ protected:
     void SetUp() override
     {
         HunterRig::SetUp();
-        Hunter::ClearWallNodes();
-        Hunter::smuiWallNodesUserCount = 0;
-        Hunter::smuiWaitForCacheUpdateFrameCount = 0;
-        Hunter::smuiWallNodesUpdateFrame = 0;
-        SphereMoveOnCol::smObjPrimCache.Init();
+        ResetWallGraph();
         MathUtil::smRandGen.SetSeed(1234);
         mpWalls.emplace();
 
@@ -67,19 +62,14 @@ protected:
         const ResourceHandle map = mMaps->Single(kMapSize, kMapSize, flat, 0.0f, 255.0f, kMapOrigin, kMapOrigin);
         ASSERT_EQ(mHeightMap.Initialize(map), 1);
 
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCamera; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
+        InstallRenderCamera();
         mCamera.WorldToScreen = [](GameObjHandle, GetObjParams*, const BUVector3&, uint32_t, BUVector3& out) {
             out = BUVector3(0.6f, 0.5f, 0.0f);
         };
-        gpAPICamera = &mCamera;
         const BUVector3 up(0, 1, 0);
         const BUVector3 at(0, 0, 1);
         const BUVector3 position(0, 5, -15);
-        GLAPIGameObj::SetPos(sCamera, nullptr, &up, &at, &position);
+        GLAPIGameObj::SetPos(mhRenderCamera, nullptr, &up, &at, &position);
 
         mpSavedGameObj = gpAPIGameObj;
         mGameObj = *gpAPIGameObj;
@@ -117,26 +107,11 @@ protected:
     {
         PlayerData::smHeroPos = BXMatrix4();
         gpAPIGameObj = mpSavedGameObj;
-        gpAPICamera = mpSavedCamera;
-        Hunter::ClearWallNodes();
-        Hunter::smuiWallNodesUserCount = 0;
-        Hunter::smhPhysicCache = kNoGameObjHandle;
-        SphereMoveOnCol::smObjPrimCache.Init();
+        ResetWallGraph();
         mHeightMap.Initialize(kNoResourceHandle);
         mpWalls.reset();
         HunterRig::TearDown();
         mMaps.reset();
-    }
-
-    // A shock wave without levels: harmless, it runs to its end once told
-    // to build up.
-    static Bytes ShockArgs()
-    {
-        ArgsBuilder args(0, 0x44);
-        for (size_t offset :
-             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
-            args.U32(offset, kNone);
-        return args.Build();
     }
 
     void Action(uint32_t id, GameObjHandle sender)
@@ -202,11 +177,8 @@ protected:
 
     static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
 
-    static inline GameObjHandle sCamera = kNoGameObjHandle;
     std::optional<StreetWalls> mpWalls;
     std::optional<FakeHeightMaps> mMaps;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
     APIGameObj mGameObj;
     GameObjHandle mhCache = kNoGameObjHandle;
     std::vector<GOGameObj*> mHunters;
