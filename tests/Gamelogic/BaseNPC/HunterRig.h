@@ -16,6 +16,7 @@
 #include "../Common/Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GameObjectTypes.h"
@@ -430,6 +431,9 @@ protected:
         if (mpSavedCamera != nullptr)
             gpAPICamera = mpSavedCamera;
         mpSavedCamera = nullptr;
+        if (mpSavedShockGameObj != nullptr)
+            gpAPIGameObj = mpSavedShockGameObj;
+        mpSavedShockGameObj = nullptr;
         gpAPIEngine = mpPreviousEngine;
         PlayerData::smPlayerInfo = mSavedPlayer;
         PlayerData::smpHeightMapHelper = mpSavedHeightMap;
@@ -458,6 +462,27 @@ protected:
         mCamera.GetRenderCam = [](uint32_t) { return Rig()->mhRenderCamera; };
         mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
         gpAPICamera = &mCamera;
+    }
+
+    // Copies of mpShockTemplate become shock waves, built from ShockArgs when
+    // mbRealCopies is on and recorders named "shock" otherwise, listed in
+    // mCopies; every other copy is the engine's. The rig puts the engine's
+    // table back when the test ends.
+    void InstallShockCopies()
+    {
+        mpSavedShockGameObj = gpAPIGameObj;
+        mShockGameObj = *gpAPIGameObj;
+        mShockGameObj.Copy = [](GameObjHandle object, GetObjParams* params, const BaseArgs* args,
+                                unsigned int flags) -> GameObjHandle {
+            HunterRig& rig = *Rig();
+            if (rig.mpShockTemplate == nullptr || object != rig.mpShockTemplate->GetHandle())
+                return rig.mpSavedShockGameObj->Copy(object, params, args, flags);
+            GOGameObj* copy = rig.mbRealCopies ? rig.BuildGame("BossShockwave", GAMEOBJ_BASE, 0, ShockArgs())
+                                               : rig.Recorder("shock", GAMEOBJ_BASE, 0);
+            rig.mCopies.push_back(copy);
+            return copy->GetHandle();
+        };
+        gpAPIGameObj = &mShockGameObj;
     }
 
     // No wall graph, nobody using it, no probe cache and an empty primitive
@@ -603,9 +628,14 @@ protected:
     uint32_t muiFrame = 1;
     APICamera mCamera;
     GameObjHandle mhRenderCamera = kNoGameObjHandle;
+    GOGameObj* mpShockTemplate = nullptr;
+    std::vector<GOGameObj*> mCopies;
+    bool mbRealCopies = false;
 
 private:
     APICamera* mpSavedCamera = nullptr;
+    APIGameObj mShockGameObj;
+    APIGameObj* mpSavedShockGameObj = nullptr;
     PlayerData::PlayerInfo mSavedPlayer;
     HeightMapHelper* mpSavedHeightMap = nullptr;
     APIEngine mEngine;

@@ -188,10 +188,6 @@ class HunterFightStatesTest : public HunterRig {
 public:
     std::vector<SelfPost> mSelfPost;
     APILogic* mpSavedLogic = nullptr;
-    APIGameObj* mpSavedGameObj = nullptr;
-    std::vector<GOGameObj*> mCopies;
-    GOGameObj* mpShockTemplate = nullptr;
-    bool mbRealCopies = false;
     static inline uint8_t sBusy = 0;
 
 protected:
@@ -215,19 +211,7 @@ protected:
             gFight->mpSavedLogic->PostMessage(to, params, id, data, length, phase);
         };
         gpAPILogic = &mLogic;
-        mpSavedGameObj = gpAPIGameObj;
-        mGameObj = *gpAPIGameObj;
-        mGameObj.Copy = [](GameObjHandle object, GetObjParams* params, const BaseArgs* args,
-                           unsigned int flags) -> GameObjHandle {
-            HunterFightStatesTest& t = *gFight;
-            if (t.mpShockTemplate == nullptr || object != t.mpShockTemplate->GetHandle())
-                return t.mpSavedGameObj->Copy(object, params, args, flags);
-            GOGameObj* copy = t.mbRealCopies ? t.BuildGame("BossShockwave", GAMEOBJ_BASE, 0, ShockArgs())
-                                             : t.Recorder("shock", GAMEOBJ_BASE, 0);
-            t.mCopies.push_back(copy);
-            return copy->GetHandle();
-        };
-        gpAPIGameObj = &mGameObj;
+        InstallShockCopies();
         InstallRenderCamera();
         mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
         Logic(mpControl)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -241,7 +225,6 @@ protected:
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
-        gpAPIGameObj = mpSavedGameObj;
         gpAPILogic = mpSavedLogic;
         gFight = nullptr;
         HunterRig::TearDown();
@@ -274,7 +257,6 @@ protected:
     HunterInfo mInfos[2];
     GOGameObj* mpControl = nullptr;
     APILogic mLogic;
-    APIGameObj mGameObj;
 };
 
 // The attack number is the step curve's value at the pacing time: a change

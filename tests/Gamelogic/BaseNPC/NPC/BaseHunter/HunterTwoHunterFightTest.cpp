@@ -16,7 +16,6 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
-#include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
@@ -42,14 +41,7 @@ const char* const kStateNames[Hunter::STATE_COUNT] = {"Enabled",        "FlyInFr
                                                       "CatAndMouse",    "VNOnMe",       "SFXFly",       "SFXGround"};
 
 class HunterTwoHunterFightTest : public HunterRig {
-public:
-    std::vector<GOGameObj*> mCopies;
-    GOGameObj* mpShockTemplate = nullptr;
-    APIGameObj* mpSavedGameObj = nullptr;
-
 protected:
-    static HunterTwoHunterFightTest* T() { return static_cast<HunterTwoHunterFightTest*>(Rig()); }
-
     void SetUp() override
     {
         HunterRig::SetUp();
@@ -71,18 +63,8 @@ protected:
         const BUVector3 position(0, 5, -15);
         GLAPIGameObj::SetPos(mhRenderCamera, nullptr, &up, &at, &position);
 
-        mpSavedGameObj = gpAPIGameObj;
-        mGameObj = *gpAPIGameObj;
-        mGameObj.Copy = [](GameObjHandle object, GetObjParams* params, const BaseArgs* args,
-                           unsigned int flags) -> GameObjHandle {
-            HunterTwoHunterFightTest& t = *T();
-            if (t.mpShockTemplate == nullptr || object != t.mpShockTemplate->GetHandle())
-                return t.mpSavedGameObj->Copy(object, params, args, flags);
-            GOGameObj* copy = t.BuildGame("BossShockwave", GAMEOBJ_BASE, 0, ShockArgs());
-            t.mCopies.push_back(copy);
-            return copy->GetHandle();
-        };
-        gpAPIGameObj = &mGameObj;
+        mbRealCopies = true;
+        InstallShockCopies();
         mpShockTemplate = Recorder("template", GAMEOBJ_BASE, kShockName);
 
         BXMatrix4 hero;
@@ -106,7 +88,6 @@ protected:
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
-        gpAPIGameObj = mpSavedGameObj;
         ResetWallGraph();
         mHeightMap.Initialize(kNoResourceHandle);
         mpWalls.reset();
@@ -179,7 +160,6 @@ protected:
 
     std::optional<StreetWalls> mpWalls;
     std::optional<FakeHeightMaps> mMaps;
-    APIGameObj mGameObj;
     GameObjHandle mhCache = kNoGameObjHandle;
     std::vector<GOGameObj*> mHunters;
     GOGameObj* mpControl = nullptr;
