@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../HunterBoxRays.h"
 #include "../../HunterRig.h"
 #include "../../Waypoint/StreetRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -28,11 +29,7 @@
 
 namespace HunterFlightTest_cpp {
 
-// An axis-aligned box of the physics world.
-struct Box {
-    BXVector3 min;
-    BXVector3 max;
-};
+using huntertest::Box;
 
 // What the physics stand-in answers: the boxes, the queries it got, and an
 // answer forced on every query when set.
@@ -47,40 +44,11 @@ World* gWorld = nullptr;
 // face entered.
 bool HitBox(const Box& box, const BXVector3& start, const BXVector3& ray, float& fraction, BXVector3& normal)
 {
-    float enter = 0.0f;
-    float leave = 1.0f;
-    int axisHit = -1;
-    float sign = 0.0f;
-    const float s[3] = {start.x, start.y, start.z};
-    const float r[3] = {ray.x, ray.y, ray.z};
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int a = 0; a < 3; ++a) {
-        if (std::fabs(r[a]) < 1e-9f) {
-            if (s[a] < lo[a] || s[a] > hi[a])
-                return false;
-            continue;
-        }
-        float t0 = (lo[a] - s[a]) / r[a];
-        float t1 = (hi[a] - s[a]) / r[a];
-        float faceSign = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            faceSign = 1.0f;
-        }
-        if (t0 > enter) {
-            enter = t0;
-            axisHit = a;
-            sign = faceSign;
-        }
-        leave = std::min(leave, t1);
-        if (enter > leave)
-            return false;
-    }
-    if (axisHit < 0)
+    huntertest::BoxSpan span;
+    if (!huntertest::SlabSpan(box, start, ray, false, span) || span.enter > span.leave || span.axis < 0)
         return false;
-    fraction = enter;
-    normal = BXVector3(axisHit == 0 ? sign : 0.0f, axisHit == 1 ? sign : 0.0f, axisHit == 2 ? sign : 0.0f);
+    fraction = span.enter;
+    normal = huntertest::FaceNormal(span);
     return true;
 }
 
@@ -91,19 +59,7 @@ unsigned int BoxWorldRay(const PSRayIntersectionIn& in, PSRayIntersectionOut& ou
         out = *gWorld->forced;
         return out.result != PSRayIntersectionOut::kResultNone ? 1 : 0;
     }
-    float best = 2.0f;
-    for (const Box& box : gWorld->boxes) {
-        float fraction = 0.0f;
-        BXVector3 normal;
-        if (HitBox(box, BXVector3(in.start), BXVector3(in.rayVector), fraction, normal) && fraction < best) {
-            best = fraction;
-            out.fraction = fraction;
-            out.normal = normal;
-            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * fraction;
-            out.result = PSRayIntersectionOut::kResultEnvironment;
-        }
-    }
-    return best <= 1.0f ? 1 : 0;
+    return huntertest::NearestBoxHit(gWorld->boxes, &HitBox, in, out);
 }
 
 class HunterFlightTest : public HunterRig {
