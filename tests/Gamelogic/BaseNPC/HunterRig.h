@@ -557,6 +557,19 @@ protected:
             Recorder("point", GAMEOBJ_BASE, PointName(hunter, p));
     }
 
+    // Hands the hunter its set-up info, stands it with its centre at the
+    // point facing +z and switches it on.
+    static void SetUpAndActivate(GOGameObj* hunter, HunterInfo& info, const BXVector3& centre)
+    {
+        info.mhHunter = hunter->GetHandle();
+        Send(hunter, Hunter::kMsgSetUp, &info);
+        const BUVector3 up(0, 1, 0);
+        const BUVector3 front(0, 0, 1);
+        const BUVector3 origin = centre - BXVector3(0, Hunter::kfCentreHeight, 0);
+        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
+        Send(hunter, Hunter::kMsgActivate, nullptr);
+    }
+
     // A level action relayed to the hunter with its u32 fields.
     static void Relay(GOGameObj* hunter, uint32_t id, const std::vector<uint32_t>& values)
     {

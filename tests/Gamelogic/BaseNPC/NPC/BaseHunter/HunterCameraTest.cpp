@@ -87,13 +87,7 @@ protected:
     GOGameObj* ActiveHunter(const BXVector3& at)
     {
         GOGameObj* hunter = MakeHunter(0);
-        mInfo.mhHunter = hunter->GetHandle();
-        Send(hunter, Hunter::kMsgSetUp, &mInfo);
-        const BUVector3 up(0, 1, 0);
-        const BUVector3 front(0, 0, 1);
-        const BUVector3 origin = at - BXVector3(0, Hunter::kfCentreHeight, 0);
-        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
-        Send(hunter, Hunter::kMsgActivate, nullptr);
+        SetUpAndActivate(hunter, mInfo, at);
         // The fight stays out of the way; without a street map the hunter
         // holds its place in front of the hero.
         As<Hunter>(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);

@@ -235,13 +235,7 @@ protected:
         options.fightLists = true;
         GOGameObj* hunter = MakeHunter(index, options);
         mInfos[index].muiIndex = index;
-        mInfos[index].mhHunter = hunter->GetHandle();
-        Send(hunter, Hunter::kMsgSetUp, &mInfos[index]);
-        const BUVector3 up(0, 1, 0);
-        const BUVector3 front(0, 0, 1);
-        const BUVector3 origin = at - BXVector3(0, Hunter::kfCentreHeight, 0);
-        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
-        Send(hunter, Hunter::kMsgActivate, nullptr);
+        SetUpAndActivate(hunter, mInfos[index], at);
         return hunter;
     }
 

@@ -52,13 +52,7 @@ protected:
         options.fightLists = true;
         GOGameObj* hunter = MakeHunter(0, options);
         mInfo.muiIndex = 0;
-        mInfo.mhHunter = hunter->GetHandle();
-        Send(hunter, Hunter::kMsgSetUp, &mInfo);
-        const BUVector3 up(0, 1, 0);
-        const BUVector3 front(0, 0, 1);
-        const BUVector3 origin = at - BXVector3(0, Hunter::kfCentreHeight, 0);
-        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
-        Send(hunter, Hunter::kMsgActivate, nullptr);
+        SetUpAndActivate(hunter, mInfo, at);
         // The probes' cache object; the level names none.
         Hunter::smhPhysicCache = mhCache;
         return hunter;
