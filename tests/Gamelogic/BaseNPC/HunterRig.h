@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "../Common/Util/UtilityObjFixture.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GameObjectTypes.h"
@@ -23,6 +25,7 @@
 #include "Gamelogic/BaseGameplay/Manager/CurrencyManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoSubjectManager.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
+#include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -31,6 +34,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // An argument record: a fixed part, then nested arrays appended behind it,
@@ -424,6 +428,12 @@ protected:
 
     void TearDown() override
     {
+        if (mpSavedCamera != nullptr)
+            gpAPICamera = mpSavedCamera;
+        mpSavedCamera = nullptr;
+        if (mpSavedShockGameObj != nullptr)
+            gpAPIGameObj = mpSavedShockGameObj;
+        mpSavedShockGameObj = nullptr;
         gpAPIEngine = mpPreviousEngine;
         PlayerData::smPlayerInfo = mSavedPlayer;
         PlayerData::smpHeightMapHelper = mpSavedHeightMap;
@@ -439,6 +449,52 @@ protected:
         WebRushGhostManager::smuiMinTapGhostPriority = 0;
         Rig() = nullptr;
         UtilityObjFixture::TearDown();
+    }
+
+    // A render camera that sees every sphere, in place of the engine's; the
+    // test may replace more of mCamera's entries. The rig puts the engine's
+    // back when the test ends.
+    void InstallRenderCamera()
+    {
+        mpSavedCamera = gpAPICamera;
+        mCamera = *gpAPICamera;
+        mhRenderCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
+        mCamera.GetRenderCam = [](uint32_t) { return Rig()->mhRenderCamera; };
+        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
+        gpAPICamera = &mCamera;
+    }
+
+    // Copies of mpShockTemplate become shock waves, built from ShockArgs when
+    // mbRealCopies is on and recorders named "shock" otherwise, listed in
+    // mCopies; every other copy is the engine's. The rig puts the engine's
+    // table back when the test ends.
+    void InstallShockCopies()
+    {
+        mpSavedShockGameObj = gpAPIGameObj;
+        mShockGameObj = *gpAPIGameObj;
+        mShockGameObj.Copy = [](GameObjHandle object, GetObjParams* params, const BaseArgs* args,
+                                unsigned int flags) -> GameObjHandle {
+            HunterRig& rig = *Rig();
+            if (rig.mpShockTemplate == nullptr || object != rig.mpShockTemplate->GetHandle())
+                return rig.mpSavedShockGameObj->Copy(object, params, args, flags);
+            GOGameObj* copy = rig.mbRealCopies ? rig.BuildGame("BossShockwave", GAMEOBJ_BASE, 0, ShockArgs())
+                                               : rig.Recorder("shock", GAMEOBJ_BASE, 0);
+            rig.mCopies.push_back(copy);
+            return copy->GetHandle();
+        };
+        gpAPIGameObj = &mShockGameObj;
+    }
+
+    // No wall graph, nobody using it, no probe cache and an empty primitive
+    // cache, as when a level starts.
+    static void ResetWallGraph()
+    {
+        Hunter::ClearWallNodes();
+        Hunter::smuiWallNodesUserCount = 0;
+        Hunter::smuiWaitForCacheUpdateFrameCount = 0;
+        Hunter::smuiWallNodesUpdateFrame = 0;
+        Hunter::smhPhysicCache = kNoGameObjHandle;
+        SphereMoveOnCol::smObjPrimCache.Init();
     }
 
     // A constructed test object of the type and name whose messages land in
@@ -501,6 +557,19 @@ protected:
             Recorder("point", GAMEOBJ_BASE, PointName(hunter, p));
     }
 
+    // Hands the hunter its set-up info, stands it with its centre at the
+    // point facing +z and switches it on.
+    static void SetUpAndActivate(GOGameObj* hunter, HunterInfo& info, const BXVector3& centre)
+    {
+        info.mhHunter = hunter->GetHandle();
+        Send(hunter, Hunter::kMsgSetUp, &info);
+        const BUVector3 up(0, 1, 0);
+        const BUVector3 front(0, 0, 1);
+        const BUVector3 origin = centre - BXVector3(0, Hunter::kfCentreHeight, 0);
+        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
+        Send(hunter, Hunter::kMsgActivate, nullptr);
+    }
+
     // A level action relayed to the hunter with its u32 fields.
     static void Relay(GOGameObj* hunter, uint32_t id, const std::vector<uint32_t>& values)
     {
@@ -532,6 +601,17 @@ protected:
         return Instance(object)->GetLogic()->GetCurrentState(slot);
     }
 
+    // A shock wave without levels: harmless, it runs to its end once told
+    // to build up.
+    static Bytes ShockArgs()
+    {
+        ArgsBuilder args(0, 0x44);
+        for (size_t offset :
+             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
+            args.U32(offset, kNone);
+        return args.Build();
+    }
+
     static std::vector<uint32_t> Words(const Bytes& bytes)
     {
         std::vector<uint32_t> words((bytes.size() + 3) / 4);
@@ -559,8 +639,16 @@ protected:
     bool mbHasRecord = true;
     uint32_t muiRecord = 0;
     uint32_t muiFrame = 1;
+    APICamera mCamera;
+    GameObjHandle mhRenderCamera = kNoGameObjHandle;
+    GOGameObj* mpShockTemplate = nullptr;
+    std::vector<GOGameObj*> mCopies;
+    bool mbRealCopies = false;
 
 private:
+    APICamera* mpSavedCamera = nullptr;
+    APIGameObj mShockGameObj;
+    APIGameObj* mpSavedShockGameObj = nullptr;
     PlayerData::PlayerInfo mSavedPlayer;
     HeightMapHelper* mpSavedHeightMap = nullptr;
     APIEngine mEngine;

@@ -36,6 +36,16 @@ protected:
         }
     }
 
+    // A control of that many recording hunters with their points and the
+    // default options otherwise.
+    void MakeControlOverRecorders(uint32_t hunters, uint32_t points)
+    {
+        RecordingHunters(hunters, points);
+        ControlOptions options;
+        options.hunters = hunters;
+        mpControl = MakeControl(options);
+    }
+
     // Waves {0, 1 threshold 1}, {2} in the current section.
     static ControlOptions ThreeHunterPhase()
     {
@@ -93,10 +103,7 @@ TEST_F(HunterControlTest, ElevenSettingsRecordsGiveTenEntries)
 // hands the hunter its entry; the first activation starts the fight.
 TEST_F(HunterControlTest, ActivationSetsTheHunterUpAndStartsTheFight)
 {
-    RecordingHunters(1, 2);
-    ControlOptions options;
-    options.hunters = 1;
-    mpControl = MakeControl(options);
+    MakeControlOverRecorders(1, 2);
     mTrace.clear();
     Action(HunterControl::kActionActivateHunter, mpListener->GetHandle(), {0, 0});
     FlushAll();
@@ -234,10 +241,7 @@ TEST_F(HunterControlTest, SeparationPushesHuntersApart)
 
 TEST_F(HunterControlTest, TheFocusSkipsInactiveAndBeatenEntriesAndWraps)
 {
-    RecordingHunters(4, 1);
-    ControlOptions options;
-    options.hunters = 4;
-    mpControl = MakeControl(options);
+    MakeControlOverRecorders(4, 1);
     C()->ActivateHunter(3, nullptr);
     C()->ActivateHunter(1, nullptr);
     C()->ActivateHunter(2, nullptr);
@@ -273,10 +277,7 @@ TEST_F(HunterControlTest, RelayedActionsReachTheActingObjectsHunter)
         {0xFDA6D845, "h1 348F9A5F"},
         {HunterControl::kActionEndStagedEvent, "h1 539F9DC6"},
     };
-    RecordingHunters(2, 2);
-    ControlOptions options;
-    options.hunters = 2;
-    mpControl = MakeControl(options);
+    MakeControlOverRecorders(2, 2);
     C()->ActivateHunter(0, nullptr);
     C()->ActivateHunter(1, nullptr);
     FlushAll();
@@ -415,10 +416,7 @@ TEST_F(HunterControlTest, ARestartRunsTheHuntersAgain)
 
 TEST_F(HunterControlTest, QueriesAnswerTheControlsState)
 {
-    RecordingHunters(3, 1);
-    ControlOptions options;
-    options.hunters = 3;
-    mpControl = MakeControl(options);
+    MakeControlOverRecorders(3, 1);
     Step({mpControl});
     C()->ActivateHunter(0, nullptr);
     C()->ActivateHunter(2, nullptr);
@@ -452,10 +450,7 @@ TEST_F(HunterControlTest, QueriesAnswerTheControlsState)
 // web-rush manager and kills the points and the hunters.
 TEST_F(HunterControlTest, TheControlTakesItsHuntersAlong)
 {
-    RecordingHunters(2, 2);
-    ControlOptions options;
-    options.hunters = 2;
-    mpControl = MakeControl(options);
+    MakeControlOverRecorders(2, 2);
     C()->ActivateHunter(1, nullptr);
     FlushAll();
     mTrace.clear();

@@ -44,20 +44,15 @@ protected:
     void SetUp() override
     {
         HunterRig::SetUp();
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCamera; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
+        InstallRenderCamera();
         mCamera.WorldToScreen = [](GameObjHandle, GetObjParams*, const BUVector3&, uint32_t, BUVector3& out) {
             out = T()->mScreen;
         };
-        gpAPICamera = &mCamera;
         // The render camera 20 behind the origin, looking along +z.
         const BUVector3 up(0, 1, 0);
         const BUVector3 at(0, 0, 1);
         const BUVector3 position(0, 10, -20);
-        GLAPIGameObj::SetPos(sCamera, nullptr, &up, &at, &position);
+        GLAPIGameObj::SetPos(mhRenderCamera, nullptr, &up, &at, &position);
 
         GOGameObj* active = Recorder("active", GAMEOBJ_BASE, 0);
         mhActiveCamera = active->GetHandle();
@@ -86,20 +81,13 @@ protected:
         PlayerData::smHeroPos = BXMatrix4();
         if (mpSaved3dObj != nullptr)
             gpAPI3dObj = mpSaved3dObj;
-        gpAPICamera = mpSavedCamera;
         HunterRig::TearDown();
     }
 
     GOGameObj* ActiveHunter(const BXVector3& at)
     {
         GOGameObj* hunter = MakeHunter(0);
-        mInfo.mhHunter = hunter->GetHandle();
-        Send(hunter, Hunter::kMsgSetUp, &mInfo);
-        const BUVector3 up(0, 1, 0);
-        const BUVector3 front(0, 0, 1);
-        const BUVector3 origin = at - BXVector3(0, Hunter::kfCentreHeight, 0);
-        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
-        Send(hunter, Hunter::kMsgActivate, nullptr);
+        SetUpAndActivate(hunter, mInfo, at);
         // The fight stays out of the way; without a street map the hunter
         // holds its place in front of the hero.
         As<Hunter>(hunter)->SetNextState(Hunter::kNoState, Hunter::SLOT_FIGHT);
@@ -108,11 +96,8 @@ protected:
 
     static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
 
-    static inline GameObjHandle sCamera = kNoGameObjHandle;
     HunterInfo mInfo;
     GOGameObj* mpControl = nullptr;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
     API3dObj m3dObj;
     API3dObj* mpSaved3dObj = nullptr;
 };

@@ -10,7 +10,6 @@
 
 #include "../../HunterRig.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
-#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -189,12 +188,7 @@ class HunterFightStatesTest : public HunterRig {
 public:
     std::vector<SelfPost> mSelfPost;
     APILogic* mpSavedLogic = nullptr;
-    APIGameObj* mpSavedGameObj = nullptr;
-    std::vector<GOGameObj*> mCopies;
-    GOGameObj* mpShockTemplate = nullptr;
-    bool mbRealCopies = false;
     static inline uint8_t sBusy = 0;
-    static inline GameObjHandle sCamera = kNoGameObjHandle;
 
 protected:
     static constexpr uint32_t kShockName = 0x5C0C0001;
@@ -217,25 +211,8 @@ protected:
             gFight->mpSavedLogic->PostMessage(to, params, id, data, length, phase);
         };
         gpAPILogic = &mLogic;
-        mpSavedGameObj = gpAPIGameObj;
-        mGameObj = *gpAPIGameObj;
-        mGameObj.Copy = [](GameObjHandle object, GetObjParams* params, const BaseArgs* args,
-                           unsigned int flags) -> GameObjHandle {
-            HunterFightStatesTest& t = *gFight;
-            if (t.mpShockTemplate == nullptr || object != t.mpShockTemplate->GetHandle())
-                return t.mpSavedGameObj->Copy(object, params, args, flags);
-            GOGameObj* copy = t.mbRealCopies ? t.BuildGame("BossShockwave", GAMEOBJ_BASE, 0, ShockArgs())
-                                             : t.Recorder("shock", GAMEOBJ_BASE, 0);
-            t.mCopies.push_back(copy);
-            return copy->GetHandle();
-        };
-        gpAPIGameObj = &mGameObj;
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCamera; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
-        gpAPICamera = &mCamera;
+        InstallShockCopies();
+        InstallRenderCamera();
         mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
         Logic(mpControl)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == HunterControl::kMsgGetBusy)
@@ -248,22 +225,9 @@ protected:
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
-        gpAPICamera = mpSavedCamera;
-        gpAPIGameObj = mpSavedGameObj;
         gpAPILogic = mpSavedLogic;
         gFight = nullptr;
         HunterRig::TearDown();
-    }
-
-    // A shock wave without levels: harmless, it runs to its end at once
-    // once told to build up.
-    static Bytes ShockArgs()
-    {
-        ArgsBuilder args(0, 0x44);
-        for (size_t offset :
-             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
-            args.U32(offset, kNone);
-        return args.Build();
     }
 
     GOGameObj* ActiveHunter(uint32_t index, HunterOptions options, const BXVector3& at)
@@ -271,13 +235,7 @@ protected:
         options.fightLists = true;
         GOGameObj* hunter = MakeHunter(index, options);
         mInfos[index].muiIndex = index;
-        mInfos[index].mhHunter = hunter->GetHandle();
-        Send(hunter, Hunter::kMsgSetUp, &mInfos[index]);
-        const BUVector3 up(0, 1, 0);
-        const BUVector3 front(0, 0, 1);
-        const BUVector3 origin = at - BXVector3(0, Hunter::kfCentreHeight, 0);
-        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
-        Send(hunter, Hunter::kMsgActivate, nullptr);
+        SetUpAndActivate(hunter, mInfos[index], at);
         return hunter;
     }
 
@@ -293,9 +251,6 @@ protected:
     HunterInfo mInfos[2];
     GOGameObj* mpControl = nullptr;
     APILogic mLogic;
-    APIGameObj mGameObj;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
 };
 
 // The attack number is the step curve's value at the pacing time: a change

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <vector>
 
+#include "../../HunterBoxRays.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
@@ -28,11 +28,6 @@ constexpr uint32_t kWallFlags = 1;
 const BXVector3 kNorthNormal(0, 0, -1);
 const BXVector3 kSouthNormal(0, 0, 1);
 
-struct Box {
-    BXVector3 min;
-    BXVector3 max;
-};
-
 struct World {
     std::vector<Box> boxes;
     std::deque<PSEnvColTriangle> triangles;
@@ -46,56 +41,17 @@ inline World* gWorld = nullptr;
 // box where it starts does not hit it.
 inline bool HitBox(const Box& box, const BXVector3& start, const BXVector3& ray, float& fraction, BXVector3& normal)
 {
-    float enter = 0.0f;
-    float leave = 1.0f;
-    int axisHit = -1;
-    float sign = 0.0f;
-    const float s[3] = {start.x, start.y, start.z};
-    const float r[3] = {ray.x, ray.y, ray.z};
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int a = 0; a < 3; ++a) {
-        if (std::fabs(r[a]) < 1e-9f) {
-            if (s[a] < lo[a] || s[a] > hi[a])
-                return false;
-            continue;
-        }
-        float t0 = (lo[a] - s[a]) / r[a];
-        float t1 = (hi[a] - s[a]) / r[a];
-        float faceSign = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            faceSign = 1.0f;
-        }
-        if (t0 >= enter) {
-            enter = t0;
-            axisHit = a;
-            sign = faceSign;
-        }
-        leave = std::min(leave, t1);
-    }
-    if (leave - enter <= 1e-6f || axisHit < 0)
+    BoxSpan span;
+    if (!SlabSpan(box, start, ray, true, span) || span.leave - span.enter <= 1e-6f || span.axis < 0)
         return false;
-    fraction = enter;
-    normal = BXVector3(axisHit == 0 ? sign : 0.0f, axisHit == 1 ? sign : 0.0f, axisHit == 2 ? sign : 0.0f);
+    fraction = span.enter;
+    normal = FaceNormal(span);
     return true;
 }
 
 inline unsigned int BoxRay(const PSRayIntersectionIn& in, PSRayIntersectionOut& out)
 {
-    float best = 2.0f;
-    for (const Box& box : gWorld->boxes) {
-        float fraction = 0.0f;
-        BXVector3 normal;
-        if (HitBox(box, BXVector3(in.start), BXVector3(in.rayVector), fraction, normal) && fraction < best) {
-            best = fraction;
-            out.fraction = fraction;
-            out.normal = normal;
-            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * fraction;
-            out.result = PSRayIntersectionOut::kResultEnvironment;
-        }
-    }
-    return best <= 1.0f ? 1 : 0;
+    return NearestBoxHit(gWorld->boxes, &HitBox, in, out);
 }
 
 inline unsigned int WallCache(GameObjHandle, GetObjParams*, PSEnvColTriangle*** out, PSEnvColTriangle*, unsigned int*,

@@ -48,6 +48,36 @@ protected:
         return hunter;
     }
 
+    // A hunter under the control recorder with a module block read from each
+    // record; its module count after each of the set-ups.
+    std::vector<uint32_t> ModuleCountsAfterSetUps(const std::vector<Bytes>& records, uint32_t setUps)
+    {
+        std::vector<std::vector<uint32_t>> words;
+        std::vector<GLParamBlock> blocks(records.size());
+        std::vector<GLParamBlock*> pointers(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            words.push_back(Words(records[i]));
+            blocks[i].SetParamBlock(reinterpret_cast<const BaseArgs*>(words.back().data()));
+            pointers[i] = &blocks[i];
+        }
+        GLParamBlockArray array;
+        array.muiCount = static_cast<uint32_t>(records.size());
+        array.mppBlocks = pointers.data();
+        mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
+        GOGameObj* hunter = MakeHunter(0);
+        hunter->paramBlocks = &array;
+        HunterInfo info;
+        std::vector<uint32_t> counts;
+        for (uint32_t i = 0; i < setUps; ++i) {
+            Send(hunter, Hunter::kMsgSetUp, &info);
+            counts.push_back(H(hunter)->GetModuleCount());
+        }
+        hunter->paramBlocks = nullptr;
+        array.mppBlocks = nullptr;
+        array.muiCount = 0;
+        return counts;
+    }
+
     static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
 
     static void Hit(GOGameObj* hunter, uint32_t type)
@@ -322,56 +352,21 @@ TEST_F(HunterTest, StagedEventsClampTheIndexAndNeedAList)
 
 TEST_F(HunterTest, AFifthModuleBlockIsSkipped)
 {
-    std::vector<std::vector<uint32_t>> words;
-    std::vector<GLParamBlock> blocks(5);
-    GLParamBlock* pointers[5];
-    for (uint32_t i = 0; i < 5; ++i) {
-        words.push_back(Words(ArgsBuilder(Hunter::kBlockWebShotTarget, 44).Build()));
-        blocks[i].SetParamBlock(reinterpret_cast<const BaseArgs*>(words.back().data()));
-        pointers[i] = &blocks[i];
-    }
-    GLParamBlockArray array;
-    array.muiCount = 5;
-    array.mppBlocks = pointers;
-    mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
-    GOGameObj* hunter = MakeHunter(0);
-    hunter->paramBlocks = &array;
-    HunterInfo info;
-    Send(hunter, Hunter::kMsgSetUp, &info);
-    EXPECT_EQ(H(hunter)->GetModuleCount(), Hunter::kMaxModules);
-    Send(hunter, Hunter::kMsgSetUp, &info);
-    EXPECT_EQ(H(hunter)->GetModuleCount(), Hunter::kMaxModules);
-    hunter->paramBlocks = nullptr;
-    array.mppBlocks = nullptr;
-    array.muiCount = 0;
+    const std::vector<Bytes> records(5, ArgsBuilder(Hunter::kBlockWebShotTarget, 44).Build());
+    const std::vector<uint32_t> counts = ModuleCountsAfterSetUps(records, 2);
+    EXPECT_EQ(counts[0], Hunter::kMaxModules);
+    EXPECT_EQ(counts[1], Hunter::kMaxModules);
 }
 
 // The weapon blocks load the gun and the missile launcher beside the web-shot
 // target; an unknown block loads nothing.
 TEST_F(HunterTest, TheWeaponBlocksLoadTheWeapons)
 {
-    std::vector<std::vector<uint32_t>> words;
-    const uint32_t types[] = {Hunter::kBlockProjectileModule, Hunter::kBlockWebShotTarget, 0x12345678,
-                              Hunter::kBlockMissileModule};
-    std::vector<GLParamBlock> blocks(std::size(types));
-    GLParamBlock* pointers[std::size(types)];
-    for (uint32_t i = 0; i < std::size(types); ++i) {
-        words.push_back(Words(ArgsBuilder(types[i], 96).U32(12, kNone).Build()));
-        blocks[i].SetParamBlock(reinterpret_cast<const BaseArgs*>(words.back().data()));
-        pointers[i] = &blocks[i];
-    }
-    GLParamBlockArray array;
-    array.muiCount = std::size(types);
-    array.mppBlocks = pointers;
-    mpControl = Recorder("control", GAMEOBJ_BASE, kControlName);
-    GOGameObj* hunter = MakeHunter(0);
-    hunter->paramBlocks = &array;
-    HunterInfo info;
-    Send(hunter, Hunter::kMsgSetUp, &info);
-    EXPECT_EQ(H(hunter)->GetModuleCount(), 3u);
-    hunter->paramBlocks = nullptr;
-    array.mppBlocks = nullptr;
-    array.muiCount = 0;
+    std::vector<Bytes> records;
+    for (uint32_t type :
+         {Hunter::kBlockProjectileModule, Hunter::kBlockWebShotTarget, 0x12345678u, Hunter::kBlockMissileModule})
+        records.push_back(ArgsBuilder(type, 96).U32(12, kNone).Build());
+    EXPECT_EQ(ModuleCountsAfterSetUps(records, 1)[0], 3u);
 }
 
 TEST_F(HunterTest, RelayedActionsSetTheirFlags)

@@ -16,13 +16,11 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControl.h"
-#include "Gamelogic/BaseNPC/Misc/BossShockwave.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/Common/Helper/FakeHeightMaps.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "HunterStreetWalls.h"
 #include "Integration/GoldenText.h"
@@ -43,22 +41,11 @@ const char* const kStateNames[Hunter::STATE_COUNT] = {"Enabled",        "FlyInFr
                                                       "CatAndMouse",    "VNOnMe",       "SFXFly",       "SFXGround"};
 
 class HunterTwoHunterFightTest : public HunterRig {
-public:
-    std::vector<GOGameObj*> mCopies;
-    GOGameObj* mpShockTemplate = nullptr;
-    APIGameObj* mpSavedGameObj = nullptr;
-
 protected:
-    static HunterTwoHunterFightTest* T() { return static_cast<HunterTwoHunterFightTest*>(Rig()); }
-
     void SetUp() override
     {
         HunterRig::SetUp();
-        Hunter::ClearWallNodes();
-        Hunter::smuiWallNodesUserCount = 0;
-        Hunter::smuiWaitForCacheUpdateFrameCount = 0;
-        Hunter::smuiWallNodesUpdateFrame = 0;
-        SphereMoveOnCol::smObjPrimCache.Init();
+        ResetWallGraph();
         MathUtil::smRandGen.SetSeed(1234);
         mpWalls.emplace();
 
@@ -67,32 +54,17 @@ protected:
         const ResourceHandle map = mMaps->Single(kMapSize, kMapSize, flat, 0.0f, 255.0f, kMapOrigin, kMapOrigin);
         ASSERT_EQ(mHeightMap.Initialize(map), 1);
 
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCamera; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
+        InstallRenderCamera();
         mCamera.WorldToScreen = [](GameObjHandle, GetObjParams*, const BUVector3&, uint32_t, BUVector3& out) {
             out = BUVector3(0.6f, 0.5f, 0.0f);
         };
-        gpAPICamera = &mCamera;
         const BUVector3 up(0, 1, 0);
         const BUVector3 at(0, 0, 1);
         const BUVector3 position(0, 5, -15);
-        GLAPIGameObj::SetPos(sCamera, nullptr, &up, &at, &position);
+        GLAPIGameObj::SetPos(mhRenderCamera, nullptr, &up, &at, &position);
 
-        mpSavedGameObj = gpAPIGameObj;
-        mGameObj = *gpAPIGameObj;
-        mGameObj.Copy = [](GameObjHandle object, GetObjParams* params, const BaseArgs* args,
-                           unsigned int flags) -> GameObjHandle {
-            HunterTwoHunterFightTest& t = *T();
-            if (t.mpShockTemplate == nullptr || object != t.mpShockTemplate->GetHandle())
-                return t.mpSavedGameObj->Copy(object, params, args, flags);
-            GOGameObj* copy = t.BuildGame("BossShockwave", GAMEOBJ_BASE, 0, ShockArgs());
-            t.mCopies.push_back(copy);
-            return copy->GetHandle();
-        };
-        gpAPIGameObj = &mGameObj;
+        mbRealCopies = true;
+        InstallShockCopies();
         mpShockTemplate = Recorder("template", GAMEOBJ_BASE, kShockName);
 
         BXMatrix4 hero;
@@ -116,27 +88,11 @@ protected:
     void TearDown() override
     {
         PlayerData::smHeroPos = BXMatrix4();
-        gpAPIGameObj = mpSavedGameObj;
-        gpAPICamera = mpSavedCamera;
-        Hunter::ClearWallNodes();
-        Hunter::smuiWallNodesUserCount = 0;
-        Hunter::smhPhysicCache = kNoGameObjHandle;
-        SphereMoveOnCol::smObjPrimCache.Init();
+        ResetWallGraph();
         mHeightMap.Initialize(kNoResourceHandle);
         mpWalls.reset();
         HunterRig::TearDown();
         mMaps.reset();
-    }
-
-    // A shock wave without levels: harmless, it runs to its end once told
-    // to build up.
-    static Bytes ShockArgs()
-    {
-        ArgsBuilder args(0, 0x44);
-        for (size_t offset :
-             {BossShockwave::kArgEmitterTemplate, BossShockwave::kArgSphereTemplate, BossShockwave::kArgRingTemplate})
-            args.U32(offset, kNone);
-        return args.Build();
     }
 
     void Action(uint32_t id, GameObjHandle sender)
@@ -202,12 +158,8 @@ protected:
 
     static Hunter* H(GOGameObj* object) { return As<Hunter>(object); }
 
-    static inline GameObjHandle sCamera = kNoGameObjHandle;
     std::optional<StreetWalls> mpWalls;
     std::optional<FakeHeightMaps> mMaps;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
-    APIGameObj mGameObj;
     GameObjHandle mhCache = kNoGameObjHandle;
     std::vector<GOGameObj*> mHunters;
     GOGameObj* mpControl = nullptr;

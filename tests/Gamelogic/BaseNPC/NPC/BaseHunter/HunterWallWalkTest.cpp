@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "../../HunterRig.h"
-#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
@@ -19,7 +18,6 @@
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 #include "HunterStreetWalls.h"
 
 namespace HunterWallWalkTest_cpp {
@@ -30,34 +28,19 @@ using namespace huntertest;
 
 class HunterWallWalkTest : public HunterRig {
 protected:
-    static inline GameObjHandle sCamera = kNoGameObjHandle;
-
     void SetUp() override
     {
         HunterRig::SetUp();
-        Hunter::ClearWallNodes();
-        Hunter::smuiWallNodesUserCount = 0;
-        Hunter::smuiWaitForCacheUpdateFrameCount = 0;
-        Hunter::smuiWallNodesUpdateFrame = 0;
-        SphereMoveOnCol::smObjPrimCache.Init();
+        ResetWallGraph();
         mpWalls.emplace();
-        mpSavedCamera = gpAPICamera;
-        mCamera = *gpAPICamera;
-        sCamera = Recorder("camera", GAMEOBJ_BASE, 0)->GetHandle();
-        mCamera.GetRenderCam = [](uint32_t) { return sCamera; };
-        mCamera.IsSphereInFrustum = [](GameObjHandle, GetObjParams*, const BUVector3&, float) { return true; };
-        gpAPICamera = &mCamera;
+        InstallRenderCamera();
         mhCache = Recorder("cache", GAMEOBJ_BASE, 0)->GetHandle();
     }
 
     void TearDown() override
     {
-        Hunter::ClearWallNodes();
-        Hunter::smuiWallNodesUserCount = 0;
-        Hunter::smhPhysicCache = kNoGameObjHandle;
-        SphereMoveOnCol::smObjPrimCache.Init();
+        ResetWallGraph();
         PlayerData::smHeroPos = BXMatrix4();
-        gpAPICamera = mpSavedCamera;
         mpWalls.reset();
         HunterRig::TearDown();
     }
@@ -69,13 +52,7 @@ protected:
         options.fightLists = true;
         GOGameObj* hunter = MakeHunter(0, options);
         mInfo.muiIndex = 0;
-        mInfo.mhHunter = hunter->GetHandle();
-        Send(hunter, Hunter::kMsgSetUp, &mInfo);
-        const BUVector3 up(0, 1, 0);
-        const BUVector3 front(0, 0, 1);
-        const BUVector3 origin = at - BXVector3(0, Hunter::kfCentreHeight, 0);
-        GLAPIGameObj::SetPos(hunter->GetHandle(), nullptr, &up, &front, &origin);
-        Send(hunter, Hunter::kMsgActivate, nullptr);
+        SetUpAndActivate(hunter, mInfo, at);
         // The probes' cache object; the level names none.
         Hunter::smhPhysicCache = mhCache;
         return hunter;
@@ -100,8 +77,6 @@ protected:
     std::optional<StreetWalls> mpWalls;
     GameObjHandle mhCache = kNoGameObjHandle;
     HunterInfo mInfo;
-    APICamera mCamera;
-    APICamera* mpSavedCamera = nullptr;
 };
 
 // From one node 10 high: up and down in the first frame, the two sides in

@@ -250,24 +250,6 @@ protected:
         Notify(Enums::D02NOTIFY_CORE_DELIVERED);
     }
 
-    static std::vector<std::pair<int, std::string>> Compress(const std::vector<std::string>& lines)
-    {
-        std::vector<std::pair<int, std::string>> out;
-        for (const std::string& line : lines) {
-            if (!out.empty() && out.back().second == line)
-                ++out.back().first;
-            else
-                out.push_back({1, line});
-        }
-        return out;
-    }
-
-    static void Print(const std::vector<std::pair<int, std::string>>& lines)
-    {
-        for (const auto& [count, line] : lines)
-            std::printf("        {%d, \"%s\"},\n", count, line.c_str());
-    }
-
     std::map<std::string, GOGameObj*> mNamed;
     uint32_t muiCopies = 0;
     bool mbCameraAccepts = true;

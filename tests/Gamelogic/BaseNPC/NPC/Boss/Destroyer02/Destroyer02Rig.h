@@ -7,27 +7,16 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "../../../../BaseGameplay/Trigger/TriggerFixture.h"
-#include "Engine/Animation/ANParamRecords.h"
-#include "Engine/GameLogic/GLAPI3dObj.h"
-#include "Engine/GameLogic/GLAPIAnimation.h"
-#include "Engine/GameLogic/GLAPIBSpline.h"
-#include "Engine/GameLogic/GLAPIInput.h"
+#include "../BossTestRig.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
-#include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/HaloParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
-#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02Mid.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
-#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 
@@ -49,35 +38,23 @@ constexpr uint32_t kBodyLayer = 0xB0D1, kMashLayer = 0xB0D2;
 constexpr uint32_t kReferenceBoneName = 0xB0EC, kLaserBoneName = 0xB238;
 constexpr uint32_t kReferenceBone = 1, kLaserBone = 2;
 constexpr uint32_t kLaserHitLimit = 2;
-constexpr float kStep = 0.25f;
+constexpr float kStep = BossTestRig::kStep;
 
-class Destroyer02TestRig : public TriggerFixture {
+class Destroyer02TestRig : public BossTestRig {
 public:
-    static Destroyer02TestRig*& Rig()
-    {
-        static Destroyer02TestRig* rig = nullptr;
-        return rig;
-    }
+    static Destroyer02TestRig* Rig() { return static_cast<Destroyer02TestRig*>(Current()); }
 
 protected:
+    Destroyer02TestRig() : BossTestRig(kPersistenceName) {}
+
     void SetUp() override
     {
-        TriggerFixture::SetUp();
-        Rig() = this;
-        ArkelSenseTingle::ClearRequests();
-        mLogic.IsRunningOnMainThread = []() { return true; };
+        BossTestRig::SetUp();
         mLogic.PostDelayedMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, void* data, uint32_t length,
                                        uint32_t frames, MsgTimeDelayTypes_e, float time, uint32_t) {
             Rig()->Note("delay " + Rig()->NameOf(target) + " " + StreamingObjFixture::Hex(id) + " " + F(time));
             Rig()->Queue(target, id, data, length, frames);
         };
-        mPersistence = Recorder("persistence", kPersistenceName);
-        Logic(mPersistence)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            if (id == PersistanceManager::kMsgGetMemory)
-                static_cast<PersistanceManager::GetMemory_MsgData*>(data)->mpData = &Rig()->muiStoredStage;
-            return 1;
-        };
-        PersistanceManager::smhMyHandle = mPersistence->GetHandle();
         mHero = Recorder("hero", kHeroName);
         mManager = Recorder("manager", kManagerName);
         mActiveCam = Recorder("activeCam", kActiveCamName);
@@ -105,76 +82,15 @@ protected:
 
     void TearDown() override
     {
-        if (mBoss != nullptr)
-            Instance(mBoss)->Terminate();
-        mBoss = nullptr;
-        mBones.clear();
-        gpAPIGameObj = mpSavedGameObj;
-        gpAPI3dObj = mpSaved3dObj;
-        gpAPIAnimation = mpSavedAnimation;
-        gpAPIResource = mpSavedResource;
-        gpAPIInput = mpSavedInput;
+        EndBoss();
         gpAPIPhysic = mpSavedPhysic;
-        gpAPIBSpline = mpSavedBSpline;
-        CameraManager::smhMyHandle = kNoGameObjHandle;
-        HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
         PlayerData::mbIsWebRushSelectorActive = false;
-        ArkelSenseTingle::ClearRequests();
-        TriggerFixture::TearDown();
-        Rig() = nullptr;
-    }
-
-    template <class Table>
-    static void Install(Table*& global, Table& mine, Table*& saved)
-    {
-        saved = global;
-        if (global != nullptr)
-            mine = *global;
-        else
-            mine.FillNotInit();
-        global = &mine;
-    }
-
-    static std::string F(float value)
-    {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%.2f", value);
-        return text;
+        BossTestRig::TearDown();
     }
 
     void InstallApis()
     {
-        Install(gpAPIGameObj, mGameObj, mpSavedGameObj);
-        mGameObj.FindGameObjFromCRC = [](GameObjectTypes_e type, unsigned int name) -> GameObjHandle {
-            const auto found = Rig()->mByName.find(name);
-            if (found != Rig()->mByName.end())
-                return found->second;
-            return Rig()->mpSavedGameObj->FindGameObjFromCRC(type, name);
-        };
-        mGameObj.Activate = [](GameObjHandle object, GetObjParams* params, unsigned int mode) {
-            Rig()->Note(std::string(mode != 0 ? "on " : "off ") + Rig()->NameOf(object));
-            Rig()->mpSavedGameObj->Activate(object, params, mode);
-        };
-        mGameObj.LeaveParent = [](GameObjHandle object, GetObjParams*) {
-            Rig()->Note("detach " + Rig()->NameOf(object));
-        };
-        Install(gpAPI3dObj, m3dObj, mpSaved3dObj);
-        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
-            const auto found = Rig()->mBoneNames.find(crc);
-            return found != Rig()->mBoneNames.end() ? found->second : uint32_t(GLAPI3dObj::kNoBone);
-        };
-        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
-                                    BUVector3* at, BUVector3* position) {
-            const BXMatrix4 frame = Rig()->BoneFrame(object, bone);
-            if (right != nullptr)
-                *right = frame.GetRow(0);
-            if (up != nullptr)
-                *up = frame.GetRow(1);
-            if (at != nullptr)
-                *at = frame.GetRow(2);
-            if (position != nullptr)
-                *position = frame.GetRow(3);
-        };
+        InstallBossApis();
         m3dObj.BoneSetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, const BUVector3*,
                                     const BUVector3*, const BUVector3* position) {
             Rig()->mBoneWrites.push_back({Rig()->Resolve(object), bone});
@@ -183,40 +99,15 @@ protected:
         };
         m3dObj.BeginMultiBoneUpdate = [](GameObjHandle, GetObjParams*) { ++Rig()->mMultiBoneUpdates; };
         m3dObj.EndMultiBoneUpdate = [](GameObjHandle, GetObjParams*) { --Rig()->mMultiBoneUpdates; };
-        m3dObj.HierarchyReset = [](GameObjHandle object, GetObjParams*, bool) {
-            Rig()->Note("reset " + Rig()->NameOf(object));
-        };
         m3dObj.SetRenderCamMask = [](GameObjHandle object, GetObjParams*, uint32_t mask) {
             Rig()->Note("render " + Rig()->NameOf(object) + " " + std::to_string(mask));
         };
         m3dObj.MaterialSwap = [](GameObjHandle object, GetObjParams*, uint32_t material, uint32_t with) {
             Rig()->Note("swap " + Rig()->NameOf(object) + " " + std::to_string(material) + ">" + std::to_string(with));
         };
-        m3dObj.AddChild = [](GameObjHandle parent, GetObjParams*, GameObjHandle child, GetObjParams*,
-                             uint32_t bone) -> uint32_t {
-            Rig()->Note("attach " + Rig()->NameOf(child) + " to " + Rig()->NameOf(parent) + " bone " +
-                        std::to_string(bone));
-            return 1;
-        };
-        m3dObj.HaloParamsGet = [](GameObjHandle, GetObjParams*, HaloParams&) {};
-        m3dObj.HaloParamsSet = [](GameObjHandle object, GetObjParams*, const HaloParams& halo) {
-            Rig()->Note("halo " + Rig()->NameOf(object) + " " + std::to_string(halo.on));
-        };
-        Install(gpAPIAnimation, mAnimation, mpSavedAnimation);
-        mAnimation.AnimCuePlay = [](GameObjHandle object, GetObjParams*, const AnimCueGetParams& cue,
-                                    const AnimCuePlayParams* params) -> unsigned int {
-            char text[96];
-            std::snprintf(text, sizeof(text), "play %s %X layer %X flags %u", Rig()->NameOf(object).c_str(),
-                          params->muiCue, cue.muiNameCRC, params->muiFlags);
-            Rig()->Note(text);
-            return 1;
-        };
         mAnimation.AnimCueResourceGetAnims = [](ResourceHandle, unsigned int, ResourceHandle*) -> unsigned int {
             return 0;
         };
-        Install(gpAPIResource, mResource, mpSavedResource);
-        mResource.FindResourceFromCRC = [](CMResourceTypes_e, uint32_t crc) -> ResourceHandle { return crc; };
-        Install(gpAPIInput, mInput, mpSavedInput);
         mInput.GetInput = [](uint32_t index, uint32_t mask) {
             return index == D02::kDodgeInput && mask == D02::kDodgeInputMask ? Rig()->mfDodge : 0.0f;
         };
@@ -226,32 +117,7 @@ protected:
             out.result = Rig()->mbWall ? PSRayIntersectionOut::kResultEnvironment : PSRayIntersectionOut::kResultNone;
             return out.result;
         };
-        Install(gpAPIBSpline, mBSpline, mpSavedBSpline);
         mBSpline.GetLength = [](GameObjHandle, GetObjParams*) { return 60.0f; };
-    }
-
-    GameObjHandle Resolve(GameObjHandle object) const
-    {
-        if (object == kSelf && mBoss != nullptr)
-            return mBoss->GetHandle();
-        return object;
-    }
-
-    std::string NameOf(GameObjHandle object) const
-    {
-        object = Resolve(object);
-        if (mBoss != nullptr && object == mBoss->GetHandle())
-            return "boss";
-        const auto found = mNames.find(object);
-        return found != mNames.end() ? found->second : "none";
-    }
-
-    BXMatrix4 BoneFrame(GameObjHandle object, uint32_t bone) const
-    {
-        const auto found = mBones.find({Resolve(object), bone});
-        if (found != mBones.end())
-            return found->second;
-        return BXMatrix4::FromRows(BXVector3(1, 0, 0), BXVector3(0, 1, 0), BXVector3(0, 0, 1), BXVector3());
     }
 
     void PlaceBone(GameObjHandle object, uint32_t bone, const BXVector3& position)
@@ -266,25 +132,7 @@ protected:
         GLAPIGameObj::SetPos(mPlayerCam->GetHandle(), nullptr, &up, &at, &position);
     }
 
-    // A recording object whose name the boss can look up.
-    GOGameObj* Recorder(const std::string& name, uint32_t nameCrc)
-    {
-        GOGameObj* object = TriggerFixture::Recorder(name, nameCrc);
-        mByName[nameCrc] = object->GetHandle();
-        return object;
-    }
-
-    // Notes the messages the boss sends or posts to it and answers its
-    // questions.
-    void Answering(GOGameObj* object)
-    {
-        const std::string name = mNames[object->GetHandle()];
-        Logic(object)->mOnMessage = [this, name](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            return Answer(name, id, data);
-        };
-    }
-
-    uint32_t Answer(const std::string& name, uint32_t id, void* data)
+    uint32_t Answer(const std::string& name, uint32_t id, void* data) override
     {
         switch (id) {
         case CameraMsg::kGetActiveCamHandle:
@@ -318,35 +166,7 @@ protected:
         }
     }
 
-    // Actions fired so far come before the line.
-    void Note(const std::string& line)
-    {
-        NoteActions();
-        mTrace.push_back(line);
-    }
-
-    void NoteActions()
-    {
-        for (uint32_t action : Fired())
-            mTrace.push_back("act " + StreamingObjFixture::Hex(action).substr(5));
-    }
-
-    std::vector<std::string> Take()
-    {
-        NoteActions();
-        std::vector<std::string> trace;
-        trace.swap(mTrace);
-        return trace;
-    }
-
     // --- The boss ---------------------------------------------------------------------------
-
-    // Every action-list field fires its own offset as the action id.
-    static void ListsAt(TriggerArgs& args, std::initializer_list<uint32_t> offsets)
-    {
-        for (uint32_t offset : offsets)
-            args.List(offset, {{kTarget, offset}});
-    }
 
     TriggerArgs Args()
     {
@@ -382,24 +202,15 @@ protected:
         return args;
     }
 
-    static constexpr uint32_t kNoName = 0xFFFFFFFFu;
-
     D02& Make(const TriggerArgs& args)
     {
         mBoneNames[kReferenceBoneName] = kReferenceBone;
         mBoneNames[kLaserBoneName] = kLaserBone;
-        mBoss = MakeTrigger("Destroyer02Mid", args, kBossName);
-        mNames[mBoss->GetHandle()] = "boss";
+        MakeBoss("Destroyer02Mid", args, kBossName);
         return Boss();
     }
 
     D02& Boss() { return *static_cast<D02*>(Instance(mBoss)->GetLogic()); }
-
-    void Step(float dt = kStep)
-    {
-        Frame(mBoss, dt);
-        Flush();
-    }
 
     void Notify(uint32_t value, GameObjHandle actor = kNoGameObjHandle)
     {
@@ -472,20 +283,13 @@ protected:
     GOGameObj* mMarker = nullptr;
     GOGameObj* mFocus = nullptr;
     GOGameObj* mAttachment = nullptr;
-    GOGameObj* mBoss = nullptr;
-    GOGameObj* mPersistence = nullptr;
-    uint32_t muiStoredStage = 0;
     std::vector<GOGameObj*> mTentacles;
 
-    std::map<uint32_t, GameObjHandle> mByName;
-    std::map<uint32_t, uint32_t> mBoneNames;
-    std::map<std::pair<GameObjHandle, uint32_t>, BXMatrix4> mBones;
     std::vector<std::pair<GameObjHandle, uint32_t>> mBoneWrites;
     std::map<uint32_t, BXVector3> mBonePositionWrites;
     std::vector<PSRayIntersectionIn> mRays;
     std::vector<BXVector3> mPans;
     std::vector<D02::MashFocus_MsgData> mMashFocus;
-    std::vector<std::string> mTrace;
     int mMultiBoneUpdates = 0;
     float mfDodge = 0.0f;
     float mfStickX = 0.0f;
@@ -493,20 +297,8 @@ protected:
     bool mbWall = false;
     uint32_t muiMashCue = 0xFFFFFFFFu;
 
-    APIGameObj mGameObj;
-    APIGameObj* mpSavedGameObj = nullptr;
-    API3dObj m3dObj;
-    API3dObj* mpSaved3dObj = nullptr;
-    APIAnimation mAnimation;
-    APIAnimation* mpSavedAnimation = nullptr;
-    APIResource mResource;
-    APIResource* mpSavedResource = nullptr;
-    APIInput mInput;
-    APIInput* mpSavedInput = nullptr;
     APIPhysic mPhysic;
     APIPhysic* mpSavedPhysic = nullptr;
-    APIBSpline mBSpline;
-    APIBSpline* mpSavedBSpline = nullptr;
 };
 
 } // namespace Destroyer02Rig

@@ -9,46 +9,34 @@
 #include <string>
 #include <vector>
 
-#include "../../../../BaseGameplay/Trigger/TriggerFixture.h"
-#include "Engine/Animation/ANParamRecords.h"
-#include "Engine/GameLogic/GLAPI3dObj.h"
-#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "../BossTestRig.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
-#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
-#include "Engine/GameLogic/GLAPIInput.h"
-#include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/HaloParams.h"
-#include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
-#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer03/Destroyer03.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
-#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 
 namespace Destroyer03Rig {
 
 using D03 = Destroyer03;
 
-constexpr uint32_t kBossName = 0xD0300;
-constexpr float kStep = 0.25f;
+constexpr uint32_t kBossName = 0xD0300, kPersistenceName = 0xD03FF;
+constexpr float kStep = BossTestRig::kStep;
 // Bones of the boss.
 constexpr uint32_t kBossBoneName = 0xB020, kBossBone = 1, kCameraBoneName = 0xB088, kCameraBone = 2;
 constexpr uint32_t kWalkAnim = 0xA13C, kUpperAnim = 0xA140, kTurnAnim = 0xA144, kDorrikAnim = 0xA02C;
 constexpr uint32_t kHeroAnim = 0xA12C;
 constexpr float kSplineLength = 110.0f;
 
-class Destroyer03TestRig : public TriggerFixture {
+class Destroyer03TestRig : public BossTestRig {
 public:
-    static Destroyer03TestRig*& Rig()
-    {
-        static Destroyer03TestRig* rig = nullptr;
-        return rig;
-    }
+    static Destroyer03TestRig* Rig() { return static_cast<Destroyer03TestRig*>(Current()); }
 
 protected:
+    Destroyer03TestRig() : BossTestRig(kPersistenceName) {}
+
     // Every named object of the record: {field, name, recorder name}.
     struct Named {
         size_t field;
@@ -111,17 +99,7 @@ protected:
 
     void SetUp() override
     {
-        TriggerFixture::SetUp();
-        Rig() = this;
-        ArkelSenseTingle::ClearRequests();
-        mLogic.IsRunningOnMainThread = []() { return true; };
-        mPersistence = Recorder("persistence", 0xD03FF);
-        Logic(mPersistence)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            if (id == PersistanceManager::kMsgGetMemory && Rig()->mbHasRecord)
-                static_cast<PersistanceManager::GetMemory_MsgData*>(data)->mpData = &Rig()->muiStoredStage;
-            return 1;
-        };
-        PersistanceManager::smhMyHandle = mPersistence->GetHandle();
+        BossTestRig::SetUp();
         for (const char* name : {"hero", "manager", "activeCam", "health", "playerCam", "holder", "grip1", "grip2"})
             mObjects[name] = Recorder(name, 0xD0310 + static_cast<uint32_t>(mObjects.size()));
         mByName[D03::kGripA] = mObjects["grip1"]->GetHandle();
@@ -148,14 +126,11 @@ protected:
 
     void TearDown() override
     {
-        if (mBoss != nullptr)
-            Instance(mBoss)->Terminate();
+        EndBoss();
         // A test may set up again: nothing of this run is kept.
-        mBoss = nullptr;
         mObjects.clear();
         mCopies.clear();
         mByName.clear();
-        mBones.clear();
         mOverride.clear();
         mInputs.clear();
         mWalkPoints.clear();
@@ -166,56 +141,15 @@ protected:
         muiStoredStage = 0;
         mfFrameStep = 0.1f;
         BaseCameraController::smbManualControlActivated = 1;
-        gpAPIGameObj = mpSavedGameObj;
-        gpAPI3dObj = mpSaved3dObj;
-        gpAPIAnimation = mpSavedAnimation;
-        gpAPIResource = mpSavedResource;
-        gpAPIBSpline = mpSavedBSpline;
         gpAPIAudio2 = mpSavedAudio2;
         gpAPIEngine = mpSavedEngine;
-        gpAPIInput = mpSavedInput;
-        CameraManager::smhMyHandle = kNoGameObjHandle;
-        HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
         PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
-        ArkelSenseTingle::ClearRequests();
-        TriggerFixture::TearDown();
-        Rig() = nullptr;
-    }
-
-    template <class Table>
-    static void Install(Table*& global, Table& mine, Table*& saved)
-    {
-        saved = global;
-        if (global != nullptr)
-            mine = *global;
-        else
-            mine.FillNotInit();
-        global = &mine;
-    }
-
-    static std::string F(float value)
-    {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%.2f", value);
-        return text;
+        BossTestRig::TearDown();
     }
 
     void InstallApis()
     {
-        Install(gpAPIGameObj, mGameObj, mpSavedGameObj);
-        mGameObj.FindGameObjFromCRC = [](GameObjectTypes_e type, unsigned int name) -> GameObjHandle {
-            const auto found = Rig()->mByName.find(name);
-            if (found != Rig()->mByName.end())
-                return found->second;
-            return Rig()->mpSavedGameObj->FindGameObjFromCRC(type, name);
-        };
-        mGameObj.Activate = [](GameObjHandle object, GetObjParams* params, unsigned int mode) {
-            Rig()->Note(std::string(mode != 0 ? "on " : "off ") + Rig()->NameOf(object));
-            Rig()->mpSavedGameObj->Activate(object, params, mode);
-        };
-        mGameObj.LeaveParent = [](GameObjHandle object, GetObjParams*) {
-            Rig()->Note("detach " + Rig()->NameOf(object));
-        };
+        InstallBossApis();
         mGameObj.Copy = [](GameObjHandle source, GetObjParams*, const BaseArgs*, unsigned int) -> GameObjHandle {
             const std::string base = Rig()->NameOf(source) == "enemyTemplate" ? "enemy" : "proj";
             const uint32_t n = Rig()->mCopies[base]++;
@@ -230,50 +164,16 @@ protected:
             Rig()->mOverride[Rig()->Resolve(object)] = on;
         };
         mGameObj.GetParentBone = [](GameObjHandle, GetObjParams*) -> unsigned int { return 4; };
-        Install(gpAPI3dObj, m3dObj, mpSaved3dObj);
-        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
-            const auto found = Rig()->mBoneNames.find(crc);
-            return found != Rig()->mBoneNames.end() ? found->second : uint32_t(GLAPI3dObj::kNoBone);
-        };
-        m3dObj.BoneGetWorldPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
-                                    BUVector3* at, BUVector3* position) {
-            Rig()->FrameOut(Rig()->BoneFrame(object, bone), right, up, at, position);
-        };
         m3dObj.BoneGetLocalPos = [](GameObjHandle object, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
                                     BUVector3* at, BUVector3* position) {
             Rig()->FrameOut(Rig()->BoneFrame(object, bone), right, up, at, position);
         };
-        m3dObj.AddChild = [](GameObjHandle parent, GetObjParams*, GameObjHandle child, GetObjParams*,
-                             uint32_t bone) -> uint32_t {
-            Rig()->Note("attach " + Rig()->NameOf(child) + " to " + Rig()->NameOf(parent) + " bone " +
-                        std::to_string(bone));
-            return 1;
-        };
-        m3dObj.HierarchyReset = [](GameObjHandle object, GetObjParams*, bool) {
-            Rig()->Note("reset " + Rig()->NameOf(object));
-        };
         m3dObj.SetCamVelocityMaskObj = [](GameObjHandle, GetObjParams*, bool) {};
-        m3dObj.HaloParamsGet = [](GameObjHandle, GetObjParams*, HaloParams&) {};
-        m3dObj.HaloParamsSet = [](GameObjHandle object, GetObjParams*, const HaloParams& halo) {
-            Rig()->Note("halo " + Rig()->NameOf(object) + " " + std::to_string(halo.on));
-        };
-        Install(gpAPIAnimation, mAnimation, mpSavedAnimation);
-        mAnimation.AnimCuePlay = [](GameObjHandle object, GetObjParams*, const AnimCueGetParams& cue,
-                                    const AnimCuePlayParams* params) -> unsigned int {
-            char text[96];
-            std::snprintf(text, sizeof(text), "play %s %X layer %X flags %u", Rig()->NameOf(object).c_str(),
-                          params->muiCue, cue.muiNameCRC, params->muiFlags);
-            Rig()->Note(text);
-            return 1;
-        };
         mAnimation.AnimCueStop = [](GameObjHandle object, GetObjParams*, const AnimCueGetParams& cue) {
             char text[64];
             std::snprintf(text, sizeof(text), "stop %s layer %X", Rig()->NameOf(object).c_str(), cue.muiNameCRC);
             Rig()->Note(text);
         };
-        Install(gpAPIResource, mResource, mpSavedResource);
-        mResource.FindResourceFromCRC = [](CMResourceTypes_e, uint32_t crc) -> ResourceHandle { return crc; };
-        Install(gpAPIBSpline, mBSpline, mpSavedBSpline);
         mBSpline.GetLength = [](GameObjHandle, GetObjParams*) { return kSplineLength; };
         mBSpline.GetPosAtDistance = [](GameObjHandle, GetObjParams*, float distance, BUVector3* pos, BUVector3* dir,
                                        BSplineCursor*) {
@@ -289,67 +189,15 @@ protected:
         };
         Install(gpAPIEngine, mEngine, mpSavedEngine);
         mEngine.GetDeltaTime = [](DeltaTypes_e) { return Rig()->mfFrameStep; };
-        Install(gpAPIInput, mInput, mpSavedInput);
         mInput.GetInput = [](uint32_t index, uint32_t mask) {
             const auto found = Rig()->mInputs.find({index, mask});
             return found != Rig()->mInputs.end() ? found->second : 0.0f;
         };
     }
 
-    static void FrameOut(const BXMatrix4& frame, BUVector3* right, BUVector3* up, BUVector3* at, BUVector3* position)
-    {
-        if (right != nullptr)
-            *right = frame.GetRow(0);
-        if (up != nullptr)
-            *up = frame.GetRow(1);
-        if (at != nullptr)
-            *at = frame.GetRow(2);
-        if (position != nullptr)
-            *position = frame.GetRow(3);
-    }
-
-    GameObjHandle Resolve(GameObjHandle object) const
-    {
-        if (object == kSelf && mBoss != nullptr)
-            return mBoss->GetHandle();
-        return object;
-    }
-
     GameObjHandle Handle(const std::string& name) { return mObjects[name]->GetHandle(); }
 
-    std::string NameOf(GameObjHandle object) const
-    {
-        object = Resolve(object);
-        if (mBoss != nullptr && object == mBoss->GetHandle())
-            return "boss";
-        const auto found = mNames.find(object);
-        return found != mNames.end() ? found->second : "none";
-    }
-
-    BXMatrix4 BoneFrame(GameObjHandle object, uint32_t bone) const
-    {
-        const auto found = mBones.find({Resolve(object), bone});
-        if (found != mBones.end())
-            return found->second;
-        return BXMatrix4::FromRows(BXVector3(1, 0, 0), BXVector3(0, 1, 0), BXVector3(0, 0, 1), BXVector3());
-    }
-
-    GOGameObj* Recorder(const std::string& name, uint32_t nameCrc)
-    {
-        GOGameObj* object = TriggerFixture::Recorder(name, nameCrc);
-        mByName[nameCrc] = object->GetHandle();
-        return object;
-    }
-
-    void Answering(GOGameObj* object)
-    {
-        const std::string name = mNames[object->GetHandle()];
-        Logic(object)->mOnMessage = [this, name](TestLogic&, uint32_t id, void* data) -> uint32_t {
-            return Answer(name, id, data);
-        };
-    }
-
-    uint32_t Answer(const std::string& name, uint32_t id, void* data)
+    uint32_t Answer(const std::string& name, uint32_t id, void* data) override
     {
         switch (id) {
         case CameraMsg::kGetActiveCamHandle:
@@ -382,32 +230,6 @@ protected:
             Note(name + " " + StreamingObjFixture::Hex(id));
             return 1;
         }
-    }
-
-    void Note(const std::string& line)
-    {
-        NoteActions();
-        mTrace.push_back(line);
-    }
-
-    void NoteActions()
-    {
-        for (uint32_t action : Fired())
-            mTrace.push_back("act " + StreamingObjFixture::Hex(action).substr(5));
-    }
-
-    std::vector<std::string> Take()
-    {
-        NoteActions();
-        std::vector<std::string> trace;
-        trace.swap(mTrace);
-        return trace;
-    }
-
-    static void ListsAt(TriggerArgs& args, std::initializer_list<uint32_t> offsets)
-    {
-        for (uint32_t offset : offsets)
-            args.List(offset, {{kTarget, offset}});
     }
 
     TriggerArgs Args()
@@ -458,24 +280,15 @@ protected:
         args.Values(offset, words);
     }
 
-    static constexpr uint32_t kNoName = 0xFFFFFFFFu;
-
     D03& Make(const TriggerArgs& args)
     {
         mBoneNames[kBossBoneName] = kBossBone;
         mBoneNames[kCameraBoneName] = kCameraBone;
-        mBoss = MakeTrigger("Destroyer03", args, kBossName);
-        mNames[mBoss->GetHandle()] = "boss";
+        MakeBoss("Destroyer03", args, kBossName);
         return Boss();
     }
 
     D03& Boss() { return *static_cast<D03*>(Instance(mBoss)->GetLogic()); }
-
-    void Step(float dt = kStep)
-    {
-        TriggerFixture::Frame(mBoss, dt);
-        Flush();
-    }
 
     void Act(uint32_t action, GameObjHandle sender = kNoGameObjHandle, uint32_t parameter = 0)
     {
@@ -520,58 +333,20 @@ protected:
         }
     }
 
-    static std::vector<std::pair<int, std::string>> Compress(const std::vector<std::string>& lines)
-    {
-        std::vector<std::pair<int, std::string>> out;
-        for (const std::string& line : lines) {
-            if (!out.empty() && out.back().second == line)
-                ++out.back().first;
-            else
-                out.push_back({1, line});
-        }
-        return out;
-    }
-
-    static void Print(const std::vector<std::pair<int, std::string>>& lines)
-    {
-        for (const auto& [count, line] : lines)
-            std::printf("        {%d, \"%s\"},\n", count, line.c_str());
-    }
-
-    GOGameObj* mBoss = nullptr;
-    GOGameObj* mPersistence = nullptr;
-    uint32_t muiStoredStage = 0;
-    bool mbHasRecord = true;
     std::map<std::string, GOGameObj*> mObjects;
     std::map<std::string, uint32_t> mCopies;
     uint32_t muiCopyNames = 0;
-    std::map<uint32_t, GameObjHandle> mByName;
-    std::map<uint32_t, uint32_t> mBoneNames;
-    std::map<std::pair<GameObjHandle, uint32_t>, BXMatrix4> mBones;
     std::map<GameObjHandle, bool> mOverride;
     std::map<std::pair<uint32_t, uint32_t>, float> mInputs;
     std::vector<float> mWalkPoints;
     std::vector<BXMatrix4> mHeroPlaces;
     std::vector<BXVector3> mHeroUps;
-    std::vector<std::string> mTrace;
     float mfFrameStep = 0.1f;
 
-    APIGameObj mGameObj;
-    APIGameObj* mpSavedGameObj = nullptr;
-    API3dObj m3dObj;
-    API3dObj* mpSaved3dObj = nullptr;
-    APIAnimation mAnimation;
-    APIAnimation* mpSavedAnimation = nullptr;
-    APIResource mResource;
-    APIResource* mpSavedResource = nullptr;
-    APIBSpline mBSpline;
-    APIBSpline* mpSavedBSpline = nullptr;
     APIAudio2 mAudio2;
     APIAudio2* mpSavedAudio2 = nullptr;
     APIEngine mEngine;
     APIEngine* mpSavedEngine = nullptr;
-    APIInput mInput;
-    APIInput* mpSavedInput = nullptr;
 };
 
 } // namespace Destroyer03Rig
