@@ -18,11 +18,14 @@
 #include <gtest/gtest.h>
 
 #include "FightTrace.h"
+#include "BaseUtils/BUCRC.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "SampleProgramTest.h"
 
 namespace SampleGameFightTest_cpp {
@@ -71,6 +74,9 @@ protected:
         else if (health < muiHeroHealth)
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
+        // Whether the level's music has turned to combat.
+        mbCombatMusic =
+            mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
         if (frame == kStillUntil) {
             muiSpawnStatusStill = GameManager::smuiSpawnStatus;
             mStill = TakeSnapshot(frame);
@@ -91,6 +97,7 @@ protected:
     uint32_t muiHeroHealth = 0;
     uint32_t muiHeroHealthAtStart = 0;
     std::vector<uint32_t> mBlows;
+    bool mbCombatMusic = false;
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
@@ -113,6 +120,8 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHe
     ExpectInTurn(mSnapshots, mTrace);
     // His attack button starts his combat, and his punches kill both.
     ExpectBeatenDown(mSnapshots, kFightsBackFrom, mTrace);
+    // The music turned to combat for the fight.
+    EXPECT_TRUE(mbCombatMusic);
     // Their strikes land: he starts at full health and takes a blow's
     // damage from each, nothing else.
     EXPECT_EQ(muiHeroHealthAtStart, samplehero::machinery::kMaxHealth);
