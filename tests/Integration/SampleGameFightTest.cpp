@@ -2,14 +2,14 @@
 // save folder with its input script (input/SampleGameFight.txt): past the
 // front end into a new game, the hero turns round, walks back through the
 // gate behind the start into the yard and stops (the camera swings round
-// to look at the yard); the two thugs standing
-// guard there see him, come to him over the yard's mesh and strike him in
-// turn; then he fights back with the attack button (Y, which also sets a
-// carried civilian down, but he carries none) until both are dead. The level's first frames follow the real time its packages take to
-// load, which moves the moment a thug wakes by a frame or so from run to
-// run: the run is checked by what happens, not against a golden trace; its
-// trace (one row every ten frames from the level's start, FightTrace.h)
-// comes with a failure.
+// to look at the yard); the two thugs standing guard there see him, come
+// to him over the yard's mesh and strike him in turn; then he fights back
+// with the attack button (Y, which also sets a carried civilian down, but
+// he carries none) until both are dead. The level's first frames follow
+// the real time its packages take to load, which moves the moment a thug
+// wakes by a frame or so from run to run: the run is checked by what
+// happens, not against a golden trace; its trace (one row every ten frames
+// from the level's start, FightTrace.h) comes with a failure.
 #include <array>
 #include <cstdint>
 #include <string>
