@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FightTrace.h"
 #include "BaseUtils/BUCRC.h"
+#include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -75,8 +75,7 @@ protected:
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
         // Whether the level's music has turned to combat.
-        mbCombatMusic =
-            mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
+        mbCombatMusic = mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
         if (frame == kStillUntil) {
             muiSpawnStatusStill = GameManager::smuiSpawnStatus;
             mStill = TakeSnapshot(frame);
