@@ -6,6 +6,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
@@ -32,9 +33,17 @@ void SampleHeroCue::Update(float)
 {
     const BaseArgs* args = GetArgs();
     const uint32_t slot = args != nullptr ? args->ReadField<uint32_t>(kSlotOffset, kNoSlot) : kNoSlot;
-    if (slot == kNoSlot || !gpAPIInput->IsHWInputGamePadDown(kPad, slot, kAllMasks))
-        return;
-    Fire();
+    if (IsPressed(slot))
+        Fire();
+}
+
+bool SampleHeroCue::IsPressed(uint32_t slotWord)
+{
+    if (slotWord == kNoSlot || gpAPIInput == nullptr)
+        return false;
+    if ((slotWord & kWhileCarrying) != 0 && PlayerData::smPlayerInfo.mbBackPackOn == 0)
+        return false;
+    return gpAPIInput->IsHWInputGamePadDown(kPad, slotWord & ~kWhileCarrying, kAllMasks);
 }
 
 void SampleHeroCue::Fire()

@@ -105,7 +105,8 @@ inline constexpr const char* kPackageControllerName = "MachPackageController";
 // where it stands, beside where he waits short of the blast zone (frames
 // 110 to 190), near enough for him to take it up where he stands: the pad
 // button (X) that is his interaction button has him pick it up, the one
-// (Y) that sets it down; how far from him it is set down.
+// (Y) that sets it down while he carries it (else it is his attack); how
+// far from him it is set down.
 inline constexpr const char* kCivilianName = "MachCivilian";
 inline constexpr std::array<float, 3> kCivilianAt = {0.8f, 0.0f, 6.5f};
 inline constexpr const char* kSetDownCueName = "MachSetDownCue";

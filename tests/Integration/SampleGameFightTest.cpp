@@ -2,13 +2,14 @@
 // save folder with its input script (input/SampleGameFight.txt): past the
 // front end into a new game, the hero turns round, walks back through the
 // gate behind the start into the yard and stops (the camera swings round
-// to look at the yard); the two thugs standing
-// guard there see him, come to him over the yard's mesh and strike him in
-// turn. The level's first frames follow the real time its packages take to
-// load, which moves the moment a thug wakes by a frame or so from run to
-// run: the run is checked by what happens, not against a golden trace; its
-// trace (one row every ten frames from the level's start, FightTrace.h)
-// comes with a failure.
+// to look at the yard); the two thugs standing guard there see him, come
+// to him over the yard's mesh and strike him in turn; then he fights back
+// with the attack button (Y, which also sets a carried civilian down, but
+// he carries none) until both are dead. The level's first frames follow
+// the real time its packages take to load, which moves the moment a thug
+// wakes by a frame or so from run to run: the run is checked by what
+// happens, not against a golden trace; its trace (one row every ten frames
+// from the level's start, FightTrace.h) comes with a failure.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/BUCRC.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "SampleProgramTest.h"
 
 namespace SampleGameFightTest_cpp {
@@ -33,10 +37,12 @@ using samplehero::fight::kThugBlow;
 
 constexpr const char* kScript = "input/SampleGameFight.txt";
 // The level has long loaded when he moves at frame 820; each thug has
-// struck him by the end of the run (the first at about frame 950, the
-// second at about 1090, the first again from about 1150).
-constexpr unsigned kFrames = 1150;
+// struck him (the first at about frame 950, the second at about 1080)
+// before he punches back, once a second from frame 1100 on; both are dead
+// by about frame 1330.
+constexpr unsigned kFrames = 1460;
 constexpr int64_t kStillUntil = 819;
+constexpr int64_t kFightsBackFrom = 1100;
 constexpr int64_t kTraceEvery = 10;
 // No frames are looked at.
 constexpr int64_t kNoDumps = 1 << 20;
@@ -68,6 +74,8 @@ protected:
         else if (health < muiHeroHealth)
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
+        // Whether the level's music has turned to combat.
+        mbCombatMusic = mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
         if (frame == kStillUntil) {
             muiSpawnStatusStill = GameManager::smuiSpawnStatus;
             mStill = TakeSnapshot(frame);
@@ -76,19 +84,23 @@ protected:
             return;
         mTrace += TraceRow(frame);
         mSnapshots.push_back(TakeSnapshot(frame));
+        if (frame < kFightsBackFrom)
+            mBeforeHeFightsBack = mSnapshots.back();
     }
 
     int64_t mInLevelAt = -1;
     Snapshot mStill;
+    Snapshot mBeforeHeFightsBack;
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
     uint32_t muiHeroHealth = 0;
     uint32_t muiHeroHealthAtStart = 0;
     std::vector<uint32_t> mBlows;
+    bool mbCombatMusic = false;
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
-TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurn)
+TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHeBeatsThemDown)
 {
     PlayScript(kScript);
     ASSERT_GE(mInLevelAt, 0) << "never in the level";
@@ -99,10 +111,16 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurn)
     // sight has started, yet they have not seen him at the start.
     EXPECT_EQ(muiSpawnStatusStill, GameManager::SPAWNSTATUS_RESPAWNED);
     ExpectStandingUnaware(mStill, samplegame::kFightYardOffset, mTrace);
-    // He went through the gate into the yard.
+    // He went through the gate into the yard, and they came round him
+    // and struck him in turn before he fought back.
     EXPECT_LT(mSnapshots.back().hero.z, samplegame::kYardGateZ) << mTrace;
-    ExpectAroundHim(mSnapshots.back(), samplegame::kFightYardOffset, mTrace);
+    EXPECT_EQ(mBeforeHeFightsBack.frame, kFightsBackFrom - kTraceEvery);
+    ExpectAroundHim(mBeforeHeFightsBack, samplegame::kFightYardOffset, mTrace);
     ExpectInTurn(mSnapshots, mTrace);
+    // His attack button starts his combat, and his punches kill both.
+    ExpectBeatenDown(mSnapshots, kFightsBackFrom, mTrace);
+    // The music turned to combat for the fight.
+    EXPECT_TRUE(mbCombatMusic);
     // Their strikes land: he starts at full health and takes a blow's
     // damage from each, nothing else.
     EXPECT_EQ(muiHeroHealthAtStart, samplehero::machinery::kMaxHealth);

@@ -822,7 +822,8 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     objects.push_back(PatrolGraph(crc));
     objects.push_back(Patroller(crc));
     objects.push_back(Civilian(crc));
-    objects.push_back(PadCue(crc, kSetDownCueName, kSetDownSlot, VantorGroundMove::kActionBackpackDrop, 0));
+    objects.push_back(PadCue(crc, kSetDownCueName, kSetDownSlot | SampleHeroCue::kWhileCarrying,
+                             VantorGroundMove::kActionBackpackDrop, 0));
     // The package's objects are set up from the last one loaded: the
     // control, whose factory builds the composites' modules, comes last.
     objects.push_back(LogicObject(crc, kGameplayControlName, "BaseGameplayControl"));
