@@ -749,7 +749,25 @@ bool ADAudio2Mgr::StreamingSoundsRemain()
 
 // The stopped streaming sounds get their end reported before the device
 // changes (at most kStreamStopWait); the object pass deletes them later.
+// Each wait for the frame's mix is made without the streaming-device lock:
+// the sound engine's threads take it to open and read streams meanwhile.
 void ADAudio2Mgr::SetMaxConcurrentStreams(unsigned count)
+{
+    StopStreamingSounds(count);
+    for (float waited = 0.0f; StreamingSoundsRemain() && waited < kStreamStopWait * kMsPerSecond;
+         waited += kStreamWaitSliceMs) {
+        RenderStreamingDevice();
+        WaitForFrameSound();
+        nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(int64_t(kStreamWaitSliceMs)));
+    }
+    BUScopedLock device(mStreamingDeviceLock);
+    if (!mFileReader.IsInitialised())
+        return;
+    mFileReader.Term();
+    mFileReader.Init(StreamingDeviceSettings(count * kStreamBytesPerStream), false);
+}
+
+void ADAudio2Mgr::StopStreamingSounds(unsigned count)
 {
     BUScopedLock device(mStreamingDeviceLock);
     muiMaxStreams = count;
@@ -760,16 +778,13 @@ void ADAudio2Mgr::SetMaxConcurrentStreams(unsigned count)
                 HandleAPIActionOnEvent(kActionStop, kAllObjects, handle->GetHandle(), 0.0f, AD_CURVE_CONSTANT);
         }
     });
-    for (float waited = 0.0f; StreamingSoundsRemain() && waited < kStreamStopWait * kMsPerSecond;
-         waited += kStreamWaitSliceMs) {
-        RenderAudioFrame();
-        mFileReader.UpdatePendingFileTasks();
-        nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(int64_t(kStreamWaitSliceMs)));
-    }
-    if (!mFileReader.IsInitialised())
-        return;
-    mFileReader.Term();
-    mFileReader.Init(StreamingDeviceSettings(count * kStreamBytesPerStream), false);
+}
+
+void ADAudio2Mgr::RenderStreamingDevice()
+{
+    BUScopedLock device(mStreamingDeviceLock);
+    SEApi::RenderAudio();
+    mFileReader.UpdatePendingFileTasks();
 }
 
 void ADAudio2Mgr::LinkAudioInput(ADAudioHandle* handle, ADAudioInput* input)

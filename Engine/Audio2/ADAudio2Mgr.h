@@ -149,6 +149,7 @@ public:
     void SetMaxConcurrentStreams(unsigned count);
     unsigned GetMaxConcurrentStreams() const { return muiMaxStreams; }
     void EnterStreamingDeviceCritical() { mStreamingDeviceLock.Enter(); }
+    bool TryEnterStreamingDeviceCritical() { return mStreamingDeviceLock.TryEnter(); }
     void LeaveStreamingDeviceCritical() { mStreamingDeviceLock.Leave(); }
     // The file reader's.
     unsigned GetNbUrgentStreamingTasks() { return mFileReader.GetNbUrgentTasks(); }
@@ -217,6 +218,11 @@ private:
     void UpdateDevice(float dt);
     // Under the frames pace, until the frame's sound is mixed.
     void WaitForFrameSound();
+    // A new stream count's stop of the streaming sounds, and one pass of its
+    // wait for their end (the batch of calls ended, the file reader's
+    // pending tasks), each under the streaming-device lock.
+    void StopStreamingSounds(unsigned count);
+    void RenderStreamingDevice();
     void QueueMarker(AudioHandle handle, const char* label);
     bool StreamingSoundsRemain();
     bool InitSnd();

@@ -11,6 +11,14 @@ namespace samplesound {
 inline constexpr const char* kSwayEvent = "StatueSwayHum";
 inline constexpr const char* kBowEvent = "StatueBowChime";
 inline constexpr const char* kImpactEvent = "CrateImpact";
+// The street's bells, rung once by each statue as the street comes into
+// play: a streamed sound. A peal of bells struck one after another, each
+// sounding its pitch and, louder than any other sound of the street there,
+// an overtone at kBellOvertone times it.
+inline constexpr const char* kBellsEvent = "StreetBells";
+inline constexpr float kBellPitches[] = {784.0f, 659.0f, 587.0f, 523.0f};
+inline constexpr float kBellStrikeInterval = 0.6f;
+inline constexpr float kBellOvertone = 2.4f;
 // The bone of the statue's skeleton the sway hums at: the joint its upper
 // column sways about. The joint stays in place while the column turns, so
 // the hum's place does not depend on the sway's phase, which the length of

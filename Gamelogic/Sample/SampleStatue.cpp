@@ -65,6 +65,7 @@ void SampleStatue::Init()
     muiBowChime = FindEvent(samplesound::kBowEvent);
     const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, BUCRCGenerate(samplesound::kSwayBone));
     PostSound(FindEvent(samplesound::kSwayEvent), bone, 0);
+    PostSound(FindEvent(samplesound::kBellsEvent), AudioUtil::kWholeObjectKey, 0);
     SetStateFn(kStatueState, static_cast<StepFn>(&SampleStatue::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
                kNoState);
     SetNextState(kStatueState, kExecutingSlot);

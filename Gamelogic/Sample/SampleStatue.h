@@ -1,6 +1,6 @@
 // The statue logic of the sample ROM: on Init it plays the sway on its
-// object's blend tree, looping, and the sway's hum at the joint its column
-// sways about;
+// object's blend tree, looping, the sway's hum at the joint its column
+// sways about, and rings the street's bells once;
 // every few seconds it plays the bow once on the tree's other cue and fades
 // the blender towards it, then back before the bow ends, so the bow shows
 // blended on top of the sway, and rings the bow's chime, whose marker it is

@@ -13,6 +13,10 @@
 //   run's WAV, check that profile and copy it over the golden file.
 // - The chimes start within one audio frame of where the statue's own
 //   timing puts them: 1, 4 and 7 s after its hum starts, as it comes in.
+// - The street's bells, a streamed sound, start with the hum (their start
+//   comes with their sample, so they wait for no read), and each later
+//   bell, read from the stream, strikes on its time within a window of
+//   20 ms.
 // - Two runs of the same input write identical files.
 // - On the hero's fifth course (its own ROM) the hero's first steps, as he
 //   is switched on at his spawn point, play his course's footstep. Driven by
@@ -38,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "Gamelogic/Sample/SampleStatue.h"
 #include "GoldenText.h"
 #include "support/CommandOutput.h"
@@ -66,6 +71,9 @@ constexpr double kAbsoluteTolerance = 8.0;
 // The statue's hum never falls below this level in either channel, falling
 // off as it does over its distance to the listener.
 constexpr int kHumFloor = 120;
+// The windows the bells are listened for in: 20 ms, fine enough to tell
+// their overtones apart.
+constexpr uint64_t kBellWindow = kDspRate / 50;
 // The bows in 8 s, and the crates.
 constexpr size_t kBows = 3;
 constexpr size_t kCrates = 2;
@@ -204,6 +212,44 @@ std::vector<uint64_t> RightStrikes(const std::vector<int16_t>& samples)
     return strikes;
 }
 
+// The amplitude of a tone of hz in the mean of both channels over count
+// samples from first (a single-bin Fourier sum).
+double ToneLevel(const std::vector<int16_t>& samples, uint64_t first, uint64_t count, double hz)
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    double re = 0.0, im = 0.0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = (first + i) * kChannels;
+        const double mean = 0.5 * (double(samples[at]) + double(samples[at + 1]));
+        re += mean * std::cos(kTwoPi * hz * double(i) / kDspRate);
+        im += mean * std::sin(kTwoPi * hz * double(i) / kDspRate);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(count);
+}
+
+// Where each bell strikes, in samples from first: the start of the first
+// window of kBellWindow after the bell before in which its overtone is
+// heard (the crates' noisy thuds would sound in a later bell's overtone
+// before its time), well above what the bell before leaks into its bin;
+// none after a bell that is never heard.
+std::vector<uint64_t> BellStrikes(const std::vector<int16_t>& samples, uint64_t first)
+{
+    constexpr double kHeardLevel = 80.0;
+    std::vector<uint64_t> strikes;
+    uint64_t from = first;
+    for (const float pitch : samplesound::kBellPitches) {
+        uint64_t at = from;
+        while ((at + kBellWindow) * kChannels <= samples.size() &&
+               ToneLevel(samples, at, kBellWindow, double(pitch) * samplesound::kBellOvertone) <= kHeardLevel)
+            at += kBellWindow;
+        if ((at + kBellWindow) * kChannels > samples.size())
+            return strikes;
+        strikes.push_back(at - first);
+        from = at + kBellWindow;
+    }
+    return strikes;
+}
+
 // The first sample that is not silent, in samples.
 uint64_t FirstSound(const std::vector<int16_t>& samples)
 {
@@ -270,6 +316,13 @@ TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFi
         SCOPED_TRACE(testing::Message() << "chime " << bow);
         const double seconds = SampleStatue::kFirstBow + double(bow) * SampleStatue::kBowInterval;
         EXPECT_NEAR(double(strikes[bow] - humStart), seconds * kDspRate, double(kAudioFrame));
+    }
+    const std::vector<uint64_t> bells = BellStrikes(samples, humStart);
+    ASSERT_EQ(bells.size(), std::size(samplesound::kBellPitches));
+    for (size_t bell = 0; bell < bells.size(); ++bell) {
+        SCOPED_TRACE(testing::Message() << "bell " << bell);
+        EXPECT_NEAR(double(bells[bell]), double(bell) * samplesound::kBellStrikeInterval * kDspRate,
+                    double(kBellWindow));
     }
 
     const std::string again = Run("second", second, kFrames, "", "--log info");

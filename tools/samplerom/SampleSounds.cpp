@@ -12,6 +12,7 @@
 #include "support/writer/AudioMediaWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 #include "support/writer/SoundBankWriter.h"
+#include "support/writer/StreamsWriter.h"
 
 namespace samplesound {
 
@@ -40,6 +41,15 @@ constexpr const char* kRandomSuffix = "Random";
 constexpr std::pair<float, float> kFalloff[] = {{0.0f, 0.0f}, {0.25f, -6.0f}, {0.6f, -18.0f}, {1.0f, -40.0f}};
 // The crates' thuds: at most this many at once.
 constexpr uint16_t kImpactVoices = 2;
+// A streamed sound's sample holds this much of its start, which it plays
+// while its stream reads on: more than the stream's nominal buffering (the
+// engine's streaming device asks for at least 750 ms), so the sound waits
+// for no read before it starts, and far more than its reads take.
+constexpr float kPrefetchSeconds = 1.0f;
+// The sample's flag for a prefetched start, and the suffix of the name
+// whose hash is its streamed file's id.
+constexpr uint32_t kSampleFlagPrefetch = 0x1;
+constexpr const char* kStreamSuffix = "Stream";
 
 uint32_t Samples(float seconds)
 {
@@ -98,6 +108,32 @@ std::vector<int16_t> Chime()
         const float t = Time(n);
         const float tone = 0.7f * std::sin(kTwoPi * 660.0f * t) + 0.3f * std::sin(kTwoPi * 990.0f * t);
         out[n] = Clamp16(kLevel * std::exp(-t / kDecay) * tone);
+    }
+    return out;
+}
+
+// The street's bells: a peal of four strikes, each a bell of three
+// partials dying away, the last one ringing out.
+std::vector<int16_t> Bells()
+{
+    constexpr float kSeconds = 3.0f;
+    constexpr float kDecay = 0.5f;
+    constexpr float kLevel = 4000.0f;
+    std::vector<int16_t> out(Samples(kSeconds));
+    for (uint32_t n = 0; n < out.size(); ++n) {
+        const float t = Time(n);
+        float value = 0.0f;
+        for (size_t strike = 0; strike < std::size(kBellPitches); ++strike) {
+            const float since = t - float(strike) * kBellStrikeInterval;
+            if (since < 0.0f)
+                break;
+            const float f = kBellPitches[strike];
+            const float tone = 0.6f * std::sin(kTwoPi * f * since) +
+                               0.25f * std::sin(kTwoPi * kBellOvertone * f * since) +
+                               0.15f * std::sin(kTwoPi * 3.0f * f * since);
+            value += std::exp(-since / kDecay) * tone;
+        }
+        out[n] = Clamp16(kLevel * value);
     }
     return out;
 }
@@ -184,6 +220,38 @@ Bytes MusicBankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& 
     return LevelMusicBank(crc(bank), music);
 }
 
+uint32_t StreamFileID(NameCrcFn crc, const Sound& sound)
+{
+    return crc((std::string(sound.sample) + kStreamSuffix).c_str());
+}
+
+// Where a WAVE image's audio data begins: after its "data" chunk's header.
+size_t DataOffset(const Bytes& wave)
+{
+    constexpr size_t kRiffHeader = 12;
+    constexpr size_t kChunkHeader = 8;
+    size_t at = kRiffHeader;
+    while (at + kChunkHeader <= wave.size()) {
+        const uint32_t size = uint32_t(wave[at + 4]) | uint32_t(wave[at + 5]) << 8 | uint32_t(wave[at + 6]) << 16 |
+                              uint32_t(wave[at + 7]) << 24;
+        if (std::equal(wave.begin() + long(at), wave.begin() + long(at) + 4, "data"))
+            return at + kChunkHeader;
+        at += kChunkHeader + size + (size & 1);
+    }
+    return wave.size();
+}
+
+// What the sample of a sound holds: a streamed sound's start, its header
+// and kPrefetchSeconds of its 16-bit samples; another sound's whole media.
+Bytes SampleMedia(const Sound& sound)
+{
+    if (!sound.streamed)
+        return sound.media;
+    const size_t size =
+        std::min(sound.media.size(), DataOffset(sound.media) + Samples(kPrefetchSeconds) * sizeof(int16_t));
+    return Bytes(sound.media.begin(), sound.media.begin() + long(size));
+}
+
 AdpcmFrames Adpcm(const std::vector<int16_t>& samples)
 {
     const host::DspAdpcmEncoding encoding = host::EncodeDspAdpcm(samples.data(), samples.size());
@@ -207,7 +275,9 @@ std::vector<Sound> StreetSounds()
     return {{kSwayEvent, "StatueHum", kStatueRadius, PcmWave(kRate, Hum(), loop), kCodecPluginPCM, loop.loop},
             {kBowEvent, "StatueChime", kStatueRadius, AdpcmWave(kRate, Adpcm(Chime()), marked), kCodecPluginADPCM},
             {kImpactEvent, "CrateThud", kCrateRadius, PcmWave(kRate, Struck(thud)), kCodecPluginPCM, false,
-             kImpactVoices}};
+             kImpactVoices},
+            {kBellsEvent, "StreetBells", kStatueRadius, PcmWave(kRate, Bells()), kCodecPluginPCM, false, 0, false,
+             nullptr, 0, true}};
 }
 
 std::vector<Sound> HeroSounds()
@@ -247,7 +317,10 @@ std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::v
     for (size_t i = 0; i < sounds.size(); ++i) {
         const Sound& sound = sounds[i];
         ResourceRecord sample =
-            AudioSampleRecord(crc(sound.sample), sound.sample, uint32_t(i), uint32_t(sound.media.size()));
+            sound.streamed
+                ? AudioSampleRecord(crc(sound.sample), sound.sample, StreamFileID(crc, sound),
+                                    uint32_t(SampleMedia(sound).size()), -1, kSampleFlagPrefetch)
+                : AudioSampleRecord(crc(sound.sample), sound.sample, uint32_t(i), uint32_t(sound.media.size()));
         sample.header.discardableOffset = i < offsets.size() ? offsets[i] : 0;
         samples.records.push_back(sample);
         // The event names every sample it may play, so all are loaded with it.
@@ -294,6 +367,7 @@ Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sound
         eventSound.looping = sound.loops;
         eventSound.maxInstances = sound.voiceLimit;
         eventSound.randomID = crc((event + kRandomSuffix).c_str());
+        eventSound.streamFileID = sound.streamed ? StreamFileID(crc, sound) : 0;
         if (eventSound.positioned) {
             SoundAttenuation falloff;
             falloff.id = crc((std::string(sound.sample) + kAttenuationSuffix).c_str());
@@ -315,8 +389,25 @@ std::vector<ChunkWriter> DataRecords(const std::vector<Sound>& sounds)
 {
     std::vector<ChunkWriter> records;
     for (const Sound& sound : sounds)
-        records.push_back(AudioSampleDataRecord(sound.media));
+        records.push_back(AudioSampleDataRecord(SampleMedia(sound)));
     return records;
+}
+
+Bytes StreamedAudioFile(NameCrcFn crc, uint32_t package, uint32_t language, const std::vector<Sound>& sounds)
+{
+    // The ROM's one language is the map's first slot.
+    constexpr uint32_t kFirstLanguageMask = 1;
+    StreamsPackageTable table;
+    table.package = package;
+    for (const Sound& sound : sounds)
+        if (sound.streamed)
+            table.files.push_back({StreamFileID(crc, sound), false, {}, 0, sound.media});
+    if (table.files.empty())
+        return {};
+    romwriter::StreamsFile file;
+    file.languages = {language};
+    file.headers = {{kFirstLanguageMask, {table}}};
+    return BuildStreamsFile(file);
 }
 
 void ReferenceEvents(NameCrcFn crc, const std::vector<Sound>& sounds, ChunkWriter& references)

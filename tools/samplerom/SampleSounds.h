@@ -36,11 +36,15 @@ struct Sound {
     // sample of the one music event.
     const char* musicState = nullptr;
     uint32_t bars = 0;
+    // A streamed sound: its media lie in the ROM's streamed-audio file, and
+    // the sample holds only their start, which plays at once while the
+    // stream reads on (so the sound starts on the frame it is posted).
+    bool streamed = false;
 };
 
 
 // The street's, in this order.
-enum StreetSound_e : uint32_t { STREET_SWAY, STREET_BOW, STREET_IMPACT, STREET_COUNT };
+enum StreetSound_e : uint32_t { STREET_SWAY, STREET_BOW, STREET_IMPACT, STREET_BELLS, STREET_COUNT };
 std::vector<Sound> StreetSounds();
 // The hero's: his footstep (two variants) and his landing.
 std::vector<Sound> HeroSounds();
@@ -59,8 +63,14 @@ std::vector<romwriter::ChunkWriter> Libraries(NameCrcFn crc, const char* bank, c
 // The sound engine's image of the bank named bank holding the sounds. A
 // bank holds either event sounds or a level's music, not both.
 romwriter::Bytes BankImage(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds);
-// The samples' discardable data records, in the sounds' order.
+// The samples' discardable data records, in the sounds' order: a streamed
+// sound's holds the start of its media.
 std::vector<romwriter::ChunkWriter> DataRecords(const std::vector<Sound>& sounds);
+// The streamed-audio file ("Data/Streams2.dat") holding the streamed
+// sounds' media for the package of that index, under the one language of
+// the ROM; empty when no sound is streamed.
+romwriter::Bytes StreamedAudioFile(NameCrcFn crc, uint32_t package, uint32_t language,
+                                   const std::vector<Sound>& sounds);
 // Adds a reference to each sound's event to a reference array.
 void ReferenceEvents(NameCrcFn crc, const std::vector<Sound>& sounds, romwriter::ChunkWriter& references);
 

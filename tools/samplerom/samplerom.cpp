@@ -290,8 +290,9 @@ GameObjRecord Statue(const char* name, const char* source, float x)
                             .U32(kResourceTypeAnimationCue)
                             .U32(Crc(samplestatue::kBowCue));
     const std::vector<samplesound::Sound> sounds = samplesound::StreetSounds();
-    samplesound::ReferenceEvents(&Crc, {sounds[samplesound::STREET_SWAY], sounds[samplesound::STREET_BOW]},
-                                 *statue.references);
+    samplesound::ReferenceEvents(
+        &Crc, {sounds[samplesound::STREET_SWAY], sounds[samplesound::STREET_BOW], sounds[samplesound::STREET_BELLS]},
+        *statue.references);
     return statue;
 }
 
@@ -663,7 +664,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "samplerom: the street's sounds do not fill their data records\n");
         return 1;
     }
-    if (!Write(root, "Data/Main.pak", main) || !Write(root, "Data/Boot.pak", BootPackage()))
+    if (!Write(root, "Data/Main.pak", main) || !Write(root, "Data/Boot.pak", BootPackage()) ||
+        !Write(root, "Data/Streams2.dat",
+               samplesound::StreamedAudioFile(&Crc, kMainIndex, kLanguageEnglish, samplesound::StreetSounds())))
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
         &samplehero::HeroLevelPackage,     &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,

@@ -3,10 +3,13 @@
 // sound engine's audio thread as messages 153 and 124, positions, doppler,
 // the per-frame budget of full updates and obstruction smoothing.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,10 @@
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
+#include "host/dsp.h"
+#include "host/host.h"
+#include "host_runtime.h"
+#include "nn/snd.h"
 #include "support/audio/SoundEngineRecorder.h"
 
 namespace ADAudio2MgrTest_cpp {
@@ -606,6 +613,59 @@ TEST_F(ADAudio2MgrTest, ANewStreamCountReturnsOnceTheStoppedStreamsHaveEnded)
     Frame();
     ASSERT_EQ(mRecorder.mEnded.size(), 1u);
     EXPECT_EQ(mRecorder.mEnded[0].data.mhAudio, stream);
+}
+
+// While a new stream count waits for the stopped streams' end under the
+// frames pace, the audio thread mixes the frames it waits for; the sound
+// engine's threads take the streaming-device lock meanwhile (to open and
+// read a stream), so the wait must not hold it. The stand-in audio thread
+// takes the lock in every frame it mixes, giving up after a deadline so a
+// lock held across the wait shows as a refusal, not as a hang.
+TEST_F(ADAudio2MgrTest, ANewStreamCountWaitsForTheMixWithoutHoldingTheStreamingDevice)
+{
+    constexpr auto kLockDeadline = std::chrono::milliseconds(500);
+    UseResources();
+    mEvents.AddSample(0x5E, true);
+    const ResourceHandle streamed = mEvents.Add(0xE7, 0, 10.0f, 0, {0x5E});
+    ASSERT_TRUE(mAudio->Init());
+    GOGameObj* owner = Logical();
+    const AudioHandle stream = mpAPI->TriggerEvent(owner->GetHandle(), nullptr, 1, streamed, 0, nullptr, 0);
+    Frame();
+    const std::string pace = host::Config().audioPace;
+    host::Config().audioPace = "frames";
+    host::Dsp().Reset();
+    host::FollowGameFrames(true);
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> mixed{0};
+    std::atomic<unsigned> refused{0};
+    std::thread audio([&] {
+        for (;;) {
+            nn::snd::WaitForDspSync();
+            if (stop.load())
+                return;
+            const auto deadline = std::chrono::steady_clock::now() + kLockDeadline;
+            bool taken = false;
+            while (!(taken = mAudio->TryEnterStreamingDeviceCritical()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (taken)
+                mAudio->LeaveStreamingDeviceCritical();
+            else
+                refused.fetch_add(1);
+            mixed.fetch_add(1);
+            nn::snd::SendParameterToDsp();
+        }
+    });
+    mAudio->SetMaxConcurrentStreams(2);
+    stop.store(true);
+    host::Dsp().Release(1);
+    audio.join();
+    host::FollowGameFrames(false);
+    host::Dsp().Reset();
+    host::Config().audioPace = pace;
+    EXPECT_GT(mixed.load(), 0u) << "the wait released frames to the audio thread";
+    EXPECT_EQ(refused.load(), 0u) << "the streaming-device lock was held while the frame was mixed";
+    ASSERT_NE(mAudio->ResolveHandle(stream), nullptr);
+    EXPECT_TRUE(mAudio->ResolveHandle(stream)->HasEnded());
 }
 
 // Once the program ends, a sound that ends is dropped without message 153,

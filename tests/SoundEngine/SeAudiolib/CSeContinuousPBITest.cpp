@@ -19,9 +19,11 @@
 #include "SeNodeBlockWriter.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSePlayList.h"
 #include "SoundEngine/SeAudiolib/CSeRanSeqCntr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
+#include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "host/dsp.h"
@@ -126,6 +128,32 @@ protected:
         return result;
     }
 
+    // Plays the container as the next item of a chain that hands on the
+    // fades and pause count given.
+    static SERESULT PlayContinuing(ContParams& handedOn)
+    {
+        CSeParameterNodeBase* container = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kContainer);
+        CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+        SePathInfo noPath = {nullptr, 0};
+        handedOn.pPathInfo = &noPath;
+        handedOn.spContList = CSeContinuationList::Create();
+        SePBIParams params{};
+        params.eType = SePBIType_Continuous;
+        params.pInstigator = container;
+        params.pGameObj = obj;
+        params.userParams.PlayingID = kPid;
+        params.bIsFirst = true;
+        params.pContinuousParams = &handedOn;
+        const SERESULT result = container && handedOn.spContList ? container->Play(params) : SE_Fail;
+        if (handedOn.spContList)
+            handedOn.spContList->Release();
+        if (obj)
+            obj->Release();
+        if (container)
+            container->Release();
+        return result;
+    }
+
     // The left side of every audio frame until the chain is over.
     std::vector<int16_t> Run(uint32_t frames = kMaxFrames)
     {
@@ -166,6 +194,81 @@ protected:
         return runs;
     }
 };
+
+// Stands for the owners of the fades handed on.
+class FadeOwner : public ITransitionable {
+public:
+    void TransUpdateValue(int32_t, float, bool) override {}
+};
+
+// The fades' owners outlive the fades, which end with the engine.
+FadeOwner gOwners[CSeTransition::kMaxUsers];
+
+// An item takes over the fades the chain hands on as it starts: a running
+// fade stays with it (it becomes one of the fade's users); one that has
+// already ended is let go, and when it was fading (out, or into a pause)
+// the item starts stopped or paused; a fade it cannot join (no room for
+// another user) is let go as well, the item starting as it would; with no
+// pause fade, a pause count handed on starts it paused.
+TEST_F(CSeContinuousPBITest, AnItemTakesOverTheFadesHandedOnAsItStarts)
+{
+    struct Case {
+        const char* name;
+        bool withFade;
+        bool pauseFade; // the fade is the pause/resume one, else the play/stop one
+        bool ended;
+        bool fading;
+        bool full;
+        uint32_t pauseCount;
+        bool kept;
+        uint8_t initialState;
+    };
+    const Case cases[] = {
+        {"a running fade-out", true, false, false, true, false, 0, true, PBIInitialState_Normal},
+        {"an ended fade-out", true, false, true, true, false, 0, false, PBIInitialState_Stop},
+        {"an ended fade-in", true, false, true, false, false, 0, false, PBIInitialState_Normal},
+        {"a fade-out with no room for a user", true, false, false, true, true, 0, false, PBIInitialState_Normal},
+        {"a running fade into a pause", true, true, false, true, false, 1, true, PBIInitialState_Normal},
+        {"an ended fade into a pause", true, true, true, true, false, 1, false, PBIInitialState_Paused},
+        {"a pause with no fade", false, false, false, false, false, 1, false, PBIInitialState_Paused},
+    };
+    Load(Chain{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TransitionTargets target = c.pauseFade ? TransTarget_Pause : TransTarget_Stop;
+        const TransitionParameters fade{&gOwners[0], target, 1.0f, 0.0f, 1000, SeCurveInterpolation_Linear, false, false};
+        CSeTransition* transition = nullptr;
+        if (c.withFade) {
+            transition = g_pTransitionManager->AddTransitionToList(fade, true, TC_Fade);
+            ASSERT_NE(transition, nullptr);
+            for (uint32_t user = 1; c.full && user < CSeTransition::kMaxUsers; ++user)
+                ASSERT_EQ(g_pTransitionManager->AddTransitionUser(transition, &gOwners[user]), SE_Success);
+            if (c.ended)
+                transition->m_eState = CSeTransition::Done;
+        }
+        const uint32_t usersBefore = transition ? transition->m_iNumUsers : 0;
+        ContParams handedOn{};
+        (c.pauseFade ? handedOn.pPauseResumeTransition : handedOn.pPlayStopTransition) = transition;
+        (c.pauseFade ? handedOn.bIsPauseResumeTransitionFading : handedOn.bIsPlayStopTransitionFading) = c.fading;
+        handedOn.ulPauseCount = c.pauseCount;
+        ASSERT_EQ(PlayContinuing(handedOn), SE_Success);
+        ASSERT_EQ(CSeURenderer::m_listCtxs.Length(), 1u);
+        auto* item = static_cast<CSeContinuousPBI*>(CSeURenderer::m_listCtxs.First());
+        const CSeTransition* held = c.pauseFade ? item->m_PBTrans.pvPRTrans : item->m_PBTrans.pvPSTrans;
+        EXPECT_EQ(held, c.kept ? transition : nullptr);
+        EXPECT_EQ(item->m_eInitialState, c.initialState);
+        if (transition) {
+            EXPECT_EQ(transition->m_iNumUsers, usersBefore + (c.kept ? 1u : 0u))
+                << "the item is a user of kept fades only";
+        }
+        if (!c.kept) {
+            EXPECT_FALSE(c.pauseFade ? item->m_PBTrans.bIsPRTransFading : item->m_PBTrans.bIsPSTransFading);
+        }
+        item->_Stop(SePBIStopMode_Normal, false, false);
+        Run();
+        ASSERT_EQ(CSeURenderer::m_listCtxs.Length(), 0u);
+    }
+}
 
 // Sample-accurate: the three items follow one another in one voice, each
 // exactly its length, with no sample between them.

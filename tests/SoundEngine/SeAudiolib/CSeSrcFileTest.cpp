@@ -221,6 +221,22 @@ std::vector<uint8_t> ADPCMMedia(const std::vector<std::vector<int16_t>>& channel
     return riff.DataAligned(data, host::kAdpcmFrameBytes * count).Build();
 }
 
+// Where a RIFF file's audio data begins: after its "data" chunk's header.
+uint32_t SeDataOffset(const std::vector<uint8_t>& riff)
+{
+    constexpr uint32_t kChunkHeader = 8;
+    constexpr uint32_t kRiffHeader = 12;
+    for (size_t at = kRiffHeader; at + kChunkHeader <= riff.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, riff.data() + at + 4, sizeof size);
+        if (std::memcmp(riff.data() + at, "data", 4) == 0)
+            return static_cast<uint32_t>(at + kChunkHeader);
+        at += kChunkHeader + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data chunk";
+    return 0;
+}
+
 class CSeSrcFileTest : public SeStreamMgrTest {
 protected:
     void SetUp() override
@@ -403,6 +419,58 @@ TEST_F(CSeSrcFileTest, StreamedMediaSoundAsTheSameMediaFromABank)
             sounds = sounds || expected[i] != 0;
         }
         EXPECT_TRUE(sounds);
+        EXPECT_TRUE(SeTestPBIs::Destroyed(streamed));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(streamed), CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
+// A prefetched sound plays the bank's copy of its file start on the frame it
+// starts, while its stream has read nothing yet, and the stream's first
+// buffer continues exactly after that copy (the copy cut to whole sample
+// frames, the stream started from the block at or before its end): the
+// whole sound is the same media from a bank, with no frame of waiting.
+// Stereo media reach the voices in wave buffers of 896 frames, so their
+// copies hold at least that many.
+TEST_F(CSeSrcFileTest, PrefetchedStartPlaysTheBanksCopyWithoutWaitingForTheStream)
+{
+    constexpr uint32_t kLength = 5000;
+    struct Case {
+        const char* name;
+        uint32_t codec;
+        uint32_t channels;
+        uint32_t prefetchBytes; // after the header
+    };
+    const Case cases[] = {
+        {"mono PCM, a block-aligned copy", SE_CODECID_PCM, 1, 1024},
+        {"mono PCM, a copy ending inside a sample", SE_CODECID_PCM, 1, 1001},
+        {"stereo PCM", SE_CODECID_PCM, 2, 4002},
+        {"mono ADPCM", SE_CODECID_ADPCM, 1, 600},
+        {"stereo ADPCM", SE_CODECID_ADPCM, 2, 1200},
+    };
+    uint32_t fileID = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<int16_t>> channels = {Tone(kLength, 63.0, 8000.0)};
+        if (c.channels == 2)
+            channels.push_back(Pattern(kLength, 149));
+        const bool adpcm = c.codec == SE_CODECID_ADPCM;
+        const uint32_t frames = kLength / kFrame + 3;
+        const std::vector<int16_t> expected =
+            Play(Bank(adpcm ? ADPCMMedia(channels, false) : PCMMedia(channels, false), 1, c.codec), frames);
+        std::vector<uint8_t> file = adpcm ? ADPCMMedia(channels, true) : PCMMedia(channels, true);
+        const uint32_t dataOffset = SeDataOffset(file);
+        ASSERT_LT(dataOffset + c.prefetchBytes, file.size());
+        mMedia.emplace_back(file.begin(), file.begin() + dataOffset + c.prefetchBytes);
+        SeTestPBI* streamed = Streamed(std::move(file), ++fileID, 1, c.codec);
+        SeTestPBIs::SetPrefetchedFileSource(streamed, c.codec, fileID, mMedia.back());
+        const std::vector<int16_t> heard = Play(streamed, frames);
+        bool sounds = false;
+        for (size_t i = 0; i < 2 * kFrame; ++i)
+            sounds = sounds || heard[i] != 0;
+        EXPECT_TRUE(sounds) << "the first frame sounds";
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(heard[i], expected[i]) << i;
         EXPECT_TRUE(SeTestPBIs::Destroyed(streamed));
         EXPECT_EQ(SeTestPBIs::DestroyReason(streamed), CtxDestroyReasonFinished);
         EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);

@@ -96,6 +96,15 @@ public:
     {
         pbi->m_pSource->SetSource(SeCodecPluginID(codec), Media(SrcTypeFile, fileID));
     }
+    // A streamed file whose start the instance holds in memory as well.
+    static void SetPrefetchedFileSource(CSePBI* pbi, uint32_t codec, uint32_t fileID, const std::vector<uint8_t>& start)
+    {
+        SeMediaInformation media = Media(SrcTypeFile, fileID);
+        media.bPrefetch = true;
+        pbi->m_pSource->SetSource(SeCodecPluginID(codec), media);
+        pbi->m_pDataPtr = start.data();
+        pbi->m_uDataSize = static_cast<uint32_t>(start.size());
+    }
     static void SetModelledSource(CSePBI* pbi, SeUniqueID sourceID) { pbi->m_pSource->SetSource(sourceID); }
     // The sound mixes into the bus (its instances' bus context).
     void SetBus(CSeParameterNodeBase* bus) { mSound->ParentBus(bus); }

@@ -126,14 +126,14 @@ Bytes AdpcmWave(uint32_t rate, const AdpcmFrames& adpcm, const WaveOptions& opti
 }
 
 ResourceRecord AudioSampleRecord(uint32_t nameCRC, const char* name, uint32_t fileId, uint32_t mediaSize,
-                                 int dataRecord)
+                                 int dataRecord, uint32_t flags)
 {
     ResourceRecord record;
     record.header.nameCRC = nameCRC;
     record.header.type = kResourceTypeAudioSample;
     record.header.name = name;
     record.classData = ChunkWriter(CM_SUBCHUNK_AUDIO_SAMPLE_DATA);
-    record.classData.U32(fileId).U32(0).U32(mediaSize);
+    record.classData.U32(fileId).U32(flags).U32(mediaSize);
     record.dataRecord = dataRecord;
     return record;
 }

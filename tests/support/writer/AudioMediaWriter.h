@@ -44,10 +44,11 @@ struct WaveOptions {
 Bytes PcmWave(uint32_t rate, const std::vector<int16_t>& samples, const WaveOptions& options = {});
 Bytes AdpcmWave(uint32_t rate, const AdpcmFrames& adpcm, const WaveOptions& options = {});
 
-// An audio-sample record held in memory: its class data {file id, flags 0,
-// media size}; its media is the package's data record dataRecord.
+// An audio-sample record held in memory: its class data {file id, flags,
+// media size}; its media is the package's data record dataRecord. A
+// prefetched sample (flag 0x1) holds the start of a streamed file.
 ResourceRecord AudioSampleRecord(uint32_t nameCRC, const char* name, uint32_t fileId, uint32_t mediaSize,
-                                 int dataRecord = -1);
+                                 int dataRecord = -1, uint32_t flags = 0);
 // The sample's discardable data record: the media sub-chunk holding the image.
 ChunkWriter AudioSampleDataRecord(const Bytes& media);
 

@@ -734,25 +734,24 @@ public:
     static constexpr uint16_t kPlayActionType = 0x0403;
     static constexpr uint8_t kLinearCurve = 4;
     static constexpr uint32_t kNoFileID = 0xFFFFFFFFu;
-    // A sound: id, an in-memory source of a codec (its media at offset in
-    // the file, none by default: then the media is supplied from outside
-    // by its source id), then its node parameter block.
+    // How a sound's source reads its media: from memory, streamed from a
+    // file, or streamed with the file's start kept in memory (prefetched).
+    static constexpr uint32_t kInMemory = 0;
+    static constexpr uint32_t kStreamed = 1;
+    static constexpr uint32_t kPrefetched = 2;
+    // A sound: id, a source of a codec (in memory by default: its media at
+    // offset in the file, none by default: then the media is supplied from
+    // outside by its source id; a streamed source reads file fileID), then
+    // its node parameter block.
     static std::vector<uint8_t> CodecSound(uint32_t id, uint32_t codecPluginID, uint32_t sourceID,
                                            const SoundNodeBlock& block, uint32_t fileID = 0, uint32_t offset = 0,
-                                           uint32_t size = 0)
+                                           uint32_t size = 0, uint32_t streamType = kInMemory)
     {
-        constexpr uint32_t kInMemory = 0;
-        return SoundBytes()
-            .U32(id)
-            .U32(codecPluginID)
-            .U32(kInMemory)
-            .U32(sourceID)
-            .U32(fileID)
-            .U32(offset)
-            .U32(size)
-            .U8(0)
-            .Raw(block.Bytes())
-            .Take();
+        SoundBytes bytes;
+        bytes.U32(id).U32(codecPluginID).U32(streamType).U32(sourceID).U32(fileID);
+        if (streamType != kStreamed)
+            bytes.U32(offset).U32(size);
+        return bytes.U8(0).Raw(block.Bytes()).Take();
     }
     // A PCM sound with an empty node parameter block.
     static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID, uint32_t fileID = 0, uint32_t offset = 0,
@@ -877,6 +876,9 @@ struct EventSound {
     };
     uint32_t randomID = 0;
     std::vector<Variant> variants = {};
+    // A streamed sound (prefetched: the file's start comes in memory under
+    // its source id) reads the streamed file of this id; 0: in memory.
+    uint32_t streamFileID = 0;
 };
 
 inline std::vector<uint8_t> EventSoundsBank(uint32_t bankID, uint32_t masterBusID, uint32_t mixerID,
@@ -913,8 +915,11 @@ inline std::vector<uint8_t> EventSoundsBank(uint32_t bankID, uint32_t masterBusI
         container.avoidRepeat = 1;
         for (const EventSound::Variant& variant : played) {
             container.children.push_back(variant.soundID);
-            records.push_back({kHircSound, SoundBankWriter::CodecSound(variant.soundID, sound.codecPlugin,
-                                                                       variant.sourceID, child)});
+            const uint32_t streamType =
+                sound.streamFileID != 0 ? SoundBankWriter::kPrefetched : SoundBankWriter::kInMemory;
+            records.push_back(
+                {kHircSound, SoundBankWriter::CodecSound(variant.soundID, sound.codecPlugin, variant.sourceID, child,
+                                                         sound.streamFileID, 0, 0, streamType)});
         }
         if (random)
             records.push_back({kHircRanSeq, container.Bytes()});
