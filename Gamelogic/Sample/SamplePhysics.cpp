@@ -10,6 +10,8 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "host_runtime.h"
 
@@ -101,10 +103,26 @@ void SamplePhysics::ListenForImpacts()
         if (velocity.y > mafFall[i] + kImpactSlowing) {
             mabLanded[i] = true;
             AudioUtil::TriggerAudioEvent(muiImpact, object, AudioUtil::kWholeObjectKey, object, 0);
+            ThrowSparks(crate, object);
             host::LogInfo("SamplePhysics: %s's first impact after %.3f s", crate.name, mfTime - kDropDelay);
         }
         mafFall[i] = velocity.y;
     }
+}
+
+// A copy of the street's spark template at the crate's foot, facing up;
+// nothing when the street has no template.
+void SamplePhysics::ThrowSparks(const Body& crate, GameObjHandle object) const
+{
+    const GameObjHandle sparks = Find(kImpactSparksName);
+    if (sparks == kNoGameObjHandle)
+        return;
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &at);
+    const BXVector3 foot(at.x, at.y - crate.size[1], at.z);
+    const BXVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+    VFXUtil::SpawnObject(sparks, 0, &foot, &up, &ahead, kNoGameObjHandle, VFXUtil::kNoBone, false,
+                         GLAPIGameObj::GetGameObj(kSelf, nullptr));
 }
 
 void SamplePhysics::CastRay()

@@ -15,15 +15,25 @@
 // folder; a deliberate change is approved by copying the actual picture
 // over the golden one, after looking at both). On the hero's fixture
 // level, whose hero has no trail record, his hand leaves none.
+// On the sample street, where the crates fall, each crate's first landing
+// throws a burst of hot sparks from its foot that die away within the
+// second; with the sparks' template renamed away, the same frames show
+// nothing there.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/BUCRC.h"
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
 #include "support/CommandOutput.h"
@@ -91,6 +101,17 @@ constexpr const char* kOnFootScript = "/tests/Integration/input/HeroOnFoot.txt";
 constexpr uint32_t kOnFootWalkFrame = 140;
 constexpr Area kCourseHandArea = {205, 250, 165, 239};
 
+// The street: frames before the crates land, while their sparks fly and
+// after they died away; where the crates land on the upper screen.
+constexpr uint32_t kBeforeImpactFrame = 44;
+constexpr uint32_t kSparksFrame = 54;
+constexpr uint32_t kSparksGoneFrame = 90;
+constexpr uint32_t kStreetFrames = kSparksGoneFrame + 1;
+constexpr Area kImpactArea = {130, 230, 80, 140};
+// Brighter red than anything the street shows (its paving stops at 200).
+constexpr uint8_t kImpactRedAtLeast = 220;
+constexpr const char* kRemovedName = "CrateImpactSparksRemoved";
+
 std::string SourceDir()
 {
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
@@ -109,6 +130,8 @@ bool IsBurst(const uint8_t* c)
 {
     return c[2] >= kBurstBlueAtLeast && c[1] >= kBurstGreenAtLeast && c[2] - c[0] >= kBurstCold;
 }
+
+bool IsImpactSpark(const uint8_t* c) { return c[0] >= kImpactRedAtLeast; }
 
 bool IsWeb(const uint8_t* c)
 {
@@ -135,12 +158,37 @@ protected:
     std::string RunGame(const std::string& rom, const char* script, uint32_t frames, uint32_t first,
                         uint32_t step) const
     {
+        // No script: nobody touches the pad.
+        const std::string input = script != nullptr ? " --input " + SourceDir() + script : std::string();
         const std::string command = std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() +
-                                    "/save --system " + Root() + "/system --input " + SourceDir() + script +
-                                    " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
+                                    "/save --system " + Root() + "/system" + input + " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
                                     "/frames --dump-from " + std::to_string(first) + " --dump-every " +
                                     std::to_string(step) + " 2>&1";
         return CommandOutput(command);
+    }
+
+    // A copy of the street's ROM in which no object bears the sparks
+    // template's name (its name hash renamed wherever the main package
+    // holds it).
+    std::string StreetWithoutSparks() const
+    {
+        const std::string rom = Root() + "/street_without_sparks";
+        std::filesystem::copy(GAME_STREET_ROM_DIR, rom, std::filesystem::copy_options::recursive);
+        const std::string main = rom + "/Data/Main.pak";
+        std::ifstream in(main, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const uint32_t from = BUCRCGenerate(samplephysics::kImpactSparksName), to = BUCRCGenerate(kRemovedName);
+        uint32_t renamed = 0;
+        for (size_t i = 0; i + sizeof from <= bytes.size(); ++i) {
+            if (std::memcmp(&bytes[i], &from, sizeof from) != 0)
+                continue;
+            std::memcpy(&bytes[i], &to, sizeof to);
+            ++renamed;
+        }
+        EXPECT_GT(renamed, 0u);
+        std::ofstream(main, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        return rom;
     }
 
     std::string Frame(uint32_t frame) const
@@ -225,6 +273,33 @@ TEST_F(SampleEffectsTest, WithoutItsTrailRecordHisHandLeavesNoTrail)
     PngPicture upper;
     ASSERT_TRUE(upper.Read(Frame(kOnFootWalkFrame))) << output;
     EXPECT_EQ(CountIn(upper, kCourseHandArea, IsTrail), 0u);
+}
+
+TEST_F(SampleEffectsTest, ACratesFirstLandingThrowsSparksThatDieAwayAndNoneWithoutTheirTemplate)
+{
+    const struct Run {
+        std::string rom;
+        bool sparks;
+    } runs[] = {{GAME_STREET_ROM_DIR, true}, {StreetWithoutSparks(), false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.rom);
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(run.rom, nullptr, kStreetFrames, kBeforeImpactFrame, 1);
+        const struct Seen {
+            uint32_t frame;
+            bool sparks;
+        } seen[] = {{kBeforeImpactFrame, false}, {kSparksFrame, run.sparks}, {kSparksGoneFrame, false}};
+        for (const Seen& s : seen) {
+            SCOPED_TRACE(Frame(s.frame));
+            PngPicture upper;
+            ASSERT_TRUE(upper.Read(Frame(s.frame))) << output;
+            const uint32_t sparks = CountIn(upper, kImpactArea, IsImpactSpark);
+            if (s.sparks)
+                EXPECT_GE(sparks, kEffectPixels);
+            else
+                EXPECT_EQ(sparks, 0u);
+        }
+    }
 }
 
 } // namespace

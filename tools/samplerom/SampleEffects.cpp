@@ -58,6 +58,20 @@ constexpr std::array<float, 2> kBurstSpeed = {2.0f, 3.0f};
 constexpr float kBurstLifeMin = 0.5f, kBurstLifeMax = 0.8f;
 constexpr float kBurstSize = 0.6f;
 constexpr int32_t kUnlimitedPeriods = 0;
+
+// A crate's impact: one burst of hot sparks sprayed up and out from its
+// foot, pulled back down; the copy lives a little longer than they do and
+// then removes itself.
+constexpr const char* kImpactSparkType = "SampleImpactSpark";
+constexpr uint32_t kImpactSparkBurst = 64;
+constexpr float kImpactSparkRadius = 0.3f;
+constexpr float kImpactSparkSpread = 1.1f;
+constexpr std::array<float, 2> kImpactSparkSpeed = {3.0f, 6.0f};
+constexpr float kImpactSparkLifeMin = 0.5f, kImpactSparkLifeMax = 0.9f;
+constexpr float kImpactSparkSize = 0.4f;
+constexpr float kImpactSparksLength = 1.2f;
+constexpr int32_t kOnePeriod = 1;
+constexpr uint32_t kRemoveAtEnd = 1;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 constexpr float kFullTurn = 6.2831853f;
 
@@ -156,20 +170,36 @@ ParticleTypeFields BurstType(uint32_t texture)
     return type;
 }
 
-// The effect emitter's arguments: bursts of a fixed length and pause,
-// repeated for as long as the level runs; no rotations, offset or sound.
-Bytes BurstArgs(samplehero::NameCrcFn crc)
+ParticleTypeFields ImpactSparkType()
+{
+    ParticleTypeFields type;
+    type.flags = GRRenderEmitter::kTypeAdditive;
+    type.lifeMin = kImpactSparkLifeMin;
+    type.lifeMax = kImpactSparkLifeMax;
+    type.sizeMin = type.sizeMax = kImpactSparkSize;
+    type.keyPairs = {{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.8f, 0.8f}, {0.5f, 0.5f}}};
+    type.keyColours = {{{1.0f, 0.95f, 0.7f, 1.0f},
+                        {1.0f, 0.7f, 0.2f, 1.0f},
+                        {0.8f, 0.35f, 0.05f, 0.8f},
+                        {0.4f, 0.1f, 0.0f, 0.0f}}};
+    return type;
+}
+
+// The effect emitter's arguments: periods of a fixed length and pause,
+// repeated 'periods' times (0: for as long as the level runs), the object
+// deactivated or removed at the end; no rotations, offset or sound.
+Bytes EffectArgs(samplehero::NameCrcFn crc, float length, float pause, int32_t periods, uint32_t remove)
 {
     ArgsRecordWriter record(crc("FXEmitterArgs"));
     record.F32(0.0f)           // start delay
-        .F32(kBurstLength)     // duration
-        .F32(kBurstPause)      // repeat delay
+        .F32(length)           // duration
+        .F32(pause)            // repeat delay
         .F32(0.0f)             // fade-out
-        .U32(uint32_t(kUnlimitedPeriods))
-        .U32(0)                // deactivate, not remove, at the end
+        .U32(uint32_t(periods))
+        .U32(remove)
         .F32(0.0f)
-        .F32(kBurstLength)
-        .F32(kBurstPause)
+        .F32(length)
+        .F32(pause)
         .F32(0.0f)
         .U32(0)                // no opacity fade
         .F32(0.0f)             // fade-in
@@ -262,7 +292,8 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
                       {}),
         crc(kBurstEmitterName), kBurstEmitterName, kBurstAt, puff);
     burst.logic = GameObjLogic{crc(kEffectEmitterClass)};
-    burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
+    burst.logic->paramBlock =
+        ParamBlockChunk(burst.nameCrc, EffectArgs(crc, kBurstLength, kBurstPause, kUnlimitedPeriods, 0));
     course.logicClasses.push_back(kEffectEmitterClass);
     course.objectsAfterHero.push_back(burst);
 }
@@ -304,6 +335,21 @@ void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     course.logicClasses.push_back(kRopeClass);
     course.objectsAfterHero.push_back(anchor);
     course.objectsAfterHero.push_back(rope);
+}
+
+ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name)
+{
+    EmissionFields burst = Emission(crc(kImpactSparkType), 0.0f, kImpactSparkBurst, kImpactSparkRadius,
+                                    kImpactSparkSpread, kImpactSparkSpeed);
+    burst.burst = kImpactSparkBurst;
+    GameObjRecord emitter = EmitterObject(crc(name), {burst}, {Gravity()});
+    emitter.name = name;
+    // Only its copies spray.
+    emitter.flags = 0;
+    emitter.logic = GameObjLogic{crc(kEffectEmitterClass)};
+    emitter.logic->paramBlock =
+        ParamBlockChunk(emitter.nameCrc, EffectArgs(crc, kImpactSparksLength, 0.0f, kOnePeriod, kRemoveAtEnd));
+    return {ParticleTypeRecord(crc(kImpactSparkType), ImpactSparkType()), emitter};
 }
 
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)

@@ -6,6 +6,8 @@
 
 #include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "SampleHeroLevel.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace sampleeffects {
 
@@ -15,6 +17,14 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 // Adds the web line: a rope object drawing its strand between its top and
 // an anchor on the street, and the strand's texture.
 void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+// The crates' impact sparks: their particle type (untextured: each spark
+// a small square of light) and the inactive effect emitter that the
+// street's physics logic copies where a crate lands.
+struct ImpactSparks {
+    romwriter::ResourceRecord type;
+    romwriter::GameObjRecord emitter;
+};
+ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);

@@ -5,9 +5,12 @@
 #include "SamplePhysicsObjects.h"
 
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "SampleEffects.h"
 #include "SampleSounds.h"
 #include "support/writer/ColVolumeWriter.h"
+#include "support/writer/EmitterWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplephysics {
 
@@ -60,7 +63,16 @@ std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc, const std::vector<samples
     dropper.references = ChunkWriter(kChunkRefArray);
     samplesound::ReferenceEvents(crc, impactSounds, *dropper.references);
     objects.push_back(GameObjChunk(dropper));
+    objects.push_back(GameObjChunk(sampleeffects::CrateImpactSparks(crc, kImpactSparksName).emitter));
     return objects;
+}
+
+ChunkWriter ImpactSparkTypes(NameCrcFn crc)
+{
+    ResourceLibrary types;
+    types.chunkType = kChunkParticleTypeLibrary;
+    types.records = {sampleeffects::CrateImpactSparks(crc, kImpactSparksName).type};
+    return ResourceLibraryChunk(types);
 }
 
 } // namespace samplephysics

@@ -563,7 +563,8 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
         LanguageMapChunk({kLanguageEnglish}),
         LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
                           LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
-                          LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics")}),
+                          LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics"),
+                          LogicCodeRecord(Crc(samplephysics::kImpactSparksClass), samplephysics::kImpactSparksClass)}),
         ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
         TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
         GeometryLibrary(offsets[DATA_GEOMETRY]),
@@ -571,7 +572,8 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
         samplestatue::TreeLibrary(&Crc), FontLibrary(), TextStyleLibrary(), Environments(),
         HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
         // A HUD 3D object showing World.
-        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World")))};
+        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))),
+        samplephysics::ImpactSparkTypes(&Crc)};
     const std::vector<uint32_t> soundOffsets(offsets + DATA_SOUNDS, offsets + DATA_COUNT);
     for (ChunkWriter& library : samplesound::Libraries(&Crc, kStreetBank, samplesound::StreetSounds(), soundOffsets))
         chunks.push_back(std::move(library));
