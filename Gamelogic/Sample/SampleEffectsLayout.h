@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace sampleeffects {
 
@@ -30,5 +31,13 @@ inline constexpr const char* kWebLineName = "SampleWebLine";
 inline constexpr const char* kWebAnchorName = "SampleWebAnchor";
 inline constexpr std::array<float, 3> kWebTop = {1.0f, 2.4f, 10.5f};
 inline constexpr std::array<float, 3> kWebFoot = {2.2f, 0.05f, 9.5f};
+
+// The street's flickering lamp: a point light low over the middle of the
+// paving, which alone among the street's surfaces takes the lights of
+// kStreetLightMask (the street's older lamp lights other bits); its own
+// logic flickers it.
+inline constexpr const char* kStreetLightName = "SampleStreetLamp";
+inline constexpr std::array<float, 3> kStreetLightAt = {0.0f, 1.0f, 4.0f};
+inline constexpr uint32_t kStreetLightMask = 0x2;
 
 } // namespace sampleeffects

@@ -17,8 +17,11 @@
 // level, whose hero has no trail record, his hand leaves none.
 // On the sample street, where the crates fall, each crate's first landing
 // throws a burst of hot sparks from its foot that die away within the
-// second; with the sparks' template renamed away, the same frames show
-// nothing there.
+// second; without the sparks' template the same frames show nothing
+// there. The street's lamp flickers a warm pool onto the paving, lit in
+// most frames and dark in a few; without the lamp the paving stays as it
+// was. (An object is taken out of a copy of the street's ROM by clearing
+// its language mask.)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
@@ -107,10 +111,22 @@ constexpr uint32_t kBeforeImpactFrame = 44;
 constexpr uint32_t kSparksFrame = 54;
 constexpr uint32_t kSparksGoneFrame = 90;
 constexpr uint32_t kStreetFrames = kSparksGoneFrame + 1;
-constexpr Area kImpactArea = {130, 230, 80, 140};
-// Brighter red than anything the street shows (its paving stops at 200).
+constexpr Area kImpactArea = {130, 230, 85, 128};
+// Brighter red than the street shows there (its paving stops at 200; the
+// lamp's pool lies below).
 constexpr uint8_t kImpactRedAtLeast = 220;
-constexpr const char* kRemovedName = "CrateImpactSparksRemoved";
+// An object's header: its name hash, a word, then its language mask.
+constexpr size_t kHeaderLanguageAt = 8;
+constexpr uint32_t kAllLanguages = 0xFFFFFFFFu;
+
+// The street's lamp: frames of its flicker, and the paving under it on
+// the upper screen. A lit frame is warmer there than the street without
+// the lamp by kLampWarmer in mean red; a dark one is the same.
+constexpr uint32_t kLampFirstFrame = 60;
+constexpr uint32_t kLampLastFrame = 80;
+constexpr Area kLampArea = {150, 250, 142, 160};
+constexpr double kLampWarmer = 10.0;
+constexpr double kLampSame = 1.0;
 
 std::string SourceDir()
 {
@@ -143,6 +159,16 @@ bool IsTrail(const uint8_t* c)
     return c[2] >= kTrailBlueAtLeast && c[1] >= kTrailGreenAtLeast;
 }
 
+double MeanRed(const PngPicture& picture, const Area& area)
+{
+    double sum = 0.0;
+    uint32_t count = 0;
+    for (uint32_t y = area.minY; y <= area.maxY && y < picture.height; ++y)
+        for (uint32_t x = area.minX; x <= area.maxX && x < picture.width; ++x, ++count)
+            sum += picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels];
+    return count != 0 ? sum / count : 0.0;
+}
+
 template <typename Test>
 uint32_t CountIn(const PngPicture& picture, const Area& area, Test test)
 {
@@ -167,26 +193,27 @@ protected:
         return CommandOutput(command);
     }
 
-    // A copy of the street's ROM in which no object bears the sparks
-    // template's name (its name hash renamed wherever the main package
-    // holds it).
-    std::string StreetWithoutSparks() const
+    // A copy of the street's ROM without the named object: its header's
+    // language mask is cleared, so the loader leaves it out as it does any
+    // object of another language.
+    std::string StreetWithout(const char* name) const
     {
-        const std::string rom = Root() + "/street_without_sparks";
+        const std::string rom = Root() + "/street_without_" + name;
         std::filesystem::copy(GAME_STREET_ROM_DIR, rom, std::filesystem::copy_options::recursive);
         const std::string main = rom + "/Data/Main.pak";
         std::ifstream in(main, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        const uint32_t from = BUCRCGenerate(samplephysics::kImpactSparksName), to = BUCRCGenerate(kRemovedName);
-        uint32_t renamed = 0;
-        for (size_t i = 0; i + sizeof from <= bytes.size(); ++i) {
-            if (std::memcmp(&bytes[i], &from, sizeof from) != 0)
+        const uint32_t crc = BUCRCGenerate(name), allLanguages = kAllLanguages, none = 0;
+        uint32_t removed = 0;
+        for (size_t i = 0; i + kHeaderLanguageAt + sizeof none <= bytes.size(); ++i) {
+            if (std::memcmp(&bytes[i], &crc, sizeof crc) != 0 ||
+                std::memcmp(&bytes[i + kHeaderLanguageAt], &allLanguages, sizeof allLanguages) != 0)
                 continue;
-            std::memcpy(&bytes[i], &to, sizeof to);
-            ++renamed;
+            std::memcpy(&bytes[i + kHeaderLanguageAt], &none, sizeof none);
+            ++removed;
         }
-        EXPECT_GT(renamed, 0u);
+        EXPECT_EQ(removed, 1u) << name;
         std::ofstream(main, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
         return rom;
     }
@@ -280,7 +307,7 @@ TEST_F(SampleEffectsTest, ACratesFirstLandingThrowsSparksThatDieAwayAndNoneWitho
     const struct Run {
         std::string rom;
         bool sparks;
-    } runs[] = {{GAME_STREET_ROM_DIR, true}, {StreetWithoutSparks(), false}};
+    } runs[] = {{GAME_STREET_ROM_DIR, true}, {StreetWithout(samplephysics::kImpactSparksName), false}};
     for (const Run& run : runs) {
         SCOPED_TRACE(run.rom);
         std::filesystem::remove_all(Root() + "/frames");
@@ -300,6 +327,34 @@ TEST_F(SampleEffectsTest, ACratesFirstLandingThrowsSparksThatDieAwayAndNoneWitho
                 EXPECT_EQ(sparks, 0u);
         }
     }
+}
+
+TEST_F(SampleEffectsTest, TheStreetLampFlickersOverThePavingAndWithoutItThePavingStaysAsItWas)
+{
+    const auto reds = [this](const std::string& rom) {
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(rom, nullptr, kLampLastFrame + 1, kLampFirstFrame, 1);
+        std::vector<double> means;
+        for (uint32_t frame = kLampFirstFrame; frame <= kLampLastFrame; ++frame) {
+            PngPicture upper;
+            EXPECT_TRUE(upper.Read(Frame(frame))) << output;
+            means.push_back(MeanRed(upper, kLampArea));
+        }
+        return means;
+    };
+    const std::vector<double> lamp = reds(GAME_STREET_ROM_DIR);
+    const std::vector<double> bare = reds(StreetWithout(sampleeffects::kStreetLightName));
+    ASSERT_EQ(lamp.size(), bare.size());
+    uint32_t lit = 0, dark = 0;
+    for (size_t i = 0; i < lamp.size(); ++i) {
+        SCOPED_TRACE(kLampFirstFrame + i);
+        EXPECT_NEAR(bare[i], bare.front(), kLampSame);
+        EXPECT_GE(lamp[i], bare[i] - kLampSame);
+        lit += lamp[i] >= bare[i] + kLampWarmer ? 1 : 0;
+        dark += lamp[i] <= bare[i] + kLampSame ? 1 : 0;
+    }
+    EXPECT_GT(lit, dark);
+    EXPECT_GT(dark, 0u);
 }
 
 } // namespace

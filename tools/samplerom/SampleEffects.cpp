@@ -9,7 +9,9 @@
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "SampleHudKit.h"
+#include "Gamelogic/Common/FX/Light/AnimationLightModule.h"
 #include "support/writer/EmitterWriter.h"
+#include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/MotionTrailWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -108,6 +110,23 @@ constexpr float kWebMass = 0.1f;
 // the rope's own fields.
 constexpr uint32_t kRopeArgsEnd = 68;
 constexpr uint32_t kRopeEndPointField = 32;
+
+// The lamp: a warm point light reaching a few metres, flickering between
+// a dim and a full glow in lit spells of a few frames with short dark
+// ones between, its reach drawn anew every other frame.
+constexpr const char* kLightClass = "Light";
+constexpr uint32_t kLightPoint = 0x10;
+constexpr uint32_t kLightKindAt = 0, kLightColourAt = 8, kLightIntensityAt = 20, kLightRangeStartAt = 28,
+                   kLightRangeAt = 32, kLightMaskAt = 44;
+constexpr std::array<uint8_t, 3> kLampColour = {255, 160, 60};
+constexpr float kLampIntensity = 1.0f;
+constexpr float kLampRangeStart = 1.0f, kLampRange = 6.0f;
+constexpr float kLampDim = 0.35f, kLampFull = 1.0f;
+constexpr float kLampReachOn = 6.0f, kLampReachOff = 4.5f;
+constexpr int32_t kLampLitFramesMin = 4, kLampLitFramesMax = 14;
+constexpr int32_t kLampDarkFramesMin = 1, kLampDarkFramesMax = 3;
+constexpr int32_t kLampRetargetFrames = 2;
+constexpr uint32_t kNoArray = 0;
 
 Bytes PuffTexels()
 {
@@ -350,6 +369,58 @@ ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name)
     emitter.logic->paramBlock =
         ParamBlockChunk(emitter.nameCrc, EffectArgs(crc, kImpactSparksLength, 0.0f, kOnePeriod, kRemoveAtEnd));
     return {ParticleTypeRecord(crc(kImpactSparkType), ImpactSparkType()), emitter};
+}
+
+// The light's own arguments: no range tracking, no halo.
+Bytes LampArgs(samplehero::NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("LightArgs"));
+    record.U32(0).U32(0).F32(0.0f).U32(kNoNameHash).F32(0.0f).F32(0.0f).F32(0.0f);
+    return record.Build();
+}
+
+// The animation module's block: flicker at once, nothing copied, no
+// effects, sound or actions at its turns.
+Bytes LampFlicker()
+{
+    using M = AnimationLightModuleArgs;
+    ArgsRecordWriter record(AnimationLightModule::kBlockType);
+    const auto at = [&record](uint32_t offset) {
+        while (record.Pos() < offset)
+            record.U32(0);
+    };
+    at(M::kKind);
+    record.U32(AnimationLightModule::kKindFlicker).F32(kLampReachOn).F32(kLampReachOff).F32(kLampRangeStart).F32(kLampRangeStart);
+    record.F32(0.0f).U32(kNoArray).U32(kNoArray).F32(kLampDim);
+    at(M::kEffectGroup);
+    record.U32(0).U32(kNoArray).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f);
+    record.U32(uint32_t(kLampLitFramesMin)).U32(uint32_t(kLampLitFramesMax));
+    record.U32(uint32_t(kLampDarkFramesMin)).U32(uint32_t(kLampDarkFramesMax));
+    record.F32(0.0f).F32(0.0f).U32(uint32_t(kLampRetargetFrames)).F32(kLampFull).U32(kNoNameHash).U32(0);
+    at(M::kOnActions);
+    record.U32(kNoArray).U32(kNoArray).U32(kNoArray).U32(kNoArray);
+    return record.Build();
+}
+
+GameObjRecord StreetLamp(samplehero::NameCrcFn crc)
+{
+    GameObjRecord lamp = PlacedObject(crc(kStreetLightName), kStreetLightName, kNoNameHash, kStreetLightAt[0],
+                                      kStreetLightAt[1], kStreetLightAt[2]);
+    lamp.type = kGameObjLight;
+    lamp.typeRecord = LightRecordWriter()
+                          .U32(kLightKindAt, kLightPoint)
+                          .U8(kLightColourAt, kLampColour[0])
+                          .U8(kLightColourAt + 1, kLampColour[1])
+                          .U8(kLightColourAt + 2, kLampColour[2])
+                          .F32(kLightIntensityAt, kLampIntensity)
+                          .F32(kLightRangeStartAt, kLampRangeStart)
+                          .F32(kLightRangeAt, kLampRange)
+                          .U32(kLightMaskAt, kStreetLightMask)
+                          .Build();
+    lamp.logic = GameObjLogic{crc(kLightClass)};
+    lamp.logic->paramBlock = ParamBlockChunk(lamp.nameCrc, LampArgs(crc));
+    lamp.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SampleLampFlicker"), LampFlicker())});
+    return lamp;
 }
 
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)

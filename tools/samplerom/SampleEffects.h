@@ -25,6 +25,10 @@ struct ImpactSparks {
     romwriter::GameObjRecord emitter;
 };
 ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
+// The street's lamp: a warm point light whose Light logic flickers it
+// (its animation module's block), lighting the surfaces of
+// kStreetLightMask.
+romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);

@@ -18,6 +18,7 @@
 #include "SampleHeroCourse6.h"
 #include "SampleHeroLevel.h"
 #include "SampleHeroMachinery.h"
+#include "SampleEffects.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
@@ -358,6 +359,7 @@ ChunkWriter MainObjects()
     const std::vector<samplesound::Sound> sounds = samplesound::StreetSounds();
     for (ChunkWriter& body : samplephysics::PhysicsObjects(&Crc, {sounds[samplesound::STREET_IMPACT]}))
         objects.push_back(std::move(body));
+    objects.push_back(GameObjChunk(sampleeffects::StreetLamp(&Crc)));
     return GameObjsChunk(objects);
 }
 
@@ -382,6 +384,11 @@ constexpr uint32_t kMeshUVSetShift = 5;
 constexpr uint32_t kTwoUVSets = 2u << kMeshUVSetShift;
 constexpr uint32_t kShortLightMapUV = 0x2000;
 constexpr std::array<uint8_t, 3> kStreetUVSets = {0, 1, 255}; // paving set 0, light map set 1
+// The floor's vertices carry a normal: four signed bytes, straight up.
+constexpr uint32_t kMeshNormals = 0x1000;
+constexpr uint32_t kPavingMaterial = 0, kLitPavingMaterial = 1;
+constexpr uint32_t kNormalBytes = 4;
+constexpr std::array<uint8_t, kNormalBytes> kNormalUp = {0, 127, 0, 0};
 
 void PutF32(Bytes& out, float value)
 {
@@ -397,7 +404,8 @@ void PutUV(Bytes& out, float u, float v)
 }
 
 // A quad of half extents (hx, hy) in x and y, or (hx, hz) in x and z when
-// flat, its paving repeated tiles times, then the light-map set.
+// flat (then with its normal, straight up, for the lights), its paving
+// repeated tiles times, then the light-map set.
 Bytes Quad(float hx, float h, bool flat, float tiles)
 {
     Bytes out;
@@ -407,6 +415,8 @@ Bytes Quad(float hx, float h, bool flat, float tiles)
         PutF32(out, c[0] * hx);
         PutF32(out, flat ? 0.0f : c[1] * h);
         PutF32(out, flat ? c[1] * h : 0.0f);
+        if (flat)
+            out.insert(out.end(), kNormalUp.begin(), kNormalUp.end());
         const float u = (c[0] + 1) / 2, v = (c[1] + 1) / 2;
         PutUV(out, u * tiles, v * tiles);
         PutUV(out, u, v);
@@ -425,6 +435,29 @@ Bytes StreetContext()
     return context;
 }
 
+// The floor's: the same, then the paving times the lights' colour added
+// (nothing where no light reaches); the lights' range scale goes to no
+// stage.
+Bytes LitStreetContext()
+{
+    constexpr uint16_t kLightsTimesPavingPlusPrevious = 0xF31; // fragment light, texture 0, previous
+    constexpr uint16_t kPreviousAlpha = 0xFFF;
+    constexpr uint8_t kMultiplyAddColourReplaceAlpha = 0x08;
+    constexpr uint32_t kStageBytes = 16, kStageCountAt = 5, kLightingScaleAt = 111;
+    Bytes context = StreetContext();
+    context[kStageCountAt] = 2;
+    context[kLightingScaleAt] = kContextNoSlot;
+    Bytes stage;
+    PutU32(stage, 0);
+    PutU16(stage, kLightsTimesPavingPlusPrevious);
+    PutU16(stage, kPreviousAlpha);
+    PutU16(stage, 0);
+    PutU16(stage, 0);
+    stage.push_back(kMultiplyAddColourReplaceAlpha);
+    std::copy(stage.begin(), stage.end(), context.begin() + kContextCombinersAt + kStageBytes);
+    return context;
+}
+
 // The street's world: a floor placed once and three walls across the
 // street, instances of one object; paved, and lit by one light map.
 ChunkWriter SampleWorld()
@@ -437,8 +470,13 @@ ChunkWriter SampleWorld()
     material.textures = {Crc("SampleTexture"), kPerDrawTexture, 0};
     material.uvSets = kStreetUVSets;
     material.contexts[0] = StreetContext();
-    world.materialNames = {{Crc("SampleWorldMaterial"), 0}};
+    // The floor's paving takes the lamp's light.
+    MaterialDesc lit = material;
+    lit.key = Crc("SampleLitPavingMaterial");
+    lit.contexts[0] = LitStreetContext();
+    world.materialNames = {{Crc("SampleWorldMaterial"), 0}, {Crc("SampleLitPavingMaterial"), 1}};
     world.materials.push_back(MaterialChunk(material));
+    world.materials.push_back(MaterialChunk(lit));
     using namespace samplestreet;
     Bytes vertices = Quad(kFloorHalfSize, kFloorHalfSize, true, kFloorTiles);
     const uint32_t wallOffset = uint32_t(vertices.size());
@@ -455,17 +493,21 @@ ChunkWriter SampleWorld()
     OctreePrimDesc floor;
     floor.box.center = kFloorCenter;
     floor.box.halfExtents = {kFloorHalfSize, 0.1f, kFloorHalfSize};
-    floor.mesh.stride = kPositionBytes + 2 * kUVSetBytes;
-    floor.mesh.attribFlags = kTwoUVSets;
+    floor.mesh.stride = kPositionBytes + kNormalBytes + 2 * kUVSetBytes;
+    floor.mesh.attribFlags = kTwoUVSets | kMeshNormals;
+    floor.mesh.material = kLitPavingMaterial;
     floor.mesh.vertexCount = kQuadVertices;
     floor.mesh.indexCount = kQuadVertices;
     floor.lightMap = Crc("SampleLightMap");
+    floor.lightMask = sampleeffects::kStreetLightMask;
     world.prims = {floor};
 
     // The walls' light-map set comes from the instances' own stream; their
     // vertices keep room for it, as short coordinates.
     OctreeMeshDesc wallMesh = floor.mesh;
     wallMesh.vertexOffset = wallOffset;
+    wallMesh.stride = kPositionBytes + 2 * kUVSetBytes;
+    wallMesh.material = kPavingMaterial;
     wallMesh.attribFlags = kTwoUVSets | kShortLightMapUV;
     wallMesh.flags = kLightMapped;
     OctreeObjDesc wallObj;
@@ -564,7 +606,8 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
         LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
                           LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
                           LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics"),
-                          LogicCodeRecord(Crc(samplephysics::kImpactSparksClass), samplephysics::kImpactSparksClass)}),
+                          LogicCodeRecord(Crc(samplephysics::kImpactSparksClass), samplephysics::kImpactSparksClass),
+                          LogicCodeRecord(Crc("Light"), "Light")}),
         ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
         TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
         GeometryLibrary(offsets[DATA_GEOMETRY]),
