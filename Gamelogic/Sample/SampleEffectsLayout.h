@@ -40,4 +40,10 @@ inline constexpr const char* kStreetLightName = "SampleStreetLamp";
 inline constexpr std::array<float, 3> kStreetLightAt = {0.0f, 1.0f, 4.0f};
 inline constexpr uint32_t kStreetLightMask = 0x2;
 
+// The street's post effects: the set-up object that the upper view has
+// apply them (a haze over the street's far end), and the manager
+// that keeps every lens's post effects.
+inline constexpr const char* kStreetPostFxName = "SampleStreetPostFx";
+inline constexpr const char* kPostFxManagerName = "SamplePostFxManager";
+
 } // namespace sampleeffects

@@ -20,7 +20,9 @@
 // second; without the sparks' template the same frames show nothing
 // there. The street's lamp flickers a warm pool onto the paving, lit in
 // most frames and dark in a few; without the lamp the paving stays as it
-// was. (An object is taken out of a copy of the street's ROM by clearing
+// was. Its fog, set up by the level's post-effect object, hazes the far
+// wall blue-grey; without that object the wall keeps its warm paving.
+// (An object is taken out of a copy of the street's ROM by clearing
 // its language mask.)
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +130,12 @@ constexpr Area kLampArea = {150, 250, 142, 160};
 constexpr double kLampWarmer = 10.0;
 constexpr double kLampSame = 1.0;
 
+// The street's fog: the far wall, seen over the crates, turns blue-grey
+// (its paving is warm, red above blue); a frame once it is set up.
+constexpr uint32_t kFogFrame = 70;
+constexpr Area kFarWallArea = {170, 230, 88, 100};
+constexpr double kFogCold = 20.0;
+
 std::string SourceDir()
 {
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
@@ -159,15 +167,17 @@ bool IsTrail(const uint8_t* c)
     return c[2] >= kTrailBlueAtLeast && c[1] >= kTrailGreenAtLeast;
 }
 
-double MeanRed(const PngPicture& picture, const Area& area)
+double MeanOf(const PngPicture& picture, const Area& area, uint32_t channel)
 {
     double sum = 0.0;
     uint32_t count = 0;
     for (uint32_t y = area.minY; y <= area.maxY && y < picture.height; ++y)
         for (uint32_t x = area.minX; x <= area.maxX && x < picture.width; ++x, ++count)
-            sum += picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels];
+            sum += picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels + channel];
     return count != 0 ? sum / count : 0.0;
 }
+
+constexpr uint32_t kRed = 0, kBlue = 2;
 
 template <typename Test>
 uint32_t CountIn(const PngPicture& picture, const Area& area, Test test)
@@ -338,7 +348,7 @@ TEST_F(SampleEffectsTest, TheStreetLampFlickersOverThePavingAndWithoutItThePavin
         for (uint32_t frame = kLampFirstFrame; frame <= kLampLastFrame; ++frame) {
             PngPicture upper;
             EXPECT_TRUE(upper.Read(Frame(frame))) << output;
-            means.push_back(MeanRed(upper, kLampArea));
+            means.push_back(MeanOf(upper, kLampArea, kRed));
         }
         return means;
     };
@@ -355,6 +365,26 @@ TEST_F(SampleEffectsTest, TheStreetLampFlickersOverThePavingAndWithoutItThePavin
     }
     EXPECT_GT(lit, dark);
     EXPECT_GT(dark, 0u);
+}
+
+TEST_F(SampleEffectsTest, TheStreetsFogHazesItsFarWallAndWithoutItsSetUpTheWallKeepsItsColour)
+{
+    const struct Run {
+        std::string rom;
+        bool fog;
+    } runs[] = {{GAME_STREET_ROM_DIR, true}, {StreetWithout(sampleeffects::kStreetPostFxName), false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.rom);
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(run.rom, nullptr, kFogFrame + 1, kFogFrame, 1);
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(Frame(kFogFrame))) << output;
+        const double coldness = MeanOf(upper, kFarWallArea, kBlue) - MeanOf(upper, kFarWallArea, kRed);
+        if (run.fog)
+            EXPECT_GE(coldness, kFogCold);
+        else
+            EXPECT_LE(coldness, -kFogCold);
+    }
 }
 
 } // namespace

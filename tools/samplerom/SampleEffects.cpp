@@ -9,6 +9,7 @@
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
 #include "Engine/Resources/RZMotionTrail.h"
 #include "SampleHudKit.h"
+#include "Gamelogic/Common/Camera/PostFXInitializer.h"
 #include "Gamelogic/Common/FX/Light/AnimationLightModule.h"
 #include "support/writer/EmitterWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -127,6 +128,16 @@ constexpr int32_t kLampLitFramesMin = 4, kLampLitFramesMax = 14;
 constexpr int32_t kLampDarkFramesMin = 1, kLampDarkFramesMax = 3;
 constexpr int32_t kLampRetargetFrames = 2;
 constexpr uint32_t kNoArray = 0;
+
+// The street's fog: a blue-grey haze over its far end, from just beyond
+// where the crates land (distances from the view) to past the far wall,
+// applied at once; no bloom, halo, wind, far clip or light-shaft colour.
+constexpr const char* kPostFxManagerClass = "PostFXManager";
+constexpr const char* kPostFxSetUpClass = "PostFXInitializer";
+constexpr float kStreetFogStart = 24.0f, kStreetFogEnd = 36.0f;
+constexpr std::array<float, 4> kStreetFogColour = {0.35f, 0.42f, 0.55f, 1.0f};
+constexpr uint32_t kOn = 1;
+constexpr uint32_t kPostFxArgsEnd = 360;
 
 Bytes PuffTexels()
 {
@@ -421,6 +432,40 @@ GameObjRecord StreetLamp(samplehero::NameCrcFn crc)
     lamp.logic->paramBlock = ParamBlockChunk(lamp.nameCrc, LampArgs(crc));
     lamp.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SampleLampFlicker"), LampFlicker())});
     return lamp;
+}
+
+// The set-up's record: zero but for the fog and the set-up switch.
+Bytes StreetPostFxArgs(samplehero::NameCrcFn crc)
+{
+    using A = PostFXInitializerArgs;
+    ArgsRecordWriter record(crc("PostFXInitializerArgs"));
+    const auto at = [&record](uint32_t offset) {
+        while (record.Pos() < offset)
+            record.U32(0);
+    };
+    at(A::kFogEnd);
+    record.F32(kStreetFogEnd);
+    at(A::kFogEnabled);
+    record.U32(kOn);
+    at(A::kFogColour);
+    record.F32(kStreetFogColour[0]).F32(kStreetFogColour[1]).F32(kStreetFogColour[2]).F32(kStreetFogColour[3]);
+    at(A::kFogStart);
+    record.F32(kStreetFogStart);
+    at(A::kSetupEnabled);
+    record.U32(kOn);
+    at(kPostFxArgsEnd);
+    return record.Build();
+}
+
+std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc)
+{
+    GameObjRecord manager =
+        PlacedObject(crc(kPostFxManagerName), kPostFxManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kPostFxManagerClass)};
+    GameObjRecord setUp = PlacedObject(crc(kStreetPostFxName), kStreetPostFxName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    setUp.logic = GameObjLogic{crc(kPostFxSetUpClass)};
+    setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc));
+    return {manager, setUp};
 }
 
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)

@@ -4,6 +4,8 @@
 // type and the soft round texture both types draw.
 #pragma once
 
+#include <vector>
+
 #include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "SampleHeroLevel.h"
 #include "support/writer/GameObjWriter.h"
@@ -29,6 +31,9 @@ ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
 // (its animation module's block), lighting the surfaces of
 // kStreetLightMask.
 romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc);
+// The street's post-effect manager and its post-effect set-up object,
+// whose set-up is a fog.
+std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);

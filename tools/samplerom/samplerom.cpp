@@ -316,7 +316,12 @@ std::vector<ChunkWriter> SampleViews()
     using namespace sampleview;
     constexpr float kUpperPitch = 0.15f;
     constexpr float kLowerPitch = 1.1f;
-    return {GameObjChunk(View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 3.5f, -10.0f))),
+    // The upper view has the street's post effects applied to it.
+    GameObjRecord upper = View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 3.5f, -10.0f));
+    upper.logic->paramBlock = ParamBlockChunk(
+        Crc("UpperView"),
+        ArgsRecordWriter(Crc("SampleCameraArgs")).U32(kUpperScreen).U32(Crc(sampleeffects::kStreetPostFxName)).Build());
+    return {GameObjChunk(upper),
             GameObjChunk(View("LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 16.0f, -1.0f)))};
 }
 
@@ -360,6 +365,8 @@ ChunkWriter MainObjects()
     for (ChunkWriter& body : samplephysics::PhysicsObjects(&Crc, {sounds[samplesound::STREET_IMPACT]}))
         objects.push_back(std::move(body));
     objects.push_back(GameObjChunk(sampleeffects::StreetLamp(&Crc)));
+    for (const GameObjRecord& postFx : sampleeffects::StreetPostFx(&Crc))
+        objects.push_back(GameObjChunk(postFx));
     return GameObjsChunk(objects);
 }
 
@@ -607,7 +614,9 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
                           LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
                           LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics"),
                           LogicCodeRecord(Crc(samplephysics::kImpactSparksClass), samplephysics::kImpactSparksClass),
-                          LogicCodeRecord(Crc("Light"), "Light")}),
+                          LogicCodeRecord(Crc("Light"), "Light"),
+                          LogicCodeRecord(Crc("PostFXManager"), "PostFXManager"),
+                          LogicCodeRecord(Crc("PostFXInitializer"), "PostFXInitializer")}),
         ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
         TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
         GeometryLibrary(offsets[DATA_GEOMETRY]),
