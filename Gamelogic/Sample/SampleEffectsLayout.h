@@ -46,4 +46,9 @@ inline constexpr uint32_t kStreetLightMask = 0x2;
 inline constexpr const char* kStreetPostFxName = "SampleStreetPostFx";
 inline constexpr const char* kPostFxManagerName = "SamplePostFxManager";
 
+// The mark a crate leaves where it first lands: a decal the street's decal
+// manager projects onto the paving under the crate, drawn with this
+// texture.
+inline constexpr const char* kImpactMarkTexture = "SampleImpactMark";
+
 } // namespace sampleeffects

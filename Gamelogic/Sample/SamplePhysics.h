@@ -3,7 +3,8 @@
 // velocity and joins the doll's parts, so they fall; from Init on it casts a
 // ray down over the crates every second and writes what it met. A crate's
 // first contact (the first step that slows its fall) sounds its impact
-// there and throws a burst of sparks from its foot.
+// there, throws a burst of sparks from its foot and has the decal request
+// among its object's parameter blocks mark the street under it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ private:
     void CastRay();
     void ListenForImpacts();
     void ThrowSparks(const samplephysics::Body& crate, GameObjHandle object) const;
+    void MarkTheStreet(GameObjHandle object) const;
 
     float mfNextRay = 0.0f;
     float mfTime = 0.0f;

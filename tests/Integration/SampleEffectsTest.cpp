@@ -21,7 +21,9 @@
 // there. The street's lamp flickers a warm pool onto the paving, lit in
 // most frames and dark in a few; without the lamp the paving stays as it
 // was. Its fog, set up by the level's post-effect object, hazes the far
-// wall blue-grey; without that object the wall keeps its warm paving.
+// wall blue-grey; without that object the wall keeps its warm paving. The
+// first crate leaves a dark mark on the paving where it lands (the second
+// lands on it); without the street's decal manager there is none.
 // (An object is taken out of a copy of the street's ROM by clearing
 // its language mask.)
 #include <algorithm>
@@ -38,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "Gamelogic/Common/FX/FXDecalManager.h"
 #include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "PngPicture.h"
@@ -130,6 +133,15 @@ constexpr Area kLampArea = {150, 250, 142, 160};
 constexpr double kLampWarmer = 10.0;
 constexpr double kLampSame = 1.0;
 
+// The first crate's mark on the street, seen from above on the lower
+// screen: before the crates land and without the street's decal manager
+// the paving there keeps its brightness; once the crate has landed the
+// mark darkens it.
+constexpr uint32_t kMarkFrame = 95;
+constexpr Area kMarkArea = {112, 150, 30, 58};
+constexpr double kMarkDarker = 25.0;
+constexpr double kMarkSame = 2.0;
+
 // The street's fog: the far wall, seen over the crates, turns blue-grey
 // (its paving is warm, red above blue); a frame once it is set up.
 constexpr uint32_t kFogFrame = 70;
@@ -206,7 +218,8 @@ protected:
     // A copy of the street's ROM without the named object: its header's
     // language mask is cleared, so the loader leaves it out as it does any
     // object of another language.
-    std::string StreetWithout(const char* name) const
+    std::string StreetWithout(const char* name) const { return StreetWithout(BUCRCGenerate(name), name); }
+    std::string StreetWithout(uint32_t crc, const std::string& name) const
     {
         const std::string rom = Root() + "/street_without_" + name;
         std::filesystem::copy(GAME_STREET_ROM_DIR, rom, std::filesystem::copy_options::recursive);
@@ -214,7 +227,7 @@ protected:
         std::ifstream in(main, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        const uint32_t crc = BUCRCGenerate(name), allLanguages = kAllLanguages, none = 0;
+        const uint32_t allLanguages = kAllLanguages, none = 0;
         uint32_t removed = 0;
         for (size_t i = 0; i + kHeaderLanguageAt + sizeof none <= bytes.size(); ++i) {
             if (std::memcmp(&bytes[i], &crc, sizeof crc) != 0 ||
@@ -228,10 +241,10 @@ protected:
         return rom;
     }
 
-    std::string Frame(uint32_t frame) const
+    std::string Frame(uint32_t frame, const char* screen = "upper") const
     {
         char name[48];
-        std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
+        std::snprintf(name, sizeof name, "/frame_%06u_%s.png", frame, screen);
         return Root() + "/frames" + name;
     }
 };
@@ -385,6 +398,29 @@ TEST_F(SampleEffectsTest, TheStreetsFogHazesItsFarWallAndWithoutItsSetUpTheWallK
         else
             EXPECT_LE(coldness, -kFogCold);
     }
+}
+
+TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDecalManagerThereIsNoMark)
+{
+    const auto brightness = [this](const std::string& rom) {
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(rom, nullptr, kMarkFrame + 1, kBeforeImpactFrame, kMarkFrame - kBeforeImpactFrame);
+        std::vector<double> means;
+        for (const uint32_t frame : {kBeforeImpactFrame, kMarkFrame}) {
+            PngPicture lower;
+            EXPECT_TRUE(lower.Read(Frame(frame, "lower"))) << output;
+            means.push_back(MeanOf(lower, kMarkArea, kRed));
+        }
+        return means;
+    };
+    const std::vector<double> marked = brightness(GAME_STREET_ROM_DIR);
+    const std::vector<double> bare =
+        brightness(StreetWithout(FXDecalManager::kObjectName, "decal_manager"));
+    ASSERT_EQ(marked.size(), 2u);
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_NEAR(marked[0], bare[0], kMarkSame) << "before the landing";
+    EXPECT_NEAR(bare[1], bare[0], kMarkSame) << "no manager, no mark";
+    EXPECT_LE(marked[1], bare[1] - kMarkDarker) << "the mark";
 }
 
 } // namespace

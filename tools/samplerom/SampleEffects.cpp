@@ -8,9 +8,11 @@
 #include "Engine/GameObj/GOEmitterData.h"
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
 #include "Engine/Resources/RZMotionTrail.h"
-#include "SampleHudKit.h"
 #include "Gamelogic/Common/Camera/PostFXInitializer.h"
+#include "Gamelogic/Common/FX/FXDecalManager.h"
 #include "Gamelogic/Common/FX/Light/AnimationLightModule.h"
+#include "Gamelogic/Common/Util/VFXActionArgs.h"
+#include "SampleHudKit.h"
 #include "support/writer/EmitterWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/MotionTrailWriter.h"
@@ -138,6 +140,25 @@ constexpr float kStreetFogStart = 24.0f, kStreetFogEnd = 36.0f;
 constexpr std::array<float, 4> kStreetFogColour = {0.35f, 0.42f, 0.55f, 1.0f};
 constexpr uint32_t kOn = 1;
 constexpr uint32_t kPostFxArgsEnd = 360;
+
+// The impact mark: a scorch about two metres across, turned at random,
+// permanent, projected from above the crate's centre to below its foot;
+// it fades with the distance from the view only far beyond the street.
+constexpr const char* kDecalManagerClass = "FXDecalManager";
+constexpr uint16_t kImpactMarkSide = 32;
+constexpr uint32_t kImpactMarkColour = 0x1A140E00u; // dark, warm brown-black
+constexpr float kImpactMarkFadeStart = 40.0f, kImpactMarkFadeEnd = 60.0f;
+constexpr float kImpactMarkSizeMin = 1.8f, kImpactMarkSizeMax = 2.2f;
+constexpr float kImpactMarkHeight = 0.6f, kImpactMarkDepth = 0.7f;
+constexpr float kImpactMarkTurn = 360.0f;
+constexpr float kImpactMarkOpacityMin = 0.9f, kImpactMarkOpacityMax = 1.0f;
+constexpr float kPermanentDecal = 0.0f;
+constexpr uint32_t kDefaultSurface = 0;
+constexpr uint32_t kRecordVersion = 1;
+// The request's one surface set follows the request's own fields: its
+// size, and its texture list's offset from the list's header.
+constexpr uint32_t kSurfaceSetSize = 24;
+constexpr uint32_t kSurfaceTexturesOffset = 4;
 
 Bytes PuffTexels()
 {
@@ -466,6 +487,63 @@ std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc)
     setUp.logic = GameObjLogic{crc(kPostFxSetUpClass)};
     setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc));
     return {manager, setUp};
+}
+
+Bytes ImpactMarkTexels()
+{
+    Bytes texels(size_t(kImpactMarkSide) * kImpactMarkSide * samplehud::kBytesPerTexel, 0);
+    // The rim stays clear: the decal's triangles reach beyond its square,
+    // where the clamped texture repeats the outermost texels.
+    const float centre = 0.5f * float(kImpactMarkSide - 1), radius = centre - 1.0f;
+    for (uint32_t y = 0; y < kImpactMarkSide; ++y)
+        for (uint32_t x = 0; x < kImpactMarkSide; ++x) {
+            const float d = std::hypot(float(x) - centre, float(y) - centre) / radius;
+            const float alpha = d >= 1.0f ? 0.0f : std::sqrt(1.0f - d);
+            samplehud::PutTexel(texels, kImpactMarkSide, x, y,
+                                kImpactMarkColour | uint32_t(std::lround(alpha * 255.0f)));
+        }
+    return texels;
+}
+
+ResourceRecord ImpactMarkTexture(samplehero::NameCrcFn crc, uint32_t offset)
+{
+    return samplehud::Texture(crc(kImpactMarkTexture), kImpactMarkSide, offset);
+}
+
+// Named by the hash the manager's class looks for.
+GameObjRecord DecalManager(samplehero::NameCrcFn crc)
+{
+    GameObjRecord manager = PlacedObject(FXDecalManager::kObjectName, kDecalManagerClass, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kDecalManagerClass)};
+    return manager;
+}
+
+// A decal request: the decal's fields, the object it is made under (-1:
+// the one acting), then its one surface set, the default, with the mark.
+Bytes ImpactMarkRequest(samplehero::NameCrcFn crc)
+{
+    ArgsRecordWriter record(ParamDescBlocks::FXCreateDecalActionArgs::kId);
+    record.F32(kPermanentDecal)             // life, minimum
+        .F32(kImpactMarkFadeEnd)            // group: fade end
+        .F32(kImpactMarkFadeStart)          // group: fade start
+        .F32(kImpactMarkSizeMin)
+        .F32(kImpactMarkHeight);
+    const uint32_t surfacesAt = record.Pos();
+    record.U16(0).U16(1)                    // one surface set, placed below
+        .U32(0)                             // group flag
+        .F32(0.0f).F32(kImpactMarkTurn)     // rotation
+        .F32(kImpactMarkSizeMax)
+        .F32(0.0f)                          // fade
+        .U32(0)                             // do not wait until unseen
+        .F32(kPermanentDecal)               // life, maximum
+        .F32(kImpactMarkOpacityMin).F32(kImpactMarkOpacityMax)
+        .F32(kImpactMarkDepth)
+        .U32(kNoNameHash);                  // under the acting object
+    record.PatchU16(surfacesAt, uint16_t(record.Pos() - surfacesAt));
+    record.U32(kSurfaceSetSize).U32(crc("FXDecalSurfaceArgs")).U32(kRecordVersion);
+    record.U32(kDefaultSurface).U16(uint16_t(kSurfaceTexturesOffset)).U16(1);
+    record.U32(crc(kImpactMarkTexture));
+    return record.Build();
 }
 
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)

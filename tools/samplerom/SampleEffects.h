@@ -34,6 +34,14 @@ romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc);
 // The street's post-effect manager and its post-effect set-up object,
 // whose set-up is a fog.
 std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc);
+// The crates' impact mark: its texture's texels and record (RGBA, a dark
+// scorch fading out towards its rim), the street's decal manager, and the
+// decal request the physics logic makes where a crate lands (the object
+// it names is the crate).
+romwriter::Bytes ImpactMarkTexels();
+romwriter::ResourceRecord ImpactMarkTexture(samplehero::NameCrcFn crc, uint32_t offset);
+romwriter::GameObjRecord DecalManager(samplehero::NameCrcFn crc);
+romwriter::Bytes ImpactMarkRequest(samplehero::NameCrcFn crc);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);

@@ -10,6 +10,8 @@
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/EmitterWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ModelWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplephysics {
@@ -62,6 +64,11 @@ std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc, const std::vector<samples
     // The crates' impact sound stays loaded with the logic that plays it.
     dropper.references = ChunkWriter(kChunkRefArray);
     samplesound::ReferenceEvents(crc, impactSounds, *dropper.references);
+    // The mark the crates leave where they land, and the manager that makes it.
+    dropper.references->U32(romwriter::kResourceTypeTexture).U32(crc(sampleeffects::kImpactMarkTexture));
+    dropper.paramBlocks =
+        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("CrateImpactMark"), sampleeffects::ImpactMarkRequest(crc))});
+    objects.push_back(GameObjChunk(sampleeffects::DecalManager(crc)));
     objects.push_back(GameObjChunk(dropper));
     objects.push_back(GameObjChunk(sampleeffects::CrateImpactSparks(crc, kImpactSparksName).emitter));
     return objects;

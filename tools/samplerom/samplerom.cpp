@@ -133,6 +133,7 @@ enum DataRecord_e {
     DATA_LIGHT_MAP,
     DATA_SWAY,
     DATA_BOW,
+    DATA_IMPACT_MARK,
     DATA_SOUNDS,
     DATA_COUNT = DATA_SOUNDS + samplesound::STREET_COUNT
 };
@@ -145,10 +146,11 @@ ResourceRecord SampleTextureRecord(const char* name, uint32_t dataOffset)
     return record;
 }
 
-ChunkWriter TextureLibrary(uint32_t dataOffset, uint32_t lightMapOffset)
+ChunkWriter TextureLibrary(uint32_t dataOffset, uint32_t lightMapOffset, uint32_t impactMarkOffset)
 {
     return ResourceLibraryChunk(Library(kChunkTextureLibrary, {SampleTextureRecord("SampleTexture", dataOffset),
-                                                               SampleTextureRecord("SampleLightMap", lightMapOffset)}));
+                                                               SampleTextureRecord("SampleLightMap", lightMapOffset),
+                                                               sampleeffects::ImpactMarkTexture(&Crc, impactMarkOffset)}));
 }
 
 // An 8 x 8 RGB565 texture is one tile of the GPU's layout: texel (x, y) sits
@@ -394,6 +396,9 @@ constexpr std::array<uint8_t, 3> kStreetUVSets = {0, 1, 255}; // paving set 0, l
 // The floor's vertices carry a normal: four signed bytes, straight up.
 constexpr uint32_t kMeshNormals = 0x1000;
 constexpr uint32_t kPavingMaterial = 0, kLitPavingMaterial = 1;
+// A material flag the renderer gives no other meaning: decals are
+// projected onto the meshes whose material has it.
+constexpr uint32_t kTakesDecals = 0x4;
 constexpr uint32_t kNormalBytes = 4;
 constexpr std::array<uint8_t, kNormalBytes> kNormalUp = {0, 127, 0, 0};
 
@@ -477,10 +482,11 @@ ChunkWriter SampleWorld()
     material.textures = {Crc("SampleTexture"), kPerDrawTexture, 0};
     material.uvSets = kStreetUVSets;
     material.contexts[0] = StreetContext();
-    // The floor's paving takes the lamp's light.
+    // The floor's paving takes the lamp's light and the crates' marks.
     MaterialDesc lit = material;
     lit.key = Crc("SampleLitPavingMaterial");
     lit.contexts[0] = LitStreetContext();
+    lit.flags = kTakesDecals;
     world.materialNames = {{Crc("SampleWorldMaterial"), 0}, {Crc("SampleLitPavingMaterial"), 1}};
     world.materials.push_back(MaterialChunk(material));
     world.materials.push_back(MaterialChunk(lit));
@@ -616,9 +622,11 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
                           LogicCodeRecord(Crc(samplephysics::kImpactSparksClass), samplephysics::kImpactSparksClass),
                           LogicCodeRecord(Crc("Light"), "Light"),
                           LogicCodeRecord(Crc("PostFXManager"), "PostFXManager"),
-                          LogicCodeRecord(Crc("PostFXInitializer"), "PostFXInitializer")}),
+                          LogicCodeRecord(Crc("PostFXInitializer"), "PostFXInitializer"),
+                          LogicCodeRecord(Crc("FXDecalManager"), "FXDecalManager")}),
         ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
-        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
+        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP], offsets[DATA_IMPACT_MARK]),
+        samplestatue::HierarchyLibrary(&Crc),
         GeometryLibrary(offsets[DATA_GEOMETRY]),
         samplestatue::AnimLibrary(&Crc, {offsets[DATA_SWAY], offsets[DATA_BOW]}), samplestatue::CueLibrary(&Crc),
         samplestatue::TreeLibrary(&Crc), FontLibrary(), TextStyleLibrary(), Environments(),
@@ -643,7 +651,8 @@ Bytes MainPackage()
                                         GeometryDataRecord(SampleGeometry(), false),
                                         DiscardableDataChunk(LightMapPixels()),
                                         samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_SWAY),
-                                        samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW)};
+                                        samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW),
+                                        DiscardableDataChunk(sampleeffects::ImpactMarkTexels())};
     for (ChunkWriter& sound : samplesound::DataRecords(samplesound::StreetSounds()))
         records.push_back(std::move(sound));
     uint32_t offsets[DATA_COUNT] = {};
