@@ -208,10 +208,10 @@ protected:
     {
         // No script: nobody touches the pad.
         const std::string input = script != nullptr ? " --input " + SourceDir() + script : std::string();
-        const std::string command = std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() +
-                                    "/save --system " + Root() + "/system" + input + " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
-                                    "/frames --dump-from " + std::to_string(first) + " --dump-every " +
-                                    std::to_string(step) + " 2>&1";
+        const std::string command =
+            std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() + "/save --system " + Root() + "/system" +
+            input + " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
+            "/frames --dump-from " + std::to_string(first) + " --dump-every " + std::to_string(step) + " 2>&1";
         return CommandOutput(command);
     }
 
@@ -404,7 +404,8 @@ TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDe
 {
     const auto brightness = [this](const std::string& rom) {
         std::filesystem::remove_all(Root() + "/frames");
-        const std::string output = RunGame(rom, nullptr, kMarkFrame + 1, kBeforeImpactFrame, kMarkFrame - kBeforeImpactFrame);
+        const std::string output =
+            RunGame(rom, nullptr, kMarkFrame + 1, kBeforeImpactFrame, kMarkFrame - kBeforeImpactFrame);
         std::vector<double> means;
         for (const uint32_t frame : {kBeforeImpactFrame, kMarkFrame}) {
             PngPicture lower;
@@ -414,8 +415,7 @@ TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDe
         return means;
     };
     const std::vector<double> marked = brightness(GAME_STREET_ROM_DIR);
-    const std::vector<double> bare =
-        brightness(StreetWithout(FXDecalManager::kObjectName, "decal_manager"));
+    const std::vector<double> bare = brightness(StreetWithout(FXDecalManager::kObjectName, "decal_manager"));
     ASSERT_EQ(marked.size(), 2u);
     ASSERT_EQ(bare.size(), 2u);
     EXPECT_NEAR(marked[0], bare[0], kMarkSame) << "before the landing";

@@ -422,7 +422,11 @@ Bytes LampFlicker()
             record.U32(0);
     };
     at(M::kKind);
-    record.U32(AnimationLightModule::kKindFlicker).F32(kLampReachOn).F32(kLampReachOff).F32(kLampRangeStart).F32(kLampRangeStart);
+    record.U32(AnimationLightModule::kKindFlicker)
+        .F32(kLampReachOn)
+        .F32(kLampReachOff)
+        .F32(kLampRangeStart)
+        .F32(kLampRangeStart);
     record.F32(0.0f).U32(kNoArray).U32(kNoArray).F32(kLampDim);
     at(M::kEffectGroup);
     record.U32(0).U32(kNoArray).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f);
@@ -480,8 +484,7 @@ Bytes StreetPostFxArgs(samplehero::NameCrcFn crc)
 
 std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc)
 {
-    GameObjRecord manager =
-        PlacedObject(crc(kPostFxManagerName), kPostFxManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    GameObjRecord manager = PlacedObject(crc(kPostFxManagerName), kPostFxManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     manager.logic = GameObjLogic{crc(kPostFxManagerClass)};
     GameObjRecord setUp = PlacedObject(crc(kStreetPostFxName), kStreetPostFxName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     setUp.logic = GameObjLogic{crc(kPostFxSetUpClass)};
@@ -513,7 +516,8 @@ ResourceRecord ImpactMarkTexture(samplehero::NameCrcFn crc, uint32_t offset)
 // Named by the hash the manager's class looks for.
 GameObjRecord DecalManager(samplehero::NameCrcFn crc)
 {
-    GameObjRecord manager = PlacedObject(FXDecalManager::kObjectName, kDecalManagerClass, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    GameObjRecord manager =
+        PlacedObject(FXDecalManager::kObjectName, kDecalManagerClass, kNoNameHash, 0.0f, 0.0f, 0.0f);
     manager.logic = GameObjLogic{crc(kDecalManagerClass)};
     return manager;
 }

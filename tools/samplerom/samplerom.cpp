@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleEffects.h"
 #include "SampleFightCourse.h"
 #include "SampleGame.h"
 #include "SampleHeroCourse4.h"
@@ -18,7 +19,6 @@
 #include "SampleHeroCourse6.h"
 #include "SampleHeroLevel.h"
 #include "SampleHeroMachinery.h"
-#include "SampleEffects.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleSounds.h"
 #include "SampleStatue.h"
@@ -148,9 +148,10 @@ ResourceRecord SampleTextureRecord(const char* name, uint32_t dataOffset)
 
 ChunkWriter TextureLibrary(uint32_t dataOffset, uint32_t lightMapOffset, uint32_t impactMarkOffset)
 {
-    return ResourceLibraryChunk(Library(kChunkTextureLibrary, {SampleTextureRecord("SampleTexture", dataOffset),
-                                                               SampleTextureRecord("SampleLightMap", lightMapOffset),
-                                                               sampleeffects::ImpactMarkTexture(&Crc, impactMarkOffset)}));
+    return ResourceLibraryChunk(
+        Library(kChunkTextureLibrary, {SampleTextureRecord("SampleTexture", dataOffset),
+                                       SampleTextureRecord("SampleLightMap", lightMapOffset),
+                                       sampleeffects::ImpactMarkTexture(&Crc, impactMarkOffset)}));
 }
 
 // An 8 x 8 RGB565 texture is one tile of the GPU's layout: texel (x, y) sits
