@@ -4,7 +4,9 @@
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
 // A strand of web hangs from high up down to the street beside the
-// civilian, drawn a silvery blue white. Once he walks, a ribbon trails from his right hand, white at the hand
+// civilian, drawn a silvery blue white. With those four objects taken out
+// of the level the smoke, the bursts and the web do not show (the sparks'
+// area holds other warm pixels then, so their test there tells nothing). Once he walks, a ribbon trails from his right hand, white at the hand
 // and cyan behind it; while he stands there is none.
 // The program runs on the default ROM with the sample game's script; the
 // hero stands still until after the effects' frames, then walks ahead.
@@ -123,6 +125,9 @@ constexpr uint8_t kImpactRedAtLeast = 220;
 // An object's header: its name hash, a word, then its language mask.
 constexpr size_t kHeaderLanguageAt = 8;
 constexpr uint32_t kAllLanguages = 0xFFFFFFFFu;
+// The packages that hold the street's objects and the sample game's level.
+constexpr const char* kStreetPackage = "Data/Main.pak";
+constexpr const char* kLevelPackage = "Data/Level.pak";
 
 // The street's lamp: frames of its flicker, and the paving under it on
 // the upper screen. A lit frame is warmer there than the street without
@@ -215,30 +220,39 @@ protected:
         return CommandOutput(command);
     }
 
-    // A copy of the street's ROM without the named object: its header's
-    // language mask is cleared, so the loader leaves it out as it does any
-    // object of another language.
-    std::string StreetWithout(const char* name) const { return StreetWithout(BUCRCGenerate(name), name); }
-    std::string StreetWithout(uint32_t crc, const std::string& name) const
+    // A copy of the ROM in folder from, as folder copy of the test's, in
+    // which the package at path holds none of the objects of the name
+    // hashes: each header's language mask is cleared, so the loader leaves
+    // the object out as it does any object of another language.
+    std::string RomWithout(const std::string& from, const std::string& copy, const char* path,
+                           const std::vector<uint32_t>& names) const
     {
-        const std::string rom = Root() + "/street_without_" + name;
-        std::filesystem::copy(GAME_STREET_ROM_DIR, rom, std::filesystem::copy_options::recursive);
-        const std::string main = rom + "/Data/Main.pak";
-        std::ifstream in(main, std::ios::binary);
+        const std::string rom = Root() + "/" + copy;
+        std::filesystem::copy(from, rom, std::filesystem::copy_options::recursive);
+        const std::string package = rom + "/" + path;
+        std::ifstream in(package, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
         const uint32_t allLanguages = kAllLanguages, none = 0;
-        uint32_t removed = 0;
-        for (size_t i = 0; i + kHeaderLanguageAt + sizeof none <= bytes.size(); ++i) {
-            if (std::memcmp(&bytes[i], &crc, sizeof crc) != 0 ||
-                std::memcmp(&bytes[i + kHeaderLanguageAt], &allLanguages, sizeof allLanguages) != 0)
-                continue;
-            std::memcpy(&bytes[i + kHeaderLanguageAt], &none, sizeof none);
-            ++removed;
+        for (const uint32_t crc : names) {
+            uint32_t removed = 0;
+            for (size_t i = 0; i + kHeaderLanguageAt + sizeof none <= bytes.size(); ++i) {
+                if (std::memcmp(&bytes[i], &crc, sizeof crc) != 0 ||
+                    std::memcmp(&bytes[i + kHeaderLanguageAt], &allLanguages, sizeof allLanguages) != 0)
+                    continue;
+                std::memcpy(&bytes[i + kHeaderLanguageAt], &none, sizeof none);
+                ++removed;
+            }
+            EXPECT_EQ(removed, 1u) << copy << ": " << crc;
         }
-        EXPECT_EQ(removed, 1u) << name;
-        std::ofstream(main, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
         return rom;
+    }
+
+    std::string StreetWithout(const char* name) const { return StreetWithout(BUCRCGenerate(name), name); }
+    std::string StreetWithout(uint32_t crc, const std::string& name) const
+    {
+        return RomWithout(GAME_STREET_ROM_DIR, "street_without_" + name, kStreetPackage, {crc});
     }
 
     std::string Frame(uint32_t frame, const char* screen = "upper") const
@@ -278,6 +292,23 @@ TEST_F(SampleEffectsTest, SmokeAndSparksShowBesideTheHerosWayAndBurstsComeAndGo)
         PngPicture upper;
         ASSERT_TRUE(upper.Read(Frame(frame))) << output;
         EXPECT_GE(CountIn(upper, kHandArea, IsTrail), kTrailPixels);
+    }
+}
+
+TEST_F(SampleEffectsTest, WithoutTheirObjectsTheLevelShowsNoSmokeBurstsOrWeb)
+{
+    const std::vector<uint32_t> effects = {
+        BUCRCGenerate(sampleeffects::kSmokeEmitterName), BUCRCGenerate(sampleeffects::kSparksEmitterName),
+        BUCRCGenerate(sampleeffects::kBurstEmitterName), BUCRCGenerate(sampleeffects::kWebLineName)};
+    const std::string rom = RomWithout(GAME_SAMPLE_ROM_DIR, "level_without_effects", kLevelPackage, effects);
+    const std::string output = RunGame(rom, kScript, kLastFrame + 1, kFirstFrame, kFrameStep);
+    for (uint32_t frame = kFirstFrame; frame <= kLastFrame; frame += kFrameStep) {
+        SCOPED_TRACE(Frame(frame));
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(Frame(frame))) << output;
+        EXPECT_LT(CountIn(upper, kSmokeArea, IsSmoke), kEffectPixels);
+        EXPECT_EQ(CountIn(upper, kBurstArea, IsBurst), 0u);
+        EXPECT_EQ(CountIn(upper, kWebArea, IsWeb), 0u);
     }
 }
 
