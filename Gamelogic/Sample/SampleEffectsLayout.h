@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace sampleeffects {
 
@@ -30,5 +31,24 @@ inline constexpr const char* kWebLineName = "SampleWebLine";
 inline constexpr const char* kWebAnchorName = "SampleWebAnchor";
 inline constexpr std::array<float, 3> kWebTop = {1.0f, 2.4f, 10.5f};
 inline constexpr std::array<float, 3> kWebFoot = {2.2f, 0.05f, 9.5f};
+
+// The street's flickering lamp: a point light low over the middle of the
+// paving, which alone among the street's surfaces takes the lights of
+// kStreetLightMask (the street's older lamp lights other bits); its own
+// logic flickers it.
+inline constexpr const char* kStreetLightName = "SampleStreetLamp";
+inline constexpr std::array<float, 3> kStreetLightAt = {0.0f, 1.0f, 4.0f};
+inline constexpr uint32_t kStreetLightMask = 0x2;
+
+// The street's post effects: the set-up object that the upper view has
+// apply them (a haze over the street's far end), and the manager
+// that keeps every lens's post effects.
+inline constexpr const char* kStreetPostFxName = "SampleStreetPostFx";
+inline constexpr const char* kPostFxManagerName = "SamplePostFxManager";
+
+// The mark a crate leaves where it first lands: a decal the street's decal
+// manager projects onto the paving under the crate, drawn with this
+// texture.
+inline constexpr const char* kImpactMarkTexture = "SampleImpactMark";
 
 } // namespace sampleeffects

@@ -5,11 +5,15 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
+#include "Gamelogic/Common/Util/VFXActionArgs.h"
+#include "Gamelogic/Common/Util/VFXUtil.h"
+#include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "host_runtime.h"
 
@@ -32,6 +36,19 @@ BUVector3 Vector(const std::array<float, 3>& v)
 GameObjHandle Find(const char* name)
 {
     return GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
+}
+
+// The decal request among the own object's parameter blocks, or null.
+const ParamDescBlocks::FXCreateDecalActionArgs* ImpactMarkRequest()
+{
+    const uint32_t blocks = GLAPIGameObj::GetParamBlockCount(kSelf, nullptr);
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const auto* block = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
+        const BaseArgs* args = block != nullptr ? block->GetData() : nullptr;
+        if (args != nullptr && args->muiTypeId == ParamDescBlocks::FXCreateDecalActionArgs::kId)
+            return static_cast<const ParamDescBlocks::FXCreateDecalActionArgs*>(args);
+    }
+    return nullptr;
 }
 
 void Drop(const Body& body)
@@ -101,10 +118,35 @@ void SamplePhysics::ListenForImpacts()
         if (velocity.y > mafFall[i] + kImpactSlowing) {
             mabLanded[i] = true;
             AudioUtil::TriggerAudioEvent(muiImpact, object, AudioUtil::kWholeObjectKey, object, 0);
+            ThrowSparks(crate, object);
+            MarkTheStreet(object);
             host::LogInfo("SamplePhysics: %s's first impact after %.3f s", crate.name, mfTime - kDropDelay);
         }
         mafFall[i] = velocity.y;
     }
+}
+
+// A copy of the street's spark template at the crate's foot, facing up;
+// nothing when the street has no template.
+void SamplePhysics::ThrowSparks(const Body& crate, GameObjHandle object) const
+{
+    const GameObjHandle sparks = Find(kImpactSparksName);
+    if (sparks == kNoGameObjHandle)
+        return;
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &at);
+    const BXVector3 foot(at.x, at.y - crate.size[1], at.z);
+    const BXVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+    VFXUtil::SpawnObject(sparks, 0, &foot, &up, &ahead, kNoGameObjHandle, VFXUtil::kNoBone, false,
+                         GLAPIGameObj::GetGameObj(kSelf, nullptr));
+}
+
+// The decal the object's request describes, under the crate; nothing
+// without a request.
+void SamplePhysics::MarkTheStreet(GameObjHandle object) const
+{
+    if (const ParamDescBlocks::FXCreateDecalActionArgs* request = ImpactMarkRequest())
+        VFXUtil::CreateDecal(*request, object);
 }
 
 void SamplePhysics::CastRay()

@@ -3,11 +3,13 @@
 // velocity and joins the doll's parts, so they fall; from Init on it casts a
 // ray down over the crates every second and writes what it met. A crate's
 // first contact (the first step that slows its fall) sounds its impact
-// there.
+// there, throws a burst of sparks from its foot and has the decal request
+// among its object's parameter blocks mark the street under it.
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
@@ -23,6 +25,8 @@ private:
     void DropBodies();
     void CastRay();
     void ListenForImpacts();
+    void ThrowSparks(const samplephysics::Body& crate, GameObjHandle object) const;
+    void MarkTheStreet(GameObjHandle object) const;
 
     float mfNextRay = 0.0f;
     float mfTime = 0.0f;

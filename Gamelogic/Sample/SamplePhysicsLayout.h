@@ -38,6 +38,11 @@ inline constexpr uint32_t kBodyCount = sizeof(kBodies) / sizeof(kBodies[0]);
 inline constexpr uint32_t kCrates[] = {0, 1};
 inline constexpr uint32_t kCrateCount = sizeof(kCrates) / sizeof(kCrates[0]);
 
+// The sparks a crate throws where it first lands: an inactive effect
+// emitter of the street that the logic copies to the crate's foot; each
+// copy sprays one burst and removes itself once its sparks are gone.
+inline constexpr const char* kImpactSparksName = "CrateImpactSparks";
+
 // A point-to-point joint: the bodies' indices and the pivot at the drop.
 struct Joint {
     uint32_t a;

@@ -4,7 +4,9 @@
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
 // A strand of web hangs from high up down to the street beside the
-// civilian, drawn a silvery blue white. Once he walks, a ribbon trails from his right hand, white at the hand
+// civilian, drawn a silvery blue white. With those four objects taken out
+// of the level the smoke, the bursts and the web do not show (the sparks'
+// area holds other warm pixels then, so their test there tells nothing). Once he walks, a ribbon trails from his right hand, white at the hand
 // and cyan behind it; while he stands there is none.
 // The program runs on the default ROM with the sample game's script; the
 // hero stands still until after the effects' frames, then walks ahead.
@@ -15,15 +17,34 @@
 // folder; a deliberate change is approved by copying the actual picture
 // over the golden one, after looking at both). On the hero's fixture
 // level, whose hero has no trail record, his hand leaves none.
+// On the sample street, where the crates fall, each crate's first landing
+// throws a burst of hot sparks from its foot that die away within the
+// second; without the sparks' template the same frames show nothing
+// there. The street's lamp flickers a warm pool onto the paving, lit in
+// most frames and dark in a few; without the lamp the paving stays as it
+// was. Its fog, set up by the level's post-effect object, hazes the far
+// wall blue-grey; without that object the wall keeps its warm paving. The
+// first crate leaves a dark mark on the paving where it lands (the second
+// lands on it); without the street's decal manager there is none.
+// (An object is taken out of a copy of the street's ROM by clearing
+// its language mask.)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/BUCRC.h"
+#include "Gamelogic/Common/FX/FXDecalManager.h"
+#include "Gamelogic/Sample/SampleEffectsLayout.h"
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
 #include "support/CommandOutput.h"
@@ -91,6 +112,47 @@ constexpr const char* kOnFootScript = "/tests/Integration/input/HeroOnFoot.txt";
 constexpr uint32_t kOnFootWalkFrame = 140;
 constexpr Area kCourseHandArea = {205, 250, 165, 239};
 
+// The street: frames before the crates land, while their sparks fly and
+// after they died away; where the crates land on the upper screen.
+constexpr uint32_t kBeforeImpactFrame = 44;
+constexpr uint32_t kSparksFrame = 54;
+constexpr uint32_t kSparksGoneFrame = 90;
+constexpr uint32_t kStreetFrames = kSparksGoneFrame + 1;
+constexpr Area kImpactArea = {130, 230, 85, 128};
+// Brighter red than the street shows there (its paving stops at 200; the
+// lamp's pool lies below).
+constexpr uint8_t kImpactRedAtLeast = 220;
+// An object's header: its name hash, a word, then its language mask.
+constexpr size_t kHeaderLanguageAt = 8;
+constexpr uint32_t kAllLanguages = 0xFFFFFFFFu;
+// The packages that hold the street's objects and the sample game's level.
+constexpr const char* kStreetPackage = "Data/Main.pak";
+constexpr const char* kLevelPackage = "Data/Level.pak";
+
+// The street's lamp: frames of its flicker, and the paving under it on
+// the upper screen. A lit frame is warmer there than the street without
+// the lamp by kLampWarmer in mean red; a dark one is the same.
+constexpr uint32_t kLampFirstFrame = 60;
+constexpr uint32_t kLampLastFrame = 80;
+constexpr Area kLampArea = {150, 250, 142, 160};
+constexpr double kLampWarmer = 10.0;
+constexpr double kLampSame = 1.0;
+
+// The first crate's mark on the street, seen from above on the lower
+// screen: before the crates land and without the street's decal manager
+// the paving there keeps its brightness; once the crate has landed the
+// mark darkens it.
+constexpr uint32_t kMarkFrame = 95;
+constexpr Area kMarkArea = {112, 150, 30, 58};
+constexpr double kMarkDarker = 25.0;
+constexpr double kMarkSame = 2.0;
+
+// The street's fog: the far wall, seen over the crates, turns blue-grey
+// (its paving is warm, red above blue); a frame once it is set up.
+constexpr uint32_t kFogFrame = 70;
+constexpr Area kFarWallArea = {170, 230, 88, 100};
+constexpr double kFogCold = 20.0;
+
 std::string SourceDir()
 {
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
@@ -110,6 +172,8 @@ bool IsBurst(const uint8_t* c)
     return c[2] >= kBurstBlueAtLeast && c[1] >= kBurstGreenAtLeast && c[2] - c[0] >= kBurstCold;
 }
 
+bool IsImpactSpark(const uint8_t* c) { return c[0] >= kImpactRedAtLeast; }
+
 bool IsWeb(const uint8_t* c)
 {
     return c[2] >= kWebBlueAtLeast && c[1] >= kWebGreenAtLeast && c[0] >= kWebRedAtLeast;
@@ -119,6 +183,18 @@ bool IsTrail(const uint8_t* c)
 {
     return c[2] >= kTrailBlueAtLeast && c[1] >= kTrailGreenAtLeast;
 }
+
+double MeanOf(const PngPicture& picture, const Area& area, uint32_t channel)
+{
+    double sum = 0.0;
+    uint32_t count = 0;
+    for (uint32_t y = area.minY; y <= area.maxY && y < picture.height; ++y)
+        for (uint32_t x = area.minX; x <= area.maxX && x < picture.width; ++x, ++count)
+            sum += picture.rgb[(size_t(y) * picture.width + x) * PngPicture::kChannels + channel];
+    return count != 0 ? sum / count : 0.0;
+}
+
+constexpr uint32_t kRed = 0, kBlue = 2;
 
 template <typename Test>
 uint32_t CountIn(const PngPicture& picture, const Area& area, Test test)
@@ -135,18 +211,54 @@ protected:
     std::string RunGame(const std::string& rom, const char* script, uint32_t frames, uint32_t first,
                         uint32_t step) const
     {
-        const std::string command = std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() +
-                                    "/save --system " + Root() + "/system --input " + SourceDir() + script +
-                                    " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
-                                    "/frames --dump-from " + std::to_string(first) + " --dump-every " +
-                                    std::to_string(step) + " 2>&1";
+        // No script: nobody touches the pad.
+        const std::string input = script != nullptr ? " --input " + SourceDir() + script : std::string();
+        const std::string command =
+            std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() + "/save --system " + Root() + "/system" +
+            input + " --frames " + std::to_string(frames) + " --clock virtual --dump-frames " + Root() +
+            "/frames --dump-from " + std::to_string(first) + " --dump-every " + std::to_string(step) + " 2>&1";
         return CommandOutput(command);
     }
 
-    std::string Frame(uint32_t frame) const
+    // A copy of the ROM in folder from, as folder copy of the test's, in
+    // which the package at path holds none of the objects of the name
+    // hashes: each header's language mask is cleared, so the loader leaves
+    // the object out as it does any object of another language.
+    std::string RomWithout(const std::string& from, const std::string& copy, const char* path,
+                           const std::vector<uint32_t>& names) const
+    {
+        const std::string rom = Root() + "/" + copy;
+        std::filesystem::copy(from, rom, std::filesystem::copy_options::recursive);
+        const std::string package = rom + "/" + path;
+        std::ifstream in(package, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const uint32_t allLanguages = kAllLanguages, none = 0;
+        for (const uint32_t crc : names) {
+            uint32_t removed = 0;
+            for (size_t i = 0; i + kHeaderLanguageAt + sizeof none <= bytes.size(); ++i) {
+                if (std::memcmp(&bytes[i], &crc, sizeof crc) != 0 ||
+                    std::memcmp(&bytes[i + kHeaderLanguageAt], &allLanguages, sizeof allLanguages) != 0)
+                    continue;
+                std::memcpy(&bytes[i + kHeaderLanguageAt], &none, sizeof none);
+                ++removed;
+            }
+            EXPECT_EQ(removed, 1u) << copy << ": " << crc;
+        }
+        std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        return rom;
+    }
+
+    std::string StreetWithout(const char* name) const { return StreetWithout(BUCRCGenerate(name), name); }
+    std::string StreetWithout(uint32_t crc, const std::string& name) const
+    {
+        return RomWithout(GAME_STREET_ROM_DIR, "street_without_" + name, kStreetPackage, {crc});
+    }
+
+    std::string Frame(uint32_t frame, const char* screen = "upper") const
     {
         char name[48];
-        std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
+        std::snprintf(name, sizeof name, "/frame_%06u_%s.png", frame, screen);
         return Root() + "/frames" + name;
     }
 };
@@ -180,6 +292,23 @@ TEST_F(SampleEffectsTest, SmokeAndSparksShowBesideTheHerosWayAndBurstsComeAndGo)
         PngPicture upper;
         ASSERT_TRUE(upper.Read(Frame(frame))) << output;
         EXPECT_GE(CountIn(upper, kHandArea, IsTrail), kTrailPixels);
+    }
+}
+
+TEST_F(SampleEffectsTest, WithoutTheirObjectsTheLevelShowsNoSmokeBurstsOrWeb)
+{
+    const std::vector<uint32_t> effects = {
+        BUCRCGenerate(sampleeffects::kSmokeEmitterName), BUCRCGenerate(sampleeffects::kSparksEmitterName),
+        BUCRCGenerate(sampleeffects::kBurstEmitterName), BUCRCGenerate(sampleeffects::kWebLineName)};
+    const std::string rom = RomWithout(GAME_SAMPLE_ROM_DIR, "level_without_effects", kLevelPackage, effects);
+    const std::string output = RunGame(rom, kScript, kLastFrame + 1, kFirstFrame, kFrameStep);
+    for (uint32_t frame = kFirstFrame; frame <= kLastFrame; frame += kFrameStep) {
+        SCOPED_TRACE(Frame(frame));
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(Frame(frame))) << output;
+        EXPECT_LT(CountIn(upper, kSmokeArea, IsSmoke), kEffectPixels);
+        EXPECT_EQ(CountIn(upper, kBurstArea, IsBurst), 0u);
+        EXPECT_EQ(CountIn(upper, kWebArea, IsWeb), 0u);
     }
 }
 
@@ -225,6 +354,104 @@ TEST_F(SampleEffectsTest, WithoutItsTrailRecordHisHandLeavesNoTrail)
     PngPicture upper;
     ASSERT_TRUE(upper.Read(Frame(kOnFootWalkFrame))) << output;
     EXPECT_EQ(CountIn(upper, kCourseHandArea, IsTrail), 0u);
+}
+
+TEST_F(SampleEffectsTest, ACratesFirstLandingThrowsSparksThatDieAwayAndNoneWithoutTheirTemplate)
+{
+    const struct Run {
+        std::string rom;
+        bool sparks;
+    } runs[] = {{GAME_STREET_ROM_DIR, true}, {StreetWithout(samplephysics::kImpactSparksName), false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.rom);
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(run.rom, nullptr, kStreetFrames, kBeforeImpactFrame, 1);
+        const struct Seen {
+            uint32_t frame;
+            bool sparks;
+        } seen[] = {{kBeforeImpactFrame, false}, {kSparksFrame, run.sparks}, {kSparksGoneFrame, false}};
+        for (const Seen& s : seen) {
+            SCOPED_TRACE(Frame(s.frame));
+            PngPicture upper;
+            ASSERT_TRUE(upper.Read(Frame(s.frame))) << output;
+            const uint32_t sparks = CountIn(upper, kImpactArea, IsImpactSpark);
+            if (s.sparks)
+                EXPECT_GE(sparks, kEffectPixels);
+            else
+                EXPECT_EQ(sparks, 0u);
+        }
+    }
+}
+
+TEST_F(SampleEffectsTest, TheStreetLampFlickersOverThePavingAndWithoutItThePavingStaysAsItWas)
+{
+    const auto reds = [this](const std::string& rom) {
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(rom, nullptr, kLampLastFrame + 1, kLampFirstFrame, 1);
+        std::vector<double> means;
+        for (uint32_t frame = kLampFirstFrame; frame <= kLampLastFrame; ++frame) {
+            PngPicture upper;
+            EXPECT_TRUE(upper.Read(Frame(frame))) << output;
+            means.push_back(MeanOf(upper, kLampArea, kRed));
+        }
+        return means;
+    };
+    const std::vector<double> lamp = reds(GAME_STREET_ROM_DIR);
+    const std::vector<double> bare = reds(StreetWithout(sampleeffects::kStreetLightName));
+    ASSERT_EQ(lamp.size(), bare.size());
+    uint32_t lit = 0, dark = 0;
+    for (size_t i = 0; i < lamp.size(); ++i) {
+        SCOPED_TRACE(kLampFirstFrame + i);
+        EXPECT_NEAR(bare[i], bare.front(), kLampSame);
+        EXPECT_GE(lamp[i], bare[i] - kLampSame);
+        lit += lamp[i] >= bare[i] + kLampWarmer ? 1 : 0;
+        dark += lamp[i] <= bare[i] + kLampSame ? 1 : 0;
+    }
+    EXPECT_GT(lit, dark);
+    EXPECT_GT(dark, 0u);
+}
+
+TEST_F(SampleEffectsTest, TheStreetsFogHazesItsFarWallAndWithoutItsSetUpTheWallKeepsItsColour)
+{
+    const struct Run {
+        std::string rom;
+        bool fog;
+    } runs[] = {{GAME_STREET_ROM_DIR, true}, {StreetWithout(sampleeffects::kStreetPostFxName), false}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.rom);
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(run.rom, nullptr, kFogFrame + 1, kFogFrame, 1);
+        PngPicture upper;
+        ASSERT_TRUE(upper.Read(Frame(kFogFrame))) << output;
+        const double coldness = MeanOf(upper, kFarWallArea, kBlue) - MeanOf(upper, kFarWallArea, kRed);
+        if (run.fog)
+            EXPECT_GE(coldness, kFogCold);
+        else
+            EXPECT_LE(coldness, -kFogCold);
+    }
+}
+
+TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDecalManagerThereIsNoMark)
+{
+    const auto brightness = [this](const std::string& rom) {
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output =
+            RunGame(rom, nullptr, kMarkFrame + 1, kBeforeImpactFrame, kMarkFrame - kBeforeImpactFrame);
+        std::vector<double> means;
+        for (const uint32_t frame : {kBeforeImpactFrame, kMarkFrame}) {
+            PngPicture lower;
+            EXPECT_TRUE(lower.Read(Frame(frame, "lower"))) << output;
+            means.push_back(MeanOf(lower, kMarkArea, kRed));
+        }
+        return means;
+    };
+    const std::vector<double> marked = brightness(GAME_STREET_ROM_DIR);
+    const std::vector<double> bare = brightness(StreetWithout(FXDecalManager::kObjectName, "decal_manager"));
+    ASSERT_EQ(marked.size(), 2u);
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_NEAR(marked[0], bare[0], kMarkSame) << "before the landing";
+    EXPECT_NEAR(bare[1], bare[0], kMarkSame) << "no manager, no mark";
+    EXPECT_LE(marked[1], bare[1] - kMarkDarker) << "the mark";
 }
 
 } // namespace

@@ -222,7 +222,9 @@ TEST_F(SamplePhysicsProgramTest, EachRaysHitIsReportedAndTheSummaryCountsBodiesC
     EXPECT_EQ(drawn, kProgramFrames);
     EXPECT_EQ(bodies, std::size(kBodies));
     EXPECT_GT(contacts, 0u);
-    EXPECT_EQ(cast, rays.size());
+    // The summary also counts the decal manager's probe under each crate's
+    // first landing.
+    EXPECT_EQ(cast, rays.size() + samplephysics::kCrateCount);
 }
 
 } // namespace

@@ -8,8 +8,13 @@
 #include "Engine/GameObj/GOEmitterData.h"
 #include "Engine/Graphics/3ds/Render/Emitter/GRRenderEmitter.h"
 #include "Engine/Resources/RZMotionTrail.h"
+#include "Gamelogic/Common/Camera/PostFXInitializer.h"
+#include "Gamelogic/Common/FX/FXDecalManager.h"
+#include "Gamelogic/Common/FX/Light/AnimationLightModule.h"
+#include "Gamelogic/Common/Util/VFXActionArgs.h"
 #include "SampleHudKit.h"
 #include "support/writer/EmitterWriter.h"
+#include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/MotionTrailWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -58,6 +63,20 @@ constexpr std::array<float, 2> kBurstSpeed = {2.0f, 3.0f};
 constexpr float kBurstLifeMin = 0.5f, kBurstLifeMax = 0.8f;
 constexpr float kBurstSize = 0.6f;
 constexpr int32_t kUnlimitedPeriods = 0;
+
+// A crate's impact: one burst of hot sparks sprayed up and out from its
+// foot, pulled back down; the copy lives a little longer than they do and
+// then removes itself.
+constexpr const char* kImpactSparkType = "SampleImpactSpark";
+constexpr uint32_t kImpactSparkBurst = 64;
+constexpr float kImpactSparkRadius = 0.3f;
+constexpr float kImpactSparkSpread = 1.1f;
+constexpr std::array<float, 2> kImpactSparkSpeed = {3.0f, 6.0f};
+constexpr float kImpactSparkLifeMin = 0.5f, kImpactSparkLifeMax = 0.9f;
+constexpr float kImpactSparkSize = 0.4f;
+constexpr float kImpactSparksLength = 1.2f;
+constexpr int32_t kOnePeriod = 1;
+constexpr uint32_t kRemoveAtEnd = 1;
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;
 constexpr float kFullTurn = 6.2831853f;
 
@@ -94,6 +113,52 @@ constexpr float kWebMass = 0.1f;
 // the rope's own fields.
 constexpr uint32_t kRopeArgsEnd = 68;
 constexpr uint32_t kRopeEndPointField = 32;
+
+// The lamp: a warm point light reaching a few metres, flickering between
+// a dim and a full glow in lit spells of a few frames with short dark
+// ones between, its reach drawn anew every other frame.
+constexpr const char* kLightClass = "Light";
+constexpr uint32_t kLightPoint = 0x10;
+constexpr uint32_t kLightKindAt = 0, kLightColourAt = 8, kLightIntensityAt = 20, kLightRangeStartAt = 28,
+                   kLightRangeAt = 32, kLightMaskAt = 44;
+constexpr std::array<uint8_t, 3> kLampColour = {255, 160, 60};
+constexpr float kLampIntensity = 1.0f;
+constexpr float kLampRangeStart = 1.0f, kLampRange = 6.0f;
+constexpr float kLampDim = 0.35f, kLampFull = 1.0f;
+constexpr float kLampReachOn = 6.0f, kLampReachOff = 4.5f;
+constexpr int32_t kLampLitFramesMin = 4, kLampLitFramesMax = 14;
+constexpr int32_t kLampDarkFramesMin = 1, kLampDarkFramesMax = 3;
+constexpr int32_t kLampRetargetFrames = 2;
+constexpr uint32_t kNoArray = 0;
+
+// The street's fog: a blue-grey haze over its far end, from just beyond
+// where the crates land (distances from the view) to past the far wall,
+// applied at once; no bloom, halo, wind, far clip or light-shaft colour.
+constexpr const char* kPostFxManagerClass = "PostFXManager";
+constexpr const char* kPostFxSetUpClass = "PostFXInitializer";
+constexpr float kStreetFogStart = 24.0f, kStreetFogEnd = 36.0f;
+constexpr std::array<float, 4> kStreetFogColour = {0.35f, 0.42f, 0.55f, 1.0f};
+constexpr uint32_t kOn = 1;
+constexpr uint32_t kPostFxArgsEnd = 360;
+
+// The impact mark: a scorch about two metres across, turned at random,
+// permanent, projected from above the crate's centre to below its foot;
+// it fades with the distance from the view only far beyond the street.
+constexpr const char* kDecalManagerClass = "FXDecalManager";
+constexpr uint16_t kImpactMarkSide = 32;
+constexpr uint32_t kImpactMarkColour = 0x1A140E00u; // dark, warm brown-black
+constexpr float kImpactMarkFadeStart = 40.0f, kImpactMarkFadeEnd = 60.0f;
+constexpr float kImpactMarkSizeMin = 1.8f, kImpactMarkSizeMax = 2.2f;
+constexpr float kImpactMarkHeight = 0.6f, kImpactMarkDepth = 0.7f;
+constexpr float kImpactMarkTurn = 360.0f;
+constexpr float kImpactMarkOpacityMin = 0.9f, kImpactMarkOpacityMax = 1.0f;
+constexpr float kPermanentDecal = 0.0f;
+constexpr uint32_t kDefaultSurface = 0;
+constexpr uint32_t kRecordVersion = 1;
+// The request's one surface set follows the request's own fields: its
+// size, and its texture list's offset from the list's header.
+constexpr uint32_t kSurfaceSetSize = 24;
+constexpr uint32_t kSurfaceTexturesOffset = 4;
 
 Bytes PuffTexels()
 {
@@ -156,20 +221,36 @@ ParticleTypeFields BurstType(uint32_t texture)
     return type;
 }
 
-// The effect emitter's arguments: bursts of a fixed length and pause,
-// repeated for as long as the level runs; no rotations, offset or sound.
-Bytes BurstArgs(samplehero::NameCrcFn crc)
+ParticleTypeFields ImpactSparkType()
+{
+    ParticleTypeFields type;
+    type.flags = GRRenderEmitter::kTypeAdditive;
+    type.lifeMin = kImpactSparkLifeMin;
+    type.lifeMax = kImpactSparkLifeMax;
+    type.sizeMin = type.sizeMax = kImpactSparkSize;
+    type.keyPairs = {{{1.0f, 1.0f}, {1.0f, 1.0f}, {0.8f, 0.8f}, {0.5f, 0.5f}}};
+    type.keyColours = {{{1.0f, 0.95f, 0.7f, 1.0f},
+                        {1.0f, 0.7f, 0.2f, 1.0f},
+                        {0.8f, 0.35f, 0.05f, 0.8f},
+                        {0.4f, 0.1f, 0.0f, 0.0f}}};
+    return type;
+}
+
+// The effect emitter's arguments: periods of a fixed length and pause,
+// repeated 'periods' times (0: for as long as the level runs), the object
+// deactivated or removed at the end; no rotations, offset or sound.
+Bytes EffectArgs(samplehero::NameCrcFn crc, float length, float pause, int32_t periods, uint32_t remove)
 {
     ArgsRecordWriter record(crc("FXEmitterArgs"));
     record.F32(0.0f)           // start delay
-        .F32(kBurstLength)     // duration
-        .F32(kBurstPause)      // repeat delay
+        .F32(length)           // duration
+        .F32(pause)            // repeat delay
         .F32(0.0f)             // fade-out
-        .U32(uint32_t(kUnlimitedPeriods))
-        .U32(0)                // deactivate, not remove, at the end
+        .U32(uint32_t(periods))
+        .U32(remove)
         .F32(0.0f)
-        .F32(kBurstLength)
-        .F32(kBurstPause)
+        .F32(length)
+        .F32(pause)
         .F32(0.0f)
         .U32(0)                // no opacity fade
         .F32(0.0f)             // fade-in
@@ -262,7 +343,8 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
                       {}),
         crc(kBurstEmitterName), kBurstEmitterName, kBurstAt, puff);
     burst.logic = GameObjLogic{crc(kEffectEmitterClass)};
-    burst.logic->paramBlock = ParamBlockChunk(burst.nameCrc, BurstArgs(crc));
+    burst.logic->paramBlock =
+        ParamBlockChunk(burst.nameCrc, EffectArgs(crc, kBurstLength, kBurstPause, kUnlimitedPeriods, 0));
     course.logicClasses.push_back(kEffectEmitterClass);
     course.objectsAfterHero.push_back(burst);
 }
@@ -304,6 +386,168 @@ void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     course.logicClasses.push_back(kRopeClass);
     course.objectsAfterHero.push_back(anchor);
     course.objectsAfterHero.push_back(rope);
+}
+
+ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name)
+{
+    EmissionFields burst = Emission(crc(kImpactSparkType), 0.0f, kImpactSparkBurst, kImpactSparkRadius,
+                                    kImpactSparkSpread, kImpactSparkSpeed);
+    burst.burst = kImpactSparkBurst;
+    GameObjRecord emitter = EmitterObject(crc(name), {burst}, {Gravity()});
+    emitter.name = name;
+    // Only its copies spray.
+    emitter.flags = 0;
+    emitter.logic = GameObjLogic{crc(kEffectEmitterClass)};
+    emitter.logic->paramBlock =
+        ParamBlockChunk(emitter.nameCrc, EffectArgs(crc, kImpactSparksLength, 0.0f, kOnePeriod, kRemoveAtEnd));
+    return {ParticleTypeRecord(crc(kImpactSparkType), ImpactSparkType()), emitter};
+}
+
+// The light's own arguments: no range tracking, no halo.
+Bytes LampArgs(samplehero::NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("LightArgs"));
+    record.U32(0).U32(0).F32(0.0f).U32(kNoNameHash).F32(0.0f).F32(0.0f).F32(0.0f);
+    return record.Build();
+}
+
+// The animation module's block: flicker at once, nothing copied, no
+// effects, sound or actions at its turns.
+Bytes LampFlicker()
+{
+    using M = AnimationLightModuleArgs;
+    ArgsRecordWriter record(AnimationLightModule::kBlockType);
+    const auto at = [&record](uint32_t offset) {
+        while (record.Pos() < offset)
+            record.U32(0);
+    };
+    at(M::kKind);
+    record.U32(AnimationLightModule::kKindFlicker)
+        .F32(kLampReachOn)
+        .F32(kLampReachOff)
+        .F32(kLampRangeStart)
+        .F32(kLampRangeStart);
+    record.F32(0.0f).U32(kNoArray).U32(kNoArray).F32(kLampDim);
+    at(M::kEffectGroup);
+    record.U32(0).U32(kNoArray).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f);
+    record.U32(uint32_t(kLampLitFramesMin)).U32(uint32_t(kLampLitFramesMax));
+    record.U32(uint32_t(kLampDarkFramesMin)).U32(uint32_t(kLampDarkFramesMax));
+    record.F32(0.0f).F32(0.0f).U32(uint32_t(kLampRetargetFrames)).F32(kLampFull).U32(kNoNameHash).U32(0);
+    at(M::kOnActions);
+    record.U32(kNoArray).U32(kNoArray).U32(kNoArray).U32(kNoArray);
+    return record.Build();
+}
+
+GameObjRecord StreetLamp(samplehero::NameCrcFn crc)
+{
+    GameObjRecord lamp = PlacedObject(crc(kStreetLightName), kStreetLightName, kNoNameHash, kStreetLightAt[0],
+                                      kStreetLightAt[1], kStreetLightAt[2]);
+    lamp.type = kGameObjLight;
+    lamp.typeRecord = LightRecordWriter()
+                          .U32(kLightKindAt, kLightPoint)
+                          .U8(kLightColourAt, kLampColour[0])
+                          .U8(kLightColourAt + 1, kLampColour[1])
+                          .U8(kLightColourAt + 2, kLampColour[2])
+                          .F32(kLightIntensityAt, kLampIntensity)
+                          .F32(kLightRangeStartAt, kLampRangeStart)
+                          .F32(kLightRangeAt, kLampRange)
+                          .U32(kLightMaskAt, kStreetLightMask)
+                          .Build();
+    lamp.logic = GameObjLogic{crc(kLightClass)};
+    lamp.logic->paramBlock = ParamBlockChunk(lamp.nameCrc, LampArgs(crc));
+    lamp.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SampleLampFlicker"), LampFlicker())});
+    return lamp;
+}
+
+// The set-up's record: zero but for the fog and the set-up switch.
+Bytes StreetPostFxArgs(samplehero::NameCrcFn crc)
+{
+    using A = PostFXInitializerArgs;
+    ArgsRecordWriter record(crc("PostFXInitializerArgs"));
+    const auto at = [&record](uint32_t offset) {
+        while (record.Pos() < offset)
+            record.U32(0);
+    };
+    at(A::kFogEnd);
+    record.F32(kStreetFogEnd);
+    at(A::kFogEnabled);
+    record.U32(kOn);
+    at(A::kFogColour);
+    record.F32(kStreetFogColour[0]).F32(kStreetFogColour[1]).F32(kStreetFogColour[2]).F32(kStreetFogColour[3]);
+    at(A::kFogStart);
+    record.F32(kStreetFogStart);
+    at(A::kSetupEnabled);
+    record.U32(kOn);
+    at(kPostFxArgsEnd);
+    return record.Build();
+}
+
+std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc)
+{
+    GameObjRecord manager = PlacedObject(crc(kPostFxManagerName), kPostFxManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kPostFxManagerClass)};
+    GameObjRecord setUp = PlacedObject(crc(kStreetPostFxName), kStreetPostFxName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    setUp.logic = GameObjLogic{crc(kPostFxSetUpClass)};
+    setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc));
+    return {manager, setUp};
+}
+
+Bytes ImpactMarkTexels()
+{
+    Bytes texels(size_t(kImpactMarkSide) * kImpactMarkSide * samplehud::kBytesPerTexel, 0);
+    // The rim stays clear: the decal's triangles reach beyond its square,
+    // where the clamped texture repeats the outermost texels.
+    const float centre = 0.5f * float(kImpactMarkSide - 1), radius = centre - 1.0f;
+    for (uint32_t y = 0; y < kImpactMarkSide; ++y)
+        for (uint32_t x = 0; x < kImpactMarkSide; ++x) {
+            const float d = std::hypot(float(x) - centre, float(y) - centre) / radius;
+            const float alpha = d >= 1.0f ? 0.0f : std::sqrt(1.0f - d);
+            samplehud::PutTexel(texels, kImpactMarkSide, x, y,
+                                kImpactMarkColour | uint32_t(std::lround(alpha * 255.0f)));
+        }
+    return texels;
+}
+
+ResourceRecord ImpactMarkTexture(samplehero::NameCrcFn crc, uint32_t offset)
+{
+    return samplehud::Texture(crc(kImpactMarkTexture), kImpactMarkSide, offset);
+}
+
+// Named by the hash the manager's class looks for.
+GameObjRecord DecalManager(samplehero::NameCrcFn crc)
+{
+    GameObjRecord manager =
+        PlacedObject(FXDecalManager::kObjectName, kDecalManagerClass, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kDecalManagerClass)};
+    return manager;
+}
+
+// A decal request: the decal's fields, the object it is made under (-1:
+// the one acting), then its one surface set, the default, with the mark.
+Bytes ImpactMarkRequest(samplehero::NameCrcFn crc)
+{
+    ArgsRecordWriter record(ParamDescBlocks::FXCreateDecalActionArgs::kId);
+    record.F32(kPermanentDecal)             // life, minimum
+        .F32(kImpactMarkFadeEnd)            // group: fade end
+        .F32(kImpactMarkFadeStart)          // group: fade start
+        .F32(kImpactMarkSizeMin)
+        .F32(kImpactMarkHeight);
+    const uint32_t surfacesAt = record.Pos();
+    record.U16(0).U16(1)                    // one surface set, placed below
+        .U32(0)                             // group flag
+        .F32(0.0f).F32(kImpactMarkTurn)     // rotation
+        .F32(kImpactMarkSizeMax)
+        .F32(0.0f)                          // fade
+        .U32(0)                             // do not wait until unseen
+        .F32(kPermanentDecal)               // life, maximum
+        .F32(kImpactMarkOpacityMin).F32(kImpactMarkOpacityMax)
+        .F32(kImpactMarkDepth)
+        .U32(kNoNameHash);                  // under the acting object
+    record.PatchU16(surfacesAt, uint16_t(record.Pos() - surfacesAt));
+    record.U32(kSurfaceSetSize).U32(crc("FXDecalSurfaceArgs")).U32(kRecordVersion);
+    record.U32(kDefaultSurface).U16(uint16_t(kSurfaceTexturesOffset)).U16(1);
+    record.U32(crc(kImpactMarkTexture));
+    return record.Build();
 }
 
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)

@@ -4,8 +4,12 @@
 // type and the soft round texture both types draw.
 #pragma once
 
+#include <vector>
+
 #include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "SampleHeroLevel.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace sampleeffects {
 
@@ -15,6 +19,29 @@ void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 // Adds the web line: a rope object drawing its strand between its top and
 // an anchor on the street, and the strand's texture.
 void AddWebLine(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+// The crates' impact sparks: their particle type (untextured: each spark
+// a small square of light) and the inactive effect emitter that the
+// street's physics logic copies where a crate lands.
+struct ImpactSparks {
+    romwriter::ResourceRecord type;
+    romwriter::GameObjRecord emitter;
+};
+ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
+// The street's lamp: a warm point light whose Light logic flickers it
+// (its animation module's block), lighting the surfaces of
+// kStreetLightMask.
+romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc);
+// The street's post-effect manager and its post-effect set-up object,
+// whose set-up is a fog.
+std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc);
+// The crates' impact mark: its texture's texels and record (RGBA, a dark
+// scorch fading out towards its rim), the street's decal manager, and the
+// decal request the physics logic makes where a crate lands (the object
+// it names is the crate).
+romwriter::Bytes ImpactMarkTexels();
+romwriter::ResourceRecord ImpactMarkTexture(samplehero::NameCrcFn crc, uint32_t offset);
+romwriter::GameObjRecord DecalManager(samplehero::NameCrcFn crc);
+romwriter::Bytes ImpactMarkRequest(samplehero::NameCrcFn crc);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);

@@ -5,9 +5,14 @@
 #include "SamplePhysicsObjects.h"
 
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "SampleEffects.h"
 #include "SampleSounds.h"
 #include "support/writer/ColVolumeWriter.h"
+#include "support/writer/EmitterWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ModelWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplephysics {
 
@@ -59,8 +64,22 @@ std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc, const std::vector<samples
     // The crates' impact sound stays loaded with the logic that plays it.
     dropper.references = ChunkWriter(kChunkRefArray);
     samplesound::ReferenceEvents(crc, impactSounds, *dropper.references);
+    // The mark the crates leave where they land, and the manager that makes it.
+    dropper.references->U32(romwriter::kResourceTypeTexture).U32(crc(sampleeffects::kImpactMarkTexture));
+    dropper.paramBlocks =
+        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("CrateImpactMark"), sampleeffects::ImpactMarkRequest(crc))});
+    objects.push_back(GameObjChunk(sampleeffects::DecalManager(crc)));
     objects.push_back(GameObjChunk(dropper));
+    objects.push_back(GameObjChunk(sampleeffects::CrateImpactSparks(crc, kImpactSparksName).emitter));
     return objects;
+}
+
+ChunkWriter ImpactSparkTypes(NameCrcFn crc)
+{
+    ResourceLibrary types;
+    types.chunkType = kChunkParticleTypeLibrary;
+    types.records = {sampleeffects::CrateImpactSparks(crc, kImpactSparksName).type};
+    return ResourceLibraryChunk(types);
 }
 
 } // namespace samplephysics

@@ -14,5 +14,9 @@ namespace samplephysics {
 using NameCrcFn = uint32_t (*)(const char*);
 
 std::vector<romwriter::ChunkWriter> PhysicsObjects(NameCrcFn crc, const std::vector<samplesound::Sound>& impactSounds);
+// The particle-type library of the crates' impact sparks.
+romwriter::ChunkWriter ImpactSparkTypes(NameCrcFn crc);
+// The logic class of the sparks' template, for the package's logic code.
+inline constexpr const char* kImpactSparksClass = "FXEmitter";
 
 } // namespace samplephysics

@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleEffects.h"
 #include "SampleFightCourse.h"
 #include "SampleGame.h"
 #include "SampleHeroCourse4.h"
@@ -132,6 +133,7 @@ enum DataRecord_e {
     DATA_LIGHT_MAP,
     DATA_SWAY,
     DATA_BOW,
+    DATA_IMPACT_MARK,
     DATA_SOUNDS,
     DATA_COUNT = DATA_SOUNDS + samplesound::STREET_COUNT
 };
@@ -144,10 +146,12 @@ ResourceRecord SampleTextureRecord(const char* name, uint32_t dataOffset)
     return record;
 }
 
-ChunkWriter TextureLibrary(uint32_t dataOffset, uint32_t lightMapOffset)
+ChunkWriter TextureLibrary(uint32_t dataOffset, uint32_t lightMapOffset, uint32_t impactMarkOffset)
 {
-    return ResourceLibraryChunk(Library(kChunkTextureLibrary, {SampleTextureRecord("SampleTexture", dataOffset),
-                                                               SampleTextureRecord("SampleLightMap", lightMapOffset)}));
+    return ResourceLibraryChunk(
+        Library(kChunkTextureLibrary, {SampleTextureRecord("SampleTexture", dataOffset),
+                                       SampleTextureRecord("SampleLightMap", lightMapOffset),
+                                       sampleeffects::ImpactMarkTexture(&Crc, impactMarkOffset)}));
 }
 
 // An 8 x 8 RGB565 texture is one tile of the GPU's layout: texel (x, y) sits
@@ -316,7 +320,12 @@ std::vector<ChunkWriter> SampleViews()
     using namespace sampleview;
     constexpr float kUpperPitch = 0.15f;
     constexpr float kLowerPitch = 1.1f;
-    return {GameObjChunk(View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 3.5f, -10.0f))),
+    // The upper view has the street's post effects applied to it.
+    GameObjRecord upper = View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 3.5f, -10.0f));
+    upper.logic->paramBlock = ParamBlockChunk(
+        Crc("UpperView"),
+        ArgsRecordWriter(Crc("SampleCameraArgs")).U32(kUpperScreen).U32(Crc(sampleeffects::kStreetPostFxName)).Build());
+    return {GameObjChunk(upper),
             GameObjChunk(View("LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 16.0f, -1.0f)))};
 }
 
@@ -359,6 +368,9 @@ ChunkWriter MainObjects()
     const std::vector<samplesound::Sound> sounds = samplesound::StreetSounds();
     for (ChunkWriter& body : samplephysics::PhysicsObjects(&Crc, {sounds[samplesound::STREET_IMPACT]}))
         objects.push_back(std::move(body));
+    objects.push_back(GameObjChunk(sampleeffects::StreetLamp(&Crc)));
+    for (const GameObjRecord& postFx : sampleeffects::StreetPostFx(&Crc))
+        objects.push_back(GameObjChunk(postFx));
     return GameObjsChunk(objects);
 }
 
@@ -383,6 +395,14 @@ constexpr uint32_t kMeshUVSetShift = 5;
 constexpr uint32_t kTwoUVSets = 2u << kMeshUVSetShift;
 constexpr uint32_t kShortLightMapUV = 0x2000;
 constexpr std::array<uint8_t, 3> kStreetUVSets = {0, 1, 255}; // paving set 0, light map set 1
+// The floor's vertices carry a normal: four signed bytes, straight up.
+constexpr uint32_t kMeshNormals = 0x1000;
+constexpr uint32_t kPavingMaterial = 0, kLitPavingMaterial = 1;
+// A material flag the renderer gives no other meaning: decals are
+// projected onto the meshes whose material has it.
+constexpr uint32_t kTakesDecals = 0x4;
+constexpr uint32_t kNormalBytes = 4;
+constexpr std::array<uint8_t, kNormalBytes> kNormalUp = {0, 127, 0, 0};
 
 void PutF32(Bytes& out, float value)
 {
@@ -398,7 +418,8 @@ void PutUV(Bytes& out, float u, float v)
 }
 
 // A quad of half extents (hx, hy) in x and y, or (hx, hz) in x and z when
-// flat, its paving repeated tiles times, then the light-map set.
+// flat (then with its normal, straight up, for the lights), its paving
+// repeated tiles times, then the light-map set.
 Bytes Quad(float hx, float h, bool flat, float tiles)
 {
     Bytes out;
@@ -408,6 +429,8 @@ Bytes Quad(float hx, float h, bool flat, float tiles)
         PutF32(out, c[0] * hx);
         PutF32(out, flat ? 0.0f : c[1] * h);
         PutF32(out, flat ? c[1] * h : 0.0f);
+        if (flat)
+            out.insert(out.end(), kNormalUp.begin(), kNormalUp.end());
         const float u = (c[0] + 1) / 2, v = (c[1] + 1) / 2;
         PutUV(out, u * tiles, v * tiles);
         PutUV(out, u, v);
@@ -426,6 +449,29 @@ Bytes StreetContext()
     return context;
 }
 
+// The floor's: the same, then the paving times the lights' colour added
+// (nothing where no light reaches); the lights' range scale goes to no
+// stage.
+Bytes LitStreetContext()
+{
+    constexpr uint16_t kLightsTimesPavingPlusPrevious = 0xF31; // fragment light, texture 0, previous
+    constexpr uint16_t kPreviousAlpha = 0xFFF;
+    constexpr uint8_t kMultiplyAddColourReplaceAlpha = 0x08;
+    constexpr uint32_t kStageBytes = 16, kStageCountAt = 5, kLightingScaleAt = 111;
+    Bytes context = StreetContext();
+    context[kStageCountAt] = 2;
+    context[kLightingScaleAt] = kContextNoSlot;
+    Bytes stage;
+    PutU32(stage, 0);
+    PutU16(stage, kLightsTimesPavingPlusPrevious);
+    PutU16(stage, kPreviousAlpha);
+    PutU16(stage, 0);
+    PutU16(stage, 0);
+    stage.push_back(kMultiplyAddColourReplaceAlpha);
+    std::copy(stage.begin(), stage.end(), context.begin() + kContextCombinersAt + kStageBytes);
+    return context;
+}
+
 // The street's world: a floor placed once and three walls across the
 // street, instances of one object; paved, and lit by one light map.
 ChunkWriter SampleWorld()
@@ -438,8 +484,14 @@ ChunkWriter SampleWorld()
     material.textures = {Crc("SampleTexture"), kPerDrawTexture, 0};
     material.uvSets = kStreetUVSets;
     material.contexts[0] = StreetContext();
-    world.materialNames = {{Crc("SampleWorldMaterial"), 0}};
+    // The floor's paving takes the lamp's light and the crates' marks.
+    MaterialDesc lit = material;
+    lit.key = Crc("SampleLitPavingMaterial");
+    lit.contexts[0] = LitStreetContext();
+    lit.flags = kTakesDecals;
+    world.materialNames = {{Crc("SampleWorldMaterial"), 0}, {Crc("SampleLitPavingMaterial"), 1}};
     world.materials.push_back(MaterialChunk(material));
+    world.materials.push_back(MaterialChunk(lit));
     using namespace samplestreet;
     Bytes vertices = Quad(kFloorHalfSize, kFloorHalfSize, true, kFloorTiles);
     const uint32_t wallOffset = uint32_t(vertices.size());
@@ -456,17 +508,21 @@ ChunkWriter SampleWorld()
     OctreePrimDesc floor;
     floor.box.center = kFloorCenter;
     floor.box.halfExtents = {kFloorHalfSize, 0.1f, kFloorHalfSize};
-    floor.mesh.stride = kPositionBytes + 2 * kUVSetBytes;
-    floor.mesh.attribFlags = kTwoUVSets;
+    floor.mesh.stride = kPositionBytes + kNormalBytes + 2 * kUVSetBytes;
+    floor.mesh.attribFlags = kTwoUVSets | kMeshNormals;
+    floor.mesh.material = kLitPavingMaterial;
     floor.mesh.vertexCount = kQuadVertices;
     floor.mesh.indexCount = kQuadVertices;
     floor.lightMap = Crc("SampleLightMap");
+    floor.lightMask = sampleeffects::kStreetLightMask;
     world.prims = {floor};
 
     // The walls' light-map set comes from the instances' own stream; their
     // vertices keep room for it, as short coordinates.
     OctreeMeshDesc wallMesh = floor.mesh;
     wallMesh.vertexOffset = wallOffset;
+    wallMesh.stride = kPositionBytes + 2 * kUVSetBytes;
+    wallMesh.material = kPavingMaterial;
     wallMesh.attribFlags = kTwoUVSets | kShortLightMapUV;
     wallMesh.flags = kLightMapped;
     OctreeObjDesc wallObj;
@@ -564,15 +620,22 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
         LanguageMapChunk({kLanguageEnglish}),
         LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
                           LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
-                          LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics")}),
+                          LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics"),
+                          LogicCodeRecord(Crc(samplephysics::kImpactSparksClass), samplephysics::kImpactSparksClass),
+                          LogicCodeRecord(Crc("Light"), "Light"),
+                          LogicCodeRecord(Crc("PostFXManager"), "PostFXManager"),
+                          LogicCodeRecord(Crc("PostFXInitializer"), "PostFXInitializer"),
+                          LogicCodeRecord(Crc("FXDecalManager"), "FXDecalManager")}),
         ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
-        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
+        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP], offsets[DATA_IMPACT_MARK]),
+        samplestatue::HierarchyLibrary(&Crc),
         GeometryLibrary(offsets[DATA_GEOMETRY]),
         samplestatue::AnimLibrary(&Crc, {offsets[DATA_SWAY], offsets[DATA_BOW]}), samplestatue::CueLibrary(&Crc),
         samplestatue::TreeLibrary(&Crc), FontLibrary(), TextStyleLibrary(), Environments(),
         HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
         // A HUD 3D object showing World.
-        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World")))};
+        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))),
+        samplephysics::ImpactSparkTypes(&Crc)};
     const std::vector<uint32_t> soundOffsets(offsets + DATA_SOUNDS, offsets + DATA_COUNT);
     for (ChunkWriter& library : samplesound::Libraries(&Crc, kStreetBank, samplesound::StreetSounds(), soundOffsets))
         chunks.push_back(std::move(library));
@@ -590,7 +653,8 @@ Bytes MainPackage()
                                         GeometryDataRecord(SampleGeometry(), false),
                                         DiscardableDataChunk(LightMapPixels()),
                                         samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_SWAY),
-                                        samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW)};
+                                        samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW),
+                                        DiscardableDataChunk(sampleeffects::ImpactMarkTexels())};
     for (ChunkWriter& sound : samplesound::DataRecords(samplesound::StreetSounds()))
         records.push_back(std::move(sound));
     uint32_t offsets[DATA_COUNT] = {};

@@ -122,6 +122,49 @@ protected:
     LightArgs mArgs{};
 };
 
+// Blocks from a package that lie about their size or point their arrays
+// (lights to copy, effects and actions at the turning points) outside
+// themselves: the module copies no light, starts no effect, fires no
+// action and keeps blinking with numbers.
+TEST_F(AnimationLightModuleTest, HostileBlocksCopyNothingAndStillBlink)
+{
+    constexpr uint32_t kPast = kBlockSize + 16;
+    const auto array = [](uint32_t offset, uint32_t count) { return offset | count << 16; };
+    struct Case {
+        const char* name;
+        uint32_t at;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"a size that ends before the kind", 0, AnimationLightModuleArgs::kKind},
+        {"lights to copy past the block", AnimationLightModuleArgs::kCopiedLights, array(kPast, 1)},
+        {"more lights to copy than the block holds", AnimationLightModuleArgs::kCopiedLights, array(4, 0xFFFF)},
+        {"lights to copy at a misaligned place", AnimationLightModuleArgs::kCopiedLights, array(2, 1)},
+        {"turn-on effects past the block", AnimationLightModuleArgs::kOnEffects, array(kPast, 3)},
+        {"turn-off effects that overrun it", AnimationLightModuleArgs::kOffEffects, array(4, 0xFFFF)},
+        {"turn-on actions past the block", AnimationLightModuleArgs::kOnActions, array(kPast, 5)},
+        {"hold-off actions that overrun it", AnimationLightModuleArgs::kHoldOffActions, array(4, 0xFFFF)},
+    };
+    const auto blinking = []() {
+        Block block;
+        block.Put<float>(AnimationLightModuleArgs::kRiseTime, 0.05f)
+            .Put<float>(AnimationLightModuleArgs::kFallTime, 0.05f)
+            .Put<float>(AnimationLightModuleArgs::kHoldOnTime, 0.05f)
+            .Put<float>(AnimationLightModuleArgs::kHoldOffTime, 0.05f);
+        return block;
+    };
+    Block clean = blinking();
+    const uint32_t lights = Module(Animated(clean)).GetLightCount();
+    for (const Case& c : cases) {
+        Block block = blinking();
+        block.Put<uint32_t>(c.at, c.word);
+        GOGameObj* lamp = Animated(block);
+        EXPECT_EQ(Module(lamp).GetLightCount(), lights) << c.name;
+        Run(lamp, 30);
+        EXPECT_EQ(muiBadWrites, 0u) << c.name;
+    }
+}
+
 // Any of the four linear times at 0 leaves the light on after its first
 // rise; ramps of no time jump to their end instead of writing inf or NaN.
 TEST_F(AnimationLightModuleTest, LinearLightWithAZeroTimeStaysOn)
