@@ -1,0 +1,58 @@
+// The saurian's arena, shared by the sample ROM (which writes it) and the
+// tests that follow the fight: a walled pit along +z with a walkable mesh
+// over its floor. The hero starts at its near end facing +z; the saurian
+// waits further in, facing him. The objects its fight looks up by name
+// (the arena's centre, the focus object, the goal of the second phase, the
+// checkpoint of the third) are plain objects of the level.
+#pragma once
+
+#include <cstdint>
+
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+
+namespace samplehero::saurian {
+
+// The pit's floor.
+inline constexpr float kPitMinX = -10.0f;
+inline constexpr float kPitMaxX = 10.0f;
+inline constexpr float kPitMinZ = -4.0f;
+inline constexpr float kPitMaxZ = 24.0f;
+inline constexpr float kPitWallThickness = 0.5f;
+inline constexpr float kPitWallHeight = 2.0f;
+inline constexpr float kPitCell = 1.0f;
+inline constexpr const char* kPitMeshName = "SaurianPitMesh";
+
+// The saurian: its object, where it stands, its model and look.
+inline constexpr const char* kSaurianName = "SaurianBoss";
+inline constexpr float kSaurianStartX = 0.0f;
+inline constexpr float kSaurianStartZ = 10.0f;
+inline constexpr const char* kSaurianModel = "SaurianModel";
+inline constexpr uint32_t kSaurianColour = 0x4E8A3CFFu;
+inline constexpr uint32_t kSaurianTrim = 0xC8B468FFu;
+// Its body's capsule: radius, half height of its middle, the height of its
+// centre above the feet, and its mass.
+inline constexpr float kSaurianRadius = 0.45f;
+inline constexpr float kSaurianHalfHeight = 0.7f;
+inline constexpr float kSaurianCentreY = 1.15f;
+inline constexpr float kSaurianMass = 200.0f;
+
+// What the saurian has to take before its first phase ends.
+inline constexpr uint32_t kPhase1Damage = 50;
+
+// The objects its fight finds by name, and where they stand.
+inline constexpr const char* kArenaCentreName = "SaurianArenaCentre";
+inline constexpr const char* kFocusObjectName = "SaurianFocusObject";
+inline constexpr const char* kSecondObjectName = "SaurianSecondObject";
+inline constexpr const char* kGoalName = "SaurianPhase2Goal";
+inline constexpr const char* kCheckpointName = "SaurianPhase3Checkpoint";
+inline constexpr float kArenaCentreZ = 10.0f;
+inline constexpr float kFocusObjectZ = 22.0f;
+inline constexpr float kGoalZ = 20.0f;
+inline constexpr float kCheckpointZ = 16.0f;
+
+// The level's managers.
+inline constexpr const char* kPathfindingManagerName = "SaurianPathfindingManager";
+inline constexpr const char* kPackageControllerName = "SaurianPackageController";
+inline constexpr const char* kHealthManagerName = "SaurianHealthManager";
+
+} // namespace samplehero::saurian

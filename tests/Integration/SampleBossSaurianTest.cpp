@@ -1,0 +1,159 @@
+// The saurian's arena run as the game runs it: the pit, its walkable mesh,
+// the managers and the saurian, followed frame by frame while the hero
+// runs up the pit towards it and punches it until it has taken its first
+// phase's damage. A run's trace (one row every ten frames: the saurian's
+// fight state and the module on its behaviour layer, its health, the
+// hero's main module and health, the camera's slot) is compared with a
+// golden file; a run that differs leaves its trace in
+// SampleBossSaurian.actual.txt in the test's working folder.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FightTrace.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
+#include "HeroTraceTest.h"
+
+namespace SampleBossSaurianTest_cpp {
+
+namespace {
+
+using namespace samplehero::saurian;
+
+constexpr const char* kScript = "input/BossSaurian.txt";
+constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
+constexpr unsigned int kFrames = 720;
+constexpr int64_t kTraceEvery = 10;
+// No fight state, module or camera.
+constexpr uint32_t kNone = 0xFFFFu;
+
+// What a frame leaves of the fight.
+struct Snapshot {
+    int64_t frame = 0;
+    bool found = false;
+    uint32_t state = kNone;
+    const char* module = "none";
+    uint32_t health = 0;
+    uint32_t maximum = 0;
+    uint32_t heroModule = herotrace::kNoModule;
+    uint32_t heroHealth = 0;
+};
+
+Saurian* Boss()
+{
+    const GOGameObj* object = fighttrace::Object(kSaurianName);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<Saurian*>(object->logicInstances->GetLogic());
+}
+
+// The module on the saurian's behaviour layer, by what it plays.
+const char* ModuleName(const Saurian& boss)
+{
+    const BaseObject* module = boss.GetCurrentModule(BaseEnemy::kLayerBehavior);
+    if (module == nullptr)
+        return "none";
+    const std::pair<const BaseObject*, const char*> known[] = {{&boss.mCombat, "combat"},
+                                                               {&boss.mLeapGrab, "leapgrab"},
+                                                               {&boss.mWeak, "weak"},
+                                                               {&boss.mImmobilized, "immobilized"},
+                                                               {&boss.mEvadePhase3, "evade"}};
+    for (const auto& [candidate, name] : known)
+        if (candidate == module)
+            return name;
+    return "other";
+}
+
+// The slot (priority and layer) of the camera that is live; none without one.
+std::string CameraSlot()
+{
+    const GOGameObj* object = fighttrace::Object(CameraManager::smhMyHandle);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return "none";
+    const auto* manager = static_cast<const CameraManager*>(object->logicInstances->GetLogic());
+    const GameObjHandle active = manager->GetActiveCamera();
+    for (uint32_t priority = 0; priority < Enums::CAMERA_PRIORITY_COUNT; ++priority)
+        for (uint32_t layer = 0; layer < Enums::CAMERA_LAYER_COUNT; ++layer)
+            if (active != kNoGameObjHandle && manager->GetSlot(priority, layer) == active)
+                return std::to_string(priority) + "." + std::to_string(layer);
+    return "none";
+}
+
+Snapshot TakeSnapshot(int64_t frame)
+{
+    Snapshot snapshot;
+    snapshot.frame = frame;
+    snapshot.heroHealth = HealthManager::smuiCurrentHealth;
+    if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero);
+        hero != nullptr && hero->logicInstances != nullptr)
+        snapshot.heroModule = static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    const Saurian* boss = Boss();
+    snapshot.found = boss != nullptr;
+    if (boss == nullptr)
+        return snapshot;
+    snapshot.state = boss->GetCurrentState(Saurian::kLayerFight);
+    snapshot.module = ModuleName(*boss);
+    snapshot.health = boss->mHealth.muiCurrent;
+    snapshot.maximum = boss->mHealth.muiMaximum;
+    return snapshot;
+}
+
+std::string TraceRow(const Snapshot& s)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "frame %lld boss %s state %u module %s health %u hero module %u health %u",
+                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.state, s.module, s.health, s.heroModule,
+                  s.heroHealth);
+    return std::string(text) + " camera " + CameraSlot() + "\n";
+}
+
+class SampleBossSaurianTest : public HeroTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    std::string RomDir() const override { return GAME_SAURIAN_ARENA_DIR; }
+    std::string Script() const override { return kScript; }
+
+    void TearDown() override
+    {
+        // The spawn point marked him respawned; the next run starts as a
+        // fresh process does.
+        GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
+        HeroTraceTest::TearDown();
+    }
+
+    void OnFrame(int64_t frame) override
+    {
+        if (frame % kTraceEvery != 0)
+            return;
+        mSnapshots.push_back(TakeSnapshot(frame));
+        mTrace += TraceRow(mSnapshots.back());
+    }
+
+    std::vector<Snapshot> mSnapshots;
+    std::string mTrace;
+};
+
+TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_FALSE(mSnapshots.empty());
+    goldentext::Expect(mTrace, kGolden, "SampleBossSaurian.actual.txt", fighttrace::Matches);
+
+    // The loader made the saurian from the arena's data: its first phase
+    // runs with the phase's damage and the margin over it as its health.
+    const Snapshot& first = mSnapshots.front();
+    ASSERT_TRUE(first.found) << mTrace;
+    EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE1));
+    EXPECT_EQ(first.maximum, kPhase1Damage + Saurian::kPhase1HealthMargin);
+    EXPECT_EQ(first.health, first.maximum);
+}
+
+} // namespace
+
+} // namespace SampleBossSaurianTest_cpp

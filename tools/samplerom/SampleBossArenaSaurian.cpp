@@ -1,0 +1,301 @@
+#include "SampleBossArenaSaurian.h"
+
+#include <bit>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
+#include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "SampleFightCourse.h"
+#include "SampleHeroMachinery.h"
+#include "support/writer/AnimWriter.h"
+#include "support/writer/ColVolumeWriter.h"
+#include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+using namespace saurian;
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kPitFloorColour = 0x7A6A50FFu;
+constexpr uint32_t kPitWallColour = 0x4A5A3AFFu;
+
+// The saurian's three phase blocks: their type ids, and the offsets of the
+// fields the arena fills (the saurian reads them at these offsets).
+constexpr uint32_t kPhase1Type = 0xD6AEB0D4;
+constexpr uint32_t kPhase2Type = 0x4FA7E16E;
+constexpr uint32_t kPhase3Type = 0x38A0D1F8;
+constexpr uint32_t kPhase1End = 76;
+constexpr uint32_t kPhase2End = 28;
+constexpr uint32_t kPhase3End = 52;
+constexpr uint32_t kP1FleeSpline = 12;
+constexpr uint32_t kP1FocusObject = 16;
+constexpr uint32_t kP1Damage = 32;
+constexpr uint32_t kP1WeakTime = 36;
+constexpr uint32_t kP1SecondObject = 40;
+constexpr uint32_t kP1PinnedTime = 44;
+constexpr uint32_t kP1MashButton = 48;
+constexpr uint32_t kP1RightButton = 52;
+constexpr uint32_t kP1PressCount = 56;
+constexpr uint32_t kP1ArenaCentre = 72;
+constexpr uint32_t kP2Goal = 12;
+constexpr uint32_t kP3Checkpoint = 12;
+constexpr uint32_t kP3Platforms = 16;
+
+// The fight's timings and buttons: weak for 4 s, pinned for 5 s, the first
+// face button mashed 8 times, the second the right answer.
+constexpr float kWeakTime = 4.0f;
+constexpr float kPinnedTime = 5.0f;
+constexpr uint32_t kMashButton = 0;
+constexpr uint32_t kRightButton = 1;
+constexpr uint32_t kPressCount = 8;
+
+// The animation table: a parameter-block resource of that name whose
+// second block lists the saurian's animations, each {cue, channel}.
+constexpr uint32_t kAnimTableResource = 0x82B9DE28;
+constexpr uint32_t kAnimTableEntries = 143;
+constexpr uint32_t kAnimTableBlocks = 2;
+
+// Its points of interest: the camera's while it fights on the ground, and
+// after the checkpoint of the third phase.
+constexpr uint32_t kPoiResource = 0x4DDF664D;
+constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
+// A record's fields: the object named and its bone, then the framing.
+constexpr uint32_t kPoiObject = 12;
+constexpr uint32_t kPoiBone = 16;
+constexpr uint32_t kPoiHeightCurve = 60;
+constexpr uint32_t kPoiEnd = 72;
+
+// The saurian's argument record: the enemy's fields (the fight course's
+// offsets), then the mini boss's three graph names.
+constexpr uint32_t kMiniBossArgsEnd = 0x70;
+
+std::vector<Piece> PitPieces()
+{
+    const float t = kPitWallThickness, h = kPitWallHeight;
+    const std::vector<Block> blocks = {Block{kPitMinX - t, kPitMinX, kPitMinZ, kPitMaxZ, h},
+                                       Block{kPitMaxX, kPitMaxX + t, kPitMinZ, kPitMaxZ, h},
+                                       Block{kPitMinX - t, kPitMaxX + t, kPitMinZ - t, kPitMinZ, h},
+                                       Block{kPitMinX - t, kPitMaxX + t, kPitMaxZ, kPitMaxZ + t, h}};
+    std::vector<Quad> walls;
+    for (const Block& wall : blocks)
+        for (const Quad& quad : BlockQuads(wall))
+            walls.push_back(quad);
+    return {{"SaurianPitFloor", kPitFloorColour, {Top(kPitMinX, kPitMaxX, kPitMinZ, kPitMaxZ, kFloorY)}},
+            {"SaurianPitWalls", kPitWallColour, walls}};
+}
+
+NavMesh PitMesh(NameCrcFn crc)
+{
+    const auto cols = uint32_t((kPitMaxX - kPitMinX) / kPitCell);
+    const auto rows = uint32_t((kPitMaxZ - kPitMinZ) / kPitCell);
+    return NavMeshFromFaces(NavGridFaces(cols, rows, kPitCell, kFloorY, {}, kPitMinX, kPitMinZ), crc(kPitMeshName));
+}
+
+GameObjRecord LogicObject(NameCrcFn crc, const char* name, const char* logicClass)
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+GameObjRecord WithArgs(GameObjRecord object, const Bytes& record)
+{
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, record);
+    return object;
+}
+
+// A record of zero words up to its end, with the words given at their
+// offsets.
+Bytes Record(uint32_t type, uint32_t end, const std::vector<std::pair<uint32_t, uint32_t>>& words)
+{
+    ArgsRecordWriter record(type);
+    while (record.Pos() < end) {
+        uint32_t word = 0;
+        for (const auto& [at, value] : words)
+            if (at == record.Pos())
+                word = value;
+        record.U32(word);
+    }
+    return record.Build();
+}
+
+uint32_t Bits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
+
+// The first phase: no flee spline, the focus and second objects, the damage
+// it takes, the weak and pinned times, the buttons and the presses, no mash
+// prop, antidote or closing object, the arena's centre.
+Bytes Phase1Block(NameCrcFn crc)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP1FleeSpline, kNoName},
+                                                        {kP1FocusObject, crc(kFocusObjectName)},
+                                                        {kP1Damage, kPhase1Damage},
+                                                        {kP1WeakTime, Bits(kWeakTime)},
+                                                        {kP1SecondObject, crc(kSecondObjectName)},
+                                                        {kP1PinnedTime, Bits(kPinnedTime)},
+                                                        {kP1MashButton, kMashButton},
+                                                        {kP1RightButton, kRightButton},
+                                                        {kP1PressCount, kPressCount},
+                                                        {kP1ArenaCentre, crc(kArenaCentreName)}};
+    for (uint32_t at = kP1PressCount + sizeof(uint32_t); at < kP1ArenaCentre; at += sizeof(uint32_t))
+        words.push_back({at, kNoName});
+    return Record(kPhase1Type, kPhase1End, words);
+}
+
+// The second phase: its goal, no props.
+Bytes Phase2Block(NameCrcFn crc)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP2Goal, crc(kGoalName)}};
+    for (uint32_t at = kP2Goal + sizeof(uint32_t); at < kPhase2End; at += sizeof(uint32_t))
+        words.push_back({at, kNoName});
+    return Record(kPhase2Type, kPhase2End, words);
+}
+
+// The third phase: its checkpoint, an empty platform list, nothing else
+// named.
+Bytes Phase3Block(NameCrcFn crc)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP3Checkpoint, crc(kCheckpointName)}};
+    for (uint32_t at = kP3Platforms + sizeof(uint32_t); at < kPhase3End; at += sizeof(uint32_t))
+        words.push_back({at, kNoName});
+    return Record(kPhase3Type, kPhase3End, words);
+}
+
+// The animation table: every entry plays the thug kind's guard stance, with
+// no channels. Its first block is an empty record.
+ResourceRecord AnimTable(NameCrcFn crc)
+{
+    constexpr uint32_t kEntrySize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
+    constexpr uint32_t kListAfterField = sizeof(uint32_t);
+    const uint32_t type = crc("SaurianAnimTableArgs");
+    ArgsRecordWriter list(type);
+    list.U16(kListAfterField).U16(uint16_t(kAnimTableEntries));
+    for (uint32_t i = 0; i < kAnimTableEntries; ++i)
+        list.U32(kEntrySize).U32(crc("SaurianAnimEntryArgs")).U32(1).U32(crc("FightThugGuard")).U32(kNoName);
+    const ChunkWriter array = ParamBlockArrayChunk(
+        kAnimTableBlocks, {ParamBlockChunk(crc("SaurianAnimTableHead"), ArgsRecordWriter(type).Build()),
+                           ParamBlockChunk(crc("SaurianAnimTableList"), list.Build())});
+    return ParamBlockRecord(kAnimTableResource, "SaurianAnimTable", array);
+}
+
+// A point of interest on no object: the camera keeps its own framing.
+ResourceRecord PointOfInterest(NameCrcFn crc, uint32_t resource, const char* name)
+{
+    const Bytes record = Record(crc("SaurianPoiArgs"), kPoiEnd,
+                                {{kPoiObject, kNoName}, {kPoiBone, kNoName}, {kPoiHeightCurve, kNoName}});
+    return TuningBlock(resource, name, record);
+}
+
+// The enemy's fields as the thugs have them (their parameter root; no
+// patrol graphs, interludes, combat zone or side; no start-attack actions),
+// then no evade, trap or teleport graph.
+Bytes SaurianArgs(NameCrcFn crc)
+{
+    using namespace fight;
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{kThugArgPatrolGraph, kNoName},
+                                                        {kThugArgSecondPatrolGraph, kNoName},
+                                                        {kThugArgAlertPatrolGraph, kNoName},
+                                                        {kThugArgInterludes, kNoName},
+                                                        {kThugArgCombatZone, kNoName},
+                                                        {kThugArgSide, kNoName},
+                                                        {kThugArgRootParams, crc(kThugRootParams)}};
+    for (uint32_t at = kThugArgsEnd; at < kMiniBossArgsEnd; at += sizeof(uint32_t))
+        words.push_back({at, kNoName});
+    return Record(crc("SaurianArgs"), kMiniBossArgsEnd, words);
+}
+
+// The saurian facing the hero's end of the pit (-z): half a turn about y.
+GameObjRecord Saurian(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
+{
+    constexpr size_t kXX = 0, kZZ = 10;
+    GameObjRecord object =
+        PlacedObject(crc(kSaurianName), kSaurianName, kNoNameHash, kSaurianStartX, kFloorY, kSaurianStartZ);
+    object.logic = GameObjLogic{crc("Saurian")};
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, SaurianArgs(crc));
+    object.paramBlocks = ParamBlockArrayChunk(3, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
+                                                  ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
+                                                  ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
+    object.matrix[kXX] = -1.0f;
+    object.matrix[kZZ] = -1.0f;
+    object.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = skeleton.skeleton;
+    model.geometryCrc = crc(kSaurianModel);
+    model.animTreeCrc = crc("FightThugTree");
+    object.typeRecord = Obj3dTypeRecord(model);
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kSaurianModel));
+    references.U32(kResourceTypeAnimationCue).U32(crc("FightThugGuard"));
+    object.references = references;
+    ColVolume capsule;
+    capsule.kind = kShapeSweptSphere;
+    capsule.values = {kSaurianRadius, kSaurianHalfHeight};
+    capsule.transform = Translation({0.0f, kSaurianCentreY, 0.0f});
+    capsule.hasMass = true;
+    capsule.mass = kSaurianMass;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
+    physic.collisionEntries = {{crc(kSaurianModel), 0}};
+    physic.collisionData = ColVolumeData({capsule});
+    object.physic = physic;
+    return object;
+}
+
+// The plain objects the fight finds by name.
+std::vector<GameObjRecord> Markers(NameCrcFn crc)
+{
+    const std::pair<const char*, float> markers[] = {{kArenaCentreName, kArenaCentreZ},
+                                                     {kFocusObjectName, kFocusObjectZ},
+                                                     {kSecondObjectName, kFocusObjectZ},
+                                                     {kGoalName, kGoalZ},
+                                                     {kCheckpointName, kCheckpointZ}};
+    std::vector<GameObjRecord> objects;
+    for (const auto& [name, z] : markers)
+        objects.push_back(PlacedObject(crc(name), name, kNoNameHash, 0.0f, kFloorY, z));
+    return objects;
+}
+
+} // namespace
+
+Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course;
+    course.description = "Sample ROM: the saurian's arena";
+    course.pieces = PitPieces();
+    course.navMeshes.push_back(PitMesh(crc));
+    course.respawnOnSpawn = true;
+    AddFightKit(crc, course);
+    const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
+    course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim});
+    course.blocks.push_back(AnimTable(crc));
+    course.blocks.push_back(PointOfInterest(crc, kPoiResource, "SaurianPoi"));
+    course.blocks.push_back(PointOfInterest(crc, kPoiCheckpointResource, "SaurianPoiCheckpoint"));
+    for (GameObjRecord& marker : Markers(crc))
+        course.objectsBeforeHero.push_back(marker);
+    // A package initialises its objects last placed first: the list of what
+    // attackers aim at comes after the saurian, which takes its target
+    // from it.
+    course.objectsBeforeHero.push_back(Saurian(crc, skeleton));
+    course.objectsBeforeHero.push_back(LogicObject(crc, fight::kMultiTargetManagerName, "MultiTargetManager"));
+    course.objectsBeforeHero.push_back(LogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
+    course.objectsBeforeHero.push_back(WithArgs(LogicObject(crc, kPackageControllerName, "PackageController"),
+                                                PackageControllerArgs(crc, {crc(kPitMeshName)})));
+    course.objectsBeforeHero.push_back(
+        WithArgs(LogicObject(crc, kHealthManagerName, "HealthManager"), HealthManagerArgs(crc)));
+    for (const char* logicClass : {"Saurian", "PathfindingManager", "PackageController", "HealthManager"})
+        course.logicClasses.push_back(logicClass);
+    AddLevelMusic(crc, course);
+    return HeroCoursePackage(crc, colour, course);
+}
+
+} // namespace samplehero
