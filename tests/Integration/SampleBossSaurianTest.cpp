@@ -41,8 +41,12 @@ struct Snapshot {
     const char* module = "none";
     uint32_t health = 0;
     uint32_t maximum = 0;
+    uint32_t flags = 0;
+    uint32_t strike = fighttrace::kNoStrike;
+    BUVector3 at;
     uint32_t heroModule = herotrace::kNoModule;
     uint32_t heroHealth = 0;
+    BUVector3 hero;
 };
 
 Saurian* Boss()
@@ -85,14 +89,30 @@ std::string CameraSlot()
     return "none";
 }
 
+// The state of the saurian's strike while it runs on its combat layer; none
+// otherwise.
+uint32_t StrikeState(const Saurian& boss)
+{
+    const BaseObject* strike = boss.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
+    if (strike == nullptr || boss.GetCurrentModule(BaseEnemy::kLayerBehavior) != &boss.mCombat ||
+        boss.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
+        return fighttrace::kNoStrike;
+    return strike->GetCurrentState(0);
+}
+
 Snapshot TakeSnapshot(int64_t frame)
 {
     Snapshot snapshot;
     snapshot.frame = frame;
     snapshot.heroHealth = HealthManager::smuiCurrentHealth;
-    if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero);
-        hero != nullptr && hero->logicInstances != nullptr)
-        snapshot.heroModule = static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
+        snapshot.hero = hero->worldMatrix.GetRow(3);
+        if (hero->logicInstances != nullptr)
+            snapshot.heroModule =
+                static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    }
+    if (const GOGameObj* object = fighttrace::Object(kSaurianName))
+        snapshot.at = object->worldMatrix.GetRow(3);
     const Saurian* boss = Boss();
     snapshot.found = boss != nullptr;
     if (boss == nullptr)
@@ -101,15 +121,19 @@ Snapshot TakeSnapshot(int64_t frame)
     snapshot.module = ModuleName(*boss);
     snapshot.health = boss->mHealth.muiCurrent;
     snapshot.maximum = boss->mHealth.muiMaximum;
+    snapshot.flags = boss->mEnemyBank.muiStateFlags;
+    snapshot.strike = StrikeState(*boss);
     return snapshot;
 }
 
 std::string TraceRow(const Snapshot& s)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "frame %lld boss %s state %u module %s health %u hero module %u health %u",
-                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.state, s.module, s.health, s.heroModule,
-                  s.heroHealth);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "frame %lld boss %s %.2f %.2f state %u module %s health %u flags %05x strike %x | hero %.2f %.2f "
+                  "module %u health %u",
+                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.at.x, s.at.z, s.state, s.module,
+                  s.health, s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
     return std::string(text) + " camera " + CameraSlot() + "\n";
 }
 

@@ -72,6 +72,11 @@ constexpr uint32_t kPoiBone = 16;
 constexpr uint32_t kPoiHeightCurve = 60;
 constexpr uint32_t kPoiEnd = 72;
 
+// The thug kind's strike switches on the primitive of this name on the
+// striker: the saurian's jaws, a ball in front of its head.
+constexpr const char* kStrikePrimitive = "FightThugFist";
+constexpr float kJawsRadius = 0.35f, kJawsReach = 0.8f, kJawsHeight = 1.4f;
+
 // The saurian's argument record: the enemy's fields (the fight course's
 // offsets), then the mini boss's three graph names.
 constexpr uint32_t kMiniBossArgsEnd = 0x70;
@@ -245,8 +250,14 @@ GameObjRecord Saurian(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton
     GameObjPhysic physic;
     physic.hasCollision = true;
     physic.collisionVersion = romwriter::kCollisionDataVersion;
-    physic.collisionEntries = {{crc(kSaurianModel), 0}};
-    physic.collisionData = ColVolumeData({capsule});
+    ColVolume jaws;
+    jaws.kind = kShapeSphere;
+    jaws.values = {kJawsRadius};
+    jaws.transform = Translation({0.0f, kJawsHeight, kJawsReach});
+    jaws.primFlags = 0;
+    jaws.collisionMask = 0;
+    physic.collisionEntries = {{crc(kSaurianModel), 0}, {crc(kStrikePrimitive), 1}};
+    physic.collisionData = ColVolumeData({capsule, jaws});
     object.physic = physic;
     return object;
 }
