@@ -6,6 +6,7 @@
 // hero's main module and health, the camera's slot) is compared with a
 // golden file; a run that differs leaves its trace in
 // SampleBossSaurian.actual.txt in the test's working folder.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -132,8 +133,8 @@ std::string TraceRow(const Snapshot& s)
     std::snprintf(text, sizeof text,
                   "frame %lld boss %s %.2f %.2f state %u module %s health %u flags %05x strike %x | hero %.2f %.2f "
                   "module %u health %u",
-                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.at.x, s.at.z, s.state, s.module,
-                  s.health, s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
+                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.at.x, s.at.z, s.state, s.module, s.health,
+                  s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
     return std::string(text) + " camera " + CameraSlot() + "\n";
 }
 
@@ -176,6 +177,39 @@ TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
     EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE1));
     EXPECT_EQ(first.maximum, kPhase1Damage + Saurian::kPhase1HealthMargin);
     EXPECT_EQ(first.health, first.maximum);
+
+    // It stays in its first phase (nothing here pins it down), its blows
+    // land on the hero and never take his last point.
+    uint32_t heroLowest = first.heroHealth;
+    for (const Snapshot& snapshot : mSnapshots) {
+        EXPECT_EQ(snapshot.state, uint32_t(Saurian::STATE_PHASE1)) << "frame " << snapshot.frame;
+        heroLowest = std::min(heroLowest, snapshot.heroHealth);
+    }
+    EXPECT_LT(heroLowest, first.heroHealth) << mTrace;
+    EXPECT_GT(heroLowest, 0u) << mTrace;
+
+    // His punches take its health; once it has taken more than the phase's
+    // damage it turns weak, takes nothing while weak, and comes back to its
+    // combat at full health.
+    const uint32_t weakBelow = first.maximum - kPhase1Damage;
+    uint32_t spells = 0;
+    for (size_t i = 1; i < mSnapshots.size(); ++i) {
+        const Snapshot& was = mSnapshots[i - 1];
+        const Snapshot& now = mSnapshots[i];
+        const bool wasWeak = std::string(was.module) == "weak", isWeak = std::string(now.module) == "weak";
+        if (isWeak && !wasWeak) {
+            ++spells;
+            EXPECT_LT(now.health, weakBelow) << "frame " << now.frame;
+        }
+        if (isWeak && wasWeak) {
+            EXPECT_EQ(now.health, was.health) << "frame " << now.frame;
+        }
+        if (wasWeak && !isWeak) {
+            EXPECT_STREQ(now.module, "combat") << "frame " << now.frame;
+            EXPECT_EQ(now.health, now.maximum) << "frame " << now.frame;
+        }
+    }
+    EXPECT_GE(spells, 1u) << mTrace;
 }
 
 } // namespace
