@@ -29,6 +29,7 @@ using namespace samplehero::saurian;
 
 constexpr const char* kScript = "input/BossSaurian.txt";
 constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
+constexpr const char* kResumeGolden = "golden/SampleBossSaurianResume.txt";
 constexpr unsigned int kFrames = 720;
 constexpr int64_t kTraceEvery = 10;
 // No fight state, module or camera.
@@ -149,6 +150,7 @@ protected:
         // The spawn point marked him respawned; the next run starts as a
         // fresh process does.
         GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
+        GameManager::smuiCheckpointIndex = 0;
         HeroTraceTest::TearDown();
     }
 
@@ -210,6 +212,17 @@ TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
         }
     }
     EXPECT_GE(spells, 1u) << mTrace;
+}
+
+TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
+{
+    GameManager::smuiCheckpointIndex = Saurian::kPhase3Checkpoint;
+    ASSERT_TRUE(RunEngine());
+    ASSERT_FALSE(mSnapshots.empty());
+    goldentext::Expect(mTrace, kResumeGolden, "SampleBossSaurianResume.actual.txt", fighttrace::Matches);
+    const Snapshot& first = mSnapshots.front();
+    ASSERT_TRUE(first.found) << mTrace;
+    EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE3));
 }
 
 } // namespace
