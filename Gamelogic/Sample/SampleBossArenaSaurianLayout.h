@@ -36,6 +36,41 @@ inline constexpr float kSaurianHalfHeight = 0.7f;
 inline constexpr float kSaurianCentreY = 1.15f;
 inline constexpr float kSaurianMass = 200.0f;
 
+// The saurian's data as the arena writes it (the saurian's own offsets and
+// names, which the tool that writes the arena does not link with): the
+// three phase blocks' type ids and ends, the fields the arena fills, the
+// animation table's resource, block and length, and the two points of
+// interest.
+inline constexpr uint32_t kPhaseBlockCount = 3;
+inline constexpr uint32_t kPhase1Type = 0xD6AEB0D4;
+inline constexpr uint32_t kPhase2Type = 0x4FA7E16E;
+inline constexpr uint32_t kPhase3Type = 0x38A0D1F8;
+inline constexpr uint32_t kPhase1End = 76;
+inline constexpr uint32_t kPhase2End = 28;
+inline constexpr uint32_t kPhase3End = 52;
+inline constexpr uint32_t kP1FleeSpline = 12;
+inline constexpr uint32_t kP1FocusObject = 16;
+inline constexpr uint32_t kP1Damage = 32;
+inline constexpr uint32_t kP1WeakTime = 36;
+inline constexpr uint32_t kP1SecondObject = 40;
+inline constexpr uint32_t kP1PinnedTime = 44;
+inline constexpr uint32_t kP1MashButton = 48;
+inline constexpr uint32_t kP1RightButton = 52;
+inline constexpr uint32_t kP1PressCount = 56;
+inline constexpr uint32_t kP1MashProp = 60;
+inline constexpr uint32_t kP1ArenaCentre = 72;
+inline constexpr uint32_t kP2Goal = 12;
+inline constexpr uint32_t kP2FirstProp = 16;
+inline constexpr uint32_t kP3Checkpoint = 12;
+inline constexpr uint32_t kP3Platforms = 16;
+inline constexpr uint32_t kAnimTableResource = 0x82B9DE28;
+inline constexpr uint32_t kAnimTableBlock = 1;
+inline constexpr uint32_t kAnimTableCount = 143;
+inline constexpr uint32_t kPoiResource = 0x4DDF664D;
+inline constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
+// The mini boss's argument record ends after its three graph names.
+inline constexpr uint32_t kMiniBossArgsEnd = 0x70;
+
 // What the saurian has to take before its first phase ends.
 inline constexpr uint32_t kPhase1Damage = 50;
 

@@ -27,6 +27,27 @@ namespace {
 
 using namespace samplehero::saurian;
 
+// The arena writes the saurian's data at the saurian's own offsets and names.
+static_assert(Saurian::BLOCK_COUNT == kPhaseBlockCount &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE1].muiType == kPhase1Type &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE2].muiType == kPhase2Type &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE3].muiType == kPhase3Type &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE1].muiSize == kPhase1End &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE2].muiSize == kPhase2End &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE3].muiSize == kPhase3End);
+static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject == kP1FocusObject &&
+              Saurian::kP1Damage == kP1Damage && Saurian::kP1WeakTime == kP1WeakTime &&
+              Saurian::kP1SecondObject == kP1SecondObject && Saurian::kP1PinnedTime == kP1PinnedTime &&
+              Saurian::kP1MashButton == kP1MashButton && Saurian::kP1RightButton == kP1RightButton &&
+              Saurian::kP1PressCount == kP1PressCount && Saurian::kP1MashProp == kP1MashProp &&
+              Saurian::kP1ArenaCentre == kP1ArenaCentre && Saurian::kP2Goal == kP2Goal &&
+              Saurian::kP2Props[0] == kP2FirstProp && Saurian::kP3Checkpoint == kP3Checkpoint &&
+              Saurian::kP3Platforms == kP3Platforms);
+static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
+              Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
+              Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
+              BaseMiniBoss::kArgTeleportGraph + sizeof(uint32_t) == kMiniBossArgsEnd);
+
 constexpr const char* kScript = "input/BossSaurian.txt";
 constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
 constexpr const char* kResumeGolden = "golden/SampleBossSaurianResume.txt";

@@ -26,28 +26,6 @@ constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kPitFloorColour = 0x7A6A50FFu;
 constexpr uint32_t kPitWallColour = 0x4A5A3AFFu;
 
-// The saurian's three phase blocks: their type ids, and the offsets of the
-// fields the arena fills (the saurian reads them at these offsets).
-constexpr uint32_t kPhase1Type = 0xD6AEB0D4;
-constexpr uint32_t kPhase2Type = 0x4FA7E16E;
-constexpr uint32_t kPhase3Type = 0x38A0D1F8;
-constexpr uint32_t kPhase1End = 76;
-constexpr uint32_t kPhase2End = 28;
-constexpr uint32_t kPhase3End = 52;
-constexpr uint32_t kP1FleeSpline = 12;
-constexpr uint32_t kP1FocusObject = 16;
-constexpr uint32_t kP1Damage = 32;
-constexpr uint32_t kP1WeakTime = 36;
-constexpr uint32_t kP1SecondObject = 40;
-constexpr uint32_t kP1PinnedTime = 44;
-constexpr uint32_t kP1MashButton = 48;
-constexpr uint32_t kP1RightButton = 52;
-constexpr uint32_t kP1PressCount = 56;
-constexpr uint32_t kP1ArenaCentre = 72;
-constexpr uint32_t kP2Goal = 12;
-constexpr uint32_t kP3Checkpoint = 12;
-constexpr uint32_t kP3Platforms = 16;
-
 // The fight's timings and buttons: weak for 4 s, pinned for 5 s, the first
 // face button mashed 8 times, the second the right answer.
 constexpr float kWeakTime = 4.0f;
@@ -56,30 +34,24 @@ constexpr uint32_t kMashButton = 0;
 constexpr uint32_t kRightButton = 1;
 constexpr uint32_t kPressCount = 8;
 
-// The animation table: a parameter-block resource of that name whose
-// second block lists the saurian's animations, each {cue, channel}.
-constexpr uint32_t kAnimTableResource = 0x82B9DE28;
-constexpr uint32_t kAnimTableEntries = 143;
-constexpr uint32_t kAnimTableBlocks = 2;
+// The animation table's resource holds its list in its second block.
+constexpr uint32_t kAnimTableBlocks = kAnimTableBlock + 1;
 
 // Its points of interest: the camera's while it fights on the ground, and
 // after the checkpoint of the third phase.
-constexpr uint32_t kPoiResource = 0x4DDF664D;
-constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
 // A record's fields: the object named and its bone, then the framing.
 constexpr uint32_t kPoiObject = 12;
 constexpr uint32_t kPoiBone = 16;
 constexpr uint32_t kPoiHeightCurve = 60;
 constexpr uint32_t kPoiEnd = 72;
 
-// The thug kind's strike switches on the primitive of this name on the
-// striker: the saurian's jaws, a ball in front of its head.
+// The thug kind's tree and guard stance, which the creature bosses share;
+// its strike switches on the primitive of this name on the striker: a
+// creature's jaws, a ball in front of its head.
+constexpr const char* kThugKindTree = "FightThugTree";
+constexpr const char* kThugKindGuard = "FightThugGuard";
 constexpr const char* kStrikePrimitive = "FightThugFist";
 constexpr float kJawsRadius = 0.35f, kJawsReach = 0.8f, kJawsHeight = 1.4f;
-
-// The saurian's argument record: the enemy's fields (the fight course's
-// offsets), then the mini boss's three graph names.
-constexpr uint32_t kMiniBossArgsEnd = 0x70;
 
 std::vector<Piece> PitPieces()
 {
@@ -151,7 +123,7 @@ Bytes Phase1Block(NameCrcFn crc)
                                                         {kP1RightButton, kRightButton},
                                                         {kP1PressCount, kPressCount},
                                                         {kP1ArenaCentre, crc(kArenaCentreName)}};
-    for (uint32_t at = kP1PressCount + sizeof(uint32_t); at < kP1ArenaCentre; at += sizeof(uint32_t))
+    for (uint32_t at = kP1MashProp; at < kP1ArenaCentre; at += sizeof(uint32_t))
         words.push_back({at, kNoName});
     return Record(kPhase1Type, kPhase1End, words);
 }
@@ -160,7 +132,7 @@ Bytes Phase1Block(NameCrcFn crc)
 Bytes Phase2Block(NameCrcFn crc)
 {
     std::vector<std::pair<uint32_t, uint32_t>> words = {{kP2Goal, crc(kGoalName)}};
-    for (uint32_t at = kP2Goal + sizeof(uint32_t); at < kPhase2End; at += sizeof(uint32_t))
+    for (uint32_t at = kP2FirstProp; at < kPhase2End; at += sizeof(uint32_t))
         words.push_back({at, kNoName});
     return Record(kPhase2Type, kPhase2End, words);
 }
@@ -183,9 +155,9 @@ ResourceRecord AnimTable(NameCrcFn crc)
     constexpr uint32_t kListAfterField = sizeof(uint32_t);
     const uint32_t type = crc("SaurianAnimTableArgs");
     ArgsRecordWriter list(type);
-    list.U16(kListAfterField).U16(uint16_t(kAnimTableEntries));
-    for (uint32_t i = 0; i < kAnimTableEntries; ++i)
-        list.U32(kEntrySize).U32(crc("SaurianAnimEntryArgs")).U32(1).U32(crc("FightThugGuard")).U32(kNoName);
+    list.U16(kListAfterField).U16(uint16_t(kAnimTableCount));
+    for (uint32_t i = 0; i < kAnimTableCount; ++i)
+        list.U32(kEntrySize).U32(crc("SaurianAnimEntryArgs")).U32(1).U32(crc(kThugKindGuard)).U32(kNoName);
     const ChunkWriter array = ParamBlockArrayChunk(
         kAnimTableBlocks, {ParamBlockChunk(crc("SaurianAnimTableHead"), ArgsRecordWriter(type).Build()),
                            ParamBlockChunk(crc("SaurianAnimTableList"), list.Build())});
@@ -198,68 +170,6 @@ ResourceRecord PointOfInterest(NameCrcFn crc, uint32_t resource, const char* nam
     const Bytes record = Record(crc("SaurianPoiArgs"), kPoiEnd,
                                 {{kPoiObject, kNoName}, {kPoiBone, kNoName}, {kPoiHeightCurve, kNoName}});
     return TuningBlock(resource, name, record);
-}
-
-// The enemy's fields as the thugs have them (their parameter root; no
-// patrol graphs, interludes, combat zone or side; no start-attack actions),
-// then no evade, trap or teleport graph.
-Bytes SaurianArgs(NameCrcFn crc)
-{
-    using namespace fight;
-    std::vector<std::pair<uint32_t, uint32_t>> words = {{kThugArgPatrolGraph, kNoName},
-                                                        {kThugArgSecondPatrolGraph, kNoName},
-                                                        {kThugArgAlertPatrolGraph, kNoName},
-                                                        {kThugArgInterludes, kNoName},
-                                                        {kThugArgCombatZone, kNoName},
-                                                        {kThugArgSide, kNoName},
-                                                        {kThugArgRootParams, crc(kThugRootParams)}};
-    for (uint32_t at = kThugArgsEnd; at < kMiniBossArgsEnd; at += sizeof(uint32_t))
-        words.push_back({at, kNoName});
-    return Record(crc("SaurianArgs"), kMiniBossArgsEnd, words);
-}
-
-// The saurian facing the hero's end of the pit (-z): half a turn about y.
-GameObjRecord Saurian(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
-{
-    constexpr size_t kXX = 0, kZZ = 10;
-    GameObjRecord object =
-        PlacedObject(crc(kSaurianName), kSaurianName, kNoNameHash, kSaurianStartX, kFloorY, kSaurianStartZ);
-    object.logic = GameObjLogic{crc("Saurian")};
-    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, SaurianArgs(crc));
-    object.paramBlocks = ParamBlockArrayChunk(3, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
-                                                  ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
-                                                  ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
-    object.matrix[kXX] = -1.0f;
-    object.matrix[kZZ] = -1.0f;
-    object.type = kGameObj3d;
-    Obj3dRecord model;
-    model.hierarchyCrc = skeleton.skeleton;
-    model.geometryCrc = crc(kSaurianModel);
-    model.animTreeCrc = crc("FightThugTree");
-    object.typeRecord = Obj3dTypeRecord(model);
-    ChunkWriter references(kChunkRefArray);
-    references.U32(kResourceTypeGeometry).U32(crc(kSaurianModel));
-    references.U32(kResourceTypeAnimationCue).U32(crc("FightThugGuard"));
-    object.references = references;
-    ColVolume capsule;
-    capsule.kind = kShapeSweptSphere;
-    capsule.values = {kSaurianRadius, kSaurianHalfHeight};
-    capsule.transform = Translation({0.0f, kSaurianCentreY, 0.0f});
-    capsule.hasMass = true;
-    capsule.mass = kSaurianMass;
-    GameObjPhysic physic;
-    physic.hasCollision = true;
-    physic.collisionVersion = romwriter::kCollisionDataVersion;
-    ColVolume jaws;
-    jaws.kind = kShapeSphere;
-    jaws.values = {kJawsRadius};
-    jaws.transform = Translation({0.0f, kJawsHeight, kJawsReach});
-    jaws.primFlags = 0;
-    jaws.collisionMask = 0;
-    physic.collisionEntries = {{crc(kSaurianModel), 0}, {crc(kStrikePrimitive), 1}};
-    physic.collisionData = ColVolumeData({capsule, jaws});
-    object.physic = physic;
-    return object;
 }
 
 // The plain objects the fight finds by name.
@@ -278,14 +188,91 @@ std::vector<GameObjRecord> Markers(NameCrcFn crc)
 
 } // namespace
 
-Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
+Bytes CreatureBossArgs(NameCrcFn crc, const char* type)
+{
+    using namespace fight;
+    constexpr uint32_t kEnd = kMiniBossArgsEnd;
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{kThugArgPatrolGraph, kNoName},
+                                                        {kThugArgSecondPatrolGraph, kNoName},
+                                                        {kThugArgAlertPatrolGraph, kNoName},
+                                                        {kThugArgInterludes, kNoName},
+                                                        {kThugArgCombatZone, kNoName},
+                                                        {kThugArgSide, kNoName},
+                                                        {kThugArgRootParams, crc(kThugRootParams)}};
+    for (uint32_t at = kThugArgsEnd; at < kEnd; at += sizeof(uint32_t))
+        words.push_back({at, kNoName});
+    return Record(crc(type), kEnd, words);
+}
+
+GameObjRecord CreatureBoss(NameCrcFn crc, const CreatureBossLook& look, const samplestatue::SkeletonNames& skeleton)
+{
+    constexpr size_t kXX = 0, kZZ = 10;
+    GameObjRecord object = PlacedObject(crc(look.name), look.name, kNoNameHash, look.x, kFloorY, look.z);
+    object.logic = GameObjLogic{crc(look.logicClass)};
+    object.matrix[kXX] = -1.0f;
+    object.matrix[kZZ] = -1.0f;
+    object.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = skeleton.skeleton;
+    model.geometryCrc = crc(look.model);
+    model.animTreeCrc = crc(kThugKindTree);
+    object.typeRecord = Obj3dTypeRecord(model);
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(look.model));
+    references.U32(kResourceTypeAnimationCue).U32(crc(kThugKindGuard));
+    object.references = references;
+    ColVolume capsule;
+    capsule.kind = kShapeSweptSphere;
+    capsule.values = {kSaurianRadius, kSaurianHalfHeight};
+    capsule.transform = Translation({0.0f, kSaurianCentreY, 0.0f});
+    capsule.hasMass = true;
+    capsule.mass = kSaurianMass;
+    ColVolume jaws;
+    jaws.kind = kShapeSphere;
+    jaws.values = {kJawsRadius};
+    jaws.transform = Translation({0.0f, kJawsHeight, kJawsReach});
+    jaws.primFlags = 0;
+    jaws.collisionMask = 0;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = romwriter::kCollisionDataVersion;
+    physic.collisionEntries = {{crc(look.model), 0}, {crc(kStrikePrimitive), 1}};
+    physic.collisionData = ColVolumeData({capsule, jaws});
+    object.physic = physic;
+    return object;
+}
+
+HeroCourse BossPitCourse(NameCrcFn crc, const char* description)
 {
     HeroCourse course;
-    course.description = "Sample ROM: the saurian's arena";
+    course.description = description;
     course.pieces = PitPieces();
     course.navMeshes.push_back(PitMesh(crc));
     course.respawnOnSpawn = true;
     AddFightKit(crc, course);
+    return course;
+}
+
+Bytes BossPitPackage(NameCrcFn crc, ColourContextFn colour, HeroCourse& course, const GameObjRecord& boss)
+{
+    // A package initialises its objects last placed first: the list of what
+    // attackers aim at comes after the boss, which takes its target from it.
+    course.objectsBeforeHero.push_back(boss);
+    course.objectsBeforeHero.push_back(LogicObject(crc, fight::kMultiTargetManagerName, "MultiTargetManager"));
+    course.objectsBeforeHero.push_back(LogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
+    course.objectsBeforeHero.push_back(WithArgs(LogicObject(crc, kPackageControllerName, "PackageController"),
+                                                PackageControllerArgs(crc, {crc(kPitMeshName)})));
+    course.objectsBeforeHero.push_back(
+        WithArgs(LogicObject(crc, kHealthManagerName, "HealthManager"), HealthManagerArgs(crc)));
+    for (const char* logicClass : {"PathfindingManager", "PackageController", "HealthManager"})
+        course.logicClasses.push_back(logicClass);
+    AddLevelMusic(crc, course);
+    return HeroCoursePackage(crc, colour, course);
+}
+
+Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course = BossPitCourse(crc, "Sample ROM: the saurian's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim});
     course.blocks.push_back(AnimTable(crc));
@@ -293,20 +280,15 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     course.blocks.push_back(PointOfInterest(crc, kPoiCheckpointResource, "SaurianPoiCheckpoint"));
     for (GameObjRecord& marker : Markers(crc))
         course.objectsBeforeHero.push_back(marker);
-    // A package initialises its objects last placed first: the list of what
-    // attackers aim at comes after the saurian, which takes its target
-    // from it.
-    course.objectsBeforeHero.push_back(Saurian(crc, skeleton));
-    course.objectsBeforeHero.push_back(LogicObject(crc, fight::kMultiTargetManagerName, "MultiTargetManager"));
-    course.objectsBeforeHero.push_back(LogicObject(crc, kPathfindingManagerName, "PathfindingManager"));
-    course.objectsBeforeHero.push_back(WithArgs(LogicObject(crc, kPackageControllerName, "PackageController"),
-                                                PackageControllerArgs(crc, {crc(kPitMeshName)})));
-    course.objectsBeforeHero.push_back(
-        WithArgs(LogicObject(crc, kHealthManagerName, "HealthManager"), HealthManagerArgs(crc)));
-    for (const char* logicClass : {"Saurian", "PathfindingManager", "PackageController", "HealthManager"})
-        course.logicClasses.push_back(logicClass);
-    AddLevelMusic(crc, course);
-    return HeroCoursePackage(crc, colour, course);
+    GameObjRecord boss =
+        CreatureBoss(crc, {kSaurianName, "Saurian", kSaurianModel, kSaurianStartX, kSaurianStartZ}, skeleton);
+    boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SaurianArgs"));
+    boss.paramBlocks =
+        ParamBlockArrayChunk(kPhaseBlockCount, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
+                                                ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
+                                                ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
+    course.logicClasses.push_back("Saurian");
+    return BossPitPackage(crc, colour, course, boss);
 }
 
 } // namespace samplehero
