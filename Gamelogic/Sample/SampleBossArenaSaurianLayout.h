@@ -71,6 +71,18 @@ inline constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
 // The mini boss's argument record ends after its three graph names.
 inline constexpr uint32_t kMiniBossArgsEnd = 0x70;
 
+// The creature bosses' own animations (the rest of their parameters are
+// the thug kind's): their animation list's name and its entries' kinds,
+// the layer their hurts play on, and the event of a boss animation that
+// kills the boss once its health is gone (the enemy's own values, which
+// the tool does not link with).
+inline constexpr const char* kCreatureAnimations = "CreatureBossAnims";
+inline constexpr const char* kCreatureRoot = "CreatureBossRoot";
+inline constexpr uint32_t kAnimKindCombat = 46;
+inline constexpr uint32_t kAdditiveHurtKinds[] = {66, 67, 68, 69};
+inline constexpr uint32_t kAdditiveCue = 0x36D8AACA;
+inline constexpr uint32_t kAnimEventDieWhenDead = 0x8B0C5521;
+
 // What the saurian has to take before its first phase ends.
 inline constexpr uint32_t kPhase1Damage = 50;
 

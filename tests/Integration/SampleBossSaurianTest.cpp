@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "FightTrace.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -46,7 +47,9 @@ static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject
 static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
               Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
               Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
-              BaseMiniBoss::kArgTeleportGraph + sizeof(uint32_t) == kMiniBossArgsEnd);
+              BaseMiniBoss::kArgTeleportGraph + sizeof(uint32_t) == kMiniBossArgsEnd &&
+              BaseMiniBoss::kAnimEventDieWhenDead == kAnimEventDieWhenDead &&
+              EnemyCombatModule::kAnimKindCombat == kAnimKindCombat && EnemySelfDestruct::kAdditiveCue == kAdditiveCue);
 
 constexpr const char* kScript = "input/BossSaurian.txt";
 constexpr const char* kGolden = "golden/SampleBossSaurian.txt";

@@ -1,10 +1,12 @@
 #include "SampleBossArenaSaurian.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "SampleFightCourse.h"
@@ -45,11 +47,12 @@ constexpr uint32_t kPoiBone = 16;
 constexpr uint32_t kPoiHeightCurve = 60;
 constexpr uint32_t kPoiEnd = 72;
 
-// The thug kind's tree and guard stance, which the creature bosses share;
-// its strike switches on the primitive of this name on the striker: a
-// creature's jaws, a ball in front of its head.
-constexpr const char* kThugKindTree = "FightThugTree";
+// The thug kind's guard stance, which the creature bosses share; its strike switches on the primitive of this name on
+// the striker: a creature's jaws, a ball in front of its head.
 constexpr const char* kThugKindGuard = "FightThugGuard";
+// The creature bosses' tree, and the flinch they play on its upper layer.
+constexpr const char* kCreatureTree = "CreatureBossTree";
+constexpr const char* kCreatureFlinch = "CreatureBossFlinch";
 constexpr const char* kStrikePrimitive = "FightThugFist";
 constexpr float kJawsRadius = 0.35f, kJawsReach = 0.8f, kJawsHeight = 1.4f;
 
@@ -192,13 +195,11 @@ Bytes CreatureBossArgs(NameCrcFn crc, const char* type)
 {
     using namespace fight;
     constexpr uint32_t kEnd = kMiniBossArgsEnd;
-    std::vector<std::pair<uint32_t, uint32_t>> words = {{kThugArgPatrolGraph, kNoName},
-                                                        {kThugArgSecondPatrolGraph, kNoName},
-                                                        {kThugArgAlertPatrolGraph, kNoName},
-                                                        {kThugArgInterludes, kNoName},
-                                                        {kThugArgCombatZone, kNoName},
-                                                        {kThugArgSide, kNoName},
-                                                        {kThugArgRootParams, crc(kThugRootParams)}};
+    std::vector<std::pair<uint32_t, uint32_t>> words = {
+        {kThugArgPatrolGraph, kNoName},          {kThugArgSecondPatrolGraph, kNoName},
+        {kThugArgAlertPatrolGraph, kNoName},     {kThugArgInterludes, kNoName},
+        {kThugArgCombatZone, kNoName},           {kThugArgSide, kNoName},
+        {kThugArgRootParams, crc(kCreatureRoot)}};
     for (uint32_t at = kThugArgsEnd; at < kEnd; at += sizeof(uint32_t))
         words.push_back({at, kNoName});
     return Record(crc(type), kEnd, words);
@@ -215,11 +216,12 @@ GameObjRecord CreatureBoss(NameCrcFn crc, const CreatureBossLook& look, const sa
     Obj3dRecord model;
     model.hierarchyCrc = skeleton.skeleton;
     model.geometryCrc = crc(look.model);
-    model.animTreeCrc = crc(kThugKindTree);
+    model.animTreeCrc = crc(kCreatureTree);
     object.typeRecord = Obj3dTypeRecord(model);
     ChunkWriter references(kChunkRefArray);
     references.U32(kResourceTypeGeometry).U32(crc(look.model));
     references.U32(kResourceTypeAnimationCue).U32(crc(kThugKindGuard));
+    references.U32(kResourceTypeAnimationCue).U32(crc(kCreatureFlinch));
     object.references = references;
     ColVolume capsule;
     capsule.kind = kShapeSweptSphere;
@@ -242,6 +244,67 @@ GameObjRecord CreatureBoss(NameCrcFn crc, const CreatureBossLook& look, const sa
     return object;
 }
 
+namespace {
+
+// The creature bosses' tree: the layer their moves and reactions play on,
+// and over it the layer of their flinches.
+ResourceRecord CreatureTree(NameCrcFn crc)
+{
+    constexpr uint32_t kLinkCue = 1, kLayers = 0;
+    AnimTree tree;
+    const uint32_t slots[] = {EnemyHumanNavigationModule::kAnimCue, kAdditiveCue};
+    for (const uint32_t slot : slots) {
+        const auto at = uint32_t(tree.cues.size());
+        tree.cueNames.push_back({slot, at});
+        tree.cues.push_back({0, at, kNoName, 0});
+        tree.links.push_back({at, kLinkCue});
+    }
+    std::sort(tree.cueNames.begin(), tree.cueNames.end());
+    tree.blenderNames = {{crc(kCreatureTree), 0}};
+    AnimTree::Blender layers;
+    layers.children = uint32_t(tree.cues.size());
+    layers.mode = kLayers;
+    tree.blenders = {layers};
+    ResourceRecord record = AnimTreeRecord(crc(kCreatureTree), tree);
+    record.header.name = kCreatureTree;
+    return record;
+}
+
+// A flinch whichever side the hit comes from; at its end, a boss whose
+// health is gone dies.
+samplestatue::AnimDesc FlinchClip()
+{
+    constexpr uint8_t kFlinchSegment = 6;
+    constexpr float kFlinchLean = -0.3f;
+    samplestatue::AnimDesc clip = {"CreatureBossFlinchAnim",
+                                   {{samplestatue::kTipBone, samplestatue::AXIS_X, {0.0f, kFlinchLean, 0.0f}}},
+                                   kFlinchSegment};
+    clip.events = {{samplestatue::Duration(clip), kAnimEventDieWhenDead, 0, {}}};
+    return clip;
+}
+
+// Their animation list: the thug kind's guard stance in combat, the flinch
+// for every side.
+Bytes CreatureAnimations(NameCrcFn crc)
+{
+    constexpr uint32_t kListEnd = 0x80;
+    constexpr uint32_t kEntrySize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
+    std::vector<std::pair<uint32_t, uint32_t>> entries = {{crc(kThugKindGuard), kAnimKindCombat}};
+    for (const uint32_t kind : kAdditiveHurtKinds)
+        entries.push_back({crc(kCreatureFlinch), kind});
+    ArgsRecordWriter record(crc("CreatureBossAnimsArgs"));
+    const uint32_t listAt = record.Pos();
+    record.U16(0).U16(uint16_t(entries.size()));
+    while (record.Pos() < kListEnd)
+        record.U32(0);
+    record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
+    for (const auto& [cue, kind] : entries)
+        record.U32(kEntrySize).U32(crc("EnemyAnimHelperEntryArgs")).U32(1).U32(cue).U32(kind);
+    return record.Build();
+}
+
+} // namespace
+
 HeroCourse BossPitCourse(NameCrcFn crc, const char* description)
 {
     HeroCourse course;
@@ -250,6 +313,11 @@ HeroCourse BossPitCourse(NameCrcFn crc, const char* description)
     course.navMeshes.push_back(PitMesh(crc));
     course.respawnOnSpawn = true;
     AddFightKit(crc, course);
+    course.blocks.push_back(TuningBlock(crc(kCreatureRoot), kCreatureRoot, ThugKindRootWith(crc, kCreatureAnimations)));
+    course.blocks.push_back(TuningBlock(crc(kCreatureAnimations), kCreatureAnimations, CreatureAnimations(crc)));
+    course.trees.push_back(CreatureTree(crc));
+    course.cues.push_back({crc(kCreatureFlinch), CLIP_COUNT + uint32_t(course.clips.size())});
+    course.clips.push_back(FlinchClip());
     return course;
 }
 

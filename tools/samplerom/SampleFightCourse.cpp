@@ -967,6 +967,15 @@ void AddFightKit(NameCrcFn crc, HeroCourse& course)
         course.logicClasses.push_back(logicClass);
 }
 
+Bytes ThugKindRootWith(NameCrcFn crc, const char* animations)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_COMBAT_PARAMS; ++slot)
+        words.push_back({EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1),
+                         crc(slot == EnemyParamsHelper::SLOT_ANIMATIONS ? animations : kThugBlockNames[slot])});
+    return PlainBlock(crc, EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * 5, words);
+}
+
 Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course;

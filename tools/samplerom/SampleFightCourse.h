@@ -34,6 +34,11 @@ void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, H
 // kMultiTargetManagerName, class "MultiTargetManager") after them.
 void AddFightKit(NameCrcFn crc, HeroCourse& course);
 
+// The thug kind's parameter root with another animation list (a parameter
+// block named as given), for a kind of enemy that shares the rest of the
+// thug kind's parameters but plays animations of its own.
+romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const char* animations);
+
 // The level's music: its bank (exploring, then combat), a music manager
 // holding the level's state group (exploring from the start), and a
 // launcher that starts the music as the level is set up.

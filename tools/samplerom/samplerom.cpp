@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleBossArenaSaurian.h"
+#include "SampleBossArenaSkink.h"
 #include "SampleCollisionMap.h"
 #include "SampleFightCourse.h"
 #include "SampleGame.h"
@@ -645,16 +646,16 @@ Bytes ColourContext(uint32_t colour)
 // The sample game's ROM and the street's, then each hero course given a
 // folder as the main package of a ROM of its own: the on-foot level, the
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
-// saurian's arena.
+// saurian's arena, the skink's.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 7;
+    constexpr int kCourseCount = 8;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
-                             "[SAURIAN_ARENA_DIR]]]]]]]\n");
+                             "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -670,9 +671,9 @@ int main(int argc, char** argv)
     if (!Write(root, "Data/Main.pak", main) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
-        &samplehero::HeroLevelPackage,       &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,
-        &samplehero::HeroMachineryPackage,   &samplehero::HeroCourse6Package, &samplehero::FightCoursePackage,
-        &samplehero::BossArenaSaurianPackage};
+        &samplehero::HeroLevelPackage,        &samplehero::HeroCourse4Package,   &samplehero::HeroCourse5Package,
+        &samplehero::HeroMachineryPackage,    &samplehero::HeroCourse6Package,   &samplehero::FightCoursePackage,
+        &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;
