@@ -63,6 +63,7 @@ inline constexpr uint32_t kP2Goal = 12;
 inline constexpr uint32_t kP2FirstProp = 16;
 inline constexpr uint32_t kP3Checkpoint = 12;
 inline constexpr uint32_t kP3Platforms = 16;
+inline constexpr uint32_t kP3StagedFallZone = 28;
 inline constexpr uint32_t kAnimTableResource = 0x82B9DE28;
 inline constexpr uint32_t kAnimTableBlock = 1;
 inline constexpr uint32_t kAnimTableCount = 143;
@@ -96,6 +97,16 @@ inline constexpr float kArenaCentreZ = 10.0f;
 inline constexpr float kFocusObjectZ = 22.0f;
 inline constexpr float kGoalZ = 20.0f;
 inline constexpr float kCheckpointZ = 16.0f;
+
+// The zone of the third phase that hands the hero the staged fall: across
+// the pit between the hero's start and the saurian (bounds and height).
+inline constexpr const char* kStagedFallZoneName = "SaurianStagedFallZone";
+inline constexpr float kStagedFallZoneMinZ = 3.0f;
+inline constexpr float kStagedFallZoneMaxZ = 5.0f;
+inline constexpr float kStagedFallZoneHeight = 3.0f;
+// What the zone fires as the hero walks in: the mini boss's action that
+// does nothing (the saurian hands over the fall itself).
+inline constexpr uint32_t kActionNothing = 0xCDA16A1E;
 
 // The level's managers.
 inline constexpr const char* kPathfindingManagerName = "SaurianPathfindingManager";

@@ -43,7 +43,8 @@ static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject
               Saurian::kP1PressCount == kP1PressCount && Saurian::kP1MashProp == kP1MashProp &&
               Saurian::kP1ArenaCentre == kP1ArenaCentre && Saurian::kP2Goal == kP2Goal &&
               Saurian::kP2Props[0] == kP2FirstProp && Saurian::kP3Checkpoint == kP3Checkpoint &&
-              Saurian::kP3Platforms == kP3Platforms);
+              Saurian::kP3Platforms == kP3Platforms && Saurian::kP3StagedFallZone == kP3StagedFallZone &&
+              BaseMiniBoss::kActionNothing == kActionNothing);
 static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
               Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
               Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
@@ -180,6 +181,12 @@ protected:
 
     void OnFrame(int64_t frame) override
     {
+        // Hero-side modules the saurian hands over may last only a frame.
+        if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero);
+            hero != nullptr && hero->logicInstances != nullptr &&
+            static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType() ==
+                Vantor_StagedFall::kModuleType)
+            ++muiStagedFallFrames;
         if (frame % kTraceEvery != 0)
             return;
         mSnapshots.push_back(TakeSnapshot(frame));
@@ -188,6 +195,7 @@ protected:
 
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
+    uint32_t muiStagedFallFrames = 0;
 };
 
 TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
@@ -236,8 +244,13 @@ TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
         }
     }
     EXPECT_GE(spells, 1u) << mTrace;
+    // The staged fall belongs to the third phase only.
+    EXPECT_EQ(muiStagedFallFrames, 0u);
 }
 
+// Resumed at the third phase's checkpoint the saurian starts its evade move
+// at once, and the zone in the hero's way hands him the staged fall (on the
+// pit's floor he lands at once).
 TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
 {
     GameManager::smuiCheckpointIndex = Saurian::kPhase3Checkpoint;
@@ -247,6 +260,13 @@ TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
     const Snapshot& first = mSnapshots.front();
     ASSERT_TRUE(first.found) << mTrace;
     EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE3));
+    for (const Snapshot& snapshot : mSnapshots) {
+        EXPECT_EQ(snapshot.state, uint32_t(Saurian::STATE_PHASE3)) << "frame " << snapshot.frame;
+        if (snapshot.frame > 0) {
+            EXPECT_STREQ(snapshot.module, "evade") << "frame " << snapshot.frame;
+        }
+    }
+    EXPECT_GT(muiStagedFallFrames, 0u) << mTrace;
 }
 
 } // namespace

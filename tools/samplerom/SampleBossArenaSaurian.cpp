@@ -140,13 +140,15 @@ Bytes Phase2Block(NameCrcFn crc)
     return Record(kPhase2Type, kPhase2End, words);
 }
 
-// The third phase: its checkpoint, an empty platform list, nothing else
-// named.
+// The third phase: its checkpoint, an empty platform list, the staged
+// fall's zone, nothing else named.
 Bytes Phase3Block(NameCrcFn crc)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP3Checkpoint, crc(kCheckpointName)}};
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP3Checkpoint, crc(kCheckpointName)},
+                                                        {kP3StagedFallZone, crc(kStagedFallZoneName)}};
     for (uint32_t at = kP3Platforms + sizeof(uint32_t); at < kPhase3End; at += sizeof(uint32_t))
-        words.push_back({at, kNoName});
+        if (at != kP3StagedFallZone)
+            words.push_back({at, kNoName});
     return Record(kPhase3Type, kPhase3End, words);
 }
 
@@ -348,6 +350,9 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     course.blocks.push_back(PointOfInterest(crc, kPoiCheckpointResource, "SaurianPoiCheckpoint"));
     for (GameObjRecord& marker : Markers(crc))
         course.objectsBeforeHero.push_back(marker);
+    const machinery::Area fallZone = {kPitMinX, kPitMaxX, kStagedFallZoneMinZ, kStagedFallZoneMaxZ,
+                                      kStagedFallZoneHeight};
+    course.objectsAfterHero.push_back(ZoneTrigger(crc, kStagedFallZoneName, fallZone, kSaurianName, kActionNothing));
     GameObjRecord boss =
         CreatureBoss(crc, {kSaurianName, "Saurian", kSaurianModel, kSaurianStartX, kSaurianStartZ}, skeleton);
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SaurianArgs"));
