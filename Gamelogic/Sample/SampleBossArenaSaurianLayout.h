@@ -6,6 +6,7 @@
 // checkpoint of the third) are plain objects of the level.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -29,6 +30,9 @@ inline constexpr float kSaurianStartZ = 10.0f;
 inline constexpr const char* kSaurianModel = "SaurianModel";
 inline constexpr uint32_t kSaurianColour = 0x4E8A3CFFu;
 inline constexpr uint32_t kSaurianTrim = 0xC8B468FFu;
+// Its bulk, a block far broader and taller than the hero: half its width,
+// its height and half its length.
+inline constexpr std::array<float, 3> kSaurianSize = {0.9f, 2.2f, 1.4f};
 // Its body's capsule: radius, half height of its middle, the height of its
 // centre above the feet, and its mass.
 inline constexpr float kSaurianRadius = 0.45f;

@@ -4,6 +4,7 @@
 // facing the hero, and the two points its drones fall back to.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace samplehero::skink {
@@ -14,6 +15,9 @@ inline constexpr float kSkinkStartZ = 10.0f;
 inline constexpr const char* kSkinkModel = "SkinkModel";
 inline constexpr uint32_t kSkinkColour = 0x8A3C2EFFu;
 inline constexpr uint32_t kSkinkTrim = 0xE0B070FFu;
+// Its bulk, a low block broader than the hero: half its width, its height
+// and half its length.
+inline constexpr std::array<float, 3> kSkinkSize = {0.7f, 1.3f, 1.1f};
 
 // The points its drones fall back to, half this far apart either side of
 // the line from it to the hero.

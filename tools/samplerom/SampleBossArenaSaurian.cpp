@@ -344,7 +344,7 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the saurian's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
-    course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim});
+    course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim, SHAPE_BOX, kSaurianSize});
     course.blocks.push_back(AnimTable(crc));
     course.blocks.push_back(PointOfInterest(crc, kPoiResource, "SaurianPoi"));
     course.blocks.push_back(PointOfInterest(crc, kPoiCheckpointResource, "SaurianPoiCheckpoint"));

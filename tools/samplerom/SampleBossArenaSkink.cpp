@@ -49,7 +49,7 @@ Bytes BossArenaSkinkPackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the skink's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
-    course.suits.push_back({crc(kSkinkModel), kSkinkColour, kSkinkTrim});
+    course.suits.push_back({crc(kSkinkModel), kSkinkColour, kSkinkTrim, SHAPE_BOX, kSkinkSize});
     for (const char* point : kFallbackPointNames)
         course.objectsBeforeHero.push_back(PlacedObject(crc(point), point, kNoNameHash, 0.0f, 0.0f, 0.0f));
     GameObjRecord boss = CreatureBoss(crc, {kSkinkName, "Skink", kSkinkModel, kSkinkStartX, kSkinkStartZ}, skeleton);
