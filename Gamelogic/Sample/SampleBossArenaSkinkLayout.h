@@ -13,8 +13,8 @@ inline constexpr const char* kSkinkName = "SkinkBoss";
 inline constexpr float kSkinkStartX = 0.0f;
 inline constexpr float kSkinkStartZ = 10.0f;
 inline constexpr const char* kSkinkModel = "SkinkModel";
-inline constexpr uint32_t kSkinkColour = 0x8A3C2EFFu;
-inline constexpr uint32_t kSkinkTrim = 0xE0B070FFu;
+inline constexpr uint32_t kSkinkColour = 0xC89A30FFu;
+inline constexpr uint32_t kSkinkTrim = 0x5A4A20FFu;
 // Its bulk, a low block broader than the hero: half its width, its height
 // and half its length.
 inline constexpr std::array<float, 3> kSkinkSize = {0.7f, 1.3f, 1.1f};

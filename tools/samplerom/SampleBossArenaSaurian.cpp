@@ -39,20 +39,20 @@ constexpr uint32_t kPressCount = 8;
 // The animation table's resource holds its list in its second block.
 constexpr uint32_t kAnimTableBlocks = kAnimTableBlock + 1;
 
-// Its points of interest: the camera's while it fights on the ground, and
-// after the checkpoint of the third phase.
-// A record's fields: the object named and its bone, then the framing.
+// A point of interest's fields: the object named and its bone, the framing
+// and its height curve.
 constexpr uint32_t kPoiObject = 12;
 constexpr uint32_t kPoiBone = 16;
 constexpr uint32_t kPoiHeightCurve = 60;
 constexpr uint32_t kPoiEnd = 72;
 
-// The thug kind's guard stance, which the creature bosses share; its strike switches on the primitive of this name on
-// the striker: a creature's jaws, a ball in front of its head.
+// The thug kind's guard stance, which the creature bosses share.
 constexpr const char* kThugKindGuard = "FightThugGuard";
 // The creature bosses' tree, and the flinch they play on its upper layer.
 constexpr const char* kCreatureTree = "CreatureBossTree";
 constexpr const char* kCreatureFlinch = "CreatureBossFlinch";
+// The thug kind's strike switches on the primitive of this name on the
+// striker: a creature's jaws, a ball in front of its head.
 constexpr const char* kStrikePrimitive = "FightThugFist";
 constexpr float kJawsRadius = 0.35f, kJawsReach = 0.8f, kJawsHeight = 1.4f;
 
