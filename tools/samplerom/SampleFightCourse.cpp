@@ -947,6 +947,35 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
         course.logicClasses.push_back(logicClass);
 }
 
+void AddFightKit(NameCrcFn crc, HeroCourse& course)
+{
+    const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
+    for (ResourceRecord& block : ThugBlocks(crc, skeleton))
+        course.blocks.push_back(block);
+    course.trees.push_back(ThugTree());
+    course.paramTrees.push_back(CombatTree(crc));
+    const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
+    for (const samplestatue::AnimDesc& clip : ThugClips(crc))
+        course.clips.push_back(clip);
+    for (uint32_t i = 0; i < THUG_CLIP_COUNT; ++i)
+        course.cues.push_back({crc(kThugCueNames[i]), firstClip + i});
+    course.suits.push_back({crc(kThugModel), kThugColour, kThugTrim});
+    for (GameObjRecord& manager : Managers(crc))
+        course.objectsBeforeHero.push_back(manager);
+    AddHeroCombat(crc, course);
+    for (const char* logicClass : {"TokenManager", "CombatSlotManager", "CombatTableManager", "MultiTargetManager"})
+        course.logicClasses.push_back(logicClass);
+}
+
+Bytes ThugKindRootWith(NameCrcFn crc, const char* animations)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_COMBAT_PARAMS; ++slot)
+        words.push_back({EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1),
+                         crc(slot == EnemyParamsHelper::SLOT_ANIMATIONS ? animations : kThugBlockNames[slot])});
+    return PlainBlock(crc, EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * 5, words);
+}
+
 Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course;

@@ -26,6 +26,19 @@ enum YardGate_e { YARD_GATE_NONE, YARD_GATE_NEAR, YARD_GATE_FAR };
 // pathfinding manager and a package controller that names the mesh.
 void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, HeroCourse& course);
 
+// What another level needs for a fight of its own, without the yard or
+// its thugs: the managers the enemies talk to (those of tokens, combat
+// slots and combat tables), the thug kind's parameter blocks (rooted at
+// kThugRootParams), trees, clips and look, and the hero's combat data. The
+// level places its enemies, then the list of what attackers aim at (named
+// kMultiTargetManagerName, class "MultiTargetManager") after them.
+void AddFightKit(NameCrcFn crc, HeroCourse& course);
+
+// The thug kind's parameter root with another animation list (a parameter
+// block named as given), for a kind of enemy that shares the rest of the
+// thug kind's parameters but plays animations of its own.
+romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const char* animations);
+
 // The level's music: its bank (exploring, then combat), a music manager
 // holding the level's state group (exploring from the start), and a
 // launcher that starts the music as the level is set up.

@@ -1,0 +1,120 @@
+// The saurian's arena, shared by the sample ROM (which writes it) and the
+// tests that follow the fight: a walled pit along +z with a walkable mesh
+// over its floor. The hero starts at its near end facing +z; the saurian
+// waits further in, facing him. The objects its fight looks up by name
+// (the arena's centre, the focus object, the goal of the second phase, the
+// checkpoint of the third) are plain objects of the level.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+
+namespace samplehero::saurian {
+
+// The pit's floor.
+inline constexpr float kPitMinX = -10.0f;
+inline constexpr float kPitMaxX = 10.0f;
+inline constexpr float kPitMinZ = -4.0f;
+inline constexpr float kPitMaxZ = 24.0f;
+inline constexpr float kPitWallThickness = 0.5f;
+inline constexpr float kPitWallHeight = 2.0f;
+inline constexpr float kPitCell = 1.0f;
+inline constexpr const char* kPitMeshName = "SaurianPitMesh";
+
+// The saurian: its object, where it stands, its model and look.
+inline constexpr const char* kSaurianName = "SaurianBoss";
+inline constexpr float kSaurianStartX = 0.0f;
+inline constexpr float kSaurianStartZ = 10.0f;
+inline constexpr const char* kSaurianModel = "SaurianModel";
+inline constexpr uint32_t kSaurianColour = 0x4E8A3CFFu;
+inline constexpr uint32_t kSaurianTrim = 0xC8B468FFu;
+// Its bulk, a block far broader and taller than the hero: half its width,
+// its height and half its length.
+inline constexpr std::array<float, 3> kSaurianSize = {0.9f, 2.2f, 1.4f};
+// Its body's capsule: radius, half height of its middle, the height of its
+// centre above the feet, and its mass.
+inline constexpr float kSaurianRadius = 0.45f;
+inline constexpr float kSaurianHalfHeight = 0.7f;
+inline constexpr float kSaurianCentreY = 1.15f;
+inline constexpr float kSaurianMass = 200.0f;
+
+// The saurian's data as the arena writes it (the saurian's own offsets and
+// names, which the tool that writes the arena does not link with): the
+// three phase blocks' type ids and ends, the fields the arena fills, the
+// animation table's resource, block and length, and the two points of
+// interest.
+inline constexpr uint32_t kPhaseBlockCount = 3;
+inline constexpr uint32_t kPhase1Type = 0xD6AEB0D4;
+inline constexpr uint32_t kPhase2Type = 0x4FA7E16E;
+inline constexpr uint32_t kPhase3Type = 0x38A0D1F8;
+inline constexpr uint32_t kPhase1End = 76;
+inline constexpr uint32_t kPhase2End = 28;
+inline constexpr uint32_t kPhase3End = 52;
+inline constexpr uint32_t kP1FleeSpline = 12;
+inline constexpr uint32_t kP1FocusObject = 16;
+inline constexpr uint32_t kP1Damage = 32;
+inline constexpr uint32_t kP1WeakTime = 36;
+inline constexpr uint32_t kP1SecondObject = 40;
+inline constexpr uint32_t kP1PinnedTime = 44;
+inline constexpr uint32_t kP1MashButton = 48;
+inline constexpr uint32_t kP1RightButton = 52;
+inline constexpr uint32_t kP1PressCount = 56;
+inline constexpr uint32_t kP1MashProp = 60;
+inline constexpr uint32_t kP1ArenaCentre = 72;
+inline constexpr uint32_t kP2Goal = 12;
+inline constexpr uint32_t kP2FirstProp = 16;
+inline constexpr uint32_t kP3Checkpoint = 12;
+inline constexpr uint32_t kP3Platforms = 16;
+inline constexpr uint32_t kP3StagedFallZone = 28;
+inline constexpr uint32_t kAnimTableResource = 0x82B9DE28;
+inline constexpr uint32_t kAnimTableBlock = 1;
+inline constexpr uint32_t kAnimTableCount = 143;
+inline constexpr uint32_t kPoiResource = 0x4DDF664D;
+inline constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
+// The mini boss's argument record ends after its three graph names.
+inline constexpr uint32_t kMiniBossArgsEnd = 0x70;
+
+// The creature bosses' own animations (the rest of their parameters are
+// the thug kind's): their animation list's name and its entries' kinds,
+// the layer their hurts play on, and the event of a boss animation that
+// kills the boss once its health is gone (the enemy's own values, which
+// the tool does not link with).
+inline constexpr const char* kCreatureAnimations = "CreatureBossAnims";
+inline constexpr const char* kCreatureRoot = "CreatureBossRoot";
+inline constexpr uint32_t kAnimKindCombat = 46;
+inline constexpr uint32_t kAdditiveHurtKinds[] = {66, 67, 68, 69};
+inline constexpr uint32_t kAdditiveCue = 0x36D8AACA;
+inline constexpr uint32_t kAnimEventDieWhenDead = 0x8B0C5521;
+
+// What the saurian has to take before its first phase ends.
+inline constexpr uint32_t kPhase1Damage = 50;
+
+// The objects its fight finds by name, and where they stand.
+inline constexpr const char* kArenaCentreName = "SaurianArenaCentre";
+inline constexpr const char* kFocusObjectName = "SaurianFocusObject";
+inline constexpr const char* kSecondObjectName = "SaurianSecondObject";
+inline constexpr const char* kGoalName = "SaurianPhase2Goal";
+inline constexpr const char* kCheckpointName = "SaurianPhase3Checkpoint";
+inline constexpr float kArenaCentreZ = 10.0f;
+inline constexpr float kFocusObjectZ = 22.0f;
+inline constexpr float kGoalZ = 20.0f;
+inline constexpr float kCheckpointZ = 16.0f;
+
+// The zone of the third phase that hands the hero the staged fall: across
+// the pit between the hero's start and the saurian (bounds and height).
+inline constexpr const char* kStagedFallZoneName = "SaurianStagedFallZone";
+inline constexpr float kStagedFallZoneMinZ = 3.0f;
+inline constexpr float kStagedFallZoneMaxZ = 5.0f;
+inline constexpr float kStagedFallZoneHeight = 3.0f;
+// What the zone fires as the hero walks in: the mini boss's action that
+// does nothing (the saurian hands over the fall itself).
+inline constexpr uint32_t kActionNothing = 0xCDA16A1E;
+
+// The level's managers.
+inline constexpr const char* kPathfindingManagerName = "SaurianPathfindingManager";
+inline constexpr const char* kPackageControllerName = "SaurianPackageController";
+inline constexpr const char* kHealthManagerName = "SaurianHealthManager";
+
+} // namespace samplehero::saurian

@@ -1,0 +1,274 @@
+// The saurian's arena run as the game runs it: the pit, its walkable mesh,
+// the managers and the saurian, followed frame by frame while the hero
+// runs up the pit towards it and punches it until it has taken its first
+// phase's damage. A run's trace (one row every ten frames: the saurian's
+// fight state and the module on its behaviour layer, its health, the
+// hero's main module and health, the camera's slot) is compared with a
+// golden file; a run that differs leaves its trace in
+// SampleBossSaurian.actual.txt in the test's working folder.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FightTrace.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
+#include "HeroTraceTest.h"
+
+namespace SampleBossSaurianTest_cpp {
+
+namespace {
+
+using namespace samplehero::saurian;
+
+// The arena writes the saurian's data at the saurian's own offsets and names.
+static_assert(Saurian::BLOCK_COUNT == kPhaseBlockCount &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE1].muiType == kPhase1Type &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE2].muiType == kPhase2Type &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE3].muiType == kPhase3Type &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE1].muiSize == kPhase1End &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE2].muiSize == kPhase2End &&
+              Saurian::kBlockKinds[Saurian::BLOCK_PHASE3].muiSize == kPhase3End);
+static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject == kP1FocusObject &&
+              Saurian::kP1Damage == kP1Damage && Saurian::kP1WeakTime == kP1WeakTime &&
+              Saurian::kP1SecondObject == kP1SecondObject && Saurian::kP1PinnedTime == kP1PinnedTime &&
+              Saurian::kP1MashButton == kP1MashButton && Saurian::kP1RightButton == kP1RightButton &&
+              Saurian::kP1PressCount == kP1PressCount && Saurian::kP1MashProp == kP1MashProp &&
+              Saurian::kP1ArenaCentre == kP1ArenaCentre && Saurian::kP2Goal == kP2Goal &&
+              Saurian::kP2Props[0] == kP2FirstProp && Saurian::kP3Checkpoint == kP3Checkpoint &&
+              Saurian::kP3Platforms == kP3Platforms && Saurian::kP3StagedFallZone == kP3StagedFallZone &&
+              BaseMiniBoss::kActionNothing == kActionNothing);
+static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
+              Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
+              Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
+              BaseMiniBoss::kArgTeleportGraph + sizeof(uint32_t) == kMiniBossArgsEnd &&
+              BaseMiniBoss::kAnimEventDieWhenDead == kAnimEventDieWhenDead &&
+              EnemyCombatModule::kAnimKindCombat == kAnimKindCombat && EnemySelfDestruct::kAdditiveCue == kAdditiveCue);
+
+constexpr const char* kScript = "input/BossSaurian.txt";
+constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
+constexpr const char* kResumeGolden = "golden/SampleBossSaurianResume.txt";
+constexpr unsigned int kFrames = 720;
+constexpr int64_t kTraceEvery = 10;
+// No fight state, module or camera.
+constexpr uint32_t kNone = 0xFFFFu;
+
+// What a frame leaves of the fight.
+struct Snapshot {
+    int64_t frame = 0;
+    bool found = false;
+    uint32_t state = kNone;
+    const char* module = "none";
+    uint32_t health = 0;
+    uint32_t maximum = 0;
+    uint32_t flags = 0;
+    uint32_t strike = fighttrace::kNoStrike;
+    BUVector3 at;
+    uint32_t heroModule = herotrace::kNoModule;
+    uint32_t heroHealth = 0;
+    BUVector3 hero;
+};
+
+Saurian* Boss()
+{
+    const GOGameObj* object = fighttrace::Object(kSaurianName);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<Saurian*>(object->logicInstances->GetLogic());
+}
+
+// The module on the saurian's behaviour layer, by what it plays.
+const char* ModuleName(const Saurian& boss)
+{
+    const BaseObject* module = boss.GetCurrentModule(BaseEnemy::kLayerBehavior);
+    if (module == nullptr)
+        return "none";
+    const std::pair<const BaseObject*, const char*> known[] = {{&boss.mCombat, "combat"},
+                                                               {&boss.mLeapGrab, "leapgrab"},
+                                                               {&boss.mWeak, "weak"},
+                                                               {&boss.mImmobilized, "immobilized"},
+                                                               {&boss.mEvadePhase3, "evade"}};
+    for (const auto& [candidate, name] : known)
+        if (candidate == module)
+            return name;
+    return "other";
+}
+
+// The slot (priority and layer) of the camera that is live; none without one.
+std::string CameraSlot()
+{
+    const GOGameObj* object = fighttrace::Object(CameraManager::smhMyHandle);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return "none";
+    const auto* manager = static_cast<const CameraManager*>(object->logicInstances->GetLogic());
+    const GameObjHandle active = manager->GetActiveCamera();
+    for (uint32_t priority = 0; priority < Enums::CAMERA_PRIORITY_COUNT; ++priority)
+        for (uint32_t layer = 0; layer < Enums::CAMERA_LAYER_COUNT; ++layer)
+            if (active != kNoGameObjHandle && manager->GetSlot(priority, layer) == active)
+                return std::to_string(priority) + "." + std::to_string(layer);
+    return "none";
+}
+
+// The state of the saurian's strike while it runs on its combat layer; none
+// otherwise.
+uint32_t StrikeState(const Saurian& boss)
+{
+    const BaseObject* strike = boss.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
+    if (strike == nullptr || boss.GetCurrentModule(BaseEnemy::kLayerBehavior) != &boss.mCombat ||
+        boss.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
+        return fighttrace::kNoStrike;
+    return strike->GetCurrentState(0);
+}
+
+Snapshot TakeSnapshot(int64_t frame)
+{
+    Snapshot snapshot;
+    snapshot.frame = frame;
+    snapshot.heroHealth = HealthManager::smuiCurrentHealth;
+    if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
+        snapshot.hero = hero->worldMatrix.GetRow(3);
+        if (hero->logicInstances != nullptr)
+            snapshot.heroModule =
+                static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    }
+    if (const GOGameObj* object = fighttrace::Object(kSaurianName))
+        snapshot.at = object->worldMatrix.GetRow(3);
+    const Saurian* boss = Boss();
+    snapshot.found = boss != nullptr;
+    if (boss == nullptr)
+        return snapshot;
+    snapshot.state = boss->GetCurrentState(Saurian::kLayerFight);
+    snapshot.module = ModuleName(*boss);
+    snapshot.health = boss->mHealth.muiCurrent;
+    snapshot.maximum = boss->mHealth.muiMaximum;
+    snapshot.flags = boss->mEnemyBank.muiStateFlags;
+    snapshot.strike = StrikeState(*boss);
+    return snapshot;
+}
+
+std::string TraceRow(const Snapshot& s)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "frame %lld boss %s %.2f %.2f state %u module %s health %u flags %05x strike %x | hero %.2f %.2f "
+                  "module %u health %u",
+                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.at.x, s.at.z, s.state, s.module, s.health,
+                  s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
+    return std::string(text) + " camera " + CameraSlot() + "\n";
+}
+
+class SampleBossSaurianTest : public HeroTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    std::string RomDir() const override { return GAME_SAURIAN_ARENA_DIR; }
+    std::string Script() const override { return kScript; }
+
+    void TearDown() override
+    {
+        // The spawn point marked him respawned; the next run starts as a
+        // fresh process does.
+        GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
+        GameManager::smuiCheckpointIndex = 0;
+        HeroTraceTest::TearDown();
+    }
+
+    void OnFrame(int64_t frame) override
+    {
+        // Hero-side modules the saurian hands over may last only a frame.
+        if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero);
+            hero != nullptr && hero->logicInstances != nullptr &&
+            static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType() ==
+                Vantor_StagedFall::kModuleType)
+            ++muiStagedFallFrames;
+        if (frame % kTraceEvery != 0)
+            return;
+        mSnapshots.push_back(TakeSnapshot(frame));
+        mTrace += TraceRow(mSnapshots.back());
+    }
+
+    std::vector<Snapshot> mSnapshots;
+    std::string mTrace;
+    uint32_t muiStagedFallFrames = 0;
+};
+
+TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_FALSE(mSnapshots.empty());
+    goldentext::Expect(mTrace, kGolden, "SampleBossSaurian.actual.txt", fighttrace::Matches);
+
+    // The loader made the saurian from the arena's data: its first phase
+    // runs with the phase's damage and the margin over it as its health.
+    const Snapshot& first = mSnapshots.front();
+    ASSERT_TRUE(first.found) << mTrace;
+    EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE1));
+    EXPECT_EQ(first.maximum, kPhase1Damage + Saurian::kPhase1HealthMargin);
+    EXPECT_EQ(first.health, first.maximum);
+
+    // It stays in its first phase (nothing here pins it down), its blows
+    // land on the hero and never take his last point.
+    uint32_t heroLowest = first.heroHealth;
+    for (const Snapshot& snapshot : mSnapshots) {
+        EXPECT_EQ(snapshot.state, uint32_t(Saurian::STATE_PHASE1)) << "frame " << snapshot.frame;
+        heroLowest = std::min(heroLowest, snapshot.heroHealth);
+    }
+    EXPECT_LT(heroLowest, first.heroHealth) << mTrace;
+    EXPECT_GT(heroLowest, 0u) << mTrace;
+
+    // His punches take its health; once it has taken more than the phase's
+    // damage it turns weak, takes nothing while weak, and comes back to its
+    // combat at full health.
+    const uint32_t weakBelow = first.maximum - kPhase1Damage;
+    uint32_t spells = 0;
+    for (size_t i = 1; i < mSnapshots.size(); ++i) {
+        const Snapshot& was = mSnapshots[i - 1];
+        const Snapshot& now = mSnapshots[i];
+        const bool wasWeak = std::string(was.module) == "weak", isWeak = std::string(now.module) == "weak";
+        if (isWeak && !wasWeak) {
+            ++spells;
+            EXPECT_LT(now.health, weakBelow) << "frame " << now.frame;
+        }
+        if (isWeak && wasWeak) {
+            EXPECT_EQ(now.health, was.health) << "frame " << now.frame;
+        }
+        if (wasWeak && !isWeak) {
+            EXPECT_STREQ(now.module, "combat") << "frame " << now.frame;
+            EXPECT_EQ(now.health, now.maximum) << "frame " << now.frame;
+        }
+    }
+    EXPECT_GE(spells, 1u) << mTrace;
+    // The staged fall belongs to the third phase only.
+    EXPECT_EQ(muiStagedFallFrames, 0u);
+}
+
+// Resumed at the third phase's checkpoint the saurian starts its evade move
+// at once, and the zone in the hero's way hands him the staged fall (on the
+// pit's floor he lands at once).
+TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
+{
+    GameManager::smuiCheckpointIndex = Saurian::kPhase3Checkpoint;
+    ASSERT_TRUE(RunEngine());
+    ASSERT_FALSE(mSnapshots.empty());
+    goldentext::Expect(mTrace, kResumeGolden, "SampleBossSaurianResume.actual.txt", fighttrace::Matches);
+    const Snapshot& first = mSnapshots.front();
+    ASSERT_TRUE(first.found) << mTrace;
+    EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE3));
+    for (const Snapshot& snapshot : mSnapshots) {
+        EXPECT_EQ(snapshot.state, uint32_t(Saurian::STATE_PHASE3)) << "frame " << snapshot.frame;
+        if (snapshot.frame > 0) {
+            EXPECT_STREQ(snapshot.module, "evade") << "frame " << snapshot.frame;
+        }
+    }
+    EXPECT_GT(muiStagedFallFrames, 0u) << mTrace;
+}
+
+} // namespace
+
+} // namespace SampleBossSaurianTest_cpp
