@@ -1,5 +1,7 @@
 // The device: its allocator, the triple-buffered displays fed by the flip
 // and the render-target transfer, and the stereo display mode.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,6 +53,24 @@ TEST_F(GRDeviceMgrTest, AllocationsAreAlignedByPurposeAndVramIsRoundedOnlyWhenUn
     // VRAM is never given back.
     GRDeviceMgr::nngxDeAllocate(NNGX_AREA_VRAM_A, NNGX_PURPOSE_TEXTURE, 0, reinterpret_cast<void*>(aligned));
     EXPECT_EQ(GRDeviceMgr::smuiCurVRAMA, aligned + 128);
+}
+
+// Device memory blocks can hold pointers (the HUD text keeps its glyph
+// descriptors in a vertex block): whatever lies before them, they are
+// aligned for a pointer even where the purpose asks for less.
+TEST_F(GRDeviceMgrTest, DeviceMemoryBlocksAreAlignedForPointers)
+{
+    constexpr GLenum kBytePurpose = 0x106;
+    std::vector<void*> blocks;
+    for (GLsizei odd : {1, 3, 5, 6, 7, 12, 20}) {
+        blocks.push_back(GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, kBytePurpose, 0, odd));
+        void* vertices = GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_VERTEX, 0, 36);
+        ASSERT_NE(vertices, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(vertices) % alignof(void*), 0u) << odd;
+        blocks.push_back(vertices);
+    }
+    for (void* block : blocks)
+        GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_VERTEX, 0, block);
 }
 
 TEST_F(GRDeviceMgrTest, ABankThatCannotHoldARequestRefusesIt)

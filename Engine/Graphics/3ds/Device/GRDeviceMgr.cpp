@@ -85,8 +85,12 @@ GRDeviceMgr::~GRDeviceMgr()
 GLvoid* GRDeviceMgr::nngxAllocate(GLenum area, GLenum purpose, GLuint, GLsizei size)
 {
     const uintptr_t alignment = uintptr_t(1) << skuiAlignments[purpose & 7];
+    // Blocks in device memory may hold pointers (the HUD text's descriptors
+    // sit in a vertex block), which on a 64-bit host need more than the
+    // purpose's alignment.
     if (!IsVramArea(area))
-        return gpMemoryMgr->Alloc(unsigned(size), unsigned(alignment), MEMHEAP_DEVICE, 0);
+        return gpMemoryMgr->Alloc(unsigned(size), unsigned(std::max<uintptr_t>(alignment, alignof(void*))),
+                                  MEMHEAP_DEVICE, 0);
     const bool bankA = area == NNGX_AREA_VRAM_A;
     uintptr_t& current = bankA ? smuiCurVRAMA : smuiCurVRAMB;
     uintptr_t& end = bankA ? skuiVRAMAEnd : skuiVRAMBEnd;

@@ -380,8 +380,8 @@ void GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* text, const char16_t* stri
         ReleaseLayout(work, layout);
         return;
     }
-    // The descriptors hold pointers; the device heap's blocks are aligned
-    // for them although a vertex buffer asks for less.
+    // The descriptors hold pointers; device memory blocks are aligned for
+    // them although a vertex buffer asks for less.
     BU_ASSERT(reinterpret_cast<uintptr_t>(block) % alignof(GRRenderHUDTextVtxBuf) == 0, "text block alignment");
     std::memcpy(block, layout.mpCounts, layout.muiCountBytes);
     buffers.mpSlotCounts = reinterpret_cast<uint32_t*>(block);
