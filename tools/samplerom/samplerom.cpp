@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
+#include "SampleBossArenaExo.h"
 #include "SampleCollisionMap.h"
 #include "SampleFightCourse.h"
 #include "SampleGame.h"
@@ -256,7 +257,8 @@ ChunkWriter FontLibrary()
 ChunkWriter TextStyleLibrary()
 {
     // White text at scale 1 with an opaque black shadow.
-    const std::array<uint32_t, 13> words = {0, Crc("SampleFont"), 0, 0, 0xFFFFFFFFu, 0, 0, kOneBits, kOneBits, 0xFF000000u, 0, 0, 0};
+    const std::array<uint32_t, 13> words = {0,        Crc("SampleFont"), 0,           0, 0xFFFFFFFFu, 0, 0,
+                                            kOneBits, kOneBits,          0xFF000000u, 0, 0,           0};
     return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(Crc("SampleTextStyle"), words)}));
 }
 
@@ -642,15 +644,17 @@ Bytes ColourContext(uint32_t colour)
 
 // The sample game's ROM and the street's, then each hero course given a
 // folder as the main package of a ROM of its own: the on-foot level, the
-// fourth course, the fifth, the machinery level, the sixth, the fight.
+// fourth course, the fifth, the machinery level, the sixth, the fight, the
+// exo-suit boss's arena.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 6;
+    constexpr int kCourseCount = 7;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
-                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR]]]]]]\n");
+                             "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
+                             "[BOSS_ARENA_EXO_DIR]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -667,7 +671,8 @@ int main(int argc, char** argv)
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
         &samplehero::HeroLevelPackage,     &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package,
-        &samplehero::HeroMachineryPackage, &samplehero::HeroCourse6Package, &samplehero::FightCoursePackage};
+        &samplehero::HeroMachineryPackage, &samplehero::HeroCourse6Package, &samplehero::FightCoursePackage,
+        &samplehero::BossArenaExoPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;
