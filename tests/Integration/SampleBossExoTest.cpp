@@ -116,8 +116,9 @@ protected:
         const GOGameObj* hero = GOGameObjMgrBC::ResolveHandle(PlayerData::smPlayerInfo.mhHero, false);
         if (hero != nullptr) {
             const BUVector3 at = hero->worldMatrix.GetRow(3);
-            const Vantor* logic =
-                hero->logicInstances != nullptr ? static_cast<const Vantor*>(hero->logicInstances->GetLogic()) : nullptr;
+            const Vantor* logic = hero->logicInstances != nullptr
+                                      ? static_cast<const Vantor*>(hero->logicInstances->GetLogic())
+                                      : nullptr;
             snapshot.heroModule = logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule;
             std::snprintf(text, sizeof text, " hero %.2f %.2f %.2f module %d health %u", at.x, at.y, at.z,
                           static_cast<int>(snapshot.heroModule), HealthManager::smuiCurrentHealth);
@@ -131,6 +132,7 @@ protected:
         std::snprintf(text, sizeof text, " camera %d\n", static_cast<int>(ActiveCameraSlot()));
         row += text;
         mTrace += row;
+        std::fprintf(stderr, "%s", row.c_str());
         mSnapshots.push_back(snapshot);
     }
 

@@ -102,6 +102,7 @@ ExoDorrik::ExoDorrik(const BaseArgs* args)
 
 ExoDorrik::~ExoDorrik()
 {
+    mWebRush.LeaveHero();
     for (GameObjHandle projectile : mahProjectiles) {
         if (projectile != kNoGameObjHandle)
             gpAPIGameObj->Kill(projectile, nullptr);

@@ -1,7 +1,9 @@
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianFightCamera.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianHeroHold.h"
@@ -25,6 +27,8 @@ void Vantor_ExoDorrikWebRush::Init(GameObjHandle boss, ExoDorrik* owner)
 // its camera, so that the selector never falls back to its own.
 void Vantor_ExoDorrikWebRush::Activate(LogicModuleEnabled_MsgData&)
 {
+    mpHeldHero = GetVantor();
+    mhHeldHero = PlayerData::smPlayerInfo.mhHero;
     muiSavedColFlags = SaurianHeroHold::Freeze(GetVantor());
     SaurianFightCamera::Register(mhCamera);
     SaurianFightCamera::Step(mhCamera, true);
@@ -46,6 +50,33 @@ void Vantor_ExoDorrikWebRush::RequestGroundMove()
 {
     if (Vantor* hero = GetVantor())
         mpRequest = &hero->GetGroundMove();
+}
+
+void Vantor_ExoDorrikWebRush::LeaveHero()
+{
+    Vantor* hero = mpHeldHero;
+    if (hero == nullptr || mhHeldHero == kNoGameObjHandle || gpAPIGameObj == nullptr ||
+        gpAPIGameObj->GetGameObj(mhHeldHero, nullptr) != mhHeldHero)
+        return;
+    bool named = false;
+    for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
+        BaseObjectStateInfo* info = hero->GetStateInfo(slot);
+        if (info->mpNextModule == this)
+            info->mpNextModule = nullptr;
+        if (info->mpCurrentModule != this)
+            continue;
+        info->mpCurrentModule = nullptr;
+        named = true;
+    }
+    if (named && HasFlags(kFlagActive)) {
+        UnregisterCameraSlot_MsgData slot{SaurianFightCamera::kPriority, SaurianFightCamera::kLayer};
+        SendToHero(kMsgUnregisterCameraSlot, &slot);
+        SaurianHeroHold::Release(hero, muiSavedColFlags);
+        SaurianHeroHold::SetSelectionCamera(true);
+        RemoveFlags(kFlagActive);
+    }
+    UnregisterOwner(mhHeldHero);
+    mpHeldHero = nullptr;
 }
 
 AnimTreeHelper Vantor_ExoDorrikWebRush::HeroAnims() const

@@ -10,6 +10,7 @@
 
 #include "../../../BaseVantor/PC/FakeHero.h"
 #include "../../../BaseVantor/PC/FakeHeroWorld.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
@@ -194,6 +195,69 @@ TEST_F(ExoDorrikWebRushTest, TheBossPlaysOnTheHerosTreeAndReadsHisReferenceBone)
     EXPECT_EQ(module.HeroAnims().GetTree(), (*mpHero)->GetAnimTree().GetTree());
     EXPECT_EQ(module.HeroAnims().GetObject(), (*mpHero)->GetAnimTree().GetObject());
     EXPECT_EQ(module.HeroReferenceBone(), (*mpHero)->GetBone(M::kHeroReferenceBone));
+}
+
+// The boss goes first at a level's end: the hero must hold nothing of it,
+// whether it still holds him or the runtime has already exited it without
+// a switch (his object unregistered), which leaves his slot naming it.
+TEST_F(ExoDorrikWebRushTest, ABossGoingLeavesNothingOfItInTheHerosSlots)
+{
+    struct Case {
+        const char* name;
+        bool exitedFirst;
+    };
+    // His object is there while the boss goes.
+    APIGameObj objects = gpAPIGameObj != nullptr ? *gpAPIGameObj : APIGameObj{};
+    APIGameObj* saved = gpAPIGameObj;
+    static GameObjHandle shHero;
+    shHero = PlayerData::smPlayerInfo.mhHero;
+    objects.GetGameObj = [](GameObjHandle handle, GetObjParams*) {
+        return handle == shHero ? handle : kNoGameObjHandle;
+    };
+    gpAPIGameObj = &objects;
+    for (const Case& c : {Case{"holding him", false}, Case{"exited without a switch", true}}) {
+        SCOPED_TRACE(c.name);
+        auto module = std::make_unique<M>();
+        module->Init(kBoss, nullptr);
+        TakeFromRush(*module);
+        mpHero->Run(module.get());
+        module->AddFlags(BaseObject::kFlagActive);
+        if (c.exitedFirst) {
+            module->RemoveFlags(BaseObject::kFlagActive);
+            LogicModuleDisabled_MsgData disabled{nullptr};
+            module->Deactivate(disabled);
+        }
+        mWorld.mMessages.clear();
+        module->LeaveHero();
+        EXPECT_EQ((*mpHero)->GetStateInfo(Vantor::kMainSlot)->mpCurrentModule, nullptr);
+        EXPECT_EQ(mpHero->NextMain(), nullptr);
+        EXPECT_FALSE(module->IsRegisteredWithOwner());
+        const std::vector<std::string> released = {"send unregister-slot 7 0", "send selection 1"};
+        EXPECT_EQ(Traffic(), c.exitedFirst ? std::vector<std::string>{} : released);
+        EXPECT_EQ(mWorld.muiNoCRFlags, kOtherNoCRFlags) << "released once, as a switch away would";
+        module.reset();
+        EXPECT_EQ((*mpHero)->GetMainModule(), nullptr);
+    }
+    gpAPIGameObj = saved;
+}
+
+// A hero whose object went first is not touched.
+TEST_F(ExoDorrikWebRushTest, ABossGoingAfterTheHeroLeavesHimAlone)
+{
+    M module;
+    module.Init(kBoss, nullptr);
+    TakeFromRush(module);
+    mpHero->Run(&module);
+    APIGameObj objects = gpAPIGameObj != nullptr ? *gpAPIGameObj : APIGameObj{};
+    APIGameObj* saved = gpAPIGameObj;
+    objects.GetGameObj = [](GameObjHandle, GetObjParams*) { return kNoGameObjHandle; };
+    gpAPIGameObj = &objects;
+    mWorld.mMessages.clear();
+    module.LeaveHero();
+    gpAPIGameObj = saved;
+    EXPECT_EQ((*mpHero)->GetStateInfo(Vantor::kMainSlot)->mpCurrentModule, &module);
+    EXPECT_TRUE(Traffic().empty());
+    Stop(module);
 }
 
 } // namespace Vantor_ExoDorrikWebRushTest_cpp
