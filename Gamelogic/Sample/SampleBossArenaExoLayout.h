@@ -1,8 +1,8 @@
 // The exo-suit boss's arena, shared by the sample ROM (which writes it) and
 // the test that follows the fight: a square floor round the point the boss
-// fights about, the boss planted there facing -z, the Saurian standing off
-// to its side, the boss's web-rush ghost behind its back and the hero
-// coming in from -z.
+// fights about, the boss planted there facing +z towards the Saurian, its
+// web-rush ghost behind its back, and the hero coming in from -z, up to
+// its back.
 #pragma once
 
 #include <array>
@@ -17,16 +17,16 @@ namespace samplehero::exo {
 inline constexpr std::array<float, 3> kArenaCentre = {0.0f, kFloorY, 3000.0f};
 inline constexpr float kArenaHalfSize = 20.0f;
 
-// The boss stands at the centre facing -z, towards where the hero comes in.
+// The boss stands at the centre facing +z.
 inline constexpr const char* kBossName = "ExoArenaBoss";
 inline constexpr const char* kBossModel = "ExoArenaBossModel";
 inline constexpr uint32_t kBossColour = 0x707C88FFu; // 0xRRGGBBAA
 inline constexpr uint32_t kBossTrim = 0xE0A020FFu;
 
-// The Saurian, off the boss's right side.
+// The Saurian, in front of the boss, facing it.
 inline constexpr const char* kSaurianName = "ExoArenaSaurian";
 inline constexpr const char* kSaurianModel = "ExoArenaSaurianModel";
-inline constexpr std::array<float, 3> kSaurianStart = {6.0f, kFloorY, 3003.0f};
+inline constexpr std::array<float, 3> kSaurianStart = {0.0f, kFloorY, 3007.0f};
 inline constexpr uint32_t kSaurianColour = 0x3C8C3CFFu;
 inline constexpr uint32_t kSaurianTrim = 0x1C3C1CFFu;
 
@@ -36,9 +36,9 @@ inline constexpr uint32_t kBodyColour = 0xB04030FFu;
 inline constexpr std::array<float, 3> kBodySize = {0.3f, 0.5f, 0.3f};
 
 // The web-rush ghost: behind the boss's back, at its shoulders.
-inline constexpr std::array<float, 3> kGhostAt = {0.0f, 2.0f, 3001.5f};
+inline constexpr std::array<float, 3> kGhostAt = {0.0f, 2.0f, 2998.5f};
 
-// The hero starts in front of the boss, facing it.
+// The hero starts behind the boss, facing its back.
 inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, 2990.0f};
 
 // The objects that start the fight and hear its end.

@@ -1,8 +1,8 @@
 // The pad of the hero's fixture level, which carries none of the game's
 // front end or its input setup: on Init it becomes the engine's logic-input
 // receiver, opens every input mask, and then each frame copies the circle
-// pad and the A, X, Y, R and L buttons into the logic inputs the hero reads
-// (jump, interaction, attack, web swing, web rush), and the +Control Pad into the
+// pad and the A, X, Y, B, R and L buttons into the logic inputs the hero reads
+// (jump, interaction, attack, second attack, web swing, web rush), and the +Control Pad into the
 // camera stick's. It fills the menu inputs the pause screens read too: the
 // +Control Pad moves, A chooses, B goes back and START pauses. Its end
 // gives the logic inputs back to the game's input manager.
@@ -28,7 +28,9 @@ public:
     static constexpr uint32_t kInputCameraX = 67;
     static constexpr uint32_t kInputCameraY = 68;
     static constexpr uint32_t kInputAttack = 79;
-    static constexpr uint32_t kInputCount = kInputAttack + 1;
+    // The second attack button, which a boss's finisher window reads.
+    static constexpr uint32_t kInputSecondAttack = 80;
+    static constexpr uint32_t kInputCount = kInputSecondAttack + 1;
     static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 
     explicit SampleHeroPad(const BaseArgs* args);

@@ -112,6 +112,9 @@ protected:
                           static_cast<int>(boss->GetCurrentState(ExoDorrik::LAYER_SHOOTING)), snapshot.round,
                           snapshot.attacks);
             row += text;
+            AnimTreeHelper anims(AnimTreeHelper::kOwnTree, GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(kBossName)));
+            std::snprintf(text, sizeof text, " DBGanim %x %.2f/%.2f", anims.GetPlaying(ExoDorrik::kBossLayer), anims.GetTime(ExoDorrik::kBossLayer), anims.GetDuration(ExoDorrik::kBossLayer));
+            row += text;
         }
         const GOGameObj* hero = GOGameObjMgrBC::ResolveHandle(PlayerData::smPlayerInfo.mhHero, false);
         if (hero != nullptr) {

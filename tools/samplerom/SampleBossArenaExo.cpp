@@ -166,7 +166,7 @@ ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> 
 }
 
 // A figure of the arena: a 3D object on the figures' skeleton with its
-// model and tree, facing -z when asked.
+// model and tree, facing +z or, when asked, -z.
 GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float, 3>& at, uint32_t model, uint32_t tree,
                      const samplestatue::SkeletonNames& skeleton, bool facingNegZ)
 {
@@ -191,7 +191,7 @@ GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float,
 std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
     GameObjRecord boss =
-        Figure(crc(kBossName), kBossName, kArenaCentre, crc(kBossModel), crc(kBossTreeName), skeleton, true);
+        Figure(crc(kBossName), kBossName, kArenaCentre, crc(kBossModel), crc(kBossTreeName), skeleton, false);
     boss.logic = GameObjLogic{crc(kBossClass)};
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
     GameObjRecord saurian = Figure(crc(kSaurianName), kSaurianName, kSaurianStart, crc(kSaurianModel),
