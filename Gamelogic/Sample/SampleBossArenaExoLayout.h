@@ -44,5 +44,7 @@ inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, 2990.0f};
 // The objects that start the fight and hear its end.
 inline constexpr const char* kStarterName = "ExoArenaStarter";
 inline constexpr const char* kNotifyName = "ExoArenaNotify";
+// The hero's health.
+inline constexpr const char* kHealthManagerName = "ExoArenaHealthManager";
 
 } // namespace samplehero::exo

@@ -8,7 +8,9 @@
 // the fight is over. A run's trace (one row every ten frames) is compared
 // with a golden file; a run that differs leaves its trace in
 // SampleBossExo.actual.txt in the test's working folder.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,11 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/ExoDorrik.h"
+#include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleBossArenaExoLayout.h"
@@ -36,11 +40,13 @@ using namespace samplehero::exo;
 
 constexpr const char* kScript = "input/BossExo.txt";
 constexpr const char* kGolden = "golden/SampleBossExo.txt";
-constexpr unsigned int kFrames = 1500;
+constexpr unsigned int kFrames = 840;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-// Two runs' positions part by this much at most.
-constexpr float kTolerance = 0.05f;
+// A layer running no state.
+constexpr uint32_t kState16None = 0xFFFF;
+// The arena's struggles run two rounds before the finisher.
+constexpr uint32_t kRounds = 2;
 
 template <class T>
 T* LogicOf(const char* name)
@@ -112,9 +118,6 @@ protected:
                           static_cast<int>(boss->GetCurrentState(ExoDorrik::LAYER_SHOOTING)), snapshot.round,
                           snapshot.attacks);
             row += text;
-            AnimTreeHelper anims(AnimTreeHelper::kOwnTree, GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(kBossName)));
-            std::snprintf(text, sizeof text, " DBGanim %x %.2f/%.2f", anims.GetPlaying(ExoDorrik::kBossLayer), anims.GetTime(ExoDorrik::kBossLayer), anims.GetDuration(ExoDorrik::kBossLayer));
-            row += text;
         }
         const GOGameObj* hero = GOGameObjMgrBC::ResolveHandle(PlayerData::smPlayerInfo.mhHero, false);
         if (hero != nullptr) {
@@ -135,7 +138,6 @@ protected:
         std::snprintf(text, sizeof text, " camera %d\n", static_cast<int>(ActiveCameraSlot()));
         row += text;
         mTrace += row;
-        std::fprintf(stderr, "%s", row.c_str());
         mSnapshots.push_back(snapshot);
     }
 
@@ -143,11 +145,53 @@ protected:
     std::string mTrace;
 };
 
+// The stages of the fight in the order they come, each a boss phase (or
+// none) and the state of its movement layer; each must be seen, in turn.
+struct Stage {
+    const char* name;
+    uint32_t phase;
+    uint32_t move;
+};
+constexpr Stage kStages[] = {
+    {"phase 1", ExoDorrik::STATE_PHASE1, ExoDorrik::STATE_MOVE},
+    {"struggle after phase 1", kState16None, ExoDorrik::STATE_WEBRUSH_AFTER_PHASE1},
+    {"its ending", kState16None, ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE1},
+    {"phase 3", ExoDorrik::STATE_PHASE3, ExoDorrik::STATE_MOVE},
+    {"struggle after phase 3", kState16None, ExoDorrik::STATE_WEBRUSH_AFTER_PHASE3},
+    {"its ending", kState16None, ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE3},
+    {"phase 4", ExoDorrik::STATE_PHASE4, kState16None},
+    {"over", kState16None, kState16None},
+};
+
 TEST_F(SampleBossExoTest, TheHeroRushesTheBossTwiceAndBeatsItThroughPhaseFour)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
-    std::printf("%s", mTrace.c_str());
+    goldentext::Expect(mTrace, kGolden, "SampleBossExo.actual.txt",
+                       [](const std::string& a, const std::string& g) { return fighttrace::Matches(a, g); });
+
+    size_t next = 0;
+    for (const Snapshot& snapshot : mSnapshots)
+        if (next < std::size(kStages) && snapshot.phase == kStages[next].phase && snapshot.move == kStages[next].move)
+            ++next;
+    EXPECT_EQ(next, std::size(kStages)) << "the fight stopped before "
+                                        << kStages[std::min(next, std::size(kStages) - 1)].name << "\n"
+                                        << mTrace;
+    // The boss held the hero in its own module through each struggle, and
+    // both struggles ran their rounds before the finisher.
+    for (const Snapshot& snapshot : mSnapshots) {
+        if (snapshot.move == ExoDorrik::STATE_WEBRUSH_AFTER_PHASE1 ||
+            snapshot.move == ExoDorrik::STATE_WEBRUSH_AFTER_PHASE3)
+            EXPECT_EQ(snapshot.heroModule, Vantor_ExoDorrikWebRush::kModuleType) << "frame " << snapshot.frame;
+        if (snapshot.move == ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE1 ||
+            snapshot.move == ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE3)
+            EXPECT_EQ(snapshot.round, kRounds) << "frame " << snapshot.frame;
+    }
+    // Seven presses, seven attacks, and the object that heard the start was
+    // told the fight is over.
+    const Snapshot& last = mSnapshots.back();
+    EXPECT_EQ(last.attacks, ExoDorrik::kPhase4AttackCount);
+    EXPECT_EQ(last.fightOver, 1u);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kFloorColour = 0x5A5C60FFu; // 0xRRGGBBAA
 constexpr const char* kArgsType = "ExoDorrikArgs";
 constexpr const char* kBossClass = "ExoDorrik";
+constexpr const char* kHealthManagerClass = "HealthManager";
 
 // The boss's tree and the tree the Saurian and the body share.
 constexpr const char* kBossTreeName = "ExoArenaBossTree";
@@ -216,6 +217,15 @@ std::vector<GameObjRecord> FightRelays(NameCrcFn crc)
                         {crc(kSaurianName)}, {kFirstWord})};
 }
 
+// The hero's health, which the trace follows.
+GameObjRecord HealthManager(NameCrcFn crc)
+{
+    GameObjRecord manager = PlacedObject(crc(kHealthManagerName), kHealthManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kHealthManagerClass)};
+    manager.logic->paramBlock = ParamBlockChunk(manager.nameCrc, HealthManagerArgs(crc));
+    return manager;
+}
+
 std::vector<Piece> ArenaPieces()
 {
     const float h = kArenaHalfSize;
@@ -248,6 +258,7 @@ Bytes BossArenaExoPackage(NameCrcFn crc, ColourContextFn colour)
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     for (const GameObjRecord& camera : TraversalCameras(crc))
         course.objectsBeforeHero.push_back(camera);
+    course.objectsBeforeHero.push_back(HealthManager(crc));
     for (const GameObjRecord& object : ArenaObjects(crc, skeleton))
         course.objectsBeforeHero.push_back(object);
     for (const GameObjRecord& relay : FightRelays(crc))
@@ -255,8 +266,12 @@ Bytes BossArenaExoPackage(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& manager : WebRushManagers(crc))
         course.objectsAfterHero.push_back(manager);
     AddHeroCourse6Rush(crc, course);
-    course.logicClasses = {kBossClass, machinery::kRelayClass, course6::kRushManagerClass,
-                           course6::kContextualManagerClass, cameras::kWebRushClass};
+    course.logicClasses = {kBossClass,
+                           kHealthManagerClass,
+                           machinery::kRelayClass,
+                           course6::kRushManagerClass,
+                           course6::kContextualManagerClass,
+                           cameras::kWebRushClass};
     course.playerContext = course4::kOutdoorContext;
     return HeroCoursePackage(crc, colour, course);
 }
