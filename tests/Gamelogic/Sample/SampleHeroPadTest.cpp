@@ -54,7 +54,7 @@ TEST(SampleHeroPadTest, StickJumpInteractionAttackSwingAndRushBecomeTheHerosLogi
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputInteract], 0.5f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputAttack], 0.625f);
-    EXPECT_EQ(frame.logic[SampleHeroPad::kInputSecondAttack], 0.375f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputDodge], 0.375f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebSwing], 0.75f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebRush], 0.125f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);
