@@ -181,11 +181,13 @@ TEST_F(SampleBossExoTest, TheHeroRushesTheBossTwiceAndBeatsItThroughPhaseFour)
     // both struggles ran their rounds before the finisher.
     for (const Snapshot& snapshot : mSnapshots) {
         if (snapshot.move == ExoDorrik::STATE_WEBRUSH_AFTER_PHASE1 ||
-            snapshot.move == ExoDorrik::STATE_WEBRUSH_AFTER_PHASE3)
+            snapshot.move == ExoDorrik::STATE_WEBRUSH_AFTER_PHASE3) {
             EXPECT_EQ(snapshot.heroModule, Vantor_ExoDorrikWebRush::kModuleType) << "frame " << snapshot.frame;
+        }
         if (snapshot.move == ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE1 ||
-            snapshot.move == ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE3)
+            snapshot.move == ExoDorrik::STATE_WEBRUSH_END_AFTER_PHASE3) {
             EXPECT_EQ(snapshot.round, kRounds) << "frame " << snapshot.frame;
+        }
     }
     // Seven presses, seven attacks, and the object that heard the start was
     // told the fight is over.

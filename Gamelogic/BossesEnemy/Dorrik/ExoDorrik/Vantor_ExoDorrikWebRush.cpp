@@ -7,6 +7,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianFightCamera.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianHeroHold.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -100,8 +101,22 @@ void Vantor_ExoDorrikWebRush::EnterWait(uint32_t)
     mpRequest = nullptr;
 }
 
+// The rush that brought the hero drops its camera as it ends, and that drop
+// lands after the hold has registered the same object as the fight camera:
+// while the hold runs, a fight camera that is not the active one is
+// registered again.
+void Vantor_ExoDorrikWebRush::KeepCamera()
+{
+    if (mhCamera == kNoGameObjHandle || CameraManager::smhMyHandle == kNoGameObjHandle ||
+        CameraManager::GetActiveCamHandle() == mhCamera)
+        return;
+    SaurianFightCamera::Register(mhCamera);
+    SaurianFightCamera::Step(mhCamera, true);
+}
+
 void Vantor_ExoDorrikWebRush::UpdateWait(float)
 {
+    KeepCamera();
     if (mpRequest == nullptr)
         return;
     if (Vantor* hero = GetVantor())

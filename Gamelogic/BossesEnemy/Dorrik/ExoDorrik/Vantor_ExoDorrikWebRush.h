@@ -79,6 +79,7 @@ public:
 private:
     void EnterWait(uint32_t previous);
     void UpdateWait(float dt);
+    void KeepCamera();
 
     GameObjHandle mhCamera = kNoGameObjHandle;
     uint32_t muiSavedColFlags = 0;

@@ -18,6 +18,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -195,6 +196,41 @@ TEST_F(ExoDorrikWebRushTest, TheBossPlaysOnTheHerosTreeAndReadsHisReferenceBone)
     EXPECT_EQ(module.HeroAnims().GetTree(), (*mpHero)->GetAnimTree().GetTree());
     EXPECT_EQ(module.HeroAnims().GetObject(), (*mpHero)->GetAnimTree().GetObject());
     EXPECT_EQ(module.HeroReferenceBone(), (*mpHero)->GetBone(M::kHeroReferenceBone));
+}
+
+// The rush's end drops the same camera after the hold took it: the hold
+// registers it again while it is not the active one, and leaves it alone
+// once it is.
+TEST_F(ExoDorrikWebRushTest, TheFightCameraDroppedByTheRushIsTakenAgain)
+{
+    static GameObjHandle shActive;
+    mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetActiveCamHandle && data != nullptr)
+            *static_cast<GameObjHandle*>(data) = shActive;
+        return 1;
+    };
+    const GameObjHandle savedManager = CameraManager::smhMyHandle;
+    CameraManager::smhMyHandle = kCameraManager;
+    M module;
+    module.Init(kBoss, nullptr);
+    TakeFromRush(module);
+    struct Case {
+        const char* name;
+        GameObjHandle active;
+        std::vector<std::string> traffic;
+    };
+    const Case cases[] = {
+        {"dropped", kNoGameObjHandle, {"send may-register", "send register 7 0 3 camera", "post step"}},
+        {"active", mhCamera, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shActive = c.active;
+        mWorld.mMessages.clear();
+        FakeHero::Update(module, M::STATE_WAIT, kFrame);
+        EXPECT_EQ(Traffic(), c.traffic);
+    }
+    CameraManager::smhMyHandle = savedManager;
 }
 
 // The boss goes first at a level's end: the hero must hold nothing of it,
