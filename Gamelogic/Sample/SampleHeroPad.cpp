@@ -55,6 +55,7 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[kInputJump] = pad[INInputMgrImp::kSlotA];
     input.mpLogicInputs[kInputInteract] = pad[INInputMgrImp::kSlotX];
     input.mpLogicInputs[kInputAttack] = pad[INInputMgrImp::kSlotY];
+    input.mpLogicInputs[kInputDodge] = pad[INInputMgrImp::kSlotTouched];
     input.mpLogicInputs[kInputWebSwing] = pad[INInputMgrImp::kSlotR];
     input.mpLogicInputs[kInputWebRush] = pad[INInputMgrImp::kSlotL];
     input.mpLogicInputs[kInputCameraX] = pad[INInputMgrImp::kSlotDPadX];

@@ -1,8 +1,8 @@
 // The pad of the hero's fixture level, which carries none of the game's
 // front end or its input setup: on Init it becomes the engine's logic-input
 // receiver, opens every input mask, and then each frame copies the circle
-// pad and the A, X, Y, R and L buttons into the logic inputs the hero reads
-// (jump, interaction, attack, web swing, web rush), and the +Control Pad into the
+// pad, the A, X, Y, R and L buttons and a touch of the lower screen into the logic inputs
+// the hero reads (jump, interaction, attack, web swing, web rush, dodge), and the +Control Pad into the
 // camera stick's. It fills the menu inputs the pause screens read too: the
 // +Control Pad moves, A chooses, B goes back and START pauses. Its end
 // gives the logic inputs back to the game's input manager.
@@ -28,7 +28,10 @@ public:
     static constexpr uint32_t kInputCameraX = 67;
     static constexpr uint32_t kInputCameraY = 68;
     static constexpr uint32_t kInputAttack = 79;
-    static constexpr uint32_t kInputCount = kInputAttack + 1;
+    // Dodge: the rush selector's dodge, the drop off a perch, a boss's
+    // finisher (B goes back in menus and plays a course's own scenes).
+    static constexpr uint32_t kInputDodge = 80;
+    static constexpr uint32_t kInputCount = kInputDodge + 1;
     static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 
     explicit SampleHeroPad(const BaseArgs* args);
@@ -37,7 +40,7 @@ public:
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    // Pad 0's stick, A, X, Y, R, L and +Control Pad into the logic inputs, and
+    // Pad 0's stick, A, X, Y, R, L, touch and +Control Pad into the logic inputs, and
     // its +Control Pad, A, B and START into the menu inputs; nothing without
     // a pad or with too few logic inputs.
     static void FillLogicInputs(const INInputMsgData& input);

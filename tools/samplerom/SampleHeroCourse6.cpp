@@ -416,4 +416,14 @@ Bytes HeroCourse6Package(NameCrcFn crc, ColourContextFn colour)
     return HeroCoursePackage(crc, colour, course);
 }
 
+Bytes PerchGhostArgs()
+{
+    return LampPostGhostArgs();
+}
+
+std::vector<GameObjRecord> WebRushManagers(NameCrcFn crc)
+{
+    return RushManagers(crc);
+}
+
 } // namespace samplehero

@@ -4,6 +4,8 @@
 // Gamelogic/Sample/SampleHeroCourse6Layout.h).
 #pragma once
 
+#include <vector>
+
 #include "SampleHeroLevel.h"
 
 namespace samplehero {
@@ -15,5 +17,11 @@ romwriter::Bytes HeroCourse6Package(NameCrcFn crc, ColourContextFn colour);
 // spline with its manager, the vent's crawl spline with its manager and
 // the zone that starts it, and their logic classes.
 void AddHeroCourse6(NameCrcFn crc, const romwriter::Vec3& by, HeroCourse& course);
+
+// A web-rush ghost block of a perch registered while the level runs,
+// anywhere on screen (the lamp post's).
+romwriter::Bytes PerchGhostArgs();
+// The contextual and web-rush ghost managers, placed after the hero.
+std::vector<romwriter::GameObjRecord> WebRushManagers(NameCrcFn crc);
 
 } // namespace samplehero

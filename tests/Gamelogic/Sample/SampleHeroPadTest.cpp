@@ -39,6 +39,7 @@ struct Frame {
         pad[INInputMgrImp::kSlotDPadY] = 1.0f;
         pad[INInputMgrImp::kSlotB] = 0.375f;
         pad[INInputMgrImp::kSlotStart] = 1.0f;
+        pad[INInputMgrImp::kSlotTouched] = 1.0f;
         message.mppPadValues = pads;
         message.mpLogicInputs = logic.data();
         message.muiLogicInputCount = SampleHeroPad::kInputCount;
@@ -54,6 +55,7 @@ TEST(SampleHeroPadTest, StickJumpInteractionAttackSwingAndRushBecomeTheHerosLogi
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputInteract], 0.5f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputAttack], 0.625f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputDodge], 1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebSwing], 0.75f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputWebRush], 0.125f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);

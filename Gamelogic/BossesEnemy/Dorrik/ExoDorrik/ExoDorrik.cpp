@@ -31,14 +31,10 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
+static_assert(ExoDorrik::kObjectLayer == Saurian::kObjectLayer, "the boss plays the Saurian on its main layer");
+
 namespace {
 
-constexpr uint32_t kHeroCameraObjectName = 0x77074BB1;
-constexpr uint32_t kGhostName = 0x130B95B9;
-constexpr uint32_t kZoneNames[2] = {0x4AC6A681, 0x7765DE27};
-constexpr uint32_t kBodyName = 0x6ADF1613;
-constexpr uint32_t kProjectileName = 0x898C1667;
-constexpr uint32_t kUnusedTemplateName = 0xD69FBF68;
 constexpr uint32_t kSaurianTransitionBone = 0xC56136F1;
 constexpr uint32_t kFinisherListenerName = 0xD67EA982;
 constexpr uint32_t kCopyPlain = 0;
@@ -80,24 +76,6 @@ T ReadLevelValue(const BaseArgs& record, size_t field, uint32_t level, T fallbac
 
 } // namespace
 
-const uint32_t ExoDorrik::skauiAnimNames[kAnimCount] = {
-    0x199D51E0, 0xEEE0A7A6, 0xD1997100, 0xC37BAC1E, 0xC05ED683, 0xAA145AF3, 0x288103B9, 0x1DD87E08, 0x3A80B49A,
-    0x8613598F, 0x6AAA3FFB, 0x6EF4FA40, 0xE2A87E85, 0xC04FF6D5, 0xCD3EBBB9, 0xFCD74E49, 0xAF0397AA, 0xA18E3F62,
-    0x1E1FD799, 0x6A22244F, 0x8C94F02E, 0x954C8F6B, 0xE1A774BD, 0xECDCA014, 0xE9014951, 0x3B63CAF4, 0xE4C5683D,
-    0x094DA47C, 0x122D1F43, 0x0CC9A5BC, 0x2EE2DF63, 0x2924CC9D, 0x78076833, 0x076FC8CD, 0x008ADC60, 0x0E2BBD05,
-    0x1D73ACCC, 0x6A22244F, 0x8C94F02E, 0x954C8F6B, 0x2E6BCC2E, 0x0C931C38, 0xE12DEFD0, 0x9D499B01, 0x4B68BD6E,
-    0x8555CC9B, 0xD8E76C63, 0xE643DBC6, 0x92C3B23E, 0x2924CC9D, 0x78076833, 0x076FC8CD, 0xF548B8CC, 0x45990E1E,
-    0x610BDAD2, 0x5612763F, 0x3029D048, 0x61629F5D, 0xF037073E, 0x2D0CF4DC, 0x2154BA31, 0x548F290E, 0x86D23E03,
-    0xB2D67742, 0x98AF61D9, 0xF104B900, 0x1DA1D4D7, 0xDB31F11A, 0x03AE6EC3, 0x3F5445A8, 0x6B184C79, 0x44EB7284,
-    0xBA55B52B, 0x9ADFD5A6, 0xF06BA6AD, 0x3FF5F067, 0xAB28DF52, 0xAF3263F5, 0x868E9F90, 0xA02F73F9, 0x12D304BA,
-    0x0AB9F3FB, 0x1DFD7544, 0xFFD6E7A1, 0xE50707B3, 0xF1744A89, 0x1E2C3779,
-};
-
-const uint32_t ExoDorrik::skauiBoneNames[BONE_COUNT] = {
-    0x0CAB987C, 0x0FEA0ACF, 0xE1B66EA4, 0xB7CE16E8, 0x4DC12B8B, 0x8115DE33, 0x7B1AE350, 0xD2024459, 0x4B0B15E3,
-    0xC4BACA23, 0x5DB39B99, 0x9E302819, 0x073979A3, 0x8888A663, 0x0FEA0ACF, 0x1181F7D9, 0xC56136F1,
-};
-
 BaseObject* GLInstanciateExoDorrik(const BaseArgs* args, uint32_t* first, uint32_t* second)
 {
     return GLInstanciate<ExoDorrik>(args, first, second);
@@ -124,6 +102,7 @@ ExoDorrik::ExoDorrik(const BaseArgs* args)
 
 ExoDorrik::~ExoDorrik()
 {
+    mWebRush.LeaveHero();
     for (GameObjHandle projectile : mahProjectiles) {
         if (projectile != kNoGameObjHandle)
             gpAPIGameObj->Kill(projectile, nullptr);
@@ -241,7 +220,7 @@ uint32_t ExoDorrik::HandleMessage(uint32_t id, void* data)
         if (data == nullptr)
             return 0;
         auto& end = *static_cast<AnimCueEnd_MsgData*>(data);
-        const ResourceHandle ended = end.muiEndedAnim;
+        const ResourceHandle ended = EndedEntry(end);
         if (ended == kNoResourceHandle)
             return 0;
         if (ended == mauiAnims[ANIM_SHOOT_LOOP] || ended == mauiAnims[ANIM_SHOOT_PAUSE])
@@ -331,6 +310,14 @@ void ExoDorrik::InitBody()
     mBodyAnims.Play(Saurian::kObjectLayer, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName),
                     AnimCueParams::kLoop, kNoTransition, 0.0f, 0.0f, 1.0f, 1.0f,
                     AnimCueParams::kDefaultTransitionFlags);
+}
+
+// The table holds cue resources: the end names the cue that ended, and
+// the animation it played, which is the cue itself only where a cue is
+// played bare.
+ResourceHandle ExoDorrik::EndedEntry(const AnimCueEnd_MsgData& end)
+{
+    return end.muiCue != kNoResourceHandle ? end.muiCue : end.muiEndedAnim;
 }
 
 bool ExoDorrik::IsArmPresent(uint32_t arm) const

@@ -16,6 +16,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Helper/ButtonMashingHelper.h"
+#include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/ExoDorrikData.h"
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -26,7 +27,7 @@
 
 struct AnimCueEnd_MsgData;
 
-class ExoDorrik : public BaseLogic {
+class ExoDorrik : public BaseLogic, public ExoDorrikData {
 public:
     enum States_e : uint32_t {
         STATE_MOVE = 0,
@@ -51,158 +52,6 @@ public:
         LAYER_SAURIAN = 4,
         LAYER_COUNT = 5,
     };
-
-    // Messages handled.
-    static constexpr uint32_t kMsgAnimEnd = 0;
-    static constexpr uint32_t kMsgStartFight = 0x48A944B0;   // GameObjHandle of the Saurian
-    static constexpr uint32_t kMsgSetNotify = 0x4D9C1AE5;    // GameObjHandle
-    static constexpr uint32_t kMsgPhotoSubject = 0xB4507AB3; // u32 out
-    // Bone edits posted to itself so they run after the frame's animation.
-    static constexpr uint32_t kMsgPostTorsoTracking = 0xB859642D;
-    static constexpr uint32_t kMsgPostArmsTracking = 0x81F972E3;
-    static constexpr uint32_t kMsgPostRemoveArms = 0x3E901004;
-    // Sent to the notified object when phase 4 is over.
-    static constexpr uint32_t kMsgFightOver = 0x733E5BAF;
-    // Places the boss at the origin and starts the fight with the Saurian named.
-    static constexpr uint32_t kActionStart = 0x2FB474CC;
-
-    // Animation cues: the boss's main layer and shooting layer, the phase-4
-    // additive and linked layers on all four trees. The Saurian and the body
-    // play on the fight's object layer, the hero on its hero layer.
-    static constexpr uint32_t kBossLayer = 0x5D46D6C9;
-    static constexpr uint32_t kShootLayer = 0x3BECA936;
-    static constexpr uint32_t kPhase4AddLayer = 0xD3F58939;
-    static constexpr uint32_t kPhase4LinkedLayer = 0xFF7431A9;
-    static constexpr uint32_t kBodyAnimName = 0x2A0BBE87;
-    static constexpr uint8_t kNoTransition = 0;
-    static constexpr uint8_t kBlendTransition = 2;
-    static constexpr float kBlendTime = 0.25f;
-
-    // The attack button: phase-4 presses and the web-rush mash; the
-    // finisher's button.
-    static constexpr uint32_t kAttackInput = 79;
-    static constexpr uint32_t kFinisherInput = 80;
-    static constexpr uint32_t kInputMask = 0x80;
-
-    static constexpr uint32_t kProjectileCount = 40;
-    static constexpr uint32_t kAnimCount = 87;
-    static constexpr uint32_t kArmCount = 4;
-    static constexpr uint32_t kArmPairCount = 2;
-    static constexpr uint32_t kPhase4AttackCount = 7;
-
-    // Argument record: the phase values (arrays of 4-byte values indexed by
-    // the difficulty) and the action lists.
-    struct PhaseOffsets {
-        size_t turnRate;
-        size_t pauseAnim;
-        size_t speedMin;
-        size_t speedMax;
-        size_t mashRate;
-        size_t slowMashTime;
-        size_t rounds;
-        size_t shootMin;
-        size_t shootMax;
-    };
-    static constexpr PhaseOffsets kPhase1Args{0x0C, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x24, 0x28, 0x2C};
-    static constexpr PhaseOffsets kPhase3Args{0x30, 0x34, 0x38, 0x3C, 0x48, 0x4C, 0x50, 0x40, 0x44};
-    static constexpr size_t kArgActionsPhase1 = 0x54;
-    static constexpr size_t kArgActionsWebRushPhase1 = 0x58;
-    static constexpr size_t kArgActionsMashPhase1 = 0x60;
-    static constexpr size_t kArgActionsShootPhase1 = 0x64;
-    static constexpr size_t kArgActionsPausePhase1 = 0x68;
-    static constexpr size_t kArgActionsSlowPhase1 = 0x6C;
-    static constexpr size_t kArgActionsMissedPhase1 = 0x70;
-    static constexpr size_t kArgActionsPhase3 = 0x74;
-    static constexpr size_t kArgActionsWebRushPhase3 = 0x78;
-    static constexpr size_t kArgActionsMashPhase3 = 0x80;
-    static constexpr size_t kArgActionsShootPhase3 = 0x84;
-    static constexpr size_t kArgActionsPausePhase3 = 0x88;
-    static constexpr size_t kArgActionsSlowPhase3 = 0x8C;
-    static constexpr size_t kArgActionsMissedPhase3 = 0x90;
-    static constexpr size_t kArgActionsWonPhase3 = 0x94;
-    static constexpr size_t kArgActionsWonPhase1 = 0x98;
-    static constexpr size_t kArgActionsPhase4 = 0x9C;
-    static constexpr size_t kArgActionsPhase4Attack = 0xA0;
-
-    // Entries of the animation table.
-    enum Anims_e : uint32_t {
-        ANIM_TO_STANCE1 = 0,
-        ANIM_STANCE1_LOOP = 1,
-        ANIM_TO_STANCE0 = 2,
-        ANIM_STANCE0_LOOP = 3,
-        ANIM_WALK_BACKWARD = 4,
-        ANIM_WALK_FORWARD = 5,
-        ANIM_WALK_SIDE_NEG = 6,
-        ANIM_WALK_SIDE_POS = 7,
-        ANIM_TURN_SMALL_NEG = 8,
-        ANIM_TURN_SMALL_POS = 9,
-        ANIM_TURN_LARGE_NEG = 10,
-        ANIM_TURN_LARGE_POS = 11,
-        ANIM_SHOOT_LOOP = 12,
-        ANIM_SHOOT_PAUSE = 13,
-        ANIM_SAURIAN_IDLE = 14,
-        ANIM_SAURIAN_FORWARD = 15,
-        ANIM_SAURIAN_SIDE_POS = 16,
-        ANIM_SAURIAN_SIDE_NEG = 17,
-        ANIM_SAURIAN_BACKWARD = 18,
-        ANIM_WEBRUSH_SET_A = 19,
-        ANIM_WEBRUSH_SET_B = 37,
-        ANIM_LINKED_HERO = 46,
-        ANIM_LINKED_SAURIAN = 47,
-        ANIM_LINKED_BOSS = 48,
-        ANIM_ATTACK_FIRST = 55,
-        ANIM_PHASE4_BASE = 83,
-        ANIM_PHASE4_ADD = 84,
-        ANIM_PHASE4_ADD_BOSS = 85,
-        ANIM_PHASE4_ADD_BODY = 86,
-    };
-    // A web-rush set: for each step the hero's, the Saurian's and the boss's
-    // entries in a row.
-    enum WebRushSet_e : uint32_t {
-        WEBRUSH_INTRO = 0,
-        WEBRUSH_LOOP = 3,
-        WEBRUSH_FINISHER = 6,
-        WEBRUSH_WON = 9,
-        WEBRUSH_SLOW = 12,
-        WEBRUSH_MISSED = 15,
-    };
-    enum WebRushCharacter_e : uint32_t {
-        WEBRUSH_HERO = 0,
-        WEBRUSH_SAURIAN = 1,
-        WEBRUSH_BOSS = 2,
-    };
-    enum WebRushResult_e : uint8_t {
-        WEBRUSH_RESULT_WON = 0,
-        WEBRUSH_RESULT_SLOW = 1,
-        WEBRUSH_RESULT_MISSED = 2,
-    };
-    // An attack plays four entries: hero, Saurian, boss, body.
-    static constexpr uint32_t kAttackEntryStride = 4;
-    static constexpr uint32_t kAttackBossEntry = 2;
-    static const uint32_t skauiAnimNames[kAnimCount];
-
-    // Bones of the boss's skeleton.
-    enum Bones_e : uint32_t {
-        BONE_TORSO,
-        BONE_REFERENCE,
-        BONE_BASE_TRANSITION,
-        BONE_ARM1,
-        BONE_ARM2,
-        BONE_ARM3,
-        BONE_ARM4,
-        BONE_MUZZLE1,
-        BONE_MUZZLE2,
-        BONE_MUZZLE3,
-        BONE_MUZZLE4,
-        BONE_MUZZLE5,
-        BONE_MUZZLE6,
-        BONE_MUZZLE7,
-        BONE_SAURIAN_REFERENCE,
-        BONE_UNUSED_A,
-        BONE_UNUSED_B,
-        BONE_COUNT,
-    };
-    static const uint32_t skauiBoneNames[BONE_COUNT];
 
     // Statics shared by every instance.
     static inline bool sbFlipSide = false;
@@ -329,6 +178,7 @@ private:
     void UpdatePostRemoveArms();
 
     bool InPhase3() const;
+    static ResourceHandle EndedEntry(const AnimCueEnd_MsgData& end);
     void FireActions(size_t field) const;
     float DrawShootingTime() const;
     void PostToSelf(uint32_t id) const;

@@ -65,7 +65,7 @@ float ExoDorrik::DrawShootingTime() const
 
 uint32_t ExoDorrik::HandleShootingAnimEnd(AnimCueEnd_MsgData& end)
 {
-    if (end.muiEndedAnim == mauiAnims[ANIM_SHOOT_LOOP]) {
+    if (EndedEntry(end) == mauiAnims[ANIM_SHOOT_LOOP]) {
         if (mfShootingTimeLeft <= 0.0f) {
             FireActions(InPhase3() ? kArgActionsPausePhase3 : kArgActionsPausePhase1);
             FollowUp(end, ANIM_SHOOT_PAUSE, mPhase.mfPauseAnim);

@@ -1,10 +1,13 @@
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianFightCamera.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianHeroHold.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -25,6 +28,8 @@ void Vantor_ExoDorrikWebRush::Init(GameObjHandle boss, ExoDorrik* owner)
 // its camera, so that the selector never falls back to its own.
 void Vantor_ExoDorrikWebRush::Activate(LogicModuleEnabled_MsgData&)
 {
+    mpHeldHero = GetVantor();
+    mhHeldHero = PlayerData::smPlayerInfo.mhHero;
     muiSavedColFlags = SaurianHeroHold::Freeze(GetVantor());
     SaurianFightCamera::Register(mhCamera);
     SaurianFightCamera::Step(mhCamera, true);
@@ -48,6 +53,33 @@ void Vantor_ExoDorrikWebRush::RequestGroundMove()
         mpRequest = &hero->GetGroundMove();
 }
 
+void Vantor_ExoDorrikWebRush::LeaveHero()
+{
+    Vantor* hero = mpHeldHero;
+    if (hero == nullptr || mhHeldHero == kNoGameObjHandle || gpAPIGameObj == nullptr ||
+        gpAPIGameObj->GetGameObj(mhHeldHero, nullptr) != mhHeldHero)
+        return;
+    bool named = false;
+    for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
+        BaseObjectStateInfo* info = hero->GetStateInfo(slot);
+        if (info->mpNextModule == this)
+            info->mpNextModule = nullptr;
+        if (info->mpCurrentModule != this)
+            continue;
+        info->mpCurrentModule = nullptr;
+        named = true;
+    }
+    if (named && HasFlags(kFlagActive)) {
+        UnregisterCameraSlot_MsgData slot{SaurianFightCamera::kPriority, SaurianFightCamera::kLayer};
+        SendToHero(kMsgUnregisterCameraSlot, &slot);
+        SaurianHeroHold::Release(hero, muiSavedColFlags);
+        SaurianHeroHold::SetSelectionCamera(true);
+        RemoveFlags(kFlagActive);
+    }
+    UnregisterOwner(mhHeldHero);
+    mpHeldHero = nullptr;
+}
+
 AnimTreeHelper Vantor_ExoDorrikWebRush::HeroAnims() const
 {
     if (Vantor* hero = GetVantor())
@@ -69,8 +101,22 @@ void Vantor_ExoDorrikWebRush::EnterWait(uint32_t)
     mpRequest = nullptr;
 }
 
+// The rush that brought the hero drops its camera as it ends, and that drop
+// lands after the hold has registered the same object as the fight camera:
+// while the hold runs, a fight camera that is not the active one is
+// registered again.
+void Vantor_ExoDorrikWebRush::KeepCamera()
+{
+    if (mhCamera == kNoGameObjHandle || CameraManager::smhMyHandle == kNoGameObjHandle ||
+        CameraManager::GetActiveCamHandle() == mhCamera)
+        return;
+    SaurianFightCamera::Register(mhCamera);
+    SaurianFightCamera::Step(mhCamera, true);
+}
+
 void Vantor_ExoDorrikWebRush::UpdateWait(float)
 {
+    KeepCamera();
     if (mpRequest == nullptr)
         return;
     if (Vantor* hero = GetVantor())

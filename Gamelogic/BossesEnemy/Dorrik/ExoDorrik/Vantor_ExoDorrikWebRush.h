@@ -13,6 +13,7 @@
 
 class BaseModule;
 class ExoDorrik;
+class Vantor;
 struct AnimCueEnd_MsgData;
 struct LogicModuleEnabled_MsgData;
 struct LogicModuleDisabled_MsgData;
@@ -59,6 +60,13 @@ public:
     BaseModule* GetRequest() const { return mpRequest; }
     // The hero goes back to walking; nothing while no hero runs the module.
     void RequestGroundMove();
+    // The boss is going while the hero it was handed to may still name the
+    // module (a level's end exits the hero's modules without a switch, then
+    // deletes the boss before him): it leaves every slot of his that names
+    // it, releases him when it still holds him, and unregisters from his
+    // object, so that nothing of his points at it once the boss is gone.
+    // Nothing when that hero's object has gone first.
+    void LeaveHero();
 
     // What the boss plays on and reads of the hero: the hero's own tree
     // helper, or one on the hero object while no hero runs the module.
@@ -71,8 +79,12 @@ public:
 private:
     void EnterWait(uint32_t previous);
     void UpdateWait(float dt);
+    void KeepCamera();
 
     GameObjHandle mhCamera = kNoGameObjHandle;
     uint32_t muiSavedColFlags = 0;
     BaseModule* mpRequest = nullptr;
+    // The hero it was last handed to, and his object.
+    Vantor* mpHeldHero = nullptr;
+    GameObjHandle mhHeldHero = kNoGameObjHandle;
 };

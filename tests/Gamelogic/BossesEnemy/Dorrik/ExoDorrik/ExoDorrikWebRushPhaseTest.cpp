@@ -669,6 +669,28 @@ TEST_F(ExoDorrikWebRushPhaseTest, NoRoundsOpensTheWindowAfterTheFirstLoopAndAnEa
     EXPECT_EQ(boss.GetWebRushResult(), X::WEBRUSH_RESULT_MISSED);
 }
 
+// The engine's end names the cue that ended and, apart, the animation the
+// cue played: the struggle goes on by the cue (the animation is no entry
+// of the table).
+TEST_F(ExoDorrikWebRushPhaseTest, EndsAreKnownByTheCueThatEndedNotTheAnimationItPlayed)
+{
+    constexpr ResourceHandle kPlayedAnimation = 0x00240001;
+    X& boss = InPhase(Record().Values(X::kPhase1Args.rounds, {0}), 1);
+    Rush();
+    Step();
+    const auto endCue = [&](uint32_t entry) {
+        AnimCueEnd_MsgData end;
+        end.muiCue = X::skauiAnimNames[entry];
+        end.muiEndedAnim = kPlayedAnimation;
+        return Send(mpBoss, X::kMsgAnimEnd, &end);
+    };
+    endCue(kIntroA);
+    Step();
+    EXPECT_EQ(boss.GetWebRushRound(), 1u);
+    endCue(kLoopA);
+    EXPECT_TRUE(boss.IsFinisherWindowOpen());
+}
+
 // A press in the window holds even when the button is let go.
 TEST_F(ExoDorrikWebRushPhaseTest, AFinisherPressHolds)
 {

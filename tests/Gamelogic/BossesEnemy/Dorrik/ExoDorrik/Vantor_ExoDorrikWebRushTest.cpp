@@ -10,6 +10,7 @@
 
 #include "../../../BaseVantor/PC/FakeHero.h"
 #include "../../../BaseVantor/PC/FakeHeroWorld.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
@@ -17,6 +18,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -194,6 +196,104 @@ TEST_F(ExoDorrikWebRushTest, TheBossPlaysOnTheHerosTreeAndReadsHisReferenceBone)
     EXPECT_EQ(module.HeroAnims().GetTree(), (*mpHero)->GetAnimTree().GetTree());
     EXPECT_EQ(module.HeroAnims().GetObject(), (*mpHero)->GetAnimTree().GetObject());
     EXPECT_EQ(module.HeroReferenceBone(), (*mpHero)->GetBone(M::kHeroReferenceBone));
+}
+
+// The rush's end drops the same camera after the hold took it: the hold
+// registers it again while it is not the active one, and leaves it alone
+// once it is.
+TEST_F(ExoDorrikWebRushTest, TheFightCameraDroppedByTheRushIsTakenAgain)
+{
+    static GameObjHandle shActive;
+    mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetActiveCamHandle && data != nullptr)
+            *static_cast<GameObjHandle*>(data) = shActive;
+        return 1;
+    };
+    const GameObjHandle savedManager = CameraManager::smhMyHandle;
+    CameraManager::smhMyHandle = kCameraManager;
+    M module;
+    module.Init(kBoss, nullptr);
+    TakeFromRush(module);
+    struct Case {
+        const char* name;
+        GameObjHandle active;
+        std::vector<std::string> traffic;
+    };
+    const Case cases[] = {
+        {"dropped", kNoGameObjHandle, {"send may-register", "send register 7 0 3 camera", "post step"}},
+        {"active", mhCamera, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shActive = c.active;
+        mWorld.mMessages.clear();
+        FakeHero::Update(module, M::STATE_WAIT, kFrame);
+        EXPECT_EQ(Traffic(), c.traffic);
+    }
+    CameraManager::smhMyHandle = savedManager;
+}
+
+// The boss goes first at a level's end: the hero must hold nothing of it,
+// whether it still holds him or the runtime has already exited it without
+// a switch (his object unregistered), which leaves his slot naming it.
+TEST_F(ExoDorrikWebRushTest, ABossGoingLeavesNothingOfItInTheHerosSlots)
+{
+    struct Case {
+        const char* name;
+        bool exitedFirst;
+    };
+    // His object is there while the boss goes.
+    APIGameObj objects = gpAPIGameObj != nullptr ? *gpAPIGameObj : APIGameObj{};
+    APIGameObj* saved = gpAPIGameObj;
+    static GameObjHandle shHero;
+    shHero = PlayerData::smPlayerInfo.mhHero;
+    objects.GetGameObj = [](GameObjHandle handle, GetObjParams*) {
+        return handle == shHero ? handle : kNoGameObjHandle;
+    };
+    gpAPIGameObj = &objects;
+    for (const Case& c : {Case{"holding him", false}, Case{"exited without a switch", true}}) {
+        SCOPED_TRACE(c.name);
+        auto module = std::make_unique<M>();
+        module->Init(kBoss, nullptr);
+        TakeFromRush(*module);
+        mpHero->Run(module.get());
+        module->AddFlags(BaseObject::kFlagActive);
+        if (c.exitedFirst) {
+            module->RemoveFlags(BaseObject::kFlagActive);
+            LogicModuleDisabled_MsgData disabled{nullptr};
+            module->Deactivate(disabled);
+        }
+        mWorld.mMessages.clear();
+        module->LeaveHero();
+        EXPECT_EQ((*mpHero)->GetStateInfo(Vantor::kMainSlot)->mpCurrentModule, nullptr);
+        EXPECT_EQ(mpHero->NextMain(), nullptr);
+        EXPECT_FALSE(module->IsRegisteredWithOwner());
+        const std::vector<std::string> released = {"send unregister-slot 7 0", "send selection 1"};
+        EXPECT_EQ(Traffic(), c.exitedFirst ? std::vector<std::string>{} : released);
+        EXPECT_EQ(mWorld.muiNoCRFlags, kOtherNoCRFlags) << "released once, as a switch away would";
+        module.reset();
+        EXPECT_EQ((*mpHero)->GetMainModule(), nullptr);
+    }
+    gpAPIGameObj = saved;
+}
+
+// A hero whose object went first is not touched.
+TEST_F(ExoDorrikWebRushTest, ABossGoingAfterTheHeroLeavesHimAlone)
+{
+    M module;
+    module.Init(kBoss, nullptr);
+    TakeFromRush(module);
+    mpHero->Run(&module);
+    APIGameObj objects = gpAPIGameObj != nullptr ? *gpAPIGameObj : APIGameObj{};
+    APIGameObj* saved = gpAPIGameObj;
+    objects.GetGameObj = [](GameObjHandle, GetObjParams*) { return kNoGameObjHandle; };
+    gpAPIGameObj = &objects;
+    mWorld.mMessages.clear();
+    module.LeaveHero();
+    gpAPIGameObj = saved;
+    EXPECT_EQ((*mpHero)->GetStateInfo(Vantor::kMainSlot)->mpCurrentModule, &module);
+    EXPECT_TRUE(Traffic().empty());
+    Stop(module);
 }
 
 } // namespace Vantor_ExoDorrikWebRushTest_cpp
