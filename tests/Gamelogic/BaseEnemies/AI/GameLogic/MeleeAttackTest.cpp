@@ -269,19 +269,22 @@ protected:
             w.PatchU16(entry + field, static_cast<uint16_t>(w.Pos() - (entry + field)));
         };
         w.U32(0).U32(kPlainType).U32(1);
-        w.U16(0).U16(1);                                                        // +0x0c hero reactions
-        w.U16(0).U16(0).U16(0).U16(0);                                          // +0x10 anims, +0x14 hit
-        w.U32(0);                                                               // +0x18 style
-        w.U16(0).U16(0).U32(0);                                                 // +0x1c distances
-        w.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0);              // +0x24 .. +0x30
+        w.U16(0).U16(1);                                           // +0x0c hero reactions
+        w.U16(0).U16(0).U16(0).U16(0);                             // +0x10 anims, +0x14 hit
+        w.U32(0);                                                  // +0x18 style
+        w.U16(0).U16(0).U32(0);                                    // +0x1c distances
+        w.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0); // +0x24 .. +0x30
         link(MeleeAttack::kMoveAnims);
         w.U32(24).U32(kPlainType).U32(1).U32(kBuildUpCue).U32(launchCue).U32(kRecoveryCue);
         link(MeleeAttack::kMoveHit);
         const uint32_t hit = w.Pos();
         w.U32(48).U32(kPlainType).U32(1).U32(kHitType).U32(kHitElement).U32(kHitLevel).F32(kfDamageScale).U32(1);
         w.U16(0).U16(0);
-        w.PatchU16(hit + HitDamageData::kDamageOffset, static_cast<uint16_t>(w.Pos() - (hit + HitDamageData::kDamageOffset)));
-        w.U32(static_cast<uint32_t>(kDamage[0])).U32(static_cast<uint32_t>(kDamage[1])).U32(static_cast<uint32_t>(kDamage[2]));
+        w.PatchU16(hit + HitDamageData::kDamageOffset,
+                   static_cast<uint16_t>(w.Pos() - (hit + HitDamageData::kDamageOffset)));
+        w.U32(static_cast<uint32_t>(kDamage[0]))
+            .U32(static_cast<uint32_t>(kDamage[1]))
+            .U32(static_cast<uint32_t>(kDamage[2]));
         link(MeleeAttack::kMoveDistances);
         w.U32(36).U32(kPlainType).U32(1);
         w.F32(kfReach).F32(kfLaunchDistance).F32(kfMinChoose).F32(kfMaxChoose).F32(kfBuildUpRange).F32(kfGetCloserTime);
@@ -379,7 +382,8 @@ protected:
         AnimEvent_MsgData event{};
         event.muiId = id;
         event.mpValue = record != nullptr ? &block : nullptr;
-        AsEnemy(mpObject, [&](FixtureEnemy&) { melee.HandleMessageWhenActive(BaseEnemyModule::kMsgAnimEvent, &event); });
+        AsEnemy(mpObject,
+                [&](FixtureEnemy&) { melee.HandleMessageWhenActive(BaseEnemyModule::kMsgAnimEvent, &event); });
     }
 
     void Contact(MeleeAttack& melee, uint32_t primitive = kFistPrimitive)
@@ -889,8 +893,8 @@ TEST_F(MeleeAttackTest, AHitOverrideReplacesTheNextHitOnly)
     constexpr uint32_t kOverrideLevel = 1;
     constexpr float kfOverrideScale = 0.5f;
     constexpr int32_t kOverrideDamage[3] = {7, 8, 9};
-    const Bytes override = HitRecord(kOverrideType, kOverrideElement, kOverrideLevel, kfOverrideScale, 0,
-                                     kOverrideDamage);
+    const Bytes override =
+        HitRecord(kOverrideType, kOverrideElement, kOverrideLevel, kfOverrideScale, 0, kOverrideDamage);
     Event(*melee, MeleeAttack::kEventHitOverride, reinterpret_cast<const BaseArgs*>(override.data()));
     Contact(*melee, kFistPrimitive);
     Contact(*melee, kKneePrimitive);
@@ -981,6 +985,42 @@ TEST_F(MeleeAttackTest, WeaponCopiesAreMadeAndTheirRedirectedContactsHit)
     EXPECT_EQ(hits[0].attacker, mpEnemy->mhSelf);
     EXPECT_EQ(hits[0].type, kHitType);
     EXPECT_EQ(melee->GetActiveCollisionCount(), 0u);
+}
+
+// While objects cannot be made (an initialisation running), the weapons are
+// asked for later and none is made; otherwise both are made at once.
+TEST_F(MeleeAttackTest, WeaponsAreMadeAtOnceOnlyWhereObjectsCanBeMade)
+{
+    EffectCopies::Template(kSwordName, GAMEOBJ_3DOBJ);
+    EffectCopies::Template(kShieldName, GAMEOBJ_3DOBJ);
+    AddResource(kWeaponsName, {Block(kPlainType, {kSwordName, kShieldName})});
+    const Bytes leaf = Block(kMeleeLeafType, {0, kMoveListName, kWeaponsName, kIdleName});
+    static bool sbInitializing = false;
+    APILogic logic = *gpAPILogic;
+    logic.IsInitializing = [] { return sbInitializing; };
+    const struct {
+        bool initializing;
+        bool made;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        MeleeAttack* melee = ReadyMelee();
+        ASSERT_NE(melee, nullptr);
+        ASSERT_EQ(melee->GetWeapon(0), kNoGameObjHandle);
+        FlushAll();
+        sbInitializing = c.initializing;
+        APILogic* saved = gpAPILogic;
+        gpAPILogic = &logic;
+        AsEnemy(mpObject, [&](FixtureEnemy&) { melee->InitData(reinterpret_cast<const BaseArgs*>(leaf.data())); });
+        gpAPILogic = saved;
+        size_t askedLater = 0;
+        for (const GLPostedMessage* posted : Posted())
+            askedLater += posted->mhTarget == mpEnemy->mhSelf && posted->muiId == MeleeAttack::kMsgWeaponsLater;
+        EXPECT_EQ(askedLater, c.made ? 0u : 1u) << c.initializing;
+        EXPECT_EQ(melee->GetWeapon(0) != kNoGameObjHandle, c.made) << c.initializing;
+        EXPECT_EQ(melee->GetWeapon(1) != kNoGameObjHandle, c.made) << c.initializing;
+        EXPECT_EQ(mpEnemy->mCombat.GetWeaponCount(), c.made ? 2u : 0u) << c.initializing;
+        FlushAll();
+    }
 }
 
 // The special enemy's tutorial strike shows its own prompt and holds a
@@ -1085,15 +1125,14 @@ TEST_F(MeleeAttackTest, TheMiniBossScaleStretchesTheStrikeToTheHeroUpToALimit)
     }
 }
 
-// The enemy's attack action lists: the build-up's at its start, its end
-// list then the launch's when the strike launches.
+// The enemy's attack action lists: the build-up's at its start (not for
+// the special enemy), its end list then the launch's when the strike
+// launches.
 TEST_F(MeleeAttackTest, TheBuildUpAndTheLaunchFireTheEnemysActionLists)
 {
     mpParams = Keep(CombatParams(kPlainEnemyType, true));
     PlayerData::smPlayerInfo.muiProgression = MeleeAttack::kProgressionPrompts;
     PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
-    MeleeAttack* melee = Fighting();
-    ASSERT_NE(melee, nullptr);
     const auto lists = [this] {
         std::vector<std::string> fired;
         for (const std::string& line : TakeLog())
@@ -1101,15 +1140,30 @@ TEST_F(MeleeAttackTest, TheBuildUpAndTheLaunchFireTheEnemysActionLists)
                 fired.push_back(line);
         return fired;
     };
-    lists();
-    for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+    const std::string buildUp = "list " + Hex(kBuildUpAction);
+    const std::string buildUpEnd = "list " + Hex(kBuildUpEndAction);
+    const std::string launch = "list " + Hex(kLaunchAction);
+    const struct {
+        uint32_t enemyCrc;
+        std::vector<std::string> atBuildUp;
+    } cases[] = {{0, {buildUp}}, {MeleeAttack::kSpecialEnemy, {}}};
+    for (const auto& c : cases) {
+        mPlaying.clear();
+        MeleeAttack* melee = Fighting();
+        ASSERT_NE(melee, nullptr);
+        mpObject->nameCrc = c.enemyCrc;
+        lists();
+        for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+            Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp) << c.enemyCrc;
+        EXPECT_EQ(lists(), c.atBuildUp) << c.enemyCrc;
+        AnimEnd(*melee, kBuildUpCue);
         Step(0.0f);
-    ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp);
-    EXPECT_EQ(lists(), (std::vector<std::string>{"list " + Hex(kBuildUpAction)}));
-    AnimEnd(*melee, kBuildUpCue);
-    Step(0.0f);
-    ASSERT_EQ(State(*melee), MeleeAttack::kStateLaunchedAttack);
-    EXPECT_EQ(lists(), (std::vector<std::string>{"list " + Hex(kBuildUpEndAction), "list " + Hex(kLaunchAction)}));
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateLaunchedAttack) << c.enemyCrc;
+        EXPECT_EQ(lists(), (std::vector<std::string>{buildUpEnd, launch})) << c.enemyCrc;
+        AsEnemy(mpObject, [](FixtureEnemy& e) { e.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack); });
+        Think(0.0f);
+    }
 }
 
 // Offered the melee token, the attack refuses while the hero stands outside
@@ -1134,10 +1188,8 @@ TEST_F(MeleeAttackTest, TheTokenOfferIsAnsweredByTheZoneAndTheRequestedModules)
         uint32_t handled;
         uint8_t answer;
     } cases[] = {
-        {true, false, kNothingAsked, 1, 0},
-        {true, true, kNothingAsked, 1, 1},
-        {false, false, kCombatAsked, 1, 1},
-        {false, false, kOtherAsked, 0, kUnanswered},
+        {true, false, kNothingAsked, 1, 0}, {true, true, kNothingAsked, 1, 1},
+        {false, false, kCombatAsked, 1, 1}, {false, false, kOtherAsked, 0, kUnanswered},
         {true, false, kOtherAsked, 1, 0},
     };
     for (const auto& c : cases) {
