@@ -1085,6 +1085,45 @@ TEST_F(MeleeAttackTest, OnlyTheSpecialStrikeHoldsTheTingleAndItsPromptUntilTheLa
     ArkelSenseTingle::ClearRequests();
 }
 
+// Switched off during its build-up, the attack leaves no warning behind:
+// the danger sense, the prompt and the halo go, and the level object hears
+// that the build-up ended.
+TEST_F(MeleeAttackTest, DeactivationMidBuildUpEndsItsWarnings)
+{
+    const struct {
+        uint32_t enemyCrc;
+        uint32_t launchCue;
+        const char* levelObject;
+    } cases[] = {{MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, "special level"},
+                 {0, kLaunchCue, "level"}};
+    for (const auto& c : cases) {
+        ArkelSenseTingle::ClearRequests();
+        ArkelSenseTingle::smuiCurrentType = Enums::ARKELSENSETINGLE_NONE;
+        mPlaying.clear();
+        AddResource(kMoveListName, {MoveList(0, c.launchCue)});
+        PlayerData::smPlayerInfo.muiProgression = MeleeAttack::kProgressionPrompts;
+        PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+        MeleeAttack* melee = Fighting();
+        ASSERT_NE(melee, nullptr);
+        mpObject->nameCrc = c.enemyCrc;
+        for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+            Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp) << c.enemyCrc;
+        ASSERT_NE(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing) << c.enemyCrc;
+        TakeLogicLog();
+
+        AsEnemy(mpObject, [](FixtureEnemy& e) { e.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack); });
+        Think(0.0f);
+        FlushAll();
+        EXPECT_EQ(mpEnemy->mCombat.GetCurrentAttack(), nullptr) << c.enemyCrc;
+        EXPECT_EQ(ArkelSenseTingle::smuiCurrentType, Enums::ARKELSENSETINGLE_NONE) << c.enemyCrc;
+        EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing) << c.enemyCrc;
+        EXPECT_EQ(Received(c.levelObject, MeleeAttack::kMsgBuildUpEnds), 1u) << c.enemyCrc;
+        EXPECT_EQ(mpEnemy->mEnemyBank.muiStateFlags & MeleeAttack::kBankHeroReactions, 0u) << c.enemyCrc;
+    }
+    ArkelSenseTingle::ClearRequests();
+}
+
 // The mini boss's strike stretches its root motion to reach the hero: the
 // horizontal distance (up to 6.5 for the big mini boss, 5.0 for others)
 // over a third of the launch's root travel less the key primitive's radius.
@@ -1163,6 +1202,32 @@ TEST_F(MeleeAttackTest, TheBuildUpAndTheLaunchFireTheEnemysActionLists)
         EXPECT_EQ(lists(), (std::vector<std::string>{buildUpEnd, launch})) << c.enemyCrc;
         AsEnemy(mpObject, [](FixtureEnemy& e) { e.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack); });
         Think(0.0f);
+    }
+}
+
+// The attack's questions answer through the payload; one sent without a
+// payload is refused instead of written through.
+TEST_F(MeleeAttackTest, QuestionsWithoutAPayloadAreRefused)
+{
+    MeleeAttack* melee = Launched();
+    ASSERT_NE(melee, nullptr);
+    const struct {
+        uint32_t id;
+        uint32_t answer;
+    } cases[] = {
+        {MeleeAttack::kMsgIsAttacking, 1},
+        {MeleeAttack::kMsgIsCritical, 0},
+        {MeleeAttack::kMsgAttackPhase, MeleeAttack::kPhaseLaunch},
+    };
+    for (const auto& c : cases) {
+        uint32_t handled = 1;
+        AsEnemy(mpObject, [&](FixtureEnemy&) { handled = melee->HandleMessageWhenActive(c.id, nullptr); });
+        EXPECT_EQ(handled, 0u) << Hex(c.id);
+        uint32_t answer = 0xEEEEEEEEu;
+        AsEnemy(mpObject, [&](FixtureEnemy&) { handled = melee->HandleMessageWhenActive(c.id, &answer); });
+        EXPECT_EQ(handled, 1u) << Hex(c.id);
+        const uint32_t written = c.id == MeleeAttack::kMsgAttackPhase ? answer : (answer & 0xFFu);
+        EXPECT_EQ(written, c.answer) << Hex(c.id);
     }
 }
 
