@@ -1045,10 +1045,11 @@ TEST_F(MeleeAttackTest, OnlyTheSpecialStrikeHoldsTheTingleAndItsPromptUntilTheLa
         uint32_t tingle;
     } cases[] = {
         {MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, 0, special, "special level", kSteady},
-        {MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, 2, special, "special level", kSteady},
-        {MeleeAttack::kSpecialEnemy, kLaunchCue, 2, none, "level", kNoTingle},
+        {MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, MeleeAttack::kProgressionPrompts, special,
+         "special level", kSteady},
+        {MeleeAttack::kSpecialEnemy, kLaunchCue, MeleeAttack::kProgressionPrompts, none, "level", kNoTingle},
         {0, MeleeAttack::kSpecialLaunchAnim, 0, none, "level", kNoTingle},
-        {0, kLaunchCue, 2, ordinary, "level", kNoTingle},
+        {0, kLaunchCue, MeleeAttack::kProgressionPrompts, ordinary, "level", kNoTingle},
     };
     for (const auto& c : cases) {
         ArkelSenseTingle::ClearRequests();
@@ -1223,7 +1224,8 @@ TEST_F(MeleeAttackTest, QuestionsWithoutAPayloadAreRefused)
         uint32_t handled = 1;
         AsEnemy(mpObject, [&](FixtureEnemy&) { handled = melee->HandleMessageWhenActive(c.id, nullptr); });
         EXPECT_EQ(handled, 0u) << Hex(c.id);
-        uint32_t answer = 0xEEEEEEEEu;
+        constexpr uint32_t kUnwritten = 0xEEEEEEEEu;
+        uint32_t answer = kUnwritten;
         AsEnemy(mpObject, [&](FixtureEnemy&) { handled = melee->HandleMessageWhenActive(c.id, &answer); });
         EXPECT_EQ(handled, 1u) << Hex(c.id);
         const uint32_t written = c.id == MeleeAttack::kMsgAttackPhase ? answer : (answer & 0xFFu);
