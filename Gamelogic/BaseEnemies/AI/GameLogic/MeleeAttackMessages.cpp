@@ -53,7 +53,8 @@ uint32_t MeleeAttack::HandleMessage(uint32_t id, void* data)
             HaloOn();
             auto* answer = static_cast<HeroReactions_MsgData*>(data);
             answer->mhEnemy = Enemy().mhSelf;
-            answer->mpReactions = static_cast<const ParamDescBlocks::EnemyDodgeAttackMoveArgs*>(mpChosenMove)->GetAttacks();
+            answer->mpReactions =
+                static_cast<const ParamDescBlocks::EnemyDodgeAttackMoveArgs*>(mpChosenMove)->GetAttacks();
         }
         return 1;
     case kMsgHaloOff:
@@ -102,12 +103,19 @@ uint32_t MeleeAttack::HandleMessageWhenActive(uint32_t id, void* data)
     case TokenManager::kMsgOfferMeleeToken:
         return data != nullptr ? AnswerTokenOffer(static_cast<uint8_t*>(data)) : 0;
     case kMsgIsAttacking:
+        // A question without an answer slot is refused.
+        if (data == nullptr)
+            return 0;
         *static_cast<uint8_t*>(data) = current == kStateAttackBuildUp || current == kStateLaunchedAttack;
         return 1;
     case kMsgIsCritical:
+        if (data == nullptr)
+            return 0;
         *static_cast<uint8_t*>(data) = mbCritical;
         return 1;
     case kMsgAttackPhase:
+        if (data == nullptr)
+            return 0;
         *static_cast<uint32_t*>(data) = next == kStateAttackBuildUp    ? kPhaseBuildUp
                                         : next == kStateLaunchedAttack ? kPhaseLaunch
                                                                        : kPhaseNone;
@@ -143,8 +151,7 @@ uint32_t MeleeAttack::AnswerTokenOffer(uint8_t* answer)
 {
     BaseEnemy& enemy = Enemy();
     const GameObjHandle zone = enemy.mCombat.GetNavigation().mhCombatZone;
-    if (zone != kNoGameObjHandle && gpAPIZone != nullptr &&
-        !gpAPIZone->IsObjInZone(zone, nullptr, Target(), nullptr)) {
+    if (zone != kNoGameObjHandle && gpAPIZone != nullptr && !gpAPIZone->IsObjInZone(zone, nullptr, Target(), nullptr)) {
         *answer = 0;
         return 1;
     }
@@ -239,10 +246,10 @@ void MeleeAttack::HeroReactionEvent(const AnimEvent_MsgData& event)
     mbHeroReactionStarted = true;
     const uint32_t cue = record->ReadField<uint32_t>(kReactionArgsCue, kNoName);
     BaseEnemy& enemy = Enemy();
-    HeroReaction_MsgData reaction{
-        cue != kNoName && gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, cue)
-                                                   : kNoResourceHandle,
-        enemy.mhSelf};
+    HeroReaction_MsgData reaction{cue != kNoName && gpAPIResource != nullptr
+                                      ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, cue)
+                                      : kNoResourceHandle,
+                                  enemy.mhSelf};
     gpAPILogic->SendMessage(Target(), nullptr, kMsgHeroReaction, &reaction);
     if (PlayerData::smPlayerInfo.muiProgression >= kProgressionPrompts)
         mbProgressionPrompt = true;

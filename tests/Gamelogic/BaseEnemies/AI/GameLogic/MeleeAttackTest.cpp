@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -12,12 +13,18 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIZone.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
+#include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyCombatModule.h"
 #include "Gamelogic/BaseEnemies/Helper/MeleeCombatHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseGameplay/BT/BTBaseGameplayFactory.h"
+#include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 
@@ -60,6 +67,24 @@ constexpr uint32_t kFistCrc = 0xF157;
 constexpr uint32_t kFistPrimitive = 4;
 // The hero stands straight ahead of the enemy.
 constexpr float kfHeroDistance = 2.5f;
+// A second primitive of the enemy (any CRC but the fist's finds index 0).
+constexpr uint32_t kKneeCrc = 0x4EE;
+constexpr uint32_t kKneePrimitive = 0;
+// The weapons block and the two weapons the enemy carries, on the bones
+// its bone table names for them.
+constexpr uint32_t kWeaponsName = 0x3E21;
+constexpr uint32_t kSwordName = 0x5E1;
+constexpr uint32_t kShieldName = 0x5E2;
+constexpr uint32_t kWeaponABoneEntry = 7;
+constexpr uint32_t kWeaponBBoneEntry = 6;
+constexpr uint8_t kSwordBone = 11;
+constexpr uint8_t kShieldBone = 12;
+// Combat parameters: the action lists each fire one action of these ids.
+constexpr uint32_t kBuildUpAction = 0xAB1;
+constexpr uint32_t kLaunchAction = 0xAB2;
+constexpr uint32_t kBuildUpEndAction = 0xAB3;
+constexpr uint32_t kPlainEnemyType = 3;
+constexpr uint32_t kBigMiniBossType = 22;
 
 class MeleeAttackTest : public EnemyFightRig {
 protected:
@@ -206,6 +231,9 @@ protected:
         mPhysic.ColPrimFlagsRemove = [](GameObjHandle, GetObjParams*, unsigned int prim, unsigned int flags) {
             Current()->mPrimFlags[prim] &= ~flags;
         };
+        mPhysic.ColPrimGetDim = [](GameObjHandle, GetObjParams*, unsigned int, BUVector3& out) {
+            out = BUVector3(Current()->mfKeyPrimRadius, 0.0f, 0.0f);
+        };
         mPhysic.GetContext = [](GameObjHandle, GetObjParams*) -> unsigned int { return Current()->muiContext; };
         mPhysic.SetContext = [](GameObjHandle, GetObjParams*, unsigned int context) {
             Current()->muiContext = context;
@@ -232,7 +260,7 @@ protected:
     // One move of the default style, every sub-record inside the entry:
     // animations, hit, distances, no launch camera, a build-up camera,
     // critical ratio and build-up speed by difficulty, one hero reaction.
-    static Bytes MoveList(uint32_t leaveAfterAttack = 0)
+    static Bytes MoveList(uint32_t leaveAfterAttack = 0, uint32_t launchCue = kLaunchCue)
     {
         romwriter::ArgsRecordWriter w(kPlainType);
         w.U16(static_cast<uint16_t>(0x18 - 0x0C)).U16(1).U32(0).U32(leaveAfterAttack);
@@ -241,19 +269,22 @@ protected:
             w.PatchU16(entry + field, static_cast<uint16_t>(w.Pos() - (entry + field)));
         };
         w.U32(0).U32(kPlainType).U32(1);
-        w.U16(0).U16(1);                                                        // +0x0c hero reactions
-        w.U16(0).U16(0).U16(0).U16(0);                                          // +0x10 anims, +0x14 hit
-        w.U32(0);                                                               // +0x18 style
-        w.U16(0).U16(0).U32(0);                                                 // +0x1c distances
-        w.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0);              // +0x24 .. +0x30
+        w.U16(0).U16(1);                                           // +0x0c hero reactions
+        w.U16(0).U16(0).U16(0).U16(0);                             // +0x10 anims, +0x14 hit
+        w.U32(0);                                                  // +0x18 style
+        w.U16(0).U16(0).U32(0);                                    // +0x1c distances
+        w.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U16(0); // +0x24 .. +0x30
         link(MeleeAttack::kMoveAnims);
-        w.U32(24).U32(kPlainType).U32(1).U32(kBuildUpCue).U32(kLaunchCue).U32(kRecoveryCue);
+        w.U32(24).U32(kPlainType).U32(1).U32(kBuildUpCue).U32(launchCue).U32(kRecoveryCue);
         link(MeleeAttack::kMoveHit);
         const uint32_t hit = w.Pos();
         w.U32(48).U32(kPlainType).U32(1).U32(kHitType).U32(kHitElement).U32(kHitLevel).F32(kfDamageScale).U32(1);
         w.U16(0).U16(0);
-        w.PatchU16(hit + HitDamageData::kDamageOffset, static_cast<uint16_t>(w.Pos() - (hit + HitDamageData::kDamageOffset)));
-        w.U32(static_cast<uint32_t>(kDamage[0])).U32(static_cast<uint32_t>(kDamage[1])).U32(static_cast<uint32_t>(kDamage[2]));
+        w.PatchU16(hit + HitDamageData::kDamageOffset,
+                   static_cast<uint16_t>(w.Pos() - (hit + HitDamageData::kDamageOffset)));
+        w.U32(static_cast<uint32_t>(kDamage[0]))
+            .U32(static_cast<uint32_t>(kDamage[1]))
+            .U32(static_cast<uint32_t>(kDamage[2]));
         link(MeleeAttack::kMoveDistances);
         w.U32(36).U32(kPlainType).U32(1);
         w.F32(kfReach).F32(kfLaunchDistance).F32(kfMinChoose).F32(kfMaxChoose).F32(kfBuildUpRange).F32(kfGetCloserTime);
@@ -282,7 +313,9 @@ protected:
         mpObject = object;
         mpEnemy = Enemy(object);
         AsEnemy(object, [this](FixtureEnemy& e) {
-            e.mCombat.SetParams(mpSetup, nullptr);
+            e.mauiBones[kWeaponABoneEntry] = kSwordBone;
+            e.mauiBones[kWeaponBBoneEntry] = kShieldBone;
+            e.mCombat.SetParams(mpSetup, mpParams);
             e.mCombat.Reset();
         });
         mpEnemy->mAIBank.mvAxisZ = BXVector3(0.0f, 0.0f, 1.0f);
@@ -349,20 +382,93 @@ protected:
         AnimEvent_MsgData event{};
         event.muiId = id;
         event.mpValue = record != nullptr ? &block : nullptr;
-        AsEnemy(mpObject, [&](FixtureEnemy&) { melee.HandleMessageWhenActive(BaseEnemyModule::kMsgAnimEvent, &event); });
+        AsEnemy(mpObject,
+                [&](FixtureEnemy&) { melee.HandleMessageWhenActive(BaseEnemyModule::kMsgAnimEvent, &event); });
     }
 
-    void Contact(MeleeAttack& melee)
+    void Contact(MeleeAttack& melee, uint32_t primitive = kFistPrimitive)
     {
         PhysicPrimCollision_MsgData contact{};
         contact.otherObject = Hero();
-        contact.receiverPrimitive = kFistPrimitive;
+        contact.receiverPrimitive = primitive;
         contact.pointOnOther = BUVector3(0.0f, 1.0f, 2.0f);
         AsEnemy(mpObject,
                 [&](FixtureEnemy&) { melee.HandleMessageWhenActive(PhysicPrimCollision_MsgData::kMsgId, &contact); });
     }
 
     uint32_t State(const MeleeAttack& melee) const { return melee.GetCurrentState(0); }
+
+    // The attack against the hero, launched from its build-up.
+    MeleeAttack* Launched()
+    {
+        PlayerData::smPlayerInfo.muiProgression = MeleeAttack::kProgressionPrompts;
+        PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+        MeleeAttack* melee = Fighting();
+        if (melee == nullptr)
+            return nullptr;
+        for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+            Step(0.0f);
+        AnimEnd(*melee, kBuildUpCue);
+        Step(0.0f);
+        return State(*melee) == MeleeAttack::kStateLaunchedAttack ? melee : nullptr;
+    }
+
+    // Switches on the primitive of the object (-1: the enemy) the CRCs name.
+    void SwitchOn(MeleeAttack& melee, uint32_t primitiveCrc, uint32_t objectCrc = kNone)
+    {
+        const Bytes args = Block(kPlainType, {primitiveCrc, objectCrc});
+        Event(melee, MeleeAttack::kEventCollisionOn, reinterpret_cast<const BaseArgs*>(args.data()));
+    }
+
+    // The HITs the hero received, in order.
+    std::vector<HitData> Hits() const
+    {
+        std::vector<HitData> hits;
+        for (const auto& bytes : mHits) {
+            HitData hit;
+            std::memcpy(&hit, bytes.data(), sizeof(hit));
+            hits.push_back(hit);
+        }
+        return hits;
+    }
+
+    // A hit record as moves and hit-override events carry it.
+    static Bytes HitRecord(uint32_t type, uint32_t element, uint32_t level, float scale, uint32_t flag,
+                           const int32_t (&damage)[3])
+    {
+        romwriter::ArgsRecordWriter w(kPlainType);
+        w.U32(type).U32(element).U32(level).F32(scale).U32(flag).U16(0).U16(0);
+        w.PatchU16(HitDamageData::kDamageOffset, static_cast<uint16_t>(w.Pos() - HitDamageData::kDamageOffset));
+        for (int32_t value : damage)
+            w.U32(static_cast<uint32_t>(value));
+        return w.Build();
+    }
+
+    // The enemy's combat parameters: its type and, when asked, the three
+    // attack action lists each firing one action at the listener.
+    static Bytes CombatParams(uint32_t enemyType, bool withLists)
+    {
+        romwriter::ArgsRecordWriter w(kPlainType);
+        while (w.Pos() < EnemyCombatModule::kParamsEnemyType)
+            w.U32(0);
+        w.U32(enemyType);
+        if (!withLists)
+            return w.Build();
+        const std::pair<uint32_t, uint32_t> lists[] = {
+            {EnemyCombatModule::kParamsAttackBuildUpActions, kBuildUpAction},
+            {EnemyCombatModule::kParamsAttackLaunchActions, kLaunchAction},
+            {EnemyCombatModule::kParamsAttackBuildUpEndActions, kBuildUpEndAction}};
+        for (const auto& [offset, id] : lists) {
+            w.PatchU16(offset, static_cast<uint16_t>(w.Pos() - offset));
+            w.PatchU16(offset + 2, 1);
+            w.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(kListenerName);
+            const uint32_t action = w.Pos();
+            w.U16(0).U16(0);
+            w.PatchU16(action, static_cast<uint16_t>(w.Pos() - action));
+            w.U32(romwriter::ArgsRecordWriter::kHeaderSize).U32(id).U32(1);
+        }
+        return w.Build();
+    }
 
     APIResource mResource{};
     APIResource* mpRigResource = nullptr;
@@ -373,6 +479,8 @@ protected:
     std::vector<RZParamTreeNode> mNodes;
     std::deque<Bytes> mBlocks;
     const BaseArgs* mpSetup = nullptr;
+    const BaseArgs* mpParams = nullptr;
+    float mfKeyPrimRadius = 0.0f;
     GOGameObj* mpObject = nullptr;
     FixtureEnemy* mpEnemy = nullptr;
     GOGameObj* mpCamera = nullptr;
@@ -713,6 +821,460 @@ TEST_F(MeleeAttackTest, WithoutTheTokenTheAttackEndsWhenTheWholeSquadIsBeyondThe
         EXPECT_EQ(mpEnemy->mCombat.GetBrain().IsBehaviorCompleted(), c.ends) << c.mateDistance;
     }
     members.Clear();
+}
+
+// Each homing adjustment drives the enemy towards the point the stop
+// distance short of the hero along the ground, no faster than the launch
+// allows; an enemy moved by its animation gets only what its launch motion
+// does not already cover. Within the stop distance the homing ends.
+TEST_F(MeleeAttackTest, HomingHeadsForTheHeroAlongTheGroundWithinTheLaunchSpeedLimit)
+{
+    MeleeAttack* melee = Launched();
+    ASSERT_NE(melee, nullptr);
+    const float time = melee->GetHomingTime();
+    const float limit = melee->GetHomingSpeedLimit();
+    ASSERT_GT(time, 0.0f);
+    // The launch root motion covers this speed straight ahead.
+    const float launchSpeed = kfLaunchRoot / time;
+    constexpr float kfStop = MeleeAttack::kfHomingStopDistance;
+    constexpr float kfFar = 10.0f;
+    constexpr uint32_t kByVelocity = 0;
+    constexpr uint32_t kByAnimation = 1;
+    const struct {
+        uint32_t moveMode;
+        float distance;
+        float height;
+        float speed;
+    } cases[] = {
+        {kByVelocity, kfFar, 0.0f, limit},
+        {kByVelocity, kfHeroDistance, 4.0f, (kfHeroDistance - kfStop) / time},
+        {kByAnimation, kfFar, 0.0f, limit - launchSpeed},
+        {kByAnimation, kfHeroDistance, 0.0f, (kfHeroDistance - kfStop) / time - launchSpeed},
+    };
+    ASSERT_LT((kfHeroDistance - kfStop) / time, limit);
+    for (const auto& c : cases) {
+        TargetAt(c.distance);
+        mpEnemy->mAIBank.mvTargetPosition.y = c.height;
+        muiContext = (muiContext & ~kByAnimation) | c.moveMode;
+        mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        mMoveByAnim.linearOffset = BUVector3(0.0f, 0.0f, 0.0f);
+        AsEnemy(mpObject, [&](FixtureEnemy&) { melee->HandleMessageWhenActive(MeleeAttack::kMsgHoming, nullptr); });
+        const BUVector3 given = c.moveMode == kByAnimation ? mMoveByAnim.linearOffset : mVelocity;
+        const BUVector3 untouched = c.moveMode == kByAnimation ? mVelocity : mMoveByAnim.linearOffset;
+        EXPECT_FLOAT_EQ(given.z, c.speed) << c.moveMode << " " << c.distance;
+        EXPECT_EQ(given.x, 0.0f) << c.moveMode << " " << c.distance;
+        EXPECT_EQ(given.y, 0.0f) << c.moveMode << " " << c.distance;
+        EXPECT_EQ(untouched.z, 0.0f) << c.moveMode << " " << c.distance;
+        EXPECT_TRUE(melee->IsHoming()) << c.moveMode << " " << c.distance;
+    }
+
+    muiContext &= ~kByAnimation;
+    mVelocity = BUVector3(0.0f, 0.0f, 1.0f);
+    TargetAt(kfStop - 0.1f);
+    AsEnemy(mpObject, [&](FixtureEnemy&) { melee->HandleMessageWhenActive(MeleeAttack::kMsgHoming, nullptr); });
+    EXPECT_FALSE(melee->IsHoming());
+    EXPECT_EQ(melee->GetHomingTime(), 0.0f);
+    EXPECT_EQ(mVelocity.z, 0.0f);
+}
+
+// A hit-override event replaces the move's hit for the next hit only; the
+// hit after it is the move's again.
+TEST_F(MeleeAttackTest, AHitOverrideReplacesTheNextHitOnly)
+{
+    const float savedDifficulty = DDT::smfDDTValue;
+    DDT::smfDDTValue = 1.0f;
+    MeleeAttack* melee = Launched();
+    ASSERT_NE(melee, nullptr);
+    SwitchOn(*melee, kFistCrc);
+    SwitchOn(*melee, kKneeCrc);
+    ASSERT_EQ(melee->GetActiveCollisionCount(), 2u);
+    constexpr uint32_t kOverrideType = 4;
+    constexpr uint32_t kOverrideElement = 6;
+    constexpr uint32_t kOverrideLevel = 1;
+    constexpr float kfOverrideScale = 0.5f;
+    constexpr int32_t kOverrideDamage[3] = {7, 8, 9};
+    const Bytes override =
+        HitRecord(kOverrideType, kOverrideElement, kOverrideLevel, kfOverrideScale, 0, kOverrideDamage);
+    Event(*melee, MeleeAttack::kEventHitOverride, reinterpret_cast<const BaseArgs*>(override.data()));
+    Contact(*melee, kFistPrimitive);
+    Contact(*melee, kKneePrimitive);
+    FlushAll();
+    DDT::smfDDTValue = savedDifficulty;
+
+    const std::vector<HitData> hits = Hits();
+    ASSERT_EQ(hits.size(), 2u);
+    const struct {
+        uint32_t type;
+        uint32_t element;
+        uint32_t level;
+        float scale;
+        int32_t damage;
+        uint32_t flags;
+    } expected[] = {
+        {kOverrideType, kOverrideElement, kOverrideLevel, kfOverrideScale, kOverrideDamage[2],
+         HitData::kFlagOriginValid},
+        {kHitType, kHitElement, kHitLevel, kfDamageScale, kDamage[2], HitData::kFlagOriginValid | 0x40000},
+    };
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].type, expected[i].type) << i;
+        EXPECT_EQ(hits[i].element, expected[i].element) << i;
+        EXPECT_EQ(hits[i].setting1, expected[i].level) << i;
+        EXPECT_EQ(hits[i].setting2, expected[i].scale) << i;
+        EXPECT_EQ(hits[i].damage, expected[i].damage) << i;
+        EXPECT_EQ(hits[i].flags, expected[i].flags) << i;
+        EXPECT_EQ(hits[i].attacker, mpEnemy->mhSelf) << i;
+    }
+}
+
+// The leaf's two weapons are copied onto the bones the bone table names
+// for them. A weapon copy's contact, redirected to the enemy, hits with the
+// primitive switched on for that copy, in any state; other redirected
+// messages are not the attack's.
+TEST_F(MeleeAttackTest, WeaponCopiesAreMadeAndTheirRedirectedContactsHit)
+{
+    const GameObjHandle sword = EffectCopies::Template(kSwordName, GAMEOBJ_3DOBJ);
+    const GameObjHandle shield = EffectCopies::Template(kShieldName, GAMEOBJ_3DOBJ);
+    AddResource(kWeaponsName, {Block(kPlainType, {kSwordName, kShieldName})});
+    mNodes[0].mpParams = Keep(Block(kMeleeLeafType, {0, kMoveListName, kWeaponsName, kIdleName}));
+    MeleeAttack* melee = ReadyMelee();
+    ASSERT_NE(melee, nullptr);
+    const GameObjHandle swordCopy = melee->GetWeapon(0);
+    const GameObjHandle shieldCopy = melee->GetWeapon(1);
+    ASSERT_NE(swordCopy, kNoGameObjHandle);
+    ASSERT_NE(shieldCopy, kNoGameObjHandle);
+    EXPECT_EQ(GLAPIGameObj::GetSourceGameObj(swordCopy, nullptr), sword);
+    EXPECT_EQ(GLAPIGameObj::GetSourceGameObj(shieldCopy, nullptr), shield);
+    const EnemyCombatModule& combat = mpEnemy->mCombat;
+    ASSERT_EQ(combat.GetWeaponCount(), 2u);
+    for (uint32_t i = 0; i < combat.GetWeaponCount(); ++i) {
+        const EnemyCombatModule::WeaponEntry& entry = combat.GetWeapon(i);
+        EXPECT_EQ(entry.muiBone, entry.mhCopy == swordCopy ? kSwordBone : kShieldBone) << i;
+    }
+
+    TargetAt(kfHeroDistance);
+    AsEnemy(mpObject, [&](FixtureEnemy&) { ASSERT_TRUE(melee->ChooseAttack(Enums::ENEMYFIGHTINGSTYLE_DEFAULT)); });
+    SwitchOn(*melee, kFistCrc, kSwordName);
+    ASSERT_EQ(melee->GetActiveCollisionCount(), 1u);
+    ASSERT_NE(State(*melee), MeleeAttack::kStateLaunchedAttack);
+    PhysicPrimCollision_MsgData contact{};
+    contact.otherObject = Hero();
+    contact.receiverPrimitive = kFistPrimitive;
+    const struct {
+        GameObjHandle sender;
+        uint32_t id;
+        bool withPayload;
+        uint32_t handled;
+    } cases[] = {
+        {mpEnemy->mhSelf, PhysicPrimCollision_MsgData::kMsgId, true, 0},
+        {swordCopy, PhysicPrimCollision_MsgData::kMsgId + 1, true, 0},
+        {swordCopy, PhysicPrimCollision_MsgData::kMsgId, false, 0},
+        {shieldCopy, PhysicPrimCollision_MsgData::kMsgId, true, 1}, // nothing of the shield is on
+        {swordCopy, PhysicPrimCollision_MsgData::kMsgId, true, 1},
+    };
+    for (const auto& c : cases) {
+        GOGameObj::RedirectedMessage redirected{c.sender, c.id, c.withPayload ? &contact : nullptr};
+        uint32_t handled = 0;
+        AsEnemy(mpObject, [&](FixtureEnemy&) {
+            handled = melee->HandleMessageWhenActive(GOGameObj::kMsgRedirected, &redirected);
+        });
+        EXPECT_EQ(handled, c.handled) << c.sender << " " << c.id << " " << c.withPayload;
+    }
+    FlushAll();
+    const std::vector<HitData> hits = Hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].attacker, mpEnemy->mhSelf);
+    EXPECT_EQ(hits[0].type, kHitType);
+    EXPECT_EQ(melee->GetActiveCollisionCount(), 0u);
+}
+
+// While objects cannot be made (an initialisation running), the weapons are
+// asked for later and none is made; otherwise both are made at once.
+TEST_F(MeleeAttackTest, WeaponsAreMadeAtOnceOnlyWhereObjectsCanBeMade)
+{
+    EffectCopies::Template(kSwordName, GAMEOBJ_3DOBJ);
+    EffectCopies::Template(kShieldName, GAMEOBJ_3DOBJ);
+    AddResource(kWeaponsName, {Block(kPlainType, {kSwordName, kShieldName})});
+    const Bytes leaf = Block(kMeleeLeafType, {0, kMoveListName, kWeaponsName, kIdleName});
+    static bool sbInitializing = false;
+    APILogic logic = *gpAPILogic;
+    logic.IsInitializing = [] { return sbInitializing; };
+    const struct {
+        bool initializing;
+        bool made;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        MeleeAttack* melee = ReadyMelee();
+        ASSERT_NE(melee, nullptr);
+        ASSERT_EQ(melee->GetWeapon(0), kNoGameObjHandle);
+        FlushAll();
+        sbInitializing = c.initializing;
+        APILogic* saved = gpAPILogic;
+        gpAPILogic = &logic;
+        AsEnemy(mpObject, [&](FixtureEnemy&) { melee->InitData(reinterpret_cast<const BaseArgs*>(leaf.data())); });
+        gpAPILogic = saved;
+        size_t askedLater = 0;
+        for (const GLPostedMessage* posted : Posted())
+            askedLater += posted->mhTarget == mpEnemy->mhSelf && posted->muiId == MeleeAttack::kMsgWeaponsLater;
+        EXPECT_EQ(askedLater, c.made ? 0u : 1u) << c.initializing;
+        EXPECT_EQ(melee->GetWeapon(0) != kNoGameObjHandle, c.made) << c.initializing;
+        EXPECT_EQ(melee->GetWeapon(1) != kNoGameObjHandle, c.made) << c.initializing;
+        EXPECT_EQ(mpEnemy->mCombat.GetWeaponCount(), c.made ? 2u : 0u) << c.initializing;
+        FlushAll();
+    }
+}
+
+// The special enemy's tutorial strike shows its own prompt and holds a
+// steady danger sense through the build-up, at any progression; every
+// other build-up warns through the ordinary level object, with the
+// ordinary prompt only past the tutorial. The launch ends all of it.
+TEST_F(MeleeAttackTest, OnlyTheSpecialStrikeHoldsTheTingleAndItsPromptUntilTheLaunch)
+{
+    const ButtonPromptsScreen::Texts special =
+        ButtonPromptsScreen::Prompt(MeleeAttack::kSpecialPromptText, MeleeAttack::kSpecialPromptSecondText);
+    const ButtonPromptsScreen::Texts ordinary =
+        ButtonPromptsScreen::Prompt(MeleeAttack::kPromptText, MeleeAttack::kPromptSecondText);
+    const ButtonPromptsScreen::Texts none = ButtonPromptsScreen::kNothing;
+    constexpr uint32_t kSteady = Enums::ARKELSENSETINGLE_STEADY;
+    constexpr uint32_t kNoTingle = Enums::ARKELSENSETINGLE_NONE;
+    const struct {
+        uint32_t enemyCrc;
+        uint32_t launchCue;
+        uint8_t progression;
+        ButtonPromptsScreen::Texts prompt;
+        const char* levelObject;
+        uint32_t tingle;
+    } cases[] = {
+        {MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, 0, special, "special level", kSteady},
+        {MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, MeleeAttack::kProgressionPrompts, special,
+         "special level", kSteady},
+        {MeleeAttack::kSpecialEnemy, kLaunchCue, MeleeAttack::kProgressionPrompts, none, "level", kNoTingle},
+        {0, MeleeAttack::kSpecialLaunchAnim, 0, none, "level", kNoTingle},
+        {0, kLaunchCue, MeleeAttack::kProgressionPrompts, ordinary, "level", kNoTingle},
+    };
+    for (const auto& c : cases) {
+        ArkelSenseTingle::ClearRequests();
+        ArkelSenseTingle::smuiCurrentType = kNoTingle;
+        mPlaying.clear();
+        AddResource(kMoveListName, {MoveList(0, c.launchCue)});
+        PlayerData::smPlayerInfo.muiProgression = c.progression;
+        PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+        MeleeAttack* melee = Fighting();
+        ASSERT_NE(melee, nullptr);
+        mpObject->nameCrc = c.enemyCrc;
+        TakeLogicLog();
+        for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+            Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp) << c.enemyCrc << " " << c.launchCue;
+        const std::string label = Hex(c.enemyCrc) + " " + Hex(c.launchCue) + " " + std::to_string(c.progression);
+        EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), c.prompt) << label;
+        EXPECT_EQ(Received(c.levelObject, MeleeAttack::kMsgBuildUpStarts), 1u) << label;
+        EXPECT_EQ(Received("level", MeleeAttack::kMsgBuildUpStarts) +
+                      Received("special level", MeleeAttack::kMsgBuildUpStarts),
+                  1u)
+            << label;
+        EXPECT_EQ(ArkelSenseTingle::smuiCurrentType, c.tingle) << label;
+
+        AnimEnd(*melee, kBuildUpCue);
+        Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateLaunchedAttack) << label;
+        EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), none) << label;
+        EXPECT_EQ(Received(c.levelObject, MeleeAttack::kMsgBuildUpEnds), 1u) << label;
+        EXPECT_EQ(ArkelSenseTingle::smuiCurrentType, kNoTingle) << label;
+        AsEnemy(mpObject, [](FixtureEnemy& e) { e.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack); });
+        Think(0.0f);
+    }
+    ArkelSenseTingle::ClearRequests();
+}
+
+// Switched off during its build-up, the attack leaves no warning behind:
+// the danger sense, the prompt and the halo go, and the level object hears
+// that the build-up ended.
+TEST_F(MeleeAttackTest, DeactivationMidBuildUpEndsItsWarnings)
+{
+    const struct {
+        uint32_t enemyCrc;
+        uint32_t launchCue;
+        const char* levelObject;
+    } cases[] = {{MeleeAttack::kSpecialEnemy, MeleeAttack::kSpecialLaunchAnim, "special level"},
+                 {0, kLaunchCue, "level"}};
+    for (const auto& c : cases) {
+        ArkelSenseTingle::ClearRequests();
+        ArkelSenseTingle::smuiCurrentType = Enums::ARKELSENSETINGLE_NONE;
+        mPlaying.clear();
+        AddResource(kMoveListName, {MoveList(0, c.launchCue)});
+        PlayerData::smPlayerInfo.muiProgression = MeleeAttack::kProgressionPrompts;
+        PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+        MeleeAttack* melee = Fighting();
+        ASSERT_NE(melee, nullptr);
+        mpObject->nameCrc = c.enemyCrc;
+        for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+            Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp) << c.enemyCrc;
+        ASSERT_NE(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing) << c.enemyCrc;
+        TakeLogicLog();
+
+        AsEnemy(mpObject, [](FixtureEnemy& e) { e.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack); });
+        Think(0.0f);
+        FlushAll();
+        EXPECT_EQ(mpEnemy->mCombat.GetCurrentAttack(), nullptr) << c.enemyCrc;
+        EXPECT_EQ(ArkelSenseTingle::smuiCurrentType, Enums::ARKELSENSETINGLE_NONE) << c.enemyCrc;
+        EXPECT_EQ(PromptAt(MeleeAttack::kPromptPriority), ButtonPromptsScreen::kNothing) << c.enemyCrc;
+        EXPECT_EQ(Received(c.levelObject, MeleeAttack::kMsgBuildUpEnds), 1u) << c.enemyCrc;
+        EXPECT_EQ(mpEnemy->mEnemyBank.muiStateFlags & MeleeAttack::kBankHeroReactions, 0u) << c.enemyCrc;
+    }
+    ArkelSenseTingle::ClearRequests();
+}
+
+// The mini boss's strike stretches its root motion to reach the hero: the
+// horizontal distance (up to 6.5 for the big mini boss, 5.0 for others)
+// over a third of the launch's root travel less the key primitive's radius.
+// A primitive as wide as that third leaves the motion as it is.
+TEST_F(MeleeAttackTest, TheMiniBossScaleStretchesTheStrikeToTheHeroUpToALimit)
+{
+    const float third = kfLaunchRoot / 3.0f;
+    const struct {
+        uint32_t enemyType;
+        float radius;
+        float distance;
+        float scale; // 0: no scaling
+    } cases[] = {
+        {kBigMiniBossType, 0.2f, 10.0f, 6.5f / (third - 0.2f)},
+        {kPlainEnemyType, 0.2f, 10.0f, 5.0f / (third - 0.2f)},
+        {kBigMiniBossType, 0.2f, kfHeroDistance, kfHeroDistance / (third - 0.2f)},
+        {kPlainEnemyType, third, 10.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        mpParams = Keep(CombatParams(c.enemyType, false));
+        mfKeyPrimRadius = c.radius;
+        MeleeAttack* melee = ReadyMelee();
+        ASSERT_NE(melee, nullptr);
+        TargetAt(kfHeroDistance);
+        AsEnemy(mpObject, [&](FixtureEnemy&) { ASSERT_TRUE(melee->ChooseAttack(Enums::ENEMYFIGHTINGSTYLE_DEFAULT)); });
+        TargetAt(c.distance);
+        mScales.clear();
+        mMoveByAnim.linearScales = BUVector3(1.0f, 1.0f, 1.0f);
+        Event(*melee, MeleeAttack::kEventMiniBossScale, nullptr);
+        if (c.scale == 0.0f) {
+            EXPECT_TRUE(mScales.empty()) << c.enemyType << " " << c.radius;
+            continue;
+        }
+        ASSERT_EQ(mScales.size(), 1u) << c.enemyType << " " << c.distance;
+        EXPECT_FLOAT_EQ(mMoveByAnim.linearScales.x, c.scale) << c.enemyType << " " << c.distance;
+        EXPECT_EQ(mMoveByAnim.linearScales.y, 1.0f) << c.enemyType << " " << c.distance;
+        EXPECT_FLOAT_EQ(mMoveByAnim.linearScales.z, c.scale) << c.enemyType << " " << c.distance;
+    }
+}
+
+// The enemy's attack action lists: the build-up's at its start (not for
+// the special enemy), its end list then the launch's when the strike
+// launches.
+TEST_F(MeleeAttackTest, TheBuildUpAndTheLaunchFireTheEnemysActionLists)
+{
+    mpParams = Keep(CombatParams(kPlainEnemyType, true));
+    PlayerData::smPlayerInfo.muiProgression = MeleeAttack::kProgressionPrompts;
+    PlayerData::smHeroCombatStateFlags = MeleeCombatHelper::kHeroAttackableFlags;
+    const auto lists = [this] {
+        std::vector<std::string> fired;
+        for (const std::string& line : TakeLog())
+            if (line.rfind("list ", 0) == 0)
+                fired.push_back(line);
+        return fired;
+    };
+    const std::string buildUp = "list " + Hex(kBuildUpAction);
+    const std::string buildUpEnd = "list " + Hex(kBuildUpEndAction);
+    const std::string launch = "list " + Hex(kLaunchAction);
+    const struct {
+        uint32_t enemyCrc;
+        std::vector<std::string> atBuildUp;
+    } cases[] = {{0, {buildUp}}, {MeleeAttack::kSpecialEnemy, {}}};
+    for (const auto& c : cases) {
+        mPlaying.clear();
+        MeleeAttack* melee = Fighting();
+        ASSERT_NE(melee, nullptr);
+        mpObject->nameCrc = c.enemyCrc;
+        lists();
+        for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)
+            Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateAttackBuildUp) << c.enemyCrc;
+        EXPECT_EQ(lists(), c.atBuildUp) << c.enemyCrc;
+        AnimEnd(*melee, kBuildUpCue);
+        Step(0.0f);
+        ASSERT_EQ(State(*melee), MeleeAttack::kStateLaunchedAttack) << c.enemyCrc;
+        EXPECT_EQ(lists(), (std::vector<std::string>{buildUpEnd, launch})) << c.enemyCrc;
+        AsEnemy(mpObject, [](FixtureEnemy& e) { e.mCombat.SetNextModule(nullptr, EnemyCombatModule::kLayerAttack); });
+        Think(0.0f);
+    }
+}
+
+// The attack's questions answer through the payload; one sent without a
+// payload is refused instead of written through.
+TEST_F(MeleeAttackTest, QuestionsWithoutAPayloadAreRefused)
+{
+    MeleeAttack* melee = Launched();
+    ASSERT_NE(melee, nullptr);
+    const struct {
+        uint32_t id;
+        uint32_t answer;
+    } cases[] = {
+        {MeleeAttack::kMsgIsAttacking, 1},
+        {MeleeAttack::kMsgIsCritical, 0},
+        {MeleeAttack::kMsgAttackPhase, MeleeAttack::kPhaseLaunch},
+    };
+    for (const auto& c : cases) {
+        uint32_t handled = 1;
+        AsEnemy(mpObject, [&](FixtureEnemy&) { handled = melee->HandleMessageWhenActive(c.id, nullptr); });
+        EXPECT_EQ(handled, 0u) << Hex(c.id);
+        constexpr uint32_t kUnwritten = 0xEEEEEEEEu;
+        uint32_t answer = kUnwritten;
+        AsEnemy(mpObject, [&](FixtureEnemy&) { handled = melee->HandleMessageWhenActive(c.id, &answer); });
+        EXPECT_EQ(handled, 1u) << Hex(c.id);
+        const uint32_t written = c.id == MeleeAttack::kMsgAttackPhase ? answer : (answer & 0xFFu);
+        EXPECT_EQ(written, c.answer) << Hex(c.id);
+    }
+}
+
+// Offered the melee token, the attack refuses while the hero stands outside
+// the enemy's combat zone, accepts while nothing else is asked of the
+// enemy's layers, and leaves the offer unanswered while another behaviour
+// is.
+TEST_F(MeleeAttackTest, TheTokenOfferIsAnsweredByTheZoneAndTheRequestedModules)
+{
+    static bool sbInZone = false;
+    APIZone zones{};
+    zones.IsObjInZone = [](GameObjHandle, GetObjParams*, GameObjHandle, GetObjParams*) -> bool { return sbInZone; };
+    APIZone* savedZones = gpAPIZone;
+    gpAPIZone = &zones;
+    MeleeAttack* melee = ReadyMelee();
+    ASSERT_NE(melee, nullptr);
+    enum Behaviour { kNothingAsked, kCombatAsked, kOtherAsked };
+    constexpr uint8_t kUnanswered = 0xEE;
+    const struct {
+        bool zoned;
+        bool inZone;
+        Behaviour behaviour;
+        uint32_t handled;
+        uint8_t answer;
+    } cases[] = {
+        {true, false, kNothingAsked, 1, 0}, {true, true, kNothingAsked, 1, 1},
+        {false, false, kCombatAsked, 1, 1}, {false, false, kOtherAsked, 0, kUnanswered},
+        {true, false, kOtherAsked, 1, 0},
+    };
+    for (const auto& c : cases) {
+        sbInZone = c.inZone;
+        mpEnemy->mCombat.GetNavigation().mhCombatZone = c.zoned ? mpLevelObject->GetHandle() : kNoGameObjHandle;
+        uint8_t answer = kUnanswered;
+        uint32_t handled = 0;
+        AsEnemy(mpObject, [&](FixtureEnemy& e) {
+            BaseObject* asked = c.behaviour == kCombatAsked  ? static_cast<BaseObject*>(&e.mCombat)
+                                : c.behaviour == kOtherAsked ? static_cast<BaseObject*>(&e.mCombatSync)
+                                                             : nullptr;
+            e.SetNextModule(asked, BaseEnemy::kLayerBehavior);
+            handled = melee->HandleMessageWhenActive(TokenManager::kMsgOfferMeleeToken, &answer);
+        });
+        EXPECT_EQ(handled, c.handled) << c.zoned << c.inZone << c.behaviour;
+        EXPECT_EQ(answer, c.answer) << c.zoned << c.inZone << c.behaviour;
+    }
+    gpAPIZone = savedZones;
 }
 
 } // namespace
