@@ -237,7 +237,10 @@ inline void ExpectAroundHim(const Snapshot& last, const std::array<float, 3>& ya
 }
 
 // They fight in turn: a thug walks in or winds up only while he holds the
-// melee token, and never both at once; each gets as far as the strike.
+// melee token, and never both at once; each gets as far as the strike. A
+// blow already launched may play on after its token went back (a blow going
+// to miss returns it at once, a finished one the frame before it leaves the
+// launch), so only a launch with the token counts as his turn.
 inline void ExpectInTurn(const std::vector<Snapshot>& snapshots, const std::string& trace)
 {
     bool launched[kThugCount] = {};
@@ -247,9 +250,13 @@ inline void ExpectInTurn(const std::vector<Snapshot>& snapshots, const std::stri
             const ThugState& thug = snapshot.thugs[i];
             if (!Closing(thug))
                 continue;
+            const bool token = (thug.flags & EnemyKnowledgeBank::kFlagHasToken) != 0;
+            const bool blow = thug.strike == MeleeAttack::kStateLaunchedAttack;
+            launched[i] = launched[i] || blow;
+            if (blow && !token)
+                continue;
             ++attacking;
-            EXPECT_NE(thug.flags & EnemyKnowledgeBank::kFlagHasToken, 0u) << "frame " << snapshot.frame;
-            launched[i] = launched[i] || thug.strike == MeleeAttack::kStateLaunchedAttack;
+            EXPECT_TRUE(token) << "frame " << snapshot.frame;
         }
         EXPECT_LE(attacking, 1u) << "frame " << snapshot.frame;
     }
