@@ -29,6 +29,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "HeroTraceTest.h"
@@ -80,13 +81,30 @@ inline EnemyHumanBrawler* Thug(const GOGameObj* object)
     return static_cast<EnemyHumanBrawler*>(object->logicInstances->GetLogic());
 }
 
-inline uint32_t StrikeState(const EnemyHumanBrawler& thug)
+// The state of an enemy's melee strike while its combat runs it; kNoStrike
+// otherwise.
+inline uint32_t StrikeState(const BaseEnemy& enemy)
 {
-    const BaseObject* strike = thug.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
-    if (strike == nullptr || thug.GetCurrentModule(BaseEnemy::kLayerBehavior) != &thug.mCombat ||
-        thug.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
+    const BaseObject* strike = enemy.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
+    if (strike == nullptr || enemy.GetCurrentModule(BaseEnemy::kLayerBehavior) != &enemy.mCombat ||
+        enemy.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
         return kNoStrike;
     return strike->GetCurrentState(0);
+}
+
+// The slot (priority.layer) of the camera that is live; none without one.
+inline std::string CameraSlot()
+{
+    const GOGameObj* object = Object(CameraManager::smhMyHandle);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return "none";
+    const auto* manager = static_cast<const CameraManager*>(object->logicInstances->GetLogic());
+    const GameObjHandle active = manager->GetActiveCamera();
+    for (uint32_t priority = 0; priority < Enums::CAMERA_PRIORITY_COUNT; ++priority)
+        for (uint32_t layer = 0; layer < Enums::CAMERA_LAYER_COUNT; ++layer)
+            if (active != kNoGameObjHandle && manager->GetSlot(priority, layer) == active)
+                return std::to_string(priority) + "." + std::to_string(layer);
+    return "none";
 }
 
 // One row of the trace.

@@ -17,7 +17,6 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
-#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "HeroTraceTest.h"
@@ -101,31 +100,8 @@ const char* ModuleName(const Saurian& boss)
     return "other";
 }
 
-// The slot (priority and layer) of the camera that is live; none without one.
-std::string CameraSlot()
-{
-    const GOGameObj* object = fighttrace::Object(CameraManager::smhMyHandle);
-    if (object == nullptr || object->logicInstances == nullptr)
-        return "none";
-    const auto* manager = static_cast<const CameraManager*>(object->logicInstances->GetLogic());
-    const GameObjHandle active = manager->GetActiveCamera();
-    for (uint32_t priority = 0; priority < Enums::CAMERA_PRIORITY_COUNT; ++priority)
-        for (uint32_t layer = 0; layer < Enums::CAMERA_LAYER_COUNT; ++layer)
-            if (active != kNoGameObjHandle && manager->GetSlot(priority, layer) == active)
-                return std::to_string(priority) + "." + std::to_string(layer);
-    return "none";
-}
-
 // The state of the saurian's strike while it runs on its combat layer; none
 // otherwise.
-uint32_t StrikeState(const Saurian& boss)
-{
-    const BaseObject* strike = boss.GetAttackModule(Enums::ENEMYCOMBATMODULE_MELEE_ATTACK);
-    if (strike == nullptr || boss.GetCurrentModule(BaseEnemy::kLayerBehavior) != &boss.mCombat ||
-        boss.mCombat.GetCurrentModule(EnemyCombatModule::kLayerAttack) != strike)
-        return fighttrace::kNoStrike;
-    return strike->GetCurrentState(0);
-}
 
 Snapshot TakeSnapshot(int64_t frame)
 {
@@ -149,7 +125,7 @@ Snapshot TakeSnapshot(int64_t frame)
     snapshot.health = boss->mHealth.muiCurrent;
     snapshot.maximum = boss->mHealth.muiMaximum;
     snapshot.flags = boss->mEnemyBank.muiStateFlags;
-    snapshot.strike = StrikeState(*boss);
+    snapshot.strike = fighttrace::StrikeState(*boss);
     return snapshot;
 }
 
@@ -161,7 +137,7 @@ std::string TraceRow(const Snapshot& s)
                   "module %u health %u",
                   static_cast<long long>(s.frame), s.found ? "in" : "gone", s.at.x, s.at.z, s.state, s.module, s.health,
                   s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
-    return std::string(text) + " camera " + CameraSlot() + "\n";
+    return std::string(text) + " camera " + fighttrace::CameraSlot() + "\n";
 }
 
 class SampleBossSaurianTest : public HeroTraceTest {
