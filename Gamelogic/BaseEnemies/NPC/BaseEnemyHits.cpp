@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -471,6 +472,7 @@ void BaseEnemy::WebEnemyToEnv()
     if (mhWebRope != kNoSoftBodyHandle || gpAPIPhysic == nullptr || gpAPISoftBody == nullptr)
         return;
     const uint32_t pick = static_cast<uint32_t>(MathUtil::smRandGen.Rand()) % std::size(kWebBoneSlots);
+    BU_ASSERT(kWebBoneSlots[pick] < kBoneCount, "the web's bones are slots of the bone table");
     BUVector3 bone(0.0f, 0.0f, 0.0f);
     GLAPI3dObj::BoneGetWorldPos(mhSelf, nullptr, mauiBones[kWebBoneSlots[pick]], nullptr, nullptr, nullptr, &bone);
     PSRayIntersectionIn ray;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
@@ -411,6 +412,7 @@ void PhysicRobotLeg::ModeReleased()
         const int32_t slot = mIK.GetChainSlot(i);
         if (slot == NBonesIKSkeleton::kiNoSlot)
             continue;
+        BU_ASSERT(slot >= 0 && static_cast<uint32_t>(slot) < skeleton.GetCount(), "a chain slot names a bone copy");
         skeleton.SetLocalMatrix(slot, skeleton.ReadBoneLocalMatrix(skeleton.GetBone(slot)));
         skeleton.TouchFromToRoot(slot);
     }

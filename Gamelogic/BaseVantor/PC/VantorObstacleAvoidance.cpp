@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
@@ -66,11 +67,12 @@ bool DropsOver(uint32_t index)
 }
 
 constexpr uint32_t kLandingOutCue = 17;
+constexpr uint32_t kGroundDropOutCue = 19;
 
 // The out cues of the drops, from a flagged object and from the ground.
 bool IsDropOutCue(uint32_t index)
 {
-    return index == kLandingOutCue || index == 19;
+    return index == kLandingOutCue || index == kGroundDropOutCue;
 }
 
 bool IsDropKind(uint8_t kind)
@@ -424,6 +426,7 @@ bool VantorObstacleAvoidance::EndInCue(AnimCueEnd_MsgData* data, uint32_t index)
     if (hero->GetLedgeRun().CheckVaultOverToLedge(dt))
         return true;
     muiAnimIndex = static_cast<uint8_t>(index + 1);
+    BU_ASSERT(muiAnimIndex < kAnimCount, "an in cue is followed by its out cue");
     const BXVector3 unit(1.0f, 1.0f, 1.0f);
     PhysicUtil::SetMoveByAnimationParams(hero->GetPhysicModule(kMoveByAnimModule), true, &BXVector3::sZero, &unit, 0);
     // Without an out cue no end would ever come: the avoidance ends here as

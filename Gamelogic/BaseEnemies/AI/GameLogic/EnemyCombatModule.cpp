@@ -573,6 +573,7 @@ void EnemyCombatModule::TrackWeaponVelocities()
 {
     if (gpAPI3dObj == nullptr)
         return;
+    BU_ASSERT(maWeapons.GetCount() <= kMaxWeapons, "the weapon list within its capacity");
     for (WeaponEntry& weapon : maWeapons) {
         if (!weapon.mbHeld || weapon.mhCopy == kNoGameObjHandle)
             continue;

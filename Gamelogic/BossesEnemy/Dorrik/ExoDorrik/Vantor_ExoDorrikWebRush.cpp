@@ -1,5 +1,6 @@
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -62,6 +63,7 @@ void Vantor_ExoDorrikWebRush::LeaveHero()
     bool named = false;
     for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
         BaseObjectStateInfo* info = hero->GetStateInfo(slot);
+        BU_ASSERT(info != nullptr, "every slot of the hero has its state");
         if (info->mpNextModule == this)
             info->mpNextModule = nullptr;
         if (info->mpCurrentModule != this)
