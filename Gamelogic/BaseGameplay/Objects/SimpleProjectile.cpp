@@ -1043,6 +1043,9 @@ void SimpleProjectile::AreaEffect(float radius)
     request.mCast.centre = Position();
     request.mCast.radius = radius;
     request.mCast.ignoredObject = kNoGameObjHandle;
+    // The area reaches what the projectile itself collides with; physics
+    // tests nothing for a cast without an object mask.
+    request.mCast.objectMask = ObjectMask();
     request.muiAreaFlags = kAreaFlag | (Arg<uint32_t>(kArgAreaFlag2, 0) != 0 ? kAreaFlag2 : 0);
     const float expand = Arg<float>(kArgAreaExpandTime, 0.0f);
     request.mfGrowthTime = expand > 0.0f ? expand : 0.0f;

@@ -48,6 +48,7 @@ constexpr uint32_t kTraceEvery = 5;
 constexpr uint32_t kMaxFrames = 150;
 constexpr float kHomingTurnRate = 180.0f;
 constexpr float kAreaRadius = 4.0f;
+constexpr float kSmallAreaRadius = 2.0f;
 constexpr float kEffectDelay = 0.25f;
 // Above 20 the sweep-ray shot resolves inside its launch.
 constexpr float kLongRayReach = 25.0f;
@@ -196,6 +197,9 @@ protected:
         romwriter::ColVolume sphere;
         sphere.values = {kProjectileRadius};
         sphere.collisionMask = 0;
+        // An earlier projectile of the test lets go of the body it loses.
+        if (mpProjectile != nullptr)
+            mpProjectile->physicBody = nullptr;
         mProjectile = Solid(projectile, sphere, BUVector3(0.0f, 0.0f, 0.0f), 1.0f);
         mpProjectile = projectile;
         gpParamBlockMgrPtr->Create(mRecords.back().Args(), Instance(projectile)->mpParamBlock);
@@ -357,18 +361,35 @@ frame 28 at 2.50 -0.08 3.50
 }
 
 // The box stops it; instead of a direct hit the area manager is asked for
-// an area around the projectile.
-TEST_F(SimpleProjectileSceneTest, AreaShotAsksForAnArea)
+// an area around the projectile. The area hits what lies within its radius
+// and the projectile collides with: the owner is asked and the shooter told
+// before each hit. The mark lies 3.4 from where the shot stops.
+TEST_F(SimpleProjectileSceneTest, AreaShotHitsWhatLiesWithinItsRadius)
 {
-    Shot shot;
-    shot.areaRadius = kAreaRadius;
-    GOGameObj* projectile = Projectile(shot);
-    Launch(projectile);
-    Fly(projectile);
-    EXPECT_EQ(TraceText(), kFlightOntoTheBox + R"(  Post areas 775D051B
-  Post projectile C858D2DB
-  Send end DC2965F8
-)");
+    const std::string kAsked = "  Send projectile 309BA224\n  Send shooter 3DB8BB63\n";
+    const struct {
+        float radius;
+        std::string hits;
+    } kCases[] = {
+        {kAreaRadius, kAsked + "  Post box CC7564CB\n" + kAsked + "  Post mark CC7564CB\n"},
+        {kSmallAreaRadius, kAsked + "  Post box CC7564CB\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.radius);
+        mTrace.clear();
+        Shot shot;
+        shot.areaRadius = c.radius;
+        GOGameObj* projectile = Projectile(shot);
+        Launch(projectile);
+        Fly(projectile);
+        // The second flight may differ in its last digits: only the messages
+        // from the area request on are compared.
+        const std::string text = TraceText();
+        const size_t area = text.find("  Post areas");
+        ASSERT_NE(area, std::string::npos);
+        EXPECT_EQ(text.substr(area),
+                  "  Post areas 775D051B\n  Post projectile C858D2DB\n" + c.hits + "  Send end DC2965F8\n");
+    }
 }
 
 // The hit stops the body on the box and the shot waits 0.25 s (15 frames)
