@@ -1,12 +1,11 @@
 // The second destroyer's arena, shared by the sample ROM (which writes it)
 // and the test that follows the fight: a square floor round the world
-// origin, where the boss stands in its last phase, a lane beside it that
-// the hero walks along, and across the lane the zones that stand in for
-// the level's triggers and animation events: each tells the boss what the
-// fight's scenes would (the boss surfaced, a core pulled out, a core
-// delivered).
-// Two timers stand in for the interlude's cutscenes.
-// The boss's own action lists and the delivery zones move its health bar.
+// origin, where the boss stands in its last phase, and across it the zones
+// that stand in for the level's triggers and animation events, each telling
+// the boss what the fight's scenes would (the boss surfaced, a core pulled
+// out, a core delivered, its death). Two timers stand in for the
+// interlude's cutscenes. The boss's own action lists and the delivery
+// zones move its health bar.
 #pragma once
 
 #include <array>
@@ -29,7 +28,7 @@ inline constexpr std::array<float, 3> kBossSize = {2.5f, 7.0f, 2.5f};
 inline constexpr std::array<float, 3> kBossStart = {0.0f, kFloorY, 0.0f};
 
 // Its bones: the reference bone at its chest, a socket for each core on
-// its front, towards the lane.
+// its front, towards the hero.
 inline constexpr const char* kReferenceBoneName = "D02ArenaReferenceBone";
 inline constexpr std::array<float, 3> kReferenceBoneAt = {0.0f, 5.0f, 0.0f};
 inline constexpr uint32_t kCoreCount = 3;
@@ -50,16 +49,16 @@ inline constexpr uint32_t kPadColour = 0x207090FFu;
 inline constexpr float kPadHalfSize = 1.0f;
 inline constexpr float kPadRaise = 0.02f;
 
-// The lane the hero walks, along +z beside the boss; he starts at its near
-// end, facing along it.
-inline constexpr float kLaneMinX = 4.0f;
-inline constexpr float kLaneMaxX = 12.0f;
-inline constexpr float kLaneX = 8.0f;
-inline constexpr std::array<float, 3> kHeroStart = {kLaneX, kFloorY, -26.0f};
+// The hero starts in front of the boss's place and walks up to it; in the
+// last phase his stick turns about the boss: forward takes him towards it,
+// back away from it. The zones are strips across the arena: the surfacing
+// on his way up, then for each core a strip that picks it and one that
+// pulls it out nearer the boss, and one behind his start that delivers it;
+// the boss's finale and its death nearest to it.
+inline constexpr std::array<float, 3> kHeroStart = {8.0f, kFloorY, -20.0f};
 inline constexpr float kZoneHeight = 4.0f;
 inline constexpr float kZoneDepth = 1.0f;
 
-// The zones, by where they start along the lane.
 enum ArenaZone_e : uint32_t {
     ZONE_SURFACED,
     ZONE_CARRY_CORE1,
@@ -71,20 +70,22 @@ enum ArenaZone_e : uint32_t {
     ZONE_CARRY_CORE3,
     ZONE_PULL_CORE3,
     ZONE_DELIVER_CORE3,
+    ZONE_FINALE,
     ZONE_DEATH,
     ZONE_COUNT,
 };
-inline constexpr float kZoneMinZ[ZONE_COUNT] = {-22.0f, -6.0f, -5.0f, -2.0f, 2.0f, 3.0f,
-                                                6.0f,   10.0f, 11.0f, 14.0f, 18.0f};
+// Where each strip starts along z.
+inline constexpr float kZoneMinZ[ZONE_COUNT] = {-18.0f, -15.0f, -13.5f, -22.0f, -12.0f, -10.5f,
+                                                -24.0f, -9.0f,  -7.5f,  -26.0f, -6.3f,  -5.1f};
 
-// The pads beside the lane, across from the zones that deliver to them.
-inline constexpr float kPadX = kLaneMaxX + 3.0f;
+// The pads beside the strips that deliver to them.
+inline constexpr float kPadX = 14.0f;
 inline constexpr ArenaZone_e kDeliverZones[kCoreCount] = {ZONE_DELIVER_CORE1, ZONE_DELIVER_CORE2,
                                                           ZONE_DELIVER_CORE3};
 
 inline constexpr machinery::Area Zone(ArenaZone_e zone)
 {
-    return {kLaneMinX, kLaneMaxX, kZoneMinZ[zone], kZoneMinZ[zone] + kZoneDepth, kZoneHeight};
+    return {-kArenaHalfSize, kArenaHalfSize, kZoneMinZ[zone], kZoneMinZ[zone] + kZoneDepth, kZoneHeight};
 }
 
 // Laser hits before the phase-1 finale: none, the arena has no weak spots

@@ -34,7 +34,7 @@ using namespace samplehero::destroyer;
 
 constexpr const char* kScript = "input/BossDestroyer.txt";
 constexpr const char* kGolden = "golden/SampleBossDestroyer.txt";
-constexpr unsigned int kFrames = 1200;
+constexpr unsigned int kFrames = 1320;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kNone = 0xFFFF;
 // The bar's value is read to this.

@@ -221,14 +221,13 @@ Bytes BossArgs(NameCrcFn crc)
     // The fight's start shows the bar and starts the interlude; the phase-1
     // finale lowers the bar, and its cutscene (none here) hands back to the
     // interlude at once, which goes on to phase 3; the last core empties
-    // the bar and starts the finale.
+    // the bar.
     args.Actions(D02::kArgFightStartActions,
                  {BarCue(crc, kBarShowName), {crc(kToPhase1TimerName), TimerTrigger::kActionStart}});
     args.Actions(D02::kArgPhase1FinaleActions,
                  {BarCue(crc, kBarPhase1Name), Notify(crc, Enums::D02NOTIFY_CUTSCENE_END),
                   {crc(kToPhase3TimerName), TimerTrigger::kActionStart}});
-    args.Actions(D02::kArgLastCoreActions,
-                 {BarCue(crc, kBarCoreNames[kCoreCount - 1]), Notify(crc, Enums::D02NOTIFY_FINALE)});
+    args.Actions(D02::kArgLastCoreActions, {BarCue(crc, kBarCoreNames[kCoreCount - 1])});
     return args.Build();
 }
 
@@ -322,6 +321,7 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
         if (core + 1 < kCoreCount)
             zone(kDeliverZones[core], kBarCoreNames[core], kBarCue, 0);
     }
+    notify(ZONE_FINALE, Enums::D02NOTIFY_FINALE);
     notify(ZONE_DEATH, Enums::D02NOTIFY_DEATH);
     return objects;
 }
