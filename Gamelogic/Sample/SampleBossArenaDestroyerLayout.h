@@ -22,7 +22,7 @@ inline constexpr float kArenaHalfSize = 30.0f;
 // until its last phase puts it at the origin.
 inline constexpr const char* kBossName = "D02ArenaBoss";
 inline constexpr const char* kBossModel = "D02ArenaBossModel";
-inline constexpr uint32_t kBossColour = 0x5C6470FFu; // 0xRRGGBBAA
+inline constexpr uint32_t kBossColour = 0x8894A8FFu; // 0xRRGGBBAA
 inline constexpr uint32_t kBossTrim = 0xC04020FFu;
 inline constexpr std::array<float, 3> kBossSize = {2.5f, 7.0f, 2.5f};
 inline constexpr std::array<float, 3> kBossStart = {0.0f, kFloorY, 0.0f};
@@ -80,8 +80,7 @@ inline constexpr float kZoneMinZ[ZONE_COUNT] = {-18.0f, -15.0f, -13.5f, -22.0f, 
 
 // The pads beside the strips that deliver to them.
 inline constexpr float kPadX = 14.0f;
-inline constexpr ArenaZone_e kDeliverZones[kCoreCount] = {ZONE_DELIVER_CORE1, ZONE_DELIVER_CORE2,
-                                                          ZONE_DELIVER_CORE3};
+inline constexpr ArenaZone_e kDeliverZones[kCoreCount] = {ZONE_DELIVER_CORE1, ZONE_DELIVER_CORE2, ZONE_DELIVER_CORE3};
 
 inline constexpr machinery::Area Zone(ArenaZone_e zone)
 {
@@ -102,5 +101,7 @@ inline constexpr float kBarAfterCore[kCoreCount] = {0.5f, 0.25f, 0.0f};
 // hero's health.
 inline constexpr const char* kStarterName = "D02ArenaStarter";
 inline constexpr const char* kHealthManagerName = "D02ArenaHealthManager";
+// The camera director that turns the hero's camera towards the boss.
+inline constexpr const char* kDirectorName = "D02ArenaCameraDirector";
 
 } // namespace samplehero::destroyer

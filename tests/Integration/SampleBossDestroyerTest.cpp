@@ -1,14 +1,16 @@
 // The second destroyer's arena run as the game runs it: the boss is
 // activated as the package is set up and starts its fight in the phase-2
-// interlude; the hero walks along the lane beside it, and the zones he
-// crosses tell it what the level's scenes would: back to phase 1, two laser
-// hits (its finale hands back to phase 2), phase 3, each core carried out
-// and delivered to its pad, and its death. A run's trace (one row every ten
-// frames: the boss's phase and sub-state, progress stage, laser hits, cores
-// left, the health bar's value, the hero's place, main module and health,
-// the camera's slot) is compared with a golden file; a run that differs
-// leaves its trace in SampleBossDestroyer.actual.txt in the test's working
-// folder.
+// interlude, which a timer ends; in phase 1 the hero walks up into the
+// strip that says the boss surfaced under him, and its pull-back leads to
+// the phase-1 finale, the interlude again and phase 3. There he walks up
+// to the boss and back three times, through the strips that pick a core,
+// pull it out and deliver it to its pad, then up into the finale's and the
+// death's strips. A run's trace (one row every ten frames: the boss's
+// phase and sub-state, progress stage, laser hits, cores left, the health
+// bar's value, the hero's place, main module and health, the camera
+// director's state, the camera's slot) is compared with a golden file; a
+// run that differs leaves its trace in SampleBossDestroyer.actual.txt in
+// the test's working folder.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -22,6 +24,7 @@
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02Mid.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Sample/SampleBossArenaDestroyerLayout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
@@ -50,6 +53,7 @@ struct Snapshot {
     uint32_t cores = 0;
     float bar = 0.0f;
     float barTarget = 0.0f;
+    uint32_t director = kNone;
     uint32_t heroModule = herotrace::kNoModule;
     uint32_t heroHealth = 0;
     BUVector3 hero;
@@ -79,6 +83,8 @@ Snapshot TakeSnapshot(int64_t frame)
         snapshot.bar = bar->GetHealth().mfShown;
         snapshot.barTarget = bar->GetHealth().mfTarget;
     }
+    if (const BossCameraDirector* director = LogicOf<BossCameraDirector>(kDirectorName))
+        snapshot.director = director->GetCurrentState(0);
     const Destroyer02Mid* boss = LogicOf<Destroyer02Mid>(kBossName);
     snapshot.found = boss != nullptr;
     if (boss == nullptr)
@@ -96,9 +102,9 @@ std::string TraceRow(const Snapshot& s)
     char text[256];
     std::snprintf(text, sizeof text,
                   "frame %lld boss phase %u sub %u stage %u laser %u cores %u bar %.2f | hero %.2f %.2f module %u "
-                  "health %u",
+                  "health %u | director %u",
                   static_cast<long long>(s.frame), s.phase, s.sub, s.stage, s.laserHits, s.cores, s.bar, s.hero.x,
-                  s.hero.z, s.heroModule, s.heroHealth);
+                  s.hero.z, s.heroModule, s.heroHealth, s.director);
     return std::string(text) + " camera " + fighttrace::CameraSlot() + "\n";
 }
 
@@ -168,7 +174,18 @@ TEST_F(SampleBossDestroyerTest, TheHeroTakesTheBossThroughItsPhasesToItsDeath)
     EXPECT_NEAR(mSnapshots.front().barTarget, kBarFull, kBarTolerance);
     for (size_t i = 1; i < mSnapshots.size(); ++i)
         EXPECT_LE(mSnapshots[i].bar, mSnapshots[i - 1].bar + kBarTolerance) << "frame " << mSnapshots[i].frame;
+    // The camera director works through the fight, from its start in the
+    // interlude, and lets the hero's cameras go at the boss's death.
+    for (const Snapshot& snapshot : mSnapshots) {
+        const bool fighting =
+            snapshot.phase == Destroyer02Mid::STATE_PHASE1 || snapshot.phase == Destroyer02Mid::STATE_PHASE3;
+        if (fighting) {
+            EXPECT_EQ(snapshot.director, uint32_t(BossCameraDirector::STATE_IN_BOSS_FIGHT))
+                << "frame " << snapshot.frame;
+        }
+    }
     const Snapshot& last = mSnapshots.back();
+    EXPECT_EQ(last.director, kNone);
     EXPECT_NEAR(last.bar, kBarAfterCore[kCoreCount - 1], kBarTolerance) << mTrace;
     EXPECT_EQ(last.cores, 0u);
     EXPECT_EQ(last.laserHits, kLaserHitLimit);

@@ -1,5 +1,6 @@
 #include "SampleBossArenaDestroyer.h"
 
+#include <array>
 #include <bit>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02MidData.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02MidNotifyActions.h"
+#include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Sample/SampleBossArenaDestroyerLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
@@ -35,8 +37,8 @@ constexpr uint32_t kFloorColour = 0x4A4E56FFu; // 0xRRGGBBAA
 constexpr const char* kArgsType = "Destroyer02MidArgs";
 constexpr const char* kBossClass = "Destroyer02Mid";
 constexpr const char* kHealthManagerClass = "HealthManager";
-// The action the health bar's relays answer (any action does).
-constexpr uint32_t kBarCue = 1;
+// The action that sets a relay off (any action does).
+constexpr uint32_t kRelayCue = 1;
 
 // The boss's tree: its body layer, the mash cue's and the layer its cores
 // and other objects play on. The cores have a tree of that layer alone.
@@ -79,6 +81,17 @@ constexpr const char* kTimerClass = "TimerTrigger";
 constexpr const char* kToPhase1TimerName = "D02ArenaToPhase1Timer";
 constexpr const char* kToPhase3TimerName = "D02ArenaToPhase3Timer";
 constexpr float kInterludeTime = 3.0f;
+
+// The camera director: it turns the hero's camera towards the boss once the
+// player has left it alone (the arena brings none of its own cameras or
+// distance curves, so the hero's keep theirs).
+constexpr const char* kDirectorClass = "BossCameraDirector";
+constexpr const char* kDirectorStartName = "D02ArenaCameraDirectorStart";
+constexpr float kDirectorNoPanDistance = 8.0f;
+constexpr float kDirectorViewTime = 2.0f;
+constexpr float kDirectorInputTime = 1.0f;
+constexpr float kDirectorDeadZone = 0.1f;
+constexpr std::array<float, 3> kBodyBoneAt = {0.0f, 4.0f, 0.0f};
 
 // One action at the object named: its type and the word of its record.
 struct Action {
@@ -176,9 +189,9 @@ Action Notify(NameCrcFn crc, uint32_t value)
     return {crc(kBossName), D02::kActionNotify, value};
 }
 
-Action BarCue(NameCrcFn crc, const char* relay)
+Action RelayCue(NameCrcFn crc, const char* relay)
 {
-    return {crc(relay), kBarCue};
+    return {crc(relay), kRelayCue};
 }
 
 // The cores: each on its socket bone of the boss, delivered to its pad.
@@ -222,19 +235,23 @@ Bytes BossArgs(NameCrcFn crc)
     // finale lowers the bar, and its cutscene (none here) hands back to the
     // interlude at once, which goes on to phase 3; the last core empties
     // the bar.
-    args.Actions(D02::kArgFightStartActions,
-                 {BarCue(crc, kBarShowName), {crc(kToPhase1TimerName), TimerTrigger::kActionStart}});
-    args.Actions(D02::kArgPhase1FinaleActions,
-                 {BarCue(crc, kBarPhase1Name), Notify(crc, Enums::D02NOTIFY_CUTSCENE_END),
-                  {crc(kToPhase3TimerName), TimerTrigger::kActionStart}});
-    args.Actions(D02::kArgLastCoreActions, {BarCue(crc, kBarCoreNames[kCoreCount - 1])});
+    args.Actions(D02::kArgActivationActions, {{crc(kDirectorName), BossCameraDirector::kActionActivate}});
+    args.Actions(D02::kArgFightStartActions, {RelayCue(crc, kBarShowName),
+                                              RelayCue(crc, kDirectorStartName),
+                                              {crc(kToPhase1TimerName), TimerTrigger::kActionStart}});
+    args.Actions(D02::kArgDeathActions, {{crc(kDirectorName), BossCameraDirector::kActionDeactivate}});
+    args.Actions(D02::kArgPhase1FinaleActions, {RelayCue(crc, kBarPhase1Name),
+                                                Notify(crc, Enums::D02NOTIFY_CUTSCENE_END),
+                                                {crc(kToPhase3TimerName), TimerTrigger::kActionStart}});
+    args.Actions(D02::kArgLastCoreActions, {RelayCue(crc, kBarCoreNames[kCoreCount - 1])});
     return args.Build();
 }
 
 std::vector<samplestatue::ExtraBone> BossBones(NameCrcFn crc)
 {
     const uint32_t root = samplestatue::kRootBone;
-    std::vector<samplestatue::ExtraBone> bones = {{crc(kReferenceBoneName), root, kReferenceBoneAt}};
+    std::vector<samplestatue::ExtraBone> bones = {{crc(kReferenceBoneName), root, kReferenceBoneAt},
+                                                  {BossCameraDirector::kBossBodyBone, root, kBodyBoneAt}};
     for (uint32_t core = 0; core < kCoreCount; ++core)
         bones.push_back({crc(kCoreBoneNames[core]), root, kCoreBoneAt[core]});
     return bones;
@@ -283,6 +300,20 @@ GameObjRecord InterludeTimer(NameCrcFn crc, const char* name, uint32_t notify)
     return timer;
 }
 
+GameObjRecord CameraDirector(NameCrcFn crc)
+{
+    ArgsWriter args(crc, "BossCameraDirectorArgs", BossCameraDirector::kArgInputDeadZone + sizeof(uint32_t));
+    args.Float(BossCameraDirector::kArgNoPanDistance, kDirectorNoPanDistance);
+    args.Name(BossCameraDirector::kArgBoss, kBossName);
+    args.Float(BossCameraDirector::kArgViewTime, kDirectorViewTime);
+    args.Float(BossCameraDirector::kArgInputTime, kDirectorInputTime);
+    args.Float(BossCameraDirector::kArgInputDeadZone, kDirectorDeadZone);
+    GameObjRecord director = PlacedObject(crc(kDirectorName), kDirectorName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    director.logic = GameObjLogic{crc(kDirectorClass)};
+    director.logic->paramBlock = ParamBlockChunk(director.nameCrc, args.Build());
+    return director;
+}
+
 GameObjRecord BarRelay(NameCrcFn crc, const char* name, uint32_t message, std::vector<uint32_t> payload)
 {
     return RelayObject(crc, name, SampleRelay::kCueAction, hud::kBossBarName, message, std::move(payload), {});
@@ -296,6 +327,9 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
     const auto value = [](float v) { return std::vector<uint32_t>{std::bit_cast<uint32_t>(v)}; };
     std::vector<GameObjRecord> objects = {
         RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, D02::kMsgActivate, {}, {}),
+        CameraDirector(crc),
+        RelayObject(crc, kDirectorStartName, SampleRelay::kCueAction, kDirectorName, BossCameraDirector::kMsgStartFight,
+                    {}, {}),
         InterludeTimer(crc, kToPhase1TimerName, Enums::D02NOTIFY_TO_PHASE1),
         InterludeTimer(crc, kToPhase3TimerName, Enums::D02NOTIFY_TO_PHASE3),
         BarRelay(crc, kBarShowName, Bar::kMsgAppear, {}),
@@ -319,7 +353,7 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
         notify(kDeliverZones[core], Enums::D02NOTIFY_CORE_DELIVERED);
         // The last core's bar value comes from the boss's own list.
         if (core + 1 < kCoreCount)
-            zone(kDeliverZones[core], kBarCoreNames[core], kBarCue, 0);
+            zone(kDeliverZones[core], kBarCoreNames[core], kRelayCue, 0);
     }
     notify(ZONE_FINALE, Enums::D02NOTIFY_FINALE);
     notify(ZONE_DEATH, Enums::D02NOTIFY_DEATH);
@@ -361,8 +395,8 @@ Bytes BossArenaDestroyerPackage(NameCrcFn crc, ColourContextFn colour)
     AddFightKit(crc, course);
     course.heroBones = BossBones(crc);
     const uint32_t swayClip = CLIP_COUNT + uint32_t(course.clips.size());
-    course.clips.push_back({kSwayClip, {{samplestatue::kTipBone, samplestatue::AXIS_X, {0.0f, kSwayLean, 0.0f}}},
-                            kSwaySegment});
+    course.clips.push_back(
+        {kSwayClip, {{samplestatue::kTipBone, samplestatue::AXIS_X, {0.0f, kSwayLean, 0.0f}}}, kSwaySegment});
     for (const HeroCue& cue : ArenaCues(crc, swayClip))
         course.cues.push_back(cue);
     course.suits.push_back({crc(kBossModel), kBossColour, kBossTrim, SHAPE_BOX, kBossSize});
@@ -383,7 +417,8 @@ Bytes BossArenaDestroyerPackage(NameCrcFn crc, ColourContextFn colour)
     course.objectsBeforeHero.push_back(HealthManager(crc));
     for (const GameObjRecord& object : FightObjects(crc))
         course.objectsAfterHero.push_back(object);
-    for (const char* logicClass : {kBossClass, kHealthManagerClass, machinery::kRelayClass, kTimerClass, "ZoneTrigger"})
+    for (const char* logicClass :
+         {kBossClass, kHealthManagerClass, machinery::kRelayClass, kTimerClass, "ZoneTrigger", kDirectorClass})
         course.logicClasses.push_back(logicClass);
     return HeroCoursePackage(crc, colour, course);
 }

@@ -723,7 +723,8 @@ int main(int argc, char** argv)
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
-                             "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR [BOSS_ARENA_DESTROYER_DIR]]]]]]]]]]\n");
+                             "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR "
+                             "[BOSS_ARENA_DESTROYER_DIR]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();

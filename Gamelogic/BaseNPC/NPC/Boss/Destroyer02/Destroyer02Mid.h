@@ -133,7 +133,6 @@ public:
     static constexpr uint32_t kStagePhase3 = 3;
     static constexpr uint32_t kStageAllCores = 4;
 
-
     static constexpr uint32_t kMaxBodyParts = 30;
     static constexpr uint32_t kMaxCores = 3;
     static constexpr uint32_t kMaxSentinels = 4;
