@@ -142,53 +142,6 @@ std::vector<HeroCue> ArenaCues(uint32_t swayClip)
     return cues;
 }
 
-// A tree whose layers stack, each a cue slot of its own, empty until
-// played; the names are looked up sorted.
-ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> layers)
-{
-    constexpr uint32_t kLinkCue = 1;
-    constexpr uint32_t kLayers = 0x0;
-    AnimTree tree;
-    tree.blenderNames = {{crc(name), 0}};
-    for (const uint32_t layer : layers) {
-        const uint32_t slot = uint32_t(tree.cues.size());
-        tree.cueNames.push_back({layer, slot});
-        tree.cues.push_back({0, slot, kNoName, 0});
-        tree.links.push_back({slot, kLinkCue});
-    }
-    std::sort(tree.cueNames.begin(), tree.cueNames.end());
-    AnimTree::Blender blender;
-    blender.children = uint32_t(tree.cues.size());
-    blender.mode = kLayers;
-    tree.blenders = {blender};
-    ResourceRecord record = AnimTreeRecord(crc(name), tree);
-    record.header.name = name;
-    return record;
-}
-
-// A figure of the arena: a 3D object on the figures' skeleton with its
-// model and tree, facing +z or, when asked, -z.
-GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float, 3>& at, uint32_t model, uint32_t tree,
-                     const samplestatue::SkeletonNames& skeleton, bool facingNegZ)
-{
-    GameObjRecord figure = PlacedObject(nameCrc, name, kNoNameHash, at[0], at[1], at[2]);
-    constexpr size_t kXX = 0, kZZ = 10;
-    if (facingNegZ) {
-        figure.matrix[kXX] = -1.0f;
-        figure.matrix[kZZ] = -1.0f;
-    }
-    figure.type = kGameObj3d;
-    Obj3dRecord record;
-    record.hierarchyCrc = skeleton.skeleton;
-    record.geometryCrc = model;
-    record.animTreeCrc = tree;
-    figure.typeRecord = Obj3dTypeRecord(record);
-    ChunkWriter references(kChunkRefArray);
-    references.U32(kResourceTypeGeometry).U32(model);
-    figure.references = references;
-    return figure;
-}
-
 std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
     GameObjRecord boss =
@@ -234,6 +187,50 @@ std::vector<Piece> ArenaPieces()
 }
 
 } // namespace
+
+// The names are looked up sorted.
+ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> layers)
+{
+    constexpr uint32_t kLinkCue = 1;
+    constexpr uint32_t kLayers = 0x0;
+    AnimTree tree;
+    tree.blenderNames = {{crc(name), 0}};
+    for (const uint32_t layer : layers) {
+        const uint32_t slot = uint32_t(tree.cues.size());
+        tree.cueNames.push_back({layer, slot});
+        tree.cues.push_back({0, slot, kNoName, 0});
+        tree.links.push_back({slot, kLinkCue});
+    }
+    std::sort(tree.cueNames.begin(), tree.cueNames.end());
+    AnimTree::Blender blender;
+    blender.children = uint32_t(tree.cues.size());
+    blender.mode = kLayers;
+    tree.blenders = {blender};
+    ResourceRecord record = AnimTreeRecord(crc(name), tree);
+    record.header.name = name;
+    return record;
+}
+
+GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float, 3>& at, uint32_t model, uint32_t tree,
+                     const samplestatue::SkeletonNames& skeleton, bool facingNegZ)
+{
+    GameObjRecord figure = PlacedObject(nameCrc, name, kNoNameHash, at[0], at[1], at[2]);
+    constexpr size_t kXX = 0, kZZ = 10;
+    if (facingNegZ) {
+        figure.matrix[kXX] = -1.0f;
+        figure.matrix[kZZ] = -1.0f;
+    }
+    figure.type = kGameObj3d;
+    Obj3dRecord record;
+    record.hierarchyCrc = skeleton.skeleton;
+    record.geometryCrc = model;
+    record.animTreeCrc = tree;
+    figure.typeRecord = Obj3dTypeRecord(record);
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(model);
+    figure.references = references;
+    return figure;
+}
 
 Bytes BossArenaExoPackage(NameCrcFn crc, ColourContextFn colour)
 {

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
@@ -73,4 +74,9 @@ float BossUtil::SampleAtRatio(const Curve& curve, float ratio)
     if (ratio >= 1.0f)
         return curve.Sample(curve.GetMaxTime());
     return curve.Sample(first + (curve.GetMaxTime() - first) * ratio);
+}
+
+ResourceHandle BossUtil::EndedCue(const AnimCueEnd_MsgData& end)
+{
+    return end.muiCue != kNoResourceHandle ? end.muiCue : end.muiEndedAnim;
 }

@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class BXVector3;
 class Curve;
+struct AnimCueEnd_MsgData;
 
 class BossUtil {
 public:
@@ -35,4 +37,9 @@ public:
 
     // The world position of the hero's reference bone.
     static BXVector3 GetHeroReferencePos();
+
+    // The animation an end message reports, as the boss played it: the cue
+    // resource when the message names one, else the animation that played
+    // (a cue plays an animation of its own, which is not the cue).
+    static ResourceHandle EndedCue(const AnimCueEnd_MsgData& end);
 };

@@ -35,10 +35,6 @@ constexpr uint32_t kRenderHidden = 0;
 constexpr uint32_t kTargetableWhenVulnerable = 4;
 constexpr uint32_t kNotTargetable = 0xFFFFFFFFu;
 constexpr uint32_t kStageRecordSize = sizeof(uint32_t);
-// Sizes of the records the arguments reference.
-constexpr size_t kAnimSetSize = 0x30;
-constexpr size_t kObjAnimPairSize = 0x18;
-constexpr size_t kCoreEntrySize = 0x1C;
 constexpr uint32_t kCoreAnimCount = 3;
 
 BXVector3 PositionOf(GameObjHandle object)

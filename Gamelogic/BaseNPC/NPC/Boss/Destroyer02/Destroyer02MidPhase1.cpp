@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02Mid.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
@@ -311,7 +312,7 @@ void Destroyer02Mid::ExitP1Finale(uint32_t)
 
 void Destroyer02Mid::HandleAnimEndPhase1(const AnimCueEnd_MsgData& end)
 {
-    const ResourceHandle ended = end.muiEndedAnim;
+    const ResourceHandle ended = BossUtil::EndedCue(end);
     if (ended == kNoResourceHandle)
         return;
     if (ended == ArgAnimation(kArgPullBackAnim)) {

@@ -22,6 +22,7 @@
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer02/Destroyer02Mid.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
@@ -33,8 +34,6 @@
 
 namespace {
 
-constexpr size_t kAnimSetSize = 0x30;
-constexpr size_t kObjAnimPairSize = 0x18;
 constexpr float kfDrawCount = 32768.0f;
 constexpr float kfStrikeRadiusSq = 225.0f;
 constexpr float kfTentacleAttackRangeSq = 3025.0f;
@@ -831,7 +830,7 @@ bool Destroyer02Mid::IsSetEnd(size_t set, const AnimCueEnd_MsgData& end, bool te
     using Set = ParamDescBlocks::Destroyer02AnimSetArgs;
     const size_t field = tentacle ? Set::kFirstTentacle + kCueTentacle * sizeof(uint32_t) : Set::kBody;
     const uint32_t animation = SetAnimation(set, field);
-    return animation != kNoName && animation == end.muiEndedAnim;
+    return animation != kNoName && animation == BossUtil::EndedCue(end);
 }
 
 void Destroyer02Mid::HandleAnimEndPhase3(const AnimCueEnd_MsgData& end)

@@ -413,7 +413,8 @@ uint32_t Destroyer03::HandleMessage(uint32_t id, void* data)
         if (redirected == nullptr || mhDorrik == kNoGameObjHandle || redirected->handle != mhDorrik)
             return BaseBoss::HandleMessage(id, data);
         if (redirected->id == kMsgAnimEnd && redirected->payload != nullptr) {
-            const ResourceHandle ended = static_cast<const AnimCueEnd_MsgData*>(redirected->payload)->muiEndedAnim;
+            const ResourceHandle ended =
+                BossUtil::EndedCue(*static_cast<const AnimCueEnd_MsgData*>(redirected->payload));
             PostTo(mhSelf, kMsgDorrikAnimEnded, &ended, sizeof(ended));
         }
         return 1;
@@ -484,7 +485,7 @@ void Destroyer03::HandleAnimEnd(const AnimCueEnd_MsgData* end)
 {
     if (end == nullptr || (muiWalkFlags & kWalkTurning) == 0)
         return;
-    if (end->muiEndedAnim != Args().Animation(kArgTurnAnim))
+    if (BossUtil::EndedCue(*end) != Args().Animation(kArgTurnAnim))
         return;
     muiWalkFlags &= static_cast<uint8_t>(~kWalkTurning);
     Walk(0.0f);

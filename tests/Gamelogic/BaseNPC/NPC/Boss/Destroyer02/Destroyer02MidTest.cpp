@@ -316,6 +316,41 @@ TEST_F(Destroyer02MidTest, PullBackIdlesThenPicksTheNextAttack)
     }
 }
 
+// The engine's end message names the cue the boss played and, apart, the
+// animation that cue played; the boss knows its own by the cue.
+TEST_F(Destroyer02MidTest, AnimationEndsAreKnownByTheCuePlayed)
+{
+    struct Case {
+        const char* name;
+        bool hurt;
+        uint32_t cue;
+        uint32_t next;
+    };
+    const std::vector<Case> cases = {
+        {"the pull-back idles", false, kPullBackAnim, D02::STATE_P1_IDLE},
+        {"the hurt pulls back", true, kHurtAnim, D02::STATE_P1_PULL_BACK_IN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Make(Args());
+        AddWeakSpots();
+        InPhase1();
+        Notify(Enums::D02NOTIFY_SURFACED);
+        Step();
+        if (c.hurt) {
+            Notify(Enums::D02NOTIFY_CORE_HIT, Boss().GetWeakSpot(0).mahObjects[0]);
+            Notify(Enums::D02NOTIFY_LASER_HIT);
+            Step();
+            ASSERT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), uint32_t(D02::STATE_P1_HURT));
+        }
+        CueEnd(c.cue);
+        Step();
+        EXPECT_EQ(Boss().GetCurrentState(D02::LAYER_SUB), c.next);
+    }
+}
+
 TEST_F(Destroyer02MidTest, CobraWithoutAnchorsMovesOn)
 {
     Make(Args());

@@ -34,6 +34,8 @@ constexpr uint32_t kFirstSplineName = 0xD0230;
 // Animation names are their resource handles.
 constexpr uint32_t kScreamAnim = 0xA27C, kHurtAnim = 0xA280, kPullBackAnim = 0xA284, kOutIdleAnim = 0xA254;
 constexpr uint32_t kBodyLayer = 0xB0D1, kMashLayer = 0xB0D2;
+// The animation a cue plays: the engine reports it beside the cue.
+constexpr uint32_t kPlayedClip = 0xC11F;
 // Bones of the boss.
 constexpr uint32_t kReferenceBoneName = 0xB0EC, kLaserBoneName = 0xB238;
 constexpr uint32_t kReferenceBone = 1, kLaserBone = 2;
@@ -222,6 +224,16 @@ protected:
     {
         AnimCueEnd_MsgData end;
         end.muiEndedAnim = animation;
+        Send(mBoss, D02::kMsgAnimEnd, &end);
+    }
+
+    // An end as the engine reports it: the cue that was played, and the
+    // animation the cue played in it.
+    void CueEnd(uint32_t cue)
+    {
+        AnimCueEnd_MsgData end;
+        end.muiCue = cue;
+        end.muiEndedAnim = kPlayedClip;
         Send(mBoss, D02::kMsgAnimEnd, &end);
     }
 

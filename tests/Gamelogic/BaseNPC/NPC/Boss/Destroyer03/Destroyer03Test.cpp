@@ -413,6 +413,24 @@ TEST_F(Destroyer03Test, WalkTurnsRoundAtTheSplineEnd)
     EXPECT_LT(mWalkPoints.back(), kSplineLength);
 }
 
+// The engine's end names the cue played and, apart, the animation the cue
+// played: the turn is known by its cue.
+TEST_F(Destroyer03Test, TheTurnsEndIsKnownByItsCue)
+{
+    constexpr uint32_t kPlayedClip = 0xC11F;
+    D03::smfProgress = 95.0f;
+    Make(Args());
+    InPhase1();
+    for (int i = 0; i < 8; ++i)
+        Step();
+    ASSERT_NE(Boss().GetWalkFlags() & D03::kWalkTurning, 0);
+    AnimCueEnd_MsgData end;
+    end.muiCue = kTurnAnim;
+    end.muiEndedAnim = kPlayedClip;
+    Send(mBoss, D03::kMsgAnimEnd, &end);
+    EXPECT_EQ(Boss().GetWalkFlags() & D03::kWalkTurning, 0);
+}
+
 // The extra override list takes objects only while the ride is on and
 // never more than ten.
 TEST_F(Destroyer03Test, ExtraOverridesOnlyDuringTheRideAndAtMostTen)
