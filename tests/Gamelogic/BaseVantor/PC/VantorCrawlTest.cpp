@@ -1317,10 +1317,9 @@ TEST_F(VantorCrawlTest, ClosestSplineTakesTheHeroAtAnEdge)
 
 // The magnet of a spline end near the front probe: the crawl direction
 // becomes the spline's pull when it points within the cone the distance
-// allows (the
-// cosine above 0.35 plus 0.6 times a quarter of the distance): 0.3 away
-// a stick 60 degrees off is taken, 3 away it is not, but one 30 degrees
-// off is.
+// allows (the cosine above 0.35 plus 0.6 times a quarter of the distance):
+// 0.3 away a stick 60 degrees off is taken, 3 away it is not, but one 30
+// degrees off is.
 TEST_F(VantorCrawlTest, MagnetConeNarrowsWithTheDistanceToTheSplineEnd)
 {
     BuildCornerWorld();
