@@ -62,6 +62,9 @@ inline constexpr float kLampPostHeight = 3.2f;
 // end that has the level register it: its start along z and its height.
 inline constexpr uint32_t kLampPostLandType = 7;
 inline constexpr uint32_t kLampPostGhostType = 2;
+// A second target on the same top for the rush back alone: its ghost type
+// is never offered to a forward rush; the same zone registers it.
+inline constexpr uint32_t kLampPostBackGhostType = 5;
 inline constexpr float kRushTargetsZoneMinZ = 53.0f;
 inline constexpr float kRushTargetsZoneHeight = 5.0f;
 
@@ -93,5 +96,8 @@ inline constexpr const char* kContextualManagerClass = "ContextualGhostManager";
 inline constexpr const char* kLampPostTopName = "Course6LampPostTop";
 inline constexpr const char* kRushTargetsName = "Course6RushTargets";
 inline constexpr const char* kRushTargetsZoneName = "Course6RushTargetsZone";
+inline constexpr const char* kLampPostBackTargetName = "Course6LampPostBackTarget";
+inline constexpr const char* kRushBackTargetsName = "Course6RushBackTargets";
+inline constexpr const char* kRushBackTargetsZoneName = "Course6RushBackTargetsZone";
 
 } // namespace samplehero::course6

@@ -26,6 +26,8 @@
 //   anchor search of the swing tests a bounded number of arcs.
 // - The same course with the swing's tuning blocks renamed away: the swing
 //   button is refused, he falls off the roof and lands, and nothing breaks.
+// - The same course stopped in the street past the lamp post, where a
+//   rush back leaps him backwards onto the post's top with the ROM's moves.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -49,6 +52,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -488,6 +492,111 @@ TEST_F(SampleHeroCourse6HoldTest, AHeldRushTargetsWithTheRomsMarkersAndRushesOnR
     const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, rush->frame);
     ASSERT_NE(perch, nullptr) << mTrace;
     const BUVector3 top(kLampPost[0], kLampPost[1] + kLampPostHeight, kLampPost[2]);
+    EXPECT_NEAR(perch->at.x, top.x, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.y, top.y, kStanding) << mTrace;
+    EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;
+}
+
+// The rush-back input, pressed for the player between two frames: the
+// sample pad carries no button for it.
+struct RushBackPress {
+    using DownFn = decltype(APIInput::IsInputDown);
+    static inline DownFn smEngine = nullptr;
+    static inline bool smPressed = false;
+
+    static bool IsInputDown(uint32_t index, uint32_t mask)
+    {
+        if (smPressed && index == VantorWebRushSelector::kInputWebRushBack)
+            return true;
+        return smEngine(index, mask);
+    }
+};
+
+// The same course, stopped in the street past the lamp post after the
+// drop off its top; there the rush back is pressed: the ghost manager's
+// search finds the post's rush-back target behind him, and the ROM's
+// rush-back moves carry him onto it, where he perches again.
+class SampleHeroCourse6RushBackTest : public SampleHeroCourse6Test {
+protected:
+    // He stands in the street from frame 410; the press, then the perch
+    // some 30 frames later.
+    static constexpr int64_t kPressFrom = 420;
+    static constexpr int64_t kPressTo = 424;
+    static constexpr unsigned kBackFrames = 480;
+
+    unsigned Frames() const override { return kBackFrames; }
+    std::string Script() const override { return "input/HeroCourse6Back.txt"; }
+
+    void TearDown() override
+    {
+        if (RushBackPress::smEngine != nullptr && gpAPIInput != nullptr)
+            gpAPIInput->IsInputDown = RushBackPress::smEngine;
+        RushBackPress::smEngine = nullptr;
+        RushBackPress::smPressed = false;
+        SampleHeroCourse6Test::TearDown();
+    }
+
+    void OnFrame(int64_t frame) override
+    {
+        SampleHeroCourse6Test::OnFrame(frame);
+        if (gpAPIInput != nullptr && RushBackPress::smEngine == nullptr) {
+            RushBackPress::smEngine = gpAPIInput->IsInputDown;
+            gpAPIInput->IsInputDown = &RushBackPress::IsInputDown;
+        }
+        RushBackPress::smPressed = frame >= kPressFrom && frame < kPressTo;
+    }
+
+    void OnPhysicsStep() override
+    {
+        SampleHeroCourse6Test::OnPhysicsStep();
+        Vantor* hero = Hero();
+        if (hero == nullptr || hero->GetCurrentMainModuleType() != Vantor::VNMODULE_WEBRUSHBACK)
+            return;
+        const VantorWebRushBack& back = hero->GetWebRushBack();
+        mInMove = back.GetInMove();
+        mLandingMove = back.GetLandingMove();
+        mPathEnd = back.GetPathEnd();
+        const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
+        if (object != nullptr)
+            mBackPath.push_back(object->worldMatrix.GetRow(3));
+    }
+
+    VantorWebRushBack::WebRushBackMoveInfo mInMove;
+    VantorWebRushBack::WebRushBackMoveInfo mLandingMove;
+    BXVector3 mPathEnd;
+    std::vector<BUVector3> mBackPath;
+};
+
+TEST_F(SampleHeroCourse6RushBackTest, TheRushBackLeapsHimOntoTheLampPostBehindHim)
+{
+    ASSERT_TRUE(RunEngine());
+    // Stopped in the street past the post before the press.
+    const CourseRow* before = nullptr;
+    for (const CourseRow& row : mRows)
+        if (row.frame < kPressFrom)
+            before = &row;
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->module, Vantor::VNMODULE_GROUNDMOVE) << mTrace;
+    EXPECT_NEAR(before->at.y, kFloorY, kStanding) << mTrace;
+    EXPECT_GT(before->at.z, kLampPost[2]) << mTrace;
+    // The rush back ran from the ground with the ROM's leap and its perch
+    // landing, to the post's top, backwards along the street all the way.
+    ASSERT_FALSE(mBackPath.empty()) << mTrace;
+    EXPECT_EQ(mInMove.meLandType, uint32_t(VantorWebRushBack::LAND_GROUND));
+    EXPECT_NE(mInMove.mhAnimCue, kNoResourceHandle);
+    EXPECT_GT(mInMove.mfAnimDuration, 0.0f);
+    EXPECT_EQ(mLandingMove.meLandType, uint32_t(VantorWebRushBack::LAND_PERCH));
+    EXPECT_NE(mLandingMove.mhAnimCue, kNoResourceHandle);
+    const BUVector3 top(kLampPost[0], kLampPost[1] + kLampPostHeight, kLampPost[2]);
+    EXPECT_NEAR(mPathEnd.x, top.x, kStanding);
+    EXPECT_NEAR(mPathEnd.y, top.y, kStanding);
+    EXPECT_NEAR(mPathEnd.z, top.z, kStanding);
+    EXPECT_GT(mBackPath.size(), 2u);
+    for (size_t i = 1; i < mBackPath.size(); ++i)
+        EXPECT_LE(mBackPath[i].z, mBackPath[i - 1].z + kTolerance) << i;
+    // Perched on the post's top once more.
+    const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, kPressFrom);
+    ASSERT_NE(perch, nullptr) << mTrace;
     EXPECT_NEAR(perch->at.x, top.x, kStanding) << mTrace;
     EXPECT_NEAR(perch->at.y, top.y, kStanding) << mTrace;
     EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;

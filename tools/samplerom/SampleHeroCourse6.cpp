@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Gamelogic/BaseGameplay/Helper/WallCrawlSpline.h"
 #include "Gamelogic/BaseVantor/Helper/WebSwingAnimHelper.h"
@@ -282,18 +285,19 @@ std::vector<GameObjRecord> VentObjects(NameCrcFn crc, const Vec3& by)
     return {LogicObject(crc, kCrawlSplineManagerName, kCrawlSplineManagerClass, {0.0f, 0.0f, 0.0f}), vent, trigger};
 }
 
-// The lamp post's web-rush ghost block, field by field from its land type
-// to its marker scale: a perch that is no interaction, asked nothing,
-// registered while the level runs (not cached), anywhere on screen.
-Bytes LampPostGhostArgs()
+// A web-rush ghost block on the lamp post's top, field by field from its
+// land type to its marker scale: a perch of the ghost type given, asked
+// nothing, a rush-back target or not, registered while the level runs (not
+// cached), anywhere on screen.
+Bytes LampPostGhostArgs(uint32_t ghostType, bool backTarget)
 {
     constexpr uint32_t kEmptyArray = 0;
     constexpr float kAnywhereOnScreen = 1.0f;
     constexpr float kDefaultMarkerScale = 0.0f;
     ArgsRecordWriter args(WebRushGhostParams::kTypeId);
     args.U32(kNoName).U32(kLampPostLandType).U32(0).U32(0).U32(kEmptyArray);
-    args.U32(0).U32(kNoName).U32(0).U32(0).U32(0).U32(kEmptyArray).U32(0);
-    args.U32(0).U32(0).U32(0).U32(kLampPostGhostType).U32(0).U32(0).U32(0).U32(0);
+    args.U32(backTarget ? 1 : 0).U32(kNoName).U32(0).U32(0).U32(0).U32(kEmptyArray).U32(0);
+    args.U32(0).U32(0).U32(0).U32(ghostType).U32(0).U32(0).U32(0).U32(0);
     args.F32(0.0f).F32(0.0f).U32(0).U32(0).F32(kAnywhereOnScreen).U32(0).U32(0).U32(0);
     args.U32(kNoName).U32(0).U32(0).U32(0).U32(kNoName).U32(kEmptyArray).U32(0).F32(kDefaultMarkerScale);
     return args.Build();
@@ -301,20 +305,36 @@ Bytes LampPostGhostArgs()
 
 // The lamp post's top with its ghost block, and what registers it with the
 // web-rush ghost manager: a zone on the far roof's end that cues a relay,
-// which hands the manager the top's handle.
+// which hands the manager the top's handle. The rush back's own target on
+// the top is registered the same way, by a zone of its own over the same
+// ground.
 std::vector<GameObjRecord> RushObjects(NameCrcFn crc, const Vec3& by)
 {
-    GameObjRecord top = PlacedObject(crc(kLampPostTopName), kLampPostTopName, kNoNameHash, kLampPost[0] + by[0],
-                                     kLampPost[1] + kLampPostHeight + by[1], kLampPost[2] + by[2]);
-    top.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(top.nameCrc, LampPostGhostArgs())});
+    const auto onTop = [&](const char* name, uint32_t ghostType, bool backTarget) {
+        GameObjRecord top = PlacedObject(crc(name), name, kNoNameHash, kLampPost[0] + by[0],
+                                         kLampPost[1] + kLampPostHeight + by[1], kLampPost[2] + by[2]);
+        top.paramBlocks =
+            ParamBlockArrayChunk(1, {ParamBlockChunk(top.nameCrc, LampPostGhostArgs(ghostType, backTarget))});
+        return top;
+    };
     const Block& roof = kFarBuilding;
     const machinery::Area zone = {roof.minX + by[0], roof.maxX + by[0], kRushTargetsZoneMinZ + by[2], roof.maxZ + by[2],
                                   kRushTargetsZoneHeight};
     constexpr uint32_t kTopWord = 0;
-    return {top,
-            RelayObject(crc, kRushTargetsName, SampleRelay::kCueAction, kRushManagerName,
-                        WebRushGhostManager::kMsgRegisterDynamic, {crc(kLampPostTopName)}, {kTopWord}),
-            ZoneTrigger(crc, kRushTargetsZoneName, zone, kRushTargetsName, 0)};
+    const auto registers = [&](const char* relay, const char* zoneName, const char* target) {
+        return std::vector<GameObjRecord>{RelayObject(crc, relay, SampleRelay::kCueAction, kRushManagerName,
+                                                      WebRushGhostManager::kMsgRegisterDynamic, {crc(target)},
+                                                      {kTopWord}),
+                                          ZoneTrigger(crc, zoneName, zone, relay, 0)};
+    };
+    std::vector<GameObjRecord> objects = {onTop(kLampPostTopName, kLampPostGhostType, false),
+                                          onTop(kLampPostBackTargetName, kLampPostBackGhostType, true)};
+    for (const auto& [relay, zoneName, target] :
+         {std::tuple{kRushTargetsName, kRushTargetsZoneName, kLampPostTopName},
+          std::tuple{kRushBackTargetsName, kRushBackTargetsZoneName, kLampPostBackTargetName}})
+        for (GameObjRecord& object : registers(relay, zoneName, target))
+            objects.push_back(std::move(object));
+    return objects;
 }
 
 // The contextual ghost manager (whose choice a tap of the rush button
@@ -418,7 +438,7 @@ Bytes HeroCourse6Package(NameCrcFn crc, ColourContextFn colour)
 
 Bytes PerchGhostArgs()
 {
-    return LampPostGhostArgs();
+    return LampPostGhostArgs(kLampPostGhostType, false);
 }
 
 std::vector<GameObjRecord> WebRushManagers(NameCrcFn crc)

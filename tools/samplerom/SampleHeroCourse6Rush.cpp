@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
 #include "Gamelogic/BaseVantor/PC/WebRushMoveParams.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
@@ -27,7 +28,17 @@ using namespace romwriter;
 // The rush's own clips on the statue's skeleton: the throw that starts it
 // (the arms' tip reaches forward), the pull through the air, the arrival
 // and the landing (the tip comes down and back up).
-enum RushClip_e : uint32_t { CLIP_RUSH_IN, CLIP_RUSH_TRAVEL, CLIP_RUSH_OUT, CLIP_RUSH_LAND };
+// The rush back's leap (the tip swings back and over) and its landing,
+// and the push off a crawled surface a rush starts with.
+enum RushClip_e : uint32_t {
+    CLIP_RUSH_IN,
+    CLIP_RUSH_TRAVEL,
+    CLIP_RUSH_OUT,
+    CLIP_RUSH_LAND,
+    CLIP_BACK_LEAP,
+    CLIP_BACK_LAND,
+    CLIP_CRAWL_DETACH,
+};
 constexpr uint8_t kRushSegment = 10;
 
 std::vector<samplestatue::AnimDesc> RushClips()
@@ -37,7 +48,10 @@ std::vector<samplestatue::AnimDesc> RushClips()
     return {{"HeroRushInAnim", {{kTipBone, AXIS_X, {0.0f, -0.8f}}}, kRushSegment},
             {"HeroRushTravelAnim", {{kTipBone, AXIS_X, {-0.8f, -0.6f, -0.8f}}}, kRushSegment},
             {"HeroRushOutAnim", {{kTipBone, AXIS_X, {-0.8f, 0.2f}}}, kRushSegment},
-            {"HeroRushLandAnim", {{kTipBone, AXIS_X, {0.2f, 0.5f, 0.0f}}}, kRushSegment}};
+            {"HeroRushLandAnim", {{kTipBone, AXIS_X, {0.2f, 0.5f, 0.0f}}}, kRushSegment},
+            {"HeroRushBackLeapAnim", {{kTipBone, AXIS_X, {0.0f, 0.9f, 1.6f}}}, kRushSegment},
+            {"HeroRushBackLandAnim", {{kTipBone, AXIS_X, {1.6f, 0.4f, 0.0f}}}, kRushSegment},
+            {"HeroCrawlDetachAnim", {{kTipBone, AXIS_X, {0.0f, -0.5f}}}, kRushSegment}};
 }
 
 // The cues the move block's rows name, and their clips.
@@ -45,6 +59,9 @@ constexpr const char* kInCue = "HeroRushInCue";
 constexpr const char* kMidCue = "HeroRushMidCue";
 constexpr const char* kOutCue = "HeroRushOutCue";
 constexpr const char* kLandCue = "HeroRushLandCue";
+constexpr const char* kBackLeapCue = "HeroRushBackLeapCue";
+constexpr const char* kBackLandCue = "HeroRushBackLandCue";
+constexpr const char* kCrawlDetachCue = "HeroCrawlDetachCue";
 
 // The travels' channel blobs: the In pulls him a short way and lifts him a
 // little; a Mid carries him farther with a higher arc. Sampled at the
@@ -118,9 +135,20 @@ Bytes RowRecord(NameCrcFn crc, const Row& row)
     return args.Build();
 }
 
+// The crawl-detach record: one push off the surface for every side the
+// next target may lie on, head up or head down.
+Bytes CrawlDetachRecord(NameCrcFn crc)
+{
+    constexpr uint32_t kDetachCues = 8;
+    ArgsRecordWriter args(crc("HeroCrawlDetachArgs"));
+    for (uint32_t i = 0; i < kDetachCues; ++i)
+        args.U32(crc(kCrawlDetachCue));
+    return args.Build();
+}
+
 // The move block: its table words point past the fixed part to each
-// table's rows, laid one after another; no start or land-blend cue, an
-// empty progress curve, no crawl-detach record, no curve-ball rows.
+// table's rows, laid one after another, then the crawl-detach record; no
+// start or land-blend cue, an empty progress curve, no curve-ball rows.
 Bytes MoveBlock(NameCrcFn crc)
 {
     using P = WebRushMoveParams;
@@ -134,7 +162,8 @@ Bytes MoveBlock(NameCrcFn crc)
     block.U32(kNoName);
     block.U16(0).U16(0).U32(0).U32(0); // the progress curve, without keys
     block.U32(kNoName);
-    block.U32(0);        // the crawl-detach record
+    BU_ASSERT(block.Pos() == WebRushMoveParams::kCrawlDetachOffset, "the crawl-detach record's place in the block");
+    block.U16(0).U16(0); // the crawl-detach record
     block.U16(0).U16(0); // the curve-ball rows
     for (const P::Table_e table : tables) {
         uint16_t count = 0;
@@ -149,6 +178,60 @@ Bytes MoveBlock(NameCrcFn crc)
         block.PatchU16(table, uint16_t(first - table));
         block.PatchU16(table + sizeof(uint16_t), count);
     }
+    constexpr uint32_t kDetach = WebRushMoveParams::kCrawlDetachOffset;
+    block.PatchU16(kDetach, uint16_t(block.Pos() - kDetach));
+    block.PatchU16(kDetach + sizeof(uint16_t), 1);
+    block.Raw(CrawlDetachRecord(crc));
+    return block.Build();
+}
+
+// The rush back's moves: one leap for every start (the ground, the air, a
+// perch, and under a ceiling), each covering the whole path whatever its
+// pitch, and one landing for every end (the ground, a wall, the air, a
+// perch) that adds no travel of its own. No cue for a target-less rush back
+// indoors.
+constexpr float kAnyPitch = 91.0f;
+constexpr float kWholePath = 1000.0f;
+constexpr float kNoTravel = 0.0f;
+constexpr float kBackBlend = 0.1f;
+constexpr const char* kBackMoveType = "HeroRushBackMoveArgs";
+
+Bytes BackMoveRecord(NameCrcFn crc, const char* cue, float distance, uint32_t landType)
+{
+    return ArgsRecordWriter(crc(kBackMoveType))
+        .U32(crc(cue))
+        .F32(kBackBlend)
+        .F32(kLevel)
+        .F32(kAnyPitch)
+        .F32(kNearest)
+        .F32(distance)
+        .U32(kNoName)
+        .U32(landType)
+        .Build();
+}
+
+Bytes BackMoveBlock(NameCrcFn crc)
+{
+    using RB = VantorWebRushBack;
+    const uint32_t starts[] = {RB::LAND_GROUND, RB::LAND_AIR, RB::LAND_PERCH, RB::LAND_FROM_AERIAL_FALL};
+    const uint32_t ends[] = {RB::LAND_GROUND, RB::LAND_WALL, RB::LAND_AIR, RB::LAND_PERCH};
+    ArgsRecordWriter block(RB::kMovesBlockTypeId);
+    block.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0).U32(kNoName);
+    const auto table = [&](RB::MoveTable_e field, const std::vector<Bytes>& moves) {
+        block.PatchU16(field, uint16_t(block.Pos() - field));
+        block.PatchU16(field + sizeof(uint16_t), uint16_t(moves.size()));
+        for (const Bytes& move : moves)
+            block.Raw(move);
+    };
+    std::vector<Bytes> in;
+    for (const uint32_t start : starts)
+        in.push_back(BackMoveRecord(crc, kBackLeapCue, kWholePath, start));
+    std::vector<Bytes> landing;
+    for (const uint32_t end : ends)
+        landing.push_back(BackMoveRecord(crc, kBackLandCue, kNoTravel, end));
+    table(RB::TABLE_INMOVES, in);
+    table(RB::TABLE_LANDINGMOVES, landing);
+    table(RB::TABLE_CEILINGINMOVES, {BackMoveRecord(crc, kBackLeapCue, kWholePath, RB::LAND_CEILING)});
     return block.Build();
 }
 
@@ -192,13 +275,15 @@ Bytes TravelChannels(uint32_t frames, float travel, float lift)
 }
 
 // The outdoor resource the rush and the ghost manager look their blocks up
-// in, with the limits and the moves.
+// in, with the limits, the rush's moves and the rush back's.
 ResourceRecord OutdoorBlocks(NameCrcFn crc)
 {
-    constexpr uint32_t kBlocks = 2;
-    return ParamBlockRecord(WebRushGhostManager::kOutdoorLimitsName, "HeroRushOutdoor",
-                            ParamBlockArrayChunk(kBlocks, {ParamBlockChunk(crc("HeroRushLimits"), LimitBlock()),
-                                                           ParamBlockChunk(crc("HeroRushMoves"), MoveBlock(crc))}));
+    constexpr uint32_t kBlocks = 3;
+    return ParamBlockRecord(
+        WebRushGhostManager::kOutdoorLimitsName, "HeroRushOutdoor",
+        ParamBlockArrayChunk(kBlocks, {ParamBlockChunk(crc("HeroRushLimits"), LimitBlock()),
+                                       ParamBlockChunk(crc("HeroRushMoves"), MoveBlock(crc)),
+                                       ParamBlockChunk(crc("HeroRushBackMoves"), BackMoveBlock(crc))}));
 }
 
 // The targeting's time (seconds) without upgrades and with each of the
@@ -310,9 +395,9 @@ GameObjRecord MarkerObject(NameCrcFn crc, uint32_t nameCrc, const char* name, co
 
 void AddSelector(NameCrcFn crc, HeroCourse& course)
 {
-    course.blocks.push_back(ParamBlockRecord(
-        VantorWebRushSelector::kGhostParamsName, "HeroRushGhosts",
-        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("HeroRushGhostBlock"), GhostBlock(crc))})));
+    course.blocks.push_back(
+        ParamBlockRecord(VantorWebRushSelector::kGhostParamsName, "HeroRushGhosts",
+                         ParamBlockArrayChunk(1, {ParamBlockChunk(crc("HeroRushGhostBlock"), GhostBlock(crc))})));
     course.blocks.push_back(ParamBlockRecord(
         VantorWebRushSelector::kSelectTimeParamsName, "HeroRushSelectTime",
         ParamBlockArrayChunk(1, {ParamBlockChunk(crc("HeroRushSelectTimeBlock"), SelectTimeBlock(crc))})));
@@ -330,19 +415,27 @@ void AddHeroCourse6Rush(NameCrcFn crc, HeroCourse& course)
 {
     // The bone the ghost manager measures a target's distance from (the
     // rush camera's reference) at his chest; the rush camera's look pivot
-    // at his shoulders, and the camera bone its animated steps follow,
-    // behind and above him looking where he faces.
+    // at his shoulders; the camera bone at his head, where the rush back's
+    // search looks from; and the camera bone the rush camera's animated
+    // steps follow, behind and above him looking where he faces.
     constexpr std::array<float, 3> kChest = {0.0f, 1.0f, 0.0f};
     constexpr std::array<float, 3> kShoulders = {0.0f, 1.4f, 0.0f};
+    constexpr std::array<float, 3> kHead = {0.0f, 1.6f, 0.0f};
     constexpr std::array<float, 3> kCameraBehind = {0.0f, 2.2f, -4.5f};
     course.heroBones.push_back({WebRushGhostManager::kHeroBoneName, samplestatue::kRootBone, kChest});
     course.heroBones.push_back({CameraWebRush::kBoneLookPivot, samplestatue::kRootBone, kShoulders});
+    course.heroBones.push_back({CameraWebRush::kBoneHeroCamera, samplestatue::kRootBone, kHead});
     course.heroBones.push_back({CameraWebRush::kBoneAnimatedCamera, samplestatue::kRootBone, kCameraBehind});
     const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
     for (const samplestatue::AnimDesc& clip : RushClips())
         course.clips.push_back(clip);
-    const std::pair<const char*, uint32_t> cues[] = {
-        {kInCue, CLIP_RUSH_IN}, {kMidCue, CLIP_RUSH_TRAVEL}, {kOutCue, CLIP_RUSH_OUT}, {kLandCue, CLIP_RUSH_LAND}};
+    const std::pair<const char*, uint32_t> cues[] = {{kInCue, CLIP_RUSH_IN},
+                                                     {kMidCue, CLIP_RUSH_TRAVEL},
+                                                     {kOutCue, CLIP_RUSH_OUT},
+                                                     {kLandCue, CLIP_RUSH_LAND},
+                                                     {kBackLeapCue, CLIP_BACK_LEAP},
+                                                     {kBackLandCue, CLIP_BACK_LAND},
+                                                     {kCrawlDetachCue, CLIP_CRAWL_DETACH}};
     for (const auto& [name, clip] : cues)
         course.cues.push_back({crc(name), firstClip + clip});
     course.binaryData.push_back({crc(kInChannels), TravelChannels(kInFrames, kInTravel, kInLift)});

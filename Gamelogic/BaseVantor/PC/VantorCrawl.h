@@ -303,6 +303,11 @@ public:
     bool TryKeepInput(const BXVector3& keepDir, const BXVector3& firstLeg, const BXVector3& corner,
                       const BXVector3& secondLeg);
     void UpdateClosestSpline();
+    // The closest spline, else the wall-idle transition object near the
+    // front probe.
+    void RefreshMagnetTarget();
+    // Turns dir to the magnet's pull when it points close enough to it.
+    void UpdateMagnetInput(BXVector3& dir);
     const BXVector3& GetLastInput() const { return mLastInput; }
     const BXVector3& GetKeepInputDir() const { return mKeepInputDir; }
     float GetKeepTime() const { return mfKeepTime; }
@@ -542,10 +547,6 @@ private:
     BXVector3 GetWallCrawlInput(float& magnitude);
     BXVector3 GetWallCrawlInputRelativeToCamOri(float& magnitude);
     BXVector3 GetKeepInput(float& magnitude) const;
-    void UpdateMagnetInput(BXVector3& dir);
-    // The closest spline, else the wall-idle transition object near the
-    // front probe.
-    void RefreshMagnetTarget();
     // Requests the crawl as the hero's main module unless death is current
     // or next; false when refused.
     bool RequestCrawl();

@@ -9,6 +9,7 @@
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
+#include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -56,11 +57,19 @@ CameraCrawl::~CameraCrawl() = default;
 
 void CameraCrawl::Init()
 {
-    const GameObjHandle hero = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroModelName);
+    FindTarget();
+    BaseCameraController::Init();
+}
+
+// A level whose hero model goes by another name has the player's hero,
+// which may start after the camera: then the target is looked up again
+// when the camera starts.
+void CameraCrawl::FindTarget()
+{
+    const GameObjHandle hero = CameraWebRush::FindHeroModel();
     const uint32_t bone =
         gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(hero, nullptr, kBoneReference) : kNoBone;
     mTarget.Init(hero, bone, &kTargetOffset, Enums::POSITIONOFFSET_BONE, nullptr);
-    BaseCameraController::Init();
 }
 
 uint32_t CameraCrawl::HandleMessage(uint32_t id, void* data)
@@ -86,6 +95,8 @@ BXMatrix3 CameraCrawl::TargetAxes() const
 // Replaces the controller's activation.
 void CameraCrawl::EnterActive()
 {
+    if (mTarget.GetObjHandle() == kNoGameObjHandle)
+        FindTarget();
     InitCamPos();
     const uint32_t priority = mpManagerRecord != nullptr ? mpManagerRecord->muiPriority : 0;
     CameraManager::CameraPropertiesSetValue(PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT],

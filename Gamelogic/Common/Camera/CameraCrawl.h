@@ -46,6 +46,7 @@ public:
     const BXMatrix3& GetLocalOri() const { return mLocalOri; }
 
 private:
+    void FindTarget();
     BXMatrix3 TargetAxes() const;
 
     BXVector3 mStartPos;

@@ -109,8 +109,7 @@ BaseObject* GLInstanciateCameraWebRush(const BaseArgs* args, uint32_t* first, ui
     return GLInstanciate<CameraWebRush>(args, first, second);
 }
 
-CameraWebRush::CameraWebRush(const BaseArgs* args)
-    : BaseCameraController(args, true), mCue(0, kNoGameObjHandle)
+CameraWebRush::CameraWebRush(const BaseArgs* args) : BaseCameraController(args, true), mCue(0, kNoGameObjHandle)
 {
     mPanRecord.mPoint = BXVector3::sInvalid;
     mPanRecord.mfPanSpeed = skfPi;
@@ -231,14 +230,18 @@ void CameraWebRush::Init()
     mbDistanceClamp = 0;
 }
 
+GameObjHandle CameraWebRush::FindHeroModel()
+{
+    const GameObjHandle model = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroModelName);
+    return model != kNoGameObjHandle ? model : PlayerData::smPlayerInfo.mhHero;
+}
+
 // The bones are the hero model's; a level whose hero goes by another name
 // has the player's hero, which may start after the camera: then they are
 // looked up again when the camera starts.
 void CameraWebRush::FindHeroBones()
 {
-    GameObjHandle model = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroModelName);
-    if (model == kNoGameObjHandle)
-        model = PlayerData::smPlayerInfo.mhHero;
+    const GameObjHandle model = FindHeroModel();
     const auto bone = [model](uint32_t hash) -> uint32_t {
         return gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(model, nullptr, hash) : kNoBone;
     };
@@ -695,8 +698,8 @@ void CameraWebRush::Update3drAnimated(float dt)
     mPivotOffset = MathUtil::DoProportionalVector3Interpolation(dt, mPivotOffset, p - r, k3drPivotGain);
     BXVector3 ownRight, ownUp, ownAt;
     GLAPIGameObj::GetPos(mhSelf, nullptr, &ownRight, &ownUp, &ownAt, nullptr);
-    const BXVector3 pivot = r + mPivotOffset + ownRight * mFramingOffset.x + ownUp * mFramingOffset.y +
-                            ownAt * mFramingOffset.z;
+    const BXVector3 pivot =
+        r + mPivotOffset + ownRight * mFramingOffset.x + ownUp * mFramingOffset.y + ownAt * mFramingOffset.z;
 
     const float d = (camera.mPos - pivot).Length();
     BXVector3 v = mLookTarget - pivot;

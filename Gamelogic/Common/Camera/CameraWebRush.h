@@ -139,6 +139,10 @@ public:
     const BXVector3& GetLookTarget() const { return mLookTarget; }
     const BXVector3& GetLookDirection() const { return mLookDirection; }
 
+    // The model whose bones the hero's cameras read: the one with the hero
+    // model's name, else the player's hero (none before he exists).
+    static GameObjHandle FindHeroModel();
+
 private:
     struct BoneFrame {
         BXMatrix3 mAxes;

@@ -70,8 +70,17 @@ BXVector3 CameraWebRushSelector::GetSphericalPos(const BXVector3& v)
 void CameraWebRushSelector::Init()
 {
     BaseCameraController::Init();
-    const GameObjHandle model = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kHeroModelName);
-    muiCameraBone = GLAPI3dObj::FindBoneIndexFromCRC(model, nullptr, kCameraBoneName);
+    FindCameraBone();
+}
+
+// A level whose hero model goes by another name has the player's hero,
+// which may start after the camera: then the bone is looked up again when
+// the camera starts.
+void CameraWebRushSelector::FindCameraBone()
+{
+    muiCameraBone = gpAPI3dObj != nullptr
+                        ? gpAPI3dObj->FindBoneIndexFromCRC(CameraWebRush::FindHeroModel(), nullptr, kCameraBoneName)
+                        : kNoBone;
 }
 
 void CameraWebRushSelector::RefreshPivot()
@@ -108,6 +117,8 @@ uint32_t CameraWebRushSelector::HandleMessage(uint32_t id, void* data)
 void CameraWebRushSelector::EnterActive()
 {
     BaseCameraController::EnterActive();
+    if (muiCameraBone == kNoBone)
+        FindCameraBone();
     mbFocusActive = 0;
     mfCollisionRatio = 1.0f;
     mfYawBias = 0.0f;

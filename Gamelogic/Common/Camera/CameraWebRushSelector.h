@@ -65,6 +65,7 @@ public:
     uint32_t GetCameraBone() const { return muiCameraBone; }
 
 private:
+    void FindCameraBone();
     void RefreshPivot();
     void Place(const BXMatrix3& frame, const BXVector3& pos) const;
 

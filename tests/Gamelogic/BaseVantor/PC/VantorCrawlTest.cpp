@@ -1315,6 +1315,54 @@ TEST_F(VantorCrawlTest, ClosestSplineTakesTheHeroAtAnEdge)
     CrawlSplineManager::smhSplines.Clear();
 }
 
+// The magnet of a spline end near the front probe: the crawl direction
+// becomes the spline's pull when it points within the cone the distance
+// allows (the cosine above 0.35 plus 0.6 times a quarter of the distance):
+// 0.3 away a stick 60 degrees off is taken, 3 away it is not, but one 30
+// degrees off is.
+TEST_F(VantorCrawlTest, MagnetConeNarrowsWithTheDistanceToTheSplineEnd)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    CrawlSplineManager::smhSplines.PushBack(spline);
+    mSpline.GetBSphere = [](GameObjHandle, GetObjParams*, BUVector3* centre, float* radius) {
+        *centre = BUVector3(0.0f, 0.0f, 5.0f);
+        *radius = 5.0f;
+    };
+    constexpr float kDegrees = 0.017453292f;
+    struct Case {
+        float away;
+        float offDegrees;
+        float factor;
+        bool taken;
+    };
+    const Case cases[] = {{0.3f, 60.0f, 0.075f, true}, {3.0f, 60.0f, 0.75f, false}, {3.0f, 30.0f, 0.75f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.away << " away, " << c.offDegrees << " degrees off");
+        EnterCrawl(BXVector3(c.away, 0, 0.3f), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        Crawl().SetFrontProbePos(BXVector3(c.away, 0, 0.3f));
+        AsHero([this](Vantor&) {
+            Crawl().UpdateClosestSpline();
+            Crawl().RefreshMagnetTarget();
+        });
+        ASSERT_EQ(Crawl().GetMagnetTarget(), spline);
+        EXPECT_NEAR(Crawl().GetMagnetFactor(), c.factor, 1e-5f);
+        // The stick pushed along the spline: its pull leads one unit on.
+        PushForward();
+        const BXVector3 pull =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, nullptr, true, nullptr); });
+        ASSERT_NEAR(pull.Length(), 1.0f, 1e-4f);
+        const BXVector3 side = BXVector3(0, 1, 0) ^ pull;
+        const BXVector3 stick = pull * std::cos(c.offDegrees * kDegrees) + side * std::sin(c.offDegrees * kDegrees);
+        BXVector3 dir = stick;
+        AsHero([&](Vantor&) { Crawl().UpdateMagnetInput(dir); });
+        EXPECT_EQ(Vec(dir), Vec(c.taken ? pull : stick));
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+    CrawlSplineManager::smhSplines.Clear();
+}
+
 // Climbing into a vent mouth (half a unit above the spline's near end):
 // from above cue 50, from below 52, from either side 51 or 53.
 TEST_F(VantorCrawlTest, VentEntryCueByApproach)

@@ -66,6 +66,27 @@ TEST_F(CameraCrawlTest, StartsAtTheDefaultStartLookingAtTheBone)
     ExpectLooksAtTarget();
 }
 
+// A level whose hero model goes by another name: the camera follows the
+// player's hero, found when the camera is made or, when the hero comes
+// after the camera, when it starts.
+TEST_F(CameraCrawlTest, FollowsThePlayersHeroWhenNoModelHasTheHerosName)
+{
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_3DOBJ, CameraCrawl::kHeroModelName, kNoGameObjHandle);
+    mModelPos = BXVector3(-6, 4, 12);
+    for (const bool heroFirst : {true, false}) {
+        mModel = Model(0);
+        Place(mModel, mModelPos, BXVector3(0, 0, 1));
+        PlayerData::smPlayerInfo.mhHero = heroFirst ? mModel->GetHandle() : kNoGameObjHandle;
+        CameraCrawl* camera = Build<CameraCrawl>("CameraCrawl");
+        PlayerData::smPlayerInfo.mhHero = mModel->GetHandle();
+        Send(mObject, CameraMsg::kActivate, &mRecord);
+        SCOPED_TRACE(heroFirst ? "hero before the camera" : "hero after the camera");
+        camera->InitCamPos();
+        ExpectNear(PosOf(mObject), mModelPos + BXVector3(-0.006f, 0.865f, -0.75f), 1e-4f);
+        ExpectLooksAtTarget();
+    }
+}
+
 TEST_F(CameraCrawlTest, StartPositionMessagesSetAndClearTheStart)
 {
     CameraCrawl* camera = Build<CameraCrawl>("CameraCrawl");

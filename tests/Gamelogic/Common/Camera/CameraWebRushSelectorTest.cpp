@@ -14,6 +14,9 @@ namespace CameraWebRushSelectorTest_cpp {
 namespace {
 
 constexpr float kFrame = 0.1f;
+// The rig's hero has no model of the hero's name; its camera bone stands
+// at the world's origin.
+constexpr uint32_t kHeroCameraBone = 9;
 
 class CameraWebRushSelectorTest : public OrbitCameraRig {
 protected:
@@ -30,6 +33,26 @@ protected:
         };
         for (float& delta : mafDelta)
             delta = kFrame;
+        mPrevious3dObj = gpAPI3dObj;
+        m3dObj = *gpAPI3dObj;
+        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle object, GetObjParams*, uint32_t crc) -> uint32_t {
+            return object == sSelector->mHero->GetHandle() && crc == CameraWebRushSelector::kCameraBoneName
+                       ? kHeroCameraBone
+                       : BaseCameraController::kNoBone;
+        };
+        m3dObj.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t, BUVector3* right, BUVector3* up,
+                                    BUVector3* at, BUVector3* pos) {
+            const BXMatrix3 axes = BXMatrix3::sIdentity;
+            if (right != nullptr)
+                *right = axes.GetRight();
+            if (up != nullptr)
+                *up = axes.GetUp();
+            if (at != nullptr)
+                *at = axes.GetAt();
+            if (pos != nullptr)
+                *pos = BUVector3(0.0f, 0.0f, 0.0f);
+        };
+        gpAPI3dObj = &m3dObj;
         // The view on screen is the holder's (the lens sits on it): 4 behind
         // and 2 above the hero, looking along +Z.
     }
@@ -37,6 +60,7 @@ protected:
     void TearDown() override
     {
         GameManager::smbCameraXAxisInverted = false;
+        gpAPI3dObj = mPrevious3dObj;
         sSelector = nullptr;
         OrbitCameraRig::TearDown();
     }
@@ -58,6 +82,8 @@ protected:
     static inline CameraWebRushSelectorTest* sSelector = nullptr;
     std::function<uint32_t(TestLogic&, uint32_t, void*)> mOrbitHero;
     int miArrivals = 0;
+    API3dObj* mPrevious3dObj = nullptr;
+    API3dObj m3dObj;
 };
 
 TEST_F(CameraWebRushSelectorTest, StartsFromTheViewOnScreen)
@@ -70,6 +96,21 @@ TEST_F(CameraWebRushSelectorTest, StartsFromTheViewOnScreen)
     EXPECT_NEAR(pos.x, 0.0f, 1e-4f);
     EXPECT_NEAR(pos.y, 2.0f, 1e-4f);
     EXPECT_NEAR(pos.z, -4.0f, 1e-4f);
+}
+
+// A level whose hero model goes by another name: the camera bone is the
+// player's hero's, looked up when the camera is made or, when the hero
+// comes after the camera, when it starts.
+TEST_F(CameraWebRushSelectorTest, CameraBoneOfThePlayersHeroWhenNoModelHasTheHerosName)
+{
+    const GameObjHandle hero = mHero->GetHandle();
+    for (const bool heroFirst : {true, false}) {
+        PlayerData::smPlayerInfo.mhHero = heroFirst ? hero : kNoGameObjHandle;
+        CameraWebRushSelector* camera = Build<CameraWebRushSelector>("CameraWebRushSelector");
+        PlayerData::smPlayerInfo.mhHero = hero;
+        Send(mObject, CameraMsg::kActivate, &mRecord);
+        EXPECT_EQ(camera->GetCameraBone(), kHeroCameraBone) << (heroFirst ? "hero first" : "hero after");
+    }
 }
 
 TEST_F(CameraWebRushSelectorTest, FocusGlideArrivesAfterHalfASecondOnce)
