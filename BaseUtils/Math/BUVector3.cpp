@@ -2,60 +2,6 @@
 
 #include <cmath>
 
-BUVector3& BUVector3::operator+=(const BUVector3& o)
-{
-    x += o.x;
-    y += o.y;
-    z += o.z;
-    return *this;
-}
-
-BUVector3& BUVector3::operator-=(const BUVector3& o)
-{
-    x -= o.x;
-    y -= o.y;
-    z -= o.z;
-    return *this;
-}
-
-BUVector3& BUVector3::operator*=(float f)
-{
-    x *= f;
-    y *= f;
-    z *= f;
-    return *this;
-}
-
-float BUVector3::Length() const
-{
-    return std::sqrt(LengthSq());
-}
-
-void BUVector3::Min(const BUVector3& o)
-{
-    if (o.x < x)
-        x = o.x;
-    if (o.y < y)
-        y = o.y;
-    if (o.z < z)
-        z = o.z;
-}
-
-void BUVector3::Max(const BUVector3& o)
-{
-    if (o.x > x)
-        x = o.x;
-    if (o.y > y)
-        y = o.y;
-    if (o.z > z)
-        z = o.z;
-}
-
-void BUVector3::SetLength(float length)
-{
-    *this *= length / Length();
-}
-
 void BUVector3::ProjectClamped(const BUVector3& start, const BUVector3& segment)
 {
     const float segmentSq = segment.LengthSq();
