@@ -124,6 +124,21 @@ inline constexpr float kPinRushZoneHeight = 3.0f;
 inline constexpr const char* kPinRushDropName = "SaurianPinRushDrop";
 inline constexpr const char* kFocusRegisterName = "SaurianFocusRegister";
 
+// The third phase's floating platforms: flat slabs on the pit's floor
+// either side of its checkpoint, far enough from it for close combat (the
+// saurian lands on, and fights around, their skeleton's root: both of its
+// platform bones), their look, and the marker its leap at the hero aims at.
+inline constexpr uint32_t kP3BoneB = 36;
+inline constexpr uint32_t kP3BoneA = 40;
+inline constexpr uint32_t kP3LeapMarker = 48;
+inline constexpr uint32_t kPlatformEntrySize = 16;
+inline constexpr const char* kPlatformNames[] = {"SaurianPlatformEast", "SaurianPlatformWest"};
+inline constexpr float kPlatformX[] = {8.5f, -8.5f};
+inline constexpr const char* kPlatformModel = "SaurianPlatformModel";
+inline constexpr uint32_t kPlatformColour = 0x8A7A5AFFu;
+inline constexpr std::array<float, 3> kPlatformSize = {1.2f, 0.05f, 1.2f};
+inline constexpr const char* kLeapMarkerName = "SaurianLeapMarker";
+
 // The zone of the third phase that hands the hero the staged fall: across
 // the pit between the hero's start and the saurian (bounds and height).
 inline constexpr const char* kStagedFallZoneName = "SaurianStagedFallZone";

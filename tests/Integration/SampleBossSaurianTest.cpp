@@ -9,7 +9,9 @@
 // golden file; a run that differs leaves its trace in
 // SampleBossSaurian.actual.txt in the test's working folder.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
@@ -46,7 +49,9 @@ static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject
               Saurian::kP1ArenaCentre == kP1ArenaCentre && Saurian::kP2Goal == kP2Goal &&
               Saurian::kP2Props[0] == kP2FirstProp && Saurian::kP3Checkpoint == kP3Checkpoint &&
               Saurian::kP3Platforms == kP3Platforms && Saurian::kP3StagedFallZone == kP3StagedFallZone &&
-              BaseMiniBoss::kActionNothing == kActionNothing && Saurian::kPhase3Checkpoint == kPhase3CheckpointId);
+              BaseMiniBoss::kActionNothing == kActionNothing && Saurian::kPhase3Checkpoint == kPhase3CheckpointId &&
+              Saurian::kPlatformEntrySize == kPlatformEntrySize && SaurianEvadePhase3::kP3BoneA == kP3BoneA &&
+              SaurianEvadePhase3::kP3BoneB == kP3BoneB && SaurianEvadePhase3::kP3LeapMarker == kP3LeapMarker);
 static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
               Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
               Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
@@ -105,6 +110,15 @@ const char* ModuleName(const Saurian& boss)
 
 // The state of the saurian's strike while it runs on its combat layer; none
 // otherwise.
+
+// Standing on one of the third phase's platforms.
+bool OnPlatform(const BUVector3& at)
+{
+    constexpr float kNear = 0.1f;
+    return std::any_of(std::begin(kPlatformX), std::end(kPlatformX), [&at](float x) {
+        return std::fabs(at.x - x) < kNear && std::fabs(at.z - kCheckpointZ) < kNear;
+    });
+}
 
 Snapshot TakeSnapshot(int64_t frame)
 {
@@ -168,6 +182,8 @@ protected:
             if (muiStagedFallFrames++ == 0)
                 miFirstStagedFallFrame = frame;
         }
+        if (boss != nullptr && boss->GetCurrentState(Saurian::kLayerFight) == Saurian::STATE_PHASE3)
+            mbOnPlatform = mbOnPlatform || OnPlatform(fighttrace::Object(kSaurianName)->worldMatrix.GetRow(3));
         if (frame % kTraceEvery != 0)
             return;
         mSnapshots.push_back(TakeSnapshot(frame));
@@ -179,6 +195,7 @@ protected:
     std::string mTrace;
     uint32_t muiStagedFallFrames = 0;
     int64_t miFirstStagedFallFrame = 0;
+    bool mbOnPlatform = false;
     uint32_t mCheckpointAtEnd = 0;
 };
 
@@ -250,6 +267,8 @@ TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianFromItsFirstPhaseIntoItsThir
     EXPECT_EQ(phase2->health, phase2->maximum);
     EXPECT_EQ(phase2->heroModule, Vantor_SaurianWalk::kModuleType);
     EXPECT_EQ(mCheckpointAtEnd, Saurian::kPhase3Checkpoint);
+    // In the third phase it leaps onto the arena's platforms.
+    EXPECT_TRUE(mbOnPlatform) << mTrace;
     // The staged fall belongs to the third phase only.
     const auto phase3 = std::find_if(mSnapshots.begin(), mSnapshots.end(),
                                      [](const Snapshot& s) { return s.state == uint32_t(Saurian::STATE_PHASE3); });

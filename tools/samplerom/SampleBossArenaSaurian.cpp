@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -150,16 +151,50 @@ Bytes Phase2Block(NameCrcFn crc)
     return Record(kPhase2Type, kPhase2End, words);
 }
 
-// The third phase: its checkpoint, an empty platform list, the staged
-// fall's zone, nothing else named.
-Bytes Phase3Block(NameCrcFn crc)
+// The third phase: its checkpoint, its platforms and their bones (both the
+// skeleton's root), the staged fall's zone and the leap marker, nothing else
+// named. The platform list follows the block's fields.
+Bytes Phase3Block(NameCrcFn crc, uint32_t platformBone)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP3Checkpoint, crc(kCheckpointName)},
-                                                        {kP3StagedFallZone, crc(kStagedFallZoneName)}};
-    for (uint32_t at = kP3Platforms + sizeof(uint32_t); at < kPhase3End; at += sizeof(uint32_t))
-        if (at != kP3StagedFallZone)
-            words.push_back({at, kNoName});
-    return Record(kPhase3Type, kPhase3End, words);
+    ArgsRecordWriter record(kPhase3Type);
+    while (record.Pos() < kPhase3End) {
+        const uint32_t at = record.Pos();
+        uint32_t word = kNoName;
+        if (at == kP3Checkpoint)
+            word = crc(kCheckpointName);
+        else if (at == kP3Platforms)
+            word = 0;
+        else if (at == kP3StagedFallZone)
+            word = crc(kStagedFallZoneName);
+        else if (at == kP3BoneA || at == kP3BoneB)
+            word = platformBone;
+        else if (at == kP3LeapMarker)
+            word = crc(kLeapMarkerName);
+        record.U32(word);
+    }
+    record.PatchU16(kP3Platforms, uint16_t(record.Pos() - kP3Platforms));
+    record.PatchU16(kP3Platforms + sizeof(uint16_t), uint16_t(std::size(kPlatformNames)));
+    for (const char* name : kPlatformNames)
+        record.U32(kPlatformEntrySize).U32(crc("SaurianPlatformArgs")).U32(1).U32(crc(name));
+    return record.Build();
+}
+
+// The platforms: slabs on the saurian's skeleton.
+std::vector<GameObjRecord> Platforms(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
+{
+    std::vector<GameObjRecord> platforms;
+    for (size_t i = 0; i < std::size(kPlatformNames); ++i) {
+        GameObjRecord platform =
+            PlacedObject(crc(kPlatformNames[i]), kPlatformNames[i], kNoNameHash, kPlatformX[i], kFloorY, kCheckpointZ);
+        platform.type = kGameObj3d;
+        Obj3dRecord model;
+        model.hierarchyCrc = skeleton.skeleton;
+        model.geometryCrc = crc(kPlatformModel);
+        platform.typeRecord = Obj3dTypeRecord(model);
+        platform.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(kPlatformModel));
+        platforms.push_back(platform);
+    }
+    return platforms;
 }
 
 // The animation table: every entry plays the thug kind's guard stance, with
@@ -193,7 +228,8 @@ std::vector<GameObjRecord> Markers(NameCrcFn crc)
     const std::pair<const char*, float> markers[] = {{kArenaCentreName, kArenaCentreZ},
                                                      {kFocusObjectName, kFocusObjectZ},
                                                      {kSecondObjectName, kFocusObjectZ},
-                                                     {kGoalName, kGoalZ}};
+                                                     {kGoalName, kGoalZ},
+                                                     {kLeapMarkerName, kCheckpointZ}};
     std::vector<GameObjRecord> objects;
     for (const auto& [name, z] : markers)
         objects.push_back(PlacedObject(crc(name), name, kNoNameHash, 0.0f, kFloorY, z));
@@ -453,6 +489,9 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the saurian's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim, SHAPE_BOX, kSaurianSize});
+    course.suits.push_back({crc(kPlatformModel), kPlatformColour, kPlatformColour, SHAPE_BOX, kPlatformSize});
+    for (const GameObjRecord& platform : Platforms(crc, skeleton))
+        course.objectsBeforeHero.push_back(platform);
     course.blocks.push_back(AnimTable(crc));
     course.blocks.push_back(PointOfInterest(crc, kPoiResource, "SaurianPoi"));
     course.blocks.push_back(PointOfInterest(crc, kPoiCheckpointResource, "SaurianPoiCheckpoint"));
@@ -474,10 +513,11 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     GameObjRecord boss =
         CreatureBoss(crc, {kSaurianName, "Saurian", kSaurianModel, kSaurianStartX, kSaurianStartZ}, skeleton);
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SaurianArgs"));
-    boss.paramBlocks =
-        ParamBlockArrayChunk(kPhaseBlockCount, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
-                                                ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
-                                                ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
+    boss.paramBlocks = ParamBlockArrayChunk(
+        kPhaseBlockCount,
+        {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
+         ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
+         ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc, skeleton.bones[samplestatue::kRootBone]))});
     for (const char* logicClass :
          {"Saurian", "Checkpoint", "WebRushScripted", course6::kRushManagerClass, course6::kContextualManagerClass,
           course6::kZoneTriggerClass, machinery::kRelayClass, cameras::kWebRushClass})
