@@ -102,6 +102,43 @@ inline constexpr float kFocusObjectZ = 22.0f;
 inline constexpr float kGoalZ = 20.0f;
 inline constexpr float kCheckpointZ = 16.0f;
 
+// The second phase starts from the checkpoint of the third phase's id
+// once the hero reaches it (the saurian's own value).
+inline constexpr uint32_t kPhase3CheckpointId = 302;
+
+// The scripted web rush that pins the weak saurian down: its target stands
+// above the saurian's start, and its landing plays the
+// hero's landing; then he runs on. Starting it swaps the rush's targets:
+// it leaves them and the focus object (where the hero mashes on the pinned
+// saurian) joins them. Relays hand the web rush's ghost manager these
+// changes.
+inline constexpr const char* kPinRushName = "SaurianPinRush";
+inline constexpr std::array<float, 3> kPinRushAt = {0.0f, 2.0f, 9.3f};
+inline constexpr float kPinRushLandDistance = 1.5f;
+inline constexpr const char* kPinRushRegisterName = "SaurianPinRushRegister";
+// The zone across the pit's near end where the rush's target registers.
+inline constexpr const char* kPinRushZoneName = "SaurianPinRushZone";
+inline constexpr float kPinRushZoneMinZ = 1.0f;
+inline constexpr float kPinRushZoneMaxZ = 3.0f;
+inline constexpr float kPinRushZoneHeight = 3.0f;
+inline constexpr const char* kPinRushDropName = "SaurianPinRushDrop";
+inline constexpr const char* kFocusRegisterName = "SaurianFocusRegister";
+
+// The third phase's floating platforms: flat slabs on the pit's floor
+// either side of its checkpoint, far enough from it for close combat (the
+// saurian lands on, and fights around, their skeleton's root: both of its
+// platform bones), their look, and the marker its leap at the hero aims at.
+inline constexpr uint32_t kP3BoneB = 36;
+inline constexpr uint32_t kP3BoneA = 40;
+inline constexpr uint32_t kP3LeapMarker = 48;
+inline constexpr uint32_t kPlatformEntrySize = 16;
+inline constexpr const char* kPlatformNames[] = {"SaurianPlatformEast", "SaurianPlatformWest"};
+inline constexpr float kPlatformX[] = {8.5f, -8.5f};
+inline constexpr const char* kPlatformModel = "SaurianPlatformModel";
+inline constexpr uint32_t kPlatformColour = 0x8A7A5AFFu;
+inline constexpr std::array<float, 3> kPlatformSize = {1.2f, 0.05f, 1.2f};
+inline constexpr const char* kLeapMarkerName = "SaurianLeapMarker";
+
 // The zone of the third phase that hands the hero the staged fall: across
 // the pit between the hero's start and the saurian (bounds and height).
 inline constexpr const char* kStagedFallZoneName = "SaurianStagedFallZone";

@@ -1,13 +1,17 @@
 // The saurian's arena run as the game runs it: the pit, its walkable mesh,
 // the managers and the saurian, followed frame by frame while the hero
-// runs up the pit towards it and punches it until it has taken its first
-// phase's damage. A run's trace (one row every ten frames: the saurian's
-// fight state and the module on its behaviour layer, its health, the
-// hero's main module and health, the camera's slot) is compared with a
+// runs up the pit towards it and punches it until it turns weak, pins it
+// down with the scripted web rush, rushes onto it and searches it, walks
+// along its back to the second phase's goal and is carried with it to the
+// third phase's checkpoint. A run's trace (one row every ten frames: the
+// saurian's fight state and the module on its behaviour layer, its health,
+// the hero's main module and health, the camera's slot) is compared with a
 // golden file; a run that differs leaves its trace in
 // SampleBossSaurian.actual.txt in the test's working folder.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
+#include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
+#include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "HeroTraceTest.h"
@@ -43,7 +49,9 @@ static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject
               Saurian::kP1ArenaCentre == kP1ArenaCentre && Saurian::kP2Goal == kP2Goal &&
               Saurian::kP2Props[0] == kP2FirstProp && Saurian::kP3Checkpoint == kP3Checkpoint &&
               Saurian::kP3Platforms == kP3Platforms && Saurian::kP3StagedFallZone == kP3StagedFallZone &&
-              BaseMiniBoss::kActionNothing == kActionNothing);
+              BaseMiniBoss::kActionNothing == kActionNothing && Saurian::kPhase3Checkpoint == kPhase3CheckpointId &&
+              Saurian::kPlatformEntrySize == kPlatformEntrySize && SaurianEvadePhase3::kP3BoneA == kP3BoneA &&
+              SaurianEvadePhase3::kP3BoneB == kP3BoneB && SaurianEvadePhase3::kP3LeapMarker == kP3LeapMarker);
 static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
               Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
               Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
@@ -54,7 +62,7 @@ static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAni
 constexpr const char* kScript = "input/BossSaurian.txt";
 constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
 constexpr const char* kResumeGolden = "golden/SampleBossSaurianResume.txt";
-constexpr unsigned int kFrames = 720;
+constexpr unsigned int kFrames = 1200;
 constexpr int64_t kTraceEvery = 10;
 // No fight state, module or camera.
 constexpr uint32_t kNone = 0xFFFFu;
@@ -102,6 +110,15 @@ const char* ModuleName(const Saurian& boss)
 
 // The state of the saurian's strike while it runs on its combat layer; none
 // otherwise.
+
+// Standing on one of the third phase's platforms.
+bool OnPlatform(const BUVector3& at)
+{
+    constexpr float kNear = 0.1f;
+    return std::any_of(std::begin(kPlatformX), std::end(kPlatformX), [&at](float x) {
+        return std::fabs(at.x - x) < kNear && std::fabs(at.z - kCheckpointZ) < kNear;
+    });
+}
 
 Snapshot TakeSnapshot(int64_t frame)
 {
@@ -158,23 +175,31 @@ protected:
     void OnFrame(int64_t frame) override
     {
         // Hero-side modules the saurian hands over may last only a frame.
+        const Saurian* boss = Boss();
         if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero);
-            hero != nullptr && hero->logicInstances != nullptr &&
-            static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType() ==
-                Vantor_StagedFall::kModuleType)
-            ++muiStagedFallFrames;
+            boss != nullptr && hero != nullptr && hero->logicInstances != nullptr &&
+            static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetMainModule() == &boss->mStagedFall) {
+            if (muiStagedFallFrames++ == 0)
+                miFirstStagedFallFrame = frame;
+        }
+        if (boss != nullptr && boss->GetCurrentState(Saurian::kLayerFight) == Saurian::STATE_PHASE3)
+            mbOnPlatform = mbOnPlatform || OnPlatform(fighttrace::Object(kSaurianName)->worldMatrix.GetRow(3));
         if (frame % kTraceEvery != 0)
             return;
         mSnapshots.push_back(TakeSnapshot(frame));
         mTrace += TraceRow(mSnapshots.back());
+        mCheckpointAtEnd = GameManager::smuiCheckpointIndex;
     }
 
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
     uint32_t muiStagedFallFrames = 0;
+    int64_t miFirstStagedFallFrame = 0;
+    bool mbOnPlatform = false;
+    uint32_t mCheckpointAtEnd = 0;
 };
 
-TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
+TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianFromItsFirstPhaseIntoItsThird)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -188,47 +213,79 @@ TEST_F(SampleBossSaurianTest, TheHeroPunchesTheSaurianThroughItsFirstPhase)
     EXPECT_EQ(first.maximum, kPhase1Damage + Saurian::kPhase1HealthMargin);
     EXPECT_EQ(first.health, first.maximum);
 
-    // It stays in its first phase (nothing here pins it down), its blows
-    // land on the hero and never take his last point.
+    // The fight layer only moves on: phase 1, phase 2, the transition,
+    // phase 3, each of them reached. Its blows land on the hero and never
+    // take his last point.
+    std::vector<uint32_t> states;
     uint32_t heroLowest = first.heroHealth;
     for (const Snapshot& snapshot : mSnapshots) {
-        EXPECT_EQ(snapshot.state, uint32_t(Saurian::STATE_PHASE1)) << "frame " << snapshot.frame;
+        if (states.empty() || states.back() != snapshot.state)
+            states.push_back(snapshot.state);
         heroLowest = std::min(heroLowest, snapshot.heroHealth);
     }
+    EXPECT_EQ(states, std::vector<uint32_t>({Saurian::STATE_PHASE1, Saurian::STATE_PHASE2, Saurian::STATE_PHASE2TO3,
+                                             Saurian::STATE_PHASE3}))
+        << mTrace;
     EXPECT_LT(heroLowest, first.heroHealth) << mTrace;
     EXPECT_GT(heroLowest, 0u) << mTrace;
 
     // His punches take its health; once it has taken more than the phase's
-    // damage it turns weak, takes nothing while weak, and comes back to its
-    // combat at full health.
+    // damage it turns weak and takes nothing while weak. The scripted rush
+    // pins it down; otherwise it comes back to its combat at full health.
     const uint32_t weakBelow = first.maximum - kPhase1Damage;
     uint32_t spells = 0;
+    uint32_t pinned = 0;
     for (size_t i = 1; i < mSnapshots.size(); ++i) {
         const Snapshot& was = mSnapshots[i - 1];
         const Snapshot& now = mSnapshots[i];
-        const bool wasWeak = std::string(was.module) == "weak", isWeak = std::string(now.module) == "weak";
-        if (isWeak && !wasWeak) {
+        if (now.state != uint32_t(Saurian::STATE_PHASE1))
+            break;
+        const std::string wasModule = was.module, isModule = now.module;
+        if (isModule == "weak" && wasModule != "weak") {
             ++spells;
             EXPECT_LT(now.health, weakBelow) << "frame " << now.frame;
         }
-        if (isWeak && wasWeak) {
+        if (isModule == "weak" && wasModule == "weak") {
             EXPECT_EQ(now.health, was.health) << "frame " << now.frame;
         }
-        if (wasWeak && !isWeak) {
+        if (wasModule == "weak" && isModule == "immobilized")
+            ++pinned;
+        if (wasModule == "weak" && isModule != "weak" && isModule != "immobilized") {
             EXPECT_STREQ(now.module, "combat") << "frame " << now.frame;
             EXPECT_EQ(now.health, now.maximum) << "frame " << now.frame;
         }
     }
     EXPECT_GE(spells, 1u) << mTrace;
+    EXPECT_EQ(pinned, 1u) << mTrace;
+
+    // The closing scene of the first phase ends it with full health and the
+    // hero on its back, walking to the second phase's goal; the transition
+    // reaches the third phase's checkpoint.
+    const auto phase2 = std::find_if(mSnapshots.begin(), mSnapshots.end(),
+                                     [](const Snapshot& s) { return s.state == uint32_t(Saurian::STATE_PHASE2); });
+    ASSERT_NE(phase2, mSnapshots.end()) << mTrace;
+    EXPECT_EQ(phase2->health, phase2->maximum);
+    EXPECT_EQ(phase2->heroModule, Vantor_SaurianWalk::kModuleType);
+    EXPECT_EQ(mCheckpointAtEnd, Saurian::kPhase3Checkpoint);
+    // In the third phase it leaps onto the arena's platforms.
+    EXPECT_TRUE(mbOnPlatform) << mTrace;
     // The staged fall belongs to the third phase only.
-    EXPECT_EQ(muiStagedFallFrames, 0u);
+    const auto phase3 = std::find_if(mSnapshots.begin(), mSnapshots.end(),
+                                     [](const Snapshot& s) { return s.state == uint32_t(Saurian::STATE_PHASE3); });
+    ASSERT_NE(phase3, mSnapshots.end()) << mTrace;
+    if (muiStagedFallFrames > 0) {
+        EXPECT_GT(miFirstStagedFallFrame, phase3->frame - kTraceEvery) << mTrace;
+    }
 }
 
 // Resumed at the third phase's checkpoint the saurian starts its evade move
-// at once, and the zone in the hero's way hands him the staged fall (on the
-// pit's floor he lands at once).
+// at once and keeps it while the hero stands at the pit's near end; the
+// move ends by itself and the fight goes on. The zone in the hero's way
+// hands him the staged fall (on the pit's floor he lands at once).
 TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
 {
+    // The script walks him up the pit from here on.
+    constexpr int64_t kStandsUntil = 700;
     GameManager::smuiCheckpointIndex = Saurian::kPhase3Checkpoint;
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -236,12 +293,17 @@ TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
     const Snapshot& first = mSnapshots.front();
     ASSERT_TRUE(first.found) << mTrace;
     EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE3));
-    for (const Snapshot& snapshot : mSnapshots) {
+    bool ended = false;
+    for (size_t i = 0; i < mSnapshots.size(); ++i) {
+        const Snapshot& snapshot = mSnapshots[i];
         EXPECT_EQ(snapshot.state, uint32_t(Saurian::STATE_PHASE3)) << "frame " << snapshot.frame;
-        if (snapshot.frame > 0) {
+        if (snapshot.frame > 0 && snapshot.frame < kStandsUntil) {
             EXPECT_STREQ(snapshot.module, "evade") << "frame " << snapshot.frame;
         }
+        if (i > 0 && std::string(mSnapshots[i - 1].module) == "evade" && std::string(snapshot.module) != "evade")
+            ended = true;
     }
+    EXPECT_TRUE(ended) << mTrace;
     EXPECT_GT(muiStagedFallFrames, 0u) << mTrace;
 }
 

@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
+#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
+#include "Gamelogic/Sample/SampleHeroCameraLayout.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
 #include "SampleFightCourse.h"
+#include "SampleHeroCameras.h"
+#include "SampleHeroCourse6.h"
+#include "SampleHeroCourse6Rush.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
@@ -28,13 +39,13 @@ constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kPitFloorColour = 0x7A6A50FFu;
 constexpr uint32_t kPitWallColour = 0x4A5A3AFFu;
 
-// The fight's timings and buttons: weak for 4 s, pinned for 5 s, the first
+// The fight's timings and buttons: weak for 4 s, pinned for 8 s, the first
 // face button mashed 8 times, the second the right answer.
 constexpr float kWeakTime = 4.0f;
-constexpr float kPinnedTime = 5.0f;
+constexpr float kPinnedTime = 8.0f;
 constexpr uint32_t kMashButton = 0;
 constexpr uint32_t kRightButton = 1;
-constexpr uint32_t kPressCount = 8;
+constexpr uint32_t kPressCount = 4;
 
 // The animation table's resource holds its list in its second block.
 constexpr uint32_t kAnimTableBlocks = kAnimTableBlock + 1;
@@ -140,16 +151,50 @@ Bytes Phase2Block(NameCrcFn crc)
     return Record(kPhase2Type, kPhase2End, words);
 }
 
-// The third phase: its checkpoint, an empty platform list, the staged
-// fall's zone, nothing else named.
-Bytes Phase3Block(NameCrcFn crc)
+// The third phase: its checkpoint, its platforms and their bones (both the
+// skeleton's root), the staged fall's zone and the leap marker, nothing else
+// named. The platform list follows the block's fields.
+Bytes Phase3Block(NameCrcFn crc, uint32_t platformBone)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> words = {{kP3Checkpoint, crc(kCheckpointName)},
-                                                        {kP3StagedFallZone, crc(kStagedFallZoneName)}};
-    for (uint32_t at = kP3Platforms + sizeof(uint32_t); at < kPhase3End; at += sizeof(uint32_t))
-        if (at != kP3StagedFallZone)
-            words.push_back({at, kNoName});
-    return Record(kPhase3Type, kPhase3End, words);
+    ArgsRecordWriter record(kPhase3Type);
+    while (record.Pos() < kPhase3End) {
+        const uint32_t at = record.Pos();
+        uint32_t word = kNoName;
+        if (at == kP3Checkpoint)
+            word = crc(kCheckpointName);
+        else if (at == kP3Platforms)
+            word = 0;
+        else if (at == kP3StagedFallZone)
+            word = crc(kStagedFallZoneName);
+        else if (at == kP3BoneA || at == kP3BoneB)
+            word = platformBone;
+        else if (at == kP3LeapMarker)
+            word = crc(kLeapMarkerName);
+        record.U32(word);
+    }
+    record.PatchU16(kP3Platforms, uint16_t(record.Pos() - kP3Platforms));
+    record.PatchU16(kP3Platforms + sizeof(uint16_t), uint16_t(std::size(kPlatformNames)));
+    for (const char* name : kPlatformNames)
+        record.U32(kPlatformEntrySize).U32(crc("SaurianPlatformArgs")).U32(1).U32(crc(name));
+    return record.Build();
+}
+
+// The platforms: slabs on the saurian's skeleton.
+std::vector<GameObjRecord> Platforms(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
+{
+    std::vector<GameObjRecord> platforms;
+    for (size_t i = 0; i < std::size(kPlatformNames); ++i) {
+        GameObjRecord platform =
+            PlacedObject(crc(kPlatformNames[i]), kPlatformNames[i], kNoNameHash, kPlatformX[i], kFloorY, kCheckpointZ);
+        platform.type = kGameObj3d;
+        Obj3dRecord model;
+        model.hierarchyCrc = skeleton.skeleton;
+        model.geometryCrc = crc(kPlatformModel);
+        platform.typeRecord = Obj3dTypeRecord(model);
+        platform.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(kPlatformModel));
+        platforms.push_back(platform);
+    }
+    return platforms;
 }
 
 // The animation table: every entry plays the thug kind's guard stance, with
@@ -184,11 +229,110 @@ std::vector<GameObjRecord> Markers(NameCrcFn crc)
                                                      {kFocusObjectName, kFocusObjectZ},
                                                      {kSecondObjectName, kFocusObjectZ},
                                                      {kGoalName, kGoalZ},
-                                                     {kCheckpointName, kCheckpointZ}};
+                                                     {kLeapMarkerName, kCheckpointZ}};
     std::vector<GameObjRecord> objects;
     for (const auto& [name, z] : markers)
         objects.push_back(PlacedObject(crc(name), name, kNoNameHash, 0.0f, kFloorY, z));
+    // The focus object is a web-rush target once the saurian is pinned.
+    GameObjRecord& focus = objects[1];
+    focus.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(focus.nameCrc, PerchGhostArgs())});
     return objects;
+}
+
+// The third phase's checkpoint: no action lists, the saurian's checkpoint
+// id, no section, the spawn state the hero takes there.
+GameObjRecord CheckpointObject(NameCrcFn crc)
+{
+    constexpr uint32_t kEmptyList = 0;
+    constexpr uint32_t kUnused = 0;
+    constexpr uint32_t kSpawnState = 0;
+    GameObjRecord object =
+        PlacedObject(crc(kCheckpointName), kCheckpointName, kNoNameHash, 0.0f, kFloorY, kCheckpointZ);
+    object.logic = GameObjLogic{crc("Checkpoint")};
+    const Bytes args = ArgsRecordWriter(crc("CheckpointArgs"))
+                           .U32(kEmptyList) // restart list
+                           .U32(kEmptyList) // reached list
+                           .U32(kPhase3CheckpointId)
+                           .U32(kUnused)
+                           .U32(kUnused)
+                           .U32(kUnused) // section
+                           .U32(kSpawnState)
+                           .U32(kUnused)
+                           .U32(kUnused)
+                           .U32(kEmptyList) // respawn list
+                           .Build();
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args);
+    return object;
+}
+
+// The action that sets a relay going (it takes any).
+constexpr const char* kRelayCueAction = "SaurianRelayCue";
+
+// An action list field at its place in a record, its list laid at the
+// record's end: each action one of the type given at the object named.
+void ActionList(NameCrcFn crc, ArgsRecordWriter& record, uint32_t field, const std::vector<const char*>& targets,
+                uint32_t type)
+{
+    constexpr uint32_t kElementSize = 20;
+    constexpr uint32_t kActionRecordSize = 16;
+    constexpr uint32_t kLinkField = 16;
+    const auto count = uint32_t(targets.size());
+    record.PatchU16(field, uint16_t(record.Pos() - field));
+    record.PatchU16(field + sizeof(uint16_t), uint16_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
+        record.U32(kElementSize).U32(crc("GLActionArgs")).U32(1).U32(crc(targets[i])).U16(uint16_t(link)).U16(0);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        record.U32(kActionRecordSize).U32(type).U32(1).U32(0);
+}
+
+// The pinning rush's record: it lands at its own place and, with nothing
+// to play, hands the hero straight back to his ground move; starting it
+// cues the relays that swap the rush's targets.
+Bytes PinRushArgs(NameCrcFn crc)
+{
+    using W = WebRushScripted;
+    constexpr uint32_t kEnd = W::kArgAnswerPosition + sizeof(uint32_t);
+    constexpr uint32_t kNextGroundMove = 6;
+    constexpr float kBlendTime = 0.2f;
+    ArgsRecordWriter record(crc("SaurianPinRushArgs"));
+    while (record.Pos() < kEnd) {
+        const uint32_t at = record.Pos();
+        if (at == W::kArgLandDistance)
+            record.F32(kPinRushLandDistance);
+        else if (at == W::kArgNextModule)
+            record.U32(kNextGroundMove);
+        else if (at == W::kArgBlendTime)
+            record.F32(kBlendTime);
+        else
+            record.U32(0);
+    }
+    ActionList(crc, record, W::kArgOnStartActions, {kPinRushDropName, kFocusRegisterName}, crc(kRelayCueAction));
+    return record.Build();
+}
+
+// The pinning rush's target, the relay that registers it as the hero walks
+// into the zone at the pit's near end, and those that drop it and register
+// the focus object as it runs.
+std::vector<GameObjRecord> PinRushObjects(NameCrcFn crc)
+{
+    using course6::kRushManagerName;
+    constexpr uint32_t kFirstWord = 0;
+    const machinery::Area zone = {kPitMinX, kPitMaxX, kPinRushZoneMinZ, kPinRushZoneMaxZ, kPinRushZoneHeight};
+    GameObjRecord target =
+        PlacedObject(crc(kPinRushName), kPinRushName, kNoNameHash, kPinRushAt[0], kPinRushAt[1], kPinRushAt[2]);
+    target.logic = GameObjLogic{crc("WebRushScripted")};
+    target.logic->paramBlock = ParamBlockChunk(target.nameCrc, PinRushArgs(crc));
+    target.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SaurianPinRushGhost"), PerchGhostArgs())});
+    return {target,
+            RelayObject(crc, kPinRushRegisterName, SampleRelay::kCueAction, kRushManagerName,
+                        WebRushGhostManager::kMsgRegisterDynamic, {crc(kPinRushName)}, {kFirstWord}),
+            ZoneTrigger(crc, kPinRushZoneName, zone, kPinRushRegisterName, crc(kRelayCueAction)),
+            RelayObject(crc, kPinRushDropName, SampleRelay::kCueAction, kRushManagerName,
+                        WebRushGhostManager::kMsgUnregisterDynamic, {crc(kPinRushName)}, {kFirstWord}),
+            RelayObject(crc, kFocusRegisterName, SampleRelay::kCueAction, kRushManagerName,
+                        WebRushGhostManager::kMsgRegisterDynamic, {crc(kFocusObjectName)}, {kFirstWord})};
 }
 
 } // namespace
@@ -345,22 +489,39 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the saurian's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim, SHAPE_BOX, kSaurianSize});
+    course.suits.push_back({crc(kPlatformModel), kPlatformColour, kPlatformColour, SHAPE_BOX, kPlatformSize});
+    for (const GameObjRecord& platform : Platforms(crc, skeleton))
+        course.objectsBeforeHero.push_back(platform);
     course.blocks.push_back(AnimTable(crc));
     course.blocks.push_back(PointOfInterest(crc, kPoiResource, "SaurianPoi"));
     course.blocks.push_back(PointOfInterest(crc, kPoiCheckpointResource, "SaurianPoiCheckpoint"));
     for (GameObjRecord& marker : Markers(crc))
         course.objectsBeforeHero.push_back(marker);
+    course.objectsBeforeHero.push_back(CheckpointObject(crc));
+    // The web rush: its cameras, targets and managers, its moves outdoors.
+    for (const GameObjRecord& camera : TraversalCameras(crc))
+        course.objectsBeforeHero.push_back(camera);
+    for (const GameObjRecord& object : PinRushObjects(crc))
+        course.objectsAfterHero.push_back(object);
+    for (const GameObjRecord& manager : WebRushManagers(crc))
+        course.objectsAfterHero.push_back(manager);
+    AddHeroCourse6Rush(crc, course);
+    course.playerContext = course4::kOutdoorContext;
     const machinery::Area fallZone = {kPitMinX, kPitMaxX, kStagedFallZoneMinZ, kStagedFallZoneMaxZ,
                                       kStagedFallZoneHeight};
     course.objectsAfterHero.push_back(ZoneTrigger(crc, kStagedFallZoneName, fallZone, kSaurianName, kActionNothing));
     GameObjRecord boss =
         CreatureBoss(crc, {kSaurianName, "Saurian", kSaurianModel, kSaurianStartX, kSaurianStartZ}, skeleton);
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SaurianArgs"));
-    boss.paramBlocks =
-        ParamBlockArrayChunk(kPhaseBlockCount, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
-                                                ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
-                                                ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
-    course.logicClasses.push_back("Saurian");
+    boss.paramBlocks = ParamBlockArrayChunk(
+        kPhaseBlockCount,
+        {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
+         ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
+         ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc, skeleton.bones[samplestatue::kRootBone]))});
+    for (const char* logicClass :
+         {"Saurian", "Checkpoint", "WebRushScripted", course6::kRushManagerClass, course6::kContextualManagerClass,
+          course6::kZoneTriggerClass, machinery::kRelayClass, cameras::kWebRushClass})
+        course.logicClasses.push_back(logicClass);
     return BossPitPackage(crc, colour, course, boss);
 }
 

@@ -21,6 +21,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor_WebRushScripted.h"
 #include "Gamelogic/BossesEnemy/Saurian/AnimMoveRatio.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
+#include "Gamelogic/BossesEnemy/Saurian/StateRequest.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -436,7 +437,7 @@ GameObjHandle SaurianEvadePhase3::FindRandomTarget() const
 
 bool SaurianEvadePhase3::IsStateRequested() const
 {
-    return GetNextState(kMainLayer) != kNoState;
+    return StateRequest::IsPending(*this, kMainLayer);
 }
 
 // A state that runs already starts over.

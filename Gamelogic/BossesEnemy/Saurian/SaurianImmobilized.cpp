@@ -17,6 +17,7 @@
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianFightCamera.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianHeroHold.h"
+#include "Gamelogic/BossesEnemy/Saurian/StateRequest.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
@@ -291,7 +292,7 @@ void SaurianImmobilized::UpdatePostAnimLeap()
     BXMatrix3 ori;
     ori.Slerp(mStartOri, mEndOri, ratio);
     PinnedSetFrame(Owner().mhSelf, ori, &pos);
-    if (progress < 1.0f || GetNextState(kMainLayer) != kNoState)
+    if (progress < 1.0f || StateRequest::IsPending(*this, kMainLayer))
         return;
     if (state == STATE_LEAP) {
         HUDManager::RemoveContextualAction(kContextualPriority);

@@ -374,6 +374,44 @@ TEST_F(SaurianImmobilizedTest, ATimeOutEndsWithTheLeapAndTheLeapOut)
                                                 Hex(S::kSaurianLayer) + " " + std::to_string(I::kAnimLeapOutRight)}));
 }
 
+// Once it has entered a state the framework leaves that state as the next
+// one: the leap and the closing scene still end with their channel moves.
+struct ChannelMoveCase {
+    uint32_t state;
+    uint8_t flag;
+    uint32_t anim;
+    uint32_t next;
+};
+
+class SaurianImmobilizedChannelMoveTest : public SaurianImmobilizedTest,
+                                          public ::testing::WithParamInterface<ChannelMoveCase> {};
+
+TEST_P(SaurianImmobilizedChannelMoveTest, EndsWhileTheNextStateIsTheCurrentOne)
+{
+    const ChannelMoveCase& c = GetParam();
+    GOGameObj* object = ReadyPhase1();
+    Boss(object).muiCurrentEvent = S::kEventPhaseMove;
+    Put(object->GetHandle(), {0.0f, 0.0f, 0.0f});
+    Put(Hero(), {0.0f, 0.0f, 6.0f});
+    sLength[AnimName(c.anim)] = 1.0f;
+    I& pinned = Start(object);
+    pinned.SetFlag(c.flag);
+    pinned.SetNextState(I::STATE_GET_OUT, 0);
+    Step(object, pinned);
+    Step(object, pinned);
+    ASSERT_EQ(pinned.GetCurrentState(0), c.state);
+    pinned.SetNextState(c.state, 0);
+    sTime[S::kSaurianLayer] = 1.0f;
+    Flush(object, pinned, c.state == I::STATE_LEAP ? I::kMsgPostAnimLeap : I::kMsgPostAnimFixOri);
+    EXPECT_EQ(pinned.GetNextState(0), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeapAndClosingScene, SaurianImmobilizedChannelMoveTest,
+                         ::testing::Values(ChannelMoveCase{I::STATE_LEAP, I::kFlagTimeOut, I::kAnimLeap,
+                                                           I::STATE_LEAP_OUT},
+                                           ChannelMoveCase{I::STATE_END_PHASE1, I::kFlagSuccess, I::kAnimEndSaurian,
+                                                           I::kFirstSpecialState}));
+
 } // namespace
 
 } // namespace SaurianImmobilizedTest_cpp
