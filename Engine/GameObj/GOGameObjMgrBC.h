@@ -144,6 +144,9 @@ public:
 
     static BUHandle<GOGameObj, kHandleCount> sHandles;
 
+    // Deletes every object left (shutdown).
+    void DeleteAllObjects();
+
 protected:
     struct TypeList {
         GOGameObj* head = nullptr;
@@ -153,7 +156,6 @@ protected:
 
     void AppendToList(GOGameObj* object);
     void UnlinkFromList(GOGameObj* object);
-    void DeleteAllObjects();
 
     TypeList maLists[kTypeCount];
     GOGameObj* mapRegistered[kTypeCount] = {};

@@ -142,6 +142,52 @@ std::vector<HeroCue> ArenaCues(uint32_t swayClip)
     return cues;
 }
 
+std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
+{
+    GameObjRecord boss =
+        Figure(crc(kBossName), kBossName, kArenaCentre, crc(kBossModel), crc(kBossTreeName), skeleton, false);
+    boss.logic = GameObjLogic{crc(kBossClass)};
+    boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
+    GameObjRecord saurian = Figure(crc(kSaurianName), kSaurianName, kSaurianStart, crc(kSaurianModel),
+                                   crc(kObjectTreeName), skeleton, true);
+    // The body template the boss puts on its torso as the fight starts.
+    GameObjRecord body = Figure(ExoDorrik::kBodyName, "ExoArenaBody", kArenaCentre, crc(kBodyModel),
+                                crc(kObjectTreeName), skeleton, false);
+    GameObjRecord ghost =
+        PlacedObject(ExoDorrik::kGhostName, "ExoArenaGhost", kNoNameHash, kGhostAt[0], kGhostAt[1], kGhostAt[2]);
+    ghost.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(ghost.nameCrc, PerchGhostArgs())});
+    return {boss, saurian, body, ghost};
+}
+
+// The fight's start and end: one relay tells the boss to notify it, the
+// other starts the fight with the Saurian, both once the package is set up.
+std::vector<GameObjRecord> FightRelays(NameCrcFn crc)
+{
+    constexpr uint32_t kFirstWord = 0;
+    return {RelayObject(crc, kNotifyName, SampleRelay::kCueStart, kBossName, ExoDorrik::kMsgSetNotify,
+                        {SampleRelay::kSelfName}, {kFirstWord}),
+            RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, ExoDorrik::kMsgStartFight,
+                        {crc(kSaurianName)}, {kFirstWord})};
+}
+
+// The hero's health, which the trace follows.
+GameObjRecord HealthManager(NameCrcFn crc)
+{
+    GameObjRecord manager = PlacedObject(crc(kHealthManagerName), kHealthManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kHealthManagerClass)};
+    manager.logic->paramBlock = ParamBlockChunk(manager.nameCrc, HealthManagerArgs(crc));
+    return manager;
+}
+
+std::vector<Piece> ArenaPieces()
+{
+    const float h = kArenaHalfSize;
+    const float x = kArenaCentre[0], z = kArenaCentre[2];
+    return {{"ExoArenaFloor", kFloorColour, {Top(x - h, x + h, z - h, z + h, kFloorY)}}};
+}
+
+} // namespace
+
 // A tree whose layers stack, each a cue slot of its own, empty until
 // played; the names are looked up sorted.
 ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> layers)
@@ -188,52 +234,6 @@ GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float,
     figure.references = references;
     return figure;
 }
-
-std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
-{
-    GameObjRecord boss =
-        Figure(crc(kBossName), kBossName, kArenaCentre, crc(kBossModel), crc(kBossTreeName), skeleton, false);
-    boss.logic = GameObjLogic{crc(kBossClass)};
-    boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
-    GameObjRecord saurian = Figure(crc(kSaurianName), kSaurianName, kSaurianStart, crc(kSaurianModel),
-                                   crc(kObjectTreeName), skeleton, true);
-    // The body template the boss puts on its torso as the fight starts.
-    GameObjRecord body = Figure(ExoDorrik::kBodyName, "ExoArenaBody", kArenaCentre, crc(kBodyModel),
-                                crc(kObjectTreeName), skeleton, false);
-    GameObjRecord ghost =
-        PlacedObject(ExoDorrik::kGhostName, "ExoArenaGhost", kNoNameHash, kGhostAt[0], kGhostAt[1], kGhostAt[2]);
-    ghost.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(ghost.nameCrc, PerchGhostArgs())});
-    return {boss, saurian, body, ghost};
-}
-
-// The fight's start and end: one relay tells the boss to notify it, the
-// other starts the fight with the Saurian, both once the package is set up.
-std::vector<GameObjRecord> FightRelays(NameCrcFn crc)
-{
-    constexpr uint32_t kFirstWord = 0;
-    return {RelayObject(crc, kNotifyName, SampleRelay::kCueStart, kBossName, ExoDorrik::kMsgSetNotify,
-                        {SampleRelay::kSelfName}, {kFirstWord}),
-            RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, ExoDorrik::kMsgStartFight,
-                        {crc(kSaurianName)}, {kFirstWord})};
-}
-
-// The hero's health, which the trace follows.
-GameObjRecord HealthManager(NameCrcFn crc)
-{
-    GameObjRecord manager = PlacedObject(crc(kHealthManagerName), kHealthManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
-    manager.logic = GameObjLogic{crc(kHealthManagerClass)};
-    manager.logic->paramBlock = ParamBlockChunk(manager.nameCrc, HealthManagerArgs(crc));
-    return manager;
-}
-
-std::vector<Piece> ArenaPieces()
-{
-    const float h = kArenaHalfSize;
-    const float x = kArenaCentre[0], z = kArenaCentre[2];
-    return {{"ExoArenaFloor", kFloorColour, {Top(x - h, x + h, z - h, z + h, kFloorY)}}};
-}
-
-} // namespace
 
 Bytes BossArenaExoPackage(NameCrcFn crc, ColourContextFn colour)
 {

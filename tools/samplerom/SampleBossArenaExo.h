@@ -6,10 +6,22 @@
 // (the layout is in Gamelogic/Sample/SampleBossArenaExoLayout.h).
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "SampleHeroLevel.h"
+#include "SampleStatue.h"
 
 namespace samplehero {
 
 romwriter::Bytes BossArenaExoPackage(NameCrcFn crc, ColourContextFn colour);
+
+// A tree whose layers stack, each a cue slot of its own, empty until
+// played, for a boss's figure.
+romwriter::ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> layers);
+// A figure of an arena: a 3D object on the figures' skeleton with its
+// model and tree, facing +z or, when asked, -z.
+romwriter::GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float, 3>& at, uint32_t model,
+                                uint32_t tree, const samplestatue::SkeletonNames& skeleton, bool facingNegZ);
 
 } // namespace samplehero
