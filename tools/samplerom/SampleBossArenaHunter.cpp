@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControlData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
@@ -309,6 +310,7 @@ HeightMapBlob StreetHeights(NameCrcFn crc)
     const uint32_t rows = uint32_t(extentZ / kHeightMapCell);
     HeightMapBlob map;
     map.nameCrc = crc(kHeightMapName);
+    map.columns = columns;
     // Origin x, base height, origin z, extent x, height range, extent z,
     // columns, rows, single, reserved, tile width and height, padding.
     map.header = {std::bit_cast<uint32_t>(originX), std::bit_cast<uint32_t>(kFloorY),
@@ -345,9 +347,14 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
         Figure(crc(kHunterName), kHunterName, kHunterStart, crc(kHunterModel), crc(kHunterTreeName), skeleton, false);
     hunter.logic = GameObjLogic{crc(kHunterClass)};
     hunter.logic->paramBlock = ParamBlockChunk(hunter.nameCrc, HunterArgs(crc));
+    // The street control holds the height map, which it reads as it starts.
+    GameObjRecord streets = LogicObjectAt(crc, kStreetControlName, kStreetControlClass, StreetControlArgs(crc));
+    ChunkWriter references(kChunkRefArray);
+    references.U32(CM_RESOURCE_HEIGHT_MAP).U32(crc(kHeightMapName));
+    streets.references = references;
     std::vector<GameObjRecord> objects = {
-        LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass, NestedRecord(0, 12).Build()),
-        LogicObjectAt(crc, kStreetControlName, kStreetControlClass, StreetControlArgs(crc)), hunter};
+        LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass, NestedRecord(0, ArgsRecordWriter::kHeaderSize).Build()),
+        streets, hunter};
     for (const char* name : kPointNames) {
         GameObjRecord point = PlacedObject(crc(name), name, kNoNameHash, kHunterStart[0], kHunterStart[1],
                                            kHunterStart[2]);

@@ -670,7 +670,9 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
     for (const BinaryBlob& blob : course.binaryData)
         records.push_back(ChunkWriter(0).Sub(ChunkWriter(0).Raw(blob.bytes)));
     for (const HeightMapBlob& map : course.heightMaps)
-        records.push_back(ChunkWriter(0).Sub(ChunkWriter(0).Raw(map.samples)));
+        records.push_back(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_RECORD)
+                              .Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_INFO).U32(map.columns))
+                              .Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_HEIGHTS).Raw(map.samples)));
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))

@@ -78,11 +78,12 @@ struct BinaryBlob {
 };
 
 // A street height map of a course: its header words (origin, extents,
-// sample counts, as the engine reads them) and its samples, kept as
-// discardable data.
+// sample counts, as the engine reads them), and its samples row by row,
+// columns to a row, kept as discardable data.
 struct HeightMapBlob {
     uint32_t nameCrc = 0;
     std::vector<uint32_t> header;
+    uint32_t columns = 0;
     romwriter::Bytes samples;
 };
 
