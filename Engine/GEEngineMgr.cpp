@@ -347,10 +347,6 @@ void GEEngineMgr::StopManagers()
     BUPerlinNoise::Terminate();
     gpCutsceneMgrPtr->StopAll();
     gpPackageMgrPtr->Free();
-    // Objects a package handed over to another (a hunter's web-rush points)
-    // outlive it and still hold its logic code: they go before its
-    // resources are forced out.
-    gpGameObjMgrPtr->DeleteAllObjects();
     gpResourceMgrPtr->StopRefResRequestThread();
     gpResourceMgrPtr->GetDiscardableLoader().Stop();
     gpInputMgrPtr->Terminate();

@@ -144,9 +144,6 @@ public:
 
     static BUHandle<GOGameObj, kHandleCount> sHandles;
 
-    // Deletes every object left (shutdown).
-    void DeleteAllObjects();
-
 protected:
     struct TypeList {
         GOGameObj* head = nullptr;
@@ -156,6 +153,7 @@ protected:
 
     void AppendToList(GOGameObj* object);
     void UnlinkFromList(GOGameObj* object);
+    void DeleteAllObjects();
 
     TypeList maLists[kTypeCount];
     GOGameObj* mapRegistered[kTypeCount] = {};

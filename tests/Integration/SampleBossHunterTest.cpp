@@ -1,10 +1,15 @@
 // The hunter's arena run as the game runs it: once the package is set up
 // the hunter control starts its fight phase, sets the hunter up over the
-// street and activates it; the hunter flies in front of the hero along the
-// street. A run's trace (one row every ten frames) is compared with a
-// golden file; a run that differs leaves its trace in
+// street (its height map and waypoints loaded by the street control) and
+// activates it; the hunter makes for a wall, then flies in front of the
+// hero as he walks up the street, is spotted by his camera and offers him
+// its first web-rush point. A run's trace (one row every ten frames) is
+// compared with a golden file; a run that differs leaves its trace in
 // SampleBossHunter.actual.txt in the test's working folder.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,7 @@ struct Snapshot {
     uint32_t move = kNone;
     uint32_t fight = kNone;
     uint32_t flags = 0;
+    float x = 0.0f;
 };
 
 class SampleBossHunterTest : public HeroTraceTest {
@@ -92,8 +98,11 @@ protected:
             snapshot.fight = hunter->GetCurrentState(Hunter::SLOT_FIGHT);
             snapshot.flags = hunter->GetHunterFlags();
             const BXVector3 at = hunter->GetFrame().GetRow(3);
-            std::snprintf(text, sizeof text, " hunter move %d fight %d at %.2f %.2f %.2f damage %u rushes %u",
-                          static_cast<int>(snapshot.move), static_cast<int>(snapshot.fight), at.x, at.y, at.z,
+            snapshot.x = at.x;
+            // Where it flies differs a little from run to run: the checks
+            // read it, the trace does not.
+            std::snprintf(text, sizeof text, " hunter move %d fight %d flags %06X damage %u rushes %u",
+                          static_cast<int>(snapshot.move), static_cast<int>(snapshot.fight), snapshot.flags,
                           hunter->GetDamage(), hunter->GetWebRushHits());
             row += text;
         }
@@ -118,12 +127,44 @@ protected:
     std::string mTrace;
 };
 
-TEST_F(SampleBossHunterTest, TheControlStartsTheHunterWhichFliesInFrontOfTheHero)
+// The stages of the fight in the order they come, each a state of the
+// movement slot and of the fight slot and the flags set by then; each must
+// be seen, in turn.
+struct Stage {
+    const char* name;
+    uint32_t move;
+    uint32_t fight;
+    uint32_t flags;
+};
+constexpr Stage kStages[] = {
+    {"activated, making for a wall", Hunter::STATE_FLY_TO_WALL, Hunter::STATE_FIGHT_CAT_AND_MOUSE, 0},
+    {"spotted by the camera", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE, Hunter::kFlagSpotted},
+    {"offering its point", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE,
+     Hunter::kFlagSpotted | Hunter::kFlagPointOffered},
+};
+
+TEST_F(SampleBossHunterTest, TheControlStartsTheHunterWhichFliesInFrontOfTheHeroAndOffersItsPoint)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
     goldentext::Expect(mTrace, kGolden, "SampleBossHunter.actual.txt",
                        [](const std::string& a, const std::string& g) { return fighttrace::Matches(a, g); });
+
+    size_t next = 0;
+    for (const Snapshot& snapshot : mSnapshots)
+        if (next < std::size(kStages) && snapshot.move == kStages[next].move &&
+            snapshot.fight == kStages[next].fight && (snapshot.flags & kStages[next].flags) == kStages[next].flags)
+            ++next;
+    EXPECT_EQ(next, std::size(kStages)) << "the fight stopped before "
+                                        << kStages[std::min(next, std::size(kStages) - 1)].name << "\n"
+                                        << mTrace;
+    // Flying in front of the hero, the hunter stays over the street, between
+    // the buildings.
+    for (const Snapshot& snapshot : mSnapshots) {
+        if (snapshot.move == Hunter::STATE_FLY_IN_FRONT_VN) {
+            EXPECT_LT(std::abs(snapshot.x), kStreetHalfWidth) << "frame " << snapshot.frame;
+        }
+    }
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "Gamelogic/BaseNPC/Manager/HunterControlData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
-#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/Sample/SampleBossArenaHunterLayout.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
@@ -42,7 +42,6 @@ constexpr const char* kControlClass = "HunterControl";
 constexpr const char* kStreetControlClass = "RadIvaHunterControl";
 constexpr const char* kWaypointManagerClass = "WaypointManager";
 constexpr const char* kHealthManagerClass = "HealthManager";
-constexpr const char* kPointClass = "WebRushScripted";
 constexpr const char* kHunterTreeName = "HunterArenaTree";
 
 // The hunter's animations, every one a cue on the same slow sway.
@@ -279,14 +278,20 @@ Bytes ControlArgs(NameCrcFn crc)
     return args.Build();
 }
 
-// A web-rush point: the hero landing on it counts a web-rush hit on the
-// hunter that carries it (the control finds the hunter by its point); with
-// nothing to play there and no module named after it, he lets go at once.
-Bytes PointArgs(NameCrcFn crc)
+// A web-rush point's ghost: a perch anywhere on screen, of the priority
+// the hero may tap while a hunter is in view.
+Bytes PointGhostArgs()
 {
-    NestedRecord args(0, WebRushScripted::kArgNextModule + sizeof(uint32_t));
-    args.Actions(WebRushScripted::kArgOnStartActions, {HunterControlData::kActionWebRushHit}, crc(kControlName));
-    return args.Build();
+    using G = WebRushGhostParams;
+    constexpr float kAnywhereOnScreen = 1.0f;
+    constexpr size_t kGhostArgsSize = G::kMarkerScale + sizeof(float);
+    NestedRecord ghost(G::kTypeId, kGhostArgsSize);
+    ghost.NoNames({G::kAnimCueCRC, G::kMaterialCRC, G::kLinkedObjectCRC, G::kTargetCRC})
+        .U32(G::kLandType, course6::kLampPostLandType)
+        .U32(G::kPriority, HunterControlData::kInViewTapPriority)
+        .U32(G::kGhostType, course6::kLampPostGhostType)
+        .F32(G::kMaxCentreDistance, kAnywhereOnScreen);
+    return ghost.Build();
 }
 
 Bytes StreetControlArgs(NameCrcFn crc)
@@ -353,14 +358,15 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
     references.U32(CM_RESOURCE_HEIGHT_MAP).U32(crc(kHeightMapName));
     streets.references = references;
     std::vector<GameObjRecord> objects = {
-        LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass, NestedRecord(0, ArgsRecordWriter::kHeaderSize).Build()),
+        LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass,
+                      NestedRecord(0, ArgsRecordWriter::kHeaderSize).Build()),
         streets, hunter};
+    // The web-rush points: plain objects carrying their ghost, placed at the
+    // hunter while it flies.
     for (const char* name : kPointNames) {
         GameObjRecord point = PlacedObject(crc(name), name, kNoNameHash, kHunterStart[0], kHunterStart[1],
                                            kHunterStart[2]);
-        point.logic = GameObjLogic{crc(kPointClass)};
-        point.logic->paramBlock = ParamBlockChunk(point.nameCrc, PointArgs(crc));
-        point.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(point.nameCrc, PerchGhostArgs())});
+        point.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(point.nameCrc, PointGhostArgs())});
         objects.push_back(point);
     }
     objects.push_back(LogicObjectAt(crc, kControlName, kControlClass, ControlArgs(crc)));
@@ -440,7 +446,6 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
                            kStreetControlClass,
                            kWaypointManagerClass,
                            kHealthManagerClass,
-                           kPointClass,
                            machinery::kRelayClass,
                            course6::kRushManagerClass,
                            course6::kContextualManagerClass,

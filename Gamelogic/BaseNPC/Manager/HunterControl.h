@@ -60,8 +60,6 @@ public:
 
     // The hero's state bit the signal object follows.
     static constexpr uint32_t kHeroFlagSignal = 0x1000;
-    // The tap priority while a hunter is in view.
-    static constexpr uint32_t kInViewTapPriority = 3;
 
     // Sent (never posted) by a moving hunter: its proposed position and
     // velocity are changed in place.

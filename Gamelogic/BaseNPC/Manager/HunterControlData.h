@@ -35,6 +35,10 @@ struct HunterControlData {
     static constexpr uint32_t kActionReleaseHunter = 0xDEE19258;
     static constexpr uint32_t kActionWebRushHit = 0x0A59F260;
 
+    // The tap priority while a hunter is in view: the web-rush points the
+    // hero taps then are ghosts of at least this priority.
+    static constexpr uint32_t kInViewTapPriority = 3;
+
     // The street control's record (the height map's name) and the street
     // waypoint resource it loads.
     static constexpr size_t kStreetArgHeightMap = 12;
