@@ -152,8 +152,8 @@ TEST_F(SampleBossHunterTest, TheControlStartsTheHunterWhichFliesInFrontOfTheHero
 
     size_t next = 0;
     for (const Snapshot& snapshot : mSnapshots)
-        if (next < std::size(kStages) && snapshot.move == kStages[next].move &&
-            snapshot.fight == kStages[next].fight && (snapshot.flags & kStages[next].flags) == kStages[next].flags)
+        if (next < std::size(kStages) && snapshot.move == kStages[next].move && snapshot.fight == kStages[next].fight &&
+            (snapshot.flags & kStages[next].flags) == kStages[next].flags)
             ++next;
     EXPECT_EQ(next, std::size(kStages)) << "the fight stopped before "
                                         << kStages[std::min(next, std::size(kStages) - 1)].name << "\n"

@@ -11,6 +11,7 @@
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
+#include "Gamelogic/Common/Helper/PositionHelperArgs.h"
 #include "Gamelogic/Sample/SampleBossArenaHunterLayout.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
@@ -87,10 +88,8 @@ constexpr uint32_t kFightSection = 1;
 constexpr uint32_t kNoNextWave = 0;
 // A position helper record: object (none: a world point), offset, bone,
 // offset type.
-constexpr size_t kPositionSize = 36;
-constexpr size_t kPositionObject = 12;
-constexpr size_t kPositionOffset = 16;
-constexpr size_t kPositionBone = 28;
+using Place = ParamDescBlocks::PositionHelperArgs;
+constexpr size_t kPositionSize = sizeof(Place);
 
 // A record of a fixed part with nested records appended behind it, each
 // array reached through its self-relative {u16 offset, u16 count}.
@@ -134,30 +133,6 @@ public:
         return *this;
     }
 
-    // An action list: one action of each id, at the object named.
-    NestedRecord& Actions(size_t offset, const std::vector<uint32_t>& ids, uint32_t target)
-    {
-        constexpr uint32_t kActionSize = 20;
-        constexpr size_t kActionTarget = 12;
-        constexpr size_t kActionRecord = 16;
-        Link(offset, uint16_t(ids.size()));
-        const size_t first = mBytes.size();
-        const size_t records = first + ids.size() * kActionSize;
-        mBytes.resize(records + ids.size() * ArgsRecordWriter::kHeaderSize, 0);
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const size_t element = first + i * kActionSize;
-            const size_t record = records + i * ArgsRecordWriter::kHeaderSize;
-            Put(element, kActionSize);
-            Put(element + 2 * sizeof(uint32_t), 1);
-            Put(element + kActionTarget, target);
-            Put16(element + kActionRecord, uint16_t(record - (element + kActionRecord)));
-            Put(record, ArgsRecordWriter::kHeaderSize);
-            Put(record + sizeof(uint32_t), ids[i]);
-            Put(record + 2 * sizeof(uint32_t), 1);
-        }
-        return *this;
-    }
-
     Bytes Build() const
     {
         Bytes out = mBytes;
@@ -193,8 +168,9 @@ Bytes Variant()
 {
     const VariantArgs values;
     NestedRecord variant(0, kVariantFixedSize + sizeof(AttackKey) * std::size(kAttackKeys));
-    variant.NoNames({HunterData::kVariantSpeedCurve, HunterData::kVariantOutOfViewSpeedCurve,
-                     HunterData::kVariantEngagementCurve})
+    variant
+        .NoNames({HunterData::kVariantSpeedCurve, HunterData::kVariantOutOfViewSpeedCurve,
+                  HunterData::kVariantEngagementCurve})
         .F32(HunterData::kVariantWallTime, values.wallTime)
         .F32(HunterData::kVariantShockDelay, values.shockDelay)
         .F32(HunterData::kVariantShockTotalTime, values.shockTotalTime)
@@ -255,9 +231,9 @@ Bytes HunterSettings(NameCrcFn crc)
 Bytes FightPhase()
 {
     NestedRecord place(0, kPositionSize);
-    place.U32(kPositionObject, kNoName).U32(kPositionBone, kNoName);
+    place.U32(Place::kObjectOffset, kNoName).U32(Place::kBoneOffset, kNoName);
     for (size_t axis = 0; axis < kHunterStart.size(); ++axis)
-        place.F32(kPositionOffset + sizeof(float) * axis, kHunterStart[axis]);
+        place.F32(Place::kOffsetOffset + sizeof(float) * axis, kHunterStart[axis]);
     NestedRecord hunter(0, HunterControlData::kWaveHunterPosition + kPositionSize);
     const Bytes placed = place.Build();
     Bytes entry = hunter.Build();
@@ -318,10 +294,19 @@ HeightMapBlob StreetHeights(NameCrcFn crc)
     map.columns = columns;
     // Origin x, base height, origin z, extent x, height range, extent z,
     // columns, rows, single, reserved, tile width and height, padding.
-    map.header = {std::bit_cast<uint32_t>(originX), std::bit_cast<uint32_t>(kFloorY),
-                  std::bit_cast<uint32_t>(originZ), std::bit_cast<uint32_t>(extentX),
-                  std::bit_cast<uint32_t>(kBuildingTop - kFloorY), std::bit_cast<uint32_t>(extentZ),
-                  columns, rows, kSingleMap, 0, columns, rows, 0};
+    map.header = {std::bit_cast<uint32_t>(originX),
+                  std::bit_cast<uint32_t>(kFloorY),
+                  std::bit_cast<uint32_t>(originZ),
+                  std::bit_cast<uint32_t>(extentX),
+                  std::bit_cast<uint32_t>(kBuildingTop - kFloorY),
+                  std::bit_cast<uint32_t>(extentZ),
+                  columns,
+                  rows,
+                  kSingleMap,
+                  0,
+                  columns,
+                  rows,
+                  0};
     for (uint32_t row = 0; row < rows; ++row) {
         for (uint32_t column = 0; column < columns; ++column) {
             const float x = originX + (float(column) + 0.5f) * kHeightMapCell;
@@ -357,15 +342,14 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
     ChunkWriter references(kChunkRefArray);
     references.U32(CM_RESOURCE_HEIGHT_MAP).U32(crc(kHeightMapName));
     streets.references = references;
-    std::vector<GameObjRecord> objects = {
-        LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass,
-                      NestedRecord(0, ArgsRecordWriter::kHeaderSize).Build()),
-        streets, hunter};
+    std::vector<GameObjRecord> objects = {LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass,
+                                                        NestedRecord(0, ArgsRecordWriter::kHeaderSize).Build()),
+                                          streets, hunter};
     // The web-rush points: plain objects carrying their ghost, placed at the
     // hunter while it flies.
     for (const char* name : kPointNames) {
-        GameObjRecord point = PlacedObject(crc(name), name, kNoNameHash, kHunterStart[0], kHunterStart[1],
-                                           kHunterStart[2]);
+        GameObjRecord point =
+            PlacedObject(crc(name), name, kNoNameHash, kHunterStart[0], kHunterStart[1], kHunterStart[2]);
         point.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(point.nameCrc, PointGhostArgs())});
         objects.push_back(point);
     }
@@ -377,8 +361,8 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
 // ready.
 GameObjRecord Starter(NameCrcFn crc)
 {
-    return RelayObject(crc, kStarterName, SampleRelay::kCueStart, kControlName, HunterControlData::kMsgSectionReady,
-                       {}, {});
+    return RelayObject(crc, kStarterName, SampleRelay::kCueStart, kControlName, HunterControlData::kMsgSectionReady, {},
+                       {});
 }
 
 GameObjRecord HealthManager(NameCrcFn crc)
@@ -441,15 +425,10 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& manager : WebRushManagers(crc))
         course.objectsAfterHero.push_back(manager);
     AddHeroCourse6Rush(crc, course);
-    course.logicClasses = {kHunterClass,
-                           kControlClass,
-                           kStreetControlClass,
-                           kWaypointManagerClass,
-                           kHealthManagerClass,
-                           machinery::kRelayClass,
-                           course6::kRushManagerClass,
-                           course6::kContextualManagerClass,
-                           cameras::kWebRushClass};
+    course.logicClasses = {
+        kHunterClass,          kControlClass,          kStreetControlClass,        kWaypointManagerClass,
+        kHealthManagerClass,   machinery::kRelayClass, course6::kRushManagerClass, course6::kContextualManagerClass,
+        cameras::kWebRushClass};
     course.playerContext = course4::kOutdoorContext;
     return HeroCoursePackage(crc, colour, course);
 }
