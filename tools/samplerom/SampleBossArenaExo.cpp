@@ -188,7 +188,8 @@ std::vector<Piece> ArenaPieces()
 
 } // namespace
 
-// The names are looked up sorted.
+// A tree whose layers stack, each a cue slot of its own, empty until
+// played; the names are looked up sorted.
 ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> layers)
 {
     constexpr uint32_t kLinkCue = 1;
@@ -211,6 +212,8 @@ ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> 
     return record;
 }
 
+// A figure of the arena: a 3D object on the figures' skeleton with its
+// model and tree, facing +z or, when asked, -z.
 GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float, 3>& at, uint32_t model, uint32_t tree,
                      const samplestatue::SkeletonNames& skeleton, bool facingNegZ)
 {

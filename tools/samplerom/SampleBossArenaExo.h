@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "SampleHeroLevel.h"
+#include "SampleStatue.h"
 
 namespace samplehero {
 
 romwriter::Bytes BossArenaExoPackage(NameCrcFn crc, ColourContextFn colour);
 
 // A tree whose layers stack, each a cue slot of its own, empty until
-// played.
+// played, for a boss's figure.
 romwriter::ResourceRecord LayerTree(NameCrcFn crc, const char* name, std::vector<uint32_t> layers);
-// A 3D object on the figures' skeleton with its model and tree, facing +z
-// or, when asked, -z.
+// A figure of an arena: a 3D object on the figures' skeleton with its
+// model and tree, facing +z or, when asked, -z.
 romwriter::GameObjRecord Figure(uint32_t nameCrc, const char* name, const std::array<float, 3>& at, uint32_t model,
                                 uint32_t tree, const samplestatue::SkeletonNames& skeleton, bool facingNegZ);
 

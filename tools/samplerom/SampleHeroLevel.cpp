@@ -142,10 +142,15 @@ uint32_t FirstClipRecord(const HeroCourse& course)
 }
 
 // The HUD's records follow the clips, then come the sounds', the course's
-// own HUD's and the course's blobs, which close the list.
+// own HUD's, the course's blobs and its height maps, which close the list.
+DataOffsets::const_iterator HeightMapsBegin(const HeroCourse& course, const DataOffsets& offsets)
+{
+    return offsets.end() - std::ptrdiff_t(course.heightMaps.size());
+}
+
 DataOffsets::const_iterator BlobsBegin(const HeroCourse& course, const DataOffsets& offsets)
 {
-    return offsets.end() - std::ptrdiff_t(course.binaryData.size());
+    return HeightMapsBegin(course, offsets) - std::ptrdiff_t(course.binaryData.size());
 }
 
 DataOffsets::const_iterator SoundsEnd(const HeroCourse& course, const DataOffsets& offsets)
@@ -327,6 +332,27 @@ ChunkWriter ClipLibrary(NameCrcFn crc, const HeroCourse& course, const DataOffse
     for (uint32_t clip = 0; clip < clips.size(); ++clip)
         library.records.push_back(samplestatue::AnimRecord(crc, HeroSkeleton(crc, course), clips[clip],
                                                            offsets[FirstClipRecord(course) + clip]));
+    return ResourceLibraryChunk(library);
+}
+
+// The course's height maps: each one's class data is its header, its
+// samples are in its data record.
+ChunkWriter HeightMapLibrary(const HeroCourse& course, const DataOffsets& offsets)
+{
+    ResourceLibrary library;
+    library.chunkType = CM_CHUNK_HEIGHT_MAP_LIBRARY;
+    const auto first = HeightMapsBegin(course, offsets);
+    for (size_t i = 0; i < course.heightMaps.size(); ++i) {
+        const HeightMapBlob& map = course.heightMaps[i];
+        ResourceRecord record;
+        record.header.nameCRC = map.nameCrc;
+        record.header.type = CM_RESOURCE_HEIGHT_MAP;
+        record.header.discardableOffset = *(first + std::ptrdiff_t(i));
+        record.classData = ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_DATA);
+        for (const uint32_t word : map.header)
+            record.classData.U32(word);
+        library.records.push_back(record);
+    }
     return ResourceLibraryChunk(library);
 }
 
@@ -577,6 +603,8 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
     chunks.insert(chunks.end(), course.libraries.begin(), course.libraries.end());
     if (!course.binaryData.empty())
         chunks.push_back(BinaryDataLibrary(course, offsets));
+    if (!course.heightMaps.empty())
+        chunks.push_back(HeightMapLibrary(course, offsets));
     chunks.push_back(Objects(crc, course));
     return chunks;
 }
@@ -641,6 +669,10 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
         records.push_back(record);
     for (const BinaryBlob& blob : course.binaryData)
         records.push_back(ChunkWriter(0).Sub(ChunkWriter(0).Raw(blob.bytes)));
+    for (const HeightMapBlob& map : course.heightMaps)
+        records.push_back(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_RECORD)
+                              .Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_INFO).U32(map.columns))
+                              .Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_HEIGHTS).Raw(map.samples)));
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))

@@ -77,6 +77,16 @@ struct BinaryBlob {
     romwriter::Bytes bytes;
 };
 
+// A street height map of a course: its header words (origin, extents,
+// sample counts, as the engine reads them), and its samples row by row,
+// columns to a row, kept as discardable data.
+struct HeightMapBlob {
+    uint32_t nameCrc = 0;
+    std::vector<uint32_t> header;
+    uint32_t columns = 0;
+    romwriter::Bytes samples;
+};
+
 // A HUD a course brings beyond the game's: its libraries, made with the
 // offsets of its discardable data records and merged into the package's,
 // and those records.
@@ -152,6 +162,8 @@ struct HeroCourse {
     // Opaque blobs of its own (animation channels), by name: each kept as
     // discardable data, its record after all others.
     std::vector<BinaryBlob> binaryData;
+    // Height maps of its own, their records after the blobs'.
+    std::vector<HeightMapBlob> heightMaps;
 };
 
 // The level environment every course's pieces make, by its name.

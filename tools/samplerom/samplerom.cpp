@@ -12,6 +12,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "SampleBossArenaDestroyer.h"
 #include "SampleBossArenaExo.h"
+#include "SampleBossArenaHunter.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
 #include "SampleCollisionMap.h"
@@ -714,17 +715,17 @@ Bytes ColourContext(uint32_t colour)
 // folder as the main package of a ROM of its own: the on-foot level, the
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
 // saurian's arena, the skink's, the exo-suit boss's arena, the second
-// destroyer's arena.
+// destroyer's arena, the hunter's.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 10;
+    constexpr int kCourseCount = 11;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
                              "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR "
-                             "[BOSS_ARENA_DESTROYER_DIR]]]]]]]]]]\n");
+                             "[BOSS_ARENA_DESTROYER_DIR [BOSS_ARENA_HUNTER_DIR]]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -745,7 +746,7 @@ int main(int argc, char** argv)
         &samplehero::HeroLevelPackage,        &samplehero::HeroCourse4Package,   &samplehero::HeroCourse5Package,
         &samplehero::HeroMachineryPackage,    &samplehero::HeroCourse6Package,   &samplehero::FightCoursePackage,
         &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage, &samplehero::BossArenaExoPackage,
-        &samplehero::BossArenaDestroyerPackage};
+        &samplehero::BossArenaDestroyerPackage, &samplehero::BossArenaHunterPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

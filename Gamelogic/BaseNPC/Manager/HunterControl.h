@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseNPC/Manager/HunterControlData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
@@ -17,7 +18,7 @@ class BXVector3;
 class PositionHelper;
 struct ActionContext;
 
-class HunterControl : public BaseLogic {
+class HunterControl : public BaseLogic, public HunterControlData {
 public:
     enum State_e : uint32_t { STATE_ACTIVE = 0, STATE_COUNT = 1 };
 
@@ -31,26 +32,6 @@ public:
     static constexpr uint8_t kFlagBusy = 0x2;
     static constexpr uint8_t kFlagFightRunning = 0x4;
 
-    // Argument record.
-    static constexpr size_t kArgHunters = 12;
-    static constexpr size_t kArgReleasedActions = 16;
-    static constexpr size_t kArgFirstActivationActions = 20;
-    static constexpr size_t kArgPhaseEndActions = 24;
-    static constexpr size_t kArgPhaseEndSectionActions = 28;
-    static constexpr size_t kArgPhases = 32;
-    static constexpr size_t kArgDeathSectionActions = 36;
-    static constexpr size_t kArgSignalObject = 40;
-    static constexpr size_t kArgProgressActions = 44;
-    // {u32 level section, actions}; a phase {u32 level section, waves}; a
-    // wave {hunters, u32 threshold}; a wave hunter {u32 index, position}.
-    static constexpr size_t kSectionField = 12;
-    static constexpr size_t kSectionActions = 16;
-    static constexpr size_t kPhaseWaves = 16;
-    static constexpr size_t kWaveHunters = 12;
-    static constexpr size_t kWaveThreshold = 16;
-    static constexpr size_t kWaveHunterIndex = 12;
-    static constexpr size_t kWaveHunterPosition = 16;
-    static constexpr size_t kProgressList = 12;
     // The restart falls back on the last phase of this section.
     static constexpr uint32_t kFallbackSection = 1;
 
@@ -68,7 +49,6 @@ public:
     static constexpr uint32_t kMsgHunterBeaten = 0x376B76F8;
     static constexpr uint32_t kMsgHunterDead = 0x6AB6D622;
     static constexpr uint32_t kMsgSeparate = 0xA5A7CBC5; // Separation_MsgData
-    static constexpr uint32_t kMsgSectionReady = 0xBFAA4D9F;
     static constexpr uint32_t kMsgRestart = 0xD2D0808F;
     static constexpr uint32_t kMsgHunterSpotted = 0xF803A24E;
     // Messages sent.
@@ -78,17 +58,8 @@ public:
     static constexpr uint32_t kMsgSignal = 0xD2ADBFA2;             // u8
     static constexpr uint32_t kMsgStagedEventEnd = 0x539F9DC6;     // u8 success
 
-    // Level actions taken.
-    static constexpr uint32_t kActionActivateHunter = 0x27255E81;
-    static constexpr uint32_t kActionStartStagedEvent = 0x3B2628D9;
-    static constexpr uint32_t kActionEndStagedEvent = 0xD2CA3407;
-    static constexpr uint32_t kActionReleaseHunter = 0xDEE19258;
-    static constexpr uint32_t kActionWebRushHit = 0x0A59F260;
-
     // The hero's state bit the signal object follows.
     static constexpr uint32_t kHeroFlagSignal = 0x1000;
-    // The tap priority while a hunter is in view.
-    static constexpr uint32_t kInViewTapPriority = 3;
 
     // Sent (never posted) by a moving hunter: its proposed position and
     // velocity are changed in place.

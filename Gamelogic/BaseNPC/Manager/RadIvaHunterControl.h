@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseNPC/Manager/HunterControlData.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 
 class RadIvaHunterControl : public BaseLogic {
 public:
-    static constexpr size_t kArgHeightMap = 12; // name hash of the height-map resource
-    static constexpr uint32_t kuiStreetDataName = 0xAECB69A0;
+    static constexpr size_t kArgHeightMap = HunterControlData::kStreetArgHeightMap; // height-map resource name
+    static constexpr uint32_t kuiStreetDataName = HunterControlData::kStreetDataName;
     static constexpr uint32_t kuiNoName = 0xFFFFFFFFu;
 
     explicit RadIvaHunterControl(const BaseArgs* args);

@@ -13,6 +13,7 @@
 #include "Gamelogic/BaseGameplay/Objects/GrindBounceFXModule.h"
 #include "Gamelogic/BaseGameplay/Objects/WebshotTargetModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterBodyPart.h"
+#include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_MissileModule.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Modules/Hunter_ProjectileModule.h"
@@ -33,28 +34,8 @@ struct ActionContext;
 struct HitData;
 struct WorldStreetsZone;
 
-class Hunter : public BaseLogic {
+class Hunter : public BaseLogic, public HunterData {
 public:
-    enum State_e : uint32_t {
-        STATE_ENABLED = 0,
-        STATE_FLY_IN_FRONT_VN = 1,
-        STATE_FLY_TO_HIDE_POS = 2,
-        STATE_FLY_TO_WALL = 3,
-        STATE_FLY_TO_SHOCK_WAVE = 4,
-        STATE_FLY_TO_FLEE_POS = 5,
-        STATE_FLY_FOLLOW_ROADS = 6,
-        STATE_WALK_ON_WALL = 7,
-        STATE_STREET_CRASH = 8,
-        STATE_SHOCK_WAVE = 9,
-        STATE_EXPLOSION = 10,
-        STATE_DEAD = 11,
-        STATE_FIGHT_CAT_AND_MOUSE = 12,
-        STATE_FIGHT_VN_ON_ME = 13,
-        STATE_SFX_FLY = 14,
-        STATE_SFX_GROUND = 15,
-        STATE_COUNT = 16,
-    };
-
     enum Slot_e : uint32_t {
         SLOT_MOVE = 0,
         SLOT_FIGHT = 1,
@@ -92,58 +73,6 @@ public:
     static constexpr uint32_t kFlagSpotted = 0x800000;
     static constexpr uint32_t kFlagSetUp = 0x1000000;
 
-    // Argument record.
-    static constexpr size_t kArgActivateActions = 12;
-    static constexpr size_t kArgDeactivateActions = 16;
-    static constexpr size_t kArgVariants = 20;
-    static constexpr size_t kArgShockWaveTemplate = 24;
-    static constexpr size_t kArgFlySound = 28;
-    static constexpr size_t kArgEmitter = 32;
-    static constexpr size_t kArgImpactSound = 36;
-    static constexpr size_t kArgHitActions = 40;
-    static constexpr size_t kArgMainColPrim = 44;
-    static constexpr size_t kArgBaseAnim = 48;
-    static constexpr size_t kArgPhysicCache = 56;
-    static constexpr size_t kArgWallWalkAnim = 60;
-    static constexpr size_t kArgCrawlStartActions = 76;
-    static constexpr size_t kArgCrawlEndActions = 80;
-    static constexpr size_t kArgOnWallActions = 84;
-    static constexpr size_t kArgHideFlyAnim = 112;
-    static constexpr size_t kArgFrontFlyAnim = 116;
-    static constexpr size_t kArgRoadAnim = 120;
-    static constexpr size_t kArgGrindBounceParams = 124;
-    static constexpr size_t kArgImpactEffect = 128;
-    static constexpr size_t kArgSecondSound = 132;
-    static constexpr size_t kArgMessageActions = 196;
-    static constexpr size_t kArgControl = 212;
-    static constexpr size_t kArgDamageLimitActions = 220;
-    static constexpr size_t kArgWebPartTemplate = 224;
-    static constexpr size_t kArgStagedEvents = 228;
-    static constexpr size_t kArgPointOfferedActions = 216;
-    static constexpr size_t kArgWebRushHitActions = 240;
-    static constexpr size_t kArgHoverAnim = 244;
-    // State blocks: a block array whose first element holds the enter and
-    // exit actions.
-    static constexpr size_t kStateBlockEnter = 12;
-    static constexpr size_t kStateBlockExit = 16;
-
-    // Tuning variant.
-    // Curves: the speed limit by distance left, its bonus by the time out
-    // of view, the engagement distance by the accumulated damage.
-    static constexpr size_t kVariantSpeedCurve = 12;
-    static constexpr size_t kVariantOutOfViewSpeedCurve = 16;
-    static constexpr size_t kVariantEngagementCurve = 56;
-    static constexpr uint32_t kVariantCurveCount = 3;
-    static constexpr size_t kVariantWallTime = 28;
-    static constexpr size_t kVariantShockDelay = 32;
-    static constexpr size_t kVariantShockTotalTime = 36;
-    static constexpr size_t kVariantShockHiddenTime = 40;
-    // The attack curve's key record: attack numbers over the pacing time.
-    static constexpr size_t kVariantAttackCurve = 44;
-    static constexpr size_t kVariantWebRushTime = 72;
-    static constexpr size_t kVariantDamageLimit = 60;
-    static constexpr size_t kVariantDamagePerHit = 64;
-
     static constexpr uint32_t kMaxModules = 4;
     static constexpr uint32_t kCameraPairCount = 5;
     static constexpr uint32_t kBodyPartCount = 8;
@@ -154,20 +83,11 @@ public:
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
     static constexpr int32_t kNoAttackSequence = -1;
 
-    // Module parameter blocks of the own object.
-    static constexpr uint32_t kBlockMissileModule = 0x03175E69;
-    static constexpr uint32_t kBlockWebShotTarget = 0x0DD3844A;
-    static constexpr uint32_t kBlockProjectileModule = 0x36DD0A37;
-
     // Group mask and group id of the own object.
     static constexpr uint32_t kGroupMask = 0x106020;
     static constexpr uint32_t kGroupId = 15;
-    static constexpr uint32_t kAnimLayer = 0xAB98C999;
 
     // Messages taken.
-    static constexpr uint32_t kMsgSetUp = 0xDC13B15C;      // HunterInfo*
-    static constexpr uint32_t kMsgActivate = 0x705598E1;   // "Activate"
-    static constexpr uint32_t kMsgDeactivate = 0xF5A9CE6C; // "DeActivate"
     static constexpr uint32_t kMsgUpdateAfterPhysic = 0x4EBA063F;
     static constexpr uint32_t kMsgCameraStaging = 0xF3089D68;
     static constexpr uint32_t kMsgProjImpact = 0x74CA48B5;       // "ProjNotifyObjImpact"
@@ -184,15 +104,6 @@ public:
     static constexpr uint32_t kMsgPriority = 0x624EA0AC;    // u32 out
     static constexpr uint32_t kMsgPhysicContact = 101;
     static constexpr uint32_t kMsgRedirected16 = 16;
-    // Action relays from the control (payload: ActionContext).
-    static constexpr uint32_t kMsgWebRushPhase = 0xDAB03D46;
-    static constexpr uint32_t kMsgControlOnHunter = 0x348F9A5F;
-    static constexpr uint32_t kMsgPointPlacement = 0x2C8E7CFA;
-    static constexpr uint32_t kMsgExactStreets = 0x58BEAA28;
-    static constexpr uint32_t kMsgHideBodyParts = 0x40035D29;
-    static constexpr uint32_t kMsgPlayAnim = 0xD1D24684;
-    static constexpr uint32_t kMsgDifficulty = 0xB84AD2B9;
-    static constexpr uint32_t kMsgWebRushHit = 0x26449CA8;
     // Messages sent.
     static constexpr uint32_t kMsgBusy = 0x2CD28710;          // u8 to the control
     static constexpr uint32_t kMsgDead = 0x6AB6D622;          // to the control
@@ -226,7 +137,6 @@ public:
     static constexpr float kfShockWaveDelay = 30.0f;
     static constexpr float kfNoHitYet = 1000.0f;
     static constexpr float kfWebRushHitDrop = 40.0f;
-    static constexpr float kfCentreHeight = 3.0f;
     static constexpr float kfLowPointDepth = 10.0f;
     static constexpr float kfViewSphereRadius = 3.0f;
     static constexpr float kfSightHeight = 1.5f;
