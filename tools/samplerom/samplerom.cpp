@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleBossArenaExo.h"
+#include "SampleBossArenaRobot.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
 #include "SampleCollisionMap.h"
@@ -712,16 +713,17 @@ Bytes ColourContext(uint32_t colour)
 // The sample game's ROM and the street's, then each hero course given a
 // folder as the main package of a ROM of its own: the on-foot level, the
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
-// saurian's arena, the skink's, the exo-suit boss's arena.
+// saurian's arena, the skink's, the exo-suit boss's arena, the walking
+// robot's arena.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 9;
+    constexpr int kCourseCount = 10;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
-                             "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR]]]]]]]]]\n");
+                             "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR [BOSS_ARENA_ROBOT_DIR]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -741,7 +743,8 @@ int main(int argc, char** argv)
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
         &samplehero::HeroLevelPackage,        &samplehero::HeroCourse4Package,   &samplehero::HeroCourse5Package,
         &samplehero::HeroMachineryPackage,    &samplehero::HeroCourse6Package,   &samplehero::FightCoursePackage,
-        &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage, &samplehero::BossArenaExoPackage};
+        &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage, &samplehero::BossArenaExoPackage,
+        &samplehero::BossArenaRobotPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

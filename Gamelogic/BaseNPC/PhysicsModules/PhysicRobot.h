@@ -133,6 +133,9 @@ private:
     void SetActive(uint32_t leg, bool active);
     void UpdateMatrices();
     void GetPhysicState();
+    // Where the sample grid stands: the object's place, at the height of
+    // the ground under it when no terrain is published (else the object's).
+    BXVector3 SampleSetPlace() const;
     void ComputePhysicTargetFrame();
     void ComputePhysicSafeFrame();
     void ComputePhysicNextFrame();
