@@ -40,8 +40,9 @@ inline constexpr const char* kTurbineModel = "RobotArenaTurbineModel";
 inline constexpr uint32_t kTurbineColour = 0x30A0E0FFu;
 inline constexpr std::array<float, 3> kTurbineSize = {1.2f, 1.5f, 1.2f};
 
-// The hero starts in front of the robot, facing it.
-inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, -45.0f};
+// The hero starts in front of the robot, facing it, far enough for his
+// camera to show all of it.
+inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, -75.0f};
 
 // The object that wakes the robot as the package is set up.
 inline constexpr const char* kStarterName = "RobotArenaStarter";
