@@ -94,6 +94,7 @@ public:
     uint32_t GetActiveCount() const { return muiActiveCount; }
     uint32_t GetGroundedMask() const { return muiGroundedMask; }
     uint32_t GetLegCount() const { return mLegs.GetCount(); }
+    const PhysicRobotSampleSet& GetSampleSet() const { return mSampleSet; }
     PhysicRobotLeg& GetLeg(uint32_t index)
     {
         BU_ASSERT(index < mLegs.GetCount(), "robot leg index past the legs");
