@@ -1,5 +1,6 @@
 #include "SampleFigure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -54,16 +55,16 @@ struct Part {
 const std::vector<Part>& BodyParts()
 {
     static const std::vector<Part> kParts = {
-        {{-0.26f, 0.0f, -0.13f}, {-0.03f, 0.14f, 0.17f}, COLOUR_TRIM, kOnLeftLeg, kOnLeftLeg},     // left boot
-        {{0.03f, 0.0f, -0.13f}, {0.26f, 0.14f, 0.17f}, COLOUR_TRIM, kOnRightLeg, kOnRightLeg},     // right boot
-        {{-0.24f, 0.14f, -0.11f}, {-0.05f, 0.86f, 0.11f}, COLOUR_SUIT, kOnLeftLeg, kOnLeftLeg},    // left leg
-        {{0.05f, 0.14f, -0.11f}, {0.24f, 0.86f, 0.11f}, COLOUR_SUIT, kOnRightLeg, kOnRightLeg},    // right leg
-        {{-0.28f, 0.82f, -0.16f}, {0.28f, 0.98f, 0.16f}, COLOUR_TRIM, kOnRoot, kWaist},            // belt
-        {{-0.3f, 0.98f, -0.19f}, {0.3f, 1.46f, 0.19f}, COLOUR_SUIT, kWaist, kOnSpine},             // torso
-        {{-0.44f, 0.8f, -0.09f}, {-0.3f, 1.44f, 0.09f}, COLOUR_SUIT, kOnSpine, kOnSpine},          // left arm
-        {{0.3f, 0.8f, -0.09f}, {0.44f, 1.44f, 0.09f}, COLOUR_SUIT, kOnSpine, kOnSpine},            // right arm
-        {{-0.14f, 1.48f, -0.15f}, {0.14f, 1.78f, 0.15f}, COLOUR_SUIT, kOnHead, kOnHead},           // head
-        {{-0.12f, 1.6f, 0.15f}, {0.12f, 1.68f, 0.17f}, COLOUR_TRIM, kOnHead, kOnHead},             // visor
+        {{-0.26f, 0.0f, -0.13f}, {-0.03f, 0.14f, 0.17f}, COLOUR_TRIM, kOnLeftLeg, kOnLeftLeg},  // left boot
+        {{0.03f, 0.0f, -0.13f}, {0.26f, 0.14f, 0.17f}, COLOUR_TRIM, kOnRightLeg, kOnRightLeg},  // right boot
+        {{-0.24f, 0.14f, -0.11f}, {-0.05f, 0.86f, 0.11f}, COLOUR_SUIT, kOnLeftLeg, kOnLeftLeg}, // left leg
+        {{0.05f, 0.14f, -0.11f}, {0.24f, 0.86f, 0.11f}, COLOUR_SUIT, kOnRightLeg, kOnRightLeg}, // right leg
+        {{-0.28f, 0.82f, -0.16f}, {0.28f, 0.98f, 0.16f}, COLOUR_TRIM, kOnRoot, kWaist},         // belt
+        {{-0.3f, 0.98f, -0.19f}, {0.3f, 1.46f, 0.19f}, COLOUR_SUIT, kWaist, kOnSpine},          // torso
+        {{-0.44f, 0.8f, -0.09f}, {-0.3f, 1.44f, 0.09f}, COLOUR_SUIT, kOnSpine, kOnSpine},       // left arm
+        {{0.3f, 0.8f, -0.09f}, {0.44f, 1.44f, 0.09f}, COLOUR_SUIT, kOnSpine, kOnSpine},         // right arm
+        {{-0.14f, 1.48f, -0.15f}, {0.14f, 1.78f, 0.15f}, COLOUR_SUIT, kOnHead, kOnHead},        // head
+        {{-0.12f, 1.6f, 0.15f}, {0.12f, 1.68f, 0.17f}, COLOUR_TRIM, kOnHead, kOnHead},          // visor
     };
     return kParts;
 }
@@ -107,12 +108,33 @@ void PutCorner(Bytes& out, const Part& part, const Vec3& at)
     sampleskin::PutVertex(out, at, {skin.slot, skin.otherSlot, 0, 0}, {skin.weight, skin.otherWeight, 0, 0});
 }
 
-// One primitive a material, each its own vertices and strip; a strip
-// starts on a four-byte boundary.
+// One primitive of a material: its vertices and strip, skinned through the
+// palette; a strip starts on a four-byte boundary.
+void AddPrimitive(GeomLOD& lod, uint32_t material, const Bytes& vertices, const Bytes& indices, uint16_t vertexCount,
+                  const std::vector<uint32_t>& palette)
+{
+    constexpr size_t kIndexAlign = 4;
+    GeomPrimitive primitive;
+    primitive.materials = {uint8_t(material)};
+    primitive.vertexAddress = uint32_t(lod.vertices.size());
+    primitive.indexAddress = uint32_t(lod.indices.size());
+    primitive.vertexArrayWord = sampleskin::kVertexArrayWord;
+    primitive.attribFlags = sampleskin::kBoneStreams;
+    primitive.vertexCount = vertexCount;
+    primitive.indexCount = uint32_t(indices.size() / sizeof(uint16_t));
+    primitive.palette = palette;
+    primitive.skinning = sampleskin::kSkinned;
+    lod.primitives.push_back(primitive);
+    lod.vertices.insert(lod.vertices.end(), vertices.begin(), vertices.end());
+    lod.indices.insert(lod.indices.end(), indices.begin(), indices.end());
+    lod.indices.resize((lod.indices.size() + kIndexAlign - 1) / kIndexAlign * kIndexAlign, 0);
+}
+
+constexpr uint32_t kCorners = 4;
+
+// One primitive a material, each its own vertices and strip.
 GeomLOD PartsLOD(const std::vector<Part>& parts, uint32_t colours, const std::vector<uint32_t>& palette)
 {
-    constexpr uint32_t kCorners = 4;
-    constexpr size_t kIndexAlign = 4;
     GeomLOD lod;
     for (uint32_t material = 0; material < colours * kAxes; ++material) {
         const uint32_t axis = material % kAxes;
@@ -128,22 +150,62 @@ GeomLOD PartsLOD(const std::vector<Part>& parts, uint32_t colours, const std::ve
                 first = uint16_t(first + kCorners);
             }
         }
-        if (first == 0)
-            continue;
-        GeomPrimitive primitive;
-        primitive.materials = {uint8_t(material)};
-        primitive.vertexAddress = uint32_t(lod.vertices.size());
-        primitive.indexAddress = uint32_t(lod.indices.size());
-        primitive.vertexArrayWord = sampleskin::kVertexArrayWord;
-        primitive.attribFlags = sampleskin::kBoneStreams;
-        primitive.vertexCount = first;
-        primitive.indexCount = uint32_t(indices.size() / sizeof(uint16_t));
-        primitive.palette = palette;
-        primitive.skinning = sampleskin::kSkinned;
-        lod.primitives.push_back(primitive);
-        lod.vertices.insert(lod.vertices.end(), vertices.begin(), vertices.end());
-        lod.indices.insert(lod.indices.end(), indices.begin(), indices.end());
-        lod.indices.resize((lod.indices.size() + kIndexAlign - 1) / kIndexAlign * kIndexAlign, 0);
+        if (first != 0)
+            AddPrimitive(lod, material, vertices, indices, first, palette);
+    }
+    lod.counts = {uint16_t(lod.primitives.size()), 0, 0};
+    return lod;
+}
+
+// A point of a bone's frame placed in the model by the bone's rest frame
+// (rows x, y, z, position).
+Vec3 InModel(const Matrix& rest, const Vec3& at)
+{
+    constexpr uint32_t kRow = 4, kPositionRow = 3;
+    Vec3 out;
+    for (uint32_t i = 0; i < kAxes; ++i)
+        out[i] = at[0] * rest[i] + at[1] * rest[kRow + i] + at[2] * rest[2 * kRow + i] + rest[kPositionRow * kRow + i];
+    return out;
+}
+
+// A primitive's palette holds at most this many bones (the renderer's).
+constexpr size_t kMaxPaletteBones = 19;
+
+// The boxes of each colour, as many primitives as their bones need
+// palettes.
+GeomLOD BoneBoxesLOD(const std::vector<BoneBox>& boxes, uint32_t colours)
+{
+    GeomLOD lod;
+    for (uint32_t material = 0; material < colours * kAxes; ++material) {
+        const uint32_t axis = material % kAxes;
+        Bytes vertices, indices;
+        uint16_t first = 0;
+        std::vector<uint32_t> palette;
+        for (const BoneBox& box : boxes) {
+            if (box.colour != material / kAxes)
+                continue;
+            auto at = std::find(palette.begin(), palette.end(), box.bone);
+            if (at == palette.end() && palette.size() == kMaxPaletteBones) {
+                AddPrimitive(lod, material, vertices, indices, first, palette);
+                vertices.clear();
+                indices.clear();
+                first = 0;
+                palette.clear();
+            }
+            at = std::find(palette.begin(), palette.end(), box.bone);
+            if (at == palette.end())
+                at = palette.insert(palette.end(), box.bone);
+            const uint8_t slot = uint8_t(at - palette.begin());
+            const Part part = {box.min, box.max, Colour_e(box.colour), kOnRoot, kOnRoot};
+            for (const bool high : {false, true}) {
+                for (const Vec3& corner : FaceCorners(part, axis, high))
+                    sampleskin::PutVertex(vertices, InModel(box.rest, corner), {slot, 0, 0, 0}, {kFullWeight, 0, 0, 0});
+                AppendStrip(indices, {first, uint16_t(first + 1), uint16_t(first + 3), uint16_t(first + 2)});
+                first = uint16_t(first + kCorners);
+            }
+        }
+        if (first != 0)
+            AddPrimitive(lod, material, vertices, indices, first, palette);
     }
     lod.counts = {uint16_t(lod.primitives.size()), 0, 0};
     return lod;
@@ -173,7 +235,8 @@ Geometry Body(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const Lo
 {
     Geometry model = Model(crc, colour, modelCrc, {look.suit, look.trim});
     model.sphere = kBodySphere;
-    model.lods = {PartsLOD(BodyParts(), COLOUR_COUNT, {bones.root, bones.spine, bones.head, bones.leftLeg, bones.rightLeg})};
+    model.lods = {
+        PartsLOD(BodyParts(), COLOUR_COUNT, {bones.root, bones.spine, bones.head, bones.leftLeg, bones.rightLeg})};
     return model;
 }
 
@@ -184,6 +247,15 @@ Geometry Box(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t 
     model.sphere = {0.0f, height / 2, 0.0f, std::sqrt(halfX * halfX + height * height / 4 + halfZ * halfZ)};
     const Part box = {{-halfX, 0.0f, -halfZ}, {halfX, height, halfZ}, COLOUR_SUIT, kOnRoot, kOnRoot};
     model.lods = {PartsLOD({box}, 1, {0})};
+    return model;
+}
+
+Geometry BoneBoxes(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const std::vector<uint32_t>& rgba,
+                   const std::vector<BoneBox>& boxes, const std::array<float, 4>& sphere)
+{
+    Geometry model = Model(crc, colour, modelCrc, rgba);
+    model.sphere = sphere;
+    model.lods = {BoneBoxesLOD(boxes, uint32_t(rgba.size()))};
     return model;
 }
 

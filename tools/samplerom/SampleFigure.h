@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -44,5 +45,21 @@ romwriter::Geometry Body(NameCrcFn crc, ColourContextFn colour, uint32_t modelCr
 // its height, its half depth in z.
 romwriter::Geometry Box(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba,
                         const std::array<float, 3>& size);
+
+// A box a bone holds rigidly: its corners in the bone's frame, the bone's
+// rest frame in the model (rows x, y, z, position), its colour (an index
+// into the model's colours) and the bone's index in the skeleton.
+struct BoneBox {
+    std::array<float, 3> min;
+    std::array<float, 3> max;
+    romwriter::Matrix rest;
+    uint32_t colour;
+    uint32_t bone;
+};
+// A model of such boxes in the colours given (0xRRGGBBAA) inside the
+// sphere given, each primitive skinned through a palette of its boxes' bones.
+romwriter::Geometry BoneBoxes(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc,
+                              const std::vector<uint32_t>& rgba, const std::vector<BoneBox>& boxes,
+                              const std::array<float, 4>& sphere);
 
 } // namespace samplefigure

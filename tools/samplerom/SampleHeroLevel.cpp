@@ -288,6 +288,8 @@ Geometry SuitModel(NameCrcFn crc, ColourContextFn colour, const HeroCourse& cour
         model.materials = {MaterialChunk(material)};
         return model;
     }
+    case SHAPE_OWN:
+        return suit.model(crc, colour);
     case SHAPE_BODY:
         break;
     }

@@ -52,8 +52,10 @@ inline constexpr uint32_t kHeroColour = 0xE01C10FFu;
 inline constexpr uint32_t kHeroTrim = 0x28242CFFu;
 
 // The shapes of a course's other models: a body of the hero's build on his
-// skeleton, a box (of the size given) or the statue's column.
-enum SuitShape_e { SHAPE_BODY, SHAPE_BOX, SHAPE_COLUMN };
+// skeleton, a box (of the size given), the statue's column, or a model the
+// course makes itself.
+enum SuitShape_e { SHAPE_BODY, SHAPE_BOX, SHAPE_COLUMN, SHAPE_OWN };
+using SuitModelFn = romwriter::Geometry (*)(NameCrcFn crc, ColourContextFn colour);
 
 // Another model of a course's, in colours of its own (0xRRGGBBAA): a suit
 // and its trim.
@@ -64,6 +66,8 @@ struct HeroSuit {
     SuitShape_e shape = SHAPE_BODY;
     // A box's half width, height and half depth.
     std::array<float, 3> size{};
+    // The course's own model.
+    SuitModelFn model = nullptr;
 };
 
 // The package a course is written as, unless it says otherwise: the main

@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSDamper_Update_MsgData.h"
 #include "Engine/Physic/PSModuleTypes.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseNPC/PhysicsModules/PhysicRobotLegData.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
@@ -21,6 +23,10 @@
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
+
+// How far below the object the ground under a robot without a terrain is
+// looked for.
+constexpr float kfGroundSearchDepth = 1000.0f;
 
 Surface MakeSurface(float angle)
 {
@@ -342,7 +348,7 @@ void PhysicRobot::Update(float dt)
     GetPhysicState();
     if (muiMode == MODE_PHYSICS) {
         if ((muiFlags & kuiFlagSampleSet) != 0)
-            mSampleSet.Update(mObjectFrame.GetTranslation(), dt, PlayerData::smpHeightMapHelper);
+            mSampleSet.Update(SampleSetPlace(), dt, PlayerData::smpHeightMapHelper);
         ComputeProjectedFrame(1.0f, BXVector3::sZero, BXVector3::sZero, mProjectedFrame, nullptr, nullptr);
     }
     UpdateLegs(dt);
@@ -406,6 +412,23 @@ void PhysicRobot::ComputePhysicSafeFrame()
     upright.SetRow(0, BXVector3::sUnitY ^ at);
     mSafeFrame = mBoneToPhysics * mObjectToBone * upright;
     mSafeFrame.SetTranslation(mPhysicsFrame.GetTranslation());
+}
+
+BXVector3 PhysicRobot::SampleSetPlace() const
+{
+    BXVector3 place = mObjectFrame.GetTranslation();
+    if (PlayerData::smpHeightMapHelper != nullptr)
+        return place;
+    PSRayIntersectionIn query;
+    query.start = mPhysicsFrame.GetTranslation();
+    query.rayVector = BXVector3(0.0f, -kfGroundSearchDepth, 0.0f);
+    query.objectMask = PhysicRobotLeg::kuiGroundProbeMask;
+    query.environmentMask = PhysicRobotLeg::kuiGroundProbeMapMask;
+    query.ignoredObject = mhObject;
+    PSRayIntersectionOut hit;
+    if (gpAPIPhysic->RayIntersect(query, hit) != 0 && hit.result != PSRayIntersectionOut::kResultNone)
+        place.y = hit.point.y;
+    return place;
 }
 
 void PhysicRobot::GetPhysicState()

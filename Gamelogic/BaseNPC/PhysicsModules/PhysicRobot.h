@@ -94,6 +94,7 @@ public:
     uint32_t GetActiveCount() const { return muiActiveCount; }
     uint32_t GetGroundedMask() const { return muiGroundedMask; }
     uint32_t GetLegCount() const { return mLegs.GetCount(); }
+    const PhysicRobotSampleSet& GetSampleSet() const { return mSampleSet; }
     PhysicRobotLeg& GetLeg(uint32_t index)
     {
         BU_ASSERT(index < mLegs.GetCount(), "robot leg index past the legs");
@@ -133,6 +134,9 @@ private:
     void SetActive(uint32_t leg, bool active);
     void UpdateMatrices();
     void GetPhysicState();
+    // Where the sample grid stands: the object's place, at the height of
+    // the ground under it when no terrain is published (else the object's).
+    BXVector3 SampleSetPlace() const;
     void ComputePhysicTargetFrame();
     void ComputePhysicSafeFrame();
     void ComputePhysicNextFrame();

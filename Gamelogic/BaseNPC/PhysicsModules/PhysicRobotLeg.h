@@ -23,6 +23,11 @@ public:
         MODE_FOLLOWING = 4
     };
 
+    // The ground feet stand on: objects of the ground layer and the level's
+    // walkable ground (collision-map materials).
+    static constexpr uint32_t kuiGroundProbeMask = 0x40000;
+    static constexpr uint32_t kuiGroundProbeMapMask = 0x1;
+
     static constexpr uint16_t kuiFlagLifting = 0x01;
     static constexpr uint16_t kuiFlagPlanted = 0x02;
     static constexpr uint16_t kuiFlagFootholdReachable = 0x20;

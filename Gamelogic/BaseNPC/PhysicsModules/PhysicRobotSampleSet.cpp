@@ -53,7 +53,11 @@ void PhysicRobotSampleSet::Update(const BXVector3& objectPos, float dt, HeightMa
     const float z = std::trunc(objectPos.z / mfCellSize) * mfCellSize;
     const float dx = x - mCentre.x;
     const float dz = z - mCentre.z;
-    if (dx * dx + dz * dz > skfSquaredLengthEpsilon) {
+    // Without a terrain the samples stand at the height given: a robot that
+    // dropped or climbed more than a cell in its cell would otherwise look
+    // for footholds where it was.
+    const bool heightMoved = heightMap == nullptr && std::fabs(objectPos.y - mCentre.y) > mfCellSize;
+    if (dx * dx + dz * dz > skfSquaredLengthEpsilon || heightMoved) {
         mbRebuilt = 1;
         mfTime = 0.0f;
         muiRefreshed = 0;

@@ -114,6 +114,35 @@ TEST_F(PhysicRobotSampleSetTest, WithoutAHeightMapSamplesTakeTheCentreHeight)
     }
 }
 
+// Without a terrain a robot that drops (or climbs) more than a cell within
+// its cell takes its samples down with it; less, or with a terrain, leaves
+// them as they were.
+TEST_F(PhysicRobotSampleSetTest, WithoutAHeightMapAFallOfMoreThanACellRefreshesTheSamples)
+{
+    struct Case {
+        float fromY;
+        float toY;
+        bool withMap;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {100.0f, 0.0f, false, true},   {0.0f, 25.0f, false, true},  {100.0f, 85.0f, false, false},
+        {100.0f, 80.0f, false, false}, {100.0f, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        PhysicRobotSampleSet set;
+        set.Initialize(kSize, kCount, kCell, 0.0f);
+        HeightMapHelper* map = c.withMap ? &mHeights : nullptr;
+        set.Update(BXVector3(10.0f, c.fromY, 0.0f), 0.1f, map);
+        const float before = set.GetSample(0).mPosition.y;
+        set.ClearRebuilt();
+        set.Update(BXVector3(10.0f, c.toY, 0.0f), 0.1f, map);
+        EXPECT_EQ(set.WasRebuilt(), c.refreshed) << c.fromY << " to " << c.toY << " map " << c.withMap;
+        EXPECT_EQ(set.GetSample(0).mPosition.y, c.refreshed ? c.toY : before)
+            << c.fromY << " to " << c.toY << " map " << c.withMap;
+    }
+}
+
 TEST_F(PhysicRobotSampleSetTest, ChoosesTheFoothold)
 {
     mSet.Update(BXVector3(), 0.1f, nullptr);

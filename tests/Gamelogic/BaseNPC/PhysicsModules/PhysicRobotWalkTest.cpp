@@ -41,6 +41,33 @@ TEST_F(PhysicRobotWalkTest, SetUpLeavesAnimationModeWithAllLegsActive)
     }
 }
 
+// The foothold grid stands on the terrain when one is published; without
+// one, on the ground a ray finds under the body (not at the object's own
+// height, which sinks below the floor as the robot crouches).
+TEST_F(PhysicRobotWalkTest, WithoutATerrainTheFootholdGridStandsOnTheGroundUnderTheBody)
+{
+    struct Case {
+        bool terrain;
+        float ground;
+        float samples;
+    };
+    const Case cases[] = {{true, 3.0f, 0.0f}, {false, 3.0f, 3.0f}, {false, -2.5f, -2.5f}};
+    // Each case in a cell of its own, so that the grid refreshes.
+    constexpr float kCellStride = 50.0f;
+    mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);
+    for (const Case& c : cases) {
+        PlayerData::smpHeightMapHelper = c.terrain ? &mTerrain : nullptr;
+        mBody.mfGround = c.ground;
+        mBody.mObject.SetTranslation(mBody.mObject.GetTranslation() + BXVector3(kCellStride, 0.0f, 0.0f));
+        mBody.mPhysics.SetTranslation(mBody.mPhysics.GetTranslation() + BXVector3(kCellStride, 0.0f, 0.0f));
+        Frame(BXMatrix4::sIdentity);
+        const PhysicRobotSampleSet& set = mpRobot->GetSampleSet();
+        ASSERT_GT(set.GetSampleCount(), 0u);
+        for (uint32_t i = 0; i < set.GetSampleCount(); ++i)
+            ASSERT_NEAR(set.GetSample(i).mPosition.y, c.samples, 1e-3f) << "terrain " << c.terrain << " sample " << i;
+    }
+}
+
 TEST_F(PhysicRobotWalkTest, WalksRoundACircle)
 {
     mpRobot->SetMode(PhysicRobot::MODE_PHYSICS);

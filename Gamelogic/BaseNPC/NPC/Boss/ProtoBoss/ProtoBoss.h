@@ -15,6 +15,7 @@
 #include "Gamelogic/BaseNPC/NPC/Boss/BaseBoss.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_GhostsMgrModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Boss_RepulseModule.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MissileModule.h"
@@ -45,7 +46,7 @@ struct ProtoBossPartInfo {
     uint32_t muiCloseAnim = kNone;
 };
 
-class ProtoBoss : public BaseBoss {
+class ProtoBoss : public BaseBoss, public ProtoBossData {
 public:
     using LaserModule = ProtoBoss_LaserModule;
     using MegaLaserModule = ProtoBoss_MegaLaserModule;
@@ -102,192 +103,14 @@ public:
     static constexpr uint16_t kRobotFlagNoBalance = 0x80;
     static_assert((kRobotFlagStraight | kRobotFlagNoBalance) == PhysicRobot::kuiFlagsMoveStraight);
 
-    static constexpr uint32_t kMaxWeakspots = 4;
-    static constexpr uint32_t kMaxTurbines = 6;
-    static constexpr uint32_t kLegCount = 6;
     static constexpr uint32_t kAllLegs = (1u << kLegCount) - 1;
     static constexpr unsigned short kAllocTag = 1;
-    static constexpr uint32_t kHeadBoneCount = 6;
-    static constexpr uint32_t kSkeletonBoneCount = 38;
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
-    // Construction arguments.
-    struct Args {
-        static constexpr size_t kLandActions = 0x0c;
-        static constexpr size_t kLiftActions = 0x10;
-        static constexpr size_t kMissileSettings = 0x14;
-        static constexpr size_t kLaserSettings = 0x18;
-        static constexpr size_t kEngineSound = 0x20;
-        static constexpr size_t kIdleAnim = 0x2c;
-        static constexpr size_t kMovementSound = 0x30;
-        static constexpr size_t kActivateActions = 0x34;
-        static constexpr size_t kDeactivateActions = 0x38;
-        static constexpr size_t kMissilesLaunchedActions = 0x3c;
-        static constexpr size_t kLaserLaunchActions = 0x40;
-        static constexpr size_t kIntroEndActions = 0x44;
-        static constexpr size_t kTauntAnim = 0x48;
-        static constexpr size_t kFightStartActions = 0x4c;
-        static constexpr size_t kStruggleAnim = 0x64;
-        static constexpr size_t kRobotSettings = 0x68;
-        static constexpr size_t kFightObject = 0x78;
-        static constexpr size_t kNearHeroLandActions = 0x7c;
-        static constexpr size_t kRegenRatio = 0x80;
-        static constexpr size_t kRepulseSettings = 0x88;
-        static constexpr size_t kValidity1 = 0x8c;
-        static constexpr size_t kValidity2 = 0x90;
-        static constexpr size_t kExplosionEndActions = 0x94;
-        static constexpr size_t kCryAnim = 0x98;
-        static constexpr size_t kTauntActions = 0x9c;
-        static constexpr size_t kCryActions = 0xa0;
-        static constexpr size_t kSelfActivate = 0xa4;
-        static constexpr size_t kGhostSettings = 0xa8;
-        static constexpr size_t kMegaLaserSettings = 0xac;
-        static constexpr size_t kTurbines = 0xb4;
-        static constexpr size_t kPhase1Actions = 0xb8;
-        static constexpr size_t kPhase2Actions = 0xbc;
-        static constexpr size_t kPhase3Actions = 0xc0;
-        static constexpr size_t kPhase4Actions = 0xc4;
-        static constexpr size_t kPhase5Actions = 0xc8;
-        static constexpr size_t kWarning1Anim = 0xcc;
-        static constexpr size_t kWarning2Anim = 0xd4;
-        static constexpr size_t kAimAnim = 0xdc;
-        static constexpr size_t kAimReturnAnim = 0xe0;
-        static constexpr size_t kIntroCutscene = 0xe4;
-        static constexpr size_t kExplosionActions = 0xe8;
-        static constexpr size_t kPhaseSettings = 0xec;
-        static constexpr size_t kWeakspots = 0xf0;
-        static constexpr size_t kTransitionAnim = 0xf4;
-        static constexpr size_t kLateIdleAnim = 0xfc;
-        static constexpr size_t kScrapeStartActions = 0x104;
-        static constexpr size_t kScrapeStopActions = 0x108;
-        static constexpr size_t kEyeGroup1OpenActions = 0x10c;
-        static constexpr size_t kEyeGroup1CloseActions = 0x110;
-        static constexpr size_t kEyeGroup2OpenActions = 0x114;
-        static constexpr size_t kEyeGroup2CloseActions = 0x118;
-        static constexpr size_t kPodGiver = 0x11c;
-        static constexpr size_t kWeakspotOpenActions = 0x120;
-        static constexpr size_t kWeakspotCloseActions = 0x124;
-        static constexpr size_t kWeakspotDestroyedActions = 0x128;
-        static constexpr size_t kHeadLimits = 0x12c;
-        static constexpr size_t kSize = 0x130;
-        // Sound block.
-        static constexpr size_t kSoundBone = 0x0c;
-        static constexpr size_t kSoundStart = 0x10;
-        static constexpr size_t kSoundStop = 0x14;
-        static constexpr size_t kSoundParameter = 0x18;
-        // Missile settings: the pod handed to the hero.
-        static constexpr size_t kMissilePod = 0x10;
-    };
-
-    struct WeakspotArgs {
-        static constexpr size_t kObject = 0x0c;
-        static constexpr size_t kAttached = 0x10;
-        static constexpr size_t kMaterial = 0x14;
-        static constexpr size_t kOpenMatAnim = 0x18;
-        static constexpr size_t kFollowUpMatAnim = 0x1c;
-        static constexpr size_t kCloseMatAnim = 0x20;
-        static constexpr size_t kBrokenGeometry = 0x24;
-        static constexpr size_t kAppearAnim = 0x28;
-        static constexpr size_t kOpenAnim = 0x2c;
-        static constexpr size_t kCloseAnim = 0x30;
-        static constexpr uint32_t kSize = 0x34;
-    };
-
-    struct PhaseSettingsArgs {
-        static constexpr size_t kLaserCooldown = 0x0c;
-        static constexpr size_t kMegaLaserCooldown = 0x10;
-        static constexpr size_t kMissileCooldown = 0x14;
-        static constexpr size_t kLaserMinDistance = 0x18;
-        static constexpr size_t kLaserMaxDistance = 0x1c;
-        static constexpr size_t kMegaLaserMinDistance = 0x20;
-        static constexpr size_t kMegaLaserMaxDistance = 0x24;
-        static constexpr uint32_t kSize = 0x28;
-    };
-
-    struct HeadLimitArgs {
-        static constexpr size_t kYawLimit = 0x0c;
-        static constexpr size_t kYawSpeedLimit = 0x10;
-        static constexpr size_t kYawAccelerationLimit = 0x14;
-        static constexpr uint32_t kSize = 0x18;
-    };
-
-    // Messages.
-    static constexpr uint32_t kMsgAnimEnd = 0;
-    static constexpr uint32_t kMsgAnimEvent = 6;
-    static constexpr uint32_t kMsgMaterialAnimEnd = 35;
-    static constexpr uint32_t kMsgPhysicPreUpdate = 100;
-    static constexpr uint32_t kMsgPhysicContact = 101;
-    static constexpr uint32_t kMsgPhysicPostUpdate = 102;
-    static constexpr uint32_t kMsgDamper = 105;
-    static constexpr uint32_t kMsgPhysicFinalUpdate = 109;
-    static constexpr uint32_t kMsgIgnored131 = 131;
-    static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310;
+    // Messages its modules define.
     static constexpr uint32_t kMsgPodLaunched = MissileModule::kMsgPodLaunched;
-    static constexpr uint32_t kMsgDestroyWeakspot = 0x44F52907;
-    static constexpr uint32_t kMsgStartFight = 0x48A944B0;
-    static constexpr uint32_t kMsgActivate = 0x705598E1;
-    static constexpr uint32_t kMsgDeathTransition = 0x7EA38781;
-    static constexpr uint32_t kMsgFollowUpMatAnim = 0x81F816FC;
-    static constexpr uint32_t kMsgUpdateAfterAnim = 0x9215B40B;
-    static constexpr uint32_t kMsgGetNearestActiveTurbinePos = 0xA265C525;
-    static constexpr uint32_t kMsgPostRespawn = 0xAC9C2961;
-    static constexpr uint32_t kMsgGetPhotoSubject = 0xB4507AB3;
     static constexpr uint32_t kMsgMissileReturned = MissileModule::kMsgMissileReturned;
-    static constexpr uint32_t kMsgReturnToFrontScreen = 0xF4CBE542;
-    static constexpr uint32_t kMsgDeActivate = 0xF5A9CE6C;
-    static constexpr uint32_t kMsgTurbineState = 0x6CDED292;
-    static constexpr uint32_t kMsgTurbineArmed = 0x28A8944B;
-    static constexpr uint32_t kMsgTurbineDestroyed = 0x4B54BD53;
-    static constexpr uint32_t kMsgSelf1 = 0xC9B55CA3;
-    static constexpr uint32_t kMsgSelf2 = 0xCDC76F2D;
-    static constexpr uint32_t kPhotoSubject = 30;
-
-    // Actions.
-    static constexpr uint32_t kActTurbineHit = 0x07162E72;
-    static constexpr uint32_t kActActivate = 0xC39FACB3;
-    static constexpr uint32_t kActPostSelf1 = 0x83EEBD5B;
-    static constexpr uint32_t kActDestroy = 0x8C855919;
-    static constexpr uint32_t kActHeroOnBack = 0x91AACF72;
-    static constexpr uint32_t kActRobotSettings = 0xAFD5E5CB;
-    static constexpr uint32_t kActHeadLimits = 0xE28D6DBC;
-    static constexpr uint32_t kActArmTurbines = 0xE2F8C951;
-    static constexpr uint32_t kActGivePod = 0xEA108329;
-    static constexpr uint32_t kActStopStruggle = 0xFD382256;
-    static constexpr uint32_t kActAttach = 0x402C481D;
-    static constexpr uint32_t kActSkipToPhase = 0x43D79066;
-    static constexpr uint32_t kActPhaseSettings = 0x524C9DDE;
-    static constexpr uint32_t kActLegFollow = 0x6D086ED7;
-    static constexpr uint32_t kActPostSelf2 = 0x1ED3F168;
-    static constexpr uint32_t kActIntroEnd = 0x32B64518;
-    static constexpr uint32_t kActPassOn = 0x3BC56527;
-    static constexpr uint32_t kActHeroOffBack = 0x3F170829;
-
-    // Cue layers.
-    static constexpr uint32_t kCueBody = 0x9EFAC54E;
-    static constexpr uint32_t kCueStruggle = 0xCD3790BE;
-    static constexpr uint32_t kCueAim = 0x70A1F9DD;
-    static constexpr uint32_t kCueWarning1 = 0xF4959665;
-    static constexpr uint32_t kCueWarning2 = 0x32AB8D2B;
-    static constexpr uint32_t kCueTransition = 0x8463EDCD;
-    static constexpr uint32_t kCueWeakspotAppear = 0x704A890A;
-    static constexpr uint32_t kCueWeakspotOpen = 0x074DB99C;
-
-    // Bones.
-    static constexpr uint32_t kHeadBoneName = 0x0FEA0ACF;
-    static constexpr uint32_t kBodyBoneName = 0x8F3FE551;
-    static constexpr uint32_t kWebRushBoneName = 0xDB4B1B95;
-    static const uint32_t skaHeadBoneNames[kHeadBoneCount];
-
-    struct LegBones {
-        uint32_t muiHip;
-        uint32_t mauiChain[4];
-        uint32_t muiNeighbourMask;
-        float mafHipAngles[3];
-    };
-    static const LegBones skaLegBones[kLegCount];
-    // The leg under each turbine, by the turbine's parent bone.
-    static const uint32_t skaTurbineParentBones[kLegCount];
 
     // Aiming cone of the lasers, and the neck's cones.
     static const float skfCosLaser;

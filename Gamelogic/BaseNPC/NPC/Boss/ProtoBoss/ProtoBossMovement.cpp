@@ -72,18 +72,6 @@ BXVector3 Unit(BXVector3 v)
 
 } // namespace
 
-const uint32_t ProtoBoss::skaHeadBoneNames[kHeadBoneCount] = {0xDB4B1B95, 0x4475D9E7, 0xDD7C885D,
-                                                              0xAA7BB8CB, 0x341F2D68, 0xA710E6BB};
-
-const ProtoBoss::LegBones ProtoBoss::skaLegBones[kLegCount] = {
-    {0x091A9B28, {0x67825687, 0xFAB25A11, 0x1AD22D5F, 0x9BB1B58C}, 0x06, {-20.0f, -150.0f, 0.0f}},
-    {0xF315A64B, {0x9D8D6BE4, 0x00BD6772, 0xE0DD103C, 0x61BE88EF}, 0x09, {-20.0f, 150.0f, 0.0f}},
-    {0x8E8287E7, {0xE01A4A48, 0x7D2A46DE, 0x9D4A3190, 0x1C29A943}, 0x11, {-20.0f, -90.0f, 0.0f}},
-    {0x748DBA84, {0x1A15772B, 0x87257BBD, 0x67450CF3, 0xE6269420}, 0x22, {-20.0f, 90.0f, 0.0f}},
-    {0x6D765E2C, {0x03EE9383, 0x9EDE9F15, 0x7EBEE85B, 0xFFDD7088}, 0x24, {-20.0f, -30.0f, 0.0f}},
-    {0x9779634F, {0xF9E1AEE0, 0x64D1A276, 0x84B1D538, 0x05D24DEB}, 0x18, {-20.0f, 30.0f, 0.0f}},
-};
-
 const float ProtoBoss::skfCosLaser = std::cos(10.0f * kfDegToRad);
 const float ProtoBoss::skfSinLaser = std::sin(10.0f * kfDegToRad);
 const float ProtoBoss::skfConeConstraintHalfAngleCos = std::cos(35.0f * kfDegToRad);

@@ -59,9 +59,6 @@ void PostTurbine(GameObjHandle turbine, uint32_t id, const int32_t* value)
 
 } // namespace
 
-const uint32_t ProtoBoss::skaTurbineParentBones[kLegCount] = {0x0B31BDD6, 0xF13E80B5, 0x8CA9A119,
-                                                              0x76A69C7A, 0x6F5D78D2, 0x955245B1};
-
 void ProtoBoss::BuildParts()
 {
     const BaseArgs& args = *GetArgs();

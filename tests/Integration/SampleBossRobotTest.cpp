@@ -1,0 +1,160 @@
+// The walking robot's arena run as the game runs it: the robot wakes as the
+// package is set up, starts its fight from above its start, drops in its
+// first phase onto the floor and stands on the legs that found a foothold,
+// each foot set down where its ground ray met the floor and the leg bent
+// onto it. The hero waits, then walks toward it. A run's trace (one row
+// every ten frames: the boss's phase and action states, its weak spots left
+// and grounded feet, the hero's module and health and the live camera's
+// slot) is compared with a golden file; a run that differs leaves its trace
+// in SampleBossRobot.actual.txt in the test's working folder. Every
+// grounded foot is measured against its foothold and the floor on every
+// frame it stands.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "FightTrace.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
+#include "HeroTraceTest.h"
+
+namespace SampleBossRobotTest_cpp {
+
+namespace {
+
+using namespace samplehero::robot;
+
+constexpr const char* kScript = "input/BossRobot.txt";
+constexpr const char* kGolden = "golden/SampleBossRobot.txt";
+constexpr unsigned int kFrames = 900;
+constexpr int64_t kTraceEvery = 10;
+// A grounded foot's IK end lies this close to its foothold, and a foot set
+// down by a step this close to the floor: the leg chain's sampled poses
+// reach a target within it.
+constexpr float kFootTolerance = 0.05f;
+
+ProtoBoss* Boss()
+{
+    const GOGameObj* object = fighttrace::Object(kBossName);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<ProtoBoss*>(object->logicInstances->GetLogic());
+}
+
+// What the checks read of a frame.
+struct Snapshot {
+    int64_t frame = 0;
+    uint32_t phase = 0;
+    uint32_t action = 0;
+    uint32_t weakspots = 0;
+    uint32_t turbines = 0;
+    uint32_t grounded = 0;
+};
+
+class SampleBossRobotTest : public HeroTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    std::string RomDir() const override { return GAME_BOSS_ARENA_ROBOT_DIR; }
+    std::string Script() const override { return kScript; }
+
+    void OnFrame(int64_t frame) override
+    {
+        MeasureFeet();
+        if (frame % kTraceEvery != 0)
+            return;
+        char text[256];
+        std::snprintf(text, sizeof text, "frame %lld", static_cast<long long>(frame));
+        std::string row = text;
+        Snapshot snapshot;
+        snapshot.frame = frame;
+        if (ProtoBoss* boss = Boss()) {
+            snapshot.phase = boss->GetCurrentState(ProtoBoss::LAYER_PHASE);
+            snapshot.action = boss->GetCurrentState(ProtoBoss::LAYER_ACTION);
+            snapshot.weakspots = boss->GetWeakspotCount();
+            snapshot.turbines = boss->GetTurbineCount();
+            snapshot.grounded = boss->GetRobot().GetGroundedMask();
+            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u grounded %02x",
+                          static_cast<int>(snapshot.phase), static_cast<int>(snapshot.action),
+                          boss->GetKnowledge().muiWeakspotsLeft, snapshot.grounded);
+            row += text;
+        }
+        if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
+            const BUVector3 at = hero->worldMatrix.GetRow(3);
+            const Vantor* logic = hero->logicInstances != nullptr
+                                      ? static_cast<const Vantor*>(hero->logicInstances->GetLogic())
+                                      : nullptr;
+            std::snprintf(text, sizeof text, " hero %.2f %.2f module %u health %u", at.x, at.z,
+                          logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule,
+                          HealthManager::smuiCurrentHealth);
+            row += text;
+        }
+        row += " camera " + fighttrace::CameraSlot() + "\n";
+        mTrace += row;
+        mSnapshots.push_back(snapshot);
+    }
+
+    // The worst gap of a grounded foot's IK end from its foothold and, for
+    // a foot a step set down, of its foothold from the floor; and the
+    // landings counted.
+    void MeasureFeet()
+    {
+        ProtoBoss* boss = Boss();
+        if (boss == nullptr || boss->GetRobot().GetMode() != PhysicRobot::MODE_PHYSICS)
+            return;
+        PhysicRobot& robot = boss->GetRobot();
+        const uint32_t grounded = robot.GetGroundedMask();
+        if (mbWalking) {
+            mLandings += __builtin_popcount(grounded & ~mGrounded);
+            mStepped |= grounded & ~mGrounded;
+        }
+        mbWalking = true;
+        mGrounded = grounded;
+        for (uint32_t i = 0; i < robot.GetLegCount(); ++i) {
+            const PhysicRobotLeg& leg = robot.GetLeg(i);
+            if ((grounded & (1u << i)) == 0 || !leg.GetContact().HasGround())
+                continue;
+            const BXVector3 end = leg.GetIK().GetEnd();
+            mWorstFoot = std::fmax(mWorstFoot, (end - leg.GetFoot()).Length());
+            if ((mStepped & (1u << i)) != 0)
+                mWorstFloor = std::fmax(mWorstFloor, std::fabs(end.y - samplehero::kFloorY));
+        }
+    }
+
+    std::vector<Snapshot> mSnapshots;
+    std::string mTrace;
+    bool mbWalking = false;
+    uint32_t mGrounded = 0;
+    uint32_t mStepped = 0;
+    int mLandings = 0;
+    float mWorstFoot = 0.0f;
+    float mWorstFloor = 0.0f;
+};
+
+TEST_F(SampleBossRobotTest, TheRobotDropsIntoItsArenaAndStandsWithItsFeetOnTheFloor)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_FALSE(mSnapshots.empty());
+    goldentext::Expect(mTrace, kGolden, "SampleBossRobot.actual.txt",
+                       [](const std::string& a, const std::string& g) { return fighttrace::Matches(a, g); });
+    // Made from the package's data, woken by the level and in its first
+    // phase with its weak spots built; its feet came down on the floor.
+    const Snapshot& last = mSnapshots.back();
+    EXPECT_EQ(last.phase, ProtoBoss::STATE_PHASE1) << mTrace;
+    EXPECT_EQ(last.weakspots, kWeakspotCount);
+    EXPECT_EQ(last.turbines, kTurbineCount);
+    EXPECT_GT(mLandings, 0) << mTrace;
+    EXPECT_NE(last.grounded, 0u) << mTrace;
+    EXPECT_LE(mWorstFoot, kFootTolerance);
+    EXPECT_LE(mWorstFloor, kFootTolerance);
+}
+
+} // namespace
+
+} // namespace SampleBossRobotTest_cpp
