@@ -9,6 +9,7 @@
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -68,11 +69,14 @@ void SampleHeroSpawn::Update(float)
     gpAPILogic->SendMessage(hero, nullptr, kMsgHeroActivate, &on);
     gpAPIPhysic->SetBodyActivationState(hero, nullptr, PSBody::kStateNeverSleeps);
     // On a level without the game's respawn sequence, this is where he is
-    // respawned: what waits for that (an enemy's sight) may start, and what
-    // the respawn would start (the level's music) is started.
+    // respawned: what waits for that (an enemy's sight) may start, the
+    // level's respawn notice reaches its group as the level control would
+    // send it (the combat table's music starts from it), and what the
+    // respawn would start (the level's music) is started.
     const BaseArgs* args = GetArgs();
     if (args == nullptr || args->ReadField<uint32_t>(samplehero::kSpawnArgRespawned, 0) == 0)
         return;
     GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_RESPAWNED;
+    GameManager::SendToGroup(BaseLevelControl::kGroupLevelRespawn, BaseLevelControl::kMsgLevelRespawn, nullptr);
     TriggerHelper::Fire(args, samplehero::kSpawnArgRespawnActions);
 }
