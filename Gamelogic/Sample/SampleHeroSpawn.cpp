@@ -6,10 +6,10 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -70,13 +70,15 @@ void SampleHeroSpawn::Update(float)
     gpAPIPhysic->SetBodyActivationState(hero, nullptr, PSBody::kStateNeverSleeps);
     // On a level without the game's respawn sequence, this is where he is
     // respawned: what waits for that (an enemy's sight) may start, the
-    // level's respawn notice reaches its group as the level control would
-    // send it (the combat table's music starts from it), and what the
-    // respawn would start (the level's music) is started.
+    // combat table's music starts from the respawn notice it would get, and
+    // what the respawn would start (the level's music) is started by the
+    // listed actions.
     const BaseArgs* args = GetArgs();
     if (args == nullptr || args->ReadField<uint32_t>(samplehero::kSpawnArgRespawned, 0) == 0)
         return;
     GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_RESPAWNED;
-    GameManager::SendToGroup(BaseLevelControl::kGroupLevelRespawn, BaseLevelControl::kMsgLevelRespawn, nullptr);
+    if (CombatTableManager::smhCombatTableManager != kNoGameObjHandle)
+        gpAPILogic->SendMessage(CombatTableManager::smhCombatTableManager, nullptr,
+                                CombatTableManager::kMsgLevelRespawn, nullptr);
     TriggerHelper::Fire(args, samplehero::kSpawnArgRespawnActions);
 }
