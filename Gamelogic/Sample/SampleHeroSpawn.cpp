@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -68,11 +69,16 @@ void SampleHeroSpawn::Update(float)
     gpAPILogic->SendMessage(hero, nullptr, kMsgHeroActivate, &on);
     gpAPIPhysic->SetBodyActivationState(hero, nullptr, PSBody::kStateNeverSleeps);
     // On a level without the game's respawn sequence, this is where he is
-    // respawned: what waits for that (an enemy's sight) may start, and what
-    // the respawn would start (the level's music) is started.
+    // respawned: what waits for that (an enemy's sight) may start, the
+    // combat table's music starts from the respawn notice it would get, and
+    // what the respawn would start (the level's music) is started by the
+    // listed actions.
     const BaseArgs* args = GetArgs();
     if (args == nullptr || args->ReadField<uint32_t>(samplehero::kSpawnArgRespawned, 0) == 0)
         return;
     GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_RESPAWNED;
+    if (CombatTableManager::smhCombatTableManager != kNoGameObjHandle)
+        gpAPILogic->SendMessage(CombatTableManager::smhCombatTableManager, nullptr,
+                                CombatTableManager::kMsgLevelRespawn, nullptr);
     TriggerHelper::Fire(args, samplehero::kSpawnArgRespawnActions);
 }

@@ -4,8 +4,8 @@
 // player enters the context a level's section would give him (his effects
 // then load their sounds); on its first update, with every object of the
 // level initialised, it switches the hero on there and, on a level where
-// that counts as the level's respawn, fires the actions its arguments list
-// for it.
+// that counts as the level's respawn, gives the combat table its respawn
+// notice and fires the actions its arguments list for it.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -105,6 +106,29 @@ inline std::string CameraSlot()
             if (active != kNoGameObjHandle && manager->GetSlot(priority, layer) == active)
                 return std::to_string(priority) + "." + std::to_string(layer);
     return "none";
+}
+
+// The top bone of the figures' three-bone skeleton (root, tip, crown): where
+// it stands shows how the body leans.
+inline constexpr unsigned int kCrownBone = 2;
+
+// Where a figure's crown stands in its own frame: forward of its root
+// (along its facing) and above it.
+struct Pose {
+    float forward = 0.0f;
+    float up = 0.0f;
+};
+
+inline Pose CrownPose(GameObjHandle handle)
+{
+    const GOGameObj* object = Object(handle);
+    if (object == nullptr)
+        return {};
+    BUVector3 crown;
+    GLAPI3dObj::BoneGetWorldPos(handle, nullptr, kCrownBone, nullptr, nullptr, nullptr, &crown);
+    const BUVector3 offset = crown - object->worldMatrix.GetRow(3);
+    const BUVector3 at = object->worldMatrix.GetRow(2);
+    return {offset.x * at.x + offset.y * at.y + offset.z * at.z, offset.y};
 }
 
 // One row of the trace.

@@ -10,7 +10,9 @@
 // wakes by a frame or so from run to run: the run is checked by what
 // happens, not against a golden trace; its trace (one row every ten frames
 // from the level's start, FightTrace.h) comes with a failure.
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,13 +41,17 @@ constexpr const char* kScript = "input/SampleGameFight.txt";
 // The level has long loaded when he moves at frame 820; each thug has
 // struck him (the first at about frame 950, the second at about 1080)
 // before he punches back, once a second from frame 1100 on; both are dead
-// by about frame 1330.
+// by about frame 1370.
 constexpr unsigned kFrames = 1460;
 constexpr int64_t kStillUntil = 819;
 constexpr int64_t kFightsBackFrom = 1100;
 constexpr int64_t kTraceEvery = 10;
 // No frames are looked at.
 constexpr int64_t kNoDumps = 1 << 20;
+// His crown swings at least this far (m) along his facing while he punches.
+constexpr float kPunchSwing = 0.3f;
+// A dead thug's crown ends lower than this share of its standing height.
+constexpr float kLyingShare = 0.5f;
 
 class SampleGameFightTest : public SampleProgramTest {
 protected:
@@ -76,16 +82,42 @@ protected:
         muiHeroHealth = health;
         // Whether the level's music has turned to combat.
         mbCombatMusic = mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
+        // How far his crown swings while he fights back: his punches lean
+        // him back and into the blow.
+        if (frame >= kFightsBackFrom && HeroModule() == VantorCombat::kModuleType) {
+            const float lean = CrownPose(PlayerData::smPlayerInfo.mhHero).forward;
+            mfLeanLeast = std::min(mfLeanLeast, lean);
+            mfLeanMost = std::max(mfLeanMost, lean);
+        }
         if (frame == kStillUntil) {
             muiSpawnStatusStill = GameManager::smuiSpawnStatus;
             mStill = TakeSnapshot(frame);
+            mCameraStill = CameraSlot();
+            for (uint32_t i = 0; i < kThugCount; ++i)
+                mafStandingCrown[i] = ThugCrown(i).up;
         }
+        mCameraLast = CameraSlot();
+        for (uint32_t i = 0; i < kThugCount; ++i)
+            mafLastCrown[i] = ThugCrown(i).up;
         if (frame % kTraceEvery != 0)
             return;
         mTrace += TraceRow(frame);
         mSnapshots.push_back(TakeSnapshot(frame));
         if (frame < kFightsBackFrom)
             mBeforeHeFightsBack = mSnapshots.back();
+    }
+
+    static uint32_t HeroModule()
+    {
+        const GOGameObj* hero = Object(PlayerData::smPlayerInfo.mhHero);
+        if (hero == nullptr || hero->logicInstances == nullptr)
+            return herotrace::kNoModule;
+        return static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    }
+
+    static Pose ThugCrown(uint32_t thug)
+    {
+        return CrownPose(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(kThugNames[thug])));
     }
 
     int64_t mInLevelAt = -1;
@@ -97,6 +129,12 @@ protected:
     uint32_t muiHeroHealthAtStart = 0;
     std::vector<uint32_t> mBlows;
     bool mbCombatMusic = false;
+    float mfLeanLeast = FLT_MAX;
+    float mfLeanMost = -FLT_MAX;
+    std::string mCameraStill;
+    std::string mCameraLast;
+    float mafStandingCrown[kThugCount] = {};
+    float mafLastCrown[kThugCount] = {};
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
 };
 
@@ -119,8 +157,15 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHe
     ExpectInTurn(mSnapshots, mTrace);
     // His attack button starts his combat, and his punches kill both.
     ExpectBeatenDown(mSnapshots, kFightsBackFrom, mTrace);
-    // The music turned to combat for the fight.
+    // His punches show: his crown swings through more than his guard.
+    EXPECT_GT(mfLeanMost - mfLeanLeast, kPunchSwing) << mfLeanLeast << " " << mfLeanMost;
+    // The dead lie down: each crown ends well below where it stood.
+    for (uint32_t i = 0; i < kThugCount; ++i)
+        EXPECT_LT(mafLastCrown[i], mafStandingCrown[i] * kLyingShare) << kThugNames[i];
+    // The music turned to combat for the fight; once both lie dead the
+    // camera is the one he walked in with.
     EXPECT_TRUE(mbCombatMusic);
+    EXPECT_EQ(mCameraLast, mCameraStill) << mTrace;
     // Their strikes land: he starts at full health and takes a blow's
     // damage from each, nothing else.
     EXPECT_EQ(muiHeroHealthAtStart, samplehero::machinery::kMaxHealth);

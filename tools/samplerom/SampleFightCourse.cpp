@@ -13,6 +13,7 @@
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
@@ -244,6 +245,40 @@ Bytes CombatSlotManagerArgs(NameCrcFn crc)
     return record.Build();
 }
 
+// The combat table's music: as the hero fights (or fights close) the
+// level's music turns to combat; once calm again, in the level's context or
+// not, combat is taken off and exploring plays again. Alerted changes
+// nothing. Each list is one action to the level's audio manager.
+Bytes CombatTableManagerArgs(NameCrcFn crc)
+{
+    constexpr uint32_t kActionArgsSize = 20;
+    constexpr uint32_t kActionRecordSize = ArgsRecordWriter::kHeaderSize + sizeof(uint32_t);
+    // From an action's link field to its record, which follows the action.
+    constexpr uint16_t kLinkToRecord = 4;
+    constexpr uint32_t kNoAction = 0;
+    const std::pair<size_t, uint32_t> lists[] = {
+        {CombatTableManager::kCalmContextListOffset, AudioManager::kActionDisableMusic},
+        {CombatTableManager::kAlertedListOffset, kNoAction},
+        {CombatTableManager::kFightListOffset, AudioManager::kActionEnableMusic},
+        {CombatTableManager::kCloseListOffset, AudioManager::kActionEnableMusic},
+        {CombatTableManager::kCalmListOffset, AudioManager::kActionDisableMusic}};
+    ArgsRecordWriter record(crc("CombatTableManagerArgs"));
+    for (const auto& [at, action] : lists) {
+        if (record.Pos() != at)
+            return {};
+        record.U16(0).U16(action != kNoAction ? 1 : 0);
+    }
+    for (const auto& [at, action] : lists) {
+        if (action == kNoAction)
+            continue;
+        record.PatchU16(uint32_t(at), uint16_t(record.Pos() - at));
+        record.U32(kActionArgsSize).U32(crc("GLActionArgs")).U32(kArgsRecordVersion).U32(crc(kAudioManagerName));
+        record.U16(kLinkToRecord).U16(0);
+        record.U32(kActionRecordSize).U32(action).U32(kArgsRecordVersion).U32(crc(samplesound::kCombatState));
+    }
+    return record.Build();
+}
+
 // The managers the thugs talk to, but those of paths, which a level has
 // once for all its meshes.
 std::vector<GameObjRecord> Managers(NameCrcFn crc)
@@ -251,13 +286,18 @@ std::vector<GameObjRecord> Managers(NameCrcFn crc)
     return {
         WithFightArgs(FightLogicObject(crc, kTokenManagerName, "TokenManager"), TokenManagerArgs(crc)),
         WithFightArgs(FightLogicObject(crc, kCombatSlotManagerName, "CombatSlotManager"), CombatSlotManagerArgs(crc)),
-        FightLogicObject(crc, kCombatTableManagerName, "CombatTableManager")};
+        WithFightArgs(FightLogicObject(crc, kCombatTableManagerName, "CombatTableManager"),
+                      CombatTableManagerArgs(crc))};
 }
 
 // The attack types the chooser's flow gives against a thug on open ground
 // (first blow, streak continuations near and far, finishers, the stand-alone
 // fallback and an environment move).
 constexpr uint32_t kHeroMoveTypes[] = {1, 14, 16, 19, 20, 21, 22, 23, 24, 25, 30};
+// The finishers among them: against the last enemy in the fight, and
+// against any other.
+constexpr uint32_t kHeroLastFinisher = 14;
+constexpr uint32_t kHeroFinisher = 16;
 
 // The hero's move of each attack type is a combat node of its own.
 constexpr uint32_t kHeroFirstMoveNode = 20;
@@ -415,11 +455,12 @@ enum ThugClip_e : uint32_t {
     THUG_REEL,
     THUG_STAGGER,
     THUG_SLUMP,
+    THUG_FALL,
     THUG_CLIP_COUNT
 };
 constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard",   "FightThugWindUp", "FightThugStrike",
                                                         "FightThugRecover", "FightThugReel",   "FightThugStagger",
-                                                        "FightThugSlump"};
+                                                        "FightThugSlump",   "FightThugFall"};
 
 // The thug's fist: a ball in front of his chest that hits nothing until
 // his strike switches it on.
@@ -460,6 +501,14 @@ std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
     clips.push_back({"FightThugStaggerAnim", {{kTipBone, AXIS_X, {kReelLean, kStaggerLean}}}, kStaggerSegment});
     clips.push_back({"FightThugSlumpAnim", {{kTipBone, AXIS_X, {kStaggerLean, kGuardLean}}}, kSlumpSegment});
     clips[THUG_SLUMP].events = {{samplestatue::Duration(clips[THUG_SLUMP]), kThugDeathEvent, 0, {}}};
+    // A finisher's blow fells him: from the stagger he straightens and
+    // topples back from his feet, and lies there.
+    using samplestatue::kRootBone;
+    constexpr uint8_t kFallSegment = 12;
+    constexpr float kLyingLean = -1.45f;
+    clips.push_back({"FightThugFallAnim",
+                     {{kRootBone, AXIS_X, {0.0f, kLyingLean}}, {kTipBone, AXIS_X, {kStaggerLean, 0.0f}}},
+                     kFallSegment});
     return clips;
 }
 
@@ -492,6 +541,9 @@ Bytes HurtAnimsBlock(NameCrcFn crc)
     const uint32_t type = crc(kThugBlockType);
     const uint32_t phaseCues[] = {crc(kThugCueNames[THUG_REEL]), crc(kThugCueNames[THUG_STAGGER]),
                                   crc(kThugCueNames[THUG_SLUMP])};
+    // The last of his phases (the one after the blow lands) is where a
+    // finisher fells him.
+    constexpr uint32_t kLastPhaseField = 2;
     ArgsRecordWriter record(type);
     const uint32_t listAt = record.Pos();
     record.U16(0).U16(uint16_t(std::size(kHeroMoveTypes)));
@@ -500,8 +552,13 @@ Bytes HurtAnimsBlock(NameCrcFn crc)
     record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
     for (const uint32_t attackType : kHeroMoveTypes) {
         record.U32(kEntryEnd).U32(type).U32(kArgsRecordVersion).U32(0).U32(HeroMoveNode(attackType));
-        for (uint32_t field = 0; field < EnemyParamsHelper::kHurtEntryFields; ++field)
-            record.U32(field < std::size(phaseCues) ? phaseCues[field] : kNoName);
+        const bool fells = attackType == kHeroFinisher || attackType == kHeroLastFinisher;
+        for (uint32_t field = 0; field < EnemyParamsHelper::kHurtEntryFields; ++field) {
+            if (fells && field == kLastPhaseField)
+                record.U32(crc(kThugCueNames[THUG_FALL]));
+            else
+                record.U32(field < std::size(phaseCues) ? phaseCues[field] : kNoName);
+        }
     }
     return record.Build();
 }

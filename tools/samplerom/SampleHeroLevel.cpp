@@ -391,14 +391,13 @@ ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
 
 // One blender over the main layer, which idles until a move plays its cue
 // there, the land layer of a hero with legs and the course's further
-// layers, empty until played. Without legs it is a weight blend whose
-// weight shows the main layer alone; with legs the layers stack, each over
-// those before it, so his stride shows on the idle. The names are looked
-// up sorted.
+// layers, empty until played. The layers stack, each over those before it,
+// so his stride shows on the idle and what a further layer plays (a combat
+// move's section, a flinch) shows over both. The names are looked up
+// sorted.
 ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr uint32_t kCueLoops = 0x1;
-    constexpr uint32_t kWeightBlend = 0x2;
     constexpr uint32_t kLayers = 0x0;
     constexpr uint32_t kLinkCue = 1;
     AnimTree tree;
@@ -418,7 +417,7 @@ ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
     std::sort(tree.cueNames.begin(), tree.cueNames.end());
     AnimTree::Blender layer;
     layer.children = uint32_t(tree.cues.size());
-    layer.mode = course.heroLegs ? kLayers : kWeightBlend;
+    layer.mode = kLayers;
     layer.weight = 0.0f;
     tree.blenders = {layer};
     ResourceRecord record = AnimTreeRecord(crc(kHeroTree), tree);

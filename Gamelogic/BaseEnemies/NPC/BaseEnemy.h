@@ -125,6 +125,9 @@ public:
     static constexpr uint32_t kMsgFlagAwareOfHero = 0x9B0B77A4;
     static constexpr uint32_t kMsgResetSearch = 0xB660EF3D;
     static constexpr uint32_t kMsgRestartPatrol = 0x843F2027;
+    // The health query (a u32 answer); also how a death reaches the
+    // enemy's linked object.
+    static constexpr uint32_t kMsgAskHealth = 0x524C9DA5;
     // To the hero.
     static constexpr uint32_t kMsgHeroHitEnemy = 0x006F6F4B;
     static constexpr uint32_t kMsgHeroTold = 0xC9AF6973;

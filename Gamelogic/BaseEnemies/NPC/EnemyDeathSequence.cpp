@@ -12,8 +12,6 @@ namespace EnemyDeathSequence {
 
 namespace {
 
-// Asks the enemy its own health (its linked objects hear of the death).
-constexpr uint32_t kMsgAskHealth = 0x524C9DA5;
 // Collision flag that disables the key primitive of a dead enemy.
 constexpr uint32_t kCollisionDisabled = 4;
 
@@ -30,7 +28,7 @@ void Run(BaseEnemy& enemy)
     WebshotTargetModule::UnregisterTarget(enemy.mhSelf);
     if (!gpAPILogic->IsInDestructor() && GLAPIGameObj::IsActive(kSelf, nullptr)) {
         uint32_t health = 0;
-        gpAPILogic->SendMessage(kSelf, nullptr, kMsgAskHealth, &health);
+        gpAPILogic->SendMessage(kSelf, nullptr, BaseEnemy::kMsgAskHealth, &health);
     }
     ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager, CombatTableManager::kMsgUnregister,
                                  &enemy.mhSelf, sizeof(enemy.mhSelf), false);

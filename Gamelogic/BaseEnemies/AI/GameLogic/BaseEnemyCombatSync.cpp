@@ -946,7 +946,8 @@ bool BaseEnemyCombatSync::HandleAnimEnd(AnimCueEnd_MsgData* data)
     if (data == nullptr)
         return false;
     BaseEnemy& enemy = Enemy();
-    const ResourceHandle ended = data->muiEndedAnim;
+    // The phase animations are cues: the ended cue names the phase.
+    const ResourceHandle ended = data->muiCue;
     if (ended == kNoResourceHandle)
         return false;
     if (mbWebbedToWall) {

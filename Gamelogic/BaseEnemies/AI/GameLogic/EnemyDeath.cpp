@@ -15,6 +15,7 @@
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "Gamelogic/BaseEnemies/Spawner/EnemiesSpawner.h"
 #include "Gamelogic/BaseEnemies/Util/EnemyUtil.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -80,6 +81,11 @@ void EnemyDeath::Activate(LogicModuleEnabled_MsgData& data)
     enemy.mEnemyBank.muiStateFlags &= ~kFlagInCombat;
     CombatSlotManager::UnregisterEnemy(enemy.mEnemyBank);
     WebshotTargetModule::UnregisterTarget(enemy.mhSelf);
+    if (!gpAPILogic->IsInDestructor() && enemy.mhSpawner != kNoGameObjHandle &&
+        GLAPIGameObj::IsActive(enemy.mhSpawner, nullptr)) {
+        uint32_t health = 0;
+        gpAPILogic->SendMessage(enemy.mhSpawner, nullptr, BaseEnemy::kMsgAskHealth, &health);
+    }
     ManagerMessaging::SendOrPost(CombatTableManager::smhCombatTableManager, CombatTableManager::kMsgUnregister,
                                  &enemy.mhSelf, sizeof(enemy.mhSelf), false);
     const BaseArgs* args = enemy.GetArgs();
@@ -123,11 +129,31 @@ uint32_t EnemyDeath::HandleMessageWhenActive(uint32_t id, void* data)
     return BaseEnemyModule::HandleMessageWhenActive(id, data);
 }
 
+void EnemyDeath::FireDeathActions()
+{
+    const BaseEnemy& enemy = Enemy();
+    ManagerMessaging::FireActionList(enemy.GetArgs(), kArgDeathActions);
+    ManagerMessaging::FireActionList(enemy.GetParams().Get(EnemyParamsHelper::SLOT_ACTIONS),
+                                     mbUseAltDeathActions ? kListAltDeathActions : kListDeathActions);
+}
+
+void EnemyDeath::TellLinkedObject()
+{
+    BaseEnemy& enemy = Enemy();
+    if (enemy.mhSpawner == kNoGameObjHandle)
+        return;
+    if (GLAPIGameObj::GetGameObj(enemy.mhSpawner, nullptr) != kNoGameObjHandle)
+        gpAPILogic->SendMessage(enemy.mhSpawner, nullptr, EnemiesSpawner::kMsgEnemyDied, &enemy.mhSelf);
+    enemy.mhSpawner = kNoGameObjHandle;
+}
+
 void EnemyDeath::EnterDead(uint32_t)
 {
     BaseEnemy& enemy = Enemy();
+    FireDeathActions();
     enemy.DeactivateObjCol();
     GLAPIGameObj::RemoveGroupMask(enemy.mhSelf, nullptr, kEnemyGroupBit);
+    TellLinkedObject();
     const GameObjHandle cocoon = enemy.GetCocoonHandle();
     if (cocoon != kNoGameObjHandle) {
         EnemyUtil::RegisterAsDetectable(Enums::DETECTABLETYPE_DEADBODY, enemy.mauiBones[kCocoonBoneSlot], cocoon);

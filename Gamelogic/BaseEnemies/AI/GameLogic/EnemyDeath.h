@@ -30,6 +30,11 @@ public:
     static constexpr unsigned int kEnemyGroupBit = 0x20;
     // The bone slot the cocoon hangs from.
     static constexpr uint32_t kCocoonBoneSlot = 10;
+    // The death action lists: one in the enemy's argument record, two in
+    // its action-list block (parameter slot 3), of which one fires.
+    static constexpr uint32_t kArgDeathActions = 0x0C;
+    static constexpr uint32_t kListDeathActions = 0x90;
+    static constexpr uint32_t kListAltDeathActions = 0x94;
 
     static constexpr uint32_t kMsgLeaveRegistries = 0xB540B5AC;
     static constexpr uint32_t kMsgEnemyCountDecreasing = 0x0FFF8A57;
@@ -57,4 +62,7 @@ public:
 private:
     BaseEnemy& Enemy() const;
     void GiveTokenBack();
+    void FireDeathActions();
+    // The object the enemy was made by (its spawner) hears of the death.
+    void TellLinkedObject();
 };

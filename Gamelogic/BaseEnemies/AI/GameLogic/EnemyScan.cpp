@@ -116,7 +116,7 @@ void EnemyScan::EnterPlayingIn(uint32_t)
 
 bool EnemyScan::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
-    if (data == nullptr || GetCurrentState(0) != STATE_PLAYING_IN || data->muiEndedAnim != mhScanInAnim ||
+    if (data == nullptr || GetCurrentState(0) != STATE_PLAYING_IN || data->muiCue != mhScanInAnim ||
         mhScanInAnim == kNoResourceHandle)
         return false;
     mAnimHelper.Play(kMainCue, mhScanLoopAnim, kFlagsLoop, kTransitionLoop, kfBlend,

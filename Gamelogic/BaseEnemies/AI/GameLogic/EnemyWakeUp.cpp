@@ -374,7 +374,7 @@ bool EnemyWakeUp::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     if (data == nullptr)
         return false;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     const uint32_t state = GetCurrentState(0);
     if (state == STATE_WAKING_UP && ended == mahAnims[ANIM_WAKING_UP] && ended != kNoResourceHandle) {
         data->muiNextCue = mahAnims[ANIM_WAKING_UP_NEXT];

@@ -29,7 +29,7 @@ public:
     static constexpr uint32_t kMsgNothing = 0x35E86DA6;
     static constexpr uint32_t kMsgWebShotAimHeight = 0x7903849D;
     static constexpr float kfWebShotAimHeight = 1.5f;
-    static constexpr uint32_t kMsgAskHealth = 0x524C9DA5;
+    static constexpr uint32_t kMsgAskHealth = BaseEnemy::kMsgAskHealth;
     static constexpr uint32_t kMsgMeleeTokenBack = 0x08D23D6A;
     static constexpr uint32_t kMsgRangeTokenBack = 0x4C1AF838;
     static constexpr uint32_t kGroupMaskFirst = 0x1;

@@ -22,6 +22,8 @@ constexpr uint32_t kFrontNode = 40;       // facing the hero
 constexpr uint32_t kNeverTurnsNode = 213; // facing away, never turns
 constexpr uint32_t kSetInPositionNode = 461;
 constexpr ResourceHandle kTurnAroundAnim = 0x7770;
+// The clip a phase cue played, as an end reports it beside the cue.
+constexpr ResourceHandle kPlayedClip = 0xC1001;
 constexpr uint32_t kKindWebGrabTurnAround = 70;
 constexpr uint32_t kKindBlockStart = 18;
 constexpr uint32_t kKindBlockLoop = 19;
@@ -156,8 +158,11 @@ protected:
     void End(GOGameObj* object, ResourceHandle anim)
     {
         AsEnemy(object, [&](FixtureEnemy& e) {
+            // As the engine reports it: the cue that ended and the clip
+            // it played, another resource.
             AnimCueEnd_MsgData end;
-            end.muiEndedAnim = anim;
+            end.muiCue = anim;
+            end.muiEndedAnim = kPlayedClip;
             e.mCombatSync.HandleAnimEnd(&end);
         });
     }
@@ -234,6 +239,26 @@ TEST_F(BaseEnemyCombatSyncTest, AnOrdinaryMoveThrowsPlaysChainsAndEnds)
                                                      Play(Anim(kFrontNode, 1), 0x18), Play(Anim(kFrontNode, 2), 0x18),
                                                      Play(Anim(kFrontNode, 3), 0x18), Play(Anim(kFrontNode, 4), 0x18),
                                                      Table(CombatTableManager::kMsgSetStateBit), kEvent0}));
+}
+
+TEST_F(BaseEnemyCombatSyncTest, TheEndOfAFinishersLastPhaseKillsTheEnemy)
+{
+    constexpr uint32_t kFinishers[] = {14, 16, 18};
+    AddSyncPackage();
+    for (const uint32_t type : kFinishers) {
+        GOGameObj* object = Ready();
+        Send(object, BaseEnemy::kMsgInitAnimHandle, nullptr);
+        FlushAll();
+        FixtureEnemy& enemy = *Enemy(object);
+        enemy.mHealth.muiMaximum = 100;
+        enemy.mHealth.muiCurrent = 1;
+        Request(object, type, kFrontNode);
+        Phase(object, 1);
+        Phase(object, 2);
+        End(object, Anim(kFrontNode, 4));
+        EXPECT_EQ(enemy.mHealth.muiCurrent, 0u) << type;
+        EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_DEATH) << type;
+    }
 }
 
 TEST_F(BaseEnemyCombatSyncTest, CompletionNeverHappensOnTheSyncFrame)

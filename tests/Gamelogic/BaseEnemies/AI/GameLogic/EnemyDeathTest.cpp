@@ -11,6 +11,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDeath.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyForceAnim.h"
+#include "Gamelogic/BaseEnemies/Spawner/EnemiesSpawner.h"
 #include "ReactionRig.h"
 
 namespace EnemyDeathTest_cpp {
@@ -52,6 +53,42 @@ protected:
     {
         return static_cast<size_t>(std::count(log.begin(), log.end(), Msg(to, id)));
     }
+
+    // One action firing the id at the listener, as the words of an action
+    // list's entry and its record.
+    static std::vector<uint32_t> ActionWords(uint32_t id)
+    {
+        constexpr uint32_t kLinkToRecord = 4;
+        return {sizeof(GLActionArgs), kActionArgsType, 1, kListenerName, kLinkToRecord,
+                romwriter::ArgsRecordWriter::kHeaderSize, id, 1};
+    }
+
+    // An action-list block with a list of one action at each offset.
+    static Bytes ActionBlock(const std::vector<std::pair<uint32_t, uint32_t>>& lists)
+    {
+        romwriter::ArgsRecordWriter w(kPlainType);
+        while (w.Pos() < lists.back().first + sizeof(uint32_t))
+            w.U32(0);
+        for (const auto& [offset, id] : lists) {
+            w.PatchU16(offset, static_cast<uint16_t>(w.Pos() - offset));
+            w.PatchU16(offset + sizeof(uint16_t), 1);
+            for (const uint32_t word : ActionWords(id))
+                w.U32(word);
+        }
+        return w.Build();
+    }
+
+    // The action ids the listener heard, in order.
+    std::vector<std::string> ActionsHeard()
+    {
+        std::vector<std::string> heard;
+        for (const std::string& line : TakeLog())
+            if (line.rfind("list ", 0) == 0)
+                heard.push_back(line);
+        return heard;
+    }
+
+    static constexpr uint32_t kActionArgsType = 0xAC7;
 
     static void Fire(EnemyDeath& death, uint32_t id)
     {
@@ -118,6 +155,62 @@ TEST_F(EnemyDeathTest, TheBodyStaysTenSecondsAndThenWhileInViewAndGoesOnceOutOfV
         e.mDeath.UpdateDead(0.1f);
     });
     EXPECT_TRUE(Killed(object));
+}
+
+TEST_F(EnemyDeathTest, EnteringDeathFiresTheArgumentListThenTheFirstOrTheAlternativeParameterList)
+{
+    constexpr uint32_t kArgList = 0xD0, kFirstList = 0xD1, kAltList = 0xD2;
+    mSlotBlocks[EnemyParamsHelper::SLOT_ACTIONS] = {
+        ActionBlock({{EnemyDeath::kListDeathActions, kFirstList}, {EnemyDeath::kListAltDeathActions, kAltList}})};
+    AddEnemyPackage();
+    // The argument record's list points past the record's fields.
+    const uint32_t argList = (kArgsEnd - EnemyDeath::kArgDeathActions) | (1u << 16);
+    const struct {
+        bool alt;
+        uint32_t second;
+    } cases[] = {{false, kFirstList}, {true, kAltList}};
+    for (const auto& c : cases) {
+        GOGameObj* object = Ready({{EnemyDeath::kArgDeathActions, argList}}, ActionWords(kArgList));
+        AsEnemy(object, [&](FixtureEnemy& e) {
+            e.mDeath.mbUseAltDeathActions = c.alt;
+            e.mDeath.EnterDead(BaseObject::kNoState);
+        });
+        EXPECT_EQ(ActionsHeard(), (std::vector<std::string>{"list " + Hex(kArgList), "list " + Hex(c.second)}))
+            << c.alt;
+    }
+}
+
+TEST_F(EnemyDeathTest, AnEnemyWithoutDeathListsFiresNothing)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    AsEnemy(object, [&](FixtureEnemy& e) { e.mDeath.EnterDead(BaseObject::kNoState); });
+    EXPECT_TRUE(ActionsHeard().empty());
+}
+
+TEST_F(EnemyDeathTest, TheLinkedObjectHearsOfTheDeathOnceAndIsForgotten)
+{
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+    const GameObjHandle spawner = mpSpawner->GetHandle();
+    uint32_t diedWith = kNoGameObjHandle;
+    Logic(mpSpawner)->mOnMessage = [&](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == EnemiesSpawner::kMsgEnemyDied)
+            diedWith = *static_cast<const uint32_t*>(data);
+        return 1;
+    };
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        e.mhSpawner = spawner;
+        LogicModuleEnabled_MsgData on{nullptr};
+        e.mDeath.Activate(on);
+        EXPECT_EQ(Count(TakeLogicLog(), "spawner", BaseEnemy::kMsgAskHealth), 1u);
+        e.mDeath.EnterDead(BaseObject::kNoState);
+        EXPECT_EQ(e.mhSpawner, kNoGameObjHandle);
+        EXPECT_EQ(diedWith, e.mhSelf);
+        // Forgotten: a second entry tells nobody.
+        e.mDeath.EnterDead(BaseObject::kNoState);
+    });
+    EXPECT_EQ(Count(TakeLogicLog(), "spawner", EnemiesSpawner::kMsgEnemyDied), 1u);
 }
 
 TEST_F(EnemyDeathTest, ACocoonedBodyGetsItsOwnPhysicsAndNoDeadTimer)

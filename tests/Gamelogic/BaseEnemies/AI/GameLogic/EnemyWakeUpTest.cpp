@@ -17,6 +17,8 @@ namespace EnemyWakeUpTest_cpp {
 namespace {
 
 constexpr ResourceHandle kWakingUpAnim = 0xA0001;
+// The clip the cue played, as an end reports it beside the cue.
+constexpr ResourceHandle kPlayedClip = 0xC1001;
 constexpr ResourceHandle kPointingAnim = 0xA0002;
 constexpr ResourceHandle kSignalingAnim = 0xA0003;
 
@@ -37,7 +39,8 @@ protected:
             e.mWakeUp.GetStateInfo(0)->muiCurrentState = EnemyWakeUp::STATE_WAKING_UP;
             e.mWakeUp.EnterWakingUp(0);
             AnimCueEnd_MsgData end;
-            end.muiEndedAnim = kWakingUpAnim;
+            end.muiCue = kWakingUpAnim;
+            end.muiEndedAnim = kPlayedClip;
             e.mWakeUp.HandleAnimEnd(&end);
             for (int step = 1; step <= 40 && seconds < 0.0f; ++step) {
                 e.mWakeUp.UpdateWakingUp(0.25f);
@@ -75,7 +78,8 @@ TEST_F(EnemyWakeUpTest, AHeroWhoVanishedLeavesTheEnemyConfused)
         e.mWakeUp.GetStateInfo(0)->muiCurrentState = EnemyWakeUp::STATE_WAKING_UP;
         e.mWakeUp.EnterWakingUp(0);
         AnimCueEnd_MsgData end;
-        end.muiEndedAnim = kWakingUpAnim;
+        end.muiCue = kWakingUpAnim;
+        end.muiEndedAnim = kPlayedClip;
         e.mWakeUp.HandleAnimEnd(&end);
         e.mWakeUp.UpdateWakingUp(1.0f);
         EXPECT_EQ(e.mWakeUp.GetNextState(0), EnemyWakeUp::STATE_CONFUSED);
