@@ -459,12 +459,17 @@ HeroCourse BossPitCourse(NameCrcFn crc, const char* description)
     course.navMeshes.push_back(PitMesh(crc));
     course.respawnOnSpawn = true;
     AddFightKit(crc, course);
+    AddCreatureBossKit(crc, course);
+    return course;
+}
+
+void AddCreatureBossKit(NameCrcFn crc, HeroCourse& course)
+{
     course.blocks.push_back(TuningBlock(crc(kCreatureRoot), kCreatureRoot, ThugKindRootWith(crc, kCreatureAnimations)));
     course.blocks.push_back(TuningBlock(crc(kCreatureAnimations), kCreatureAnimations, CreatureAnimations(crc)));
     course.trees.push_back(CreatureTree(crc));
     course.cues.push_back({crc(kCreatureFlinch), CLIP_COUNT + uint32_t(course.clips.size())});
     course.clips.push_back(FlinchClip());
-    return course;
 }
 
 Bytes BossPitPackage(NameCrcFn crc, ColourContextFn colour, HeroCourse& course, const GameObjRecord& boss)

@@ -17,6 +17,11 @@ romwriter::Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour);
 // (the creature bosses fight with its strike and senses).
 HeroCourse BossPitCourse(NameCrcFn crc, const char* description);
 
+// What a level that already holds the fight kit (AddFightKit) adds for its
+// creature bosses: their parameter root and animation list, their tree and
+// the flinch that kills a boss whose health is gone.
+void AddCreatureBossKit(NameCrcFn crc, HeroCourse& course);
+
 // A creature boss's object: its name, logic class and model, where it
 // stands (facing the hero's end of the pit), on the hero's skeleton with
 // the thug kind's tree, a body capsule and jaws its strike switches on.

@@ -45,17 +45,23 @@ Bytes SkinkBlock(NameCrcFn crc)
 
 } // namespace
 
-Bytes BossArenaSkinkPackage(NameCrcFn crc, ColourContextFn colour)
+GameObjRecord AddSkink(NameCrcFn crc, HeroCourse& course, float x, float z)
 {
-    HeroCourse course = BossPitCourse(crc, "Sample ROM: the skink's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kSkinkModel), kSkinkColour, kSkinkTrim, SHAPE_BOX, kSkinkSize});
     for (const char* point : kFallbackPointNames)
         course.objectsBeforeHero.push_back(PlacedObject(crc(point), point, kNoNameHash, 0.0f, 0.0f, 0.0f));
-    GameObjRecord boss = CreatureBoss(crc, {kSkinkName, "Skink", kSkinkModel, kSkinkStartX, kSkinkStartZ}, skeleton);
+    GameObjRecord boss = CreatureBoss(crc, {kSkinkName, "Skink", kSkinkModel, x, z}, skeleton);
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SkinkArgs"));
     boss.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc("SkinkParams"), SkinkBlock(crc))});
     course.logicClasses.push_back("Skink");
+    return boss;
+}
+
+Bytes BossArenaSkinkPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course = BossPitCourse(crc, "Sample ROM: the skink's arena");
+    const GameObjRecord boss = AddSkink(crc, course, kSkinkStartX, kSkinkStartZ);
     return BossPitPackage(crc, colour, course, boss);
 }
 

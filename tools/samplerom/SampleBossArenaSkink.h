@@ -9,4 +9,11 @@ namespace samplehero {
 
 romwriter::Bytes BossArenaSkinkPackage(NameCrcFn crc, ColourContextFn colour);
 
+// The skink for a level that holds the fight kit and the creature bosses'
+// kit: its look, the points its drones fall back to and its logic class go
+// into the course; its object, standing at (x, z) and facing -z with its
+// arguments and parameter block, is returned for the level to place before
+// the list of what attackers aim at.
+romwriter::GameObjRecord AddSkink(NameCrcFn crc, HeroCourse& course, float x, float z);
+
 } // namespace samplehero

@@ -8,10 +8,13 @@
 #include "Gamelogic/Common/HUD/HUDCredits.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
+#include "Gamelogic/Sample/SampleGameBossLayout.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
+#include "SampleBossArenaSaurian.h"
+#include "SampleBossArenaSkink.h"
 #include "SampleEffects.h"
 #include "SampleFightCourse.h"
 #include "SampleFrontEnd.h"
@@ -154,6 +157,45 @@ void AddFightYard(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
             object.logic->paramBlock = ParamBlockChunk(object.nameCrc, samplehero::PackageControllerArgs(crc, meshes));
 }
 
+// The skink's pit behind the lane: its floor, its walls with the gate onto
+// the lane, its walkable mesh (which the yard's package controller names
+// with the others), the creature bosses' kit and the skink at the far end,
+// turned to face the gate. It goes in before the yard, whose list of what
+// attackers aim at must come after every enemy.
+void AddSkinkPit(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    using samplehero::Block;
+    constexpr uint32_t kPitFloorColour = 0x7A6A50FFu;
+    constexpr uint32_t kPitWallColour = 0x4A5A3AFFu;
+    constexpr size_t kXX = 0, kZZ = 10;
+    const float t = kSkinkPitWallThickness, h = kSkinkPitWallHeight;
+    const float gateMinX = kSkinkPitGateX - kSkinkPitGateHalfWidth, gateMaxX = kSkinkPitGateX + kSkinkPitGateHalfWidth;
+    const std::vector<Block> blocks = {Block{kSkinkPitMinX - t, kSkinkPitMinX, kSkinkPitMinZ, kSkinkPitMaxZ, h},
+                                       Block{kSkinkPitMaxX, kSkinkPitMaxX + t, kSkinkPitMinZ, kSkinkPitMaxZ, h},
+                                       Block{kSkinkPitMinX - t, kSkinkPitMaxX + t, kSkinkPitMinZ - t, kSkinkPitMinZ, h},
+                                       Block{kSkinkPitMinX - t, gateMinX, kSkinkPitMaxZ, kSkinkPitMaxZ + t, h},
+                                       Block{gateMaxX, kSkinkPitMaxX + t, kSkinkPitMaxZ, kSkinkPitMaxZ + t, h}};
+    std::vector<samplehero::Quad> walls;
+    for (const Block& wall : blocks)
+        for (const samplehero::Quad& quad : samplehero::BlockQuads(wall))
+            walls.push_back(quad);
+    course.pieces.push_back(
+        {"SampleSkinkPitFloor",
+         kPitFloorColour,
+         {samplehero::Top(kSkinkPitMinX, kSkinkPitMaxX, kSkinkPitMinZ, kSkinkPitMaxZ, samplehero::kFloorY)}});
+    course.pieces.push_back({"SampleSkinkPitWalls", kPitWallColour, walls});
+    const auto cols = uint32_t((kSkinkPitMaxX - kSkinkPitMinX) / kSkinkPitCell);
+    const auto rows = uint32_t((kSkinkPitMaxZ - kSkinkPitMinZ) / kSkinkPitCell);
+    course.navMeshes.push_back(
+        NavMeshFromFaces(NavGridFaces(cols, rows, kSkinkPitCell, samplehero::kFloorY, {}, kSkinkPitMinX, kSkinkPitMinZ),
+                         crc(kSkinkPitMeshName)));
+    samplehero::AddCreatureBossKit(crc, course);
+    GameObjRecord skink = samplehero::AddSkink(crc, course, kSkinkAt[0], kSkinkAt[2]);
+    skink.matrix[kXX] = 1.0f;
+    skink.matrix[kZZ] = 1.0f;
+    course.objectsBeforeHero.push_back(skink);
+}
+
 // What the boss bar is told: appear at the start, fall at the checkpoint.
 void AddBossBarCues(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
 {
@@ -188,6 +230,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
         course.objectsBeforeHero.push_back(object);
     samplehero::AddHeroCourse5Pool(crc, kPoolOffset, course);
     samplehero::AddHeroCourse6(crc, kTraversalOffset, course);
+    AddSkinkPit(crc, course);
     AddFightYard(crc, course);
     samplehero::AddLevelMusic(crc, course);
     course.objectsAfterHero.push_back(samplehero::CombatMusicZone(crc, kYardGateZoneName, kYardGateZone));
