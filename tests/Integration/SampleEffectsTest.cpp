@@ -26,6 +26,13 @@
 // wall blue-grey; without that object the wall keeps its warm paving. The
 // first crate leaves a dark mark on the paving where it lands (the second
 // lands on it); without the street's decal manager there is none.
+// The sample game's level holds the street's effects as well, on a slab
+// of paving ahead of the hero: the crates' first landing throws sparks and
+// leaves a mark, the lamp flickers a warm pool onto the slab, the level's
+// post-effect set-up hazes the far end blue-grey and blooms: the bright
+// parts glow while the rest keeps its brightness. Without the sparks'
+// template, the decal manager, the lamp, the set-up, or with the set-up's
+// bloom switched off, the same frames show none of it.
 // (An object is taken out of a copy of the street's ROM by clearing
 // its language mask.)
 #include <algorithm>
@@ -42,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "Gamelogic/Common/Camera/PostFXInitializer.h"
 #include "Gamelogic/Common/FX/FXDecalManager.h"
 #include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
@@ -128,6 +136,8 @@ constexpr uint32_t kAllLanguages = 0xFFFFFFFFu;
 // The packages that hold the street's objects and the sample game's level.
 constexpr const char* kStreetPackage = "Data/Main.pak";
 constexpr const char* kLevelPackage = "Data/Level.pak";
+// An argument record: its size, then its type hash.
+constexpr size_t kRecordTypeAt = 4;
 
 // The street's lamp: frames of its flicker, and the paving under it on
 // the upper screen. A lit frame is warmer there than the street without
@@ -153,6 +163,32 @@ constexpr uint32_t kFogFrame = 70;
 constexpr Area kFarWallArea = {170, 230, 88, 100};
 constexpr double kFogCold = 20.0;
 
+// The sample game's street effects: the frames of the crates' landing,
+// while the camera still settles behind him, and where their sparks fly
+// on the upper screen; once it has settled, a frame and a span of frames,
+// and where each other effect shows then.
+constexpr uint32_t kGameImpactFirstFrame = kSampleFrontEndFrames + 56;
+constexpr uint32_t kGameImpactLastFrame = kSampleFrontEndFrames + 80;
+constexpr uint32_t kGameFrameStep = 2;
+constexpr Area kGameImpactArea = {150, 205, 60, 105};
+constexpr uint32_t kGameSettledFrame = kSampleFrontEndFrames + 156;
+constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 152;
+constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 180;
+constexpr Area kGameMarkArea = {160, 195, 91, 98};
+constexpr double kGameMarkDarker = 15.0;
+constexpr Area kGameLampArea = {180, 215, 104, 118};
+constexpr Area kGameFarArea = {0, 120, 62, 75};
+// Bloom: the glow round the web strand's bright line, and plain floor
+// far from anything bright.
+constexpr Area kGameGlowArea = {200, 245, 55, 100};
+constexpr Area kGameFloorArea = {300, 399, 200, 239};
+constexpr double kGlowBrighter = 6.0;
+constexpr double kFloorSame = 3.0;
+// An impact spark: yellow white, brighter than anything else there.
+constexpr uint8_t kHotSparkRedAtLeast = 240;
+constexpr uint8_t kHotSparkGreenAtLeast = 200;
+constexpr uint8_t kHotSparkBlueAtMost = 200;
+
 std::string SourceDir()
 {
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
@@ -173,6 +209,11 @@ bool IsBurst(const uint8_t* c)
 }
 
 bool IsImpactSpark(const uint8_t* c) { return c[0] >= kImpactRedAtLeast; }
+
+bool IsHotSpark(const uint8_t* c)
+{
+    return c[0] >= kHotSparkRedAtLeast && c[1] >= kHotSparkGreenAtLeast && c[2] <= kHotSparkBlueAtMost;
+}
 
 bool IsWeb(const uint8_t* c)
 {
@@ -253,6 +294,50 @@ protected:
     std::string StreetWithout(uint32_t crc, const std::string& name) const
     {
         return RomWithout(GAME_STREET_ROM_DIR, "street_without_" + name, kStreetPackage, {crc});
+    }
+
+    std::string GameWithout(const char* name) const
+    {
+        return RomWithout(GAME_SAMPLE_ROM_DIR, std::string("game_without_") + name, kLevelPackage,
+                          {BUCRCGenerate(name)});
+    }
+
+    // A copy of the sample game's ROM whose post-effect set-up has its
+    // bloom switched off (its record found by its type hash).
+    std::string GameWithoutBloom() const
+    {
+        const std::string rom = Root() + "/game_without_bloom";
+        std::filesystem::copy(GAME_SAMPLE_ROM_DIR, rom, std::filesystem::copy_options::recursive);
+        const std::string package = rom + "/" + kLevelPackage;
+        std::ifstream in(package, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const uint32_t type = BUCRCGenerate("PostFXInitializerArgs"), off = 0;
+        uint32_t patched = 0;
+        for (size_t i = kRecordTypeAt; i + sizeof type <= bytes.size(); ++i) {
+            const size_t flag = i - kRecordTypeAt + PostFXInitializerArgs::kBloomEnabled;
+            if (std::memcmp(&bytes[i], &type, sizeof type) != 0 || flag + sizeof off > bytes.size())
+                continue;
+            std::memcpy(&bytes[flag], &off, sizeof off);
+            ++patched;
+        }
+        EXPECT_EQ(patched, 1u);
+        std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        return rom;
+    }
+
+    // The upper screen's frames of the sample game's level from first to
+    // last, each step, as the ROM given shows them.
+    std::vector<PngPicture> GameFrames(const std::string& rom, uint32_t first, uint32_t last, uint32_t step) const
+    {
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(rom, kScript, last + 1, first, step);
+        std::vector<PngPicture> frames;
+        for (uint32_t frame = first; frame <= last; frame += step) {
+            frames.emplace_back();
+            EXPECT_TRUE(frames.back().Read(Frame(frame))) << output;
+        }
+        return frames;
     }
 
     std::string Frame(uint32_t frame, const char* screen = "upper") const
@@ -452,6 +537,79 @@ TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDe
     EXPECT_NEAR(marked[0], bare[0], kMarkSame) << "before the landing";
     EXPECT_NEAR(bare[1], bare[0], kMarkSame) << "no manager, no mark";
     EXPECT_LE(marked[1], bare[1] - kMarkDarker) << "the mark";
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheCratesLandingThrowsSparksAndNoneWithoutTheirTemplate)
+{
+    const auto sparks = [this](const std::string& rom) {
+        uint32_t most = 0;
+        for (const PngPicture& upper : GameFrames(rom, kGameImpactFirstFrame, kGameImpactLastFrame, kGameFrameStep))
+            most = std::max(most, CountIn(upper, kGameImpactArea, IsHotSpark));
+        return most;
+    };
+    EXPECT_GE(sparks(GAME_SAMPLE_ROM_DIR), kEffectPixels);
+    EXPECT_EQ(sparks(GameWithout(samplephysics::kImpactSparksName)), 0u);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheFirstCrateMarksThePavingAndWithoutTheDecalManagerThereIsNoMark)
+{
+    // The lamp's warm light falls there too: the blue shows the mark.
+    const auto blue = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        return MeanOf(frames.front(), kGameMarkArea, kBlue);
+    };
+    const double marked = blue(GAME_SAMPLE_ROM_DIR);
+    const double bare = blue(RomWithout(GAME_SAMPLE_ROM_DIR, "game_without_decal_manager", kLevelPackage,
+                                        {FXDecalManager::kObjectName}));
+    EXPECT_LE(marked, bare - kGameMarkDarker);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheLampFlickersOnThePavingAndWithoutItThePavingStaysAsItWas)
+{
+    const auto reds = [this](const std::string& rom) {
+        std::vector<double> means;
+        for (const PngPicture& upper : GameFrames(rom, kGameLampFirstFrame, kGameLampLastFrame, kGameFrameStep))
+            means.push_back(MeanOf(upper, kGameLampArea, kRed));
+        return means;
+    };
+    const std::vector<double> lamp = reds(GAME_SAMPLE_ROM_DIR);
+    const std::vector<double> bare = reds(GameWithout(sampleeffects::kStreetLightName));
+    ASSERT_EQ(lamp.size(), bare.size());
+    uint32_t lit = 0, dark = 0;
+    for (size_t i = 0; i < lamp.size(); ++i) {
+        SCOPED_TRACE(kGameLampFirstFrame + i * kGameFrameStep);
+        EXPECT_GE(lamp[i], bare[i] - kLampSame);
+        lit += lamp[i] >= bare[i] + kLampWarmer ? 1 : 0;
+        dark += lamp[i] <= bare[i] + kLampSame ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0u);
+    EXPECT_GT(dark, 0u);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheFogHazesTheFarEndAndWithoutItsSetUpTheFarEndKeepsItsColour)
+{
+    const auto coldness = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        return MeanOf(frames.front(), kGameFarArea, kBlue) - MeanOf(frames.front(), kGameFarArea, kRed);
+    };
+    EXPECT_GE(coldness(GAME_SAMPLE_ROM_DIR), coldness(GameWithout(sampleeffects::kStreetPostFxName)) + kFogCold);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameBloomMakesTheBrightPartsGlowAndKeepsTheRestAsBright)
+{
+    const auto brightness = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        double glow = 0.0, floor = 0.0;
+        for (uint32_t channel = 0; channel < PngPicture::kChannels; ++channel) {
+            glow += MeanOf(frames.front(), kGameGlowArea, channel);
+            floor += MeanOf(frames.front(), kGameFloorArea, channel);
+        }
+        return std::vector<double>{glow, floor};
+    };
+    const std::vector<double> bloom = brightness(GAME_SAMPLE_ROM_DIR);
+    const std::vector<double> plain = brightness(GameWithoutBloom());
+    EXPECT_GE(bloom[0], plain[0] + kGlowBrighter) << "the glow";
+    EXPECT_NEAR(bloom[1], plain[1], kFloorSame) << "the floor";
 }
 
 } // namespace

@@ -170,13 +170,15 @@ constexpr uint32_t kDefaultSurface = 0;
 constexpr uint32_t kRecordVersion = 1;
 // The paving the crates land on and the lamp shines on in a hero course's
 // level: a slab of world geometry just above its floor and of its floor's
-// colour, so it shows only the lamp's light and the marks. Its material
+// colour, so it shows only the lamp's light and the marks; it starts
+// beyond the floor's hot strip, which stays in view. Its material
 // takes the marks; stage 0 gives the paving's colour, stage 1 adds the
 // lights' colour times it.
 constexpr const char* kPavingMaterial = "SamplePavingMaterial";
 constexpr uint32_t kPavingColour = 0x707478FFu; // 0xRRGGBBAA, the course's floor
-constexpr std::array<float, 3> kPavingCentre = {0.0f, 0.01f, 8.0f};
-constexpr float kPavingHalfWidth = 4.0f, kPavingHalfLength = 8.0f, kPavingHalfHeight = 0.1f;
+constexpr float kPavingHalfWidth = 4.0f, kPavingHalfHeight = 0.1f, kPavingHeight = 0.01f;
+constexpr float kPavingHalfLength = 0.5f * (kGamePavingMaxZ - kGamePavingMinZ);
+constexpr std::array<float, 3> kPavingCentre = {0.0f, kPavingHeight, kGamePavingMinZ + kPavingHalfLength};
 constexpr uint32_t kTakesDecals = 0x4;
 constexpr uint32_t kWritesDepth = 0x800;
 constexpr uint32_t kMeshNormals = 0x1000;
@@ -544,10 +546,9 @@ Bytes LampFlicker()
     return record.Build();
 }
 
-GameObjRecord StreetLamp(samplehero::NameCrcFn crc)
+GameObjRecord StreetLamp(samplehero::NameCrcFn crc, const std::array<float, 3>& at)
 {
-    GameObjRecord lamp = PlacedObject(crc(kStreetLightName), kStreetLightName, kNoNameHash, kStreetLightAt[0],
-                                      kStreetLightAt[1], kStreetLightAt[2]);
+    GameObjRecord lamp = PlacedObject(crc(kStreetLightName), kStreetLightName, kNoNameHash, at[0], at[1], at[2]);
     lamp.type = kGameObjLight;
     lamp.typeRecord = LightRecordWriter()
                           .U32(kLightKindAt, kLightPoint)
@@ -713,7 +714,7 @@ void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     course.objectsAfterHero.push_back(DecalManager(crc));
     course.objectsAfterHero.push_back(samplephysics::Dropper(crc, {}));
     course.objectsAfterHero.push_back(CrateImpactSparks(crc, samplephysics::kImpactSparksName).emitter);
-    course.objectsAfterHero.push_back(StreetLamp(crc));
+    course.objectsAfterHero.push_back(StreetLamp(crc, kGameLampAt));
     for (const GameObjRecord& postFx : StreetPostFx(crc, true))
         course.objectsAfterHero.push_back(postFx);
     course.objectsAfterHero.push_back(

@@ -29,8 +29,8 @@ struct ImpactSparks {
 ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
 // The street's lamp: a warm point light whose Light logic flickers it
 // (its animation module's block), lighting the surfaces of
-// kStreetLightMask.
-romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc);
+// kStreetLightMask; it stands where the street's does unless placed.
+romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc, const std::array<float, 3>& at = kStreetLightAt);
 // The street's post-effect manager and its post-effect set-up object,
 // whose set-up is a fog, and a bloom when asked for.
 std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom = false);
