@@ -4,8 +4,9 @@
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
 // A strand of web hangs from high up down to the street beside the
-// civilian, drawn a silvery blue white. With those four objects taken out
-// of the level the smoke, the sparks, the bursts and the web do not show
+// civilian, drawn a silvery blue white. With those four objects (and the
+// crates' impact sparks) taken out of the level the smoke, the sparks,
+// the bursts and the web do not show
 // (a spark is bright enough in green to tell it from the floor's hot
 // strip and the lamp's pool, which are warm too). Once he walks, a ribbon
 // trails from his right hand, white at the hand
@@ -97,9 +98,10 @@ constexpr uint8_t kSmokeSpread = 30;
 constexpr uint8_t kSparkRedAtLeast = 150;
 constexpr uint8_t kSparkWarmth = 25;
 constexpr uint8_t kSparkGreenAtLeast = 100;
-// Bursts: cold, blue and green well above red.
+// Bursts: cold, blue and green well above red, and brighter in green than
+// the level's blue-grey fog.
 constexpr uint8_t kBurstBlueAtLeast = 120;
-constexpr uint8_t kBurstGreenAtLeast = 90;
+constexpr uint8_t kBurstGreenAtLeast = 130;
 constexpr uint8_t kBurstCold = 30;
 constexpr uint32_t kEffectPixels = 30;
 // The web line: silvery, blue highest.
@@ -182,7 +184,7 @@ constexpr uint32_t kGameStraySparks = 5;
 constexpr uint32_t kGameSettledFrame = kSampleFrontEndFrames + 240;
 constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 210;
 constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 250;
-constexpr Area kGameMarkArea = {162, 188, 92, 95};
+constexpr Area kGameMarkArea = {160, 186, 99, 104};
 constexpr double kGameMarkDarker = 12.0;
 // The lamp's pool: warmer on the whole than the paving without it and
 // flickering, where the paving without it stays as it is.
@@ -191,11 +193,11 @@ constexpr double kGameLampWarmer = 5.0;
 constexpr double kGameLampFlicker = 10.0;
 constexpr double kGameLampSteady = 3.0;
 constexpr Area kGameFarArea = {0, 120, 62, 75};
-// Bloom: the red glow beside his body (bright red, he stands still), and
-// plain floor far from anything bright.
-constexpr Area kGameGlowArea = {222, 232, 160, 190};
+// Bloom: the civilian's bright orange body, brighter by its own glow, and
+// plain floor far from anything bright, as bright as without bloom.
+constexpr Area kGameGlowArea = {210, 222, 95, 105};
 constexpr Area kGameFloorArea = {300, 399, 200, 239};
-constexpr double kGlowRedder = 6.0;
+constexpr double kGlowRedder = 15.0;
 constexpr double kFloorSame = 3.0;
 // An impact spark: yellow white, brighter than anything else there.
 constexpr uint8_t kHotSparkRedAtLeast = 240;
@@ -400,7 +402,8 @@ TEST_F(SampleEffectsTest, WithoutTheirObjectsTheLevelShowsNoSmokeSparksBurstsOrW
 {
     const std::vector<uint32_t> effects = {
         BUCRCGenerate(sampleeffects::kSmokeEmitterName), BUCRCGenerate(sampleeffects::kSparksEmitterName),
-        BUCRCGenerate(sampleeffects::kBurstEmitterName), BUCRCGenerate(sampleeffects::kWebLineName)};
+        BUCRCGenerate(sampleeffects::kBurstEmitterName), BUCRCGenerate(sampleeffects::kWebLineName),
+        BUCRCGenerate(samplephysics::kImpactSparksName)};
     const std::string rom = RomWithout(GAME_SAMPLE_ROM_DIR, "level_without_effects", kLevelPackage, effects);
     const std::string output = RunGame(rom, kScript, kLastFrame + 1, kFirstFrame, kFrameStep);
     for (uint32_t frame = kFirstFrame; frame <= kLastFrame; frame += kFrameStep) {
