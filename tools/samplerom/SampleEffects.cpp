@@ -188,7 +188,7 @@ constexpr uint32_t kQuadVertices = 4;
 constexpr uint32_t kContextStageCountAt = 5, kContextCombinersAt = 12, kContextLightingScaleAt = 111;
 constexpr uint32_t kCombinerBytes = 16;
 constexpr uint8_t kNoSlot = 255;
-constexpr uint16_t kSourcesConstant = 0x0EE;          // inputs: constant, constant
+constexpr uint16_t kSourcesConstant = 0x0EE;                 // inputs: constant, constant
 constexpr uint16_t kLightsTimesConstantPlusPrevious = 0xFE1; // fragment light, constant, previous
 constexpr uint16_t kPreviousAlpha = 0xFFF;
 constexpr uint8_t kModulateColourReplaceAlpha = 0x01;
