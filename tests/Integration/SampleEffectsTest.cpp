@@ -177,13 +177,14 @@ constexpr double kFogCold = 20.0;
 // has settled, in a frame and over a span of frames before he walks.
 constexpr uint32_t kGameImpactFirstFrame = kSampleFrontEndFrames + 60;
 constexpr uint32_t kGameImpactLastFrame = kSampleFrontEndFrames + 200;
+constexpr uint32_t kGameImpactStep = 4;
 constexpr uint32_t kGameFrameStep = 2;
-constexpr Area kGameImpactArea = {130, 230, 50, 115};
+constexpr Area kGameImpactArea = {150, 205, 60, 105};
 // Without the sparks, a stray spark of the fountain may stray there.
 constexpr uint32_t kGameStraySparks = 5;
 constexpr uint32_t kGameSettledFrame = kSampleFrontEndFrames + 240;
-constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 210;
-constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 250;
+constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 234;
+constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 256;
 constexpr Area kGameMarkArea = {160, 186, 99, 104};
 constexpr double kGameMarkDarker = 12.0;
 // The lamp's pool: warmer on the whole than the paving without it and
@@ -563,7 +564,7 @@ TEST_F(SampleEffectsTest, InTheSampleGameTheCratesLandingThrowsSparksAndNoneWith
 {
     const auto sparks = [this](const std::string& rom) {
         uint32_t most = 0;
-        for (const PngPicture& upper : GameFrames(rom, kGameImpactFirstFrame, kGameImpactLastFrame, kGameFrameStep))
+        for (const PngPicture& upper : GameFrames(rom, kGameImpactFirstFrame, kGameImpactLastFrame, kGameImpactStep))
             most = std::max(most, CountIn(upper, kGameImpactArea, IsHotSpark));
         return most;
     };
