@@ -40,6 +40,13 @@ inline constexpr const char* kStreetLightName = "SampleStreetLamp";
 inline constexpr std::array<float, 3> kStreetLightAt = {0.0f, 1.0f, 4.0f};
 inline constexpr uint32_t kStreetLightMask = 0x2;
 
+// In the sample game the street's crates fall, and its lamp flickers, on a
+// slab of paving ahead of the hero, beyond the floor's hot strip: the
+// slab's extent along his way and the lamp over it.
+inline constexpr float kGamePavingMinZ = 7.0f;
+inline constexpr float kGamePavingMaxZ = 16.0f;
+inline constexpr std::array<float, 3> kGameLampAt = {0.0f, 1.0f, 9.0f};
+
 // The street's post effects: the set-up object that the upper view has
 // apply them (a haze over the street's far end), and the manager
 // that keeps every lens's post effects.

@@ -51,9 +51,12 @@ const ParamDescBlocks::FXCreateDecalActionArgs* ImpactMarkRequest()
     return nullptr;
 }
 
+// A level may hold only some of the bodies: the others are left out.
 void Drop(const Body& body)
 {
     const GameObjHandle object = Find(body.name);
+    if (object == kNoGameObjHandle)
+        return;
     const BUVector3 at = Vector(body.drop);
     GLAPIGameObj::SetPos(object, nullptr, nullptr, nullptr, &at);
     gpAPIPhysic->SetBodyActivationState(object, nullptr, PSBody::kStateActive);
@@ -65,10 +68,13 @@ void JoinParts(const Joint& joint)
 {
     const Body& a = kBodies[joint.a];
     const Body& b = kBodies[joint.b];
+    const GameObjHandle objectA = Find(a.name), objectB = Find(b.name);
+    if (objectA == kNoGameObjHandle || objectB == kNoGameObjHandle)
+        return;
     const BUVector3 pivot = Vector(joint.pivot);
     const BUVector3 pivotA = pivot - Vector(a.drop);
     const BUVector3 pivotB = pivot - Vector(b.drop);
-    gpAPIPhysic->ConstraintCreatePointToPoint(Find(a.name), pivotA, Find(b.name), &pivotB, true);
+    gpAPIPhysic->ConstraintCreatePointToPoint(objectA, pivotA, objectB, &pivotB, true);
 }
 
 } // namespace
@@ -113,6 +119,8 @@ void SamplePhysics::ListenForImpacts()
             continue;
         const Body& crate = kBodies[kCrates[i]];
         const GameObjHandle object = Find(crate.name);
+        if (object == kNoGameObjHandle)
+            continue;
         BUVector3 velocity(0.0f, 0.0f, 0.0f);
         gpAPIPhysic->GetLinearVelocity(object, nullptr, velocity);
         if (velocity.y > mafFall[i] + kImpactSlowing) {

@@ -4,9 +4,12 @@
 // between them bursts of cold light come and go with the effect emitter's
 // periods.
 // A strand of web hangs from high up down to the street beside the
-// civilian, drawn a silvery blue white. With those four objects taken out
-// of the level the smoke, the bursts and the web do not show (the sparks'
-// area holds other warm pixels then, so their test there tells nothing). Once he walks, a ribbon trails from his right hand, white at the hand
+// civilian, drawn a silvery blue white. With those four objects (and the
+// crates' impact sparks) taken out of the level the smoke, the sparks,
+// the bursts and the web do not show
+// (a spark is bright enough in green to tell it from the floor's hot
+// strip and the lamp's pool, which are warm too). Once he walks, a ribbon
+// trails from his right hand, white at the hand
 // and cyan behind it; while he stands there is none.
 // The program runs on the default ROM with the sample game's script; the
 // hero stands still until after the effects' frames, then walks ahead.
@@ -26,6 +29,13 @@
 // wall blue-grey; without that object the wall keeps its warm paving. The
 // first crate leaves a dark mark on the paving where it lands (the second
 // lands on it); without the street's decal manager there is none.
+// The sample game's level holds the street's effects as well, on a slab
+// of paving ahead of the hero: the crates' first landing throws sparks and
+// leaves a mark, the lamp flickers a warm pool onto the slab, the level's
+// post-effect set-up hazes the far end blue-grey and blooms: the bright
+// parts glow while the rest keeps its brightness. Without the sparks'
+// template, the decal manager, the lamp, the set-up, or with the set-up's
+// bloom switched off, the same frames show none of it.
 // (An object is taken out of a copy of the street's ROM by clearing
 // its language mask.)
 #include <algorithm>
@@ -36,12 +46,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "Gamelogic/Common/Camera/PostFXInitializer.h"
 #include "Gamelogic/Common/FX/FXDecalManager.h"
 #include "Gamelogic/Sample/SampleEffectsLayout.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
@@ -79,14 +91,17 @@ constexpr Area kWebArea = {210, 241, 55, 102};
 constexpr Area kHandArea = {195, 244, 170, 235};
 
 // Smoke: light and grey, its channels close together (the street is
-// darker, the suits coloured). Sparks: warm and bright, red well above blue.
+// darker, the suits coloured). Sparks: warm and bright, red well above blue
+// and green well above the hot strip's and the lamp-lit paving's.
 constexpr uint8_t kSmokeAtLeast = 110;
 constexpr uint8_t kSmokeSpread = 30;
 constexpr uint8_t kSparkRedAtLeast = 150;
 constexpr uint8_t kSparkWarmth = 25;
-// Bursts: cold, blue and green well above red.
+constexpr uint8_t kSparkGreenAtLeast = 100;
+// Bursts: cold, blue and green well above red, and brighter in green than
+// the level's blue-grey fog.
 constexpr uint8_t kBurstBlueAtLeast = 120;
-constexpr uint8_t kBurstGreenAtLeast = 90;
+constexpr uint8_t kBurstGreenAtLeast = 130;
 constexpr uint8_t kBurstCold = 30;
 constexpr uint32_t kEffectPixels = 30;
 // The web line: silvery, blue highest.
@@ -128,6 +143,8 @@ constexpr uint32_t kAllLanguages = 0xFFFFFFFFu;
 // The packages that hold the street's objects and the sample game's level.
 constexpr const char* kStreetPackage = "Data/Main.pak";
 constexpr const char* kLevelPackage = "Data/Level.pak";
+// An argument record: its size, then its type hash.
+constexpr size_t kRecordTypeAt = 4;
 
 // The street's lamp: frames of its flicker, and the paving under it on
 // the upper screen. A lit frame is warmer there than the street without
@@ -153,6 +170,41 @@ constexpr uint32_t kFogFrame = 70;
 constexpr Area kFarWallArea = {170, 230, 88, 100};
 constexpr double kFogCold = 20.0;
 
+// The sample game's street effects. How soon the level shows after the
+// front end depends on its loading: the crates land within a span of
+// frames while the camera settles behind him (their sparks fly in an area
+// of the upper screen then), and the other effects are compared once it
+// has settled, in a frame and over a span of frames before he walks.
+constexpr uint32_t kGameImpactFirstFrame = kSampleFrontEndFrames + 60;
+constexpr uint32_t kGameImpactLastFrame = kSampleFrontEndFrames + 200;
+constexpr uint32_t kGameImpactStep = 4;
+constexpr uint32_t kGameFrameStep = 2;
+constexpr Area kGameImpactArea = {150, 205, 60, 105};
+// Without the sparks, a stray spark of the fountain may stray there.
+constexpr uint32_t kGameStraySparks = 5;
+constexpr uint32_t kGameSettledFrame = kSampleFrontEndFrames + 240;
+constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 234;
+constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 256;
+constexpr Area kGameMarkArea = {160, 186, 99, 104};
+constexpr double kGameMarkDarker = 12.0;
+// The lamp's pool: warmer on the whole than the paving without it and
+// flickering, where the paving without it stays as it is.
+constexpr Area kGameLampArea = {140, 200, 100, 125};
+constexpr double kGameLampWarmer = 5.0;
+constexpr double kGameLampFlicker = 10.0;
+constexpr double kGameLampSteady = 3.0;
+constexpr Area kGameFarArea = {0, 120, 62, 75};
+// Bloom: the civilian's bright orange body, brighter by its own glow, and
+// plain floor far from anything bright, as bright as without bloom.
+constexpr Area kGameGlowArea = {210, 222, 95, 105};
+constexpr Area kGameFloorArea = {300, 399, 200, 239};
+constexpr double kGlowRedder = 15.0;
+constexpr double kFloorSame = 3.0;
+// An impact spark: yellow white, brighter than anything else there.
+constexpr uint8_t kHotSparkRedAtLeast = 240;
+constexpr uint8_t kHotSparkGreenAtLeast = 200;
+constexpr uint8_t kHotSparkBlueAtMost = 200;
+
 std::string SourceDir()
 {
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
@@ -165,7 +217,10 @@ bool IsSmoke(const uint8_t* c)
     return low >= kSmokeAtLeast && high - low < kSmokeSpread;
 }
 
-bool IsSpark(const uint8_t* c) { return c[0] >= kSparkRedAtLeast && c[0] - c[2] >= kSparkWarmth; }
+bool IsSpark(const uint8_t* c)
+{
+    return c[0] >= kSparkRedAtLeast && c[0] - c[2] >= kSparkWarmth && c[1] >= kSparkGreenAtLeast;
+}
 
 bool IsBurst(const uint8_t* c)
 {
@@ -173,6 +228,11 @@ bool IsBurst(const uint8_t* c)
 }
 
 bool IsImpactSpark(const uint8_t* c) { return c[0] >= kImpactRedAtLeast; }
+
+bool IsHotSpark(const uint8_t* c)
+{
+    return c[0] >= kHotSparkRedAtLeast && c[1] >= kHotSparkGreenAtLeast && c[2] <= kHotSparkBlueAtMost;
+}
 
 bool IsWeb(const uint8_t* c)
 {
@@ -255,6 +315,50 @@ protected:
         return RomWithout(GAME_STREET_ROM_DIR, "street_without_" + name, kStreetPackage, {crc});
     }
 
+    std::string GameWithout(const char* name) const
+    {
+        return RomWithout(GAME_SAMPLE_ROM_DIR, std::string("game_without_") + name, kLevelPackage,
+                          {BUCRCGenerate(name)});
+    }
+
+    // A copy of the sample game's ROM whose post-effect set-up has its
+    // bloom switched off (its record found by its type hash).
+    std::string GameWithoutBloom() const
+    {
+        const std::string rom = Root() + "/game_without_bloom";
+        std::filesystem::copy(GAME_SAMPLE_ROM_DIR, rom, std::filesystem::copy_options::recursive);
+        const std::string package = rom + "/" + kLevelPackage;
+        std::ifstream in(package, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const uint32_t type = BUCRCGenerate("PostFXInitializerArgs"), off = 0;
+        uint32_t patched = 0;
+        for (size_t i = kRecordTypeAt; i + sizeof type <= bytes.size(); ++i) {
+            const size_t flag = i - kRecordTypeAt + PostFXInitializerArgs::kBloomEnabled;
+            if (std::memcmp(&bytes[i], &type, sizeof type) != 0 || flag + sizeof off > bytes.size())
+                continue;
+            std::memcpy(&bytes[flag], &off, sizeof off);
+            ++patched;
+        }
+        EXPECT_EQ(patched, 1u);
+        std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        return rom;
+    }
+
+    // The upper screen's frames of the sample game's level from first to
+    // last, each step, as the ROM given shows them.
+    std::vector<PngPicture> GameFrames(const std::string& rom, uint32_t first, uint32_t last, uint32_t step) const
+    {
+        std::filesystem::remove_all(Root() + "/frames");
+        const std::string output = RunGame(rom, kScript, last + 1, first, step);
+        std::vector<PngPicture> frames;
+        for (uint32_t frame = first; frame <= last; frame += step) {
+            frames.emplace_back();
+            EXPECT_TRUE(frames.back().Read(Frame(frame))) << output;
+        }
+        return frames;
+    }
+
     std::string Frame(uint32_t frame, const char* screen = "upper") const
     {
         char name[48];
@@ -295,11 +399,12 @@ TEST_F(SampleEffectsTest, SmokeAndSparksShowBesideTheHerosWayAndBurstsComeAndGo)
     }
 }
 
-TEST_F(SampleEffectsTest, WithoutTheirObjectsTheLevelShowsNoSmokeBurstsOrWeb)
+TEST_F(SampleEffectsTest, WithoutTheirObjectsTheLevelShowsNoSmokeSparksBurstsOrWeb)
 {
     const std::vector<uint32_t> effects = {
         BUCRCGenerate(sampleeffects::kSmokeEmitterName), BUCRCGenerate(sampleeffects::kSparksEmitterName),
-        BUCRCGenerate(sampleeffects::kBurstEmitterName), BUCRCGenerate(sampleeffects::kWebLineName)};
+        BUCRCGenerate(sampleeffects::kBurstEmitterName), BUCRCGenerate(sampleeffects::kWebLineName),
+        BUCRCGenerate(samplephysics::kImpactSparksName)};
     const std::string rom = RomWithout(GAME_SAMPLE_ROM_DIR, "level_without_effects", kLevelPackage, effects);
     const std::string output = RunGame(rom, kScript, kLastFrame + 1, kFirstFrame, kFrameStep);
     for (uint32_t frame = kFirstFrame; frame <= kLastFrame; frame += kFrameStep) {
@@ -307,6 +412,7 @@ TEST_F(SampleEffectsTest, WithoutTheirObjectsTheLevelShowsNoSmokeBurstsOrWeb)
         PngPicture upper;
         ASSERT_TRUE(upper.Read(Frame(frame))) << output;
         EXPECT_LT(CountIn(upper, kSmokeArea, IsSmoke), kEffectPixels);
+        EXPECT_EQ(CountIn(upper, kSparksArea, IsSpark), 0u);
         EXPECT_EQ(CountIn(upper, kBurstArea, IsBurst), 0u);
         EXPECT_EQ(CountIn(upper, kWebArea, IsWeb), 0u);
     }
@@ -452,6 +558,77 @@ TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDe
     EXPECT_NEAR(marked[0], bare[0], kMarkSame) << "before the landing";
     EXPECT_NEAR(bare[1], bare[0], kMarkSame) << "no manager, no mark";
     EXPECT_LE(marked[1], bare[1] - kMarkDarker) << "the mark";
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheCratesLandingThrowsSparksAndNoneWithoutTheirTemplate)
+{
+    const auto sparks = [this](const std::string& rom) {
+        uint32_t most = 0;
+        for (const PngPicture& upper : GameFrames(rom, kGameImpactFirstFrame, kGameImpactLastFrame, kGameImpactStep))
+            most = std::max(most, CountIn(upper, kGameImpactArea, IsHotSpark));
+        return most;
+    };
+    EXPECT_GE(sparks(GAME_SAMPLE_ROM_DIR), kEffectPixels);
+    EXPECT_LT(sparks(GameWithout(samplephysics::kImpactSparksName)), kGameStraySparks);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheFirstCrateMarksThePavingAndWithoutTheDecalManagerThereIsNoMark)
+{
+    // The lamp's warm light falls there too: the blue shows the mark.
+    const auto blue = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        return MeanOf(frames.front(), kGameMarkArea, kBlue);
+    };
+    const double marked = blue(GAME_SAMPLE_ROM_DIR);
+    const double bare = blue(RomWithout(GAME_SAMPLE_ROM_DIR, "game_without_decal_manager", kLevelPackage,
+                                        {FXDecalManager::kObjectName}));
+    EXPECT_LE(marked, bare - kGameMarkDarker);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheLampFlickersOnThePavingAndWithoutItThePavingStaysAsItWas)
+{
+    const auto reds = [this](const std::string& rom) {
+        std::vector<double> means;
+        for (const PngPicture& upper : GameFrames(rom, kGameLampFirstFrame, kGameLampLastFrame, kGameFrameStep))
+            means.push_back(MeanOf(upper, kGameLampArea, kRed));
+        return means;
+    };
+    const auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+    const auto range = [](const std::vector<double>& v) {
+        const auto [low, high] = std::minmax_element(v.begin(), v.end());
+        return *high - *low;
+    };
+    const std::vector<double> lamp = reds(GAME_SAMPLE_ROM_DIR);
+    const std::vector<double> bare = reds(GameWithout(sampleeffects::kStreetLightName));
+    ASSERT_FALSE(lamp.empty());
+    ASSERT_FALSE(bare.empty());
+    EXPECT_GE(mean(lamp), mean(bare) + kGameLampWarmer);
+    EXPECT_GE(range(lamp), kGameLampFlicker);
+    EXPECT_LE(range(bare), kGameLampSteady);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameTheFogHazesTheFarEndAndWithoutItsSetUpTheFarEndKeepsItsColour)
+{
+    const auto coldness = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        return MeanOf(frames.front(), kGameFarArea, kBlue) - MeanOf(frames.front(), kGameFarArea, kRed);
+    };
+    EXPECT_GE(coldness(GAME_SAMPLE_ROM_DIR), coldness(GameWithout(sampleeffects::kStreetPostFxName)) + kFogCold);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameBloomMakesTheBrightPartsGlowAndKeepsTheRestAsBright)
+{
+    const auto means = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        double floor = 0.0;
+        for (uint32_t channel = 0; channel < PngPicture::kChannels; ++channel)
+            floor += MeanOf(frames.front(), kGameFloorArea, channel);
+        return std::vector<double>{MeanOf(frames.front(), kGameGlowArea, kRed), floor};
+    };
+    const std::vector<double> bloom = means(GAME_SAMPLE_ROM_DIR);
+    const std::vector<double> plain = means(GameWithoutBloom());
+    EXPECT_GE(bloom[0], plain[0] + kGlowRedder) << "the glow";
+    EXPECT_NEAR(bloom[1], plain[1], kFloorSame) << "the floor";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "SampleEffects.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -12,10 +13,17 @@
 #include "Gamelogic/Common/FX/FXDecalManager.h"
 #include "Gamelogic/Common/FX/Light/AnimationLightModule.h"
 #include "Gamelogic/Common/Util/VFXActionArgs.h"
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "Gamelogic/Sample/SampleRelay.h"
+#include "SampleBloomContext.h"
+#include "SampleHeroMachinery.h"
 #include "SampleHudKit.h"
+#include "SamplePhysicsObjects.h"
 #include "support/writer/EmitterWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/MaterialWriter.h"
 #include "support/writer/MotionTrailWriter.h"
+#include "support/writer/OctreeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -133,13 +141,18 @@ constexpr uint32_t kNoArray = 0;
 
 // The street's fog: a blue-grey haze over its far end, from just beyond
 // where the crates land (distances from the view) to past the far wall,
-// applied at once; no bloom, halo, wind, far clip or light-shaft colour.
+// applied at once; no halo, wind, far clip or light-shaft colour. With
+// bloom the parts brighter than half the displayable range glow.
 constexpr const char* kPostFxManagerClass = "PostFXManager";
 constexpr const char* kPostFxSetUpClass = "PostFXInitializer";
 constexpr float kStreetFogStart = 24.0f, kStreetFogEnd = 36.0f;
 constexpr std::array<float, 4> kStreetFogColour = {0.35f, 0.42f, 0.55f, 1.0f};
 constexpr uint32_t kOn = 1;
 constexpr uint32_t kPostFxArgsEnd = 360;
+constexpr float kBloomLevel = 1.5f;
+// Applies the set-up to the player's lens, at once, as the level starts.
+constexpr const char* kPostFxStartName = "SamplePostFxStart";
+constexpr std::array<float, 1> kPostFxApplyTime = {0.0f};
 
 // The impact mark: a scorch about two metres across, turned at random,
 // permanent, projected from above the crate's centre to below its foot;
@@ -155,6 +168,32 @@ constexpr float kImpactMarkOpacityMin = 0.9f, kImpactMarkOpacityMax = 1.0f;
 constexpr float kPermanentDecal = 0.0f;
 constexpr uint32_t kDefaultSurface = 0;
 constexpr uint32_t kRecordVersion = 1;
+// The paving the crates land on and the lamp shines on in a hero course's
+// level: a slab of world geometry just above its floor and of its floor's
+// colour, so it shows only the lamp's light and the marks; it starts
+// beyond the floor's hot strip, which stays in view. Its material
+// takes the marks; stage 0 gives the paving's colour, stage 1 adds the
+// lights' colour times it.
+constexpr const char* kPavingMaterial = "SamplePavingMaterial";
+constexpr uint32_t kPavingColour = 0x707478FFu; // 0xRRGGBBAA, the course's floor
+constexpr float kPavingHalfWidth = 4.0f, kPavingHalfHeight = 0.1f, kPavingHeight = 0.01f;
+constexpr float kPavingHalfLength = 0.5f * (kGamePavingMaxZ - kGamePavingMinZ);
+constexpr std::array<float, 3> kPavingCentre = {0.0f, kPavingHeight, kGamePavingMinZ + kPavingHalfLength};
+constexpr uint32_t kTakesDecals = 0x4;
+constexpr uint32_t kWritesDepth = 0x800;
+constexpr uint32_t kMeshNormals = 0x1000;
+constexpr uint32_t kPositionBytes = 12, kNormalBytes = 4;
+constexpr std::array<uint8_t, kNormalBytes> kNormalUp = {0, 127, 0, 0};
+constexpr uint32_t kQuadVertices = 4;
+constexpr uint32_t kContextStageCountAt = 5, kContextCombinersAt = 12, kContextLightingScaleAt = 111;
+constexpr uint32_t kCombinerBytes = 16;
+constexpr uint8_t kNoSlot = 255;
+constexpr uint16_t kSourcesConstant = 0x0EE;                 // inputs: constant, constant
+constexpr uint16_t kLightsTimesConstantPlusPrevious = 0xFE1; // fragment light, constant, previous
+constexpr uint16_t kPreviousAlpha = 0xFFF;
+constexpr uint8_t kModulateColourReplaceAlpha = 0x01;
+constexpr uint8_t kMultiplyAddColourReplaceAlpha = 0x08;
+
 // The request's one surface set follows the request's own fields: its
 // size, and its texture list's offset from the list's header.
 constexpr uint32_t kSurfaceSetSize = 24;
@@ -307,6 +346,75 @@ FieldFields Gravity()
     return field;
 }
 
+void PutStage(Bytes& context, uint32_t stage, uint32_t constant, uint16_t colourSources, uint16_t alphaSources,
+              uint8_t modes)
+{
+    Bytes bytes;
+    PutU32(bytes, constant);
+    PutU16(bytes, colourSources);
+    PutU16(bytes, alphaSources);
+    PutU16(bytes, 0);
+    PutU16(bytes, 0);
+    bytes.push_back(modes);
+    std::copy(bytes.begin(), bytes.end(), context.begin() + kContextCombinersAt + stage * kCombinerBytes);
+}
+
+Bytes LitPavingContext()
+{
+    Bytes context(MaterialDesc::kContextBytes, 0);
+    context[1] = context[2] = context[3] = kNoSlot;
+    context[kContextStageCountAt] = 2;
+    context[kContextLightingScaleAt] = kNoSlot;
+    PutStage(context, 0, kPavingColour, kSourcesConstant, kSourcesConstant, kModulateColourReplaceAlpha);
+    PutStage(context, 1, kPavingColour, kLightsTimesConstantPlusPrevious, kPreviousAlpha,
+             kMultiplyAddColourReplaceAlpha);
+    return context;
+}
+
+void PutF32(Bytes& out, float value) { PutU32(out, std::bit_cast<uint32_t>(value)); }
+
+// The slab's quad as a strip facing up, around the box centre.
+Bytes PavingVertices()
+{
+    Bytes out;
+    const float corners[kQuadVertices][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (const auto& c : corners) {
+        PutF32(out, c[0] * kPavingHalfWidth);
+        PutF32(out, 0.0f);
+        PutF32(out, c[1] * kPavingHalfLength);
+        out.insert(out.end(), kNormalUp.begin(), kNormalUp.end());
+    }
+    return out;
+}
+
+ChunkWriter Paving(samplehero::NameCrcFn crc)
+{
+    OctreeDesc world;
+    MaterialDesc material;
+    material.key = crc(kPavingMaterial);
+    material.flags = kTakesDecals | kWritesDepth;
+    material.contexts[0] = LitPavingContext();
+    material.contexts[1] = samplebloom::BloomContext(material.contexts[0]);
+    world.materialNames = {{crc(kPavingMaterial), 0}};
+    world.materials.push_back(MaterialChunk(material));
+    world.vertexBuffers = {PavingVertices()};
+    Bytes indices;
+    for (uint16_t i = 0; i < kQuadVertices; ++i)
+        PutU16(indices, i);
+    world.indexBuffers = {indices};
+    world.box.center = kPavingCentre;
+    world.box.halfExtents = {kPavingHalfWidth, kPavingHalfHeight, kPavingHalfLength};
+    OctreePrimDesc slab;
+    slab.box = world.box;
+    slab.mesh.stride = kPositionBytes + kNormalBytes;
+    slab.mesh.attribFlags = kMeshNormals;
+    slab.mesh.vertexCount = kQuadVertices;
+    slab.mesh.indexCount = kQuadVertices;
+    slab.lightMask = kStreetLightMask;
+    world.prims = {slab};
+    return OctreeChunk(world);
+}
+
 } // namespace
 
 void AddEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
@@ -438,10 +546,9 @@ Bytes LampFlicker()
     return record.Build();
 }
 
-GameObjRecord StreetLamp(samplehero::NameCrcFn crc)
+GameObjRecord StreetLamp(samplehero::NameCrcFn crc, const std::array<float, 3>& at)
 {
-    GameObjRecord lamp = PlacedObject(crc(kStreetLightName), kStreetLightName, kNoNameHash, kStreetLightAt[0],
-                                      kStreetLightAt[1], kStreetLightAt[2]);
+    GameObjRecord lamp = PlacedObject(crc(kStreetLightName), kStreetLightName, kNoNameHash, at[0], at[1], at[2]);
     lamp.type = kGameObjLight;
     lamp.typeRecord = LightRecordWriter()
                           .U32(kLightKindAt, kLightPoint)
@@ -459,8 +566,9 @@ GameObjRecord StreetLamp(samplehero::NameCrcFn crc)
     return lamp;
 }
 
-// The set-up's record: zero but for the fog and the set-up switch.
-Bytes StreetPostFxArgs(samplehero::NameCrcFn crc)
+// The set-up's record: zero but for the fog, the bloom when asked for and
+// the set-up switch.
+Bytes StreetPostFxArgs(samplehero::NameCrcFn crc, bool bloom)
 {
     using A = PostFXInitializerArgs;
     ArgsRecordWriter record(crc("PostFXInitializerArgs"));
@@ -472,23 +580,31 @@ Bytes StreetPostFxArgs(samplehero::NameCrcFn crc)
     record.F32(kStreetFogEnd);
     at(A::kFogEnabled);
     record.U32(kOn);
+    if (bloom) {
+        at(A::kBloomAmount);
+        record.F32(kBloomLevel);
+    }
     at(A::kFogColour);
     record.F32(kStreetFogColour[0]).F32(kStreetFogColour[1]).F32(kStreetFogColour[2]).F32(kStreetFogColour[3]);
     at(A::kFogStart);
     record.F32(kStreetFogStart);
+    if (bloom) {
+        at(A::kBloomEnabled);
+        record.U32(kOn);
+    }
     at(A::kSetupEnabled);
     record.U32(kOn);
     at(kPostFxArgsEnd);
     return record.Build();
 }
 
-std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc)
+std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom)
 {
     GameObjRecord manager = PlacedObject(crc(kPostFxManagerName), kPostFxManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     manager.logic = GameObjLogic{crc(kPostFxManagerClass)};
     GameObjRecord setUp = PlacedObject(crc(kStreetPostFxName), kStreetPostFxName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     setUp.logic = GameObjLogic{crc(kPostFxSetUpClass)};
-    setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc));
+    setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc, bloom));
     return {manager, setUp};
 }
 
@@ -571,6 +687,42 @@ void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     hand.boneCrcs[0] = samplehero::HeroSkeleton(crc, course).bones[samplestatue::kTipBone];
     hand.offsets[0] = kHandOnSpine;
     course.heroTypeChunks.push_back(ObjectTrailChunk(hand));
+}
+
+void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    ResourceLibrary types;
+    types.chunkType = kChunkParticleTypeLibrary;
+    types.records = {CrateImpactSparks(crc, samplephysics::kImpactSparksName).type};
+    course.libraries.push_back(ResourceLibraryChunk(types));
+
+    const uint32_t mark = crc(kImpactMarkTexture);
+    const samplehero::CourseHud before = course.courseHud;
+    const size_t markRecord = before.records.size();
+    course.courseHud.records.push_back(DiscardableDataChunk(ImpactMarkTexels()));
+    course.courseHud.libraries = [before, markRecord, crc](const std::vector<uint32_t>& offsets) {
+        samplehud::HudLibrarySet set;
+        if (before.libraries)
+            set = before.libraries(offsets);
+        set.textures.records.push_back(ImpactMarkTexture(crc, offsets.at(markRecord)));
+        return set;
+    };
+
+    course.environmentParts.push_back(Paving(crc));
+    for (const GameObjRecord& crate : samplephysics::Crates(crc))
+        course.objectsAfterHero.push_back(crate);
+    course.objectsAfterHero.push_back(DecalManager(crc));
+    course.objectsAfterHero.push_back(samplephysics::Dropper(crc, {}));
+    course.objectsAfterHero.push_back(CrateImpactSparks(crc, samplephysics::kImpactSparksName).emitter);
+    course.objectsAfterHero.push_back(StreetLamp(crc, kGameLampAt));
+    for (const GameObjRecord& postFx : StreetPostFx(crc, true))
+        course.objectsAfterHero.push_back(postFx);
+    course.objectsAfterHero.push_back(
+        samplehero::RelayObject(crc, kPostFxStartName, SampleRelay::kCueStart, kStreetPostFxName,
+                                PostFXInitializer::kMsgApply, {std::bit_cast<uint32_t>(kPostFxApplyTime[0])}, {}));
+    for (const char* logicClass : {samplephysics::kLogicClass, kDecalManagerClass, kLightClass, kPostFxManagerClass,
+                                   kPostFxSetUpClass})
+        course.logicClasses.push_back(logicClass);
 }
 
 } // namespace sampleeffects

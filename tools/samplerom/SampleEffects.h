@@ -29,11 +29,11 @@ struct ImpactSparks {
 ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
 // The street's lamp: a warm point light whose Light logic flickers it
 // (its animation module's block), lighting the surfaces of
-// kStreetLightMask.
-romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc);
+// kStreetLightMask; it stands where the street's does unless placed.
+romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc, const std::array<float, 3>& at = kStreetLightAt);
 // The street's post-effect manager and its post-effect set-up object,
-// whose set-up is a fog.
-std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc);
+// whose set-up is a fog, and a bloom when asked for.
+std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom = false);
 // The crates' impact mark: its texture's texels and record (RGBA, a dark
 // scorch fading out towards its rim), the street's decal manager, and the
 // decal request the physics logic makes where a crate lands (the object
@@ -45,5 +45,12 @@ romwriter::Bytes ImpactMarkRequest(samplehero::NameCrcFn crc);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+
+// The street's effects in a hero course's level: a slab of paving that
+// takes the lamp's light and the marks, the two crates with the logic
+// that drops them, their impact sparks and mark (the decal manager
+// and the mark's texture), the flickering lamp, and the post effects (fog
+// and bloom) that a relay applies to the player's lens as the level starts.
+void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 
 } // namespace sampleeffects

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "SampleBloomContext.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleSkinVertex.h"
 
@@ -223,6 +224,7 @@ Geometry Model(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const s
         desc.key = crc(name);
         desc.flags = samplehero::kMaterialDepthWrite;
         desc.contexts[0] = colour(Shade(rgba[material / kAxes], kShade[material % kAxes]));
+        desc.contexts[1] = samplebloom::BloomContext(desc.contexts[0]);
         model.materialNames.push_back({crc(name), material});
         model.materials.push_back(MaterialChunk(desc));
     }

@@ -253,6 +253,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     sampleeffects::AddEffects(crc, course);
     sampleeffects::AddHandTrail(crc, course);
     sampleeffects::AddWebLine(crc, course);
+    sampleeffects::AddStreetEffects(crc, course);
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 

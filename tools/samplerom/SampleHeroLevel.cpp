@@ -11,6 +11,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleBloomContext.h"
 #include "SampleFigure.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroHud.h"
@@ -285,6 +286,7 @@ Geometry SuitModel(NameCrcFn crc, ColourContextFn colour, const HeroCourse& cour
         material.key = suit.nameCrc;
         material.flags = kMaterialDepthWrite;
         material.contexts[0] = colour(suit.colour);
+        material.contexts[1] = samplebloom::BloomContext(material.contexts[0]);
         model.materials = {MaterialChunk(material)};
         return model;
     }
@@ -444,6 +446,7 @@ ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
         paths.octree = NavOctree(paths.meshes);
         level.parts.push_back(NavMeshMapChunk(paths));
     }
+    level.parts.insert(level.parts.end(), course.environmentParts.begin(), course.environmentParts.end());
     return EnvironmentsChunk({level});
 }
 

@@ -142,6 +142,8 @@ struct HeroCourse {
     // The walkable meshes of the level's environment, where its objects'
     // paths are found; none: no map at all.
     std::vector<romwriter::NavMesh> navMeshes;
+    // Further parts of the level's environment (a drawn world of its own).
+    std::vector<romwriter::ChunkWriter> environmentParts;
     // The player context the spawn point puts him in (a section's), or
     // none: the start context stays.
     uint32_t playerContext = kKeepPlayerContext;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleBloomContext.h"
 #include "SampleSkinVertex.h"
 
 namespace samplehero {
@@ -194,6 +195,7 @@ Geometry PieceModel(NameCrcFn crc, const Piece& piece, const Bytes& context)
     desc.key = material;
     desc.flags = kMaterialDepthWrite;
     desc.contexts[0] = context;
+    desc.contexts[1] = samplebloom::BloomContext(context);
     model.materials = {MaterialChunk(desc)};
     model.lods = {PieceLOD(piece)};
     return model;

@@ -38,7 +38,7 @@ ColVolume Volume(const Body& body)
     return volume;
 }
 
-ChunkWriter BodyObject(NameCrcFn crc, const Body& body)
+GameObjRecord BodyObject(NameCrcFn crc, const Body& body)
 {
     GameObjRecord record =
         PlacedObject(crc(body.name), body.name, kNoNameHash, body.drop[0], body.drop[1], body.drop[2]);
@@ -49,27 +49,40 @@ ChunkWriter BodyObject(NameCrcFn crc, const Body& body)
     physic.collisionEntries = {{crc(body.name), 0}};
     physic.collisionData = ColVolumeData({Volume(body)});
     record.physic = physic;
-    return GameObjChunk(record);
+    return record;
 }
 
 } // namespace
+
+GameObjRecord Dropper(NameCrcFn crc, const std::vector<samplesound::Sound>& impactSounds)
+{
+    GameObjRecord dropper = PlacedObject(crc(kDropperName), kDropperName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    dropper.logic = GameObjLogic{crc(kLogicClass)};
+    // The crates' impact sound and the mark they leave where they land stay
+    // loaded with the logic that plays and makes them.
+    dropper.references = ChunkWriter(kChunkRefArray);
+    samplesound::ReferenceEvents(crc, impactSounds, *dropper.references);
+    dropper.references->U32(romwriter::kResourceTypeTexture).U32(crc(sampleeffects::kImpactMarkTexture));
+    dropper.paramBlocks =
+        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("CrateImpactMark"), sampleeffects::ImpactMarkRequest(crc))});
+    return dropper;
+}
+
+std::vector<GameObjRecord> Crates(NameCrcFn crc)
+{
+    std::vector<GameObjRecord> crates;
+    for (const uint32_t crate : kCrates)
+        crates.push_back(BodyObject(crc, kBodies[crate]));
+    return crates;
+}
 
 std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc, const std::vector<samplesound::Sound>& impactSounds)
 {
     std::vector<ChunkWriter> objects;
     for (const Body& body : kBodies)
-        objects.push_back(BodyObject(crc, body));
-    GameObjRecord dropper = PlacedObject(crc(kDropperName), kDropperName, kNoNameHash, 0.0f, 0.0f, 0.0f);
-    dropper.logic = GameObjLogic{crc(kLogicClass)};
-    // The crates' impact sound stays loaded with the logic that plays it.
-    dropper.references = ChunkWriter(kChunkRefArray);
-    samplesound::ReferenceEvents(crc, impactSounds, *dropper.references);
-    // The mark the crates leave where they land, and the manager that makes it.
-    dropper.references->U32(romwriter::kResourceTypeTexture).U32(crc(sampleeffects::kImpactMarkTexture));
-    dropper.paramBlocks =
-        ParamBlockArrayChunk(1, {ParamBlockChunk(crc("CrateImpactMark"), sampleeffects::ImpactMarkRequest(crc))});
+        objects.push_back(GameObjChunk(BodyObject(crc, body)));
     objects.push_back(GameObjChunk(sampleeffects::DecalManager(crc)));
-    objects.push_back(GameObjChunk(dropper));
+    objects.push_back(GameObjChunk(Dropper(crc, impactSounds)));
     objects.push_back(GameObjChunk(sampleeffects::CrateImpactSparks(crc, kImpactSparksName).emitter));
     return objects;
 }

@@ -7,6 +7,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/KFStreamWriter.h"
+#include "SampleBloomContext.h"
 #include "SampleSkinVertex.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -218,6 +219,7 @@ romwriter::Geometry Geometry(NameCrcFn crc, const Bytes& context)
     MaterialDesc material;
     material.key = crc(kMaterial);
     material.contexts[0] = context;
+    material.contexts[1] = samplebloom::BloomContext(context);
     column.materials = {MaterialChunk(material)};
     column.lods = {ColumnLOD()};
     return column;

@@ -1,7 +1,8 @@
 // Decal projection onto hand-built environment primitives: texture
 // coordinates across a wall facing the projection, walls too steep, strip
 // windings, degenerate and out-of-range indices (F10), one- and two-sided
-// materials, the output limit, and a projection that finds nothing.
+// materials, the index width of each vertex format, the output limit, and
+// a projection that finds nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -172,6 +173,37 @@ TEST_F(GRDecalProjectionTest, TwoSidedMaterialsTakeBackFacesReversedAndDoubleSid
     ASSERT_EQ(twice.size(), 12u);
     EXPECT_FLOAT_EQ(twice[0].x, twice[5].x) << "ABC then CBA";
     EXPECT_FLOAT_EQ(twice[2].y, twice[3].y);
+}
+
+TEST_F(GRDecalProjectionTest, IndicesAreReadAtTheWidthTheMeshIsDrawnWith)
+{
+    // The draw path reads 8-bit indices exactly when format flag 0x8 is set
+    // and 16-bit ones otherwise; the projection must read the same bytes
+    // the same way, whatever other format bits the mesh carries.
+    constexpr uint32_t kOtherFormatBit = 0x10;
+    const struct Case {
+        uint32_t format;
+        bool wide;
+    } cases[] = {{GRMeshConstants::kFormatIndex8, false},
+                 {0, true},
+                 {kOtherFormatBit, true},
+                 {GRMeshConstants::kFormatIndex8 | kOtherFormatBit, false}};
+    const std::vector<uint8_t> narrow = {0, 1, 2, 3};
+    const std::vector<uint8_t> wide = {0, 0, 1, 0, 2, 0, 3, 0}; // little-endian 0 1 2 3
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Prim wall = Wall();
+        wall.indices = c.wide ? wide : narrow;
+        wall.prim.mData.mpIndices = wall.indices.data();
+        wall.prim.mData.muiIndexCount = uint32_t(narrow.size());
+        wall.prim.mData.muiAttribFlags = c.format;
+        const std::vector<GRVertex> out = Project({&wall});
+        ASSERT_EQ(out.size(), 6u) << "both strip triangles";
+        EXPECT_FLOAT_EQ(out[1].x, 1.0f);
+        EXPECT_FLOAT_EQ(out[1].y, -1.0f);
+        EXPECT_FLOAT_EQ(out[5].x, 1.0f);
+        EXPECT_FLOAT_EQ(out[5].y, 1.0f);
+    }
 }
 
 TEST_F(GRDecalProjectionTest, TheOutputLimitStopsTheStrip)
