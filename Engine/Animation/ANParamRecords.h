@@ -141,6 +141,14 @@ struct AnimCueEnd_MsgData : AnimCueParams {
     uint32_t muiZero = 0;
     ResourceHandle muiNextCue = kNoResourceHandle;
     ResourceHandle muiEndedAnim = kNoResourceHandle;
+
+    // Whether what the receiver played, a cue or a bare animation, is what
+    // ended: a cue names itself in muiCue and the animation it played in
+    // muiEndedAnim.
+    bool Ended(ResourceHandle played) const
+    {
+        return played != kNoResourceHandle && (muiCue == played || muiEndedAnim == played);
+    }
 };
 
 // Message 118, sent when a transition into an animation with play flag

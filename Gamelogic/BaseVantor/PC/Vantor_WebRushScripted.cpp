@@ -296,7 +296,7 @@ uint32_t Vantor_WebRushScripted::HandleAnimEvent(AnimEvent_MsgData* event)
 
 uint32_t Vantor_WebRushScripted::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
-    if (data == nullptr || mhMainAnim == kNoResourceHandle || data->muiEndedAnim != mhMainAnim)
+    if (data == nullptr || !data->Ended(mhMainAnim))
         return 0;
     if (!PlayNextMainAnim())
         ChangeToNextModule();

@@ -52,6 +52,9 @@ using M = Vantor_WebRushScripted;
 using W = WebRushScripted;
 
 constexpr float kFrame = 0.05f;
+// The animation a played cue reports as its own in an end message: never a
+// cue's handle.
+constexpr ResourceHandle kCuesOwnAnimation = 0x7FFF0A01;
 constexpr uint32_t kPoleName = 0x9013E001;
 constexpr uint32_t kListenerName = 0x9013E002;
 constexpr uint32_t kObjectAName = 0x9013E003;
@@ -247,8 +250,11 @@ protected:
 
     void EndMainAnim(M& module)
     {
+        // As the engine reports it: the cue played, and the animation of
+        // its own that the cue played.
         AnimCueEnd_MsgData end;
-        end.muiEndedAnim = module.GetMainAnim();
+        end.muiCue = module.GetMainAnim();
+        end.muiEndedAnim = kCuesOwnAnimation;
         EXPECT_EQ(module.HandleAnimEnd(&end), 1u);
     }
 

@@ -269,7 +269,7 @@ void ProtoBoss::HandleAnimEnd(const AnimCueEnd_MsgData& end)
         if (name == kNoName)
             return false;
         const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name);
-        return resource != kNoResourceHandle && end.muiEndedAnim == resource;
+        return end.Ended(resource);
     };
     const auto setIf = [&](uint16_t flag, bool on) {
         muiFlags = on ? static_cast<uint16_t>(muiFlags | flag) : static_cast<uint16_t>(muiFlags & ~flag);

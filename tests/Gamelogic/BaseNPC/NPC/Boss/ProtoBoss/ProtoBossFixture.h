@@ -38,6 +38,9 @@ inline constexpr uint32_t kBossName = 0xB055;
 inline constexpr uint32_t kHeroName = 0x4E40;
 inline constexpr uint32_t kFightName = 0xF167;
 inline constexpr uint32_t kCutsceneName = 0xC075;
+// The animation a played cue reports as its own in an end message: never a
+// cue's handle.
+inline constexpr ResourceHandle kCuesOwnAnimation = 0x7FFF0A01;
 inline constexpr uint32_t kPersistName = 0x9E55;
 inline constexpr uint32_t kHealthName = 0x4EA1;
 inline constexpr uint32_t kWeakspotNames[PB::kMaxWeakspots] = {0x5B00, 0x5B01, 0x5B02, 0x5B03};
@@ -657,7 +660,10 @@ protected:
     {
         AnimCueEnd_MsgData end;
         end.muiCueName = cue;
-        end.muiEndedAnim = anim;
+        // As the engine reports it: the cue played, and the animation of its
+        // own that the cue played.
+        end.muiCue = anim;
+        end.muiEndedAnim = kCuesOwnAnimation;
         Send(mpBoss, PB::kMsgAnimEnd, &end);
     }
 
