@@ -185,7 +185,7 @@ constexpr uint32_t kGameStraySparks = 5;
 constexpr uint32_t kGameSettledFrame = kSampleFrontEndFrames + 240;
 constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 234;
 constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 256;
-constexpr Area kGameMarkArea = {160, 186, 99, 104};
+constexpr Area kGameMarkArea = {160, 186, 83, 88};
 constexpr double kGameMarkDarker = 12.0;
 // The lamp's pool: warmer on the whole than the paving without it and
 // flickering, where the paving without it stays as it is.
