@@ -419,6 +419,7 @@ BXVector3 PhysicRobot::SampleSetPlace() const
     BXVector3 place = mObjectFrame.GetTranslation();
     if (PlayerData::smpHeightMapHelper != nullptr)
         return place;
+    BU_ASSERT(gpAPIPhysic != nullptr, "a robot in physics mode has the physics API");
     PSRayIntersectionIn query;
     query.start = mPhysicsFrame.GetTranslation();
     query.rayVector = BXVector3(0.0f, -kfGroundSearchDepth, 0.0f);

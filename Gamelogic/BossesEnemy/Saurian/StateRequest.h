@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Gamelogic/API/BaseObject.h"
 
 namespace StateRequest {
 
 inline bool IsPending(const BaseObject& object, uint32_t slot)
 {
+    BU_ASSERT(slot < object.GetSlotCount(), "state layer out of range");
     const uint32_t next = object.GetNextState(slot);
     return next != BaseObject::kNoState && next != object.GetCurrentState(slot);
 }

@@ -142,6 +142,7 @@ void EnemyDeath::TellLinkedObject()
     BaseEnemy& enemy = Enemy();
     if (enemy.mhSpawner == kNoGameObjHandle)
         return;
+    BU_ASSERT(enemy.mhSpawner != enemy.mhSelf, "an enemy is never its own spawner");
     if (GLAPIGameObj::GetGameObj(enemy.mhSpawner, nullptr) != kNoGameObjHandle)
         gpAPILogic->SendMessage(enemy.mhSpawner, nullptr, EnemiesSpawner::kMsgEnemyDied, &enemy.mhSelf);
     enemy.mhSpawner = kNoGameObjHandle;
