@@ -2,21 +2,23 @@
 
 #include <cmath>
 
+#include "Engine/GameLogic/GLAPIGameObjWalk.h"
 #include "Engine/GameLogic/GLColorBytes.h"
 #include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/FX/GRMotionTrail.h"
 #include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
+#include "Engine/Graphics/FX/GRWebMgrBC.h"
+#include "Engine/Graphics/FX/GRWebStringData.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRImageMessages.h"
 #include "Engine/Graphics/GRRayIntersectionCache.h"
 #include "Engine/Graphics/GRVertex.h"
+#include "Engine/Graphics/GRWebStringParams.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Physic/PSShape.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 #include "Engine/Resources/RZTexture.h"
-#include "Engine/Graphics/FX/GRWebMgrBC.h"
-#include "Engine/Graphics/FX/GRWebStringData.h"
-#include "Engine/Graphics/GRWebStringParams.h"
 
 APIGraphics* gpAPIGraphics = nullptr;
 
@@ -324,8 +326,91 @@ bool RayIntersect(const GRRayIntersectionCache& cache, const GRRayIntersectionIn
 void RayIntersectEndCache(const GRRayIntersectionCache& cache)
 {
     if (cache.mpVertices != nullptr)
-        MTThreadMgr::GetWorkBuffer().Free(unsigned(cache.musCapacity) * unsigned(sizeof(GRVertex)),
-                                          cache.mpVertices);
+        MTThreadMgr::GetWorkBuffer().Free(unsigned(cache.musCapacity) * unsigned(sizeof(GRVertex)), cache.mpVertices);
+}
+
+// The object an image operation reports to: the handle as given (the
+// codec knows the running-object and no-object values), or the first
+// object a query finds.
+GameObjHandle NotifiedObject(GameObjHandle notify, GetObjParams* params)
+{
+    return params == nullptr ? notify : GLHandleOf(GLFirstGameObj(notify, params));
+}
+
+DynamicTextureHandle DynamicTextureCreate(unsigned short width, unsigned short height)
+{
+    return gpGraphicsMgrPtr != nullptr ? gpGraphicsMgrPtr->DynamicTextureCreate(width, height) : kNoDynamicTexture;
+}
+
+bool DynamicTextureDestroy(DynamicTextureHandle texture)
+{
+    return gpGraphicsMgrPtr != nullptr && gpGraphicsMgrPtr->DynamicTextureDestroy(texture);
+}
+
+uint8_t DynamicTextureLoadImage(GameObjHandle notify, GetObjParams* params, GRImageData& data,
+                                DynamicTextureHandle texture)
+{
+    if (gpGraphicsMgrPtr == nullptr)
+        return GR_IMAGE_RESULT_FAILED;
+    return gpGraphicsMgrPtr->DynamicTextureLoadImage(NotifiedObject(notify, params), data, texture);
+}
+
+uint8_t DynamicTextureLoadFromFile(GameObjHandle notify, GetObjParams* params, GRImageFormat_e format, char* name,
+                                   DynamicTextureHandle texture)
+{
+    if (gpGraphicsMgrPtr == nullptr || name == nullptr)
+        return GR_IMAGE_RESULT_FAILED;
+    return gpGraphicsMgrPtr->DynamicTextureLoadImage(NotifiedObject(notify, params), format, name, texture);
+}
+
+uint8_t DynamicTextureSaveImage(GameObjHandle notify, GetObjParams* params, DynamicTextureHandle texture,
+                                const GRImageData& data)
+{
+    if (gpGraphicsMgrPtr == nullptr)
+        return GR_IMAGE_RESULT_FAILED;
+    return gpGraphicsMgrPtr->DynamicTextureSaveImage(NotifiedObject(notify, params), texture, data);
+}
+
+uint8_t DynamicTextureSaveToFile(GameObjHandle notify, GetObjParams* params, DynamicTextureHandle texture,
+                                 GRImageFormat_e format, char* name)
+{
+    if (gpGraphicsMgrPtr == nullptr || name == nullptr)
+        return GR_IMAGE_RESULT_FAILED;
+    return gpGraphicsMgrPtr->DynamicTextureSaveImage(NotifiedObject(notify, params), texture, format, name);
+}
+
+uint8_t DynamicTextureDeleteFile(GameObjHandle notify, GetObjParams* params, char* name)
+{
+    if (gpGraphicsMgrPtr == nullptr || name == nullptr)
+        return GR_IMAGE_RESULT_FAILED;
+    GRImageCodecOperation operation;
+    operation.mucKind = GR_IMAGE_OP_DELETE_FILE;
+    GRImageCodecOperation::CopyName(operation.mInput.mszName, name);
+    operation.mhNotify = GRImageMessages::Resolve(NotifiedObject(notify, params));
+    return gpGraphicsMgrPtr->GetImageCodecMgr().AddOperation(operation);
+}
+
+// False when the texture does not exist; otherwise the copy is made at the
+// end of a coming frame and message 154 follows.
+bool DynamicTextureGrabScreenshot(DynamicTextureHandle texture, GameObjHandle notify, GetObjParams* params,
+                                  bool hideHUD)
+{
+    if (gpGraphicsMgrPtr == nullptr || gpGraphicsMgrPtr->DynamicTextureGetObject(texture) == nullptr)
+        return false;
+    gpGraphicsMgrPtr->DynamicTextureGrabScreenshot(texture, NotifiedObject(notify, params), hideHUD);
+    return true;
+}
+
+void DynamicTextureReplaceTexture(DynamicTextureHandle texture, ResourceHandle resource)
+{
+    if (gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->DynamicTextureReplaceTexture(texture, resource);
+}
+
+void DynamicTextureRestoreTexture(DynamicTextureHandle texture, ResourceHandle resource)
+{
+    if (gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->DynamicTextureRestoreTexture(texture, resource);
 }
 
 } // namespace
@@ -364,4 +449,14 @@ void GLAPIGraphics::InitAPI()
     mAPI.RayIntersectBeginCache = &RayIntersectBeginCache;
     mAPI.RayIntersect = &RayIntersect;
     mAPI.RayIntersectEndCache = &RayIntersectEndCache;
+    mAPI.DynamicTextureCreate = &DynamicTextureCreate;
+    mAPI.DynamicTextureDestroy = &DynamicTextureDestroy;
+    mAPI.DynamicTextureLoadImage = &DynamicTextureLoadImage;
+    mAPI.DynamicTextureLoadFromFile = &DynamicTextureLoadFromFile;
+    mAPI.DynamicTextureSaveImage = &DynamicTextureSaveImage;
+    mAPI.DynamicTextureSaveToFile = &DynamicTextureSaveToFile;
+    mAPI.DynamicTextureDeleteFile = &DynamicTextureDeleteFile;
+    mAPI.DynamicTextureGrabScreenshot = &DynamicTextureGrabScreenshot;
+    mAPI.DynamicTextureReplaceTexture = &DynamicTextureReplaceTexture;
+    mAPI.DynamicTextureRestoreTexture = &DynamicTextureRestoreTexture;
 }

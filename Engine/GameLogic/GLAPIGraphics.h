@@ -1,8 +1,8 @@
 // The Graphics family of the engine API (106 slots on this platform).
 // Stand-in: its slots arrive with the family's operations; so far it holds
-// the web lines (by web index), decals, free-standing motion trails and the
-// ray test against the render geometry. An index that names nothing changes
-// nothing and reads the slot's default.
+// the web lines (by web index), decals, free-standing motion trails, the ray
+// test against the render geometry and the dynamic textures. An index that
+// names nothing changes nothing and reads the slot's default.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,23 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Graphics/DynamicTextureHandle.h"
 #include "Engine/Graphics/FX/GRWebBC.h"
+#include "Engine/Graphics/Image/GRImageData.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 struct GRRayIntersectionCache;
 struct GRRayIntersectionIn;
 struct GRRayIntersectionOut;
+struct GetObjParams;
 struct GRWebStringParams;
 
+// Dynamic-texture image operations answer 0 when started, otherwise a
+// GRImageResult_e, and report their end to the named object with message
+// 158 (a picture written from a texture also gives its name with 163); a
+// screenshot is false at once for a texture that does not exist, else it is
+// reported with 154.
 // clang-format off
 #define APIGraphics_SLOTS(S)                                                                                          \
     S(int, WebAdd, (int count, const BUVector3* points, float width, ResourceHandle texture))                       \
@@ -56,7 +65,22 @@ struct GRWebStringParams;
                                          GRRayIntersectionCache& cache))                                           \
     S(bool, RayIntersect, (const GRRayIntersectionCache& cache, const GRRayIntersectionIn& in,                      \
                            GRRayIntersectionOut& out))                                                             \
-    S(void, RayIntersectEndCache, (const GRRayIntersectionCache& cache))
+    S(void, RayIntersectEndCache, (const GRRayIntersectionCache& cache))                                            \
+    S(DynamicTextureHandle, DynamicTextureCreate, (unsigned short width, unsigned short height))                    \
+    S(bool, DynamicTextureDestroy, (DynamicTextureHandle texture))                                                  \
+    S(uint8_t, DynamicTextureLoadImage, (GameObjHandle notify, GetObjParams* params, GRImageData& data,             \
+                                         DynamicTextureHandle texture))                                            \
+    S(uint8_t, DynamicTextureLoadFromFile, (GameObjHandle notify, GetObjParams* params, GRImageFormat_e format,      \
+                                            char* name, DynamicTextureHandle texture))                             \
+    S(uint8_t, DynamicTextureSaveImage, (GameObjHandle notify, GetObjParams* params, DynamicTextureHandle texture,   \
+                                         const GRImageData& data))                                                 \
+    S(uint8_t, DynamicTextureSaveToFile, (GameObjHandle notify, GetObjParams* params, DynamicTextureHandle texture,  \
+                                          GRImageFormat_e format, char* name))                                     \
+    S(uint8_t, DynamicTextureDeleteFile, (GameObjHandle notify, GetObjParams* params, char* name))                  \
+    S(bool, DynamicTextureGrabScreenshot, (DynamicTextureHandle texture, GameObjHandle notify,                      \
+                                           GetObjParams* params, bool hideHUD))                                    \
+    S(void, DynamicTextureReplaceTexture, (DynamicTextureHandle texture, ResourceHandle resource))                  \
+    S(void, DynamicTextureRestoreTexture, (DynamicTextureHandle texture, ResourceHandle resource))
 // clang-format on
 GLAPI_DECLARE_TABLE(APIGraphics, APIGraphics_SLOTS)
 

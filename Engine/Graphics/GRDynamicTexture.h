@@ -8,12 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Engine/Graphics/DynamicTextureHandle.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Graphics/GRTexture.h"
-
-// Index 0..31 of a dynamic texture in the graphics manager's table; -1 none.
-using DynamicTextureHandle = int32_t;
-constexpr DynamicTextureHandle kNoDynamicTexture = -1;
 
 class GRDynamicTexture : public GRDelayedDeletion {
 public:

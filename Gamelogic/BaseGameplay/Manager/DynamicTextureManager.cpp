@@ -3,15 +3,13 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
 constexpr uint32_t kStateCount = 0;
-// Pixel format of the lent texture.
-constexpr uint32_t kTextureFormat = 0;
 
 } // namespace
 
@@ -34,14 +32,14 @@ DynamicTextureManager::~DynamicTextureManager()
 void DynamicTextureManager::DestroyTextures()
 {
     for (const TextureRecord& record : mTextures)
-        DynamicTextureStandIn::Destroy(record.mhTexture);
+        gpAPIGraphics->DynamicTextureDestroy(record.mhTexture);
     mTextures.Clear();
 }
 
 void DynamicTextureManager::Init()
 {
     DestroyTextures();
-    const DynamicTextureHandle texture = DynamicTextureStandIn::Create(kTextureWidth, kTextureHeight, kTextureFormat);
+    const DynamicTextureHandle texture = gpAPIGraphics->DynamicTextureCreate(kTextureWidth, kTextureHeight);
     mTextures.PushBack({texture, kTextureKind, 0, kTextureWidth, kTextureHeight});
 }
 

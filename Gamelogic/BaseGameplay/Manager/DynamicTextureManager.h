@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Graphics/DynamicTextureHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 struct BaseArgs;
-
-using DynamicTextureHandle = uint32_t;
 
 class DynamicTextureManager : public BaseLogic {
 public:
@@ -18,7 +17,7 @@ public:
     static constexpr uint16_t kTextureWidth = 512;
     static constexpr uint16_t kTextureHeight = 256;
     static constexpr uint8_t kTextureKind = 0;
-    static constexpr DynamicTextureHandle kNoTexture = 0xFFFFFFFFu;
+    static constexpr DynamicTextureHandle kNoTexture = kNoDynamicTexture;
 
     static constexpr uint32_t kMsgLend = 0x2E63D909;    // LendRequest
     static constexpr uint32_t kMsgRelease = 0x6F5888FE; // DynamicTextureHandle

@@ -8,7 +8,7 @@
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -79,7 +79,7 @@ void HUDPhotoSingleFeedback::Show(const void* data)
     mhPicture = show->mhPicture;
     mhRewardString = show->mhRewardText;
     if (mhPicture != kNone)
-        DynamicTextureStandIn::ReplaceTexture(mhPicture, PictureTexture());
+        gpAPIGraphics->DynamicTextureReplaceTexture(static_cast<DynamicTextureHandle>(mhPicture), PictureTexture());
     HUDManager::ShowHUDElement(kHUDEntry, true, true);
     mbSaveOffered = true;
     SetNextState(kStateActive, kActiveSlot);
@@ -111,7 +111,7 @@ uint32_t HUDPhotoSingleFeedback::HandleMessage(uint32_t id, void* data)
         SetNextState(kNoState, kActiveSlot);
         const uint32_t texture = PictureTexture();
         if (mhPicture != kNone && texture != kNoResourceHandle)
-            DynamicTextureStandIn::RestoreTexture(mhPicture, texture);
+            gpAPIGraphics->DynamicTextureRestoreTexture(static_cast<DynamicTextureHandle>(mhPicture), texture);
         HUDManager::ShowHUDElement(kHUDEntry, false, true);
         if (gpAPILogic != nullptr)
             gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, PhotoScreenMsg::kClosed, nullptr);

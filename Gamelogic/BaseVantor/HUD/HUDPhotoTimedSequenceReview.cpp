@@ -11,7 +11,7 @@
 #include "Gamelogic/BaseVantor/HUD/PhotoScreenMsg.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -152,7 +152,8 @@ void HUDPhotoTimedSequenceReview::ShowPhotoSlots()
         if (slot == kNone)
             break;
         if (mahSlotPictures[shot] != kNone)
-            DynamicTextureStandIn::ReplaceTexture(mahSlotPictures[shot], SlotTexture(slot));
+            gpAPIGraphics->DynamicTextureReplaceTexture(static_cast<DynamicTextureHandle>(mahSlotPictures[shot]),
+                                                        SlotTexture(slot));
         mSlots[slot].SetVisible(true);
     }
 }
@@ -164,7 +165,8 @@ void HUDPhotoTimedSequenceReview::HidePhotoSlots()
         if (slot == kNone)
             break;
         if (mahSlotPictures[shot] != kNone)
-            DynamicTextureStandIn::RestoreTexture(mahSlotPictures[shot], SlotTexture(slot));
+            gpAPIGraphics->DynamicTextureRestoreTexture(static_cast<DynamicTextureHandle>(mahSlotPictures[shot]),
+                                                        SlotTexture(slot));
         mahSlotPictures[shot] = kNone;
         mSlots[slot].SetVisible(false);
     }

@@ -35,7 +35,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -505,7 +505,8 @@ void VantorPhoto::EnterSingleFeedback(uint32_t)
                                 DynamicTextureManager::kMsgLend, &request);
     mhPictureTexture = request.mhTexture;
     const GameObjHandle hero = GetVantor() != nullptr ? GetVantor()->GetHandle() : kNoGameObjHandle;
-    if (!DynamicTextureStandIn::GrabScreenshot(mhPictureTexture, hero, false))
+    if (!gpAPIGraphics->DynamicTextureGrabScreenshot(static_cast<DynamicTextureHandle>(mhPictureTexture), hero, nullptr,
+                                                      false))
         mbCaptureAborted = true;
 }
 

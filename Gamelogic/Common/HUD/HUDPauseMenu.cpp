@@ -30,7 +30,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -208,7 +208,7 @@ void HUDPauseMenu::Open(const void* data)
     Send(DynamicTextureManager::smhDynamicTextureManager, DynamicTextureManager::kMsgLend, &request);
     miTexture = static_cast<int32_t>(request.mhTexture);
     if (miTexture != kNoTexture)
-        DynamicTextureStandIn::GrabScreenshot(static_cast<uint32_t>(miTexture), Self(), true);
+        gpAPIGraphics->DynamicTextureGrabScreenshot(miTexture, Self(), nullptr, true);
     muiSelected = OPTION_CONTINUE;
 }
 
@@ -230,7 +230,7 @@ void HUDPauseMenu::BackFromSettings()
 void HUDPauseMenu::ScreenshotReady()
 {
     if (miTexture != kNoTexture && mhBackground != kNoResourceHandle)
-        DynamicTextureStandIn::ReplaceTexture(static_cast<uint32_t>(miTexture), mhBackground);
+        gpAPIGraphics->DynamicTextureReplaceTexture(miTexture, mhBackground);
     Send(mhSender, kMsgOpened, nullptr);
     SetNextState(STATE_ACTIVE, kMainSlot);
     PlayAnim(ANIM_OPEN, kOpenPlayFlags);
@@ -369,7 +369,7 @@ void HUDPauseMenu::ReleaseTexture()
     if (miTexture == kNoTexture)
         return;
     if (mhBackground != kNoResourceHandle)
-        DynamicTextureStandIn::RestoreTexture(static_cast<uint32_t>(miTexture), mhBackground);
+        gpAPIGraphics->DynamicTextureRestoreTexture(miTexture, mhBackground);
     DynamicTextureManager::TextureRecord release{static_cast<DynamicTextureHandle>(miTexture), kReleaseKind, 0,
                                                  kAnySize, kAnySize};
     Send(DynamicTextureManager::smhDynamicTextureManager, DynamicTextureManager::kMsgRelease, &release);

@@ -15,7 +15,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint32_t kMainSlot = 0;
 constexpr int32_t kNoPhoto = -1;
-constexpr uint32_t kNoTexture = DynamicTextureStandIn::kNoTexture;
+constexpr uint32_t kNoTexture = static_cast<uint32_t>(kNoDynamicTexture);
 constexpr unsigned int kActivateOff = 0;
 constexpr uint32_t kFolderMissing = HUD_Mid_PhotoGallery::kFolderCount;
 // Byte positions of the file manager's answers.
@@ -220,7 +220,7 @@ uint32_t HUD_Mid_PhotoGallery::HandleMessage(uint32_t id, void* data)
         }
         muiTexture = FileManager::smFileData.muiTexture;
         mhPhotoTexture = mPhoto.GetTexture();
-        DynamicTextureStandIn::ReplaceTexture(muiTexture, mhPhotoTexture);
+        gpAPIGraphics->DynamicTextureReplaceTexture(static_cast<DynamicTextureHandle>(muiTexture), mhPhotoTexture);
         SetNextState(STATE_LOOKINGPHOTO, kMainSlot);
         return 1;
     case FileManager_LoadModule::kMsgLoadDone:
@@ -368,8 +368,8 @@ void HUD_Mid_PhotoGallery::ReleasePhoto()
 {
     if (muiTexture == kNoTexture)
         return;
-    DynamicTextureStandIn::RestoreTexture(muiTexture, mhPhotoTexture);
-    DynamicTextureStandIn::Destroy(muiTexture);
+    gpAPIGraphics->DynamicTextureRestoreTexture(static_cast<DynamicTextureHandle>(muiTexture), mhPhotoTexture);
+    gpAPIGraphics->DynamicTextureDestroy(static_cast<DynamicTextureHandle>(muiTexture));
     muiTexture = kNoTexture;
 }
 

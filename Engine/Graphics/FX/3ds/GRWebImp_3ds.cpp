@@ -33,7 +33,8 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
         return;
     const unsigned levelSides = suiWebLOD[std::min<unsigned>(mucCurrentLOD, kLODs - 1)];
     const BUVector3 eye = camera != nullptr ? camera->mPosition : BUVector3(0.0f, 0.0f, 0.0f);
-    const BUVector3 view = camera != nullptr ? camera->mWorld.GetRow(BUMatrix::kForwardRow) : BUVector3(0.0f, 0.0f, 1.0f);
+    const BUVector3 view =
+        camera != nullptr ? camera->mWorld.GetRow(BUMatrix::kForwardRow) : BUVector3(0.0f, 0.0f, 1.0f);
     const bool facing = (muiFlags & kFlagCameraFacing) != 0 && camera != nullptr;
 
     unsigned sides = levelSides;
@@ -41,6 +42,9 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
     unsigned previousStart = 0, previousSides = 0;
     BUVector3 direction(1.0f, 0.0f, 0.0f), previousFirst(0.0f, 0.0f, 0.0f);
     float length = 0.0f;
+    // The length of the segment from the previous sample: the step the
+    // texture's v advances by, measured once with the direction.
+    float previousStep = 0.0f;
     for (uint32_t i = 0; i < muiSampleCount; ++i) {
         const BUVector3& sample = mpSamples[i];
         const float distanceSq = (sample - eye).LengthSq();
@@ -50,9 +54,11 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
         else if (distanceSq < rise * rise && sides < levelSides)
             ++sides;
 
-        const BUVector3 segment = i + 1 < muiSampleCount ? mpSamples[i + 1] - sample : sample - mpSamples[i - 1];
+        const bool hasNext = i + 1 < muiSampleCount;
+        const BUVector3 segment = hasNext ? mpSamples[i + 1] - sample : sample - mpSamples[i - 1];
+        const float segmentLength = segment.Length();
         if (segment.LengthSq() >= kMinDirectionSq)
-            direction = segment * (1.0f / segment.Length());
+            direction = segment * (1.0f / segmentLength);
         BUVector3 first = facing ? view - direction * view.Dot(direction) : FixedSide(direction);
         if (first.LengthSq() < kMinDirectionSq)
             first = FixedSide(direction);
@@ -63,7 +69,8 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
             second = -second;
         }
         if (i != 0)
-            length += (sample - mpSamples[i - 1]).Length();
+            length += hasNext ? previousStep : segmentLength;
+        previousStep = segmentLength;
 
         const unsigned runSides = std::max(sides, previousSides);
         const unsigned runIndices = i == 0 ? 0 : 2 * (runSides + 1) + (i > 1 ? kDegenerateIndices : 0);
@@ -82,9 +89,21 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
                 indices[indexed + 1] = static_cast<unsigned short>(previousStart);
                 indexed += kDegenerateIndices;
             }
-            for (unsigned j = 0; j <= runSides; ++j) {
-                indices[indexed++] = static_cast<unsigned short>(previousStart + (j * previousSides / runSides) % previousSides);
-                indices[indexed++] = static_cast<unsigned short>(written + (j * sides / runSides) % sides);
+            if (sides == previousSides) {
+                // Same ring on both ends: side j joins side j, the last pair
+                // closes the ring.
+                for (unsigned j = 0; j < sides; ++j) {
+                    indices[indexed++] = static_cast<unsigned short>(previousStart + j);
+                    indices[indexed++] = static_cast<unsigned short>(written + j);
+                }
+                indices[indexed++] = static_cast<unsigned short>(previousStart);
+                indices[indexed++] = static_cast<unsigned short>(written);
+            } else {
+                for (unsigned j = 0; j <= runSides; ++j) {
+                    indices[indexed++] =
+                        static_cast<unsigned short>(previousStart + (j * previousSides / runSides) % previousSides);
+                    indices[indexed++] = static_cast<unsigned short>(written + (j * sides / runSides) % sides);
+                }
             }
         }
         previousStart = written;

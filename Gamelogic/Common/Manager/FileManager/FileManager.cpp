@@ -11,7 +11,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -26,7 +26,14 @@ constexpr uint32_t kStateCount = 1;
 constexpr uint32_t kIdleState = 0;
 constexpr uint32_t kSlot = 0;
 constexpr uint32_t kPackagePausableNone = 0;
-constexpr uint32_t kNoTexture = DynamicTextureStandIn::kNoTexture;
+constexpr uint32_t kNoTexture = static_cast<uint32_t>(kNoDynamicTexture);
+
+// The file data is static and may be cleared once the engine has gone.
+void DestroyTexture(uint32_t texture)
+{
+    if (texture != kNoTexture && gpAPIGraphics != nullptr)
+        gpAPIGraphics->DynamicTextureDestroy(static_cast<DynamicTextureHandle>(texture));
+}
 
 } // namespace
 
@@ -138,8 +145,8 @@ void FileManager::ClearFileData()
 {
     if (smFileData.muiKind == KIND_IMAGE)
         delete[] smFileData.mpData;
-    else if (smFileData.muiKind == KIND_DYNAMICTEXTURE && smFileData.muiTexture != kNoTexture)
-        DynamicTextureStandIn::Destroy(smFileData.muiTexture);
+    else if (smFileData.muiKind == KIND_DYNAMICTEXTURE)
+        DestroyTexture(smFileData.muiTexture);
     smFileData = FileData{};
     smuiFileDataSize = kHeaderSize;
 }
@@ -157,8 +164,8 @@ void FileManager::TakeLoadedTexture(uint32_t texture)
 {
     if (smFileData.muiKind == KIND_IMAGE)
         delete[] smFileData.mpData;
-    else if (smFileData.muiKind == KIND_DYNAMICTEXTURE && smFileData.muiTexture != kNoTexture)
-        DynamicTextureStandIn::Destroy(smFileData.muiTexture);
+    else if (smFileData.muiKind == KIND_DYNAMICTEXTURE)
+        DestroyTexture(smFileData.muiTexture);
     smFileData.mpData = nullptr;
     smFileData.muiKind = KIND_DYNAMICTEXTURE;
     smFileData.muiTexture = texture;

@@ -8,7 +8,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using Self = FileManager_LoadModule;
 using FM = FileManager;
 
 constexpr uint32_t kSlot = 0;
-constexpr uint32_t kNoTexture = DynamicTextureStandIn::kNoTexture;
+constexpr uint32_t kNoTexture = static_cast<uint32_t>(kNoDynamicTexture);
 constexpr char kFamilyPrefix[] = "KVR300_File_";
 
 // Pop-ups of load errors.
@@ -211,9 +211,11 @@ void FileManager_LoadModule::LoadFromAlbum(const char* name)
 {
     std::snprintf(mszCurrentName, kNameSize, "%s", name);
     DestroyLoadTexture();
-    muiLoadTexture = DynamicTextureStandIn::Create(kLoadTextureWidth, kLoadTextureHeight, FM::GetFileData()->muiFormat);
-    const uint8_t answer = DynamicTextureStandIn::LoadFromFile(muiLoadTexture, name, FM::GetFileData()->muiFormat);
-    if (answer != DynamicTextureStandIn::kQueued)
+    muiLoadTexture = static_cast<uint32_t>(gpAPIGraphics->DynamicTextureCreate(kLoadTextureWidth, kLoadTextureHeight));
+    const uint8_t answer = gpAPIGraphics->DynamicTextureLoadFromFile(
+        FM::smhFileManager, nullptr, static_cast<GRImageFormat_e>(FM::GetFileData()->muiFormat), mszCurrentName,
+        static_cast<DynamicTextureHandle>(muiLoadTexture));
+    if (answer != GR_IMAGE_RESULT_QUEUED)
         LoadError(CodecError(answer));
 }
 
@@ -253,8 +255,8 @@ void FileManager_LoadModule::EnterDelete(uint32_t)
     }
     const bool album = std::strncmp(name, kFamilyPrefix, sizeof(kFamilyPrefix) - 1) != 0;
     if (album) {
-        const uint8_t answer = DynamicTextureStandIn::DeleteFile(name);
-        if (answer != DynamicTextureStandIn::kQueued)
+        const uint8_t answer = gpAPIGraphics->DynamicTextureDeleteFile(FM::smhFileManager, nullptr, name);
+        if (answer != GR_IMAGE_RESULT_QUEUED)
             LoadError(CodecError(answer));
         return;
     }
@@ -353,10 +355,12 @@ void FileManager_LoadModule::HandleFileLoaded(uint8_t result)
     // The picture goes into a texture of its size; the codec reports.
     FM::TakeLoadedRecord(loaded);
     DestroyLoadTexture();
-    muiLoadTexture = DynamicTextureStandIn::Create(loaded.muiWidth, loaded.muiHeight, loaded.muiFormat);
-    const uint8_t answer = DynamicTextureStandIn::LoadImage(
-        muiLoadTexture, static_cast<const uint8_t*>(mpServiceData) + FM::kHeaderSize, loaded.muiSize, loaded.muiFormat);
-    if (answer != DynamicTextureStandIn::kQueued)
+    muiLoadTexture = static_cast<uint32_t>(gpAPIGraphics->DynamicTextureCreate(loaded.muiWidth, loaded.muiHeight));
+    GRImageData image{loaded.muiWidth, loaded.muiHeight, static_cast<uint8_t*>(mpServiceData) + FM::kHeaderSize,
+                      loaded.muiSize, static_cast<GRImageFormat_e>(loaded.muiFormat)};
+    const uint8_t answer = gpAPIGraphics->DynamicTextureLoadImage(
+        FM::smhFileManager, nullptr, image, static_cast<DynamicTextureHandle>(muiLoadTexture));
+    if (answer != GR_IMAGE_RESULT_QUEUED)
         LoadError(CodecError(answer));
     if (result == SGModule::kResultSucceededWithWarning)
         HUDPopupManager::ShowError(kPopupLoadWarning, kNoGameObjHandle);
@@ -561,6 +565,6 @@ void FileManager_LoadModule::DestroyLoadTexture()
 {
     if (muiLoadTexture == kNoTexture)
         return;
-    DynamicTextureStandIn::Destroy(muiLoadTexture);
+    gpAPIGraphics->DynamicTextureDestroy(static_cast<DynamicTextureHandle>(muiLoadTexture));
     muiLoadTexture = kNoTexture;
 }

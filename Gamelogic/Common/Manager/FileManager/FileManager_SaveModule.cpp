@@ -8,7 +8,7 @@
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager_SelectDeviceModule.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 
 namespace {
 
@@ -110,15 +110,24 @@ void FileManager_SaveModule::EnterSave(uint32_t)
     }
     const FM::FileData& data = *FM::GetFileData();
     if (mParams.muiType == FILETYPE_DYNAMICTEXTURE) {
-        const uint8_t answer = DynamicTextureStandIn::SaveToFile(data.muiTexture, data.muiFormat);
-        if (answer != DynamicTextureStandIn::kQueued)
+        const uint8_t answer = gpAPIGraphics->DynamicTextureSaveToFile(
+            FM::smhFileManager, nullptr, static_cast<DynamicTextureHandle>(data.muiTexture),
+            static_cast<GRImageFormat_e>(data.muiFormat), name);
+        if (answer != GR_IMAGE_RESULT_QUEUED)
             SaveError(CodecError(answer));
         return;
     }
     if (data.muiKind == FM::KIND_DYNAMICTEXTURE) {
-        // The texture is encoded first; its image comes with message 158.
-        const uint8_t answer = DynamicTextureStandIn::SaveImage(data.muiTexture, data.muiFormat);
-        if (answer != DynamicTextureStandIn::kQueued)
+        // The texture is encoded first, into the record's own buffer; its
+        // image comes with message 158. A record without one cannot take it.
+        GRImageData image{data.muiWidth, data.muiHeight, data.mpData, data.muiSize,
+                          static_cast<GRImageFormat_e>(data.muiFormat)};
+        const uint8_t answer =
+            data.mpData == nullptr ? uint8_t(GR_IMAGE_RESULT_FAILED)
+                                   : gpAPIGraphics->DynamicTextureSaveImage(
+                                         FM::smhFileManager, nullptr, static_cast<DynamicTextureHandle>(data.muiTexture),
+                                         image);
+        if (answer != GR_IMAGE_RESULT_QUEUED)
             SaveError(CodecError(answer));
         return;
     }

@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Gamelogic/BaseGameplay/Manager/CrawlSplineManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DynamicTextureManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "support/DynamicTextureHooks.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -120,14 +120,18 @@ TEST_F(CrawlSplineManagerTest, ListHoldsThirtyTwoWithoutDuplicateCheck)
 }
 
 // Hands out numbered textures and records what is destroyed.
-class TextureHooks : public DynamicTextureStandIn::Hooks {
+class TextureHooks : public DynamicTextureHooks {
 public:
-    uint32_t Create(uint32_t width, uint32_t height, uint32_t) override
+    DynamicTextureHandle Create(unsigned short width, unsigned short height) override
     {
         mCreated.push_back({width, height});
         return muiNext++;
     }
-    void Destroy(uint32_t texture) override { mDestroyed.push_back(texture); }
+    bool Destroy(DynamicTextureHandle texture) override
+    {
+        mDestroyed.push_back(texture);
+        return true;
+    }
 
     uint32_t muiNext = 100;
     std::vector<std::pair<uint32_t, uint32_t>> mCreated;
@@ -139,13 +143,13 @@ protected:
     void SetUp() override
     {
         UtilityObjFixture::SetUp();
-        DynamicTextureStandIn::SetHooks(&mHooks);
+        DynamicTextureHooks::Install(&mHooks);
     }
 
     void TearDown() override
     {
         UtilityObjFixture::TearDown();
-        DynamicTextureStandIn::SetHooks(nullptr);
+        DynamicTextureHooks::Install(nullptr);
         DynamicTextureManager::smhDynamicTextureManager = kNoGameObjHandle;
     }
 

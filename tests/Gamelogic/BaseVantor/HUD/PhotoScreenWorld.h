@@ -19,10 +19,10 @@
 #include "Gamelogic/BaseVantor/HUD/PhotoScreenMsg.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "support/DynamicTextureHooks.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
-class PhotoScreenWorld : public UtilityObjFixture, public DynamicTextureStandIn::Hooks {
+class PhotoScreenWorld : public UtilityObjFixture, public DynamicTextureHooks {
 protected:
     struct Post {
         GameObjHandle to;
@@ -38,7 +38,7 @@ protected:
         SaveGameManager::smbAutoSave = true;
         SaveGameManager::smbSaveDisabledByCheat = false;
         mHud = std::make_unique<HUDWorld>();
-        DynamicTextureStandIn::SetHooks(this);
+        DynamicTextureHooks::Install(this);
         mpSavedInput = gpAPIInput;
         mInput = *gpAPIInput;
         mInput.GetInput = [](uint32_t input, uint32_t) {
@@ -77,7 +77,7 @@ protected:
         gpAPIInput = mpSavedInput;
         gpAPIResource = mpSavedResource;
         gpAPILogic = mpSavedLogic;
-        DynamicTextureStandIn::SetHooks(nullptr);
+        DynamicTextureHooks::Install(nullptr);
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
         HUDManager::ResetStatics();
         SaveGameManager::smbAutoSave = false;
@@ -87,8 +87,8 @@ protected:
         sWorld = nullptr;
     }
 
-    void ReplaceTexture(uint32_t texture, uint32_t resource) override { mReplaced.emplace_back(texture, resource); }
-    void RestoreTexture(uint32_t texture, uint32_t resource) override { mRestored.emplace_back(texture, resource); }
+    void ReplaceTexture(DynamicTextureHandle texture, ResourceHandle resource) override { mReplaced.emplace_back(texture, resource); }
+    void RestoreTexture(DynamicTextureHandle texture, ResourceHandle resource) override { mRestored.emplace_back(texture, resource); }
 
     // A window of the HUD package, findable by name.
     HUD Window(uint32_t name)

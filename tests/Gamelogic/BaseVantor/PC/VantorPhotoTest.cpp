@@ -19,7 +19,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "support/DynamicTextureHooks.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Main/Math/RGBA.h"
 #include "VantorFixture.h"
@@ -37,7 +37,7 @@ constexpr float kDt = 1.0f / 30.0f;
 
 using Photo = VantorPhoto;
 
-class VantorPhotoTest : public VantorFixture, public DynamicTextureStandIn::Hooks {
+class VantorPhotoTest : public VantorFixture, public DynamicTextureHooks {
 protected:
     // What the recording objects got.
     struct Got {
@@ -51,7 +51,7 @@ protected:
         sPhoto = this;
         SaveGameManager::smbAutoSave = true;
         GameManager::smuiCurrentLevel = kLevel;
-        DynamicTextureStandIn::SetHooks(this);
+        DynamicTextureHooks::Install(this);
         // The photo HUD's block names the two screens.
         struct {
             BaseArgs header;
@@ -113,7 +113,7 @@ protected:
     {
         gpAPIResource = mpSavedResource;
         gpAPI3DS = mpSaved3DS;
-        DynamicTextureStandIn::SetHooks(nullptr);
+        DynamicTextureHooks::Install(nullptr);
         DynamicTextureManager::smhDynamicTextureManager = kNoGameObjHandle;
         FileManager::smhFileManager = kNoGameObjHandle;
         SaveGameManager::smhSaveManager = kNoGameObjHandle;
@@ -123,7 +123,7 @@ protected:
         sPhoto = nullptr;
     }
 
-    bool GrabScreenshot(uint32_t texture, uint32_t, bool hideHUD) override
+    bool GrabScreenshot(DynamicTextureHandle texture, GameObjHandle, bool hideHUD) override
     {
         EXPECT_EQ(texture, kTexture);
         EXPECT_FALSE(hideHUD);

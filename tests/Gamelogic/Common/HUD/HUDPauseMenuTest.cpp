@@ -21,7 +21,7 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "support/DynamicTextureHooks.h"
 
 namespace HUDPauseMenuTest_cpp {
 
@@ -41,7 +41,7 @@ constexpr uint32_t kPoolTextures[] = {7, 8};
 // the graphics service recorded, the pad scripted per frame and the
 // engine's frame time fixed. Messages the menu posts to itself wait until
 // the test delivers them; one trace holds everything the menu tells others.
-class HUDPauseMenuTest : public UtilityObjFixture, public DynamicTextureStandIn::Hooks {
+class HUDPauseMenuTest : public UtilityObjFixture, public DynamicTextureHooks {
 protected:
     struct Post {
         GameObjHandle to;
@@ -55,7 +55,7 @@ protected:
         UtilityObjFixture::SetUp();
         Current() = this;
         ResetSaveDataStatics();
-        DynamicTextureStandIn::SetHooks(this);
+        DynamicTextureHooks::Install(this);
         mInput = *gpAPIInput;
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
@@ -113,7 +113,7 @@ protected:
         gpAPIEngine = mpSavedEngine;
         gpAPIResource = mpSavedResource;
         gpAPILogic = mpSavedLogic;
-        DynamicTextureStandIn::SetHooks(nullptr);
+        DynamicTextureHooks::Install(nullptr);
         DynamicTextureManager::smhDynamicTextureManager = kNoGameObjHandle;
         CheatsManagerKVR300::smhMyID = kNoGameObjHandle;
         HUDButtonHelper::smhMyHandle = kNoGameObjHandle;
@@ -129,19 +129,19 @@ protected:
     }
 
     // The graphics service's grab and texture swaps.
-    bool GrabScreenshot(uint32_t texture, uint32_t notify, bool hideHUD) override
+    bool GrabScreenshot(DynamicTextureHandle texture, GameObjHandle notify, bool hideHUD) override
     {
         EXPECT_TRUE(hideHUD);
         EXPECT_EQ(notify, mMenu->GetHandle());
         mTrace.push_back("grab " + std::to_string(texture));
         return true;
     }
-    void ReplaceTexture(uint32_t texture, uint32_t resource) override
+    void ReplaceTexture(DynamicTextureHandle texture, ResourceHandle resource) override
     {
         EXPECT_EQ(resource, kBackground);
         mTrace.push_back("replace " + std::to_string(texture));
     }
-    void RestoreTexture(uint32_t texture, uint32_t resource) override
+    void RestoreTexture(DynamicTextureHandle texture, ResourceHandle resource) override
     {
         EXPECT_EQ(resource, kBackground);
         mTrace.push_back("restore " + std::to_string(texture));

@@ -10,7 +10,7 @@
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager_LoadModule.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "support/DynamicTextureHooks.h"
 #include "Gamelogic/FrontScreen/HUD/HUD_Mid_PhotoGallery.h"
 
 namespace HUD_Mid_PhotoGalleryTest_cpp {
@@ -23,14 +23,14 @@ constexpr uint32_t kFolderWindowBase = 0xF0D0F000u;
 constexpr uint32_t kLevelBase = 100;
 constexpr uint32_t kLoadedTexture = 77;
 
-class PhotoGalleryTest : public GalleryWorld, public DynamicTextureStandIn::Hooks {
+class PhotoGalleryTest : public GalleryWorld, public DynamicTextureHooks {
 protected:
     static PhotoGalleryTest& P() { return static_cast<PhotoGalleryTest&>(W()); }
 
     void SetUp() override
     {
         GalleryWorld::SetUp();
-        DynamicTextureStandIn::SetHooks(this);
+        DynamicTextureHooks::Install(this);
         GameManager::smTaskComplete = 0;
         GameManager::smuiCurrentLevel = 0;
         SaveGameManager::smbAutoSave = true;
@@ -77,15 +77,15 @@ protected:
     }
     void TearDown() override
     {
-        DynamicTextureStandIn::SetHooks(nullptr);
+        DynamicTextureHooks::Install(nullptr);
         FileManager::smhFileManager = kNoGameObjHandle;
         FileManager_LoadModule::AskConfirmationAfterErrorOnDelete(false);
         GameManager::smTaskComplete = 0;
         GalleryWorld::TearDown();
     }
 
-    void ReplaceTexture(uint32_t texture, uint32_t) override { mTrace.push_back("show " + std::to_string(texture)); }
-    void RestoreTexture(uint32_t texture, uint32_t) override { mTrace.push_back("hide " + std::to_string(texture)); }
+    void ReplaceTexture(DynamicTextureHandle texture, ResourceHandle) override { mTrace.push_back("show " + std::to_string(texture)); }
+    void RestoreTexture(DynamicTextureHandle texture, ResourceHandle) override { mTrace.push_back("hide " + std::to_string(texture)); }
 
     // Folders: each a list of levels; every folder's task is bit i.
     void Make(const std::vector<std::vector<uint32_t>>& levels)

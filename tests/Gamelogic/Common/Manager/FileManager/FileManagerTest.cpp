@@ -12,7 +12,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
-#include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
+#include "support/DynamicTextureHooks.h"
 #include "../../HUD/PopupRecorder.h"
 
 namespace FileManagerTest_cpp {
@@ -43,14 +43,15 @@ struct FakeServices {
     uint8_t deviceState = 0;
     Bytes loaded;
     Bytes buffer;
-    uint8_t textureAnswer = DynamicTextureStandIn::kQueued;
+    uint8_t textureAnswer = GR_IMAGE_RESULT_QUEUED;
     uint32_t imageSize = 0;
     uint32_t imageOffset = 0;
     std::vector<std::string> calls;
+    std::string savedName;
 };
 
 class FileManagerTest : public UtilityObjFixture,
-                        public DynamicTextureStandIn::Hooks {
+                        public DynamicTextureHooks {
 protected:
     static FileManagerTest*& Current()
     {
@@ -67,7 +68,7 @@ protected:
         mPopups.clear();
         mAnswered.clear();
         mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
-        DynamicTextureStandIn::SetHooks(this);
+        DynamicTextureHooks::Install(this);
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
         mApi.SetLogicSaveGameMgr = [](GameObjHandle, GetObjParams*) {};
@@ -101,10 +102,10 @@ protected:
         // The saved families belong to the base fixture's engine: they go back
         // before it tears down, so nothing is left pointing into its freed memory.
         gpAPISaveGame = mpPrevious;
-        UtilityObjFixture::TearDown();
         FM::ClearFileData();
+        DynamicTextureHooks::Install(nullptr);
+        UtilityObjFixture::TearDown();
         mPopupRecorder.Remove();
-        DynamicTextureStandIn::SetHooks(nullptr);
         ResetStatics();
         Current() = nullptr;
     }
@@ -136,25 +137,26 @@ protected:
         mPopups.push_back(kind);
         mAnswered.push_back(answerTo != kNoGameObjHandle);
     }
-    uint32_t Create(uint32_t, uint32_t, uint32_t) override { return kTexture; }
-    uint8_t LoadImage(uint32_t, const uint8_t* data, uint32_t size, uint32_t) override
+    DynamicTextureHandle Create(unsigned short, unsigned short) override { return kTexture; }
+    uint8_t LoadImage(GameObjHandle, GRImageData& data, DynamicTextureHandle) override
     {
         mServices.calls.push_back("load image");
-        mServices.imageSize = size;
-        mServices.imageOffset = static_cast<uint32_t>(data - mServices.loaded.data());
+        mServices.imageSize = data.muiSize;
+        mServices.imageOffset = static_cast<uint32_t>(static_cast<const uint8_t*>(data.mpData) - mServices.loaded.data());
         return mServices.textureAnswer;
     }
-    uint8_t LoadFromFile(uint32_t, const char* name, uint32_t) override
+    uint8_t LoadFromFile(GameObjHandle, GRImageFormat_e, const char* name, DynamicTextureHandle) override
     {
         mServices.calls.push_back(std::string("load file ") + name);
         return mServices.textureAnswer;
     }
-    uint8_t SaveToFile(uint32_t, uint32_t) override
+    uint8_t SaveToFile(GameObjHandle, DynamicTextureHandle, GRImageFormat_e, const char* name) override
     {
+        mServices.savedName = name;
         mServices.calls.push_back("save file");
         return mServices.textureAnswer;
     }
-    uint8_t DeleteFile(const char* name) override
+    uint8_t DeleteFile(GameObjHandle, const char* name) override
     {
         mServices.calls.push_back(std::string("delete file ") + name);
         return mServices.textureAnswer;
@@ -374,6 +376,7 @@ TEST_F(FileManagerTest, APictureOfTheAlbumTakesTheNameTheServiceGaveIt)
     FM::SetFileData(FM::DynamicTextureFileData{kTexture, 0});
     EXPECT_TRUE(SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0));
     EXPECT_EQ(mServices.calls, std::vector<std::string>{"save file"});
+    EXPECT_EQ(mServices.savedName, "i_0_0");
     char name[Module::kNameSize] = "i_0_1";
     SendAndSettle(Module::kMsgImageFileName, name);
     Notice(Module::kMsgImageDone, 0, Module::kImageSuccess);
