@@ -197,8 +197,7 @@ TEST_F(CSeLayerCntrTest, EveryLayerOfAChildAddsItsCurvesForTheSelectedParameters
     const std::vector<Point> identity = {{0.0f, 0.0f}, {100.0f, 100.0f}};
     LayerRecord first;
     first.crossfade = 0;
-    first.curves = {{kVolumeParam, RTPC_Volume, identity},
-                    {kPitchParam, RTPC_Pitch, {{0.0f, 0.0f}, {10.0f, 1000.0f}}}};
+    first.curves = {{kVolumeParam, RTPC_Volume, identity}, {kPitchParam, RTPC_Pitch, {{0.0f, 0.0f}, {10.0f, 1000.0f}}}};
     first.assocs = {{kChild1, {}}, {kChild2, {}}};
     LayerRecord second;
     second.id = kLayer2;
