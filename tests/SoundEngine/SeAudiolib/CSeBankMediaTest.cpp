@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SeBankBuilder.h"
 #include "SeBankCompletions.h"
 #include "SeEngineFixture.h"
 #include "SeInMemoryStreamMgrStandIn.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeBusCtx.h"
