@@ -407,6 +407,62 @@ TEST_F(CSeMusicSwitchCtxTest, StateGroupsAreFollowedForEveryObject)
     }
 }
 
+// A new value while the last one waits for its sync point: a sync point in
+// the music still playing comes before the waiting music, which is
+// cancelled; one that only the waiting music holds keeps it, and the new
+// music follows it there.
+TEST_F(CSeMusicSwitchCtxTest, NewValueWhileAnotherWaitsForItsSyncPoint)
+{
+    constexpr SeUniqueID kC = 0xC0;
+    constexpr SeUniqueID kValueC = 5;
+    constexpr int64_t kFadeLead = 32728;
+    MakeSegment(kC);
+    const SeMusicSwitchAssoc pairs[] = {{kValueA, kA}, {kValueB, kB}, {kValueC, kC}};
+    ASSERT_EQ(mContainer->SetSwitchAssocs(3, pairs), SE_Success);
+    SeSndMusicTransitionRule rule{};
+    rule.srcID = SE_MUSIC_ANY_NODE;
+    rule.destID = SE_MUSIC_ANY_NODE;
+    rule.eSrcSyncType = SyncTypeExitMarker;
+    rule.srcFade = {1000, SeCurveInterpolation_Linear, 0};
+    struct Case {
+        const char* name;
+        // Less than the rule's fade is left before the playing music's exit cue.
+        bool late;
+        Queue expected;
+    };
+    const Case cases[] = {
+        {"in the playing music", false, {{kA, 0}, {kC, kActive}}},
+        {"only in the waiting music", true, {{kA, 0}, {kB, kActive}, {kC, 2 * kActive}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        const uint32_t played = mFrame;
+        Frames(10);
+        Set(kValueB);
+        ASSERT_EQ(QueueOf(context).back(), std::make_pair(kB, kActive));
+        const CSeMusicSwitchTransition* waiting = context->Transitions().m_pLast;
+        if (c.late) {
+            ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+            Frames(static_cast<uint32_t>((kActive - kFadeLead) / kFrame));
+        }
+        Set(kValueC);
+        EXPECT_EQ(QueueOf(context), c.expected);
+        if (c.late) {
+            EXPECT_EQ(context->Transitions().m_pFirst->pNextItem, waiting);
+        }
+        // The new music becomes active in the frame of its sync time.
+        Frames(static_cast<uint32_t>(c.expected.back().second / kFrame) + 1 - (mFrame - played));
+        EXPECT_EQ(ActiveMusic(context), kC);
+        StopAll();
+        Frames(1);
+        Set(kValueNone);
+        mContainer->SetRules(0, nullptr);
+    }
+}
+
 // A switch inside a switch: the inner one's change waits while the outer
 // one has a pending transition, and is performed once that happened.
 TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
