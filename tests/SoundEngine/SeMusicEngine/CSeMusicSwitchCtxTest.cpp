@@ -501,6 +501,70 @@ TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
     EXPECT_EQ(QueueOf(innerCtx), innerLater);
 }
 
+// A rule that names a playlist as its destination (an ancestor of the
+// destination's first segment) makes the playlist jump to the rule's item
+// before it starts; item 0 leaves it where it starts, and an item the
+// playlist does not have cancels the new music.
+TEST_F(CSeMusicSwitchCtxTest, RuleNamingAPlaylistMakesItJumpToTheRulesItem)
+{
+    constexpr SeUniqueID kList = 0xD00;
+    constexpr SeUniqueID kValueList = 6;
+    constexpr uint32_t kItemA = 2;
+    constexpr uint32_t kItemB = 3;
+    constexpr SeUniqueID kC = 0xC0;
+    MakeSegment(kC);
+    CSeMusicRanSeqCntr* playlist = CSeMusicRanSeqCntr::Create(kList);
+    mObjects.push_back(playlist);
+    CSeRSSub& root = playlist->m_playListRoot;
+    root.m_eRSType = RSType_ContinuousSequence;
+    root.m_Loop = 0;
+    for (const auto& [segment, item] : {std::make_pair(kC, kItemA), std::make_pair(kB, kItemB)}) {
+        ASSERT_EQ(playlist->AddChild(segment), SE_Success);
+        auto* entry = SeNew<CSeRSSegment>(g_DefaultPoolId, &root);
+        ASSERT_NE(entry, nullptr);
+        entry->m_SegmentID = segment;
+        entry->m_Loop = 1;
+        entry->m_ID = item;
+        ASSERT_NE(root.m_listChildren.AddLast(entry), nullptr);
+    }
+    root.WasSegmentLeafFound();
+    const SeMusicSwitchAssoc pairs[] = {{kValueA, kA}, {kValueList, kList}};
+    ASSERT_EQ(mContainer->SetSwitchAssocs(2, pairs), SE_Success);
+    struct Case {
+        uint32_t jumpTo;
+        // The playlist's first segment; 0: no new music.
+        SeUniqueID first;
+    };
+    const Case cases[] = {{kItemB, kB}, {0, kC}, {99, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jumpTo);
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        Frames(10);
+        SeSndMusicTransitionRule rule{};
+        rule.srcID = SE_MUSIC_ANY_NODE;
+        rule.destID = kList;
+        rule.eSrcSyncType = SyncTypeExitMarker;
+        rule.uDestJumpToID = c.jumpTo;
+        ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+        Set(kValueList);
+        if (c.first == 0) {
+            EXPECT_EQ(QueueOf(context), (Queue{{kA, 0}}));
+        } else {
+            ASSERT_EQ(QueueOf(context), (Queue{{kA, 0}, {kList, kActive}}));
+            CSeScheduleWindow window(context->Transitions().m_pLast->m_pDestCtx, true);
+            CSeMusicSegment* first = window.GetNode(nullptr);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->ID(), c.first);
+        }
+        StopAll();
+        Frames(1);
+        Set(kValueNone);
+        mContainer->SetRules(0, nullptr);
+    }
+}
+
 // A rule whose sync point no segment has: after 64 windows tried in vain
 // the panic rule moves at the exit cue of the window then reached.
 TEST_F(CSeMusicSwitchCtxTest, PanicRuleAfterSixtyFourAttempts)
