@@ -463,6 +463,45 @@ TEST_F(CSeMusicSwitchCtxTest, NewValueWhileAnotherWaitsForItsSyncPoint)
     }
 }
 
+// An entry at the same time starts the new music where the music left was
+// at the sync point (its position taken again once the sync point is
+// known); an entry at the entry cue starts it from its entry cue.
+TEST_F(CSeMusicSwitchCtxTest, SameTimeEntryFollowsTheSourcesPosition)
+{
+    struct Case {
+        uint8_t entry;
+        bool followsSource;
+    };
+    const Case cases[] = {{EntryAtEntryCue, false}, {EntryAtSameTime, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.entry));
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        const uint32_t played = mFrame;
+        Frames(100);
+        SeSndMusicTransitionRule rule{};
+        rule.srcID = SE_MUSIC_ANY_NODE;
+        rule.destID = SE_MUSIC_ANY_NODE;
+        rule.eSrcSyncType = SyncTypeImmediate;
+        rule.eDestEntryType = c.entry;
+        ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+        Set(kValueB);
+        const int64_t sync = QueueOf(context).back().second;
+        Frames(static_cast<uint32_t>(sync / kFrame) + 20 - (mFrame - played));
+        ASSERT_EQ(ActiveMusic(context), kB);
+        SeSegmentInfo info{};
+        ASSERT_EQ(context->ActiveTransition()->m_pDestCtx->GetPlayingSegmentInfo(info), SE_Success);
+        const int64_t now = int64_t{mFrame - played} * kFrame;
+        // The music left started at its entry cue when the switch played.
+        EXPECT_EQ(info.iCurrentPosition, SeMusicSamplesToMs(c.followsSource ? now : now - sync));
+        StopAll();
+        Frames(1);
+        Set(kValueNone);
+        mContainer->SetRules(0, nullptr);
+    }
+}
+
 // A switch inside a switch: the inner one's change waits while the outer
 // one has a pending transition, and is performed once that happened.
 TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
