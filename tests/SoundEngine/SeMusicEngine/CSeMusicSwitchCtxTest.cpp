@@ -502,6 +502,48 @@ TEST_F(CSeMusicSwitchCtxTest, SameTimeEntryFollowsTheSourcesPosition)
     }
 }
 
+// The play/stop fade of a music context.
+struct FadeOf : CSeMusicCtx {
+    static const CSeTransition* Of(const CSeMusicCtx* context)
+    {
+        static constexpr PlaybackTransition CSeMusicCtx::* kTransitions = &FadeOf::m_PBTrans;
+        return (context->*kTransitions).pvPSTrans;
+    }
+};
+
+// A playing switch cancelled ahead of its local time fades out over that
+// time rounded to the nearest millisecond: 16377 samples are 500.4 ms and
+// 16384 samples 500.6 ms, so 500 and 501 ms, which the fade takes in 125
+// and 126 steps of 4 ms (a step begun counts); truncated or rounded up,
+// both would take the same.
+TEST_F(CSeMusicSwitchCtxTest, CancelledPlaybackFadesOverItsTimeRoundedToTheMillisecond)
+{
+    const struct {
+        int64_t ahead;
+        float steps;
+    } cases[] = {{16377, 125.0f}, {16384, 126.0f}};
+    mbRunFades = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        Frames(10);
+        ASSERT_EQ(context->Status(), SeMusicCtxStatus_Playing);
+        ASSERT_EQ(FadeOf::Of(context), nullptr);
+        context->CancelPlayback(context->m_iLocalTime - c.ahead);
+        const CSeTransition* fade = FadeOf::Of(context);
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->m_fDurationInBufferTick, c.steps);
+        // The fade runs out, and the music with it.
+        Frames(static_cast<uint32_t>(c.steps) + 2);
+        StopAll();
+
+        Frames(1);
+        Set(kValueNone);
+    }
+}
+
 // A switch inside a switch: the inner one's change waits while the outer
 // one has a pending transition, and is performed once that happened.
 TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
