@@ -506,7 +506,7 @@ TEST_F(CSeMusicSwitchCtxTest, SameTimeEntryFollowsTheSourcesPosition)
 struct FadeOf : CSeMusicCtx {
     static const CSeTransition* Of(const CSeMusicCtx* context)
     {
-        static constexpr PlaybackTransition CSeMusicCtx::* kTransitions = &FadeOf::m_PBTrans;
+        static constexpr PlaybackTransition CSeMusicCtx::*kTransitions = &FadeOf::m_PBTrans;
         return (context->*kTransitions).pvPSTrans;
     }
 };
