@@ -1,11 +1,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SeBankBuilder.h"
 #include "SeBankCompletions.h"
 #include "SeEngineFixture.h"
@@ -13,6 +15,13 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSeBus.h"
+#include "SoundEngine/SeAudiolib/CSeBusCtx.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
+#include "SoundEngine/SeAudiolib/CSeFxCustom.h"
+#include "SoundEngine/SeAudiolib/CSeFxShareSet.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 
 namespace CSeBankMediaTest_cpp {
 
@@ -403,6 +412,145 @@ TEST_F(CSeBankMediaTest, MediaFilesLoadSwapAndUnloadWhileSourcesUseThem)
     EXPECT_EQ(RunFile(QueueItemUnloadMediaFile, 73), SE_Success);
     EXPECT_EQ(Banks().NumMedia(), 0u);
     ExpectNothingLeft();
+}
+
+// A bus effect that counts its resets and keeps the context it was given.
+struct MediaEffectCalls {
+    uint32_t resets = 0;
+    const CSeEffectContextBase* context = nullptr;
+};
+MediaEffectCalls gMediaEffect;
+
+class MediaEffect : public SE::ISeInPlaceEffectPlugin {
+public:
+    SERESULT Term(SE::ISePluginMemAlloc* allocator) override
+    {
+        this->~MediaEffect();
+        allocator->Free(this);
+        return SE_Success;
+    }
+    SERESULT Reset() override
+    {
+        ++gMediaEffect.resets;
+        return SE_Success;
+    }
+    SERESULT GetPluginInfo(SePluginInfo& info) override
+    {
+        info = {SePluginTypeEffect, true, false};
+        return SE_Success;
+    }
+    SERESULT Init(SE::ISePluginMemAlloc*, SE::ISeEffectPluginContext* context, SE::ISePluginParam*,
+                  SeAudioFormat&) override
+    {
+        gMediaEffect.context = static_cast<const CSeEffectContextBase*>(context);
+        return SE_Success;
+    }
+    uint32_t GetTailTime() const override { return 0; }
+};
+
+SE::ISePlugin* CreateMediaEffect(SE::ISePluginMemAlloc* allocator)
+{
+    void* memory = allocator->Malloc(sizeof(MediaEffect));
+    return memory ? new (memory) MediaEffect : nullptr;
+}
+
+// An effect context holds each media its definition names: from a bank (the
+// bank's slot held too), from a media file (no slot), or nothing for a media
+// found nowhere; it gives them all back when it goes, so the bank and the
+// file unload.
+TEST_F(CSeBankMediaTest, EffectContextHoldsItsDefinitionsMediaUntilItGoes)
+{
+    mStreams->AddFile("V1.wem", false, Bytes(40, 0x41));
+    const std::vector<uint8_t> bank = SeBankBuilder(100).Media({{7, Bytes(8, 0xA)}}).Build();
+    Mark();
+    ASSERT_EQ(Run(QueueItemLoad, 100, &bank), SE_Success);
+    ASSERT_EQ(RunFile(QueueItemLoadMediaFile, 70, "V1.wem"), SE_Success);
+    CSeFxCustom* fx = CSeFxCustom::Create(0x500);
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(fx->m_media.Set(0, 7));
+    ASSERT_TRUE(fx->m_media.Set(1, 99));
+    ASSERT_TRUE(fx->m_media.Set(2, 70));
+    CSeUsageSlot* bankSlot = Banks().BankList().Get(100);
+    const int32_t bankRefs = bankSlot->m_iRefCount;
+    {
+        CSeEffectContextBase context(0);
+        ASSERT_EQ(context.LoadMedia(*fx), SE_Success);
+        ASSERT_EQ(context.m_dataArray.Length(), 3u);
+        const CSeEffectContextBase::MediaRef& fromBank = context.m_dataArray[0];
+        EXPECT_EQ(std::vector<uint8_t>(fromBank.pData, fromBank.pData + fromBank.uSize), Bytes(8, 0xA));
+        EXPECT_EQ(fromBank.pUsageSlot, bankSlot);
+        EXPECT_EQ(bankSlot->m_iRefCount, bankRefs + 1);
+        EXPECT_EQ(context.m_dataArray[1].pData, nullptr);
+        EXPECT_EQ(context.m_dataArray[1].pUsageSlot, nullptr);
+        const CSeEffectContextBase::MediaRef& fromFile = context.m_dataArray[2];
+        EXPECT_EQ(std::vector<uint8_t>(fromFile.pData, fromFile.pData + fromFile.uSize), Bytes(40, 0x41));
+        EXPECT_EQ(fromFile.pUsageSlot, nullptr);
+        EXPECT_TRUE(context.UsesMedia(fromFile.pData));
+        EXPECT_FALSE(context.UsesMedia(nullptr));
+        // The file's load reference is dropped; the context's keeps it.
+        EXPECT_EQ(RunFile(QueueItemUnloadMediaFile, 70), SE_Fail);
+    }
+    EXPECT_EQ(bankSlot->m_iRefCount, bankRefs);
+    EXPECT_EQ(Banks().NumMedia(), 1u);
+    fx->Release();
+    ASSERT_EQ(Run(QueueItemUnload, 100), SE_Success);
+    EXPECT_EQ(Banks().NumMedia(), 0u);
+    ExpectNothingLeft();
+}
+
+// A media file swapped while an environmental bus's effect uses it: the
+// effect's context takes the new copy and the effect starts over; an effect
+// on other media is left alone.
+TEST_F(CSeBankMediaTest, SwappedMediaResetsTheBusEffectsThatUseIt)
+{
+    constexpr SeUniqueID kEnvID = 0x600;
+    constexpr uint32_t kEffect = 9;
+    mStreams->AddFile("V1.wem", false, Bytes(40, 0x41));
+    mStreams->AddFile("V2.wem", false, Bytes(24, 0x42));
+    mStreams->AddFile("W.wem", false, Bytes(16, 0x43));
+    ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kEffect, CreateMediaEffect, nullptr), SE_Success);
+    ASSERT_EQ(RunFile(QueueItemLoadMediaFile, 70, "V1.wem"), SE_Success);
+    ASSERT_EQ(RunFile(QueueItemLoadMediaFile, 71, "W.wem"), SE_Success);
+    CSeFxShareSet* shareSet = CSeFxShareSet::Create(kEnvID);
+    ASSERT_NE(shareSet, nullptr);
+    shareSet->SetFX(SeMakePluginID(SePluginTypeEffect, 0, kEffect), nullptr);
+    ASSERT_TRUE(shareSet->m_media.Set(0, 71));
+    ASSERT_TRUE(shareSet->m_media.Set(1, 70));
+    CSeBus envBus(0xE0);
+    envBus.m_bIsEnvironmental = true;
+    gMediaEffect = MediaEffectCalls{};
+    int32_t index = -1;
+    {
+        BUScopedLock<CSeLock> main(g_csMain);
+        index = CSeLEngine::CreateEnvMixBus();
+        ASSERT_GE(index, 0);
+        CSeLEngine::EnvBus(index)->m_BusContext = SE::CSeBusCtx(&envBus);
+        ASSERT_EQ(CSeLEngine::EnvBus(index)->SetInsertFx(kEnvID, index), SE_Success);
+    }
+    ASSERT_NE(gMediaEffect.context, nullptr);
+    ASSERT_EQ(gMediaEffect.context->m_dataArray.Length(), 2u);
+    const uint8_t* other = gMediaEffect.context->m_dataArray[0].pData;
+    const uint32_t resetsAtStart = gMediaEffect.resets;
+
+    EXPECT_EQ(RunFile(QueueItemLoadMediaFileSwap, 71, "W.wem"), SE_Success);
+    EXPECT_EQ(gMediaEffect.resets, resetsAtStart + 1);
+    EXPECT_NE(gMediaEffect.context->m_dataArray[0].pData, other);
+    EXPECT_EQ(RunFile(QueueItemLoadMediaFileSwap, 70, "V2.wem"), SE_Success);
+    EXPECT_EQ(gMediaEffect.resets, resetsAtStart + 2);
+    const CSeEffectContextBase::MediaRef& swapped = gMediaEffect.context->m_dataArray[1];
+    EXPECT_EQ(std::vector<uint8_t>(swapped.pData, swapped.pData + swapped.uSize), Bytes(24, 0x42));
+    EXPECT_EQ(swapped.pData, Banks().CurrentMediaCopy(70).pInMemoryData);
+
+    {
+        BUScopedLock<CSeLock> main(g_csMain);
+        CSeLEngine::DestroyEnvMixBus(CSeLEngine::EnvBus(index));
+        CSeLEngine::m_EnvBusArray[index] = nullptr;
+    }
+    shareSet->Release();
+    // The context gave its references back: the load's is the last.
+    for (SeUniqueID media : {70u, 71u})
+        EXPECT_EQ(RunFile(QueueItemUnloadMediaFile, media), SE_Success) << media;
+    EXPECT_EQ(Banks().NumMedia(), 0u);
 }
 
 TEST_F(CSeBankMediaTest, TermFreesTheFileNamesOfQueuedMediaFileCommands)

@@ -41,6 +41,9 @@ constexpr SeUniqueID kLayer = 50;
 constexpr SeUniqueID kLayer2 = 51;
 constexpr SeUniqueID kCrossfade = 60;
 constexpr SeUniqueID kVolumeParam = 61;
+constexpr SeUniqueID kPitchParam = 62;
+constexpr SeUniqueID kFilterParam = 63;
+constexpr SeUniqueID kVolumeParam2 = 64;
 constexpr uint32_t kLinear = SeCurveInterpolation_Linear;
 constexpr TransParams kNow{0, SeCurveInterpolation_Linear};
 // A parameter past the 32 with a bit of their own.
@@ -181,6 +184,63 @@ TEST_F(CSeLayerCntrTest, PayloadMakesLayersThatResolveTheirChildren)
     float volume = 0.0f;
     Mutes(child1, mA, &volume);
     EXPECT_FLOAT_EQ(volume, 6.0f);
+}
+
+// Every layer a child belongs to adds its curves' values for the selected
+// parameters only, each game parameter read for the object asked about (its
+// global value when the object has none); a child in no layer gets nothing.
+TEST_F(CSeLayerCntrTest, EveryLayerOfAChildAddsItsCurvesForTheSelectedParameters)
+{
+    CSeParameterNodeBase* child1 = MakeNode(kChild1);
+    CSeParameterNodeBase* child2 = MakeNode(kChild2);
+    CSeParameterNodeBase* child3 = MakeNode(kChild3);
+    const std::vector<Point> identity = {{0.0f, 0.0f}, {100.0f, 100.0f}};
+    LayerRecord first;
+    first.crossfade = 0;
+    first.curves = {{kVolumeParam, RTPC_Volume, identity}, {kPitchParam, RTPC_Pitch, {{0.0f, 0.0f}, {10.0f, 1000.0f}}}};
+    first.assocs = {{kChild1, {}}, {kChild2, {}}};
+    LayerRecord second;
+    second.id = kLayer2;
+    second.crossfade = 0;
+    second.curves = {{kVolumeParam2, RTPC_Volume, identity}, {kFilterParam, RTPC_LPF, identity}};
+    second.assocs = {{kChild1, {}}};
+    Make(kContainer, {kChild1, kChild2, kChild3}, {first, second});
+    ASSERT_EQ(mResult, SE_Success);
+    CSeRegisteredObj* other = g_pRegistryMgr->RegisterObject(6);
+    g_pRTPCMgr->SetRTPCInternal(kVolumeParam, 6.0f, nullptr, kNow);
+    g_pRTPCMgr->SetRTPCInternal(kVolumeParam2, 2.0f, mA, kNow);
+    g_pRTPCMgr->SetRTPCInternal(kPitchParam, 3.0f, nullptr, kNow);
+    g_pRTPCMgr->SetRTPCInternal(kFilterParam, 20.0f, nullptr, kNow);
+
+    const uint32_t all = SE_PARAM_SELECT_VOLUME | SE_PARAM_SELECT_PITCH | SE_PARAM_SELECT_LPF;
+    const struct {
+        const char* name;
+        CSeParameterNodeBase* child;
+        CSeRegisteredObj* obj;
+        uint32_t select;
+        float volume;
+        float pitch;
+        float lpf;
+    } cases[] = {
+        {"both layers, the object's own volume", child1, mA, all, 8.0f, 300.0f, 20.0f},
+        {"both layers, an object without a value", child1, other, all, 6.0f, 300.0f, 20.0f},
+        {"volume only", child1, mA, SE_PARAM_SELECT_VOLUME, 8.0f, 0.0f, 0.0f},
+        {"pitch and filter only", child1, mA, SE_PARAM_SELECT_PITCH | SE_PARAM_SELECT_LPF, 0.0f, 300.0f, 20.0f},
+        {"the first layer only", child2, mA, all, 6.0f, 300.0f, 0.0f},
+        {"no layer", child3, mA, all, 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeSoundParams params{};
+        SeMutedMap map;
+        SePBIModValues ranges{};
+        ASSERT_EQ(c.child->GetAudioParameters(params, c.select, map, c.obj, false, ranges, true), SE_Success);
+        EXPECT_EQ(map.Length(), 0u);
+        map.Term();
+        EXPECT_FLOAT_EQ(params.Volume, c.volume);
+        EXPECT_FLOAT_EQ(params.Pitch, c.pitch);
+        EXPECT_FLOAT_EQ(params.LPF, c.lpf);
+    }
 }
 
 // A cut body fails wherever it is cut.

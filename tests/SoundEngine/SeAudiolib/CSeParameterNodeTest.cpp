@@ -161,6 +161,26 @@ TEST_F(CSeParameterNodeTest, TheEffectSlotTakesIndexZeroOnly)
                                                  "@0 node=11 recalc", "@0 node=11 update-fx index=0"}));
 }
 
+// Without memory for a node's effect slot or its activity counters the call
+// fails and leaves the node without them; with memory back it succeeds.
+TEST_F(CSeParameterNodeTest, AllocationFailuresLeaveTheNodeAsItWas)
+{
+    SeRecordingNode* sound = MakeNode(kSound);
+    FillDevice();
+    EXPECT_EQ(sound->SetFX(0, 77, false), SE_InsufficientMemory);
+    EXPECT_EQ(sound->GetFXChunk(), nullptr);
+    EXPECT_EQ(sound->IncrementPlayCountValue(), SE_Fail);
+    EXPECT_EQ(sound->GetActivityChunk(), nullptr);
+    ReleaseFill();
+    EXPECT_TRUE(Trace().empty());
+    ASSERT_EQ(sound->SetFX(0, 77, false), SE_Success);
+    EXPECT_EQ(sound->GetFXChunk()->aFX[0].id, 77u);
+    ASSERT_EQ(sound->IncrementPlayCountValue(), SE_Success);
+    EXPECT_EQ(sound->GetActivityChunk()->m_PlayCount, 1u);
+    sound->DecrementPlayCountValue();
+    EXPECT_EQ(sound->GetActivityChunk(), nullptr);
+}
+
 TEST_F(CSeParameterNodeTest, TheLastReleaseDetachesFromParentThenBusBeforeTheNodeGoes)
 {
     auto* parent = SeNew<DetachLoggingNode>(g_DefaultPoolId, kMixer, uint8_t{1});

@@ -246,6 +246,24 @@ TEST_F(CSeMusicSwitchCntrPreparationTest, AFailedChildUndoesTheOnesBefore)
     EXPECT_EQ(container->m_uPreparationCount, 0u);
 }
 
+// No memory to subscribe to the group's preparation: the children prepared
+// are released again, the count stays 0 and the failure is returned; with
+// memory back the same preparation succeeds.
+TEST_F(CSeMusicSwitchCntrPreparationTest, AFailedSubscriptionUndoesThePreparation)
+{
+    CSeMusicSwitchCntr* container = MakePrepared({{1, kChild1}, {2, kChild2}});
+    ASSERT_EQ(g_pStateMgr->PrepareGameSync(SeGroupType_Switch, kGroup, 2, true), SE_Success);
+    FillDevice();
+    EXPECT_NE(container->PrepareData(), SE_Success);
+    ReleaseFill();
+    EXPECT_EQ(Prepared(), "+2-2");
+    EXPECT_EQ(container->m_uPreparationCount, 0u);
+    ASSERT_EQ(container->PrepareData(), SE_Success);
+    EXPECT_EQ(Prepared(), "+2");
+    container->UnPrepareData();
+    EXPECT_EQ(Prepared(), "-2");
+}
+
 } // namespace
 
 } // namespace CSeMusicSwitchCntrTest_cpp

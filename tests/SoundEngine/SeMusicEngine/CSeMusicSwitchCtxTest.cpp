@@ -407,6 +407,143 @@ TEST_F(CSeMusicSwitchCtxTest, StateGroupsAreFollowedForEveryObject)
     }
 }
 
+// A new value while the last one waits for its sync point: a sync point in
+// the music still playing comes before the waiting music, which is
+// cancelled; one that only the waiting music holds keeps it, and the new
+// music follows it there.
+TEST_F(CSeMusicSwitchCtxTest, NewValueWhileAnotherWaitsForItsSyncPoint)
+{
+    constexpr SeUniqueID kC = 0xC0;
+    constexpr SeUniqueID kValueC = 5;
+    constexpr int64_t kFadeLead = 32728;
+    MakeSegment(kC);
+    const SeMusicSwitchAssoc pairs[] = {{kValueA, kA}, {kValueB, kB}, {kValueC, kC}};
+    ASSERT_EQ(mContainer->SetSwitchAssocs(3, pairs), SE_Success);
+    SeSndMusicTransitionRule rule{};
+    rule.srcID = SE_MUSIC_ANY_NODE;
+    rule.destID = SE_MUSIC_ANY_NODE;
+    rule.eSrcSyncType = SyncTypeExitMarker;
+    rule.srcFade = {1000, SeCurveInterpolation_Linear, 0};
+    struct Case {
+        const char* name;
+        // Less than the rule's fade is left before the playing music's exit cue.
+        bool late;
+        Queue expected;
+    };
+    const Case cases[] = {
+        {"in the playing music", false, {{kA, 0}, {kC, kActive}}},
+        {"only in the waiting music", true, {{kA, 0}, {kB, kActive}, {kC, 2 * kActive}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        const uint32_t played = mFrame;
+        Frames(10);
+        Set(kValueB);
+        ASSERT_EQ(QueueOf(context).back(), std::make_pair(kB, kActive));
+        const CSeMusicSwitchTransition* waiting = context->Transitions().m_pLast;
+        if (c.late) {
+            ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+            Frames(static_cast<uint32_t>((kActive - kFadeLead) / kFrame));
+        }
+        Set(kValueC);
+        EXPECT_EQ(QueueOf(context), c.expected);
+        if (c.late) {
+            EXPECT_EQ(context->Transitions().m_pFirst->pNextItem, waiting);
+        }
+        // The new music becomes active in the frame of its sync time.
+        Frames(static_cast<uint32_t>(c.expected.back().second / kFrame) + 1 - (mFrame - played));
+        EXPECT_EQ(ActiveMusic(context), kC);
+        StopAll();
+        Frames(1);
+        Set(kValueNone);
+        mContainer->SetRules(0, nullptr);
+    }
+}
+
+// An entry at the same time starts the new music where the music left was
+// at the sync point (its position taken again once the sync point is
+// known); an entry at the entry cue starts it from its entry cue.
+TEST_F(CSeMusicSwitchCtxTest, SameTimeEntryFollowsTheSourcesPosition)
+{
+    struct Case {
+        uint8_t entry;
+        bool followsSource;
+    };
+    const Case cases[] = {{EntryAtEntryCue, false}, {EntryAtSameTime, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.entry));
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        const uint32_t played = mFrame;
+        Frames(100);
+        SeSndMusicTransitionRule rule{};
+        rule.srcID = SE_MUSIC_ANY_NODE;
+        rule.destID = SE_MUSIC_ANY_NODE;
+        rule.eSrcSyncType = SyncTypeImmediate;
+        rule.eDestEntryType = c.entry;
+        ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+        Set(kValueB);
+        const int64_t sync = QueueOf(context).back().second;
+        Frames(static_cast<uint32_t>(sync / kFrame) + 20 - (mFrame - played));
+        ASSERT_EQ(ActiveMusic(context), kB);
+        SeSegmentInfo info{};
+        ASSERT_EQ(context->ActiveTransition()->m_pDestCtx->GetPlayingSegmentInfo(info), SE_Success);
+        const int64_t now = int64_t{mFrame - played} * kFrame;
+        // The music left started at its entry cue when the switch played.
+        EXPECT_EQ(info.iCurrentPosition, SeMusicSamplesToMs(c.followsSource ? now : now - sync));
+        StopAll();
+        Frames(1);
+        Set(kValueNone);
+        mContainer->SetRules(0, nullptr);
+    }
+}
+
+// The play/stop fade of a music context.
+struct FadeOf : CSeMusicCtx {
+    static const CSeTransition* Of(const CSeMusicCtx* context)
+    {
+        static constexpr PlaybackTransition CSeMusicCtx::*kTransitions = &FadeOf::m_PBTrans;
+        return (context->*kTransitions).pvPSTrans;
+    }
+};
+
+// A playing switch cancelled ahead of its local time fades out over that
+// time rounded to the nearest millisecond: 16377 samples are 500.4 ms and
+// 16384 samples 500.6 ms, so 500 and 501 ms, which the fade takes in 125
+// and 126 steps of 4 ms (a step begun counts); truncated or rounded up,
+// both would take the same.
+TEST_F(CSeMusicSwitchCtxTest, CancelledPlaybackFadesOverItsTimeRoundedToTheMillisecond)
+{
+    const struct {
+        int64_t ahead;
+        float steps;
+    } cases[] = {{16377, 125.0f}, {16384, 126.0f}};
+    mbRunFades = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        Frames(10);
+        ASSERT_EQ(context->Status(), SeMusicCtxStatus_Playing);
+        ASSERT_EQ(FadeOf::Of(context), nullptr);
+        context->CancelPlayback(context->m_iLocalTime - c.ahead);
+        const CSeTransition* fade = FadeOf::Of(context);
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->m_fDurationInBufferTick, c.steps);
+        // The fade runs out, and the music with it.
+        Frames(static_cast<uint32_t>(c.steps) + 2);
+        StopAll();
+
+        Frames(1);
+        Set(kValueNone);
+    }
+}
+
 // A switch inside a switch: the inner one's change waits while the outer
 // one has a pending transition, and is performed once that happened.
 TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
@@ -443,6 +580,70 @@ TEST_F(CSeMusicSwitchCtxTest, NestedChangeWaitsForTheParentsTransition)
     // Started with its parent's transition, then moved on by its own rules.
     const Queue innerLater = {{kA, 0}, {kB, kActive}};
     EXPECT_EQ(QueueOf(innerCtx), innerLater);
+}
+
+// A rule that names a playlist as its destination (an ancestor of the
+// destination's first segment) makes the playlist jump to the rule's item
+// before it starts; item 0 leaves it where it starts, and an item the
+// playlist does not have cancels the new music.
+TEST_F(CSeMusicSwitchCtxTest, RuleNamingAPlaylistMakesItJumpToTheRulesItem)
+{
+    constexpr SeUniqueID kList = 0xD00;
+    constexpr SeUniqueID kValueList = 6;
+    constexpr uint32_t kItemA = 2;
+    constexpr uint32_t kItemB = 3;
+    constexpr SeUniqueID kC = 0xC0;
+    MakeSegment(kC);
+    CSeMusicRanSeqCntr* playlist = CSeMusicRanSeqCntr::Create(kList);
+    mObjects.push_back(playlist);
+    CSeRSSub& root = playlist->m_playListRoot;
+    root.m_eRSType = RSType_ContinuousSequence;
+    root.m_Loop = 0;
+    for (const auto& [segment, item] : {std::make_pair(kC, kItemA), std::make_pair(kB, kItemB)}) {
+        ASSERT_EQ(playlist->AddChild(segment), SE_Success);
+        auto* entry = SeNew<CSeRSSegment>(g_DefaultPoolId, &root);
+        ASSERT_NE(entry, nullptr);
+        entry->m_SegmentID = segment;
+        entry->m_Loop = 1;
+        entry->m_ID = item;
+        ASSERT_NE(root.m_listChildren.AddLast(entry), nullptr);
+    }
+    root.WasSegmentLeafFound();
+    const SeMusicSwitchAssoc pairs[] = {{kValueA, kA}, {kValueList, kList}};
+    ASSERT_EQ(mContainer->SetSwitchAssocs(2, pairs), SE_Success);
+    struct Case {
+        uint32_t jumpTo;
+        // The playlist's first segment; 0: no new music.
+        SeUniqueID first;
+    };
+    const Case cases[] = {{kItemB, kB}, {0, kC}, {99, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jumpTo);
+        Set(kValueA);
+        CSeMusicSwitchCtx* context = PlaySwitch();
+        ASSERT_NE(context, nullptr);
+        Frames(10);
+        SeSndMusicTransitionRule rule{};
+        rule.srcID = SE_MUSIC_ANY_NODE;
+        rule.destID = kList;
+        rule.eSrcSyncType = SyncTypeExitMarker;
+        rule.uDestJumpToID = c.jumpTo;
+        ASSERT_EQ(mContainer->SetRules(1, &rule), SE_Success);
+        Set(kValueList);
+        if (c.first == 0) {
+            EXPECT_EQ(QueueOf(context), (Queue{{kA, 0}}));
+        } else {
+            ASSERT_EQ(QueueOf(context), (Queue{{kA, 0}, {kList, kActive}}));
+            CSeScheduleWindow window(context->Transitions().m_pLast->m_pDestCtx, true);
+            CSeMusicSegment* first = window.GetNode(nullptr);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->ID(), c.first);
+        }
+        StopAll();
+        Frames(1);
+        Set(kValueNone);
+        mContainer->SetRules(0, nullptr);
+    }
 }
 
 // A rule whose sync point no segment has: after 64 windows tried in vain

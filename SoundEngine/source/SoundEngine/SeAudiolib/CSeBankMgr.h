@@ -142,6 +142,10 @@ public:
     void UnloadMedia(CSeUsageSlot* slot);
     SeMediaInfo GetMedia(SeUniqueID mediaID, CSeUsageSlot*& outSlot);
     void ReleaseMedia(SeUniqueID mediaID);
+    // The media's own copy (a media file or a prepared copy), no reference
+    // taken; empty when it has none. Only the media lock is taken, so a
+    // holder of it may ask.
+    SeMediaInfo CurrentMediaCopy(SeUniqueID mediaID);
     uint32_t NumMedia() const { return m_uNumMedia; }
 
     // Preparation of media into copies of their own. PrepareMedia copies

@@ -201,6 +201,13 @@ void CSeBankMgr::ReleaseMedia(SeUniqueID mediaID)
         ReleaseMediaEntry(item);
 }
 
+SeMediaInfo CSeBankMgr::CurrentMediaCopy(SeUniqueID mediaID)
+{
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    const MediaItem* item = FindMedia(mediaID);
+    return item ? item->entry.m_preparedMediaInfo : SeMediaInfo{};
+}
+
 const SeMediaInfo* CSeBankMgr::FirstBankCopy(const SeMediaEntry& entry)
 {
     return entry.m_uNumBankSlots > 0 ? &entry.m_BankSlots[0].info : nullptr;

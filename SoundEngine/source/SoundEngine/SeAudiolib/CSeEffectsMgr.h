@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeEffectContextBase.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
@@ -56,13 +57,6 @@ private:
 };
 
 // What an effect plug-in on an environmental bus sees of it.
-class CSeEffectContextBase : public SE::ISeEffectPluginContext {
-public:
-    explicit CSeEffectContextBase(uint32_t fxIndex) : m_uFXIndex(fxIndex) {}
-
-    uint32_t m_uFXIndex;
-};
-
 class CSeBusFXContext : public CSeEffectContextBase {
 public:
     CSeBusFXContext(CSeVPLMixBusNode* busFX, uint32_t fxIndex, SeUniqueID envID, int8_t auxBusID)

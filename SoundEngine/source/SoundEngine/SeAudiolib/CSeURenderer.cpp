@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeContinuationList.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
@@ -585,7 +586,12 @@ void CSeURenderer::StopAllPBIs(const CSeUsageSlot* slot)
 
 void CSeURenderer::ResetAllEffectsUsingThisMedia(const uint8_t* data)
 {
-    // No effect of this engine keeps state drawn from a bank's media: only
-    // the rig's record shows the call.
+    // Voices carry no effect of their own: the environmental buses' effects
+    // are the running ones.
     SeTraceStandIn::Record("reset-effects data=%d", data != nullptr);
+    BUScopedLock<CSeLock> main(g_csMain);
+    for (uint32_t i = 0; i < SE_NUM_AUX_BUSES; ++i) {
+        if (CSeVPLMixBusNode* bus = CSeLEngine::EnvBus(i))
+            bus->ResetFxUsingMedia(data);
+    }
 }

@@ -1075,7 +1075,7 @@ SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID)
         desc.pFx->SubscribeRTPC(m_pFXParams, nullptr);
     }
     m_pBusFXContext = SeNew<CSeBusFXContext>(g_LEngineDefaultPoolId, this, 0, envID, static_cast<int8_t>(auxID));
-    if (!m_pBusFXContext) {
+    if (!m_pBusFXContext || m_pBusFXContext->LoadMedia(*desc.pFx) != SE_Success) {
         DropFx();
         return SE_Fail;
     }
@@ -1107,6 +1107,15 @@ void CSeVPLMixBusNode::DropFx()
         m_pFXParams->Term(lower);
     m_pFXParams = nullptr;
     m_uiID = UINT32_MAX;
+}
+
+void CSeVPLMixBusNode::ResetFxUsingMedia(const uint8_t* data)
+{
+    if (!m_pBusFXContext || !m_pBusFXContext->UsesMedia(data))
+        return;
+    m_pBusFXContext->ReloadMedia(data);
+    if (m_pEffect)
+        m_pEffect->Reset();
 }
 
 bool CSeVPLMixBusNode::IsExpired(uint32_t elapsedMs)

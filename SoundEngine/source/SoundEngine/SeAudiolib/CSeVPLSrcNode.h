@@ -286,6 +286,9 @@ public:
     }
     // Ends the effect, its context and its parameters.
     void DropFx();
+    // An effect whose media had the data replaced takes the new copy and
+    // starts over.
+    void ResetFxUsingMedia(const uint8_t* data);
     void Term() { DropFx(); }
     // Counts the tail down once no sound marked the bus active.
     bool IsExpired(uint32_t elapsedMs);

@@ -498,6 +498,25 @@ int64_t SwitchFadeLead(const SeMusicTransSrcRule& rule)
 
 } // namespace
 
+void CSeMusicSwitchCtx::JumpDestination(CSeChainCtx* chain, uint32_t jumpToID, CSeMatrixAwareCtx*& io_pNewContext)
+{
+    CSeMusicNode* chainNode = chain ? chain->Node() : nullptr;
+    if (!chainNode || chainNode->NodeCategory() != SeNodeCategory_MusicRanSeqCntr) {
+        io_pNewContext->_Cancel();
+        io_pNewContext = nullptr;
+        return;
+    }
+    // The jump empties the playlist's chain, and with its items go the
+    // references that keep the playlist's context alive.
+    chain->AddRef();
+    const bool jumped = static_cast<CSeSequenceCtx*>(chain)->JumpToSegment(jumpToID) != nullptr;
+    if (!jumped) {
+        io_pNewContext->_Cancel();
+        io_pNewContext = nullptr;
+    }
+    chain->Release();
+}
+
 void CSeMusicSwitchCtx::ScheduleSwitchTransition(SeUniqueID in_nextNodeID, CSeMatrixAwareCtx*& io_pNewContext)
 {
     CSeScheduleWindow window(this, false);
@@ -541,16 +560,8 @@ void CSeMusicSwitchCtx::ScheduleSwitchTransition(SeUniqueID in_nextNodeID, CSeMa
             bool sequenceSpecific = false;
             rule = &m_pSwitchCntrNode->GetTransitionRule(m_pSwitchCntrNode, src ? src->ID() : 0, srcParent,
                                                          dest ? dest->ID() : 0, destParent, sequenceSpecific);
-            if (sequenceSpecific) {
-                CSeChainCtx* chain = destWindow.Item().pCtx;
-                CSeMusicNode* chainNode = chain ? chain->Node() : nullptr;
-                const bool jumped = chainNode && chainNode->NodeCategory() == SeNodeCategory_MusicRanSeqCntr &&
-                                    static_cast<CSeSequenceCtx*>(chain)->JumpToSegment(rule->destRule.uJumpToID);
-                if (!jumped) {
-                    io_pNewContext->_Cancel();
-                    io_pNewContext = nullptr;
-                }
-            }
+            if (sequenceSpecific)
+                JumpDestination(destWindow.Item().pCtx, rule->destRule.uJumpToID, io_pNewContext);
         }
         if (!io_pNewContext)
             break;

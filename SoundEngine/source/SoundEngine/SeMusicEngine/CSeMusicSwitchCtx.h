@@ -78,6 +78,9 @@ public:
     void TryPropagateDelayedSwitchChange();
     bool HasOrAscendentHasPendingTransition() const;
 
+    // A destination reached through its playlist starts at the rule's item;
+    // a jump that fails cancels the new context (set to none).
+    void JumpDestination(CSeChainCtx* chain, uint32_t jumpToID, CSeMatrixAwareCtx*& io_pNewContext);
     void ScheduleSwitchTransition(SeUniqueID in_nextNodeID, CSeMatrixAwareCtx*& io_pNewContext);
     void ScheduleTransition(int64_t in_iCurrentTime, CSeMusicSwitchTransition* in_pNewTransition,
                             const SeMusicTransSrcRule& in_ruleFrom, const SeMusicTransDestRule& in_ruleTo,
