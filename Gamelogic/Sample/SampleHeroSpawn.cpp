@@ -8,8 +8,10 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -70,15 +72,22 @@ void SampleHeroSpawn::Update(float)
     gpAPIPhysic->SetBodyActivationState(hero, nullptr, PSBody::kStateNeverSleeps);
     // On a level without the game's respawn sequence, this is where he is
     // respawned: what waits for that (an enemy's sight) may start, the
-    // combat table's music starts from the respawn notice it would get, and
-    // what the respawn would start (the level's music) is started by the
-    // listed actions.
+    // combat table's music and the level's music manager get the respawn
+    // notice they would get (the manager's intro state is then the state
+    // the music falls back to once a fight's state is taken off), and what
+    // the respawn would start (the level's music) is started by the listed
+    // actions.
     const BaseArgs* args = GetArgs();
     if (args == nullptr || args->ReadField<uint32_t>(samplehero::kSpawnArgRespawned, 0) == 0)
         return;
     GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_RESPAWNED;
-    if (CombatTableManager::smhCombatTableManager != kNoGameObjHandle)
-        gpAPILogic->SendMessage(CombatTableManager::smhCombatTableManager, nullptr,
-                                CombatTableManager::kMsgLevelRespawn, nullptr);
+    SendRespawnNotice(CombatTableManager::smhCombatTableManager);
+    SendRespawnNotice(MusicManager::smhMyHandle);
     TriggerHelper::Fire(args, samplehero::kSpawnArgRespawnActions);
+}
+
+void SampleHeroSpawn::SendRespawnNotice(GameObjHandle manager)
+{
+    if (manager != kNoGameObjHandle)
+        gpAPILogic->SendMessage(manager, nullptr, BaseLevelControl::kMsgLevelRespawn, nullptr);
 }

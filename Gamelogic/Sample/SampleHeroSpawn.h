@@ -4,12 +4,14 @@
 // player enters the context a level's section would give him (his effects
 // then load their sounds); on its first update, with every object of the
 // level initialised, it switches the hero on there and, on a level where
-// that counts as the level's respawn, gives the combat table its respawn
-// notice and fires the actions its arguments list for it.
+// that counts as the level's respawn, gives the combat table and the
+// level's music manager their respawn notice and fires the actions its
+// arguments list for it.
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 class SampleHeroSpawn : public BaseLogic {
@@ -24,6 +26,8 @@ public:
 
 private:
     void Update(float step);
+    // The level's respawn notice to one manager; none without it.
+    static void SendRespawnNotice(GameObjHandle manager);
 
     bool mbSpawned = false;
 };

@@ -80,8 +80,10 @@ protected:
         else if (health < muiHeroHealth)
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
-        // Whether the level's music has turned to combat.
+        // Whether the level's music has turned to combat, and what it plays
+        // last.
         mbCombatMusic = mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
+        muiLastMusic = MusicManager::smuiCurrentStateCRC;
         // How far his crown swings while he fights back: his punches lean
         // him back and into the blow.
         if (frame >= kFightsBackFrom && HeroModule() == VantorCombat::kModuleType) {
@@ -129,6 +131,7 @@ protected:
     uint32_t muiHeroHealthAtStart = 0;
     std::vector<uint32_t> mBlows;
     bool mbCombatMusic = false;
+    uint32_t muiLastMusic = 0;
     float mfLeanLeast = FLT_MAX;
     float mfLeanMost = -FLT_MAX;
     std::string mCameraStill;
@@ -162,9 +165,10 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHe
     // The dead lie down: each crown ends well below where it stood.
     for (uint32_t i = 0; i < kThugCount; ++i)
         EXPECT_LT(mafLastCrown[i], mafStandingCrown[i] * kLyingShare) << kThugNames[i];
-    // The music turned to combat for the fight; once both lie dead the
-    // camera is the one he walked in with.
+    // The music turned to combat for the fight, and back to exploring once
+    // both lie dead; the camera is the one he walked in with.
     EXPECT_TRUE(mbCombatMusic);
+    EXPECT_EQ(muiLastMusic, BUCRCGenerate(samplesound::kExploreState)) << mTrace;
     EXPECT_EQ(mCameraLast, mCameraStill) << mTrace;
     // Their strikes land: he starts at full health and takes a blow's
     // damage from each, nothing else.

@@ -569,6 +569,10 @@ public:
     static constexpr uint32_t kAreaRowGrowthTime = 44;
     static constexpr uint32_t kAreaRowStartRadius = 48;
     static constexpr uint32_t kAreaCastTag = 0x4E3F000F;
+    // The bodies an area attack's sphere meets: the characters' object
+    // collision bit, as the enemies' area blasts use it; without a mask the
+    // cast meets nothing.
+    static constexpr uint32_t kAreaObjectMask = 0x40;
     // The freeze frame's block: f32 scale, f32 blend-in, hold and
     // blend-out times, u32 flag word; a time-scale event: f32 scale, f32
     // duration, u32 blend-in and blend-out frames, u32 flag word.

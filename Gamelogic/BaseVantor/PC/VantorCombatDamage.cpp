@@ -154,6 +154,7 @@ void VantorCombat::HandleTriggerAoe()
     request.mCast.requester = HeroObject();
     request.mCast.centre = GetObjPos(kSelf);
     request.mCast.radius = row->ReadField<float>(kAreaRowRadius, 0.0f);
+    request.mCast.objectMask = kAreaObjectMask;
     request.mCast.ignoredObject = kNoGameObjHandle;
     request.mfGrowthTime = row->ReadField<float>(kAreaRowGrowthTime, 0.0f);
     request.mfStartRadius = row->ReadField<float>(kAreaRowStartRadius, 0.0f);
@@ -171,7 +172,8 @@ void VantorCombat::HandleTriggerAoe()
     settings.miMaxDamage = row->ReadField<int32_t>(kAreaRowMaxDamage, 0);
     settings.mhAttacker = request.mCast.requester;
     settings.mhSource = request.mCast.requester;
-    uint32_t flags = 0;
+    // The manager fills each hit's direction from the area's centre.
+    uint32_t flags = HitData::kFlagDirectionValid;
     if (UpgradeManager::IsUnlocked(UpgradeManager::UPGRADE_WEBRUSH, kUpgradeAreaEngagement))
         flags |= kAreaHitEngagementFlag;
     if (UpgradeManager::IsUnlocked(UpgradeManager::UPGRADE_WEBTECH, kUpgradeAreaTechHigh))

@@ -798,14 +798,17 @@ TEST_F(VantorCombatDamageTest, AreaAttackRowAndUpgradeFlags)
         float radius;
         uint32_t hitFlags;
     };
+    // Every area hit carries a valid direction (0x2) beside its upgrade
+    // bits.
     const Case cases[] = {
-        {"none", {}, 2.0f, 0},
-        {"ladder 5: the second row", {{2, 5}}, 3.5f, 0},
-        {"web rush 6", {{2, 6}}, 2.0f, 0x20000},
-        {"web tech 20 and 21", {{3, 20}, {3, 21}}, 2.0f, 0x800000},
-        {"web tech 20", {{3, 20}}, 2.0f, 0x400000},
-        {"web tech 16 and 17", {{3, 16}, {3, 17}}, 2.0f, 0x2000000},
-        {"web tech 16", {{3, 16}}, 2.0f, 0x1000000},
+        {"none", {}, 2.0f, 0x2},
+        {"ladder 5: the second row", {{2, 5}}, 3.5f, 0x2},
+        {"web rush 6", {{2, 6}}, 2.0f, 0x20002},
+        {"web tech 20 and 21", {{3, 20}, {3, 21}}, 2.0f, 0x800002},
+        {"web tech 20", {{3, 20}}, 2.0f, 0x400002},
+        {"web tech 16 and 17", {{3, 16}, {3, 17}}, 2.0f, 0x2000002},
+        {"web tech 16", {{3, 16}}, 2.0f, 0x1000002},
+        {"web rush 6, web tech 21 and 17", {{2, 6}, {3, 21}, {3, 17}}, 2.0f, 0x2820002},
     };
     for (const Case& c : cases) {
         UpgradeManager::smuiWebRushUpgradesUnlocked = 0;
@@ -822,6 +825,8 @@ TEST_F(VantorCombatDamageTest, AreaAttackRowAndUpgradeFlags)
         EXPECT_EQ(request.mCast.size, 56u);
         EXPECT_EQ(request.mCast.requester, HeroHandle());
         EXPECT_FLOAT_EQ(request.mCast.radius, c.radius) << c.name;
+        // The sphere meets the characters' bodies.
+        EXPECT_EQ(request.mCast.objectMask, VC::kAreaObjectMask);
         EXPECT_EQ(request.muiAreaFlags, AoeDataIn::kFlagWallsBlock);
         EXPECT_EQ(request.mHit.muiHitFlags, c.hitFlags) << c.name;
         EXPECT_EQ(request.mHit.muiType, 5u);
