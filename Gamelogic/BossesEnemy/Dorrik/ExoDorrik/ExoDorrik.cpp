@@ -18,6 +18,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectile.h"
+#include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
@@ -220,7 +221,7 @@ uint32_t ExoDorrik::HandleMessage(uint32_t id, void* data)
         if (data == nullptr)
             return 0;
         auto& end = *static_cast<AnimCueEnd_MsgData*>(data);
-        const ResourceHandle ended = EndedEntry(end);
+        const ResourceHandle ended = BossUtil::EndedCue(end);
         if (ended == kNoResourceHandle)
             return 0;
         if (ended == mauiAnims[ANIM_SHOOT_LOOP] || ended == mauiAnims[ANIM_SHOOT_PAUSE])
@@ -310,14 +311,6 @@ void ExoDorrik::InitBody()
     mBodyAnims.Play(Saurian::kObjectLayer, gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, kBodyAnimName),
                     AnimCueParams::kLoop, kNoTransition, 0.0f, 0.0f, 1.0f, 1.0f,
                     AnimCueParams::kDefaultTransitionFlags);
-}
-
-// The table holds cue resources: the end names the cue that ended, and
-// the animation it played, which is the cue itself only where a cue is
-// played bare.
-ResourceHandle ExoDorrik::EndedEntry(const AnimCueEnd_MsgData& end)
-{
-    return end.muiCue != kNoResourceHandle ? end.muiCue : end.muiEndedAnim;
 }
 
 bool ExoDorrik::IsArmPresent(uint32_t arm) const

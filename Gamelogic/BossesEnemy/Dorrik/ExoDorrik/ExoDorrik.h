@@ -178,7 +178,6 @@ private:
     void UpdatePostRemoveArms();
 
     bool InPhase3() const;
-    static ResourceHandle EndedEntry(const AnimCueEnd_MsgData& end);
     void FireActions(size_t field) const;
     float DrawShootingTime() const;
     void PostToSelf(uint32_t id) const;

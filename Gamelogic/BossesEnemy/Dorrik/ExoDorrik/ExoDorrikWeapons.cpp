@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/Objects/SimpleProjectileData.h"
+#include "Gamelogic/BaseNPC/Misc/BossUtil.h"
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/ExoDorrik.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -65,7 +66,7 @@ float ExoDorrik::DrawShootingTime() const
 
 uint32_t ExoDorrik::HandleShootingAnimEnd(AnimCueEnd_MsgData& end)
 {
-    if (EndedEntry(end) == mauiAnims[ANIM_SHOOT_LOOP]) {
+    if (BossUtil::EndedCue(end) == mauiAnims[ANIM_SHOOT_LOOP]) {
         if (mfShootingTimeLeft <= 0.0f) {
             FireActions(InPhase3() ? kArgActionsPausePhase3 : kArgActionsPausePhase1);
             FollowUp(end, ANIM_SHOOT_PAUSE, mPhase.mfPauseAnim);
