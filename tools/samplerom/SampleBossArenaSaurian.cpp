@@ -151,10 +151,10 @@ Bytes Phase2Block(NameCrcFn crc)
     return Record(kPhase2Type, kPhase2End, words);
 }
 
-// The third phase: its checkpoint, its platforms and their bones (both the
-// skeleton's root), the staged fall's zone and the leap marker, nothing else
-// named. The platform list follows the block's fields.
-Bytes Phase3Block(NameCrcFn crc, uint32_t platformBone)
+// The third phase: its checkpoint, its platforms and their two bones, the
+// staged fall's zone and the leap marker, nothing else named. The platform
+// list follows the block's fields.
+Bytes Phase3Block(NameCrcFn crc)
 {
     ArgsRecordWriter record(kPhase3Type);
     while (record.Pos() < kPhase3End) {
@@ -166,8 +166,10 @@ Bytes Phase3Block(NameCrcFn crc, uint32_t platformBone)
             word = 0;
         else if (at == kP3StagedFallZone)
             word = crc(kStagedFallZoneName);
-        else if (at == kP3BoneA || at == kP3BoneB)
-            word = platformBone;
+        else if (at == kP3BoneA)
+            word = crc(kPlatformBoneAName);
+        else if (at == kP3BoneB)
+            word = crc(kPlatformBoneBName);
         else if (at == kP3LeapMarker)
             word = crc(kLeapMarkerName);
         record.U32(word);
@@ -492,6 +494,9 @@ Bytes BossPitPackage(NameCrcFn crc, ColourContextFn colour, HeroCourse& course, 
 Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the saurian's arena");
+    // The platforms stand on the hero's skeleton: it carries their two bones.
+    course.heroBones.push_back({crc(kPlatformBoneAName), samplestatue::kRootBone, {0.0f, 0.0f, kPlatformBoneReach}});
+    course.heroBones.push_back({crc(kPlatformBoneBName), samplestatue::kRootBone, {0.0f, 0.0f, -kPlatformBoneReach}});
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim, SHAPE_BOX, kSaurianSize});
     course.suits.push_back({crc(kPlatformModel), kPlatformColour, kPlatformColour, SHAPE_BOX, kPlatformSize});
@@ -518,11 +523,10 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     GameObjRecord boss =
         CreatureBoss(crc, {kSaurianName, "Saurian", kSaurianModel, kSaurianStartX, kSaurianStartZ}, skeleton);
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SaurianArgs"));
-    boss.paramBlocks = ParamBlockArrayChunk(
-        kPhaseBlockCount,
-        {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
-         ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
-         ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc, skeleton.bones[samplestatue::kRootBone]))});
+    boss.paramBlocks =
+        ParamBlockArrayChunk(kPhaseBlockCount, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
+                                                ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
+                                                ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
     for (const char* logicClass :
          {"Saurian", "Checkpoint", "WebRushScripted", course6::kRushManagerClass, course6::kContextualManagerClass,
           course6::kZoneTriggerClass, machinery::kRelayClass, cameras::kWebRushClass})
