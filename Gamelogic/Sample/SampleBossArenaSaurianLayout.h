@@ -154,6 +154,19 @@ inline constexpr float kStagedFallZoneHeight = 3.0f;
 // does nothing (the saurian hands over the fall itself).
 inline constexpr uint32_t kActionNothing = 0xCDA16A1E;
 
+// The boss bar over the fight (the saurian's health never falls, so it
+// shows the fight's progress): shown as the level starts, lowered when the
+// pinning rush starts and when the third phase's checkpoint is reached,
+// emptied when the closing sequence asks for its cutscene. Relays drive
+// it; the one that empties it stands for the cutscene object.
+inline constexpr const char* kBarShowName = "SaurianBarShow";
+inline constexpr const char* kBarPinnedName = "SaurianBarPinned";
+inline constexpr const char* kBarPhase3Name = "SaurianBarPhase3";
+inline constexpr const char* kCutsceneName = "SaurianClosingCutscene";
+inline constexpr float kBarAfterPin = 2.0f / 3.0f;
+inline constexpr float kBarAtPhase3 = 1.0f / 3.0f;
+inline constexpr uint32_t kP3Cutscene = 44;
+
 // The level's managers.
 inline constexpr const char* kPathfindingManagerName = "SaurianPathfindingManager";
 inline constexpr const char* kPackageControllerName = "SaurianPackageController";

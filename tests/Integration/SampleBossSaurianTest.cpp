@@ -25,11 +25,13 @@
 #include "FightTrace.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
 
 namespace SampleBossSaurianTest_cpp {
@@ -56,7 +58,8 @@ static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject
               Saurian::kP3Platforms == kP3Platforms && Saurian::kP3StagedFallZone == kP3StagedFallZone &&
               BaseMiniBoss::kActionNothing == kActionNothing && Saurian::kPhase3Checkpoint == kPhase3CheckpointId &&
               Saurian::kPlatformEntrySize == kPlatformEntrySize && SaurianEvadePhase3::kP3BoneA == kP3BoneA &&
-              SaurianEvadePhase3::kP3BoneB == kP3BoneB && SaurianEvadePhase3::kP3LeapMarker == kP3LeapMarker);
+              SaurianEvadePhase3::kP3BoneB == kP3BoneB && SaurianEvadePhase3::kP3LeapMarker == kP3LeapMarker &&
+              SaurianEvadePhase3::kP3Cutscene == kP3Cutscene);
 static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
               Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
               Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
@@ -89,6 +92,8 @@ struct Snapshot {
     uint32_t heroHealth = 0;
     BUVector3 hero;
     std::string camera;
+    // The boss bar's value (where its fill goes); -1 without the bar.
+    float bar = -1.0f;
 };
 
 Saurian* Boss()
@@ -153,6 +158,9 @@ Snapshot TakeSnapshot(int64_t frame)
     snapshot.frame = frame;
     snapshot.heroHealth = HealthManager::smuiCurrentHealth;
     snapshot.camera = fighttrace::CameraSlot();
+    if (const GOGameObj* bar = fighttrace::Object(samplehero::hud::kBossBarName);
+        bar != nullptr && bar->logicInstances != nullptr)
+        snapshot.bar = static_cast<const HUDHealthBarDestroyer*>(bar->logicInstances->GetLogic())->GetHealth().mfTarget;
     if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
         snapshot.hero = hero->worldMatrix.GetRow(3);
         if (hero->logicInstances != nullptr)
@@ -181,9 +189,10 @@ std::string TraceRow(const Snapshot& s)
     char text[256];
     std::snprintf(text, sizeof text,
                   "frame %lld boss %s %.2f %.2f state %u module %s health %u flags %05x strike %x | hero %.2f %.2f "
-                  "module %u health %u",
+                  "module %u health %u bar %.2f",
                   static_cast<long long>(s.frame), !s.found ? "gone" : (s.active ? "in" : "off"), s.at.x, s.at.z,
-                  s.state, s.module, s.health, s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
+                  s.state, s.module, s.health, s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth,
+                  s.bar);
     return std::string(text) + " camera " + s.camera + "\n";
 }
 
@@ -345,6 +354,17 @@ TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianThroughItsThreePhasesToItsDe
     EXPECT_EQ(last.heroModule, Vantor::VNMODULE_GROUNDMOVE);
     EXPECT_GT(last.heroHealth, 0u);
     EXPECT_NE(last.camera, "none");
+
+    // The boss bar tells the fight's progress: full at the start, lower
+    // once it is pinned and again in the third phase, never rising, empty
+    // at the defeat.
+    EXPECT_EQ(first.bar, 1.0f);
+    std::vector<float> bars;
+    for (const Snapshot& snapshot : mSnapshots) {
+        if (bars.empty() || bars.back() != snapshot.bar)
+            bars.push_back(snapshot.bar);
+    }
+    EXPECT_EQ(bars, std::vector<float>({1.0f, kBarAfterPin, kBarAtPhase3, 0.0f})) << mTrace;
 }
 
 // Resumed at the third phase's checkpoint the saurian starts its evade move

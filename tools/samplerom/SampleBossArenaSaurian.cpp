@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
+#include "Gamelogic/Common/Checkpoint/Checkpoint.h"
+#include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
 #include "SampleFightCourse.h"
@@ -152,7 +156,8 @@ Bytes Phase2Block(NameCrcFn crc)
 }
 
 // The third phase: its checkpoint, its platforms and their two bones, the
-// staged fall's zone and the leap marker, nothing else named. The platform
+// staged fall's zone, the leap marker and the cutscene object, nothing else
+// named. The platform
 // list follows the block's fields.
 Bytes Phase3Block(NameCrcFn crc)
 {
@@ -172,6 +177,8 @@ Bytes Phase3Block(NameCrcFn crc)
             word = crc(kPlatformBoneBName);
         else if (at == kP3LeapMarker)
             word = crc(kLeapMarkerName);
+        else if (at == kP3Cutscene)
+            word = crc(kCutsceneName);
         record.U32(word);
     }
     record.PatchU16(kP3Platforms, uint16_t(record.Pos() - kP3Platforms));
@@ -241,32 +248,6 @@ std::vector<GameObjRecord> Markers(NameCrcFn crc)
     return objects;
 }
 
-// The third phase's checkpoint: no action lists, the saurian's checkpoint
-// id, no section, the spawn state the hero takes there.
-GameObjRecord CheckpointObject(NameCrcFn crc)
-{
-    constexpr uint32_t kEmptyList = 0;
-    constexpr uint32_t kUnused = 0;
-    constexpr uint32_t kSpawnState = 0;
-    GameObjRecord object =
-        PlacedObject(crc(kCheckpointName), kCheckpointName, kNoNameHash, 0.0f, kFloorY, kCheckpointZ);
-    object.logic = GameObjLogic{crc("Checkpoint")};
-    const Bytes args = ArgsRecordWriter(crc("CheckpointArgs"))
-                           .U32(kEmptyList) // restart list
-                           .U32(kEmptyList) // reached list
-                           .U32(kPhase3CheckpointId)
-                           .U32(kUnused)
-                           .U32(kUnused)
-                           .U32(kUnused) // section
-                           .U32(kSpawnState)
-                           .U32(kUnused)
-                           .U32(kUnused)
-                           .U32(kEmptyList) // respawn list
-                           .Build();
-    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args);
-    return object;
-}
-
 // The action that sets a relay going (it takes any).
 constexpr const char* kRelayCueAction = "SaurianRelayCue";
 
@@ -289,9 +270,43 @@ void ActionList(NameCrcFn crc, ArgsRecordWriter& record, uint32_t field, const s
         record.U32(kActionRecordSize).U32(type).U32(1).U32(0);
 }
 
+// The third phase's checkpoint: no restart or respawn list, reaching it
+// lowers the boss bar; the saurian's checkpoint id, no section, the spawn
+// state the hero takes there.
+GameObjRecord CheckpointObject(NameCrcFn crc)
+{
+    constexpr uint32_t kUnused = 0;
+    constexpr uint32_t kSpawnState = 0;
+    GameObjRecord object =
+        PlacedObject(crc(kCheckpointName), kCheckpointName, kNoNameHash, 0.0f, kFloorY, kCheckpointZ);
+    object.logic = GameObjLogic{crc("Checkpoint")};
+    ArgsRecordWriter record(crc("CheckpointArgs"));
+    while (record.Pos() < Checkpoint::kArgRespawnList + sizeof(uint32_t)) {
+        const uint32_t at = record.Pos();
+        record.U32(at == Checkpoint::kArgId ? kPhase3CheckpointId
+                                            : (at == Checkpoint::kArgRespawnValue ? kSpawnState : kUnused));
+    }
+    ActionList(crc, record, Checkpoint::kArgReachedList, {kBarPhase3Name}, crc(kRelayCueAction));
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, record.Build());
+    return object;
+}
+
+// The boss bar's relays.
+std::vector<GameObjRecord> BarRelays(NameCrcFn crc)
+{
+    using Bar = HUDHealthBarDestroyer;
+    const auto value = [](float v) { return std::vector<uint32_t>{std::bit_cast<uint32_t>(v)}; };
+    const char* bar = hud::kBossBarName;
+    return {
+        RelayObject(crc, kBarShowName, SampleRelay::kCueStart, bar, Bar::kMsgAppear, {}, {}),
+        RelayObject(crc, kBarPinnedName, SampleRelay::kCueAction, bar, Bar::kMsgHealthValue, value(kBarAfterPin), {}),
+        RelayObject(crc, kBarPhase3Name, SampleRelay::kCueAction, bar, Bar::kMsgHealthValue, value(kBarAtPhase3), {}),
+        RelayObject(crc, kCutsceneName, CutscenePlayer::kMsgPlay, bar, Bar::kMsgHealthValue, value(0.0f), {})};
+}
+
 // The pinning rush's record: it lands at its own place and, with nothing
 // to play, hands the hero straight back to his ground move; starting it
-// cues the relays that swap the rush's targets.
+// cues the relays that swap the rush's targets and lower the boss bar.
 Bytes PinRushArgs(NameCrcFn crc)
 {
     using W = WebRushScripted;
@@ -310,7 +325,8 @@ Bytes PinRushArgs(NameCrcFn crc)
         else
             record.U32(0);
     }
-    ActionList(crc, record, W::kArgOnStartActions, {kPinRushDropName, kFocusRegisterName}, crc(kRelayCueAction));
+    ActionList(crc, record, W::kArgOnStartActions, {kPinRushDropName, kFocusRegisterName, kBarPinnedName},
+               crc(kRelayCueAction));
     return record.Build();
 }
 
@@ -513,6 +529,11 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
         course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& object : PinRushObjects(crc))
         course.objectsAfterHero.push_back(object);
+    // The boss bar of the hero's game HUD, over the fight.
+    course.hud = true;
+    course.gameHud = true;
+    for (const GameObjRecord& relay : BarRelays(crc))
+        course.objectsAfterHero.push_back(relay);
     for (const GameObjRecord& manager : WebRushManagers(crc))
         course.objectsAfterHero.push_back(manager);
     AddHeroCourse6Rush(crc, course);
