@@ -125,9 +125,11 @@ inline constexpr const char* kPinRushDropName = "SaurianPinRushDrop";
 inline constexpr const char* kFocusRegisterName = "SaurianFocusRegister";
 
 // The third phase's floating platforms: flat slabs on the pit's floor
-// either side of its checkpoint, far enough from it for close combat (the
-// saurian lands on, and fights around, their skeleton's root: both of its
-// platform bones), their look, and the marker its leap at the hero aims at.
+// either side of its checkpoint, far enough from it for close combat, their
+// look, and the marker its leap at the hero aims at. Their skeleton carries
+// two bones at either end of a platform along z: the saurian lands on bone
+// B, its closing sequence ends on bone A and it fights around the point
+// half way between them.
 inline constexpr uint32_t kP3BoneB = 36;
 inline constexpr uint32_t kP3BoneA = 40;
 inline constexpr uint32_t kP3LeapMarker = 48;
@@ -136,8 +138,11 @@ inline constexpr const char* kPlatformNames[] = {"SaurianPlatformEast", "Saurian
 inline constexpr float kPlatformX[] = {8.5f, -8.5f};
 inline constexpr const char* kPlatformModel = "SaurianPlatformModel";
 inline constexpr uint32_t kPlatformColour = 0x8A7A5AFFu;
-inline constexpr std::array<float, 3> kPlatformSize = {1.2f, 0.05f, 1.2f};
+inline constexpr std::array<float, 3> kPlatformSize = {1.5f, 0.05f, 1.8f};
 inline constexpr const char* kLeapMarkerName = "SaurianLeapMarker";
+inline constexpr const char* kPlatformBoneAName = "SaurianPlatformBoneA";
+inline constexpr const char* kPlatformBoneBName = "SaurianPlatformBoneB";
+inline constexpr float kPlatformBoneReach = 1.2f;
 
 // The zone of the third phase that hands the hero the staged fall: across
 // the pit between the hero's start and the saurian (bounds and height).
@@ -148,6 +153,19 @@ inline constexpr float kStagedFallZoneHeight = 3.0f;
 // What the zone fires as the hero walks in: the mini boss's action that
 // does nothing (the saurian hands over the fall itself).
 inline constexpr uint32_t kActionNothing = 0xCDA16A1E;
+
+// The boss bar over the fight (the saurian's health never falls, so it
+// shows the fight's progress): shown as the level starts, lowered when the
+// pinning rush starts and when the third phase's checkpoint is reached,
+// emptied when the closing sequence asks for its cutscene. Relays drive
+// it; the one that empties it stands for the cutscene object.
+inline constexpr const char* kBarShowName = "SaurianBarShow";
+inline constexpr const char* kBarPinnedName = "SaurianBarPinned";
+inline constexpr const char* kBarPhase3Name = "SaurianBarPhase3";
+inline constexpr const char* kCutsceneName = "SaurianClosingCutscene";
+inline constexpr float kBarAfterPin = 2.0f / 3.0f;
+inline constexpr float kBarAtPhase3 = 1.0f / 3.0f;
+inline constexpr uint32_t kP3Cutscene = 44;
 
 // The level's managers.
 inline constexpr const char* kPathfindingManagerName = "SaurianPathfindingManager";

@@ -3,8 +3,11 @@
 // runs up the pit towards it and punches it until it turns weak, pins it
 // down with the scripted web rush, rushes onto it and searches it, walks
 // along its back to the second phase's goal and is carried with it to the
-// third phase's checkpoint. A run's trace (one row every ten frames: the
-// saurian's fight state and the module on its behaviour layer, its health,
+// third phase's checkpoint, then walks onto a platform, fights it hand to
+// hand there and makes it dodge twice, which plays the closing sequence
+// and switches the saurian off. A run's trace (one row every ten frames: the
+// saurian's fight state and the module on its behaviour layer (the evade
+// module by its state), whether its object is in play, its health,
 // the hero's main module and health, the camera's slot) is compared with a
 // golden file; a run that differs leaves its trace in
 // SampleBossSaurian.actual.txt in the test's working folder.
@@ -22,11 +25,13 @@
 #include "FightTrace.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemySelfDestruct.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BossesEnemy/Saurian/Saurian.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
 
 namespace SampleBossSaurianTest_cpp {
@@ -53,7 +58,8 @@ static_assert(Saurian::kP1FleeSpline == kP1FleeSpline && Saurian::kP1FocusObject
               Saurian::kP3Platforms == kP3Platforms && Saurian::kP3StagedFallZone == kP3StagedFallZone &&
               BaseMiniBoss::kActionNothing == kActionNothing && Saurian::kPhase3Checkpoint == kPhase3CheckpointId &&
               Saurian::kPlatformEntrySize == kPlatformEntrySize && SaurianEvadePhase3::kP3BoneA == kP3BoneA &&
-              SaurianEvadePhase3::kP3BoneB == kP3BoneB && SaurianEvadePhase3::kP3LeapMarker == kP3LeapMarker);
+              SaurianEvadePhase3::kP3BoneB == kP3BoneB && SaurianEvadePhase3::kP3LeapMarker == kP3LeapMarker &&
+              SaurianEvadePhase3::kP3Cutscene == kP3Cutscene);
 static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAnimTableBlock == kAnimTableBlock &&
               Saurian::kAnimTableCount == kAnimTableCount && Saurian::kPoiResource == kPoiResource &&
               Saurian::kPoiCheckpointResource == kPoiCheckpointResource &&
@@ -64,7 +70,7 @@ static_assert(Saurian::kAnimTableResource == kAnimTableResource && Saurian::kAni
 constexpr const char* kScript = "input/BossSaurian.txt";
 constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
 constexpr const char* kResumeGolden = "golden/SampleBossSaurianResume.txt";
-constexpr unsigned int kFrames = 1200;
+constexpr unsigned int kFrames = 1600;
 constexpr int64_t kTraceEvery = 10;
 // No fight state, module or camera.
 constexpr uint32_t kNone = 0xFFFFu;
@@ -73,6 +79,8 @@ constexpr uint32_t kNone = 0xFFFFu;
 struct Snapshot {
     int64_t frame = 0;
     bool found = false;
+    // The saurian's object still takes part in the level.
+    bool active = false;
     uint32_t state = kNone;
     const char* module = "none";
     uint32_t health = 0;
@@ -83,6 +91,9 @@ struct Snapshot {
     uint32_t heroModule = herotrace::kNoModule;
     uint32_t heroHealth = 0;
     BUVector3 hero;
+    std::string camera;
+    // The boss bar's value (where its fill goes); -1 without the bar.
+    float bar = -1.0f;
 };
 
 Saurian* Boss()
@@ -93,12 +104,32 @@ Saurian* Boss()
     return static_cast<Saurian*>(object->logicInstances->GetLogic());
 }
 
+// The evade module by the state it runs: the leap, the big leap, the close
+// combat and its two throws, the closing sequence.
+const char* EvadeStateName(uint32_t state)
+{
+    using E = SaurianEvadePhase3;
+    const std::pair<uint32_t, const char*> known[] = {{E::STATE_EVADE, "evade"},
+                                                      {E::STATE_BIG_PLATFORM_ATTACK, "evade.bigleap"},
+                                                      {E::STATE_CLOSE_COMBAT, "evade.close"},
+                                                      {E::STATE_BLOCK_THROW, "evade.blockthrow"},
+                                                      {E::STATE_SIDE_THROW, "evade.sidethrow"},
+                                                      {E::STATE_MASH_IN_PART1, "evade.closing"},
+                                                      {BaseObject::kNoState, "evade.ended"}};
+    for (const auto& [id, name] : known)
+        if (id == state)
+            return name;
+    return "evade.other";
+}
+
 // The module on the saurian's behaviour layer, by what it plays.
 const char* ModuleName(const Saurian& boss)
 {
     const BaseObject* module = boss.GetCurrentModule(BaseEnemy::kLayerBehavior);
     if (module == nullptr)
         return "none";
+    if (module == &boss.mEvadePhase3)
+        return EvadeStateName(boss.mEvadePhase3.GetCurrentState(SaurianEvadePhase3::kMainLayer));
     const std::pair<const BaseObject*, const char*> known[] = {{&boss.mCombat, "combat"},
                                                                {&boss.mLeapGrab, "leapgrab"},
                                                                {&boss.mWeak, "weak"},
@@ -116,9 +147,8 @@ const char* ModuleName(const Saurian& boss)
 // Standing on one of the third phase's platforms.
 bool OnPlatform(const BUVector3& at)
 {
-    constexpr float kNear = 0.1f;
     return std::any_of(std::begin(kPlatformX), std::end(kPlatformX), [&at](float x) {
-        return std::fabs(at.x - x) < kNear && std::fabs(at.z - kCheckpointZ) < kNear;
+        return std::fabs(at.x - x) <= kPlatformSize[0] && std::fabs(at.z - kCheckpointZ) <= kPlatformSize[2];
     });
 }
 
@@ -127,14 +157,20 @@ Snapshot TakeSnapshot(int64_t frame)
     Snapshot snapshot;
     snapshot.frame = frame;
     snapshot.heroHealth = HealthManager::smuiCurrentHealth;
+    snapshot.camera = fighttrace::CameraSlot();
+    if (const GOGameObj* bar = fighttrace::Object(samplehero::hud::kBossBarName);
+        bar != nullptr && bar->logicInstances != nullptr)
+        snapshot.bar = static_cast<const HUDHealthBarDestroyer*>(bar->logicInstances->GetLogic())->GetHealth().mfTarget;
     if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
         snapshot.hero = hero->worldMatrix.GetRow(3);
         if (hero->logicInstances != nullptr)
             snapshot.heroModule =
                 static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
     }
-    if (const GOGameObj* object = fighttrace::Object(kSaurianName))
+    if (const GOGameObj* object = fighttrace::Object(kSaurianName)) {
         snapshot.at = object->worldMatrix.GetRow(3);
+        snapshot.active = object->IsActive();
+    }
     const Saurian* boss = Boss();
     snapshot.found = boss != nullptr;
     if (boss == nullptr)
@@ -153,10 +189,11 @@ std::string TraceRow(const Snapshot& s)
     char text[256];
     std::snprintf(text, sizeof text,
                   "frame %lld boss %s %.2f %.2f state %u module %s health %u flags %05x strike %x | hero %.2f %.2f "
-                  "module %u health %u",
-                  static_cast<long long>(s.frame), s.found ? "in" : "gone", s.at.x, s.at.z, s.state, s.module, s.health,
-                  s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth);
-    return std::string(text) + " camera " + fighttrace::CameraSlot() + "\n";
+                  "module %u health %u bar %.2f",
+                  static_cast<long long>(s.frame), !s.found ? "gone" : (s.active ? "in" : "off"), s.at.x, s.at.z,
+                  s.state, s.module, s.health, s.flags, s.strike, s.hero.x, s.hero.z, s.heroModule, s.heroHealth,
+                  s.bar);
+    return std::string(text) + " camera " + s.camera + "\n";
 }
 
 // The trace's rows before a frame, without the places (the boss's and the
@@ -201,6 +238,12 @@ protected:
         }
         if (boss != nullptr && boss->GetCurrentState(Saurian::kLayerFight) == Saurian::STATE_PHASE3)
             mbOnPlatform = mbOnPlatform || OnPlatform(fighttrace::Object(kSaurianName)->worldMatrix.GetRow(3));
+        if (boss != nullptr && boss->GetCurrentModule(BaseEnemy::kLayerBehavior) == &boss->mEvadePhase3) {
+            const uint32_t state = boss->mEvadePhase3.GetCurrentState(SaurianEvadePhase3::kMainLayer);
+            mbCloseCombat = mbCloseCombat || state == SaurianEvadePhase3::STATE_CLOSE_COMBAT;
+            mbClosing = mbClosing || state == SaurianEvadePhase3::STATE_MASH_IN_PART1;
+            muiDodgeSequences = boss->mEvadePhase3.GetCompletedDodges();
+        }
         if (frame % kTraceEvery != 0)
             return;
         mSnapshots.push_back(TakeSnapshot(frame));
@@ -213,10 +256,13 @@ protected:
     uint32_t muiStagedFallFrames = 0;
     int64_t miFirstStagedFallFrame = 0;
     bool mbOnPlatform = false;
+    bool mbCloseCombat = false;
+    bool mbClosing = false;
+    uint32_t muiDodgeSequences = 0;
     uint32_t mCheckpointAtEnd = 0;
 };
 
-TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianFromItsFirstPhaseIntoItsThird)
+TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianThroughItsThreePhasesToItsDefeat)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -293,6 +339,32 @@ TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianFromItsFirstPhaseIntoItsThir
     if (muiStagedFallFrames > 0) {
         EXPECT_GT(miFirstStagedFallFrame, phase3->frame - kTraceEvery) << mTrace;
     }
+
+    // On a platform it fights him hand to hand, holding him, until it has
+    // dodged him twice; the closing sequence then switches it off and gives
+    // him back his feet, alive, and the camera comes back to him.
+    EXPECT_TRUE(mbCloseCombat) << mTrace;
+    EXPECT_TRUE(std::any_of(mSnapshots.begin(), mSnapshots.end(), [](const Snapshot& s) {
+        return std::string(s.module) == "evade.close" && s.heroModule == Vantor::VNMODULE_BOSSFIGHT;
+    })) << mTrace;
+    EXPECT_EQ(muiDodgeSequences, SaurianEvadePhase3::kCompletedDodgesToEnd);
+    EXPECT_TRUE(mbClosing) << mTrace;
+    const Snapshot& last = mSnapshots.back();
+    EXPECT_TRUE(last.found && !last.active) << mTrace;
+    EXPECT_EQ(last.heroModule, Vantor::VNMODULE_GROUNDMOVE);
+    EXPECT_GT(last.heroHealth, 0u);
+    EXPECT_NE(last.camera, "none");
+
+    // The boss bar tells the fight's progress: full at the start, lower
+    // once it is pinned and again in the third phase, never rising, empty
+    // at the defeat.
+    EXPECT_EQ(first.bar, 1.0f);
+    std::vector<float> bars;
+    for (const Snapshot& snapshot : mSnapshots) {
+        if (bars.empty() || bars.back() != snapshot.bar)
+            bars.push_back(snapshot.bar);
+    }
+    EXPECT_EQ(bars, std::vector<float>({1.0f, kBarAfterPin, kBarAtPhase3, 0.0f})) << mTrace;
 }
 
 // Resumed at the third phase's checkpoint the saurian starts its evade move
@@ -309,7 +381,8 @@ TEST_F(SampleBossSaurianTest, ResumedAtTheThirdPhaseCheckpointItEvadesTheHero)
     // After a resume the frame the evade starts on follows the loading, so
     // places and the second evade's timing vary from run to run: the golden
     // holds what the saurian and the hero do while he stands.
-    goldentext::Expect(WithoutPlaces(mTrace, kStandsUntil), kResumeGolden, "SampleBossSaurianResume.actual.txt", fighttrace::Matches);
+    goldentext::Expect(WithoutPlaces(mTrace, kStandsUntil), kResumeGolden, "SampleBossSaurianResume.actual.txt",
+                       fighttrace::Matches);
     const Snapshot& first = mSnapshots.front();
     ASSERT_TRUE(first.found) << mTrace;
     EXPECT_EQ(first.state, uint32_t(Saurian::STATE_PHASE3));

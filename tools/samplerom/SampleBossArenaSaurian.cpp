@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyHumanNavigationModule.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
+#include "Gamelogic/Common/Checkpoint/Checkpoint.h"
+#include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
 #include "SampleFightCourse.h"
@@ -151,10 +155,11 @@ Bytes Phase2Block(NameCrcFn crc)
     return Record(kPhase2Type, kPhase2End, words);
 }
 
-// The third phase: its checkpoint, its platforms and their bones (both the
-// skeleton's root), the staged fall's zone and the leap marker, nothing else
-// named. The platform list follows the block's fields.
-Bytes Phase3Block(NameCrcFn crc, uint32_t platformBone)
+// The third phase: its checkpoint, its platforms and their two bones, the
+// staged fall's zone, the leap marker and the cutscene object, nothing else
+// named. The platform
+// list follows the block's fields.
+Bytes Phase3Block(NameCrcFn crc)
 {
     ArgsRecordWriter record(kPhase3Type);
     while (record.Pos() < kPhase3End) {
@@ -166,10 +171,14 @@ Bytes Phase3Block(NameCrcFn crc, uint32_t platformBone)
             word = 0;
         else if (at == kP3StagedFallZone)
             word = crc(kStagedFallZoneName);
-        else if (at == kP3BoneA || at == kP3BoneB)
-            word = platformBone;
+        else if (at == kP3BoneA)
+            word = crc(kPlatformBoneAName);
+        else if (at == kP3BoneB)
+            word = crc(kPlatformBoneBName);
         else if (at == kP3LeapMarker)
             word = crc(kLeapMarkerName);
+        else if (at == kP3Cutscene)
+            word = crc(kCutsceneName);
         record.U32(word);
     }
     record.PatchU16(kP3Platforms, uint16_t(record.Pos() - kP3Platforms));
@@ -239,32 +248,6 @@ std::vector<GameObjRecord> Markers(NameCrcFn crc)
     return objects;
 }
 
-// The third phase's checkpoint: no action lists, the saurian's checkpoint
-// id, no section, the spawn state the hero takes there.
-GameObjRecord CheckpointObject(NameCrcFn crc)
-{
-    constexpr uint32_t kEmptyList = 0;
-    constexpr uint32_t kUnused = 0;
-    constexpr uint32_t kSpawnState = 0;
-    GameObjRecord object =
-        PlacedObject(crc(kCheckpointName), kCheckpointName, kNoNameHash, 0.0f, kFloorY, kCheckpointZ);
-    object.logic = GameObjLogic{crc("Checkpoint")};
-    const Bytes args = ArgsRecordWriter(crc("CheckpointArgs"))
-                           .U32(kEmptyList) // restart list
-                           .U32(kEmptyList) // reached list
-                           .U32(kPhase3CheckpointId)
-                           .U32(kUnused)
-                           .U32(kUnused)
-                           .U32(kUnused) // section
-                           .U32(kSpawnState)
-                           .U32(kUnused)
-                           .U32(kUnused)
-                           .U32(kEmptyList) // respawn list
-                           .Build();
-    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args);
-    return object;
-}
-
 // The action that sets a relay going (it takes any).
 constexpr const char* kRelayCueAction = "SaurianRelayCue";
 
@@ -287,9 +270,43 @@ void ActionList(NameCrcFn crc, ArgsRecordWriter& record, uint32_t field, const s
         record.U32(kActionRecordSize).U32(type).U32(1).U32(0);
 }
 
+// The third phase's checkpoint: no restart or respawn list, reaching it
+// lowers the boss bar; the saurian's checkpoint id, no section, the spawn
+// state the hero takes there.
+GameObjRecord CheckpointObject(NameCrcFn crc)
+{
+    constexpr uint32_t kUnused = 0;
+    constexpr uint32_t kSpawnState = 0;
+    GameObjRecord object =
+        PlacedObject(crc(kCheckpointName), kCheckpointName, kNoNameHash, 0.0f, kFloorY, kCheckpointZ);
+    object.logic = GameObjLogic{crc("Checkpoint")};
+    ArgsRecordWriter record(crc("CheckpointArgs"));
+    while (record.Pos() < Checkpoint::kArgRespawnList + sizeof(uint32_t)) {
+        const uint32_t at = record.Pos();
+        record.U32(at == Checkpoint::kArgId ? kPhase3CheckpointId
+                                            : (at == Checkpoint::kArgRespawnValue ? kSpawnState : kUnused));
+    }
+    ActionList(crc, record, Checkpoint::kArgReachedList, {kBarPhase3Name}, crc(kRelayCueAction));
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, record.Build());
+    return object;
+}
+
+// The boss bar's relays.
+std::vector<GameObjRecord> BarRelays(NameCrcFn crc)
+{
+    using Bar = HUDHealthBarDestroyer;
+    const auto value = [](float v) { return std::vector<uint32_t>{std::bit_cast<uint32_t>(v)}; };
+    const char* bar = hud::kBossBarName;
+    return {
+        RelayObject(crc, kBarShowName, SampleRelay::kCueStart, bar, Bar::kMsgAppear, {}, {}),
+        RelayObject(crc, kBarPinnedName, SampleRelay::kCueAction, bar, Bar::kMsgHealthValue, value(kBarAfterPin), {}),
+        RelayObject(crc, kBarPhase3Name, SampleRelay::kCueAction, bar, Bar::kMsgHealthValue, value(kBarAtPhase3), {}),
+        RelayObject(crc, kCutsceneName, CutscenePlayer::kMsgPlay, bar, Bar::kMsgHealthValue, value(0.0f), {})};
+}
+
 // The pinning rush's record: it lands at its own place and, with nothing
 // to play, hands the hero straight back to his ground move; starting it
-// cues the relays that swap the rush's targets.
+// cues the relays that swap the rush's targets and lower the boss bar.
 Bytes PinRushArgs(NameCrcFn crc)
 {
     using W = WebRushScripted;
@@ -308,7 +325,8 @@ Bytes PinRushArgs(NameCrcFn crc)
         else
             record.U32(0);
     }
-    ActionList(crc, record, W::kArgOnStartActions, {kPinRushDropName, kFocusRegisterName}, crc(kRelayCueAction));
+    ActionList(crc, record, W::kArgOnStartActions, {kPinRushDropName, kFocusRegisterName, kBarPinnedName},
+               crc(kRelayCueAction));
     return record.Build();
 }
 
@@ -492,6 +510,9 @@ Bytes BossPitPackage(NameCrcFn crc, ColourContextFn colour, HeroCourse& course, 
 Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the saurian's arena");
+    // The platforms stand on the hero's skeleton: it carries their two bones.
+    course.heroBones.push_back({crc(kPlatformBoneAName), samplestatue::kRootBone, {0.0f, 0.0f, kPlatformBoneReach}});
+    course.heroBones.push_back({crc(kPlatformBoneBName), samplestatue::kRootBone, {0.0f, 0.0f, -kPlatformBoneReach}});
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kSaurianModel), kSaurianColour, kSaurianTrim, SHAPE_BOX, kSaurianSize});
     course.suits.push_back({crc(kPlatformModel), kPlatformColour, kPlatformColour, SHAPE_BOX, kPlatformSize});
@@ -508,6 +529,11 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
         course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& object : PinRushObjects(crc))
         course.objectsAfterHero.push_back(object);
+    // The boss bar of the hero's game HUD, over the fight.
+    course.hud = true;
+    course.gameHud = true;
+    for (const GameObjRecord& relay : BarRelays(crc))
+        course.objectsAfterHero.push_back(relay);
     for (const GameObjRecord& manager : WebRushManagers(crc))
         course.objectsAfterHero.push_back(manager);
     AddHeroCourse6Rush(crc, course);
@@ -518,11 +544,10 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     GameObjRecord boss =
         CreatureBoss(crc, {kSaurianName, "Saurian", kSaurianModel, kSaurianStartX, kSaurianStartZ}, skeleton);
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, CreatureBossArgs(crc, "SaurianArgs"));
-    boss.paramBlocks = ParamBlockArrayChunk(
-        kPhaseBlockCount,
-        {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
-         ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
-         ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc, skeleton.bones[samplestatue::kRootBone]))});
+    boss.paramBlocks =
+        ParamBlockArrayChunk(kPhaseBlockCount, {ParamBlockChunk(crc("SaurianPhase1"), Phase1Block(crc)),
+                                                ParamBlockChunk(crc("SaurianPhase2"), Phase2Block(crc)),
+                                                ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
     for (const char* logicClass :
          {"Saurian", "Checkpoint", "WebRushScripted", course6::kRushManagerClass, course6::kContextualManagerClass,
           course6::kZoneTriggerClass, machinery::kRelayClass, cameras::kWebRushClass})

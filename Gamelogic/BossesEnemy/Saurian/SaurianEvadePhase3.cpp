@@ -1108,12 +1108,11 @@ void SaurianEvadePhase3::UpdateMashInPart1(float)
     EvadePlace(self, mFightCentre + frame.GetAt(), EvadeTurned(frame));
     if (!SaurianAnimEnded())
         return;
+    // The state machine stops. An object switched off runs no more exits,
+    // so the Saurian leaves for the cutscene once the exit has handed the
+    // hero back.
+    mbFightOver = true;
     SetNextState(kNoState, kMainLayer);
-    GLAPIGameObj::Activate(self, nullptr, GLAPIGameObj::kActivateOffUnregister);
-    UnregisterTransitionCamera();
-    if (gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(EvadeFind(Owner(), Saurian::BLOCK_PHASE3, kP3Cutscene, GAMEOBJ_BASE), nullptr,
-                                CutscenePlayer::kMsgPlay, nullptr);
 }
 
 void SaurianEvadePhase3::ExitMashInPart1(uint32_t)
@@ -1124,4 +1123,11 @@ void SaurianEvadePhase3::ExitMashInPart1(uint32_t)
     if (Vantor* hero = mHold.GetVantor())
         mHold.SetRequest(&hero->GetGroundMove());
     boss.LinkAntidote();
+    if (!mbFightOver)
+        return;
+    mbFightOver = false;
+    GLAPIGameObj::Activate(boss.mhSelf, nullptr, GLAPIGameObj::kActivateOffUnregister);
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(EvadeFind(boss, Saurian::BLOCK_PHASE3, kP3Cutscene, GAMEOBJ_BASE), nullptr,
+                                CutscenePlayer::kMsgPlay, nullptr);
 }

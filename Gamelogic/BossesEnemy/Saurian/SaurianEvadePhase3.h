@@ -230,6 +230,8 @@ private:
     BXVector3 mFightCentre;
     float mfHeroCirclingSpeed = 0.0f;
     uint8_t mucFlags = 0;
+    // The closing sequence has played to its end: its exit ends the fight.
+    bool mbFightOver = false;
     uint8_t mbPlatformJump = 0;
     BaseModule* mpImmobilized = nullptr;
 };

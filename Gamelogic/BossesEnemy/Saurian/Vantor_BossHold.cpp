@@ -1,9 +1,12 @@
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_BossHold.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
@@ -16,6 +19,36 @@ Vantor_BossHold::Vantor_BossHold() : VantorModule(STATE_COUNT, kLayerCount)
 {
     SetStateFn(STATE_WAIT, static_cast<StepFn>(&Vantor_BossHold::UpdateWait),
                static_cast<TransitionFn>(&Vantor_BossHold::EnterWait), nullptr, nullptr, nullptr, nullptr, kNoState);
+}
+
+Vantor_BossHold::~Vantor_BossHold()
+{
+    LeaveHero();
+}
+
+void Vantor_BossHold::LeaveHero()
+{
+    Vantor* hero = mpHeldHero;
+    mpHeldHero = nullptr;
+    if (hero == nullptr || mhHeldHero == kNoGameObjHandle || gpAPIGameObj == nullptr ||
+        gpAPIGameObj->GetGameObj(mhHeldHero, nullptr) != mhHeldHero)
+        return;
+    bool running = false;
+    for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
+        BaseObjectStateInfo* info = hero->GetStateInfo(slot);
+        BU_ASSERT(info != nullptr, "every slot of the hero has its state");
+        if (info->mpNextModule == this)
+            info->mpNextModule = nullptr;
+        if (info->mpCurrentModule != this)
+            continue;
+        info->mpCurrentModule = nullptr;
+        running = true;
+    }
+    if (running && HasFlags(kFlagActive)) {
+        Release();
+        RemoveFlags(kFlagActive);
+    }
+    UnregisterOwner(mhHeldHero);
 }
 
 void Vantor_BossHold::HandToHero()
@@ -61,6 +94,8 @@ void Vantor_BossHold::Release()
 
 void Vantor_BossHold::Activate(LogicModuleEnabled_MsgData&)
 {
+    mpHeldHero = GetVantor();
+    mhHeldHero = PlayerData::smPlayerInfo.mhHero;
     Freeze();
     SetNextState(STATE_WAIT, kMainLayer);
 }

@@ -4,7 +4,8 @@
 // no longer answers the collisions it had) and his web-rush selector loses
 // its camera; on deactivation the collisions and the selector come back.
 // The module then waits until the boss side writes the hero module that is
-// to follow, and switches the hero to it.
+// to follow, and switches the hero to it. A hold destroyed with its boss
+// leaves every slot of the hero that still names it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 
 class BaseModule;
+class Vantor;
 class BXMatrix3;
 class BXVector3;
 struct AnimCueEnd_MsgData;
@@ -33,7 +35,7 @@ public:
     static constexpr uint32_t kMainLayer = 0;
 
     Vantor_BossHold();
-    ~Vantor_BossHold() override = default;
+    ~Vantor_BossHold() override;
 
     uint32_t GetModuleType() const override { return kModuleType; }
     uint32_t GetStateFlag() override { return kStateFlag; }
@@ -54,6 +56,10 @@ public:
     // object's own tree while no hero holds this module.
     void PlayHeroAndMove(uint32_t layer, const AnimCuePlayParams& play, const BXVector3& pos, const BXMatrix3& ori);
     GameObjHandle GetBossHandle() const { return mhBoss; }
+    // The hero who last took the hold no longer names it in any slot; a
+    // hold he runs is switched off first. A hero whose object went first
+    // is not touched.
+    void LeaveHero();
     uint32_t GetSavedColFlags() const { return muiSavedColFlags; }
 
 protected:
@@ -70,6 +76,10 @@ private:
     void UpdateWait(float dt);
 
     GameObjHandle mhBoss = kNoGameObjHandle;
+    // The hero who took the hold, kept after it ends: his slots may still
+    // name it.
+    Vantor* mpHeldHero = nullptr;
+    GameObjHandle mhHeldHero = kNoGameObjHandle;
     uint32_t muiSavedColFlags = 0;
     BaseModule* mpRequest = nullptr;
 };

@@ -451,7 +451,22 @@ TEST_F(SaurianEvadePhase3Test, TwoDodgeSequencesLeadToTheCutscene)
     EXPECT_EQ(Script().cutscenes, 0u);
     Script().time = 1.0f;
     Step(object, evade);
+    // The state machine stops; its exit, which the runtime runs at the
+    // Saurian's next update, hands the hero back to his ground move, and
+    // only then the Saurian leaves for the cutscene (an object switched
+    // off would never run it, leaving the hero held).
+    EXPECT_EQ(Next(evade), static_cast<uint32_t>(BaseObject::kNoState));
+    EXPECT_EQ(Script().cutscenes, 0u);
+    EXPECT_TRUE(object->IsActive());
+    Run(object, [&evade](RecordingSaurian&) {
+        const BaseObjectStateEntry* entry = evade.GetStateEntry(E::STATE_MASH_IN_PART1);
+        (evade.*(entry->mExit))(BaseObject::kNoState);
+    });
     EXPECT_EQ(Script().cutscenes, 1u);
+    EXPECT_FALSE(object->IsActive());
+    Vantor* held = evade.GetHold().GetVantor();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(evade.GetHold().GetRequest(), &held->GetGroundMove());
 }
 
 } // namespace

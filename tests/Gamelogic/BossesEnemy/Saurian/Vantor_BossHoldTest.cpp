@@ -10,6 +10,7 @@
 #include "../../BaseVantor/PC/FakeHero.h"
 #include "../../BaseVantor/PC/FakeHeroWorld.h"
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
@@ -184,6 +185,46 @@ TEST_F(BossHoldTest, TheBossSidePlaysOnTheHeldHerosTree)
     EXPECT_EQ(mWorld.mPlays.back().cue, kHeroLayer);
     EXPECT_EQ(mWorld.mPlays.back().resource, kGrabAnim);
     EXPECT_EQ(mWorld.mPlays.back().tree, (*mpHero)->GetAnimTree().GetTree());
+}
+
+// A hold destroyed with its boss (a level unloading mid-fight) leaves the
+// hero: whether he still runs it, or it has ended but his slot still names
+// it as the module to come, no slot of his points at it afterwards, and a
+// hold he ran gives his collisions back.
+TEST_F(BossHoldTest, AHoldDestroyedWithItsBossLeavesTheHerosSlots)
+{
+    struct Case {
+        const char* name;
+        bool endedFirst;
+    };
+    // His object is there while the boss goes.
+    APIGameObj objects = gpAPIGameObj != nullptr ? *gpAPIGameObj : APIGameObj{};
+    APIGameObj* saved = gpAPIGameObj;
+    static GameObjHandle shHero;
+    shHero = PlayerData::smPlayerInfo.mhHero;
+    objects.GetGameObj = [](GameObjHandle handle, GetObjParams*) {
+        return handle == shHero ? handle : kNoGameObjHandle;
+    };
+    gpAPIGameObj = &objects;
+    const Case cases[] = {{"running", false}, {"ended, still named as next", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hold = std::make_unique<Vantor_Saurian>();
+        hold->Init(kBoss, nullptr);
+        Hand(*hold);
+        Switch(*hold);
+        hold->AddFlags(BaseObject::kFlagActive);
+        if (c.endedFirst) {
+            hold->RemoveFlags(BaseObject::kFlagActive);
+            Stop(*hold);
+            (*mpHero)->SetNextModule(hold.get(), Vantor::kMainSlot);
+        }
+        hold.reset();
+        EXPECT_EQ((*mpHero)->GetStateInfo(Vantor::kMainSlot)->mpCurrentModule, nullptr);
+        EXPECT_EQ(mpHero->NextMain(), nullptr);
+        EXPECT_EQ(mWorld.muiNoCRFlags, kOtherNoCRFlags);
+    }
+    gpAPIGameObj = saved;
 }
 
 } // namespace Vantor_BossHoldTest_cpp
