@@ -43,6 +43,10 @@ inline constexpr const char* kJumpClass = "CameraJump";
 inline constexpr const char* kFallClass = "CameraFall";
 // The web rush's camera, under the name the rush finds it by.
 inline constexpr const char* kWebRushClass = "CameraWebRush";
+// The wall idle's camera, under the name the wall idle finds it by; the
+// camera the vent exit hands the wall idle for its climb out is an orbit
+// like the jump's.
+inline constexpr const char* kWallIdleClass = "CameraWallIdle";
 
 // The framing the hero's cameras share: the orbit's rest distance behind
 // him, its height, the rest pitch (degrees down) and the point looked at

@@ -31,15 +31,25 @@ inline constexpr Block kFarBuilding = {-5.0f, 5.0f, 34.0f, 56.0f, 3.0f};
 // The vent duct in the street beyond the lamp post, open at both ends: its
 // half width and height, and where it starts and ends. Its crawl spline
 // lies on the street along the duct's middle from just inside its mouth to
-// past its end; a zone in front of the mouth starts the crawl when he
-// walks in.
+// just past its far end; both ends are vent mouths. A zone in front of the
+// near mouth starts the crawl when he walks in.
 inline constexpr float kVentX = 0.0f;
 inline constexpr float kVentHalfWidth = 0.8f;
 inline constexpr float kVentHeight = 1.2f;
 inline constexpr float kVentMinZ = 68.0f;
 inline constexpr float kVentMaxZ = 70.0f;
 inline constexpr float kVentSplineStartZ = 68.2f;
-inline constexpr float kVentSplineEndZ = 71.5f;
+inline constexpr float kVentSplineEndZ = 70.5f;
+// The wall the far mouth opens in, across the duct's end: crawling out he
+// climbs onto its face beside the mouth and clings there; up its face and
+// over its top he climbs back into the vent. Its half width, depth along
+// the street and height; the mouth's half width and height (lower than
+// the duct's ceiling).
+inline constexpr float kVentFaceHalfWidth = 1.2f;
+inline constexpr float kVentFaceDepth = 0.4f;
+inline constexpr float kVentFaceTop = 1.3f;
+inline constexpr float kVentMouthHalfWidth = 0.4f;
+inline constexpr float kVentMouthTop = 0.9f;
 inline constexpr float kVentZoneMinZ = 67.0f;
 inline constexpr float kVentZoneHeight = 3.0f;
 inline constexpr float kVentZoneSink = 0.5f;

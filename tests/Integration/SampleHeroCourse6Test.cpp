@@ -4,7 +4,9 @@
 // swings him across the street onto the far building, runs him along its
 // ledge, web-rushes him from the roof's far end to the lamp post's top,
 // where he perches, drops him off it into the street and walks him into the
-// vent duct, which he crawls through along its crawl spline.
+// vent duct, which he crawls through along its crawl spline and out of its
+// far mouth onto the wall it opens in, where he clings with the wall-idle
+// camera.
 // - The game runs in this process on the virtual clock. Every 10 presented
 //   frames, before that frame's physics step, the hero's position and main
 //   module and the camera manager's active camera with its slot (priority
@@ -22,8 +24,10 @@
 //   along the street, never jumping there in one frame, the view staying
 //   close to him all the way) and perches on
 //   the post's top (on it, not hanging on its side), drops into the street
-//   and crawls on the vent's spline from its mouth out past its end; every
-//   anchor search of the swing tests a bounded number of arcs.
+//   and crawls on the vent's spline from its mouth to where its far end
+//   comes into reach, climbs out of the far mouth and clings to the wall
+//   beside it with the wall-idle camera; every anchor search of the swing
+//   tests a bounded number of arcs.
 // - The same course with the swing's tuning blocks renamed away: the swing
 //   button is refused, he falls off the roof and lands, and nothing breaks.
 // - The same course stopped in the street past the lamp post, where a
@@ -51,6 +55,7 @@
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
+#include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
@@ -71,7 +76,7 @@ using namespace samplehero::course6;
 
 constexpr const char* kScript = "input/HeroCourse6.txt";
 constexpr const char* kGolden = "golden/SampleHeroCourse6.txt";
-// The script's last move ends at frame 416, in the vent beyond the lamp post.
+// He clings to the wall at the vent's far mouth from frame 440 on.
 constexpr unsigned int kFrames = 500;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
@@ -87,6 +92,8 @@ constexpr float kLongestRushStep = 0.6f;
 // The rush camera follows him: its view stays this close to him all the
 // way (the street is 60 long).
 constexpr float kRushViewReach = 8.0f;
+// Clinging to a wall after a climb from the floor, he is this close to it.
+constexpr float kWallIdleReach = 1.0f;
 // An anchor search tests the arc of the altitude it chose, of the one it
 // chose again once, and of the fall-speed default: three arcs at most.
 constexpr uint32_t kMostArcsASearch = 3;
@@ -162,6 +169,10 @@ std::string CameraName(GameObjHandle handle)
         return "crawl";
     case VantorWebRush::kRushCameraName:
         return "webrush";
+    case VantorWallIdle::kCameraName:
+        return "wallidle";
+    case VantorCrawl::kVentExitCameraName:
+        return "ventexit";
     default:
         return "other";
     }
@@ -390,13 +401,29 @@ TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsRunsTheLedgeRushesAndPerchesAsTheGol
     EXPECT_NEAR(perch->at.y, top.y, kStanding) << mTrace;
     EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;
     // Into the vent from its zone and through it on its crawl spline, on
-    // the street, out past the duct's end.
+    // the street, past the duct's middle, until the spline's far end (a
+    // vent mouth) comes into reach while he is still inside.
     const CourseRow* vent = FirstIn(Vantor::VNMODULE_CRAWL, perch->frame);
     ASSERT_NE(vent, nullptr) << mTrace;
     EXPECT_NEAR(vent->at.y, kFloorY, kStanding);
     EXPECT_LT(mSplineCrawlFrom, kVentMinZ) << mTrace;
-    EXPECT_GE(mSplineCrawlTo, kVentMaxZ) << mTrace;
+    EXPECT_GT(mSplineCrawlTo, (kVentMinZ + kVentMaxZ) / 2) << mTrace;
+    EXPECT_LE(mSplineCrawlTo, kVentMaxZ) << mTrace;
     EXPECT_LE(mSplineCrawlHighest, kStanding) << mTrace;
+    // Out of the far mouth onto the wall it opens in: clinging beside the
+    // mouth in front of the wall's face, with the wall-idle camera, to the
+    // end of the run.
+    const CourseRow* cling = FirstIn(Vantor::VNMODULE_WALLIDLE, vent->frame);
+    ASSERT_NE(cling, nullptr) << mTrace;
+    EXPECT_GT(std::fabs(cling->at.x - kVentX), kVentMouthHalfWidth) << mTrace;
+    EXPECT_GT(cling->at.z, kVentMaxZ + kVentFaceDepth) << mTrace;
+    EXPECT_LT(cling->at.z, kVentMaxZ + kVentFaceDepth + kWallIdleReach) << mTrace;
+    for (const CourseRow& row : mRows)
+        if (row.frame >= cling->frame) {
+            EXPECT_EQ(row.module, Vantor::VNMODULE_WALLIDLE) << row.frame;
+            EXPECT_EQ(row.camera, "wallidle") << row.frame;
+            EXPECT_EQ(row.priority, VantorWallIdle::kCamPriority) << row.frame;
+        }
 }
 
 // The course's package with the swing's tuning blocks renamed: the hero

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
+#include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
@@ -234,6 +236,12 @@ std::vector<GameObjRecord> TraversalCameras(NameCrcFn crc)
             HeroCamera(crc, kWebSwingName, "HeroWebSwingCamera", kJumpClass, OrbitArgs()),
             HeroCamera(crc, kCrawlName, "HeroCrawlCamera", kJumpClass, OrbitArgs()),
             HeroCamera(crc, VantorWebRush::kRushCameraName, "HeroWebRushCamera", kWebRushClass, OrbitArgs())};
+}
+
+std::vector<GameObjRecord> WallIdleCameras(NameCrcFn crc)
+{
+    return {HeroCamera(crc, VantorWallIdle::kCameraName, "HeroWallIdleCamera", kWallIdleClass, OrbitArgs()),
+            HeroCamera(crc, VantorCrawl::kVentExitCameraName, "HeroVentExitCamera", kJumpClass, OrbitArgs())};
 }
 
 std::vector<const char*> CameraRigClasses()

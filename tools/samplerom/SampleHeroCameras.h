@@ -21,6 +21,10 @@ std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc);
 // for a level he crawls, swings, runs ledges and web-rushes in; placed
 // with the rig.
 std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc);
+// The wall idle's camera and the one a vent exit hands it, for a level
+// whose vents lead onto walls; its logic classes are the wall idle's
+// camera class and the jump camera's.
+std::vector<romwriter::GameObjRecord> WallIdleCameras(NameCrcFn crc);
 // The logic classes the rig runs.
 std::vector<const char*> CameraRigClasses();
 // The holder's skeleton: its root is the bone that carries the lens.

@@ -14,6 +14,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
+#include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebSwing.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
@@ -117,21 +118,27 @@ std::vector<HeroCue> CourseCues(uint32_t firstClip)
          {Ledge::ANIM_PERCH_TO_MOVE_A, Ledge::ANIM_PERCH_TO_MOVE_B, Ledge::ANIM_IDLE_TO_PERCH,
           Ledge::ANIM_SKID_FIRST_FOOT, Ledge::ANIM_SKID_SECOND_FOOT, Ledge::ANIM_PERCH_ENTRY})
         cues.push_back({Ledge::kauiAnimNames[step], CLIP_CLIMB_ROOF});
+    // The vent exit's climb onto the wall and the crawl into a vent mouth
+    // from above.
+    for (const VantorCrawl::VNAnimHandles_e cue : {VantorCrawl::ANIM_SPLINE_TO_WALLIDLE, VantorCrawl::ANIM_VENT_ABOVE})
+        cues.push_back({VantorCrawl::kauiCueNames[cue], CLIP_CLIMB_ROOF});
     for (HeroCue& cue : cues)
         cue.clip += firstClip;
+    // Clinging still to a wall, he holds the idle clip.
+    cues.push_back({VantorWallIdle::kIdleCueName, CLIP_IDLE});
     return cues;
 }
 
 // The ledge spline: its nodes are sampled this often a segment.
 constexpr uint32_t kLedgeSamples = 8;
 // The vent's crawl spline: sampled as the ledge's; he crawls it at full
-// speed and it carries him through without the stick; its start is a
-// vent mouth.
+// speed and it carries him through without the stick; both its ends are
+// vent mouths.
 constexpr uint32_t kVentSamples = kLedgeSamples;
 constexpr float kVentSpeedFactor = 1.0f;
 constexpr uint32_t kVentFlags = CrawlSplineInfo::kFlagAutoMove;
 constexpr uint32_t kVentStartIsVent = 1;
-constexpr uint32_t kVentEndIsVent = 0;
+constexpr uint32_t kVentEndIsVent = 1;
 // An action list or sub-record array field with nothing in it.
 constexpr uint32_t kEmptyList = 0;
 
@@ -150,6 +157,32 @@ std::vector<Piece> FarBuildingPieces()
             {"Course6Ledge", kLedgeColour, {Top(ledge0, ledge1, b.minZ, b.maxZ, b.top)}}};
 }
 
+// A quad's other side: a top seen from below, for what collides from
+// underneath.
+Quad Underside(const Quad& quad)
+{
+    return {quad[0], quad[3], quad[2], quad[1]};
+}
+
+// The wall across the duct's far end: a block on each side of the mouth
+// and one over it, standing on the mouth's top with a face underneath.
+std::vector<Quad> VentWallQuads()
+{
+    const float z0 = kVentMaxZ, z1 = kVentMaxZ + kVentFaceDepth, top = kFloorY + kVentFaceTop;
+    const float mouth0 = kVentX - kVentMouthHalfWidth, mouth1 = kVentX + kVentMouthHalfWidth;
+    std::vector<Quad> quads = BlockQuads({kVentX - kVentFaceHalfWidth, mouth0, z0, z1, top});
+    for (const Quad& quad : BlockQuads({mouth1, kVentX + kVentFaceHalfWidth, z0, z1, top}))
+        quads.push_back(quad);
+    const float foot = kFloorY + kVentMouthTop;
+    for (Quad quad : BlockQuads({mouth0, mouth1, z0, z1, top})) {
+        for (Vec3& corner : quad)
+            corner[1] = std::max(corner[1], foot);
+        quads.push_back(quad);
+    }
+    quads.push_back(Underside(Top(mouth0, mouth1, z0, z1, foot)));
+    return quads;
+}
+
 // The vent in the street: its floor, from the zone in front of the mouth
 // to the crawl spline's end, a surface he crawls, and the duct's sides and
 // top, open at both ends.
@@ -161,12 +194,15 @@ std::vector<Piece> VentPieces()
         return std::all_of(quad.begin(), quad.end(), [&quad](const Vec3& corner) { return corner[2] == quad[0][2]; });
     };
     duct.erase(std::remove_if(duct.begin(), duct.end(), isEnd), duct.end());
+    // Its ceiling inside, which a crawl out of it looks for.
+    duct.push_back(Underside(duct.front()));
     return {{"Course6VentFloor",
              kVentFloorColour,
              {Top(vent0, vent1, kVentZoneMinZ, kVentSplineEndZ, kFloorY)},
              kGrabbableCollision,
              kGrabbableMaterial},
-            {"Course6VentDuct", kVentColour, duct, kGrabbableCollision, kGrabbableMaterial}};
+            {"Course6VentDuct", kVentColour, duct, kGrabbableCollision, kGrabbableMaterial},
+            {"Course6VentWall", kWallColour, VentWallQuads(), kGrabbableCollision, kGrabbableMaterial}};
 }
 
 std::vector<Piece> CoursePieces()
@@ -414,6 +450,8 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
     course.blocks.push_back(CrawlBlock(crc));
     for (const GameObjRecord& camera : TraversalCameras(crc))
         course.objectsBeforeHero.push_back(camera);
+    for (const GameObjRecord& camera : WallIdleCameras(crc))
+        course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& object : CourseObjects(crc, by))
         course.objectsBeforeHero.push_back(object);
     for (const GameObjRecord& object : RushManagers(crc))
@@ -422,7 +460,7 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
     AddDropCues(course);
     for (const char* logicClass :
          {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass, kZoneTriggerClass, kRushManagerClass,
-          kContextualManagerClass, machinery::kRelayClass, cameras::kWebRushClass})
+          kContextualManagerClass, machinery::kRelayClass, cameras::kWebRushClass, cameras::kWallIdleClass})
         AddCourseClass(course, logicClass);
 }
 

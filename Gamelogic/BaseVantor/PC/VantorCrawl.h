@@ -209,6 +209,8 @@ public:
     // Camera objects found by name among plain objects.
     static constexpr uint32_t kTransitionCameraName = 0x20033F12;
     static constexpr uint32_t kTurnCameraName = 0x4C28C2AA;
+    // The camera object handed to the wall idle for the exit at a vent end.
+    static constexpr uint32_t kVentExitCameraName = 0x0F74BE4C;
     // Vault kinds.
     static constexpr uint8_t kVaultPlain = 0;
     static constexpr uint8_t kVaultOverEdge = 1;
@@ -382,6 +384,7 @@ public:
     bool IsTurnRevertible() const { return mbTurnRevertible; }
     float GetLoseAggroTimer() const { return mfLoseAggroTimer; }
     void SetSplineT(float t) { mfSplineT = t; }
+    float GetSplineT() const { return mfSplineT; }
     // Starts (on) or ends a turn-around on the spline; t: the parameter to
     // turn at, the nearest one of the crawl point when null.
     void SplineCam180(bool on, bool withCamera, const float* t);

@@ -52,8 +52,6 @@ constexpr float kfExitSide = 0.55f;
 constexpr float kfExitDrop = 0.66f;
 constexpr float kfExitBlend = 0.25f;
 constexpr float kfParallelEpsilon = 1e-6f;
-// The camera object handed to the wall idle for the vent exit.
-constexpr uint32_t kExitCameraName = 0xF74BE4C;
 
 BXVector3 HeroPosition()
 {
@@ -220,7 +218,7 @@ bool VantorCrawl::CheckCrawlSplineToWallIdle()
     idle.SetTransitionAnim(mauiCues[ANIM_SPLINE_TO_WALLIDLE]);
     idle.SetEntryKind(VantorWallIdle::kEntryKindDefault);
     idle.SetTransitionBlend(kfExitBlend);
-    idle.SetTransitionCamera(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kExitCameraName));
+    idle.SetTransitionCamera(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kVentExitCameraName));
     idle.SetFromCrawlSpline(true);
     return idle.ForceWallIdle(x, ori, true, nullptr, false, false, false);
 }

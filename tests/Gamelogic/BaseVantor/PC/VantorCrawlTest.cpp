@@ -1604,6 +1604,201 @@ TEST_F(VantorCrawlTest, FloorCrawlStripTrace)
     EXPECT_EQ(trace, golden);
 }
 
+// Rays against a few axis-aligned rectangles: the ceiling over a vent's
+// far end, the wall the far mouth opens in, a grate closing the mouth.
+struct RayRect {
+    int axis;
+    float at;
+    float min0, max0, min1, max1; // the two other axes, in x, y, z order
+    float facing;                 // the normal's sign along the axis
+};
+std::vector<RayRect> gRayRects;
+
+uint32_t RayAgainstRects(const PSRayIntersectionIn& in, PSRayIntersectionOut& out)
+{
+    const BXVector3 start = in.start;
+    const BXVector3 ray = in.rayVector;
+    const float s[3] = {start.x, start.y, start.z};
+    const float r[3] = {ray.x, ray.y, ray.z};
+    out.result = PSRayIntersectionOut::kResultNone;
+    float best = 2.0f;
+    for (const RayRect& rect : gRayRects) {
+        if (std::fabs(r[rect.axis]) < 1e-9f)
+            continue;
+        const float f = (rect.at - s[rect.axis]) / r[rect.axis];
+        const int a = rect.axis == 0 ? 1 : 0;
+        const int b = rect.axis == 2 ? 1 : 2;
+        const float pa = s[a] + r[a] * f;
+        const float pb = s[b] + r[b] * f;
+        if (f < 0.0f || f > 1.0f || f >= best || pa < rect.min0 || pa > rect.max0 || pb < rect.min1 || pb > rect.max1)
+            continue;
+        best = f;
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        n[rect.axis] = rect.facing;
+        out.fraction = f;
+        out.point = start + ray * f;
+        out.normal = BXVector3(n[0], n[1], n[2]);
+        out.collisionFlags = kCrawlable;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+    }
+    return out.result;
+}
+
+// The spline crawl from near the start to the end of the fixture spline
+// (along z on a floor, its far end under a ceiling and opening in a wall
+// whose face stands 0.4 beyond the end, its foot above the mouth), carried
+// by autoMove; every tenth step the main module, the crawl state, the crawl
+// point, splineT, the direction and the spline mode, then every message
+// posted. A vent end under a ceiling leads onto the wall (the wall idle
+// with its climb out, cue 49); an end that is no vent leaves the spline
+// and crawls on; a grate closing the vent stops him at the end, waiting.
+TEST_F(VantorCrawlTest, SplineCrawlGoldenTraces)
+{
+    Quad({-5, 0, -2}, {5, 0, -2}, {5, 0, 14}, {-5, 0, 14}, {0, 1, 0}, Material(kCrawlable));
+    const GameObjHandle spline = Plain()->GetHandle();
+    const RayRect ceiling = {1, 1.2f, -1.0f, 1.0f, 6.0f, 10.0f, -1.0f};
+    const RayRect wall = {2, 10.4f, -1.2f, 1.2f, 0.9f, 1.4f, 1.0f};
+    const RayRect grate = {2, 10.2f, -1.0f, 1.0f, 0.0f, 0.9f, -1.0f};
+    struct Case {
+        const char* name;
+        uint8_t startIsVent;
+        uint8_t endIsVent;
+        bool grated;
+        std::vector<std::string> golden;
+    };
+    const Case cases[] = {
+        {"vents at both ends",
+         1,
+         1,
+         false,
+         {
+             "10 m8 s1 p(0.000 0.250 1.300) t0.120 end spline",
+             "20 m8 s1 p(0.000 0.250 2.300) t0.220 end spline",
+             "30 m8 s1 p(0.000 0.250 3.300) t0.320 end spline",
+             "40 m8 s1 p(0.000 0.250 4.300) t0.420 end spline",
+             "50 m8 s1 p(0.000 0.250 5.300) t0.520 end spline",
+             "60 m8 s1 p(0.000 0.250 6.300) t0.620 end spline",
+             "70 m8 s1 p(0.000 0.250 7.300) t0.720 end spline",
+             "80 m8 s1 p(0.000 0.250 8.300) t0.820 end spline",
+             "90 m22 s1 p(0.000 0.250 9.100) t0.000 end",
+             "100 m22 s0 p(0.550 0.030 10.650) t0.000 end",
+             "110 m22 s0 p(0.550 0.030 10.650) t0.000 end",
+             "120 m22 s0 p(0.550 0.030 10.650) t0.000 end",
+             "130 m22 s0 p(0.550 0.030 10.650) t0.000 end",
+             "posted 111E5F52 C47142F8 FC4231D3 F44EFF50 F44EFF50 F44EFF50",
+         }},
+        {"a vent at the start only",
+         1,
+         0,
+         false,
+         {
+             "10 m8 s1 p(0.000 0.250 1.400) t0.130 end spline",
+             "20 m8 s1 p(0.000 0.250 2.400) t0.230 end spline",
+             "30 m8 s1 p(0.000 0.250 3.400) t0.330 end spline",
+             "40 m8 s1 p(0.000 0.250 4.400) t0.430 end spline",
+             "50 m8 s1 p(0.000 0.250 5.400) t0.530 end spline",
+             "60 m8 s1 p(0.000 0.250 6.400) t0.630 end spline",
+             "70 m8 s1 p(0.000 0.250 7.400) t0.730 end spline",
+             "80 m8 s1 p(0.000 0.250 8.400) t0.830 end spline",
+             "90 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "100 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "110 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "120 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "130 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "posted 111E5F52 C47142F8 FC4231D3 F44EFF50",
+         }},
+        {"no vents",
+         0,
+         0,
+         false,
+         {
+             "10 m8 s1 p(0.000 0.250 1.400) t0.130 end spline",
+             "20 m8 s1 p(0.000 0.250 2.400) t0.230 end spline",
+             "30 m8 s1 p(0.000 0.250 3.400) t0.330 end spline",
+             "40 m8 s1 p(0.000 0.250 4.400) t0.430 end spline",
+             "50 m8 s1 p(0.000 0.250 5.400) t0.530 end spline",
+             "60 m8 s1 p(0.000 0.250 6.400) t0.630 end spline",
+             "70 m8 s1 p(0.000 0.250 7.400) t0.730 end spline",
+             "80 m8 s1 p(0.000 0.250 8.400) t0.830 end spline",
+             "90 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "100 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "110 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "120 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "130 m8 s0 p(0.000 0.250 9.100) t0.000 end",
+             "posted 111E5F52 C47142F8 FC4231D3 F44EFF50",
+         }},
+        {"a grated vent",
+         1,
+         1,
+         true,
+         {
+             "10 m8 s1 p(0.000 0.250 1.400) t0.130 end spline",
+             "20 m8 s1 p(0.000 0.250 2.400) t0.230 end spline",
+             "30 m8 s1 p(0.000 0.250 3.400) t0.330 end spline",
+             "40 m8 s1 p(0.000 0.250 4.400) t0.430 end spline",
+             "50 m8 s1 p(0.000 0.250 5.400) t0.530 end spline",
+             "60 m8 s1 p(0.000 0.250 6.400) t0.630 end spline",
+             "70 m8 s1 p(0.000 0.250 7.400) t0.730 end spline",
+             "80 m8 s1 p(0.000 0.250 8.400) t0.830 end spline",
+             "90 m8 s0 p(0.000 0.250 9.100) t0.910 end spline",
+             "100 m8 s0 p(0.000 0.250 9.100) t0.910 end spline",
+             "110 m8 s0 p(0.000 0.250 9.100) t0.910 end spline",
+             "120 m8 s0 p(0.000 0.250 9.100) t0.910 end spline",
+             "130 m8 s0 p(0.000 0.250 9.100) t0.910 end spline",
+             "posted 111E5F52",
+         }},
+    };
+    gpAPIPhysic->RayIntersect = RayAgainstRects;
+    for (const Case& c : cases) {
+        gRayRects = {ceiling, wall};
+        if (c.grated)
+            gRayRects.push_back(grate);
+        EnterCrawl(BXVector3(0, 0, 0.5f), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 0.5f));
+        StartSpline(spline, CrawlSplineInfo::kFlagAutoMove, c.startIsVent, c.endIsVent);
+        ASSERT_TRUE(Crawl().IsSplineMode()) << c.name;
+        mPosted.clear();
+        std::vector<std::string> trace;
+        // The hero's own notices arrive at the next flush.
+        size_t delivered = 0;
+        const auto flush = [&] {
+            for (; delivered < mPosted.size(); ++delivered) {
+                Posted own = mPosted[delivered];
+                if (own.mhTarget == kSelf)
+                    AsHero([&](Vantor&) { Send(own.muiId, own.mBytes.data()); });
+            }
+        };
+        for (int step = 1; step <= 130; ++step) {
+            Frame();
+            flush();
+            PhysicStep(kfStep);
+            flush();
+            if (step % 10 != 0)
+                continue;
+            const uint32_t module = mpHero->GetCurrentMainModuleType();
+            const uint32_t state = module == Vantor::VNMODULE_WALLIDLE ? mpHero->GetWallIdle().GetCurrentState(0)
+                                                                       : Crawl().GetCurrentState(0);
+            char line[160];
+            std::snprintf(line, sizeof(line), "%d m%u s%u p%s t%.3f %s%s", step, module, state,
+                          Vec(Crawl().GetSurfacePos()).c_str(), Crawl().GetSplineT(),
+                          Crawl().IsTowardsEnd() ? "end" : "start", Crawl().IsSplineMode() ? " spline" : "");
+            trace.push_back(line);
+        }
+        std::string posted;
+        for (const Posted& p : mPosted) {
+            char id[16];
+            std::snprintf(id, sizeof(id), " %08X", p.muiId);
+            posted += id;
+        }
+        trace.push_back("posted" + posted);
+        EXPECT_EQ(trace, c.golden) << c.name;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+        Frame();
+    }
+    gRayRects.clear();
+}
+
 } // namespace
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
