@@ -365,8 +365,7 @@ public:
     const BXVector3& GetVaultLandingPos() const { return mVaultLandingPos; }
     GameObjHandle GetWallIdleTransitionObj() const { return mhWallIdleTransitionObj; }
 
-    // Stand-in of the spline and floor-crawl modes until they land: the
-    // flags alone.
+    // The spline and floor-crawl modes.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode; }
     bool IsSplineMode() const { return mbSplineMode; }
     void SetModes(bool floorCrawl, bool spline)
@@ -508,8 +507,8 @@ private:
     void FollowRootMotion(const BXVector3& scale) const;
     void PlayAndMove(ResourceHandle cue, uint32_t flags, float blend, const BXVector3& pos, const BXMatrix3& ori);
     void RequestModule(VantorModule& module);
-    // Stand-in until the ground move's land transition lands: the ground
-    // move is requested.
+    // Hands the hero to the ground move's landing (moving or idle by the
+    // stick).
     void TriggerLandTransition();
     bool IsCeiling() const;
     // Seconds of a cue's first animation; 0 without one.
