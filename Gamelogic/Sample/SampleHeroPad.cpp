@@ -66,4 +66,8 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[MenuKit::kInputMenuBack] = pad[INInputMgrImp::kSlotB];
     input.mpLogicInputs[MenuKit::kInputMenuCancel] = pad[INInputMgrImp::kSlotB];
     input.mpLogicInputs[MenuKit::kInputMenuStart] = pad[INInputMgrImp::kSlotStart];
+    input.mpLogicInputs[kInputMapScrollX] = pad[INInputMgrImp::kSlotStickX];
+    input.mpLogicInputs[kInputMapScrollY] = pad[INInputMgrImp::kSlotStickY];
+    input.mpLogicInputs[kInputMapPickX] = pad[INInputMgrImp::kSlotDPadX];
+    input.mpLogicInputs[kInputMapPickY] = pad[INInputMgrImp::kSlotDPadY];
 }

@@ -236,6 +236,11 @@ std::vector<GameObjRecord> TraversalCameras(NameCrcFn crc)
             HeroCamera(crc, VantorWebRush::kRushCameraName, "HeroWebRushCamera", kWebRushClass, OrbitArgs())};
 }
 
+GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass)
+{
+    return HeroCamera(crc, crc(name), name, logicClass, OrbitArgs());
+}
+
 std::vector<const char*> CameraRigClasses()
 {
     return {kManagerClass, kHolderClass, kTransitionClass, kGroundClass, kJumpClass, kFallClass};

@@ -21,6 +21,9 @@ std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc);
 // for a level he crawls, swings, runs ledges and web-rushes in; placed
 // with the rig.
 std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc);
+// A camera of the hero's orbit (he is its anchor) of the class given, by
+// its name.
+romwriter::GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass);
 // The logic classes the rig runs.
 std::vector<const char*> CameraRigClasses();
 // The holder's skeleton: its root is the bone that carries the lens.
