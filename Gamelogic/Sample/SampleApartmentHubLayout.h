@@ -2,8 +2,8 @@
 // tests that walk it: a room the hero stands in, three hub objects in front
 // of him that the navigation camera pans between (the television, the
 // window onto the city, the poster), and the city map the window opens on
-// the lower screen with three places to choose from. Choosing one shows
-// what was chosen on the upper screen and closes the map.
+// the lower screen with three places to choose from. Choosing one tells
+// the hub the hero is getting out and closes the map.
 #pragma once
 
 #include <array>
@@ -33,19 +33,18 @@ inline constexpr uint32_t kMapObject = 1;
 inline constexpr float kPanAngle = 30.0f;
 
 // The map's places, each an icon on the map (its top-left in map units),
-// its name on the map and the words shown once it is chosen.
+// its name and what it is about.
 struct MapPlace {
     const char* point;
     const char* label;
     std::array<float, 2> icon;
     const char16_t* name;
     const char16_t* about;
-    const char16_t* chosen;
 };
 inline constexpr MapPlace kPlaces[] = {
-    {"HubMapDocks", "Docks", {0.18f, 0.30f}, u"DOCKS", u"SHIPS UNLOAD AT NIGHT", u"DOCKS CHOSEN"},
-    {"HubMapTower", "Tower", {0.62f, 0.24f}, u"TOWER", u"A SIGNAL ON THE ROOF", u"TOWER CHOSEN"},
-    {"HubMapPark", "Park", {0.46f, 0.68f}, u"PARK", u"QUIET UNTIL DARK", u"PARK CHOSEN"},
+    {"HubMapDocks", "Docks", {0.18f, 0.30f}, u"DOCKS", u"SHIPS UNLOAD AT NIGHT"},
+    {"HubMapTower", "Tower", {0.62f, 0.24f}, u"TOWER", u"A SIGNAL ON THE ROOF"},
+    {"HubMapPark", "Park", {0.46f, 0.68f}, u"PARK", u"QUIET UNTIL DARK"},
 };
 inline constexpr uint32_t kPlaceCount = 3;
 
@@ -55,7 +54,6 @@ inline constexpr const char* kMapFrameName = "HubMapFrame";
 inline constexpr const char* kMapPictureName = "HubMapPicture";
 inline constexpr const char* kHeroMarkerName = "HubMapHeroMarker";
 inline constexpr const char* kSelectionFrameName = "HubMapSelection";
-inline constexpr const char* kChosenBannerName = "HubMapChosen";
 inline constexpr std::array<float, 2> kMapSize = {2.0f, 2.0f};
 inline constexpr std::array<float, 2> kMapStart = {-0.5f, -0.5f};
 inline constexpr std::array<float, 2> kIconSize = {0.05f, 0.066f};

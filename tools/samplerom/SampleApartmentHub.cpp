@@ -28,7 +28,6 @@ using samplelinked::Action;
 using samplelinked::LinkedArgs;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
-constexpr uint32_t kMessageActivate = HUDLevelSelectionMap::kMsgActivate;
 
 // The room: a floor round the hero, walls behind the hub objects and to
 // either side, and the objects' pieces: the television on its stand, the
@@ -109,8 +108,8 @@ Bytes ControllerArgs(NameCrcFn crc)
 
 // A place on the map: shown from the start, its icon (normal, highlighted
 // half as large again), its name and what it is about in the upper
-// screen's panel; choosing it tells its relay (which shows its banner),
-// then closes the map.
+// screen's panel; choosing it tells its relay (which tells the hub the
+// hero is getting out), then closes the map.
 Bytes PlaceArgs(NameCrcFn crc, const MapPlace& place)
 {
     constexpr uint32_t kRevealed = 1, kKeepDetecting = 0, kRegisterAtInit = 1;
@@ -164,7 +163,7 @@ Bytes ApartmentHubPackage(NameCrcFn crc, ColourContextFn colour)
         const std::string point = place.point;
         course.objectsAfterHero.push_back(LogicObject(crc, place.point, "MapPOI_Trigger", PlaceArgs(crc, place)));
         course.objectsAfterHero.push_back(RelayObject(crc, (point + "Relay").c_str(), SampleRelay::kCueAction,
-                                                      (point + "BannerButton").c_str(), kMessageActivate, {}, {}));
+                                                      kControllerName, ApartmentController::kMsgGetOut, {}, {}));
     }
     course.objectsAfterHero.push_back(LogicObject(crc, kControllerName, "ApartmentController", ControllerArgs(crc)));
     // His spawn returns him to the hub: navigation starts.

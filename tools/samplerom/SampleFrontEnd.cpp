@@ -48,8 +48,8 @@
 #include "Gamelogic/Sample/SampleApartmentHubLayout.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "SampleHudKit.h"
-#include "SampleLinkedArgs.h"
 #include "SampleLetters.h"
+#include "SampleLinkedArgs.h"
 #include "gpu/tiling.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/HUDWindowWriter.h"
@@ -1344,8 +1344,6 @@ constexpr std::array<float, 4> kMarkerSizeRect = {0.0f, 0.0f, 1.0f, 1.0f};
 // How fast the hero's marker walks (map units a second), the map centres
 // on him (screen units a second) and the circle pad scrolls it.
 constexpr float kHeroMarkerSpeed = 0.3f, kCentringSpeed = 1.0f, kStickScrollSpeed = 0.02f;
-// An object's flags word without its active bit.
-constexpr uint32_t kInactiveObject = 0;
 
 Picture CityPicture(NameCrcFn crc)
 {
@@ -1386,8 +1384,7 @@ std::string HubName(const char* what, const char* suffix)
 }
 
 // The places' icons on the map; their names and what each is about in a
-// panel on the upper screen while one is selected, and once one is chosen
-// a banner saying so.
+// panel on the upper screen while one is selected.
 void AddMapPlaces(NameCrcFn crc, PackageHud& hud)
 {
     using namespace samplehero::hub;
@@ -1399,21 +1396,15 @@ void AddMapPlaces(NameCrcFn crc, PackageHud& hud)
                                      kForeground));
         hud.strings.push_back({crc(HubName(place.point, "Name").c_str()), place.name});
         hud.strings.push_back({crc(HubName(place.point, "About").c_str()), place.about});
-        hud.strings.push_back({crc(HubName(place.point, "Chosen").c_str()), place.chosen});
-        hud.windows.push_back(Hidden(Line(crc(HubName(place.point, "Banner").c_str()), kNoName,
-                                          {0.1f, 0.78f, 0.8f, 0.14f}, kUpperScreen,
-                                          crc(HubName(place.point, "Chosen").c_str()), kHighlightColour),
-                                     kForeground));
     }
-    hud.windows.push_back(Hidden(PictureBox(crc("HubMapPanel"), kNoName, {0.1f, 0.42f, 0.8f, 0.32f}, kUpperScreen,
-                                            crc("HubMapPanelTexture")),
-                                 kForeground));
+    hud.windows.push_back(Hidden(
+        PictureBox(crc("HubMapPanel"), kNoName, {0.1f, 0.42f, 0.8f, 0.32f}, kUpperScreen, crc("HubMapPanelTexture")),
+        kForeground));
     hud.windows.push_back(
         Hidden(Line(crc("HubMapCaption"), crc("HubMapPanel"), {0.05f, 0.08f, 0.9f, 0.4f}, kUpperScreen, kNoName),
                kForeground));
-    hud.windows.push_back(
-        Hidden(Line(crc("HubMapBody"), crc("HubMapPanel"), {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen, kNoName),
-               kForeground));
+    hud.windows.push_back(Hidden(
+        Line(crc("HubMapBody"), crc("HubMapPanel"), {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen, kNoName), kForeground));
 }
 
 // The hub's hint on the lower screen; over it, hidden until the map opens,
@@ -1451,19 +1442,19 @@ PackageHud HubMapHud(NameCrcFn crc)
     hud.windows.push_back(PictureBox(crc(kHeroMarkerName), map, kHeroMarkerRect, kLowerScreen, crc("HubMapHero")));
     hud.windows.push_back(
         Hidden(PictureBox(crc("HubMapGoToMarker"), map, kGoToRect, kLowerScreen, crc("HubMapGoTo")), kForeground));
-    hud.windows.push_back(Hidden(Box(crc("HubMapMarkerSize"), map, kMarkerSizeRect, kLowerScreen, kNoBackground),
-                                 kForeground));
+    hud.windows.push_back(
+        Hidden(Box(crc("HubMapMarkerSize"), map, kMarkerSizeRect, kLowerScreen, kNoBackground), kForeground));
     hud.strings.push_back({Map::kNoHoverString, u"CHOOSE A PLACE"});
-    hud.windows.push_back(Line(crc("HubMapInfo"), frame, {0.0f, 0.86f, 1.0f, 0.14f}, kLowerScreen,
-                               Map::kNoHoverString, kPanelColour));
+    hud.windows.push_back(
+        Line(crc("HubMapInfo"), frame, {0.0f, 0.86f, 1.0f, 0.14f}, kLowerScreen, Map::kNoHoverString, kPanelColour));
     hud.strings.push_back({crc("HubMapTitle"), u"CITY MAP"});
     hud.strings.push_back({crc("HubMapHelp"), u"PAD: PLACE  A: GO  B: BACK"});
     hud.windows.push_back(Hidden(
         Box(Map::kOpenWindowName, kNoName, {0.05f, 0.06f, 0.9f, 0.32f}, kUpperScreen, kPanelColour), kForeground));
     hud.windows.push_back(Line(crc("HubMapTitleLine"), Map::kOpenWindowName, {0.05f, 0.08f, 0.9f, 0.4f}, kUpperScreen,
                                crc("HubMapTitle")));
-    hud.windows.push_back(Line(crc("HubMapHelpLine"), Map::kOpenWindowName, {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen,
-                               crc("HubMapHelp")));
+    hud.windows.push_back(
+        Line(crc("HubMapHelpLine"), Map::kOpenWindowName, {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen, crc("HubMapHelp")));
     return hud;
 }
 
@@ -1617,29 +1608,18 @@ PauseScreens HubMap(NameCrcFn crc)
     const PackageHud hud = HubMapHud(crc);
     PauseScreens map;
     map.records = HudDataRecords(hud);
-    map.libraries = [crc](const std::vector<uint32_t>& offsets) {
-        return HudLibraries(crc, HubMapHud(crc), offsets);
-    };
+    map.libraries = [crc](const std::vector<uint32_t>& offsets) { return HudLibraries(crc, HubMapHud(crc), offsets); };
     GameObjRecord iconButton = LogicObject(crc, Map::kIconTemplateName, "HubMapIconButton", "ClickableHUD");
-    iconButton.logic->paramBlock =
-        ParamBlockChunk(iconButton.nameCrc, ButtonArgs(crc, kNoName, {{screen, Map::kActionPointTapped, {}}},
-                                                       {{screen, Map::kActionHover, {}}},
-                                                       {{screen, Map::kActionHoverEnded, {}}}));
+    iconButton.logic->paramBlock = ParamBlockChunk(
+        iconButton.nameCrc, ButtonArgs(crc, kNoName, {{screen, Map::kActionPointTapped, {}}},
+                                       {{screen, Map::kActionHover, {}}}, {{screen, Map::kActionHoverEnded, {}}}));
     GameObjRecord goTo = LogicObject(crc, Map::kGoToMarkerObjectName, "HubMapGoToButton", "ClickableHUD");
     goTo.logic->paramBlock = ParamBlockChunk(goTo.nameCrc, ButtonArgs(crc, crc("HubMapGoToMarker"), {}, {}, {}));
     GameObjRecord screenObject = LogicObject(crc, screen, "HubMap", "HUDLevelSelectionMap");
     screenObject.references = HudReferences(crc, hud);
     screenObject.logic->paramBlock = ParamBlockChunk(screenObject.nameCrc, HubMapArgs(crc));
-    map.objects = {LogicObject(crc, ClickableHUDManager::kObjectName, "HubMapTouch", "ClickableHUDManager"),
-                   iconButton, goTo};
-    for (const MapPlace& place : kPlaces) {
-        const std::string banner = HubName(place.point, "Banner");
-        GameObjRecord button = LogicObject(crc, crc((banner + "Button").c_str()), place.label, "ClickableHUD");
-        button.logic->paramBlock = ParamBlockChunk(button.nameCrc, ButtonArgs(crc, crc(banner.c_str()), {}, {}, {}));
-        // Not shown until its place is chosen.
-        button.flags = kInactiveObject;
-        map.objects.push_back(button);
-    }
+    map.objects = {LogicObject(crc, ClickableHUDManager::kObjectName, "HubMapTouch", "ClickableHUDManager"), iconButton,
+                   goTo};
     map.objects.push_back(screenObject);
     map.classes = {"ClickableHUDManager", "ClickableHUD", "HUDLevelSelectionMap"};
     return map;

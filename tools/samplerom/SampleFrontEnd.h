@@ -38,9 +38,8 @@ struct PauseScreens {
 };
 PauseScreens PauseMenu(NameCrcFn crc);
 // The apartment hub's city map on the lower screen: the map screen, its
-// touch buttons (the places' icons, the go-to marker, the banners that say
-// which place was chosen) and the hint the hub shows while the map is
-// closed. The places themselves are the hub's.
+// touch buttons (the places' icons, the go-to marker) and the hint the hub
+// shows while the map is closed. The places themselves are the hub's.
 PauseScreens HubMap(NameCrcFn crc);
 
 } // namespace samplefrontend
