@@ -4,7 +4,9 @@
 // the window onto the city, whose selection opens the map; on the map the
 // +Control Pad moves the selection between places and A chooses one: its
 // relay hears of it (and tells the hub) and the map closes, handing the
-// hub back to navigation; the television is then selected and left again.
+// hub back to navigation. Opened again, a tap on a place's icon selects it
+// and a second tap chooses it. The television is then selected and left
+// again.
 // The trace tells what changed, never when; the frames dumped show the map
 // with its places on the lower screen and, on the upper screen, the map's
 // title and the selected place's panel in readable letters.
@@ -37,7 +39,7 @@ using Map = HUDLevelSelectionMap;
 
 constexpr const char* kScript = "input/SampleMap.txt";
 constexpr const char* kGolden = "golden/SampleMap.txt";
-constexpr unsigned kFrames = 560;
+constexpr unsigned kFrames = 660;
 constexpr uint32_t kMainSlot = 0;
 constexpr uint32_t kNoState = 0xFFFF;
 constexpr int64_t kDumpEvery = 10;

@@ -104,6 +104,8 @@ struct WindowDesc {
     uint32_t string;
     // The texture a picture window shows (kNoName: not a picture).
     uint32_t picture;
+    // The touch point finds it (a touch button's window).
+    bool touchable = false;
 };
 
 struct Text {
@@ -171,8 +173,8 @@ ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDe
     window.priority = desc.priority;
     window.screen = desc.screen;
     const bool background = desc.background[3] > 0.0f;
-    window.options =
-        (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) | (background ? kBackground : 0u);
+    window.options = (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) |
+                     (background ? kBackground : 0u) | (desc.touchable ? kTouchable : 0u);
     // A window's colour tints its picture: without a background it stays
     // white.
     if (background)
@@ -1390,10 +1392,12 @@ void AddMapPlaces(NameCrcFn crc, PackageHud& hud)
     using namespace samplehero::hub;
     const uint32_t map = crc(kMapPictureName);
     for (const MapPlace& place : kPlaces) {
-        hud.windows.push_back(Hidden(PictureBox(crc(HubName(place.point, "Icon").c_str()), map,
-                                                {place.icon[0], place.icon[1], kIconSize[0], kIconSize[1]},
-                                                kLowerScreen, crc("HubMapIcon")),
-                                     kForeground));
+        WindowDesc icon = Hidden(PictureBox(crc(HubName(place.point, "Icon").c_str()), map,
+                                            {place.icon[0], place.icon[1], kIconSize[0], kIconSize[1]}, kLowerScreen,
+                                            crc("HubMapIcon")),
+                                 kForeground);
+        icon.touchable = true;
+        hud.windows.push_back(icon);
         hud.strings.push_back({crc(HubName(place.point, "Name").c_str()), place.name});
         hud.strings.push_back({crc(HubName(place.point, "About").c_str()), place.about});
     }
