@@ -14,17 +14,18 @@ namespace samplehero::hub {
 inline constexpr const char* kControllerName = "HubController";
 inline constexpr const char* kNavigationCameraName = "HubNavigationCamera";
 
-// The hub objects in cursor order, each standing where its piece of the
-// room is; the camera starts on the first.
+// The hub objects in cursor order, each where its piece of the room is,
+// above the hero's head so that he does not hide the one in view; the
+// camera starts on the first.
 struct HubObject {
     const char* name;
     const char* logicClass;
     std::array<float, 3> at;
 };
 inline constexpr HubObject kObjects[] = {
-    {"HubTelevision", "ApartmentObjectTV", {-4.0f, 1.2f, 6.0f}},
-    {"HubCityWindow", "ApartmentObjectExit", {0.0f, 2.0f, 7.5f}},
-    {"HubPoster", "ApartmentObjectTV", {4.0f, 1.6f, 6.0f}},
+    {"HubTelevision", "ApartmentObjectTV", {-4.0f, 2.7f, 6.0f}},
+    {"HubCityWindow", "ApartmentObjectExit", {0.0f, 2.7f, 7.5f}},
+    {"HubPoster", "ApartmentObjectTV", {4.0f, 2.7f, 6.0f}},
 };
 inline constexpr uint32_t kObjectCount = 3;
 // The object whose selection opens the map.

@@ -36,9 +36,9 @@ constexpr float kRoomHalfWidth = 8.0f, kRoomBack = 9.2f, kRoomFront = -8.0f;
 constexpr float kWallThickness = 0.4f, kWallHeight = 4.0f;
 constexpr uint32_t kFloorColour = 0x6A4E38FFu, kWallColour = 0xB8B0A0FFu;
 constexpr uint32_t kTelevisionColour = 0x202028FFu, kWindowColour = 0x70B0E8FFu, kPosterColour = 0xE08828FFu;
-constexpr Block kTelevision = {-5.0f, -3.0f, 5.8f, 6.2f, 1.8f};
-constexpr Block kWindow = {-2.0f, 2.0f, 8.6f, 8.8f, 3.5f};
-constexpr Block kPoster = {3.2f, 4.8f, 5.9f, 6.1f, 2.4f};
+constexpr Block kTelevision = {-5.0f, -3.0f, 5.8f, 6.2f, 3.2f};
+constexpr Block kWindow = {-2.0f, 2.0f, 8.6f, 8.8f, 3.6f};
+constexpr Block kPoster = {3.2f, 4.8f, 5.9f, 6.1f, 3.2f};
 
 std::vector<Quad> Quads(const std::vector<Block>& blocks)
 {
