@@ -4,7 +4,9 @@
 // pad, the A, X, Y, R and L buttons and a touch of the lower screen into the logic inputs
 // the hero reads (jump, interaction, attack, web swing, web rush, dodge), and the +Control Pad into the
 // camera stick's. It fills the menu inputs the pause screens read too: the
-// +Control Pad moves, A chooses, B goes back and START pauses. Its end
+// +Control Pad moves, A chooses, B goes back and START pauses; the touch
+// point the touch buttons follow; and the hub's city map's: the circle pad
+// scrolls it and the +Control Pad picks its places. Its end
 // gives the logic inputs back to the game's input manager.
 #pragma once
 
@@ -31,6 +33,15 @@ public:
     // Dodge: the rush selector's dodge, the drop off a perch, a boss's
     // finisher (B goes back in menus and plays a course's own scenes).
     static constexpr uint32_t kInputDodge = 80;
+    // The touch point: down, and where (pixels of the lower screen).
+    static constexpr uint32_t kInputTouch = 2;
+    static constexpr uint32_t kInputTouchX = 3;
+    static constexpr uint32_t kInputTouchY = 4;
+    // The city map's scroll and its pick between places.
+    static constexpr uint32_t kInputMapScrollX = 30;
+    static constexpr uint32_t kInputMapScrollY = 31;
+    static constexpr uint32_t kInputMapPickX = 33;
+    static constexpr uint32_t kInputMapPickY = 34;
     static constexpr uint32_t kInputCount = kInputDodge + 1;
     static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -12,10 +13,13 @@
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Gamelogic/BaseGameplay/Control/ReturnToFrontScreen.h"
+#include "Gamelogic/BaseGameplay/HUD/HUDLevelSelectionMap.h"
 #include "Gamelogic/BaseGameplay/Objects/Computer.h"
+#include "Gamelogic/BaseGameplay/Objects/MapPOI.h"
 #include "Gamelogic/BaseGameplay/Objects/Smartphone.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
+#include "Gamelogic/Common/HUD/ClickableHUDManager.h"
 #include "Gamelogic/Common/HUD/HUDCredits.h"
 #include "Gamelogic/Common/HUD/HUDSettings3DS.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
@@ -41,9 +45,11 @@
 #include "Gamelogic/FrontScreen/Manager/FrontScreenControl_Mid.h"
 #include "Gamelogic/Legal/Control/LegalControl.h"
 #include "Gamelogic/Legal/HUD/LegalScreen.h"
+#include "Gamelogic/Sample/SampleApartmentHubLayout.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "SampleHudKit.h"
 #include "SampleLetters.h"
+#include "SampleLinkedArgs.h"
 #include "gpu/tiling.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/HUDWindowWriter.h"
@@ -98,6 +104,8 @@ struct WindowDesc {
     uint32_t string;
     // The texture a picture window shows (kNoName: not a picture).
     uint32_t picture;
+    // The touch point finds it (a touch button's window).
+    bool touchable = false;
 };
 
 struct Text {
@@ -165,8 +173,8 @@ ResourceRecord WindowRecord(NameCrcFn crc, const PackageHud& hud, const WindowDe
     window.priority = desc.priority;
     window.screen = desc.screen;
     const bool background = desc.background[3] > 0.0f;
-    window.options =
-        (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) | (background ? kBackground : 0u);
+    window.options = (desc.visible ? kVisible : 0u) | (desc.screen == kUpperScreen ? kWide : 0u) |
+                     (background ? kBackground : 0u) | (desc.touchable ? kTouchable : 0u);
     // A window's colour tints its picture: without a background it stays
     // white.
     if (background)
@@ -1309,6 +1317,186 @@ std::vector<GameObjRecord> ExtrasObjects(NameCrcFn crc, std::vector<const char*>
     return objects;
 }
 
+// ---- the hub's city map --------------------------------------------------------
+
+constexpr Colour kMapFrameColour = {0.02f, 0.03f, 0.06f, 1.0f};
+constexpr Colour kHubHintColour = {0.08f, 0.10f, 0.18f, 1.0f};
+// Over the hub's hint on the lower screen: the map's frame, then the texts
+// over the map.
+constexpr uint32_t kMapPriority = 3, kMapTextPriority = 4;
+// The city: blocks between streets, a river along its left and a park.
+constexpr uint16_t kCitySide = 64;
+constexpr uint32_t kCityBlock = 16, kCityStreet = 2;
+constexpr uint32_t kStreetTexel = 0x303038FFu, kBuildingTexel = 0x8C8478FFu, kBuildingDarkTexel = 0x6C6860FFu;
+constexpr uint32_t kRiverTexel = 0x2050A0FFu, kParkTexel = 0x3C8C3CFFu;
+constexpr uint32_t kRiverLeft = 4, kRiverRight = 11;
+constexpr uint32_t kParkLeft = 32, kParkRight = 46, kParkTop = 40, kParkBottom = 62;
+// A place's icon: a round mark in a dark ring, yellow at rest and orange
+// when highlighted; the selection's ring; the hero's and the go-to markers.
+constexpr uint16_t kMarkSide = 16;
+constexpr uint32_t kIconTexel = 0xF0D020FFu, kIconHighlightTexel = 0xF07818FFu, kRingTexel = 0x181818FFu;
+constexpr uint32_t kSelectionTexel = 0xF0F0F0FFu, kHeroTexel = 0xE01C10FFu, kGoToTexel = 0x40E0F0FFu;
+constexpr uint32_t kClearTexel = 0x00000000u;
+constexpr float kMarkRadius = 7.5f, kMarkRing = 5.5f;
+// The hero's marker and the go-to marker, in map units; the marker-size
+// window's width scales the detection radius.
+constexpr std::array<float, 4> kHeroMarkerRect = {0.48f, 0.48f, 0.03f, 0.04f};
+constexpr std::array<float, 4> kGoToRect = {0.48f, 0.48f, 0.02f, 0.026f};
+constexpr std::array<float, 4> kMarkerSizeRect = {0.0f, 0.0f, 1.0f, 1.0f};
+// How fast the hero's marker walks (map units a second), the map centres
+// on him (screen units a second) and the circle pad scrolls it.
+constexpr float kHeroMarkerSpeed = 0.3f, kCentringSpeed = 1.0f, kStickScrollSpeed = 0.02f;
+
+Picture CityPicture(NameCrcFn crc)
+{
+    Bytes texels(kCitySide * kCitySide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kCitySide; ++y)
+        for (uint32_t x = 0; x < kCitySide; ++x) {
+            const bool street = x % kCityBlock < kCityStreet || y % kCityBlock < kCityStreet;
+            const bool dark = (x / kCityBlock + y / kCityBlock) % 2 == 1;
+            uint32_t texel = street ? kStreetTexel : dark ? kBuildingDarkTexel : kBuildingTexel;
+            if (x >= kRiverLeft && x < kRiverRight)
+                texel = kRiverTexel;
+            else if (x >= kParkLeft && x < kParkRight && y >= kParkTop && y < kParkBottom)
+                texel = kParkTexel;
+            PutTexel(texels, kCitySide, x, y, texel);
+        }
+    return {crc("HubMapCity"), kCitySide, texels};
+}
+
+// A round mark: 'fill' inside the ring, 'ring' around it (kClearTexel: a
+// hollow ring), clear outside.
+Picture RoundMark(uint32_t name, uint32_t fill, uint32_t ring)
+{
+    Bytes texels(kMarkSide * kMarkSide * kBytesPerTexel, 0);
+    const float centre = float(kMarkSide - 1) * 0.5f;
+    for (uint32_t y = 0; y < kMarkSide; ++y)
+        for (uint32_t x = 0; x < kMarkSide; ++x) {
+            const float dx = float(x) - centre, dy = float(y) - centre;
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            const uint32_t texel = distance > kMarkRadius ? kClearTexel : distance > kMarkRing ? ring : fill;
+            PutTexel(texels, kMarkSide, x, y, texel);
+        }
+    return {name, kMarkSide, texels};
+}
+
+std::string HubName(const char* what, const char* suffix)
+{
+    return std::string(what) + suffix;
+}
+
+// The places' icons on the map; their names and what each is about in a
+// panel on the upper screen while one is selected.
+void AddMapPlaces(NameCrcFn crc, PackageHud& hud)
+{
+    using namespace samplehero::hub;
+    const uint32_t map = crc(kMapPictureName);
+    for (const MapPlace& place : kPlaces) {
+        WindowDesc icon = Hidden(PictureBox(crc(HubName(place.point, "Icon").c_str()), map,
+                                            {place.icon[0], place.icon[1], kIconSize[0], kIconSize[1]}, kLowerScreen,
+                                            crc("HubMapIcon")),
+                                 kForeground);
+        icon.touchable = true;
+        hud.windows.push_back(icon);
+        hud.strings.push_back({crc(HubName(place.point, "Name").c_str()), place.name});
+        hud.strings.push_back({crc(HubName(place.point, "About").c_str()), place.about});
+    }
+    hud.windows.push_back(Hidden(
+        PictureBox(crc("HubMapPanel"), kNoName, {0.1f, 0.42f, 0.8f, 0.32f}, kUpperScreen, crc("HubMapPanelTexture")),
+        kForeground));
+    hud.windows.push_back(
+        Hidden(Line(crc("HubMapCaption"), crc("HubMapPanel"), {0.05f, 0.08f, 0.9f, 0.4f}, kUpperScreen, kNoName),
+               kForeground));
+    hud.windows.push_back(Hidden(
+        Line(crc("HubMapBody"), crc("HubMapPanel"), {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen, kNoName), kForeground));
+}
+
+// The hub's hint on the lower screen; over it, hidden until the map opens,
+// the frame with the city map in it (the places, the selection's ring, the
+// hero's and the go-to markers on the map) and the line naming the place
+// pointed at; on the upper screen the map's title and how to use it.
+PackageHud HubMapHud(NameCrcFn crc)
+{
+    using namespace samplehero::hub;
+    using Map = HUDLevelSelectionMap;
+    PackageHud hud;
+    hud.prefix = "HubMap";
+    hud.pictures = {CityPicture(crc),
+                    RoundMark(crc("HubMapIcon"), kIconTexel, kRingTexel),
+                    RoundMark(crc("HubMapIconHighlight"), kIconHighlightTexel, kRingTexel),
+                    RoundMark(crc("HubMapSelectionRing"), kClearTexel, kSelectionTexel),
+                    RoundMark(crc("HubMapHero"), kHeroTexel, kRingTexel),
+                    RoundMark(crc("HubMapGoTo"), kGoToTexel, kRingTexel),
+                    Solid(crc("HubMapPanelTexture"), 0x1A2866FFu)};
+    hud.strings.push_back({crc("HubHint"), u"LEFT RIGHT: LOOK  A: CHOOSE"});
+    WindowDesc hint =
+        Line(crc("HubHintWindow"), kNoName, {0.04f, 0.4f, 0.92f, 0.2f}, kLowerScreen, crc("HubHint"), kHubHintColour);
+    hint.priority = kBackdrop;
+    hud.windows.push_back(hint);
+    const uint32_t frame = crc(kMapFrameName), map = crc(kMapPictureName);
+    hud.windows.push_back(
+        Hidden(Box(frame, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen, kMapFrameColour), kMapPriority));
+    hud.windows.push_back(Hidden(
+        PictureBox(map, frame, {kMapStart[0], kMapStart[1], kMapSize[0], kMapSize[1]}, kLowerScreen, crc("HubMapCity")),
+        kForeground));
+    AddMapPlaces(crc, hud);
+    hud.windows.push_back(Hidden(PictureBox(crc(kSelectionFrameName), map, {0.0f, 0.0f, kIconSize[0], kIconSize[1]},
+                                            kLowerScreen, crc("HubMapSelectionRing")),
+                                 kMapTextPriority));
+    hud.windows.push_back(PictureBox(crc(kHeroMarkerName), map, kHeroMarkerRect, kLowerScreen, crc("HubMapHero")));
+    hud.windows.push_back(
+        Hidden(PictureBox(crc("HubMapGoToMarker"), map, kGoToRect, kLowerScreen, crc("HubMapGoTo")), kForeground));
+    hud.windows.push_back(
+        Hidden(Box(crc("HubMapMarkerSize"), map, kMarkerSizeRect, kLowerScreen, kNoBackground), kForeground));
+    hud.strings.push_back({Map::kNoHoverString, u"CHOOSE A PLACE"});
+    hud.windows.push_back(
+        Line(crc("HubMapInfo"), frame, {0.0f, 0.86f, 1.0f, 0.14f}, kLowerScreen, Map::kNoHoverString, kPanelColour));
+    hud.strings.push_back({crc("HubMapTitle"), u"CITY MAP"});
+    hud.strings.push_back({crc("HubMapHelp"), u"PAD: PLACE  A: GO  B: BACK"});
+    hud.windows.push_back(Hidden(
+        Box(Map::kOpenWindowName, kNoName, {0.05f, 0.06f, 0.9f, 0.32f}, kUpperScreen, kPanelColour), kForeground));
+    hud.windows.push_back(Line(crc("HubMapTitleLine"), Map::kOpenWindowName, {0.05f, 0.08f, 0.9f, 0.4f}, kUpperScreen,
+                               crc("HubMapTitle")));
+    hud.windows.push_back(
+        Line(crc("HubMapHelpLine"), Map::kOpenWindowName, {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen, crc("HubMapHelp")));
+    return hud;
+}
+
+// A touch button's arguments: its own window (or none: a screen lends it
+// one), what a touch on it, the touch point coming onto it and leaving it
+// do, and whether it shows its window while active.
+Bytes ButtonArgs(NameCrcFn crc, uint32_t window, const std::vector<samplelinked::Action>& click,
+                 const std::vector<samplelinked::Action>& enter, const std::vector<samplelinked::Action>& leave)
+{
+    constexpr uint32_t kShown = 1;
+    const uint32_t element = crc("GLActionArgs");
+    return samplelinked::LinkedArgs(crc("ClickableHUDArgs"))
+        .U32(window)
+        .Actions(element, click)
+        .U32(kShown)
+        .Actions(element, enter)
+        .Actions(element, leave)
+        .Build();
+}
+
+// The map's arguments: its windows, no level menu, the markers' speeds,
+// no set-up object, and no action lists of its own.
+Bytes HubMapArgs(NameCrcFn crc)
+{
+    using namespace samplehero::hub;
+    using Map = HUDLevelSelectionMap;
+    constexpr uint32_t kNoLevelMenu = 0, kUnused = 0;
+    const uint32_t element = crc("GLActionArgs");
+    samplelinked::LinkedArgs args(crc("HUDLevelSelectionMapArgs"));
+    args.U32(crc(kMapPictureName)).U32(crc(kMapFrameName)).U32(crc(kHeroMarkerName)).U32(kNoLevelMenu);
+    args.U32(crc("HubMapMarkerSize")).U32(kUnused).F32(kHeroMarkerSpeed).F32(kCentringSpeed).U32(kUnused);
+    args.U32(kUnused).U32(crc(kSelectionFrameName)).U32(kNoName).Records({}).U32(kUnused).F32(kStickScrollSpeed);
+    args.U32(kUnused).U32(crc("HubMapInfo"));
+    for (uint32_t list = Map::kArgOnOpenActions; list <= Map::kArgOnActivateActions; list += sizeof(uint32_t))
+        args.Actions(element, {});
+    return args.Pos() == Map::kArgOnActivateActions + sizeof(uint32_t) ? args.Build() : Bytes{};
+}
+
 } // namespace
 
 Bytes StartupPackage(NameCrcFn crc, const char* baseName)
@@ -1414,6 +1602,31 @@ PauseScreens PauseMenu(NameCrcFn crc)
         "HUD_Mid_Upgrade",  "HUD_Mid_UpgradeOrganic", "HUD_Mid_UpgradeWebTech", "ReturnToFrontScreen", "Smartphone",
         "PauseMenuControl"};
     return pause;
+}
+
+PauseScreens HubMap(NameCrcFn crc)
+{
+    using namespace samplehero::hub;
+    using Map = HUDLevelSelectionMap;
+    const uint32_t screen = MapPOI::kMapScreenName;
+    const PackageHud hud = HubMapHud(crc);
+    PauseScreens map;
+    map.records = HudDataRecords(hud);
+    map.libraries = [crc](const std::vector<uint32_t>& offsets) { return HudLibraries(crc, HubMapHud(crc), offsets); };
+    GameObjRecord iconButton = LogicObject(crc, Map::kIconTemplateName, "HubMapIconButton", "ClickableHUD");
+    iconButton.logic->paramBlock = ParamBlockChunk(
+        iconButton.nameCrc, ButtonArgs(crc, kNoName, {{screen, Map::kActionPointTapped, {}}},
+                                       {{screen, Map::kActionHover, {}}}, {{screen, Map::kActionHoverEnded, {}}}));
+    GameObjRecord goTo = LogicObject(crc, Map::kGoToMarkerObjectName, "HubMapGoToButton", "ClickableHUD");
+    goTo.logic->paramBlock = ParamBlockChunk(goTo.nameCrc, ButtonArgs(crc, crc("HubMapGoToMarker"), {}, {}, {}));
+    GameObjRecord screenObject = LogicObject(crc, screen, "HubMap", "HUDLevelSelectionMap");
+    screenObject.references = HudReferences(crc, hud);
+    screenObject.logic->paramBlock = ParamBlockChunk(screenObject.nameCrc, HubMapArgs(crc));
+    map.objects = {LogicObject(crc, ClickableHUDManager::kObjectName, "HubMapTouch", "ClickableHUDManager"), iconButton,
+                   goTo};
+    map.objects.push_back(screenObject);
+    map.classes = {"ClickableHUDManager", "ClickableHUD", "HUDLevelSelectionMap"};
+    return map;
 }
 
 } // namespace samplefrontend

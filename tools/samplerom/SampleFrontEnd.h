@@ -26,9 +26,10 @@ using NameCrcFn = uint32_t (*)(const char*);
 romwriter::Bytes StartupPackage(NameCrcFn crc, const char* baseName);
 romwriter::Bytes FrontEndPackage(NameCrcFn crc);
 
-// What a level adds for the pause: its HUD's libraries (made with the
-// offsets of its data records, to merge into the level's own) and records,
-// its objects and their classes.
+// What a level adds for one of the game's screens (the pause, the hub's
+// city map): its HUD's libraries (made with the offsets of its data
+// records, to merge into the level's own) and records, its objects and
+// their classes.
 struct PauseScreens {
     std::function<samplehud::HudLibrarySet(const std::vector<uint32_t>& offsets)> libraries;
     std::vector<romwriter::ChunkWriter> records;
@@ -36,5 +37,9 @@ struct PauseScreens {
     std::vector<const char*> classes;
 };
 PauseScreens PauseMenu(NameCrcFn crc);
+// The apartment hub's city map on the lower screen: the map screen, its
+// touch buttons (the places' icons, the go-to marker) and the hint the hub
+// shows while the map is closed. The places themselves are the hub's.
+PauseScreens HubMap(NameCrcFn crc);
 
 } // namespace samplefrontend

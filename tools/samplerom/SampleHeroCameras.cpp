@@ -244,6 +244,11 @@ std::vector<GameObjRecord> WallIdleCameras(NameCrcFn crc)
             HeroCamera(crc, VantorCrawl::kVentExitCameraName, "HeroVentExitCamera", kJumpClass, OrbitArgs())};
 }
 
+GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass)
+{
+    return HeroCamera(crc, crc(name), name, logicClass, OrbitArgs());
+}
+
 std::vector<const char*> CameraRigClasses()
 {
     return {kManagerClass, kHolderClass, kTransitionClass, kGroundClass, kJumpClass, kFallClass};

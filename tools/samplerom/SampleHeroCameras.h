@@ -25,6 +25,9 @@ std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc);
 // whose vents lead onto walls; its logic classes are the wall idle's
 // camera class and the jump camera's.
 std::vector<romwriter::GameObjRecord> WallIdleCameras(NameCrcFn crc);
+// A camera of the hero's orbit (he is its anchor) of the class given, by
+// its name.
+romwriter::GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass);
 // The logic classes the rig runs.
 std::vector<const char*> CameraRigClasses();
 // The holder's skeleton: its root is the bone that carries the lens.

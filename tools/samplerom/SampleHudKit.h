@@ -18,8 +18,9 @@ inline constexpr uint32_t kNoName = 0xFFFFFFFFu;
 inline constexpr uint32_t kBytesPerTexel = 4;
 
 // Window option bits: shown, wide (400 units across on the upper screen),
-// a coloured background; its attributes; the screens.
-inline constexpr uint32_t kVisible = 0x1, kWide = 0x10, kBackground = 0x20;
+// a coloured background, found by the touch point (a touch button's); its
+// attributes; the screens.
+inline constexpr uint32_t kVisible = 0x1, kWide = 0x10, kBackground = 0x20, kTouchable = 0x40;
 inline constexpr uint32_t kTextAttribute = 0x1, k2DAttribute = 0x2;
 inline constexpr uint8_t kUpperScreen = 0, kLowerScreen = 1;
 
