@@ -46,6 +46,13 @@ constexpr const char* kStreetControlClass = "RadIvaHunterControl";
 constexpr const char* kWaypointManagerClass = "WaypointManager";
 constexpr const char* kHealthManagerClass = "HealthManager";
 constexpr const char* kHunterTreeName = "HunterArenaTree";
+// The hero's cameras rest level (degrees down): the hunter hovers high in
+// front of him, and the cameras' usual look down at his feet leaves it and
+// its web-rush points above the view.
+constexpr float kCameraRestPitch = 0.0f;
+// The rush to a web-rush point ends in the air at the hunter: the hero
+// strikes it and falls back to the street.
+constexpr uint32_t kInTheAirLandType = 5;
 // A web-rush point's ghost block goes by the point's name and this.
 constexpr const char* kGhostSuffix = "Ghost";
 // The position row of an object's matrix.
@@ -271,7 +278,7 @@ Bytes PointGhostArgs()
     constexpr size_t kGhostArgsSize = G::kMarkerScale + sizeof(float);
     NestedRecord ghost(G::kTypeId, kGhostArgsSize);
     ghost.NoNames({G::kAnimCueCRC, G::kMaterialCRC, G::kLinkedObjectCRC, G::kTargetCRC})
-        .U32(G::kLandType, course6::kLampPostLandType)
+        .U32(G::kLandType, kInTheAirLandType)
         .U32(G::kPriority, HunterControlData::kInViewTapPriority)
         .U32(G::kGhostType, course6::kLampPostGhostType)
         .F32(G::kMaxCentreDistance, kAnywhereOnScreen);
@@ -432,7 +439,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
     course.binaryData = {StreetData()};
     course.heightMaps = {StreetHeights(crc)};
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
-    for (const GameObjRecord& camera : TraversalCameras(crc))
+    for (const GameObjRecord& camera : TraversalCameras(crc, kCameraRestPitch))
         course.objectsBeforeHero.push_back(camera);
     course.objectsBeforeHero.push_back(HealthManager(crc));
     for (const GameObjRecord& object : ArenaObjects(crc, skeleton))
@@ -446,6 +453,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
         kHealthManagerClass,   machinery::kRelayClass, course6::kRushManagerClass, course6::kContextualManagerClass,
         cameras::kWebRushClass};
     course.playerContext = course4::kOutdoorContext;
+    course.cameraRestPitch = kCameraRestPitch;
     return HeroCoursePackage(crc, colour, course);
 }
 
