@@ -347,6 +347,10 @@ void GEEngineMgr::StopManagers()
     BUPerlinNoise::Terminate();
     gpCutsceneMgrPtr->StopAll();
     gpPackageMgrPtr->Free();
+    // Objects killed as the packages went (a logic's destructor kills the
+    // objects it adopted into another package) are deleted while the logic
+    // code they run is still loaded.
+    gpGameObjMgrPtr->ProcessKillRequests(true);
     gpResourceMgrPtr->StopRefResRequestThread();
     gpResourceMgrPtr->GetDiscardableLoader().Stop();
     gpInputMgrPtr->Terminate();

@@ -14,7 +14,7 @@ namespace samplehero::hunterarena {
 
 // The street's intersections: this many, this far apart along z at x = 0,
 // from z = 0 on.
-inline constexpr uint32_t kIntersections = 5;
+inline constexpr uint32_t kIntersections = 9;
 inline constexpr float kIntersectionSpacing = 20.0f;
 inline constexpr float kStreetLength = kIntersectionSpacing * float(kIntersections - 1);
 // The floor reaches past the street's ends; the buildings stand on both

@@ -284,6 +284,7 @@ const Calls kInit = {
 const Calls kTerminate = {
     "ANCutsceneMgr::StopAll",
     "PKPackageMgr::Free",
+    "GOGameObjMgr::ProcessKillRequests",
     "RZResourceMgr::StopRefResRequestThread",
     "RZDiscardableDataLoadingThread::Stop",
     "INInputMgr::Terminate",

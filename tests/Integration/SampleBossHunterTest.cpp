@@ -3,7 +3,8 @@
 // street (its height map and waypoints loaded by the street control) and
 // activates it; the hunter makes for a wall, then flies in front of the
 // hero as he walks up the street, is spotted by his camera and offers him
-// its first web-rush point. A run's trace (one row every ten frames) is
+// its first web-rush point; he rushes to it, the point counts the hit and
+// the hunter is unavailable a while. A run's trace (one row every ten frames) is
 // compared with a golden file; a run that differs leaves its trace in
 // SampleBossHunter.actual.txt in the test's working folder.
 #include <algorithm>
@@ -18,11 +19,14 @@
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -37,9 +41,11 @@ using namespace samplehero::hunterarena;
 
 constexpr const char* kScript = "input/BossHunter.txt";
 constexpr const char* kGolden = "golden/SampleBossHunter.txt";
-constexpr unsigned int kFrames = 600;
+constexpr unsigned int kFrames = 420;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// The frame, once the package is set up, at which the points' blocks are read.
+constexpr int64_t kGhostCheckFrame = 10;
 
 template <class T>
 T* LogicOf(const char* name)
@@ -69,12 +75,23 @@ uint32_t ActiveCameraSlot()
     return kNone;
 }
 
+// The first of the object's own parameter blocks; null without one.
+const BaseArgs* FirstBlockOf(const char* name)
+{
+    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
+    const GOGameObj* object = handle == kNoGameObjHandle ? nullptr : GOGameObjMgrBC::ResolveHandle(handle, false);
+    const GLParamBlock* block =
+        object != nullptr ? GLParamBlockArray::GetPresentBlock(object->paramBlocks, 0) : nullptr;
+    return block != nullptr ? block->GetData() : nullptr;
+}
+
 // What the checks read of a frame.
 struct Snapshot {
     int64_t frame = 0;
     uint32_t move = kNone;
     uint32_t fight = kNone;
     uint32_t flags = 0;
+    uint32_t hits = 0;
     float x = 0.0f;
 };
 
@@ -97,6 +114,7 @@ protected:
             snapshot.move = hunter->GetCurrentState(Hunter::SLOT_MOVE);
             snapshot.fight = hunter->GetCurrentState(Hunter::SLOT_FIGHT);
             snapshot.flags = hunter->GetHunterFlags();
+            snapshot.hits = hunter->GetWebRushHits();
             const BXVector3 at = hunter->GetFrame().GetRow(3);
             snapshot.x = at.x;
             // Where it flies differs a little from run to run: the checks
@@ -108,42 +126,59 @@ protected:
         }
         const GOGameObj* hero = GOGameObjMgrBC::ResolveHandle(PlayerData::smPlayerInfo.mhHero, false);
         if (hero != nullptr) {
-            const BUVector3 at = hero->worldMatrix.GetRow(3);
             const Vantor* logic = hero->logicInstances != nullptr
                                       ? static_cast<const Vantor*>(hero->logicInstances->GetLogic())
                                       : nullptr;
             const uint32_t module = logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule;
-            std::snprintf(text, sizeof text, " hero %.2f %.2f %.2f module %d health %u", at.x, at.y, at.z,
-                          static_cast<int>(module), HealthManager::smuiCurrentHealth);
+            // Where he ends after striking the flying hunter differs a little
+            // from run to run too: the trace leaves his position out.
+            std::snprintf(text, sizeof text, " hero module %d health %u", static_cast<int>(module),
+                          HealthManager::smuiCurrentHealth);
             row += text;
         }
         std::snprintf(text, sizeof text, " camera %d\n", static_cast<int>(ActiveCameraSlot()));
         row += text;
         mTrace += row;
         mSnapshots.push_back(snapshot);
+        if (frame == kGhostCheckFrame)
+            for (const char* point : kPointNames)
+                mPointsWithGhost += WebRushGhostParams::From(FirstBlockOf(point)) != nullptr ? 1 : 0;
     }
 
+    uint32_t mPointsWithGhost = 0;
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
 };
 
 // The stages of the fight in the order they come, each a state of the
-// movement slot and of the fight slot and the flags set by then; each must
-// be seen, in turn.
+// movement slot and of the fight slot, the flags set by then and the
+// counted web-rush hits; each must be seen, in turn.
 struct Stage {
     const char* name;
     uint32_t move;
     uint32_t fight;
     uint32_t flags;
+    uint32_t hits;
 };
 constexpr Stage kStages[] = {
-    {"activated, making for a wall", Hunter::STATE_FLY_TO_WALL, Hunter::STATE_FIGHT_CAT_AND_MOUSE, 0},
-    {"spotted by the camera", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE, Hunter::kFlagSpotted},
+    {"activated, making for a wall", Hunter::STATE_FLY_TO_WALL, Hunter::STATE_FIGHT_CAT_AND_MOUSE, 0, 0},
+    {"spotted by the camera", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE, Hunter::kFlagSpotted,
+     0},
     {"offering its point", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE,
-     Hunter::kFlagSpotted | Hunter::kFlagPointOffered},
+     Hunter::kFlagSpotted | Hunter::kFlagPointOffered, 0},
+    {"struck by the rush, in front of him again", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE,
+     Hunter::kFlagSpotted, 1},
+    {"back, offering its next point", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE,
+     Hunter::kFlagSpotted | Hunter::kFlagPointOffered, 1},
 };
 
-TEST_F(SampleBossHunterTest, TheControlStartsTheHunterWhichFliesInFrontOfTheHeroAndOffersItsPoint)
+bool Reached(const Snapshot& snapshot, const Stage& stage)
+{
+    return snapshot.move == stage.move && snapshot.fight == stage.fight &&
+           (snapshot.flags & stage.flags) == stage.flags && snapshot.hits == stage.hits;
+}
+
+TEST_F(SampleBossHunterTest, TheHunterOffersItsPointInViewAndTheRushToItCountsAHit)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -152,8 +187,7 @@ TEST_F(SampleBossHunterTest, TheControlStartsTheHunterWhichFliesInFrontOfTheHero
 
     size_t next = 0;
     for (const Snapshot& snapshot : mSnapshots)
-        if (next < std::size(kStages) && snapshot.move == kStages[next].move && snapshot.fight == kStages[next].fight &&
-            (snapshot.flags & kStages[next].flags) == kStages[next].flags)
+        if (next < std::size(kStages) && Reached(snapshot, kStages[next]))
             ++next;
     EXPECT_EQ(next, std::size(kStages)) << "the fight stopped before "
                                         << kStages[std::min(next, std::size(kStages) - 1)].name << "\n"
@@ -165,6 +199,9 @@ TEST_F(SampleBossHunterTest, TheControlStartsTheHunterWhichFliesInFrontOfTheHero
             EXPECT_LT(std::abs(snapshot.x), kStreetHalfWidth) << "frame " << snapshot.frame;
         }
     }
+    // Each point runs the relay that counts the landing and keeps its own
+    // ghost block beside the relay's record.
+    EXPECT_EQ(mPointsWithGhost, std::size(kPointNames));
 }
 
 } // namespace

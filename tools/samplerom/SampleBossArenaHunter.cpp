@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControlData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
+#include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
 #include "Gamelogic/Common/Helper/PositionHelperArgs.h"
 #include "Gamelogic/Sample/SampleBossArenaHunterLayout.h"
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
@@ -44,6 +46,19 @@ constexpr const char* kStreetControlClass = "RadIvaHunterControl";
 constexpr const char* kWaypointManagerClass = "WaypointManager";
 constexpr const char* kHealthManagerClass = "HealthManager";
 constexpr const char* kHunterTreeName = "HunterArenaTree";
+// The hero's cameras rest level (degrees down): the hunter hovers high in
+// front of him, and the cameras' usual look down at his feet leaves it and
+// its web-rush points above the view.
+constexpr float kCameraRestPitch = 0.0f;
+// The rush to a web-rush point ends in the air at the hunter: the hero
+// strikes it and falls back to the street.
+constexpr uint32_t kInTheAirLandType = 5;
+// A web-rush point's ghost block goes by the point's name and this.
+constexpr const char* kGhostSuffix = "Ghost";
+// The position row of an object's matrix.
+constexpr size_t kMatrixX = 12;
+constexpr size_t kMatrixY = 13;
+constexpr size_t kMatrixZ = 14;
 
 // The hunter's animations, every one a cue on the same slow sway.
 constexpr const char* kBaseAnim = "HunterArenaBaseAnim";
@@ -263,7 +278,7 @@ Bytes PointGhostArgs()
     constexpr size_t kGhostArgsSize = G::kMarkerScale + sizeof(float);
     NestedRecord ghost(G::kTypeId, kGhostArgsSize);
     ghost.NoNames({G::kAnimCueCRC, G::kMaterialCRC, G::kLinkedObjectCRC, G::kTargetCRC})
-        .U32(G::kLandType, course6::kLampPostLandType)
+        .U32(G::kLandType, kInTheAirLandType)
         .U32(G::kPriority, HunterControlData::kInViewTapPriority)
         .U32(G::kGhostType, course6::kLampPostGhostType)
         .F32(G::kMaxCentreDistance, kAnywhereOnScreen);
@@ -345,12 +360,20 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
     std::vector<GameObjRecord> objects = {LogicObjectAt(crc, kWaypointManagerName, kWaypointManagerClass,
                                                         NestedRecord(0, ArgsRecordWriter::kHeaderSize).Build()),
                                           streets, hunter};
-    // The web-rush points: plain objects carrying their ghost, placed at the
-    // hunter while it flies.
+    // The web-rush points: objects carrying their ghost, placed at the
+    // hunter while it flies. The hero's rush landing on one (the ghost's
+    // linked object is the point itself) counts a hit on the hunter.
     for (const char* name : kPointNames) {
         GameObjRecord point =
-            PlacedObject(crc(name), name, kNoNameHash, kHunterStart[0], kHunterStart[1], kHunterStart[2]);
-        point.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(point.nameCrc, PointGhostArgs())});
+            RelayObject(crc, name, WebRushScripted::kMsgWebRushLand, kHunterName, HunterData::kMsgWebRushHit, {}, {});
+        point.matrix[kMatrixX] = kHunterStart[0];
+        point.matrix[kMatrixY] = kHunterStart[1];
+        point.matrix[kMatrixZ] = kHunterStart[2];
+        // Blocks are shared by content hash: the ghost needs a hash other
+        // than the relay record's (which goes by the object's name), or the
+        // loader hands the object the relay record in its place.
+        const std::string ghostName = std::string(name) + kGhostSuffix;
+        point.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(crc(ghostName.c_str()), PointGhostArgs())});
         objects.push_back(point);
     }
     objects.push_back(LogicObjectAt(crc, kControlName, kControlClass, ControlArgs(crc)));
@@ -416,7 +439,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
     course.binaryData = {StreetData()};
     course.heightMaps = {StreetHeights(crc)};
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
-    for (const GameObjRecord& camera : TraversalCameras(crc))
+    for (const GameObjRecord& camera : TraversalCameras(crc, kCameraRestPitch))
         course.objectsBeforeHero.push_back(camera);
     course.objectsBeforeHero.push_back(HealthManager(crc));
     for (const GameObjRecord& object : ArenaObjects(crc, skeleton))
@@ -430,6 +453,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
         kHealthManagerClass,   machinery::kRelayClass, course6::kRushManagerClass, course6::kContextualManagerClass,
         cameras::kWebRushClass};
     course.playerContext = course4::kOutdoorContext;
+    course.cameraRestPitch = kCameraRestPitch;
     return HeroCoursePackage(crc, colour, course);
 }
 

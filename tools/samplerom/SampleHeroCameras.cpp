@@ -110,7 +110,7 @@ GameObjLogic Logic(NameCrcFn crc, const char* logicClass, uint32_t blockName, co
 // The hero's cameras share one orbit: behind him at rest, the point looked
 // at above his feet, no curves, bones or anchor of their own (the hero is
 // the anchor).
-ArgsByOffset OrbitArgs()
+ArgsByOffset OrbitArgs(float restPitch)
 {
     ArgsByOffset args(kOrbitArgsSize);
     args.F32(BaseCameraController::kArgBlendTime, kBlendTime)
@@ -120,7 +120,7 @@ ArgsByOffset OrbitArgs()
         .F32(BaseCameraController::kArgImposedBlendTime, kNotImposed)
         .F32(Camera3rd::kArgRestDistance, kRestDistance)
         .F32(Camera3rd::kArgHeight, kHeight)
-        .F32(Camera3rd::kArgRestPitch, kRestPitch)
+        .F32(Camera3rd::kArgRestPitch, restPitch)
         .F32(Camera3rd::kArgUpperPitch, kUpperPitch)
         .F32(Camera3rd::kArgLowerPitch, kLowerPitch)
         .F32(Camera3rd::kArgMaxYawSpeed, kMaxYawSpeed)
@@ -142,9 +142,9 @@ GameObjRecord HeroCamera(NameCrcFn crc, uint32_t name, const char* display, cons
     return camera;
 }
 
-GameObjRecord GroundCamera(NameCrcFn crc)
+GameObjRecord GroundCamera(NameCrcFn crc, float restPitch)
 {
-    ArgsByOffset args = OrbitArgs();
+    ArgsByOffset args = OrbitArgs(restPitch);
     args.F32(CameraGround::kArgAlternateDistance, kAlternateDistance)
         .F32(CameraGround::kArgAlternateHeight, kAlternateHeight)
         .F32(CameraGround::kArgDefaultRate, kDefaultRate)
@@ -156,9 +156,9 @@ GameObjRecord GroundCamera(NameCrcFn crc)
     return HeroCamera(crc, kGroundName, "HeroGroundCamera", kGroundClass, args);
 }
 
-GameObjRecord FallCamera(NameCrcFn crc)
+GameObjRecord FallCamera(NameCrcFn crc, float restPitch)
 {
-    ArgsByOffset args = OrbitArgs();
+    ArgsByOffset args = OrbitArgs(restPitch);
     args.U32(CameraFall::kArgPitchCurve, kNoName);
     return HeroCamera(crc, kFallName, "HeroFallCamera", kFallClass, args);
 }
@@ -217,36 +217,38 @@ GameObjRecord TransitionCamera(NameCrcFn crc)
 
 } // namespace
 
-std::vector<GameObjRecord> CameraRig(NameCrcFn crc)
+std::vector<GameObjRecord> CameraRig(NameCrcFn crc, float restPitch)
 {
     return {Lens(),
             Holder(crc),
             Manager(crc),
             TransitionCamera(crc),
-            GroundCamera(crc),
-            HeroCamera(crc, kJumpName, "HeroJumpCamera", kJumpClass, OrbitArgs()),
-            FallCamera(crc),
-            HeroCamera(crc, kGuidedJumpName, "HeroGuidedJumpCamera", kJumpClass, OrbitArgs()),
-            HeroCamera(crc, kOutOfWaterName, "HeroOutOfWaterCamera", kJumpClass, OrbitArgs())};
+            GroundCamera(crc, restPitch),
+            HeroCamera(crc, kJumpName, "HeroJumpCamera", kJumpClass, OrbitArgs(restPitch)),
+            FallCamera(crc, restPitch),
+            HeroCamera(crc, kGuidedJumpName, "HeroGuidedJumpCamera", kJumpClass, OrbitArgs(restPitch)),
+            HeroCamera(crc, kOutOfWaterName, "HeroOutOfWaterCamera", kJumpClass, OrbitArgs(restPitch))};
 }
 
-std::vector<GameObjRecord> TraversalCameras(NameCrcFn crc)
+std::vector<GameObjRecord> TraversalCameras(NameCrcFn crc, float restPitch)
 {
-    return {HeroCamera(crc, kLedgeRunName, "HeroLedgeRunCamera", kJumpClass, OrbitArgs()),
-            HeroCamera(crc, kWebSwingName, "HeroWebSwingCamera", kJumpClass, OrbitArgs()),
-            HeroCamera(crc, kCrawlName, "HeroCrawlCamera", kJumpClass, OrbitArgs()),
-            HeroCamera(crc, VantorWebRush::kRushCameraName, "HeroWebRushCamera", kWebRushClass, OrbitArgs())};
+    return {HeroCamera(crc, kLedgeRunName, "HeroLedgeRunCamera", kJumpClass, OrbitArgs(restPitch)),
+            HeroCamera(crc, kWebSwingName, "HeroWebSwingCamera", kJumpClass, OrbitArgs(restPitch)),
+            HeroCamera(crc, kCrawlName, "HeroCrawlCamera", kJumpClass, OrbitArgs(restPitch)),
+            HeroCamera(crc, VantorWebRush::kRushCameraName, "HeroWebRushCamera", kWebRushClass, OrbitArgs(restPitch))};
 }
 
 std::vector<GameObjRecord> WallIdleCameras(NameCrcFn crc)
 {
-    return {HeroCamera(crc, VantorWallIdle::kCameraName, "HeroWallIdleCamera", kWallIdleClass, OrbitArgs()),
-            HeroCamera(crc, VantorCrawl::kVentExitCameraName, "HeroVentExitCamera", kJumpClass, OrbitArgs())};
+    return {HeroCamera(crc, VantorWallIdle::kCameraName, "HeroWallIdleCamera", kWallIdleClass,
+                       OrbitArgs(cameras::kRestPitch)),
+            HeroCamera(crc, VantorCrawl::kVentExitCameraName, "HeroVentExitCamera", kJumpClass,
+                       OrbitArgs(cameras::kRestPitch))};
 }
 
 GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass)
 {
-    return HeroCamera(crc, crc(name), name, logicClass, OrbitArgs());
+    return HeroCamera(crc, crc(name), name, logicClass, OrbitArgs(cameras::kRestPitch));
 }
 
 std::vector<const char*> CameraRigClasses()

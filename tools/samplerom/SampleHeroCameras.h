@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "SampleStatue.h"
 #include "support/writer/GameObjWriter.h"
 
@@ -15,12 +16,13 @@ namespace samplehero {
 using NameCrcFn = uint32_t (*)(const char*);
 
 // The rig's objects, placed before the hero so the manager is there when
-// his first camera registers.
-std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc);
+// his first camera registers; his cameras rest at the pitch given (degrees
+// down).
+std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc, float restPitch = cameras::kRestPitch);
 // The hero's traversal cameras (ledge run, web swing, crawl, web rush),
 // for a level he crawls, swings, runs ledges and web-rushes in; placed
 // with the rig.
-std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc);
+std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc, float restPitch = cameras::kRestPitch);
 // The wall idle's camera and the one a vent exit hands it, for a level
 // whose vents lead onto walls; its logic classes are the wall idle's
 // camera class and the jump camera's.

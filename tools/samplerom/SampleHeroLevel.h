@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHudKit.h"
@@ -147,6 +148,8 @@ struct HeroCourse {
     // The player context the spawn point puts him in (a section's), or
     // none: the start context stays.
     uint32_t playerContext = kKeepPlayerContext;
+    // The rest pitch of his cameras (degrees down).
+    float cameraRestPitch = cameras::kRestPitch;
     // Whether bringing him in play counts as the level's respawn (enemies
     // see him only after one).
     bool respawnOnSpawn = false;

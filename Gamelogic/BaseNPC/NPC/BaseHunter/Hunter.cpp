@@ -626,6 +626,9 @@ void Hunter::RefreshSharedData(float dt)
         smvVNLinearVelocity = (Row(smVNFrame, 3) - previous) / dt;
     smfVNLinearSpeed = std::sqrt(smvVNLinearVelocity.SquaredLength());
     UpdateHeroZone();
+    // The render camera itself is read again: a hunter activated before the
+    // level's camera existed would otherwise never see one.
+    smhCamera = gpAPICamera->GetRenderCam(kRenderScreen);
     BUVector3 right, up, at, position;
     GLAPIGameObj::GetPos(smhCamera, nullptr, &right, &up, &at, &position);
     smCameraFrame.SetRow(0, right);

@@ -153,6 +153,22 @@ TEST_F(HunterCameraTest, SpottedOnceThenTheRollFollowsTheScreenPosition)
     EXPECT_EQ(TraceOf("control F803A24E").size(), 1u);
 }
 
+// A hunter activated before the level has a render camera sees the camera
+// that comes later: it is read again every frame.
+TEST_F(HunterCameraTest, AHunterActivatedBeforeTheCameraExistsSeesTheOneThatComes)
+{
+    const auto renderCamera = mCamera.GetRenderCam;
+    mCamera.GetRenderCam = [](uint32_t) { return kNoGameObjHandle; };
+    GOGameObj* hunter = ActiveHunter(BXVector3(0, 10, 10));
+    Step({hunter});
+    EXPECT_GT(H(hunter)->GetOutOfViewTime(), 0.0f);
+
+    mCamera.GetRenderCam = renderCamera;
+    Step({hunter});
+    EXPECT_EQ(H(hunter)->GetOutOfViewTime(), 0.0f);
+    EXPECT_GT(H(hunter)->GetInViewTime(), 0.0f);
+}
+
 // A spotted hunter in view pans the active camera to itself while the hero
 // fights on foot nearby; a hero in another module, too far, or a hunter
 // holding the focus lets it go.
