@@ -44,6 +44,13 @@ inline constexpr std::array<float, 3> kTurbineSize = {1.2f, 1.5f, 1.2f};
 // camera to show all of it.
 inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, -75.0f};
 
+// The floor's height map, published by the object that holds it for the
+// robot's footholds and its landing: one map of this cell size over the
+// floor, flat at the floor's height.
+inline constexpr const char* kHeightMapName = "RobotArenaHeightMap";
+inline constexpr const char* kTerrainControlName = "RobotArenaTerrain";
+inline constexpr float kHeightMapCell = 4.0f;
+
 // The object that wakes the robot as the package is set up.
 inline constexpr const char* kStarterName = "RobotArenaStarter";
 // The hero's health.

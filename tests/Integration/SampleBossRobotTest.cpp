@@ -1,14 +1,15 @@
 // The walking robot's arena run as the game runs it: the robot wakes as the
-// package is set up, starts its fight from above its start, drops in its
-// first phase onto the floor and stands on the legs that found a foothold,
-// each foot set down where its ground ray met the floor and the leg bent
-// onto it. The hero waits, then walks toward it. A run's trace (one row
-// every ten frames: the boss's phase and action states, its weak spots left
-// and grounded feet, the hero's module and health and the live camera's
-// slot) is compared with a golden file; a run that differs leaves its trace
-// in SampleBossRobot.actual.txt in the test's working folder. Every
-// grounded foot is measured against its foothold and the floor on every
-// frame it stands.
+// package is set up, starts its fight from above its home, drops in its
+// first phase onto the floor, stands on the legs that found a foothold and
+// walks out from its home, each foot set down where its ground ray met the
+// floor and the leg bent onto it. The floor's height map is published by
+// the level's terrain object. The hero waits, then walks toward it. A run's
+// trace (one row every ten frames: the boss's phase and action states, its
+// weak spots left, the hero's module and health and the live camera's
+// slot) is compared with a golden file; a run that differs
+// leaves its trace in SampleBossRobot.actual.txt in the test's working
+// folder. Every grounded foot is measured against its foothold and the
+// floor on every frame it stands.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,8 @@ constexpr int64_t kTraceEvery = 10;
 // down by a step this close to the floor: the leg chain's sampled poses
 // reach a target within it.
 constexpr float kFootTolerance = 0.05f;
+// After its drop the robot walks at least this far over the floor.
+constexpr float kLeastWalk = 4.0f;
 
 ProtoBoss* Boss()
 {
@@ -80,9 +83,11 @@ protected:
             snapshot.weakspots = boss->GetWeakspotCount();
             snapshot.turbines = boss->GetTurbineCount();
             snapshot.grounded = boss->GetRobot().GetGroundedMask();
-            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u grounded %02x",
-                          static_cast<int>(snapshot.phase), static_cast<int>(snapshot.action),
-                          boss->GetKnowledge().muiWeakspotsLeft, snapshot.grounded);
+            // Which feet stand and where the body is are left out: a step
+            // lands a frame sooner or later from run to run, and the walk
+            // with it; the feet and the walk are measured apart.
+            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u", static_cast<int>(snapshot.phase),
+                          static_cast<int>(snapshot.action), boss->GetKnowledge().muiWeakspotsLeft);
             row += text;
         }
         if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
@@ -109,7 +114,17 @@ protected:
         if (boss == nullptr || boss->GetRobot().GetMode() != PhysicRobot::MODE_PHYSICS)
             return;
         PhysicRobot& robot = boss->GetRobot();
+        mbTerrain = mbTerrain || PlayerData::smpHeightMapHelper != nullptr;
         const uint32_t grounded = robot.GetGroundedMask();
+        // Where it stood when its feet first all found the floor after the
+        // drop, and how far it has walked from there.
+        const BXVector3 body = robot.GetPhysicsFrame().GetTranslation();
+        if (!mbLanded && grounded != 0 && mLandings > 0) {
+            mbLanded = true;
+            mLandedAt = body;
+        }
+        if (mbLanded)
+            mfWalked = std::fmax(mfWalked, std::hypot(body.x - mLandedAt.x, body.z - mLandedAt.z));
         if (mbWalking) {
             mLandings += __builtin_popcount(grounded & ~mGrounded);
             mStepped |= grounded & ~mGrounded;
@@ -135,16 +150,21 @@ protected:
     int mLandings = 0;
     float mWorstFoot = 0.0f;
     float mWorstFloor = 0.0f;
+    bool mbTerrain = false;
+    bool mbLanded = false;
+    BXVector3 mLandedAt;
+    float mfWalked = 0.0f;
 };
 
-TEST_F(SampleBossRobotTest, TheRobotDropsIntoItsArenaAndStandsWithItsFeetOnTheFloor)
+TEST_F(SampleBossRobotTest, TheRobotDropsIntoItsArenaAndWalksWithItsFeetOnTheFloor)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
     goldentext::Expect(mTrace, kGolden, "SampleBossRobot.actual.txt",
                        [](const std::string& a, const std::string& g) { return fighttrace::Matches(a, g); });
     // Made from the package's data, woken by the level and in its first
-    // phase with its weak spots built; its feet came down on the floor.
+    // phase with its weak spots built; its feet came down on the floor and
+    // it walked on them over the terrain the level publishes.
     const Snapshot& last = mSnapshots.back();
     EXPECT_EQ(last.phase, ProtoBoss::STATE_PHASE1) << mTrace;
     EXPECT_EQ(last.weakspots, kWeakspotCount);
@@ -153,6 +173,8 @@ TEST_F(SampleBossRobotTest, TheRobotDropsIntoItsArenaAndStandsWithItsFeetOnTheFl
     EXPECT_NE(last.grounded, 0u) << mTrace;
     EXPECT_LE(mWorstFoot, kFootTolerance);
     EXPECT_LE(mWorstFloor, kFootTolerance);
+    EXPECT_TRUE(mbTerrain);
+    EXPECT_GE(mfWalked, kLeastWalk) << mTrace;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <bit>
 #include <vector>
 
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseNPC/Manager/RadIvaHunterControl.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
@@ -30,6 +32,8 @@ constexpr const char* kArgsType = "ProtoBossArgs";
 constexpr const char* kPartArgsType = "ProtoBossPartArgs";
 constexpr const char* kBossClass = "ProtoBoss";
 constexpr const char* kHealthManagerClass = "HealthManager";
+constexpr const char* kTerrainClass = "RadIvaHunterControl";
+constexpr const char* kTerrainArgsType = "RadIvaHunterControlArgs";
 
 // A record built a word at a time, its nested records and arrays after its
 // fields, each linked from its field by {u16 offset from the field, u16
@@ -204,6 +208,52 @@ GameObjRecord HealthManager(NameCrcFn crc)
     return manager;
 }
 
+// The floor's height map: one map of samples, all 0 (the floor's height).
+HeightMapBlob FloorHeights(NameCrcFn crc)
+{
+    constexpr uint32_t kSingleMap = 1;
+    // Sample value 255 stands this high above the floor; no sample uses it.
+    constexpr float kHeightRange = 10.0f;
+    const float origin = -kArenaHalfSize;
+    const float extent = 2.0f * kArenaHalfSize;
+    const uint32_t cells = uint32_t(extent / kHeightMapCell);
+    HeightMapBlob map;
+    map.nameCrc = crc(kHeightMapName);
+    map.columns = cells;
+    // Origin x, base height, origin z, extent x, height range, extent z,
+    // columns, rows, single, reserved, tile width and height, padding.
+    map.header = {std::bit_cast<uint32_t>(origin),
+                  std::bit_cast<uint32_t>(kFloorY),
+                  std::bit_cast<uint32_t>(origin),
+                  std::bit_cast<uint32_t>(extent),
+                  std::bit_cast<uint32_t>(kHeightRange),
+                  std::bit_cast<uint32_t>(extent),
+                  cells,
+                  cells,
+                  kSingleMap,
+                  0,
+                  cells,
+                  cells,
+                  0};
+    map.samples.assign(size_t(cells) * cells, 0);
+    return map;
+}
+
+// Publishes the height map as it starts; the map is among its resources, so
+// the package loads the map's samples before the object starts.
+GameObjRecord TerrainControl(NameCrcFn crc)
+{
+    GameObjRecord control = PlacedObject(crc(kTerrainControlName), kTerrainControlName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    RecordWords args(RadIvaHunterControl::kArgHeightMap + sizeof(uint32_t));
+    args.Set(RadIvaHunterControl::kArgHeightMap, crc(kHeightMapName));
+    control.logic = GameObjLogic{crc(kTerrainClass)};
+    control.logic->paramBlock = ParamBlockChunk(control.nameCrc, args.Build(crc(kTerrainArgsType)));
+    ChunkWriter references(kChunkRefArray);
+    references.U32(CM_RESOURCE_HEIGHT_MAP).U32(crc(kHeightMapName));
+    control.references = references;
+    return control;
+}
+
 // Wakes the robot once the package is set up.
 GameObjRecord Starter(NameCrcFn crc)
 {
@@ -232,10 +282,12 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& camera : TraversalCameras(crc))
         course.objectsBeforeHero.push_back(camera);
     course.objectsBeforeHero.push_back(HealthManager(crc));
+    course.objectsBeforeHero.push_back(TerrainControl(crc));
+    course.heightMaps = {FloorHeights(crc)};
     for (const GameObjRecord& object : RobotObjects(crc))
         course.objectsBeforeHero.push_back(object);
     course.objectsAfterHero.push_back(Starter(crc));
-    for (const char* logicClass : {kBossClass, kHealthManagerClass, machinery::kRelayClass})
+    for (const char* logicClass : {kBossClass, kHealthManagerClass, kTerrainClass, machinery::kRelayClass})
         course.logicClasses.push_back(logicClass);
     course.playerContext = course4::kOutdoorContext;
     return HeroCoursePackage(crc, colour, course);
