@@ -5,15 +5,20 @@
 
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseNPC/Manager/RadIvaHunterControl.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
+#include "SampleBossArenaExo.h"
 #include "SampleBossArenaRobotFigure.h"
 #include "SampleFightCourse.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroMachinery.h"
+#include "SampleStatue.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -25,6 +30,7 @@ namespace {
 using namespace romwriter;
 using namespace robot;
 using PB = ProtoBossData;
+using LaserModule = ProtoBoss_LaserModule;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kFloorColour = 0x4C5A48FFu; // 0xRRGGBBAA
@@ -33,6 +39,7 @@ constexpr const char* kPartArgsType = "ProtoBossPartArgs";
 constexpr const char* kBossClass = "ProtoBoss";
 constexpr const char* kHealthManagerClass = "HealthManager";
 constexpr const char* kTerrainClass = "RadIvaHunterControl";
+constexpr const char* kZoneClass = "ZoneTrigger";
 constexpr const char* kTerrainArgsType = "RadIvaHunterControlArgs";
 
 // A record built a word at a time, its nested records and arrays after its
@@ -55,11 +62,37 @@ public:
             mWords.resize(start + size / sizeof(uint32_t), 0);
             mWords[start] = size;
             mWords[start + 1] = typeCrc;
-            mWords[start + 2] = 1;
+            mWords[start + 2] = kThirdWord;
             for (const auto& [offset, value] : fields)
                 mWords[start + offset / sizeof(uint32_t)] = value;
         }
         Link(field, at, records.size());
+    }
+
+    // An action list: the elements, each naming its target and linking to
+    // its record, then the records (the action's type and its one word).
+    struct Action {
+        uint32_t target;
+        uint32_t type;
+        uint32_t word = 0;
+    };
+    void Actions(size_t field, uint32_t actionArgsType, const std::vector<Action>& actions)
+    {
+        constexpr size_t kElementWords = 5;
+        constexpr size_t kRecordWords = 4;
+        constexpr size_t kLinkWord = 4;
+        const size_t at = mWords.size();
+        const size_t count = actions.size();
+        for (size_t i = 0; i < count; ++i) {
+            const size_t record = at + kElementWords * count + kRecordWords * i;
+            const size_t link = at + kElementWords * i + kLinkWord;
+            mWords.insert(mWords.end(), {uint32_t(kElementWords * sizeof(uint32_t)), actionArgsType, kThirdWord,
+                                         actions[i].target, uint32_t((record - link) * sizeof(uint32_t))});
+        }
+        for (const Action& action : actions)
+            mWords.insert(mWords.end(),
+                          {uint32_t(kRecordWords * sizeof(uint32_t)), action.type, kThirdWord, action.word});
+        Link(field, at, count);
     }
 
     void Values(size_t field, const std::vector<uint32_t>& values)
@@ -79,6 +112,9 @@ public:
     }
 
 private:
+    // The third word of every record's header.
+    static constexpr uint32_t kThirdWord = 1;
+
     void Link(size_t field, size_t at, size_t count)
     {
         constexpr uint32_t kCountShift = 16;
@@ -96,11 +132,72 @@ constexpr float kYawLimit = 60.0f, kYawSpeedLimit = 90.0f, kYawAccelerationLimit
 constexpr float kLaserCooldown = 5.0f, kMegaLaserCooldown = 5.0f, kMissileCooldown = 8.0f;
 constexpr float kNearest = 0.0f, kFarthest = 1000.0f;
 
+// The robot's clips: one short pose change its cues all play, so that each
+// ends as a clip does; a cue names the layer of the boss's tree it plays on.
+constexpr const char* kTreeName = "RobotArenaBossTree";
+constexpr const char* kPoseClip = "RobotArenaPose";
+constexpr uint8_t kPoseSegment = 15;
+constexpr const char* kIdleCue = "RobotArenaIdle";
+constexpr const char* kAimCue = "RobotArenaAim";
+constexpr const char* kAimReturnCue = "RobotArenaAimReturn";
+constexpr const char* kCryCue = "RobotArenaCry";
+constexpr const char* kTauntCue = "RobotArenaTaunt";
+constexpr const char* kTransitionCue = "RobotArenaTransition";
+constexpr const char* kLateIdleCue = "RobotArenaLateIdle";
+constexpr const char* kCues[] = {kIdleCue, kAimCue, kAimReturnCue, kCryCue, kTauntCue, kTransitionCue, kLateIdleCue};
+
+// The laser: one level, charging this long, firing this long, each frame
+// the beam stays on the hero hurting him this much.
+constexpr const char* kLaserSettingsType = "Destroyer01LaserSettingsArgs";
+constexpr const char* kLaserLevelType = "Destroyer01LaserLevelArgs";
+constexpr uint32_t kLaserSettingsSize = LaserModule::SettingsArgs::kHeroHitActions + sizeof(uint32_t);
+constexpr float kLaserChargeTime = 1.5f, kLaserFiringTime = 2.0f;
+constexpr uint32_t kLaserDamage = 2;
+
+// The boss health bar's relays: shown as the fight starts, at half once the
+// first phase is won.
+constexpr uint32_t kRelayCue = 1;
+constexpr const char* kBarShowName = "RobotArenaBarShow";
+constexpr const char* kBarPhase2Name = "RobotArenaBarPhase2";
+constexpr const char* kBarPhase3Name = "RobotArenaBarPhase3";
+constexpr const char* kBarPhase5Name = "RobotArenaBarPhase5";
+constexpr float kBarAfterPhase1 = 0.5f, kBarAfterPhase2 = 0.25f, kBarAfterPhase4 = 0.0f;
+
+using Action = RecordWords::Action;
+
+Action RelayCue(NameCrcFn crc, const char* relay)
+{
+    return {crc(relay), kRelayCue};
+}
+
 Bytes BossArgs(NameCrcFn crc)
 {
     using A = PB::Args;
+    using Laser = LaserModule::SettingsArgs;
     const uint32_t partType = crc(kPartArgsType);
     RecordWords record(A::kSize);
+    const struct {
+        size_t field;
+        const char* cue;
+    } anims[] = {{A::kIdleAnim, kIdleCue},        {A::kAimAnim, kAimCue},     {A::kAimReturnAnim, kAimReturnCue},
+                 {A::kCryAnim, kCryCue},          {A::kTauntAnim, kTauntCue}, {A::kTransitionAnim, kTransitionCue},
+                 {A::kLateIdleAnim, kLateIdleCue}};
+    for (const auto& anim : anims)
+        record.Set(anim.field, crc(anim.cue));
+    record.Records(
+        A::kLaserSettings, crc(kLaserSettingsType), kLaserSettingsSize,
+        {{{Laser::kBeamTemplate, kNoName}, {Laser::kBeamStartBone, kNoName}, {Laser::kBeamEndBone, kNoName}}});
+    record.Records(LaserModule::kBossArgLevels, crc(kLaserLevelType), LaserModule::kLevelSize,
+                   {{{LaserModule::kLevelChargeTime, std::bit_cast<uint32_t>(kLaserChargeTime)},
+                     {LaserModule::kLevelFiringTime, std::bit_cast<uint32_t>(kLaserFiringTime)},
+                     {LaserModule::kLevelDamage, kLaserDamage},
+                     {LaserModule::kLevelAimSpeedCurve, kNoName},
+                     {LaserModule::kLevelLengthCurve, kNoName}}});
+    const uint32_t actionType = crc("GLActionArgs");
+    record.Actions(A::kFightStartActions, actionType, {RelayCue(crc, kBarShowName)});
+    record.Actions(A::kPhase2Actions, actionType, {RelayCue(crc, kBarPhase2Name)});
+    record.Actions(A::kPhase3Actions, actionType, {RelayCue(crc, kBarPhase3Name)});
+    record.Actions(A::kPhase5Actions, actionType, {RelayCue(crc, kBarPhase5Name)});
     // Zero validity words: the parts are built, the weapons' settings read.
     for (const size_t field : {A::kFightObject, A::kIntroCutscene, A::kPodGiver})
         record.Set(field, kNoName);
@@ -163,7 +260,7 @@ GameObjPhysic BossBody(NameCrcFn crc)
 // A 3D object of a model, facing +z, on a skeleton (none: the model's own
 // frame), hung from a bone of the robot when one is named.
 GameObjRecord Figure(NameCrcFn crc, const char* name, const char* model, uint32_t skeleton,
-                     const std::array<float, 3>& at, uint32_t parentBone)
+                     const std::array<float, 3>& at, uint32_t parentBone, uint32_t tree = kNoName)
 {
     const uint32_t parent = parentBone == kNoName ? kNoNameHash : crc(kBossName);
     GameObjRecord figure = PlacedObject(crc(name), name, parent, at[0], at[1], at[2]);
@@ -172,6 +269,8 @@ GameObjRecord Figure(NameCrcFn crc, const char* name, const char* model, uint32_
     Obj3dRecord record;
     record.hierarchyCrc = skeleton;
     record.geometryCrc = crc(model);
+    if (tree != kNoName)
+        record.animTreeCrc = tree;
     figure.typeRecord = Obj3dTypeRecord(record);
     ChunkWriter references(kChunkRefArray);
     references.U32(kResourceTypeGeometry).U32(crc(model));
@@ -186,7 +285,7 @@ constexpr std::array<float, 3> kOnBone = {0.0f, 0.0f, 0.0f};
 
 std::vector<GameObjRecord> RobotObjects(NameCrcFn crc)
 {
-    GameObjRecord boss = Figure(crc, kBossName, kBossModel, crc(kRobotSkeleton), kBossStart, kNoName);
+    GameObjRecord boss = Figure(crc, kBossName, kBossModel, crc(kRobotSkeleton), kBossStart, kNoName, crc(kTreeName));
     boss.logic = GameObjLogic{crc(kBossClass)};
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
     boss.physic = BossBody(crc);
@@ -254,10 +353,28 @@ GameObjRecord TerrainControl(NameCrcFn crc)
     return control;
 }
 
-// Wakes the robot once the package is set up.
-GameObjRecord Starter(NameCrcFn crc)
+// The level's side of the fight: the robot woken once the package is set
+// up, the bar's relays, and the strips across the hero's way in where the
+// level's scenes of him breaking a weak spot, and at last the robot, would
+// be.
+std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
 {
-    return RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, PB::kMsgActivate, {}, {});
+    using Bar = HUDHealthBarDestroyer;
+    const auto bar = [crc](const char* name, float value) {
+        return RelayObject(crc, name, SampleRelay::kCueAction, hud::kBossBarName, Bar::kMsgHealthValue,
+                           {std::bit_cast<uint32_t>(value)}, {});
+    };
+    std::vector<GameObjRecord> objects = {
+        RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, PB::kMsgActivate, {}, {}),
+        RelayObject(crc, kBarShowName, SampleRelay::kCueAction, hud::kBossBarName, Bar::kMsgAppear, {}, {}),
+        bar(kBarPhase2Name, kBarAfterPhase1), bar(kBarPhase3Name, kBarAfterPhase2),
+        bar(kBarPhase5Name, kBarAfterPhase4)};
+    for (uint32_t i = 0; i < kWeakspotCount; ++i)
+        objects.push_back(ZoneTrigger(crc, kWeakspotZoneNames[i], kWeakspotZones[i], kBossName, PB::kActDestroy,
+                                      crc(kWeakspotNames[i])));
+    // The boss's own name ends the fight with its explosion.
+    objects.push_back(ZoneTrigger(crc, kExplosionZoneName, kExplosionZone, kBossName, PB::kActDestroy, crc(kBossName)));
+    return objects;
 }
 
 std::vector<Piece> ArenaPieces()
@@ -274,7 +391,16 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     course.description = "Sample ROM: the walking robot's arena";
     course.pieces = ArenaPieces();
     course.spawn = kHeroStart;
+    course.hud = true;
+    course.gameHud = true;
     AddFightKit(crc, course);
+    const uint32_t poseClip = CLIP_COUNT + uint32_t(course.clips.size());
+    course.clips.push_back(
+        {kPoseClip, {{samplestatue::kCrownBone, samplestatue::AXIS_X, {0.0f, 0.0f, 0.0f}}}, kPoseSegment});
+    for (const char* cue : kCues)
+        course.cues.push_back({crc(cue), poseClip});
+    course.trees.push_back(
+        LayerTree(crc, kTreeName, {PB::kCueBody, PB::kCueAim, PB::kCueTransition, PB::kCueStruggle}));
     course.suits.push_back({crc(kBossModel), kBodyColour, kBodyColour, SHAPE_OWN, {}, RobotModel});
     course.suits.push_back({crc(kWeakspotModel), kWeakspotColour, kWeakspotColour, SHAPE_BOX, kWeakspotSize});
     course.suits.push_back({crc(kTurbineModel), kTurbineColour, kTurbineColour, SHAPE_BOX, kTurbineSize});
@@ -286,8 +412,9 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     course.heightMaps = {FloorHeights(crc)};
     for (const GameObjRecord& object : RobotObjects(crc))
         course.objectsBeforeHero.push_back(object);
-    course.objectsAfterHero.push_back(Starter(crc));
-    for (const char* logicClass : {kBossClass, kHealthManagerClass, kTerrainClass, machinery::kRelayClass})
+    for (const GameObjRecord& object : FightObjects(crc))
+        course.objectsAfterHero.push_back(object);
+    for (const char* logicClass : {kBossClass, kHealthManagerClass, kTerrainClass, machinery::kRelayClass, kZoneClass})
         course.logicClasses.push_back(logicClass);
     course.playerContext = course4::kOutdoorContext;
     return HeroCoursePackage(crc, colour, course);
