@@ -2,14 +2,17 @@
 // package is set up, starts its fight from above its home, drops in its
 // first phase onto the floor, stands on the legs that found a foothold and
 // walks out from its home, each foot set down where its ground ray met the
-// floor and the leg bent onto it. The floor's height map is published by
-// the level's terrain object. The hero waits, then walks toward it. A run's
-// trace (one row every ten frames: the boss's phase and action states, its
-// weak spots left, the hero's module and health and the live camera's
-// slot) is compared with a golden file; a run that differs
-// leaves its trace in SampleBossRobot.actual.txt in the test's working
-// folder. Every grounded foot is measured against its foothold and the
-// floor on every frame it stands.
+// floor and the leg bent onto it; the floor's height map is published by
+// the level's terrain object. The hero waits, then walks through the strips
+// that stand for his breaking its weak spots, and later through the one
+// that blows it up: the robot goes through its phases, collapses and
+// explodes, its health bar falling to empty. A run's trace (one row every
+// ten frames: the boss's phase and action states, its weak spots left, the
+// bar, the hero's module and health and the live camera's slot) is
+// compared with a golden file; a run that differs leaves its trace in
+// SampleBossRobot.actual.txt in the test's working folder. Every grounded
+// foot is measured against its foothold and the floor on every frame it
+// stands.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,7 +86,6 @@ struct Snapshot {
     uint32_t action = 0;
     uint32_t weakspots = 0;
     uint32_t turbines = 0;
-    uint32_t grounded = 0;
     uint32_t left = 0;
     float bar = -1.0f;
 };
@@ -109,7 +111,6 @@ protected:
             snapshot.action = boss->GetCurrentState(ProtoBoss::LAYER_ACTION);
             snapshot.weakspots = boss->GetWeakspotCount();
             snapshot.turbines = boss->GetTurbineCount();
-            snapshot.grounded = boss->GetRobot().GetGroundedMask();
             // Which feet stand and where the body is are left out: a step
             // lands a frame sooner or later from run to run, and the walk
             // with it; the feet and the walk are measured apart.
@@ -149,8 +150,8 @@ protected:
         PhysicRobot& robot = boss->GetRobot();
         mbTerrain = mbTerrain || PlayerData::smpHeightMapHelper != nullptr;
         const uint32_t grounded = robot.GetGroundedMask();
-        // Where it stood when its feet first all found the floor after the
-        // drop, and how far it has walked from there.
+        // Where it stood when a foot first landed on the floor after the
+        // drop, and how far it has walked from there in its first phase.
         const BXVector3 body = robot.GetPhysicsFrame().GetTranslation();
         if (!mbLanded && grounded != 0 && mLandings > 0) {
             mbLanded = true;

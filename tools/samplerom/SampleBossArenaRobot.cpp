@@ -155,7 +155,9 @@ constexpr float kLaserChargeTime = 1.5f, kLaserFiringTime = 2.0f;
 constexpr uint32_t kLaserDamage = 2;
 
 // The boss health bar's relays: shown as the fight starts, at half once the
-// first phase is won.
+// first phase is won, at a quarter after the second, empty as the robot
+// collapses. The boss's lists set them going with an action of this type
+// (a relay answers any).
 constexpr uint32_t kRelayCue = 1;
 constexpr const char* kBarShowName = "RobotArenaBarShow";
 constexpr const char* kBarPhase2Name = "RobotArenaBarPhase2";
