@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 
 namespace samplehero::robot {
 
@@ -43,6 +44,26 @@ inline constexpr std::array<float, 3> kTurbineSize = {1.2f, 1.5f, 1.2f};
 // The hero starts in front of the robot, facing it, far enough for his
 // camera to show all of it.
 inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, -75.0f};
+
+// The floor's height map, published by the object that holds it for the
+// robot's footholds and its landing: one map of this cell size over the
+// floor, flat at the floor's height.
+inline constexpr const char* kHeightMapName = "RobotArenaHeightMap";
+inline constexpr const char* kTerrainControlName = "RobotArenaTerrain";
+inline constexpr float kHeightMapCell = 4.0f;
+
+// Strips across the hero's way in, each standing for a scene of his: one
+// for each weak spot he breaks (three win the first phase, the fourth the
+// second), and one past them where he makes the robot blow up once it has
+// collapsed (x from, to, z from, to, height).
+inline constexpr const char* kWeakspotZoneNames[kWeakspotCount] = {
+    "RobotArenaWeakspotZone0", "RobotArenaWeakspotZone1", "RobotArenaWeakspotZone2", "RobotArenaWeakspotZone3"};
+inline constexpr machinery::Area kWeakspotZones[kWeakspotCount] = {{-3.0f, 3.0f, -72.0f, -71.0f, 3.0f},
+                                                                   {-3.0f, 3.0f, -69.0f, -68.0f, 3.0f},
+                                                                   {-3.0f, 3.0f, -66.0f, -65.0f, 3.0f},
+                                                                   {-3.0f, 3.0f, -63.0f, -62.0f, 3.0f}};
+inline constexpr const char* kExplosionZoneName = "RobotArenaExplosionZone";
+inline constexpr machinery::Area kExplosionZone = {-3.0f, 3.0f, -58.0f, -57.0f, 3.0f};
 
 // The object that wakes the robot as the package is set up.
 inline constexpr const char* kStarterName = "RobotArenaStarter";

@@ -1,14 +1,18 @@
 // The walking robot's arena run as the game runs it: the robot wakes as the
-// package is set up, starts its fight from above its start, drops in its
-// first phase onto the floor and stands on the legs that found a foothold,
-// each foot set down where its ground ray met the floor and the leg bent
-// onto it. The hero waits, then walks toward it. A run's trace (one row
-// every ten frames: the boss's phase and action states, its weak spots left
-// and grounded feet, the hero's module and health and the live camera's
-// slot) is compared with a golden file; a run that differs leaves its trace
-// in SampleBossRobot.actual.txt in the test's working folder. Every
-// grounded foot is measured against its foothold and the floor on every
-// frame it stands.
+// package is set up, starts its fight from above its home, drops in its
+// first phase onto the floor, stands on the legs that found a foothold and
+// walks out from its home, each foot set down where its ground ray met the
+// floor and the leg bent onto it; the floor's height map is published by
+// the level's terrain object. The hero waits, then walks through the strips
+// that stand for his breaking its weak spots, and later through the one
+// that blows it up: the robot goes through its phases, collapses and
+// explodes, its health bar falling to empty. A run's trace (one row every
+// ten frames: the boss's phase and action states, its weak spots left, the
+// bar, the hero's module and health and the live camera's slot) is
+// compared with a golden file; a run that differs leaves its trace in
+// SampleBossRobot.actual.txt in the test's working folder. Every grounded
+// foot is measured against its foothold and the floor on every frame it
+// stands.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -19,10 +23,12 @@
 #include "BaseUtils/BUCRC.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
 
 namespace SampleBossRobotTest_cpp {
@@ -33,12 +39,37 @@ using namespace samplehero::robot;
 
 constexpr const char* kScript = "input/BossRobot.txt";
 constexpr const char* kGolden = "golden/SampleBossRobot.txt";
-constexpr unsigned int kFrames = 900;
+constexpr unsigned int kFrames = 1500;
 constexpr int64_t kTraceEvery = 10;
 // A grounded foot's IK end lies this close to its foothold, and a foot set
 // down by a step this close to the floor: the leg chain's sampled poses
 // reach a target within it.
 constexpr float kFootTolerance = 0.05f;
+// After its drop the robot walks at least this far over the floor in its
+// first phase.
+constexpr float kLeastWalk = 4.0f;
+
+// The phase layer once the explosion has ended the fight.
+constexpr uint32_t kNoPhase = 0xFFFF;
+// The phases the fight goes through, in order, to its end.
+constexpr uint32_t kPhaseOrder[] = {ProtoBoss::STATE_PHASE1,
+                                    ProtoBoss::STATE_PHASE2,
+                                    ProtoBoss::STATE_PHASE3,
+                                    ProtoBoss::STATE_PHASE4,
+                                    ProtoBoss::STATE_PHASE5,
+                                    ProtoBoss::STATE_EXPLODE,
+                                    kNoPhase};
+// The bar full, and empty at the end.
+constexpr float kBarFull = 1.0f;
+constexpr float kBarEmpty = 0.0f;
+
+const HUDHealthBarDestroyer* Bar()
+{
+    const GOGameObj* object = fighttrace::Object(samplehero::hud::kBossBarName);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<const HUDHealthBarDestroyer*>(object->logicInstances->GetLogic());
+}
 
 ProtoBoss* Boss()
 {
@@ -55,7 +86,8 @@ struct Snapshot {
     uint32_t action = 0;
     uint32_t weakspots = 0;
     uint32_t turbines = 0;
-    uint32_t grounded = 0;
+    uint32_t left = 0;
+    float bar = -1.0f;
 };
 
 class SampleBossRobotTest : public HeroTraceTest {
@@ -79,10 +111,17 @@ protected:
             snapshot.action = boss->GetCurrentState(ProtoBoss::LAYER_ACTION);
             snapshot.weakspots = boss->GetWeakspotCount();
             snapshot.turbines = boss->GetTurbineCount();
-            snapshot.grounded = boss->GetRobot().GetGroundedMask();
-            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u grounded %02x",
-                          static_cast<int>(snapshot.phase), static_cast<int>(snapshot.action),
-                          boss->GetKnowledge().muiWeakspotsLeft, snapshot.grounded);
+            // Which feet stand and where the body is are left out: a step
+            // lands a frame sooner or later from run to run, and the walk
+            // with it; the feet and the walk are measured apart.
+            snapshot.left = boss->GetKnowledge().muiWeakspotsLeft;
+            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u", static_cast<int>(snapshot.phase),
+                          static_cast<int>(snapshot.action), snapshot.left);
+            row += text;
+        }
+        if (const HUDHealthBarDestroyer* bar = Bar()) {
+            snapshot.bar = bar->GetHealth().mfTarget;
+            std::snprintf(text, sizeof text, " bar %.2f", snapshot.bar);
             row += text;
         }
         if (const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero)) {
@@ -109,7 +148,17 @@ protected:
         if (boss == nullptr || boss->GetRobot().GetMode() != PhysicRobot::MODE_PHYSICS)
             return;
         PhysicRobot& robot = boss->GetRobot();
+        mbTerrain = mbTerrain || PlayerData::smpHeightMapHelper != nullptr;
         const uint32_t grounded = robot.GetGroundedMask();
+        // Where it stood when a foot first landed on the floor after the
+        // drop, and how far it has walked from there in its first phase.
+        const BXVector3 body = robot.GetPhysicsFrame().GetTranslation();
+        if (!mbLanded && grounded != 0 && mLandings > 0) {
+            mbLanded = true;
+            mLandedAt = body;
+        }
+        if (mbLanded && boss->GetCurrentState(ProtoBoss::LAYER_PHASE) == ProtoBoss::STATE_PHASE1)
+            mfWalked = std::fmax(mfWalked, std::hypot(body.x - mLandedAt.x, body.z - mLandedAt.z));
         if (mbWalking) {
             mLandings += __builtin_popcount(grounded & ~mGrounded);
             mStepped |= grounded & ~mGrounded;
@@ -135,24 +184,52 @@ protected:
     int mLandings = 0;
     float mWorstFoot = 0.0f;
     float mWorstFloor = 0.0f;
+    bool mbTerrain = false;
+    bool mbLanded = false;
+    BXVector3 mLandedAt;
+    float mfWalked = 0.0f;
 };
 
-TEST_F(SampleBossRobotTest, TheRobotDropsIntoItsArenaAndStandsWithItsFeetOnTheFloor)
+TEST_F(SampleBossRobotTest, TheRobotWalksInItsArenaAndGoesThroughItsPhasesToItsExplosion)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
     goldentext::Expect(mTrace, kGolden, "SampleBossRobot.actual.txt",
                        [](const std::string& a, const std::string& g) { return fighttrace::Matches(a, g); });
-    // Made from the package's data, woken by the level and in its first
-    // phase with its weak spots built; its feet came down on the floor.
-    const Snapshot& last = mSnapshots.back();
-    EXPECT_EQ(last.phase, ProtoBoss::STATE_PHASE1) << mTrace;
-    EXPECT_EQ(last.weakspots, kWeakspotCount);
-    EXPECT_EQ(last.turbines, kTurbineCount);
+    // Made from the package's data, woken by the level, with its weak spots
+    // and turbines built; its feet came down on the floor and in its first
+    // phase it walked on them over the terrain the level publishes.
+    EXPECT_EQ(mSnapshots.back().weakspots, kWeakspotCount);
+    EXPECT_EQ(mSnapshots.back().turbines, kTurbineCount);
     EXPECT_GT(mLandings, 0) << mTrace;
-    EXPECT_NE(last.grounded, 0u) << mTrace;
     EXPECT_LE(mWorstFoot, kFootTolerance);
     EXPECT_LE(mWorstFloor, kFootTolerance);
+    EXPECT_TRUE(mbTerrain);
+    EXPECT_GE(mfWalked, kLeastWalk) << mTrace;
+    // Its phases in order to the end of its explosion, its weak spots only
+    // ever fewer, its bar shown full and only ever lower, empty at the end.
+    size_t next = 0;
+    uint32_t left = kWeakspotCount;
+    float bar = kBarFull;
+    bool started = false;
+    for (const Snapshot& snapshot : mSnapshots) {
+        // Rows before the fight starts, and any without the bar, say nothing.
+        started = started || snapshot.phase == ProtoBoss::STATE_PHASE1;
+        if (!started || snapshot.bar < kBarEmpty)
+            continue;
+        while (next < std::size(kPhaseOrder) && snapshot.phase != kPhaseOrder[next])
+            ++next;
+        ASSERT_LT(next, std::size(kPhaseOrder))
+            << "phase " << snapshot.phase << " out of order at frame " << snapshot.frame << "\n"
+            << mTrace;
+        EXPECT_LE(snapshot.left, left) << snapshot.frame;
+        EXPECT_LE(snapshot.bar, bar) << snapshot.frame;
+        left = snapshot.left;
+        bar = snapshot.bar;
+    }
+    EXPECT_EQ(mSnapshots.back().phase, kNoPhase) << mTrace;
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(bar, kBarEmpty);
 }
 
 } // namespace

@@ -3,15 +3,22 @@
 #include <bit>
 #include <vector>
 
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseNPC/Manager/RadIvaHunterControl.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
+#include "SampleBossArenaExo.h"
 #include "SampleBossArenaRobotFigure.h"
 #include "SampleFightCourse.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroMachinery.h"
+#include "SampleStatue.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -23,6 +30,7 @@ namespace {
 using namespace romwriter;
 using namespace robot;
 using PB = ProtoBossData;
+using LaserModule = ProtoBoss_LaserModule;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kFloorColour = 0x4C5A48FFu; // 0xRRGGBBAA
@@ -30,6 +38,9 @@ constexpr const char* kArgsType = "ProtoBossArgs";
 constexpr const char* kPartArgsType = "ProtoBossPartArgs";
 constexpr const char* kBossClass = "ProtoBoss";
 constexpr const char* kHealthManagerClass = "HealthManager";
+constexpr const char* kTerrainClass = "RadIvaHunterControl";
+constexpr const char* kZoneClass = "ZoneTrigger";
+constexpr const char* kTerrainArgsType = "RadIvaHunterControlArgs";
 
 // A record built a word at a time, its nested records and arrays after its
 // fields, each linked from its field by {u16 offset from the field, u16
@@ -51,11 +62,37 @@ public:
             mWords.resize(start + size / sizeof(uint32_t), 0);
             mWords[start] = size;
             mWords[start + 1] = typeCrc;
-            mWords[start + 2] = 1;
+            mWords[start + 2] = kThirdWord;
             for (const auto& [offset, value] : fields)
                 mWords[start + offset / sizeof(uint32_t)] = value;
         }
         Link(field, at, records.size());
+    }
+
+    // An action list: the elements, each naming its target and linking to
+    // its record, then the records (the action's type and its one word).
+    struct Action {
+        uint32_t target;
+        uint32_t type;
+        uint32_t word = 0;
+    };
+    void Actions(size_t field, uint32_t actionArgsType, const std::vector<Action>& actions)
+    {
+        constexpr size_t kElementWords = 5;
+        constexpr size_t kRecordWords = 4;
+        constexpr size_t kLinkWord = 4;
+        const size_t at = mWords.size();
+        const size_t count = actions.size();
+        for (size_t i = 0; i < count; ++i) {
+            const size_t record = at + kElementWords * count + kRecordWords * i;
+            const size_t link = at + kElementWords * i + kLinkWord;
+            mWords.insert(mWords.end(), {uint32_t(kElementWords * sizeof(uint32_t)), actionArgsType, kThirdWord,
+                                         actions[i].target, uint32_t((record - link) * sizeof(uint32_t))});
+        }
+        for (const Action& action : actions)
+            mWords.insert(mWords.end(),
+                          {uint32_t(kRecordWords * sizeof(uint32_t)), action.type, kThirdWord, action.word});
+        Link(field, at, count);
     }
 
     void Values(size_t field, const std::vector<uint32_t>& values)
@@ -75,6 +112,9 @@ public:
     }
 
 private:
+    // The third word of every record's header.
+    static constexpr uint32_t kThirdWord = 1;
+
     void Link(size_t field, size_t at, size_t count)
     {
         constexpr uint32_t kCountShift = 16;
@@ -92,11 +132,74 @@ constexpr float kYawLimit = 60.0f, kYawSpeedLimit = 90.0f, kYawAccelerationLimit
 constexpr float kLaserCooldown = 5.0f, kMegaLaserCooldown = 5.0f, kMissileCooldown = 8.0f;
 constexpr float kNearest = 0.0f, kFarthest = 1000.0f;
 
+// The robot's clips: one short pose change its cues all play, so that each
+// ends as a clip does; a cue names the layer of the boss's tree it plays on.
+constexpr const char* kTreeName = "RobotArenaBossTree";
+constexpr const char* kPoseClip = "RobotArenaPose";
+constexpr uint8_t kPoseSegment = 15;
+constexpr const char* kIdleCue = "RobotArenaIdle";
+constexpr const char* kAimCue = "RobotArenaAim";
+constexpr const char* kAimReturnCue = "RobotArenaAimReturn";
+constexpr const char* kCryCue = "RobotArenaCry";
+constexpr const char* kTauntCue = "RobotArenaTaunt";
+constexpr const char* kTransitionCue = "RobotArenaTransition";
+constexpr const char* kLateIdleCue = "RobotArenaLateIdle";
+constexpr const char* kCues[] = {kIdleCue, kAimCue, kAimReturnCue, kCryCue, kTauntCue, kTransitionCue, kLateIdleCue};
+
+// The laser: one level, charging this long, firing this long, each frame
+// the beam stays on the hero hurting him this much.
+constexpr const char* kLaserSettingsType = "Destroyer01LaserSettingsArgs";
+constexpr const char* kLaserLevelType = "Destroyer01LaserLevelArgs";
+constexpr uint32_t kLaserSettingsSize = LaserModule::SettingsArgs::kHeroHitActions + sizeof(uint32_t);
+constexpr float kLaserChargeTime = 1.5f, kLaserFiringTime = 2.0f;
+constexpr uint32_t kLaserDamage = 2;
+
+// The boss health bar's relays: shown as the fight starts, at half once the
+// first phase is won, at a quarter after the second, empty as the robot
+// collapses. The boss's lists set them going with an action of this type
+// (a relay answers any).
+constexpr uint32_t kRelayCue = 1;
+constexpr const char* kBarShowName = "RobotArenaBarShow";
+constexpr const char* kBarPhase2Name = "RobotArenaBarPhase2";
+constexpr const char* kBarPhase3Name = "RobotArenaBarPhase3";
+constexpr const char* kBarPhase5Name = "RobotArenaBarPhase5";
+constexpr float kBarAfterPhase1 = 0.5f, kBarAfterPhase2 = 0.25f, kBarAfterPhase4 = 0.0f;
+
+using Action = RecordWords::Action;
+
+Action RelayCue(NameCrcFn crc, const char* relay)
+{
+    return {crc(relay), kRelayCue};
+}
+
 Bytes BossArgs(NameCrcFn crc)
 {
     using A = PB::Args;
+    using Laser = LaserModule::SettingsArgs;
     const uint32_t partType = crc(kPartArgsType);
     RecordWords record(A::kSize);
+    const struct {
+        size_t field;
+        const char* cue;
+    } anims[] = {{A::kIdleAnim, kIdleCue},        {A::kAimAnim, kAimCue},     {A::kAimReturnAnim, kAimReturnCue},
+                 {A::kCryAnim, kCryCue},          {A::kTauntAnim, kTauntCue}, {A::kTransitionAnim, kTransitionCue},
+                 {A::kLateIdleAnim, kLateIdleCue}};
+    for (const auto& anim : anims)
+        record.Set(anim.field, crc(anim.cue));
+    record.Records(
+        A::kLaserSettings, crc(kLaserSettingsType), kLaserSettingsSize,
+        {{{Laser::kBeamTemplate, kNoName}, {Laser::kBeamStartBone, kNoName}, {Laser::kBeamEndBone, kNoName}}});
+    record.Records(LaserModule::kBossArgLevels, crc(kLaserLevelType), LaserModule::kLevelSize,
+                   {{{LaserModule::kLevelChargeTime, std::bit_cast<uint32_t>(kLaserChargeTime)},
+                     {LaserModule::kLevelFiringTime, std::bit_cast<uint32_t>(kLaserFiringTime)},
+                     {LaserModule::kLevelDamage, kLaserDamage},
+                     {LaserModule::kLevelAimSpeedCurve, kNoName},
+                     {LaserModule::kLevelLengthCurve, kNoName}}});
+    const uint32_t actionType = crc("GLActionArgs");
+    record.Actions(A::kFightStartActions, actionType, {RelayCue(crc, kBarShowName)});
+    record.Actions(A::kPhase2Actions, actionType, {RelayCue(crc, kBarPhase2Name)});
+    record.Actions(A::kPhase3Actions, actionType, {RelayCue(crc, kBarPhase3Name)});
+    record.Actions(A::kPhase5Actions, actionType, {RelayCue(crc, kBarPhase5Name)});
     // Zero validity words: the parts are built, the weapons' settings read.
     for (const size_t field : {A::kFightObject, A::kIntroCutscene, A::kPodGiver})
         record.Set(field, kNoName);
@@ -159,7 +262,7 @@ GameObjPhysic BossBody(NameCrcFn crc)
 // A 3D object of a model, facing +z, on a skeleton (none: the model's own
 // frame), hung from a bone of the robot when one is named.
 GameObjRecord Figure(NameCrcFn crc, const char* name, const char* model, uint32_t skeleton,
-                     const std::array<float, 3>& at, uint32_t parentBone)
+                     const std::array<float, 3>& at, uint32_t parentBone, uint32_t tree = kNoName)
 {
     const uint32_t parent = parentBone == kNoName ? kNoNameHash : crc(kBossName);
     GameObjRecord figure = PlacedObject(crc(name), name, parent, at[0], at[1], at[2]);
@@ -168,6 +271,8 @@ GameObjRecord Figure(NameCrcFn crc, const char* name, const char* model, uint32_
     Obj3dRecord record;
     record.hierarchyCrc = skeleton;
     record.geometryCrc = crc(model);
+    if (tree != kNoName)
+        record.animTreeCrc = tree;
     figure.typeRecord = Obj3dTypeRecord(record);
     ChunkWriter references(kChunkRefArray);
     references.U32(kResourceTypeGeometry).U32(crc(model));
@@ -182,7 +287,7 @@ constexpr std::array<float, 3> kOnBone = {0.0f, 0.0f, 0.0f};
 
 std::vector<GameObjRecord> RobotObjects(NameCrcFn crc)
 {
-    GameObjRecord boss = Figure(crc, kBossName, kBossModel, crc(kRobotSkeleton), kBossStart, kNoName);
+    GameObjRecord boss = Figure(crc, kBossName, kBossModel, crc(kRobotSkeleton), kBossStart, kNoName, crc(kTreeName));
     boss.logic = GameObjLogic{crc(kBossClass)};
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
     boss.physic = BossBody(crc);
@@ -204,10 +309,74 @@ GameObjRecord HealthManager(NameCrcFn crc)
     return manager;
 }
 
-// Wakes the robot once the package is set up.
-GameObjRecord Starter(NameCrcFn crc)
+// The floor's height map: one map of samples, all 0 (the floor's height).
+HeightMapBlob FloorHeights(NameCrcFn crc)
 {
-    return RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, PB::kMsgActivate, {}, {});
+    constexpr uint32_t kSingleMap = 1;
+    // Sample value 255 stands this high above the floor; no sample uses it.
+    constexpr float kHeightRange = 10.0f;
+    const float origin = -kArenaHalfSize;
+    const float extent = 2.0f * kArenaHalfSize;
+    const uint32_t cells = uint32_t(extent / kHeightMapCell);
+    HeightMapBlob map;
+    map.nameCrc = crc(kHeightMapName);
+    map.columns = cells;
+    // Origin x, base height, origin z, extent x, height range, extent z,
+    // columns, rows, single, reserved, tile width and height, padding.
+    map.header = {std::bit_cast<uint32_t>(origin),
+                  std::bit_cast<uint32_t>(kFloorY),
+                  std::bit_cast<uint32_t>(origin),
+                  std::bit_cast<uint32_t>(extent),
+                  std::bit_cast<uint32_t>(kHeightRange),
+                  std::bit_cast<uint32_t>(extent),
+                  cells,
+                  cells,
+                  kSingleMap,
+                  0,
+                  cells,
+                  cells,
+                  0};
+    map.samples.assign(size_t(cells) * cells, 0);
+    return map;
+}
+
+// Publishes the height map as it starts; the map is among its resources, so
+// the package loads the map's samples before the object starts.
+GameObjRecord TerrainControl(NameCrcFn crc)
+{
+    GameObjRecord control = PlacedObject(crc(kTerrainControlName), kTerrainControlName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    RecordWords args(RadIvaHunterControl::kArgHeightMap + sizeof(uint32_t));
+    args.Set(RadIvaHunterControl::kArgHeightMap, crc(kHeightMapName));
+    control.logic = GameObjLogic{crc(kTerrainClass)};
+    control.logic->paramBlock = ParamBlockChunk(control.nameCrc, args.Build(crc(kTerrainArgsType)));
+    ChunkWriter references(kChunkRefArray);
+    references.U32(CM_RESOURCE_HEIGHT_MAP).U32(crc(kHeightMapName));
+    control.references = references;
+    return control;
+}
+
+// The level's side of the fight: the robot woken once the package is set
+// up, the bar's relays, and the strips across the hero's way in where the
+// level's scenes of him breaking a weak spot, and at last the robot, would
+// be.
+std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
+{
+    using Bar = HUDHealthBarDestroyer;
+    const auto bar = [crc](const char* name, float value) {
+        return RelayObject(crc, name, SampleRelay::kCueAction, hud::kBossBarName, Bar::kMsgHealthValue,
+                           {std::bit_cast<uint32_t>(value)}, {});
+    };
+    std::vector<GameObjRecord> objects = {
+        RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, PB::kMsgActivate, {}, {}),
+        RelayObject(crc, kBarShowName, SampleRelay::kCueAction, hud::kBossBarName, Bar::kMsgAppear, {}, {}),
+        bar(kBarPhase2Name, kBarAfterPhase1), bar(kBarPhase3Name, kBarAfterPhase2),
+        bar(kBarPhase5Name, kBarAfterPhase4)};
+    for (uint32_t i = 0; i < kWeakspotCount; ++i)
+        objects.push_back(ZoneTrigger(crc, kWeakspotZoneNames[i], kWeakspotZones[i], kBossName, PB::kActDestroy,
+                                      crc(kWeakspotNames[i])));
+    // The boss's own name ends the fight with its explosion.
+    objects.push_back(ZoneTrigger(crc, kExplosionZoneName, kExplosionZone, kBossName, PB::kActDestroy, crc(kBossName)));
+    return objects;
 }
 
 std::vector<Piece> ArenaPieces()
@@ -224,7 +393,16 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     course.description = "Sample ROM: the walking robot's arena";
     course.pieces = ArenaPieces();
     course.spawn = kHeroStart;
+    course.hud = true;
+    course.gameHud = true;
     AddFightKit(crc, course);
+    const uint32_t poseClip = CLIP_COUNT + uint32_t(course.clips.size());
+    course.clips.push_back(
+        {kPoseClip, {{samplestatue::kCrownBone, samplestatue::AXIS_X, {0.0f, 0.0f, 0.0f}}}, kPoseSegment});
+    for (const char* cue : kCues)
+        course.cues.push_back({crc(cue), poseClip});
+    course.trees.push_back(
+        LayerTree(crc, kTreeName, {PB::kCueBody, PB::kCueAim, PB::kCueTransition, PB::kCueStruggle}));
     course.suits.push_back({crc(kBossModel), kBodyColour, kBodyColour, SHAPE_OWN, {}, RobotModel});
     course.suits.push_back({crc(kWeakspotModel), kWeakspotColour, kWeakspotColour, SHAPE_BOX, kWeakspotSize});
     course.suits.push_back({crc(kTurbineModel), kTurbineColour, kTurbineColour, SHAPE_BOX, kTurbineSize});
@@ -232,10 +410,13 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& camera : TraversalCameras(crc))
         course.objectsBeforeHero.push_back(camera);
     course.objectsBeforeHero.push_back(HealthManager(crc));
+    course.objectsBeforeHero.push_back(TerrainControl(crc));
+    course.heightMaps = {FloorHeights(crc)};
     for (const GameObjRecord& object : RobotObjects(crc))
         course.objectsBeforeHero.push_back(object);
-    course.objectsAfterHero.push_back(Starter(crc));
-    for (const char* logicClass : {kBossClass, kHealthManagerClass, machinery::kRelayClass})
+    for (const GameObjRecord& object : FightObjects(crc))
+        course.objectsAfterHero.push_back(object);
+    for (const char* logicClass : {kBossClass, kHealthManagerClass, kTerrainClass, machinery::kRelayClass, kZoneClass})
         course.logicClasses.push_back(logicClass);
     course.playerContext = course4::kOutdoorContext;
     return HeroCoursePackage(crc, colour, course);

@@ -1,6 +1,5 @@
 #include "SampleBossArenaRobotFigure.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -84,8 +83,10 @@ Matrix RigidInverse(const Matrix& m)
     return out;
 }
 
-// The bones' rest pose. The body stands this high before its feet are set
-// on the floor; the neck leaves it at its front, the head ends it.
+// The bones' rest pose. The body stands this high over the object, low
+// enough for the legs' reach cones to meet the floor round it while the robot
+// walks (its rest pose's feet hang below the floor; the legs' IK sets them on
+// it); the neck leaves it at its front, the head ends it.
 constexpr float kBodyHeight = 10.0f;
 constexpr Vec3 kNeckBase = {0.0f, 2.0f, 5.0f};
 constexpr Vec3 kNeckLink = {0.0f, 0.0f, 2.0f};
@@ -130,7 +131,7 @@ constexpr uint16_t kBodyIndex = 0;
 constexpr uint16_t kFirstLegIndex = 1 + PB::kHeadBoneCount + 1;
 constexpr uint16_t kBonesPerLeg = 1 + kChainLength;
 
-std::vector<Bone> RawBones()
+std::vector<Bone> Bones()
 {
     std::vector<Bone> bones = {{PB::kBodyBoneName, kNoParent, {}, {0.0f, kBodyHeight, 0.0f}}};
     for (uint32_t i = 0; i < PB::kHeadBoneCount; ++i)
@@ -164,21 +165,6 @@ std::vector<Matrix> RestWorlds(const std::vector<Bone>& bones)
         worlds.push_back(bone.parent == kNoParent ? local : Multiply(local, worlds[bone.parent]));
     }
     return worlds;
-}
-
-// The bones with the body raised so the lowest foot of the rest pose
-// stands on the object's floor.
-std::vector<Bone> Bones()
-{
-    std::vector<Bone> bones = RawBones();
-    const std::vector<Matrix> worlds = RestWorlds(bones);
-    float depth = 0.0f;
-    for (uint32_t leg = 0; leg < PB::kLegCount; ++leg) {
-        const uint32_t foot = kFirstLegIndex + leg * kBonesPerLeg + kChainLength;
-        depth = std::max(depth, -worlds[foot][kPositionRow * kRow + 1]);
-    }
-    bones[kBodyIndex].offset[1] += depth;
-    return bones;
 }
 
 // The boxes each bone holds, in its own frame.

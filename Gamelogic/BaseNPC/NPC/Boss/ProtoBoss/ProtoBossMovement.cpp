@@ -208,6 +208,10 @@ void ProtoBoss::ComputeMovingFrame()
     gpAPIGameObj->GetPos(kSelf, nullptr, &axes[0], &axes[1], &axes[2], &position);
     const BXVector3 p = position;
     BXVector3 offset = Horizontal(p - mHome);
+    // On its home the circle gives no way to go: it steps out the way it
+    // faces, or it would stand there for ever.
+    if (offset.SquaredLength() <= kfMinOffsetSquared)
+        offset = Horizontal(BXVector3(axes[2]));
     if (offset.SquaredLength() > kfMinOffsetSquared)
         offset.SetLength(kfWalkRadius);
     offset.Rotate(BXVector3::sUnitY, kfWalkLead);

@@ -78,6 +78,24 @@ TEST_F(ProtoBossMovementTest, AGoalTooFarFromTheHeroIsPulledBackToSixtyDegrees)
     }
 }
 
+TEST_F(ProtoBossMovementTest, OnItsHomeTheBossStepsOutToItsCircleTheWayItFaces)
+{
+    PB& boss = Phase1Boss(BossArgs());
+    // On its home, facing +z, the hero beyond the goal: the goal lies on the
+    // circle of 60, 40 degrees on from the way it faces.
+    Place(mpBoss->GetHandle(), BXVector3(0.0f, 0.0f, 0.0f));
+    BXVector3 goal(0.0f, 0.0f, 60.0f);
+    goal.Rotate(BXVector3::sUnitY, 0.6981317f);
+    HeroAt(goal * 2.0f);
+    AsBoss([&] { boss.ComputeMovingFrame(); });
+    const BXMatrix4& frame = boss.GetInputFrame();
+    EXPECT_NEAR(frame.GetTranslation().x, goal.x, 1e-3f);
+    EXPECT_NEAR(frame.GetTranslation().z, goal.z, 1e-3f);
+    BXVector3 toGoal = goal;
+    toGoal.Normalize();
+    EXPECT_NEAR(frame.GetRow(2) * toGoal, 1.0f, 1e-5f);
+}
+
 TEST_F(ProtoBossMovementTest, NearestValidFrameKeepsTheBossWithinFortyOfHome)
 {
     PB& boss = Phase1Boss(BossArgs());
