@@ -2,7 +2,8 @@
 // and the test that follows the fight: a wide floor that the boss, a tall
 // box on the figures' skeleton, walks across along its spline, and round
 // the world origin the rest pose of the ride, where the hero stands while
-// the boss shows him on its back. The level's cutscenes are cutscene
+// the boss shows him on its back. The fight starts with the intro, as
+// the record of its progress is empty. The level's cutscenes are cutscene
 // players without a cutscene of their own; timers stand in for the level's
 // triggers that move the fight on and for the hero's won button mashes.
 // The boss's action lists move its health bar.
@@ -31,6 +32,8 @@ inline constexpr std::array<float, 3> kRideBoneAt = {0.0f, 6.0f, 0.0f};
 inline constexpr const char* kCameraBoneName = "D03ArenaCameraBone";
 inline constexpr std::array<float, 3> kCameraBoneAt = {0.0f, 7.0f, 4.0f};
 inline constexpr std::array<float, 3> kBodyBoneAt = {0.0f, 4.0f, 0.0f};
+// The bone the intro's second cutscene leaves the hero above, on the deck.
+inline constexpr std::array<float, 3> kSecondStageBoneAt = {0.0f, 4.0f, 0.0f};
 
 // Its walk: a straight spline along z beside the rest pose, walked from
 // the boss's start distance on.
@@ -38,12 +41,25 @@ inline constexpr const char* kWalkSplineName = "D03ArenaWalkSpline";
 inline constexpr float kWalkX = 30.0f;
 inline constexpr float kWalkStartZ = -60.0f;
 inline constexpr float kWalkEndZ = 60.0f;
+// Where it stands until its walk starts: where the walk's start distance
+// puts it, in sight of the hero's start.
+inline constexpr std::array<float, 3> kBossStart = {kWalkX, kFloorY, 40.0f};
 
 // The ride's rest pose: the reference point at the origin, where the hero
 // stands; the lens the boss hangs in the camera holder while he rides.
 inline constexpr const char* kReferenceName = "D03ArenaReference";
 inline constexpr const char* kRideLensName = "D03ArenaRideLens";
 inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, 0.0f};
+
+// The intro: its two cutscenes, between them the vent the hero is put at
+// and the trigger that goes on to the second; the record of the fight's
+// progress, empty at the start.
+inline constexpr const char* kIntro1Name = "D03ArenaIntro1";
+inline constexpr const char* kIntro2Name = "D03ArenaIntro2";
+inline constexpr const char* kVentName = "D03ArenaVent";
+inline constexpr std::array<float, 3> kVentAt = {-6.0f, kFloorY, 0.0f};
+inline constexpr const char* kToIntro2TimerName = "D03ArenaToIntro2Timer";
+inline constexpr const char* kPersistenceName = "D03ArenaPersistence";
 
 // The level's cutscenes: the two stage changes of phase 1, then the six of
 // phase 2 between and during the button mashes.
@@ -58,7 +74,8 @@ inline constexpr uint32_t kMashCount = 3;
 inline constexpr const char* kMashNames[kMashCount] = {"D03ArenaMash1", "D03ArenaMash2", "D03ArenaMash3"};
 inline constexpr float kMashTime[kMashCount] = {2.0f, 4.0f, 2.0f};
 
-// The level's triggers: in phase 1 the first stage change, the second one
+// The level's triggers: in the intro the second cutscene, in phase 1 the
+// first stage change, the second one
 // after the fighter's stage, and the jump to phase 2 after the second
 // combat wave has begun.
 inline constexpr const char* kToFighterTimerName = "D03ArenaToFighterTimer";

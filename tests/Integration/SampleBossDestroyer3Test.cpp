@@ -1,7 +1,8 @@
 // The third destroyer's arena run as the game runs it: the boss is
-// activated as the package is set up and, with no saved stage, starts in
-// phase 1, walking its spline with the hero on its back. The level's
-// timers set off the first stage change, whose cutscene hands the stage
+// activated as the package is set up and, its saved stage empty, plays its
+// intro: the first cutscene, the hero put at the vent, the second cutscene
+// that leaves him on the boss's back. In phase 1 it walks its spline with
+// the hero riding it. The level's timers set off the first stage change, whose cutscene hands the stage
 // to the fighter, then the second, whose cutscene starts the second combat
 // wave, then the jump to phase 2. There the cutscenes and the three button
 // mashes (won as their timers run out) follow each other to the boss's
@@ -36,7 +37,7 @@ using namespace samplehero::destroyer3;
 
 constexpr const char* kScript = "input/BossDestroyer3.txt";
 constexpr const char* kGolden = "golden/SampleBossDestroyer3.txt";
-constexpr unsigned int kFrames = 1560;
+constexpr unsigned int kFrames = 2000;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kNone = 0xFFFF;
 // The bar's value is read to this.
@@ -145,9 +146,10 @@ struct Stage {
     uint32_t Snapshot::*layer;
 };
 constexpr Stage kStages[] = {
+    {"the intro", Destroyer03::STATE_INTRO, kNone, nullptr},
     {"the ride in phase 1", Destroyer03::STATE_PHASE1, Destroyer03::STATE_INSTANCES_ACTIVE, &Snapshot::ride},
     {"the fighter's stage", Destroyer03::STATE_PHASE1, Destroyer03::STATE_P1_DORRIK, &Snapshot::stage},
-    {"the second combat wave", Destroyer03::STATE_PHASE1, Destroyer03::STATE_P1_COMBAT, &Snapshot::stage},
+    {"the second combat wave", Destroyer03::STATE_PHASE1, 1, &Snapshot::wave},
     {"phase 2", Destroyer03::STATE_PHASE2, kNone, nullptr},
     {"the second mash", Destroyer03::STATE_PHASE2, Destroyer03::STATE_MASHING, &Snapshot::mash},
     {"the dodge warning", Destroyer03::STATE_PHASE2, Destroyer03::STATE_DODGE_WARNING, &Snapshot::mash},

@@ -36,6 +36,7 @@ constexpr uint32_t kFloorColour = 0x50545CFFu; // 0xRRGGBBAA
 constexpr const char* kArgsType = "Destroyer03Args";
 constexpr const char* kBossClass = "Destroyer03";
 constexpr const char* kCutsceneClass = "CutscenePlayer";
+constexpr const char* kPersistenceClass = "PersistanceManager";
 
 // The boss's tree: the walk, the upper body and the layer its objects
 // play on.
@@ -177,6 +178,9 @@ Bytes BossArgs(NameCrcFn crc)
     ArgsWriter args(crc, kArgsType, D03::kArgVelocityMask + sizeof(uint32_t));
     for (const size_t field : kNameFields)
         args.Word(field, kNoName);
+    args.Name(D03::kArgI1, kIntro1Name);
+    args.Name(D03::kArgI2, kIntro2Name);
+    args.Name(D03::kArgVent, kVentName);
     args.Name(D03::kArgReference, kReferenceName);
     args.Name(D03::kArgCameraInstance, kRideLensName);
     args.Name(D03::kArgBossBone, kRideBoneName);
@@ -215,7 +219,8 @@ std::vector<samplestatue::ExtraBone> BossBones(NameCrcFn crc)
     const uint32_t root = samplestatue::kRootBone;
     return {{crc(kRideBoneName), root, kRideBoneAt},
             {crc(kCameraBoneName), root, kCameraBoneAt},
-            {BossCameraDirector::kBossBodyBone, root, kBodyBoneAt}};
+            {BossCameraDirector::kBossBodyBone, root, kBodyBoneAt},
+            {D03::kSecondStageBone, root, kSecondStageBoneAt}};
 }
 
 GameObjRecord WalkSpline(NameCrcFn crc)
@@ -240,17 +245,20 @@ GameObjRecord RideLens(NameCrcFn crc)
     return lens;
 }
 
-// The boss starts where its walk begins; the first frame of its walk
-// places it on the spline.
 std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
-    const std::array<float, 3> bossStart = {kWalkX, kFloorY, kWalkStartZ};
     GameObjRecord boss =
-        Figure(crc(kBossName), kBossName, bossStart, crc(kBossModel), crc(kBossTreeName), skeleton, false);
+        Figure(crc(kBossName), kBossName, kBossStart, crc(kBossModel), crc(kBossTreeName), skeleton, false);
     boss.logic = GameObjLogic{crc(kBossClass)};
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
-    return {boss, WalkSpline(crc), RideLens(crc),
-            PlacedObject(crc(kReferenceName), kReferenceName, kNoNameHash, 0.0f, kFloorY, 0.0f)};
+    GameObjRecord persistence = PlacedObject(crc(kPersistenceName), kPersistenceName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    persistence.logic = GameObjLogic{crc(kPersistenceClass)};
+    return {boss,
+            WalkSpline(crc),
+            RideLens(crc),
+            persistence,
+            PlacedObject(crc(kReferenceName), kReferenceName, kNoNameHash, 0.0f, kFloorY, 0.0f),
+            PlacedObject(crc(kVentName), kVentName, kNoNameHash, kVentAt[0], kVentAt[1], kVentAt[2])};
 }
 
 // A cutscene of the level: told its end, and what its start sets going.
@@ -289,6 +297,9 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
         CameraDirector(crc, kDirectorName, kBossName),
         RelayObject(crc, kDirectorStartName, SampleRelay::kCueAction, kDirectorName, BossCameraDirector::kMsgStartFight,
                     {}, {}),
+        Cutscene(crc, kIntro1Name, {ended, StartTimer(crc, kToIntro2TimerName)}, {}),
+        Timer(crc, kToIntro2TimerName, kStageTime, {ToBoss(crc, D03::kActionIntroSecond)}),
+        Cutscene(crc, kIntro2Name, {ended}, {}),
         Timer(crc, kToFighterTimerName, kStageTime, {ToBoss(crc, D03::kActionStageChangeB)}),
         Timer(crc, kToWave1TimerName, kStageTime, {ToBoss(crc, D03::kActionStageChangeA)}),
         Timer(crc, kToPhase2TimerName, kStageTime, {RelayCue(crc, kToPhase2RelayName)}),
@@ -359,8 +370,8 @@ Bytes BossArenaDestroyer3Package(NameCrcFn crc, ColourContextFn colour)
     course.objectsBeforeHero.push_back(HealthManager(crc, kHealthManagerName));
     for (const GameObjRecord& object : FightObjects(crc))
         course.objectsAfterHero.push_back(object);
-    for (const char* logicClass :
-         {kBossClass, kHealthManagerClass, machinery::kRelayClass, kTimerClass, kCutsceneClass, kDirectorClass})
+    for (const char* logicClass : {kBossClass, kHealthManagerClass, machinery::kRelayClass, kTimerClass, kCutsceneClass,
+                                   kDirectorClass, kPersistenceClass})
         course.logicClasses.push_back(logicClass);
     return HeroCoursePackage(crc, colour, course);
 }
