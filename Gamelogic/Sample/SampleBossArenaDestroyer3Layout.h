@@ -83,6 +83,16 @@ inline constexpr const char* kToWave1TimerName = "D03ArenaToWave1Timer";
 inline constexpr const char* kToPhase2TimerName = "D03ArenaToPhase2Timer";
 inline constexpr const char* kToPhase2RelayName = "D03ArenaToPhase2";
 inline constexpr float kStageTime = 3.0f;
+// The combat waves last this long before the level moves the fight on.
+inline constexpr float kCombatTime = 10.0f;
+
+// The enemies of the combat waves: copies of a thug of the fight kit's,
+// one a wave, set down in front of the hero on the boss's back (in the
+// ride's rest pose, facing him).
+inline constexpr const char* kSpawnFrameName = "D03ArenaSpawnFrame";
+inline constexpr std::array<float, 3> kSpawnAt = {0.0f, kFloorY, 4.0f};
+inline constexpr uint32_t kEnemyTemplateIndex = 0;
+inline constexpr std::array<float, 3> kEnemyTemplateOffset = {-40.0f, 0.0f, -60.0f};
 
 // The health bar's values as the fight goes: full, on the fighter's
 // stage, in phase 2, after the first and the second mash, at the death.

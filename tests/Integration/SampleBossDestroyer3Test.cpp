@@ -2,14 +2,16 @@
 // activated as the package is set up and, its saved stage empty, plays its
 // intro: the first cutscene, the hero put at the vent, the second cutscene
 // that leaves him on the boss's back. In phase 1 it walks its spline with
-// the hero riding it. The level's timers set off the first stage change, whose cutscene hands the stage
-// to the fighter, then the second, whose cutscene starts the second combat
-// wave, then the jump to phase 2. There the cutscenes and the three button
-// mashes (won as their timers run out) follow each other to the boss's
-// death. A run's trace (one row every ten frames: the boss's fight, stage,
-// mash and ride states, the health bar's value, the hero's place, main
-// module and health, the camera director's state, the camera's slot) is
-// compared with a golden file; a run that differs leaves its trace in
+// the hero riding it and sets an enemy down in front of him each combat
+// wave. The level's timers set off the first stage change, whose cutscene
+// hands the stage to the fighter, then the second, whose cutscene starts
+// the second combat wave, then the jump to phase 2. There the cutscenes and
+// the three button mashes (won as their timers run out) follow each other
+// to the boss's death. A run's trace (one row every ten frames: the boss's
+// fight, stage, mash and ride states, its combat wave and enemies, its
+// place, the health bar's value, the hero's place, main module and health,
+// the camera director's state, the camera's slot) is compared with a golden
+// file; a run that differs leaves its trace in
 // SampleBossDestroyer3.actual.txt in the test's working folder.
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +39,7 @@ using namespace samplehero::destroyer3;
 
 constexpr const char* kScript = "input/BossDestroyer3.txt";
 constexpr const char* kGolden = "golden/SampleBossDestroyer3.txt";
-constexpr unsigned int kFrames = 2000;
+constexpr unsigned int kFrames = 2400;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kNone = 0xFFFF;
 // The bar's value is read to this.
@@ -51,6 +53,7 @@ struct Snapshot {
     uint32_t mash = kNone;
     uint32_t ride = kNone;
     uint32_t wave = 0;
+    uint32_t enemies = 0;
     float bar = 0.0f;
     float barTarget = 0.0f;
     uint32_t director = kNone;
@@ -97,17 +100,19 @@ Snapshot TakeSnapshot(int64_t frame)
     snapshot.mash = boss->GetCurrentState(Destroyer03::LAYER_MASH);
     snapshot.ride = boss->GetCurrentState(Destroyer03::LAYER_RIDE);
     snapshot.wave = boss->GetCombatWave();
+    snapshot.enemies = boss->GetEnemyCount();
     return snapshot;
 }
 
 std::string TraceRow(const Snapshot& s)
 {
     char text[320];
-    std::snprintf(text, sizeof text,
-                  "frame %lld boss fight %u stage %u mash %u ride %u wave %u at %.2f %.2f bar %.2f | hero %.2f %.2f "
-                  "module %u health %u | director %u",
-                  static_cast<long long>(s.frame), s.fight, s.stage, s.mash, s.ride, s.wave, s.boss.x, s.boss.z, s.bar,
-                  s.hero.x, s.hero.z, s.heroModule, s.heroHealth, s.director);
+    std::snprintf(
+        text, sizeof text,
+        "frame %lld boss fight %u stage %u mash %u ride %u wave %u enemies %u at %.2f %.2f bar %.2f | hero %.2f %.2f "
+        "module %u health %u | director %u",
+        static_cast<long long>(s.frame), s.fight, s.stage, s.mash, s.ride, s.wave, s.enemies, s.boss.x, s.boss.z, s.bar,
+        s.hero.x, s.hero.z, s.heroModule, s.heroHealth, s.director);
     return std::string(text) + " camera " + fighttrace::CameraSlot() + "\n";
 }
 
@@ -190,6 +195,13 @@ TEST_F(SampleBossDestroyer3Test, TheHeroRidesTheBossThroughItsPhasesToItsDeath)
         if (snapshot.fight == Destroyer03::STATE_PHASE2) {
             EXPECT_EQ(snapshot.ride, kNone) << "frame " << snapshot.frame;
         }
+    }
+    // Each combat wave sets one enemy down on the boss's back.
+    for (const uint32_t wave : {0u, 1u}) {
+        const bool ridden = std::any_of(mSnapshots.begin(), mSnapshots.end(), [wave](const Snapshot& s) {
+            return s.stage == Destroyer03::STATE_P1_COMBAT && s.wave == wave && s.enemies == 1;
+        });
+        EXPECT_TRUE(ridden) << "wave " << wave;
     }
     const Snapshot& last = mSnapshots.back();
     EXPECT_EQ(last.director, kNone);

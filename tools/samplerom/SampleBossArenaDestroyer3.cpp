@@ -32,6 +32,8 @@ using namespace arena;
 using D03 = Destroyer03Data;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
+// An object's flags: switched off at the start.
+constexpr uint32_t kInactive = 0;
 constexpr uint32_t kFloorColour = 0x50545CFFu; // 0xRRGGBBAA
 constexpr const char* kArgsType = "Destroyer03Args";
 constexpr const char* kBossClass = "Destroyer03";
@@ -55,10 +57,10 @@ constexpr const char* kTurnAnim = "D03ArenaTurn";
 constexpr uint32_t kWalkSamples = 16;
 
 // The fight's values, the same at every difficulty: the regeneration the
-// hero keeps, no enemies riding along, the dodge warning's window and the
+// hero keeps, one enemy riding along a wave, the dodge warning's window and the
 // delay before it in the second mash.
 constexpr std::array<float, 3> kRegenRatio = {0.5f, 0.5f, 0.5f};
-constexpr std::array<int32_t, 3> kNoEnemies = {0, 0, 0};
+constexpr std::array<int32_t, 3> kOneEnemy = {1, 1, 1};
 constexpr float kSpawnInterval = 2.0f;
 constexpr std::array<float, 3> kDodgeWindow = {1.0f, 1.0f, 1.0f};
 constexpr float kMashDelayMin = 1.0f;
@@ -196,8 +198,10 @@ Bytes BossArgs(NameCrcFn crc)
     for (uint32_t i = 0; i < kMashCount; ++i)
         args.Name(kMashFields[i], kMashNames[i]);
     args.Tail(D03::kArgRegenRatio, 0, Triple(kRegenRatio));
-    args.Tail(D03::kArgEnemiesWave0, 0, Triple(kNoEnemies));
-    args.Tail(D03::kArgEnemiesWave1, 0, Triple(kNoEnemies));
+    args.Name(D03::kArgSpawnFrame, kSpawnFrameName);
+    args.Name(D03::kArgEnemyTemplate, fight::kThugNames[kEnemyTemplateIndex]);
+    args.Tail(D03::kArgEnemiesWave0, 0, Triple(kOneEnemy));
+    args.Tail(D03::kArgEnemiesWave1, 0, Triple(kOneEnemy));
     args.Float(D03::kArgIntervalWave0, kSpawnInterval);
     args.Float(D03::kArgIntervalWave1, kSpawnInterval);
     args.Tail(D03::kArgDodgeWindow, 0, Triple(kDodgeWindow));
@@ -253,7 +257,17 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
     GameObjRecord persistence = PlacedObject(crc(kPersistenceName), kPersistenceName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     persistence.logic = GameObjLogic{crc(kPersistenceClass)};
+    // The enemy template waits switched off; the copies face the hero.
+    GameObjRecord enemy = FightThug(crc, kEnemyTemplateIndex, kEnemyTemplateOffset, skeleton);
+    enemy.flags = kInactive;
+    GameObjRecord spawn =
+        PlacedObject(crc(kSpawnFrameName), kSpawnFrameName, kNoNameHash, kSpawnAt[0], kSpawnAt[1], kSpawnAt[2]);
+    constexpr size_t kXX = 0, kZZ = 10;
+    spawn.matrix[kXX] = -1.0f;
+    spawn.matrix[kZZ] = -1.0f;
     return {boss,
+            enemy,
+            spawn,
             WalkSpline(crc),
             RideLens(crc),
             persistence,
@@ -300,9 +314,9 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
         Cutscene(crc, kIntro1Name, {ended, StartTimer(crc, kToIntro2TimerName)}, {}),
         Timer(crc, kToIntro2TimerName, kStageTime, {ToBoss(crc, D03::kActionIntroSecond)}),
         Cutscene(crc, kIntro2Name, {ended}, {}),
-        Timer(crc, kToFighterTimerName, kStageTime, {ToBoss(crc, D03::kActionStageChangeB)}),
+        Timer(crc, kToFighterTimerName, kCombatTime, {ToBoss(crc, D03::kActionStageChangeB)}),
         Timer(crc, kToWave1TimerName, kStageTime, {ToBoss(crc, D03::kActionStageChangeA)}),
-        Timer(crc, kToPhase2TimerName, kStageTime, {RelayCue(crc, kToPhase2RelayName)}),
+        Timer(crc, kToPhase2TimerName, kCombatTime, {RelayCue(crc, kToPhase2RelayName)}),
         RelayObject(crc, kToPhase2RelayName, SampleRelay::kCueAction, kBossName, D03::kMsgJumpToPhase2, {}, {}),
         Cutscene(crc, kStageChangeAName, {ended}, {}),
         Cutscene(crc, kStageChangeBName, {ended, StartTimer(crc, kToPhase2TimerName)}, {}),
