@@ -25,20 +25,131 @@
 
 namespace samplehero {
 
+namespace arena {
+
+using namespace romwriter;
+
+namespace {
+
+constexpr uint32_t kArgsThirdWord = 1;
+constexpr float kDirectorNoPanDistance = 8.0f;
+constexpr float kDirectorViewTime = 2.0f;
+constexpr float kDirectorInputTime = 1.0f;
+constexpr float kDirectorDeadZone = 0.1f;
+
+} // namespace
+
+romwriter::Bytes ActionList(uint32_t actionArgsType, const std::vector<Action>& actions)
+{
+    constexpr uint32_t kElementSize = 20;
+    constexpr uint32_t kActionRecordSize = 16;
+    constexpr uint32_t kLinkField = 16;
+    const uint32_t count = uint32_t(actions.size());
+    romwriter::Bytes bytes;
+    auto u32 = [&bytes](uint32_t value) {
+        for (uint32_t shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(value >> shift));
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        // From the element's link field to its record, after every element.
+        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
+        u32(kElementSize);
+        u32(actionArgsType);
+        u32(kArgsThirdWord);
+        u32(actions[i].target);
+        u32(link);
+    }
+    for (const Action& action : actions) {
+        u32(kActionRecordSize);
+        u32(action.type);
+        u32(kArgsThirdWord);
+        u32(action.word);
+    }
+    return bytes;
+}
+
+void ArgsWriter::Float(size_t field, float value)
+{
+    mWords[field] = std::bit_cast<uint32_t>(value);
+}
+
+void ArgsWriter::Tail(size_t field, uint16_t count, romwriter::Bytes bytes)
+{
+    mTails.push_back({field, count, std::move(bytes)});
+}
+
+void ArgsWriter::Actions(size_t field, const std::vector<Action>& actions)
+{
+    Tail(field, uint16_t(actions.size()), ActionList(mCrc("GLActionArgs"), actions));
+}
+
+romwriter::Bytes ArgsWriter::Build() const
+{
+    ArgsRecordWriter record(mCrc(mType));
+    while (record.Pos() < mEnd) {
+        const auto word = mWords.find(record.Pos());
+        record.U32(word != mWords.end() ? word->second : 0);
+    }
+    for (const TailRecord& tail : mTails) {
+        record.PatchU16(uint32_t(tail.field), uint16_t(record.Pos() - tail.field));
+        record.PatchU16(uint32_t(tail.field + sizeof(uint16_t)), tail.count);
+        record.Raw(tail.bytes);
+    }
+    return record.Build();
+}
+
+Action RelayCue(NameCrcFn crc, const char* relay)
+{
+    return {crc(relay), kRelayCue};
+}
+
+romwriter::GameObjRecord Timer(NameCrcFn crc, const char* name, float seconds, const std::vector<Action>& actions)
+{
+    ArgsWriter args(crc, "TimerTriggerArgs", TimerTrigger::kStartedListOffset + sizeof(uint32_t));
+    args.Float(TimerTrigger::kDurationOffset, seconds);
+    args.Float(TimerTrigger::kMaxDurationOffset, seconds);
+    args.Actions(TimerTrigger::kTimeUpListOffset, actions);
+    romwriter::GameObjRecord timer = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    timer.logic = GameObjLogic{crc(kTimerClass)};
+    timer.logic->paramBlock = ParamBlockChunk(timer.nameCrc, args.Build());
+    return timer;
+}
+
+romwriter::GameObjRecord CameraDirector(NameCrcFn crc, const char* name, const char* boss)
+{
+    ArgsWriter args(crc, "BossCameraDirectorArgs", BossCameraDirector::kArgInputDeadZone + sizeof(uint32_t));
+    args.Float(BossCameraDirector::kArgNoPanDistance, kDirectorNoPanDistance);
+    args.Name(BossCameraDirector::kArgBoss, boss);
+    args.Float(BossCameraDirector::kArgViewTime, kDirectorViewTime);
+    args.Float(BossCameraDirector::kArgInputTime, kDirectorInputTime);
+    args.Float(BossCameraDirector::kArgInputDeadZone, kDirectorDeadZone);
+    romwriter::GameObjRecord director = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    director.logic = GameObjLogic{crc(kDirectorClass)};
+    director.logic->paramBlock = ParamBlockChunk(director.nameCrc, args.Build());
+    return director;
+}
+
+romwriter::GameObjRecord HealthManager(NameCrcFn crc, const char* name)
+{
+    romwriter::GameObjRecord manager = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kHealthManagerClass)};
+    manager.logic->paramBlock = ParamBlockChunk(manager.nameCrc, HealthManagerArgs(crc));
+    return manager;
+}
+
+} // namespace arena
+
 namespace {
 
 using namespace romwriter;
 using namespace destroyer;
+using namespace arena;
 using D02 = Destroyer02MidData;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
-constexpr uint32_t kArgsThirdWord = 1;
 constexpr uint32_t kFloorColour = 0x4A4E56FFu; // 0xRRGGBBAA
 constexpr const char* kArgsType = "Destroyer02MidArgs";
 constexpr const char* kBossClass = "Destroyer02Mid";
-constexpr const char* kHealthManagerClass = "HealthManager";
-// The action that sets a relay off (any action does).
-constexpr uint32_t kRelayCue = 1;
 
 // The boss's tree: its body layer, the mash cue's and the layer its cores
 // and other objects play on. The cores have a tree of that layer alone.
@@ -77,7 +188,6 @@ constexpr const char* kBarCoreNames[kCoreCount] = {"D02ArenaBarCore1", "D02Arena
 
 // The interludes the level's cutscenes would play: after the fight's
 // start, back to phase 1; after the phase-1 finale, on to phase 3.
-constexpr const char* kTimerClass = "TimerTrigger";
 constexpr const char* kToPhase1TimerName = "D02ArenaToPhase1Timer";
 constexpr const char* kToPhase3TimerName = "D02ArenaToPhase3Timer";
 constexpr float kInterludeTime = 3.0f;
@@ -85,113 +195,23 @@ constexpr float kInterludeTime = 3.0f;
 // The camera director: it turns the hero's camera towards the boss once the
 // player has left it alone (the arena brings none of its own cameras or
 // distance curves, so the hero's keep theirs).
-constexpr const char* kDirectorClass = "BossCameraDirector";
 constexpr const char* kDirectorStartName = "D02ArenaCameraDirectorStart";
-constexpr float kDirectorNoPanDistance = 8.0f;
-constexpr float kDirectorViewTime = 2.0f;
-constexpr float kDirectorInputTime = 1.0f;
-constexpr float kDirectorDeadZone = 0.1f;
 constexpr std::array<float, 3> kBodyBoneAt = {0.0f, 4.0f, 0.0f};
 
-// One action at the object named: its type and the word of its record.
-struct Action {
-    uint32_t target;
-    uint32_t type;
-    uint32_t word = 0;
-};
-
-// An action list as the boss's fields point at it: the elements, each
-// linking to its record, then the records.
-Bytes ActionList(uint32_t actionArgsType, const std::vector<Action>& actions)
+// An animation set that moves the body alone.
+void BodySet(ArgsWriter& args, size_t field, const char* body)
 {
-    constexpr uint32_t kElementSize = 20;
-    constexpr uint32_t kActionRecordSize = 16;
-    constexpr uint32_t kLinkField = 16;
-    const uint32_t count = uint32_t(actions.size());
-    Bytes bytes;
-    auto u32 = [&bytes](uint32_t value) {
-        for (uint32_t shift = 0; shift < 32; shift += 8)
-            bytes.push_back(uint8_t(value >> shift));
-    };
-    for (uint32_t i = 0; i < count; ++i) {
-        // From the element's link field to its record, after every element.
-        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
-        u32(kElementSize);
-        u32(actionArgsType);
-        u32(kArgsThirdWord);
-        u32(actions[i].target);
-        u32(link);
-    }
-    for (const Action& action : actions) {
-        u32(kActionRecordSize);
-        u32(action.type);
-        u32(kArgsThirdWord);
-        u32(action.word);
-    }
-    return bytes;
+    const NameCrcFn crc = args.Crc();
+    ArgsRecordWriter set(crc("Destroyer02AnimSetArgs"));
+    set.U32(crc(body));
+    while (set.Pos() < D02::kAnimSetSize)
+        set.U32(kNoName);
+    args.Tail(field, 1, set.Build());
 }
-
-// An argument record of the type named up to its end: fixed words at
-// their offsets, then the records and lists the reference fields point at
-// (u16 offset from the field, u16 count).
-class ArgsWriter {
-public:
-    ArgsWriter(NameCrcFn crc, const char* type, size_t end) : mCrc(crc), mType(type), mEnd(end) {}
-
-    void Word(size_t field, uint32_t value) { mWords[field] = value; }
-    void Float(size_t field, float value) { mWords[field] = std::bit_cast<uint32_t>(value); }
-    void Name(size_t field, const char* name) { mWords[field] = mCrc(name); }
-    void Tail(size_t field, uint16_t count, Bytes bytes) { mTails.push_back({field, count, std::move(bytes)}); }
-    void Actions(size_t field, const std::vector<Action>& actions)
-    {
-        Tail(field, uint16_t(actions.size()), ActionList(mCrc("GLActionArgs"), actions));
-    }
-    // An animation set that moves the body alone.
-    void BodySet(size_t field, const char* body)
-    {
-        ArgsRecordWriter set(mCrc("Destroyer02AnimSetArgs"));
-        set.U32(mCrc(body));
-        while (set.Pos() < D02::kAnimSetSize)
-            set.U32(kNoName);
-        Tail(field, 1, set.Build());
-    }
-
-    Bytes Build() const
-    {
-        ArgsRecordWriter record(mCrc(mType));
-        while (record.Pos() < mEnd) {
-            const auto word = mWords.find(record.Pos());
-            record.U32(word != mWords.end() ? word->second : 0);
-        }
-        for (const TailRecord& tail : mTails) {
-            record.PatchU16(uint32_t(tail.field), uint16_t(record.Pos() - tail.field));
-            record.PatchU16(uint32_t(tail.field + sizeof(uint16_t)), tail.count);
-            record.Raw(tail.bytes);
-        }
-        return record.Build();
-    }
-
-private:
-    struct TailRecord {
-        size_t field;
-        uint16_t count;
-        Bytes bytes;
-    };
-    NameCrcFn mCrc;
-    const char* mType;
-    size_t mEnd;
-    std::map<size_t, uint32_t> mWords;
-    std::vector<TailRecord> mTails;
-};
 
 Action Notify(NameCrcFn crc, uint32_t value)
 {
     return {crc(kBossName), D02::kActionNotify, value};
-}
-
-Action RelayCue(NameCrcFn crc, const char* relay)
-{
-    return {crc(relay), kRelayCue};
 }
 
 // The cores: each on its socket bone of the boss, delivered to its pad.
@@ -229,8 +249,8 @@ Bytes BossArgs(NameCrcFn crc)
     args.Name(D02::kArgHurtAnim, kHurtAnim);
     args.Name(D02::kArgPullBackAnim, kPullBackAnim);
     args.Tail(D02::kArgCores, uint16_t(kCoreCount), Cores(crc));
-    args.BodySet(D02::kArgIdleSet, kIdleAnim);
-    args.BodySet(D02::kArgStunRecoverySet, kIdleAnim);
+    BodySet(args, D02::kArgIdleSet, kIdleAnim);
+    BodySet(args, D02::kArgStunRecoverySet, kIdleAnim);
     // The fight's start shows the bar and starts the interlude; the phase-1
     // finale lowers the bar, and its cutscene (none here) hands back to the
     // interlude at once, which goes on to phase 3; the last core empties
@@ -290,28 +310,7 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
 // when its time is up.
 GameObjRecord InterludeTimer(NameCrcFn crc, const char* name, uint32_t notify)
 {
-    ArgsWriter args(crc, "TimerTriggerArgs", TimerTrigger::kStartedListOffset + sizeof(uint32_t));
-    args.Float(TimerTrigger::kDurationOffset, kInterludeTime);
-    args.Float(TimerTrigger::kMaxDurationOffset, kInterludeTime);
-    args.Actions(TimerTrigger::kTimeUpListOffset, {Notify(crc, notify)});
-    GameObjRecord timer = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
-    timer.logic = GameObjLogic{crc(kTimerClass)};
-    timer.logic->paramBlock = ParamBlockChunk(timer.nameCrc, args.Build());
-    return timer;
-}
-
-GameObjRecord CameraDirector(NameCrcFn crc)
-{
-    ArgsWriter args(crc, "BossCameraDirectorArgs", BossCameraDirector::kArgInputDeadZone + sizeof(uint32_t));
-    args.Float(BossCameraDirector::kArgNoPanDistance, kDirectorNoPanDistance);
-    args.Name(BossCameraDirector::kArgBoss, kBossName);
-    args.Float(BossCameraDirector::kArgViewTime, kDirectorViewTime);
-    args.Float(BossCameraDirector::kArgInputTime, kDirectorInputTime);
-    args.Float(BossCameraDirector::kArgInputDeadZone, kDirectorDeadZone);
-    GameObjRecord director = PlacedObject(crc(kDirectorName), kDirectorName, kNoNameHash, 0.0f, 0.0f, 0.0f);
-    director.logic = GameObjLogic{crc(kDirectorClass)};
-    director.logic->paramBlock = ParamBlockChunk(director.nameCrc, args.Build());
-    return director;
+    return arena::Timer(crc, name, kInterludeTime, {Notify(crc, notify)});
 }
 
 GameObjRecord BarRelay(NameCrcFn crc, const char* name, uint32_t message, std::vector<uint32_t> payload)
@@ -327,7 +326,7 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
     const auto value = [](float v) { return std::vector<uint32_t>{std::bit_cast<uint32_t>(v)}; };
     std::vector<GameObjRecord> objects = {
         RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, D02::kMsgActivate, {}, {}),
-        CameraDirector(crc),
+        arena::CameraDirector(crc, kDirectorName, kBossName),
         RelayObject(crc, kDirectorStartName, SampleRelay::kCueAction, kDirectorName, BossCameraDirector::kMsgStartFight,
                     {}, {}),
         InterludeTimer(crc, kToPhase1TimerName, Enums::D02NOTIFY_TO_PHASE1),
@@ -358,14 +357,6 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
     notify(ZONE_FINALE, Enums::D02NOTIFY_FINALE);
     notify(ZONE_DEATH, Enums::D02NOTIFY_DEATH);
     return objects;
-}
-
-GameObjRecord HealthManager(NameCrcFn crc)
-{
-    GameObjRecord manager = PlacedObject(crc(kHealthManagerName), kHealthManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
-    manager.logic = GameObjLogic{crc(kHealthManagerClass)};
-    manager.logic->paramBlock = ParamBlockChunk(manager.nameCrc, HealthManagerArgs(crc));
-    return manager;
 }
 
 std::vector<Piece> ArenaPieces()
@@ -414,7 +405,7 @@ Bytes BossArenaDestroyerPackage(NameCrcFn crc, ColourContextFn colour)
                                          kNoNameHash, 0.0f, 0.0f, 0.0f);
     targets.logic = GameObjLogic{crc("MultiTargetManager")};
     course.objectsBeforeHero.push_back(targets);
-    course.objectsBeforeHero.push_back(HealthManager(crc));
+    course.objectsBeforeHero.push_back(arena::HealthManager(crc, kHealthManagerName));
     for (const GameObjRecord& object : FightObjects(crc))
         course.objectsAfterHero.push_back(object);
     for (const char* logicClass :

@@ -1004,6 +1004,11 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
         course.logicClasses.push_back(logicClass);
 }
 
+GameObjRecord FightThug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplestatue::SkeletonNames& skeleton)
+{
+    return Thug(crc, index, by, skeleton, YARD_GATE_NONE);
+}
+
 void AddFightKit(NameCrcFn crc, HeroCourse& course)
 {
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);

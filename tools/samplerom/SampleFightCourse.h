@@ -34,6 +34,11 @@ void AddFightCourse(NameCrcFn crc, const romwriter::Vec3& by, YardGate_e gate, H
 // kMultiTargetManagerName, class "MultiTargetManager") after them.
 void AddFightKit(NameCrcFn crc, HeroCourse& course);
 
+// One thug of the kind (AddFightKit's), named and placed as the yard's
+// thug of that index, moved by the offset, facing the near end.
+romwriter::GameObjRecord FightThug(NameCrcFn crc, uint32_t index, const romwriter::Vec3& by,
+                                   const samplestatue::SkeletonNames& skeleton);
+
 // The thug kind's parameter root with another animation list (a parameter
 // block named as given), for a kind of enemy that shares the rest of the
 // thug kind's parameters but plays animations of its own.

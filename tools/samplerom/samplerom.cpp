@@ -12,6 +12,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "SampleApartmentHub.h"
 #include "SampleBossArenaDestroyer.h"
+#include "SampleBossArenaDestroyer3.h"
 #include "SampleBossArenaExo.h"
 #include "SampleBossArenaHunter.h"
 #include "SampleBossArenaRobot.h"
@@ -717,18 +718,19 @@ Bytes ColourContext(uint32_t colour)
 // folder as the main package of a ROM of its own: the on-foot level, the
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
 // saurian's arena, the skink's, the exo-suit boss's arena, the second
-// destroyer's arena, the hunter's, the walking robot's, the apartment hub.
+// destroyer's arena, the hunter's, the walking robot's, the apartment hub,
+// the third destroyer's.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 13;
+    constexpr int kCourseCount = 14;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
                              "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR "
                              "[BOSS_ARENA_DESTROYER_DIR [BOSS_ARENA_HUNTER_DIR [BOSS_ARENA_ROBOT_DIR "
-                             "[APARTMENT_HUB_DIR]]]]]]]]]]]]]\n");
+                             "[APARTMENT_HUB_DIR [BOSS_ARENA_DESTROYER3_DIR]]]]]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -750,7 +752,8 @@ int main(int argc, char** argv)
         &samplehero::HeroMachineryPackage,    &samplehero::HeroCourse6Package,   &samplehero::FightCoursePackage,
         &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage, &samplehero::BossArenaExoPackage,
         &samplehero::BossArenaDestroyerPackage, &samplehero::BossArenaHunterPackage,
-        &samplehero::BossArenaRobotPackage,   &samplehero::ApartmentHubPackage};
+        &samplehero::BossArenaRobotPackage,   &samplehero::ApartmentHubPackage,
+        &samplehero::BossArenaDestroyer3Package};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;
