@@ -158,7 +158,7 @@ void VantorCrawl::RequestModule(VantorModule& module)
 void VantorCrawl::TriggerLandTransition()
 {
     if (Vantor* hero = GetVantor())
-        hero->GetGroundMove().TriggerLandTransition();
+        RequestModule(hero->GetGroundMove());
 }
 
 bool VantorCrawl::CheckWallToJump(float)

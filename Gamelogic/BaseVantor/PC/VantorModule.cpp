@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -20,6 +21,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
+#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRope.h"
 #include "Gamelogic/BaseVantor/Helper/AirControlHelper.h"
@@ -664,4 +666,26 @@ void VantorModule::KillWebRopes()
         WebRope::KillRope(rope, 1);
         rope = kNoRope;
     }
+}
+
+bool VantorModule::IsHeroInPlay(const Vantor* hero, GameObjHandle handle)
+{
+    return hero != nullptr && handle != kNoGameObjHandle && gpAPIGameObj != nullptr &&
+           gpAPIGameObj->GetGameObj(handle, nullptr) == handle;
+}
+
+bool VantorModule::LeaveHeroSlots(Vantor& hero)
+{
+    bool current = false;
+    for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
+        BaseObjectStateInfo* info = hero.GetStateInfo(slot);
+        BU_ASSERT(info != nullptr, "every slot of the hero has its state");
+        if (info->mpNextModule == this)
+            info->mpNextModule = nullptr;
+        if (info->mpCurrentModule != this)
+            continue;
+        info->mpCurrentModule = nullptr;
+        current = true;
+    }
+    return current;
 }

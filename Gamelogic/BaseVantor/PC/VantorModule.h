@@ -158,6 +158,12 @@ protected:
     // Casts the ray pair under the hero.
     void DetectGround(GroundDetectionResult& result, float radiusScale);
     void KillWebRopes();
+    // For a module a level object owns and lends the hero: whether the hero
+    // it was lent to is still in play (his object not gone), and taking the
+    // module out of every slot of his that still names it (as current or
+    // next module); true when it was a current one.
+    static bool IsHeroInPlay(const Vantor* hero, GameObjHandle handle);
+    bool LeaveHeroSlots(Vantor& hero);
 
     const BaseArgs* mpModuleParams = nullptr;
     GameObjHandle mHandle = kNoGameObjHandle;

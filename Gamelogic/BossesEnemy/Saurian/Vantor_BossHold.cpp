@@ -1,12 +1,9 @@
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_BossHold.h"
 
-#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
-#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSPhysicParams.h"
-#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRushSelector.h"
@@ -30,21 +27,9 @@ void Vantor_BossHold::LeaveHero()
 {
     Vantor* hero = mpHeldHero;
     mpHeldHero = nullptr;
-    if (hero == nullptr || mhHeldHero == kNoGameObjHandle || gpAPIGameObj == nullptr ||
-        gpAPIGameObj->GetGameObj(mhHeldHero, nullptr) != mhHeldHero)
+    if (!IsHeroInPlay(hero, mhHeldHero))
         return;
-    bool running = false;
-    for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
-        BaseObjectStateInfo* info = hero->GetStateInfo(slot);
-        BU_ASSERT(info != nullptr, "every slot of the hero has its state");
-        if (info->mpNextModule == this)
-            info->mpNextModule = nullptr;
-        if (info->mpCurrentModule != this)
-            continue;
-        info->mpCurrentModule = nullptr;
-        running = true;
-    }
-    if (running && HasFlags(kFlagActive)) {
+    if (LeaveHeroSlots(*hero) && HasFlags(kFlagActive)) {
         Release();
         RemoveFlags(kFlagActive);
     }

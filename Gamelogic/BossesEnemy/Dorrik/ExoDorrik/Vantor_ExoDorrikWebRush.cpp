@@ -1,10 +1,7 @@
 #include "Gamelogic/BossesEnemy/Dorrik/ExoDorrik/Vantor_ExoDorrikWebRush.h"
 
-#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
-#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianFightCamera.h"
 #include "Gamelogic/BossesEnemy/Saurian/SaurianHeroHold.h"
@@ -57,21 +54,9 @@ void Vantor_ExoDorrikWebRush::RequestGroundMove()
 void Vantor_ExoDorrikWebRush::LeaveHero()
 {
     Vantor* hero = mpHeldHero;
-    if (hero == nullptr || mhHeldHero == kNoGameObjHandle || gpAPIGameObj == nullptr ||
-        gpAPIGameObj->GetGameObj(mhHeldHero, nullptr) != mhHeldHero)
+    if (!IsHeroInPlay(hero, mhHeldHero))
         return;
-    bool named = false;
-    for (uint32_t slot = 0; slot < Vantor::kSlotCount; ++slot) {
-        BaseObjectStateInfo* info = hero->GetStateInfo(slot);
-        BU_ASSERT(info != nullptr, "every slot of the hero has its state");
-        if (info->mpNextModule == this)
-            info->mpNextModule = nullptr;
-        if (info->mpCurrentModule != this)
-            continue;
-        info->mpCurrentModule = nullptr;
-        named = true;
-    }
-    if (named && HasFlags(kFlagActive)) {
+    if (LeaveHeroSlots(*hero) && HasFlags(kFlagActive)) {
         UnregisterCameraSlot_MsgData slot{SaurianFightCamera::kPriority, SaurianFightCamera::kLayer};
         SendToHero(kMsgUnregisterCameraSlot, &slot);
         SaurianHeroHold::Release(hero, muiSavedColFlags);
