@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderWeb.h"
 #include "Engine/Graphics/Cameras/GRCamera.h"
 
@@ -99,6 +100,7 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
                 indices[indexed++] = static_cast<unsigned short>(previousStart);
                 indices[indexed++] = static_cast<unsigned short>(written);
             } else {
+                BU_ASSERT(previousSides != 0 && runSides != 0, "a ring joined to another has sides");
                 for (unsigned j = 0; j <= runSides; ++j) {
                     indices[indexed++] =
                         static_cast<unsigned short>(previousStart + (j * previousSides / runSides) % previousSides);
@@ -106,6 +108,8 @@ void GRWebImp::GenerateVertices(GRCamera* camera, unsigned short& vertexCount, W
                 }
             }
         }
+        BU_ASSERT(indexed <= indexCapacity && written + sides <= vertexCapacity,
+                  "a ring and its run stay within the buffers");
         previousStart = written;
         previousSides = sides;
         previousFirst = first;

@@ -21,6 +21,7 @@ CSeEffectContextBase::~CSeEffectContextBase()
 
 SERESULT CSeEffectContextBase::LoadMedia(const CSeFxBase& fx)
 {
+    const uint32_t first = m_dataArray.Length();
     for (uint32_t i = 0; i < fx.m_media.Length(); ++i) {
         MediaRef ref{nullptr, 0, kNoMediaID, nullptr};
         if (!m_dataArray.Reserve(m_dataArray.Length() + 1))
@@ -33,6 +34,7 @@ SERESULT CSeEffectContextBase::LoadMedia(const CSeFxBase& fx)
         }
         m_dataArray.AddLast(ref);
     }
+    BU_ASSERT(m_dataArray.Length() == first + fx.m_media.Length(), "one entry per media of the definition");
     return SE_Success;
 }
 

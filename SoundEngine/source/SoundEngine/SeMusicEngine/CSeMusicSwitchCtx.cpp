@@ -500,6 +500,7 @@ int64_t SwitchFadeLead(const SeMusicTransSrcRule& rule)
 
 void CSeMusicSwitchCtx::JumpDestination(CSeChainCtx* chain, uint32_t jumpToID, CSeMatrixAwareCtx*& io_pNewContext)
 {
+    BU_ASSERT(io_pNewContext != nullptr, "a jump is made for a new context");
     CSeMusicNode* chainNode = chain ? chain->Node() : nullptr;
     if (!chainNode || chainNode->NodeCategory() != SeNodeCategory_MusicRanSeqCntr) {
         io_pNewContext->_Cancel();
